@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, testing and playing need.
+# Idempotent: packages already present are not touched, and the package
+# index is refreshed only when something is missing. Works as root or via sudo.
+set -euo pipefail
+
+PACKAGES=(
+  # tool chain
+  build-essential cmake ninja-build pkg-config ccache git
+  # testing and benchmarks
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # compression, images, fonts
+  zlib1g-dev libfreeimage-dev libfreetype-dev
+  # window, input, OpenGL
+  libsdl1.2-dev libgl-dev libglu1-mesa-dev libglew-dev libgl1-mesa-dri
+  # sound
+  libopenal-dev libvorbis-dev
+  # signals, physics, XML, utilities
+  libsigc++-2.0-dev libbullet-dev libtinyxml-dev
+  libboost-program-options-dev libboost-filesystem-dev libboost-system-dev
+  # mod hosting and the uninstaller
+  default-jdk swig libwxgtk3.2-dev
+  # headless display and end-to-end tools
+  xvfb xauth xdotool
+  # tools that make test fixtures and game data
+  imagemagick vorbis-tools sox fonts-dejavu-core
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
+    echo "install-deps: run as root or install sudo" >&2; exit 1
+  fi
+fi
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PACKAGES[@]} packages present"
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
