@@ -223,6 +223,8 @@ struct ClearReaction {
     std::function<void(CReferenceGrowList<Probe>&, Probe*)> react;
 };
 
+void PrintTo(const ClearReaction& r, std::ostream* os) { *os << r.name; }
+
 class GrowListClearWhileDisposing : public ::testing::TestWithParam<ClearReaction> {};
 
 TEST_P(GrowListClearWhileDisposing, ReleasesEachElementOnce)
