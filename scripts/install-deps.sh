@@ -23,7 +23,7 @@ PACKAGES=(
   # headless display and end-to-end tools
   xvfb xauth xdotool
   # tools that make test fixtures and game data
-  imagemagick vorbis-tools sox fonts-dejavu-core
+  imagemagick vorbis-tools sox fonts-dejavu-core locales
 )
 
 SUDO=""

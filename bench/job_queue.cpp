@@ -1,0 +1,179 @@
+// Job throughput and latency of CThreadNormalJobQueue against a plain pool of
+// std::thread workers around one condition variable, measured in the same run.
+// Counters: jobs per second of both and the ratio queue / reference (above 1
+// means the queue is faster); for latency the mean round trip in microseconds.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "system/JobQueue.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A small piece of work so that the hand-over, not the work, dominates.
+inline uint32_t work(uint32_t seed)
+{
+    uint32_t x = seed;
+    for (int i = 0; i < 64; ++i)
+        x = x * 1664525u + 1013904223u;
+    return x;
+}
+
+class WorkJob : public CBaseJob {
+public:
+    void executeJob(int, int) override { result = work(seed); }
+    uint32_t seed = 1;
+    uint32_t result = 0;
+};
+
+// The reference: std::thread workers taking tasks from a deque.
+class ReferencePool {
+public:
+    explicit ReferencePool(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            m_threads.emplace_back([this] { loop(); });
+    }
+    ~ReferencePool()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        for (auto& t : m_threads)
+            t.join();
+    }
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_cv.notify_one();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_cv.wait(lock, [&] { return m_stop || !m_tasks.empty(); });
+                if (m_stop)
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::deque<std::function<void()>> m_tasks;
+    std::vector<std::thread> m_threads;
+    bool m_stop = false;
+};
+
+// Waits without sleeping, so the measured time is the hand-over's.
+template <class F>
+void spinUntil(F done)
+{
+    while (!done())
+        std::this_thread::yield();
+}
+
+void BM_JobThroughput(benchmark::State& state)
+{
+    const int workers = static_cast<int>(state.range(0));
+    const int batch = 2000;
+    qel_refptr<CThreadNormalJobQueue> queue = new CThreadNormalJobQueue(workers);
+    ReferencePool pool(workers);
+    std::vector<qel_refptr<WorkJob>> jobs(batch);
+    std::vector<uint32_t> results(batch);
+    double queueSeconds = 0, referenceSeconds = 0;
+
+    for (auto _ : state) {
+        for (int i = 0; i < batch; ++i) {
+            jobs[i] = new WorkJob();
+            jobs[i]->seed = static_cast<uint32_t>(i);
+        }
+        auto t0 = Clock::now();
+        for (auto& job : jobs)
+            queue->addJob(job);
+        for (auto& job : jobs)
+            spinUntil([&] { return job->isFinished(); });
+        auto t1 = Clock::now();
+
+        std::atomic<int> left{batch};
+        for (int i = 0; i < batch; ++i)
+            pool.post([&, i] {
+                results[i] = work(static_cast<uint32_t>(i));
+                left.fetch_sub(1);
+            });
+        spinUntil([&] { return left.load() == 0; });
+        auto t2 = Clock::now();
+
+        double q = std::chrono::duration<double>(t1 - t0).count();
+        queueSeconds += q;
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(q);
+        benchmark::DoNotOptimize(jobs.back()->result);
+    }
+    const double total = static_cast<double>(batch) * static_cast<double>(state.iterations());
+    state.counters["queue_jobs_per_s"] = total / queueSeconds;
+    state.counters["reference_jobs_per_s"] = total / referenceSeconds;
+    state.counters["ratio"] = referenceSeconds / queueSeconds;
+    state.SetItemsProcessed(static_cast<int64_t>(total));
+}
+BENCHMARK(BM_JobThroughput)->Arg(1)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_JobLatency(benchmark::State& state)
+{
+    qel_refptr<CThreadNormalJobQueue> queue = new CThreadNormalJobQueue(1);
+    ReferencePool pool(1);
+    double queueSeconds = 0, referenceSeconds = 0;
+    int64_t rounds = 0;
+
+    for (auto _ : state) {
+        qel_refptr<WorkJob> job = new WorkJob();
+        auto t0 = Clock::now();
+        queue->addJob(job);
+        spinUntil([&] { return job->isFinished(); });
+        auto t1 = Clock::now();
+
+        std::atomic<bool> done{false};
+        uint32_t result = 0;
+        pool.post([&] {
+            result = work(1);
+            done.store(true);
+        });
+        spinUntil([&] { return done.load(); });
+        auto t2 = Clock::now();
+
+        double q = std::chrono::duration<double>(t1 - t0).count();
+        queueSeconds += q;
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        ++rounds;
+        state.SetIterationTime(q);
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["queue_latency_us"] = queueSeconds / static_cast<double>(rounds) * 1e6;
+    state.counters["reference_latency_us"] = referenceSeconds / static_cast<double>(rounds) * 1e6;
+    state.counters["ratio"] = referenceSeconds / queueSeconds;
+}
+BENCHMARK(BM_JobLatency)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,247 @@
+#include "io/FileStream.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "text/TextConvert.h"
+
+CFileStream::CFileStream(const CQelString& path, bool write, bool truncate)
+{
+    open(path, write, truncate);
+}
+
+CFileStream::~CFileStream() { close(); }
+
+bool CFileStream::open(const CQelString& path, bool write, bool truncate)
+{
+    close();
+    m_path = path;
+    m_writing = write;
+    m_failed = false;
+    m_countOnly = false;
+    m_byteCount = 0;
+
+    std::string name = toUtf8(path);
+    if (name.empty() || name.find('\0') != std::string::npos) {
+        m_failed = true;
+        return false;
+    }
+    if (!write) {
+        m_file = std::fopen(name.c_str(), "rb");
+    } else if (truncate) {
+        m_file = std::fopen(name.c_str(), "wb");
+    } else {
+        // Keep the content: open read/write without truncation, creating the
+        // file when it is missing, and start writing at its end.
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            m_file = ::fdopen(fd, "r+b");
+            if (!m_file)
+                ::close(fd);
+        }
+        if (m_file && fseeko(m_file, 0, SEEK_END) != 0) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+    }
+    if (m_file) {
+        // A folder opens for reading on Linux but reads nothing; it is no file.
+        struct stat st {};
+        if (fstat(fileno(m_file), &st) != 0 || S_ISDIR(st.st_mode)) {
+            std::fclose(m_file);
+            m_file = nullptr;
+        }
+    }
+    if (!m_file)
+        m_failed = true;
+    return m_file != nullptr;
+}
+
+int CFileStream::read(void* buffer, int count)
+{
+    if (!m_file || count <= 0 || !buffer)
+        return 0;
+    size_t got = std::fread(buffer, 1, static_cast<size_t>(count), m_file);
+    return static_cast<int>(got);
+}
+
+int CFileStream::write(const void* buffer, int count)
+{
+    if (m_countOnly) {
+        if (count > 0)
+            m_byteCount += count;
+        return 0;
+    }
+    if (!m_file || !m_writing || count <= 0 || !buffer)
+        return 0;
+    size_t put = std::fwrite(buffer, 1, static_cast<size_t>(count), m_file);
+    return static_cast<int>(put);
+}
+
+void CFileStream::seek(int offset, int origin) { seek64(offset, origin); }
+
+void CFileStream::seek64(int64_t offset, int origin)
+{
+    if (!m_file)
+        return;
+    int whence = origin == 0 ? SEEK_SET : origin == 2 ? SEEK_END : SEEK_CUR;
+    if (!m_writing)
+        std::clearerr(m_file); // a seek after the end makes the stream readable again
+    fseeko(m_file, static_cast<off_t>(offset), whence);
+}
+
+int64_t CFileStream::tell() { return m_writing ? tellWrite() : tellRead(); }
+
+int64_t CFileStream::tellRead()
+{
+    if (!m_file)
+        return 0;
+    off_t p = ftello(m_file);
+    return p < 0 ? 0 : static_cast<int64_t>(p);
+}
+
+int64_t CFileStream::tellWrite() { return tellRead(); }
+
+bool CFileStream::eof() { return !m_file || std::feof(m_file) != 0; }
+
+bool CFileStream::hasError() { return m_failed || (m_file && std::ferror(m_file) != 0); }
+
+int64_t CFileStream::getFileSize()
+{
+    if (!m_file)
+        return -1;
+    std::fflush(m_file);
+    struct stat st {};
+    if (fstat(fileno(m_file), &st) != 0)
+        return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+bool CFileStream::flush()
+{
+    if (!m_file)
+        return false;
+    if (std::fflush(m_file) != 0) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CFileStream::sync()
+{
+    if (!flush())
+        return false;
+    if (fsync(fileno(m_file)) != 0) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CFileStream::close()
+{
+    if (!m_file)
+        return !m_failed;
+    bool ok = std::ferror(m_file) == 0;
+    if (std::fclose(m_file) != 0)
+        ok = false;
+    m_file = nullptr;
+    if (!ok)
+        m_failed = true;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+bool writeAll(int fd, const uint8_t* data, int64_t size)
+{
+    while (size > 0) {
+        size_t chunk = size > (1 << 30) ? (1u << 30) : static_cast<size_t>(size);
+        ssize_t n = ::write(fd, data, chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// The folder part of a path ("." for a bare name).
+std::string folderOf(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+} // namespace
+
+bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
+{
+    std::string target = toUtf8(path);
+    if (target.empty() || target.find('\0') != std::string::npos || size < 0 || (size > 0 && !data))
+        return false;
+    if (target.back() == '/')
+        return false;
+
+    // A new file beside the target, so the rename stays in one file system.
+    // O_EXCL makes a stale or foreign file of the same name fail the attempt.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = target + ".tmp" + std::to_string(static_cast<long>(getpid())) + "_" +
+               std::to_string(g_tempCounter.fetch_add(1));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+
+    // Keep the permissions of the file being replaced.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        if (S_ISDIR(old.st_mode)) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        fchmod(fd, old.st_mode & 07777);
+    }
+
+    bool ok = writeAll(fd, static_cast<const uint8_t*>(data), size);
+    if (ok && fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0)
+        ok = false;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    int dir = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}

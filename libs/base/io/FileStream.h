@@ -1,0 +1,69 @@
+// CFileStream: a file on disk, opened for reading, for writing with the
+// content kept, or for writing with truncation. Positions and sizes are 64-bit.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "io/Stream.h"
+#include "text/QelString.h"
+
+class CFileStream : public CStream {
+public:
+    // Opens at once (see open). Failure does not throw: hasError reports it.
+    CFileStream(const CQelString& path, bool write, bool truncate);
+    ~CFileStream() override;
+
+    CFileStream(const CFileStream&) = delete;
+    CFileStream& operator=(const CFileStream&) = delete;
+
+    // Opens the file for raw byte access: for reading when write is false
+    // (truncate is then ignored); for writing with truncation when both are
+    // true; for writing with the content kept (position at the end, a missing
+    // file is created) when write is true and truncate false. Closes a file
+    // that was open and clears the size pass.
+    bool open(const CQelString& path, bool write, bool truncate);
+
+    // Bytes actually read; a short read at the end sets eof, not hasError.
+    int read(void* buffer, int count) override;
+    // Bytes written; 0 in a size pass (the counter grows instead) and on a
+    // stream opened for reading.
+    int write(const void* buffer, int count) override;
+    // Origin 0 from the start, 2 from the end (offset 0 or negative), anything
+    // else from the current position. Clears the end-of-file state.
+    void seek(int offset, int origin) override;
+    // The same with a 64-bit offset.
+    void seek64(int64_t offset, int origin);
+    int64_t tell() override;
+    int64_t tellRead() override;
+    int64_t tellWrite() override;
+    bool eof() override;
+    bool hasError() override;
+
+    // Size of the open file in bytes (64-bit); -1 when no file is open.
+    int64_t getFileSize();
+    // Writes buffered bytes to the system; false on failure.
+    bool flush();
+    // Flushes and asks the system to put the bytes on the disk; false on failure.
+    bool sync();
+    // Flushes and closes; false when a write or the close failed. hasError
+    // reports it afterwards.
+    bool close();
+
+    const CQelString& getPath() const { return m_path; }
+    bool isWriting() const { return m_writing; }
+    bool isOpen() const { return m_file != nullptr; }
+
+private:
+    CQelString m_path;
+    std::FILE* m_file = nullptr;
+    bool m_writing = false;
+    bool m_failed = false;
+};
+
+// Replaces the file at path with size bytes of data: the bytes go to a new
+// temporary file in the same folder, are flushed and synced to disk, and the
+// temporary file is then renamed over the target. On any failure the
+// temporary file is removed, the previous file stays as it was and the
+// result is false.
+bool writeFileReplacing(const CQelString& path, const void* data, int64_t size);
