@@ -350,8 +350,12 @@ using COwnedPositionedGrowList = CGrowList<T, GrowPolicyOwnedPositioned<Field>>;
 template <class T>
 using CPlainGrowList = CGrowList<T, GrowPolicyPlain>;
 
+// Tells the calling thread's undo control that a watched list at this
+// address goes away (defined with the undo control, undo/UndoControl.cpp).
+void notifyWatchedListDestroyed(const void* list);
+
 // The watchable reference list: the number of listeners registered for the
-// list's address follows the list. The list operations neither read nor
+// list's address follows the list. The plain list operations neither read nor
 // change it; a copy starts with no listeners.
 template <class T>
 class CReferenceList : public CGrowList<T, GrowPolicyReference> {
@@ -372,8 +376,25 @@ public:
         return *this;
     }
 
+    // While listeners are registered, the undo control hears that the list
+    // goes away before its elements are released.
+    ~CReferenceList()
+    {
+        if (m_watchCount != 0) {
+            notifyWatchedListDestroyed(this);
+            m_watchCount = 0;
+        }
+    }
+
     int32_t getWatchCount() const { return m_watchCount; }
     void setWatchCount(int32_t count) { m_watchCount = count; }
+
+    // Edits recorded for undo in the calling thread's undo control and, while
+    // the watch count is non-zero, announced to the list's listeners. Their
+    // definitions live in undo/Watched.h, which callers include.
+    void pushBackWatched(T* element);
+    void deleteItemWatched(int index);
+    void clearWatched();
 
 protected:
     int32_t m_watchCount = 0;

@@ -1,5 +1,6 @@
 #include "io/FileStream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -12,6 +13,16 @@
 CFileStream::CFileStream(const CQelString& path, bool write, bool truncate)
 {
     open(path, write, truncate);
+}
+
+CFileStream::CFileStream(const CQelString& path, OpenType mode)
+{
+    if (mode == otRead || mode == otWrite || mode == otTruncate) {
+        open(path, mode != otRead, mode == otTruncate);
+    } else {
+        m_path = path;
+        m_failed = true;
+    }
 }
 
 CFileStream::~CFileStream() { close(); }
@@ -155,6 +166,68 @@ bool CFileStream::close()
         m_failed = true;
     return ok;
 }
+
+bool CFileStream::setLength(int64_t size)
+{
+    if (!m_file || !m_writing || size < 0 || !flush())
+        return false;
+    if (ftruncate(fileno(m_file), static_cast<off_t>(size)) != 0) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// CMinMaxFileStream
+
+CMinMaxFileStream::CMinMaxFileStream(const CQelString& path, bool write, bool truncate, int64_t windowStart,
+                                     int64_t windowEnd)
+    : CFileStream(path, write, truncate), m_windowStart(std::max<int64_t>(windowStart, 0)),
+      m_windowEnd(std::max(windowEnd, m_windowStart))
+{
+    CFileStream::seek64(m_windowStart, 0);
+}
+
+int CMinMaxFileStream::read(void* buffer, int count)
+{
+    int64_t left = m_windowEnd - filePosition();
+    if (count <= 0 || left <= 0)
+        return 0;
+    if (count > left)
+        count = static_cast<int>(left);
+    return CFileStream::read(buffer, count);
+}
+
+int CMinMaxFileStream::write(const void* buffer, int count)
+{
+    if (isCountOnly())
+        return CFileStream::write(buffer, count);
+    int64_t left = m_windowEnd - filePosition();
+    if (count <= 0 || left <= 0)
+        return 0;
+    if (count > left)
+        count = static_cast<int>(left);
+    return CFileStream::write(buffer, count);
+}
+
+void CMinMaxFileStream::seek(int offset, int origin)
+{
+    int64_t target;
+    switch (origin) {
+    case 0: target = m_windowStart + offset; break;
+    case 1: target = filePosition() + offset; break;
+    case 2: target = m_windowEnd - offset; break;
+    default: return;
+    }
+    CFileStream::seek64(std::clamp(target, m_windowStart, m_windowEnd), 0);
+}
+
+int64_t CMinMaxFileStream::tell() { return CFileStream::tell() - m_windowStart; }
+int64_t CMinMaxFileStream::tellRead() { return CFileStream::tellRead() - m_windowStart; }
+int64_t CMinMaxFileStream::tellWrite() { return CFileStream::tellWrite() - m_windowStart; }
+
+bool CMinMaxFileStream::eof() { return CFileStream::eof() || filePosition() >= m_windowEnd; }
 
 // ---------------------------------------------------------------------------
 

@@ -8,10 +8,17 @@
 #include "io/Stream.h"
 #include "text/QelString.h"
 
+// Open modes of the file layer: read; write keeping the content (writing
+// starts at the end, a seek may go back to overwrite); write truncating.
+enum OpenType : int { otRead = 0, otWrite = 1, otTruncate = 2 };
+
 class CFileStream : public CStream {
 public:
     // Opens at once (see open). Failure does not throw: hasError reports it.
     CFileStream(const CQelString& path, bool write, bool truncate);
+    // The same by open mode (otRead, otWrite, otTruncate); any other mode
+    // opens nothing and reports hasError.
+    CFileStream(const CQelString& path, OpenType mode);
     ~CFileStream() override;
 
     CFileStream(const CFileStream&) = delete;
@@ -49,6 +56,8 @@ public:
     // Flushes and closes; false when a write or the close failed. hasError
     // reports it afterwards.
     bool close();
+    // Cuts (or extends) the open file to size bytes; false on failure.
+    bool setLength(int64_t size);
 
     const CQelString& getPath() const { return m_path; }
     bool isWriting() const { return m_writing; }
@@ -59,6 +68,39 @@ private:
     std::FILE* m_file = nullptr;
     bool m_writing = false;
     bool m_failed = false;
+};
+
+// A file stream restricted to the window [windowStart, windowEnd) of a larger
+// file: every position it reports or accepts is relative to windowStart, and
+// neither reading nor writing ever leaves the window. The package hands one
+// out for every entry it opens.
+class CMinMaxFileStream : public CFileStream {
+public:
+    // Opens like CFileStream, then moves to windowStart. A window that ends
+    // before it starts is empty.
+    CMinMaxFileStream(const CQelString& path, bool write, bool truncate, int64_t windowStart, int64_t windowEnd);
+
+    // At most the bytes left in the window.
+    int read(void* buffer, int count) override;
+    int write(const void* buffer, int count) override;
+    // Origin 0: windowStart + offset; 1: by offset; 2: windowEnd - offset;
+    // any other origin keeps the position. The result stays in the window.
+    void seek(int offset, int origin) override;
+    int64_t tell() override;
+    int64_t tellRead() override;
+    int64_t tellWrite() override;
+    // The file's end, or the position at or past the window's end.
+    bool eof() override;
+
+    int64_t getWindowStart() const { return m_windowStart; }
+    int64_t getWindowEnd() const { return m_windowEnd; }
+    int64_t getWindowLength() const { return m_windowEnd - m_windowStart; }
+
+private:
+    int64_t filePosition() { return CFileStream::tellRead(); }
+
+    int64_t m_windowStart;
+    int64_t m_windowEnd;
 };
 
 // Replaces the file at path with size bytes of data: the bytes go to a new

@@ -135,21 +135,17 @@ void CMemoryStream::replaceBuffer(int n)
     }
 }
 
-void CMemoryStream::readFromStream(CStream* stream)
+bool CMemoryStream::readBlock(CStream* stream, int wanted)
 {
-    m_position = 0;
-    m_userFlag = false;
-    uint32_t n = stream->getUInt();
     m_size = 0;
-    if (n == 0 || n > static_cast<uint32_t>(INT_MAX)) {
+    if (wanted <= 0) {
         replaceBuffer(0);
-        return;
+        return wanted == 0;
     }
     // The claimed length is read in bounded steps, so a damaged record never
     // allocates more than the bytes that actually arrive (plus one step); the
     // size is what arrived.
     constexpr int kStep = 1 << 20;
-    int wanted = static_cast<int>(n);
     replaceBuffer(std::min(wanted, kStep));
     int have = 0;
     while (have < wanted) {
@@ -163,6 +159,22 @@ void CMemoryStream::readFromStream(CStream* stream)
         m_size = have; // growth carries the bytes so far over
     }
     m_size = have;
+    return have == wanted;
+}
+
+void CMemoryStream::readFromStream(CStream* stream)
+{
+    m_position = 0;
+    m_userFlag = false;
+    uint32_t n = stream->getUInt();
+    if (n > static_cast<uint32_t>(INT_MAX)) {
+        m_size = 0;
+        replaceBuffer(0);
+        m_error = true;
+        return;
+    }
+    if (!readBlock(stream, static_cast<int>(n)))
+        m_error = true;
 }
 
 void CMemoryStream::writeToStream(CStream* stream)
@@ -201,3 +213,4 @@ int CMemoryStream::saveToFile(const CQelString& path)
 {
     return writeFileReplacing(path, m_data, m_size) ? ResultOk : ResultSaveFailed;
 }
+

@@ -49,7 +49,8 @@ public:
 
     // Replaces the content with a record of another stream: 32-bit length n,
     // then n bytes. Position 0, user flag cleared. A length beyond what the
-    // source can hold reads as far as the source goes.
+    // source holds reads as far as the source goes and sets the error flag;
+    // the announced size is never allocated up front.
     void readFromStream(CStream* stream);
     // Writes the size as 32-bit value, then the bytes.
     void writeToStream(CStream* stream);
@@ -61,6 +62,17 @@ public:
     // in the same folder, flushed to disk and renamed over the target: 0; 1004
     // when it cannot be written (a previous file then stays as it was).
     int saveToFile(const CQelString& path);
+    // The whole file found by relative name through the mounted file system
+    // (CFileSystem) becomes the content, position 0: 0; 1001 when no archive
+    // serves it (the content then stays as it was).
+    int loadFromFileSystem(const CQelString& path);
+    // Saves keeping the two previous versions: the bytes go to path + "new"
+    // first; then path + "old1" becomes path + "old2", path becomes
+    // path + "old1" and path + "new" becomes path. Every step is checked; on
+    // any failure the steps already made are undone, the previous file and
+    // its backups stay as they were and the result is 1004. Without a
+    // previous file the bytes go straight to path.
+    int saveToFileWithBackup(const CQelString& path);
 
     enum : int { ResultOk = 0, ResultLoadFailed = 1001, ResultSaveFailed = 1004 };
 
@@ -69,6 +81,9 @@ private:
     bool grow(int64_t needed);
     // Replaces the buffer by an owned one of exactly n bytes (none for 0).
     void replaceBuffer(int n);
+    // Reads up to wanted bytes from the stream into a fresh owned buffer in
+    // bounded steps; the size becomes what arrived. False when fewer came.
+    bool readBlock(CStream* stream, int wanted);
     void freeBuffer();
 
     uint8_t* m_data = nullptr;

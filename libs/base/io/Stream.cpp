@@ -3,9 +3,12 @@
 // read or write call of the value's width.
 #include "io/Stream.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "core/Endian.h"
+#include "core/Log.h"
 
 namespace {
 
@@ -120,4 +123,122 @@ int writeObject(CQelOB** object, CStream* stream)
     if (object)
         return writeObject(*object, stream);
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+// CBufferedReadStream
+
+CBufferedReadStream::CBufferedReadStream(CStream* source, int bufferSize, int64_t limit)
+    : m_source(source), m_buffer(static_cast<size_t>(std::max(bufferSize, 1))), m_limit(limit)
+{
+    m_position = m_sourcePosition = source ? source->tellRead() : 0;
+}
+
+int CBufferedReadStream::fill()
+{
+    m_bufferValid = false;
+    if (!m_source)
+        return 0;
+    int64_t want = std::min<int64_t>(m_limit - m_sourcePosition, static_cast<int64_t>(m_buffer.size()));
+    int got = want > 0 ? m_source->read(m_buffer.data(), static_cast<int>(want)) : 0;
+    if (got < 0)
+        got = 0;
+    m_bufferStart = m_sourcePosition;
+    m_sourcePosition += got;
+    m_bufferEnd = m_sourcePosition;
+    m_bufferValid = got > 0;
+    return got;
+}
+
+int CBufferedReadStream::read(void* buffer, int count)
+{
+    if (count <= 0 || !buffer)
+        return 0;
+    if (!m_bufferValid && fill() == 0)
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    if (m_position >= m_bufferStart && m_position + count <= m_bufferEnd) {
+        std::memcpy(out, m_buffer.data() + (m_position - m_bufferStart), static_cast<size_t>(count));
+        m_position += count;
+        return count;
+    }
+    int done = 0;
+    while (done < count) {
+        if (m_position >= m_bufferEnd && fill() == 0)
+            break;
+        int64_t take = std::min<int64_t>(count - done, m_bufferEnd - m_position);
+        std::memcpy(out + done, m_buffer.data() + (m_position - m_bufferStart), static_cast<size_t>(take));
+        m_position += take;
+        done += static_cast<int>(take);
+    }
+    return done;
+}
+
+void CBufferedReadStream::seek(int offset, int origin)
+{
+    m_bufferValid = false;
+    if (!m_source)
+        return;
+    m_source->seek(offset, origin);
+    m_position = m_sourcePosition = m_source->tellRead();
+    m_bufferStart = m_bufferEnd = m_position;
+}
+
+// ---------------------------------------------------------------------------
+// CCompareStream
+
+CCompareStream::CCompareStream(CStream* reference) : m_reference(reference) {}
+
+namespace {
+
+// The byte as one character of the log line (bytes above 127 as Latin-1).
+std::string byteAsText(uint8_t b)
+{
+    if (b < 0x80)
+        return std::string(1, static_cast<char>(b));
+    std::string s;
+    s += static_cast<char>(0xC0 | (b >> 6));
+    s += static_cast<char>(0x80 | (b & 0x3F));
+    return s;
+}
+
+} // namespace
+
+int CCompareStream::write(const void* buffer, int count)
+{
+    if (m_countOnly) {
+        if (count > 0)
+            m_byteCount += count;
+        return count;
+    }
+    if (count <= 0 || !buffer)
+        return 0;
+    std::vector<uint8_t> expected(static_cast<size_t>(count), 0);
+    if (m_reference) {
+        m_reference->seek(static_cast<int>(m_position), 0);
+        m_reference->read(expected.data(), count);
+    }
+    const auto* written = static_cast<const uint8_t*>(buffer);
+    for (int i = 0; i < count; ++i) {
+        if (written[i] == expected[i])
+            continue;
+        ++m_mismatches;
+        int diff = static_cast<int>(written[i]) - static_cast<int>(expected[i]);
+        std::string line = (diff == 1 || diff == -1) ? "Small Missmatch " : "Found Missmatch at Position ";
+        line += std::to_string(m_position + i);
+        line += " '" + byteAsText(written[i]) + "' old: '" + byteAsText(expected[i]) + "'";
+        qelLogLine(line);
+    }
+    m_position += count;
+    return count;
+}
+
+void CCompareStream::seek(int offset, int origin)
+{
+    if (origin == 0)
+        m_position = offset;
+    else if (origin == 1)
+        m_position += offset;
+    if (m_position < 0)
+        m_position = 0;
 }

@@ -1,11 +1,14 @@
 // CStream: the byte stream. Concrete streams (memory, file, zlib, buffered)
 // derive from it and fill in the byte-level slots; the base itself is an empty
-// stream that moves no bytes.
+// stream that moves no bytes. Also here: the buffered read stream and the
+// compare stream, which work over another stream.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
 
 class CQelString;
 
@@ -102,3 +105,71 @@ void copyStream(CStream* target, CStream* source, int count);
 // Lets the object write itself (flags 0, version 0); always returns 1.
 int writeObject(CQelOB* object, CStream* stream);
 int writeObject(CQelOB** object, CStream* stream);
+
+// A read-only stream with its own read buffer over another stream: the many
+// small typed reads of the loaders become reads of the buffer size from the
+// source. Reading stops at limit (a source position, usually the file size).
+// It takes no part in the size pass; writes are refused.
+class CBufferedReadStream : public CStream {
+public:
+    // Holds a reference on source; starts at the source's read position with
+    // an empty buffer. A bufferSize below 1 is taken as 1.
+    CBufferedReadStream(CStream* source, int bufferSize, int64_t limit);
+    ~CBufferedReadStream() override = default;
+
+    int read(void* buffer, int count) override;
+    int write(const void* buffer, int count) override { return 0; }
+    // Drops the buffer and seeks the source with the same arguments.
+    void seek(int offset, int origin) override;
+    int64_t tell() override { return m_position; }
+    int64_t tellRead() override { return m_position; }
+    int64_t tellWrite() override { return m_position; }
+    bool eof() override { return m_position >= m_limit; }
+    bool hasError() override { return eof(); }
+
+    CStream* getSource() const { return m_source.get(); }
+
+private:
+    // Reads the next block of the source into the buffer; returns its size.
+    int fill();
+
+    qel_refptr<CStream> m_source;
+    std::vector<uint8_t> m_buffer;
+    bool m_bufferValid = false;
+    int64_t m_bufferStart = 0;
+    int64_t m_bufferEnd = 0;
+    int64_t m_position = 0;
+    int64_t m_sourcePosition = 0;
+    int64_t m_limit = 0;
+};
+
+// A write-only stream that compares every byte written with a reference
+// stream and logs each difference ("Small Missmatch <pos> ..." when the two
+// bytes differ by one, else "Found Missmatch at Position <pos> ..."). Used to
+// check that a writer reproduces a file byte for byte.
+class CCompareStream : public CStream {
+public:
+    // Holds a reference on the reference stream; compares from position 0.
+    explicit CCompareStream(CStream* reference);
+    ~CCompareStream() override = default;
+
+    int read(void* buffer, int count) override { return 0; }
+    // Compares and returns count; in a size pass only counts.
+    int write(const void* buffer, int count) override;
+    // Origin 0 sets, 1 adds, any other keeps the position; never below 0.
+    void seek(int offset, int origin) override;
+    int64_t tell() override { return m_position; }
+    int64_t tellRead() override { return m_position; }
+    int64_t tellWrite() override { return m_position; }
+    bool eof() override { return m_reference ? m_reference->eof() : true; }
+    bool hasError() override { return m_error; }
+
+    // Number of differing bytes found so far.
+    int64_t getMismatchCount() const { return m_mismatches; }
+
+private:
+    qel_refptr<CStream> m_reference;
+    int64_t m_position = 0;
+    int64_t m_mismatches = 0;
+    bool m_error = false;
+};

@@ -1,0 +1,159 @@
+// Array3DY<T>: the 3D array whose vertical columns are contiguous (y is the
+// innermost axis); the block format of voxel cells. Cell (x, y, z) lies at
+// index z * sliceLength + x * lineLength + y with sliceLength = width * height
+// and lineLength = height. The array only ever holds a block it allocated
+// itself; cells are value-initialised (plain cells are zero). No coordinate
+// is checked.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+#include "containers/Array2D.h"
+
+namespace qel_array_detail {
+
+// A block of count value-initialised elements (plain data is zeroed).
+template <class T>
+T* allocateZeroBlock(size_t count)
+{
+    T* block = allocateBlock<T>(count);
+    if constexpr (std::is_trivially_default_constructible_v<T>) {
+        if (count)
+            std::memset(static_cast<void*>(block), 0, count * sizeof(T));
+    } else {
+        // allocateBlock default-constructed them already.
+    }
+    return block;
+}
+
+} // namespace qel_array_detail
+
+template <class T>
+class Array3DY : public CQelOB {
+public:
+    Array3DY() = default;
+
+    Array3DY(int x, int y, int z) { setSize(x, y, z); }
+
+    // A new block with the sizes of other; every column is copied.
+    Array3DY(const Array3DY& other) : CQelOB()
+    {
+        setSize(other.m_width, other.m_height, other.m_depth);
+        copyCellsFrom(other);
+    }
+
+    Array3DY& operator=(const Array3DY& other)
+    {
+        if (this != &other) {
+            Array3DY copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+
+    ~Array3DY() override { release(); }
+
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+    int depth() const { return m_depth; }
+    int getSliceLength() const { return m_sliceLength; }
+    int getLineLength() const { return m_lineLength; }
+    bool isDynamic() const { return m_dynamic; }
+    T* getData() const { return m_data; }
+    CIVector3 size() const { return CIVector3(m_width, m_height, m_depth); }
+    size_t getCellCount() const { return qel_array_detail::cellCount(m_width, m_height, m_depth); }
+    // Bytes of the block: width * height * depth * sizeof(T).
+    size_t getDataSize() const { return getCellCount() * sizeof(T); }
+
+    void setSize(const CIVector3& s) { setSize(s.x, s.y, s.z); }
+
+    // Always discards the contents (also for the current size) and allocates a
+    // new block of zeroed cells. If the allocation fails the old block is kept.
+    void setSize(int x, int y, int z)
+    {
+        T* block = qel_array_detail::allocateZeroBlock<T>(qel_array_detail::cellCount(x, y, z));
+        release();
+        m_data = block;
+        m_dynamic = true;
+        m_height = y;
+        m_lineLength = y;
+        m_depth = z;
+        m_width = x;
+        m_sliceLength = x * y;
+    }
+
+    T& get(unsigned x, unsigned y, unsigned z) const
+    {
+        return m_data[static_cast<size_t>(z) * static_cast<size_t>(m_sliceLength) +
+                      static_cast<size_t>(x) * static_cast<size_t>(m_lineLength) + y];
+    }
+    T& get(const CIVector3& p) const { return get(p.x, p.y, p.z); }
+    void set(unsigned x, unsigned y, unsigned z, const T& value) { get(x, y, z) = value; }
+    void set(const CIVector3& p, const T& value) { get(p.x, p.y, p.z) = value; }
+    // The column of height cells at (x, z).
+    T* column(int x, int z) const
+    {
+        return m_data + static_cast<ptrdiff_t>(z) * m_sliceLength + static_cast<ptrdiff_t>(x) * m_lineLength;
+    }
+
+    void fill(const T& value)
+    {
+        const size_t n = qel_array_detail::cellCount(m_sliceLength, m_depth);
+        for (size_t i = 0; i < n; ++i)
+            m_data[i] = value;
+    }
+
+    // Zeroes every byte of the block; an array without a block is untouched.
+    void clear()
+    {
+        static_assert(std::is_trivially_copyable_v<T>, "clearing zeroes the bytes of plain cells");
+        if (m_data)
+            std::memset(static_cast<void*>(m_data), 0, qel_array_detail::cellCount(m_sliceLength, m_depth) * sizeof(T));
+    }
+
+    void swap(Array3DY& o) noexcept
+    {
+        std::swap(m_dynamic, o.m_dynamic);
+        std::swap(m_data, o.m_data);
+        std::swap(m_width, o.m_width);
+        std::swap(m_height, o.m_height);
+        std::swap(m_depth, o.m_depth);
+        std::swap(m_sliceLength, o.m_sliceLength);
+        std::swap(m_lineLength, o.m_lineLength);
+    }
+
+private:
+    void copyCellsFrom(const Array3DY& other)
+    {
+        for (int z = 0; z < m_depth; ++z)
+            for (int x = 0; x < m_width; ++x) {
+                const T* src = other.column(x, z);
+                T* dst = column(x, z);
+                if constexpr (std::is_trivially_copyable_v<T>) {
+                    if (m_height > 0)
+                        std::memcpy(static_cast<void*>(dst), src, sizeof(T) * static_cast<size_t>(m_height));
+                } else {
+                    for (int y = 0; y < m_height; ++y)
+                        dst[y] = src[y];
+                }
+            }
+    }
+
+    void release()
+    {
+        if (m_dynamic && m_data)
+            qel_array_detail::freeBlock(m_data, getCellCount());
+        m_data = nullptr;
+    }
+
+    bool m_dynamic = false;
+    T* m_data = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_depth = 0;
+    int m_sliceLength = 0;
+    int m_lineLength = 0;
+};

@@ -1,0 +1,250 @@
+// CMultiLevelHashTable<CIntBox, T, IntDimensionalInterface, true, 6>: a
+// hierarchical grid over integer boxes. Each element is registered with its
+// box; a query box returns every element whose box overlaps it. Elements are
+// sorted into one of six levels by their largest extent (level l has cells of
+// base << l), so an element touches at most two cells per axis of its own
+// level. Each level keeps two chained hashes of cell entries:
+//   own hash    the cells of the elements of this level
+//   cover hash  the cells of the elements of this level and every finer one
+// A query at level Lq walks the cover hash of Lq (elements of levels <= Lq)
+// and the own hashes of Lq and above (elements of coarser levels).
+//
+// Every axis of a box covers at least the cell of its minimum, so flat and
+// empty boxes are kept and found like any other.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <unordered_set>
+#include <vector>
+
+#include "containers/Array.h"
+#include "containers/Hash.h"
+#include "core/QelOB.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+
+// The dimension policy of the integer boxes: no fields, no operations.
+class IntDimensionalInterface : public CQelOB {};
+
+template <class Box, class T, class Dim, bool b, int Levels>
+class CMultiLevelHashTable : public ReferenceQelOB {
+public:
+    using ListHash = CListHash<CIVector3, T, true, CCacheHash_CIVector3>;
+    using Entry = typename ListHash::OneEntry;
+
+    static constexpr int kLevels = Levels;
+    static constexpr int kDefaultBuckets = 29;
+    // The per-level bucket counts the owners pass.
+    static constexpr int kOwnerBucketCounts[6] = {10000, 1000, 1000, 500, 500, 500};
+
+    struct HashLevel {
+        ListHash cover;
+        ListHash own;
+        HashLevel() : cover(kDefaultBuckets), own(kDefaultBuckets) {}
+    };
+
+    // Levels with 29 buckets per hash, or with the given per-level counts.
+    explicit CMultiLevelHashTable(const int* bucketCounts = nullptr) : m_levels(Levels)
+    {
+        if (bucketCounts)
+            for (int l = 0; l < Levels; ++l) {
+                m_levels[l].cover.setBucketCount(bucketCounts[l]);
+                m_levels[l].own.setBucketCount(bucketCounts[l]);
+            }
+    }
+    CMultiLevelHashTable(const CMultiLevelHashTable&) = delete;
+    CMultiLevelHashTable& operator=(const CMultiLevelHashTable&) = delete;
+
+    ~CMultiLevelHashTable() override
+    {
+        for (auto& [element, record] : m_records)
+            delete record;
+        m_records.clear();
+        // The buckets own the entries and delete them with the levels.
+    }
+
+    int getBaseCellSize() const { return m_base; }
+    int getElementCount() const { return static_cast<int>(m_records.size()); }
+    const HashLevel& getLevel(int l) const { return m_levels[l]; }
+    bool contains(T element) const { return m_records.count(element) != 0; }
+
+    // The level of a box: its largest extent q (in base cells) gives
+    // floor(log2 q) + 1, at most Levels - 1; an extent below one base cell
+    // gives level 0.
+    int getLevel(const Box& box) const
+    {
+        int64_t extent = static_cast<int64_t>(box.m_max.y) - box.m_min.y;
+        extent = std::max(extent, static_cast<int64_t>(box.m_max.z) - box.m_min.z);
+        extent = std::max(extent, static_cast<int64_t>(box.m_max.x) - box.m_min.x);
+        const int64_t q = extent / m_base;
+        if (q < 1)
+            return 0;
+        int level = 1;
+        for (int64_t v = q; v > 1; v >>= 1)
+            ++level;
+        return level > Levels - 1 ? Levels - 1 : level;
+    }
+
+    // Cells of a box at a cell size: first cells floor(min / c), end cells
+    // (exclusive) ceil(max / c), and at least one cell per axis.
+    static CIntBox cellRange(const Box& box, int64_t c)
+    {
+        CIntBox r;
+        r.m_min = CIVector3(floorDiv(box.m_min.x, c), floorDiv(box.m_min.y, c), floorDiv(box.m_min.z, c));
+        r.m_max = CIVector3(ceilDiv(box.m_max.x, c), ceilDiv(box.m_max.y, c), ceilDiv(box.m_max.z, c));
+        if (r.m_max.x <= r.m_min.x)
+            r.m_max.x = r.m_min.x + 1;
+        if (r.m_max.y <= r.m_min.y)
+            r.m_max.y = r.m_min.y + 1;
+        if (r.m_max.z <= r.m_min.z)
+            r.m_max.z = r.m_min.z + 1;
+        return r;
+    }
+
+    void getLevelAndCellRange(const Box& box, int& level, CIntBox& cells) const
+    {
+        level = getLevel(box);
+        cells = cellRange(box, cellSize(level));
+    }
+
+    // Registers an element that is not registered yet.
+    void add(T element, const Box& box)
+    {
+        const int level = getLevel(box);
+        Record* record = new Record;
+        record->box = box;
+        record->level = level;
+        try {
+            m_records.emplace(element, record);
+        } catch (...) {
+            delete record;
+            throw;
+        }
+        bool first = true;
+        forEachCell(box, level, [&](const CIVector3& cell) {
+            Entry* e = m_levels[level].own.add(cell, element);
+            if (first)
+                record->own = e;
+            first = false;
+        });
+        for (int l = level; l < Levels; ++l) {
+            first = true;
+            forEachCell(box, l, [&](const CIVector3& cell) {
+                Entry* e = m_levels[l].cover.add(cell, element);
+                if (first)
+                    record->cover[l] = e;
+                first = false;
+            });
+        }
+    }
+
+    // Unregisters an element; one that is not registered changes nothing.
+    void remove(T element)
+    {
+        auto it = m_records.find(element);
+        if (it == m_records.end())
+            return;
+        Record* record = it->second;
+        m_records.erase(it);
+        const int level = record->level;
+        removeEntries(m_levels[level].own, record->box, level, record->own, element);
+        for (int l = level; l < Levels; ++l)
+            removeEntries(m_levels[l].cover, record->box, l, record->cover[l], element);
+        delete record;
+    }
+
+    // An element that moved: removed and added with its new box.
+    void move(T element, const Box& box)
+    {
+        remove(element);
+        add(element, box);
+    }
+
+    // Appends the elements of the cells the box touches, with repeats and
+    // without the overlap test.
+    void collectCandidates(const Box& box, std::vector<T>& out) const
+    {
+        const int lq = getLevel(box);
+        forEachCell(box, lq, [&](const CIVector3& cell) { collectCell(m_levels[lq].cover, cell, out); });
+        for (int l = lq; l < Levels; ++l)
+            forEachCell(box, l, [&](const CIVector3& cell) { collectCell(m_levels[l].own, cell, out); });
+    }
+
+    // Appends each element whose box overlaps the query strictly on all three
+    // axes (boxes that only touch do not overlap), once, in the order met.
+    void collectInBox(const Box& box, std::vector<T>& out) const
+    {
+        std::vector<T> candidates;
+        collectCandidates(box, candidates);
+        std::unordered_set<T> taken;
+        for (T c : candidates) {
+            const Box& e = m_records.find(c)->second->box;
+            if (!(box.m_min.x < e.m_max.x && e.m_min.x < box.m_max.x && box.m_min.y < e.m_max.y &&
+                  e.m_min.y < box.m_max.y && box.m_min.z < e.m_max.z && e.m_min.z < box.m_max.z))
+                continue;
+            if (!taken.insert(c).second)
+                continue;
+            out.push_back(c);
+        }
+    }
+
+private:
+    struct Record {
+        Box box;
+        int level = 0;
+        Entry* own = nullptr;
+        Entry* cover[Levels] = {};
+    };
+
+    static int32_t floorDiv(int32_t v, int64_t c)
+    {
+        int64_t q = v / c;
+        if (v % c != 0 && v < 0)
+            --q;
+        return static_cast<int32_t>(q);
+    }
+    static int32_t ceilDiv(int32_t v, int64_t c)
+    {
+        int64_t q = v / c;
+        if (v % c != 0 && v > 0)
+            ++q;
+        return static_cast<int32_t>(q);
+    }
+
+    int64_t cellSize(int level) const { return static_cast<int64_t>(m_base) << level; }
+
+    // Cells with z outermost, then x, then y innermost.
+    template <class F>
+    void forEachCell(const Box& box, int level, F&& f) const
+    {
+        const CIntBox r = cellRange(box, cellSize(level));
+        for (int32_t z = r.m_min.z; z < r.m_max.z; ++z)
+            for (int32_t x = r.m_min.x; x < r.m_max.x; ++x)
+                for (int32_t y = r.m_min.y; y < r.m_max.y; ++y)
+                    f(CIVector3(x, y, z));
+    }
+
+    static void collectCell(const ListHash& hash, const CIVector3& cell, std::vector<T>& out)
+    {
+        for (Entry* e = hash.bucket(hash.bucketIndex(cell)).first; e; e = e->hook.next)
+            if (e->key == cell)
+                out.push_back(e->value);
+    }
+
+    void removeEntries(ListHash& hash, const Box& box, int level, Entry* firstEntry, T element)
+    {
+        bool first = true;
+        forEachCell(box, level, [&](const CIVector3& cell) {
+            Entry* e = first ? firstEntry : hash.find(cell, element);
+            first = false;
+            if (e)
+                hash.remove(e);
+        });
+    }
+
+    Dim m_dimension;
+    int32_t m_base = 1;
+    Array<HashLevel> m_levels;
+    std::map<T, Record*> m_records;
+};

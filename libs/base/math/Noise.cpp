@@ -1,0 +1,129 @@
+#include "math/Noise.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+
+#include "containers/Array.h"
+#include "math/Polygon2D.h"
+
+namespace {
+
+// Relaxed is enough: the seed is a lone value and no other data is published
+// through it; the atomic keeps concurrent readers from seeing a torn write.
+std::atomic<int32_t> g_noiseSeed{0};
+
+inline float latticeHash(uint32_t n)
+{
+    uint32_t m = n << 13;
+    m = m * n;
+    n = n * m;
+    uint32_t h = n * (n * n * 15731u + 789221u) + 1376312589u;
+    h &= 0x7fffffffu;
+    return static_cast<float>(static_cast<double>(h) * (1.0 / 2147483648.0));
+}
+
+struct RandomTable {
+    float values[4096];
+
+    RandomTable()
+    {
+        // The additive-feedback generator seeded with 1.
+        static uint32_t r[4096 + 344];
+        r[0] = 1;
+        for (int i = 1; i < 31; ++i)
+            r[i] = static_cast<uint32_t>((16807ull * r[i - 1]) % 2147483647ull);
+        for (int i = 31; i < 34; ++i)
+            r[i] = r[i - 31];
+        for (int i = 34; i < 4096 + 344; ++i)
+            r[i] = r[i - 31] + r[i - 3];
+        for (int k = 0; k < 4096; ++k) {
+            const uint32_t out = r[k + 344] >> 1;
+            const float q = static_cast<float>(out) / 2147483647.0f;
+            // Reduce to six significant decimal digits.
+            char buf[32];
+            const auto res = std::to_chars(buf, buf + sizeof buf, q, std::chars_format::scientific, 5);
+            float v = 0.0f;
+            std::from_chars(buf, res.ptr, v);
+            values[k] = v;
+        }
+    }
+};
+
+const RandomTable& table()
+{
+    static const RandomTable t;
+    return t;
+}
+
+} // namespace
+
+void setNoiseSeed(int32_t seed) { g_noiseSeed.store(seed, std::memory_order_relaxed); }
+int32_t getNoiseSeed() { return g_noiseSeed.load(std::memory_order_relaxed); }
+
+float noise1D(int x)
+{
+    return latticeHash(static_cast<uint32_t>(x) + static_cast<uint32_t>(getNoiseSeed()));
+}
+
+float noise2D(const CIVector2& p)
+{
+    const uint32_t n = static_cast<uint32_t>(p.y) * 34522u + static_cast<uint32_t>(p.x) +
+                       static_cast<uint32_t>(getNoiseSeed());
+    return latticeHash(n);
+}
+
+float noise3D(const CIVector3& p)
+{
+    const uint32_t n = static_cast<uint32_t>(p.y) * 34522u + static_cast<uint32_t>(p.x) +
+                       static_cast<uint32_t>(p.z) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
+    return latticeHash(n);
+}
+
+const float* randomTable() { return table().values; }
+
+CVector2 cellJitter2D(const CIVector2& c)
+{
+    const float* t = table().values;
+    const uint32_t x = static_cast<uint32_t>(c.x), y = static_cast<uint32_t>(c.y);
+    return CVector2(t[(y & 63u) * 64u + (x & 63u)], t[((y + 14u) & 63u) * 64u + ((x + 46u) & 63u)]);
+}
+
+CVector2 cellJitter3D(const CIVector3& c)
+{
+    const float* t = table().values;
+    const uint32_t x = static_cast<uint32_t>(c.x), y = static_cast<uint32_t>(c.y), z = static_cast<uint32_t>(c.z);
+    return CVector2(t[((y + 7u * z) & 63u) * 64u + ((x + 13u * z) & 63u)],
+                    t[((y + 5u * z + 14u) & 63u) * 64u + ((x + 27u * z + 46u) & 63u)]);
+}
+
+void scatterPointsInPolygon(const Array<CVector2>& polygon, int pointCount, const SScatterGrid& grid, int layer,
+                            Array<CVector2>& out, int& count)
+{
+    const int maximum = count;
+    count = 0;
+    int cxMin = 1000000, cxMax = -1000000, cyMin = 1000000, cyMax = -1000000;
+    float xMin = 1e6f, xMax = -1e6f, yMin = 1e6f, yMax = -1e6f;
+    for (int i = 0; i < pointCount; ++i) {
+        const CVector2& p = polygon[i];
+        const int cx = static_cast<int>(std::floor(p.x / grid.cellSize));
+        const int cy = static_cast<int>(std::floor(p.y / grid.cellSize));
+        cxMin = std::min(cxMin, cx);
+        cxMax = std::max(cxMax, cx);
+        cyMin = std::min(cyMin, cy);
+        cyMax = std::max(cyMax, cy);
+        xMin = std::min(xMin, p.x);
+        xMax = std::max(xMax, p.x);
+        yMin = std::min(yMin, p.y);
+        yMax = std::max(yMax, p.y);
+    }
+    for (int i = cxMin - grid.margin; i <= cxMax + grid.margin; ++i)
+        for (int j = cyMin - grid.margin; j <= cyMax + grid.margin; ++j) {
+            const CVector2 jit = cellJitter3D(CIVector3(i, j, layer));
+            const float px = (grid.jitterX * jit.x + static_cast<float>(i) + 0.5f) * grid.cellSize;
+            const float py = (static_cast<float>(j) + 0.5f + grid.jitterY * jit.y) * grid.cellSize;
+            if (count < maximum && xMin <= px && px <= xMax && yMin <= py && py <= yMax &&
+                pointInPolygon2D(polygon, pointCount, CVector2(px, py)))
+                out[count++] = CVector2(px, py);
+        }
+}

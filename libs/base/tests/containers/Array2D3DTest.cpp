@@ -1,0 +1,170 @@
+// Array2D, Array3D and Array3DY: strides, sizing rules and element lifetimes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "containers/Array2D.h"
+#include "containers/Array3D.h"
+#include "containers/Array3DY.h"
+#include "core/RefPtr.h"
+
+namespace {
+
+class Probe : public ReferenceQelOB {
+public:
+    int id = 0;
+    std::vector<int>* order = nullptr;
+    void dispose() override
+    {
+        if (order)
+            order->push_back(id);
+        delete this;
+    }
+};
+
+Array2D<int> numbered(int w, int h)
+{
+    Array2D<int> a(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a.set(CIVector2(x, y), 10 * y + x);
+    return a;
+}
+
+TEST(Array2D, RowsAreContiguousAndSameSizeKeepsTheBlock)
+{
+    Array2D<int> a = numbered(3, 2);
+    EXPECT_EQ(a.getData()[1 * 3 + 2], 12);
+    int* block = a.getData();
+    a.setSize(3, 2);
+    EXPECT_EQ(a.getData(), block);
+    EXPECT_EQ(a.get(CIVector2(2, 1)), 12);
+
+    Array2D<int> empty;
+    EXPECT_FALSE(empty.isDynamic());
+    empty.fill(5); // touches nothing
+    empty.setSize(0, 0);
+    EXPECT_TRUE(empty.isDynamic());
+    EXPECT_NE(empty.getData(), nullptr);
+    EXPECT_EQ(empty.width(), 0);
+}
+
+TEST(Array2D, SetSizeCopyKeepsTheOverlap)
+{
+    Array2D<int> a = numbered(3, 2);
+    a.setSizeCopy(2, 4);
+    EXPECT_EQ(a.width(), 2);
+    EXPECT_EQ(a.getLineLength(), 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(a.get(CIVector2(x, y)), 10 * y + x);
+    int* block = a.getData();
+    a.setSizeCopy(2, 4); // same size: nothing happens
+    EXPECT_EQ(a.getData(), block);
+    Array2D<int> none;
+    none.setSizeCopy(0, 0);
+    EXPECT_EQ(none.getData(), nullptr);
+
+    // A view with a longer line keeps its own stride when copied.
+    int storage[4 * 2] = {0, 1, 2, -1, 10, 11, 12, -1};
+    Array2D<int> view;
+    view.setView(storage, 3, 2, 4);
+    Array2D<int> copy(view);
+    EXPECT_EQ(copy.getLineLength(), 3);
+    EXPECT_EQ(copy.get(CIVector2(0, 1)), 10);
+    view.setSizeCopy(2, 2);
+    EXPECT_TRUE(view.isDynamic());
+    EXPECT_EQ(view.get(CIVector2(1, 1)), 11);
+    EXPECT_EQ(storage[3], -1); // the view's storage is left to its owner
+}
+
+TEST(Array2D, ReferencesAreReleasedOnceLastFirst)
+{
+    std::vector<int> order;
+    {
+        Array2D<qel_refptr<Probe>> a(2, 2);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(a.getData()[i].get(), nullptr);
+            Probe* p = new Probe;
+            p->id = i;
+            p->order = &order;
+            a.getData()[i] = p;
+        }
+        a.setSize(3, 1);
+        EXPECT_EQ(order, (std::vector<int>{3, 2, 1, 0}));
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(a.getData()[i].get(), nullptr);
+        Probe* p = new Probe;
+        p->id = 9;
+        p->order = &order;
+        a.set(CIVector2(1, 0), p);
+    }
+    EXPECT_EQ(order.back(), 9);
+    EXPECT_EQ(order.size(), 5u);
+
+    Array2D<std::string> strings(2, 2);
+    strings.fill("voxel");
+    Array2D<std::string> copy;
+    strings.copyToArray(copy);
+    EXPECT_EQ(copy.get(CIVector2(1, 1)), "voxel");
+}
+
+TEST(Array2D, CopyToReusesASameSizedTarget)
+{
+    Array2D<float> src(4, 3);
+    src.fill(2.5f);
+    Array2D<float> same(4, 3);
+    float* block = same.getData();
+    src.copyToFast(same);
+    EXPECT_EQ(same.getData(), block);
+    EXPECT_EQ(same.get(CIVector2(3, 2)), 2.5f);
+    Array2D<float> other(1, 1);
+    src.copyToArray(other);
+    EXPECT_TRUE(other.isDynamic());
+    EXPECT_EQ(other.width(), 4);
+    EXPECT_EQ(other.get(CIVector2(3, 2)), 2.5f);
+}
+
+TEST(Array3D, XFastestThenYThenZ)
+{
+    Array3D<int> a(3, 4, 5);
+    EXPECT_EQ(a.getSliceLength(), 12);
+    EXPECT_EQ(a.getLineLength(), 3);
+    a.fill(0);
+    a.set(1, 2, 3, 7);
+    EXPECT_EQ(a.getData()[3 * 12 + 2 * 3 + 1], 7);
+    Array3D<int> copy(a);
+    EXPECT_EQ(copy.get(CIVector3(1, 2, 3)), 7);
+    Array3D<qel_refptr<Probe>> refs(2, 2, 2);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(refs.getData()[i].get(), nullptr);
+}
+
+struct Cell12 {
+    uint32_t w[3];
+};
+static_assert(sizeof(Cell12) == 12);
+
+TEST(Array3DY, YInnermostAndSetSizeAlwaysDiscards)
+{
+    Array3DY<Cell12> a(2, 3, 4);
+    EXPECT_EQ(a.getSliceLength(), 6);
+    EXPECT_EQ(a.getLineLength(), 3);
+    EXPECT_EQ(a.getDataSize(), 2u * 3 * 4 * 12);
+    EXPECT_EQ(a.size(), CIVector3(2, 3, 4));
+    a.set(1, 2, 3, Cell12{{1, 2, 3}});
+    EXPECT_EQ(a.getData()[3 * 6 + 1 * 3 + 2].w[2], 3u);
+    Array3DY<Cell12> copy(a);
+    EXPECT_EQ(copy.get(CIVector3(1, 2, 3)).w[1], 2u);
+    a.setSize(2, 3, 4); // same size: contents discarded, cells zero
+    for (size_t i = 0; i < a.getCellCount(); ++i)
+        ASSERT_EQ(a.getData()[i].w[0] | a.getData()[i].w[1] | a.getData()[i].w[2], 0u);
+    copy.clear();
+    EXPECT_EQ(copy.get(1, 2, 3).w[1], 0u);
+    Array3DY<Cell12> empty;
+    empty.clear(); // no block: nothing happens
+    EXPECT_EQ(empty.getData(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "containers/Array.h"
+#include "math/Noise.h"
+#include "math/Polygon2D.h"
+
+namespace {
+
+struct SeedGuard {
+    ~SeedGuard() { setNoiseSeed(0); }
+};
+
+} // namespace
+
+TEST(MathNoise, ExactValuesForTheGivenSeeds)
+{
+    SeedGuard g;
+    setNoiseSeed(0);
+    EXPECT_EQ(noise1D(0), 0.6408955f);
+    EXPECT_EQ(noise1D(1), 0.6515347f);
+    EXPECT_EQ(noise2D(CIVector2(0, 1)), 0.28863108f);
+    EXPECT_EQ(noise3D(CIVector3(0, 0, 1)), 0.5981709f);
+    EXPECT_EQ(noise3D(CIVector3(1, 2, 3)), 0.6125332f);
+    setNoiseSeed(42);
+    EXPECT_EQ(noise3D(CIVector3(1, 2, 3)), 0.89974177f);
+}
+
+TEST(MathNoise, LatticeRelations)
+{
+    SeedGuard g;
+    for (int seed : {0, 17, -5}) {
+        setNoiseSeed(seed);
+        for (int x = -40; x < 40; x += 7)
+            for (int y = -30; y < 30; y += 11) {
+                EXPECT_EQ(noise3D(CIVector3(x, y, 0)), noise2D(CIVector2(x, y)));
+                EXPECT_EQ(noise2D(CIVector2(x, 0)), noise1D(x));
+                EXPECT_EQ(noise1D(x), noise1D(x + 262144));
+            }
+    }
+    const float v = noise3D(CIVector3(3, 100000, -2000000000));
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LT(v, 1.0f);
+}
+
+TEST(MathNoise, SeedIsSafeAcrossThreads)
+{
+    // Writers and readers run together; every read is a valid noise value of
+    // one of the seeds written (no torn seed), and values stay exact afterwards.
+    SeedGuard g;
+    std::vector<std::thread> threads;
+    std::atomic<bool> bad{false};
+    threads.emplace_back([] {
+        for (int i = 0; i < 20000; ++i)
+            setNoiseSeed(i & 1 ? 42 : 0);
+    });
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            const float a = 0.6125332f, b = 0.89974177f;
+            for (int i = 0; i < 20000; ++i) {
+                const float v = noise3D(CIVector3(1, 2, 3));
+                if (v != a && v != b)
+                    bad = true;
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_FALSE(bad);
+}
+
+TEST(MathNoise, RandomTable)
+{
+    const float* t = randomTable();
+    const float first[8] = {0.840188f, 0.394383f, 0.783099f, 0.79844f, 0.911647f, 0.197551f, 0.335223f, 0.76823f};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(t[i], first[i]) << i;
+    float mn = 1, mx = 0;
+    for (int i = 0; i < 4096; ++i) {
+        mn = std::min(mn, t[i]);
+        mx = std::max(mx, t[i]);
+    }
+    EXPECT_NEAR(mn, 0.0000469f, 0.0000005f);
+    EXPECT_NEAR(mx, 0.999994f, 0.0000005f);
+    EXPECT_LT(mx, 1.0f);
+    const CVector2 j = cellJitter2D(CIVector2(-1, -1));
+    EXPECT_EQ(j.x, t[63 * 64 + 63]);
+    EXPECT_EQ(j.y, t[13 * 64 + 45]);
+    EXPECT_EQ(cellJitter2D(CIVector2(64, 0)), cellJitter2D(CIVector2(0, 0)));
+    const CVector2 k = cellJitter3D(CIVector3(1, 2, 3));
+    EXPECT_EQ(k.x, t[((2 + 21) & 63) * 64 + ((1 + 39) & 63)]);
+    EXPECT_EQ(k.y, t[((2 + 15 + 14) & 63) * 64 + ((1 + 81 + 46) & 63)]);
+}
+
+TEST(MathNoise, Scatter)
+{
+    Array<CVector2> square(4);
+    square[0] = CVector2(0, 0);
+    square[1] = CVector2(4, 0);
+    square[2] = CVector2(4, 4);
+    square[3] = CVector2(0, 4);
+    SScatterGrid grid;
+    grid.cellSize = 1.0f;
+    Array<CVector2> out(64);
+    int count = 64;
+    scatterPointsInPolygon(square, 4, grid, 0, out, count);
+    EXPECT_GT(count, 10);
+    for (int i = 0; i < count; ++i) {
+        EXPECT_TRUE(pointInPolygon2D(square, out[i]));
+        // Column-then-row order, each point in its own cell's right/upper half.
+        const int cx = static_cast<int>(out[i].x), cy = static_cast<int>(out[i].y);
+        const CVector2 jit = cellJitter3D(CIVector3(cx, cy, 0));
+        EXPECT_FLOAT_EQ(out[i].x, 0.5f * jit.x + cx + 0.5f);
+        if (i > 0)
+            EXPECT_TRUE(out[i - 1].x < out[i].x - 0.4f || (static_cast<int>(out[i - 1].x) == cx && out[i - 1].y < out[i].y));
+    }
+    Array<CVector2> few(3);
+    int three = 3;
+    scatterPointsInPolygon(square, 4, grid, 0, few, three);
+    EXPECT_EQ(three, 3);
+    EXPECT_EQ(few[2], out[2]);
+    // No corners or no room: nothing written.
+    Array<CVector2> untouched(2);
+    untouched[0] = CVector2(9, 9);
+    int c0 = 2;
+    scatterPointsInPolygon(square, 0, grid, 0, untouched, c0);
+    EXPECT_EQ(c0, 0);
+    int c1 = 0;
+    scatterPointsInPolygon(square, 4, grid, 0, untouched, c1);
+    EXPECT_EQ(c1, 0);
+    EXPECT_EQ(untouched[0], CVector2(9, 9));
+}

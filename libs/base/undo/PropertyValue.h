@@ -1,0 +1,162 @@
+// Typed property values of the property model. A data container holds one
+// BaseProperty per property description of its class; the typed properties
+// that hold a plain value are Property<T> (the typed interface),
+// OrdinaryProperty<T> (a value without undo) and OrdinaryPropertyUndo<T> (a
+// value whose assignment is recorded in the calling thread's undo control and
+// reported to the value's listeners).
+#pragma once
+
+#include <cstdint>
+
+#include "core/QelOB.h"
+#include "undo/UndoControl.h"
+#include "undo/Watched.h"
+
+class DataContainer;
+class ClassDescription;
+
+// Bits of the flags word.
+enum : uint32_t {
+    kPropertyChanged = 0x001,
+    kPropertyHasChangeNode = 0x002,
+    kPropertyComputed = 0x004,
+    kPropertyConnectedInput = 0x008,
+    kPropertyConnectedOutput = 0x010,
+    kPropertyHasSources = 0x020,
+    kPropertyNotifies = 0x040,
+    kPropertyOwnsObject = 0x080,
+    kPropertySwitch = 0x100,
+};
+
+class BaseProperty : public CQelOB {
+public:
+    explicit BaseProperty(uint32_t flags = 0) : m_flags(flags) {}
+
+    // Copies the other property's value into this one; nothing here.
+    virtual void assignFrom(BaseProperty* /*other*/) {}
+    // Marks the value out of date.
+    virtual void calculate(int /*index*/, DataContainer* /*container*/, ClassDescription* /*description*/)
+    {
+        m_flags |= kPropertyChanged;
+    }
+    // Drops the value; nothing here.
+    virtual void clear() {}
+    virtual bool isEmpty() { return false; }
+    // Passes a deletion traversal on to held objects; nothing here.
+    virtual void collectReferences(CClassCollector* /*collector*/, DataContainer* /*container*/, int /*index*/) {}
+    // Archive form against a document node; the plain values keep theirs
+    // with the document archive.
+    virtual void read(CXNode* /*node*/, CWriteReadInterface* /*info*/, ClassDescription* /*description*/,
+                      ReferenceQelOB* /*owner*/, DataContainer* /*container*/, int /*index*/)
+    {
+    }
+    virtual void write(CXNode* /*node*/, CWriteReadInterface* /*info*/, ClassDescription* /*description*/,
+                       ReferenceQelOB* /*owner*/, DataContainer* /*container*/, int /*index*/)
+    {
+    }
+    using CQelOB::read;
+    using CQelOB::write;
+
+    uint32_t getFlags() const { return m_flags; }
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    bool isChanged() const { return (m_flags & kPropertyChanged) != 0; }
+    void clearChanged() { m_flags &= ~kPropertyChanged; }
+    bool testFlag0x02() const { return (m_flags & kPropertyHasChangeNode) != 0; }
+    void setFlag0x02() { m_flags |= kPropertyHasChangeNode; }
+    void clearFlag0x02() { m_flags &= ~kPropertyHasChangeNode; }
+    bool testFlag0x08() const { return (m_flags & kPropertyConnectedInput) != 0; }
+    void setFlag0x08(bool on) { setBit(kPropertyConnectedInput, on); }
+    bool testFlag0x10() const { return (m_flags & kPropertyConnectedOutput) != 0; }
+    void setFlag0x10(bool on) { setBit(kPropertyConnectedOutput, on); }
+
+protected:
+    void setBit(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+
+    uint32_t m_flags;
+};
+
+template <class T>
+class Property : public BaseProperty {
+public:
+    using BaseProperty::BaseProperty;
+
+    // Takes the other property's value through its getValue and stores it
+    // through this property's own setValue (so an undo property records it).
+    // A property of another value type is ignored.
+    void assignFrom(BaseProperty* other) override
+    {
+        auto* typed = dynamic_cast<Property<T>*>(other);
+        if (!typed)
+            return;
+        T value = typed->getValue();
+        setValue(&value);
+    }
+
+    virtual void setValue(const T* value) = 0;
+    virtual T getValue() = 0;
+    virtual bool equals(const T* value) = 0;
+    // A plain value owns nothing.
+    virtual void releaseOwned() {}
+    using CQelOB::equals;
+};
+
+// Equality of property values: int and bool by value, floats and float
+// vectors by floating-point equality per component (a NaN equals nothing,
+// 0.0 equals -0.0).
+template <class T>
+inline bool propertyValuesEqual(const T& a, const T& b)
+{
+    return a == b;
+}
+
+template <class T>
+class OrdinaryProperty : public Property<T> {
+public:
+    explicit OrdinaryProperty(uint32_t flags = 0, const T& value = T()) : Property<T>(flags), m_value(value) {}
+
+    void setValue(const T* value) override { m_value = *value; }
+    T getValue() override { return m_value; }
+    bool equals(const T* value) override { return propertyValuesEqual(m_value, *value); }
+
+private:
+    T m_value;
+};
+
+template <class T>
+class OrdinaryPropertyUndo : public Property<T> {
+public:
+    explicit OrdinaryPropertyUndo(uint32_t flags = 0, const T& value = T()) : Property<T>(flags), m_value(value) {}
+
+    ~OrdinaryPropertyUndo() override
+    {
+        CUndoControl* control = CUndoControl::peekCurrent();
+        if (control && control->getWatchCounter(&m_value) != 0)
+            control->notifyObjectDestroyed(&m_value);
+    }
+
+    // Recorded like a watched value: only the first change within a snapshot
+    // makes a record; listeners of the value's address see the change.
+    void setValue(const T* value) override
+    {
+        if (propertyValuesEqual(m_value, *value))
+            return;
+        CUndoControl* control = CUndoControl::getCurrent();
+        if (!control->isRecordingSuppressed(&m_value))
+            control->addCommand(new CWatchedUndo<T>(m_value, &m_value));
+        if (control->getWatchCounter(&m_value) != 0) {
+            control->notifyBeforeChange(&m_value);
+            m_value = *value;
+            control->notifyAfterChange(&m_value);
+        } else {
+            m_value = *value;
+        }
+    }
+    T getValue() override { return m_value; }
+    bool equals(const T* value) override { return propertyValuesEqual(m_value, *value); }
+
+    // The watched address of the value.
+    const void* valueAddress() const { return &m_value; }
+
+private:
+    T m_value;
+};

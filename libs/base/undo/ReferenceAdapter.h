@@ -1,0 +1,165 @@
+// Reference and list adapters: small counted objects through which archives,
+// property editors and data-flow sources read and change one reference member
+// (a qel_refptr<T>) or one reference list (a CReferenceList<T>) of an object
+// without knowing its class. The plain adapters act on the member directly;
+// the watched adapters record every change in the calling thread's undo
+// control and notify the member's listeners.
+#pragma once
+
+#include "containers/GrowList.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "undo/UndoControl.h"
+#include "undo/Watched.h"
+
+class CBaseReferenceAdapter : public ReferenceQelOB {
+public:
+    virtual ReferenceQelOB* get() = 0;
+    virtual void set(ReferenceQelOB* object) = 0;
+};
+
+class CBaseListReferenceAdapter : public ReferenceQelOB {
+public:
+    // No index is checked: callers stay below getCount (insert: up to it).
+    virtual ReferenceQelOB* get(int index) = 0;
+    virtual void set(int index, ReferenceQelOB* object) = 0;
+    virtual void removeAt(int index) = 0;
+    // Removes the first element identical to object; others leave the list
+    // unchanged.
+    virtual void remove(ReferenceQelOB* object) = 0;
+    virtual int getCount() = 0;
+    virtual void add(ReferenceQelOB* object) = 0;
+    virtual void insert(int index, ReferenceQelOB* object) = 0;
+    virtual void swap(int i, int j) = 0;
+    // -1 when absent.
+    virtual int indexOf(ReferenceQelOB* object) = 0;
+    virtual void clear() = 0;
+    virtual void registerListener(CUndoVectorListener* /*listener*/, ReferenceQelOB* /*cookie*/) {}
+    virtual void unregisterListener(CUndoVectorListener* /*listener*/, ReferenceQelOB* /*cookie*/) {}
+};
+
+namespace qel_adapter_detail {
+
+// The element type of an object handed through the untyped interface. The
+// adapters' users pass only elements of the member's type.
+template <class T>
+T* as(ReferenceQelOB* object)
+{
+    return static_cast<T*>(object);
+}
+
+} // namespace qel_adapter_detail
+
+template <class T>
+class CReferenceAdapter : public CBaseReferenceAdapter {
+public:
+    explicit CReferenceAdapter(qel_refptr<T>* target) : m_target(target) {}
+    ReferenceQelOB* get() override { return m_target->get(); }
+    void set(ReferenceQelOB* object) override { *m_target = qel_adapter_detail::as<T>(object); }
+
+private:
+    qel_refptr<T>* m_target;
+};
+
+template <class T>
+class CWatchedReferenceAdapter : public CBaseReferenceAdapter {
+public:
+    explicit CWatchedReferenceAdapter(qel_refptr<T>* target) : m_target(target) {}
+    ReferenceQelOB* get() override { return m_target->get(); }
+    void set(ReferenceQelOB* object) override { setWatchedReference(m_target, qel_adapter_detail::as<T>(object)); }
+
+private:
+    qel_refptr<T>* m_target;
+};
+
+template <class T>
+class CListReferenceAdapter : public CBaseListReferenceAdapter {
+public:
+    explicit CListReferenceAdapter(CReferenceList<T>* list) : m_list(list) {}
+
+    ReferenceQelOB* get(int index) override { return m_list->get(index); }
+    void set(int index, ReferenceQelOB* object) override { m_list->set(index, qel_adapter_detail::as<T>(object)); }
+    void removeAt(int index) override { m_list->removeAt(index); }
+    void remove(ReferenceQelOB* object) override { m_list->removeValue(qel_adapter_detail::as<T>(object)); }
+    int getCount() override { return m_list->getCount(); }
+    void add(ReferenceQelOB* object) override { m_list->pushBack(qel_adapter_detail::as<T>(object)); }
+    void insert(int index, ReferenceQelOB* object) override { m_list->insertAt(index, qel_adapter_detail::as<T>(object)); }
+    void swap(int i, int j) override { m_list->swap(i, j); }
+    int indexOf(ReferenceQelOB* object) override { return m_list->indexOf(qel_adapter_detail::as<T>(object)); }
+    void clear() override { m_list->clear(); }
+
+protected:
+    CReferenceList<T>* m_list;
+};
+
+template <class T>
+class CWatchedListReferenceAdapter : public CBaseListReferenceAdapter {
+public:
+    using List = CReferenceList<T>;
+    explicit CWatchedListReferenceAdapter(List* list) : m_list(list) {}
+
+    ReferenceQelOB* get(int index) override { return m_list->get(index); }
+
+    void set(int index, ReferenceQelOB* object) override
+    {
+        qel_refptr<T> old = m_list->get(index);
+        T* element = qel_adapter_detail::as<T>(object);
+        m_list->set(index, element);
+        CUndoControl* control = CUndoControl::getCurrent();
+        control->addCommand(new CWatchedListExchangeUndo<List>(m_list, old.get(), element, index));
+        if (m_list->getWatchCount() != 0)
+            control->notifyListExchange(m_list, index);
+    }
+
+    void removeAt(int index) override { m_list->deleteItemWatched(index); }
+
+    void remove(ReferenceQelOB* object) override
+    {
+        int index = m_list->indexOf(qel_adapter_detail::as<T>(object));
+        if (index >= 0)
+            m_list->deleteItemWatched(index);
+    }
+
+    int getCount() override { return m_list->getCount(); }
+
+    void add(ReferenceQelOB* object) override { m_list->pushBackWatched(qel_adapter_detail::as<T>(object)); }
+
+    void insert(int index, ReferenceQelOB* object) override
+    {
+        T* element = qel_adapter_detail::as<T>(object);
+        m_list->insertAt(index, element);
+        CUndoControl* control = CUndoControl::getCurrent();
+        control->addCommand(new CWatchedListInsertUndo<List>(m_list, index, element));
+        if (m_list->getWatchCount() != 0)
+            control->notifyListInsert(m_list, index);
+    }
+
+    // Records and announces before the elements change places.
+    void swap(int i, int j) override
+    {
+        CUndoControl* control = CUndoControl::getCurrent();
+        control->addCommand(new CWatchedListMoveUndo<List>(m_list, i, j));
+        if (m_list->getWatchCount() != 0)
+            control->notifyListMove(m_list, i, j);
+        m_list->swap(i, j);
+    }
+
+    int indexOf(ReferenceQelOB* object) override { return m_list->indexOf(qel_adapter_detail::as<T>(object)); }
+
+    void clear() override { m_list->clearWatched(); }
+
+    void registerListener(CUndoVectorListener* listener, ReferenceQelOB* cookie) override
+    {
+        CUndoControl::getCurrent()->registerListener(m_list, listener, cookie);
+        m_list->setWatchCount(m_list->getWatchCount() + 1);
+    }
+
+    void unregisterListener(CUndoVectorListener* listener, ReferenceQelOB* cookie) override
+    {
+        CUndoControl::getCurrent()->unregisterListener(m_list, listener, cookie);
+        m_list->setWatchCount(m_list->getWatchCount() - 1);
+    }
+
+private:
+    List* m_list;
+};

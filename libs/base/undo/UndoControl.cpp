@@ -1,0 +1,374 @@
+#include "undo/UndoControl.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "containers/GrowList.h"
+#include "core/Log.h"
+
+// ---------------------------------------------------------------------------
+// Snapshots
+
+void CUndoSnapShot::addCommand(CUndoCommand* command)
+{
+    qel_refptr<CUndoCommand> held(command);
+    const uintptr_t address = reinterpret_cast<uintptr_t>(command->getWatchedAddress());
+    auto it = std::lower_bound(m_addresses.begin(), m_addresses.end(), address);
+    if (it == m_addresses.end() || *it != address)
+        m_addresses.insert(it, address);
+    m_commands.push_back(held);
+}
+
+void CUndoSnapShot::undo()
+{
+    for (size_t i = m_commands.size(); i > 0; --i) {
+        qel_refptr<CUndoCommand> command = m_commands[i - 1];
+        command->undo();
+    }
+}
+
+void CUndoSnapShot::redo()
+{
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+        qel_refptr<CUndoCommand> command = m_commands[i];
+        command->redo();
+    }
+}
+
+void CUndoSnapShot::rollback()
+{
+    undo();
+    std::vector<qel_refptr<CUndoCommand>> gone;
+    gone.swap(m_commands);
+    m_addresses.clear();
+}
+
+bool CUndoSnapShot::containsAddress(const void* address)
+{
+    return std::binary_search(m_addresses.begin(), m_addresses.end(), reinterpret_cast<uintptr_t>(address));
+}
+
+unsigned CUndoSnapShot::getCommandCount() { return static_cast<unsigned>(m_commands.size()); }
+
+// ---------------------------------------------------------------------------
+// Documents
+
+CUndoDocument::CUndoDocument() { m_undo.push_back(new CUndoSnapShot()); }
+
+CUndoDocument::~CUndoDocument()
+{
+    // The redo stack goes first.
+    while (!m_redo.empty())
+        m_redo.pop_back();
+    while (!m_undo.empty())
+        m_undo.pop_back();
+}
+
+void CUndoDocument::snapshot() { m_undo.push_back(new CUndoSnapShot()); }
+
+void CUndoDocument::rollback()
+{
+    if (!m_undo.empty())
+        m_undo.back()->rollback();
+}
+
+void CUndoDocument::undo()
+{
+    if (m_undo.empty())
+        return;
+    qel_refptr<CUndoSnapShot> step = m_undo.back();
+    step->undo();
+    m_redo.push_back(step);
+    // The step may have been moved by a command; take it out by identity.
+    auto it = std::find_if(m_undo.rbegin(), m_undo.rend(), [&](const auto& s) { return s.get() == step.get(); });
+    if (it != m_undo.rend())
+        m_undo.erase(std::next(it).base());
+}
+
+void CUndoDocument::redo()
+{
+    if (m_redo.empty())
+        return;
+    qel_refptr<CUndoSnapShot> step = m_redo.back();
+    step->redo();
+    m_undo.push_back(step);
+    auto it = std::find_if(m_redo.rbegin(), m_redo.rend(), [&](const auto& s) { return s.get() == step.get(); });
+    if (it != m_redo.rend())
+        m_redo.erase(std::next(it).base());
+}
+
+void CUndoDocument::addCommand(CUndoCommand* command)
+{
+    qel_refptr<CUndoCommand> held(command);
+    if (m_undo.empty())
+        snapshot();
+    m_undo.back()->addCommand(command);
+    if (m_listener)
+        m_listener->documentChanged(this);
+}
+
+bool CUndoDocument::isRecordingSuppressed(const void* address)
+{
+    if (m_undo.empty())
+        return false;
+    return m_undo.back()->containsAddress(address);
+}
+
+void CUndoDocument::clearIfSnapShotIsEmpty()
+{
+    if (m_undo.empty() || m_undo.back()->getCommandCount() != 0)
+        return;
+    m_undo.pop_back();
+    qelLogLine("CUndoDocument::clearIfSnapShotIsEmpty() was successful");
+}
+
+// ---------------------------------------------------------------------------
+// Control
+
+namespace {
+
+// Destroys the thread's control when the thread ends.
+struct ControlHolder {
+    std::unique_ptr<CUndoControl> control;
+};
+thread_local ControlHolder t_control;
+
+} // namespace
+
+CUndoControl* CUndoControl::getCurrent()
+{
+    if (!t_control.control)
+        t_control.control = std::make_unique<CUndoControl>();
+    return t_control.control.get();
+}
+
+CUndoControl* CUndoControl::peekCurrent() { return t_control.control.get(); }
+
+CUndoControl::CUndoControl() : m_watchCounters(kWatchTableSize) { m_watchCounters.fill(0); }
+
+CUndoControl::~CUndoControl()
+{
+    m_document = nullptr;
+    m_listeners.clear();
+}
+
+void CUndoControl::attachDocument(CUndoDocument* document)
+{
+    if (m_attachDepth == 0 && document != m_document.get())
+        m_document = document;
+    ++m_attachDepth;
+}
+
+void CUndoControl::detachDocument(CUndoDocument* /*document*/)
+{
+    if (m_attachDepth == 1) {
+        m_document = nullptr;
+        m_attachDepth = 0;
+    } else {
+        --m_attachDepth;
+    }
+}
+
+void CUndoControl::setDocument(CUndoDocument* document) { m_document = document; }
+
+void CUndoControl::beginSnapshot()
+{
+    if (m_snapshotDepth == 0 && m_document) {
+        m_document->snapshot();
+        qelLogLine("CUndoControl::snapshot()");
+    }
+    ++m_snapshotDepth;
+}
+
+void CUndoControl::endSnapshot()
+{
+    if (m_snapshotDepth == 1) {
+        m_snapshotDepth = 0;
+        if (m_document)
+            m_document->clearIfSnapShotIsEmpty();
+    } else {
+        --m_snapshotDepth;
+    }
+}
+
+void CUndoControl::snapshot()
+{
+    if (!m_document)
+        return;
+    m_document->snapshot();
+    qelLogLine("CUndoControl::snapshot()");
+}
+
+void CUndoControl::undo()
+{
+    if (!m_document)
+        return;
+    qel_refptr<CUndoDocument> document = m_document;
+    document->undo();
+    qelLogLine("CUndoControl::undo()");
+}
+
+void CUndoControl::redo()
+{
+    if (!m_document)
+        return;
+    qel_refptr<CUndoDocument> document = m_document;
+    document->redo();
+    qelLogLine("CUndoControl::redo()");
+}
+
+void CUndoControl::rollback()
+{
+    if (m_document) {
+        qel_refptr<CUndoDocument> document = m_document;
+        document->rollback();
+    }
+}
+
+void CUndoControl::addCommand(CUndoCommand* command)
+{
+    if (!command)
+        return;
+    // Held for the call: without a document this is the only reference, and
+    // its release destroys the command.
+    qel_refptr<CUndoCommand> held(command);
+    if (m_document)
+        m_document->addCommand(command);
+}
+
+bool CUndoControl::isRecordingSuppressed(const void* address)
+{
+    if (!m_document)
+        return true;
+    return m_document->isRecordingSuppressed(address);
+}
+
+void CUndoControl::registerListener(const void* address, CUndoListener* listener, ReferenceQelOB* cookie)
+{
+    const uintptr_t key = reinterpret_cast<uintptr_t>(address);
+    auto it = m_listeners.find(key);
+    if (it == m_listeners.end()) {
+        it = m_listeners.emplace(key, Registrations()).first;
+        incrementWatchCounter(address);
+    }
+    it->second.emplace(listener, qel_refptr<ReferenceQelOB>(cookie));
+}
+
+void CUndoControl::unregisterListener(const void* address, CUndoListener* listener, ReferenceQelOB* /*cookie*/)
+{
+    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
+    if (it == m_listeners.end())
+        return;
+    Registrations gone;
+    auto reg = it->second.find(listener);
+    if (reg != it->second.end())
+        gone.insert(it->second.extract(reg));
+    if (it->second.empty()) {
+        m_listeners.erase(it);
+        decrementWatchCounter(address);
+    }
+}
+
+int CUndoControl::getListenerCount(const void* address) const
+{
+    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
+    return it == m_listeners.end() ? 0 : static_cast<int>(it->second.size());
+}
+
+std::vector<std::pair<CUndoListener*, qel_refptr<ReferenceQelOB>>> CUndoControl::listenersOf(const void* address) const
+{
+    std::vector<std::pair<CUndoListener*, qel_refptr<ReferenceQelOB>>> out;
+    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
+    if (it != m_listeners.end()) {
+        out.reserve(it->second.size());
+        for (const auto& [listener, cookie] : it->second)
+            out.emplace_back(listener, cookie);
+    }
+    return out;
+}
+
+void CUndoControl::notifyBeforeChange(const void* address)
+{
+    for (auto& [listener, cookie] : listenersOf(address))
+        static_cast<CUndoChangeListener*>(listener)->beforeChange(address, cookie.get());
+}
+
+void CUndoControl::notifyAfterChange(const void* address)
+{
+    for (auto& [listener, cookie] : listenersOf(address))
+        static_cast<CUndoChangeListener*>(listener)->afterChange(address, cookie.get());
+}
+
+void CUndoControl::notifyObjectDestroyed(const void* address)
+{
+    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
+    if (it == m_listeners.end())
+        return;
+    // The registrations leave the map before anyone is told, so a listener
+    // that unregisters itself from inside the call finds nothing to do.
+    Registrations gone = std::move(it->second);
+    m_listeners.erase(it);
+    decrementWatchCounter(address);
+    for (auto& [listener, cookie] : gone)
+        listener->objectDestroyed(address, cookie.get());
+}
+
+void CUndoControl::notifyListInsert(const void* list, int index)
+{
+    CUndoListIndex record{index, 0};
+    for (auto& [listener, cookie] : listenersOf(list))
+        static_cast<CUndoVectorListener*>(listener)->inserted(list, &record, cookie.get());
+}
+
+void CUndoControl::notifyListDelete(const void* list, int index)
+{
+    CUndoListIndex record{index, 0};
+    for (auto& [listener, cookie] : listenersOf(list))
+        static_cast<CUndoVectorListener*>(listener)->deleted(list, &record, cookie.get());
+}
+
+void CUndoControl::notifyListExchange(const void* list, int index)
+{
+    CUndoListIndex record{index, 0};
+    for (auto& [listener, cookie] : listenersOf(list))
+        static_cast<CUndoVectorListener*>(listener)->exchanged(list, &record, cookie.get());
+}
+
+void CUndoControl::notifyListMove(const void* list, int from, int to)
+{
+    CUndoListIndex record{from, to};
+    for (auto& [listener, cookie] : listenersOf(list))
+        static_cast<CUndoVectorListener*>(listener)->moved(list, &record, cookie.get());
+}
+
+void CUndoControl::notifyListClear(const void* list)
+{
+    for (auto& [listener, cookie] : listenersOf(list))
+        static_cast<CUndoVectorListener*>(listener)->cleared(list, cookie.get());
+}
+
+// ---------------------------------------------------------------------------
+
+CUndoDocumentGuard::CUndoDocumentGuard(CUndoDocument* document) : m_document(document)
+{
+    if (m_document)
+        CUndoControl::getCurrent()->attachDocument(m_document);
+}
+
+CUndoDocumentGuard::~CUndoDocumentGuard()
+{
+    if (m_document)
+        CUndoControl::getCurrent()->detachDocument(m_document);
+}
+
+void undoBeginSnapshot() { CUndoControl::getCurrent()->beginSnapshot(); }
+
+void undoEndSnapshot() { CUndoControl::getCurrent()->endSnapshot(); }
+
+// Called by the destructor of a reference list that has list listeners.
+void notifyWatchedListDestroyed(const void* list)
+{
+    CUndoControl* control = CUndoControl::peekCurrent();
+    if (control && control->getWatchCounter(list) != 0)
+        control->notifyObjectDestroyed(list);
+}
