@@ -1,0 +1,216 @@
+// VirtualPC benchmarks, each against a reference in the same run:
+//   instruction loop   a hand-assembled counting loop against the same loop
+//                      in C++, with the trace switch off and on
+//   heap               getMem/freeMem pairs and address lookups against
+//                      malloc/free and a std::map interval lookup
+//   collection         one collection over 100,000 live blocks against a
+//                      plain walk over the same number of std::vector slots
+// Every benchmark times both sides per iteration and reports the counters
+// ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+#include "codegen/VPCCompiler.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "heap/BuddyHeap.h"
+#include "vm/Trace.h"
+#include "vm/VirtualPC.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PairTimer {
+    double ours = 0, ref = 0;
+    template <class F>
+    static double time(F&& f)
+    {
+        const auto t0 = Clock::now();
+        f();
+        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    }
+    void report(benchmark::State& state, double items)
+    {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ours_ns"] = ours / n;
+        state.counters["ref_ns"] = ref / n;
+        state.counters["ratio"] = ours > 0 ? ref / ours : 0;
+        state.SetItemsProcessed(static_cast<int64_t>(items * n));
+    }
+};
+
+// The log lines of the machine go nowhere during the measurement.
+struct QuietLog {
+    QuietLog() { previous = qelSetLogSink([](std::string_view) {}); }
+    ~QuietLog() { qelSetLogSink(previous); }
+    QelLogSink previous;
+};
+
+// i := 0; while i < n do i := i + 1   (7 instructions per round)
+void countingLoop(BaseCompiler& g, int32_t n)
+{
+    g.emitSsp(20, 0);
+    g.emitLoadInt4(0);
+    g.emitStore4Mem(16);
+    int32_t top = g.getPosition();
+    g.emitLoad4Mem(16);
+    g.emitLoadInt4(n);
+    g.emitInt4Less();
+    int32_t exit = g.emitFjp();
+    g.emitLoad4Mem(16);
+    g.emitLoadInt4(1);
+    g.emitInt4Add();
+    g.emitStore4Mem(16);
+    g.patch(g.emitUjp(), top);
+    g.patchToHere(exit);
+    g.emitStp();
+}
+
+void BM_InstructionLoop(benchmark::State& state)
+{
+    QuietLog quiet;
+    const bool trace = state.range(0) != 0;
+    setPascalTrace(trace);
+    constexpr int32_t rounds = 100000;
+    VirtualProgram unit;
+    qel_refptr<ForeignFuncDescTable> table(new ForeignFuncDescTable);
+    VPCAssembler assembler(&unit, table.get());
+    VPCCompiler gen(&assembler);
+    countingLoop(gen, rounds);
+    qel_refptr<VirtualPC> machine(new VirtualPC(&unit, table.get()));
+    PairTimer t;
+    volatile int32_t sink = 0;
+    for (auto _ : state) {
+        machine->setIP(0);
+        machine->setSP(0);
+        t.ours += PairTimer::time([&] { machine->run(1 << 30); });
+        t.ref += PairTimer::time([&] {
+            volatile int32_t i = 0;
+            while (i < rounds)
+                i = i + 1;
+            sink = i;
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+    setPascalTrace(false);
+    t.report(state, 9.0 * rounds);
+}
+BENCHMARK(BM_InstructionLoop)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_HeapPairs(benchmark::State& state)
+{
+    QuietLog quiet;
+    setPascalTrace(false);
+    constexpr int n = 4096;
+    BuddyManager heap(4063680, 163456);
+    std::vector<int32_t> sizes(n);
+    CQelRandom rng(5);
+    for (int& s : sizes)
+        s = 8 + rng.next() % 500;
+    std::vector<int32_t> blocks(n);
+    std::vector<void*> pointers(n);
+    PairTimer t;
+    for (auto _ : state) {
+        t.ours += PairTimer::time([&] {
+            for (int i = 0; i < n; ++i)
+                blocks[i] = heap.getMem(sizes[i], 0, 0);
+            for (int i = 0; i < n; ++i)
+                heap.freeMem(blocks[i]);
+        });
+        t.ref += PairTimer::time([&] {
+            for (int i = 0; i < n; ++i)
+                pointers[i] = std::malloc(static_cast<size_t>(sizes[i]));
+            for (int i = 0; i < n; ++i)
+                std::free(pointers[i]);
+        });
+    }
+    t.report(state, 2.0 * n);
+}
+BENCHMARK(BM_HeapPairs)->Unit(benchmark::kMicrosecond);
+
+void BM_AddressLookup(benchmark::State& state)
+{
+    setPascalTrace(false);
+    constexpr int n = 4096;
+    BuddyManager heap(4063680, 163456);
+    std::map<int32_t, int32_t> intervals; // start -> end
+    std::vector<int32_t> probes;
+    CQelRandom rng(9);
+    for (int i = 0; i < n; ++i) {
+        int32_t size = 8 + rng.next() % 300;
+        int32_t a = heap.getMem(size, 0, 0);
+        intervals.emplace(a, a + size);
+        probes.push_back(a + rng.next() % size);
+    }
+    PairTimer t;
+    int64_t found = 0;
+    for (auto _ : state) {
+        t.ours += PairTimer::time([&] {
+            for (int32_t p : probes)
+                found += heap.isBlock(p);
+        });
+        t.ref += PairTimer::time([&] {
+            for (int32_t p : probes) {
+                auto it = intervals.upper_bound(p);
+                found += it != intervals.begin() && std::prev(it)->second > p;
+            }
+        });
+    }
+    benchmark::DoNotOptimize(found);
+    t.report(state, static_cast<double>(probes.size()));
+}
+BENCHMARK(BM_AddressLookup)->Unit(benchmark::kMicrosecond);
+
+void BM_Collection(benchmark::State& state)
+{
+    QuietLog quiet;
+    setPascalTrace(false);
+    constexpr int live = 100000;
+    VirtualProgram unit;
+    // A node with one reference at offset 0; the global frame holds the head.
+    CTypeInfo* info = unit.getTypeInfo();
+    int32_t node = info->addDebugType(new CDebugRecord(8));
+    info->getGCRecord(node).count = 1;
+    info->getGCRecord(node).stride = 8;
+    info->getGCRecord(node).add(0, node);
+    int32_t globals = info->addDebugType(new CDebugRecord(20));
+    info->getGCRecord(globals).count = 1;
+    info->getGCRecord(globals).stride = 20;
+    info->getGCRecord(globals).add(16, node);
+    qel_refptr<ForeignFuncDescTable> table(new ForeignFuncDescTable);
+    VPCAssembler assembler(&unit, table.get());
+    VPCCompiler gen(&assembler);
+    gen.emitSsp(20, globals);
+    gen.emitStp();
+    qel_refptr<VirtualPC> machine(new VirtualPC(&unit, table.get()));
+    machine->run(10);
+    int32_t head = 0;
+    for (int i = 0; i < live; ++i) {
+        int32_t b = machine->allocate(8, node);
+        machine->writeInt(b, head);
+        head = b;
+    }
+    machine->writeInt(16, head);
+    std::vector<int32_t> next(live);
+    for (int i = 0; i < live; ++i)
+        next[i] = i + 1 < live ? i + 1 : -1;
+    PairTimer t;
+    int64_t walked = 0;
+    for (auto _ : state) {
+        t.ours += PairTimer::time([&] { machine->collectGarbage(); });
+        t.ref += PairTimer::time([&] {
+            for (int i = 0; i >= 0; i = next[i])
+                ++walked;
+        });
+    }
+    benchmark::DoNotOptimize(walked);
+    t.report(state, live);
+}
+BENCHMARK(BM_Collection)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,297 @@
+#include "heap/BuddyHeap.h"
+
+#include <algorithm>
+
+#include "text/NumberFormat.h"
+#include "vm/Trace.h"
+
+BuddyContainer::~BuddyContainer()
+{
+    for (BuddyBase* child : children)
+        if (child && !child->isElement())
+            delete child;
+}
+
+BuddyManager::BuddyManager(int32_t regionSize, int32_t base) : m_base(base), m_regionSize(std::max(0, regionSize))
+{
+    int32_t n = 0;
+    for (uint32_t z = static_cast<uint32_t>(m_regionSize); z; z >>= 1)
+        ++n;
+    m_orderCount = n;
+    m_free.assign(static_cast<size_t>(n), nullptr);
+    m_taken.assign(static_cast<size_t>(n), nullptr);
+    m_blockSizes.resize(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        m_blockSizes[static_cast<size_t>(i)] = static_cast<int32_t>(int64_t(1) << i);
+    m_topBlockSize = n > 0 ? static_cast<int32_t>(int64_t(1) << (n - 1)) : 0;
+    m_freeBytes = m_topBlockSize;
+
+    int64_t span = 8;
+    while (span <= m_regionSize && span < (int64_t(1) << 30))
+        span *= 8;
+    m_root = createContainer(nullptr, static_cast<int32_t>(span), 0);
+
+    if (n > 0) {
+        BuddyElement* top = new BuddyElement;
+        top->order = n - 1;
+        top->blockSize = m_topBlockSize;
+        pushFront(m_free, top);
+        m_elementCount = 1;
+    }
+}
+
+BuddyManager::~BuddyManager()
+{
+    // The index first: its destructor looks at its children's kinds.
+    delete m_root;
+    destroyElements(m_free);
+    destroyElements(m_taken);
+}
+
+void BuddyManager::destroyElements(std::vector<BuddyElement*>& lists)
+{
+    for (BuddyElement*& head : lists) {
+        while (head) {
+            BuddyElement* next = head->next;
+            delete head;
+            head = next;
+        }
+    }
+}
+
+BuddyContainer* BuddyManager::createContainer(BuddyContainer* parent, int32_t span, int32_t start)
+{
+    pascalTrace(CQelString(u"Create BuddyContainer(") + fromInt(span) + u")");
+    return new BuddyContainer(parent, span, start);
+}
+
+int32_t BuddyManager::orderOf(int32_t size)
+{
+    int32_t k = 0;
+    while ((int64_t(1) << k) < size)
+        ++k;
+    return k;
+}
+
+void BuddyManager::pushFront(std::vector<BuddyElement*>& lists, BuddyElement* e)
+{
+    BuddyElement*& head = lists[static_cast<size_t>(e->order)];
+    e->previous = nullptr;
+    e->next = head;
+    if (head)
+        head->previous = e;
+    head = e;
+}
+
+void BuddyManager::unlink(std::vector<BuddyElement*>& lists, BuddyElement* e)
+{
+    BuddyElement*& head = lists[static_cast<size_t>(e->order)];
+    if (e->previous)
+        e->previous->next = e->next;
+    else if (head == e)
+        head = e->next;
+    if (e->next)
+        e->next->previous = e->previous;
+    e->previous = e->next = nullptr;
+}
+
+int32_t BuddyManager::getMem(int32_t size, int32_t typeIndex, int32_t flag)
+{
+    const int32_t s = std::max(size, 8);
+    if (isPascalTraceOn())
+        pascalTrace(CQelString(u"getMem(") + fromInt(s) + u", " + fromInt(typeIndex) + u");");
+    const int32_t k = orderOf(s);
+    if (k >= m_orderCount)
+        return 0;
+    int32_t j = k;
+    while (j < m_orderCount && !m_free[static_cast<size_t>(j)])
+        ++j;
+    if (j >= m_orderCount)
+        return 0;
+    BuddyElement* e = m_free[static_cast<size_t>(j)];
+    unlink(m_free, e);
+    while (j > k) {
+        e->state = BuddyElement::Split;
+        pushFront(m_taken, e);
+        const int32_t half = m_blockSizes[static_cast<size_t>(j - 1)];
+        BuddyElement* left = new BuddyElement;
+        BuddyElement* right = new BuddyElement;
+        left->offset = e->offset;
+        right->offset = e->offset + half;
+        left->order = right->order = j - 1;
+        left->blockSize = right->blockSize = half;
+        left->parent = right->parent = e;
+        left->buddy = right;
+        right->buddy = left;
+        m_elementCount += 2;
+        pushFront(m_free, right);
+        e = left;
+        --j;
+    }
+    e->state = BuddyElement::Used;
+    pushFront(m_taken, e);
+    e->requestedSize = s;
+    e->flag = static_cast<uint8_t>(flag);
+    e->typeIndex = typeIndex;
+    e->mark = m_markNumber - 1; // unmarked until the next marking reaches it
+    enterIndex(e);
+    m_freeBytes -= e->blockSize;
+    m_usedBytes += s;
+    return m_base + e->offset;
+}
+
+void BuddyManager::release(BuddyElement* e)
+{
+    m_freeBytes += e->blockSize;
+    m_usedBytes -= e->requestedSize;
+    removeIndex(e);
+    for (;;) {
+        unlink(e->state == BuddyElement::Free ? m_free : m_taken, e);
+        BuddyElement* b = e->buddy;
+        if (!b || b->state != BuddyElement::Free)
+            break;
+        unlink(m_free, b);
+        BuddyElement* parent = e->parent;
+        delete e;
+        delete b;
+        m_elementCount -= 2;
+        e = parent;
+    }
+    e->state = BuddyElement::Free;
+    pushFront(m_free, e);
+}
+
+void BuddyManager::freeMem(int32_t address)
+{
+    if (BuddyElement* e = findBlock(address))
+        release(e);
+}
+
+void BuddyManager::sweep()
+{
+    for (int32_t order = 0; order < m_orderCount; ++order) {
+        BuddyElement* e = m_taken[static_cast<size_t>(order)];
+        while (e) {
+            BuddyElement* next = e->next;
+            if (e->state == BuddyElement::Used && e->mark != m_markNumber)
+                release(e);
+            e = next;
+        }
+    }
+}
+
+BuddyElement* BuddyManager::findBlock(int32_t address) const
+{
+    const int64_t r = static_cast<int64_t>(address) - m_base;
+    if (r < 0 || r >= m_root->span)
+        return nullptr;
+    const BuddyContainer* n = m_root;
+    for (;;) {
+        const int32_t w = n->span / 8;
+        const BuddyBase* child = n->children[(r - n->start) / w];
+        if (!child)
+            return nullptr;
+        if (child->isElement())
+            return const_cast<BuddyElement*>(static_cast<const BuddyElement*>(child));
+        n = static_cast<const BuddyContainer*>(child);
+    }
+}
+
+void BuddyManager::enterIndex(BuddyElement* e)
+{
+    BuddyContainer* n = m_root;
+    const int32_t o = e->offset;
+    while (e->blockSize < n->span / 8) {
+        const int32_t w = n->span / 8;
+        const int32_t slot = (o - n->start) / w;
+        BuddyBase*& child = n->children[slot];
+        if (!child) {
+            child = createContainer(n, w, n->start + slot * w);
+            child->unreferenced = 0;
+            --n->emptySlots;
+        }
+        n = static_cast<BuddyContainer*>(child);
+    }
+    const int32_t w = n->span / 8;
+    const int32_t first = (o - n->start) / w;
+    const int32_t last = (o + e->blockSize - 1 - n->start) / w;
+    for (int32_t slot = first; slot <= last; ++slot) {
+        if (!n->children[slot])
+            --n->emptySlots;
+        n->children[slot] = e;
+    }
+    e->unreferenced = 0;
+}
+
+void BuddyManager::removeIndex(BuddyElement* e)
+{
+    BuddyContainer* n = m_root;
+    const int32_t o = e->offset;
+    for (;;) {
+        const int32_t w = n->span / 8;
+        BuddyBase* child = n->children[(o - n->start) / w];
+        if (!child || child->isElement())
+            break;
+        n = static_cast<BuddyContainer*>(child);
+    }
+    for (BuddyBase*& child : n->children) {
+        if (child == e) {
+            child = nullptr;
+            ++n->emptySlots;
+        }
+    }
+    e->unreferenced = 1;
+    while (n != m_root && n->emptySlots == 8) {
+        BuddyContainer* parent = n->parent;
+        for (BuddyBase*& child : parent->children) {
+            if (child == n) {
+                child = nullptr;
+                ++parent->emptySlots;
+            }
+        }
+        delete n;
+        n = parent;
+    }
+}
+
+int32_t BuddyManager::getBlockSize(int32_t address)
+{
+    BuddyElement* e = findBlock(address);
+    return e ? e->requestedSize : 0;
+}
+
+int32_t BuddyManager::getBlockType(int32_t address)
+{
+    BuddyElement* e = findBlock(address);
+    return e ? e->typeIndex : 0;
+}
+
+bool BuddyManager::isBlock(int32_t address) { return findBlock(address) != nullptr; }
+
+bool BuddyManager::isInsideBlock(int32_t address)
+{
+    BuddyElement* e = findBlock(address);
+    return e && static_cast<int64_t>(address) < static_cast<int64_t>(m_base) + e->offset + e->requestedSize;
+}
+
+bool BuddyManager::markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+{
+    BuddyElement* e = findBlock(address);
+    if (!e)
+        return false;
+    e->mark = m_markNumber;
+    if (typeIndex)
+        *typeIndex = e->typeIndex;
+    if (requestedSize)
+        *requestedSize = e->requestedSize;
+    if (blockStart)
+        *blockStart = m_base + e->offset;
+    return true;
+}
+
+int32_t BuddyManager::countUsedBlocks() const
+{
+    int32_t n = 0;
+    forEachUsed([&](const BuddyElement&) { ++n; });
+    return n;
+}

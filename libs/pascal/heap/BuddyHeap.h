@@ -1,0 +1,144 @@
+// The allocator of the heap part of a VirtualPC's memory. It hands out VM
+// addresses and never touches the memory itself; per block it keeps a type
+// index, a requested size and a mark, so that the collector can find the
+// block behind any address, mark it and free every unmarked block.
+//
+// BuddyManager is a binary buddy allocator over the largest power of two that
+// fits the region, with an 8-way range tree (the block index) that maps an
+// address to the used block containing it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/QelOB.h"
+
+class MemoryManager : public CQelOB {
+public:
+    // 0 when no free block is large enough.
+    virtual int32_t getMem(int32_t size, int32_t typeIndex, int32_t flag) = 0;
+    // Frees the used block holding the address; other addresses are ignored.
+    virtual void freeMem(int32_t address) = 0;
+    // Requested size / type index of the used block holding the address; 0
+    // when none.
+    virtual int32_t getBlockSize(int32_t address) = 0;
+    virtual int32_t getBlockType(int32_t address) = 0;
+    virtual bool isBlock(int32_t address) = 0;
+    // Whether the address lies within the requested bytes of its block.
+    virtual bool isInsideBlock(int32_t address) = 0;
+    virtual void beginMark() = 0;
+    // Marks the used block holding the address and fills the outputs; false
+    // when there is none.
+    virtual bool markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart) = 0;
+    // Frees every used block whose mark differs from the mark number.
+    virtual void sweep() = 0;
+};
+
+class BuddyBase : public CQelOB {
+public:
+    virtual bool isElement() const = 0;
+    // 1 while no container slot refers to the node.
+    uint8_t unreferenced = 1;
+};
+
+class BuddyElement : public BuddyBase {
+public:
+    enum State : int32_t { Free = 0, Split = 1, Used = 2 };
+
+    bool isElement() const override { return true; }
+
+    int32_t blockSize = 0;
+    int32_t requestedSize = 0;
+    int32_t offset = 0;
+    int32_t order = 0;
+    int32_t typeIndex = 0;
+    int32_t mark = 0;
+    uint8_t flag = 0;
+    int32_t state = Free;
+    BuddyElement* previous = nullptr;
+    BuddyElement* next = nullptr;
+    BuddyElement* buddy = nullptr;
+    BuddyElement* parent = nullptr;
+};
+
+class BuddyContainer : public BuddyBase {
+public:
+    BuddyContainer(BuddyContainer* parentContainer, int32_t spanBytes, int32_t startOffset)
+        : parent(parentContainer), span(spanBytes), start(startOffset)
+    {
+    }
+    ~BuddyContainer() override;
+    bool isElement() const override { return false; }
+
+    BuddyContainer* parent;
+    int32_t span;
+    int32_t start;
+    int32_t emptySlots = 8;
+    BuddyBase* children[8] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+};
+
+class BuddyManager : public MemoryManager {
+public:
+    // A manager for regionSize bytes from the VM address base.
+    BuddyManager(int32_t regionSize, int32_t base);
+    ~BuddyManager() override;
+    BuddyManager(const BuddyManager&) = delete;
+    BuddyManager& operator=(const BuddyManager&) = delete;
+
+    int32_t getMem(int32_t size, int32_t typeIndex, int32_t flag) override;
+    void freeMem(int32_t address) override;
+    int32_t getBlockSize(int32_t address) override;
+    int32_t getBlockType(int32_t address) override;
+    bool isBlock(int32_t address) override;
+    bool isInsideBlock(int32_t address) override;
+    void beginMark() override { ++m_markNumber; }
+    bool markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart) override;
+    void sweep() override;
+
+    // The used block holding the address, or null.
+    BuddyElement* findBlock(int32_t address) const;
+
+    int32_t getOrderCount() const { return m_orderCount; }
+    int32_t getTopBlockSize() const { return m_topBlockSize; }
+    int32_t getFreeBytes() const { return m_freeBytes; }
+    int32_t getUsedBytes() const { return m_usedBytes; }
+    int32_t getElementCount() const { return m_elementCount; }
+    int32_t getMarkNumber() const { return m_markNumber; }
+    int32_t getBase() const { return m_base; }
+    int32_t getRegionSize() const { return m_regionSize; }
+    const BuddyContainer* getRoot() const { return m_root; }
+    // Number of used blocks (walks the taken lists).
+    int32_t countUsedBlocks() const;
+    // Visits every used block.
+    template <class F>
+    void forEachUsed(F&& visit) const
+    {
+        for (BuddyElement* head : m_taken)
+            for (BuddyElement* e = head; e; e = e->next)
+                if (e->state == BuddyElement::Used)
+                    visit(*e);
+    }
+
+private:
+    static int32_t orderOf(int32_t size);
+    void pushFront(std::vector<BuddyElement*>& lists, BuddyElement* e);
+    void unlink(std::vector<BuddyElement*>& lists, BuddyElement* e);
+    void release(BuddyElement* e);
+    void enterIndex(BuddyElement* e);
+    void removeIndex(BuddyElement* e);
+    BuddyContainer* createContainer(BuddyContainer* parent, int32_t span, int32_t start);
+    void destroyElements(std::vector<BuddyElement*>& lists);
+
+    std::vector<BuddyElement*> m_free;
+    std::vector<BuddyElement*> m_taken;
+    std::vector<int32_t> m_blockSizes;
+    int32_t m_markNumber = 0;
+    int32_t m_orderCount = 0;
+    int32_t m_topBlockSize = 0;
+    int32_t m_freeBytes = 0;
+    int32_t m_usedBytes = 0;
+    int32_t m_elementCount = 0;
+    int32_t m_base = 0;
+    int32_t m_regionSize = 0;
+    BuddyContainer* m_root = nullptr;
+};

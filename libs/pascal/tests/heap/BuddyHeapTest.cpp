@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "PascalTestSupport.h"
+#include "heap/BuddyHeap.h"
+
+using namespace pascaltest;
+
+namespace {
+
+constexpr int32_t Region = 4063680;
+constexpr int32_t Base = 131072 + 32384;
+
+TEST(BuddyHeapTest, RegionOfTheMachineHasItsOrdersTopBlockAndRoot)
+{
+    LogCapture log;
+    BuddyManager heap(Region, Base);
+    EXPECT_EQ(heap.getOrderCount(), 22);
+    EXPECT_EQ(heap.getTopBlockSize(), 2097152);
+    EXPECT_EQ(heap.getRoot()->span, 16777216);
+    EXPECT_EQ(heap.getFreeBytes(), 2097152);
+    EXPECT_EQ(heap.getElementCount(), 1);
+    EXPECT_EQ(log.count("Create BuddyContainer(16777216)"), 1);
+}
+
+TEST(BuddyHeapTest, SmallRequestsTakeEightBytesFromTheBase)
+{
+    LogCapture log;
+    BuddyManager heap(Region, Base);
+    EXPECT_EQ(heap.getMem(1, 0, 0), Base);
+    EXPECT_EQ(heap.getBlockSize(Base), 8);
+    EXPECT_EQ(heap.getMem(8, 0, 0), Base + 8);
+    EXPECT_EQ(heap.getUsedBytes(), 16);
+    EXPECT_EQ(log.count("getMem(8, 0);"), 2);
+}
+
+TEST(BuddyHeapTest, RequestsBeyondTheTopBlockFail)
+{
+    LogCapture log(false);
+    BuddyManager heap(Region, Base);
+    EXPECT_EQ(heap.getMem(2097153, 0, 0), 0);
+    EXPECT_EQ(heap.getMem(2097152, 3, 0), Base);
+    EXPECT_EQ(heap.getMem(8, 0, 0), 0);
+    EXPECT_TRUE(log.lines.empty()); // nothing is logged with the trace off
+}
+
+TEST(BuddyHeapTest, FreeingBothHalvesMergesBackToTheTopBlock)
+{
+    LogCapture log(false);
+    BuddyManager heap(Region, Base);
+    int32_t a = heap.getMem(8, 0, 0);
+    int32_t b = heap.getMem(8, 0, 0);
+    int32_t c = heap.getMem(1000, 0, 0);
+    EXPECT_GT(heap.getElementCount(), 1);
+    heap.freeMem(b);
+    heap.freeMem(a + 3); // any address inside the block frees it
+    heap.freeMem(Base - 100); // not a block: ignored
+    heap.freeMem(c);
+    EXPECT_EQ(heap.getFreeBytes(), 2097152);
+    EXPECT_EQ(heap.getElementCount(), 1);
+    EXPECT_EQ(heap.getUsedBytes(), 0);
+    EXPECT_EQ(heap.getRoot()->emptySlots, 8);
+    // The whole region can be handed out again.
+    EXPECT_EQ(heap.getMem(2097152, 0, 0), Base);
+}
+
+TEST(BuddyHeapTest, LookupsFindTheBlockBehindAnyAddress)
+{
+    LogCapture log(false);
+    BuddyManager heap(Region, Base);
+    heap.getMem(8, 0, 0);
+    int32_t block = heap.getMem(40, 7, 0); // a 64-byte block
+    ASSERT_NE(block, 0);
+    EXPECT_EQ(heap.getBlockType(block + 32), 7);
+    EXPECT_EQ(heap.getBlockSize(block + 32), 40);
+    EXPECT_TRUE(heap.isBlock(block + 63));
+    EXPECT_TRUE(heap.isInsideBlock(block + 39));
+    EXPECT_FALSE(heap.isInsideBlock(block + 40));
+    EXPECT_FALSE(heap.isBlock(block + 64));
+    EXPECT_FALSE(heap.isBlock(Base - 1));
+    EXPECT_FALSE(heap.isBlock(Base + 16777216));
+    int32_t type = 0, size = 0, start = 0;
+    EXPECT_TRUE(heap.markBlock(block + 50, &type, &size, &start));
+    EXPECT_EQ(type, 7);
+    EXPECT_EQ(size, 40);
+    EXPECT_EQ(start, block);
+}
+
+TEST(BuddyHeapTest, SweepFreesWhatTheMarkingDidNotReach)
+{
+    LogCapture log(false);
+    BuddyManager heap(Region, Base);
+    int32_t a = heap.getMem(100, 0, 0);
+    int32_t b = heap.getMem(5000, 0, 0);
+    heap.beginMark();
+    EXPECT_TRUE(heap.markBlock(b, nullptr, nullptr, nullptr));
+    heap.sweep();
+    EXPECT_FALSE(heap.isBlock(a));
+    EXPECT_TRUE(heap.isBlock(b));
+    EXPECT_EQ(heap.countUsedBlocks(), 1);
+    // A later marking without b frees it as well.
+    heap.beginMark();
+    heap.sweep();
+    EXPECT_EQ(heap.countUsedBlocks(), 0);
+    EXPECT_EQ(heap.getElementCount(), 1);
+}
+
+TEST(BuddyHeapTest, ManyBlocksStayConsistent)
+{
+    LogCapture log(false);
+    BuddyManager heap(Region, Base);
+    std::vector<int32_t> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        int32_t a = heap.getMem(8 + (i * 37) % 300, i, 0);
+        ASSERT_NE(a, 0);
+        blocks.push_back(a);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+        EXPECT_EQ(heap.getBlockType(blocks[i] + 4), static_cast<int32_t>(i));
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        heap.freeMem(blocks[i]);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        heap.freeMem(blocks[i]);
+    EXPECT_EQ(heap.getFreeBytes(), 2097152);
+    EXPECT_EQ(heap.getElementCount(), 1);
+}
+
+} // namespace
