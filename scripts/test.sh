@@ -22,4 +22,15 @@ ctest --output-on-failure -j "$jobs" -LE gl
 if ctest -N -L gl | grep -q "Total Tests: [1-9]"; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" -L gl
 fi
+
+# The libFuzzer targets: a second build with clang, sanitizers on, each fuzz
+# test running a bounded number of inputs from its seed corpus.
+if command -v clang++ >/dev/null 2>&1; then
+  fuzz_build="$root/build/fuzz"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DORB_SANITIZE=ON -DORB_FUZZ=ON -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=OFF
+  cmake --build "$fuzz_build" -j "$jobs" --target fuzz_targets
+  (cd "$fuzz_build" && ctest --output-on-failure -j "$jobs" -L fuzz)
+fi
 echo "test.sh: all tests passed"

@@ -223,9 +223,10 @@ void CMinMaxFileStream::seek(int offset, int origin)
     CFileStream::seek64(std::clamp(target, m_windowStart, m_windowEnd), 0);
 }
 
-int64_t CMinMaxFileStream::tell() { return CFileStream::tell() - m_windowStart; }
-int64_t CMinMaxFileStream::tellRead() { return CFileStream::tellRead() - m_windowStart; }
-int64_t CMinMaxFileStream::tellWrite() { return CFileStream::tellWrite() - m_windowStart; }
+// Reading and writing share the file's one position.
+int64_t CMinMaxFileStream::tell() { return filePosition() - m_windowStart; }
+int64_t CMinMaxFileStream::tellRead() { return filePosition() - m_windowStart; }
+int64_t CMinMaxFileStream::tellWrite() { return filePosition() - m_windowStart; }
 
 bool CMinMaxFileStream::eof() { return CFileStream::eof() || filePosition() >= m_windowEnd; }
 

@@ -176,11 +176,12 @@ int CZipMemoryStream::fill()
     // the data ends, the source is exhausted or zlib reports damage.
     for (;;) {
         if (zs.avail_in == 0) {
-            if (!m_other || m_other->eof())
+            // The source ended before the compressed data did: truncated.
+            const int n = (!m_other || m_other->eof()) ? 0 : m_other->read(m_input, kBufferSize);
+            if (n <= 0) {
+                m_failed = true;
                 return 0;
-            const int n = m_other->read(m_input, kBufferSize);
-            if (n <= 0)
-                return 0;
+            }
             zs.next_in = m_input;
             zs.avail_in = static_cast<uInt>(n);
         }
@@ -229,7 +230,11 @@ int CZipMemoryStream::read(void* buffer, int length)
 
 bool CZipMemoryStream::eof()
 {
-    return m_mode == ModeInflate && m_streamEnded && m_outputPosition >= m_outputAvailable;
+    if (m_mode != ModeInflate)
+        return false;
+    // Damaged data ends the stream as well, so that a reader looping until
+    // the end never spins on a decompressor that produces nothing more.
+    return (m_streamEnded || m_failed) && m_outputPosition >= m_outputAvailable;
 }
 
 void CZipMemoryStream::endInflate(uint64_t& totalOut, uint64_t& totalIn)
@@ -249,26 +254,4 @@ void CZipMemoryStream::endInflate()
 {
     uint64_t a, b;
     endInflate(a, b);
-}
-
-// ---------------------------------------------------------------------------
-uint32_t zipCompressBound(uint32_t length)
-{
-    return static_cast<uint32_t>(compressBound(length));
-}
-
-int zipCompress(void* destination, uint64_t* destinationLength, const void* source, uint32_t sourceLength)
-{
-    uLongf len = static_cast<uLongf>(*destinationLength);
-    const int ret = compress(static_cast<Bytef*>(destination), &len, static_cast<const Bytef*>(source), sourceLength);
-    *destinationLength = len;
-    return ret;
-}
-
-int zipUncompress(void* destination, uint64_t* destinationLength, const void* source, uint32_t sourceLength)
-{
-    uLongf len = static_cast<uLongf>(*destinationLength);
-    const int ret = uncompress(static_cast<Bytef*>(destination), &len, static_cast<const Bytef*>(source), sourceLength);
-    *destinationLength = len;
-    return ret;
 }

@@ -9,6 +9,7 @@
 
 #include "core/RefPtr.h"
 #include "io/Stream.h"
+#include "io/ZipBlock.h"
 
 // The zlib state of one CZipMemoryStream (defined where zlib is included).
 class CZipInternData;
@@ -64,11 +65,11 @@ public:
     int64_t tellRead() override { return 0; }
     int64_t tellWrite() override { return 0; }
     int getSize() override { return 0; }
-    // True only when decompressing, the zlib data has ended and every expanded
-    // byte has been read.
+    // True only when decompressing and every expanded byte has been read,
+    // after the zlib data ended or turned out damaged (see hasFailed).
     bool eof() override;
-    // Equals eof(); damaged data is reported by hasFailed.
-    bool hasError() override { return eof(); }
+    // Equals eof(), or a failure of compressing or expanding.
+    bool hasError() override { return eof() || m_failed; }
 
     // zlib reported damaged data or an internal error, or the target did not
     // take the compressed bytes.
@@ -99,8 +100,3 @@ private:
     bool m_zlibActive = false;
 };
 
-// Whole-block helpers over zlib's compressBound / compress / uncompress.
-uint32_t zipCompressBound(uint32_t length);
-// destinationLength: capacity in, compressed size out. Returns zlib's code.
-int zipCompress(void* destination, uint64_t* destinationLength, const void* source, uint32_t sourceLength);
-int zipUncompress(void* destination, uint64_t* destinationLength, const void* source, uint32_t sourceLength);

@@ -318,6 +318,11 @@ struct CIntBox {
 
     constexpr CIntBox() = default;
     constexpr CIntBox(const CIVector3& mn, const CIVector3& mx) : m_min(mn), m_max(mx) {}
+
+    // Record form: six 32-bit little-endian ints, minimum x, y, z then
+    // maximum x, y, z. Both return 0.
+    int readFromStream(CStream* stream) { m_min.readFromStream(stream); return m_max.readFromStream(stream); }
+    int writeToStream(CStream* stream) const { m_min.writeToStream(stream); return m_max.writeToStream(stream); }
     constexpr CIntBox(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1)
         : m_min(x0, y0, z0), m_max(x1, y1, z1)
     {

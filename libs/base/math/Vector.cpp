@@ -286,3 +286,19 @@ int floatArrayScalarDiv(float* dst, float s, const float* a, int n)
         dst[i] = s / a[i];
     return n;
 }
+
+int CIVector3::readFromStream(CStream* stream)
+{
+    x = stream->getInt();
+    y = stream->getInt();
+    z = stream->getInt();
+    return 0;
+}
+
+int CIVector3::writeToStream(CStream* stream) const
+{
+    stream->writeInt(x);
+    stream->writeInt(y);
+    stream->writeInt(z);
+    return 0;
+}

@@ -194,6 +194,10 @@ struct CIVector3 {
 
     constexpr CIVector3() = default;
     constexpr CIVector3(int32_t x_, int32_t y_, int32_t z_) : x(x_), y(y_), z(z_) {}
+
+    // Record form: x, y, z as three 32-bit little-endian ints. Both return 0.
+    int readFromStream(CStream* stream);
+    int writeToStream(CStream* stream) const;
     constexpr explicit CIVector3(const CIVector2& v) : x(v.x), y(v.y), z(0) {}
     constexpr CIVector3(const CIVector2& v, int32_t z_) : x(v.x), y(v.y), z(z_) {}
 

@@ -148,7 +148,9 @@ TEST(ZipMemoryStream, ShortDataTruncatedAndDamagedSources)
         EXPECT_LT(got, static_cast<int>(raw.size()));
         EXPECT_EQ(std::memcmp(back.data(), raw.data(), static_cast<size_t>(got)), 0);
         EXPECT_EQ(zip->read(back.data(), 10), 0);
-        EXPECT_FALSE(zip->eof());
+        // A truncated source ends the stream with an error: no endless loop.
+        EXPECT_TRUE(zip->eof());
+        EXPECT_TRUE(zip->hasError());
     }
     {
         std::vector<uint8_t> bad = packed;
@@ -158,7 +160,8 @@ TEST(ZipMemoryStream, ShortDataTruncatedAndDamagedSources)
         std::vector<uint8_t> back(raw.size() + 1);
         EXPECT_LE(zip->read(back.data(), static_cast<int>(back.size())), static_cast<int>(raw.size()));
         EXPECT_TRUE(zip->hasFailed());
-        EXPECT_FALSE(zip->eof());
+        EXPECT_TRUE(zip->eof());
+        EXPECT_TRUE(zip->hasError());
         EXPECT_EQ(zip->read(back.data(), 10), 0);
         zip->endInflate();
     }

@@ -1,0 +1,544 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/RefPtr.h"
+#include "core/Report.h"
+#include "io/FileSystem.h"
+#include "io/MemoryStream.h"
+#include "io/PackageArchive.h"
+#include "text/TextConvert.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Collects the boxes and log lines shown while it lives.
+class ReportCapture {
+public:
+    ReportCapture()
+    {
+        m_box = qelSetMessageBoxHandler(
+            [this](const CQelString& text, const CQelString&) { boxes.push_back(toUtf8(text)); });
+        m_log = qelSetLogSink([this](std::string_view line) { lines.emplace_back(line); });
+    }
+    ~ReportCapture()
+    {
+        qelSetMessageBoxHandler(m_box);
+        qelSetLogSink(m_log);
+    }
+    bool boxContains(const std::string& text) const
+    {
+        for (const auto& b : boxes)
+            if (b.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> boxes;
+    std::vector<std::string> lines;
+
+private:
+    QelMessageBoxHandler m_box;
+    QelLogSink m_log;
+};
+
+class FileSystemFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "orb_fs_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "user");
+        fs::create_directories(dir / "program");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
+    CQelString folder(const std::string& name) const { return fromUtf8((dir / name).string() + "/"); }
+    void putFile(const std::string& name, const std::string& bytes) const
+    {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    std::string fileBytes(const std::string& name) const
+    {
+        std::ifstream in(dir / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string readAll(CStream* s)
+    {
+        std::string out;
+        char buffer[256];
+        int n;
+        while ((n = s->read(buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<size_t>(n));
+        return out;
+    }
+    static std::string readName(CFileSystem& files, const char16_t* name)
+    {
+        qel_refptr<CStream> s = files.openFile(name, otRead);
+        return s ? readAll(s.get()) : std::string("<none>");
+    }
+    fs::path dir;
+};
+
+using FileSystemMounts = FileSystemFixture;
+using FileSystemSafeSave = FileSystemFixture;
+using FileSystemCopy = FileSystemFixture;
+
+} // namespace
+
+TEST(FileSystemNames, ContentNamesAreRelativeAndNormalised)
+{
+    struct Case {
+        const char16_t* in;
+        const char16_t* out; // null: refused
+    };
+    const Case cases[] = {
+        {u"models/tree.xml", u"models/tree.xml"},
+        {u"models\\trees\\oak.xml", u"models/trees/oak.xml"},
+        {u"./maps//a.qel3dmap", u"maps/a.qel3dmap"},
+        {u"a/./b/", u"a/b"},
+        {u"..", nullptr},
+        {u"../secret.txt", nullptr},
+        {u"maps/../../etc/passwd", nullptr},
+        {u"maps\\..\\x", nullptr},
+        {u"/etc/passwd", nullptr},
+        {u"\\server\\share", nullptr},
+        {u"C:\\windows\\win.ini", nullptr},
+        {u"c:x", nullptr},
+        {u"\u00A7/etc/passwd", nullptr},
+        {u"", nullptr},
+        {u"./", nullptr},
+        {u"..a/b..", u"..a/b.."}, // dots inside names are fine
+    };
+    for (const Case& c : cases) {
+        CQelString out;
+        bool ok = normaliseContentName(CQelString(c.in, false), out);
+        EXPECT_EQ(ok, c.out != nullptr) << toUtf8(CQelString(c.in, false));
+        if (c.out) {
+            EXPECT_EQ(toUtf8(out), toUtf8(CQelString(c.out, false)));
+        }
+    }
+    CQelString folderOut;
+    EXPECT_TRUE(normaliseContentFolder(u"", folderOut));
+    EXPECT_TRUE(folderOut.isEmpty());
+    EXPECT_FALSE(normaliseContentFolder(u"maps/..", folderOut));
+
+    EXPECT_TRUE(matchesExtension(u"a.qel3dmap", u".qel3dmap"));
+    EXPECT_TRUE(matchesExtension(u"x.tar.qel3dmap", u".qel3dmap"));
+    EXPECT_FALSE(matchesExtension(u"a.qel3dmap.bak", u".qel3dmap"));
+    EXPECT_FALSE(matchesExtension(u"qel3dmap", u".qel3dmap"));
+    EXPECT_TRUE(matchesExtension(u"anything", u""));
+}
+
+TEST(FileSystemFactory, CreatorsByName)
+{
+    CFileSystem files;
+    EXPECT_TRUE(files.getFactory()->hasCreator(u"filesystem"));
+    EXPECT_TRUE(files.getFactory()->hasCreator(u"pak"));
+    EXPECT_FALSE(files.getFactory()->hasCreator(u"PAK")); // names are case-sensitive
+    EXPECT_TRUE(CFileSystem::getInstance()->getFactory()->hasCreator(u"pak"));
+    EXPECT_EQ(CFileSystem::getInstance(), CFileSystem::getInstance());
+
+    EXPECT_EQ(files.addArchive(u"./", u"nosuchkind"), nullptr);
+    EXPECT_EQ(files.getArchiveCount(), 0);
+
+    // An object that is no archive mounts nothing.
+    EXPECT_TRUE(files.registerArchiveCreator(u"plain", new CDefaultCreator<CQelOB>));
+    EXPECT_EQ(files.addArchive(u"./", u"plain"), nullptr);
+    EXPECT_EQ(files.getArchiveCount(), 0);
+
+    // A second creator under a present name is refused; the first stays.
+    CObjectFactory factory;
+    EXPECT_TRUE(factory.addCreator(u"x", new CDefaultCreator<CMemorySystemArchiv>));
+    EXPECT_FALSE(factory.addCreator(u"x", new CDefaultCreator<CFileSystemArchiv>));
+    CQelOB* made = factory.create(u"x");
+    EXPECT_NE(dynamic_cast<CMemorySystemArchiv*>(made), nullptr);
+    delete made;
+    EXPECT_EQ(factory.create(u"y"), nullptr);
+}
+
+TEST_F(FileSystemMounts, SearchOrderCaseAndSeparators)
+{
+    putFile("user/models/tree.xml", "user tree");
+    putFile("program/models/tree.xml", "program tree");
+    putFile("program/models/Rock.XML", "program rock");
+    putFile("program/textures/grass.png", "grass");
+
+    CQelArchiv builder;
+    builder.open(path("zoru.qpk"));
+    putFile("src/tree.xml", "package tree");
+    putFile("src/only.txt", "package only");
+    CQelADirectory* models = builder.addDirectory(nullptr, u"models");
+    ASSERT_NE(models, nullptr);
+    ASSERT_NE(builder.addFile(path("src/tree.xml"), u"tree.xml", models), nullptr);
+    ASSERT_NE(builder.addFile(path("src/only.txt"), u"only.txt", models), nullptr);
+
+    CFileSystem files;
+    ASSERT_NE(files.addArchive(folder("user"), u"filesystem"), nullptr);
+    ASSERT_NE(files.addArchive(fromUtf8((dir / "program").string()), u"filesystem"), nullptr); // no trailing "/"
+    ASSERT_NE(files.addArchive(path("zoru.qpk"), u"pak"), nullptr);
+    ASSERT_EQ(files.getArchiveCount(), 3);
+
+    EXPECT_EQ(readName(files, u"models/tree.xml"), "user tree");
+    EXPECT_EQ(readName(files, u"models\\only.txt"), "package only");
+    EXPECT_EQ(readName(files, u"textures/grass.png"), "grass");
+    // Names written on a case-insensitive system still find their files.
+    EXPECT_EQ(readName(files, u"MODELS\\rock.xml"), "program rock");
+    EXPECT_EQ(readName(files, u"Models/ONLY.TXT"), "package only");
+    EXPECT_EQ(files.getFileSize(u"models/tree.xml"), 9);
+    EXPECT_EQ(files.getFileSize(u"models/only.txt"), 12);
+    EXPECT_TRUE(files.fileExists(u"./models//tree.xml"));
+
+    // Removing the user folder uncovers the program folder's file.
+    files.removeArchive(folder("user"));
+    EXPECT_EQ(files.getArchiveCount(), 2);
+    EXPECT_EQ(readName(files, u"models/tree.xml"), "program tree");
+    files.removeArchive(u"nothing mounted here");
+    EXPECT_EQ(files.getArchiveCount(), 2);
+}
+
+TEST_F(FileSystemMounts, MissingNamesAreReportedOnlyWhereAFileIsNeeded)
+{
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    ReportCapture reports;
+    EXPECT_FALSE(files.fileExists(u"nothing.txt"));
+    EXPECT_TRUE(reports.boxes.empty());
+    EXPECT_EQ(files.openFile(u"nothing.txt", otRead), nullptr);
+    ASSERT_EQ(reports.boxes.size(), 1u);
+    EXPECT_TRUE(reports.boxContains("Could not find file 'nothing.txt'"));
+    EXPECT_EQ(files.getFileSize(u"nothing.txt"), 0);
+    EXPECT_EQ(reports.boxes.size(), 2u);
+    // Nothing was created by asking.
+    EXPECT_TRUE(fs::is_empty(dir / "user"));
+    EXPECT_EQ(files.openFile(u"nothing.txt", otTruncate), nullptr);
+    EXPECT_TRUE(fs::is_empty(dir / "user"));
+}
+
+TEST_F(FileSystemMounts, ContentNamesCannotLeaveTheirFolder)
+{
+    putFile("secret.txt", "secret");
+    putFile("user/inside/ok.txt", "fine");
+    fs::create_symlink(dir / "secret.txt", dir / "user" / "link.txt");
+    fs::create_symlink(dir, dir / "user" / "up");
+    fs::create_symlink(dir / "user" / "inside", dir / "user" / "alias");
+
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    ReportCapture reports;
+    const std::u16string absolute = (dir / "secret.txt").u16string();
+    const std::vector<std::u16string> refused = {u"../secret.txt", u"inside/../../secret.txt", u"link.txt",
+                                                 u"up/secret.txt",  absolute,                   u"\u00A7../secret.txt",
+                                                 u"C:secret.txt"};
+    for (const std::u16string& text : refused) {
+        CQelString name(text.c_str(), false);
+        SCOPED_TRACE(toUtf8(name));
+        EXPECT_FALSE(files.fileExists(name));
+        EXPECT_EQ(files.openFile(name, otRead), nullptr);
+        EXPECT_EQ(files.openFile(name, otTruncate), nullptr);
+    }
+    EXPECT_EQ(fileBytes("secret.txt"), "secret");
+    // A link that stays inside the folder is served.
+    EXPECT_EQ(readName(files, u"alias/ok.txt"), "fine");
+    CFileInfoMap listing;
+    files.findFiles(u"../", u"", listing, true, false);
+    EXPECT_TRUE(listing.empty());
+}
+
+TEST_F(FileSystemMounts, DiskRouteIsASeparateTrustedCall)
+{
+    putFile("disk.bin", "abc");
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    std::u16string disk = (dir / "disk.bin").u16string();
+    CQelString marked = CQelString(u"\u00A7") + CQelString(disk.c_str(), false);
+    CQelString plain(disk.c_str(), false);
+
+    for (int mode : {otRead, otWrite, otTruncate}) {
+        qel_refptr<CStream> s = files.openDiskFile(marked, mode);
+        ASSERT_NE(s, nullptr) << mode;
+        EXPECT_FALSE(s->hasError());
+    }
+    EXPECT_TRUE(files.diskFileExists(plain));
+    EXPECT_EQ(files.getDiskFileSize(marked), 0); // the truncating open emptied it
+    // The content route never reaches a disk path.
+    EXPECT_FALSE(files.fileExists(marked));
+
+    CQelString missing = CQelString(u"\u00A7") + path("missing.bin");
+    for (int mode : {otRead, otWrite, otTruncate})
+        EXPECT_EQ(files.openDiskFile(missing, mode), nullptr);
+    EXPECT_FALSE(fs::exists(dir / "missing.bin"));
+    EXPECT_EQ(files.getDiskFileSize(missing), -1);
+}
+
+TEST_F(FileSystemMounts, FindFilesListsEachNameOnce)
+{
+    putFile("user/maps/a.qel3dmap", "user a");
+    putFile("user/maps/notes.txt", "x");
+    putFile("program/maps/a.qel3dmap", "program a, longer");
+    putFile("program/maps/b.qel3dmap", "bb");
+    fs::create_directories(dir / "program/maps/sub");
+
+    CQelArchiv builder;
+    builder.open(path("p.qpk"));
+    putFile("src/c.qel3dmap", "c");
+    CQelADirectory* maps = builder.addDirectory(nullptr, u"maps");
+    builder.addFile(path("src/c.qel3dmap"), u"c.qel3dmap", maps);
+    builder.addFile(path("src/c.qel3dmap"), u"a.qel3dmap", maps);
+    builder.addDirectory(maps, u"pakdir");
+
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    files.addArchive(folder("program"), u"filesystem");
+    files.addArchive(path("p.qpk"), u"pak");
+
+    CFileInfoMap result;
+    files.findFiles(u"maps", u".qel3dmap", result, true, false);
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(result.at(u"a.qel3dmap").size, 6); // the user folder's file decides
+    EXPECT_EQ(result.at(u"b.qel3dmap").size, 2);
+    EXPECT_EQ(result.at(u"c.qel3dmap").size, 0); // package entries list with size 0
+    EXPECT_FALSE(result.at(u"c.qel3dmap").folder);
+
+    CFileInfoMap folders;
+    files.findFiles(u"MAPS", u"", folders, true, true);
+    EXPECT_EQ(folders.count(u"sub"), 1u);
+    EXPECT_EQ(folders.count(u"pakdir"), 1u);
+    EXPECT_TRUE(folders.at(u"sub").folder);
+
+    // A disk folder: only folder archives list it, "." and ".." included.
+    CFileInfoMap disk;
+    files.findFiles(folder("program/maps"), u"", disk, false, true);
+    EXPECT_EQ(disk.count(u"."), 1u);
+    EXPECT_EQ(disk.count(u".."), 1u);
+    EXPECT_EQ(disk.count(u"sub"), 1u);
+    EXPECT_EQ(disk.count(u"pakdir"), 0u);
+}
+
+TEST_F(FileSystemMounts, MemoryArchive)
+{
+    CMemoryBlockSource tree(u"tree.xml", {'<', 't', '/', '>'});
+    CMemoryBlockSource rock(u"rock.xml", {'r'});
+    CMemoryBlockSource twin(u"tree.xml", {'2'});
+    CMemoryDirectory root(u"");
+    CMemoryDirectory models(u"models");
+    CMemoryDataFile treeFile(&tree), rockFile(&rock), twinFile(&twin);
+    root.addChild(&models);
+    models.addChild(&treeFile);
+    models.addChild(&rockFile);
+    models.addChild(&twinFile); // listed, but the name finds the first
+
+    CFileSystem files;
+    ASSERT_NE(files.mountMemoryArchive(&root), nullptr);
+    EXPECT_TRUE(files.fileExists(u"models/tree.xml"));
+    EXPECT_FALSE(files.fileExists(u"models"));
+    EXPECT_EQ(files.getFileSize(u"models\\rock.xml"), 1);
+    EXPECT_EQ(readName(files, u"Models/Tree.XML"), "<t/>");
+    EXPECT_EQ(readName(files, u"models/tree.xml"), "<t/>");
+
+    CFileInfoMap listing;
+    files.findFiles(u"models", u".xml", listing, true, false);
+    EXPECT_EQ(listing.size(), 2u);
+    EXPECT_EQ(listing.at(u"tree.xml").size, 4);
+    CFileInfoMap none;
+    files.findFiles(u"textures", u"", none, true, false);
+    files.findFiles(u"models", u"", none, false, false);
+    EXPECT_TRUE(none.empty());
+
+    // loadFromFileSystem goes through the process's file system.
+    CFileSystem::getInstance()->mountMemoryArchive(&root);
+    CMemoryStream loaded;
+    loaded.setUserFlag(true);
+    EXPECT_EQ(loaded.loadFromFileSystem(u"models/tree.xml"), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(loaded.getData()), static_cast<size_t>(loaded.getLength())),
+              "<t/>");
+    EXPECT_FALSE(loaded.getUserFlag());
+    {
+        ReportCapture quiet;
+        EXPECT_EQ(loaded.loadFromFileSystem(u"models/none.xml"), CMemoryStream::ResultLoadFailed);
+    }
+    EXPECT_EQ(loaded.getLength(), 4);
+    CFileSystem::getInstance()->removeArchive(u"");
+    EXPECT_EQ(CFileSystem::getInstance()->getArchiveCount(), 0);
+}
+
+TEST_F(FileSystemMounts, WritingAPackageOnlyFileFailsVisibly)
+{
+    putFile("src/cfg.txt", "packaged");
+    CQelArchiv builder;
+    builder.open(path("p.qpk"));
+    builder.addFile(path("src/cfg.txt"), u"cfg.txt", nullptr);
+
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    files.addArchive(path("p.qpk"), u"pak");
+    ReportCapture reports;
+    for (int mode : {otWrite, otTruncate}) {
+        EXPECT_EQ(files.openFile(u"cfg.txt", mode), nullptr);
+    }
+    EXPECT_TRUE(reports.boxContains("A file in an archiv can only be opened: cfg.txt"));
+    EXPECT_TRUE(reports.boxContains("Could not open file 'cfg.txt'"));
+    EXPECT_EQ(readName(files, u"cfg.txt"), "packaged");
+
+    // Where the user folder holds the file, writing works.
+    putFile("user/cfg.txt", "mine");
+    {
+        qel_refptr<CStream> s = files.openFile(u"cfg.txt", otTruncate);
+        ASSERT_NE(s, nullptr);
+        s->write("new", 3);
+    }
+    EXPECT_EQ(fileBytes("user/cfg.txt"), "new");
+}
+
+TEST_F(FileSystemSafeSave, RotatesTwoBackups)
+{
+    CMemoryStream s;
+    s.write("v1", 2);
+    ASSERT_EQ(s.saveToFileWithBackup(path("a.bin")), 0);
+    EXPECT_EQ(fileBytes("a.bin"), "v1");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3); // user, program, a.bin
+
+    for (const char* version : {"v2", "v3", "v4"}) {
+        CMemoryStream next;
+        next.write(version, 2);
+        ASSERT_EQ(next.saveToFileWithBackup(path("a.bin")), 0);
+    }
+    EXPECT_EQ(fileBytes("a.bin"), "v4");
+    EXPECT_EQ(fileBytes("a.binold1"), "v3");
+    EXPECT_EQ(fileBytes("a.binold2"), "v2");
+    EXPECT_FALSE(fs::exists(dir / "a.binnew"));
+    EXPECT_FALSE(fs::exists(dir / "a.binold2~"));
+
+    // Without old1, a stale old2 does not survive the rotation.
+    putFile("b.bin", "b1");
+    putFile("b.binold2", "stale");
+    CMemoryStream b;
+    b.write("b2", 2);
+    ASSERT_EQ(b.saveToFileWithBackup(path("b.bin")), 0);
+    EXPECT_EQ(fileBytes("b.bin"), "b2");
+    EXPECT_EQ(fileBytes("b.binold1"), "b1");
+    EXPECT_FALSE(fs::exists(dir / "b.binold2"));
+}
+
+TEST_F(FileSystemSafeSave, AFailedSaveLeavesEveryVersionIntact)
+{
+    auto prepare = [&]() {
+        putFile("a.bin", "current");
+        putFile("a.binold1", "previous");
+        putFile("a.binold2", "oldest");
+    };
+    auto intact = [&]() {
+        EXPECT_EQ(fileBytes("a.bin"), "current");
+        EXPECT_EQ(fileBytes("a.binold1"), "previous");
+        EXPECT_EQ(fileBytes("a.binold2"), "oldest");
+        EXPECT_FALSE(fs::exists(dir / "a.binold2~"));
+    };
+    CMemoryStream s;
+    s.write("next", 4);
+
+    // The temporary target cannot be written: a folder holds its name.
+    prepare();
+    fs::create_directories(dir / "a.binnew" / "x");
+    EXPECT_EQ(s.saveToFileWithBackup(path("a.bin")), 1004);
+    intact();
+    fs::remove_all(dir / "a.binnew");
+
+    // The first rename of the rotation fails (a folder holds the name the
+    // oldest version moves to): the new file is removed again.
+    prepare();
+    fs::create_directories(dir / "a.binold2~" / "x");
+    EXPECT_EQ(s.saveToFileWithBackup(path("a.bin")), 1004);
+    EXPECT_EQ(fileBytes("a.bin"), "current");
+    EXPECT_EQ(fileBytes("a.binold1"), "previous");
+    EXPECT_EQ(fileBytes("a.binold2"), "oldest");
+    EXPECT_FALSE(fs::exists(dir / "a.binnew"));
+    fs::remove_all(dir / "a.binold2~");
+
+    // A target that is a folder is never replaced.
+    fs::create_directories(dir / "folder.bin" / "x");
+    EXPECT_EQ(s.saveToFileWithBackup(path("folder.bin")), 1004);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.bin" / "x"));
+}
+
+TEST_F(FileSystemCopy, CopiesInBlocksWithProgress)
+{
+    const std::string big = (dir / "big.bin").string();
+    {
+        std::ofstream out(big, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (int mib = 0; mib < 20; ++mib) {
+            block[0] = static_cast<char>(mib);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    ReportCapture log;
+    EXPECT_TRUE(copyFile(path("big.bin"), path("copy.bin"), true));
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "Copy " + big + " to " + (dir / "copy.bin").string());
+    EXPECT_EQ(log.lines[1], " **************** *****20971520 Bytes kopiert");
+    EXPECT_EQ(fs::file_size(dir / "copy.bin"), 20u << 20);
+    EXPECT_EQ(fileBytes("copy.bin"), fileBytes("big.bin"));
+
+    log.lines.clear();
+    putFile("small.txt", "abc");
+    EXPECT_TRUE(copyFile(path("small.txt"), path("copy.bin"), false));
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(fileBytes("copy.bin"), "abc");
+
+    // Failures are reported and leave an existing target as it was.
+    EXPECT_FALSE(copyFile(path("missing.txt"), path("copy.bin"), false));
+    EXPECT_FALSE(copyFile(path("small.txt"), path("no/folder/x.bin"), false));
+    EXPECT_FALSE(copyFile(path("user"), path("copy.bin"), false));
+    EXPECT_EQ(fileBytes("copy.bin"), "abc");
+    ASSERT_EQ(log.lines.size(), 3u);
+    EXPECT_EQ(log.lines[0], "Kopieren nicht m\xC3\xB6glich");
+}
+
+TEST_F(FileSystemMounts, LookupsFromSeveralThreadsWhileMounting)
+{
+    // Threads read through the file system while the main thread mounts and
+    // removes a folder archive; the lock keeps every archive alive for the
+    // lookup that uses it.
+    putFile("user/shared.txt", "from the folder");
+    CMemoryBlockSource source(u"shared.txt", {'m', 'e', 'm'});
+    CMemoryDirectory root(u"");
+    CMemoryDataFile file(&source);
+    root.addChild(&file);
+    CFileSystem files;
+    files.mountMemoryArchive(&root);
+    std::vector<std::thread> readers;
+    std::vector<int> bad(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                qel_refptr<CStream> s = files.openFile(u"shared.txt", otRead);
+                std::string text = s ? readAll(s.get()) : std::string();
+                if (text != "mem" && text != "from the folder")
+                    ++bad[static_cast<size_t>(t)];
+                CFileInfoMap listing;
+                files.findFiles(u"", u".txt", listing, true, false);
+                if (listing.size() != 1)
+                    ++bad[static_cast<size_t>(t)];
+            }
+        });
+    }
+    for (int i = 0; i < 200; ++i) {
+        files.addArchive(folder("user"), u"filesystem");
+        files.removeArchive(folder("user"));
+    }
+    for (auto& r : readers)
+        r.join();
+    EXPECT_EQ(bad, std::vector<int>(4, 0));
+}
