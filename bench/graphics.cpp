@@ -1,0 +1,132 @@
+// Graphics benchmarks, each against a reference in the same run:
+//   image load     CQelBitmap::loadFromFile (software bitmap) against
+//                  FreeImage_Load alone on the same PNG
+//   text measure   CFreeTypeFont::textWidth against a bare FreeType loop that
+//                  sums the advances of the same text
+// Every benchmark times both sides per iteration and reports the counters
+// ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
+#include <benchmark/benchmark.h>
+
+#include <FreeImage.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "font/FreeTypeFont.h"
+#include "io/FileSystem.h"
+#include "software/BinBitmap.h"
+#include "software/BinCanvas.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct PairTimer {
+    double ours = 0, ref = 0;
+    template <class F>
+    static double time(F&& f)
+    {
+        const auto t0 = Clock::now();
+        f();
+        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    }
+    void report(benchmark::State& state, double items)
+    {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ours_ns"] = ours / n;
+        state.counters["ref_ns"] = ref / n;
+        state.counters["ratio"] = ours > 0 ? ref / ours : 0;
+        state.SetItemsProcessed(static_cast<int64_t>(items * n));
+    }
+};
+
+// A side x side RGBA PNG with a pattern that does not compress away.
+std::string makeImage(int side)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("orb-bench-" + std::to_string(side) + ".png")).string();
+    FIBITMAP* image = FreeImage_Allocate(side, side, 32);
+    for (int y = 0; y < side; ++y) {
+        BYTE* row = FreeImage_GetScanLine(image, y);
+        for (int x = 0; x < side; ++x) {
+            row[4 * x + FI_RGBA_RED] = static_cast<BYTE>(x * 7 + y);
+            row[4 * x + FI_RGBA_GREEN] = static_cast<BYTE>(y * 3 ^ x);
+            row[4 * x + FI_RGBA_BLUE] = static_cast<BYTE>((x * y) >> 3);
+            row[4 * x + FI_RGBA_ALPHA] = static_cast<BYTE>(255 - x);
+        }
+    }
+    FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
+    FreeImage_Unload(image);
+    return path;
+}
+
+void BM_ImageLoad(benchmark::State& state)
+{
+    const std::string path = makeImage(static_cast<int>(state.range(0)));
+    const CQelString name = u"\u00A7" + fromUtf8(path);
+    PairTimer t;
+    for (auto _ : state) {
+        t.ours += PairTimer::time([&] {
+            qel_refptr<CBinBitmap> bitmap = new CBinBitmap();
+            bitmap->loadFromFile(name, true, true, 0);
+            benchmark::DoNotOptimize(bitmap->getPixels());
+        });
+        t.ref += PairTimer::time([&] {
+            FIBITMAP* image = FreeImage_Load(FIF_PNG, path.c_str(), 0);
+            benchmark::DoNotOptimize(FreeImage_GetBits(image));
+            FreeImage_Unload(image);
+        });
+    }
+    t.report(state, static_cast<double>(state.range(0) * state.range(0)));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_ImageLoad)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+
+const char16_t kText[] = u"The quick brown fox jumps over the lazy dog, 0123456789 times.";
+constexpr int kTextLength = static_cast<int>(sizeof(kText) / sizeof(kText[0])) - 1;
+
+void BM_TextWidth(benchmark::State& state)
+{
+    const char* dejavu = "/usr/share/fonts/truetype/dejavu/";
+    CFileSystem::getInstance()->addArchive(fromUtf8(dejavu), u"filesystem");
+    CFreeTypeFont font(u"DejaVuSans.ttf");
+    CBinCanvas canvas(nullptr);
+    TFontStyle style;
+    style.size = static_cast<float>(state.range(0));
+
+    FT_Library library;
+    FT_Init_FreeType(&library);
+    FT_Face face;
+    const std::string file = std::string(dejavu) + "DejaVuSans.ttf";
+    if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
+        state.SkipWithError("DejaVuSans.ttf is missing");
+        return;
+    }
+    PairTimer t;
+    float sink = 0;
+    for (auto _ : state) {
+        t.ours += PairTimer::time([&] { sink += font.textWidth(&canvas, style, kText, kTextLength); });
+        t.ref += PairTimer::time([&] {
+            FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(style.size * 64), 96, 96);
+            long width = 0;
+            for (int i = 0; i < kTextLength; ++i) {
+                if (FT_Load_Glyph(face, FT_Get_Char_Index(face, kText[i]), FT_LOAD_DEFAULT) == 0)
+                    width += face->glyph->advance.x >> 6;
+            }
+            sink += static_cast<float>(width);
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+    t.report(state, kTextLength);
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    CFileSystem::getInstance()->removeArchive(fromUtf8(dejavu));
+}
+BENCHMARK(BM_TextWidth)->Arg(12)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+} // namespace

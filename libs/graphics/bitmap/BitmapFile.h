@@ -1,0 +1,25 @@
+// The file side of bitmaps that is not a member of CQelBitmap: the file-type
+// filters, the save-type extensions, the image library's start and end, and
+// array loads and saves through a software bitmap.
+#pragma once
+
+#include "containers/Array2D.h"
+#include "math/Vector.h"
+#include "text/QelString.h"
+
+// The save filter, entries in save-type order.
+CQelString getBitmapFileFormats();
+// The load filter.
+CQelString getBitmapFileFormatsLoad();
+// ".bmp", ".jpg", ".tif", ".tga", ".png", ".gif", ".pcx" for the save types
+// 0 to 6; ".error" for any other.
+CQelString getBitmapFileExtension(int type);
+
+// Start and end of the image library, called once by the application.
+void initialiseImageLibrary();
+void shutdownImageLibrary();
+
+// A colour image (set-size, clear-other-channel, load mode 0) into the array.
+void loadArrayVecFromFile(const CQelString& name, Array2D<CVector4>& array);
+// The array as an image file of the save type; false when it failed.
+bool saveArrayVecToFile(const Array2D<CVector4>& array, int format, const CQelString& name, int type);

@@ -1,0 +1,236 @@
+#include "bitmap/PixelFormat.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+inline uint32_t toBits(float v, uint32_t maxValue)
+{
+    if (!(v > 0.0f))
+        return 0;
+    if (v >= 1.0f)
+        return maxValue;
+    return static_cast<uint32_t>(v * static_cast<float>(maxValue) + 0.5f);
+}
+
+inline float fromBits(uint32_t v, uint32_t maxValue) { return static_cast<float>(v) / static_cast<float>(maxValue); }
+
+inline uint16_t loadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline void storeWord(uint8_t* p, uint32_t v)
+{
+    p[0] = static_cast<uint8_t>(v & 0xFF);
+    p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+}
+
+CVector4 decode(int format, const uint8_t* p)
+{
+    switch (format) {
+    case 1:
+        return {fromBits(p[0], 255), fromBits(p[1], 255), fromBits(p[2], 255), 1.0f};
+    case 2:
+        return {fromBits(p[2], 255), fromBits(p[1], 255), fromBits(p[0], 255), 1.0f};
+    case 3:
+        return {fromBits(p[0], 255), fromBits(p[1], 255), fromBits(p[2], 255), fromBits(p[3], 255)};
+    case 4:
+        return {fromBits(p[2], 255), fromBits(p[1], 255), fromBits(p[0], 255), fromBits(p[3], 255)};
+    case 5: {
+        const uint32_t w = loadWord(p);
+        return {fromBits(w & 31, 31), fromBits((w >> 5) & 63, 63), fromBits((w >> 11) & 31, 31), 1.0f};
+    }
+    case 6: {
+        const uint32_t w = loadWord(p);
+        return {fromBits(w & 31, 31), fromBits((w >> 5) & 31, 31), fromBits((w >> 10) & 31, 31),
+                static_cast<float>((w >> 15) & 1)};
+    }
+    case 7: {
+        const uint32_t w = loadWord(p);
+        return {fromBits(w & 15, 15), fromBits((w >> 4) & 15, 15), fromBits((w >> 8) & 15, 15),
+                fromBits((w >> 12) & 15, 15)};
+    }
+    case 8:
+        return {fromBits(p[0] & 7, 7), fromBits((p[0] >> 3) & 7, 7), fromBits((p[0] >> 6) & 3, 3), 1.0f};
+    case 9:
+        return {0.0f, 0.0f, 0.0f, fromBits(p[0], 255)};
+    case 10: {
+        const float l = fromBits(p[0], 255);
+        return {l, l, l, 1.0f};
+    }
+    case 11:
+        return {fromBits(loadWord(p), 65535), fromBits(loadWord(p + 2), 65535), fromBits(loadWord(p + 4), 65535),
+                fromBits(loadWord(p + 6), 65535)};
+    case 12: {
+        float f[4];
+        std::memcpy(f, p, sizeof f);
+        return {f[0], f[1], f[2], f[3]};
+    }
+    default:
+        return {};
+    }
+}
+
+void encode(int format, uint8_t* p, const CVector4& c)
+{
+    switch (format) {
+    case 1:
+        p[0] = static_cast<uint8_t>(toBits(c.x, 255));
+        p[1] = static_cast<uint8_t>(toBits(c.y, 255));
+        p[2] = static_cast<uint8_t>(toBits(c.z, 255));
+        break;
+    case 2:
+        p[2] = static_cast<uint8_t>(toBits(c.x, 255));
+        p[1] = static_cast<uint8_t>(toBits(c.y, 255));
+        p[0] = static_cast<uint8_t>(toBits(c.z, 255));
+        break;
+    case 3:
+        p[0] = static_cast<uint8_t>(toBits(c.x, 255));
+        p[1] = static_cast<uint8_t>(toBits(c.y, 255));
+        p[2] = static_cast<uint8_t>(toBits(c.z, 255));
+        p[3] = static_cast<uint8_t>(toBits(c.w, 255));
+        break;
+    case 4:
+        p[2] = static_cast<uint8_t>(toBits(c.x, 255));
+        p[1] = static_cast<uint8_t>(toBits(c.y, 255));
+        p[0] = static_cast<uint8_t>(toBits(c.z, 255));
+        p[3] = static_cast<uint8_t>(toBits(c.w, 255));
+        break;
+    case 5:
+        storeWord(p, toBits(c.x, 31) | (toBits(c.y, 63) << 5) | (toBits(c.z, 31) << 11));
+        break;
+    case 6:
+        storeWord(p, toBits(c.x, 31) | (toBits(c.y, 31) << 5) | (toBits(c.z, 31) << 10) | (toBits(c.w, 1) << 15));
+        break;
+    case 7:
+        storeWord(p, toBits(c.x, 15) | (toBits(c.y, 15) << 4) | (toBits(c.z, 15) << 8) | (toBits(c.w, 15) << 12));
+        break;
+    case 8:
+        p[0] = static_cast<uint8_t>(toBits(c.x, 7) | (toBits(c.y, 7) << 3) | (toBits(c.z, 3) << 6));
+        break;
+    case 9:
+        p[0] = static_cast<uint8_t>(toBits(c.w, 255));
+        break;
+    case 10:
+        // Luminance of the colour with the weights of ITU-R BT.601.
+        p[0] = static_cast<uint8_t>(toBits(0.299f * c.x + 0.587f * c.y + 0.114f * c.z, 255));
+        break;
+    case 11:
+        storeWord(p, toBits(c.x, 65535));
+        storeWord(p + 2, toBits(c.y, 65535));
+        storeWord(p + 4, toBits(c.z, 65535));
+        storeWord(p + 6, toBits(c.w, 65535));
+        break;
+    case 12: {
+        const float f[4] = {c.x, c.y, c.z, c.w};
+        std::memcpy(p, f, sizeof f);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Clips a run to the lock; false when nothing of it is inside.
+bool clipRun(const CBitmapLock& lock, int row, int& column, int& count, int& skip)
+{
+    skip = 0;
+    if (!lock.data || row < 0 || row >= lock.height || count <= 0 || getFormatBitsPerPixel(lock.format) == 0)
+        return false;
+    if (column < 0) {
+        skip = -column;
+        count -= skip;
+        column = 0;
+    }
+    if (column >= lock.width || count <= 0)
+        return false;
+    count = std::min(count, lock.width - column);
+    return count > 0;
+}
+
+} // namespace
+
+int getFormatBitsPerPixel(int format)
+{
+    static const int bits[13] = {0, 24, 24, 32, 32, 16, 16, 16, 8, 8, 8, 64, 128};
+    return (format >= 1 && format <= 12) ? bits[format] : 0;
+}
+
+void readPixelSpan(const CBitmapLock& lock, CVector4* out, int row, int column, int count)
+{
+    int skip;
+    if (!clipRun(lock, row, column, count, skip))
+        return;
+    const int bytes = getFormatBitsPerPixel(lock.format) / 8;
+    const uint8_t* p = lock.data + static_cast<ptrdiff_t>(row) * lock.rowSize + static_cast<ptrdiff_t>(column) * bytes;
+    out += skip;
+    for (int i = 0; i < count; ++i, p += bytes)
+        out[i] = decode(lock.format, p);
+}
+
+void writePixelSpan(const CBitmapLock& lock, const CVector4* colours, int row, int column, int count, int mode)
+{
+    int skip;
+    if (!clipRun(lock, row, column, count, skip))
+        return;
+    const int bytes = getFormatBitsPerPixel(lock.format) / 8;
+    uint8_t* p = lock.data + static_cast<ptrdiff_t>(row) * lock.rowSize + static_cast<ptrdiff_t>(column) * bytes;
+    colours += skip;
+    for (int i = 0; i < count; ++i, p += bytes)
+        encode(lock.format, p, colours[i]);
+}
+
+CVector4 CBitmapLock::getPixel(int x, int y) const
+{
+    CVector4 c;
+    readPixelSpan(*this, &c, y, x, 1);
+    return c;
+}
+
+void CBitmapLock::setPixel(int x, int y, const CVector4& colour) const { writePixelSpan(*this, &colour, y, x, 1, 0); }
+
+int32_t TBitmapFormat::pack() const
+{
+    return ((channelType & 31) << 5) | ((bitsPerChannel & 63) << 10) | ((alphaBits & 63) << 16) |
+           (floatingPoint ? (1 << 22) : 0);
+}
+
+TBitmapFormat TBitmapFormat::unpack(int32_t value)
+{
+    TBitmapFormat f;
+    if ((value & 31) == 0) {
+        f.channelType = (value >> 5) & 31;
+        f.bitsPerChannel = (value >> 10) & 63;
+        f.alphaBits = (value >> 16) & 63;
+        f.floatingPoint = ((value >> 22) & 1) != 0;
+        return f;
+    }
+    switch (value) {
+    case 1:
+    case 2:
+        f.channelType = 1;
+        break;
+    case 6:
+        f.bitsPerChannel = 5;
+        f.alphaBits = 1;
+        break;
+    case 7:
+        f.bitsPerChannel = 4;
+        f.alphaBits = 4;
+        break;
+    case 9:
+    case 10:
+        f.channelType = 0;
+        break;
+    case 11:
+        f.bitsPerChannel = 16;
+        f.alphaBits = 16;
+        break;
+    case 12:
+        f.bitsPerChannel = 32;
+        f.alphaBits = 32;
+        break;
+    default:
+        break;
+    }
+    return f;
+}

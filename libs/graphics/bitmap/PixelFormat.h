@@ -1,0 +1,64 @@
+// Pixel formats of bitmaps and surfaces and the codecs that read and write
+// runs of pixels as float RGBA colours. Format ids 1..12:
+//   1 R,G,B bytes            2 B,G,R bytes          3 R,G,B,A bytes
+//   4 B,G,R,A bytes          5 16-bit 5-6-5          6 16-bit 5-5-5-1
+//   7 16-bit 4-4-4-4         8 8-bit 3-3-2           9 alpha byte
+//  10 luminance byte        11 four uint16 RGBA     12 four float RGBA
+// 16-bit words are little-endian with red in the low bits. An n-bit field
+// reads as value / (2^n - 1); writing clamps to 0..1 and rounds.
+#pragma once
+
+#include <cstdint>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Vector.h"
+
+// What a bitmap's (or a surface's) lock fills: the geometry and the first
+// byte of the mapped layer. The slot holds an optional counted object for the
+// time of the lock: the bulk transfers put their cancellation object there,
+// surfaces a reference to the owner of the pixels.
+struct CBitmapLock {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t rowSize = 0; // bytes from one row to the next
+    int32_t format = 0;
+    uint8_t* data = nullptr;
+    qel_refptr<ReferenceQelOB> slot;
+
+    // One pixel through the codec; (0, 0, 0, 0) outside the layer.
+    CVector4 getPixel(int x, int y) const;
+    // One pixel in the plain mode; nothing outside the layer.
+    void setPixel(int x, int y, const CVector4& colour) const;
+};
+// Surfaces of canvases are described with the same record.
+using CSurfaceDescription = CBitmapLock;
+
+// Bits of one pixel: 24, 24, 32, 32, 16, 16, 16, 8, 8, 8, 64, 128 for the
+// formats 1 to 12, else 0.
+int getFormatBitsPerPixel(int format);
+
+// Converts count pixels of the row, from the column on, into float RGBA.
+// Pixels outside the locked layer, and formats outside the table, leave
+// their output entries untouched.
+void readPixelSpan(const CBitmapLock& lock, CVector4* out, int row, int column, int count);
+// Writes count float RGBA colours into the row from the column on. Mode 0 is
+// the plain copy, the only mode there is. Pixels outside the layer are not
+// written.
+void writePixelSpan(const CBitmapLock& lock, const CVector4* colours, int row, int column, int count, int mode);
+
+// A format request of render targets: channel type (0 one channel, 1 RGB,
+// 2 RGBA, 3 depth, 4 stencil, 5 depth and stencil), bits per channel, alpha
+// bits and a floating-point flag, packed into the same int as the plain ids
+// (bits 5-9, 10-15, 16-21, bit 22; bits 0-4 zero).
+struct TBitmapFormat {
+    int32_t channelType = 2;
+    int32_t bitsPerChannel = 8;
+    int32_t alphaBits = 8;
+    bool floatingPoint = false;
+
+    int32_t pack() const;
+    // A packed value (low five bits zero) field by field; a plain id as
+    // the request that stands for it.
+    static TBitmapFormat unpack(int32_t value);
+};

@@ -1,0 +1,270 @@
+#include "font/FreeTypeFont.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "canvas/Canvas.h"
+#include "io/MemoryStream.h"
+
+namespace {
+
+CCriticalSection& fontLock() { return CQelFontManager::getInstance()->getLock(); }
+
+inline FT_Face faceOf(CFreeTypeInfo* info) { return static_cast<FT_Face>(info->m_face); }
+
+// Truncation to int that stays defined for values outside the int range.
+inline int truncToInt(double v)
+{
+    if (!(v > -2147483648.0))
+        return INT32_MIN;
+    if (!(v < 2147483647.0))
+        return INT32_MAX;
+    return static_cast<int>(v);
+}
+
+inline double roundAway(double v) { return std::round(v); }
+
+} // namespace
+
+int fitPixelSize(int size, int64_t boxHeight, int64_t unitsPerEM, const std::function<int64_t(int)>& setAndMeasure)
+{
+    const int64_t s = std::clamp<int64_t>(size, 0, 10000);
+    int64_t n = (boxHeight > 0 && unitsPerEM > 0) ? s * unitsPerEM / boxHeight : s;
+    n = std::clamp<int64_t>(n, 1, 10000);
+    const int64_t t = 64 * s;
+    int64_t d = setAndMeasure(static_cast<int>(n));
+    while (d < t && n <= 9999) {
+        ++n;
+        d = setAndMeasure(static_cast<int>(n));
+    }
+    if (d <= t)
+        return static_cast<int>(n);
+    while (n > 10) {
+        --n;
+        d = setAndMeasure(static_cast<int>(n));
+        if (d <= t)
+            break;
+    }
+    return static_cast<int>(n);
+}
+
+// ---------------------------------------------------------------------------
+
+CFreeTypeLoader* CFreeTypeLoader::getInstance()
+{
+    CSectionGuard guard(fontLock());
+    static CFreeTypeLoader* instance = new CFreeTypeLoader();
+    return instance;
+}
+
+CFreeTypeLoader::CFreeTypeLoader()
+{
+    FT_Library library = nullptr;
+    m_initialised = FT_Init_FreeType(&library) == 0;
+    m_library = library;
+}
+
+CFreeTypeInfo::CFreeTypeInfo() : m_data(new CMemoryStream()) {}
+
+CFreeTypeInfo::~CFreeTypeInfo()
+{
+    if (m_face) {
+        CSectionGuard guard(fontLock());
+        FT_Done_Face(static_cast<FT_Face>(m_face));
+        m_face = nullptr;
+    }
+}
+
+CFreeTypeFont::CFreeTypeFont(const CQelString& fileName) : CBaseFont(fileName), m_info(new CFreeTypeInfo())
+{
+    CSectionGuard guard(fontLock());
+    m_info->m_data->loadFromFileSystem(fileName);
+    CFreeTypeLoader* loader = CFreeTypeLoader::getInstance();
+    if (!loader->isInitialised() || m_info->m_data->getLength() <= 0)
+        return;
+    FT_Face face = nullptr;
+    const FT_Error error = FT_New_Memory_Face(static_cast<FT_Library>(loader->getLibrary()), m_info->m_data->getData(),
+                                              m_info->m_data->getLength(), 0, &face);
+    m_info->m_loaded = error == 0;
+    if (error == 0)
+        m_info->m_face = face;
+}
+
+CFreeTypeFont::~CFreeTypeFont()
+{
+    CSectionGuard guard(fontLock());
+    m_info.release();
+}
+
+int CFreeTypeFont::fittedPixelSize(int size)
+{
+    auto cached = m_pixelSizes.find(size);
+    if (cached != m_pixelSizes.end())
+        return cached->second;
+    FT_Face face = faceOf(m_info.get());
+    const int64_t h = int64_t(face->bbox.yMax) - face->bbox.yMin;
+    const int n = fitPixelSize(size, h, face->units_per_EM, [&](int px) -> int64_t {
+        FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(px), static_cast<FT_UInt>(px));
+        return FT_MulFix(static_cast<FT_Long>(h), face->size->metrics.y_scale);
+    });
+    m_pixelSizes[size] = n;
+    return n;
+}
+
+bool CFreeTypeFont::applySize(CQelCanvas* canvas, const TFontStyle& style)
+{
+    if (!isLoaded())
+        return false;
+    FT_Face face = faceOf(m_info.get());
+    if (style.fitPixelSize) {
+        const int n = fittedPixelSize(truncToInt(style.size));
+        return FT_Set_Pixel_Sizes(face, static_cast<FT_UInt>(n), static_cast<FT_UInt>(n)) == 0;
+    }
+    const int r = truncToInt(canvas ? canvas->getDPI() : 96.0f);
+    const FT_F26Dot6 height = static_cast<FT_F26Dot6>(truncToInt(static_cast<double>(style.size) * 64.0));
+    return FT_Set_Char_Size(face, 0, height, static_cast<FT_UInt>(std::max(0, r)), static_cast<FT_UInt>(std::max(0, r))) == 0;
+}
+
+float CFreeTypeFont::lineHeight(CQelCanvas* canvas, const TFontStyle& style)
+{
+    CSectionGuard guard(fontLock());
+    if (!applySize(canvas, style))
+        return 16.0f;
+    return static_cast<float>(faceOf(m_info.get())->size->metrics.height) / 64.0f;
+}
+
+float CFreeTypeFont::textWidth(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
+{
+    CSectionGuard guard(fontLock());
+    if (!isLoaded())
+        return 10.0f * static_cast<float>(count);
+    if (!applySize(canvas, style))
+        return 16.0f;
+    FT_Face face = faceOf(m_info.get());
+    int64_t width = 0;
+    for (int i = 0; i < count && text; ++i) {
+        if (text[i] == 10)
+            continue;
+        const FT_UInt index = FT_Get_Char_Index(face, text[i]);
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
+            continue;
+        width += face->glyph->advance.x >> 6;
+    }
+    return static_cast<float>(width);
+}
+
+float CFreeTypeFont::textHeight(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
+{
+    CSectionGuard guard(fontLock());
+    if (!text || count <= 0 || text[0] == 0)
+        return lineHeight(canvas, style);
+    if (!isLoaded())
+        return 10.0f;
+    if (!applySize(canvas, style))
+        return 16.0f;
+    FT_Face face = faceOf(m_info.get());
+    const FT_Fixed yScale = face->size->metrics.y_scale;
+    double best = 0.0;
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        const FT_UInt index = FT_Get_Char_Index(face, text[i]);
+        // The height in font units, scaled once: unscaled metrics times the
+        // 16.16 scale give 26.6 pixels, and 2^22 = 65536 x 64.
+        if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0)
+            continue;
+        const double h = roundAway(static_cast<double>(face->glyph->metrics.height) * static_cast<double>(yScale) /
+                                   4194304.0);
+        best = any ? std::max(best, h) : h;
+        any = true;
+    }
+    return static_cast<float>(best);
+}
+
+int CFreeTypeFont::xPosToCursor(CQelCanvas*, const TFontStyle&, const CQelString&, float)
+{
+    CSectionGuard guard(fontLock());
+    return 0;
+}
+
+void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float x, float y, const char16_t* text,
+                             int count)
+{
+    CSectionGuard guard(fontLock());
+    if (!canvas || !text || !applySize(canvas, style))
+        return;
+    FT_Face face = faceOf(m_info.get());
+    const CIVector2 position = canvas->getPosition();
+    const double lineH = static_cast<double>(face->size->metrics.height) / 64.0;
+    const double descentPart =
+        static_cast<double>(face->size->metrics.height - face->size->metrics.ascender) / 64.0;
+    const int canvasW = canvas->getWidth();
+    const int canvasH = canvas->getHeight();
+
+    const float* m = style.matrix.m;
+    FT_Matrix matrix;
+    matrix.xx = static_cast<FT_Fixed>(truncToInt(m[0] * 65536.0));
+    matrix.xy = static_cast<FT_Fixed>(truncToInt(m[1] * 65536.0));
+    matrix.yx = static_cast<FT_Fixed>(truncToInt(m[4] * 65536.0));
+    matrix.yy = static_cast<FT_Fixed>(truncToInt(m[5] * 65536.0));
+    const double sx = std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1]);
+    const double sy = std::sqrt(double(m[4]) * m[4] + double(m[5]) * m[5]);
+
+    double penX = x, penY = y;
+    std::vector<CVector4> span;
+    const CVector3 colour = style.color;
+    for (int i = 0; i < count; ++i) {
+        const char16_t c = text[i];
+        const double sxp = m[0] * penX + m[1] * penY + m[3] + position.x;
+        const double syp = m[4] * penX + m[5] * penY + m[7] + position.y;
+        FT_Vector delta;
+        delta.x = static_cast<FT_Pos>(roundAway((sxp - roundAway(sxp)) * 64.0));
+        delta.y = static_cast<FT_Pos>(roundAway((syp - roundAway(syp)) * 64.0));
+        FT_Set_Transform(face, &matrix, &delta);
+        const FT_UInt index = FT_Get_Char_Index(face, c);
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+            continue;
+        if (c == 10) {
+            penX = x;
+            penY = penY + lineH;
+            continue;
+        }
+        const FT_Bitmap& bm = face->glyph->bitmap;
+        if (bm.width > 0 && bm.rows > 0 && bm.buffer) {
+            const int x0 = truncToInt(sxp + face->glyph->bitmap_left);
+            const int r0 = truncToInt(roundAway(syp) - face->glyph->bitmap_top + (lineH - descentPart) * sy);
+            if (r0 >= 0 && r0 < canvasH) {
+                const int glyphW = static_cast<int>(bm.width);
+                const int c0 = std::max(0, -x0);
+                const int c1 = std::min(glyphW, canvasW - x0);
+                if (c1 > c0) {
+                    span.resize(static_cast<size_t>(c1 - c0));
+                    for (int r = 0; r < static_cast<int>(bm.rows) && r0 + r < canvasH; ++r) {
+                        const unsigned char* src =
+                            bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch
+                                          : bm.buffer + static_cast<ptrdiff_t>(bm.rows - 1 - r) * (-bm.pitch);
+                        canvas->getPixelSpan(span.data(), r0 + r, x0 + c0, c1 - c0);
+                        for (int k = c0; k < c1; ++k) {
+                            const float cover = static_cast<float>(src[k]) / 255.0f;
+                            const float a = style.antialias ? cover : (cover > 0.5f ? 1.0f : 0.0f);
+                            CVector4& p = span[static_cast<size_t>(k - c0)];
+                            p.x += a * (colour.x - p.x);
+                            p.y += a * (colour.y - p.y);
+                            p.z += a * (colour.z - p.z);
+                            p.w += a * (1.0f - p.w);
+                        }
+                        canvas->setPixelSpan(span.data(), r0 + r, x0 + c0, c1 - c0, 0);
+                    }
+                }
+            }
+        }
+        if (sx != 0.0)
+            penX += static_cast<double>(face->glyph->advance.x >> 6) / sx;
+        if (sy != 0.0)
+            penY += static_cast<double>(face->glyph->advance.y >> 6) / sy;
+    }
+    FT_Set_Transform(face, nullptr, nullptr);
+}

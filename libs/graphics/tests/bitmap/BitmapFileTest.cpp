@@ -1,0 +1,443 @@
+// Image files made by ImageMagick, loaded and saved through the bitmap class.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bitmap/BitmapFile.h"
+#include "bitmap/BitmapPeakStore.h"
+#include "io/FileSystem.h"
+#include "io/MemoryStream.h"
+#include "software/BinBitmap.h"
+#include "support/TestSupport.h"
+
+using namespace gtest_support;
+
+namespace {
+
+// rgb24.png (4 x 3): row 0 holds black, (128, 64, 0), (10, 200, 30), (255, 255, 255);
+// rows 1 and 2 are (x * 50, y * 100, 77).
+std::vector<uint8_t> rgbPixels()
+{
+    std::vector<uint8_t> p;
+    const uint8_t row0[12] = {0, 0, 0, 128, 64, 0, 10, 200, 30, 255, 255, 255};
+    p.insert(p.end(), row0, row0 + 12);
+    for (int y = 1; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            p.insert(p.end(), {static_cast<uint8_t>(x * 50), static_cast<uint8_t>(y * 100), 77});
+    return p;
+}
+
+// rgba.png (4 x 3): pixel (x, y) = (x * 60, y * 80, 200, 40 + x * 50 + y * 5).
+std::vector<uint8_t> rgbaPixels()
+{
+    std::vector<uint8_t> p;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            p.insert(p.end(), {static_cast<uint8_t>(x * 60), static_cast<uint8_t>(y * 80), 200,
+                               static_cast<uint8_t>(40 + x * 50 + y * 5)});
+    return p;
+}
+
+class BitmapFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(tmp.path().empty());
+        writeBytes(tmp.file("rgb.raw"), rgbPixels());
+        writeBytes(tmp.file("rgba.raw"), rgbaPixels());
+        std::vector<uint8_t> grey;
+        for (uint16_t v : {0x12AB, 0xFF00, 0x0001, 0x8080, 0x0000, 0x7FFF, 0xABCD, 0xFFFF})
+            grey.insert(grey.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v & 0xFF)});
+        writeBytes(tmp.file("g16.raw"), grey);
+        std::vector<uint8_t> wide;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 13; ++x)
+                wide.insert(wide.end(), {static_cast<uint8_t>(x * 19), static_cast<uint8_t>(y * 50), static_cast<uint8_t>(x + y)});
+        writeBytes(tmp.file("wide.raw"), wide);
+        writeBytes(tmp.file("garbage.png"), std::vector<uint8_t>(300, 0x42));
+
+        convert({"-size", "4x3", "-depth", "8", "rgb:" + tmp.file("rgb.raw"), "PNG24:" + tmp.file("rgb24.png")});
+        convert({"-size", "4x3", "-depth", "8", "rgba:" + tmp.file("rgba.raw"), "PNG32:" + tmp.file("rgba.png")});
+        convert({"-size", "4x2", "-depth", "16", "-endian", "MSB", "gray:" + tmp.file("g16.raw"), "-define",
+                 "png:bit-depth=16", "-define", "png:color-type=0", tmp.file("grey16.png")});
+        convert({"-size", "13x5", "-depth", "8", "rgb:" + tmp.file("wide.raw"), "-type", "TrueColor",
+                 "BMP3:" + tmp.file("wide13.bmp")});
+        convert({"-size", "8x8", "xc:cmyk(0,255,255,0)", "-colorspace", "CMYK", tmp.file("cmyk.jpg")});
+        convert({"-size", "100x50", "gradient:red-blue", "PNG24:" + tmp.file("big.png")});
+
+        mountPath = fromUtf8(tmp.path() + "/");
+        ASSERT_NE(CFileSystem::getInstance()->addArchive(mountPath, u"filesystem"), nullptr);
+    }
+    void TearDown() override { CFileSystem::getInstance()->removeArchive(mountPath); }
+
+    void convert(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "convert");
+        ASSERT_EQ(runTool(args), 0) << "ImageMagick failed: " << args.back();
+    }
+
+    std::string identify(const std::string& file)
+    {
+        std::string out;
+        runTool({"identify", "-format", "%m %w %h", file}, &out);
+        return out;
+    }
+
+    TempFolder tmp;
+    CQelString mountPath;
+};
+
+TEST_F(BitmapFiles, ImageMagickFilesLoadWithExactProbePixelsRowZeroOnTop)
+{
+    struct Probe { int x, y; std::vector<int> bytes; };
+    struct Case {
+        const char16_t* name;
+        int width, height, format;
+        std::vector<Probe> probes;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {u"rgba.png", 4, 3, 3, {{0, 0, {0, 0, 200, 40}}, {3, 0, {180, 0, 200, 190}}, {2, 2, {120, 160, 200, 150}}}, 0},
+        {u"rgb24.png", 4, 3, 1, {{1, 0, {128, 64, 0}}, {3, 0, {255, 255, 255}}, {3, 2, {150, 200, 77}}}, 0},
+        // 16-bit grey: the high byte of each sample.
+        {u"grey16.png", 4, 2, 1, {{0, 0, {0x12, 0x12, 0x12}}, {2, 1, {0xAB, 0xAB, 0xAB}}, {3, 1, {255, 255, 255}}}, 0},
+        // 13 pixels of 3 bytes: the file's rows are padded, ours are not.
+        {u"wide13.bmp", 13, 5, 1, {{12, 0, {228, 0, 12}}, {0, 4, {0, 200, 4}}, {7, 2, {133, 100, 9}}}, 0},
+        {u"cmyk.jpg", 8, 8, 1, {{0, 0, {255, 0, 0}}, {7, 7, {255, 0, 0}}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(CQelString(c.name)));
+        CBinBitmap b;
+        LogCapture log;
+        b.loadFromFile(CQelString(c.name), true, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << (log.lines.empty() ? "" : log.lines[0]);
+        ASSERT_TRUE(b.hasFormat(c.width, c.height, 1, c.format, false));
+        for (const Probe& p : c.probes) {
+            const std::vector<int> got = pixelBytes(b, p.x, p.y);
+            ASSERT_EQ(got.size(), p.bytes.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                EXPECT_NEAR(got[i], p.bytes[i], c.tolerance) << "pixel " << p.x << "," << p.y << " byte " << i;
+        }
+    }
+}
+
+TEST_F(BitmapFiles, LoadModesDecideFormatAndAlpha)
+{
+    struct Case { bool clear; int mode; int format; std::vector<int> black, brown, green; };
+    const Case cases[] = {
+        {true, 0, 1, {0, 0, 0}, {128, 64, 0}, {10, 200, 30}},
+        // Any load mode but 0 gives format 3 and treats clear-other-channel as off.
+        {true, 1, 3, {0, 0, 0, 0}, {128, 64, 0, 255}, {10, 200, 30, 255}},
+        {false, 1, 3, {0, 0, 0, 0}, {128, 64, 0, 255}, {10, 200, 30, 255}},
+        // Brightness to alpha: 64 / (128 / 255) = 127.5, truncated.
+        {false, 2, 3, {0, 0, 0, 0}, {255, 127, 0, 128}, {12, 255, 38, 200}},
+        {false, 3, 3, {0, 0, 0, 255}, {128, 64, 0, 255}, {10, 200, 30, 255}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CBinBitmap b;
+        b.loadFromFile(u"rgb24.png", true, c.clear, c.mode);
+        ASSERT_EQ(b.getFormat(), c.format);
+        EXPECT_EQ(pixelBytes(b, 0, 0), c.black);
+        EXPECT_EQ(pixelBytes(b, 1, 0), c.brown);
+        EXPECT_EQ(pixelBytes(b, 2, 0), c.green);
+    }
+    // Without set-size into a format-3 bitmap, mode 0 keeps the alpha there.
+    CBinBitmap keep;
+    keep.setSize(4, 3, 3);
+    keep.fill(CVector4(0, 0, 0, 0.2f));
+    keep.loadFromFile(u"rgb24.png", false, false, 0);
+    EXPECT_EQ(pixelBytes(keep, 1, 0), (std::vector<int>{128, 64, 0, 51}));
+    keep.loadFromFile(u"rgb24.png", false, true, 0);
+    EXPECT_EQ(pixelBytes(keep, 1, 0), (std::vector<int>{128, 64, 0, 255}));
+}
+
+TEST_F(BitmapFiles, WithoutSetSizeTheImageIsFittedOrRefused)
+{
+    CBinBitmap fitted;
+    fitted.setSize(64, 64, 1);
+    LogCapture log;
+    fitted.loadFromFile(u"big.png", false, true, 0);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(fitted.hasFormat(64, 64, 1, 1, false));
+    EXPECT_GT(pixelBytes(fitted, 10, 0)[0], 200); // the red end of the gradient
+    EXPECT_GT(pixelBytes(fitted, 10, 63)[2], 200); // the blue end
+
+    CBinBitmap bgra;
+    bgra.setSize(4, 3, 4);
+    bgra.fill(CVector4(1, 1, 1, 1));
+    bgra.loadFromFile(u"rgb24.png", false, true, 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Error:Format konnte nicht geladen werden: rgb24.png");
+    EXPECT_EQ(pixelBytes(bgra, 3, 2), (std::vector<int>{0, 0, 0, 255}));
+}
+
+TEST_F(BitmapFiles, UndecodableAndMissingFilesAreReportedAndLeaveDefinedPixels)
+{
+    LogCapture log;
+    CBinBitmap garbage;
+    garbage.loadFromFile(u"garbage.png", true, true, 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Error:Der Typ des Streamobjekts garbage.pngkonnte nicht erkannt werden.");
+    EXPECT_TRUE(garbage.hasFormat(64, 64, 1, 1, false));
+    // The missing-image pattern, never undefined memory.
+    EXPECT_EQ(pixelBytes(garbage, 0, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(pixelBytes(garbage, 16, 0), (std::vector<int>{255, 255, 255}));
+
+    log.lines.clear();
+    CBinBitmap missing;
+    missing.loadFromFile(u"nothere.png", true, true, 0);
+    EXPECT_EQ(log.countStartingWith("Error:Der Typ des Streamobjekts nothere.pngkonnte"), 1);
+    EXPECT_EQ(missing.getWidth(), 64);
+
+    log.lines.clear();
+    CBinBitmap alpha;
+    alpha.setSize(2, 2, 3);
+    alpha.loadAlphaFromFile(u"nothere.png", true, true);
+    EXPECT_EQ(log.countStartingWith("Error:Die Datei 'nothere.png' konnte nicht ge\xC3\xB6" "ffnet werden."), 1);
+    EXPECT_TRUE(alpha.hasFormat(2, 2, 1, 3, false));
+}
+
+TEST_F(BitmapFiles, AlphaImagesFillTheAlphaChannel)
+{
+    CBinBitmap b;
+    b.loadAlphaFromFile(u"rgb24.png", true, true);
+    ASSERT_EQ(b.getFormat(), 3);
+    EXPECT_EQ(pixelBytes(b, 1, 0), (std::vector<int>{255, 255, 255, 128})); // alpha from red
+    b.fill(CVector4(0.2f, 0.2f, 0.2f, 0));
+    b.loadAlphaFromFile(u"rgb24.png", false, false);
+    EXPECT_EQ(pixelBytes(b, 2, 0), (std::vector<int>{51, 51, 51, 30})); // alpha from blue, colour kept
+    EXPECT_EQ(b.getLoadCommand().type, 2);
+}
+
+TEST_F(BitmapFiles, StreamsLoadLikeFiles)
+{
+    CMemoryStream bytes;
+    ASSERT_EQ(bytes.loadFromFile(fromUtf8(tmp.file("rgba.png"))), 0);
+    CBinBitmap b;
+    b.setDeferred(true);
+    b.loadFromStream(u"from memory", bytes, true, true, 0);
+    EXPECT_FALSE(b.isDeferred());
+    EXPECT_EQ(b.getLoadCommand().type, 3);
+    EXPECT_EQ(pixelBytes(b, 3, 0), (std::vector<int>{180, 0, 200, 190}));
+}
+
+// A 6 x 4 picture with varied colours and alpha.
+qel_refptr<CBinBitmap> testPicture()
+{
+    qel_refptr<CBinBitmap> b = new CBinBitmap();
+    b->setSize(6, 4, 3);
+    CBitmapLock lk;
+    b->lock(lk);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            lk.setPixel(x, y, CVector4((x * 40) / 255.0f, (y * 60) / 255.0f, ((x + y) * 20) / 255.0f, (100 + x * 20) / 255.0f));
+    b->unlock(lk);
+    return b;
+}
+
+// 32 x 32, colours changing slowly.
+qel_refptr<CBinBitmap> smoothPicture()
+{
+    qel_refptr<CBinBitmap> b = new CBinBitmap();
+    b->setSize(32, 32, 3);
+    CBitmapLock lk;
+    b->lock(lk);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            lk.setPixel(x, y, CVector4((x * 6) / 255.0f, (y * 6) / 255.0f, 128 / 255.0f, 1.0f));
+    b->unlock(lk);
+    return b;
+}
+
+double psnr(CQelBitmap& a, CQelBitmap& b)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x) {
+            const std::vector<int> p = pixelBytes(a, x, y), q = pixelBytes(b, x, y);
+            for (int i = 0; i < 3; ++i, ++n)
+                sum += (p[i] - q[i]) * (p[i] - q[i]);
+        }
+    const double mse = sum / n;
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(BitmapFiles, SavedFilesAreConfirmedByIdentifyAndReadBack)
+{
+    struct Case { int type; const char* magick; bool alpha; bool lossy; };
+    const Case cases[] = {{0, "BMP", true, false}, {1, "JPEG", false, true}, {2, "TIFF", true, false},
+                          {3, "TGA", true, false}, {4, "PNG", true, false}, {5, "GIF", false, false}};
+    auto picture = testPicture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.magick);
+        const std::string name = "saved" + toUtf8(getBitmapFileExtension(c.type));
+        ASSERT_TRUE(picture->saveToFile(u"\u00A7" + tmp.wide(name), c.type));
+        const std::string identified = identify(tmp.file(name));
+        EXPECT_EQ(identified.rfind(c.magick, 0), 0u) << identified; // "BMP" also matches "BMP3"
+        EXPECT_EQ(identified.substr(identified.find(' ') + 1), "6 4");
+        CBinBitmap back;
+        back.loadFromFile(fromUtf8(name), true, true, 0);
+        ASSERT_EQ(back.getWidth(), 6);
+        if (c.lossy) {
+            // A smooth picture, where the encoder's quality shows.
+            auto smooth = smoothPicture();
+            ASSERT_TRUE(smooth->saveToFile(u"\u00A7" + tmp.wide("smooth.jpg"), c.type));
+            CBinBitmap smoothBack;
+            smoothBack.loadFromFile(u"smooth.jpg", true, true, 0);
+            ASSERT_EQ(smoothBack.getWidth(), 32);
+            EXPECT_GT(psnr(*smooth, smoothBack), 35.0);
+            continue;
+        }
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                std::vector<int> want = pixelBytes(*picture, x, y), got = pixelBytes(back, x, y);
+                if (!c.alpha || back.getFormat() == 1)
+                    want.resize(3), got.resize(3);
+                EXPECT_EQ(got, want) << x << "," << y;
+            }
+    }
+    EXPECT_EQ(getBitmapFileExtension(7), CQelString(u".error"));
+    EXPECT_FALSE(picture->saveToFile(u"\u00A7" + tmp.wide("x.error"), 7));
+}
+
+TEST_F(BitmapFiles, AFailedSaveIsReportedAndKeepsTheExistingFile)
+{
+    auto picture = testPicture();
+    const std::string path = tmp.file("keep.pcx");
+    writeBytes(path, {1, 2, 3});
+    LogCapture log;
+    // The image library has no PCX encoder.
+    EXPECT_FALSE(picture->saveToFile(u"\u00A7" + fromUtf8(path), 6));
+    EXPECT_EQ(log.countStartingWith("Error:Die Datei '"), 1);
+    EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+
+    // With backups: a failed save moves nothing.
+    EXPECT_FALSE(picture->saveToFileWithBackups(u"\u00A7" + fromUtf8(path), 6));
+    EXPECT_EQ(readBytes(path), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(path + "old1"));
+    EXPECT_FALSE(std::filesystem::exists(path + "new"));
+}
+
+TEST_F(BitmapFiles, SavingWithBackupsKeepsTwoOlderVersions)
+{
+    auto picture = testPicture();
+    const std::string path = tmp.file("shot.png");
+    const CQelString name = u"\u00A7" + fromUtf8(path);
+    ASSERT_TRUE(picture->saveToFileWithBackups(name, 4));
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path + "old1"));
+    const std::vector<uint8_t> first = readBytes(path);
+    picture->fill(CVector4(1, 0, 0, 1));
+    ASSERT_TRUE(picture->saveToFileWithBackups(name, 4));
+    EXPECT_EQ(readBytes(path + "old1"), first);
+    EXPECT_FALSE(std::filesystem::exists(path + "old2"));
+    ASSERT_TRUE(picture->saveToFileWithBackups(name, 4));
+    EXPECT_EQ(readBytes(path + "old2"), first);
+    EXPECT_TRUE(std::filesystem::exists(path + "old1"));
+    EXPECT_FALSE(std::filesystem::exists(path + "new"));
+}
+
+TEST_F(BitmapFiles, SavingToAStreamHandsOverColourOrAlphaAsGrey)
+{
+    auto picture = testPicture();
+    CMemoryStream png;
+    ASSERT_TRUE(picture->saveToStream(png, 4, true, 0));
+    png.seek(0, 0);
+    CBinBitmap grey;
+    grey.loadFromStream(u"grey", png, true, true, 0);
+    ASSERT_EQ(grey.getFormat(), 1);
+    EXPECT_EQ(pixelBytes(grey, 5, 0), (std::vector<int>{200, 200, 200}));
+    CMemoryStream jpeg;
+    auto smooth = smoothPicture();
+    ASSERT_TRUE(smooth->saveToStream(jpeg, 1, false, 95));
+    jpeg.seek(0, 0);
+    CBinBitmap colour;
+    colour.loadFromStream(u"colour", jpeg, true, true, 0);
+    EXPECT_GT(psnr(*smooth, colour), 35.0);
+    // TIFF seeks past its end while writing; the stream is padded.
+    CMemoryStream tiff;
+    ASSERT_TRUE(picture->saveToStream(tiff, 2, false, 0));
+    tiff.seek(0, 0);
+    CBinBitmap fromTiff;
+    fromTiff.loadFromStream(u"tiff", tiff, true, true, 0);
+    EXPECT_EQ(pixelBytes(fromTiff, 5, 3), (std::vector<int>{200, 180, 160}));
+}
+
+TEST_F(BitmapFiles, ArraysLoadAndSaveThroughASoftwareBitmap)
+{
+    Array2D<CVector4> arr;
+    loadArrayVecFromFile(u"rgba.png", arr);
+    ASSERT_EQ(arr.width(), 4);
+    EXPECT_NEAR(arr.get(3, 0).w, 190 / 255.0f, 1e-6);
+    ASSERT_TRUE(saveArrayVecToFile(arr, 3, u"\u00A7" + tmp.wide("copy.png"), 4));
+    Array2D<CVector4> again;
+    loadArrayVecFromFile(u"copy.png", again);
+    EXPECT_EQ(again.get(3, 0), arr.get(3, 0));
+}
+
+TEST_F(BitmapFiles, DeferredLoadsAreAnsweredFromThePeakStore)
+{
+    CBinBitmap first;
+    first.loadFromFileDeferred(u"rgba.png", true, true, 0);
+    EXPECT_TRUE(first.isDeferred());
+    EXPECT_TRUE(first.hasFormat(4, 3, 1, 3, false)); // more than 24 bits
+    EXPECT_EQ(pixelBytes(first, 0, 0), (std::vector<int>{0, 0, 0, 0})); // no pixels read
+
+    // The file is replaced by garbage of the same size: the store answers.
+    const size_t size = readBytes(tmp.file("rgba.png")).size();
+    writeBytes(tmp.file("rgba.png"), std::vector<uint8_t>(size, 0x42));
+    CBinBitmap second;
+    LogCapture log;
+    second.loadFromFileDeferred(u"rgba.png", true, true, 0);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(second.hasFormat(4, 3, 1, 3, false));
+
+    // Another size is read again (and here fails to decode).
+    writeBytes(tmp.file("rgba.png"), std::vector<uint8_t>(size + 1, 0x42));
+    CBinBitmap third;
+    third.loadFromFileDeferred(u"rgba.png", true, true, 0);
+    EXPECT_EQ(log.countStartingWith("Error:Der Typ des Streamobjekts rgba.png"), 1);
+
+    // Another load mode records an entry of its own; 24 bits with mode 0 give
+    // format 1, any other mode format 3.
+    CQelBitmapPeakStoreContainer* store = CQelBitmapPeakStoreContainer::getInstance();
+    const int before = store->getEntryCount();
+    CBinBitmap plain, keyed;
+    plain.loadFromFileDeferred(u"rgb24.png", true, true, 0);
+    keyed.loadFromFileDeferred(u"rgb24.png", true, true, 1);
+    EXPECT_EQ(plain.getFormat(), 1);
+    EXPECT_EQ(keyed.getFormat(), 3);
+    EXPECT_EQ(store->getEntryCount(), before + 2);
+
+    CBinBitmap alpha;
+    alpha.loadAlphaFromFileDeferred(u"rgb24.png", true, true);
+    EXPECT_TRUE(alpha.hasFormat(4, 3, 1, 3, false));
+
+    // Reloading a deferred bitmap reads the pixels.
+    plain.reload();
+    EXPECT_EQ(pixelBytes(plain, 1, 0), (std::vector<int>{128, 64, 0}));
+
+    // Load-immediately turns the deferred call into a real load.
+    CBinBitmap now;
+    now.setLoadImmediately(true);
+    now.loadFromFileDeferred(u"rgb24.png", true, true, 0);
+    EXPECT_FALSE(now.isDeferred());
+    EXPECT_EQ(pixelBytes(now, 1, 0), (std::vector<int>{128, 64, 0}));
+}
+
+TEST(BitmapFileNames, FiltersAndExtensions)
+{
+    const char16_t* ext[] = {u".bmp", u".jpg", u".tif", u".tga", u".png", u".gif", u".pcx"};
+    for (int t = 0; t < 7; ++t)
+        EXPECT_EQ(getBitmapFileExtension(t), CQelString(ext[t]));
+    EXPECT_EQ(getBitmapFileExtension(-1), CQelString(u".error"));
+    EXPECT_TRUE(toUtf8(getBitmapFileFormats()).rfind("BMP files (*.bmp)|*.bmp;*.BMP|JPEG", 0) == 0);
+    const std::string load = toUtf8(getBitmapFileFormatsLoad());
+    EXPECT_TRUE(load.rfind("Bilddateien|*.bmp;", 0) == 0);
+    EXPECT_NE(load.find(";*.JNG|BMP files"), std::string::npos);
+    EXPECT_EQ(load.find("*.jp2;*.tif"), std::string::npos); // "*.JP2" only among the upper-case patterns
+}
+
+} // namespace

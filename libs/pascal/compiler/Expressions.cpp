@@ -1,0 +1,704 @@
+#include "compiler/Expressions.h"
+
+#include "codegen/BaseCompiler.h"
+#include "compiler/Declarations.h"
+#include "compiler/NameTable.h"
+#include "compiler/NumberScan.h"
+#include "compiler/World.h"
+#include "io/ValueContainer.h"
+
+namespace {
+
+CBaseTyp* typeOfOperand(CBaseItem* operand)
+{
+    switch (operand->getNodeKind()) {
+    case nodekind::Faktor:
+        return static_cast<CFaktor*>(operand)->getResultType();
+    default:
+        return static_cast<CExpressionLevel*>(operand)->getResultType();
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+CExpressionLevel::CExpressionLevel(CBaseItem* parent, CWorldItem* world)
+    : CBaseItem(parent, world), m_operands(true, false)
+{
+}
+
+int32_t CExpressionLevel::parseChain()
+{
+    int32_t code = 0;
+    CBaseTyp* left = nullptr;
+    for (int32_t index = 0;; ++index) {
+        CBaseItem* operand = makeOperand();
+        m_operands.add(operand, code);
+        if (int32_t error = operand->parse())
+            return error;
+        CBaseTyp* right = operandType(operand);
+        if (index == 0) {
+            left = right;
+        } else {
+            CBaseTyp* result = left ? checkResult(left, code, right, index) : nullptr;
+            if (!result) {
+                reportError(errcode::Type,
+                            CQelString(u"Typeninkompatiplitaet: ") + typeNameText(left) + u" mit " + typeNameText(right));
+                return errcode::Type;
+            }
+            left = result;
+        }
+        skipBlanks();
+        int32_t length = 0;
+        if (!matchOperator(code, length)) {
+            m_resultType = left;
+            return 0;
+        }
+        advance(length);
+    }
+}
+
+int32_t CExpressionLevel::compileChain(BaseCompiler* compiler, int32_t mode)
+{
+    CQelList::Node* node = m_operands.first();
+    if (!node)
+        return 0;
+    CBaseItem* first = static_cast<CBaseItem*>(node->item);
+    first->compile(compiler, mode);
+    CBaseTyp* left = operandType(first);
+    afterFirst(compiler, left);
+    int32_t index = 1;
+    for (node = node->next; node && left; node = node->next, ++index) {
+        CBaseItem* operand = static_cast<CBaseItem*>(node->item);
+        CBaseTyp* right = operandType(operand);
+        prepare(compiler, left, node->key, right);
+        operand->compile(compiler, mode);
+        left = emitOperator(compiler, left, node->key, right, index);
+    }
+    return 0;
+}
+
+// --- relational
+
+int32_t CAusdruck::parse()
+{
+    CNestingGuard guard(this);
+    if (int32_t error = guard.check())
+        return error;
+    m_sourcePos = getPosition();
+    return parseChain();
+}
+
+CBaseItem* CAusdruck::makeOperand() { return new CEinfacherAusdruck(this, m_world); }
+
+CBaseTyp* CAusdruck::operandType(CBaseItem* operand) { return typeOfOperand(operand); }
+
+bool CAusdruck::matchOperator(int32_t& code, int32_t& length)
+{
+    struct Op {
+        int32_t id, code, length;
+    };
+    static const Op ops[] = {{kw::Greater, relop::Greater, 1},   {kw::Less, relop::Less, 1},
+                             {kw::LessEqual, relop::LessEqual, 2}, {kw::GreaterEqual, relop::GreaterEqual, 2},
+                             {kw::NotEqual, relop::NotEqual, 2},   {kw::Is, relop::Is, 2},
+                             {kw::Equal, relop::Equal, 1}};
+    for (const Op& op : ops)
+        if (isKeyword(op.id)) {
+            code = op.code;
+            length = op.length;
+            return true;
+        }
+    return false;
+}
+
+CBaseTyp* CAusdruck::checkResult(CBaseTyp* left, int32_t code, CBaseTyp* right, int32_t)
+{
+    return left->relationResult(code, right);
+}
+
+void CAusdruck::prepare(BaseCompiler* compiler, CBaseTyp* left, int32_t code, CBaseTyp* right)
+{
+    left->prepareRelation(compiler, code, right);
+}
+
+CBaseTyp* CAusdruck::emitOperator(BaseCompiler* compiler, CBaseTyp* left, int32_t code, CBaseTyp* right, int32_t)
+{
+    return left->emitRelation(compiler, code, right);
+}
+
+// --- additive
+
+int32_t CEinfacherAusdruck::parse()
+{
+    m_sourcePos = getPosition();
+    const char16_t c = peekSignificant();
+    if (c == u'+') {
+        advance(1);
+    } else if (c == u'-' && isOperatorCharAt(u'-')) {
+        advance(1);
+        m_negate = 1;
+    }
+    return parseChain();
+}
+
+CBaseItem* CEinfacherAusdruck::makeOperand()
+{
+    m_words.push_back(0);
+    return new CTerm(this, m_world);
+}
+
+CBaseTyp* CEinfacherAusdruck::operandType(CBaseItem* operand) { return typeOfOperand(operand); }
+
+bool CEinfacherAusdruck::matchOperator(int32_t& code, int32_t& length)
+{
+    if (isCharAt(u'+')) {
+        code = addop::Plus;
+        length = 1;
+    } else if (isCharAt(u'-')) {
+        code = addop::Minus;
+        length = 1;
+    } else if (isKeyword(kw::Or)) {
+        code = addop::Or;
+        length = 2;
+    } else if (isKeyword(kw::Xor)) {
+        code = addop::Xor;
+        length = 3;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+CBaseTyp* CEinfacherAusdruck::checkResult(CBaseTyp* left, int32_t code, CBaseTyp* right, int32_t index)
+{
+    return left->additiveResult(code, right, m_words[static_cast<size_t>(index)]);
+}
+
+void CEinfacherAusdruck::prepare(BaseCompiler* compiler, CBaseTyp* left, int32_t code, CBaseTyp* right)
+{
+    left->prepareAdditive(compiler, code, right);
+}
+
+CBaseTyp* CEinfacherAusdruck::emitOperator(BaseCompiler* compiler, CBaseTyp* left, int32_t code, CBaseTyp* right,
+                                           int32_t index)
+{
+    const int32_t word = index < static_cast<int32_t>(m_words.size()) ? m_words[static_cast<size_t>(index)] : 0;
+    return left->emitAdditive(compiler, code, right, word);
+}
+
+void CEinfacherAusdruck::afterFirst(BaseCompiler* compiler, CBaseTyp* type)
+{
+    if (!m_negate || !type)
+        return;
+    if (type->getKind() == typekind::Integer)
+        compiler->emitInt4Neg();
+    else if (type->getKind() == typekind::Floating)
+        compiler->emitReal8Neg();
+}
+
+// --- multiplicative
+
+int32_t CTerm::parse()
+{
+    m_sourcePos = getPosition();
+    return parseChain();
+}
+
+CBaseItem* CTerm::makeOperand() { return new CFaktor(this, m_world); }
+
+CBaseTyp* CTerm::operandType(CBaseItem* operand) { return typeOfOperand(operand); }
+
+bool CTerm::matchOperator(int32_t& code, int32_t& length)
+{
+    if (isCharAt(u'*')) {
+        code = mulop::Star;
+        length = 1;
+        return true;
+    }
+    if (isCharAt(u'/')) {
+        code = mulop::Slash;
+        length = 1;
+        return true;
+    }
+    struct Op {
+        int32_t id, code;
+    };
+    static const Op ops[] = {{kw::Div, mulop::Div}, {kw::Mod, mulop::Mod}, {kw::And, mulop::And},
+                             {kw::Shl, mulop::Shl}, {kw::Shr, mulop::Shr}};
+    for (const Op& op : ops)
+        if (isKeyword(op.id)) {
+            code = op.code;
+            length = 3;
+            return true;
+        }
+    return false;
+}
+
+CBaseTyp* CTerm::checkResult(CBaseTyp* left, int32_t code, CBaseTyp* right, int32_t)
+{
+    return left->multiplicativeResult(code, right);
+}
+
+void CTerm::prepare(BaseCompiler* compiler, CBaseTyp* left, int32_t code, CBaseTyp* right)
+{
+    left->prepareMultiplicative(compiler, code, right);
+}
+
+CBaseTyp* CTerm::emitOperator(BaseCompiler* compiler, CBaseTyp* left, int32_t code, CBaseTyp* right, int32_t)
+{
+    return left->emitMultiplicative(compiler, code, right);
+}
+
+// ---------------------------------------------------------------------------
+// Designators
+
+CVariable* COneDesignator::getVariable() const
+{
+    return m_headKind == HeadVariable ? static_cast<CVariable*>(m_entity) : nullptr;
+}
+
+bool COneDesignator::hasMember(int32_t /*id*/) const
+{
+    // Only records and class pointers open their members; none of the
+    // scalar types has any.
+    return false;
+}
+
+int32_t COneDesignator::parse()
+{
+    m_sourcePos = getPosition();
+    skipBlanks();
+    if (isKeyword(kw::Inherited)) {
+        if (int32_t error = expectKeyword(kw::Inherited))
+            return error;
+        m_inherited = 1;
+    }
+    m_isCall = 0;
+    const int32_t next = skipBlanks();
+    if (next == -1 || !isIdentStart(charAt(next))) {
+        reportError(CQelString(u"Identifier expected"));
+        return errcode::Syntax;
+    }
+    int32_t id = 0;
+    readIdentifier(id);
+    m_entity = lookup(id);
+    std::vector<CBaseItem*>& with = m_world->getWithList();
+    for (auto it = with.rbegin(); it != with.rend(); ++it)
+        if (static_cast<COneDesignator*>(*it)->hasMember(id)) {
+            m_entity = *it;
+            break;
+        }
+    if (!m_entity ||
+        (m_entity->getNodeKind() == nodekind::Variable && static_cast<CVariable*>(m_entity)->isConstant())) {
+        reportError(CQelString(u"Unknown Identifier: ") + nameOf(id));
+        return errcode::Syntax;
+    }
+    const int32_t kind = m_entity->getNodeKind();
+    if (kind == nodekind::Variable) {
+        m_headKind = HeadVariable;
+        m_currentType = static_cast<CVariable*>(m_entity)->m_type;
+        if (m_inherited) {
+            reportError(errcode::Routine, CQelString(u"Class method expected"));
+            return errcode::Routine;
+        }
+    } else if (kind == nodekind::Typ && m_inherited) {
+        reportError(errcode::Routine, CQelString(u"Class method expected"));
+        return errcode::Routine;
+    } else if (kind == nodekind::Funktion && m_inherited) {
+        reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+        return errcode::Routine;
+    } else {
+        reportError(CQelString(u"Dieses Objekt ist an dieser Position nicht erlaubt."));
+        return errcode::Syntax;
+    }
+
+    for (;;) {
+        if (!m_currentType)
+            return 0;
+        const int32_t at = skipBlanks();
+        if (at == -1)
+            return 0;
+        const char16_t c = charAt(at);
+        if (c == u'[') {
+            if (m_currentType->getKind() != typekind::String) {
+                reportError(errcode::Type, CQelString(u"Arraytyp erwartet"));
+                return errcode::Type;
+            }
+            if (int32_t error = expectChar(u'['))
+                return error;
+            auto step = std::make_unique<CArrayAccess>();
+            step->m_elementSize = 1;
+            step->m_indexedType = m_currentType;
+            CAusdruck* index = new CAusdruck(this, m_world);
+            step->m_indices.add(index, 0);
+            if (int32_t error = index->parse())
+                return error;
+            if (!index->getResultType() || index->getResultType()->getKind() != typekind::Integer) {
+                reportError(errcode::Type, CQelString(u"Integertyp in Arrayausdruck erwartet"));
+                return errcode::Type;
+            }
+            if (int32_t error = expectChar(u']'))
+                return error;
+            m_steps.push_back(std::move(step));
+            m_currentType = m_world->getCharType();
+            m_isCall = 0;
+        } else if (c == u'.') {
+            reportError(errcode::Type, CQelString(u"Record erwartet"));
+            return errcode::Type;
+        } else if (c == u'^') {
+            if (m_currentType->getKind() != typekind::Pointer) {
+                reportError(errcode::Type, CQelString(u"Pointer erwartet"));
+                return errcode::Type;
+            }
+            if (int32_t error = expectChar(u'^'))
+                return error;
+            auto step = std::make_unique<CPointerAccess>();
+            step->m_pointerType = m_currentType;
+            m_steps.push_back(std::move(step));
+            CBaseTyp* target = static_cast<CPointer*>(m_currentType)->getTarget();
+            m_currentType = target ? target : m_world->getIntegerType();
+            m_isCall = 0;
+        } else {
+            return 0;
+        }
+    }
+}
+
+std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, int32_t /*mode*/)
+{
+    if (m_headKind != HeadVariable)
+        return nullptr;
+    CVariable* v = static_cast<CVariable*>(m_entity);
+    auto access = std::make_unique<SAccess>();
+    access->compiler = compiler;
+    access->type = v->m_type;
+    if (v->m_readOnly && v->m_type && v->m_type->getKind() == typekind::Enumeration) {
+        compiler->emitLoadInt4(static_cast<CEnumTyp*>(v->m_type)->ordinalOf(v));
+        access->mode = 3;
+        access->offset = 0;
+    } else if (v->m_byReference) {
+        compiler->emitLoad4Stack(v->m_offset);
+        access->mode = 2;
+        access->offset = 0;
+    } else if (v->m_routineMarker == 0) {
+        access->mode = 0;
+        access->offset = v->m_offset;
+    } else {
+        access->mode = 1;
+        access->offset = v->m_offset;
+    }
+    for (const auto& step : m_steps) {
+        if (step->m_tag == u'}') {
+            CPointerAccess* p = static_cast<CPointerAccess*>(step.get());
+            access->type->emitLoad(*access, compiler, loadmode::Value);
+            CBaseTyp* target = static_cast<CPointer*>(p->m_pointerType)->getTarget();
+            access->mode = 2;
+            access->offset = 0;
+            access->type = target ? target : m_world->getIntegerType();
+        } else if (step->m_tag == u'{') {
+            CArrayAccess* a = static_cast<CArrayAccess*>(step.get());
+            // A string element: the character data follow the 12-byte
+            // header of the string record.
+            access->type->emitLoad(*access, compiler, loadmode::Value);
+            compiler->emitLoadInt4(12);
+            compiler->emitInt4Add();
+            static_cast<CBaseItem*>(a->m_indices.itemAt(0))->compile(compiler, 0);
+            compiler->emitInt4Add();
+            access->mode = 2;
+            access->offset = 0;
+            access->type = m_world->getCharType();
+        }
+    }
+    return access;
+}
+
+CDesignator::CDesignator(CBaseItem* parent, CWorldItem* world)
+    : CBaseItem(parent, world), m_one(std::make_unique<COneDesignator>(this, world))
+{
+}
+
+int32_t CDesignator::parse()
+{
+    m_sourcePos = getPosition();
+    return m_one->parse();
+}
+
+int32_t CDesignator::compile(BaseCompiler* compiler, int32_t mode)
+{
+    std::unique_ptr<SAccess> access = m_one->compileAccess(compiler, 0);
+    if (access && access->type)
+        access->type->emitLoad(*access, compiler,
+                               mode == 1 ? loadmode::Address : mode == 3 ? loadmode::Discard : loadmode::Value);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Factors
+
+int32_t CFaktor::parse()
+{
+    CNestingGuard guard(this);
+    if (int32_t error = guard.check())
+        return error;
+    m_sourcePos = getPosition();
+    return parseForms();
+}
+
+int32_t CFaktor::parseBracketed(int32_t kind)
+{
+    m_factorKind = kind;
+    CAusdruck* expression = new CAusdruck(this, m_world);
+    m_child.reset(expression);
+    if (int32_t error = expectChar(u'('))
+        return error;
+    if (int32_t error = expression->parse())
+        return error;
+    if (int32_t error = expectChar(u')'))
+        return error;
+    m_resultType = kind == Parenthesis ? expression->getResultType() : m_world->getIntegerType();
+    return 0;
+}
+
+int32_t CFaktor::parseStringLiteral()
+{
+    m_factorKind = StringValue;
+    advance(1);
+    CQelString text;
+    for (;;) {
+        const char16_t c = charAt(getPosition());
+        if (c == 0) {
+            reportError(errcode::Literal, CQelString(u"String constant is not closed!"));
+            return errcode::Literal;
+        }
+        advance(1);
+        if (c == u'\'')
+            break;
+        text.append(c);
+    }
+    m_child.reset(new CQelString(text));
+    m_resultType = m_world->getStringType();
+    return 0;
+}
+
+int32_t CFaktor::parseCharLiteral()
+{
+    m_factorKind = CharValue;
+    advance(1);
+    CQelString text;
+    for (;;) {
+        const char16_t c = charAt(getPosition());
+        if (c == 0) {
+            reportError(errcode::Literal, CQelString(u"Character constant is not closed!"));
+            return errcode::Literal;
+        }
+        advance(1);
+        if (c == u'"')
+            break;
+        text.append(c);
+    }
+    if (text.length() == 0) {
+        reportError(errcode::Literal, CQelString(u"Character constant must contain at least one character."));
+        return errcode::Literal;
+    }
+    if (text.length() > 1) {
+        reportError(errcode::Literal, CQelString(u"Character constant can only contain maximal one character. Use "
+                                                 u"single quotation mark ' for string constant."));
+        return errcode::Literal;
+    }
+    m_child.reset(new CQelString(text));
+    m_resultType = m_world->getCharType();
+    return 0;
+}
+
+int32_t CFaktor::parseForms()
+{
+    skipBlanks();
+    char16_t c = charAt(getPosition());
+    if (c == u'(')
+        return parseBracketed(Parenthesis);
+    if (c == u'\'')
+        return parseStringLiteral();
+    if (c == u'"')
+        return parseCharLiteral();
+    if (isKeyword(kw::Nil)) {
+        advance(3);
+        m_factorKind = NilValue;
+        m_resultType = m_world->getPointerType();
+        return 0;
+    }
+    if (isKeyword(kw::True) || isKeyword(kw::False)) {
+        const bool value = isKeyword(kw::True);
+        advance(value ? 4 : 5);
+        m_factorKind = value ? TrueValue : FalseValue;
+        m_resultType = m_world->getBooleanType();
+        return 0;
+    }
+    if (isKeyword(kw::Sizeof)) {
+        advance(6);
+        if (int32_t error = expectChar(u'('))
+            return error;
+        int32_t id = 0;
+        if (tryReadIdentifier(id)) {
+            CBaseItem* found = lookup(id);
+            if (found && found->getNodeKind() == nodekind::Typ) {
+                m_factorKind = IntegerValue;
+                m_child.reset(new CValueContainer<int>(static_cast<CBaseTyp*>(found)->getSize()));
+                m_resultType = m_world->getIntegerType();
+                return expectChar(u')');
+            }
+        }
+        // Not a type: the other forms are tried from here.
+        skipBlanks();
+        c = charAt(getPosition());
+    }
+    if (isKeyword(kw::High)) {
+        advance(4);
+        return parseBracketed(HighValue);
+    }
+    if (isKeyword(kw::Low)) {
+        advance(3);
+        return parseBracketed(LowValue);
+    }
+    if (isKeyword(kw::Not)) {
+        advance(3);
+        m_factorKind = NotFactor;
+        CFaktor* operand = new CFaktor(this, m_world);
+        m_child.reset(operand);
+        if (int32_t error = operand->parse())
+            return error;
+        m_resultType = operand->getResultType();
+        return 0;
+    }
+    if (c == u'#') {
+        m_factorKind = StringValue;
+        CQelString text;
+        while (isCharAt(u'#')) {
+            advance(1);
+            char16_t buffer[256];
+            int32_t code = 0;
+            if (readNumberText(buffer))
+                code = scanPercentI(buffer);
+            text.append(static_cast<char16_t>(code & 0xFFFF));
+        }
+        m_child.reset(new CQelString(text));
+        m_resultType = m_world->getStringType();
+        return 0;
+    }
+    if (c == u'@') {
+        if (int32_t error = expectChar(u'@'))
+            return error;
+        m_factorKind = AddressOf;
+        CDesignator* designator = new CDesignator(this, m_world);
+        m_child.reset(designator);
+        if (int32_t error = designator->parse())
+            return error;
+        m_resultType = m_world->getPointerType();
+        return 0;
+    }
+    char16_t buffer[256];
+    if (readNumberText(buffer)) {
+        bool digitsOnly = true;
+        for (const char16_t* p = buffer[0] == u'-' ? buffer + 1 : buffer; *p; ++p)
+            if (!isDigitChar(*p))
+                digitsOnly = false;
+        if (buffer[0] == u'$') {
+            m_factorKind = IntegerValue;
+            m_child.reset(new CValueContainer<int>(scanHex(buffer + 1)));
+            m_resultType = m_world->getIntegerType();
+        } else if (digitsOnly) {
+            m_factorKind = IntegerValue;
+            m_child.reset(new CValueContainer<int>(scanDecimal(buffer)));
+            m_resultType = m_world->getIntegerType();
+        } else {
+            m_factorKind = RealValue;
+            m_child.reset(new CValueContainer<double>(static_cast<double>(scanFloat(buffer))));
+            m_resultType = m_world->getDoubleType();
+        }
+        return 0;
+    }
+    const int32_t nameStart = getPosition();
+    int32_t id = 0;
+    if (tryReadIdentifier(id)) {
+        CBaseItem* found = lookup(id);
+        if (found && found->getNodeKind() == nodekind::Variable && static_cast<CVariable*>(found)->isConstant()) {
+            CVariable* constant = static_cast<CVariable*>(found);
+            switch (constant->m_constKind) {
+            case CVariable::IntegerConstant:
+                m_factorKind = IntegerValue;
+                m_child.reset(new CValueContainer<int>(constant->m_constValue));
+                m_resultType = m_world->getIntegerType();
+                return 0;
+            case CVariable::RealConstant:
+                m_factorKind = RealValue;
+                m_child.reset(new CValueContainer<double>(static_cast<double>(constant->m_constReal)));
+                m_resultType = m_world->getDoubleType();
+                return 0;
+            default:
+                m_factorKind = constant->m_constValue ? TrueValue : FalseValue;
+                m_resultType = m_world->getBooleanType();
+                return 0;
+            }
+        }
+    }
+    setPosition(nameStart);
+    m_factorKind = DesignatorValue;
+    CDesignator* designator = new CDesignator(this, m_world);
+    m_child.reset(designator);
+    if (int32_t error = designator->parse())
+        return error;
+    m_resultType = designator->getType();
+    if (!m_resultType) {
+        reportError(errcode::Type, CQelString(u"Function expected"));
+        return errcode::Type;
+    }
+    return 0;
+}
+
+int32_t CFaktor::compile(BaseCompiler* compiler, int32_t mode)
+{
+    switch (m_factorKind) {
+    case IntegerValue:
+        compiler->emitLoadInt4(static_cast<CValueContainer<int>*>(m_child.get())->value);
+        break;
+    case RealValue:
+        compiler->emitLoadReal8(static_cast<CValueContainer<double>*>(m_child.get())->value);
+        break;
+    case StringValue:
+        compiler->emitLoadInt4(compiler->addStringConstant(*static_cast<CQelString*>(m_child.get())));
+        break;
+    case NilValue:
+        compiler->emitLoadNull();
+        break;
+    case Parenthesis:
+    case DesignatorValue:
+        static_cast<CBaseItem*>(m_child.get())->compile(compiler, mode);
+        break;
+    case NotFactor: {
+        CFaktor* operand = static_cast<CFaktor*>(m_child.get());
+        operand->compile(compiler, mode);
+        if (operand->getResultType())
+            operand->getResultType()->emitNot(compiler);
+        break;
+    }
+    case TrueValue:
+        compiler->emitLoadBool(true);
+        break;
+    case FalseValue:
+        compiler->emitLoadBool(false);
+        break;
+    case AddressOf:
+        static_cast<CDesignator*>(m_child.get())->compile(compiler, 1);
+        break;
+    case HighValue:
+    case LowValue:
+        compiler->emitLoadInt4(0);
+        break;
+    case CharValue:
+        compiler->emitLoadInt4(*static_cast<CQelString*>(m_child.get())->at(0));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
