@@ -351,7 +351,8 @@ template <class T>
 using CPlainGrowList = CGrowList<T, GrowPolicyPlain>;
 
 // Tells the calling thread's undo control that a watched list at this
-// address goes away (defined with the undo control, undo/UndoControl.cpp).
+// address goes away, and lets the undo records that point at the list forget
+// it (defined with the undo control, undo/UndoControl.cpp).
 void notifyWatchedListDestroyed(const void* list);
 
 // The watchable reference list: the number of listeners registered for the
@@ -376,14 +377,12 @@ public:
         return *this;
     }
 
-    // While listeners are registered, the undo control hears that the list
-    // goes away before its elements are released.
+    // The list's listeners hear that it goes away before its elements are
+    // released, and undo records that point at it stop using it.
     ~CReferenceList()
     {
-        if (m_watchCount != 0) {
-            notifyWatchedListDestroyed(this);
-            m_watchCount = 0;
-        }
+        notifyWatchedListDestroyed(this);
+        m_watchCount = 0;
     }
 
     int32_t getWatchCount() const { return m_watchCount; }
@@ -393,6 +392,8 @@ public:
     // the watch count is non-zero, announced to the list's listeners. Their
     // definitions live in undo/Watched.h, which callers include.
     void pushBackWatched(T* element);
+    // Inserts at index (0..count) with a CWatchedListInsertUndo record.
+    void insertAtWatched(int index, T* element);
     void deleteItemWatched(int index);
     void clearWatched();
 

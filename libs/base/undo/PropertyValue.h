@@ -3,10 +3,16 @@
 // that hold a plain value are Property<T> (the typed interface),
 // OrdinaryProperty<T> (a value without undo) and OrdinaryPropertyUndo<T> (a
 // value whose assignment is recorded in the calling thread's undo control and
-// reported to the value's listeners).
+// reported to the value's listeners). The object, viewer, sticky and
+// collection kinds live with the viewer model (viewer/).
+//
+// Older callers name two slots differently: assignFrom is assign and
+// calculate is markChanged; setValue and equals also take the value by
+// pointer for the plain value types.
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/QelOB.h"
 #include "undo/UndoControl.h"
@@ -14,6 +20,7 @@
 
 class DataContainer;
 class ClassDescription;
+class BaseProperty;
 
 // Bits of the flags word.
 enum : uint32_t {
@@ -28,24 +35,37 @@ enum : uint32_t {
     kPropertySwitch = 0x100,
 };
 
+// Takes a destroyed property out of the change graph (defined with the change
+// graph, viewer/DataContainer.cpp).
+void changeGraphPropertyDestroyed(BaseProperty* property);
+
 class BaseProperty : public CQelOB {
 public:
     explicit BaseProperty(uint32_t flags = 0) : m_flags(flags) {}
+    // A property that still has a change-graph node leaves the graph, so no
+    // node is left pointing at it.
+    ~BaseProperty() override
+    {
+        if (m_flags & kPropertyHasChangeNode)
+            changeGraphPropertyDestroyed(this);
+    }
+    BaseProperty(const BaseProperty&) = delete;
+    BaseProperty& operator=(const BaseProperty&) = delete;
 
     // Copies the other property's value into this one; nothing here.
-    virtual void assignFrom(BaseProperty* /*other*/) {}
-    // Marks the value out of date.
-    virtual void calculate(int /*index*/, DataContainer* /*container*/, ClassDescription* /*description*/)
+    virtual void assign(BaseProperty* /*other*/) {}
+    // Marks the value out of date (bit 0x001). The propagation is the
+    // container's (DataContainer::markChanged).
+    virtual void markChanged(int /*index*/, DataContainer* /*container*/, ClassDescription* /*description*/)
     {
         m_flags |= kPropertyChanged;
     }
     // Drops the value; nothing here.
     virtual void clear() {}
     virtual bool isEmpty() { return false; }
-    // Passes a deletion traversal on to held objects; nothing here.
-    virtual void collectReferences(CClassCollector* /*collector*/, DataContainer* /*container*/, int /*index*/) {}
-    // Archive form against a document node; the plain values keep theirs
-    // with the document archive.
+    // Passes a deletion notice on to held objects; nothing here.
+    virtual void collectReferences(CQelOB* /*info*/, DataContainer* /*container*/, int /*index*/) {}
+    // Archive form against a document node (flags, out-connections, value).
     virtual void read(CXNode* /*node*/, CWriteReadInterface* /*info*/, ClassDescription* /*description*/,
                       ReferenceQelOB* /*owner*/, DataContainer* /*container*/, int /*index*/)
     {
@@ -57,17 +77,35 @@ public:
     using CQelOB::read;
     using CQelOB::write;
 
+    // The older names of assign and markChanged.
+    void assignFrom(BaseProperty* other) { assign(other); }
+    void calculate(int index, DataContainer* container, ClassDescription* description)
+    {
+        markChanged(index, container, description);
+    }
+
     uint32_t getFlags() const { return m_flags; }
     void setFlags(uint32_t flags) { m_flags = flags; }
+
     bool isChanged() const { return (m_flags & kPropertyChanged) != 0; }
     void clearChanged() { m_flags &= ~kPropertyChanged; }
     bool testFlag0x02() const { return (m_flags & kPropertyHasChangeNode) != 0; }
     void setFlag0x02() { m_flags |= kPropertyHasChangeNode; }
     void clearFlag0x02() { m_flags &= ~kPropertyHasChangeNode; }
+    bool testNoFlag0x03() const { return (m_flags & (kPropertyChanged | kPropertyHasChangeNode)) == 0; }
+    bool testFlag0x04() const { return (m_flags & kPropertyComputed) != 0; }
     bool testFlag0x08() const { return (m_flags & kPropertyConnectedInput) != 0; }
-    void setFlag0x08(bool on) { setBit(kPropertyConnectedInput, on); }
     bool testFlag0x10() const { return (m_flags & kPropertyConnectedOutput) != 0; }
+    bool testFlag0x20() const { return (m_flags & kPropertyHasSources) != 0; }
+    bool testFlag0x40() const { return (m_flags & kPropertyNotifies) != 0; }
+    bool testFlag0x100() const { return (m_flags & kPropertySwitch) != 0; }
+    bool testFlags0x28() const { return (m_flags & (kPropertyConnectedInput | kPropertyHasSources)) != 0; }
+    bool testFlags0x50() const { return (m_flags & (kPropertyConnectedOutput | kPropertyNotifies)) != 0; }
+    void setFlag0x08(bool on) { setBit(kPropertyConnectedInput, on); }
     void setFlag0x10(bool on) { setBit(kPropertyConnectedOutput, on); }
+    void setFlag0x20(bool on) { setBit(kPropertyHasSources, on); }
+    void setFlag0x40(bool on) { setBit(kPropertyNotifies, on); }
+    void setFlag0x100(bool on) { setBit(kPropertySwitch, on); }
 
 protected:
     void setBit(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
@@ -79,24 +117,36 @@ template <class T>
 class Property : public BaseProperty {
 public:
     using BaseProperty::BaseProperty;
+    using ValueType = T;
 
     // Takes the other property's value through its getValue and stores it
     // through this property's own setValue (so an undo property records it).
     // A property of another value type is ignored.
-    void assignFrom(BaseProperty* other) override
+    void assign(BaseProperty* other) override
     {
         auto* typed = dynamic_cast<Property<T>*>(other);
         if (!typed)
             return;
-        T value = typed->getValue();
-        setValue(&value);
+        setValue(typed->getValue());
     }
 
-    virtual void setValue(const T* value) = 0;
+    virtual void setValue(const T& value) = 0;
     virtual T getValue() = 0;
-    virtual bool equals(const T* value) = 0;
-    // A plain value owns nothing.
+    virtual bool equals(const T& value) = 0;
+    // Lets go of an object the property owns; nothing for a plain value.
     virtual void releaseOwned() {}
+
+    // The pointer forms of the older callers (plain value types only).
+    void setValue(const T* value)
+        requires(!std::is_pointer_v<T>)
+    {
+        setValue(*value);
+    }
+    bool equals(const T* value)
+        requires(!std::is_pointer_v<T>)
+    {
+        return equals(*value);
+    }
     using CQelOB::equals;
 };
 
@@ -114,9 +164,11 @@ class OrdinaryProperty : public Property<T> {
 public:
     explicit OrdinaryProperty(uint32_t flags = 0, const T& value = T()) : Property<T>(flags), m_value(value) {}
 
-    void setValue(const T* value) override { m_value = *value; }
+    using Property<T>::setValue;
+    using Property<T>::equals;
+    void setValue(const T& value) override { m_value = value; }
     T getValue() override { return m_value; }
-    bool equals(const T* value) override { return propertyValuesEqual(m_value, *value); }
+    bool equals(const T& value) override { return propertyValuesEqual(m_value, value); }
 
 private:
     T m_value;
@@ -127,33 +179,34 @@ class OrdinaryPropertyUndo : public Property<T> {
 public:
     explicit OrdinaryPropertyUndo(uint32_t flags = 0, const T& value = T()) : Property<T>(flags), m_value(value) {}
 
-    ~OrdinaryPropertyUndo() override
-    {
-        CUndoControl* control = CUndoControl::peekCurrent();
-        if (control && control->getWatchCounter(&m_value) != 0)
-            control->notifyObjectDestroyed(&m_value);
-    }
+    // Listeners hear of the destruction; records that point at the value
+    // stop using it.
+    ~OrdinaryPropertyUndo() override { watchedObjectDestroyed(&m_value); }
 
+    using Property<T>::setValue;
+    using Property<T>::equals;
     // Recorded like a watched value: only the first change within a snapshot
     // makes a record; listeners of the value's address see the change.
-    void setValue(const T* value) override
+    void setValue(const T& value) override
     {
-        if (propertyValuesEqual(m_value, *value))
+        if (propertyValuesEqual(m_value, value))
             return;
         CUndoControl* control = CUndoControl::getCurrent();
         if (!control->isRecordingSuppressed(&m_value))
             control->addCommand(new CWatchedUndo<T>(m_value, &m_value));
         if (control->getWatchCounter(&m_value) != 0) {
             control->notifyBeforeChange(&m_value);
-            m_value = *value;
+            m_value = value;
             control->notifyAfterChange(&m_value);
         } else {
-            m_value = *value;
+            m_value = value;
         }
     }
     T getValue() override { return m_value; }
-    bool equals(const T* value) override { return propertyValuesEqual(m_value, *value); }
+    bool equals(const T& value) override { return propertyValuesEqual(m_value, value); }
 
+    // Assigns without recording or notifying (archive reading).
+    void assignDirect(const T& value) { m_value = value; }
     // The watched address of the value.
     const void* valueAddress() const { return &m_value; }
 

@@ -9,8 +9,12 @@
 #include "containers/GrowList.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "text/QelString.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
+
+class BaseProperty;
+class DataContainer;
 
 class CBaseReferenceAdapter : public ReferenceQelOB {
 public:
@@ -162,4 +166,32 @@ public:
 
 private:
     List* m_list;
+};
+
+// Made for one out-connection while an archive is read: the source property
+// (owner container, property, index) and the name of the target property.
+// set receives the target data container, at once or when the reader
+// resolves a reference, and makes the connection in the change graph: the
+// edge is added when the target has no source yet and would not close a loop
+// made only of connections; otherwise the connection is dropped (and a source
+// left without targets loses its output bit and is marked changed).
+// A target that is not a data container, or has no property of the name,
+// raises CQelReadErrorException.
+class CPropertyReferenceAdapter : public CBaseReferenceAdapter {
+public:
+    CPropertyReferenceAdapter(DataContainer* owner, BaseProperty* property, int index, const CQelString& name)
+        : m_owner(owner), m_property(property), m_index(index), m_name(name)
+    {
+    }
+
+    ReferenceQelOB* get() override { return nullptr; }
+    void set(ReferenceQelOB* object) override;
+
+    const CQelString& getPropertyName() const { return m_name; }
+
+private:
+    DataContainer* m_owner;
+    BaseProperty* m_property;
+    int32_t m_index;
+    CQelString m_name;
 };

@@ -2,9 +2,82 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include "containers/GrowList.h"
 #include "core/Log.h"
+#include "system/SystemServices.h"
+
+// ---------------------------------------------------------------------------
+// Commands that point at watched objects
+
+namespace qel_undo_detail {
+std::atomic<int32_t> g_targetCounters[kTargetTableSize];
+} // namespace qel_undo_detail
+
+namespace {
+
+struct TargetRegistry {
+    std::mutex lock;
+    std::unordered_multimap<const void*, CUndoTargetCommand*> commands;
+};
+
+// Never destroyed: commands may be released by static destructors.
+TargetRegistry& targetRegistry()
+{
+    static TargetRegistry* registry = new TargetRegistry();
+    return *registry;
+}
+
+} // namespace
+
+CUndoTargetCommand::CUndoTargetCommand(const void* target) : m_target(target), m_trackedAddress(target)
+{
+    if (!target)
+        return;
+    TargetRegistry& registry = targetRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.commands.emplace(target, this);
+    qel_undo_detail::g_targetCounters[qel_undo_detail::targetIndex(target)].fetch_add(1, std::memory_order_relaxed);
+}
+
+CUndoTargetCommand::~CUndoTargetCommand()
+{
+    if (!m_trackedAddress)
+        return;
+    TargetRegistry& registry = targetRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto [first, last] = registry.commands.equal_range(m_trackedAddress);
+    for (auto it = first; it != last; ++it) {
+        if (it->second == this) {
+            registry.commands.erase(it);
+            qel_undo_detail::g_targetCounters[qel_undo_detail::targetIndex(m_trackedAddress)].fetch_sub(
+                1, std::memory_order_relaxed);
+            break;
+        }
+    }
+}
+
+void qelUndoTargetDestroyedSlow(const void* target)
+{
+    TargetRegistry& registry = targetRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto [first, last] = registry.commands.equal_range(target);
+    for (auto it = first; it != last; ++it)
+        it->second->m_target = nullptr;
+}
+
+int undoCommandsPointingAt(const void* target)
+{
+    TargetRegistry& registry = targetRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    int n = 0;
+    auto [first, last] = registry.commands.equal_range(target);
+    for (auto it = first; it != last; ++it)
+        n += it->second->isTargetAlive() ? 1 : 0;
+    return n;
+}
 
 // ---------------------------------------------------------------------------
 // Snapshots
@@ -77,7 +150,9 @@ void CUndoDocument::undo()
     if (m_undo.empty())
         return;
     qel_refptr<CUndoSnapShot> step = m_undo.back();
+    ++m_replaying;
     step->undo();
+    --m_replaying;
     m_redo.push_back(step);
     // The step may have been moved by a command; take it out by identity.
     auto it = std::find_if(m_undo.rbegin(), m_undo.rend(), [&](const auto& s) { return s.get() == step.get(); });
@@ -90,7 +165,9 @@ void CUndoDocument::redo()
     if (m_redo.empty())
         return;
     qel_refptr<CUndoSnapShot> step = m_redo.back();
+    ++m_replaying;
     step->redo();
+    --m_replaying;
     m_undo.push_back(step);
     auto it = std::find_if(m_redo.rbegin(), m_redo.rend(), [&](const auto& s) { return s.get() == step.get(); });
     if (it != m_redo.rend())
@@ -103,6 +180,10 @@ void CUndoDocument::addCommand(CUndoCommand* command)
     if (m_undo.empty())
         snapshot();
     m_undo.back()->addCommand(command);
+    if (m_replaying == 0 && !m_redo.empty()) {
+        std::vector<qel_refptr<CUndoSnapShot>> stale;
+        stale.swap(m_redo);
+    }
     if (m_listener)
         m_listener->documentChanged(this);
 }
@@ -361,14 +442,59 @@ CUndoDocumentGuard::~CUndoDocumentGuard()
         CUndoControl::getCurrent()->detachDocument(m_document);
 }
 
+namespace {
+
+std::atomic<double> g_lastTimedSnapshot{CUndoTimedSnapshot::kNever};
+std::atomic<CUndoTimedSnapshot::Clock> g_timedClock{nullptr};
+
+double readTimedClock()
+{
+    CUndoTimedSnapshot::Clock clock = g_timedClock.load();
+    return clock ? clock() : sysGetTime();
+}
+
+} // namespace
+
+CUndoTimedSnapshot::CUndoTimedSnapshot()
+{
+    const double now = readTimedClock();
+    CUndoControl* control = CUndoControl::getCurrent();
+    if (!control->getDocument())
+        return;
+    if (now > g_lastTimedSnapshot.load() + kGap) {
+        m_opened = true;
+        control->beginSnapshot();
+    }
+    g_lastTimedSnapshot.store(now);
+}
+
+CUndoTimedSnapshot::~CUndoTimedSnapshot()
+{
+    if (m_opened)
+        CUndoControl::getCurrent()->endSnapshot();
+}
+
+CUndoTimedSnapshot::Clock CUndoTimedSnapshot::setClock(Clock clock) { return g_timedClock.exchange(clock); }
+
+double CUndoTimedSnapshot::getLastTime() { return g_lastTimedSnapshot.load(); }
+
+void CUndoTimedSnapshot::setLastTime(double seconds) { g_lastTimedSnapshot.store(seconds); }
+
 void undoBeginSnapshot() { CUndoControl::getCurrent()->beginSnapshot(); }
 
-void undoEndSnapshot() { CUndoControl::getCurrent()->endSnapshot(); }
+void undoEndSnapshot()
+{
+    CUndoControl::getCurrent()->endSnapshot();
+    g_lastTimedSnapshot.store(CUndoTimedSnapshot::kNever);
+}
 
-// Called by the destructor of a reference list that has list listeners.
+// Called by the destructor of every reference list: its listeners hear that
+// it goes away (when its table entry says someone may listen), and the
+// commands that point at it forget it.
 void notifyWatchedListDestroyed(const void* list)
 {
     CUndoControl* control = CUndoControl::peekCurrent();
     if (control && control->getWatchCounter(list) != 0)
         control->notifyObjectDestroyed(list);
+    undoTargetDestroyed(list);
 }

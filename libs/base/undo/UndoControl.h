@@ -14,6 +14,7 @@
 // that nobody observes skips all notification work after one table read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -32,6 +33,51 @@ public:
     // The watched object the command changes; null when it names none.
     virtual const void* getWatchedAddress() { return nullptr; }
 };
+
+// Commands that point at a watched object (a value, a reference member, a
+// list or a map inside some owner) without holding it. The command is known
+// by the target's address; when the watched object is destroyed it calls
+// undoTargetDestroyed with its address, and every command pointing there
+// forgets its target, so a later undo or redo of it does nothing instead of
+// writing into freed memory. The registry is process-wide and locked; the
+// destructors of watched objects first read one entry of an atomic counter
+// table and take the lock only when some command may point at them.
+class CUndoTargetCommand : public CUndoCommand {
+public:
+    ~CUndoTargetCommand() override;
+    // The watched object, null once it was destroyed.
+    const void* getTarget() const { return m_target; }
+    bool isTargetAlive() const { return m_target != nullptr; }
+
+protected:
+    explicit CUndoTargetCommand(const void* target);
+
+private:
+    friend void qelUndoTargetDestroyedSlow(const void* target);
+    const void* m_target;
+    const void* m_trackedAddress;
+};
+
+namespace qel_undo_detail {
+constexpr int kTargetTableSize = 4481;
+extern std::atomic<int32_t> g_targetCounters[kTargetTableSize];
+inline int targetIndex(const void* address)
+{
+    return static_cast<int>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)) % kTargetTableSize);
+}
+} // namespace qel_undo_detail
+
+void qelUndoTargetDestroyedSlow(const void* target);
+
+// Called by the destructor of every watched object with its own address.
+inline void undoTargetDestroyed(const void* target)
+{
+    if (qel_undo_detail::g_targetCounters[qel_undo_detail::targetIndex(target)].load(std::memory_order_relaxed) != 0)
+        qelUndoTargetDestroyedSlow(target);
+}
+
+// Number of live commands that point at the address (for tests).
+int undoCommandsPointingAt(const void* target);
 
 // One undo step: its commands in the order they were added.
 class CUndoSnapShot : public ReferenceQelOB {
@@ -73,7 +119,10 @@ public:
     virtual void undo();
     virtual void redo();
     // Files the command in the newest snapshot (pushing one when there is
-    // none) and tells the document listener.
+    // none), drops the redo stack (its steps were recorded against the state
+    // before this edit, so replaying them could apply stale list indexes) and
+    // tells the document listener. Commands filed while the document itself
+    // undoes or redoes a step leave the redo stack alone.
     virtual void addCommand(CUndoCommand* command);
     virtual bool isRecordingSuppressed(const void* address);
     // Drops the newest snapshot when it holds no command.
@@ -92,6 +141,7 @@ private:
     std::vector<qel_refptr<CUndoSnapShot>> m_redo;
     CUndoDocumentListener* m_listener = nullptr;
     int32_t m_userValue = 0;
+    int32_t m_replaying = 0;
 };
 
 // Listeners. Whoever registers a listener keeps it alive and unregisters it
@@ -215,5 +265,33 @@ private:
     CUndoDocument* m_document;
 };
 
+// Opens an undo step around a single change made from the GUI unless the
+// previous timed change lies at most 0.5 s back: a continuous series of
+// changes forms one step. The time of the last timed change is shared by all
+// threads. The clock is sysGetTime unless a test installs another one.
+class CUndoTimedSnapshot {
+public:
+    using Clock = double (*)();
+    static constexpr double kNever = -10000000.0;
+    static constexpr double kGap = 0.5;
+
+    CUndoTimedSnapshot();
+    ~CUndoTimedSnapshot();
+    CUndoTimedSnapshot(const CUndoTimedSnapshot&) = delete;
+    CUndoTimedSnapshot& operator=(const CUndoTimedSnapshot&) = delete;
+
+    // Whether this scope opened a snapshot.
+    bool openedSnapshot() const { return m_opened; }
+
+    // Installs the clock (null: the system clock); returns the previous one.
+    static Clock setClock(Clock clock);
+    static double getLastTime();
+    static void setLastTime(double seconds);
+
+private:
+    bool m_opened = false;
+};
+
 void undoBeginSnapshot();
+// Ends the step and makes the next timed change start a new one.
 void undoEndSnapshot();

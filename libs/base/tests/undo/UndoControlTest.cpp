@@ -219,7 +219,7 @@ TEST_F(UndoTest, SnapshotNestingAndEmptySnapshots)
     EXPECT_EQ(count("CUndoDocument::clearIfSnapShotIsEmpty() was successful"), 1);
 }
 
-TEST_F(UndoTest, FreshDocumentAndTheRedoStackThatIsNeverCleared)
+TEST_F(UndoTest, FreshDocumentAndANewEditThatDropsTheRedoStack)
 {
     qel_refptr<CUndoDocument> fresh = new CUndoDocument();
     control->setDocument(fresh);
@@ -232,11 +232,16 @@ TEST_F(UndoTest, FreshDocumentAndTheRedoStackThatIsNeverCleared)
     CWatchedValue<int> w(0);
     w = 4; // a new snapshot is made for the record
     EXPECT_EQ(fresh->getUndoCount(), 1);
+    EXPECT_EQ(fresh->getRedoCount(), 0) << "a new edit makes the redo steps stale";
     control->undo();
     EXPECT_EQ(w.get(), 0);
-    w = 6;
-    control->redo(); // the undone step comes back on top of the new change
+    EXPECT_EQ(fresh->getRedoCount(), 1);
+    control->redo();
     EXPECT_EQ(w.get(), 4);
+    control->undo();
+    w = 6;
+    control->redo(); // nothing left to redo: the change stays
+    EXPECT_EQ(w.get(), 6);
     control->setDocument(document);
 }
 
@@ -314,6 +319,75 @@ TEST_F(UndoTest, ASecondThreadRecordsIntoItsOwnControlOnly)
     EXPECT_EQ(document->getNewestSnapshot()->getCommandCount(), before);
     EXPECT_EQ(mine.get(), 0) << "the worker's undo put the value back";
     EXPECT_EQ(CUndoControl::getCurrent(), control);
+}
+
+// Each row: the clock reading of one timed change and whether it opens a new
+// undo step; "end" rows close an explicit step (undoEndSnapshot) first.
+struct TimedRow {
+    double time;
+    bool endBefore;
+    bool opens;
+};
+
+double g_fakeNow = 0.0;
+double fakeClock() { return g_fakeNow; }
+
+TEST_F(UndoTest, TimedSnapshotsGroupChangesWithinHalfASecondOfThePreviousOne)
+{
+    CUndoTimedSnapshot::Clock oldClock = CUndoTimedSnapshot::setClock(&fakeClock);
+    CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
+    const TimedRow rows[] = {
+        {0.0, false, true}, {0.3, false, false}, {0.7, false, false}, {1.1, false, false},
+        {1.7, false, true}, {1.8, true, true},   {1.8, false, false},
+    };
+    CWatchedValue<int> w(0);
+    int value = 0;
+    for (const TimedRow& row : rows) {
+        if (row.endBefore) {
+            undoBeginSnapshot();
+            undoEndSnapshot();
+        }
+        const int before = document->getUndoCount();
+        g_fakeNow = row.time;
+        {
+            CUndoTimedSnapshot scope;
+            EXPECT_EQ(scope.openedSnapshot(), row.opens) << "t=" << row.time;
+            w = ++value;
+        }
+        EXPECT_EQ(document->getUndoCount(), before + (row.opens ? 1 : 0)) << "t=" << row.time;
+    }
+    // Undoing the last step (1.8) and the one before (1.7).
+    control->undo();
+    EXPECT_EQ(w.get(), 5);
+    control->undo();
+    EXPECT_EQ(w.get(), 4);
+    control->undo(); // 0 .. 1.1 form one step
+    EXPECT_EQ(w.get(), 0);
+
+    // Without a document the shared time is left alone.
+    control->detachDocument(nullptr);
+    g_fakeNow = 50.0;
+    {
+        CUndoTimedSnapshot scope;
+        EXPECT_FALSE(scope.openedSnapshot());
+    }
+    EXPECT_EQ(CUndoTimedSnapshot::getLastTime(), 1.8);
+    CUndoTimedSnapshot::setClock(oldClock);
+}
+
+TEST_F(UndoTest, RecordsOfADestroyedWatchedValueDoNothing)
+{
+    auto* w = new CWatchedValue<int>(1);
+    const void* address = w->address();
+    control->beginSnapshot();
+    *w = 2;
+    control->endSnapshot();
+    EXPECT_EQ(undoCommandsPointingAt(address), 1);
+    delete w;
+    EXPECT_EQ(undoCommandsPointingAt(address), 0);
+    control->undo(); // would write into freed memory without the registry
+    control->redo();
+    EXPECT_EQ(document->getRedoCount(), 0);
 }
 
 TEST_F(UndoTest, DocumentListenerHearsEveryRecord)

@@ -1,0 +1,204 @@
+// Watched references, maps and the owners of registrations: records that hold
+// what they may put back, records whose target is gone, the redo stack after
+// a new edit, and signal listeners registered through
+// CEventRegisterUnregister.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "containers/GrowList.h"
+#include "core/Log.h"
+#include "core/RefPtr.h"
+#include "undo/ChangeEvents.h"
+#include "undo/UndoControl.h"
+#include "undo/Watched.h"
+
+namespace {
+
+class Item : public ReferenceQelOB {
+public:
+    explicit Item(char n, int* deaths = nullptr) : name(n), m_deaths(deaths) {}
+    ~Item() override
+    {
+        if (m_deaths)
+            ++*m_deaths;
+    }
+    char name;
+
+private:
+    int* m_deaths;
+};
+
+using List = CReferenceList<Item>;
+
+std::string contents(const List& list)
+{
+    std::string s;
+    for (int i = 0; i < list.getCount(); ++i)
+        s += list.get(i)->name;
+    return s;
+}
+
+class WatchedOwnersTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_oldSink = qelSetLogSink([](std::string_view) {});
+        control = CUndoControl::getCurrent();
+        document = new CUndoDocument();
+        control->attachDocument(document);
+    }
+    void TearDown() override
+    {
+        while (control->getAttachDepth() > 0)
+            control->detachDocument(nullptr);
+        qelSetLogSink(m_oldSink);
+    }
+    unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
+
+    CUndoControl* control = nullptr;
+    qel_refptr<CUndoDocument> document;
+
+private:
+    QelLogSink m_oldSink;
+};
+
+TEST_F(WatchedOwnersTest, ReferenceSetTwiceInOneStepUndoesToTheFirstAndKeepsItAlive)
+{
+    int deaths = 0;
+    CWatchedReference<Item> ref;
+    ref = new Item('a', &deaths);
+    control->snapshot();
+    ref = new Item('b', &deaths);
+    ref = new Item('c', &deaths);
+    EXPECT_EQ(newestCount(), 2u);
+    EXPECT_EQ(deaths, 0) << "a and b are held by the records";
+    control->undo();
+    EXPECT_EQ(ref->name, 'a');
+    control->redo();
+    EXPECT_EQ(ref->name, 'c');
+
+    control->snapshot();
+    Item* c = ref.get();
+    ref = nullptr;
+    control->undo();
+    EXPECT_EQ(ref.get(), c) << "the same object comes back";
+    EXPECT_EQ(deaths, 0);
+}
+
+TEST_F(WatchedOwnersTest, ANewEditAfterUndoNeverReplaysAStaleListIndex)
+{
+    qel_refptr<Item> p = new Item('p'), q = new Item('q'), x = new Item('x');
+    List list;
+    list.pushBack(p);
+    list.pushBack(q);
+    control->snapshot();
+    list.insertAtWatched(0, x); // [x, p, q]
+    EXPECT_EQ(contents(list), "xpq");
+    control->undo();
+    control->snapshot();
+    list.deleteItemWatched(0); // [q]
+    control->redo();           // would insert x at 0 into a list it was not recorded for
+    EXPECT_EQ(contents(list), "q");
+    EXPECT_EQ(document->getRedoCount(), 0);
+}
+
+TEST_F(WatchedOwnersTest, RecordsOfADestroyedListLeaveItAlone)
+{
+    int deaths = 0;
+    auto* list = new List();
+    list->pushBackWatched(new Item('a', &deaths));
+    list->pushBackWatched(new Item('b', &deaths));
+    control->snapshot();
+    list->deleteItemWatched(0);
+    list->clearWatched();
+    EXPECT_EQ(undoCommandsPointingAt(list), 4); // two pushes, the delete and the clear
+    delete list;
+    EXPECT_EQ(undoCommandsPointingAt(list), 0);
+    control->undo(); // the list is gone: nothing happens
+    control->redo();
+    EXPECT_EQ(deaths, 0) << "the records still hold the elements";
+    document = nullptr; // the history goes: so do the elements
+    control->detachDocument(nullptr);
+    EXPECT_EQ(deaths, 2);
+}
+
+TEST_F(WatchedOwnersTest, MapRecordsPutBackTheVerySameEntries)
+{
+    qel_refptr<Item> k1 = new Item('k'), v1 = new Item('v'), v2 = new Item('w');
+    CReferenceMap<Item, Item> map;
+    using Insert = CWatchedMapInsertUndo<Item*, Item*>;
+    using Erase = CWatchedMapEraseUndo<Item*, Item*>;
+    using Clear = CWatchedMapClearUndo<Item*, Item*>;
+
+    control->snapshot();
+    control->addCommand(new Insert(k1, v1, &map));
+    map.insert(k1, v1);
+    EXPECT_EQ(v1->getRefCount(), 3); // ours, the map's, the record's
+    control->undo();
+    EXPECT_FALSE(map.contains(k1));
+    map.insert(k1, v2); // the key comes back meanwhile with another value
+    control->redo();
+    EXPECT_EQ(map.find(k1), v2.get()) << "a present key keeps its value";
+
+    control->snapshot();
+    control->addCommand(new Erase(k1, v2, &map));
+    map.erase(k1);
+    EXPECT_EQ(v2->getRefCount(), 2) << "the record keeps the erased value";
+    control->undo();
+    EXPECT_EQ(map.find(k1), v2.get());
+
+    control->snapshot();
+    control->addCommand(new Clear(&map));
+    map.clear();
+    EXPECT_EQ(map.getCount(), 0);
+    control->undo();
+    EXPECT_EQ(map.find(k1), v2.get());
+    control->redo();
+    EXPECT_EQ(map.getCount(), 0);
+}
+
+TEST_F(WatchedOwnersTest, OwnerRegistrationsEndWithTheOwnerAndAfterTheValue)
+{
+    CWatchedValue<int> a(0), b(0);
+    auto* c = new CWatchedValue<int>(0);
+    const int aBefore = control->getWatchCounter(&a);
+    std::vector<std::string> log;
+    {
+        CEventRegisterUnregister owner;
+        for (auto [value, tag] : {std::pair{&a, "a"}, std::pair{&b, "b"}, std::pair{c, "c"}}) {
+            qel_refptr<CUndoChangeEvents> events = new CUndoChangeEvents();
+            std::string t = tag;
+            events->signalAfterChange.connect([&log, t](ReferenceQelOB*) { log.push_back(t + "after"); });
+            events->signalAfterChange.connect([&log, t](ReferenceQelOB*) { log.push_back(t + "after2"); });
+            events->signalDestroyed.connect([&log, t](ReferenceQelOB*) { log.push_back(t + "destroyed"); });
+            owner.add(value, events.get());
+        }
+        EXPECT_EQ(owner.getCount(), 3);
+        a = 1;
+        delete c; // the value dies before its observer
+        EXPECT_EQ(log, (std::vector<std::string>{"aafter", "aafter2", "cdestroyed"}));
+    }
+    EXPECT_EQ(control->getWatchCounter(&a), aBefore);
+    EXPECT_EQ(control->getListenerCount(&b), 0);
+    log.clear();
+    a = 2;
+    b = 2;
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(SigNotifyEvent, FiresTheFirstSignalThenTheSecond)
+{
+    qel_refptr<CSigNotifyEvent> event = new CSigNotifyEvent();
+    std::vector<int> seen;
+    event->signalFirst.connect([&](int32_t a) { seen.push_back(a); });
+    event->signalSecond.connect([&](int32_t a, int32_t b) {
+        seen.push_back(a);
+        seen.push_back(b);
+    });
+    event->fire(3, 4);
+    EXPECT_EQ(seen, (std::vector<int>{3, 3, 4}));
+}
+
+} // namespace

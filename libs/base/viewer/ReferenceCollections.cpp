@@ -1,0 +1,223 @@
+#include "viewer/ReferenceCollections.h"
+
+namespace {
+
+// A new element container with one reference held by the caller's list, or
+// null without element class.
+DataContainer* makeElement(ClassDescription* elementClass, DataContainer* parentContainer)
+{
+    return elementClass ? elementClass->createDataContainer(nullptr, parentContainer) : nullptr;
+}
+
+} // namespace
+
+void markChangedInCollectionElements(BaseProperty* collection, int propertyIndex)
+{
+    if (auto* v = dynamic_cast<ReferenceVectorProperty*>(collection))
+        v->markChangedInElements(propertyIndex);
+    else if (auto* vu = dynamic_cast<ReferenceVectorPropertyUndo*>(collection))
+        vu->markChangedInElements(propertyIndex);
+    else if (auto* m = dynamic_cast<ReferenceMapProperty*>(collection))
+        m->markChangedInElements(propertyIndex);
+    else if (auto* mu = dynamic_cast<ReferenceMapPropertyUndo*>(collection))
+        mu->markChangedInElements(propertyIndex);
+}
+
+// ---------------------------------------------------------------------------
+
+ReferenceVectorProperty::ReferenceVectorProperty(DataContainer* parentContainer, ClassDescription* elementClass,
+                                                 uint32_t flags)
+    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+{
+}
+
+ReferenceVectorProperty::~ReferenceVectorProperty()
+{
+    m_containers.clear();
+    m_viewers.clear();
+}
+
+void ReferenceVectorProperty::pushBack(BaseViewer* viewer)
+{
+    m_viewers.pushBack(viewer);
+    if (m_elementClass)
+        m_containers.pushBack(makeElement(m_elementClass, m_parentContainer));
+}
+
+void ReferenceVectorProperty::insert(int index, BaseViewer* viewer)
+{
+    m_viewers.insertAt(index, viewer);
+    if (m_elementClass)
+        m_containers.insertAt(index, makeElement(m_elementClass, m_parentContainer));
+}
+
+void ReferenceVectorProperty::deleteItem(int index)
+{
+    m_viewers.removeAt(index);
+    if (m_elementClass)
+        m_containers.removeAt(index);
+}
+
+int ReferenceVectorProperty::remove(BaseViewer* viewer)
+{
+    const int index = indexOf(viewer);
+    if (index >= 0)
+        deleteItem(index);
+    return index;
+}
+
+void ReferenceVectorProperty::clear()
+{
+    if (m_elementClass)
+        m_containers.clear();
+    m_viewers.clear();
+}
+
+void ReferenceVectorProperty::markChangedInElements(int propertyIndex)
+{
+    for (int i = 0; i < m_containers.getCount(); ++i) {
+        if (DataContainer* c = m_containers.get(i))
+            c->markChanged(propertyIndex);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+ReferenceVectorPropertyUndo::ReferenceVectorPropertyUndo(DataContainer* parentContainer,
+                                                         ClassDescription* elementClass, uint32_t flags)
+    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+{
+}
+
+ReferenceVectorPropertyUndo::~ReferenceVectorPropertyUndo() = default;
+
+void ReferenceVectorPropertyUndo::pushBack(BaseViewer* viewer)
+{
+    m_viewers.pushBackWatched(viewer);
+    if (m_elementClass) {
+        qel_refptr<DataContainer> element = makeElement(m_elementClass, m_parentContainer);
+        m_containers.pushBackWatched(element.get());
+    }
+}
+
+void ReferenceVectorPropertyUndo::insert(int index, BaseViewer* viewer)
+{
+    m_viewers.insertAtWatched(index, viewer);
+    if (m_elementClass) {
+        qel_refptr<DataContainer> element = makeElement(m_elementClass, m_parentContainer);
+        m_containers.insertAtWatched(index, element.get());
+    }
+}
+
+void ReferenceVectorPropertyUndo::deleteItem(int index)
+{
+    m_viewers.deleteItemWatched(index);
+    if (m_elementClass)
+        m_containers.deleteItemWatched(index);
+}
+
+int ReferenceVectorPropertyUndo::remove(BaseViewer* viewer)
+{
+    const int index = indexOf(viewer);
+    if (index >= 0)
+        deleteItem(index);
+    return index;
+}
+
+void ReferenceVectorPropertyUndo::clear()
+{
+    if (m_elementClass)
+        m_containers.clearWatched();
+    m_viewers.clearWatched();
+}
+
+void ReferenceVectorPropertyUndo::markChangedInElements(int propertyIndex)
+{
+    for (int i = 0; i < m_containers.getCount(); ++i) {
+        if (DataContainer* c = m_containers.get(i))
+            c->markChanged(propertyIndex);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+ReferenceMapProperty::ReferenceMapProperty(DataContainer* parentContainer, ClassDescription* elementClass,
+                                           uint32_t flags)
+    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+{
+}
+
+ReferenceMapProperty::~ReferenceMapProperty() = default;
+
+int ReferenceMapProperty::insert(BaseViewer* viewer)
+{
+    if (!viewer || m_map.contains(viewer))
+        return 0;
+    qel_refptr<DataContainer> element = makeElement(m_elementClass, m_parentContainer);
+    m_map.insert(viewer, element.get());
+    return 0;
+}
+
+int ReferenceMapProperty::erase(BaseViewer* viewer)
+{
+    m_map.erase(viewer);
+    return 0;
+}
+
+void ReferenceMapProperty::clear() { m_map.clear(); }
+
+void ReferenceMapProperty::markChangedInElements(int propertyIndex)
+{
+    for (const auto& [viewer, container] : m_map) {
+        if (container)
+            container->markChanged(propertyIndex);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+ReferenceMapPropertyUndo::ReferenceMapPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass,
+                                                   uint32_t flags)
+    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+{
+}
+
+ReferenceMapPropertyUndo::~ReferenceMapPropertyUndo() = default;
+
+int ReferenceMapPropertyUndo::insert(BaseViewer* viewer)
+{
+    if (!viewer || m_map.contains(viewer))
+        return 0;
+    // Held for the call: a record dropped at once (no document) must not
+    // take a fresh viewer's only reference with it.
+    qel_refptr<BaseViewer> keep = viewer;
+    qel_refptr<DataContainer> element = makeElement(m_elementClass, m_parentContainer);
+    CUndoControl::getCurrent()->addCommand(
+        new CWatchedMapInsertUndo<BaseViewer*, DataContainer*>(viewer, element.get(), &m_map));
+    m_map.insert(viewer, element.get());
+    return 0;
+}
+
+int ReferenceMapPropertyUndo::erase(BaseViewer* viewer)
+{
+    if (!m_map.contains(viewer))
+        return 0;
+    CUndoControl::getCurrent()->addCommand(
+        new CWatchedMapEraseUndo<BaseViewer*, DataContainer*>(viewer, m_map.find(viewer), &m_map));
+    m_map.erase(viewer);
+    return 0;
+}
+
+void ReferenceMapPropertyUndo::clear()
+{
+    CUndoControl::getCurrent()->addCommand(new CWatchedMapClearUndo<BaseViewer*, DataContainer*>(&m_map));
+    m_map.clear();
+}
+
+void ReferenceMapPropertyUndo::markChangedInElements(int propertyIndex)
+{
+    for (const auto& [viewer, container] : m_map) {
+        if (container)
+            container->markChanged(propertyIndex);
+    }
+}

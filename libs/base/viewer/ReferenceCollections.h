@@ -1,0 +1,123 @@
+// Reference collection properties: a viewer holds a list (or a map keyed by
+// viewer) of other viewers, each with an element container of the
+// collection's element class that describes the link. Plain and
+// undo-recording forms of both shapes.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/GrowList.h"
+#include "undo/PropertyValue.h"
+#include "undo/Watched.h"
+#include "viewer/DataContainer.h"
+#include "viewer/Viewer.h"
+
+// Marks the property index changed in every element container of a
+// collection property (any of the four kinds); nothing for other kinds.
+void markChangedInCollectionElements(BaseProperty* collection, int propertyIndex);
+
+class ReferenceVectorProperty : public BaseProperty {
+public:
+    ReferenceVectorProperty(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceVectorProperty() override;
+
+    int getCount() const { return m_viewers.getCount(); }
+    // Indexes are not tested: they lie in [0, count).
+    BaseViewer* getItem(int index) const { return m_viewers.get(index); }
+    DataContainer* getElementContainer(int index) const
+    {
+        return m_elementClass ? m_containers.get(index) : nullptr;
+    }
+    ClassDescription* getElementClass() const { return m_elementClass; }
+    int indexOf(BaseViewer* viewer) const { return m_viewers.indexOf(viewer); }
+    void pushBack(BaseViewer* viewer);
+    void insert(int index, BaseViewer* viewer);
+    void deleteItem(int index);
+    // Removes the first occurrence; -1 when the viewer is not in the list.
+    int remove(BaseViewer* viewer);
+    void clear() override;
+    void markChangedInElements(int propertyIndex);
+
+private:
+    ClassDescription* m_elementClass;
+    CReferenceList<BaseViewer> m_viewers;
+    CReferenceList<DataContainer> m_containers;
+    DataContainer* m_parentContainer;
+};
+
+// The same with every edit recorded as list records (viewer list first, then
+// the container list) and announced to the lists' listeners.
+class ReferenceVectorPropertyUndo : public BaseProperty {
+public:
+    ReferenceVectorPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceVectorPropertyUndo() override;
+
+    int getCount() const { return m_viewers.getCount(); }
+    BaseViewer* getItem(int index) const { return m_viewers.get(index); }
+    DataContainer* getElementContainer(int index) const
+    {
+        return m_elementClass ? m_containers.get(index) : nullptr;
+    }
+    ClassDescription* getElementClass() const { return m_elementClass; }
+    int indexOf(BaseViewer* viewer) const { return m_viewers.indexOf(viewer); }
+    void pushBack(BaseViewer* viewer);
+    void insert(int index, BaseViewer* viewer);
+    void deleteItem(int index);
+    int remove(BaseViewer* viewer);
+    void clear() override;
+    void markChangedInElements(int propertyIndex);
+
+    CReferenceList<BaseViewer>* getViewerList() { return &m_viewers; }
+    CReferenceList<DataContainer>* getContainerList() { return &m_containers; }
+
+private:
+    ClassDescription* m_elementClass;
+    // Destroyed in reverse order: the container list first.
+    CReferenceList<BaseViewer> m_viewers;
+    CReferenceList<DataContainer> m_containers;
+    DataContainer* m_parentContainer;
+};
+
+class ReferenceMapProperty : public BaseProperty {
+public:
+    using Map = CReferenceMap<BaseViewer, DataContainer>;
+    ReferenceMapProperty(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceMapProperty() override;
+
+    int getCount() const { return m_map.getCount(); }
+    ClassDescription* getElementClass() const { return m_elementClass; }
+    bool contains(BaseViewer* viewer) const { return m_map.contains(viewer); }
+    DataContainer* find(BaseViewer* viewer) const { return m_map.find(viewer); }
+    int insert(BaseViewer* viewer);
+    int erase(BaseViewer* viewer);
+    void clear() override;
+    void markChangedInElements(int propertyIndex);
+    const Map& getMap() const { return m_map; }
+
+private:
+    ClassDescription* m_elementClass;
+    Map m_map;
+    DataContainer* m_parentContainer;
+};
+
+class ReferenceMapPropertyUndo : public BaseProperty {
+public:
+    using Map = CReferenceMap<BaseViewer, DataContainer>;
+    ReferenceMapPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceMapPropertyUndo() override;
+
+    int getCount() const { return m_map.getCount(); }
+    ClassDescription* getElementClass() const { return m_elementClass; }
+    bool contains(BaseViewer* viewer) const { return m_map.contains(viewer); }
+    DataContainer* find(BaseViewer* viewer) const { return m_map.find(viewer); }
+    int insert(BaseViewer* viewer);
+    int erase(BaseViewer* viewer);
+    void clear() override;
+    void markChangedInElements(int propertyIndex);
+    const Map& getMap() const { return m_map; }
+
+private:
+    ClassDescription* m_elementClass;
+    Map m_map;
+    DataContainer* m_parentContainer;
+};
