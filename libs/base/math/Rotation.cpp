@@ -137,7 +137,7 @@ namespace {
 // Elements m00, m01, m20, m21 of Y(b) * X(-a) * Z(c).
 void rebuild(float a, float b, float c, float out[4])
 {
-    const float sx = -std::sin(a), cx = std::cos(a), sy = std::sin(b), cy = std::cos(b), sz = std::sin(c),
+    const float sx = -std::sin(a), sy = std::sin(b), cy = std::cos(b), sz = std::sin(c),
                 cz = std::cos(c);
     out[0] = cy * cz + sz * sy * sx;
     out[1] = sx * sy * cz - cy * sz;

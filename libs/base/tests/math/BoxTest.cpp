@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "containers/Array.h"
 #include "core/Random.h"
 #include "math/Box.h"
@@ -191,7 +193,8 @@ TEST(MathPlane, ClassifyAndClip)
                        S3DPoint(2, 3, 7, 0, 0, 0, 0, 0, 0, 0)};
     EXPECT_FLOAT_EQ(projectedBoundsAreaXY(pts, 3), 6);
     EXPECT_FLOAT_EQ(projectedBoundsAreaXZ(pts, 3), 12);
-    EXPECT_GE(projectedBoundsAreaXY(pts, 0), 4e40f);
+    // No points: the empty bounds span the whole float range.
+    EXPECT_EQ(projectedBoundsAreaXY(pts, 0), std::numeric_limits<float>::infinity());
 }
 
 TEST(MathPlane, CullingAndTangents)

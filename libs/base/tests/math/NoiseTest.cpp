@@ -112,8 +112,9 @@ TEST(MathNoise, Scatter)
         const int cx = static_cast<int>(out[i].x), cy = static_cast<int>(out[i].y);
         const CVector2 jit = cellJitter3D(CIVector3(cx, cy, 0));
         EXPECT_FLOAT_EQ(out[i].x, 0.5f * jit.x + cx + 0.5f);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_TRUE(out[i - 1].x < out[i].x - 0.4f || (static_cast<int>(out[i - 1].x) == cx && out[i - 1].y < out[i].y));
+        }
     }
     Array<CVector2> few(3);
     int three = 3;
