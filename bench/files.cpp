@@ -8,6 +8,8 @@
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <zlib.h>
 
 #include <chrono>
@@ -26,27 +28,6 @@
 #include "text/TextConvert.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct PairTimer {
-    double ours = 0, ref = 0;
-    template <class F>
-    static double time(F&& f)
-    {
-        const auto t0 = Clock::now();
-        f();
-        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    }
-    void report(benchmark::State& state, double items)
-    {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ns"] = ours / n;
-        state.counters["ref_ns"] = ref / n;
-        state.counters["ratio"] = ours > 0 ? ref / ours : 0;
-        state.SetItemsProcessed(static_cast<int64_t>(items * n));
-    }
-};
 
 // Voxel-like data: runs of repeated 4-byte values with some noise.
 std::vector<uint8_t> sampleData(size_t bytes)

@@ -7,6 +7,8 @@
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <FreeImage.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -23,27 +25,6 @@
 #include "text/TextConvert.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct PairTimer {
-    double ours = 0, ref = 0;
-    template <class F>
-    static double time(F&& f)
-    {
-        const auto t0 = Clock::now();
-        f();
-        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    }
-    void report(benchmark::State& state, double items)
-    {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ns"] = ours / n;
-        state.counters["ref_ns"] = ref / n;
-        state.counters["ratio"] = ours > 0 ? ref / ours : 0;
-        state.SetItemsProcessed(static_cast<int64_t>(items * n));
-    }
-};
 
 // A side x side RGBA PNG with a pattern that does not compress away.
 std::string makeImage(int side)

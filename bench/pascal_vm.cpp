@@ -9,6 +9,8 @@
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <map>
@@ -22,34 +24,6 @@
 #include "vm/VirtualPC.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-struct PairTimer {
-    double ours = 0, ref = 0;
-    template <class F>
-    static double time(F&& f)
-    {
-        const auto t0 = Clock::now();
-        f();
-        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
-    }
-    void report(benchmark::State& state, double items)
-    {
-        const double n = static_cast<double>(state.iterations());
-        state.counters["ours_ns"] = ours / n;
-        state.counters["ref_ns"] = ref / n;
-        state.counters["ratio"] = ours > 0 ? ref / ours : 0;
-        state.SetItemsProcessed(static_cast<int64_t>(items * n));
-    }
-};
-
-// The log lines of the machine go nowhere during the measurement.
-struct QuietLog {
-    QuietLog() { previous = qelSetLogSink([](std::string_view) {}); }
-    ~QuietLog() { qelSetLogSink(previous); }
-    QelLogSink previous;
-};
 
 // i := 0; while i < n do i := i + 1   (7 instructions per round)
 void countingLoop(BaseCompiler& g, int32_t n)

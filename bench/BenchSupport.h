@@ -1,0 +1,43 @@
+// Shared helpers of the benchmarks: every benchmark times the project's code
+// and a reference in the same run and reports both and their ratio.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "core/Log.h"
+
+// Accumulates the time of our code and of the reference; report() publishes
+// ours_ns, ref_ns (per iteration) and ratio = ref / ours (above 1: ours is faster).
+struct PairTimer {
+    using Clock = std::chrono::steady_clock;
+
+    double ours = 0, ref = 0;
+
+    template <class F>
+    static double time(F&& f)
+    {
+        const auto t0 = Clock::now();
+        f();
+        return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+    }
+
+    void report(benchmark::State& state, double items)
+    {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["ours_ns"] = ours / n;
+        state.counters["ref_ns"] = ref / n;
+        state.counters["ratio"] = ours > 0 ? ref / ours : 0;
+        state.SetItemsProcessed(static_cast<int64_t>(items * n));
+    }
+};
+
+// Silences the log while it lives, so log lines do not distort a measurement.
+struct QuietLog {
+    QuietLog() { previous = qelSetLogSink([](std::string_view) {}); }
+    ~QuietLog() { qelSetLogSink(previous); }
+    QelLogSink previous;
+};

@@ -1,0 +1,136 @@
+// Row descriptions and the creator that builds description trees.
+#include <gtest/gtest.h>
+
+#include "gui-description/GUICreator.h"
+
+namespace {
+
+struct Counter {
+    int changes = 0;
+    void connect(CBaseSource* s)
+    {
+        s->signalChanged.connect([this](CBaseSource*) { ++changes; });
+    }
+};
+
+} // namespace
+
+TEST(RowDescription, IntRowsClampWhatTheyShowAndNotifyOnlyOnChange)
+{
+    int value = 40;
+    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CPointerSource<int>(&value)));
+    Counter counter;
+    counter.connect(row->getSource());
+    EXPECT_EQ(row->getValue(), 30);
+    row->setValue(30); // equal to what the row shows: no write, no notice
+    EXPECT_EQ(value, 40);
+    EXPECT_EQ(counter.changes, 0);
+    row->setValue(12);
+    EXPECT_EQ(value, 12);
+    EXPECT_EQ(counter.changes, 1);
+
+    qel_refptr<CIntDesc> unbound(new CIntDesc(u"Unbound", 3, 9, nullptr));
+    EXPECT_EQ(unbound->getValue(), 3);
+    unbound->setValue(4); // nothing to write into
+}
+
+TEST(RowDescription, EnumRowsFindTheirIndexAndAlwaysNotify)
+{
+    int value = 7;
+    auto* items = new CBasicEnumeration();
+    items->addItem(1, u"one");
+    items->addItem(7, u"seven");
+    items->addItem(7, u"seven again"); // repeats are kept
+    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CPointerSource<int>(&value)));
+    Counter counter;
+    counter.connect(row->getSource());
+    EXPECT_EQ(row->getItemCount(), 3);
+    EXPECT_EQ(row->getIndex(), 1);
+    EXPECT_EQ(row->getItemText(-4), CQelString(u"one"));
+    EXPECT_TRUE(row->getItemText(3).isEmpty());
+    row->setValue(7);
+    EXPECT_EQ(counter.changes, 1);
+    value = 99;
+    EXPECT_EQ(row->getIndex(), -1);
+
+    qel_refptr<CEnumDesc> bare(new CEnumDesc(u"Bare", nullptr, nullptr));
+    EXPECT_EQ(bare->getItemCount(), 0);
+    EXPECT_TRUE(bare->getItemText(0).isEmpty());
+    EXPECT_EQ(bare->getIndex(), -1);
+}
+
+TEST(RowDescription, VisibilityAndUsers)
+{
+    qel_refptr<CBoolDesc> row(new CBoolDesc(u"B", nullptr));
+    EXPECT_TRUE(row->isVisible());
+    row->setVisible(false);
+    EXPECT_FALSE(row->isVisible());
+    class Always : public CVisibilityController {
+    public:
+        bool isVisible(CBaseDesc*) override { return true; }
+    };
+    row->setVisibilityController(new Always());
+    EXPECT_TRUE(row->isVisible());
+    row->addUser();
+    row->addUser();
+    row->removeUser();
+    EXPECT_EQ(row->getUserCount(), 1);
+}
+
+TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
+{
+    qel_refptr<CGroupDesc> root(new CGroupDesc(u"root", 1, 0, CGroupDesc::LayoutNotebook));
+    bool flag = false;
+    {
+        CGroupGUIGenerator generator(root);
+        CGroupDesc* outer = generator.beginGroup(u"Outer", 2, 1, 0, nullptr);
+        generator.addBool(u"B", new CPointerSource<bool>(&flag));
+        generator.beginGroup(u"Inner", 1, 1, 0, nullptr);
+        generator.addInt(u"I", 0, 3, nullptr);
+        generator.endGroup();
+        generator.endGroup();
+        generator.endGroup(); // one too many: the root stays
+        generator.addBool(u"Top", nullptr);
+        EXPECT_EQ(generator.getCurrentGroup(), root.get());
+        EXPECT_EQ(outer->getColumns(), 2);
+    }
+    ASSERT_EQ(root->getChildCount(), 2);
+    auto* outer = dynamic_cast<CGroupDesc*>(root->getChild(0));
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ(outer->getChildCount(), 2);
+    EXPECT_EQ(outer->getChild(1)->getName(), CQelString(u"Inner"));
+    EXPECT_EQ(root->getChild(1)->getName(), CQelString(u"Top"));
+}
+
+TEST(GroupGenerator, RowsWithoutAnOpenGroupAreDropped)
+{
+    CDefaultGUICreator creator;
+    EXPECT_EQ(creator.addBool(u"lost", new CPointerSource<bool>(nullptr)), nullptr);
+    EXPECT_EQ(creator.addEnum(u"lost", new CBasicEnumeration(), nullptr, nullptr), nullptr);
+    creator.endGroup(); // nothing open: no effect
+    EXPECT_EQ(creator.getDepth(), 0);
+}
+
+TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeBoolRowsOverTheBits)
+{
+    qel_refptr<CGroupDesc> root(new CGroupDesc(u"root"));
+    root->setFlagSet(true);
+    int bits = 4;
+    auto* items = new CBasicEnumeration();
+    items->addItem(1, u"first");
+    items->addItem(4, u"third");
+    CGroupGUIGenerator generator(root);
+    EXPECT_EQ(generator.addEnum(u"Flags", items, new CPointerSource<int>(&bits), nullptr), nullptr);
+
+    auto* group = dynamic_cast<CGroupDesc*>(root->getChild(0));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getChildCount(), 2);
+    auto* first = dynamic_cast<CBoolDesc*>(group->getChild(0));
+    auto* third = dynamic_cast<CBoolDesc*>(group->getChild(1));
+    ASSERT_TRUE(first && third);
+    EXPECT_FALSE(first->getValue());
+    EXPECT_TRUE(third->getValue());
+    first->setValue(true);
+    third->setValue(false);
+    EXPECT_EQ(bits, 1);
+}
