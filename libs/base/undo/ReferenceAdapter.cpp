@@ -1,6 +1,8 @@
 #include "undo/ReferenceAdapter.h"
 
 #include "core/Exception.h"
+#include "core/Log.h"
+#include "text/TextConvert.h"
 #include "viewer/DataContainer.h"
 
 void CPropertyReferenceAdapter::set(ReferenceQelOB* object)
@@ -35,4 +37,10 @@ void CPropertyReferenceAdapter::set(ReferenceQelOB* object)
         m_property->setFlag0x10(false);
         m_owner->markChanged(m_index, m_property);
     }
+}
+
+void qel_adapter_detail::reportWrongElementClass(ReferenceQelOB* object)
+{
+    CQelString name = object->getClassName();
+    qelLogLine("Reference of the wrong class ignored: " + toUtf8(name));
 }

@@ -44,12 +44,19 @@ public:
 
 namespace qel_adapter_detail {
 
-// The element type of an object handed through the untyped interface. The
-// adapters' users pass only elements of the member's type.
+// Logs an object whose class does not fit the member it was meant for.
+void reportWrongElementClass(ReferenceQelOB* object);
+
+// The element type of an object handed through the untyped interface. Objects
+// come from files, saves and mods: one of an unrelated class becomes null
+// (with a log line) instead of being stored under the wrong type.
 template <class T>
 T* as(ReferenceQelOB* object)
 {
-    return static_cast<T*>(object);
+    T* typed = dynamic_cast<T*>(object);
+    if (object && !typed)
+        reportWrongElementClass(object);
+    return typed;
 }
 
 } // namespace qel_adapter_detail

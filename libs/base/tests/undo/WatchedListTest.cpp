@@ -226,6 +226,29 @@ TEST_F(WatchedListTest, PlainAdaptersDoNotRecord)
     EXPECT_EQ(document->getNewestSnapshot()->getCommandCount(), 0u);
 }
 
+TEST_F(WatchedListTest, AnObjectOfAnUnrelatedClassIsStoredAsNull)
+{
+    // A crafted save may name an object of another class for a member.
+    class Stranger : public ReferenceQelOB {};
+    qel_refptr<Stranger> stranger = new Stranger;
+    std::vector<std::string> lines;
+    QelLogSink previous = qelSetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+
+    qel_refptr<Item> member = items[0];
+    qel_refptr<CReferenceAdapter<Item>> ref = new CReferenceAdapter<Item>(&member);
+    ref->set(stranger);
+    EXPECT_EQ(member.get(), nullptr);
+
+    qel_refptr<CListReferenceAdapter<Item>> plain = new CListReferenceAdapter<Item>(&list);
+    plain->add(stranger);
+    ASSERT_EQ(plain->getCount(), 1);
+    EXPECT_EQ(plain->get(0), nullptr);
+    qelSetLogSink(previous);
+
+    EXPECT_EQ(stranger->getRefCount(), 1);
+    EXPECT_EQ(lines.size(), 2u);
+}
+
 TEST_F(WatchedListTest, WatchedReferenceRecordsEveryChange)
 {
     struct Probe : CUndoChangeListener {

@@ -1,0 +1,346 @@
+#include "io/ObjectArchive.h"
+
+#include <exception>
+
+#include "core/Exception.h"
+#include "core/Log.h"
+#include "text/NumberFormat.h"
+
+namespace {
+
+const CQelString kTypeCode(u"qelreserved_typecode");
+const CQelString kObjectCode(u"qelreserved_objectcode");
+const CQelString kIsReference(u"qelreserved_isreference");
+const CQelString kCount(u"qelreserved_count");
+const CQelString kChild(u"child");
+
+void logUnknownClass(const SCode& code)
+{
+    CQelString line(u"Did not found the class code: ");
+    line.append(codeToString(code));
+    qelLogLine(line);
+}
+
+// The adapters hold counted objects; an object of another kind cannot be
+// stored in them.
+ReferenceQelOB* counted(CQelOB* object)
+{
+    if (!object)
+        return nullptr;
+    auto* ref = dynamic_cast<ReferenceQelOB*>(object);
+    if (!ref)
+        qelLogLine(std::string_view("archive: an object that is not reference counted was found for a reference member"));
+    return ref;
+}
+
+SCode contextCode(CWriteReadInterface* context, CQelOB* object)
+{
+    auto* write = dynamic_cast<CWriteInfo*>(context);
+    if (write && !write->isNew(object))
+        return write->getObjectCode(object);
+    return object->getObjectCode();
+}
+
+} // namespace
+
+// ----------------------------------------------------------------- contexts
+
+bool CWriteInfo::isNew(CQelOB* object)
+{
+    return m_written.find(object) == m_written.end();
+}
+
+void CWriteInfo::registerObject(CQelOB* object, const SCode& code)
+{
+    if (m_written.count(object))
+        return;
+    SCode use = code;
+    auto taken = m_codes.find(use);
+    if (taken != m_codes.end() && taken->second != object) {
+        // Two objects claiming one code would make references resolve to the
+        // wrong object: the later one gets a code of its own.
+        const uint8_t mark[8] = {'q', 'e', 'l', 'f', 'r', 'e', 's', 'h'};
+        do {
+            use = SCode(static_cast<int32_t>(m_nextCode++), 0xFFFF, 0xFFFF, mark);
+        } while (m_codes.count(use));
+    }
+    m_written[object] = use;
+    m_codes[use] = object;
+}
+
+SCode CWriteInfo::getObjectCode(CQelOB* object)
+{
+    auto it = m_written.find(object);
+    return it == m_written.end() ? (object ? object->getObjectCode() : SCode()) : it->second;
+}
+
+void CReferenceLinkInfo::resolve(CQelOB* object)
+{
+    m_adapter->set(counted(object));
+}
+
+void CListReferenceLinkInfo::resolve(CQelOB* object)
+{
+    if (m_index >= 0 && m_index < m_adapter->getCount())
+        m_adapter->set(m_index, counted(object));
+}
+
+void CReadInfo::addLink(CQelOB** member, const SCode& code)
+{
+    m_links.push_back(std::make_unique<CStdLinkInfo>(member, code));
+}
+
+void CReadInfo::addReferenceLink(CBaseReferenceAdapter* member, const SCode& code)
+{
+    m_links.push_back(std::make_unique<CReferenceLinkInfo>(member, code));
+}
+
+void CReadInfo::addListLink(CBaseListReferenceAdapter* list, int index, const SCode& code)
+{
+    m_links.push_back(std::make_unique<CListReferenceLinkInfo>(list, index, code));
+}
+
+void CReadInfo::registerObject(CQelOB* object, const SCode& code)
+{
+    m_objects.emplace(code, object);
+}
+
+void CReadInfo::resolveLinks()
+{
+    std::vector<std::unique_ptr<CLinkInfo>> links;
+    links.swap(m_links);
+    for (auto& link : links)
+        link->resolve(findObject(link->getCode()));
+}
+
+CQelOB* CReadInfo::findObject(const SCode& code)
+{
+    auto it = m_objects.find(code);
+    if (it != m_objects.end())
+        return it->second;
+    qelLogLine(std::string_view("Link nicht gefunden"));
+    return nullptr;
+}
+
+void CInstantReadInfo::addLink(CQelOB** member, const SCode& code)
+{
+    CReadInfo::addLink(member, code);
+    resolveLinks();
+}
+
+void CInstantReadInfo::addReferenceLink(CBaseReferenceAdapter* member, const SCode& code)
+{
+    CReadInfo::addReferenceLink(member, code);
+    resolveLinks();
+}
+
+void CInstantReadInfo::addListLink(CBaseListReferenceAdapter* list, int index, const SCode& code)
+{
+    CReadInfo::addListLink(list, index, code);
+    resolveLinks();
+}
+
+// ---------------------------------------------------------- archive functions
+
+void xwriteObject(CXNode* node, CWriteReadInterface* context, CQelOB* object)
+{
+    if (!object) {
+        node->setPropCode(kTypeCode, SCode());
+        node->setPropCode(kObjectCode, SCode());
+        return;
+    }
+    node->setPropCode(kTypeCode, object->GetTypeCode());
+    node->setPropCode(kObjectCode, contextCode(context, object));
+    object->xwrite(node, context);
+}
+
+CQelOB* xreadObjectWithParent(CXNode* node, CWriteReadInterface* context, CQelOB* parent)
+{
+    SCode type = node->getPropCode(kTypeCode, SCode());
+    if (type.isNull())
+        return nullptr;
+    CQelOB* object = CRTTIManager::getInstance()->createObject(type, parent);
+    if (!object) {
+        logUnknownClass(type);
+        return nullptr;
+    }
+    object->xread(node, context);
+    return object;
+}
+
+CQelOB* xreadObject(CXNode* node, CWriteReadInterface* context)
+{
+    SCode type = node->getPropCode(kTypeCode, SCode());
+    if (type.isNull())
+        return nullptr;
+    CQelOB* object = CRTTIManager::getInstance()->createObject(type, nullptr);
+    if (!object) {
+        logUnknownClass(type);
+        return nullptr;
+    }
+    if (auto* read = dynamic_cast<CReadInfo*>(context))
+        read->registerObject(object, node->getPropCode(kObjectCode, SCode()));
+    object->xread(node, context);
+    return object;
+}
+
+void xreadIntoObject(CXNode* node, CWriteReadInterface* context, CQelOB* object)
+{
+    SCode type = node->getPropCode(kTypeCode, SCode());
+    if (type.isNull())
+        return;
+    if (object)
+        object->xread(node, context);
+    else
+        logUnknownClass(type);
+}
+
+void xwriteReferenceFrom(CQelOB* object, CXNode* node, CWriteReadInterface* context)
+{
+    auto* write = dynamic_cast<CWriteInfo*>(context);
+    if (write && !write->isNew(object)) {
+        node->setPropBool(kIsReference, true);
+        node->setPropCode(kObjectCode, write->getObjectCode(object));
+        return;
+    }
+    node->setPropBool(kIsReference, false);
+    if (!object) {
+        node->setPropCode(kObjectCode, SCode());
+        return;
+    }
+    if (write)
+        write->registerObject(object, object->getObjectCode());
+    node->setPropCode(kObjectCode, contextCode(context, object));
+    xwriteObject(node, context, object);
+}
+
+void xwriteReferenceAdapter(CBaseReferenceAdapter* member, CXNode* node, CWriteReadInterface* context,
+                            const CQelString& key)
+{
+    qel_refptr<CBaseReferenceAdapter> hold(member);
+    xwriteReferenceFrom(member->get(), node->getNodeOrCreate(key), context);
+}
+
+void xreadReferenceInto(CBaseReferenceAdapter* member, CXNode* node, CWriteReadInterface* context)
+{
+    qel_refptr<CBaseReferenceAdapter> hold(member);
+    SCode code = node->getPropCode(kObjectCode, SCode());
+    if (code.isNull()) {
+        member->set(nullptr);
+        return;
+    }
+    if (node->getPropBool(kIsReference, false)) {
+        if (auto* read = dynamic_cast<CReadInfo*>(context))
+            read->addReferenceLink(member, code);
+        return;
+    }
+    member->set(counted(xreadObject(node, context)));
+}
+
+void xreadReferenceAdapter(CBaseReferenceAdapter* member, CXNode* node, CWriteReadInterface* context,
+                           const CQelString& key)
+{
+    qel_refptr<CBaseReferenceAdapter> hold(member);
+    CXNode* sub = node->getNodeByName(key);
+    if (!sub) {
+        member->set(nullptr);
+        return;
+    }
+    xreadReferenceInto(member, sub, context);
+}
+
+void xwriteReference(CQelOB** member, CXNode* node, CWriteReadInterface* context, const CQelString& key)
+{
+    xwriteReferenceFrom(*member, node->getNodeOrCreate(key), context);
+}
+
+bool xreadReference(CQelOB** member, CXNode* node, CWriteReadInterface* context, const CQelString& key)
+{
+    CXNode* sub = node->getNodeByName(key);
+    if (!sub) {
+        *member = nullptr;
+        return false;
+    }
+    SCode code = sub->getPropCode(kObjectCode, SCode());
+    if (code.isNull()) {
+        *member = nullptr;
+        return false;
+    }
+    if (sub->getPropBool(kIsReference, false)) {
+        if (auto* read = dynamic_cast<CReadInfo*>(context))
+            read->addLink(member, code);
+        return true;
+    }
+    *member = xreadObject(sub, context);
+    return true;
+}
+
+void xwriteReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteReadInterface* context,
+                         const CQelString& key)
+{
+    qel_refptr<CBaseListReferenceAdapter> hold(list);
+    CXNode* sub = node->getNodeOrCreate(key);
+    int count = list->getCount();
+    sub->setPropInt(kCount, count);
+    for (int i = 0; i < count; ++i)
+        xwriteReferenceFrom(list->get(i), sub->addNode(kChild), context);
+}
+
+void xreadReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteReadInterface* context,
+                        const CQelString& key)
+{
+    qel_refptr<CBaseListReferenceAdapter> hold(list);
+    list->clear();
+    CXNode* sub = node->getNodeByName(key);
+    if (!sub)
+        return;
+    int count = sub->getPropInt(kCount, 0);
+    // Never past the last child node, whatever the count claims.
+    if (count > sub->getChildCount())
+        count = sub->getChildCount();
+    for (int i = 0; i < count; ++i) {
+        CXNode* child = sub->getChild(i);
+        SCode code = child->getPropCode(kObjectCode, SCode());
+        if (code.isNull()) {
+            list->add(nullptr);
+        } else if (child->getPropBool(kIsReference, false)) {
+            list->add(nullptr);
+            if (auto* read = dynamic_cast<CReadInfo*>(context))
+                read->addListLink(list, list->getCount() - 1, code);
+        } else {
+            list->add(counted(xreadObject(child, context)));
+        }
+    }
+}
+
+int saveObjectToNode(CXNode* node, CQelOB* object)
+{
+    qel_refptr<CWriteInfo> context(new CWriteInfo());
+    if (object)
+        context->registerObject(object, object->getObjectCode());
+    xwriteObject(node, context.get(), object);
+    return 0;
+}
+
+int loadObjectFromNode(CXNode* node, CQelOB* parent, CQelOB** result)
+{
+    *result = nullptr;
+    qel_refptr<CReadInfo> context(new CReadInfo());
+    try {
+        CQelOB* object = xreadObjectWithParent(node, context.get(), parent);
+        if (!object)
+            return 1003;
+        context->registerObject(object, node->getPropCode(kObjectCode, SCode()));
+        context->resolveLinks();
+        *result = object;
+        return 0;
+    } catch (CQelException* e) {
+        qelLogLine(e->getMessage());
+        delete e;
+    } catch (const CQelException& e) {
+        qelLogLine(e.getMessage());
+    } catch (const std::exception& e) {
+        qelLogLine(std::string_view(e.what()));
+    }
+    return 1003;
+}

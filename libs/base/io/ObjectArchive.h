@@ -1,0 +1,119 @@
+// The object-graph archive: objects write and read themselves by key into
+// document nodes; an object reachable several times is written in full once
+// and as a reference (its object code) at every later place; the read
+// context fills references in a link pass at the end of a load.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "io/ClassRegistry.h"
+#include "io/XNode.h"
+#include "undo/ReferenceAdapter.h"
+
+class CWriteReadInterface : public ReferenceQelOB {};
+
+class CWriteInfo : public CWriteReadInterface {
+public:
+    // True when the object was not written in full yet (null is new unless
+    // null was registered).
+    virtual bool isNew(CQelOB* object);
+    virtual void registerObject(CQelOB* object, const SCode& code);
+    virtual SCode getObjectCode(CQelOB* object);
+
+protected:
+    std::map<CQelOB*, SCode> m_written;
+    // Codes handed out in this save; an object whose own code is already
+    // taken by another object gets a fresh one, so no two objects share one.
+    std::map<SCode, CQelOB*, CRTTIManager::CodeLess> m_codes;
+    uint32_t m_nextCode = 1;
+};
+
+class CLinkInfo : public CQelOB {
+public:
+    explicit CLinkInfo(const SCode& code) : m_code(code) {}
+    virtual void resolve(CQelOB* /*object*/) {}
+    const SCode& getCode() const { return m_code; }
+
+protected:
+    SCode m_code;
+};
+
+class CStdLinkInfo : public CLinkInfo {
+public:
+    CStdLinkInfo(CQelOB** target, const SCode& code) : CLinkInfo(code), m_target(target) {}
+    void resolve(CQelOB* object) override { *m_target = object; }
+
+private:
+    CQelOB** m_target;
+};
+
+class CReferenceLinkInfo : public CLinkInfo {
+public:
+    CReferenceLinkInfo(CBaseReferenceAdapter* adapter, const SCode& code) : CLinkInfo(code), m_adapter(adapter) {}
+    void resolve(CQelOB* object) override;
+
+private:
+    qel_refptr<CBaseReferenceAdapter> m_adapter;
+};
+
+class CListReferenceLinkInfo : public CLinkInfo {
+public:
+    CListReferenceLinkInfo(CBaseListReferenceAdapter* adapter, int index, const SCode& code)
+        : CLinkInfo(code), m_adapter(adapter), m_index(index)
+    {
+    }
+    void resolve(CQelOB* object) override;
+
+private:
+    qel_refptr<CBaseListReferenceAdapter> m_adapter;
+    int m_index;
+};
+
+class CReadInfo : public CWriteReadInterface {
+public:
+    virtual void addLink(CQelOB** member, const SCode& code);
+    virtual void addReferenceLink(CBaseReferenceAdapter* member, const SCode& code);
+    virtual void addListLink(CBaseListReferenceAdapter* list, int index, const SCode& code);
+    // The first object read under a code stays.
+    virtual void registerObject(CQelOB* object, const SCode& code);
+    virtual void resolveLinks();
+    // Logs "Link nicht gefunden" and gives null for an unknown code.
+    virtual CQelOB* findObject(const SCode& code);
+    int getPendingLinkCount() const { return static_cast<int>(m_links.size()); }
+
+protected:
+    std::vector<std::unique_ptr<CLinkInfo>> m_links;
+    std::map<SCode, CQelOB*, CRTTIManager::CodeLess> m_objects;
+};
+
+// Resolves every link at once: a reference reaches only objects read before.
+class CInstantReadInfo : public CReadInfo {
+public:
+    void addLink(CQelOB** member, const SCode& code) override;
+    void addReferenceLink(CBaseReferenceAdapter* member, const SCode& code) override;
+    void addListLink(CBaseListReferenceAdapter* list, int index, const SCode& code) override;
+};
+
+void xwriteObject(CXNode* node, CWriteReadInterface* context, CQelOB* object);
+CQelOB* xreadObject(CXNode* node, CWriteReadInterface* context);
+CQelOB* xreadObjectWithParent(CXNode* node, CWriteReadInterface* context, CQelOB* parent);
+void xreadIntoObject(CXNode* node, CWriteReadInterface* context, CQelOB* object);
+void xwriteReferenceFrom(CQelOB* object, CXNode* node, CWriteReadInterface* context);
+void xreadReferenceInto(CBaseReferenceAdapter* member, CXNode* node, CWriteReadInterface* context);
+void xwriteReferenceAdapter(CBaseReferenceAdapter* member, CXNode* node, CWriteReadInterface* context,
+                            const CQelString& key);
+void xreadReferenceAdapter(CBaseReferenceAdapter* member, CXNode* node, CWriteReadInterface* context,
+                           const CQelString& key);
+void xwriteReference(CQelOB** member, CXNode* node, CWriteReadInterface* context, const CQelString& key);
+bool xreadReference(CQelOB** member, CXNode* node, CWriteReadInterface* context, const CQelString& key);
+void xwriteReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteReadInterface* context,
+                         const CQelString& key);
+void xreadReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteReadInterface* context,
+                        const CQelString& key);
+int saveObjectToNode(CXNode* node, CQelOB* object);
+// 0, or 1003 when no object was created. No exception leaves it.
+int loadObjectFromNode(CXNode* node, CQelOB* parent, CQelOB** result);

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+#include "io/ValueText.h"
+#include "io/XmlDocument.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+class XmlDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/xmldocXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    std::string write(const std::string& name, const std::string& text)
+    {
+        std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static std::string read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The message of the CQelXMLException a getter throws, or "none".
+    template <class F>
+    static std::string messageOf(F f)
+    {
+        try {
+            f();
+        } catch (CQelXMLException* e) {
+            std::string m = toUtf8(e->getMessage());
+            delete e;
+            return m;
+        }
+        return "none";
+    }
+    std::string dir;
+};
+
+} // namespace
+
+TEST_F(XmlDocumentTest, NewDocumentAndNumberFormsAreLocaleFree)
+{
+    CXMLDocument doc;
+    // A decimal-comma locale must not change the stored text.
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    doc.getRoot()->setPropDouble(u"d", 0.1);
+    doc.getRoot()->setPropDouble(u"tiny", 1e-9);
+    doc.getRoot()->setPropVector(u"v", CVector3(1, 2, 3));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(toUtf8(doc.getRoot()->getPropString(u"d", CQelString())), "0.100000");
+    EXPECT_EQ(doc.getRoot()->getPropDouble(u"tiny", 0), 1e-9); // small values are not saved as 0
+    EXPECT_EQ(toUtf8(doc.getRoot()->getPropString(u"v", CQelString())), "1.000000, 2.000000, 3.000000");
+    std::string path = dir + "/new.xml";
+    CXMLDocument empty;
+    ASSERT_EQ(empty.saveToFile(fromUtf8(path)), 0);
+    EXPECT_EQ(read(path), "<?xml version=\"1.0\" ?>\n<root />\n");
+    EXPECT_EQ(empty.saveToStream(nullptr), 0);
+    EXPECT_EQ(empty.loadFromStream(nullptr), 0);
+}
+
+TEST_F(XmlDocumentTest, AttributeConversionsAndExactMessages)
+{
+    CXMLDocument doc;
+    CXNode* n = doc.getRoot();
+    struct IntCase {
+        const char16_t* text;
+        int value;
+    } ints[] = {{u"12ab", 12}, {u" 7", 7}, {u"-3", -3}};
+    for (const IntCase& c : ints) {
+        n->setPropString(u"i", CQelString(c.text));
+        EXPECT_EQ(n->getPropInt(u"i", 0), c.value);
+    }
+    for (const char16_t* bad : {u"abc", u""}) {
+        n->setPropString(u"i", CQelString(bad));
+        EXPECT_EQ(messageOf([&] { n->getPropInt(u"i", 0); }),
+                  "CXMLNode::getPropInt: the value '" + toUtf8(CQelString(bad)) + "' can not be converted to a int value.");
+    }
+    n->setPropString(u"b", CQelString(u"TRUE"));
+    EXPECT_EQ(messageOf([&] { n->getPropBool(u"b", false); }),
+              "CXMLNode::getPropBool: the value 'TRUE' can not be converted to a bool value. Use 0, 1, true, false, "
+              "Y, N, y, n instead.");
+    n->setPropString(u"b", CQelString(u"y"));
+    EXPECT_TRUE(n->getPropBool(u"b", false));
+    n->setPropInt(u"five", 5);
+    EXPECT_EQ(n->getPropFloat(u"five", 0), 5.0f);
+    n->setPropDouble(u"dbl", 2.5);
+    EXPECT_EQ(n->getPropInt(u"dbl", 0), 2);
+    for (const char16_t* ok : {u"1,2,3", u"1 , 2 , 3"}) {
+        n->setPropString(u"v", CQelString(ok));
+        CVector3 v = n->getPropVector(u"v", CVector3());
+        EXPECT_EQ(v.z, 3.0f);
+    }
+    n->setPropString(u"v", CQelString(u"1 2 3"));
+    EXPECT_EQ(messageOf([&] { n->getPropVector(u"v", CVector3()); }),
+              "CXMLNode::getPropVector: the value '1 2 3' can not be converted to a CVector value.");
+    for (const char16_t* bad : {u"AAAAAAAAAAAAAAAAAAAAA", u"AAAAAAAAAAAAAAAAAAAAAAA"}) {
+        n->setPropString(u"c", CQelString(bad));
+        EXPECT_EQ(messageOf([&] { n->getPropCode(u"c", SCode()); }), "CXMLNode::getPropCode: Error in Code");
+    }
+    uint8_t bytes[8] = {0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77};
+    SCode code(0, 0xFFFF, 0xEEEE, bytes);
+    n->setPropCode(u"c", code);
+    EXPECT_EQ(n->getPropString(u"c", CQelString()).length(), 22);
+    EXPECT_TRUE(n->getPropCode(u"c", SCode()) == code);
+}
+
+TEST_F(XmlDocumentTest, Base64DataAndSizes)
+{
+    CXMLDocument doc;
+    CXNode* n = doc.getRoot();
+    n->setPropString(u"d", CQelString(u"abc"));
+    EXPECT_EQ(n->getPropDataSize(u"d"), 2);
+    n->setPropString(u"d", CQelString(u"abcde"));
+    EXPECT_THROW(
+        {
+            try {
+                n->getPropDataSize(u"d");
+            } catch (CQel64CodeSize* e) {
+                delete e;
+                throw CQel64CodeSize();
+            }
+        },
+        CQel64CodeSize);
+    n->setPropBinary(u"d", "", 0);
+    EXPECT_EQ(toUtf8(n->getPropString(u"d", CQelString(u"x"))), "");
+    void* buffer = nullptr;
+    int length = -1;
+    EXPECT_TRUE(n->getPropBinary(u"d", &buffer, &length));
+    EXPECT_EQ(length, 0);
+    delete[] static_cast<unsigned char*>(buffer);
+    // Matches the base64 of a tool nobody here wrote (coreutils), without fill.
+    n->setPropBinary(u"d", "hello", 5);
+    EXPECT_EQ(toUtf8(n->getPropString(u"d", CQelString())), "aGVsbG8");
+    char room[4] = {'#', '#', '#', '#'};
+    buffer = room;
+    length = 2;
+    EXPECT_TRUE(n->getPropBinary(u"d", &buffer, &length));
+    EXPECT_EQ(std::string(room, 4), "he##");
+}
+
+TEST_F(XmlDocumentTest, ChildrenByNameAndDeletion)
+{
+    CXMLDocument doc;
+    CXNode* root = doc.getRoot();
+    CXNode* a1 = root->addNode(u"a");
+    root->addNode(u"b");
+    root->addNode(u"a");
+    root->addNode(u"a");
+    EXPECT_EQ(root->getNodeByName(u"a"), a1);
+    EXPECT_EQ(root->getNodeCount(u"a"), 3);
+    root->deleteNode(u"a");
+    ASSERT_EQ(root->getChildCount(), 1);
+    EXPECT_TRUE(root->getChild(0)->getName().equals(CQelString(u"b")));
+    EXPECT_EQ(toUtf8(fromUtf8(static_cast<CXMLDocument&>(doc).saveToText())).find("<a"), std::string::npos);
+}
+
+TEST_F(XmlDocumentTest, ForeignFilesLoadAndSaveLoadSaveIsStable)
+{
+    // Non-ASCII and non-BMP text, a comment, a DOCTYPE and text content.
+    std::string path = write("foreign.xml",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE world>\n<!-- made elsewhere -->\n"
+                             "<world name=\"Gr\xC3\xBC\xC3\x9F \xF0\x9F\x98\x80\"><item n=\"3\">text</item></world>\n");
+    CXMLDocument doc;
+    ASSERT_EQ(doc.loadFromFile(fromUtf8(path)), 0);
+    EXPECT_TRUE(doc.getRoot()->getName().equals(CQelString(u"world")));
+    EXPECT_TRUE(doc.getRoot()->getPropString(u"name", CQelString()).equals(CQelString(u"Gr\u00fc\u00df \U0001F600")));
+    auto* item = static_cast<CXMLNode*>(doc.getRoot()->getNodeByName(u"item"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(toUtf8(item->getText()), "text");
+    item->clearNodes();
+    EXPECT_EQ(toUtf8(item->getText()), "");
+    std::string out1 = dir + "/1.xml", out2 = dir + "/2.xml";
+    ASSERT_EQ(doc.saveToFile(fromUtf8(out1)), 0);
+    CXMLDocument again;
+    ASSERT_EQ(again.loadFromFile(fromUtf8(out1)), 0);
+    ASSERT_EQ(again.saveToFile(fromUtf8(out2)), 0);
+    EXPECT_EQ(read(out1), read(out2));
+    // xmllint (libxml2) agrees the output is well-formed.
+    EXPECT_EQ(std::system(("xmllint --noout " + out1).c_str()), 0);
+}
+
+TEST_F(XmlDocumentTest, LoadFailuresKeepTheDocumentUsable)
+{
+    CXMLDocument doc;
+    doc.getRoot()->setPropInt(u"keep", 1);
+    EXPECT_EQ(doc.loadFromFile(fromUtf8(dir + "/missing.xml")), 1001);
+    EXPECT_EQ(doc.loadFromFile(fromUtf8(write("bad.xml", "<root><unclosed></root>"))), 1001);
+    EXPECT_EQ(doc.getRoot()->getPropInt(u"keep", 0), 1);
+    EXPECT_EQ(doc.saveToFile(fromUtf8(dir + "/no/dir/x.xml")), 1004);
+    ASSERT_EQ(doc.loadFromFile(fromUtf8(write("decl.xml", "<?xml version=\"1.0\" ?>\n"))), 0);
+    EXPECT_TRUE(doc.getRoot()->getName().equals(CQelString(u"root")));
+}
