@@ -2,10 +2,13 @@
 
 #include "compiler/NameTable.h"
 #include "compiler/NumberScan.h"
+#include "compiler/Routines.h"
+#include "compiler/StructuredTypes.h"
 #include "compiler/Types.h"
 #include "compiler/World.h"
 #include "text/NumberFormat.h"
 #include "unit/TypeInfo.h"
+#include "vm/MemoryLayout.h"
 #include "vm/Trace.h"
 
 // ---------------------------------------------------------------------------
@@ -125,8 +128,9 @@ int32_t CDeklaration::parse()
             return 0;
         if (isKeyword(kw::Function) || isKeyword(kw::Procedure) || isKeyword(kw::Constructor) ||
             isKeyword(kw::Destructor)) {
-            reportError(CQelString(u"Routine declarations are not supported in this version"));
-            return errcode::Syntax;
+            if (int32_t error = parseRoutineEntry())
+                return error;
+            continue;
         }
         int32_t word = 0;
         if (!tryReadIdentifier(word)) {
@@ -199,10 +203,46 @@ int32_t CDeklaration::parseVariableEntry()
             variable->m_type = entryType;
             variable->m_typeState = 7;
         }
-        m_nextOffset += variable->m_type->getSize();
+        const int64_t end = static_cast<int64_t>(m_nextOffset) + variable->m_type->getSize();
+        if (end > maxFrameSize()) {
+            variable->reportError(errcode::Type, CQelString(u"Die Variablen passen nicht in den Speicher"));
+            return errcode::Type;
+        }
+        m_nextOffset = static_cast<int32_t>(end);
         m_order.push_back(variable.get());
         m_variables.push_back(std::move(variable));
     }
+    return expectChar(u';');
+}
+
+int32_t CDeklaration::parseRoutineEntry()
+{
+    // The routine's name decides whether this completes an earlier
+    // declaration (a forward routine) or declares a new one.
+    const int32_t start = getPosition();
+    int32_t word = 0, nameId = 0;
+    tryReadIdentifier(word);
+    if (isIdentifierNext())
+        readIdentifier(nameId);
+    setPosition(start);
+    CFunktion* routine = nullptr;
+    for (const auto& r : m_routines)
+        if (r->declaredNameId() == nameId && r->getNodeKind() == nodekind::Funktion)
+            routine = static_cast<CFunktion*>(r.get());
+    if (routine) {
+        routine->m_firstDeclaration = false;
+    } else {
+        auto created = std::make_unique<CFunktion>(this, m_world);
+        created->m_nameId = nameId;
+        routine = created.get();
+        m_order.push_back(routine);
+        m_routines.push_back(std::move(created));
+    }
+    if (int32_t error = routine->parse())
+        return error;
+    // A header without body ended with its directives' ";".
+    if (routine->m_declarationOnly && !routine->m_bodyParsed)
+        return 0;
     return expectChar(u';');
 }
 
@@ -268,6 +308,12 @@ int32_t CDeklaration::parseTypeDeclaration()
     }
     m_order.push_back(type);
     type->setNameId(declaredId);
+    if (type->getKind() == typekind::Object) {
+        // The section owns the class's reference type, listed before it.
+        CObjectTyp* object = static_cast<CObjectTyp*>(type);
+        if (CPointer* reference = object->releaseReferenceType())
+            addType(reference);
+    }
     addType(type);
     return 0;
 }
@@ -306,8 +352,57 @@ CBaseTyp* CDeklaration::parseTypeDenoter(int32_t declaredId, int32_t* error)
             return nullptr;
         return type.release();
     }
-    // Arrays, records and classes are not part of this dialect's subset
-    // yet: nothing denotes a type here.
+    skipBlanks();
+    if (isKeyword(kw::Array)) {
+        auto type = std::make_unique<CArrayTyp>(owner, m_world);
+        type->setNameId(declaredId);
+        if ((*error = type->parse()) != 0)
+            return nullptr;
+        return type.release();
+    }
+    if (isKeyword(kw::Record)) {
+        CBaseItem* existing = declaredId == kw::SpecialVarType ? nullptr : findLocal(declaredId);
+        if (existing && existing->getNodeKind() == nodekind::Typ &&
+            static_cast<CBaseTyp*>(existing)->getKind() == typekind::Record) {
+            CRecordTyp* record = static_cast<CRecordTyp*>(existing);
+            if (!record->m_forward) {
+                reportError(errcode::RecordTwice, CQelString(u"Das Recordfeld ist bereits definiert: ") +
+                                                      nameOf(declaredId));
+                *error = errcode::RecordTwice;
+                return nullptr;
+            }
+            if ((*error = record->parse()) != 0)
+                return nullptr;
+            return record;
+        }
+        auto type = std::make_unique<CRecordTyp>(owner, m_world);
+        type->setNameId(declaredId);
+        if ((*error = type->parse()) != 0)
+            return nullptr;
+        return type.release();
+    }
+    if (isKeyword(kw::Class)) {
+        CBaseItem* existing = declaredId == kw::SpecialVarType ? nullptr : findLocal(declaredId);
+        CBaseTyp* existingClass = existing && existing->getNodeKind() == nodekind::Typ
+                                      ? static_cast<CBaseTyp*>(existing)->getClassType()
+                                      : nullptr;
+        if (existingClass && existingClass->getKind() == typekind::Object) {
+            CObjectTyp* object = static_cast<CObjectTyp*>(existingClass);
+            if (!object->m_forward) {
+                reportError(errcode::Routine, CQelString(u"Die Klasse ist bereits definiert: ") + nameOf(declaredId));
+                *error = errcode::Routine;
+                return nullptr;
+            }
+            if ((*error = object->parse()) != 0)
+                return nullptr;
+            return object;
+        }
+        auto type = std::make_unique<CObjectTyp>(owner, m_world);
+        type->setNameId(declaredId);
+        if ((*error = type->parse()) != 0)
+            return nullptr;
+        return type.release();
+    }
     return nullptr;
 }
 
@@ -344,19 +439,33 @@ int32_t CDeklaration::frameTypeIndex()
     SGCRecord gc;
     gc.count = 1;
     gc.stride = m_nextOffset;
-    for (CVariable* v : frame) {
-        if (v->m_byReference)
-            gc.add(v->m_offset, v->m_type->getDebugType());
-        else
-            v->m_type->addReferences(gc, v->m_offset);
+    // What the caller filled in (parameters, and the address of a result
+    // passed by reference) comes first and is not cleared by the frame
+    // set-up; everything after it starts as 0.
+    auto callerFilled = [&](const CVariable* v) {
+        return (v->m_offset >= 0 && v->m_offset < m_startOffset) || (v->m_byReference && v->m_offset < 0);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (CVariable* v : frame) {
+            if (callerFilled(v) != (pass == 0))
+                continue;
+            if (v->m_byReference)
+                gc.add(v->m_offset, v->m_type->getDebugType());
+            else
+                v->m_type->addReferences(gc, v->m_offset);
+        }
+        if (pass == 0)
+            gc.first = static_cast<int32_t>(gc.references.size());
     }
-    int32_t first = 0;
-    while (first < static_cast<int32_t>(gc.references.size()) && gc.references[first].offset >= 0 &&
-           gc.references[first].offset < m_startOffset)
-        ++first;
-    gc.first = first;
     info->getGCRecord(index) = gc;
     return index;
+}
+
+int32_t CDeklaration::maxFrameSize() const
+{
+    // Main-program variables live in the stack region below the data base,
+    // and so do the frames of routines; the stack needs its room above them.
+    return vpc::DefaultDataBase - MainStackRoom;
 }
 
 CVariable* CDeklaration::addVariable(int32_t nameId, CBaseTyp* type)

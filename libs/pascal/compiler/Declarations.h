@@ -59,6 +59,8 @@ public:
     int32_t parseConstantEntry();
     int32_t parseVariableEntry();
     int32_t parseTypeDeclaration();
+    // A procedure, function, constructor or destructor and its ";".
+    int32_t parseRoutineEntry();
     // A type denoter (name, ^name, enumeration); null after an error or when
     // nothing denotes a type (nothing reported then).
     CBaseTyp* parseTypeDenoter(int32_t declaredId, int32_t* error);
@@ -71,6 +73,11 @@ public:
     // next frame offset; a type owned by the section.
     CVariable* addVariable(int32_t nameId, CBaseTyp* type);
     void addType(CBaseTyp* type);
+
+    // Bytes of stack kept free above the main program's variables.
+    static constexpr int32_t MainStackRoom = 32768;
+    // The largest frame the section's variables may fill.
+    int32_t maxFrameSize() const;
 
     int32_t getNextOffset() const { return m_nextOffset; }
     void setNextOffset(int32_t offset) { m_nextOffset = offset; }

@@ -1,10 +1,15 @@
 #include "compiler/Expressions.h"
 
+#include <cstdint>
+
 #include "codegen/BaseCompiler.h"
 #include "compiler/Declarations.h"
+#include "compiler/Routines.h"
+#include "compiler/StructuredTypes.h"
 #include "compiler/NameTable.h"
 #include "compiler/NumberScan.h"
 #include "compiler/World.h"
+#include "text/NumberFormat.h"
 #include "io/ValueContainer.h"
 
 namespace {
@@ -253,15 +258,44 @@ CBaseTyp* CTerm::emitOperator(BaseCompiler* compiler, CBaseTyp* left, int32_t co
 // ---------------------------------------------------------------------------
 // Designators
 
+COneDesignator::COneDesignator(CBaseItem* parent, CWorldItem* world) : CBaseItem(parent, world)
+{
+    m_nodeKind = nodekind::OneDesignator;
+}
+
+COneDesignator::~COneDesignator() = default;
+
+namespace {
+
+// The routine whose frame holds the variable; null for globals.
+CBaseItem* owningRoutine(CVariable* v)
+{
+    if (v->m_routineMarker == 0)
+        return nullptr;
+    for (CBaseItem* c = v->getParentItem(); c; c = c->getParentItem())
+        if (c->getNodeKind() == nodekind::Funktion)
+            return c;
+    return nullptr;
+}
+
+} // namespace
+
 CVariable* COneDesignator::getVariable() const
 {
     return m_headKind == HeadVariable ? static_cast<CVariable*>(m_entity) : nullptr;
 }
 
-bool COneDesignator::hasMember(int32_t /*id*/) const
+bool COneDesignator::hasMember(int32_t id) const
 {
-    // Only records and class pointers open their members; none of the
-    // scalar types has any.
+    // Records and class references open their members; a pointer to a
+    // record does not (its target does, written with "^").
+    CBaseTyp* type = m_currentType;
+    if (!type)
+        return false;
+    if (type->getKind() == typekind::Record)
+        return static_cast<CRecordTyp*>(type)->findField(id, nullptr) != nullptr;
+    if (CBaseTyp* object = type->getClassType())
+        return static_cast<CObjectTyp*>(object)->findMember(id, 1, nullptr) != nullptr;
     return false;
 }
 
@@ -280,13 +314,16 @@ int32_t COneDesignator::parse()
         reportError(CQelString(u"Identifier expected"));
         return errcode::Syntax;
     }
+    const int32_t namePos = next;
     int32_t id = 0;
     readIdentifier(id);
     m_entity = lookup(id);
+    COneDesignator* withSource = nullptr;
     std::vector<CBaseItem*>& with = m_world->getWithList();
     for (auto it = with.rbegin(); it != with.rend(); ++it)
         if (static_cast<COneDesignator*>(*it)->hasMember(id)) {
             m_entity = *it;
+            withSource = static_cast<COneDesignator*>(*it);
             break;
         }
     if (!m_entity ||
@@ -295,16 +332,91 @@ int32_t COneDesignator::parse()
         return errcode::Syntax;
     }
     const int32_t kind = m_entity->getNodeKind();
-    if (kind == nodekind::Variable) {
+    if (withSource) {
+        m_headKind = HeadWith;
+        m_withSource = withSource;
+        m_currentType = withSource->getType();
+        if (m_inherited) {
+            reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+            return errcode::Routine;
+        }
+        setPosition(namePos);
+        if (int32_t error = parseMemberStep(true))
+            return error;
+        return parseSteps(false);
+    }
+    if (kind == nodekind::Funktion && !m_inherited) {
+        CFunktion* routine = static_cast<CFunktion*>(m_entity);
+        // Inside a function, its name before ":=" is its result.
+        bool enclosing = false;
+        for (CBaseItem* c = m_parent; c; c = c->getParentItem())
+            if (c == routine)
+                enclosing = true;
+        const int32_t after = findNextToken();
+        if (enclosing && routine->m_result && after != -1 && charAt(after) == u':' && charAt(after + 1) == u'=') {
+            m_entity = routine->m_result;
+        } else {
+            m_headKind = HeadCall;
+            setPosition(namePos);
+            m_call = std::make_unique<CFCall>(this, m_world);
+            if (int32_t error = m_call->parse())
+                return error;
+            m_currentType = routine->getResultType();
+            m_isCall = 1;
+            return parseSteps(false);
+        }
+    }
+    if (m_entity->getNodeKind() == nodekind::Variable) {
         m_headKind = HeadVariable;
-        m_currentType = static_cast<CVariable*>(m_entity)->m_type;
+        CVariable* v = static_cast<CVariable*>(m_entity);
+        m_currentType = v->m_type;
         if (m_inherited) {
             reportError(errcode::Routine, CQelString(u"Class method expected"));
             return errcode::Routine;
         }
-    } else if (kind == nodekind::Typ && m_inherited) {
-        reportError(errcode::Routine, CQelString(u"Class method expected"));
-        return errcode::Routine;
+        CBaseItem* owner = owningRoutine(v);
+        if (owner && owner != getEnclosingRoutine()) {
+            // Frames are addressed from the running routine only; a nested
+            // routine cannot reach its parent's frame.
+            reportError(errcode::Syntax,
+                        CQelString(u"Lokale Variablen einer umgebenden Routine sind hier nicht erreichbar: ") +
+                            nameOf(id));
+            return errcode::Syntax;
+        }
+    } else if (kind == nodekind::Typ) {
+        if (m_inherited) {
+            reportError(errcode::Routine, CQelString(u"Class method expected"));
+            return errcode::Routine;
+        }
+        CBaseTyp* type = static_cast<CBaseTyp*>(m_entity);
+        if (CBaseTyp* object = type->getClassType()) {
+            if (peekSignificant() == u'.') {
+                advance(1);
+                int32_t method = 0;
+                if (isIdentifierNext())
+                    readIdentifier(method);
+                reportError(errcode::Routine, CQelString(u"Methode nicht gefunden: ") + fromInt(method));
+                return errcode::Routine;
+            }
+            m_headKind = HeadClass;
+            m_class = object;
+            m_currentType = m_world->getClassRefType();
+            return 0;
+        }
+        // A cast: type "(" designator ")".
+        m_headKind = HeadCast;
+        if (int32_t error = expectChar(u'('))
+            return error;
+        m_inner = std::make_unique<COneDesignator>(this, m_world);
+        if (int32_t error = m_inner->parse())
+            return error;
+        if (!m_inner->getType()) {
+            reportError(errcode::Type, CQelString(u"A procedure does not have a return value."));
+            return errcode::Type;
+        }
+        if (int32_t error = expectChar(u')'))
+            return error;
+        m_currentType = type;
     } else if (kind == nodekind::Funktion && m_inherited) {
         reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
         return errcode::Routine;
@@ -312,7 +424,11 @@ int32_t COneDesignator::parse()
         reportError(CQelString(u"Dieses Objekt ist an dieser Position nicht erlaubt."));
         return errcode::Syntax;
     }
+    return parseSteps(false);
+}
 
+int32_t COneDesignator::parseSteps(bool /*implicitMember*/)
+{
     for (;;) {
         if (!m_currentType)
             return 0;
@@ -321,31 +437,14 @@ int32_t COneDesignator::parse()
             return 0;
         const char16_t c = charAt(at);
         if (c == u'[') {
-            if (m_currentType->getKind() != typekind::String) {
-                reportError(errcode::Type, CQelString(u"Arraytyp erwartet"));
-                return errcode::Type;
-            }
-            if (int32_t error = expectChar(u'['))
+            if (int32_t error = parseArrayStep())
                 return error;
-            auto step = std::make_unique<CArrayAccess>();
-            step->m_elementSize = 1;
-            step->m_indexedType = m_currentType;
-            CAusdruck* index = new CAusdruck(this, m_world);
-            step->m_indices.add(index, 0);
-            if (int32_t error = index->parse())
-                return error;
-            if (!index->getResultType() || index->getResultType()->getKind() != typekind::Integer) {
-                reportError(errcode::Type, CQelString(u"Integertyp in Arrayausdruck erwartet"));
-                return errcode::Type;
-            }
-            if (int32_t error = expectChar(u']'))
-                return error;
-            m_steps.push_back(std::move(step));
-            m_currentType = m_world->getCharType();
-            m_isCall = 0;
         } else if (c == u'.') {
-            reportError(errcode::Type, CQelString(u"Record erwartet"));
-            return errcode::Type;
+            // "x.." never continues a designator (a range follows).
+            if (charAt(at + 1) == u'.')
+                return 0;
+            if (int32_t error = parseMemberStep(false))
+                return error;
         } else if (c == u'^') {
             if (m_currentType->getKind() != typekind::Pointer) {
                 reportError(errcode::Type, CQelString(u"Pointer erwartet"));
@@ -365,28 +464,200 @@ int32_t COneDesignator::parse()
     }
 }
 
-std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, int32_t /*mode*/)
+int32_t COneDesignator::parseArrayStep()
 {
-    if (m_headKind != HeadVariable)
-        return nullptr;
-    CVariable* v = static_cast<CVariable*>(m_entity);
-    auto access = std::make_unique<SAccess>();
-    access->compiler = compiler;
-    access->type = v->m_type;
-    if (v->m_readOnly && v->m_type && v->m_type->getKind() == typekind::Enumeration) {
-        compiler->emitLoadInt4(static_cast<CEnumTyp*>(v->m_type)->ordinalOf(v));
+    if (m_inherited) {
+        reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+        return errcode::Routine;
+    }
+    CBaseItem* indexParent = m_parent ? m_parent : this;
+    const int32_t kind = m_currentType->getKind();
+    if (kind == typekind::String) {
+        if (int32_t error = expectChar(u'['))
+            return error;
+        auto step = std::make_unique<CArrayAccess>();
+        step->m_elementSize = 1;
+        step->m_indexedType = m_currentType;
+        CAusdruck* index = new CAusdruck(indexParent, m_world);
+        step->m_indices.add(index, 0);
+        if (int32_t error = index->parse())
+            return error;
+        if (!index->getResultType() || index->getResultType()->getKind() != typekind::Integer) {
+            reportError(errcode::Type, CQelString(u"Integertyp in Arrayausdruck erwartet"));
+            return errcode::Type;
+        }
+        if (int32_t error = expectChar(u']'))
+            return error;
+        m_steps.push_back(std::move(step));
+        m_currentType = m_world->getCharType();
+        m_isCall = 0;
+        return 0;
+    }
+    if (kind != typekind::Array) {
+        reportError(errcode::Type, CQelString(u"Arraytyp erwartet"));
+        return errcode::Type;
+    }
+    CArrayTyp* array = static_cast<CArrayTyp*>(m_currentType);
+    if (int32_t error = expectChar(u'['))
+        return error;
+    auto step = std::make_unique<CArrayAccess>();
+    step->m_indexedType = array;
+    for (;;) {
+        const int32_t at = skipBlanks();
+        if (at == -1 || charAt(at) == u']')
+            break;
+        if (step->m_indices.getCount() >= CArrayTyp::MaxDimensions) {
+            reportError(errcode::Type,
+                        CQelString(u"Die Anzahl der Dimension unterscheidet sich (Array/Felddefinition)"));
+            return errcode::Type;
+        }
+        CAusdruck* index = new CAusdruck(indexParent, m_world);
+        step->m_indices.add(index, 0);
+        if (int32_t error = index->parse())
+            return error;
+        if (!index->getResultType() || index->getResultType()->getKind() != typekind::Integer) {
+            reportError(errcode::Type, CQelString(u"Integertyp in Arrayausdruck erwartet"));
+            return errcode::Type;
+        }
+        skipBlanks();
+        if (isCharAt(u','))
+            advance(1);
+    }
+    if (step->m_indices.getCount() != array->getDimensionCount()) {
+        reportError(errcode::Type, CQelString(u"Die Anzahl der Dimension unterscheidet sich (Array/Felddefinition)"));
+        return errcode::Type;
+    }
+    CBaseTyp* element = array->getElementType();
+    step->m_elementSize = element ? element->getSize() : 0;
+    m_steps.push_back(std::move(step));
+    m_currentType = element;
+    m_isCall = 0;
+    return expectChar(u']');
+}
+
+int32_t COneDesignator::parseMemberStep(bool implicit)
+{
+    CBaseTyp* type = m_currentType;
+    int32_t kind = type->getKind();
+    if (kind == typekind::Pointer) {
+        CBaseTyp* target = static_cast<CPointer*>(type)->getTarget();
+        const int32_t targetKind = target ? target->getKind() : -1;
+        if (targetKind != typekind::Record && targetKind != typekind::Object) {
+            reportError(errcode::Type, CQelString(u"Record erwartet"));
+            return errcode::Type;
+        }
+        auto deref = std::make_unique<CPointerAccess>();
+        deref->m_pointerType = type;
+        m_steps.push_back(std::move(deref));
+        type = target;
+        kind = targetKind;
+    } else if (kind != typekind::Record && kind != typekind::Object) {
+        reportError(errcode::Type, CQelString(u"Record erwartet"));
+        return errcode::Type;
+    }
+    auto step = std::make_unique<CRecordAccess>();
+    step->m_structure = type;
+    m_isCall = 0;
+    if (!implicit)
+        if (int32_t error = expectChar(u'.'))
+            return error;
+    int32_t name = 0;
+    if (!isIdentifierNext() || !readIdentifier(name)) {
+        reportError(CQelString(u"Identifier expected"));
+        return errcode::Syntax;
+    }
+    CRecField* field = nullptr;
+    if (kind == typekind::Record) {
+        field = static_cast<CRecordTyp*>(type)->findField(name, &step->m_offset);
+        if (m_inherited) {
+            reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+            return errcode::Routine;
+        }
+    } else {
+        CBaseField* member = static_cast<CObjectTyp*>(type)->findMember(name, 1, &step->m_offset);
+        if (member && member->m_visibility <= CBaseField::Protected) {
+            CBaseItem* routine = getEnclosingRoutine();
+            (void)routine;
+            // Private members are reached only inside methods of their class.
+            reportError(errcode::Routine,
+                        CQelString(u"Auf private Elemente kann nur innerhalb der Klasse zugegriffen werden"));
+            return errcode::Routine;
+        }
+        if (m_inherited) {
+            reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+            return errcode::Routine;
+        }
+        if (member && member->getMemberKind() == 1)
+            field = static_cast<CRecField*>(member);
+    }
+    if (!field) {
+        reportError(errcode::Type, CQelString(u"Unknown identifier in record: ") + nameOf(name));
+        return errcode::Type;
+    }
+    step->m_member = field;
+    m_steps.push_back(std::move(step));
+    m_currentType = field->m_type;
+    return 0;
+}
+
+std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, int32_t mode)
+{
+    std::unique_ptr<SAccess> access;
+    if (m_headKind == HeadVariable) {
+        CVariable* v = static_cast<CVariable*>(m_entity);
+        access = std::make_unique<SAccess>();
+        access->compiler = compiler;
+        access->type = v->m_type;
+        if (v->m_readOnly && v->m_type && v->m_type->getKind() == typekind::Enumeration) {
+            compiler->emitLoadInt4(static_cast<CEnumTyp*>(v->m_type)->ordinalOf(v));
+            access->mode = 3;
+            access->offset = 0;
+        } else if (v->m_byReference) {
+            compiler->emitLoad4Stack(v->m_offset);
+            access->mode = 2;
+            access->offset = 0;
+        } else if (v->m_routineMarker == 0) {
+            access->mode = 0;
+            access->offset = v->m_offset;
+        } else {
+            access->mode = 1;
+            access->offset = v->m_offset;
+        }
+    } else if (m_headKind == HeadCast) {
+        access = m_inner->compileAccess(compiler, mode);
+        if (!access)
+            return nullptr;
+        access->type = m_currentType;
+        // A cast of a value on the stack to a type of another width is a
+        // conversion of that value.
+        if (access->mode == 3 && m_inner->getType() && m_inner->getType() != m_currentType)
+            m_inner->getType()->emitConvert(compiler, 0, m_currentType);
+    } else if (m_headKind == HeadWith) {
+        // The with-designator is located again at every use.
+        access = m_withSource->compileAccess(compiler, mode);
+        if (!access)
+            return nullptr;
+    } else if (m_headKind == HeadCall) {
+        m_call->compile(compiler, mode);
+        CBaseTyp* result = m_call->m_callee->getResultType();
+        if (!result)
+            return nullptr;
+        access = std::make_unique<SAccess>();
+        access->compiler = compiler;
+        access->type = result;
+        const int32_t k = result->getKind();
+        access->mode = (k == typekind::Array || k == typekind::Record || k == typekind::Object) ? 2 : 3;
+        access->offset = 0;
+    } else if (m_headKind == HeadClass) {
+        access = std::make_unique<SAccess>();
+        access->compiler = compiler;
+        compiler->emitLoadInt4(static_cast<CObjectTyp*>(m_class)->getClassTable(compiler));
         access->mode = 3;
         access->offset = 0;
-    } else if (v->m_byReference) {
-        compiler->emitLoad4Stack(v->m_offset);
-        access->mode = 2;
-        access->offset = 0;
-    } else if (v->m_routineMarker == 0) {
-        access->mode = 0;
-        access->offset = v->m_offset;
+        access->type = m_world->getClassRefType();
+        return access;
     } else {
-        access->mode = 1;
-        access->offset = v->m_offset;
+        return nullptr;
     }
     for (const auto& step : m_steps) {
         if (step->m_tag == u'}') {
@@ -396,18 +667,60 @@ std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, i
             access->mode = 2;
             access->offset = 0;
             access->type = target ? target : m_world->getIntegerType();
+        } else if (step->m_tag == u'|') {
+            CRecordAccess* r = static_cast<CRecordAccess*>(step.get());
+            access->offset += r->m_offset;
+            access->type = static_cast<CRecField*>(r->m_member)->m_type;
         } else if (step->m_tag == u'{') {
             CArrayAccess* a = static_cast<CArrayAccess*>(step.get());
-            // A string element: the character data follow the 12-byte
-            // header of the string record.
-            access->type->emitLoad(*access, compiler, loadmode::Value);
-            compiler->emitLoadInt4(12);
-            compiler->emitInt4Add();
-            static_cast<CBaseItem*>(a->m_indices.itemAt(0))->compile(compiler, 0);
-            compiler->emitInt4Add();
-            access->mode = 2;
-            access->offset = 0;
-            access->type = m_world->getCharType();
+            if (a->m_indexedType->getKind() == typekind::String) {
+                // A string element: the character data follow the 12-byte
+                // header of the string record.
+                access->type->emitLoad(*access, compiler, loadmode::Value);
+                compiler->emitLoadInt4(12);
+                compiler->emitInt4Add();
+                static_cast<CBaseItem*>(a->m_indices.itemAt(0))->compile(compiler, 0);
+                compiler->emitInt4Add();
+                access->mode = 2;
+                access->offset = 0;
+                access->type = m_world->getCharType();
+                continue;
+            }
+            CArrayTyp* array = static_cast<CArrayTyp*>(a->m_indexedType);
+            if (!array->isStatic()) {
+                access->type->emitLoad(*access, compiler, loadmode::Address);
+                compiler->emitInd4();
+                access->mode = 2;
+                access->offset = 0;
+            } else {
+                access->offset += array->getIndexBias();
+            }
+            for (int k = 0; k < a->m_indices.getCount(); ++k) {
+                const int32_t stride = array->isStatic() ? array->getStride(k) : a->m_elementSize;
+                switch (access->mode) {
+                case 0:
+                    compiler->emitLoadInt4(access->offset);
+                    break;
+                case 1:
+                    compiler->emitCalcStackAdr(access->offset);
+                    break;
+                default:
+                    if (access->offset != 0) {
+                        compiler->emitLoadInt4(access->offset);
+                        compiler->emitInt4Add();
+                    }
+                    break;
+                }
+                static_cast<CBaseItem*>(a->m_indices.itemAt(k))->compile(compiler, 0);
+                if (stride != 1) {
+                    compiler->emitLoadInt4(stride);
+                    compiler->emitInt4Mul();
+                }
+                compiler->emitInt4Add();
+                access->mode = 2;
+                access->offset = 0;
+            }
+            access->type = array->getElementType();
         }
     }
     return access;
@@ -457,6 +770,79 @@ int32_t CFaktor::parseBracketed(int32_t kind)
     if (int32_t error = expectChar(u')'))
         return error;
     m_resultType = kind == Parenthesis ? expression->getResultType() : m_world->getIntegerType();
+    return 0;
+}
+
+int32_t CFaktor::parseBound(int32_t kind)
+{
+    // high and low know the bounds of a static array's first dimension and
+    // the limits of the ordinal types; both come from a type name or from
+    // the type of the expression.
+    m_factorKind = kind;
+    if (int32_t error = expectChar(u'('))
+        return error;
+    const int32_t start = getPosition();
+    CBaseTyp* type = nullptr;
+    int32_t id = 0;
+    if (tryReadIdentifier(id)) {
+        CBaseItem* found = lookup(id);
+        if (found && found->getNodeKind() == nodekind::Typ && peekSignificant() == u')')
+            type = static_cast<CBaseTyp*>(found);
+    }
+    if (!type) {
+        setPosition(start);
+        CAusdruck* expression = new CAusdruck(this, m_world);
+        m_child.reset(expression);
+        if (int32_t error = expression->parse())
+            return error;
+        type = expression->getResultType();
+    }
+    if (int32_t error = expectChar(u')'))
+        return error;
+    const bool high = kind == HighValue;
+    bool known = true;
+    switch (type ? type->getKind() : -1) {
+    case typekind::Array: {
+        CArrayTyp* array = static_cast<CArrayTyp*>(type);
+        if (!array->isStatic() || array->getDimensionCount() == 0) {
+            known = false;
+            break;
+        }
+        m_bound = high ? static_cast<int32_t>(static_cast<int64_t>(array->getLowerBound(0)) + array->getLength(0) - 1)
+                       : array->getLowerBound(0);
+        break;
+    }
+    case typekind::Integer: {
+        CInteger* integer = static_cast<CInteger*>(type);
+        const int32_t bits = integer->getSize() * 8;
+        if (bits >= 32) {
+            m_bound = high ? (integer->isSigned() ? INT32_MAX : -1) : (integer->isSigned() ? INT32_MIN : 0);
+        } else if (integer->isSigned()) {
+            m_bound = high ? (1 << (bits - 1)) - 1 : -(1 << (bits - 1));
+        } else {
+            m_bound = high ? (1 << bits) - 1 : 0;
+        }
+        break;
+    }
+    case typekind::Char:
+        m_bound = high ? 255 : 0;
+        break;
+    case typekind::Boolean:
+        m_bound = high ? 1 : 0;
+        break;
+    case typekind::Enumeration:
+        m_bound = high ? static_cast<CEnumTyp*>(type)->getValueCount() - 1 : 0;
+        break;
+    default:
+        known = false;
+        break;
+    }
+    if (!known) {
+        reportError(errcode::Type, CQelString(high ? u"high" : u"low") +
+                                       u": Die Grenzen sind erst zur Laufzeit bekannt");
+        return errcode::Type;
+    }
+    m_resultType = m_world->getIntegerType();
     return 0;
 }
 
@@ -554,11 +940,11 @@ int32_t CFaktor::parseForms()
     }
     if (isKeyword(kw::High)) {
         advance(4);
-        return parseBracketed(HighValue);
+        return parseBound(HighValue);
     }
     if (isKeyword(kw::Low)) {
         advance(3);
-        return parseBracketed(LowValue);
+        return parseBound(LowValue);
     }
     if (isKeyword(kw::Not)) {
         advance(3);
@@ -692,7 +1078,7 @@ int32_t CFaktor::compile(BaseCompiler* compiler, int32_t mode)
         break;
     case HighValue:
     case LowValue:
-        compiler->emitLoadInt4(0);
+        compiler->emitLoadInt4(m_bound);
         break;
     case CharValue:
         compiler->emitLoadInt4(*static_cast<CQelString*>(m_child.get())->at(0));

@@ -13,6 +13,7 @@
 #include "compiler/QelList.h"
 #include "compiler/Types.h"
 
+class CFCall;
 class CVariable;
 
 // One operator level: a left-associative chain of operands.
@@ -125,14 +126,24 @@ public:
     CBaseTyp* m_pointerType = nullptr;
 };
 
+class CBaseField;
+
+// "." member on a record or class instance (also the implicit member step
+// of a with-member).
+class CRecordAccess : public CTypeInfoQelOB {
+public:
+    CRecordAccess() : CTypeInfoQelOB(u'|') {}
+    CBaseTyp* m_structure = nullptr;
+    CBaseField* m_member = nullptr;
+    int32_t m_offset = 0;
+};
+
 class COneDesignator : public CBaseItem {
 public:
     enum : int32_t { HeadCast = 1, HeadVariable = 2, HeadCall = 3, HeadClassCall = 4, HeadWith = 5, HeadClass = 6 };
 
-    COneDesignator(CBaseItem* parent, CWorldItem* world) : CBaseItem(parent, world)
-    {
-        m_nodeKind = nodekind::OneDesignator;
-    }
+    COneDesignator(CBaseItem* parent, CWorldItem* world);
+    ~COneDesignator() override;
     int32_t parse() override;
     // The code that locates the designator; its access (null when there is
     // none).
@@ -149,6 +160,17 @@ public:
     CBaseItem* m_entity = nullptr;
     CBaseTyp* m_currentType = nullptr;
     std::vector<std::unique_ptr<CTypeInfoQelOB>> m_steps;
+    // The inner designator of a cast; the with-designator of a with-member;
+    // the class of a class name.
+    std::unique_ptr<COneDesignator> m_inner;
+    std::unique_ptr<CFCall> m_call;
+    COneDesignator* m_withSource = nullptr;
+    CBaseTyp* m_class = nullptr;
+
+private:
+    int32_t parseSteps(bool implicitMember);
+    int32_t parseArrayStep();
+    int32_t parseMemberStep(bool implicit);
 };
 
 class CDesignator : public CBaseItem {
@@ -194,10 +216,12 @@ public:
     CBaseTyp* m_resultType = nullptr;
     int32_t m_factorKind = 0;
     std::unique_ptr<CQelOB> m_child;
+    int32_t m_bound = 0; // the value of high and low
 
 private:
     int32_t parseForms();
     int32_t parseStringLiteral();
     int32_t parseCharLiteral();
     int32_t parseBracketed(int32_t kind);
+    int32_t parseBound(int32_t kind);
 };

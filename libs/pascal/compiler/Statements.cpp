@@ -1,5 +1,7 @@
 #include "compiler/Statements.h"
 
+#include "compiler/StructuredTypes.h"
+
 #include <climits>
 
 #include "codegen/BaseCompiler.h"
@@ -61,6 +63,10 @@ int32_t CAnweisung::parseInner()
         return adopt(new CReadIn(this, m_world));
     if (isAssertKeyword())
         return adopt(new CAssert(this, m_world));
+    if (isGetMemKeyword())
+        return adopt(new CGetMem(this, m_world));
+    if (isSetLengthKeyword())
+        return adopt(new CSetLength(this, m_world));
     if (isKeyword(kw::Repeat))
         return adopt(new CRepeat(this, m_world));
     if (isKeyword(kw::While))
@@ -575,6 +581,110 @@ int32_t CAssert::compile(BaseCompiler* compiler, int32_t /*mode*/)
 {
     m_condition->compile(compiler, 0);
     compiler->emitAssert(0);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+
+CGetMem::CGetMem(CBaseItem* parent, CWorldItem* world) : CBaseCommand(parent, world) {}
+
+CGetMem::~CGetMem() = default;
+
+int32_t CGetMem::parse()
+{
+    m_sourcePos = getPosition();
+    if (int32_t error = expectKeyword(kw::Getmem))
+        return error;
+    if (int32_t error = expectChar(u'('))
+        return error;
+    m_pointer = std::make_unique<CDesignator>(this, m_world);
+    if (int32_t error = m_pointer->parse())
+        return error;
+    CBaseTyp* type = m_pointer->getType();
+    if (type && type->getKind() == typekind::Pointer) {
+        if (static_cast<CPointer*>(type)->getTarget())
+            return expectChar(u')');
+        reportError(errcode::Type, CQelString(u"Typenlosen Zeigern kann kein Speicher zugewiesen werden"));
+        return errcode::Type;
+    }
+    reportError(errcode::Type, CQelString(u"GetMem muss ein Zeiger übergeben werden"));
+    return errcode::Type;
+}
+
+namespace {
+
+// The type index under which the collector traces a block of the type, so
+// that the strings, pointers and objects kept in it stay alive; 0 (no
+// references) when the unit keeps no type information.
+int32_t blockTypeIndex(CBaseTyp* type)
+{
+    const int32_t index = type ? type->getDebugType() : -1;
+    return index > 0 ? index : 0;
+}
+
+// The address of the designator's variable on the stack.
+void emitDesignatorAddress(CDesignator* designator, BaseCompiler* compiler)
+{
+    std::unique_ptr<SAccess> access = designator->getOne()->compileAccess(compiler, 1);
+    if (access && access->type)
+        access->type->emitLoad(*access, compiler, loadmode::Address);
+}
+
+} // namespace
+
+int32_t CGetMem::compile(BaseCompiler* compiler, int32_t /*mode*/)
+{
+    CBaseTyp* target = static_cast<CPointer*>(m_pointer->getType())->getTarget();
+    emitDesignatorAddress(m_pointer.get(), compiler);
+    compiler->emitLoadInt4(target->getSize());
+    compiler->emitReserveMemSt(blockTypeIndex(target));
+    return 0;
+}
+
+CSetLength::CSetLength(CBaseItem* parent, CWorldItem* world) : CBaseCommand(parent, world) {}
+
+CSetLength::~CSetLength() = default;
+
+int32_t CSetLength::parse()
+{
+    m_sourcePos = getPosition();
+    if (int32_t error = expectKeyword(kw::Setlength))
+        return error;
+    if (int32_t error = expectChar(u'('))
+        return error;
+    m_array = std::make_unique<CDesignator>(this, m_world);
+    if (int32_t error = m_array->parse())
+        return error;
+    CBaseTyp* type = m_array->getType();
+    if (!type || type->getKind() != typekind::Array) {
+        reportError(errcode::Type, CQelString(u"SetLength muss ein Dynamisches Array übergeben werden."));
+        return errcode::Type;
+    }
+    if (static_cast<CArrayTyp*>(type)->isStatic()) {
+        reportError(errcode::Type, CQelString(u"Hier wird ein Dynamisches Array erwartet"));
+        return errcode::Type;
+    }
+    if (int32_t error = expectChar(u','))
+        return error;
+    m_length = std::make_unique<CAusdruck>(this, m_world);
+    if (int32_t error = m_length->parse())
+        return error;
+    if (m_length->getResultType() && m_length->getResultType()->getKind() == typekind::Integer)
+        return expectChar(u')');
+    reportError(errcode::Type, CQelString(u"Integer erwartet"));
+    return errcode::Type;
+}
+
+int32_t CSetLength::compile(BaseCompiler* compiler, int32_t mode)
+{
+    CArrayTyp* array = static_cast<CArrayTyp*>(m_array->getType());
+    emitDesignatorAddress(m_array.get(), compiler);
+    m_length->compile(compiler, mode);
+    compiler->emitLoadInt4(array->getElementType()->getSize());
+    compiler->emitInt4Mul();
+    // The block is described by the array type: its GC record covers as
+    // many elements as the block holds.
+    compiler->emitReserveMemSt(blockTypeIndex(array));
     return 0;
 }
 

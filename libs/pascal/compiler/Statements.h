@@ -147,6 +147,27 @@ public:
     std::unique_ptr<CAusdruck> m_condition;
 };
 
+// getmem(p): a heap block of the size of p's target type.
+class CGetMem : public CBaseCommand {
+public:
+    CGetMem(CBaseItem* parent, CWorldItem* world);
+    ~CGetMem() override;
+    int32_t parse() override;
+    int32_t compile(BaseCompiler* compiler, int32_t mode) override;
+    std::unique_ptr<CDesignator> m_pointer;
+};
+
+// setlength(a, n): a new block of n elements for a dynamic array.
+class CSetLength : public CBaseCommand {
+public:
+    CSetLength(CBaseItem* parent, CWorldItem* world);
+    ~CSetLength() override;
+    int32_t parse() override;
+    int32_t compile(BaseCompiler* compiler, int32_t mode) override;
+    std::unique_ptr<CDesignator> m_array;
+    std::unique_ptr<CAusdruck> m_length;
+};
+
 class CWriteOut : public CBaseCommand {
 public:
     CWriteOut(CBaseItem* parent, CWorldItem* world) : CBaseCommand(parent, world), m_arguments(true, false)

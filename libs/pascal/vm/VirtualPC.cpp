@@ -104,6 +104,18 @@ VirtualPC::~VirtualPC() = default;
 
 void VirtualPC::setOutput(InputOutputHook* hook) { m_output = hook; }
 
+void VirtualPC::restoreRunState(const SRunState& state)
+{
+    m_sp = state.sp;
+    m_mp = state.mp;
+    if (m_spChecks.size() > state.spChecks)
+        m_spChecks.resize(state.spChecks);
+    if (m_mpChecks.size() > state.mpChecks)
+        m_mpChecks.resize(state.mpChecks);
+    m_outOfMemory = 0;
+    m_lastError = CQelString();
+}
+
 bool VirtualPC::stopWithError(const CQelString& message, int32_t ip)
 {
     m_lastError = message;

@@ -107,6 +107,19 @@ public:
     // The message of the last runtime error (empty when none occurred).
     const CQelString& getLastError() const { return m_lastError; }
 
+    // The registers and check stacks between two runs, so that a host that
+    // runs many short programs on one machine puts them back after each.
+    struct SRunState {
+        int32_t sp = 0;
+        int32_t mp = 0;
+        size_t spChecks = 0;
+        size_t mpChecks = 0;
+    };
+    SRunState saveRunState() const { return {m_sp, m_mp, m_spChecks.size(), m_mpChecks.size()}; }
+    // Restores the state and clears the out-of-memory flag and the last
+    // error, so that the next run starts clean.
+    void restoreRunState(const SRunState& state);
+
 private:
     bool stopWithError(const CQelString& message, int32_t ip);
     bool validTypeIndex(int32_t typeIndex) const;

@@ -81,7 +81,7 @@ TEST(PascalDeclarations, RefusedDeclarations)
         {"program t; type x = 5; begin end.", 1005, "Typ erwartet"},
         {"program t; type c = (red , green); begin end.", 1005, "Typ erwartet"},
         {"program t; type c = (red, ); begin end.", 1005, "Typ erwartet"},
-        {"program t; type c = array[0..2] of integer; begin end.", 1005, "Typ erwartet"},
+        {"program t; type c = array[0..2] of nothing; begin end.", 1005, "Typ erwartet"},
     };
     for (const Case& c : cases) {
         int32_t code = 0;

@@ -1,0 +1,190 @@
+#include "script/CommandLineSystem.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "codegen/VPCCompiler.h"
+#include "compiler/Declarations.h"
+#include "compiler/Program.h"
+#include "compiler/Routines.h"
+#include "compiler/Statements.h"
+#include "compiler/World.h"
+#include "core/Log.h"
+#include "text/NumberFormat.h"
+#include "text/TextConvert.h"
+#include "unit/VirtualUnit.h"
+#include "vm/ForeignFunctions.h"
+#include "vm/MemoryLayout.h"
+#include "vm/VirtualPC.h"
+
+namespace {
+
+constexpr int32_t RunSlice = 2000000;
+
+} // namespace
+
+CCommandLineSystem::CCommandLineSystem(const CQelString& fileName)
+    : CCommandLineSystem(new CBaseParse(fileName), fileName)
+{
+}
+
+qel_refptr<CCommandLineSystem> CCommandLineSystem::fromText(const CQelString& text)
+{
+    return qel_refptr<CCommandLineSystem>(new CCommandLineSystem(CBaseParse::fromText(text), CQelString()));
+}
+
+CCommandLineSystem::CCommandLineSystem(CBaseParse* source, const CQelString& fileName)
+    : m_world(std::make_unique<CWorldItem>()), m_unit(std::make_unique<VirtualProgram>()),
+      m_table(new ForeignFuncDescTable), m_fileName(fileName)
+{
+    m_world->attachSource(source);
+    m_world->setTypeInfo(m_unit->getTypeInfo());
+    m_program = std::make_unique<CProgramm>(m_world.get());
+    registerBuiltinLibrary(getUnit());
+}
+
+CCommandLineSystem::~CCommandLineSystem()
+{
+    // The machine borrows the unit and the table; the tree refers to the
+    // world. Each has one owner here and goes exactly once.
+    m_machine = nullptr;
+    m_program.reset();
+    m_world.reset();
+    m_unit.reset();
+    m_table = nullptr;
+}
+
+CDeklaration* CCommandLineSystem::getUnit() const { return m_program->getGlobalScope(); }
+
+void CCommandLineSystem::compile()
+{
+    const int32_t error = compileScript();
+    if (error != 0) {
+        const std::string code = std::to_string(error);
+        std::fputs(code.c_str(), stdout);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+}
+
+int32_t CCommandLineSystem::compileScript()
+{
+    m_compiled = true;
+    const int32_t error = m_program->parse();
+    if (error != 0)
+        return error;
+    {
+        VPCAssembler assembler(m_unit.get(), m_table.get());
+        VPCCompiler generator(&assembler);
+        m_program->compile(&generator, 0);
+    }
+    m_machine = new VirtualPC(m_unit.get(), m_table.get(), nullptr);
+    m_mainMessage = runCapped(m_mainCap);
+    if (!m_mainMessage.isEmpty())
+        qelLogLine(CQelString(u"The script's main program stopped: ") + m_mainMessage);
+    // Commands run on the global frame: SP at its end, MP at its base. A
+    // main program that ended normally left them there; one that was
+    // stopped is put back there.
+    VirtualPC::SRunState state;
+    state.sp = getUnit()->getNextOffset();
+    if (m_mainMessage.isEmpty())
+        state = m_machine->saveRunState();
+    m_machine->restoreRunState(state);
+    return 0;
+}
+
+CQelString CCommandLineSystem::runCapped(int64_t cap)
+{
+    int64_t executed = 0;
+    bool running = true;
+    while (running && executed < cap) {
+        const int32_t budget = static_cast<int32_t>(std::min<int64_t>(RunSlice, cap - executed));
+        running = m_machine->run(budget);
+        executed += budget;
+        if (running && m_machine->isOutOfMemory())
+            return CQelString(u"Out of memory: the heap is full");
+    }
+    if (!m_machine->getLastError().isEmpty())
+        return m_machine->getLastError();
+    if (running)
+        return CQelString(u"Stopped after ") + fromInt(static_cast<int32_t>(std::min<int64_t>(cap, INT32_MAX))) +
+               u" instructions without ending";
+    return CQelString();
+}
+
+CQelString CCommandLineSystem::execute(const CQelString& line)
+{
+    if (!m_machine)
+        return CQelString(u"The script is not compiled");
+    const int32_t n = m_unit->getInstructionCount();
+    const int32_t d = m_unit->getDataSize();
+
+    CQelString text(u"program TempExecute; begin ");
+    text.append(line);
+    text.append(u"; end.");
+    const CQelString savedText = m_world->m_sourceText;
+    const int32_t savedPosition = m_world->m_position;
+    const int32_t savedLength = m_world->m_length;
+    m_world->m_sourceText = text;
+    m_world->m_sourceText.detach();
+    m_world->m_position = 0;
+    m_world->m_length = text.length();
+    m_world->m_statementOnly = true;
+    // Temporaries of the command lie on the stack above the global frame.
+    const int32_t frameEnd = getUnit()->getNextOffset();
+    CTempArea* temp = CTempArea::getInstance();
+    temp->beginBlock(frameEnd);
+    temp->setMainBlock(true);
+    const int32_t error = m_program->parse();
+    const int32_t tempBytes = temp->getMaximum();
+    m_world->m_statementOnly = false;
+    m_world->m_sourceText = savedText;
+    m_world->m_position = savedPosition;
+    m_world->m_length = savedLength;
+    if (error != 0) {
+        m_unit->rollBack(n, d);
+        return m_world->m_lastErrorMessage + u"\n";
+    }
+
+    {
+        VPCAssembler assembler(m_unit.get(), m_table.get());
+        VPCCompiler generator(&assembler);
+        const int32_t jump = generator.emitUjp();
+        generator.patchToHere(jump);
+        // No frame set-up: the command runs on the script's global frame
+        // and keeps its values. Only its temporaries get (zeroed) room.
+        for (int32_t i = 0; i < (tempBytes + 3) / 4; ++i)
+            generator.emitLoadInt4(0);
+        m_program->getMainBlock()->getStatements()->compile(&generator, 0);
+        generator.resolveExits();
+        generator.emitStp();
+    }
+    const int32_t m = m_unit->getInstructionCount();
+    const int32_t e = m_unit->getDataSize();
+    if (m > m_machine->getCodeCapacity() || e > d + vpc::DataReserve) {
+        m_unit->rollBack(n, d);
+        return CQelString(u"Command to big to execute");
+    }
+    m_unit->setCodeLength(m);
+    SInstruction* code = m_machine->getCode();
+    const std::vector<SInstruction>& instructions = m_unit->getInstructions();
+    std::copy(instructions.begin() + n, instructions.begin() + m, code + n);
+    if (e > d) {
+        uint8_t* target = m_machine->toPointer(m_machine->getDataBase() + d, e - d);
+        if (target)
+            std::copy(m_unit->getData().begin() + d, m_unit->getData().begin() + e, target);
+    }
+    const VirtualPC::SRunState state = m_machine->saveRunState();
+    m_machine->setIP(n);
+    CQelString message = runCapped(m_commandCap);
+    m_unit->rollBack(n, d);
+    m_machine->restoreRunState(state);
+    return message;
+}
+
+void CCommandLineSystem::setIOHook(InputOutputHook* hook)
+{
+    if (m_machine)
+        m_machine->setOutput(hook);
+}

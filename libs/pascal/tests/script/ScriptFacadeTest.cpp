@@ -1,0 +1,258 @@
+// The script system: library and host declarations, compiling a script and
+// running its main program, console commands on the script's global frame,
+// and the console script against the console vocabulary.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "../compiler/CompilerTestSupport.h"
+#include "ConsoleHostFake.h"
+#include "compiler/Declarations.h"
+#include "compiler/NameTable.h"
+#include "compiler/Routines.h"
+#include "script/CommandLineSystem.h"
+
+using namespace pascaltest;
+
+namespace {
+
+qel_refptr<CCommandLineSystem> compiled(const char16_t* source, int32_t* error = nullptr)
+{
+    qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(CQelString(source));
+    const int32_t e = system->compileScript();
+    if (error)
+        *error = e;
+    return system;
+}
+
+int32_t globalInt(CCommandLineSystem& s, const char16_t* name)
+{
+    CVariable* v = static_cast<CVariable*>(
+        s.getUnit()->findLocal(CNameTable::getInstance()->intern(CQelString(name, false))));
+    return s.getMachine()->readInt(v->m_offset);
+}
+
+} // namespace
+
+TEST(PascalScriptSystem, LibraryRegistration)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin end."));
+    CDeklaration* unit = s->getUnit();
+    ASSERT_EQ(unit->m_routines.size(), 29u);
+    for (int i = 0; i < 29; ++i) {
+        CLibFunktion* f = static_cast<CFunktion*>(unit->m_routines[static_cast<size_t>(i)].get())->asLibrary();
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->m_id, i + 1);
+        EXPECT_EQ(f->m_internal, 1);
+    }
+    EXPECT_EQ(nameOf(unit->m_routines[28]->declaredNameId()), CQelString(u"power"));
+    CVariable* pi = static_cast<CVariable*>(unit->findLocal(CNameTable::getInstance()->intern(CQelString(u"pi"))));
+    ASSERT_TRUE(pi);
+    EXPECT_EQ(pi->m_constKind, CVariable::RealConstant);
+    EXPECT_EQ(log.errorLines(), 0);
+}
+
+TEST(PascalScriptSystem, LibraryAndForeignCalls)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(
+        CQelString(u"program t; var r: double; i: integer; begin r := power(2, 10); i := maxi(3, 9);\n"
+                   u"  writeln(r, ' ', i, ' ', pi > 3.14); host(7) end."));
+    int32_t seen = 0;
+    for (int k = 0; k < 5; ++k)
+        s->getForeignTable()->addFunction(CQelString(u"unused"), [](VirtualPC*, uint8_t*, uint8_t*) { return true; });
+    const int32_t number = s->getForeignTable()->addFunction(
+        CQelString(u"host"), [&seen](VirtualPC*, uint8_t*, uint8_t* p) {
+            seen = qel_le::get<int32_t>(p);
+            return true;
+        });
+    ASSERT_EQ(number, 5);
+    ASSERT_EQ(declareForeignRoutine(s->getUnit(), number, CQelString(u"procedure host(v: integer);")), 0);
+    ASSERT_EQ(s->compileScript(), 0);
+    const std::vector<std::string> code = instructionTexts(*s->getProgramUnit());
+    EXPECT_TRUE(containsSequence(code, {"LoadInt4 3", "LoadInt4 9", "interncall"}));
+    EXPECT_TRUE(containsSequence(code, {"mst", "LoadInt4 7", "foreigncall"}));
+    bool foreign = false;
+    for (const SInstruction& in : s->getProgramUnit()->getInstructions())
+        if (in.opcode == vpc::foreigncall)
+            foreign = in.a == s->getProgramUnit()->findForeignFunction(CQelString(u"host"));
+    EXPECT_TRUE(foreign);
+    EXPECT_EQ(seen, 7);
+    EXPECT_EQ(globalInt(*s, u"i"), 9);
+}
+
+TEST(PascalScriptSystem, HostDeclarationsReportFailures)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin end."));
+    CDeklaration* unit = s->getUnit();
+    const size_t before = unit->m_routines.size();
+    EXPECT_NE(declareForeignRoutine(unit, 0, CQelString(u"procedure p(v: TVec);")), 0);
+    EXPECT_EQ(unit->m_routines.size(), before);
+    EXPECT_EQ(declareType(unit, CQelString(u"TVec = record x: single; end;")), 0);
+    EXPECT_EQ(declareForeignRoutine(unit, 0, CQelString(u"procedure p(v: TVec);")), 0);
+    EXPECT_EQ(unit->m_routines.size(), before + 1);
+    EXPECT_NE(declareConstant(unit, CQelString(u"K = 5")), 0);
+    EXPECT_TRUE(unit->findLocal(CNameTable::getInstance()->intern(CQelString(u"K"))));
+    EXPECT_NE(declareType(unit, CQelString(u"T = record x: nothing; end;")), 0);
+}
+
+TEST(PascalScriptSystem, Commands)
+{
+    LogCapture log(false);
+    int32_t error = -1;
+    qel_refptr<CCommandLineSystem> s = compiled(u"program t; var x: integer; s: string; begin x := 0; s := 'a' end.",
+                                               &error);
+    ASSERT_EQ(error, 0);
+    const int32_t n = s->getProgramUnit()->getInstructionCount();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"x := 1"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 1);
+    EXPECT_EQ(s->getProgramUnit()->getInstructionCount(), n);
+
+    const std::string message = toUtf8(s->execute(CQelString(u"x := ")));
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(message.back(), '\n');
+    EXPECT_EQ(s->getProgramUnit()->getInstructionCount(), n);
+
+    // Globals keep their values between commands; SP and MP come back.
+    const int32_t sp = s->getMachine()->getSP();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"s := s + 'b'"))), "");
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(toUtf8(s->execute(CQelString(u"x := x + 1"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 1001);
+    EXPECT_EQ(s->getMachine()->getSP(), sp);
+    EXPECT_EQ(s->getMachine()->getMP(), 0);
+    EXPECT_EQ(s->getMachine()->getSPCheckDepth(), 0u);
+    qel_refptr<ScriptedHook> hook(new ScriptedHook);
+    s->setIOHook(hook.get());
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln(s)"))), "");
+    EXPECT_EQ(toUtf8(hook->output), "ab\n");
+}
+
+TEST(PascalScriptSystem, CommandsReuseTheCodePositions)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = compiled(u"program t; var x: integer; begin end.");
+    const int32_t n = s->getProgramUnit()->getInstructionCount();
+    s->execute(CQelString(u"x := 1"));
+    const SInstruction first = s->getMachine()->getCode()[n];
+    s->execute(CQelString(u"x := 2"));
+    EXPECT_EQ(s->getMachine()->getCode()[n].opcode, first.opcode);
+    EXPECT_EQ(globalInt(*s, u"x"), 2);
+
+    // 4097 new instructions: too big, and nothing runs.
+    std::u16string big;
+    for (int i = 0; i < 1400; ++i)
+        big += u"x := 5;";
+    EXPECT_EQ(toUtf8(s->execute(CQelString(big.c_str()))), "Command to big to execute");
+    EXPECT_EQ(globalInt(*s, u"x"), 2);
+    EXPECT_EQ(s->getProgramUnit()->getInstructionCount(), n);
+}
+
+TEST(PascalScriptSystem, FailingCommandsReturnTheirMessage)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s =
+        compiled(u"program t; type A = array of integer; var a: A; x: integer; begin end.");
+    s->setInstructionCaps(1000000, 10000);
+    const std::string loop = toUtf8(s->execute(CQelString(u"while true do ;")));
+    EXPECT_EQ(loop, "Stopped after 10000 instructions without ending");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"assert(x = 1)"))).rfind("assert(", 0), 0u);
+    EXPECT_NE(toUtf8(s->execute(CQelString(u"x := 1 div x"))), "");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"setlength(a, 100000000)"))), "Out of memory: the heap is full");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"setlength(a, 2); a[1] := 3; x := a[1]"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 3);
+    EXPECT_EQ(s->getMachine()->getSPCheckDepth(), 0u);
+}
+
+TEST(PascalScriptSystem, MainProgramThatNeverEndsIsStopped)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(
+        CQelString(u"program t; var x: integer; begin x := 1; while true do ; end."));
+    s->setInstructionCaps(50000, 1000);
+    ASSERT_EQ(s->compileScript(), 0);
+    EXPECT_EQ(toUtf8(s->getMainRunMessage()), "Stopped after 50000 instructions without ending");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"x := x + 1"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 2);
+}
+
+TEST(PascalScriptSystem, SetIOHookBeforeCompileIsIgnored)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin end."));
+    qel_refptr<ScriptedHook> hook(new ScriptedHook);
+    s->setIOHook(hook.get());
+    ASSERT_EQ(s->compileScript(), 0);
+    testing::internal::CaptureStdout();
+    s->execute(CQelString(u"writeln('x')"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(hook->output.isEmpty());
+}
+
+TEST(PascalScriptSystemDeathTest, ScriptErrorEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            LogCapture log(false);
+            qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin x := end."));
+            s->compile();
+        },
+        testing::ExitedWithCode(1), "");
+}
+
+TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
+{
+    LogCapture log(false);
+    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/data/logic/consolelogic.pas");
+    ASSERT_TRUE(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(fromUtf8(text.str()));
+    ConsoleHostFake host;
+    ASSERT_EQ(host.declare(*s), 0);
+    ASSERT_EQ(s->compileScript(), 0) << toUtf8(s->getWorld()->m_lastErrorMessage);
+    qel_refptr<ScriptedHook> out(new ScriptedHook);
+    s->setIOHook(out.get());
+
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"additem('caf\u00e9', 3)"))), "");
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].name, "executeConsoleCommand");
+    EXPECT_EQ(host.calls[0].param, 4);
+    EXPECT_EQ(host.calls[0].text, "caf\xe9");
+    EXPECT_EQ(host.calls[0].floats, (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(host.calls[0].ints, (std::vector<int32_t>{3}));
+
+    host.calls.clear();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"teleport(1.5, 2, -3)"))), "");
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].name, "console_setVectorParameter");
+    EXPECT_EQ(host.calls[0].floats, (std::vector<float>{1.5f, 2.0f, -3.0f}));
+
+    host.calls.clear();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"god"))), "");
+    ASSERT_EQ(host.calls.size(), 2u);
+    EXPECT_EQ(host.calls[0].name, "console_getBoolParameter");
+    EXPECT_EQ(host.calls[1].name, "console_setBoolParameter");
+    EXPECT_EQ(host.calls[1].param, 1);
+    EXPECT_EQ(host.calls[1].ints, (std::vector<int32_t>{0}));
+
+    host.calls.clear();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"gravity(9.5); debugmode; loadmap('m1'); mapname; showinfo(PARAM_KILL)"))),
+              "");
+    ASSERT_EQ(host.calls.size(), 6u);
+    EXPECT_EQ(host.calls[0].floats, (std::vector<float>{9.5f}));
+    EXPECT_EQ(host.calls[2].param, 10030);
+    EXPECT_EQ(host.calls[3].text, "m1");
+
+    out->output = CQelString();
+    host.calls.clear();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"whereami"))), "");
+    ASSERT_EQ(host.calls.size(), 1u);
+    EXPECT_EQ(host.calls[0].name, "console_getVectorParameter");
+    EXPECT_EQ(host.calls[0].param, 22);
+    EXPECT_FALSE(out->output.isEmpty());
+    EXPECT_EQ(globalInt(*s, u"commandCount"), 3); // teleport, god, debugmode
+}
