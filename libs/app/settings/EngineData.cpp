@@ -2,6 +2,12 @@
 
 #include <array>
 
+#include "io/ClassRegistry.h"
+#include "io/XNode.h"
+
+// Archives create the settings object by its type code.
+QEL_REGISTER_CLASS(CEngineData, SCode(CEngineData::kTypeCodeWord));
+
 CEngineData::CEngineData()
 {
     m_screenWidth = 800;
@@ -210,4 +216,72 @@ void CEngineData::resetSetting(const SEngineSettingKey& setting)
 {
     static const CEngineData* defaults = new CEngineData();
     std::visit([this](auto member) { this->*member = defaults->*member; }, setting.member);
+}
+
+void CEngineData::xread(CXNode* node, CWriteReadInterface* info)
+{
+    CQelOB::xreadIntern(node, info);
+    static const CEngineData* defaults = new CEngineData();
+    for (const SEngineSettingKey& setting : getSettingKeys()) {
+        const CQelString key(setting.key);
+        switch (setting.type) {
+        case EngineSettingType::Int: {
+            auto member = std::get<int32_t CEngineData::*>(setting.member);
+            this->*member = node->getPropInt(key, defaults->*member);
+            break;
+        }
+        case EngineSettingType::Bool: {
+            auto member = std::get<bool CEngineData::*>(setting.member);
+            this->*member = node->getPropBool(key, defaults->*member);
+            break;
+        }
+        case EngineSettingType::Float: {
+            auto member = std::get<float CEngineData::*>(setting.member);
+            this->*member = node->getPropFloat(key, defaults->*member);
+            break;
+        }
+        case EngineSettingType::HotKey: {
+            auto member = std::get<THotKey CEngineData::*>(setting.member);
+            const THotKey& def = defaults->*member;
+            // The alternate binding is read first, then the key.
+            const int32_t alternate = node->getPropInt(hotKeyAlternateName(key), def.alternateKey);
+            const int32_t first = node->getPropInt(hotKeyKeyName(key), def.key);
+            this->*member = THotKey(first, alternate);
+            break;
+        }
+        case EngineSettingType::String: {
+            auto member = std::get<CQelString CEngineData::*>(setting.member);
+            this->*member = node->getPropString(key, defaults->*member);
+            break;
+        }
+        }
+    }
+}
+
+void CEngineData::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    CQelOB::xwriteIntern(node, info);
+    for (const SEngineSettingKey& setting : getSettingKeys()) {
+        const CQelString key(setting.key);
+        switch (setting.type) {
+        case EngineSettingType::Int:
+            node->setPropInt(key, this->*std::get<int32_t CEngineData::*>(setting.member));
+            break;
+        case EngineSettingType::Bool:
+            node->setPropBool(key, this->*std::get<bool CEngineData::*>(setting.member));
+            break;
+        case EngineSettingType::Float:
+            node->setPropFloat(key, this->*std::get<float CEngineData::*>(setting.member));
+            break;
+        case EngineSettingType::HotKey: {
+            const THotKey& value = this->*std::get<THotKey CEngineData::*>(setting.member);
+            node->setPropInt(hotKeyKeyName(key), value.key);
+            node->setPropInt(hotKeyAlternateName(key), value.alternateKey);
+            break;
+        }
+        case EngineSettingType::String:
+            node->setPropString(key, this->*std::get<CQelString CEngineData::*>(setting.member));
+            break;
+        }
+    }
 }

@@ -60,6 +60,12 @@ public:
     // Gives the setting of the table entry its default.
     void resetSetting(const SEngineSettingKey& setting);
 
+    // Archive form: every setting is one property of the node under its key,
+    // in table order. A property that is missing gives the setting its
+    // default, not the value it had before.
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+
     int32_t getScreenWidth() const { return m_screenWidth; }
     void setScreenWidth(const int32_t& value) { m_screenWidth = value; }
     int32_t getScreenHeight() const { return m_screenHeight; }

@@ -134,3 +134,160 @@ TEST(EngineData, ClassIdentityAndBindingPropertyNames)
     EXPECT_EQ(CEngineData::hotKeyKeyName(u"Key_Jump"), CQelString(u"Key_Jump_key"));
     EXPECT_EQ(CEngineData::hotKeyAlternateName(u"Key_Jump"), CQelString(u"Key_Jump_alternate_key"));
 }
+
+// ---- archive form ----------------------------------------------------------
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "core/RefPtr.h"
+#include "io/BinaryDocument.h"
+#include "io/ClassRegistry.h"
+#include "io/ObjectArchive.h"
+#include "io/XmlDocument.h"
+
+namespace {
+
+// Every setting changed away from its default, values chosen so that a
+// mixed-up key or a swapped binding shows.
+void changeEverySetting(CEngineData& data)
+{
+    int n = 0;
+    for (const SEngineSettingKey& k : CEngineData::getSettingKeys()) {
+        ++n;
+        std::visit(
+            [&data, &k, n](auto member) {
+                using T = std::remove_reference_t<decltype(data.*member)>;
+                if constexpr (std::is_same_v<T, int32_t>)
+                    data.*member = 1000 + n;
+                else if constexpr (std::is_same_v<T, bool>)
+                    data.*member = !(data.*member);
+                else if constexpr (std::is_same_v<T, float>)
+                    data.*member = 0.25f * static_cast<float>(n);
+                else if constexpr (std::is_same_v<T, THotKey>)
+                    data.*member = THotKey(2000 + n, 3000 + n);
+                else
+                    data.*member = CQelString(u"Text \u00e4\u20ac <&> ") + CQelString(k.key);
+            },
+            k.member);
+    }
+    // A binding of none / none must survive as well.
+    data.setKeyKey5(THotKey());
+}
+
+void expectSameSettings(const CEngineData& a, const CEngineData& b)
+{
+    for (const SEngineSettingKey& k : CEngineData::getSettingKeys())
+        EXPECT_TRUE(readSetting(a, k) == readSetting(b, k)) << toUtf8(CQelString(k.key));
+}
+
+class EngineDataArchive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "orb_engine_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    CQelString path(const char* name) const { return fromUtf8((m_dir / name).string()); }
+
+    std::filesystem::path m_dir;
+};
+
+} // namespace
+
+TEST(EngineData, EmptyNodeReadsExactlyTheDefaults)
+{
+    for (bool binary : {false, true}) {
+        qel_refptr<CXDocument> doc(binary ? static_cast<CXDocument*>(new CXQelDocument())
+                                          : static_cast<CXDocument*>(new CXMLDocument()));
+        CEngineData data;
+        changeEverySetting(data);
+        data.xread(doc->getRoot(), nullptr);
+        expectSameSettings(data, CEngineData());
+    }
+}
+
+TEST(EngineData, MissingPropertiesTakeTheirDefaultsNotThePreviousValue)
+{
+    qel_refptr<CXQelDocument> doc(new CXQelDocument());
+    CXNode* node = doc->getRoot();
+    node->setPropInt(u"Key_Jump_key", 0x1000);
+    node->setPropInt(u"Key_Duck_key", 0);
+    node->setPropInt(u"Key_Duck_alternate_key", 0);
+    node->setPropFloat(u"MouseSpeed", 2.5f);
+    node->setPropString(u"OpenGLRenderer", u"llvmpipe");
+
+    CEngineData data;
+    changeEverySetting(data);
+    data.xread(node, nullptr);
+    EXPECT_EQ(data.getKeyJump(), THotKey(QelKey::Enter, QelKey::None));
+    EXPECT_EQ(data.getKeyDuck(), THotKey());
+    EXPECT_EQ(data.getMouseSpeed(), 2.5f);
+    EXPECT_EQ(data.getOpenGLRenderer(), CQelString(u"llvmpipe"));
+    // Everything else is back at its default.
+    EXPECT_EQ(data.getKeyWalkMod(), THotKey(QelKey::ShiftRight, QelKey::ShiftLeft));
+    EXPECT_EQ(data.getScreenWidth(), 800);
+    EXPECT_TRUE(data.getSetupMode());
+    EXPECT_EQ(data.getOpenALVersion(), CQelString());
+}
+
+TEST(EngineData, WritesEveryKeyUnderItsExactName)
+{
+    qel_refptr<CXMLDocument> doc(new CXMLDocument());
+    CEngineData data;
+    data.setKeyJump(THotKey(QelKey::Enter, QelKey::None));
+    data.setScreenWidth(1024);
+    data.xwrite(doc->getRoot(), nullptr);
+    CXNode* node = doc->getRoot();
+    for (const SEngineSettingKey& k : CEngineData::getSettingKeys()) {
+        const CQelString key(k.key);
+        if (k.type == EngineSettingType::HotKey) {
+            EXPECT_TRUE(node->propExists(CEngineData::hotKeyKeyName(key))) << toUtf8(key);
+            EXPECT_TRUE(node->propExists(CEngineData::hotKeyAlternateName(key))) << toUtf8(key);
+            EXPECT_FALSE(node->propExists(key)) << toUtf8(key);
+        } else {
+            EXPECT_TRUE(node->propExists(key)) << toUtf8(key);
+        }
+    }
+    EXPECT_EQ(node->getPropInt(u"Key_Jump_key", -1), 0x1000);
+    EXPECT_EQ(node->getPropInt(u"Key_Jump_alternate_key", -1), 0);
+    EXPECT_EQ(node->getPropInt(u"ScreenWidth", -1), 1024);
+    EXPECT_TRUE(node->propExists(u"LOD_NearTerrainLODScal"));
+}
+
+TEST(EngineData, IsRegisteredUnderItsTypeCode)
+{
+    CRTTIManager* registry = CRTTIManager::getInstance();
+    ASSERT_NE(registry->findCreator(SCode(100)), nullptr);
+    EXPECT_EQ(registry->getClassNameForCode(SCode(100)), CQelString(u"CEngineData"));
+    qel_refptr<CEngineData> made(dynamic_cast<CEngineData*>(registry->createObject(SCode(100), nullptr)));
+    ASSERT_NE(made.get(), nullptr);
+}
+
+TEST_F(EngineDataArchive, ConfigFileRoundTripsEveryValueInBothDocumentKinds)
+{
+    CEngineData saved;
+    changeEverySetting(saved);
+    for (bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "binary" : "xml");
+        const CQelString file = path(binary ? "config.cfg" : "config.xml");
+        {
+            qel_refptr<CXDocument> doc(binary ? static_cast<CXDocument*>(new CXQelDocument())
+                                              : static_cast<CXDocument*>(new CXMLDocument()));
+            ASSERT_EQ(saveObjectToNode(doc->getRoot(), &saved), 0);
+            ASSERT_EQ(doc->saveToFile(file), XDOC_OK);
+        }
+        qel_refptr<CXDocument> doc(binary ? static_cast<CXDocument*>(new CXQelDocument())
+                                          : static_cast<CXDocument*>(new CXMLDocument()));
+        ASSERT_EQ(doc->loadFromFile(file), XDOC_OK);
+        CQelOB* object = nullptr;
+        ASSERT_EQ(loadObjectFromNode(doc->getRoot(), nullptr, &object), 0);
+        qel_refptr<CEngineData> loaded(dynamic_cast<CEngineData*>(object));
+        ASSERT_NE(loaded.get(), nullptr);
+        expectSameSettings(*loaded, saved);
+        EXPECT_EQ(loaded->getKeyKey5(), THotKey());
+    }
+}

@@ -15,6 +15,8 @@
 #include <type_traits>
 
 #include "core/QelOB.h"
+#include "io/XNode.h"
+#include "math/Vector.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
 
@@ -65,15 +67,16 @@ public:
     virtual bool isEmpty() { return false; }
     // Passes a deletion notice on to held objects; nothing here.
     virtual void collectReferences(CQelOB* /*info*/, DataContainer* /*container*/, int /*index*/) {}
-    // Archive form against a document node (flags, out-connections, value).
-    virtual void read(CXNode* /*node*/, CWriteReadInterface* /*info*/, ClassDescription* /*description*/,
-                      ReferenceQelOB* /*owner*/, DataContainer* /*container*/, int /*index*/)
-    {
-    }
-    virtual void write(CXNode* /*node*/, CWriteReadInterface* /*info*/, ClassDescription* /*description*/,
-                       ReferenceQelOB* /*owner*/, DataContainer* /*container*/, int /*index*/)
-    {
-    }
+    // Archive form against the container's document node: the flag word
+    // under NAME + "qelreserved_flags" and, for a connected output, the
+    // out-connections in a sub-node NAME. Each kind calls these first and
+    // then handles its value. Reading clears the connected-input bit (the
+    // sources connect their targets again) and throws CQelReadErrorException
+    // for a damaged connection record.
+    virtual void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+                      DataContainer* container, int index);
+    virtual void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
+                       ReferenceQelOB* owner, DataContainer* container, int index);
     using CQelOB::read;
     using CQelOB::write;
 
@@ -159,6 +162,50 @@ inline bool propertyValuesEqual(const T& a, const T& b)
     return a == b;
 }
 
+// The description name of the property at index: the key of its archive
+// form. Empty without a description or for an index outside it.
+CQelString propertyArchiveName(ClassDescription* description, int index);
+
+// The archive form of the plain value types: int, bool and float as such,
+// CVector2 as the vector (x, y, 0), CVector3 and CVector4 as vectors. A
+// missing key reads as 0, false, 0.0, (0, 0), (0, 0, 0), (0, 0, 0, 1).
+template <class T>
+inline void writePropertyValue(CXNode* node, const CQelString& key, const T& value)
+{
+    if constexpr (std::is_same_v<T, int>)
+        node->setPropInt(key, value);
+    else if constexpr (std::is_same_v<T, bool>)
+        node->setPropBool(key, value);
+    else if constexpr (std::is_same_v<T, float>)
+        node->setPropFloat(key, value);
+    else if constexpr (std::is_same_v<T, CVector2>)
+        node->setPropVector(key, CVector3(value.x, value.y, 0.0f));
+    else if constexpr (std::is_same_v<T, CVector3>)
+        node->setPropVector(key, value);
+    else if constexpr (std::is_same_v<T, CVector4>)
+        node->setPropVector4(key, value);
+}
+
+template <class T>
+inline T readPropertyValue(CXNode* node, const CQelString& key)
+{
+    if constexpr (std::is_same_v<T, int>)
+        return node->getPropInt(key, 0);
+    else if constexpr (std::is_same_v<T, bool>)
+        return node->getPropBool(key, false);
+    else if constexpr (std::is_same_v<T, float>)
+        return node->getPropFloat(key, 0.0f);
+    else if constexpr (std::is_same_v<T, CVector2>) {
+        const CVector3 v = node->getPropVector(key, CVector3(0.0f, 0.0f, 0.0f));
+        return CVector2(v.x, v.y);
+    } else if constexpr (std::is_same_v<T, CVector3>)
+        return node->getPropVector(key, CVector3(0.0f, 0.0f, 0.0f));
+    else if constexpr (std::is_same_v<T, CVector4>)
+        return node->getPropVector4(key, CVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    else
+        return T();
+}
+
 template <class T>
 class OrdinaryProperty : public Property<T> {
 public:
@@ -169,6 +216,21 @@ public:
     void setValue(const T& value) override { m_value = value; }
     T getValue() override { return m_value; }
     bool equals(const T& value) override { return propertyValuesEqual(m_value, value); }
+
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override
+    {
+        BaseProperty::read(node, info, description, owner, container, index);
+        m_value = readPropertyValue<T>(node, propertyArchiveName(description, index));
+    }
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override
+    {
+        BaseProperty::write(node, info, description, owner, container, index);
+        writePropertyValue(node, propertyArchiveName(description, index), m_value);
+    }
 
 private:
     T m_value;
@@ -204,6 +266,22 @@ public:
     }
     T getValue() override { return m_value; }
     bool equals(const T& value) override { return propertyValuesEqual(m_value, value); }
+
+    // Reading assigns the value directly: no undo record, no notification.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override
+    {
+        BaseProperty::read(node, info, description, owner, container, index);
+        m_value = readPropertyValue<T>(node, propertyArchiveName(description, index));
+    }
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override
+    {
+        BaseProperty::write(node, info, description, owner, container, index);
+        writePropertyValue(node, propertyArchiveName(description, index), m_value);
+    }
 
     // Assigns without recording or notifying (archive reading).
     void assignDirect(const T& value) { m_value = value; }

@@ -35,6 +35,16 @@ public:
             m_object = nullptr;
     }
 
+    // Archive form: the flags and out-connections, then the held object as a
+    // reference node under the property's name. A description that is not archived
+    // writes a null reference there. Reading assigns directly.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override;
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override;
+
 private:
     qel_refptr<ReferenceQelOB> m_object;
 };
@@ -57,6 +67,16 @@ public:
     // Assigns without recording or notifying (archive reading).
     void assignDirect(ReferenceQelOB* object) { m_object = object; }
 
+    // Archive form: the flags and out-connections, then the held object as a
+    // reference node under the property's name. Reading assigns directly (nothing is
+    // recorded or notified).
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override;
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override;
+
 private:
     qel_refptr<ReferenceQelOB> m_object;
 };
@@ -71,6 +91,15 @@ public:
     void setValue(BaseViewer* const& viewer) override;
     BaseViewer* getValue() override { return m_viewer.get(); }
     bool equals(BaseViewer* const& viewer) override { return m_viewer.get() == viewer; }
+
+    // Archive form: the flags and out-connections, then the held viewer as a
+    // reference node under the property's name.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override;
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override;
 
 private:
     qel_refptr<BaseViewer> m_viewer;
@@ -88,6 +117,16 @@ public:
     bool equals(BaseViewer* const& viewer) override { return m_viewer.get() == viewer; }
 
     const void* fieldAddress() const { return &m_viewer; }
+
+    // Archive form: the flags and out-connections, then the held viewer as a
+    // reference node under the property's name. Reading assigns directly (nothing is
+    // recorded or notified).
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override;
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override;
 
 private:
     qel_refptr<BaseViewer> m_viewer;
@@ -111,6 +150,13 @@ public:
     // Removes and returns the smallest holder (0 when there is none); the
     // value becomes false when the last holder goes.
     uint32_t takeFirst();
+
+    // A sticky value has no archive form: neither flags nor value are
+    // written or read.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
+    void write(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
 
 private:
     std::set<uint32_t> m_holders;

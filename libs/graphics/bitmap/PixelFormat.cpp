@@ -234,3 +234,67 @@ TBitmapFormat TBitmapFormat::unpack(int32_t value)
     }
     return f;
 }
+
+namespace {
+
+template <int Bits>
+struct ChannelTable {
+    static constexpr int kSize = 1 << Bits;
+    float v[kSize];
+    constexpr ChannelTable() : v()
+    {
+        for (int i = 0; i < kSize; ++i)
+            v[i] = static_cast<float>(i) / static_cast<float>(kSize - 1);
+    }
+};
+
+constexpr ChannelTable<1> kChannel1;
+constexpr ChannelTable<2> kChannel2;
+constexpr ChannelTable<3> kChannel3;
+constexpr ChannelTable<4> kChannel4;
+constexpr ChannelTable<5> kChannel5;
+constexpr ChannelTable<6> kChannel6;
+constexpr ChannelTable<8> kChannel8;
+
+} // namespace
+
+const float* getChannelTable(int bits)
+{
+    switch (bits) {
+    case 1: return kChannel1.v;
+    case 2: return kChannel2.v;
+    case 3: return kChannel3.v;
+    case 4: return kChannel4.v;
+    case 5: return kChannel5.v;
+    case 6: return kChannel6.v;
+    case 8: return kChannel8.v;
+    default: return nullptr;
+    }
+}
+
+void readPixelSpanHalved(const CBitmapLock& lock, CVector4* out, int row, int column, int count)
+{
+    if (!lock.data || count <= 0 || row < 0 || column < 0 || row >= lock.height || column >= lock.width ||
+        getFormatBitsPerPixel(lock.format) == 0)
+        return;
+    const int rows[2] = {row, std::min(row + 1, lock.height - 1)};
+    const int64_t lastColumn = std::min<int64_t>(int64_t(column) + 2 * int64_t(count), lock.width) - 1;
+    CVector4 a[128], b[128];
+    for (int start = 0; start < count; start += 64) {
+        const int chunk = std::min(64, count - start);
+        const int first = column + 2 * start;
+        if (first > lastColumn)
+            break;
+        const int avail = std::min(2 * chunk, static_cast<int>(lastColumn - first + 1));
+        readPixelSpan(lock, a, rows[0], first, avail);
+        readPixelSpan(lock, b, rows[1], first, avail);
+        for (int k = 0; k < chunk && 2 * k < avail; ++k) {
+            const int c0 = 2 * k;
+            const int c1 = std::min(2 * k + 1, avail - 1);
+            out[start + k] = CVector4((a[c0].x + a[c1].x + b[c0].x + b[c1].x) * 0.25f,
+                                      (a[c0].y + a[c1].y + b[c0].y + b[c1].y) * 0.25f,
+                                      (a[c0].z + a[c1].z + b[c0].z + b[c1].z) * 0.25f,
+                                      (a[c0].w + a[c1].w + b[c0].w + b[c1].w) * 0.25f);
+        }
+    }
+}

@@ -62,3 +62,14 @@ struct TBitmapFormat {
     // the request that stands for it.
     static TBitmapFormat unpack(int32_t value);
 };
+
+// Constant tables of channel values: entry i of the n-bit table is
+// i / (2^n - 1), for n = 1, 2, 3, 4, 5, 6 and 8 (null for other n). They are
+// constant data, valid before anything runs, and never written.
+const float* getChannelTable(int bits);
+
+// Reads count pixels, each the average (every channel weighted 0.25) of the
+// 2 x 2 block at rows row, row + 1 and columns column + 2k, column + 2k + 1.
+// Rows and columns past the last one of the layer repeat the last one;
+// outputs whose block lies wholly outside the layer are left untouched.
+void readPixelSpanHalved(const CBitmapLock& lock, CVector4* out, int row, int column, int count);

@@ -1,20 +1,46 @@
 #include "software/BinBitmap.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Log.h"
+#include "core/Report.h"
 #include "software/BinCanvas.h"
+
+CBinBitmap::~CBinBitmap() = default;
+
+CQelOB* CBinBitmap::clone() const
+{
+    CBinBitmap* copy = new CBinBitmap();
+    copy->setSize(m_width, m_height, m_depth, m_format, m_bitmapMode == ModeCube);
+    if (copy->m_pixels.size() == m_pixels.size())
+        copy->m_pixels = m_pixels;
+    return copy;
+}
 
 void CBinBitmap::setSize(int width, int height, int depth, int format, bool cube)
 {
-    const int64_t bytes = getBitmapSize(width, height, depth, format, false);
-    if (width < 0 || height < 0 || depth < 0 || width > kMaxSide || height > kMaxSide || bytes > kMaxBytes) {
+    if (hasFormat(width, height, depth, format, cube))
+        return;
+    if (!QEL_ASSERT(m_openAccesses.load() == 0, u"a bitmap resized while a canvas draws into it"))
+        return;
+    const int bits = getFormatBitsPerPixel(format);
+    const int64_t pitch = int64_t(bits / 8) * width;
+    const int64_t slice = pitch * height;
+    const int64_t total = slice * depth;
+    if (width < 0 || height < 0 || depth < 0 || width > kMaxSide || height > kMaxSide || depth > kMaxSide ||
+        total > kMaxBytes) {
         qelLogLine("CBinBitmap::setSize: refused an impossible size");
         width = height = depth = 0;
     }
     CQelBitmap::setSize(width, height, depth, format, cube);
-    m_rowSize = width * (getFormatBitsPerPixel(format) / 8);
-    m_pixels.assign(static_cast<size_t>(std::max<int64_t>(0, getBitmapSize(width, height, depth, format, false))), 0);
+    m_bitsPerPixel = bits;
+    m_currentLayer = 0;
+    m_bytesPerPixel = bits / 8;
+    m_rowSize = m_bytesPerPixel * width;
+    m_sliceSize = m_rowSize * height;
+    std::vector<uint8_t>().swap(m_pixels);
+    m_pixels.assign(static_cast<size_t>(int64_t(m_sliceSize) * depth), 0);
 }
 
 void CBinBitmap::lock(CBitmapLock& record)
@@ -24,11 +50,68 @@ void CBinBitmap::lock(CBitmapLock& record)
     record.rowSize = m_rowSize;
     record.format = m_format;
     record.data = nullptr;
-    const int64_t layerSize = int64_t(m_rowSize) * m_height;
     if (!m_pixels.empty() && m_currentLayer >= 0 && m_currentLayer < m_depth &&
-        (int64_t(m_currentLayer) + 1) * layerSize <= static_cast<int64_t>(m_pixels.size()))
-        record.data = m_pixels.data() + int64_t(m_currentLayer) * layerSize;
+        (int64_t(m_currentLayer) + 1) * m_sliceSize <= static_cast<int64_t>(m_pixels.size()))
+        record.data = m_pixels.data() + int64_t(m_currentLayer) * m_sliceSize;
 }
+
+void CBinBitmap::unlock(CBitmapLock& record)
+{
+    record.width = 0;
+    record.height = 0;
+    record.rowSize = 0;
+    record.format = 0;
+    record.data = nullptr;
+}
+
+void CBinBitmap::flipVertical()
+{
+    if (m_pixels.empty() || m_rowSize <= 0)
+        return;
+    std::vector<uint8_t> row(static_cast<size_t>(m_rowSize));
+    for (int i = 0; i < m_height / 2; ++i) {
+        uint8_t* a = m_pixels.data() + static_cast<size_t>(i) * m_rowSize;
+        uint8_t* b = m_pixels.data() + static_cast<size_t>(m_height - 1 - i) * m_rowSize;
+        std::memcpy(row.data(), a, row.size());
+        std::memcpy(a, b, row.size());
+        std::memcpy(b, row.data(), row.size());
+    }
+}
+
+namespace {
+
+// Lends a canvas of the calling thread's pool pointed at the target bitmap
+// for the length of one resampling.
+class CPooledTarget {
+public:
+    explicit CPooledTarget(CBinBitmap& target) : m_pool(getThreadCanvasPool())
+    {
+        m_canvas = static_cast<CBinCanvas*>(m_pool->acquire());
+        if (!m_canvas)
+            return;
+        target.lock(m_lock);
+        m_canvas->setSurfaceFromLock(m_lock, false);
+        m_target = &target;
+    }
+    ~CPooledTarget()
+    {
+        if (!m_canvas)
+            return;
+        m_target->unlock(m_lock);
+        m_pool->release(m_canvas);
+    }
+    CPooledTarget(const CPooledTarget&) = delete;
+    CPooledTarget& operator=(const CPooledTarget&) = delete;
+    CBinCanvas* canvas() { return m_canvas; }
+
+private:
+    CObjectContainer* m_pool;
+    CBinCanvas* m_canvas = nullptr;
+    CBinBitmap* m_target = nullptr;
+    CBitmapLock m_lock;
+};
+
+} // namespace
 
 CQelBitmap* CBinBitmap::createNewFormat(int width, int height, int format)
 {
@@ -39,43 +122,96 @@ CQelBitmap* CBinBitmap::createNewFormat(int width, int height, int format)
     CBinBitmap* copy = new CBinBitmap();
     copy->incRef();
     copy->setSize(width, height, format);
-    CBitmapLock src, dst;
-    lock(src);
-    copy->lock(dst);
-    if (src.data && dst.data && m_width > 0 && m_height > 0) {
-        std::vector<CVector4> in(static_cast<size_t>(m_width)), out(static_cast<size_t>(std::max(0, width)));
-        int lastRow = -1;
-        for (int y = 0; y < height; ++y) {
-            const int sy = static_cast<int>(int64_t(y) * m_height / height);
-            if (sy != lastRow) {
-                readPixelSpan(src, in.data(), sy, 0, m_width);
-                lastRow = sy;
+    CPooledTarget target(*copy);
+    if (CBinCanvas* canvas = target.canvas()) {
+        if (width == m_width && height == m_height) {
+            // The same size: an exact conversion, pixel by pixel.
+            CBitmapLock src, dst;
+            lock(src);
+            canvas->lockSurface(dst);
+            if (src.data && dst.data) {
+                std::vector<CVector4> row(static_cast<size_t>(width));
+                for (int y = 0; y < height; ++y) {
+                    readPixelSpan(src, row.data(), y, 0, width);
+                    writePixelSpan(dst, row.data(), y, 0, width, 0);
+                }
             }
-            for (int x = 0; x < width; ++x)
-                out[static_cast<size_t>(x)] = in[static_cast<size_t>(int64_t(x) * m_width / width)];
-            writePixelSpan(dst, out.data(), y, 0, width, 0);
+            unlock(src);
+        } else {
+            canvas->stretchFrom(this);
         }
     }
-    copy->unlock(dst);
-    unlock(src);
     return copy;
 }
 
-void CBinBitmap::lockCanvas(CBitmapCanvasAccess& access)
+CBinBitmap* CBinBitmap::createHalfSize()
 {
+    const int w2 = std::max(1, m_width / 2);
+    const int h2 = std::max(1, m_height / 2);
+    CBinBitmap* half = new CBinBitmap();
+    half->setSize(w2, h2, m_format);
+    CPooledTarget target(*half);
+    if (CBinCanvas* canvas = target.canvas()) {
+        if (2 * w2 == m_width && 2 * h2 == m_height)
+            canvas->copyHalfSize(this);
+        else
+            canvas->stretchFrom(this);
+    }
+    return half;
+}
+
+void CBinBitmap::openAccess(CBitmapCanvasAccess& access, ReferenceQelOB* target, bool withTarget)
+{
+    access.canvas = nullptr;
+    CObjectContainer* pool = getThreadCanvasPool();
+    CBinCanvas* canvas = static_cast<CBinCanvas*>(pool->acquire());
+    if (!canvas)
+        return;
+    CSectionGuard guard(canvas->getLock());
+    if (withTarget)
+        canvas->setTarget(target);
     CBitmapLock lk;
     lock(lk);
-    CBinCanvas* canvas = new CBinCanvas(nullptr);
+    if (!lk.data) // no pixels: an empty surface, so drawing does nothing
+        lk = CBitmapLock();
+    canvas->setSurfaceFromLock(lk, false);
+    // The canvas keeps a counted bitmap alive while it draws into it; a
+    // bitmap nobody counts (one on the stack) is the caller's to keep.
+    if (getRefCount() > 0)
+        canvas->setSurfaceOwner(this);
     canvas->incRef();
-    canvas->setSurface(lk.data, lk.width, lk.height, lk.rowSize, getFormatBitsPerPixel(lk.format), lk.format);
-    canvas->setSurfaceOwner(this);
     access.canvas = canvas;
+    ++m_openAccesses;
+}
+
+void CBinBitmap::lockCanvas(CBitmapCanvasAccess& access) { openAccess(access, nullptr, false); }
+
+void CBinBitmap::lockCanvasWithTarget(CBitmapCanvasAccess& access, ReferenceQelOB* target)
+{
+    openAccess(access, target, true);
 }
 
 void CBinBitmap::unlockCanvas(CBitmapCanvasAccess& access)
 {
-    if (access.canvas) {
-        access.canvas->decRef();
-        access.canvas = nullptr;
+    if (!access.canvas)
+        return;
+    auto* canvas = dynamic_cast<CBinCanvas*>(access.canvas);
+    CObjectContainer* pool = getThreadCanvasPool();
+    if (!QEL_ASSERT(canvas && pool->isMember(canvas) && !pool->isFree(canvas),
+                    u"a bitmap's canvas access closed on another thread than the one that opened it"))
+        return;
+    // Dropping the canvas's reference may release this bitmap: keep it to the end.
+    qel_refptr<ReferenceQelOB> keep(canvas->getSurfaceOwner());
+    {
+        CSectionGuard guard(canvas->getLock());
+        CBitmapLock lk;
+        unlock(lk);
+        canvas->setSurface(nullptr, 0, 0, 0, 0, 1);
+        canvas->setSurfaceOwner(nullptr);
+        canvas->setTarget(nullptr);
     }
+    access.canvas = nullptr;
+    --m_openAccesses;
+    pool->release(canvas);
+    canvas->decRef();
 }

@@ -1,15 +1,21 @@
-// The software canvas: its span surface (a block of pixel memory in one of
-// the bitmap pixel formats) with the span and pixel-array transfers, the
-// access count under a mutex, and its creator. The rasteriser that fills
-// polygons and draws bitmaps on it extends this class.
+// The software canvas: draws on the CPU into a pixel surface it does not own
+// (the screen surface, or the pixels of a bitmap lent a canvas from the
+// calling thread's pool). It keeps the render state record, a depth buffer of
+// its own, the per-row arrays of the polygon fill, the drawers that the
+// surface and clip rectangle are handed to, and the access count under its
+// lock.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 #include "canvas/Canvas.h"
+#include "bitmap/QelBitmap.h"
 #include "canvas/PenBrush.h"
+#include "software/BinDrawer.h"
+#include "software/CanvasState.h"
+#include "software/ObjectPool.h"
+#include "system/Lock.h"
 
 // Presents the frames of a software canvas; the base does nothing.
 class CBinPaintControl : public ReferenceQelOB {
@@ -20,63 +26,204 @@ public:
 
 class CBinCanvas : public CQelCanvas {
 public:
+    // The polygon edge record of the fill.
+    struct Edge;
+
+    static constexpr int kVertexOutputCapacity = 4096;
+    static constexpr int kTextureUnits = 4;
+    // Largest surface the canvas accepts (pixels a side); a larger one is
+    // treated as empty.
+    static constexpr int kMaxSurfaceSide = 32768;
+
     // The paint control is not owned (may be null).
     explicit CBinCanvas(CBinPaintControl* paintControl);
     ~CBinCanvas() override;
 
     // Points the canvas at pixel memory (not owned) of width x height pixels,
-    // pitch bytes a row, in the pixel format (bitsPerPixel must match it);
-    // reallocates the per-pixel buffer when the size changed. The logical
-    // and pixel sizes become the surface's.
+    // pitch bytes a row, in the pixel format (bitsPerPixel must match it, and
+    // the rows must fit the pitch, else the surface has no pixels). Viewport
+    // and scissor cover the surface afterwards and scissoring is off; a depth
+    // buffer is replaced (cleared) only when the size changed.
     void setSurface(void* pixels, int width, int height, int pitch, int bitsPerPixel, int format);
+    // The same from a lock record; without keepDepthBuffer the depth buffer
+    // is released first.
+    void setSurfaceFromLock(const CBitmapLock& lock, bool keepDepthBuffer);
+    // A cleared depth buffer of the surface size when there is none.
+    void allocateDepthBuffer();
+    float* getDepthBuffer() { return m_depthBuffer.empty() ? nullptr : m_depthBuffer.data(); }
     // Keeps the owner of the pixel memory alive while the canvas uses it.
     void setSurfaceOwner(ReferenceQelOB* owner) { m_surfaceOwner = owner; }
-    // The width x height buffer of 32-bit values of the rasteriser.
-    void ensurePixelBuffer();
-    std::vector<uint32_t>& getPixelBuffer() { return m_pixelBuffer; }
+    ReferenceQelOB* getSurfaceOwner() { return m_surfaceOwner.get(); }
+
+    const SCanvasState& getState() const { return m_state; }
+    // x, y, width, height
+    const int32_t* getClipRect() const { return m_clipRect; }
+    bool isProgramDirty() const { return m_programDirty; }
+    void setProgramDirty(bool dirty) { m_programDirty = dirty; }
+    void setFilterAlpha(bool on)
+    {
+        if (on != m_filterAlpha) {
+            m_filterAlpha = on;
+            m_programDirty = true;
+        }
+    }
+    bool getFilterAlpha() const { return m_filterAlpha; }
+    CBaseBinDrawer& getPixelDrawer() { return m_pixelDrawer; }
+    CBaseBinDrawer& getVertexDrawer() { return m_vertexDrawer; }
+    int getRowArraysHeight() const { return m_rowArraysHeight; }
+    const std::vector<int>& getRowMarks() const { return m_rowMarks; }
+    CCriticalSection& getLock() { return m_lock; }
+    // Everything a borrower may have changed back to the state of a new
+    // canvas: empty surface, no depth buffer, no target, no bound bitmaps,
+    // default state and drawer DrawInfo.
+    void resetForReuse();
 
     void beginPaint() override;
     void endPaint() override;
-    int getWidth() override { return m_logicalSize.x; }
-    int getHeight() override { return m_logicalSize.y; }
-    void setModelViewMatrix(const CMatrix&) override {}
-    void setProjectionMatrix(const CMatrix&) override {}
-    void setTextureMatrix(int, const CMatrix&) override {}
+    int getWidth() override { return m_surfaceWidth; }
+    int getHeight() override { return m_surfaceHeight; }
+    void setTarget(ReferenceQelOB* target) override;
     void beginAccess() override;
     void endAccess() override;
     void lockSurface(CSurfaceDescription& surface) override;
     void unlockSurface(CSurfaceDescription& surface) override;
 
+    // --- render state
+    void setModelViewMatrix(const CMatrix& m) override;
+    void setProjectionMatrix(const CMatrix& m) override;
+    void setTextureMatrix(int stage, const CMatrix& m) override;
+    void setDrawMode(int mode) override;
+    void setClearColor(const CVector4& colour) override;
+    int getDepthMode() override { return m_state.depthMode; }
+    void setDepthMode(int mode) override;
+    void setBlendMode(int mode) override;
+    void setAlphaTestMode(int mode) override;
+    void setAlphaReference(float value) override;
+    // On selects the linear fog (mode 0), off the state's "no fog" value 16.
+    void setFog(bool on) override { setFogMode(on ? 0 : 16); }
+    void setFogMode(int mode);
+    void setFogColor(const CVector3& colour) override;
+    void setFogRange(float start, float end) override;
+    void setFogDensity(float density) override;
+    void setLighting(bool on) override;
+    void setColorMaterial(bool on) override;
+    void setLightEnabled(int light, bool on) override;
+    void setLightPosition(int light, const CVector4& position) override;
+    void setLightDirection(int light, const CVector3& direction) override;
+    void setLightSpot(int light, float cutoff, float exponent) override;
+    void setLightAttenuation(int light, float constant, float linear, float quadratic) override;
+    void setLightAmbient(int light, const CVector4& colour) override;
+    void setMaterialAmbient(const CVector4& colour) override;
+    void setLightDiffuse(int light, const CVector4& colour) override;
+    void setMaterialDiffuse(const CVector4& colour) override;
+    void setLightSpecular(int light, const CVector4& colour) override;
+    void setMaterialSpecular(const CVector4& colour, float shininess) override;
+    void setMaterialEmission(const CVector4& colour) override;
+    void updateLights() override {}
+    void setAmbientLight(const CVector4& colour) override;
+    void setTexGen(int stage, int mode) override { setTexGen(stage, 0, mode, nullptr); }
+    // One coordinate (0..3 for s, t, r, q) of a stage; a null plane keeps it.
+    void setTexGen(int stage, int coordinate, int mode, const float* plane);
+    void switchDrawMode(int) override {}
+    void setTextureEnvMode(int stage, int mode) override;
+    void setTextureEnvColor(int stage, const CVector4& colour) override;
+    void setTextureScale(int stage, float colourScale, float alphaScale) override;
+    void setCombineMode(int stage, int colourMode, int alphaMode) override;
+    void setCombineColor(int stage, int a0) override;
+    void setCombineColor(int stage, int a0, int a1) override;
+    void setCombineColor(int stage, int a0, int a1, int a2) override;
+    void setCombineAlpha(int stage, int a0) override;
+    void setCombineAlpha(int stage, int a0, int a1) override;
+    void setCombineAlpha(int stage, int a0, int a1, int a2) override;
+    void setClipPlane(int index, const CVector4* plane) override;
+    void setCullMode(int mode) override;
+    CIntRect getViewport() override;
+    void setViewport(int x, int y, int w, int h) override;
+    // Turns scissoring on with the rectangle.
+    void setScissor(int x, int y, int w, int h) override { setScissor(true, x, y, w, h); }
+    void setScissor(bool enabled, int x, int y, int w, int h);
+    void setPolygonOffset(float factor, float units) override { setPolygonOffset(true, factor, units); }
+    void setPolygonOffset(bool enabled, float factor, float units);
+    int getTextureUnitCount() override { return kTextureUnits; }
+    bool supportsTextureCombine() override { return true; }
+    bool isTextureResident(CQelBitmap*) override { return false; }
+    void flushTextures() override {}
+
+    // --- pixel access
+    // One pixel from a packed colour (red in the low byte); coordinates are
+    // truncated toward zero, pixels outside the surface are not written.
+    void setPixel(float x, float y, uint32_t packed);
+    // One pixel as a packed colour; outside the surface *out is untouched.
+    void getPixel(float x, float y, uint32_t* out);
+    void setPixel(int x, int y, const CVector4& colour) override;
+    CVector4 getPixel(int x, int y) override;
+    // Zero bytes inside the clip rectangle (the clear colour is not used).
+    void clearColor() override;
+    // Depth 0 inside the clip rectangle, when there is a depth buffer.
+    void clearDepth() override;
+    // Spans of RGBA floats; each returns count.
+    int writePixels(const CVector4* colours, int row, int column, int count, int mode);
+    int readPixels(CVector4* out, int row, int column, int count);
+    // Into a plain buffer of four floats a pixel.
+    int readPixelsRaw(float* out, int row, int column, int count);
     int setPixelSpan(const CVector4* colours, int row, int column, int count, int mode) override;
     int getPixelSpan(CVector4* out, int row, int column, int count) override;
     // Raw pixel bytes of the span (count pixels of the surface format).
     int getPixelSpan(uint8_t* out, int row, int column, int count) override;
+    // The array transfers; the canvas's target is the cancellation holder.
     void getAsArrayVec(Array2D<CVector4>& array) override;
     void getAsArrayVecRect(Array2D<CVector4>& array, const CIntRect& rect) override;
     void setAsArrayVec(const Array2D<CVector4>& array) override;
     void getAsArray(Array2D<float>& array) override;
     void setAsArray(const Array2D<float>& array) override;
-    void setPixel(int x, int y, const CVector4& colour) override;
-    CVector4 getPixel(int x, int y) override;
+
+    // --- resampling into the whole surface
+    // The exact 2 x 2 average of the source (twice the surface size) in
+    // chunks of 64 pixels.
+    void copyHalfSize(CQelBitmap* source);
+    // The source's current slice scaled bilinearly onto the surface (pixel
+    // centres mapped onto pixel centres, edges repeated). The target's cancel
+    // flag is polled every 4th row.
+    void stretchFrom(CQelBitmap* source);
 
     CQelBitmap* CreateCBitmap() override;
     CQelBitmap* createBitmap() override { return CreateCBitmap(); }
-    // One shared set for every software canvas, made at first use.
+    // One shared set for every software canvas, made once at first use.
     CStdBrushes* getStdBrushes() override;
 
 private:
     CBitmapLock surfaceLock() const;
+    CBitmapCancel* cancelHolder();
+    bool cancelled();
+    void resizeRowArrays(int height);
+    void applyViewport();
 
+    int32_t m_surfaceWidth = 0;
+    int32_t m_surfaceHeight = 0;
+    int32_t m_surfacePitch = 0;
+    int32_t m_surfaceBitsPerPixel = 0;
+    int32_t m_surfaceBytesPerPixel = 0;
+    int32_t m_surfaceFormat = 1;
+    int32_t m_clipRect[4] = {0, 0, 0, 0}; // x, y, width, height
+    SCanvasState m_state;
+    bool m_programDirty = true;
+    int32_t m_stageConstantRegisters[8][4];
+    CBaseBinDrawer m_pixelDrawer;
+    CBaseBinDrawer m_vertexDrawer;
+    uint8_t* m_surfacePixels = nullptr;
+    std::vector<float> m_depthBuffer;
+    int32_t m_polygonSerial = 0;
+    std::vector<Edge*> m_rowFirstEdge;
+    std::vector<Edge*> m_rowLastEdge;
+    std::vector<int> m_rowMarks;
+    std::vector<float> m_vertexOutput;
+    bool m_verticesReady = false;
+    int32_t m_vertexCount = 0;
+    int32_t m_rowArraysHeight = 0;
     CBinPaintControl* m_paintControl;
-    uint8_t* m_pixels = nullptr;
-    int m_surfaceWidth = 0;
-    int m_surfaceHeight = 0;
-    int m_pitch = 0;
-    int m_bytesPerPixel = 0;
-    int m_format = 0;
+    CCriticalSection m_lock;
+    bool m_filterAlpha = false;
     qel_refptr<ReferenceQelOB> m_surfaceOwner;
-    std::vector<uint32_t> m_pixelBuffer;
-    std::mutex m_accessMutex;
 };
 
 class CBinCreator : public CCanvasCreator {
@@ -85,3 +232,17 @@ public:
     // A new software bitmap with count 0.
     CQelBitmap* createBitmap() override;
 };
+
+// Makes the canvases of the per-thread pools; a canvas given back is reset
+// so that nothing of one borrower reaches the next.
+class CBinCanvasCreator : public CObjectCreator {
+public:
+    ReferenceQelOB* create() override;
+    void prepare(ReferenceQelOB* object) override;
+};
+
+// The calling thread's canvas pool, made with 4 canvases on first use. The
+// pool and its canvases are released when the thread ends.
+CObjectContainer* getThreadCanvasPool();
+// A new pool of count canvases becomes the calling thread's pool.
+CObjectContainer* createThreadCanvasPool(int count);

@@ -158,7 +158,8 @@ TEST(Bitmap, CancellationStopsAtTheNextCheckedRow)
     for (int y = 0; y < 20; ++y)
         src.set(0, y, CVector4(1, 0, 0, 1)), src.set(1, y, CVector4(1, 0, 0, 1));
     b->setAsArrayVec(src, 3, cancel.get());
-    EXPECT_EQ(pixelBytes(*b, 0, 0), (std::vector<int>{0, 0, 0, 0}));
+    // Nothing copied; re-sizing to the same geometry keeps the pixels.
+    EXPECT_EQ(pixelBytes(*b, 0, 0), (std::vector<int>{255, 255, 255, 255}));
 }
 
 TEST(Bitmap, FillAndChecker)

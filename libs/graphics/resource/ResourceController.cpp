@@ -1,0 +1,142 @@
+#include "resource/ResourceController.h"
+
+#include "software/BinCanvas.h"
+
+namespace {
+
+constexpr int kContainerModes[7] = {1, 2, 4, 3, 0, 5, 1};
+
+CCanvasCreator*& glCreatorSlot()
+{
+    static CCanvasCreator* creator = nullptr;
+    return creator;
+}
+
+bool& glControllerMade()
+{
+    static bool made = false;
+    return made;
+}
+
+} // namespace
+
+CResourceController::CResourceController(CCanvasCreator* creator) : m_creator(creator)
+{
+    for (int i = 0; i < 7; ++i)
+        m_containers[i] = new CBitmapContainer(kContainerModes[i], creator);
+}
+
+CResourceController::~CResourceController()
+{
+    for (auto& c : m_containers)
+        c = nullptr;
+    m_registered.clear();
+}
+
+CBitmapContainer* CResourceController::getContainer(int mode)
+{
+    for (int i = 0; i < 6; ++i)
+        if (kContainerModes[i] == mode)
+            return m_containers[i].get();
+    return nullptr;
+}
+
+CBitmapReference* CResourceController::getBitmap(int mode, const CQelString& name, const CQelString& secondName,
+                                                 bool lazy)
+{
+    CBitmapContainer* c = getContainer(mode);
+    return c ? c->getWithSecondName(name, secondName, lazy) : nullptr;
+}
+
+void CResourceController::detach(CResourceReference* reference)
+{
+    for (int mode = 1; mode <= 5; ++mode)
+        getContainer(mode)->detach(reference);
+}
+
+void CResourceController::addContainer(CResourceContainer* container)
+{
+    if (container)
+        m_registered.emplace_back(container);
+}
+
+int CResourceController::getTotalSize()
+{
+    int total = 0;
+    for (auto& c : m_registered)
+        total += c->getTotalSize();
+    return total;
+}
+
+void CResourceController::abortGenerators()
+{
+    const std::vector<CGeneralGenerationClass*> list = m_generators;
+    for (CGeneralGenerationClass* g : list)
+        g->abort();
+}
+
+bool CResourceController::reportGeneration(bool flag)
+{
+    int32_t done = 0, total = 1;
+    for (CGeneralGenerationClass* g : m_generators) {
+        int32_t d = 0, t = 0;
+        g->getProgress(flag, d, t);
+        done += d;
+        total += t;
+    }
+    const bool any = !m_generators.empty();
+    int32_t none = 0, minusOne = -1;
+    for (auto& slot : progress) {
+        if (any)
+            slot(&done, &total);
+        else
+            slot(&none, &minusOne);
+    }
+    return any;
+}
+
+bool registerGLResourceCreator(CCanvasCreator* creator)
+{
+    if (glControllerMade())
+        return false;
+    if (creator)
+        creator->incRef(); // lives as long as the controller: for the whole run
+    glCreatorSlot() = creator;
+    return true;
+}
+
+CResourceController* getGLResourceController()
+{
+    // Never destroyed: handles held by static objects keep a valid container.
+    static CResourceController* controller = [] {
+        glControllerMade() = true;
+        CCanvasCreator* creator = glCreatorSlot();
+        auto* c = new CResourceController(creator ? creator : static_cast<CCanvasCreator*>(new CBinCreator()));
+        c->incRef();
+        return c;
+    }();
+    return controller;
+}
+
+CResourceController* getBinResourceController()
+{
+    static CResourceController* controller = [] {
+        auto* c = new CResourceController(new CBinCreator());
+        c->incRef();
+        return c;
+    }();
+    return controller;
+}
+
+CResourceController* getResourceControllerFor(CCanvasCreator* creator)
+{
+    if (!creator)
+        return nullptr;
+    if (glCreatorSlot() && creator == glCreatorSlot())
+        return getGLResourceController();
+    if (getGLResourceController()->getCreator() == creator)
+        return getGLResourceController();
+    if (dynamic_cast<CBinCreator*>(creator))
+        return getBinResourceController();
+    return nullptr;
+}

@@ -1,0 +1,349 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "software/BinBitmap.h"
+#include "software/BinCanvas.h"
+
+namespace {
+
+// A canvas over its own pixel memory.
+struct Surface {
+    Surface(int w, int h, int format) : width(w), height(h), format(format)
+    {
+        const int bpp = getFormatBitsPerPixel(format) / 8;
+        pitch = w * bpp;
+        bytes.assign(static_cast<size_t>(pitch) * h, 0xAB);
+        canvas->setSurface(bytes.data(), w, h, pitch, getFormatBitsPerPixel(format), format);
+    }
+    uint8_t* at(int x, int y) { return bytes.data() + y * pitch + x * (getFormatBitsPerPixel(format) / 8); }
+    int width, height, format, pitch = 0;
+    std::vector<uint8_t> bytes;
+    qel_refptr<CBinCanvas> canvas = new CBinCanvas(nullptr);
+};
+
+TEST(SoftwareCanvas, NewCanvasHasNoSurfaceAndTheDefaultState)
+{
+    CBinCanvas canvas(nullptr);
+    CBitmapLock lk;
+    canvas.lockSurface(lk);
+    EXPECT_EQ(lk.width, 0);
+    EXPECT_EQ(lk.height, 0);
+    EXPECT_EQ(lk.data, nullptr);
+    EXPECT_EQ(canvas.getDepthBuffer(), nullptr);
+    EXPECT_TRUE(canvas.isProgramDirty());
+    EXPECT_EQ(canvas.getTextureUnitCount(), 4);
+    EXPECT_TRUE(canvas.supportsTextureCombine());
+    const SCanvasState& s = canvas.getState();
+    EXPECT_EQ(s.depthMode, 8);
+    EXPECT_EQ(s.fogMode, 16);
+    EXPECT_EQ(s.cullMode, 2);
+    EXPECT_EQ(s.viewport[2], 320);
+    EXPECT_FLOAT_EQ(s.ambientLight[0], 0.2f);
+    EXPECT_EQ(s.textureStages[7].envMode, 2);
+    EXPECT_EQ(s.textureStages[0].combineAlphaArgs[2], 22);
+    EXPECT_FLOAT_EQ(s.lights[3].attenuation[0], 1024.0f);
+    EXPECT_EQ(canvas.getPixelDrawer().depthMode, 11);
+    EXPECT_TRUE(canvas.getVertexDrawer().vertexMode);
+    EXPECT_EQ(canvas.getVertexDrawer().matrixCount, 32);
+}
+
+TEST(SoftwareCanvas, DepthBufferIsKeptForTheSameSizeAndClearedWhenNew)
+{
+    std::vector<uint8_t> a(4 * 3 * 3), b(6 * 5 * 3);
+    CBinCanvas canvas(nullptr);
+    canvas.setSurface(a.data(), 4, 3, 12, 24, 1);
+    canvas.allocateDepthBuffer();
+    ASSERT_NE(canvas.getDepthBuffer(), nullptr);
+    EXPECT_EQ(canvas.getDepthBuffer()[11], 0.0f); // cleared, not undefined
+    canvas.getDepthBuffer()[5] = 0.5f;
+    canvas.setSurface(a.data(), 4, 3, 12, 24, 1);
+    EXPECT_EQ(canvas.getDepthBuffer()[5], 0.5f);
+    canvas.setSurface(b.data(), 6, 5, 18, 24, 1);
+    EXPECT_EQ(canvas.getPixelDrawer().depthRowLength, 6);
+    EXPECT_EQ(canvas.getPixelDrawer().depthBuffer, canvas.getDepthBuffer());
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(canvas.getDepthBuffer()[i], 0.0f);
+
+    CBitmapLock lk;
+    canvas.lockSurface(lk);
+    canvas.setSurfaceFromLock(lk, true);
+    EXPECT_NE(canvas.getDepthBuffer(), nullptr);
+    canvas.setSurfaceFromLock(lk, false);
+    EXPECT_EQ(canvas.getDepthBuffer(), nullptr);
+    EXPECT_EQ(canvas.getPixelDrawer().depthBuffer, nullptr);
+    canvas.allocateDepthBuffer();
+    EXPECT_NE(canvas.getDepthBuffer(), nullptr);
+}
+
+TEST(SoftwareCanvas, SurfaceSetsViewportScissorClipAndRowArrays)
+{
+    Surface s(8, 6, 3);
+    CBinCanvas& c = *s.canvas;
+    c.setViewport(1, 1, 2, 2);
+    c.setScissor(true, 2, 2, 3, 3);
+    s.canvas->setSurface(s.bytes.data(), 8, 6, s.pitch, 32, 3);
+    const SCanvasState& st = c.getState();
+    EXPECT_EQ(std::vector<int>(st.viewport, st.viewport + 4), (std::vector<int>{0, 0, 8, 6}));
+    EXPECT_EQ(std::vector<int>(st.scissorRect, st.scissorRect + 4), (std::vector<int>{0, 0, 8, 6}));
+    EXPECT_FALSE(st.scissorEnabled);
+    EXPECT_EQ(std::vector<int>(c.getClipRect(), c.getClipRect() + 4), (std::vector<int>{0, 0, 8, 6}));
+    EXPECT_EQ(c.getRowArraysHeight(), 6);
+    EXPECT_EQ(c.getRowMarks(), std::vector<int>(6, -1));
+    EXPECT_EQ(c.getPixelDrawer().clipRight, 8);
+    EXPECT_EQ(c.getPixelDrawer().pixelFormat, 3);
+
+    c.setScissor(false, 1, 1, 2, 2); // stored, but the viewport clips
+    EXPECT_EQ(c.getClipRect()[2], 8);
+    c.setScissor(true, 1, 1, 2, 2);
+    EXPECT_EQ(std::vector<int>(c.getClipRect(), c.getClipRect() + 4), (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(c.getPixelDrawer().clipBottom, 3);
+    // Rectangles reaching outside the surface are clamped to it.
+    c.setScissor(true, -5, 4, 100, 100);
+    EXPECT_EQ(std::vector<int>(c.getClipRect(), c.getClipRect() + 4), (std::vector<int>{0, 4, 8, 2}));
+    c.setScissor(false, 0, 0, 0, 0);
+    c.setViewport(2147483000, -7, 2147483000, 3);
+    EXPECT_EQ(std::vector<int>(c.getClipRect(), c.getClipRect() + 4), (std::vector<int>{8, 0, 0, 0}));
+}
+
+TEST(SoftwareCanvas, DepthModeReachesTheDrawerOnlyWhenItChanges)
+{
+    CBinCanvas c(nullptr);
+    c.setDepthMode(8);
+    EXPECT_EQ(c.getPixelDrawer().depthMode, 11);
+    c.setDrawMode(0);
+    EXPECT_EQ(c.getPixelDrawer().depthMode, 11);
+    c.setDepthMode(0);
+    EXPECT_EQ(c.getPixelDrawer().depthMode, 0);
+}
+
+TEST(SoftwareCanvas, SettersMarkTheProgramDirtyAsTheTableSays)
+{
+    CBinCanvas c(nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(CBinCanvas&)> set;
+        bool dirty;
+    };
+    const Case cases[] = {
+        {"env colour, same value", [](CBinCanvas& k) { k.setTextureEnvColor(1, CVector4(0, 0, 0, 1)); }, true},
+        {"env mode, same value", [](CBinCanvas& k) { k.setTextureEnvMode(1, 2); }, false},
+        {"env mode, new value", [](CBinCanvas& k) { k.setTextureEnvMode(1, 3); }, true},
+        {"lighting, same value", [](CBinCanvas& k) { k.setLighting(false); }, false},
+        {"lighting, new value", [](CBinCanvas& k) { k.setLighting(true); }, true},
+        {"colour material", [](CBinCanvas& k) { k.setColorMaterial(true); }, true},
+        {"fog, same value", [](CBinCanvas& k) { k.setFog(false); }, false},
+        {"fog, new value", [](CBinCanvas& k) { k.setFog(true); }, true},
+        {"combine functions", [](CBinCanvas& k) { k.setCombineMode(0, 3, 4); }, false},
+        {"combine colour args", [](CBinCanvas& k) { k.setCombineColor(0, 1, 2); }, true},
+        {"combine alpha args", [](CBinCanvas& k) { k.setCombineAlpha(0, 1); }, true},
+        {"texture scale", [](CBinCanvas& k) { k.setTextureScale(0, 2, 1); }, true},
+        {"tex gen", [](CBinCanvas& k) { k.setTexGen(0, 2, 1, nullptr); }, true},
+        {"polygon offset", [](CBinCanvas& k) { k.setPolygonOffset(true, 1, 1); }, true},
+        {"blend mode", [](CBinCanvas& k) { k.setBlendMode(3); }, false},
+        {"filter alpha, same value", [](CBinCanvas& k) { k.setFilterAlpha(false); }, false},
+        {"filter alpha, new value", [](CBinCanvas& k) { k.setFilterAlpha(true); }, true},
+    };
+    for (const Case& t : cases) {
+        c.setProgramDirty(false);
+        t.set(c);
+        EXPECT_EQ(c.isProgramDirty(), t.dirty) << t.name;
+    }
+    const SCanvasState& s = c.getState();
+    EXPECT_EQ(s.textureStages[0].combineColorArgs[1], 2);
+    EXPECT_EQ(s.textureStages[0].combineColorArgs[2], 6);
+    EXPECT_EQ(s.textureStages[0].texGen[2].mode, 1);
+    EXPECT_EQ(s.blendMode, 3);
+}
+
+TEST(SoftwareCanvas, ClipPlaneNullDisablesAndKeepsTheEquation)
+{
+    CBinCanvas c(nullptr);
+    const CVector4 plane(1, 2, 3, 4);
+    c.setClipPlane(3, &plane);
+    EXPECT_TRUE(c.getState().clipPlaneEnabled[3]);
+    c.setClipPlane(3, nullptr);
+    EXPECT_FALSE(c.getState().clipPlaneEnabled[3]);
+    EXPECT_EQ(c.getState().clipPlanes[3][3], 4.0f);
+}
+
+TEST(SoftwareCanvas, MatricesGoToTheStateAndTheVertexMachine)
+{
+    CBinCanvas c(nullptr);
+    CMatrix m;
+    m.m[3] = 5.0f;
+    c.setModelViewMatrix(m);
+    EXPECT_EQ(c.getState().modelViewMatrix[3], 5.0f);
+    EXPECT_EQ(c.getVertexDrawer().matrices[3], 5.0f);
+    c.setTextureMatrix(6, m);
+    EXPECT_EQ(c.getState().textureStages[6].textureMatrix[3], 5.0f);
+}
+
+TEST(SoftwareCanvas, SetPixelTruncatesAndStaysInsideTheSurface)
+{
+    Surface s(4, 2, 3);
+    s.canvas->setPixel(-0.5f, 0.0f, 0x04030201u);
+    EXPECT_EQ(std::vector<uint8_t>(s.at(0, 0), s.at(0, 0) + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+    const std::vector<uint8_t> before = s.bytes;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float x : {4.0f, -1.0f, nan, 1e30f, -1e30f})
+        s.canvas->setPixel(x, 1.0f, 0xFFFFFFFFu);
+    s.canvas->setPixel(0.0f, 2.0f, 0xFFFFFFFFu);
+    EXPECT_EQ(s.bytes, before);
+    uint32_t out = 7;
+    s.canvas->getPixel(4.0f, 0.0f, &out);
+    EXPECT_EQ(out, 7u);
+}
+
+TEST(SoftwareCanvas, ByteFormatsRoundTripEveryValue)
+{
+    for (int format : {1, 2, 3, 4, 9, 10}) {
+        Surface s(256, 1, format);
+        for (uint32_t v = 0; v < 256; ++v) {
+            const uint32_t packed = v | v << 8 | v << 16 | v << 24;
+            s.canvas->setPixel(static_cast<float>(v), 0.0f, packed);
+            uint32_t back = 0;
+            s.canvas->getPixel(static_cast<float>(v), 0.0f, &back);
+            const uint32_t rgb = v | v << 8 | v << 16;
+            const uint32_t expected = format == 9 ? v << 24 : (format == 3 || format == 4) ? packed : rgb | 0xFF000000u;
+            ASSERT_EQ(back, expected) << "format " << format << " value " << v;
+        }
+    }
+    Surface bgr(1, 1, 2);
+    bgr.canvas->setPixel(0.0f, 0.0f, 0x00030201u);
+    EXPECT_EQ(std::vector<uint8_t>(bgr.at(0, 0), bgr.at(0, 0) + 3), (std::vector<uint8_t>{3, 2, 1}));
+}
+
+TEST(SoftwareCanvas, PackedFormatsStoreRoundedFields)
+{
+    Surface s(2, 1, 5);
+    s.canvas->setPixel(0.0f, 0.0f, 128u);
+    uint16_t word = 0;
+    std::memcpy(&word, s.at(0, 0), 2);
+    EXPECT_EQ(word & 31, 16);
+    uint32_t back = 0;
+    s.canvas->getPixel(0.0f, 0.0f, &back);
+    EXPECT_EQ(back & 0xFF, 131u);
+    EXPECT_EQ(back >> 24, 255u);
+    s.canvas->setPixel(1.0f, 0.0f, 255u);
+    s.canvas->getPixel(1.0f, 0.0f, &back);
+    EXPECT_EQ(back & 0xFF, 255u);
+
+    struct Case {
+        int format;
+        uint32_t packed;
+        uint32_t stored; // the little-endian word or byte
+    };
+    const Case cases[] = {
+        {6, 0xFF0000FFu, 0x801F}, // red 31, alpha bit
+        {6, 0x7F00FF00u, 0x03E0}, // alpha 127/255 rounds to 0
+        {7, 0xFFFF0000u, 0xFF00},
+        {8, 0x00FFFFFFu, 0xFF},
+        {8, 0x0000FF00u, 0x38},
+    };
+    for (const Case& c : cases) {
+        Surface p(1, 1, c.format);
+        p.canvas->setPixel(0.0f, 0.0f, c.packed);
+        const uint32_t stored = getFormatBitsPerPixel(c.format) == 8 ? *p.at(0, 0) : uint32_t(p.at(0, 0)[0] | p.at(0, 0)[1] << 8);
+        EXPECT_EQ(stored, c.stored) << "format " << c.format;
+    }
+}
+
+TEST(SoftwareCanvas, ClearsWriteZeroInsideTheClipRectangleOnly)
+{
+    Surface s(4, 3, 3);
+    s.canvas->setClearColor(CVector4(1, 1, 1, 1));
+    s.canvas->setScissor(true, 1, 1, 2, 1);
+    s.canvas->clearColor();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(*s.at(x, y), (y == 1 && (x == 1 || x == 2)) ? 0 : 0xAB) << x << "," << y;
+
+    s.canvas->allocateDepthBuffer();
+    float* depth = s.canvas->getDepthBuffer();
+    std::fill(depth, depth + 12, 0.75f);
+    s.canvas->clearDepth();
+    EXPECT_EQ(depth[1 * 4 + 1], 0.0f);
+    EXPECT_EQ(depth[1 * 4 + 3], 0.75f);
+    EXPECT_EQ(depth[0], 0.75f);
+}
+
+TEST(SoftwareCanvas, SpanTransfersClampChannelsSoNoFieldSpills)
+{
+    Surface s(3, 1, 5);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CVector4 in[3] = {{2.0f, 0.0f, 0.0f, 1.0f}, {nan, -1.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}};
+    EXPECT_EQ(s.canvas->writePixels(in, 0, 0, 3, 0), 3);
+    uint16_t w[3];
+    std::memcpy(w, s.bytes.data(), 6);
+    EXPECT_EQ(w[0], 0x001F);
+    EXPECT_EQ(w[1], 0x0000);
+    EXPECT_EQ(w[2], 0xF800);
+    CVector4 back[3];
+    EXPECT_EQ(s.canvas->readPixels(back, 0, 0, 3), 3);
+    EXPECT_EQ(back[0], CVector4(1, 0, 0, 1));
+    float raw[12] = {};
+    EXPECT_EQ(s.canvas->readPixelsRaw(raw, 0, 0, 3), 3);
+    EXPECT_EQ(raw[10], 1.0f);
+    EXPECT_EQ(raw[8], 0.0f);
+}
+
+TEST(SoftwareCanvas, ArrayTransfersStopWhenTheTargetIsCancelled)
+{
+    Surface s(4, 32, 3);
+    Array2D<CVector4> white(4, 32);
+    for (int i = 0; i < 4 * 32; ++i)
+        white.getData()[i] = CVector4(1, 1, 1, 1);
+    qel_refptr<CBitmapCancel> cancel = new CBitmapCancel();
+    cancel->requestStop();
+    s.canvas->setTarget(cancel.get());
+    s.canvas->setAsArrayVec(white);
+    EXPECT_NE(*s.at(0, 31), 255); // the loop stopped before the last row
+    s.canvas->setTarget(nullptr);
+    s.canvas->setAsArrayVec(white);
+    EXPECT_EQ(*s.at(0, 31), 255);
+    Array2D<float> plain;
+    s.canvas->getAsArray(plain);
+    EXPECT_EQ(plain.getData()[4 * (4 * 31)], 1.0f);
+}
+
+TEST(SoftwareCanvas, RecycledCanvasIsReset)
+{
+    CBinCanvasCreator creator;
+    qel_refptr<ReferenceQelOB> made = creator.create();
+    auto* c = static_cast<CBinCanvas*>(made.get());
+    std::vector<uint8_t> px(4 * 4 * 3);
+    c->setSurface(px.data(), 4, 4, 12, 24, 1);
+    c->allocateDepthBuffer();
+    qel_refptr<CBitmapCancel> target = new CBitmapCancel();
+    c->setTarget(target.get());
+    c->setDepthMode(3);
+    c->setBlendMode(5);
+    c->getPixelDrawer().drawInfo.alpha = 0.25f;
+    creator.prepare(c);
+    CBitmapLock lk;
+    c->lockSurface(lk);
+    EXPECT_EQ(lk.data, nullptr);
+    EXPECT_EQ(lk.width, 0);
+    EXPECT_EQ(c->getDepthBuffer(), nullptr);
+    EXPECT_EQ(c->getTarget(), nullptr);
+    EXPECT_EQ(c->getState().depthMode, 8);
+    EXPECT_EQ(c->getState().blendMode, 0);
+    EXPECT_EQ(c->getPixelDrawer().depthMode, 11);
+    EXPECT_EQ(c->getPixelDrawer().drawInfo.alpha, 1.0f);
+}
+
+TEST(SoftwareCanvas, ChannelTablesAreConstantFractions)
+{
+    const float* t5 = getChannelTable(5);
+    ASSERT_NE(t5, nullptr);
+    EXPECT_FLOAT_EQ(t5[16], 16.0f / 31.0f);
+    EXPECT_EQ(getChannelTable(8)[255], 1.0f);
+    EXPECT_EQ(getChannelTable(1)[1], 1.0f);
+    EXPECT_EQ(getChannelTable(7), nullptr);
+}
+
+} // namespace
