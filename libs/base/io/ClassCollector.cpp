@@ -14,14 +14,20 @@ void CClassCollector::collect(CQelOB* object)
 {
     if (!object || m_byAddress.count(object))
         return;
-    int index = static_cast<int>(m_objects.size());
+    const SCode code = object->getObjectCode();
     m_objects.push_back(object);
-    m_byAddress.emplace(object, index);
-    m_byCode.emplace(object->getObjectCode(), index);
+    m_byAddress.emplace(object, code);
+    m_byCode.emplace(code, object);
 }
 
-CQelOB* CClassCollector::findByCode(const SCode& code) const
+CQelOB* CClassCollector::findObject(const SCode& code) const
 {
     auto it = m_byCode.find(code);
-    return it == m_byCode.end() ? nullptr : m_objects[static_cast<size_t>(it->second)];
+    return it == m_byCode.end() ? nullptr : it->second;
+}
+
+SCode CClassCollector::getCode(CQelOB* object) const
+{
+    auto it = m_byAddress.find(object);
+    return it == m_byAddress.end() ? SCode() : it->second;
 }

@@ -4,7 +4,9 @@
 
 #include "core/Exception.h"
 #include "core/Log.h"
+#include "io/BinaryDocument.h"
 #include "text/NumberFormat.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -62,6 +64,13 @@ void CWriteInfo::registerObject(CQelOB* object, const SCode& code)
         const uint8_t mark[8] = {'q', 'e', 'l', 'f', 'r', 'e', 's', 'h'};
         do {
             use = SCode(static_cast<int32_t>(m_nextCode++), 0xFFFF, 0xFFFF, mark);
+        } while (m_codes.count(use));
+    }
+    if (object && use == object->CQelOB::getObjectCode()) {
+        // An address says nothing beyond this run: number it instead.
+        const uint8_t mark[8] = {'q', 'e', 'l', 's', 'a', 'v', 'e', 'd'};
+        do {
+            use = SCode(m_nextSaved++, 0, 0, mark);
         } while (m_codes.count(use));
     }
     m_written[object] = use;
@@ -322,25 +331,131 @@ int saveObjectToNode(CXNode* node, CQelOB* object)
     return 0;
 }
 
-int loadObjectFromNode(CXNode* node, CQelOB* parent, CQelOB** result)
+namespace {
+
+void logReadFailure(std::string_view what)
 {
-    *result = nullptr;
-    qel_refptr<CReadInfo> context(new CReadInfo());
+    qelLogLine("archive: a value could not be read: " + std::string(what));
+}
+
+// Drops an object whose reading failed half-way, when nobody holds it yet.
+void discardObject(CQelOB* object)
+{
+    if (auto* counted = dynamic_cast<ReferenceQelOB*>(object)) {
+        if (counted->getRefCount() == 0)
+            counted->dispose();
+        return;
+    }
+    delete object;
+}
+
+template <class Fn>
+bool runGuarded(Fn&& fn)
+{
     try {
-        CQelOB* object = xreadObjectWithParent(node, context.get(), parent);
-        if (!object)
-            return 1003;
-        context->registerObject(object, node->getPropCode(kObjectCode, SCode()));
-        context->resolveLinks();
-        *result = object;
-        return 0;
+        fn();
+        return true;
     } catch (CQelException* e) {
-        qelLogLine(e->getMessage());
+        logReadFailure(toUtf8(e->getMessage()));
         delete e;
     } catch (const CQelException& e) {
-        qelLogLine(e.getMessage());
+        logReadFailure(toUtf8(e.getMessage()));
     } catch (const std::exception& e) {
-        qelLogLine(std::string_view(e.what()));
+        logReadFailure(e.what());
     }
-    return 1003;
+    return false;
+}
+
+} // namespace
+
+int readRootObject(CXNode* node, CReadInfo* context, CQelOB* parent, CQelOB** result)
+{
+    *result = nullptr;
+    SCode type;
+    if (!runGuarded([&] { type = node->getPropCode(kTypeCode, SCode()); }))
+        return XDOC_DAMAGED;
+    if (type.isNull())
+        return 1003;
+    CQelOB* object = CRTTIManager::getInstance()->createObject(type, parent);
+    if (!object) {
+        logUnknownClass(type);
+        return 1003;
+    }
+    SCode code;
+    if (!runGuarded([&] {
+            object->xread(node, context);
+            code = node->getPropCode(kObjectCode, SCode());
+        })) {
+        discardObject(object);
+        return XDOC_DAMAGED;
+    }
+    context->registerObject(object, code);
+    if (!runGuarded([&] { context->resolveLinks(); })) {
+        discardObject(object);
+        return XDOC_DAMAGED;
+    }
+    *result = object;
+    return 0;
+}
+
+int readIntoRootObject(CXNode* node, CReadInfo* context, CQelOB* object)
+{
+    SCode code;
+    if (!runGuarded([&] {
+            xreadIntoObject(node, context, object);
+            code = node->getPropCode(kObjectCode, SCode());
+        }))
+        return XDOC_DAMAGED;
+    context->registerObject(object, code);
+    if (!runGuarded([&] { context->resolveLinks(); }))
+        return XDOC_DAMAGED;
+    return 0;
+}
+
+int loadObjectFromNode(CXNode* node, CQelOB* parent, CQelOB** result)
+{
+    qel_refptr<CReadInfo> context(new CReadInfo());
+    const int code = readRootObject(node, context.get(), parent, result);
+    // Callers of the node loader know only success and 1003.
+    return code == XDOC_DAMAGED ? 1003 : code;
+}
+
+// -------------------------------------------------------------- duplication
+
+bool CDuplicateWriteInfo::isNew(CQelOB* object)
+{
+    if (!object || (m_inner && m_inner->containsObject(object)))
+        return CWriteInfo::isNew(object);
+    if (m_outer)
+        m_outer->collect(object);
+    return false;
+}
+
+SCode CDuplicateWriteInfo::getObjectCode(CQelOB* object)
+{
+    if (object && m_outer && m_outer->containsObject(object))
+        return m_outer->getCode(object);
+    return CWriteInfo::getObjectCode(object);
+}
+
+CQelOB* CDuplicateReadInfo::findObject(const SCode& code)
+{
+    if (m_outer) {
+        if (CQelOB* outside = m_outer->findObject(code))
+            return outside;
+    }
+    return CReadInfo::findObject(code);
+}
+
+CQelOB* duplicateObject(CQelOB* object, CQelOB* parent, CWriteInfo* writeContext, CReadInfo* readContext)
+{
+    if (!object || !writeContext || !readContext)
+        return nullptr;
+    CXQelDocument document;
+    CXNode* root = document.getRoot();
+    writeContext->registerObject(object, object->getObjectCode());
+    xwriteObject(root, writeContext, object);
+    CQelOB* copy = nullptr;
+    readRootObject(root, readContext, parent, &copy);
+    return copy;
 }

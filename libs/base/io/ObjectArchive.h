@@ -10,6 +10,7 @@
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "io/ClassCollector.h"
 #include "io/ClassRegistry.h"
 #include "io/XNode.h"
 #include "undo/ReferenceAdapter.h"
@@ -18,6 +19,9 @@ class CWriteReadInterface : public ReferenceQelOB {};
 
 class CWriteInfo : public CWriteReadInterface {
 public:
+    // Objects that keep the address-made object code get a code numbered in
+    // the order of writing instead, so that saving the same graph twice gives
+    // the same bytes; objects whose class gives a lasting code keep it.
     // True when the object was not written in full yet (null is new unless
     // null was registered).
     virtual bool isNew(CQelOB* object);
@@ -30,6 +34,7 @@ protected:
     // taken by another object gets a fresh one, so no two objects share one.
     std::map<SCode, CQelOB*, CRTTIManager::CodeLess> m_codes;
     uint32_t m_nextCode = 1;
+    int32_t m_nextSaved = 1;
 };
 
 class CLinkInfo : public CQelOB {
@@ -98,6 +103,33 @@ public:
     void addListLink(CBaseListReferenceAdapter* list, int index, const SCode& code) override;
 };
 
+// Duplication: writes the objects of inner in full; every other object met
+// is collected into outer and written as a reference with its own code.
+class CDuplicateWriteInfo : public CWriteInfo {
+public:
+    CDuplicateWriteInfo(CClassCollector* inner, CClassCollector* outer) : m_inner(inner), m_outer(outer) {}
+    bool isNew(CQelOB* object) override;
+    SCode getObjectCode(CQelOB* object) override;
+    CClassCollector* getInner() const { return m_inner.get(); }
+    CClassCollector* getOuter() const { return m_outer.get(); }
+
+private:
+    qel_refptr<CClassCollector> m_inner;
+    qel_refptr<CClassCollector> m_outer;
+};
+
+// Duplication: a reference to an object that the write side collected into
+// outer keeps pointing at that object; others resolve inside the copy.
+class CDuplicateReadInfo : public CReadInfo {
+public:
+    CDuplicateReadInfo(CClassCollector* inner, CClassCollector* outer) : m_inner(inner), m_outer(outer) {}
+    CQelOB* findObject(const SCode& code) override;
+
+private:
+    qel_refptr<CClassCollector> m_inner;
+    qel_refptr<CClassCollector> m_outer;
+};
+
 void xwriteObject(CXNode* node, CWriteReadInterface* context, CQelOB* object);
 CQelOB* xreadObject(CXNode* node, CWriteReadInterface* context);
 CQelOB* xreadObjectWithParent(CXNode* node, CWriteReadInterface* context, CQelOB* parent);
@@ -117,3 +149,15 @@ void xreadReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteRea
 int saveObjectToNode(CXNode* node, CQelOB* object);
 // 0, or 1003 when no object was created. No exception leaves it.
 int loadObjectFromNode(CXNode* node, CQelOB* parent, CQelOB** result);
+// The load of a root object into a fresh context, shared by the node and file
+// loaders: 0 with *result set, 1003 when no object was created, or 1008
+// (XDOC_DAMAGED) when a value of the node could not be read; then the
+// half-read object is dropped, *result stays null and nothing escapes.
+int readRootObject(CXNode* node, CReadInfo* context, CQelOB* parent, CQelOB** result);
+// Reads the node into the existing object and runs the link pass: 0, or 1008
+// when a value could not be read.
+int readIntoRootObject(CXNode* node, CReadInfo* context, CQelOB* object);
+// A copy of the object made through an in-memory binary document; with the
+// duplication contexts sharing one outer collector, references that leave
+// the copied part keep their targets. Null when no copy could be made.
+CQelOB* duplicateObject(CQelOB* object, CQelOB* parent, CWriteInfo* writeContext, CReadInfo* readContext);

@@ -40,6 +40,10 @@ public:
     virtual void clear() = 0;
     virtual void registerListener(CUndoVectorListener* /*listener*/, ReferenceQelOB* /*cookie*/) {}
     virtual void unregisterListener(CUndoVectorListener* /*listener*/, ReferenceQelOB* /*cookie*/) {}
+    // The names the tree views use; a plain list is not watched, so both do
+    // nothing there.
+    void addListener(CUndoVectorListener* listener, ReferenceQelOB* cookie) { registerListener(listener, cookie); }
+    void removeListener(CUndoVectorListener* listener, ReferenceQelOB* cookie) { unregisterListener(listener, cookie); }
 };
 
 namespace qel_adapter_detail {
@@ -57,6 +61,15 @@ T* as(ReferenceQelOB* object)
     if (object && !typed)
         reportWrongElementClass(object);
     return typed;
+}
+
+// The entry an object is looked up as: an object of an unrelated class can
+// be no entry of the list, so it must not match an empty (null) entry.
+template <class T>
+bool lookup(ReferenceQelOB* object, T*& typed)
+{
+    typed = dynamic_cast<T*>(object);
+    return !object || typed;
 }
 
 } // namespace qel_adapter_detail
@@ -91,12 +104,21 @@ public:
     ReferenceQelOB* get(int index) override { return m_list->get(index); }
     void set(int index, ReferenceQelOB* object) override { m_list->set(index, qel_adapter_detail::as<T>(object)); }
     void removeAt(int index) override { m_list->removeAt(index); }
-    void remove(ReferenceQelOB* object) override { m_list->removeValue(qel_adapter_detail::as<T>(object)); }
+    void remove(ReferenceQelOB* object) override
+    {
+        T* element = nullptr;
+        if (qel_adapter_detail::lookup<T>(object, element))
+            m_list->removeValue(element);
+    }
     int getCount() override { return m_list->getCount(); }
     void add(ReferenceQelOB* object) override { m_list->pushBack(qel_adapter_detail::as<T>(object)); }
     void insert(int index, ReferenceQelOB* object) override { m_list->insertAt(index, qel_adapter_detail::as<T>(object)); }
     void swap(int i, int j) override { m_list->swap(i, j); }
-    int indexOf(ReferenceQelOB* object) override { return m_list->indexOf(qel_adapter_detail::as<T>(object)); }
+    int indexOf(ReferenceQelOB* object) override
+    {
+        T* element = nullptr;
+        return qel_adapter_detail::lookup<T>(object, element) ? m_list->indexOf(element) : -1;
+    }
     void clear() override { m_list->clear(); }
 
 protected:
@@ -126,7 +148,7 @@ public:
 
     void remove(ReferenceQelOB* object) override
     {
-        int index = m_list->indexOf(qel_adapter_detail::as<T>(object));
+        int index = indexOf(object);
         if (index >= 0)
             m_list->deleteItemWatched(index);
     }
@@ -155,7 +177,11 @@ public:
         m_list->swap(i, j);
     }
 
-    int indexOf(ReferenceQelOB* object) override { return m_list->indexOf(qel_adapter_detail::as<T>(object)); }
+    int indexOf(ReferenceQelOB* object) override
+    {
+        T* element = nullptr;
+        return qel_adapter_detail::lookup<T>(object, element) ? m_list->indexOf(element) : -1;
+    }
 
     void clear() override { m_list->clearWatched(); }
 
