@@ -700,6 +700,28 @@ int32_t readStatementWord(CBaseItem* node, int32_t first, int32_t second, uint8_
     return 0;
 }
 
+// Step 2 of write and read: an optional "(a, b, ...)" list, each argument a
+// new node of the given kind.
+template <class Argument>
+int32_t readArgumentList(CBaseItem* node, CQelList& arguments)
+{
+    if (!node->isCharAt(u'('))
+        return 0;
+    node->readChar();
+    node->skipBlanks();
+    while (!node->isCharAt(u')')) {
+        if (node->isCharAt(u','))
+            node->readChar();
+        Argument* argument = new Argument(node, node->getWorld());
+        arguments.add(argument, 0);
+        if (int32_t error = argument->parse())
+            return error;
+        node->skipBlanks();
+    }
+    node->readChar();
+    return 0;
+}
+
 } // namespace
 
 int32_t CWriteOut::parse()
@@ -707,21 +729,7 @@ int32_t CWriteOut::parse()
     m_sourcePos = getPosition();
     if (int32_t error = readStatementWord(this, kw::Write, kw::Writeln, m_lineBreak))
         return error;
-    if (!isCharAt(u'('))
-        return 0;
-    readChar();
-    skipBlanks();
-    while (!isCharAt(u')')) {
-        if (isCharAt(u','))
-            readChar();
-        CAusdruck* argument = new CAusdruck(this, m_world);
-        m_arguments.add(argument, 0);
-        if (int32_t error = argument->parse())
-            return error;
-        skipBlanks();
-    }
-    readChar();
-    return 0;
+    return readArgumentList<CAusdruck>(this, m_arguments);
 }
 
 int32_t CWriteOut::compile(BaseCompiler* compiler, int32_t mode)
@@ -761,21 +769,7 @@ int32_t CReadIn::parse()
     m_sourcePos = getPosition();
     if (int32_t error = readStatementWord(this, kw::Read, kw::Readln, m_line))
         return error;
-    if (!isCharAt(u'('))
-        return 0;
-    readChar();
-    skipBlanks();
-    while (!isCharAt(u')')) {
-        if (isCharAt(u','))
-            readChar();
-        CDesignator* argument = new CDesignator(this, m_world);
-        m_arguments.add(argument, 0);
-        if (int32_t error = argument->parse())
-            return error;
-        skipBlanks();
-    }
-    readChar();
-    return 0;
+    return readArgumentList<CDesignator>(this, m_arguments);
 }
 
 int32_t CReadIn::compile(BaseCompiler* compiler, int32_t mode)
