@@ -551,27 +551,7 @@ void CQelBitmap::loadFromFileDeferred(const CQelString& name, bool setSizeFlag, 
         return;
     }
     m_loadCommand = SBitmapLoadCommand{1, name, setSizeFlag, clearOtherChannel, loadMode};
-    m_deferred = true;
-    const int64_t fileSize = imageFileSize(name);
-    int w, h, mode;
-    if (CQelBitmapPeakStoreContainer::getInstance()->findSize(m_loadCommand, fileSize, w, h, mode)) {
-        ScopedTiming timing;
-        setSize2D(w, h, mode);
-        return;
-    }
-    qel_refptr<CStream> stream = openImageFile(name);
-    if (!stream) {
-        report(cannotOpenText(name));
-        return;
-    }
-    ScopedTiming timing;
-    int bpp = 0;
-    if (!probeImage(*stream, name, w, h, bpp)) {
-        setUndecodable();
-        return;
-    }
-    if (setSizeFlag)
-        setSizeAndRecord(w, h, (bpp > 24 || loadMode != 0) ? 3 : 1, fileSize);
+    answerDeferredLoad(false);
 }
 
 void CQelBitmap::loadAlphaFromFileDeferred(const CQelString& name, bool setSizeFlag, bool clearOtherChannel)
@@ -581,6 +561,15 @@ void CQelBitmap::loadAlphaFromFileDeferred(const CQelString& name, bool setSizeF
         return;
     }
     m_loadCommand = SBitmapLoadCommand{2, name, setSizeFlag, clearOtherChannel, 0};
+    answerDeferredLoad(true);
+}
+
+// The shared part of both deferred loads of the recorded command: the size
+// comes from the peak store when it knows the file, else from the file's
+// header; the pixels are loaded later.
+void CQelBitmap::answerDeferredLoad(bool alpha)
+{
+    const CQelString name = m_loadCommand.fileName;
     m_deferred = true;
     const int64_t fileSize = imageFileSize(name);
     int w, h, mode;
@@ -600,8 +589,8 @@ void CQelBitmap::loadAlphaFromFileDeferred(const CQelString& name, bool setSizeF
         setUndecodable();
         return;
     }
-    if (setSizeFlag)
-        setSizeAndRecord(w, h, 3, fileSize);
+    if (m_loadCommand.setSize)
+        setSizeAndRecord(w, h, (alpha || bpp > 24 || m_loadCommand.loadMode != 0) ? 3 : 1, fileSize);
 }
 
 // ---------------------------------------------------------------------------

@@ -195,6 +195,8 @@ protected:
                       int loadMode);
     // The bitmap a failed decode leaves: 64 x 64 RGB with the checkerboard.
     void setUndecodable();
+    // Sizes the bitmap for the recorded deferred load (alpha: the alpha file).
+    void answerDeferredLoad(bool alpha);
     // Encodes into the memory stream; false when FreeImage refuses.
     bool encodeImage(CStream& out, int type, bool streamForm, bool alphaAsGrey, int quality);
 
