@@ -24,14 +24,23 @@ endif()
 
 # orb_add_test_executable(<name> <library> <label>... SOURCES <files>)
 # One GoogleTest executable per library; every test case is registered with CTest.
+# With GL_SUITES, test suites whose names begin with "GL" need a display and
+# are labelled gl (scripts/test.sh runs them under xvfb-run); the others keep
+# LABELS.
 function(orb_add_tests name lib)
-  cmake_parse_arguments(T "" "" "LABELS;SOURCES" ${ARGN})
+  cmake_parse_arguments(T "GL_SUITES" "" "LABELS;SOURCES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${T_LABELS}"
-               ENVIRONMENT "ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  set(env "ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(T_GL_SUITES)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-GL*"
+      PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "GL*"
+      PROPERTIES LABELS "gl" ENVIRONMENT "${env}")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+  endif()
 endfunction()
 
 # orb_add_library(<name> SOURCES <files>)

@@ -26,6 +26,8 @@ PACKAGES=(
   xvfb xauth xdotool
   # tools that make test fixtures and game data
   imagemagick vorbis-tools sox fonts-dejavu-core locales
+  # independent references that tests and benchmarks compare against
+  fp-compiler lua5.4 python3 python3-numpy libcairo2-dev libpixman-1-dev x11-apps
 )
 
 SUDO=""

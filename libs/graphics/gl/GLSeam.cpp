@@ -1,0 +1,108 @@
+#include "gl/GLApi.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace orb::gl {
+
+struct GLCallSiteList {
+    std::mutex lock;
+    GLCallSite* head = nullptr;
+
+    static GLCallSiteList& get()
+    {
+        static GLCallSiteList list;
+        return list;
+    }
+    template <class F> void each(F&& f)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (GLCallSite* s = head; s; s = s->m_next)
+            f(*s);
+    }
+};
+
+GLCallSite::GLCallSite(const char* name) : m_name(name)
+{
+    GLCallSiteList& list = GLCallSiteList::get();
+    std::lock_guard<std::mutex> guard(list.lock);
+    m_next = list.head;
+    list.head = this;
+}
+
+uint64_t glCallCount(std::string_view name)
+{
+    uint64_t total = 0;
+    GLCallSiteList::get().each([&](GLCallSite& s) {
+        if (name.empty() || name == s.name())
+            total += s.count();
+    });
+    return total;
+}
+
+static bool isDrawCall(std::string_view name)
+{
+    return name == "glDrawArrays" || name == "glDrawElements" || name == "glDrawRangeElements" ||
+           name.starts_with("glMultiDraw");
+}
+
+uint64_t glDrawCallCount()
+{
+    uint64_t total = 0;
+    GLCallSiteList::get().each([&](GLCallSite& s) {
+        if (isDrawCall(s.name()))
+            total += s.count();
+    });
+    return total;
+}
+
+void resetGLCallCounts()
+{
+    GLCallSiteList::get().each([](GLCallSite& s) { s.m_count.store(0, std::memory_order_relaxed); });
+}
+
+void GLCallCounter::restart()
+{
+    m_total = glCallCount();
+    m_draws = glDrawCallCount();
+    m_start.clear();
+    GLCallSiteList::get().each([&](GLCallSite& s) {
+        for (auto& e : m_start)
+            if (e.first == s.name()) {
+                e.second += s.count();
+                return;
+            }
+        m_start.emplace_back(s.name(), s.count());
+    });
+}
+
+uint64_t GLCallCounter::startOf(std::string_view name) const
+{
+    for (const auto& e : m_start)
+        if (e.first == name)
+            return e.second;
+    return 0; // the function had no call site yet when the counter started
+}
+
+std::vector<std::string> takeGLErrors()
+{
+    std::vector<std::string> errors;
+    for (int guard = 0; guard < 32; ++guard) { // a lost context may report errors forever
+        const GLenum e = ORB_GL(glGetError)();
+        if (e == GL_NO_ERROR)
+            break;
+        switch (e) {
+        case GL_INVALID_ENUM: errors.emplace_back("GL_INVALID_ENUM"); break;
+        case GL_INVALID_VALUE: errors.emplace_back("GL_INVALID_VALUE"); break;
+        case GL_INVALID_OPERATION: errors.emplace_back("GL_INVALID_OPERATION"); break;
+        case GL_STACK_OVERFLOW: errors.emplace_back("GL_STACK_OVERFLOW"); break;
+        case GL_STACK_UNDERFLOW: errors.emplace_back("GL_STACK_UNDERFLOW"); break;
+        case GL_OUT_OF_MEMORY: errors.emplace_back("GL_OUT_OF_MEMORY"); break;
+        case GL_INVALID_FRAMEBUFFER_OPERATION: errors.emplace_back("GL_INVALID_FRAMEBUFFER_OPERATION"); break;
+        default: errors.emplace_back("GL error " + std::to_string(e)); break;
+        }
+    }
+    return errors;
+}
+
+} // namespace orb::gl
