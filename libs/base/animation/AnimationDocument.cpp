@@ -86,7 +86,12 @@ private:
         E* e = dynamic_cast<E*>(object);
         if (!e || (m_filter && !m_filter(m_owner, e))) {
             qelLogLine("Animation document: an element of an unfitting class was dropped");
-            // The reader may still name it in links: it stays alive, unused.
+            // An element nobody holds yet (made for this list) would be lost:
+            // it stays alive, unused, with the owner. One that is held
+            // elsewhere, or the owner itself, is not kept, so the owner never
+            // ends up holding itself.
+            if (object->getRefCount() > 0 || object == m_owner)
+                return nullptr;
             if (auto* holder = dynamic_cast<CAnimationDataSource*>(m_owner))
                 holder->keepDropped(object);
             else

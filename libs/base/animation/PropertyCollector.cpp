@@ -157,8 +157,15 @@ int32_t CDefaultValueAccess::getCollectorInt(int32_t id)
 // ---------------------------------------------------------------------------
 // CPropertyCollector
 
-CPropertyCollector::CPropertyCollector(CDefaultValueAccess* access, CalcContext* calc) : valueAccess(access)
+CPropertyCollector::CPropertyCollector(CDefaultValueAccess* access, CalcContext* calc, CInvalidObject* node)
+    : valueAccess(access)
 {
+    if (node) {
+        invalidation = node;
+        invalidation->setOwner(this);
+    } else {
+        invalidation = new CInvalidObject(CQelString(u"Main"), this);
+    }
     if (!valueAccess)
         valueAccess = new CDefaultValueAccess();
     if (CAnimationContext* s = CAnimationContext::fromCalcContext(calc)) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "animation/AnimationContext.h"
+#include "io/InvalidObject.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
 
@@ -96,10 +97,18 @@ public:
 class CPropertyCollector : public ReferenceQelOB {
 public:
     // Takes a snapshot of the animation context in slot 0 of calc; without
-    // one the collected values are never valid.
-    CPropertyCollector(CDefaultValueAccess* access, CalcContext* calc);
+    // one the collected values are never valid. A given invalidation node
+    // is held and owned by this collector; without one the collector makes
+    // its own ("CPropertyCollector: Main").
+    CPropertyCollector(CDefaultValueAccess* access, CalcContext* calc, CInvalidObject* invalidation = nullptr);
 
     bool isValidFor(CalcContext* calc) const;
+    // The node through which this collector's values are dropped when
+    // something they were built from becomes invalid.
+    CInvalidObject* getInvalidation() const { return invalidation.get(); }
+    // Makes the collector depend on the node; the node's position among the
+    // sources of the collector's own node.
+    int addInvalidationSource(CInvalidObject* source) { return invalidation->addSource(source); }
     bool isAlwaysInvalid() const { return alwaysInvalid; }
     const CAnimationContext& getContext() const { return context; }
 
@@ -184,6 +193,8 @@ private:
     CQelBitmap* bitmap(int32_t id, int argument) const;
 
     float minimumExpand = 1.0f;
+    // Declared before the members below so that it is released last.
+    qel_refptr<CInvalidObject> invalidation;
     std::map<int32_t, qel_refptr<CCollectedProperty>> properties;
     qel_refptr<CDefaultValueAccess> valueAccess;
     bool extraFlag = false;

@@ -7,6 +7,7 @@
 
 #include "animation/Animation.h"
 #include "animation/AnimationContext.h"
+#include "undo/ReferenceAdapter.h"
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Viewer.h"
@@ -69,7 +70,10 @@ public:
     T getValue(CalcContext* context)
     {
         DataContainer* c = getDataContainer();
-        if (!c || !context)
+        // A container read from a damaged document may lack "Value" or hold
+        // another type there.
+        if (!c || !context || valueIndex() < 0 || valueIndex() >= c->getPropertyCount() ||
+            !dynamic_cast<Property<T>*>(c->getProperty(valueIndex())))
             return qel_anim::generatorDefault<T>();
         if (context->m_depth == 0)
             context->startPass();
@@ -172,6 +176,11 @@ void setPointValue(CAniPoint* p, const V& v)
     if (auto* vp = dynamic_cast<CAniValuePoint<V>*>(p))
         vp->Value = v;
 }
+
+// The "Animation" sub-node of the animation sources: the animated value as a
+// reference node.
+void writeSourceAnimation(CXNode* node, CWriteReadInterface* info, CAnimationClass* value);
+void readSourceAnimation(CXNode* node, CWriteReadInterface* info, CBaseReferenceAdapter* value);
 } // namespace qel_anim
 
 // An animation source: Gen is the generator of the output type, AV the
@@ -193,6 +202,21 @@ public:
 
     AV* getAnimatedValue() const { return animatedValue.get(); }
     void setAnimatedValue(AV* v) { animatedValue = v; }
+
+    // Document form: the keys of BaseViewerChild, then the animated value
+    // under "Animation". Reading replaces the animated value made by the
+    // constructor; a document that gives none, or a value of another class,
+    // keeps it, so a source always has its animated value.
+    void xwrite(CXNode* node, CWriteReadInterface* info) override
+    {
+        BaseViewerChild::xwrite(node, info);
+        qel_anim::writeSourceAnimation(node, info, animatedValue.get());
+    }
+    void xread(CXNode* node, CWriteReadInterface* info) override
+    {
+        BaseViewerChild::xread(node, info);
+        qel_anim::readSourceAnimation(node, info, new AnimatedValueAdapter(this));
+    }
 
     void calculate(DataContainer* /*container*/, int /*id*/, bool /*wasChanged*/, CalcContext* context) override
     {
@@ -221,6 +245,20 @@ public:
     }
 
 protected:
+    class AnimatedValueAdapter : public CBaseReferenceAdapter {
+    public:
+        explicit AnimatedValueAdapter(CAnimationSourceOf* source) : m_source(source) {}
+        ReferenceQelOB* get() override { return m_source->animatedValue.get(); }
+        void set(ReferenceQelOB* object) override
+        {
+            if (AV* v = qel_adapter_detail::as<AV>(object))
+                m_source->animatedValue = v;
+        }
+
+    private:
+        CAnimationSourceOf* m_source; // not counted: it may still be unheld while it is read
+    };
+
     static ClassDescription* makeSourceDescription(const char16_t* name)
     {
         auto* c = new ClassDescription(CQelString(name), Gen::getStaticClassDescription());

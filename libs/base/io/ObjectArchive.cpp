@@ -35,6 +35,36 @@ ReferenceQelOB* counted(CQelOB* object)
     return ref;
 }
 
+// An object read for a reference member: the read context keeps a reference
+// of it until the read ends, so that an object the member refuses (of a class
+// the member cannot hold) is still freed. Without a read context the object
+// is held for the call only. An object that is not counted cannot be stored
+// in a reference member at all and is deleted at once.
+class HeldObject {
+public:
+    HeldObject(CQelOB* object, CWriteReadInterface* context) : m_object(counted(object))
+    {
+        auto* read = dynamic_cast<CReadInfo*>(context);
+        if (object && !m_object) {
+            if (read)
+                read->forgetObject(object);
+            delete object;
+            return;
+        }
+        if (!m_object)
+            return;
+        if (read)
+            read->holdCreated(m_object);
+        else
+            m_local = m_object;
+    }
+    operator ReferenceQelOB*() const { return m_object; }
+
+private:
+    ReferenceQelOB* m_object;
+    qel_refptr<ReferenceQelOB> m_local;
+};
+
 SCode contextCode(CWriteReadInterface* context, CQelOB* object)
 {
     auto* write = dynamic_cast<CWriteInfo*>(context);
@@ -112,6 +142,34 @@ void CReadInfo::addListLink(CBaseListReferenceAdapter* list, int index, const SC
 void CReadInfo::registerObject(CQelOB* object, const SCode& code)
 {
     m_objects.emplace(code, object);
+}
+
+CReadInfo::~CReadInfo() { releaseCreated(); }
+
+void CReadInfo::holdCreated(ReferenceQelOB* object)
+{
+    if (object)
+        m_created.emplace_back(object);
+}
+
+void CReadInfo::releaseCreated()
+{
+    // The read is over: nothing may be looked up any more, since the objects
+    // that no member took go away with the references.
+    m_objects.clear();
+    std::vector<qel_refptr<ReferenceQelOB>> created;
+    created.swap(m_created);
+    created.clear();
+}
+
+void CReadInfo::forgetObject(CQelOB* object)
+{
+    for (auto it = m_objects.begin(); it != m_objects.end();) {
+        if (it->second == object)
+            it = m_objects.erase(it);
+        else
+            ++it;
+    }
 }
 
 void CReadInfo::resolveLinks()
@@ -243,7 +301,7 @@ void xreadReferenceInto(CBaseReferenceAdapter* member, CXNode* node, CWriteReadI
             read->addReferenceLink(member, code);
         return;
     }
-    member->set(counted(xreadObject(node, context)));
+    member->set(HeldObject(xreadObject(node, context), context));
 }
 
 void xreadReferenceAdapter(CBaseReferenceAdapter* member, CXNode* node, CWriteReadInterface* context,
@@ -317,7 +375,7 @@ void xreadReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteRea
             if (auto* read = dynamic_cast<CReadInfo*>(context))
                 read->addListLink(list, list->getCount() - 1, code);
         } else {
-            list->add(counted(xreadObject(child, context)));
+            list->add(HeldObject(xreadObject(child, context), context));
         }
     }
 }

@@ -89,10 +89,22 @@ public:
     // Logs "Link nicht gefunden" and gives null for an unknown code.
     virtual CQelOB* findObject(const SCode& code);
     int getPendingLinkCount() const { return static_cast<int>(m_links.size()); }
+    // Keeps one reference of a counted object made for a reference member
+    // until the read ends, so that the link pass may still find it; an object
+    // that no member took is disposed when the references are dropped.
+    void holdCreated(ReferenceQelOB* object);
+    // Ends the read: forgets every registered object and drops the held
+    // references. Done when the context is destroyed.
+    void releaseCreated();
+    int getHeldCount() const { return static_cast<int>(m_created.size()); }
+    // Removes every registration of the object (it is about to go away).
+    void forgetObject(CQelOB* object);
+    ~CReadInfo() override;
 
 protected:
     std::vector<std::unique_ptr<CLinkInfo>> m_links;
     std::map<SCode, CQelOB*, CRTTIManager::CodeLess> m_objects;
+    std::vector<qel_refptr<ReferenceQelOB>> m_created;
 };
 
 // Resolves every link at once: a reference reaches only objects read before.

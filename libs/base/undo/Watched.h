@@ -116,6 +116,9 @@ public:
         return *this;
     }
 
+    // Assigns without recording or notifying (archive reading).
+    void assignDirect(const T& value) { m_value = value; }
+
     const T& get() const { return m_value; }
     operator const T&() const { return m_value; }
     const void* address() const { return &m_value; }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "core/Exception.h"
+#include "io/ObjectArchive.h"
+#include "viewer/ArchiveKeys.h"
 #include "viewer/ReferenceCollections.h"
 #include "viewer/Viewer.h"
 
@@ -185,8 +188,9 @@ void ChangeGraph::clear()
 DataContainer::DataContainer() = default;
 
 DataContainer::DataContainer(ClassDescription* description, BaseViewer* owner, DataContainer* parentContainer, int id)
-    : m_classDescription(description), m_owner(owner), m_id(id)
+    : m_classDescription(description), m_id(id)
 {
+    setOwner(owner);
     setParentContainer(parentContainer);
     buildProperties();
 }
@@ -198,6 +202,18 @@ DataContainer::~DataContainer()
         element->m_parentContainer = nullptr;
     m_elements.clear();
     setParentContainer(nullptr);
+    setOwner(nullptr);
+}
+
+void DataContainer::setOwner(BaseViewer* owner)
+{
+    if (m_owner == owner)
+        return;
+    if (m_owner)
+        m_owner->m_namedBy.erase(this);
+    m_owner = owner;
+    if (owner)
+        owner->m_namedBy.insert(this);
 }
 
 SCode DataContainer::typeCode()
@@ -356,7 +372,9 @@ void DataContainer::markChanged(int index, BaseProperty* property, ChangeNode* n
     for (BasePropertyDescription* e : d->m_dependents)
         markChanged(e->m_index);
     for (BasePropertyDescription* e : d->m_parentDependents) {
-        if (m_parentContainer)
+        // A parent container of another class (read from a damaged archive)
+        // may lack the index.
+        if (m_parentContainer && e->m_index >= 0 && e->m_index < m_parentContainer->getPropertyCount())
             m_parentContainer->markChanged(e->m_index);
     }
     for (BasePropertyDescription* e : d->m_elementDependents) {
@@ -368,6 +386,77 @@ void DataContainer::markChanged(int index, BaseProperty* property, ChangeNode* n
         if (k < 0 || k >= getPropertyCount() || !getProperty(k))
             continue;
         markChangedInCollectionElements(getProperty(k), e->m_index);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Archive form
+
+// Both references are filled directly, at once or when the reader resolves
+// them; an object of another class leaves the field empty.
+class DataContainer::OwnerAdapter : public CBaseReferenceAdapter {
+public:
+    explicit OwnerAdapter(DataContainer* container) : m_container(container) {}
+    ReferenceQelOB* get() override { return m_container->m_owner; }
+    void set(ReferenceQelOB* object) override { m_container->setOwner(qel_adapter_detail::as<BaseViewer>(object)); }
+
+private:
+    DataContainer* m_container; // not counted: it may still be unheld while it is read
+};
+
+class DataContainer::ParentContainerAdapter : public CBaseReferenceAdapter {
+public:
+    explicit ParentContainerAdapter(DataContainer* container) : m_container(container) {}
+    ReferenceQelOB* get() override { return m_container->m_parentContainer; }
+    void set(ReferenceQelOB* object) override
+    {
+        m_container->setParentContainer(qel_adapter_detail::as<DataContainer>(object));
+    }
+
+private:
+    DataContainer* m_container;
+};
+
+void DataContainer::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    using namespace viewer_archive;
+    xwriteReferenceFrom(m_owner, node->getNodeOrCreate(kParent), info);
+    xwriteReferenceFrom(m_parentContainer, node->getNodeOrCreate(kParentContainer), info);
+    node->setPropString(kClassDescription, m_classDescription ? m_classDescription->getName() : CQelString());
+    node->setPropInt(kId, m_id);
+    node->setPropBool(kIsReference, false);
+    // The code the archive layer gave this container in this document.
+    auto* write = dynamic_cast<CWriteInfo*>(info);
+    node->setPropCode(kObjectCode, write ? write->getObjectCode(this) : getObjectCode());
+    for (int i = 0; i < getPropertyCount(); ++i) {
+        if (BaseProperty* p = getProperty(i))
+            p->write(node, info, m_classDescription, m_owner, this, i);
+    }
+}
+
+void DataContainer::xread(CXNode* node, CWriteReadInterface* info)
+{
+    using namespace viewer_archive;
+    const CQelString current = m_classDescription ? m_classDescription->getName() : CQelString();
+    const CQelString name = node->getPropString(kClassDescription, current);
+    if (name.isEmpty()) {
+        // Written without a class description: nothing to build.
+        m_classDescription = nullptr;
+    } else {
+        m_classDescription = ClassDescriptionRegistry::getInstance()->findClass(name);
+        if (!m_classDescription) {
+            deleteProperties();
+            throw CQelReadErrorException(CQelString(u"Die ClassDescription '") + name +
+                                         u"' wurde nicht gefunden.");
+        }
+    }
+    m_id = node->getPropInt(kId, m_id);
+    xreadReferenceAdapter(new OwnerAdapter(this), node, info, kParent);
+    xreadReferenceAdapter(new ParentContainerAdapter(this), node, info, kParentContainer);
+    rebuildProperties();
+    for (int i = 0; i < getPropertyCount(); ++i) {
+        if (BaseProperty* p = getProperty(i))
+            p->read(node, info, m_classDescription, m_owner, this, i);
     }
 }
 

@@ -145,7 +145,9 @@ public:
     void rebuildProperties();
 
     BaseViewer* getOwner() const { return m_owner; }
-    void setOwner(BaseViewer* owner) { m_owner = owner; }
+    // The owner is not counted; a viewer that is destroyed while a container
+    // still names it clears that container's owner.
+    void setOwner(BaseViewer* owner);
     ClassDescription* getClassDescription() const { return m_classDescription; }
     DataContainer* getParentContainer() const { return m_parentContainer; }
     int getId() const { return m_id; }
@@ -178,7 +180,18 @@ public:
     template <class T>
     T getValue(int index, CalcContext* context);
 
+    // Archive form: the owner viewer and the parent container as reference
+    // nodes, the class description's name, the id, and every property's own
+    // keys in index order. Reading finds the class description by name and
+    // builds fresh properties before they read their keys; an unknown name
+    // throws CQelReadErrorException. A container written without a class
+    // description reads back without one and without properties.
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+
 private:
+    class OwnerAdapter;
+    class ParentContainerAdapter;
     template <class T>
     static Property<T>* typed(BaseProperty* p)
     {

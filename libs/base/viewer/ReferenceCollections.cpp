@@ -1,5 +1,8 @@
 #include "viewer/ReferenceCollections.h"
 
+#include "io/ObjectArchive.h"
+#include "undo/ReferenceAdapter.h"
+
 namespace {
 
 // A new element container with one reference held by the caller's list, or
@@ -7,6 +10,83 @@ namespace {
 DataContainer* makeElement(ClassDescription* elementClass, DataContainer* parentContainer)
 {
     return elementClass ? elementClass->createDataContainer(nullptr, parentContainer) : nullptr;
+}
+
+// The viewer list of a collection property as the archive sees it. Every
+// list operation keeps the element containers in step with the viewers and
+// goes to the plain lists, so reading records nothing for undo.
+class CollectionListAdapter : public CListReferenceAdapter<BaseViewer> {
+public:
+    CollectionListAdapter(CReferenceList<BaseViewer>* viewers, CReferenceList<DataContainer>* containers,
+                          ClassDescription* elementClass, DataContainer* parentContainer)
+        : CListReferenceAdapter<BaseViewer>(viewers), m_containers(containers), m_elementClass(elementClass),
+          m_parentContainer(parentContainer)
+    {
+    }
+
+    void removeAt(int index) override
+    {
+        m_list->removeAt(index);
+        if (m_elementClass)
+            m_containers->removeAt(index);
+    }
+    void remove(ReferenceQelOB* object) override
+    {
+        const int index = indexOf(object);
+        if (index >= 0)
+            removeAt(index);
+    }
+    void add(ReferenceQelOB* object) override
+    {
+        CListReferenceAdapter<BaseViewer>::add(object);
+        if (m_elementClass)
+            m_containers->pushBack(makeElement(m_elementClass, m_parentContainer));
+    }
+    void insert(int index, ReferenceQelOB* object) override
+    {
+        CListReferenceAdapter<BaseViewer>::insert(index, object);
+        if (m_elementClass)
+            m_containers->insertAt(index, makeElement(m_elementClass, m_parentContainer));
+    }
+    void swap(int i, int j) override
+    {
+        m_list->swap(i, j);
+        if (m_elementClass)
+            m_containers->swap(i, j);
+    }
+    void clear() override
+    {
+        if (m_elementClass)
+            m_containers->clear();
+        m_list->clear();
+    }
+
+private:
+    CReferenceList<DataContainer>* m_containers;
+    ClassDescription* m_elementClass;
+    DataContainer* m_parentContainer;
+};
+
+template <class P>
+void writeCollection(P* property, CReferenceList<BaseViewer>* viewers, CReferenceList<DataContainer>* containers,
+                     ClassDescription* elementClass, DataContainer* parentContainer, CXNode* node,
+                     CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+                     DataContainer* container, int index)
+{
+    property->BaseProperty::write(node, info, description, owner, container, index);
+    xwriteReferenceList(new CollectionListAdapter(viewers, containers, elementClass, parentContainer), node, info,
+                        propertyArchiveName(description, index));
+}
+
+template <class P>
+void readCollection(P* property, CReferenceList<BaseViewer>* viewers, CReferenceList<DataContainer>* containers,
+                    ClassDescription* elementClass, DataContainer* parentContainer, CXNode* node,
+                    CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+                    DataContainer* container, int index)
+{
+    property->BaseProperty::read(node, info, description, owner, container, index);
+    xreadReferenceList(new CollectionListAdapter(viewers, containers, elementClass, parentContainer), node, info,
+                       propertyArchiveName(description, index));
 }
 
 } // namespace
@@ -220,4 +300,35 @@ void ReferenceMapPropertyUndo::markChangedInElements(int propertyIndex)
         if (container)
             container->markChanged(propertyIndex);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Archive form of the lists
+
+void ReferenceVectorProperty::write(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
+                                    ReferenceQelOB* owner, DataContainer* container, int index)
+{
+    writeCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
+                    owner, container, index);
+}
+
+void ReferenceVectorProperty::read(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
+                                   ReferenceQelOB* owner, DataContainer* container, int index)
+{
+    readCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
+                   owner, container, index);
+}
+
+void ReferenceVectorPropertyUndo::write(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
+                                        ReferenceQelOB* owner, DataContainer* container, int index)
+{
+    writeCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
+                    owner, container, index);
+}
+
+void ReferenceVectorPropertyUndo::read(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
+                                       ReferenceQelOB* owner, DataContainer* container, int index)
+{
+    readCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
+                   owner, container, index);
 }

@@ -38,6 +38,17 @@ public:
     void clear() override;
     void markChangedInElements(int propertyIndex);
 
+    // Archive form: the flags and out-connections, then the viewers as a
+    // reference list under the property's name (element containers are not
+    // written). Reading replaces the list without recording anything; every
+    // viewer read gets a new element container.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override;
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override;
+
 private:
     ClassDescription* m_elementClass;
     CReferenceList<BaseViewer> m_viewers;
@@ -70,6 +81,17 @@ public:
     CReferenceList<BaseViewer>* getViewerList() { return &m_viewers; }
     CReferenceList<DataContainer>* getContainerList() { return &m_containers; }
 
+    // Archive form: the flags and out-connections, then the viewers as a
+    // reference list under the property's name (element containers are not
+    // written). Reading replaces the list without recording anything; every
+    // viewer read gets a new element container.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+              DataContainer* container, int index) override;
+    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
+               DataContainer* container, int index) override;
+
 private:
     ClassDescription* m_elementClass;
     // Destroyed in reverse order: the container list first.
@@ -94,6 +116,13 @@ public:
     void markChangedInElements(int propertyIndex);
     const Map& getMap() const { return m_map; }
 
+    // A map has no archive form: neither flags nor connections nor entries
+    // are written or read.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
+    void write(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
+
 private:
     ClassDescription* m_elementClass;
     Map m_map;
@@ -115,6 +144,13 @@ public:
     void clear() override;
     void markChangedInElements(int propertyIndex);
     const Map& getMap() const { return m_map; }
+
+    // A map has no archive form: neither flags nor connections nor entries
+    // are written or read.
+    using BaseProperty::read;
+    using BaseProperty::write;
+    void read(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
+    void write(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
 
 private:
     ClassDescription* m_elementClass;

@@ -1,6 +1,15 @@
 #include "viewer/Viewer.h"
 
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Log.h"
+#include "io/ObjectArchive.h"
+#include "io/TypedArchive.h"
+#include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
+#include "viewer/ArchiveKeys.h"
 
 // ---------------------------------------------------------------------------
 // BaseViewer
@@ -21,6 +30,8 @@ BaseViewer::~BaseViewer()
             container->setOwner(nullptr);
         m_container = nullptr;
     }
+    while (!m_namedBy.empty())
+        (*m_namedBy.begin())->setOwner(nullptr);
 }
 
 DataContainer* BaseViewer::createDataContainer() { return new DataContainer(getClassDescription(), this, nullptr, -1); }
@@ -68,6 +79,40 @@ void BaseViewer::disconnectFromViewer(int index, BaseViewer* target, int targetI
 }
 
 BaseViewer* BaseViewer::getSourceViewer(int index) { return m_container->getSourceViewer(index); }
+
+// The main container read from an archive, at once or when the reader
+// resolves the reference. Nothing usable becomes a new empty container.
+class BaseViewer::ContainerAdapter : public CBaseReferenceAdapter {
+public:
+    explicit ContainerAdapter(BaseViewer* viewer) : m_viewer(viewer) {}
+    ReferenceQelOB* get() override { return m_viewer->m_container.get(); }
+    void set(ReferenceQelOB* object) override
+    {
+        DataContainer* container = qel_adapter_detail::as<DataContainer>(object);
+        if (!container) {
+            qelLogLine(std::string_view("Warnung: NULL Container entdeckt"));
+            container = m_viewer->createDataContainer();
+        }
+        m_viewer->setDataContainer(container);
+    }
+
+private:
+    BaseViewer* m_viewer; // not counted: it may still be unheld while it is read
+};
+
+void BaseViewer::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    CQelOB::xwrite(node, info);
+    xwriteReferenceFrom(m_container.get(), node->getNodeOrCreate(viewer_archive::kMainContainer), info);
+}
+
+void BaseViewer::xread(CXNode* node, CWriteReadInterface* info)
+{
+    CQelOB::xread(node, info);
+    if (m_container)
+        setDataContainer(nullptr);
+    xreadReferenceAdapter(new ContainerAdapter(this), node, info, viewer_archive::kMainContainer);
+}
 
 // ---------------------------------------------------------------------------
 // BaseViewerChild
@@ -153,6 +198,42 @@ void BaseViewerChild::relinkParent()
         viewer->m_parentOf.insert(this);
 }
 
+// The parent read from an archive. A parent whose own parent chain leads back
+// to this child would make the chain endless: it is refused.
+class BaseViewerChild::ParentAdapter : public CBaseReferenceAdapter {
+public:
+    explicit ParentAdapter(BaseViewerChild* child) : m_child(child) {}
+    ReferenceQelOB* get() override { return m_child->m_parent; }
+    void set(ReferenceQelOB* object) override
+    {
+        BaseViewer* parent = qel_adapter_detail::as<BaseViewer>(object);
+        std::unordered_set<CQelOB*> seen;
+        for (CQelOB* p = parent; p && seen.insert(p).second; p = p->getParent()) {
+            if (p == m_child) {
+                qelLogLine(std::string_view("Viewer archive: a parent that would close a loop was ignored"));
+                parent = nullptr;
+                break;
+            }
+        }
+        m_child->assignParentDirect(parent);
+    }
+
+private:
+    BaseViewerChild* m_child;
+};
+
+void BaseViewerChild::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    BaseViewer::xwrite(node, info);
+    xwriteReferenceFrom(m_parent, node->getNodeOrCreate(viewer_archive::kViewerParent), info);
+}
+
+void BaseViewerChild::xread(CXNode* node, CWriteReadInterface* info)
+{
+    BaseViewer::xread(node, info);
+    xreadReferenceAdapter(new ParentAdapter(this), node, info, viewer_archive::kViewerParent);
+}
+
 void BaseViewerChild::invalidate(int what)
 {
     if (auto* parent = dynamic_cast<BaseViewerChild*>(m_parent))
@@ -201,6 +282,74 @@ void BaseViewerContainer::removeChildAt(int index)
 
 void BaseViewerContainer::clearChildren() { m_children.clearWatched(); }
 
+namespace {
+
+// Whether target is the container itself or lies below it in the children
+// lists.
+bool reachesThroughChildren(BaseViewerChild* from, BaseViewerContainer* target)
+{
+    std::vector<BaseViewerChild*> pending{from};
+    std::unordered_set<BaseViewerChild*> seen;
+    while (!pending.empty()) {
+        BaseViewerChild* v = pending.back();
+        pending.pop_back();
+        if (v == target)
+            return true;
+        auto* c = dynamic_cast<BaseViewerContainer*>(v);
+        if (!c || !seen.insert(v).second)
+            continue;
+        for (int i = 0; i < c->getChildCount(); ++i)
+            if (BaseViewerChild* child = c->getChild(i))
+                pending.push_back(child);
+    }
+    return false;
+}
+
+// The children list read from an archive: plain list operations (nothing is
+// recorded), and a child that holds the container, directly or further down,
+// is left out, since the counted lists would otherwise hold each other for ever.
+class ChildListAdapter : public CListReferenceAdapter<BaseViewerChild> {
+public:
+    ChildListAdapter(BaseViewerContainer* owner, CReferenceList<BaseViewerChild>* list)
+        : CListReferenceAdapter<BaseViewerChild>(list), m_owner(owner)
+    {
+    }
+    void set(int index, ReferenceQelOB* object) override { CListReferenceAdapter::set(index, accepted(object)); }
+    void add(ReferenceQelOB* object) override { CListReferenceAdapter::add(accepted(object)); }
+    void insert(int index, ReferenceQelOB* object) override
+    {
+        CListReferenceAdapter::insert(index, accepted(object));
+    }
+
+private:
+    ReferenceQelOB* accepted(ReferenceQelOB* object)
+    {
+        auto* child = dynamic_cast<BaseViewerChild*>(object);
+        if (child && reachesThroughChildren(child, m_owner)) {
+            qelLogLine(std::string_view("Viewer archive: a child that would close a loop was ignored"));
+            return nullptr;
+        }
+        return object;
+    }
+
+    BaseViewerContainer* m_owner;
+};
+
+} // namespace
+
+void BaseViewerContainer::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    BaseViewerChild::xwrite(node, info);
+    xwriteReferenceList(new CListReferenceAdapter<BaseViewerChild>(&m_children), node, info,
+                        viewer_archive::kChildren);
+}
+
+void BaseViewerContainer::xread(CXNode* node, CWriteReadInterface* info)
+{
+    BaseViewerChild::xread(node, info);
+    xreadReferenceList(new ChildListAdapter(this, &m_children), node, info, viewer_archive::kChildren);
+}
+
 void BaseViewerContainer::deleteMe(CQelOB* info)
 {
     BaseViewer::deleteMe(info);
@@ -212,6 +361,20 @@ void BaseViewerContainer::deleteMe(CQelOB* info)
 
 // ---------------------------------------------------------------------------
 // BasePositionChild
+
+void BasePositionChild::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    BaseViewerContainer::xwrite(node, info);
+    xwriteVector2(m_position.get(), node, info, viewer_archive::kGraphicalPosition);
+}
+
+void BasePositionChild::xread(CXNode* node, CWriteReadInterface* info)
+{
+    BaseViewerContainer::xread(node, info);
+    CVector2 position;
+    xreadVector2(position, node, info, viewer_archive::kGraphicalPosition, CVector2(0.0f, 0.0f));
+    m_position.assignDirect(position);
+}
 
 CVector2 BasePositionChild::getSize()
 {

@@ -7,7 +7,14 @@
 // Parent pointers are not counted. A viewer that is destroyed while children
 // still name it as their parent clears their parent field, and the undo
 // records of parent changes hold the parents they may restore, so a parent
-// field never names a destroyed viewer.
+// field never names a destroyed viewer. The same holds for the owner field of
+// data containers.
+//
+// Archive form (each class writes its base's keys first): the main container
+// as a reference node under "qelreserved_maincontainer", the parent under
+// "Parent", the children as a reference list under "Child" and the graphical
+// position as the vector (x, y, 0) under "GraphicalPosition". Reading assigns
+// the fields directly: nothing is recorded for undo and no listener hears it.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +55,12 @@ public:
     CQelString getClassName() override { return CQelString(u"BaseViewer"); }
     void deleteMe(CQelOB* info) override;
 
+    // Reading replaces the container the viewer has; a missing one (or one
+    // that is no container) is logged as "Warnung: NULL Container entdeckt"
+    // and replaced by a new empty container of the viewer's class.
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+
     // Replaces the container (archive reading); the old one is released.
     void setDataContainer(DataContainer* container);
 
@@ -60,9 +73,13 @@ public:
 
 private:
     friend class BaseViewerChild;
+    friend class DataContainer;
+    class ContainerAdapter;
     qel_refptr<DataContainer> m_container;
     // Children whose parent field names this viewer.
     std::set<BaseViewerChild*> m_parentOf;
+    // Containers whose owner field names this viewer.
+    std::set<DataContainer*> m_namedBy;
 };
 
 class BaseViewerChild : public BaseViewer {
@@ -90,9 +107,15 @@ public:
     // The classes have no description of their own.
     static ClassDescription* getStaticClassDescription() { return nullptr; }
 
+    // Only a viewer is read back as parent: the field is not counted, and
+    // only viewers clear it when they go.
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+
 private:
     friend class BaseViewer;
     class ParentUndo;
+    class ParentAdapter;
     // Keeps the parent's list of children that name it in step with the
     // field.
     void relinkParent();
@@ -122,6 +145,9 @@ public:
 
     // The watched list, for list listeners and adapters.
     CReferenceList<BaseViewerChild>* getChildren() { return &m_children; }
+
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
 
 private:
     CReferenceList<BaseViewerChild> m_children;
@@ -158,6 +184,9 @@ public:
     virtual BaseViewer* getConnectedViewer(int i);
     virtual int getOutputPropertyIndex() { return -1; }
     virtual int getOutputType() { return 0; }
+
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
 
 private:
     CWatchedValue<CVector2> m_position;

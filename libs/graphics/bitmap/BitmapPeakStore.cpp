@@ -1,36 +1,30 @@
 #include "bitmap/BitmapPeakStore.h"
 
-#include <cstring>
+#include <set>
+#include <string>
 
 #include "core/Log.h"
-#include "io/MemoryStream.h"
+#include "io/ClassRegistry.h"
+#include "io/ObjectArchive.h"
+#include "io/ObjectFile.h"
+#include "io/Stream.h"
+#include "io/TypedArchive.h"
 #include "system/SystemServices.h"
+#include "text/TextConvert.h"
+#include "undo/ReferenceAdapter.h"
 
 namespace {
 
-constexpr int32_t kStoreTag = 0x53504251; // "QBPS"
-constexpr int32_t kStoreVersion = 1;
-constexpr int32_t kMaxEntries = 1000000;
-// Smallest stored entry: an empty name record and the fixed fields.
-constexpr int kMinEntryBytes = 4 + 4 + 1 + 1 + 5 * 4;
-
-bool readI32(CStream& s, int32_t& v)
-{
-    uint8_t b[4];
-    if (s.read(b, 4) != 4)
-        return false;
-    v = static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-    return true;
-}
-
-bool readFlag(CStream& s, bool& v)
-{
-    uint8_t b;
-    if (s.read(&b, 1) != 1)
-        return false;
-    v = b != 0;
-    return true;
-}
+const CQelString kFileName(u"FileName");
+const CQelString kCommandType(u"CommandType");
+const CQelString kDoSetSize(u"DoSetSize");
+const CQelString kDoClearOtherChannel(u"DoClearOtherChannel");
+const CQelString kLoadMode(u"LoadMode");
+const CQelString kWidth(u"Width");
+const CQelString kHeight(u"Height");
+const CQelString kColorMode(u"ColorMode");
+const CQelString kFileSize(u"FileSize");
+const CQelString kEntry(u"Entry");
 
 CQelString diskPath(const CQelString& path)
 {
@@ -48,7 +42,21 @@ int32_t clampFileSize(int64_t size)
     return static_cast<int32_t>(size);
 }
 
+// An object the loader made that the store does not keep.
+void discard(CQelOB* object)
+{
+    if (!object)
+        return;
+    if (auto* counted = dynamic_cast<ReferenceQelOB*>(object)) {
+        qel_refptr<ReferenceQelOB> drop(counted);
+        return;
+    }
+    delete object;
+}
+
 } // namespace
+
+// ------------------------------------------------------------------ entry
 
 CQelString CQelBitmapPeakEntry::getClassName() { return CQelString(u"CQelBitmapPeakEntry"); }
 
@@ -61,76 +69,85 @@ void CQelBitmapPeakEntry::setCommand(const SBitmapLoadCommand& command)
     m_loadMode = command.loadMode;
 }
 
-void CQelBitmapPeakEntry::writeFields(CStream& stream) const
+void CQelBitmapPeakEntry::xread(CXNode* node, CWriteReadInterface* info)
 {
-    stream.writeString(m_fileName);
-    stream.writeInt(m_commandType);
-    stream.writeUChar(m_doSetSize ? 1 : 0);
-    stream.writeUChar(m_doClearOtherChannel ? 1 : 0);
-    stream.writeInt(m_loadMode);
-    stream.writeInt(m_width);
-    stream.writeInt(m_height);
-    stream.writeInt(m_colorMode);
-    stream.writeInt(m_fileSize);
+    CQelOB::xread(node, info);
+    xreadString(m_fileName, node, info, kFileName, CQelString());
+    int value = 0;
+    xreadInt(value, node, info, kCommandType, 0);
+    m_commandType = value;
+    xreadBool(m_doSetSize, node, info, kDoSetSize, true);
+    xreadBool(m_doClearOtherChannel, node, info, kDoClearOtherChannel, true);
+    xreadInt(value, node, info, kLoadMode, 0);
+    m_loadMode = value;
+    xreadInt(value, node, info, kWidth, 256);
+    m_width = value;
+    xreadInt(value, node, info, kHeight, 256);
+    m_height = value;
+    xreadInt(value, node, info, kColorMode, 0);
+    m_colorMode = value;
+    xreadInt(value, node, info, kFileSize, 256);
+    m_fileSize = value;
 }
 
-bool CQelBitmapPeakEntry::readFields(CStream& stream)
+void CQelBitmapPeakEntry::xwrite(CXNode* node, CWriteReadInterface* info)
 {
-    int32_t nameLength;
-    if (!readI32(stream, nameLength))
-        return false;
-    // The name record: length, then UTF-16LE units, checked against the data.
-    const int known = stream.getSize();
-    if (nameLength < 0 || nameLength > 32768 ||
-        (known > 0 && int64_t(nameLength) * 2 > int64_t(known) - stream.tell()))
-        return false;
-    std::u16string text(static_cast<size_t>(nameLength), u'\0');
-    for (int i = 0; i < nameLength; ++i) {
-        uint8_t b[2];
-        if (stream.read(b, 2) != 2)
-            return false;
-        text[static_cast<size_t>(i)] = static_cast<char16_t>(b[0] | (b[1] << 8));
-    }
-    CQelString name;
-    name.assign(text.c_str(), nameLength);
-    m_fileName = name;
-    return readI32(stream, m_commandType) && readFlag(stream, m_doSetSize) && readFlag(stream, m_doClearOtherChannel) &&
-           readI32(stream, m_loadMode) && readI32(stream, m_width) && readI32(stream, m_height) &&
-           readI32(stream, m_colorMode) && readI32(stream, m_fileSize);
+    CQelOB::xwrite(node, info);
+    xwriteString(m_fileName, node, info, kFileName);
+    xwriteInt(m_commandType, node, info, kCommandType);
+    xwriteBool(m_doSetSize, node, info, kDoSetSize);
+    xwriteBool(m_doClearOtherChannel, node, info, kDoClearOtherChannel);
+    xwriteInt(m_loadMode, node, info, kLoadMode);
+    xwriteInt(m_width, node, info, kWidth);
+    xwriteInt(m_height, node, info, kHeight);
+    xwriteInt(m_colorMode, node, info, kColorMode);
+    xwriteInt(m_fileSize, node, info, kFileSize);
 }
+
+// ------------------------------------------------------------------- data
 
 CQelString CQelBitmapPeakStoreData::getClassName() { return CQelString(u"CQelBitmapPeakStoreData"); }
 
-void CQelBitmapPeakStoreData::writeToStream(CStream& stream) const
+void CQelBitmapPeakStoreData::xread(CXNode* node, CWriteReadInterface* info)
 {
-    stream.writeInt(kStoreTag);
-    stream.writeInt(kStoreVersion);
-    stream.writeInt(getCount());
-    for (int i = 0; i < getCount(); ++i)
-        getItem(i)->writeFields(stream);
+    CQelOB::xread(node, info);
+    qel_refptr<CListReferenceAdapter<CQelBitmapPeakEntry>> list =
+        new CListReferenceAdapter<CQelBitmapPeakEntry>(&m_entries);
+    xreadReferenceList(list.get(), node, info, kEntry);
 }
 
-bool CQelBitmapPeakStoreData::readFromStream(CStream& stream)
+void CQelBitmapPeakStoreData::xwrite(CXNode* node, CWriteReadInterface* info)
 {
-    clear();
-    int32_t tag, version, count;
-    if (!readI32(stream, tag) || !readI32(stream, version) || !readI32(stream, count))
-        return false;
-    if (tag != kStoreTag || version != kStoreVersion || count < 0 || count > kMaxEntries)
-        return false;
-    const int known = stream.getSize();
-    if (known > 0 && int64_t(count) * kMinEntryBytes > int64_t(known) - stream.tell())
-        return false;
-    for (int i = 0; i < count; ++i) {
-        qel_refptr<CQelBitmapPeakEntry> entry = new CQelBitmapPeakEntry();
-        if (!entry->readFields(stream)) {
-            clear();
-            return false;
-        }
-        add(entry.get());
-    }
-    return true;
+    CQelOB::xwrite(node, info);
+    qel_refptr<CListReferenceAdapter<CQelBitmapPeakEntry>> list =
+        new CListReferenceAdapter<CQelBitmapPeakEntry>(&m_entries);
+    xwriteReferenceList(list.get(), node, info, kEntry);
 }
+
+int CQelBitmapPeakStoreData::removeUnusable()
+{
+    auto usable = [](const CQelBitmapPeakEntry& e) {
+        return e.getWidth() >= 0 && e.getWidth() <= kMaxSide && e.getHeight() >= 0 && e.getHeight() <= kMaxSide &&
+               e.getColorMode() >= 0 && e.getColorMode() <= 12;
+    };
+    std::set<CQelBitmapPeakEntry*> seen;
+    int dropped = 0;
+    for (int i = 0; i < m_entries.getCount();) {
+        CQelBitmapPeakEntry* e = m_entries.get(i);
+        if (!e || !usable(*e) || !seen.insert(e).second) {
+            m_entries.removeAt(i);
+            ++dropped;
+        } else {
+            ++i;
+        }
+    }
+    return dropped;
+}
+
+QEL_REGISTER_CLASS(CQelBitmapPeakEntry, SCode(CQelBitmapPeakEntry::kClassNumber));
+QEL_REGISTER_CLASS(CQelBitmapPeakStoreData, SCode(CQelBitmapPeakStoreData::kClassNumber));
+
+// -------------------------------------------------------------- container
 
 CQelBitmapPeakStoreContainer* CQelBitmapPeakStoreContainer::getInstance()
 {
@@ -145,13 +162,13 @@ CQelBitmapPeakStoreContainer::~CQelBitmapPeakStoreContainer() = default;
 CQelBitmapPeakEntry* CQelBitmapPeakStoreContainer::findLocked(const SBitmapLoadCommand& command, int64_t fileSize,
                                                               bool anySize)
 {
+    // Only entries of the same, non-empty name can match; an empty name
+    // would otherwise match every entry.
     if (command.fileName.length() == 0)
         return nullptr;
     auto range = m_map.equal_range(command.fileName);
     for (auto it = range.first; it != range.second; ++it) {
         CQelBitmapPeakEntry* e = it->second;
-        if (e->getFileName().length() == 0)
-            continue;
         if (e->getCommandType() != command.type || e->getLoadMode() != command.loadMode ||
             e->getDoClearOtherChannel() != command.clearOtherChannel || e->getDoSetSize() != command.setSize)
             continue;
@@ -208,6 +225,24 @@ void CQelBitmapPeakStoreContainer::rebuildMap()
     }
 }
 
+bool CQelBitmapPeakStoreContainer::adoptLocked(CQelOB* loaded, int code, const CQelString& source)
+{
+    auto* data = dynamic_cast<CQelBitmapPeakStoreData*>(loaded);
+    if (data) {
+        m_data = data;
+        const int dropped = m_data->removeUnusable();
+        if (dropped > 0)
+            qelLogLine("The bitmap size store " + toUtf8(source) + " held " + std::to_string(dropped) +
+                       " empty, repeated or impossible entries; they were dropped");
+    } else {
+        discard(loaded);
+        m_data = new CQelBitmapPeakStoreData();
+        qelLogLine("The bitmap size store could not be read (" + std::to_string(code) + "): " + toUtf8(source));
+    }
+    rebuildMap();
+    return data != nullptr;
+}
+
 void CQelBitmapPeakStoreContainer::load(const CQelString& path)
 {
     CSectionGuard guard(m_lock);
@@ -216,27 +251,37 @@ void CQelBitmapPeakStoreContainer::load(const CQelString& path)
         return;
     m_map.clear();
     m_data->clear();
-    CMemoryStream bytes;
-    if (bytes.loadFromFile(file) == CMemoryStream::ResultOk) {
-        qel_refptr<CQelBitmapPeakStoreData> data = new CQelBitmapPeakStoreData();
-        if (data->readFromStream(bytes))
-            m_data = data.get();
-        else
-            qelLogLine(CQelString(u"The bitmap size store could not be read: ") + file);
-    }
-    rebuildMap();
+    CQelOB* loaded = nullptr;
+    const int code = loadObjectFromBinaryFile(file, nullptr, &loaded);
+    adoptLocked(loaded, code, file);
+}
+
+bool CQelBitmapPeakStoreContainer::loadFromStream(CStream* stream)
+{
+    CSectionGuard guard(m_lock);
+    m_map.clear();
+    m_data->clear();
+    CQelOB* loaded = nullptr;
+    const int code = stream ? loadObjectFromBinaryStream(stream, nullptr, &loaded) : XDOC_CANNOT_LOAD;
+    return adoptLocked(loaded, code, CQelString(u"stream"));
 }
 
 bool CQelBitmapPeakStoreContainer::save(const CQelString& path)
 {
     CSectionGuard guard(m_lock);
-    CMemoryStream bytes;
-    m_data->writeToStream(bytes);
-    if (bytes.saveToFile(diskPath(path)) != CMemoryStream::ResultOk) {
-        qelLogLine(CQelString(u"The bitmap size store could not be saved: ") + diskPath(path));
+    const CQelString file = diskPath(path);
+    const int code = saveObjectToBinaryFile(file, m_data.get());
+    if (code != 0) {
+        qelLogLine("The bitmap size store could not be saved (" + std::to_string(code) + "): " + toUtf8(file));
         return false;
     }
     return true;
+}
+
+bool CQelBitmapPeakStoreContainer::saveToStream(CStream* stream)
+{
+    CSectionGuard guard(m_lock);
+    return stream && saveObjectToBinaryStream(stream, m_data.get()) == 0;
 }
 
 int CQelBitmapPeakStoreContainer::getEntryCount()

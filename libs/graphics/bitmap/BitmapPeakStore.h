@@ -2,7 +2,9 @@
 // that each deferred-loaded bitmap turned out to have, keyed by the load
 // command and the size of the file. A deferred load that finds its entry
 // sizes the bitmap without opening the file. The store lives in the
-// configuration file "bitmapprecache.cfg".
+// configuration file "bitmapprecache.cfg", an object archive in the binary
+// node document form: a CQelBitmapPeakStoreData whose reference list "Entry"
+// holds the CQelBitmapPeakEntry objects.
 #pragma once
 
 #include <cstdint>
@@ -17,12 +19,18 @@
 
 class CStream;
 
+// One recorded bitmap. Archive keys, in order, with the value a missing key
+// reads as: "FileName" (empty), "CommandType" (0), "DoSetSize" (true),
+// "DoClearOtherChannel" (true), "LoadMode" (0), "Width" (256), "Height"
+// (256), "ColorMode" (0), "FileSize" (256).
 class CQelBitmapPeakEntry : public ReferenceQelOB {
 public:
     static constexpr int32_t kClassNumber = 592895;
 
     SCode GetTypeCode() override { return SCode(kClassNumber); }
     CQelString getClassName() override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
 
     const CQelString& getFileName() const { return m_fileName; }
     void setFileName(const CQelString& v) { m_fileName = v; }
@@ -45,11 +53,6 @@ public:
     // The first five fields from a load command.
     void setCommand(const SBitmapLoadCommand& command);
 
-    // Binary form: the nine fields in order (string record, int32, bool
-    // byte, bool byte, int32 x 5). False when the stream ends early.
-    void writeFields(CStream& stream) const;
-    bool readFields(CStream& stream);
-
 private:
     CQelString m_fileName;
     int32_t m_commandType = 0;
@@ -62,12 +65,16 @@ private:
     int32_t m_fileSize = 256;
 };
 
+// The list of entries, archived as the reference list "Entry". Adding takes
+// a reference, removing and clearing release.
 class CQelBitmapPeakStoreData : public ReferenceQelOB {
 public:
     static constexpr int32_t kClassNumber = 748787;
 
     SCode GetTypeCode() override { return SCode(kClassNumber); }
     CQelString getClassName() override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
 
     CQelBitmapPeakEntry* getItem(int index) const { return m_entries.get(index); }
     int getCount() const { return m_entries.getCount(); }
@@ -76,13 +83,18 @@ public:
     void clear() { m_entries.clear(); }
     void removeAt(int index) { m_entries.removeAt(index); }
     void remove(CQelBitmapPeakEntry* entry) { m_entries.removeValue(entry); }
+    // -1 when absent.
     int indexOf(CQelBitmapPeakEntry* entry) const { return m_entries.indexOf(entry); }
 
-    // Binary form: a tag, a version, the entry count and the entries. The
-    // count is checked against the bytes the stream holds and a cap; a
-    // damaged stream gives false and leaves the list empty.
-    void writeToStream(CStream& stream) const;
-    bool readFromStream(CStream& stream);
+    // The largest width or height an entry may give a bitmap (the bitmaps'
+    // own limit).
+    static constexpr int32_t kMaxSide = 32768;
+    // Drops what only a damaged or foreign file can put in the list: empty
+    // slots, second mentions of one entry, and entries whose width or height
+    // lies outside 0..kMaxSide or whose colour mode is not 0..12 (a deferred
+    // load would size its bitmap from them without opening the file). The
+    // number dropped.
+    int removeUnusable();
 
 private:
     CReferenceList<CQelBitmapPeakEntry> m_entries;
@@ -109,17 +121,27 @@ public:
     void record(const SBitmapLoadCommand& command, int width, int height, int colorMode, int64_t fileSize);
 
     // The configuration file (a disk path; a leading U+00A7 mark is
-    // dropped). A missing file leaves the store as it is; an unreadable one
-    // leaves it empty.
+    // dropped). A missing file leaves the store as it is; an unreadable one,
+    // or one holding another object, leaves it empty and logs a line.
     void load(const CQelString& path);
-    // Written through a temporary file; false when it could not be written.
+    // The same from the bytes of a stream (the stream's whole content): a
+    // store document replaces the entries, anything else empties the store.
+    // False when the bytes held no store.
+    bool loadFromStream(CStream* stream);
+    // Written through a temporary file that replaces the old one only when
+    // it is complete; false (and a log line) when it could not be written.
     bool save(const CQelString& path);
+    // The document's bytes; false when they could not be written.
+    bool saveToStream(CStream* stream);
 
     int getEntryCount();
     CQelBitmapPeakStoreData* getData() { return m_data.get(); }
 
 private:
     CQelBitmapPeakEntry* findLocked(const SBitmapLoadCommand& command, int64_t fileSize, bool anySize);
+    // Takes the loaded object (null, a store or anything else) as the new
+    // data; false when it was no store.
+    bool adoptLocked(CQelOB* loaded, int code, const CQelString& source);
     void rebuildMap();
 
     CCriticalSection m_lock;

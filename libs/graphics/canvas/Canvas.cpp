@@ -6,6 +6,7 @@
 #include "canvas/PenBrush.h"
 #include "core/Log.h"
 #include "font/QelFont.h"
+#include "vertex/VertexDescription.h"
 
 int getCombinerArg(int mode)
 {
@@ -227,6 +228,14 @@ bool CQelCanvas::PopWindow()
 }
 
 // --- modes
+
+void CQelCanvas::drawMesh(CQelVertexDescription* description, const void* base, int count)
+{
+    setVertexDescription(description);
+    resetVertexArrays();
+    if (description)
+        bindVertexDescription(*this, *description, base, count);
+}
 
 void CQelCanvas::clear()
 {

@@ -37,6 +37,9 @@ class CQelPen;
 class CQelBrush;
 class CQelFont;
 class CStdBrushes;
+class CQelVertexDescription;
+class CQelVertexBuffer;
+class CQelIndexBuffer;
 struct TBrushStamp;
 struct TStrokeState;
 
@@ -326,14 +329,46 @@ public:
     virtual void setScissor(int x, int y, int w, int h) {}
     virtual void setPolygonOffset(float factor, float units) {}
 
-    // --- vertex arrays and queries
+    // --- vertex arrays, buffers and queries
+    // Primitive codes: 0 triangles, 1 polygon, 2 triangle strip, 3 triangle
+    // fan, 4 quads, 5 quad strip. Index types: 0 8-bit, 1 16-bit, 2 32-bit.
+    // Binds one vertex attribute for the next draw: usage 0 position,
+    // 1 normal, 2 colour, 3 secondary colour, 4 fog coordinate, 5..8 texture
+    // coordinates of units 0..3; format code 0 float, 4 unsigned byte.
     virtual void setShaderParameter(int usage, int formatCode, int components, int stride, const void* pointer,
                                     int count) {}
+    // Makes the description current, resets the vertex arrays and binds every
+    // float or unsigned-byte element over the vertex data at base (its stride,
+    // base + element offset); count is handed on to setShaderParameter. Other
+    // component types are skipped. Draws nothing by itself.
+    virtual void drawMesh(CQelVertexDescription* description, const void* base, int count);
     virtual void resetVertexArrays() {}
     virtual void drawArrays(int primitive, int first, int count) {}
     virtual void setVertexCount(int count) {}
-    virtual void drawElements(int primitive, int count, const void* indices) {}
+    // Draws count indices of the index type from indices, starting at the
+    // index first.
+    virtual void drawElements(int primitive, int first, int count, int indexType, const void* indices) {}
     virtual void endVertexArrays() {}
+    // Select what the buffer draws use (the base keeps nothing).
+    virtual void setVertexDescription(CQelVertexDescription* description) {}
+    virtual void setVertexBuffer(CQelVertexBuffer* buffer) {}
+    virtual void setIndexBuffer(CQelIndexBuffer* buffer) {}
+    // Draw from the selected vertex (and index) buffer laid out by the
+    // selected description.
+    virtual void drawArraysFromBuffer(int primitive, int first, int count) {}
+    virtual void drawElementsFromBuffer(int primitive, int first, int count, int indexType) {}
+    // The back end's objects (the caller takes the first reference); none in
+    // the base. Buffers: size in bytes, initial data or null, usage flags
+    // (bit 0 dynamic), stream flag.
+    virtual CQelVertexDescription* createVertexDescription(int stride, int elementCount) { return nullptr; }
+    virtual CQelVertexBuffer* createVertexBuffer(int size, const void* data, int usageFlags, int streamFlag)
+    {
+        return nullptr;
+    }
+    virtual CQelIndexBuffer* createIndexBuffer(int size, const void* data, int usageFlags, int streamFlag)
+    {
+        return nullptr;
+    }
     virtual int createQuery() { return 0; }
     virtual void deleteQuery(int query) {}
     virtual void beginQuery(int query) {}

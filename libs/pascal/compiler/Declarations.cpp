@@ -220,11 +220,41 @@ int32_t CDeklaration::parseRoutineEntry()
     // The routine's name decides whether this completes an earlier
     // declaration (a forward routine) or declares a new one.
     const int32_t start = getPosition();
-    int32_t word = 0, nameId = 0;
+    int32_t word = 0, nameId = 0, methodId = 0;
     tryReadIdentifier(word);
     if (isIdentifierNext())
         readIdentifier(nameId);
+    const bool qualified = charAt(getPosition()) == u'.';
+    if (qualified) {
+        advance(1);
+        if (isIdentifierNext())
+            readIdentifier(methodId);
+    }
     setPosition(start);
+    CBaseItem* named = nameId ? lookup(nameId) : nullptr;
+    if (qualified && named && named->getNodeKind() == nodekind::Typ) {
+        // The body of a method declared in its class.
+        CBaseTyp* object = static_cast<CBaseTyp*>(named)->getClassType();
+        if (!object) {
+            reportError(errcode::Routine, CQelString(u"Klasse erwartet"));
+            return errcode::Routine;
+        }
+        // Only a method the class declares itself takes a body here; an
+        // inherited one belongs to its own class.
+        CBaseField* member = static_cast<CObjectTyp*>(object)->findMember(methodId, 1, nullptr);
+        CFunktion* method = member && member->getMemberKind() == 2 && member->m_owner == object
+                                ? static_cast<CFuncField*>(member)->m_method
+                                : nullptr;
+        if (!method) {
+            reportError(errcode::Routine, CQelString(u"Unbekannte Methode"));
+            return errcode::Routine;
+        }
+        method->m_firstDeclaration = false;
+        if (int32_t error = method->parse())
+            return error;
+        m_order.push_back(method);
+        return expectChar(u';');
+    }
     CFunktion* routine = nullptr;
     for (const auto& r : m_routines)
         if (r->declaredNameId() == nameId && r->getNodeKind() == nodekind::Funktion)

@@ -258,6 +258,10 @@ CBaseTyp* CTerm::emitOperator(BaseCompiler* compiler, CBaseTyp* left, int32_t co
 // ---------------------------------------------------------------------------
 // Designators
 
+CRecordAccess::CRecordAccess() : CTypeInfoQelOB(u'|') {}
+
+CRecordAccess::~CRecordAccess() = default;
+
 COneDesignator::COneDesignator(CBaseItem* parent, CWorldItem* world) : CBaseItem(parent, world)
 {
     m_nodeKind = nodekind::OneDesignator;
@@ -276,6 +280,19 @@ CBaseItem* owningRoutine(CVariable* v)
         if (c->getNodeKind() == nodekind::Funktion)
             return c;
     return nullptr;
+}
+
+// The class of the innermost method around the node; null outside methods.
+CObjectTyp* enclosingClass(CBaseItem* node)
+{
+    CBaseItem* routine = node->getEnclosingRoutine();
+    return routine ? static_cast<CFunktion*>(routine)->getClass() : nullptr;
+}
+
+bool isResultStructured(CBaseTyp* result)
+{
+    const int32_t k = result->getKind();
+    return k == typekind::Array || k == typekind::Record || k == typekind::Object;
 }
 
 } // namespace
@@ -326,6 +343,32 @@ int32_t COneDesignator::parse()
             withSource = static_cast<COneDesignator*>(*it);
             break;
         }
+    if (withSource && !m_inherited) {
+        // Inside a function method, its own name before ":=" is its result,
+        // as for plain functions.
+        CBaseTyp* object = withSource->getType() ? withSource->getType()->getClassType() : nullptr;
+        CFunktion* method = object ? static_cast<CObjectTyp*>(object)->findMethod(id, 1) : nullptr;
+        const int32_t after = findNextToken();
+        if (method && method->m_result && after != -1 && charAt(after) == u':' && charAt(after + 1) == u'=')
+            for (CBaseItem* c = m_parent; c; c = c->getParentItem())
+                if (c == method) {
+                    m_entity = method->m_result;
+                    withSource = nullptr;
+                    break;
+                }
+    }
+    if (!m_entity && !m_inherited) {
+        // A method's own name is no name of a scope; before ":=" it is the
+        // method's result (in class methods, which have no self).
+        const int32_t after = findNextToken();
+        if (after != -1 && charAt(after) == u':' && charAt(after + 1) == u'=')
+            for (CBaseItem* c = m_parent; c; c = c->getParentItem())
+                if (c->getNodeKind() == nodekind::Funktion && static_cast<CFunktion*>(c)->m_nameId == id &&
+                    static_cast<CFunktion*>(c)->m_result && static_cast<CFunktion*>(c)->m_hasResult) {
+                    m_entity = static_cast<CFunktion*>(c)->m_result;
+                    break;
+                }
+    }
     if (!m_entity ||
         (m_entity->getNodeKind() == nodekind::Variable && static_cast<CVariable*>(m_entity)->isConstant())) {
         reportError(CQelString(u"Unknown Identifier: ") + nameOf(id));
@@ -337,8 +380,11 @@ int32_t COneDesignator::parse()
         m_withSource = withSource;
         m_currentType = withSource->getType();
         if (m_inherited) {
-            reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
-            return errcode::Routine;
+            CBaseTyp* object = m_currentType ? m_currentType->getClassType() : nullptr;
+            if (!object || object != enclosingClass(this)) {
+                reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+                return errcode::Routine;
+            }
         }
         setPosition(namePos);
         if (int32_t error = parseMemberStep(true))
@@ -371,8 +417,13 @@ int32_t COneDesignator::parse()
         CVariable* v = static_cast<CVariable*>(m_entity);
         m_currentType = v->m_type;
         if (m_inherited) {
-            reportError(errcode::Routine, CQelString(u"Class method expected"));
-            return errcode::Routine;
+            // Only self, in a method of its own class, names the parent's
+            // methods.
+            CBaseTyp* object = v->m_type ? v->m_type->getClassType() : nullptr;
+            if (v->m_nameId != kw::Self || !object || object != enclosingClass(this)) {
+                reportError(errcode::Routine, CQelString(u"Class method expected"));
+                return errcode::Routine;
+            }
         }
         CBaseItem* owner = owningRoutine(v);
         if (owner && owner != getEnclosingRoutine()) {
@@ -389,15 +440,11 @@ int32_t COneDesignator::parse()
             return errcode::Routine;
         }
         CBaseTyp* type = static_cast<CBaseTyp*>(m_entity);
-        if (CBaseTyp* object = type->getClassType()) {
-            if (peekSignificant() == u'.') {
-                advance(1);
-                int32_t method = 0;
-                if (isIdentifierNext())
-                    readIdentifier(method);
-                reportError(errcode::Routine, CQelString(u"Methode nicht gefunden: ") + fromInt(method));
-                return errcode::Routine;
-            }
+        CBaseTyp* object = type->getClassType();
+        // A class name followed by "(" is a cast to the class's reference.
+        if (object && peekSignificant() != u'(') {
+            if (peekSignificant() == u'.')
+                return parseClassCall(object);
             m_headKind = HeadClass;
             m_class = object;
             m_currentType = m_world->getClassRefType();
@@ -575,13 +622,17 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
         }
     } else {
         CBaseField* member = static_cast<CObjectTyp*>(type)->findMember(name, 1, &step->m_offset);
-        if (member && member->m_visibility <= CBaseField::Protected) {
-            CBaseItem* routine = getEnclosingRoutine();
-            (void)routine;
+        if (member && member->m_visibility <= CBaseField::Protected && enclosingClass(this) != type) {
             // Private members are reached only inside methods of their class.
             reportError(errcode::Routine,
                         CQelString(u"Auf private Elemente kann nur innerhalb der Klasse zugegriffen werden"));
             return errcode::Routine;
+        }
+        if (member && member->getMemberKind() == 2) {
+            step->m_member = member;
+            CRecordAccess* raw = step.get();
+            m_steps.push_back(std::move(step));
+            return parseMethodCall(raw, static_cast<CFuncField*>(member)->m_method);
         }
         if (m_inherited) {
             reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
@@ -598,6 +649,68 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
     m_steps.push_back(std::move(step));
     m_currentType = field->m_type;
     return 0;
+}
+
+int32_t COneDesignator::parseMethodCall(CRecordAccess* step, CFunktion* method)
+{
+    if (method->m_classMethod) {
+        reportError(errcode::Routine, CQelString(u"Statische Methoden können hier nicht verwendet werden"));
+        return errcode::Routine;
+    }
+    if (method->m_routineKind == CFunktion::KindConstructor && !m_inherited) {
+        reportError(errcode::Routine, CQelString(u"Klassenmethode erwartet"));
+        return errcode::Routine;
+    }
+    bool nonVirtual = false;
+    if (m_inherited) {
+        CObjectTyp* owner = enclosingClass(this);
+        if (!owner) {
+            reportError(errcode::Routine, CQelString(u"inherited kann nur innerhalb einer Klasse verwendet werden."));
+            return errcode::Routine;
+        }
+        CFunktion* parentVersion = owner->findMethod(method->m_nameId, 2);
+        if (!parentVersion) {
+            reportError(errcode::Routine, CQelString(u"Keine Übergeordnete Klasse gefunden."));
+            return errcode::Routine;
+        }
+        method = parentVersion;
+        nonVirtual = true;
+    }
+    step->m_call = std::make_unique<CFCall>(this, m_world, method);
+    step->m_call->m_nonVirtual = nonVirtual ? 1 : 0;
+    if (int32_t error = step->m_call->parse())
+        return error;
+    m_currentType = method->getResultType();
+    m_isCall = 1;
+    return 0;
+}
+
+int32_t COneDesignator::parseClassCall(CBaseTyp* object)
+{
+    if (int32_t error = expectChar(u'.'))
+        return error;
+    int32_t name = 0;
+    if (!isIdentifierNext() || !readIdentifier(name)) {
+        reportError(CQelString(u"Identifier expected"));
+        return errcode::Syntax;
+    }
+    CFunktion* method = static_cast<CObjectTyp*>(object)->findMethod(name, 1);
+    if (!method) {
+        reportError(errcode::Routine, CQelString(u"Methode nicht gefunden: ") + fromInt(name));
+        return errcode::Routine;
+    }
+    if (!method->m_classMethod && method->m_routineKind != CFunktion::KindConstructor) {
+        reportError(errcode::Routine, CQelString(u"Klassenmethode oder Konstruktor erwartet") + fromInt(name));
+        return errcode::Routine;
+    }
+    m_headKind = HeadClassCall;
+    m_class = object;
+    m_call = std::make_unique<CFCall>(this, m_world, method);
+    if (int32_t error = m_call->parse())
+        return error;
+    m_currentType = method->getResultType();
+    m_isCall = 1;
+    return parseSteps(false);
 }
 
 std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, int32_t mode)
@@ -637,7 +750,17 @@ std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, i
         access = m_withSource->compileAccess(compiler, mode);
         if (!access)
             return nullptr;
-    } else if (m_headKind == HeadCall) {
+    } else if (m_headKind == HeadCall || m_headKind == HeadClassCall) {
+        if (m_headKind == HeadClassCall && m_call->m_callee->m_routineKind == CFunktion::KindConstructor) {
+            // The new object: allocated under the class's own type index,
+            // so that the collector traces its fields, and bound to the
+            // class table of the named class.
+            CObjectTyp* object = static_cast<CObjectTyp*>(m_class);
+            compiler->emitLoadInt4(object->getSize());
+            const int32_t typeIndex = object->getDebugType();
+            compiler->emitReserveMemP(typeIndex > 0 ? typeIndex : 0);
+            compiler->emitWVTABLEPOS(object->getClassTable(compiler));
+        }
         m_call->compile(compiler, mode);
         CBaseTyp* result = m_call->m_callee->getResultType();
         if (!result)
@@ -669,6 +792,20 @@ std::unique_ptr<SAccess> COneDesignator::compileAccess(BaseCompiler* compiler, i
             access->type = target ? target : m_world->getIntegerType();
         } else if (step->m_tag == u'|') {
             CRecordAccess* r = static_cast<CRecordAccess*>(step.get());
+            if (r->m_call) {
+                // The object reference is pushed; the method takes it as self.
+                access->type->emitLoad(*access, compiler, loadmode::Value);
+                r->m_call->compile(compiler, mode);
+                CBaseTyp* result = r->m_call->m_callee->getResultType();
+                if (!result)
+                    return nullptr;
+                access = std::make_unique<SAccess>();
+                access->compiler = compiler;
+                access->type = result;
+                access->mode = isResultStructured(result) ? 2 : 3;
+                access->offset = 0;
+                continue;
+            }
             access->offset += r->m_offset;
             access->type = static_cast<CRecField*>(r->m_member)->m_type;
         } else if (step->m_tag == u'{') {

@@ -132,10 +132,12 @@ class CBaseField;
 // of a with-member).
 class CRecordAccess : public CTypeInfoQelOB {
 public:
-    CRecordAccess() : CTypeInfoQelOB(u'|') {}
+    CRecordAccess();
+    ~CRecordAccess() override;
     CBaseTyp* m_structure = nullptr;
     CBaseField* m_member = nullptr;
     int32_t m_offset = 0;
+    std::unique_ptr<CFCall> m_call; // the call of a method member
 };
 
 class COneDesignator : public CBaseItem {
@@ -171,6 +173,8 @@ private:
     int32_t parseSteps(bool implicitMember);
     int32_t parseArrayStep();
     int32_t parseMemberStep(bool implicit);
+    int32_t parseMethodCall(CRecordAccess* step, class CFunktion* method);
+    int32_t parseClassCall(CBaseTyp* object);
 };
 
 class CDesignator : public CBaseItem {

@@ -11,6 +11,7 @@
 #include "compiler/StructuredTypes.h"
 #include "compiler/Types.h"
 #include "compiler/World.h"
+#include "core/Endian.h"
 #include "text/NumberFormat.h"
 
 namespace {
@@ -35,8 +36,132 @@ CFunktion::CFunktion(CBaseItem* parent, CWorldItem* world)
 
 CFunktion::~CFunktion()
 {
+    m_designators.clear();
     m_params.clear();
     m_block.reset();
+}
+
+CObjectTyp* CFunktion::getClass() const
+{
+    return m_class && m_class->getKind() == typekind::Object ? static_cast<CObjectTyp*>(m_class) : nullptr;
+}
+
+CBaseTyp* CFunktion::resolveOwnClass(int32_t typeId) const
+{
+    CObjectTyp* owner = getClass();
+    if (owner && m_parent == owner && owner->hasNameId(typeId))
+        return owner->getReferenceType();
+    return nullptr;
+}
+
+void CFunktion::createSelf()
+{
+    CObjectTyp* owner = getClass();
+    if (!owner || m_self || m_classMethod)
+        return;
+    CDeklaration* section = getRoutineSection();
+    auto self = std::make_unique<CVariable>(section, m_world);
+    self->m_nameId = kw::Self;
+    self->m_type = owner->getReferenceType();
+    self->m_typeState = 7;
+    self->m_offset = section->m_nextOffset;
+    section->m_nextOffset += 4;
+    self->m_routineMarker = section->m_routineMarker;
+    m_self = self.get();
+    section->m_order.push_back(self.get());
+    section->m_variables.push_back(std::move(self));
+}
+
+void CFunktion::prepareConstructor()
+{
+    CObjectTyp* owner = getClass();
+    if (!owner) {
+        // Without a class there is nothing to construct; the routine
+        // stays a plain procedure and the parse goes on.
+        reportError(errcode::Routine, CQelString(u"Konstruktoren sind nur innerhalb einer Klasse erlaubt"));
+        m_routineKind = KindRoutine;
+        return;
+    }
+    m_routineKind = KindConstructor;
+    m_hasResult = true;
+    if (m_result)
+        return;
+    CDeklaration* section = getRoutineSection();
+    auto result = std::make_unique<CVariable>(section, m_world);
+    result->m_nameId = kw::InvisibleResult;
+    result->m_type = owner->getReferenceType();
+    result->m_typeState = 7;
+    result->m_offset = -(m_world->getPointerType()->getSize()) - 12;
+    result->m_routineMarker = section->m_routineMarker;
+    m_result = result.get();
+    section->m_order.push_back(result.get());
+    section->m_variables.push_back(std::move(result));
+}
+
+namespace {
+
+bool sameType(CBaseTyp* a, CBaseTyp* b)
+{
+    if (!a || !b)
+        return a == b;
+    return a->isIdenticalTo(b) && b->isIdenticalTo(a);
+}
+
+} // namespace
+
+int32_t CFunktion::bindOverride()
+{
+    CObjectTyp* owner = getClass();
+    CFunktion* base = owner ? owner->findMethod(m_nameId, 1) : nullptr;
+    if (!base || !base->m_virtual) {
+        reportError(errcode::Routine, CQelString(u"No virtual method found which can be overwritten."));
+        return errcode::Routine;
+    }
+    // A virtual call reserves the result and pushes the parameters as the
+    // overridden method declares them, so an override must agree in the
+    // result type and in every parameter's type as well.
+    if (base->m_hasResult != m_hasResult || base->m_routineKind != m_routineKind ||
+        !sameType(base->getResultType(), getResultType())) {
+        reportError(errcode::Routine, CQelString(u"The virtual method does not match its declaration."));
+        return errcode::Routine;
+    }
+    bool same = base->getParameterCount() == getParameterCount();
+    for (int i = 0; same && i < getParameterCount(); ++i) {
+        CParam* a = base->getParameter(i);
+        CParam* b = getParameter(i);
+        same = a->m_variable->m_nameId == b->m_variable->m_nameId && a->m_var == b->m_var &&
+               sameType(a->m_variable->m_type, b->m_variable->m_type);
+    }
+    if (!same) {
+        reportError(errcode::Routine,
+                    CQelString(u"The number of parameters of the virtual method does not match its declaration."));
+        return errcode::Routine;
+    }
+    m_tableIndex = base->m_tableIndex;
+    owner->setVirtualMethod(m_tableIndex, this);
+    return 0;
+}
+
+int32_t CFunktion::bindVirtualSlot()
+{
+    if (m_override) {
+        m_virtual = true;
+        return bindOverride();
+    }
+    CObjectTyp* owner = getClass();
+    if (!owner)
+        return 0;
+    CFunktion* existing = owner->findMethod(m_nameId, 1);
+    if (existing && existing->m_virtual) {
+        reportError(errcode::Routine, CQelString(u"Falls eine Funktion eine andere uberschreiben soll muss sie mit "
+                                                 u"override gekennzeicnhet werden."));
+        return errcode::Routine;
+    }
+    if (m_virtual) {
+        m_tableIndex = owner->m_virtualCount++;
+        owner->setVirtualMethod(m_tableIndex, this);
+    }
+    return 0;
 }
 
 CDeklaration* CFunktion::getRoutineSection() const { return m_block->getSection(); }
@@ -62,6 +187,7 @@ int32_t CFunktion::getParameterBlockSize() const { return getRoutineSection()->m
 int32_t CFunktion::parse()
 {
     m_sourcePos = getPosition();
+    createSelf();
     skipBlanks();
     int32_t error = 0;
     if (isKeyword(kw::Function)) {
@@ -76,17 +202,21 @@ int32_t CFunktion::parse()
             reportError(errcode::Routine, CQelString(u"Construktor unterscheidet sich von vorheriger Funktion"));
             return errcode::Routine;
         }
+        if (m_classMethod) {
+            reportError(errcode::Routine, CQelString(u"Ein Konstruktor kann nicht eine Klassenmethode ist."));
+            return errcode::Routine;
+        }
         m_routineKind = KindConstructor;
         error = parseProcedureHeader();
-        if (!error && !m_class) {
-            // Without a class there is nothing to construct; the routine
-            // stays a plain procedure and the parse goes on.
-            reportError(errcode::Routine, CQelString(u"Konstruktoren sind nur innerhalb einer Klasse erlaubt"));
-            m_routineKind = KindRoutine;
-        }
+        if (!error)
+            prepareConstructor();
     } else if (isKeyword(kw::Destructor)) {
         if (!m_firstDeclaration && m_routineKind != KindDestructor) {
             reportError(errcode::Routine, CQelString(u"Destruktor unterscheidet sich von vorheriger Funktion"));
+            return errcode::Routine;
+        }
+        if (m_classMethod) {
+            reportError(errcode::Routine, CQelString(u"Ein Destruktor kann nicht eine Klassenmethode ist."));
             return errcode::Routine;
         }
         m_hasResult = false;
@@ -115,6 +245,8 @@ int32_t CFunktion::parse()
         getRoutineSection()->m_startOffset = getRoutineSection()->m_nextOffset;
         if (int32_t e = parseDirectives())
             return e;
+        if (int32_t e = bindVirtualSlot())
+            return e;
         if (m_declarationOnly)
             return 0;
     }
@@ -124,6 +256,16 @@ int32_t CFunktion::parse()
         return errcode::Routine;
     }
     m_world->pushScope();
+    if (isMethod() && m_self) {
+        // Inside a method the members of its class are found without a
+        // prefix: the body sees self as an implicit with-entry.
+        auto self = std::make_unique<COneDesignator>(this, m_world);
+        self->m_headKind = COneDesignator::HeadVariable;
+        self->m_entity = m_self;
+        self->m_currentType = m_self->m_type;
+        m_world->getWithList().push_back(self.get());
+        m_designators.push_back(std::move(self));
+    }
     error = m_block->parse();
     m_world->popScope();
     if (error)
@@ -183,6 +325,11 @@ int32_t CFunktion::parseFunctionHeader()
     CDeklaration* section = getRoutineSection();
     auto result = std::make_unique<CVariable>(section, m_world);
     result->resolveType(typeId);
+    if (result->m_typeState != 7)
+        if (CBaseTyp* own = resolveOwnClass(typeId)) {
+            result->m_type = own;
+            result->m_typeState = 7;
+        }
     if (result->m_typeState != 7) {
         reportError(errcode::Type, CQelString(u"Unbekannter Ergebnistyp: ") + nameOf(typeId));
         return errcode::Type;
@@ -242,6 +389,11 @@ int32_t CFunktion::parseParameterGroup(bool isVar, bool isConst)
         variable->m_nameId = names.at(i)->m_nameId;
         variable->resolveType(typeId);
         variable->m_sourcePos = names.at(i)->getSourcePos();
+        if (variable->m_typeState != 7)
+            if (CBaseTyp* own = resolveOwnClass(typeId)) {
+                variable->m_type = own;
+                variable->m_typeState = 7;
+            }
         if (variable->m_typeState != 7) {
             reportError(errcode::Type, CQelString(u"Unknown Type"));
             return errcode::Type;
@@ -324,6 +476,12 @@ void CFunktion::bindEntry(BaseCompiler* compiler)
     for (int32_t index : m_pendingCalls)
         compiler->patch(index, m_entry);
     m_pendingCalls.clear();
+    for (CObjectTyp* owner : m_pendingTables) {
+        uint8_t word[4];
+        qel_le::put<int32_t>(word, m_entry);
+        compiler->writeData(owner->m_classTable + 4 * m_tableIndex + 4, word, 4);
+    }
+    m_pendingTables.clear();
 }
 
 int32_t CFunktion::compile(BaseCompiler* compiler, int32_t flags)
@@ -336,13 +494,21 @@ int32_t CFunktion::compile(BaseCompiler* compiler, int32_t flags)
         reportError(errcode::Routine, CQelString(u"Die Funktion ") + nameOf(m_nameId) + u" wurde nicht definiert");
     }
     CDeklaration* section = getRoutineSection();
-    if (!section->m_routines.empty()) {
+    bool declaresClasses = false;
+    for (CBaseTyp* type : section->m_types)
+        declaresClasses |= type->getKind() == typekind::Object;
+    if (!section->m_routines.empty() || declaresClasses) {
         const int32_t jump = compiler->emitUjp();
         section->compile(compiler, flags);
         compiler->patchToHere(jump);
     }
     bindEntry(compiler);
     compiler->emitSsp(section->m_nextOffset - section->m_startOffset, section->frameTypeIndex());
+    if (m_routineKind == KindConstructor && m_self && m_result) {
+        // A constructor returns its object.
+        compiler->emitLoad4Stack(m_self->m_offset);
+        compiler->emitStore4Stack(m_result->m_offset);
+    }
     if (m_bodyParsed)
         m_block->getStatements()->compile(compiler, flags);
     compiler->resolveExits();
@@ -465,6 +631,10 @@ int32_t CFCall::compile(BaseCompiler* compiler, int32_t mode)
         compiler->emitForeigncall(library->m_id, resultBytes, m_callee->getParameterBlockSize());
         return 0;
     }
+    // A method finds its object pushed by the designator; mstmethod moves
+    // it behind the frame header, where it becomes self. A class method
+    // has no self and is called like a plain routine.
+    const bool method = m_callee->isMethod();
     if (isStructured(result)) {
         // The result area holds the address of the caller's temporary,
         // where the routine builds its structured result.
@@ -472,7 +642,12 @@ int32_t CFCall::compile(BaseCompiler* compiler, int32_t mode)
             compiler->emitLoadInt4(m_tempOffset);
         else
             compiler->emitCalcStackAdr(m_tempOffset);
-        compiler->emitMst(0);
+        if (method)
+            compiler->emitMstmethodret(0);
+        else
+            compiler->emitMst(0);
+    } else if (method) {
+        compiler->emitMstmethod(result ? m_callee->getResultSize() : 0);
     } else {
         compiler->emitMst(result ? m_callee->getResultSize() : 0);
     }
@@ -486,6 +661,10 @@ int32_t CFCall::compile(BaseCompiler* compiler, int32_t mode)
             expression->compile(compiler, mode);
             expression->getResultType()->emitConvert(compiler, mode, param->m_variable->m_type);
         }
+    }
+    if (method && m_callee->m_virtual && m_callee->m_tableIndex >= 0 && !m_nonVirtual) {
+        compiler->emitMethodcup(m_callee->m_tableIndex, m_callee->getParameterBlockSize());
+        return 0;
     }
     const int32_t index = compiler->emitCup(m_callee->getParameterBlockSize());
     if (m_callee->isCompiled())

@@ -14,6 +14,8 @@
 
 class CBaseTyp;
 class CBlock;
+class CObjectTyp;
+class COneDesignator;
 class CVariable;
 
 class CParam : public CBaseCommand {
@@ -46,6 +48,11 @@ public:
     bool isCompiled() const { return m_compiled; }
     int32_t getEntry() const { return m_entry; }
     void addPendingCall(int32_t index) { m_pendingCalls.push_back(index); }
+    // A class table built before this method was compiled; the entry goes
+    // into the table's slot when the method is compiled.
+    void addPendingClassTable(CObjectTyp* owner) { m_pendingTables.push_back(owner); }
+    CObjectTyp* getClass() const;
+    bool isMethod() const { return m_class && !m_classMethod; }
     CDeklaration* getRoutineSection() const;
     // Built-in and host routines answer themselves.
     virtual class CLibFunktion* asLibrary() { return nullptr; }
@@ -59,6 +66,7 @@ public:
     bool m_compiled = false;
     int32_t m_entry = 0;
     std::vector<int32_t> m_pendingCalls;
+    std::vector<CObjectTyp*> m_pendingTables;
     int32_t m_routineKind = KindRoutine;
     bool m_declarationOnly = false;
     bool m_firstDeclaration = true;
@@ -68,6 +76,8 @@ public:
     CVariable* m_self = nullptr;   // owned by the section
     std::unique_ptr<CBlock> m_block;
     std::vector<std::unique_ptr<CParam>> m_params;
+    // The designator of self that the body's with-list holds.
+    std::vector<std::unique_ptr<COneDesignator>> m_designators;
     int32_t m_tableIndex = -1;
 
 private:
@@ -77,6 +87,13 @@ private:
     int32_t parseParameterList();
     int32_t parseParameterGroup(bool isVar, bool isConst);
     int32_t parseDirectives();
+    void createSelf();
+    void prepareConstructor();
+    int32_t bindOverride();
+    int32_t bindVirtualSlot();
+    // A type name of a parameter or result; inside its own class the class
+    // name stands for the class's reference type.
+    CBaseTyp* resolveOwnClass(int32_t typeId) const;
     void bindEntry(BaseCompiler* compiler);
 };
 

@@ -3,6 +3,7 @@
 #include "codegen/BaseCompiler.h"
 #include "compiler/Declarations.h"
 #include "compiler/NameTable.h"
+#include "compiler/Routines.h"
 #include "compiler/World.h"
 #include "core/Endian.h"
 #include "text/NumberFormat.h"
@@ -40,13 +41,18 @@ void emitStructureLoad(const SAccess& access, BaseCompiler* c, int32_t mode)
 }
 
 // Looks a type name up; 0 and the type, or the error after its report.
-int32_t readFieldType(CBaseItem* node, CBaseTyp*& type)
+// Inside a class its own name, not yet declared, names its reference type.
+int32_t readFieldType(CBaseItem* node, CBaseTyp*& type, CObjectTyp* ownClass)
 {
     int32_t id = 0;
     if (node->isIdentifierNext() && node->readIdentifier(id)) {
         CBaseItem* found = node->lookup(id);
         if (found && found->getNodeKind() == nodekind::Typ) {
             type = static_cast<CBaseTyp*>(found);
+            return 0;
+        }
+        if (!found && ownClass && ownClass->hasNameId(id)) {
+            type = ownClass->getReferenceType();
             return 0;
         }
     }
@@ -61,6 +67,20 @@ int64_t maxStructuredSize() { return vpc::MemorySize; }
 CBaseField* CRecField::clone() const
 {
     CRecField* copy = new CRecField(m_nameId, m_type);
+    copy->m_visibility = m_visibility;
+    copy->m_owner = m_owner;
+    return copy;
+}
+
+CFuncField::~CFuncField()
+{
+    if (m_owns)
+        delete m_method;
+}
+
+CBaseField* CFuncField::clone() const
+{
+    CFuncField* copy = new CFuncField(m_method, false);
     copy->m_visibility = m_visibility;
     copy->m_owner = m_owner;
     return copy;
@@ -336,7 +356,8 @@ int32_t CStructureTyp::parseFieldEntry(int32_t visibility, CBaseTyp* owner)
     if (int32_t error = expectChar(u':'))
         return error;
     CBaseTyp* type = nullptr;
-    if (int32_t error = readFieldType(this, type))
+    CObjectTyp* ownClass = owner && owner->getKind() == typekind::Object ? static_cast<CObjectTyp*>(owner) : nullptr;
+    if (int32_t error = readFieldType(this, type, ownClass))
         return error;
     int64_t size = 0;
     for (const auto& m : m_members)
@@ -360,10 +381,14 @@ int32_t CStructureTyp::describeFields(int32_t base, int32_t size)
     CTypeInfo* info = m_world ? m_world->getTypeInfo() : nullptr;
     if (!info)
         return -1;
+    if (m_describing)
+        return m_typeIndex;
     std::vector<int32_t> indices;
+    m_describing = true;
     for (const auto& m : m_members)
         if (m->getMemberKind() == 1)
             indices.push_back(static_cast<CRecField*>(m.get())->m_type->getDebugType());
+    m_describing = false;
     if (m_typeIndex != -1) // described while a field type was (a cycle)
         return m_typeIndex;
     CDebugRecord* description = new CDebugRecord(size);
@@ -476,6 +501,9 @@ CBaseItem* CObjectTyp::clone(CBaseItem* parent, CWorldItem* world)
     for (const auto& m : m_members)
         copy->m_members.emplace_back(m->clone());
     copy->m_virtualCount = m_virtualCount;
+    // The alias dispatches like the original: its table names the same
+    // methods.
+    copy->m_virtualMethods = m_virtualMethods;
     copy->m_aliased = this;
     return copy;
 }
@@ -530,6 +558,7 @@ int32_t CObjectTyp::parse()
         for (const auto& m : m_parentClass->m_members)
             m_members.emplace_back(m->clone());
         m_virtualCount = m_parentClass->m_virtualCount;
+        m_virtualMethods = m_parentClass->m_virtualMethods;
     }
     int32_t visibility = CBaseField::Published;
     for (;;) {
@@ -545,8 +574,25 @@ int32_t CObjectTyp::parse()
         }
         if (isKeyword(kw::Function) || isKeyword(kw::Procedure) || isKeyword(kw::Constructor) ||
             isKeyword(kw::Destructor) || isKeyword(kw::Class)) {
-            reportError(errcode::Routine, CQelString(u"Routine declarations are not supported in this version"));
-            return errcode::Routine;
+            bool classMethod = false;
+            if (isKeyword(kw::Class)) {
+                if (int32_t error = expectKeyword(kw::Class))
+                    return error;
+                classMethod = true;
+            }
+            CFunktion* routine = new CFunktion(this, m_world);
+            auto member = std::make_unique<CFuncField>(routine, true);
+            member->m_visibility = visibility;
+            member->m_owner = this;
+            routine->m_class = this;
+            routine->m_classMethod = classMethod;
+            routine->m_declarationOnly = true;
+            // The member joins the class after its heading, so that the
+            // override checks see only the inherited methods of the name.
+            if (int32_t error = routine->parse())
+                return error;
+            m_members.push_back(std::move(member));
+            continue;
         }
         if (int32_t error = parseFieldEntry(visibility, this))
             return error;
@@ -573,9 +619,43 @@ CBaseField* CObjectTyp::findMember(int32_t nameId, int32_t occurrence, int32_t* 
                     *offset = at;
                 return m;
             }
+        } else if (m->getMemberKind() == 2) {
+            CFunktion* method = static_cast<CFuncField*>(m)->m_method;
+            if (method && method->m_nameId == nameId && ++seen == occurrence) {
+                if (offset)
+                    *offset = 0;
+                return m;
+            }
         }
     }
     return nullptr;
+}
+
+CFunktion* CObjectTyp::findMethod(int32_t nameId, int32_t occurrence) const
+{
+    CBaseField* member = findMember(nameId, occurrence, nullptr);
+    return member && member->getMemberKind() == 2 ? static_cast<CFuncField*>(member)->m_method : nullptr;
+}
+
+void CObjectTyp::setVirtualMethod(int32_t slot, CFunktion* method)
+{
+    if (slot < 0)
+        return;
+    if (static_cast<int32_t>(m_virtualMethods.size()) <= slot)
+        m_virtualMethods.resize(static_cast<size_t>(slot) + 1, nullptr);
+    m_virtualMethods[static_cast<size_t>(slot)] = method;
+}
+
+int32_t CObjectTyp::compile(BaseCompiler* compiler, int32_t flags)
+{
+    for (const auto& m : m_members) {
+        if (m->getMemberKind() != 2)
+            continue;
+        CFuncField* field = static_cast<CFuncField*>(m.get());
+        if (field->m_owns && field->m_method)
+            field->m_method->compile(compiler, flags);
+    }
+    return 0;
 }
 
 int32_t CObjectTyp::getClassTable(BaseCompiler* compiler)
@@ -587,10 +667,20 @@ int32_t CObjectTyp::getClassTable(BaseCompiler* compiler)
     const int32_t parentTable = m_parentClass ? m_parentClass->getClassTable(compiler) : 0;
     std::vector<uint8_t> bytes(static_cast<size_t>(4 + 4 * m_virtualCount), 0);
     qel_le::put<int32_t>(bytes.data(), parentTable);
-    for (int32_t k = 0; k < m_virtualCount && k < static_cast<int32_t>(m_virtualCodeAddresses.size()); ++k)
-        if (m_virtualCodeAddresses[static_cast<size_t>(k)] >= 0)
-            qel_le::put<int32_t>(bytes.data() + 4 + 4 * k, m_virtualCodeAddresses[static_cast<size_t>(k)]);
+    std::vector<CFunktion*> pending;
+    for (int32_t k = 0; k < m_virtualCount && k < static_cast<int32_t>(m_virtualMethods.size()); ++k) {
+        CFunktion* method = m_virtualMethods[static_cast<size_t>(k)];
+        if (!method)
+            continue;
+        if (method->isCompiled())
+            qel_le::put<int32_t>(bytes.data() + 4 + 4 * k, method->getEntry());
+        else
+            pending.push_back(method);
+    }
     m_classTable = compiler->allocData(bytes.data(), static_cast<int32_t>(bytes.size()));
+    // Methods compiled later write their entry into the table themselves.
+    for (CFunktion* method : pending)
+        method->addPendingClassTable(this);
     return m_classTable;
 }
 

@@ -35,6 +35,21 @@ public:
     CBaseTyp* m_type; // not owned
 };
 
+class CFunktion;
+
+// A method of a class. The class that declares the method owns it; the
+// copies a derived class inherits share it.
+class CFuncField : public CBaseField {
+public:
+    CFuncField(CFunktion* method, bool owns) : m_method(method), m_owns(owns ? 1 : 0) {}
+    ~CFuncField() override;
+    int32_t getMemberKind() const override { return 2; }
+    CBaseField* clone() const override;
+
+    CFunktion* m_method;
+    uint8_t m_owns;
+};
+
 // The largest structured value the compiler accepts: the machine's memory.
 int64_t maxStructuredSize();
 
@@ -96,6 +111,9 @@ public:
 
     uint8_t m_forward = 0;
     std::vector<std::unique_ptr<CBaseField>> m_members;
+    // Set while the fields' types are described: a field that refers back
+    // to this type (a class with a field of its own class) ends the cycle.
+    bool m_describing = false;
 
 protected:
     // Reads "names : type ;" and appends a field per name; 0 or the error.
@@ -136,10 +154,16 @@ public:
     bool isIdenticalTo(CBaseTyp* target) override { return isAssignableTo(target); }
     void setNameId(int32_t id) override;
     bool hasNameId(int32_t id) override;
+    // Compiles the methods this class declares.
+    int32_t compile(BaseCompiler* compiler, int32_t flags) override;
 
     // The n-th member of the name counted from the last one backwards, with
     // a data field's offset; null when there is none.
     CBaseField* findMember(int32_t nameId, int32_t occurrence, int32_t* offset) const;
+    // The routine of the n-th member of the name when it is a method.
+    CFunktion* findMethod(int32_t nameId, int32_t occurrence) const;
+    // Stores the method in its virtual slot, growing the table as needed.
+    void setVirtualMethod(int32_t slot, CFunktion* method);
     // The class table's VM address, placed in the unit's data on first
     // demand; -1 when the world has no generator to place it with.
     int32_t getClassTable(BaseCompiler* compiler);
@@ -159,5 +183,5 @@ public:
     CPointer* m_reference = nullptr;
     std::unique_ptr<CPointer> m_ownedReference;
     CObjectTyp* m_parentClass = nullptr;
-    std::vector<int32_t> m_virtualCodeAddresses; // per slot, -1 unknown
+    std::vector<CFunktion*> m_virtualMethods; // per slot, not owning
 };

@@ -9,6 +9,7 @@
 #include "compiler/Program.h"
 #include "compiler/Routines.h"
 #include "compiler/Statements.h"
+#include "compiler/StructuredTypes.h"
 #include "compiler/World.h"
 #include "core/Log.h"
 #include "text/NumberFormat.h"
@@ -78,6 +79,17 @@ int32_t CCommandLineSystem::compileScript()
         VPCAssembler assembler(m_unit.get(), m_table.get());
         VPCCompiler generator(&assembler);
         m_program->compile(&generator, 0);
+        // The class tables and descriptions of the script's classes are
+        // placed with the program: one placed first by a command would
+        // go with that command's roll-back.
+        CDeklaration* globals = getUnit();
+        for (int i = 0; i < globals->getTypeCount(); ++i) {
+            CBaseTyp* type = globals->getType(i);
+            if (type->getKind() != typekind::Object)
+                continue;
+            static_cast<CObjectTyp*>(type)->getClassTable(&generator);
+            type->getDebugType();
+        }
     }
     m_machine = new VirtualPC(m_unit.get(), m_table.get(), nullptr);
     m_mainMessage = runCapped(m_mainCap);

@@ -73,6 +73,26 @@ inline RunResult runProgram(const std::string& source, const std::vector<std::st
     return result;
 }
 
+// Runs the compiled program one instruction at a time with a collection
+// before every instruction, so that anything the collector does not see
+// is freed and reused while still in use.
+inline std::string runCollectingAlways(const std::string& source)
+{
+    LogCapture capture(false);
+    CPascalCompilation compilation;
+    compilation.setSourceText(fromUtf8(source));
+    EXPECT_EQ(compilation.compile(), 0) << (capture.lines.empty() ? "" : capture.lines.back());
+    qel_refptr<ConsoleLikeHook> hook(new ConsoleLikeHook);
+    VirtualPC* machine = compilation.makeMachine(hook.get());
+    for (int steps = 0; steps < 2000000; ++steps) {
+        machine->collectGarbage();
+        if (!machine->run(1))
+            break;
+    }
+    EXPECT_EQ(toUtf8(machine->getLastError()), "");
+    return hook->output;
+}
+
 // The last message the compiler reported for the text ("" when none).
 inline std::string compileMessage(const std::string& source, int32_t* code = nullptr)
 {

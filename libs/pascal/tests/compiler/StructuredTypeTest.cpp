@@ -34,26 +34,6 @@ struct Parsed {
 
 int32_t nameId(const char16_t* name) { return CNameTable::getInstance()->intern(CQelString(name, false)); }
 
-// Runs the compiled program one instruction at a time with a collection
-// before every instruction, so that anything the collector does not see
-// is freed and reused while still in use.
-std::string runCollectingAlways(const std::string& source)
-{
-    LogCapture capture(false);
-    CPascalCompilation compilation;
-    compilation.setSourceText(fromUtf8(source));
-    EXPECT_EQ(compilation.compile(), 0) << (capture.lines.empty() ? "" : capture.lines.back());
-    qel_refptr<ConsoleLikeHook> hook(new ConsoleLikeHook);
-    VirtualPC* machine = compilation.makeMachine(hook.get());
-    for (int steps = 0; steps < 2000000; ++steps) {
-        machine->collectGarbage();
-        if (!machine->run(1))
-            break;
-    }
-    EXPECT_EQ(toUtf8(machine->getLastError()), "");
-    return hook->output;
-}
-
 } // namespace
 
 TEST(PascalStructuredTypes, StaticArrayLayout)

@@ -167,6 +167,32 @@ TEST(PascalScriptSystem, FailingCommandsReturnTheirMessage)
     EXPECT_EQ(s->getMachine()->getSPCheckDepth(), 0u);
 }
 
+TEST(PascalScriptSystem, CommandsMakeAndCallObjects)
+{
+    // The script never makes an object itself: the first class table is
+    // needed by a command, and later commands still dispatch through it.
+    LogCapture log(false);
+    int32_t error = -1;
+    qel_refptr<CCommandLineSystem> s = compiled(
+        u"program t; type A = class n: integer; constructor Make; function Get: integer; virtual; end;\n"
+        u"B = class(A) function Get: integer; override; end;\n"
+        u"var o: A; x: integer;\n"
+        u"constructor A.Make; begin n := 5 end; function A.Get: integer; begin Get := n end;\n"
+        u"function B.Get: integer; begin Get := n * 10 end; begin end.",
+        &error);
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"o := B.Make"))), "");
+    // A command with constants of its own reuses the data behind the
+    // program's.
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"if 'zzzzzzzzzzzzzzzz' = 'yyyyyyyyyyyyyyyy' then x := 1"))), "");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"x := o.Get"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 50);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"if o is B then x := x + 1"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 51);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"o := A.Make; x := o.Get"))), "");
+    EXPECT_EQ(globalInt(*s, u"x"), 5);
+}
+
 TEST(PascalScriptSystem, MainProgramThatNeverEndsIsStopped)
 {
     LogCapture log(false);

@@ -1,0 +1,367 @@
+// The script language against other languages, and the console's costs
+// against one frame:
+//   Fibonacci, Sieve, Matrix, Strings
+//       the same algorithm (recursive Fibonacci of 24, a sieve up to
+//       100,000 over a dynamic array, a 40 x 40 integer matrix product,
+//       building a string of 10,000 characters by concatenation) compiled by
+//       us and run on VirtualPC, written by hand in Lua 5.4 and run by
+//       lua5.4, and compiled by fpc. Our time is the run of the main program
+//       on a fresh machine; Lua and fpc run as processes, once with many
+//       repetitions and once with none, and the difference per repetition is
+//       their time, so process start-up does not count. Counters: ours_ns,
+//       lua_ns, fpc_ns, ratio = lua / ours and ratio_fpc = fpc / ours
+//       (above 1: ours is faster). All three must print the same result.
+//   ConsoleStartup
+//       declaring the console's vocabulary, compiling logic/consolelogic.pas
+//       and running its main program, as the game does at every start;
+//       frame_share = time / 16.7 ms.
+//   ConsoleCommand
+//       one short console command ("god": parse, generate, run, two native
+//       calls, roll-back); frame_share = time / 16.7 ms.
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../libs/pascal/tests/script/ConsoleHostFake.h"
+#include "compiler/Compilation.h"
+#include "io/InputOutputHook.h"
+#include "script/CommandLineSystem.h"
+#include "text/TextConvert.h"
+#include "vm/Trace.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double FrameNs = 16.7e6;
+
+struct Algorithm {
+    const char* name;
+    const char* pascal; // read by us and by fpc
+    const char* lua;
+    int referenceReps;  // repetitions of the Lua and fpc runs
+};
+
+const Algorithm Algorithms[] = {
+    {"fibonacci",
+     "{$mode objfpc}{$H+}\n"
+     "program bench;\n"
+     "var reps, r, total: integer;\n"
+     "function fib(n: integer): integer;\n"
+     "begin if n < 2 then fib := n else fib := fib(n - 1) + fib(n - 2) end;\n"
+     "begin readln(reps); total := 0; for r := 1 to reps do total := total + fib(24); writeln(total) end.\n",
+     "local reps = io.read('n')\n"
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
+     "local total = 0\n"
+     "for r = 1, reps do total = total + fib(24) end\n"
+     "print(total)\n",
+     40},
+    {"sieve",
+     "{$mode objfpc}{$H+}\n"
+     "program bench;\n"
+     "type TFlags = array of integer;\n"
+     "var flags: TFlags; reps, r, i, j, count, limit: integer;\n"
+     "begin readln(reps); limit := 100000; count := 0;\n"
+     "  for r := 1 to reps do begin\n"
+     "    setlength(flags, limit + 1);\n"
+     "    for i := 0 to limit do flags[i] := 1;\n"
+     "    i := 2;\n"
+     "    while i * i <= limit do begin\n"
+     "      if flags[i] = 1 then begin j := i * i; while j <= limit do begin flags[j] := 0; j := j + i end end;\n"
+     "      i := i + 1 end;\n"
+     "    count := 0; for i := 2 to limit do if flags[i] = 1 then count := count + 1\n"
+     "  end;\n"
+     "  writeln(count) end.\n",
+     "local reps = io.read('n')\n"
+     "local limit, count = 100000, 0\n"
+     "for r = 1, reps do\n"
+     "  local flags = {}\n"
+     "  for i = 0, limit do flags[i] = 1 end\n"
+     "  local i = 2\n"
+     "  while i * i <= limit do\n"
+     "    if flags[i] == 1 then local j = i * i; while j <= limit do flags[j] = 0; j = j + i end end\n"
+     "    i = i + 1\n"
+     "  end\n"
+     "  count = 0; for k = 2, limit do if flags[k] == 1 then count = count + 1 end end\n"
+     "end\n"
+     "print(count)\n",
+     40},
+    {"matrix",
+     "{$mode objfpc}{$H+}\n"
+     "program bench;\n"
+     "type TMatrix = array[0..39, 0..39] of integer;\n"
+     "var a, b, c: TMatrix; i, j, k, r, reps, s, sum: integer;\n"
+     "begin readln(reps);\n"
+     "  for i := 0 to 39 do for j := 0 to 39 do begin a[i, j] := i + j; b[i, j] := i - j; c[i, j] := 0 end;\n"
+     "  for r := 1 to reps do\n"
+     "    for i := 0 to 39 do for j := 0 to 39 do begin\n"
+     "      s := 0; for k := 0 to 39 do s := s + a[i, k] * b[k, j]; c[i, j] := s end;\n"
+     "  sum := 0; for i := 0 to 39 do for j := 0 to 39 do sum := sum + c[i, j];\n"
+     "  writeln(sum) end.\n",
+     "local reps = io.read('n')\n"
+     "local a, b, c = {}, {}, {}\n"
+     "for i = 0, 39 do a[i], b[i], c[i] = {}, {}, {}\n"
+     "  for j = 0, 39 do a[i][j] = i + j; b[i][j] = i - j; c[i][j] = 0 end end\n"
+     "for r = 1, reps do\n"
+     "  for i = 0, 39 do for j = 0, 39 do\n"
+     "    local s = 0; for k = 0, 39 do s = s + a[i][k] * b[k][j] end; c[i][j] = s end end\n"
+     "end\n"
+     "local sum = 0\n"
+     "for i = 0, 39 do for j = 0, 39 do sum = sum + c[i][j] end end\n"
+     "print(sum)\n",
+     200},
+    {"strings",
+     "{$mode objfpc}{$H+}\n"
+     "program bench;\n"
+     "var s, t: string; reps, r, i, same: integer;\n"
+     "begin readln(reps); same := 0;\n"
+     "  for r := 1 to reps do begin\n"
+     "    s := ''; for i := 1 to 5000 do s := s + 'ab';\n"
+     "    t := ''; for i := 1 to 2500 do t := t + 'abab';\n"
+     "    if s = t then same := same + 1 end;\n"
+     "  writeln(same) end.\n",
+     "local reps = io.read('n')\n"
+     "local same = 0\n"
+     "for r = 1, reps do\n"
+     "  local s = ''; for i = 1, 5000 do s = s .. 'ab' end\n"
+     "  local t = ''; for i = 1, 2500 do t = t .. 'abab' end\n"
+     "  if s == t then same = same + 1 end\n"
+     "end\n"
+     "print(same)\n",
+     100},
+};
+
+// Answers reads with "1" and keeps what is written.
+class BenchHook : public InputOutputHook {
+public:
+    CQelString readLine() override { return CQelString(u"1"); }
+    void writeString(const CQelString& text) override { output += toUtf8(text); }
+    std::string output;
+};
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs argv with stdin and stdout from and to the files; the wall time in
+// nanoseconds, or -1 when it could not run or failed.
+double timedRun(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.empty() ? "/dev/null" : in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ns : -1;
+}
+
+struct Reference {
+    double ns = -1;     // per repetition
+    std::string output; // of one repetition
+};
+
+// The time per repetition of a program (best of three), and its output
+// for one repetition.
+Reference measure(const std::vector<std::string>& command, const std::string& work, int reps)
+{
+    Reference r;
+    const std::string one = work + "/one.in", many = work + "/many.in", none = work + "/none.in";
+    std::ofstream(one) << "1\n";
+    std::ofstream(many) << reps << "\n";
+    std::ofstream(none) << "0\n";
+    const std::string out = work + "/out.txt";
+    if (timedRun(command, one, out) < 0)
+        return r;
+    r.output = trimmed(readFile(out));
+    double best = -1;
+    for (int k = 0; k < 3; ++k) {
+        const double full = timedRun(command, many, "");
+        const double empty = timedRun(command, none, "");
+        if (full < 0 || empty < 0)
+            return r;
+        const double per = std::max(0.0, full - empty) / reps;
+        if (best < 0 || per < best)
+            best = per;
+    }
+    r.ns = best;
+    return r;
+}
+
+struct References {
+    Reference lua, fpc;
+};
+
+// Lua and fpc measured once per algorithm and process.
+const References& referencesFor(const Algorithm& algorithm)
+{
+    static std::map<std::string, References> cache;
+    auto it = cache.find(algorithm.name);
+    if (it != cache.end())
+        return it->second;
+    References refs;
+    char folder[] = "/tmp/pascal_languages_XXXXXX";
+    if (mkdtemp(folder)) {
+        const std::string work = folder;
+        const std::string luaFile = work + "/bench.lua", pasFile = work + "/bench.pas", binary = work + "/bench";
+        std::ofstream(luaFile) << algorithm.lua;
+        std::ofstream(pasFile) << algorithm.pascal;
+        refs.lua = measure({"lua5.4", luaFile}, work, algorithm.referenceReps);
+        if (timedRun({"fpc", "-v0", "-O2", "-FE" + work, "-FU" + work, "-o" + binary, pasFile}, "", "") >= 0)
+            refs.fpc = measure({binary}, work, algorithm.referenceReps);
+        for (const char* name : {"/bench.lua", "/bench.pas", "/bench", "/bench.o", "/one.in", "/many.in",
+                                 "/none.in", "/out.txt"})
+            std::remove((work + name).c_str());
+        rmdir(folder);
+    }
+    return cache.emplace(algorithm.name, refs).first->second;
+}
+
+void BM_Language(benchmark::State& state)
+{
+    QuietLog quiet;
+    setPascalTrace(false);
+    const Algorithm& algorithm = Algorithms[state.range(0)];
+    state.SetLabel(algorithm.name);
+    CPascalCompilation compilation;
+    compilation.setSourceText(fromUtf8(algorithm.pascal));
+    if (compilation.compile() != 0) {
+        state.SkipWithError("the program did not compile");
+        return;
+    }
+    const References& refs = referencesFor(algorithm);
+    double ours = 0;
+    std::string output;
+    for (auto _ : state) {
+        qel_refptr<BenchHook> hook(new BenchHook);
+        compilation.makeMachine(hook.get());
+        const double ns = PairTimer::time([&] { compilation.run(); });
+        state.SetIterationTime(ns / 1e9);
+        ours += ns;
+        output = trimmed(hook->output);
+    }
+    if ((!refs.lua.output.empty() && refs.lua.output != output) ||
+        (!refs.fpc.output.empty() && refs.fpc.output != output)) {
+        state.SkipWithError(("results differ: ours " + output + ", lua " + refs.lua.output + ", fpc " +
+                             refs.fpc.output).c_str());
+        return;
+    }
+    const double perRun = ours / static_cast<double>(state.iterations());
+    state.counters["ours_ns"] = perRun;
+    state.counters["lua_ns"] = refs.lua.ns;
+    state.counters["fpc_ns"] = refs.fpc.ns;
+    state.counters["ratio"] = refs.lua.ns > 0 && perRun > 0 ? refs.lua.ns / perRun : 0;
+    state.counters["ratio_fpc"] = refs.fpc.ns > 0 && perRun > 0 ? refs.fpc.ns / perRun : 0;
+}
+BENCHMARK(BM_Language)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// data/logic/consolelogic.pas of the source tree: found from the working
+// folder or from the program's folder upwards (the build tree lies inside
+// the source tree).
+std::string consoleScript()
+{
+    const std::string relative = "data/logic/consolelogic.pas";
+    std::vector<std::string> starts = {"."};
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        const std::string path(exe, static_cast<size_t>(n));
+        starts.push_back(path.substr(0, path.find_last_of('/')));
+    }
+    for (std::string folder : starts) {
+        for (int up = 0; up < 6; ++up) {
+            const std::string candidate = folder + "/" + relative;
+            if (access(candidate.c_str(), R_OK) == 0)
+                return readFile(candidate);
+            folder += "/..";
+        }
+    }
+    return std::string();
+}
+
+void BM_ConsoleStartup(benchmark::State& state)
+{
+    QuietLog quiet;
+    setPascalTrace(false);
+    const CQelString text = fromUtf8(consoleScript());
+    double total = 0;
+    for (auto _ : state) {
+        const double ns = PairTimer::time([&] {
+            qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(text);
+            pascaltest::ConsoleHostFake host;
+            if (host.declare(*system) != 0 || system->compileScript() != 0)
+                state.SkipWithError("the console script did not compile");
+        });
+        state.SetIterationTime(ns / 1e9);
+        total += ns;
+    }
+    const double per = total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["frame_share"] = per / FrameNs;
+}
+BENCHMARK(BM_ConsoleStartup)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ConsoleCommand(benchmark::State& state)
+{
+    QuietLog quiet;
+    setPascalTrace(false);
+    qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(fromUtf8(consoleScript()));
+    pascaltest::ConsoleHostFake host;
+    if (host.declare(*system) != 0 || system->compileScript() != 0) {
+        state.SkipWithError("the console script did not compile");
+        return;
+    }
+    double total = 0;
+    for (auto _ : state) {
+        CQelString message;
+        const double ns = PairTimer::time([&] { message = system->execute(CQelString(u"god")); });
+        state.SetIterationTime(ns / 1e9);
+        total += ns;
+        host.calls.clear();
+        if (!message.isEmpty()) {
+            state.SkipWithError("the command failed");
+            return;
+        }
+    }
+    const double per = total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["frame_share"] = per / FrameNs;
+}
+BENCHMARK(BM_ConsoleCommand)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
