@@ -6,9 +6,15 @@
 //                 against a plain 2 x 2 byte average of the same pixels
 //   convert       createNewFormat at the same size (RGBA to BGRA) against
 //                 memcpy of the same bytes
+//   segment       DrawSegment copying a bitmap in the canvas's own format
+//                 against memcpy of the same bytes
+//   stretch       DrawStretch of a 256 x 256 RGBA bitmap onto 512 x 512,
+//                 bilinear with the normal blend, against pixman's bilinear
+//                 scaled OVER composite of the same pixels
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <chrono>
 #include <cstring>
@@ -112,5 +118,61 @@ void BM_ConvertSameSize(benchmark::State& state)
         });
 }
 BENCHMARK(BM_ConvertSameSize);
+
+void BM_DrawSegmentSameFormat(benchmark::State& state)
+{
+    const int side = 512;
+    qel_refptr<CBinBitmap> source = pattern(side);
+    std::vector<uint8_t> surface(static_cast<size_t>(side) * side * 4);
+    std::vector<uint8_t> copy(surface.size());
+    qel_refptr<CBinCanvas> canvas = new CBinCanvas(nullptr);
+    canvas->setSurface(surface.data(), side, side, side * 4, 32, 3);
+    compare(
+        state,
+        [&] {
+            canvas->DrawSegment(0, 0, 0, 0, float(side), float(side), source.get(), di_normal());
+            benchmark::DoNotOptimize(surface.data());
+        },
+        [&] {
+            std::memcpy(copy.data(), source->getPixels(), copy.size());
+            benchmark::DoNotOptimize(copy.data());
+        });
+}
+BENCHMARK(BM_DrawSegmentSameFormat);
+
+void BM_DrawStretchBilinear(benchmark::State& state)
+{
+    const int from = 256, to = 512;
+    qel_refptr<CBinBitmap> source = pattern(from);
+    std::vector<uint8_t> ours(static_cast<size_t>(to) * to * 4, 0x40);
+    std::vector<uint32_t> theirs(static_cast<size_t>(to) * to, 0x40404040u);
+    qel_refptr<CBinCanvas> canvas = new CBinCanvas(nullptr);
+    canvas->setSurface(ours.data(), to, to, to * 4, 32, 3);
+    DrawInfo over; // bilinear (filter on) with the normal blend over the canvas
+    over.blendingmode = 1;
+    // RGBA bytes in memory are pixman's a8b8g8r8 on a little-endian machine.
+    pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8b8g8r8, from, from,
+                                                   reinterpret_cast<uint32_t*>(source->getPixels()), from * 4);
+    pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8b8g8r8, to, to, theirs.data(), to * 4);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(from) / to), pixman_double_to_fixed(double(from) / to));
+    pixman_image_set_transform(src, &scale);
+    pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(src, PIXMAN_REPEAT_NORMAL);
+    compare(
+        state,
+        [&] {
+            canvas->DrawStretch(CRect(0, 0, float(to), float(to)), CRect(0, 0, float(from), float(from)), source.get(),
+                                over);
+            benchmark::DoNotOptimize(ours.data());
+        },
+        [&] {
+            pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, to, to);
+            benchmark::DoNotOptimize(theirs.data());
+        });
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+}
+BENCHMARK(BM_DrawStretchBilinear);
 
 } // namespace

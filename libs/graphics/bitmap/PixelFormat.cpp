@@ -3,9 +3,31 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
+template <int Bits>
+struct ChannelTable {
+    static constexpr int kSize = 1 << Bits;
+    float v[kSize];
+    constexpr ChannelTable() : v()
+    {
+        for (int i = 0; i < kSize; ++i)
+            v[i] = static_cast<float>(i) / static_cast<float>(kSize - 1);
+    }
+};
+
+constexpr ChannelTable<1> kChannel1;
+constexpr ChannelTable<2> kChannel2;
+constexpr ChannelTable<3> kChannel3;
+constexpr ChannelTable<4> kChannel4;
+constexpr ChannelTable<5> kChannel5;
+constexpr ChannelTable<6> kChannel6;
+constexpr ChannelTable<8> kChannel8;
+
+// Float to an n-bit field: clamped to 0..1 first (NaN gives 0), then
+// c * max + 0.5 truncated.
 inline uint32_t toBits(float v, uint32_t maxValue)
 {
     if (!(v > 0.0f))
@@ -15,8 +37,6 @@ inline uint32_t toBits(float v, uint32_t maxValue)
     return static_cast<uint32_t>(v * static_cast<float>(maxValue) + 0.5f);
 }
 
-inline float fromBits(uint32_t v, uint32_t maxValue) { return static_cast<float>(v) / static_cast<float>(maxValue); }
-
 inline uint16_t loadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void storeWord(uint8_t* p, uint32_t v)
 {
@@ -24,42 +44,45 @@ inline void storeWord(uint8_t* p, uint32_t v)
     p[1] = static_cast<uint8_t>((v >> 8) & 0xFF);
 }
 
-CVector4 decode(int format, const uint8_t* p)
+// One pixel of a format known at compile time in the loops below (the
+// switch folds away), or at run time for single pixels.
+inline CVector4 decode(int format, const uint8_t* p)
 {
+    const float* c8 = kChannel8.v;
     switch (format) {
     case 1:
-        return {fromBits(p[0], 255), fromBits(p[1], 255), fromBits(p[2], 255), 1.0f};
+        return {c8[p[0]], c8[p[1]], c8[p[2]], 1.0f};
     case 2:
-        return {fromBits(p[2], 255), fromBits(p[1], 255), fromBits(p[0], 255), 1.0f};
+        return {c8[p[2]], c8[p[1]], c8[p[0]], 1.0f};
     case 3:
-        return {fromBits(p[0], 255), fromBits(p[1], 255), fromBits(p[2], 255), fromBits(p[3], 255)};
+        return {c8[p[0]], c8[p[1]], c8[p[2]], c8[p[3]]};
     case 4:
-        return {fromBits(p[2], 255), fromBits(p[1], 255), fromBits(p[0], 255), fromBits(p[3], 255)};
+        return {c8[p[2]], c8[p[1]], c8[p[0]], c8[p[3]]};
     case 5: {
         const uint32_t w = loadWord(p);
-        return {fromBits(w & 31, 31), fromBits((w >> 5) & 63, 63), fromBits((w >> 11) & 31, 31), 1.0f};
+        return {kChannel5.v[w & 31], kChannel6.v[(w >> 5) & 63], kChannel5.v[(w >> 11) & 31], 1.0f};
     }
     case 6: {
         const uint32_t w = loadWord(p);
-        return {fromBits(w & 31, 31), fromBits((w >> 5) & 31, 31), fromBits((w >> 10) & 31, 31),
-                static_cast<float>((w >> 15) & 1)};
+        return {kChannel5.v[w & 31], kChannel5.v[(w >> 5) & 31], kChannel5.v[(w >> 10) & 31],
+                kChannel1.v[(w >> 15) & 1]};
     }
     case 7: {
         const uint32_t w = loadWord(p);
-        return {fromBits(w & 15, 15), fromBits((w >> 4) & 15, 15), fromBits((w >> 8) & 15, 15),
-                fromBits((w >> 12) & 15, 15)};
+        return {kChannel4.v[w & 15], kChannel4.v[(w >> 4) & 15], kChannel4.v[(w >> 8) & 15],
+                kChannel4.v[(w >> 12) & 15]};
     }
     case 8:
-        return {fromBits(p[0] & 7, 7), fromBits((p[0] >> 3) & 7, 7), fromBits((p[0] >> 6) & 3, 3), 1.0f};
+        return {kChannel3.v[p[0] & 7], kChannel3.v[(p[0] >> 3) & 7], kChannel2.v[(p[0] >> 6) & 3], 1.0f};
     case 9:
-        return {0.0f, 0.0f, 0.0f, fromBits(p[0], 255)};
+        return {0.0f, 0.0f, 0.0f, c8[p[0]]};
     case 10: {
-        const float l = fromBits(p[0], 255);
+        const float l = c8[p[0]];
         return {l, l, l, 1.0f};
     }
     case 11:
-        return {fromBits(loadWord(p), 65535), fromBits(loadWord(p + 2), 65535), fromBits(loadWord(p + 4), 65535),
-                fromBits(loadWord(p + 6), 65535)};
+        return {static_cast<float>(loadWord(p)) / 65535.0f, static_cast<float>(loadWord(p + 2)) / 65535.0f,
+                static_cast<float>(loadWord(p + 4)) / 65535.0f, static_cast<float>(loadWord(p + 6)) / 65535.0f};
     case 12: {
         float f[4];
         std::memcpy(f, p, sizeof f);
@@ -70,7 +93,7 @@ CVector4 decode(int format, const uint8_t* p)
     }
 }
 
-void encode(int format, uint8_t* p, const CVector4& c)
+inline void encode(int format, uint8_t* p, const CVector4& c)
 {
     switch (format) {
     case 1:
@@ -111,8 +134,8 @@ void encode(int format, uint8_t* p, const CVector4& c)
         p[0] = static_cast<uint8_t>(toBits(c.w, 255));
         break;
     case 10:
-        // Luminance of the colour with the weights of ITU-R BT.601.
-        p[0] = static_cast<uint8_t>(toBits(0.299f * c.x + 0.587f * c.y + 0.114f * c.z, 255));
+        // Grey bitmaps take the red channel.
+        p[0] = static_cast<uint8_t>(toBits(c.x, 255));
         break;
     case 11:
         storeWord(p, toBits(c.x, 65535));
@@ -127,6 +150,28 @@ void encode(int format, uint8_t* p, const CVector4& c)
     }
     default:
         break;
+    }
+}
+
+// Calls fn with the format as a compile-time constant, so each loop is
+// specialised for one layout; nothing for codes outside the table.
+template <class Fn>
+void withFormat(int format, Fn&& fn)
+{
+    switch (format) {
+    case 1: fn(std::integral_constant<int, 1>{}); break;
+    case 2: fn(std::integral_constant<int, 2>{}); break;
+    case 3: fn(std::integral_constant<int, 3>{}); break;
+    case 4: fn(std::integral_constant<int, 4>{}); break;
+    case 5: fn(std::integral_constant<int, 5>{}); break;
+    case 6: fn(std::integral_constant<int, 6>{}); break;
+    case 7: fn(std::integral_constant<int, 7>{}); break;
+    case 8: fn(std::integral_constant<int, 8>{}); break;
+    case 9: fn(std::integral_constant<int, 9>{}); break;
+    case 10: fn(std::integral_constant<int, 10>{}); break;
+    case 11: fn(std::integral_constant<int, 11>{}); break;
+    case 12: fn(std::integral_constant<int, 12>{}); break;
+    default: break;
     }
 }
 
@@ -163,8 +208,10 @@ void readPixelSpan(const CBitmapLock& lock, CVector4* out, int row, int column, 
     const int bytes = getFormatBitsPerPixel(lock.format) / 8;
     const uint8_t* p = lock.data + static_cast<ptrdiff_t>(row) * lock.rowSize + static_cast<ptrdiff_t>(column) * bytes;
     out += skip;
-    for (int i = 0; i < count; ++i, p += bytes)
-        out[i] = decode(lock.format, p);
+    withFormat(lock.format, [&](auto f) {
+        for (int i = 0; i < count; ++i, p += bytes)
+            out[i] = decode(f.value, p);
+    });
 }
 
 void writePixelSpan(const CBitmapLock& lock, const CVector4* colours, int row, int column, int count, int mode)
@@ -174,9 +221,23 @@ void writePixelSpan(const CBitmapLock& lock, const CVector4* colours, int row, i
         return;
     const int bytes = getFormatBitsPerPixel(lock.format) / 8;
     uint8_t* p = lock.data + static_cast<ptrdiff_t>(row) * lock.rowSize + static_cast<ptrdiff_t>(column) * bytes;
+    if (mode < 0 || mode > 2)
+        return;
     colours += skip;
-    for (int i = 0; i < count; ++i, p += bytes)
-        encode(lock.format, p, colours[i]);
+    withFormat(lock.format, [&](auto f) {
+        if (mode == 0) {
+            for (int i = 0; i < count; ++i, p += bytes)
+                encode(f.value, p, colours[i]);
+        } else if (mode == 1) {
+            for (int i = 0; i < count; ++i, p += bytes)
+                if (colours[i].w > 0.5f)
+                    encode(f.value, p, colours[i]);
+        } else {
+            for (int i = 0; i < count; ++i, p += bytes)
+                if (colours[i].w < 0.5f)
+                    encode(f.value, p, colours[i]);
+        }
+    });
 }
 
 CVector4 CBitmapLock::getPixel(int x, int y) const
@@ -235,28 +296,6 @@ TBitmapFormat TBitmapFormat::unpack(int32_t value)
     return f;
 }
 
-namespace {
-
-template <int Bits>
-struct ChannelTable {
-    static constexpr int kSize = 1 << Bits;
-    float v[kSize];
-    constexpr ChannelTable() : v()
-    {
-        for (int i = 0; i < kSize; ++i)
-            v[i] = static_cast<float>(i) / static_cast<float>(kSize - 1);
-    }
-};
-
-constexpr ChannelTable<1> kChannel1;
-constexpr ChannelTable<2> kChannel2;
-constexpr ChannelTable<3> kChannel3;
-constexpr ChannelTable<4> kChannel4;
-constexpr ChannelTable<5> kChannel5;
-constexpr ChannelTable<6> kChannel6;
-constexpr ChannelTable<8> kChannel8;
-
-} // namespace
 
 const float* getChannelTable(int bits)
 {
@@ -297,4 +336,77 @@ void readPixelSpanHalved(const CBitmapLock& lock, CVector4* out, int row, int co
                                       (a[c0].w + a[c1].w + b[c0].w + b[c1].w) * 0.25f);
         }
     }
+}
+
+namespace {
+
+// Wraps a sample position into 0 .. size - 1 (as a double, so that no step of
+// a long or far-off span overflows an integer); positions that are not finite
+// count as 0.
+inline double wrapPosition(double v, int size)
+{
+    if (!std::isfinite(v))
+        return 0.0;
+    double m = std::fmod(v, static_cast<double>(size));
+    if (m < 0.0)
+        m += size;
+    if (m >= size) // -tiny + size rounds up to size
+        m = 0.0;
+    return m;
+}
+
+inline bool samplable(const CBitmapLock& lock)
+{
+    return lock.data && lock.width > 0 && lock.height > 0 && getFormatBitsPerPixel(lock.format) != 0;
+}
+
+inline const uint8_t* texel(const CBitmapLock& lock, int bytes, int x, int y)
+{
+    return lock.data + static_cast<ptrdiff_t>(y) * lock.rowSize + static_cast<ptrdiff_t>(x) * bytes;
+}
+
+} // namespace
+
+void sampleSpanNearest(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count)
+{
+    if (!samplable(lock) || count <= 0)
+        return;
+    const int bytes = getFormatBitsPerPixel(lock.format) / 8;
+    const int w = lock.width, h = lock.height;
+    withFormat(lock.format, [&](auto f) {
+        for (int i = 0; i < count; ++i) {
+            const int x = static_cast<int>(std::floor(wrapPosition(double(x0) + double(i) * dx, w)));
+            const int y = static_cast<int>(std::floor(wrapPosition(double(y0) + double(i) * dy, h)));
+            out[i] = decode(f.value, texel(lock, bytes, std::min(x, w - 1), std::min(y, h - 1)));
+        }
+    });
+}
+
+void sampleSpanBilinear(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count)
+{
+    if (!samplable(lock) || count <= 0)
+        return;
+    const int bytes = getFormatBitsPerPixel(lock.format) / 8;
+    const int w = lock.width, h = lock.height;
+    withFormat(lock.format, [&](auto f) {
+        for (int i = 0; i < count; ++i) {
+            const float x = static_cast<float>(wrapPosition(double(x0) + double(i) * dx, w));
+            const float y = static_cast<float>(wrapPosition(double(y0) + double(i) * dy, h));
+            const float fxFloor = std::floor(x), fyFloor = std::floor(y);
+            const float fx = x - fxFloor, fy = y - fyFloor;
+            const int X = std::min(static_cast<int>(fxFloor), w - 1);
+            const int Y = std::min(static_cast<int>(fyFloor), h - 1);
+            const int X1 = X + 1 == w ? 0 : X + 1;
+            const int Y1 = Y + 1 == h ? 0 : Y + 1;
+            const CVector4 c00 = decode(f.value, texel(lock, bytes, X, Y));
+            const CVector4 c10 = decode(f.value, texel(lock, bytes, X1, Y));
+            const CVector4 c01 = decode(f.value, texel(lock, bytes, X, Y1));
+            const CVector4 c11 = decode(f.value, texel(lock, bytes, X1, Y1));
+            const float gx = 1.0f - fx, gy = 1.0f - fy;
+            out[i] = CVector4(gy * (gx * c00.x + fx * c10.x) + fy * (gx * c01.x + fx * c11.x),
+                              gy * (gx * c00.y + fx * c10.y) + fy * (gx * c01.y + fx * c11.y),
+                              gy * (gx * c00.z + fx * c10.z) + fy * (gx * c01.z + fx * c11.z),
+                              gy * (gx * c00.w + fx * c10.w) + fy * (gx * c01.w + fx * c11.w));
+        }
+    });
 }

@@ -5,7 +5,8 @@
 //   7 16-bit 4-4-4-4         8 8-bit 3-3-2           9 alpha byte
 //  10 luminance byte        11 four uint16 RGBA     12 four float RGBA
 // 16-bit words are little-endian with red in the low bits. An n-bit field
-// reads as value / (2^n - 1); writing clamps to 0..1 and rounds.
+// reads as value / (2^n - 1); writing clamps to 0..1 (NaN counts as 0) and
+// rounds. The luminance format is written from the red channel alone.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ struct CBitmapLock {
 };
 // Surfaces of canvases are described with the same record.
 using CSurfaceDescription = CBitmapLock;
+// The name the texture and span code uses for the record.
+using TBitmapLock = CBitmapLock;
 
 // Bits of one pixel: 24, 24, 32, 32, 16, 16, 16, 8, 8, 8, 64, 128 for the
 // formats 1 to 12, else 0.
@@ -42,9 +45,11 @@ int getFormatBitsPerPixel(int format);
 // Pixels outside the locked layer, and formats outside the table, leave
 // their output entries untouched.
 void readPixelSpan(const CBitmapLock& lock, CVector4* out, int row, int column, int count);
-// Writes count float RGBA colours into the row from the column on. Mode 0 is
-// the plain copy, the only mode there is. Pixels outside the layer are not
-// written.
+// Writes count float RGBA colours into the row from the column on. Modes:
+// 0 writes every pixel, 1 only pixels whose colour has alpha > 0.5, 2 only
+// those with alpha < 0.5 (alpha exactly 0.5 or NaN: left as it is, also in
+// formats without alpha); any other mode writes nothing. Pixels outside the
+// layer are not written.
 void writePixelSpan(const CBitmapLock& lock, const CVector4* colours, int row, int column, int count, int mode);
 
 // A format request of render targets: channel type (0 one channel, 1 RGB,
@@ -61,6 +66,8 @@ struct TBitmapFormat {
     // A packed value (low five bits zero) field by field; a plain id as
     // the request that stands for it.
     static TBitmapFormat unpack(int32_t value);
+    // The descriptor of any format code (the same as unpack).
+    static TBitmapFormat fromCode(int32_t code) { return unpack(code); }
 };
 
 // Constant tables of channel values: entry i of the n-bit table is
@@ -73,3 +80,21 @@ const float* getChannelTable(int bits);
 // Rows and columns past the last one of the layer repeat the last one;
 // outputs whose block lies wholly outside the layer are left untouched.
 void readPixelSpanHalved(const CBitmapLock& lock, CVector4* out, int row, int column, int count);
+// The same box filter under the name the mipmap code uses: out[i] averages
+// rows row, row + 1 and columns column + 2i, column + 2i + 1. Formats
+// without alpha give alpha 1, format 9 black with the averaged alpha.
+inline void readDownsampledSpan(const CBitmapLock& lock, CVector4* out, int row, int column, int count)
+{
+    readPixelSpanHalved(lock, out, row, column, count);
+}
+
+// Samplers along a line through the image with wrap-around addressing:
+// out[i] is the image at x = x0 + i * dx, y = y0 + i * dy in pixel units.
+// Note the order: the start row coordinate comes first. Pixel centres lie on
+// integer coordinates (x = 3.5 mixes columns 3 and 4 equally). The bilinear
+// sampler mixes the four neighbours (wrapping at the edges), the nearest one
+// reads the texel at (floor(x) mod width, floor(y) mod height). Positions
+// that are not finite read as 0. Nothing is written for an empty layer or a
+// format outside the table.
+void sampleSpanBilinear(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count);
+void sampleSpanNearest(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count);

@@ -124,22 +124,10 @@ CQelBitmap* CBinBitmap::createNewFormat(int width, int height, int format)
     copy->setSize(width, height, format);
     CPooledTarget target(*copy);
     if (CBinCanvas* canvas = target.canvas()) {
-        if (width == m_width && height == m_height) {
-            // The same size: an exact conversion, pixel by pixel.
-            CBitmapLock src, dst;
-            lock(src);
-            canvas->lockSurface(dst);
-            if (src.data && dst.data) {
-                std::vector<CVector4> row(static_cast<size_t>(width));
-                for (int y = 0; y < height; ++y) {
-                    readPixelSpan(src, row.data(), y, 0, width);
-                    writePixelSpan(dst, row.data(), y, 0, width, 0);
-                }
-            }
-            unlock(src);
-        } else {
+        if (width == m_width && height == m_height)
+            canvas->Draw(0.0f, 0.0f, this, di_normal()); // one to one: an exact conversion
+        else
             canvas->stretchFrom(this);
-        }
     }
     return copy;
 }

@@ -7,6 +7,7 @@
 
 #include "core/Report.h"
 #include "software/BinBitmap.h"
+#include "vertex/VertexDescription.h"
 
 namespace {
 
@@ -17,8 +18,6 @@ void copy4(float* dst, const CVector4& v)
     dst[2] = v.z;
     dst[3] = v.w;
 }
-
-bool same4(const float* a, const CVector4& v) { return a[0] == v.x && a[1] == v.y && a[2] == v.z && a[3] == v.w; }
 
 // Truncation toward zero of a pixel coordinate; false when it cannot be a
 // pixel of a surface (not finite or far outside the int range).
@@ -127,6 +126,7 @@ void CBinCanvas::resetForReuse()
     setSurface(nullptr, 0, 0, 0, 0, 1);
     m_surfaceOwner = nullptr;
     setTarget(nullptr);
+    m_position = CIVector2();
     resetCanvasState(m_state);
     m_pixelDrawer.drawInfo = di_normal();
     m_pixelDrawer.depthMode = 11;
@@ -627,6 +627,11 @@ void CBinCanvas::setAsArray(const Array2D<float>& array)
 }
 
 CQelBitmap* CBinCanvas::CreateCBitmap() { return new CBinBitmap(); }
+
+CQelVertexDescription* CBinCanvas::createVertexDescription(int stride, int elementCount)
+{
+    return new CQelVertexDescription(stride, elementCount);
+}
 
 CStdBrushes* CBinCanvas::getStdBrushes()
 {

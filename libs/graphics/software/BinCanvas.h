@@ -3,7 +3,9 @@
 // calling thread's pool). It keeps the render state record, a depth buffer of
 // its own, the per-row arrays of the polygon fill, the drawers that the
 // surface and clip rectangle are handed to, and the access count under its
-// lock.
+// lock. Its 2D drawing (BinCanvasDraw.cpp, PolygonFill.cpp) copies, scales
+// and fills on the CPU in runs of 64 pixels through the DrawInfo effects and
+// the blending modes (Blending.h).
 #pragma once
 
 #include <cstdint>
@@ -26,8 +28,23 @@ public:
 
 class CBinCanvas : public CQelCanvas {
 public:
-    // The polygon edge record of the fill.
-    struct Edge;
+    // One side of a polygon in the fill's edge table: end points after the
+    // fill's offset, the rows it crosses (firstRow up to but excluding
+    // endRow), its x at the current row and the change of x per row.
+    struct Edge {
+        float ax = 0.0f, ay = 0.0f, bx = 0.0f, by = 0.0f;
+        bool valid = false;
+        int32_t firstRow = 0;
+        int32_t endRow = 0;
+        double x = 0.0;
+        double slope = 0.0;
+        Edge* next = nullptr;
+
+        // The side from p to q, both moved by offset.
+        void setup(const CVector2& p, const CVector2& q, const CVector2& offset);
+        void step() { x += slope; }
+    };
+    static constexpr int kEdgePoolSize = 32;
 
     static constexpr int kVertexOutputCapacity = 4096;
     static constexpr int kTextureUnits = 4;
@@ -181,13 +198,46 @@ public:
     // The exact 2 x 2 average of the source (twice the surface size) in
     // chunks of 64 pixels.
     void copyHalfSize(CQelBitmap* source);
-    // The source's current slice scaled bilinearly onto the surface (pixel
-    // centres mapped onto pixel centres, edges repeated). The target's cancel
-    // flag is polled every 4th row.
+    // The source's current slice scaled bilinearly onto the whole surface,
+    // pixel centres mapped onto pixel centres and the edges repeated (an
+    // image resized for a texture must not blend its opposite edges). The
+    // target's cancel flag is polled every 4th row.
     void stretchFrom(CQelBitmap* source);
+
+    // --- 2D bitmap drawing (surface pixels; the canvas position does not
+    // apply to the first three)
+    using CQelCanvas::drawQuad;
+    using CQelCanvas::drawTexturedQuad;
+    // Copies the w x h rectangle of the bitmap at (sx, sy) one to one so that
+    // its top left lands on (x, y), through the colour options, blending and
+    // write mode of info. A source reaching past any edge of the bitmap is
+    // cut there.
+    void DrawSegment(float x, float y, float sx, float sy, float w, float h, CQelBitmap* bitmap,
+                     const DrawInfo& info) override;
+    // Fills dst with the area tex of the source canvas's surface, nearest
+    // texel, repeating the source; blending modes 1, 3, 4 and 12 only.
+    void drawQuad(const CIntRect& dst, const CRect& tex, CQelCanvas* source, const DrawInfo& info);
+    // Fills dst from the colour bitmap (texRect), its alpha scaled by the
+    // red of the mask (maskRect), over an optional underlay and under an
+    // optional overlay; blending mode 0 composites over the canvas.
+    void drawTexturedQuad(const CIntRect& dst, const CRect& texRect, const CRect& maskRect, CQelBitmap* colorBitmap,
+                          CQelBitmap* overlayBitmap, CQelBitmap* underlayBitmap, CQelBitmap* maskBitmap,
+                          const DrawInfo& info);
+    // The src rectangle of the bitmap scaled into dst (moved by the canvas
+    // position, edges snapped to 1/16 pixel), through the whole effect chain
+    // of info: colour options, alpha modes 0-7 (pick-up, smudge, noise
+    // masks), blending and write mode.
+    void DrawStretch(const CRect& dst, const CRect& src, CQelBitmap* bitmap, const DrawInfo& info) override;
+    // Fills the closed polygon (moved by the canvas position) by the
+    // even-odd rule in the pen's colour (flags bit 0) or the brush's, opaque,
+    // through the reduced effect chain of info.
+    void PolygonFill(const Array<CVector2>& points, int flags, const DrawInfo& info) override;
+    int getPolygonSerial() const { return m_polygonSerial; }
 
     CQelBitmap* CreateCBitmap() override;
     CQelBitmap* createBitmap() override { return CreateCBitmap(); }
+    // A new description (count 0) of vertices of stride bytes.
+    CQelVertexDescription* createVertexDescription(int stride, int elementCount) override;
     // One shared set for every software canvas, made once at first use.
     CStdBrushes* getStdBrushes() override;
 
@@ -216,6 +266,7 @@ private:
     std::vector<Edge*> m_rowFirstEdge;
     std::vector<Edge*> m_rowLastEdge;
     std::vector<int> m_rowMarks;
+    Edge m_edgePool[kEdgePoolSize];
     std::vector<float> m_vertexOutput;
     bool m_verticesReady = false;
     int32_t m_vertexCount = 0;

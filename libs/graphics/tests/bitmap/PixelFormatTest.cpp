@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,190 @@ TEST(PixelCodecs, FormatRequestsPackAndUnpack)
         EXPECT_EQ(f.bitsPerChannel, p.bits) << p.id;
         EXPECT_EQ(f.alphaBits, p.alpha) << p.id;
     }
+}
+
+// A small image in one format over a byte vector.
+struct Image {
+    std::vector<uint8_t> bytes;
+    CBitmapLock lock;
+    Image(int format, int width, int height)
+        : bytes(static_cast<size_t>(width * height * getFormatBitsPerPixel(format) / 8), 0)
+    {
+        lock.width = width;
+        lock.height = height;
+        lock.rowSize = width * getFormatBitsPerPixel(format) / 8;
+        lock.format = format;
+        lock.data = bytes.data();
+    }
+};
+
+void expectColour(const CVector4& got, const CVector4& want, float tolerance = 1e-6f)
+{
+    EXPECT_NEAR(got.x, want.x, tolerance);
+    EXPECT_NEAR(got.y, want.y, tolerance);
+    EXPECT_NEAR(got.z, want.z, tolerance);
+    EXPECT_NEAR(got.w, want.w, tolerance);
+}
+
+TEST(PixelCodecs, DocumentedWordsAndBytesDecode)
+{
+    struct { int format; std::vector<uint8_t> bytes; CVector4 want; } cases[] = {
+        {6, {0x00, 0x80}, {0, 0, 0, 1}},
+        {6, {0xFF, 0x7F}, {1, 1, 1, 0}},
+        {8, {0xFF}, {1, 1, 1, 1}},
+        {8, {0x49}, {1 / 7.f, 1 / 7.f, 1 / 3.f, 1}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Image img(c.format, 1, 1);
+        img.bytes = c.bytes;
+        img.lock.data = img.bytes.data();
+        expectColour(img.lock.getPixel(0, 0), c.want);
+    }
+}
+
+TEST(PixelCodecs, WritesRoundHalfUpAndClampEveryChannelIncludingNaN)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct { int format; CVector4 colour; std::vector<uint8_t> bytes; } cases[] = {
+        {5, {1, 0, 0, 1}, {0x1F, 0x00}},
+        {5, {0, 0, 1, 1}, {0x00, 0xF8}},
+        {1, {0.5f, 0.498f, 0, 1}, {128, 127, 0}},
+        {10, {0.2f, 0.9f, 0.9f, 1}, {51}}, // grey takes red alone
+        // Out of range and NaN never spill into a neighbouring field.
+        {1, {2.0f, -1.0f, nan, 1}, {255, 0, 0}},
+        {5, {inf, nan, 7.0f, 1}, {0x1F, 0xF8}},
+        {7, {-inf, 1.5f, nan, 3.0f}, {0xF0, 0xF0}},
+        {8, {nan, 9.0f, 9.0f, 1}, {0xF8}},
+        {9, {1, 1, 1, nan}, {0}},
+        {11, {nan, 2.0f, -2.0f, 0.5f}, {0, 0, 0xFF, 0xFF, 0, 0, 0x00, 0x80}},
+        {6, {1, 1, 1, 0.49f}, {0xFF, 0x7F}},
+        {6, {0, 0, 0, 0.5f}, {0x00, 0x80}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Image img(c.format, 1, 1);
+        writePixelSpan(img.lock, &c.colour, 0, 0, 1, 0);
+        EXPECT_EQ(img.bytes, c.bytes);
+    }
+}
+
+TEST(PixelCodecs, WriteModesTestTheColoursAlpha)
+{
+    struct { int mode; float alpha; bool written; } cases[] = {
+        {0, 0.0f, true},  {1, 0.5f, false}, {1, 0.51f, true}, {1, 0.25f, false},
+        {2, 0.25f, true}, {2, 0.5f, false}, {2, 0.75f, false}, {3, 1.0f, false},
+        {-1, 0.0f, false}, {1, std::numeric_limits<float>::quiet_NaN(), false},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " alpha " << c.alpha);
+        // Format 1 has no alpha of its own: the colour's alpha still decides.
+        Image img(1, 1, 1);
+        const CVector4 white(1, 1, 1, c.alpha);
+        writePixelSpan(img.lock, &white, 0, 0, 1, c.mode);
+        EXPECT_EQ(img.bytes[0], c.written ? 255 : 0);
+    }
+}
+
+TEST(PixelCodecs, ModesDecidePixelByPixelAlongTheSpan)
+{
+    Image img(3, 4, 1);
+    const CVector4 span[4] = {{1, 0, 0, 0.9f}, {1, 0, 0, 0.1f}, {1, 0, 0, 0.6f}, {1, 0, 0, 0.5f}};
+    writePixelSpan(img.lock, span, 0, 0, 4, 1);
+    EXPECT_EQ(img.bytes, (std::vector<uint8_t>{255, 0, 0, 230, 0, 0, 0, 0, 255, 0, 0, 153, 0, 0, 0, 0}));
+}
+
+TEST(PixelCodecs, DownsampledSpanAveragesTwoByTwoBlocks)
+{
+    Image img(10, 4, 2);
+    img.bytes = {0, 255, 10, 20, //
+                 255, 0, 30, 40};
+    CVector4 out[2];
+    readDownsampledSpan(img.lock, out, 0, 0, 2);
+    expectColour(out[0], {0.5f, 0.5f, 0.5f, 1});
+    expectColour(out[1], {25 / 255.f, 25 / 255.f, 25 / 255.f, 1});
+
+    Image alpha(9, 2, 2);
+    alpha.bytes = {255, 255, 0, 0};
+    readDownsampledSpan(alpha.lock, out, 0, 0, 1);
+    expectColour(out[0], {0, 0, 0, 0.5f});
+}
+
+TEST(PixelSamplers, NearestWrapsInBothDirections)
+{
+    Image img(10, 4, 1);
+    img.bytes = {0, 85, 170, 255};
+    struct { float x0, dx; std::vector<float> grey; } cases[] = {
+        {-1.0f, 0.0f, {1.0f}},                                   // column 3
+        {4.0f, 0.0f, {0.0f}},                                    // column 0
+        {0.0f, 1.0f, {0, 1 / 3.f, 2 / 3.f, 1, 0, 1 / 3.f}},     // runs past the edge
+        {-9.5f, -1.0f, {2 / 3.f, 1 / 3.f, 0, 1}},               // backwards from far off
+        {1e30f, 0.0f, {0.0f}},                                   // huge: no overflow
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, {0.0f}}, // not finite: column 0
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.x0);
+        std::vector<CVector4> out(c.grey.size(), CVector4(9, 9, 9, 9));
+        sampleSpanNearest(img.lock, out.data(), 0.0f, c.x0, c.dx, 0.0f, static_cast<int>(out.size()));
+        for (size_t i = 0; i < out.size(); ++i)
+            EXPECT_NEAR(out[i].x, c.grey[i], 1e-6) << i;
+    }
+}
+
+TEST(PixelSamplers, BilinearMixesNeighboursWithWrapAround)
+{
+    Image img(1, 2, 1);
+    img.bytes = {0, 0, 0, 255, 255, 255};
+    CVector4 out[4];
+    // x = 0, 0.5, 1, 1.5: column 1.5 mixes column 1 and the wrapped column 0.
+    sampleSpanBilinear(img.lock, out, 0.0f, 0.0f, 0.5f, 0.0f, 4);
+    expectColour(out[0], {0, 0, 0, 1});
+    expectColour(out[1], {0.5f, 0.5f, 0.5f, 1});
+    expectColour(out[2], {1, 1, 1, 1});
+    expectColour(out[3], {0.5f, 0.5f, 0.5f, 1});
+
+    // Rows: the argument order puts the row first; a column step of 0 with
+    // a row step walks down the image.
+    Image tall(10, 1, 2);
+    tall.bytes = {0, 255};
+    sampleSpanBilinear(tall.lock, out, 0.25f, 0.0f, 0.0f, 0.5f, 3);
+    EXPECT_NEAR(out[0].x, 0.25f, 1e-6);
+    EXPECT_NEAR(out[1].x, 0.75f, 1e-6);
+    EXPECT_NEAR(out[2].x, 0.75f, 1e-6); // y = 1.25 mixes row 1 and row 0
+    EXPECT_EQ(out[2].w, 1.0f);
+
+    Image alpha(9, 2, 1);
+    alpha.bytes = {0, 255};
+    sampleSpanBilinear(alpha.lock, out, 0.0f, 0.5f, 0.0f, 0.0f, 1);
+    expectColour(out[0], {0, 0, 0, 0.5f});
+}
+
+TEST(PixelSamplers, EmptyLayersAndUnknownFormatsWriteNothing)
+{
+    CVector4 out(9, 9, 9, 9);
+    CBitmapLock empty;
+    empty.format = 1;
+    sampleSpanBilinear(empty, &out, 0, 0, 1, 0, 1);
+    sampleSpanNearest(empty, &out, 0, 0, 1, 0, 1);
+    Image odd(1, 1, 1);
+    odd.lock.format = 13;
+    sampleSpanNearest(odd.lock, &out, 0, 0, 1, 0, 1);
+    EXPECT_EQ(out, CVector4(9, 9, 9, 9));
+}
+
+TEST(PixelCodecs, DescriptorsOfCodesAndPackedRequests)
+{
+    EXPECT_EQ(TBitmapFormat::fromCode(7).bitsPerChannel, 4);
+    TBitmapFormat f;
+    f.channelType = 2;
+    f.bitsPerChannel = 16;
+    f.alphaBits = 16;
+    f.floatingPoint = true;
+    const TBitmapFormat back = TBitmapFormat::fromCode(f.pack());
+    EXPECT_TRUE(back.floatingPoint);
+    EXPECT_EQ(back.bitsPerChannel, 16);
+    EXPECT_EQ(getFormatBitsPerPixel(f.pack()), 0);
 }
 
 } // namespace

@@ -106,8 +106,9 @@ TEST(Resampling, MipChainFromAWideStripReachesOnePixelInEveryFormat)
         }
         EXPECT_EQ(steps, 9) << format;
         EXPECT_EQ(level->getHeight(), 1);
-        if (format == 12)
+        if (format == 12) {
             EXPECT_FLOAT_EQ(reinterpret_cast<float*>(level->getPixels())[0], 0.5f);
+        }
     }
 }
 

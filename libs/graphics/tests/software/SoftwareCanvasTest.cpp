@@ -7,6 +7,7 @@
 
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
+#include "vertex/VertexDescription.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ TEST(SoftwareCanvas, NewCanvasHasNoSurfaceAndTheDefaultState)
     EXPECT_TRUE(canvas.isProgramDirty());
     EXPECT_EQ(canvas.getTextureUnitCount(), 4);
     EXPECT_TRUE(canvas.supportsTextureCombine());
+    qel_refptr<CQelVertexDescription> description = canvas.createVertexDescription(36, 3);
+    ASSERT_NE(description.get(), nullptr);
     const SCanvasState& s = canvas.getState();
     EXPECT_EQ(s.depthMode, 8);
     EXPECT_EQ(s.fogMode, 16);
@@ -323,6 +326,7 @@ TEST(SoftwareCanvas, RecycledCanvasIsReset)
     c->setDepthMode(3);
     c->setBlendMode(5);
     c->getPixelDrawer().drawInfo.alpha = 0.25f;
+    c->setPosition(CIVector2(7, 9)); // would move the next borrower's stretched drawing
     creator.prepare(c);
     CBitmapLock lk;
     c->lockSurface(lk);
@@ -334,6 +338,8 @@ TEST(SoftwareCanvas, RecycledCanvasIsReset)
     EXPECT_EQ(c->getState().blendMode, 0);
     EXPECT_EQ(c->getPixelDrawer().depthMode, 11);
     EXPECT_EQ(c->getPixelDrawer().drawInfo.alpha, 1.0f);
+    EXPECT_EQ(c->getPosition().x, 0);
+    EXPECT_EQ(c->getPosition().y, 0);
 }
 
 TEST(SoftwareCanvas, ChannelTablesAreConstantFractions)

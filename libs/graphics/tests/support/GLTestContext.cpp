@@ -2,6 +2,9 @@
 
 #include <SDL/SDL.h>
 
+#include <chrono>
+#include <thread>
+
 #include "gl/GLApi.h"
 
 namespace gtest_support {
@@ -9,8 +12,14 @@ namespace gtest_support {
 std::string openGLTestContext()
 {
     static std::string result = [] {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return std::string("SDL_Init: ") + SDL_GetError();
+        // A display that is still starting (or busy accepting other test
+        // processes) may refuse the first connection: try a few times.
+        int attempt = 0;
+        while (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            if (++attempt == 5)
+                return std::string("SDL_Init: ") + SDL_GetError();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+        }
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);

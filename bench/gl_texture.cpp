@@ -1,0 +1,155 @@
+// Texture upload cost per stage: a bitmap's pixels become an OpenGL texture
+// through format conversion, power-of-two scaling, the row flip, glTexImage2D
+// and the mip chain. Each stage is timed on its own, then the whole re-upload
+// of a dirty CGLBitmap at its bind. The reference is a bare glTexImage2D of
+// pixels that are already in the texture's size, format and row order.
+//
+// Needs a display (Xvfb will do); without one the benchmark stops with an
+// error message.
+#include <SDL/SDL.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "gl/GLApi.h"
+#include "gl/texture/GLBitmap.h"
+#include "gl/texture/GLTextureFormat.h"
+#include "software/BinBitmap.h"
+
+namespace {
+
+std::string openWindow()
+{
+    static const std::string result = [] {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return std::string("SDL_Init: ") + SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        if (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL))
+            return std::string("SDL_SetVideoMode: ") + SDL_GetError();
+        const GLenum glew = glewInit();
+        if (glew != GLEW_OK)
+            return std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
+        return std::string();
+    }();
+    return result;
+}
+
+qel_refptr<CQelBitmap> adopt(CQelBitmap* b)
+{
+    qel_refptr<CQelBitmap> held(b);
+    if (b)
+        b->decRef();
+    return held;
+}
+
+void fillPattern(CQelBitmap& b)
+{
+    CBitmapLock lk;
+    b.lock(lk);
+    std::vector<CVector4> row(static_cast<size_t>(lk.width));
+    for (int y = 0; y < lk.height; ++y) {
+        for (int x = 0; x < lk.width; ++x)
+            row[x] = CVector4(float(x % 17) / 16.0f, float(y % 13) / 12.0f, float((x + y) % 7) / 6.0f, 1.0f);
+        writePixelSpan(lk, row.data(), y, 0, lk.width, 0);
+    }
+    b.unlock(lk);
+}
+
+void flipRows(CQelBitmap& b)
+{
+    CBitmapLock lk;
+    b.lock(lk);
+    std::vector<uint8_t> tmp(static_cast<size_t>(lk.rowSize));
+    for (int i = 0; i < lk.height / 2; ++i) {
+        uint8_t* a = lk.data + static_cast<size_t>(i) * lk.rowSize;
+        uint8_t* c = lk.data + static_cast<size_t>(lk.height - 1 - i) * lk.rowSize;
+        std::memcpy(tmp.data(), a, tmp.size());
+        std::memcpy(a, c, tmp.size());
+        std::memcpy(c, tmp.data(), tmp.size());
+    }
+    b.unlock(lk);
+}
+
+// Arguments: width, height, source format code.
+void BM_TextureUploadStages(benchmark::State& state)
+{
+    const std::string error = openWindow();
+    if (!error.empty()) {
+        state.SkipWithError(("no OpenGL window: " + error).c_str());
+        return;
+    }
+    QuietLog quiet;
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const int format = static_cast<int>(state.range(2));
+    const SGLUploadFormat upload = getGLUploadFormat(format);
+    const int tw = textureSize(w), th = textureSize(h);
+
+    qel_refptr<CBinBitmap> source(new CBinBitmap());
+    source->setSize(w, h, format);
+    fillPattern(*source);
+    qel_refptr<CGLBitmap> bitmap(new CGLBitmap());
+    bitmap->setSize(w, h, format);
+    fillPattern(*bitmap);
+
+    GLuint scratch = 0;
+    glGenTextures(1, &scratch);
+    glBindTexture(GL_TEXTURE_2D, scratch);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    std::vector<uint8_t> ready(static_cast<size_t>(tw) * th * 4, 0x80);
+
+    double convert = 0, scale = 0, flip = 0, teximage = 0, mipmaps = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        qel_refptr<CQelBitmap> converted, scaled;
+        convert += PairTimer::time([&] { converted = adopt(source->createNewFormat(w, h, upload.copyFormat)); });
+        scale += PairTimer::time([&] { scaled = adopt(converted->createNewFormat(tw, th, upload.copyFormat)); });
+        flip += PairTimer::time([&] { flipRows(*scaled); });
+        CBitmapLock lk;
+        scaled->lock(lk);
+        teximage += PairTimer::time([&] {
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(upload.storage.internalFormat), tw, th, 0,
+                         upload.pixelFormat, upload.pixelType, lk.data);
+            glFinish();
+        });
+        mipmaps += PairTimer::time([&] {
+            gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(upload.storage.internalFormat), tw, th,
+                              upload.pixelFormat, upload.pixelType, lk.data);
+            glFinish();
+        });
+        scaled->unlock(lk);
+
+        // The whole path: a dirty bitmap re-uploaded at its bind.
+        CBitmapLock touch;
+        bitmap->lock(touch);
+        bitmap->unlock(touch);
+        timer.ours += PairTimer::time([&] {
+            bitmap->bind();
+            glFinish();
+        });
+        glBindTexture(GL_TEXTURE_2D, scratch);
+        timer.ref += PairTimer::time([&] {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, ready.data());
+            glFinish();
+        });
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["convert_ns"] = convert / n;
+    state.counters["scale_ns"] = scale / n;
+    state.counters["flip_ns"] = flip / n;
+    state.counters["teximage_ns"] = teximage / n;
+    state.counters["glu_mipmaps_ns"] = mipmaps / n;
+    timer.report(state, 1.0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glDeleteTextures(1, &scratch);
+}
+
+BENCHMARK(BM_TextureUploadStages)
+    ->Args({300, 200, 3})
+    ->Args({256, 256, 3})
+    ->Args({1000, 700, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace
