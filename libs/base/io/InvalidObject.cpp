@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "text/TextConvert.h"
 
@@ -18,6 +19,19 @@ CQelString runtimeTypeName(CQelOB* object)
     std::string name = (status == 0 && demangled) ? demangled : raw;
     std::free(demangled);
     return fromUtf8(name);
+}
+
+// Empties the source list of a node first (the notifications may reach the
+// node again), then tells each source that the node no longer depends on it
+// and drops the node's reference to it.
+void detachSources(CInvalidObject* node, std::vector<CInvalidObject*>& nodeSources)
+{
+    std::vector<CInvalidObject*> sources;
+    sources.swap(nodeSources);
+    for (CInvalidObject* source : sources)
+        source->removeDependent(node);
+    for (CInvalidObject* source : sources)
+        source->decRef();
 }
 
 } // namespace
@@ -43,15 +57,7 @@ CInvalidObject::CInvalidObject(const CQelString& text, CQelOB* owner) : m_owner(
     m_label.append(text);
 }
 
-CInvalidObject::~CInvalidObject()
-{
-    std::vector<CInvalidObject*> sources;
-    sources.swap(m_sources);
-    for (CInvalidObject* source : sources)
-        source->removeDependent(this);
-    for (CInvalidObject* source : sources)
-        source->decRef();
-}
+CInvalidObject::~CInvalidObject() { detachSources(this, m_sources); }
 
 void CInvalidObject::addDependent(CInvalidObject* node)
 {
@@ -85,13 +91,7 @@ int CInvalidObject::addSource(CInvalidObject* node)
 void CInvalidObject::releaseSources()
 {
     SelfHold hold(this);
-    // Taken out first: the notifications below may reach this node again.
-    std::vector<CInvalidObject*> sources;
-    sources.swap(m_sources);
-    for (CInvalidObject* source : sources)
-        source->removeDependent(this);
-    for (CInvalidObject* source : sources)
-        source->decRef();
+    detachSources(this, m_sources);
 }
 
 void CInvalidObject::invalidate()

@@ -177,87 +177,38 @@ struct PlainTraits {
     static void destroy(void*) {}
 };
 
-template <>
-struct ItemTraits<int> : PlainTraits<int> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const int& def)
+// Plain values archived by one pair of typed archive functions.
+template <class T, auto readValue, auto writeValue>
+struct ArchivedTraits : PlainTraits<T> {
+    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const T& def)
     {
-        int v = def;
-        xreadInt(v, n, c, k, def);
-        store(at, v);
+        T v = def;
+        readValue(v, n, c, k, def);
+        PlainTraits<T>::store(at, v);
     }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteInt(load(at), n, c, k); }
-};
-template <>
-struct ItemTraits<float> : PlainTraits<float> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const float& def)
+    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k)
     {
-        float v = def;
-        xreadFloat(v, n, c, k, def);
-        store(at, v);
+        writeValue(PlainTraits<T>::load(at), n, c, k);
     }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteFloat(load(at), n, c, k); }
 };
+
 template <>
-struct ItemTraits<double> : PlainTraits<double> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const double& def)
-    {
-        double v = def;
-        xreadDouble(v, n, c, k, def);
-        store(at, v);
-    }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteDouble(load(at), n, c, k); }
-};
+struct ItemTraits<int> : ArchivedTraits<int, xreadInt, xwriteInt> {};
 template <>
-struct ItemTraits<bool> : PlainTraits<bool> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const bool& def)
-    {
-        bool v = def;
-        xreadBool(v, n, c, k, def);
-        store(at, v);
-    }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteBool(load(at), n, c, k); }
-};
+struct ItemTraits<float> : ArchivedTraits<float, xreadFloat, xwriteFloat> {};
+template <>
+struct ItemTraits<double> : ArchivedTraits<double, xreadDouble, xwriteDouble> {};
+template <>
+struct ItemTraits<bool> : ArchivedTraits<bool, xreadBool, xwriteBool> {};
 // The 16-byte GUID record.
 template <>
-struct ItemTraits<SCode> : PlainTraits<SCode> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const SCode& def)
-    {
-        SCode v = def;
-        xreadCode(v, n, c, k, def);
-        store(at, v);
-    }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteCode(load(at), n, c, k); }
-};
+struct ItemTraits<SCode> : ArchivedTraits<SCode, xreadCode, xwriteCode> {};
 template <>
-struct ItemTraits<CVector3> : PlainTraits<CVector3> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const CVector3& def)
-    {
-        CVector3 v = def;
-        xreadVector3(v, n, c, k, def);
-        store(at, v);
-    }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteVector3(load(at), n, c, k); }
-};
+struct ItemTraits<CVector3> : ArchivedTraits<CVector3, xreadVector3, xwriteVector3> {};
 template <>
-struct ItemTraits<CVector4> : PlainTraits<CVector4> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const CVector4& def)
-    {
-        CVector4 v = def;
-        xreadVector4(v, n, c, k, def);
-        store(at, v);
-    }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteVector4(load(at), n, c, k); }
-};
+struct ItemTraits<CVector4> : ArchivedTraits<CVector4, xreadVector4, xwriteVector4> {};
 template <>
-struct ItemTraits<CIVector3> : PlainTraits<CIVector3> {
-    static void read(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k, const CIVector3& def)
-    {
-        CIVector3 v = def;
-        xreadIVector3(v, n, c, k, def);
-        store(at, v);
-    }
-    static void write(void* at, CXNode* n, CWriteReadInterface* c, const CQelString& k) { xwriteIVector3(load(at), n, c, k); }
-};
+struct ItemTraits<CIVector3> : ArchivedTraits<CIVector3, xreadIVector3, xwriteIVector3> {};
 // 64-bit unsigned values: the name + "_A" (low half) and + "_B" (high half).
 template <class U>
 struct UInt64Traits : PlainTraits<U> {

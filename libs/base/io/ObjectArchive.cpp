@@ -342,13 +342,21 @@ bool xreadReference(CQelOB** member, CXNode* node, CWriteReadInterface* context,
     return true;
 }
 
+void xwriteListCount(CXNode* sub, int count) { sub->setPropInt(kCount, count); }
+
+int xreadListCount(CXNode* sub)
+{
+    const int count = sub->getPropInt(kCount, 0);
+    return count > sub->getChildCount() ? sub->getChildCount() : count;
+}
+
 void xwriteReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteReadInterface* context,
                          const CQelString& key)
 {
     qel_refptr<CBaseListReferenceAdapter> hold(list);
     CXNode* sub = node->getNodeOrCreate(key);
     int count = list->getCount();
-    sub->setPropInt(kCount, count);
+    xwriteListCount(sub, count);
     for (int i = 0; i < count; ++i)
         xwriteReferenceFrom(list->get(i), sub->addNode(kChild), context);
 }
@@ -361,10 +369,7 @@ void xreadReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteRea
     CXNode* sub = node->getNodeByName(key);
     if (!sub)
         return;
-    int count = sub->getPropInt(kCount, 0);
-    // Never past the last child node, whatever the count claims.
-    if (count > sub->getChildCount())
-        count = sub->getChildCount();
+    const int count = xreadListCount(sub);
     for (int i = 0; i < count; ++i) {
         CXNode* child = sub->getChild(i);
         SCode code = child->getPropCode(kObjectCode, SCode());

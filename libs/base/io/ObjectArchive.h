@@ -158,6 +158,11 @@ void xwriteReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteRe
                          const CQelString& key);
 void xreadReferenceList(CBaseListReferenceAdapter* list, CXNode* node, CWriteReadInterface* context,
                         const CQelString& key);
+// A list in a node: the entry count is a property of the list's sub-node,
+// every entry one child node of it. Reading gives the stored count, never more
+// than the child nodes the sub-node holds, whatever the count claims.
+void xwriteListCount(CXNode* sub, int count);
+int xreadListCount(CXNode* sub);
 int saveObjectToNode(CXNode* node, CQelOB* object);
 // 0, or 1003 when no object was created. No exception leaves it.
 int loadObjectFromNode(CXNode* node, CQelOB* parent, CQelOB** result);

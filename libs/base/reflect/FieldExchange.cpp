@@ -6,7 +6,6 @@
 
 namespace {
 
-const CQelString kCount(u"qelreserved_count");
 const CQelString kClass(u"class");
 
 bool archived(int flags) { return (flags & kExchangeArchived) != 0; }
@@ -120,7 +119,7 @@ void CXWriteInterface::exchangeList(CCacheList* field, int flags, const CQelStri
     if (!archived(flags) || !field)
         return;
     CXNode* sub = m_node->addNode(key);
-    sub->setPropInt(kCount, field->getCount());
+    xwriteListCount(sub, field->getCount());
     for (int i = 0; i < field->getCount(); ++i)
         xwriteObject(sub->addNode(kClass), m_context, field->get(i));
 }
@@ -241,10 +240,7 @@ void CXReadInterface::exchangeList(CCacheList* field, int flags, const CQelStrin
     CXNode* sub = m_node->getNodeByName(key);
     if (!sub)
         return;
-    int count = sub->getPropInt(kCount, 0);
-    // Never more entries than the sub-node holds, whatever the count claims.
-    if (count > sub->getChildCount())
-        count = sub->getChildCount();
+    const int count = xreadListCount(sub);
     for (int i = 0; i < count; ++i) {
         CQelOB* object = xreadObjectWithParent(sub->getChild(i), m_context, nullptr);
         registerRead(object);

@@ -83,40 +83,44 @@ public:
     }
 };
 
+// The overrides of both node visitors: every exchange operation.
+#define QEL_XNODE_EXCHANGE_OVERRIDES                                                                              \
+    void exchangeInt(int* field, int def, int flags, const CQelString& key, const CQelString& text,               \
+                     int extra) override;                                                                         \
+    void exchangeChar(char* field, char def, int flags, const CQelString& key, const CQelString& text,            \
+                      int extra) override;                                                                        \
+    void exchangeUChar(unsigned char* field, unsigned char def, int flags, const CQelString& key,                 \
+                       const CQelString& text, int extra) override;                                               \
+    void exchangeFloat(float* field, float def, int flags, const CQelString& key, const CQelString& text,         \
+                       int extra) override;                                                                       \
+    void exchangeDouble(double* field, double def, int flags, const CQelString& key, const CQelString& text,      \
+                        int extra) override;                                                                      \
+    void exchangeVector(CVector3* field, const CVector3& def, int flags, const CQelString& key,                   \
+                        const CQelString& text, int extra) override;                                              \
+    void exchangeVector4(CVector4* field, const CVector4& def, int flags, const CQelString& key,                  \
+                         const CQelString& text, int extra) override;                                             \
+    void exchangeCode(SCode* field, SCode def, int flags, const CQelString& key, const CQelString& text,          \
+                      int extra) override;                                                                        \
+    void exchangePointer(CQelOB** field, int flags, const CQelString& key, const CQelString& text,                \
+                         int extra) override;                                                                     \
+    void exchangeObject(CQelOB* field, int flags, const CQelString& key, const CQelString& text,                  \
+                        int extra) override;                                                                      \
+    void exchangeBool(bool* field, bool def, int flags, const CQelString& key, const CQelString& text,            \
+                      int extra) override;                                                                        \
+    void exchangeString(CQelString* field, const CQelString& def, int flags, const CQelString& key,               \
+                        const CQelString& text, int extra) override;                                              \
+    void exchangeList(CCacheList* field, int flags, const CQelString& key, const CQelString& text,                \
+                      int extra) override;                                                                        \
+    void exchangeReference(CQelOB** field, int flags, const CQelString& key, const CQelString& text,              \
+                           int extra) override;
+
 // Writes every archived field as a property of the node (objects, lists and
 // owned references as sub-nodes named by the key, always in full).
 class CXWriteInterface : public CTypeInterface {
 public:
     CXWriteInterface(CXNode* node, CWriteReadInterface* context) : m_node(node), m_context(context) {}
 
-    void exchangeInt(int* field, int def, int flags, const CQelString& key, const CQelString& text,
-                     int extra) override;
-    void exchangeChar(char* field, char def, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangeUChar(unsigned char* field, unsigned char def, int flags, const CQelString& key,
-                       const CQelString& text, int extra) override;
-    void exchangeFloat(float* field, float def, int flags, const CQelString& key, const CQelString& text,
-                       int extra) override;
-    void exchangeDouble(double* field, double def, int flags, const CQelString& key, const CQelString& text,
-                        int extra) override;
-    void exchangeVector(CVector3* field, const CVector3& def, int flags, const CQelString& key,
-                        const CQelString& text, int extra) override;
-    void exchangeVector4(CVector4* field, const CVector4& def, int flags, const CQelString& key,
-                         const CQelString& text, int extra) override;
-    void exchangeCode(SCode* field, SCode def, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangePointer(CQelOB** field, int flags, const CQelString& key, const CQelString& text,
-                         int extra) override;
-    void exchangeObject(CQelOB* field, int flags, const CQelString& key, const CQelString& text,
-                        int extra) override;
-    void exchangeBool(bool* field, bool def, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangeString(CQelString* field, const CQelString& def, int flags, const CQelString& key,
-                        const CQelString& text, int extra) override;
-    void exchangeList(CCacheList* field, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangeReference(CQelOB** field, int flags, const CQelString& key, const CQelString& text,
-                           int extra) override;
+    QEL_XNODE_EXCHANGE_OVERRIDES
 
 private:
     CXNode* m_node;
@@ -130,34 +134,7 @@ class CXReadInterface : public CTypeInterface {
 public:
     CXReadInterface(CXNode* node, CWriteReadInterface* context) : m_node(node), m_context(context) {}
 
-    void exchangeInt(int* field, int def, int flags, const CQelString& key, const CQelString& text,
-                     int extra) override;
-    void exchangeChar(char* field, char def, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangeUChar(unsigned char* field, unsigned char def, int flags, const CQelString& key,
-                       const CQelString& text, int extra) override;
-    void exchangeFloat(float* field, float def, int flags, const CQelString& key, const CQelString& text,
-                       int extra) override;
-    void exchangeDouble(double* field, double def, int flags, const CQelString& key, const CQelString& text,
-                        int extra) override;
-    void exchangeVector(CVector3* field, const CVector3& def, int flags, const CQelString& key,
-                        const CQelString& text, int extra) override;
-    void exchangeVector4(CVector4* field, const CVector4& def, int flags, const CQelString& key,
-                         const CQelString& text, int extra) override;
-    void exchangeCode(SCode* field, SCode def, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangePointer(CQelOB** field, int flags, const CQelString& key, const CQelString& text,
-                         int extra) override;
-    void exchangeObject(CQelOB* field, int flags, const CQelString& key, const CQelString& text,
-                        int extra) override;
-    void exchangeBool(bool* field, bool def, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangeString(CQelString* field, const CQelString& def, int flags, const CQelString& key,
-                        const CQelString& text, int extra) override;
-    void exchangeList(CCacheList* field, int flags, const CQelString& key, const CQelString& text,
-                      int extra) override;
-    void exchangeReference(CQelOB** field, int flags, const CQelString& key, const CQelString& text,
-                           int extra) override;
+    QEL_XNODE_EXCHANGE_OVERRIDES
 
 private:
     void registerRead(CQelOB* object);
@@ -169,3 +146,5 @@ private:
 void writeFieldsToNode(CQelOB* object, CXNode* node, CWriteReadInterface* context);
 // The context is the read context of the load (CReadInfo).
 void readFieldsFromNode(CQelOB* object, CXNode* node, CWriteReadInterface* context);
+
+#undef QEL_XNODE_EXCHANGE_OVERRIDES

@@ -67,47 +67,68 @@ private:
     DataContainer* m_parentContainer;
 };
 
-template <class P>
-void writeCollection(P* property, CReferenceList<BaseViewer>* viewers, CReferenceList<DataContainer>* containers,
-                     ClassDescription* elementClass, DataContainer* parentContainer, CXNode* node,
-                     CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
-                     DataContainer* container, int index)
-{
-    property->BaseProperty::write(node, info, description, owner, container, index);
-    xwriteReferenceList(new CollectionListAdapter(viewers, containers, elementClass, parentContainer), node, info,
-                        propertyArchiveName(description, index));
-}
-
-template <class P>
-void readCollection(P* property, CReferenceList<BaseViewer>* viewers, CReferenceList<DataContainer>* containers,
-                    ClassDescription* elementClass, DataContainer* parentContainer, CXNode* node,
-                    CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
-                    DataContainer* container, int index)
-{
-    property->BaseProperty::read(node, info, description, owner, container, index);
-    xreadReferenceList(new CollectionListAdapter(viewers, containers, elementClass, parentContainer), node, info,
-                       propertyArchiveName(description, index));
-}
-
 } // namespace
 
 void markChangedInCollectionElements(BaseProperty* collection, int propertyIndex)
 {
-    if (auto* v = dynamic_cast<ReferenceVectorProperty*>(collection))
+    if (auto* v = dynamic_cast<ReferenceVectorPropertyBase*>(collection))
         v->markChangedInElements(propertyIndex);
-    else if (auto* vu = dynamic_cast<ReferenceVectorPropertyUndo*>(collection))
-        vu->markChangedInElements(propertyIndex);
-    else if (auto* m = dynamic_cast<ReferenceMapProperty*>(collection))
+    else if (auto* m = dynamic_cast<ReferenceMapPropertyBase*>(collection))
         m->markChangedInElements(propertyIndex);
-    else if (auto* mu = dynamic_cast<ReferenceMapPropertyUndo*>(collection))
-        mu->markChangedInElements(propertyIndex);
+}
+
+// ---------------------------------------------------------------------------
+// What both lists and both maps share
+
+ReferenceVectorPropertyBase::ReferenceVectorPropertyBase(DataContainer* parentContainer,
+                                                         ClassDescription* elementClass, uint32_t flags)
+    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+{
+}
+
+void ReferenceVectorPropertyBase::markChangedInElements(int propertyIndex)
+{
+    for (int i = 0; i < m_containers.getCount(); ++i) {
+        if (DataContainer* c = m_containers.get(i))
+            c->markChanged(propertyIndex);
+    }
+}
+
+void ReferenceVectorPropertyBase::write(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
+                                        ReferenceQelOB* owner, DataContainer* container, int index)
+{
+    BaseProperty::write(node, info, description, owner, container, index);
+    xwriteReferenceList(new CollectionListAdapter(&m_viewers, &m_containers, m_elementClass, m_parentContainer),
+                        node, info, propertyArchiveName(description, index));
+}
+
+void ReferenceVectorPropertyBase::read(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
+                                       ReferenceQelOB* owner, DataContainer* container, int index)
+{
+    BaseProperty::read(node, info, description, owner, container, index);
+    xreadReferenceList(new CollectionListAdapter(&m_viewers, &m_containers, m_elementClass, m_parentContainer),
+                       node, info, propertyArchiveName(description, index));
+}
+
+ReferenceMapPropertyBase::ReferenceMapPropertyBase(DataContainer* parentContainer, ClassDescription* elementClass,
+                                                   uint32_t flags)
+    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+{
+}
+
+void ReferenceMapPropertyBase::markChangedInElements(int propertyIndex)
+{
+    for (const auto& [viewer, container] : m_map) {
+        if (container)
+            container->markChanged(propertyIndex);
+    }
 }
 
 // ---------------------------------------------------------------------------
 
 ReferenceVectorProperty::ReferenceVectorProperty(DataContainer* parentContainer, ClassDescription* elementClass,
                                                  uint32_t flags)
-    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+    : ReferenceVectorPropertyBase(parentContainer, elementClass, flags)
 {
 }
 
@@ -153,19 +174,11 @@ void ReferenceVectorProperty::clear()
     m_viewers.clear();
 }
 
-void ReferenceVectorProperty::markChangedInElements(int propertyIndex)
-{
-    for (int i = 0; i < m_containers.getCount(); ++i) {
-        if (DataContainer* c = m_containers.get(i))
-            c->markChanged(propertyIndex);
-    }
-}
-
 // ---------------------------------------------------------------------------
 
 ReferenceVectorPropertyUndo::ReferenceVectorPropertyUndo(DataContainer* parentContainer,
                                                          ClassDescription* elementClass, uint32_t flags)
-    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+    : ReferenceVectorPropertyBase(parentContainer, elementClass, flags)
 {
 }
 
@@ -211,19 +224,11 @@ void ReferenceVectorPropertyUndo::clear()
     m_viewers.clearWatched();
 }
 
-void ReferenceVectorPropertyUndo::markChangedInElements(int propertyIndex)
-{
-    for (int i = 0; i < m_containers.getCount(); ++i) {
-        if (DataContainer* c = m_containers.get(i))
-            c->markChanged(propertyIndex);
-    }
-}
-
 // ---------------------------------------------------------------------------
 
 ReferenceMapProperty::ReferenceMapProperty(DataContainer* parentContainer, ClassDescription* elementClass,
                                            uint32_t flags)
-    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+    : ReferenceMapPropertyBase(parentContainer, elementClass, flags)
 {
 }
 
@@ -246,19 +251,12 @@ int ReferenceMapProperty::erase(BaseViewer* viewer)
 
 void ReferenceMapProperty::clear() { m_map.clear(); }
 
-void ReferenceMapProperty::markChangedInElements(int propertyIndex)
-{
-    for (const auto& [viewer, container] : m_map) {
-        if (container)
-            container->markChanged(propertyIndex);
-    }
-}
 
 // ---------------------------------------------------------------------------
 
 ReferenceMapPropertyUndo::ReferenceMapPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass,
                                                    uint32_t flags)
-    : BaseProperty(flags), m_elementClass(elementClass), m_parentContainer(parentContainer)
+    : ReferenceMapPropertyBase(parentContainer, elementClass, flags)
 {
 }
 
@@ -294,41 +292,3 @@ void ReferenceMapPropertyUndo::clear()
     m_map.clear();
 }
 
-void ReferenceMapPropertyUndo::markChangedInElements(int propertyIndex)
-{
-    for (const auto& [viewer, container] : m_map) {
-        if (container)
-            container->markChanged(propertyIndex);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Archive form of the lists
-
-void ReferenceVectorProperty::write(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
-                                    ReferenceQelOB* owner, DataContainer* container, int index)
-{
-    writeCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
-                    owner, container, index);
-}
-
-void ReferenceVectorProperty::read(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
-                                   ReferenceQelOB* owner, DataContainer* container, int index)
-{
-    readCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
-                   owner, container, index);
-}
-
-void ReferenceVectorPropertyUndo::write(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
-                                        ReferenceQelOB* owner, DataContainer* container, int index)
-{
-    writeCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
-                    owner, container, index);
-}
-
-void ReferenceVectorPropertyUndo::read(CXNode* node, CWriteReadInterface* info, ClassDescription* description,
-                                       ReferenceQelOB* owner, DataContainer* container, int index)
-{
-    readCollection(this, &m_viewers, &m_containers, m_elementClass, m_parentContainer, node, info, description,
-                   owner, container, index);
-}

@@ -16,11 +16,11 @@
 // collection property (any of the four kinds); nothing for other kinds.
 void markChangedInCollectionElements(BaseProperty* collection, int propertyIndex);
 
-class ReferenceVectorProperty : public BaseProperty {
+// What the plain and the recording list share: the viewers, an element
+// container of the element class beside each (none without element class),
+// and the archive form.
+class ReferenceVectorPropertyBase : public BaseProperty {
 public:
-    ReferenceVectorProperty(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
-    ~ReferenceVectorProperty() override;
-
     int getCount() const { return m_viewers.getCount(); }
     // Indexes are not tested: they lie in [0, count).
     BaseViewer* getItem(int index) const { return m_viewers.get(index); }
@@ -30,12 +30,6 @@ public:
     }
     ClassDescription* getElementClass() const { return m_elementClass; }
     int indexOf(BaseViewer* viewer) const { return m_viewers.indexOf(viewer); }
-    void pushBack(BaseViewer* viewer);
-    void insert(int index, BaseViewer* viewer);
-    void deleteItem(int index);
-    // Removes the first occurrence; -1 when the viewer is not in the list.
-    int remove(BaseViewer* viewer);
-    void clear() override;
     void markChangedInElements(int propertyIndex);
 
     // Archive form: the flags and out-connections, then the viewers as a
@@ -49,50 +43,9 @@ public:
     void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
                DataContainer* container, int index) override;
 
-private:
-    ClassDescription* m_elementClass;
-    CReferenceList<BaseViewer> m_viewers;
-    CReferenceList<DataContainer> m_containers;
-    DataContainer* m_parentContainer;
-};
+protected:
+    ReferenceVectorPropertyBase(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
 
-// The same with every edit recorded as list records (viewer list first, then
-// the container list) and announced to the lists' listeners.
-class ReferenceVectorPropertyUndo : public BaseProperty {
-public:
-    ReferenceVectorPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
-    ~ReferenceVectorPropertyUndo() override;
-
-    int getCount() const { return m_viewers.getCount(); }
-    BaseViewer* getItem(int index) const { return m_viewers.get(index); }
-    DataContainer* getElementContainer(int index) const
-    {
-        return m_elementClass ? m_containers.get(index) : nullptr;
-    }
-    ClassDescription* getElementClass() const { return m_elementClass; }
-    int indexOf(BaseViewer* viewer) const { return m_viewers.indexOf(viewer); }
-    void pushBack(BaseViewer* viewer);
-    void insert(int index, BaseViewer* viewer);
-    void deleteItem(int index);
-    int remove(BaseViewer* viewer);
-    void clear() override;
-    void markChangedInElements(int propertyIndex);
-
-    CReferenceList<BaseViewer>* getViewerList() { return &m_viewers; }
-    CReferenceList<DataContainer>* getContainerList() { return &m_containers; }
-
-    // Archive form: the flags and out-connections, then the viewers as a
-    // reference list under the property's name (element containers are not
-    // written). Reading replaces the list without recording anything; every
-    // viewer read gets a new element container.
-    using BaseProperty::read;
-    using BaseProperty::write;
-    void read(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
-              DataContainer* container, int index) override;
-    void write(CXNode* node, CWriteReadInterface* info, ClassDescription* description, ReferenceQelOB* owner,
-               DataContainer* container, int index) override;
-
-private:
     ClassDescription* m_elementClass;
     // Destroyed in reverse order: the container list first.
     CReferenceList<BaseViewer> m_viewers;
@@ -100,19 +53,45 @@ private:
     DataContainer* m_parentContainer;
 };
 
-class ReferenceMapProperty : public BaseProperty {
+class ReferenceVectorProperty : public ReferenceVectorPropertyBase {
+public:
+    ReferenceVectorProperty(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceVectorProperty() override;
+
+    void pushBack(BaseViewer* viewer);
+    void insert(int index, BaseViewer* viewer);
+    void deleteItem(int index);
+    // Removes the first occurrence; -1 when the viewer is not in the list.
+    int remove(BaseViewer* viewer);
+    void clear() override;
+};
+
+// The same with every edit recorded as list records (viewer list first, then
+// the container list) and announced to the lists' listeners.
+class ReferenceVectorPropertyUndo : public ReferenceVectorPropertyBase {
+public:
+    ReferenceVectorPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceVectorPropertyUndo() override;
+
+    void pushBack(BaseViewer* viewer);
+    void insert(int index, BaseViewer* viewer);
+    void deleteItem(int index);
+    int remove(BaseViewer* viewer);
+    void clear() override;
+
+    CReferenceList<BaseViewer>* getViewerList() { return &m_viewers; }
+    CReferenceList<DataContainer>* getContainerList() { return &m_containers; }
+};
+
+// What the plain and the recording map share.
+class ReferenceMapPropertyBase : public BaseProperty {
 public:
     using Map = CReferenceMap<BaseViewer, DataContainer>;
-    ReferenceMapProperty(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
-    ~ReferenceMapProperty() override;
 
     int getCount() const { return m_map.getCount(); }
     ClassDescription* getElementClass() const { return m_elementClass; }
     bool contains(BaseViewer* viewer) const { return m_map.contains(viewer); }
     DataContainer* find(BaseViewer* viewer) const { return m_map.find(viewer); }
-    int insert(BaseViewer* viewer);
-    int erase(BaseViewer* viewer);
-    void clear() override;
     void markChangedInElements(int propertyIndex);
     const Map& getMap() const { return m_map; }
 
@@ -123,37 +102,30 @@ public:
     void read(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
     void write(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
 
-private:
+protected:
+    ReferenceMapPropertyBase(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+
     ClassDescription* m_elementClass;
     Map m_map;
     DataContainer* m_parentContainer;
 };
 
-class ReferenceMapPropertyUndo : public BaseProperty {
+class ReferenceMapProperty : public ReferenceMapPropertyBase {
 public:
-    using Map = CReferenceMap<BaseViewer, DataContainer>;
-    ReferenceMapPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
-    ~ReferenceMapPropertyUndo() override;
+    ReferenceMapProperty(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceMapProperty() override;
 
-    int getCount() const { return m_map.getCount(); }
-    ClassDescription* getElementClass() const { return m_elementClass; }
-    bool contains(BaseViewer* viewer) const { return m_map.contains(viewer); }
-    DataContainer* find(BaseViewer* viewer) const { return m_map.find(viewer); }
     int insert(BaseViewer* viewer);
     int erase(BaseViewer* viewer);
     void clear() override;
-    void markChangedInElements(int propertyIndex);
-    const Map& getMap() const { return m_map; }
+};
 
-    // A map has no archive form: neither flags nor connections nor entries
-    // are written or read.
-    using BaseProperty::read;
-    using BaseProperty::write;
-    void read(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
-    void write(CXNode*, CWriteReadInterface*, ClassDescription*, ReferenceQelOB*, DataContainer*, int) override {}
+class ReferenceMapPropertyUndo : public ReferenceMapPropertyBase {
+public:
+    ReferenceMapPropertyUndo(DataContainer* parentContainer, ClassDescription* elementClass, uint32_t flags);
+    ~ReferenceMapPropertyUndo() override;
 
-private:
-    ClassDescription* m_elementClass;
-    Map m_map;
-    DataContainer* m_parentContainer;
+    int insert(BaseViewer* viewer);
+    int erase(BaseViewer* viewer);
+    void clear() override;
 };

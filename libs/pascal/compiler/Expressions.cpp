@@ -605,14 +605,9 @@ int32_t COneDesignator::parseMemberStep(bool implicit)
     auto step = std::make_unique<CRecordAccess>();
     step->m_structure = type;
     m_isCall = 0;
-    if (!implicit)
-        if (int32_t error = expectChar(u'.'))
-            return error;
     int32_t name = 0;
-    if (!isIdentifierNext() || !readIdentifier(name)) {
-        reportError(CQelString(u"Identifier expected"));
-        return errcode::Syntax;
-    }
+    if (int32_t error = readMemberName(!implicit, name))
+        return error;
     CRecField* field = nullptr;
     if (kind == typekind::Record) {
         field = static_cast<CRecordTyp*>(type)->findField(name, &step->m_offset);
@@ -685,15 +680,23 @@ int32_t COneDesignator::parseMethodCall(CRecordAccess* step, CFunktion* method)
     return 0;
 }
 
-int32_t COneDesignator::parseClassCall(CBaseTyp* object)
+int32_t COneDesignator::readMemberName(bool dot, int32_t& name)
 {
-    if (int32_t error = expectChar(u'.'))
-        return error;
-    int32_t name = 0;
+    if (dot)
+        if (int32_t error = expectChar(u'.'))
+            return error;
     if (!isIdentifierNext() || !readIdentifier(name)) {
         reportError(CQelString(u"Identifier expected"));
         return errcode::Syntax;
     }
+    return 0;
+}
+
+int32_t COneDesignator::parseClassCall(CBaseTyp* object)
+{
+    int32_t name = 0;
+    if (int32_t error = readMemberName(true, name))
+        return error;
     CFunktion* method = static_cast<CObjectTyp*>(object)->findMethod(name, 1);
     if (!method) {
         reportError(errcode::Routine, CQelString(u"Methode nicht gefunden: ") + fromInt(name));

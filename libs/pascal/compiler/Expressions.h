@@ -175,6 +175,9 @@ private:
     int32_t parseMemberStep(bool implicit);
     int32_t parseMethodCall(CRecordAccess* step, class CFunktion* method);
     int32_t parseClassCall(CBaseTyp* object);
+    // The member name after the dot (with dot false, a name without one); a
+    // syntax error when no identifier follows.
+    int32_t readMemberName(bool dot, int32_t& name);
 };
 
 class CDesignator : public CBaseItem {

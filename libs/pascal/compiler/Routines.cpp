@@ -23,6 +23,23 @@ bool isStructured(const CBaseTyp* type)
     return kind == typekind::Array || kind == typekind::Record || kind == typekind::Object;
 }
 
+// Declares a hidden variable (Self, a constructor's result) of the type at
+// the offset in the routine's own section.
+CVariable* addHiddenVariable(CDeklaration* section, CWorldItem* world, int32_t nameId, CBaseTyp* type,
+                             int32_t offset)
+{
+    auto variable = std::make_unique<CVariable>(section, world);
+    variable->m_nameId = nameId;
+    variable->m_type = type;
+    variable->m_typeState = 7;
+    variable->m_offset = offset;
+    variable->m_routineMarker = section->m_routineMarker;
+    CVariable* added = variable.get();
+    section->m_order.push_back(added);
+    section->m_variables.push_back(std::move(variable));
+    return added;
+}
+
 } // namespace
 
 CFunktion::CFunktion(CBaseItem* parent, CWorldItem* world)
@@ -60,16 +77,8 @@ void CFunktion::createSelf()
     if (!owner || m_self || m_classMethod)
         return;
     CDeklaration* section = getRoutineSection();
-    auto self = std::make_unique<CVariable>(section, m_world);
-    self->m_nameId = kw::Self;
-    self->m_type = owner->getReferenceType();
-    self->m_typeState = 7;
-    self->m_offset = section->m_nextOffset;
+    m_self = addHiddenVariable(section, m_world, kw::Self, owner->getReferenceType(), section->m_nextOffset);
     section->m_nextOffset += 4;
-    self->m_routineMarker = section->m_routineMarker;
-    m_self = self.get();
-    section->m_order.push_back(self.get());
-    section->m_variables.push_back(std::move(self));
 }
 
 void CFunktion::prepareConstructor()
@@ -86,16 +95,8 @@ void CFunktion::prepareConstructor()
     m_hasResult = true;
     if (m_result)
         return;
-    CDeklaration* section = getRoutineSection();
-    auto result = std::make_unique<CVariable>(section, m_world);
-    result->m_nameId = kw::InvisibleResult;
-    result->m_type = owner->getReferenceType();
-    result->m_typeState = 7;
-    result->m_offset = -(m_world->getPointerType()->getSize()) - 12;
-    result->m_routineMarker = section->m_routineMarker;
-    m_result = result.get();
-    section->m_order.push_back(result.get());
-    section->m_variables.push_back(std::move(result));
+    m_result = addHiddenVariable(getRoutineSection(), m_world, kw::InvisibleResult, owner->getReferenceType(),
+                                 -(m_world->getPointerType()->getSize()) - 12);
 }
 
 namespace {

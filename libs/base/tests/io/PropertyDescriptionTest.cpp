@@ -7,36 +7,22 @@
 #include "undo/UndoControl.h"
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
 void noteChange(BaseViewer*, DataContainer*, int) {}
 
-class PropDesc : public ::testing::Test {
+class PropDesc : public UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
+        UndoDocumentTest::SetUp();
         control->snapshot();
         owner = new ClassDescription(CQelString(u"PropDescOwner"), nullptr);
     }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
-    }
-    unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
 
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
     qel_refptr<ClassDescription> owner;
-
-private:
-    QelLogSink m_oldSink;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "reflect/ClassTree.h"
 #include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
@@ -61,29 +62,10 @@ private:
     }
 };
 
-class ObserverClassTree : public ::testing::Test {
+class ObserverClassTree : public UndoDocumentTest {
 protected:
-    void SetUp() override
-    {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
-    }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
-    }
-
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
     std::vector<RecordingListNode::Call> calls;
     CReferenceList<TreeItem> list;
-
-private:
-    QelLogSink m_oldSink;
 };
 
 } // namespace

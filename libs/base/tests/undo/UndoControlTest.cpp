@@ -16,6 +16,7 @@
 #include "text/QelString.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
@@ -44,20 +45,12 @@ public:
 class Cookie : public ReferenceQelOB {};
 
 // A document attached to this thread's control for the test, and the log.
-class UndoTest : public ::testing::Test {
+class UndoTest : public UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        m_oldSink = qelSetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
-    }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
+        UndoDocumentTest::SetUp();
+        qelSetLogSink([this](std::string_view l) { lines.emplace_back(l); });
     }
     int count(const std::string& line) const
     {
@@ -68,11 +61,6 @@ protected:
     }
 
     std::vector<std::string> lines;
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
-
-private:
-    QelLogSink m_oldSink;
 };
 
 TEST_F(UndoTest, TwoChangesInOneSnapshotUndoToTheOriginalAndRedoToTheLatest)

@@ -13,6 +13,7 @@
 #include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
@@ -58,23 +59,14 @@ public:
     void cleared(const void*, ReferenceQelOB*) override { log.push_back("clr" + now()); }
 };
 
-class WatchedListTest : public ::testing::Test {
+class WatchedListTest : public UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
+        UndoDocumentTest::SetUp();
         for (char c : std::string("pqrs"))
             items.push_back(new Item(c));
         probe.list = &list;
-    }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
     }
     void fill(const std::string& names)
     {
@@ -83,15 +75,10 @@ protected:
     }
     void step() { control->snapshot(); }
 
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
     std::vector<qel_refptr<Item>> items;
     ListProbe probe;
     List list;
     qel_refptr<CWatchedListReferenceAdapter<Item>> adapter = new CWatchedListReferenceAdapter<Item>(&list);
-
-private:
-    QelLogSink m_oldSink;
 };
 
 TEST_F(WatchedListTest, DeletedItemComesBackWithItsCountAndAnInsertNotice)

@@ -13,6 +13,7 @@
 #include "undo/ChangeEvents.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
@@ -40,29 +41,7 @@ std::string contents(const List& list)
     return s;
 }
 
-class WatchedOwnersTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
-    }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
-    }
-    unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
-
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
-
-private:
-    QelLogSink m_oldSink;
-};
+class WatchedOwnersTest : public UndoDocumentTest {};
 
 TEST_F(WatchedOwnersTest, ReferenceSetTwiceInOneStepUndoesToTheFirstAndKeepsItAlive)
 {

@@ -13,6 +13,7 @@
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Properties.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
@@ -29,29 +30,7 @@ private:
     int* m_deletes;
 };
 
-class PropertiesTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
-    }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
-    }
-    unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
-
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
-
-private:
-    QelLogSink m_oldSink;
-};
+class PropertiesTest : public UndoDocumentTest {};
 
 TEST_F(PropertiesTest, ValueChangedThreeTimesInOneStepHasOneRecord)
 {

@@ -9,6 +9,7 @@
 #include "viewer/DataContainer.h"
 #include "viewer/ReferenceCollections.h"
 #include "viewer/Viewer.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
@@ -44,33 +45,18 @@ ClassDescription* elementClass()
     return ClassDescriptionRegistry::getInstance()->findClass(CQelString(u"TestOwnerItem"));
 }
 
-class CollectionsTest : public ::testing::Test {
+class CollectionsTest : public UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
+        UndoDocumentTest::SetUp();
         for (int i = 0; i < 3; ++i)
             viewers.push_back(new BaseViewerChild());
         parent = new DataContainer(ownerClass(), nullptr, nullptr, -1);
     }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
-    }
-    unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
 
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
     std::vector<qel_refptr<BaseViewerChild>> viewers;
     qel_refptr<DataContainer> parent;
-
-private:
-    QelLogSink m_oldSink;
 };
 
 TEST_F(CollectionsTest, PlainListWithAndWithoutElementClass)

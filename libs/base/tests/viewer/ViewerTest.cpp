@@ -13,6 +13,7 @@
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Viewer.h"
+#include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
@@ -49,29 +50,7 @@ private:
     int m_outputType;
 };
 
-class ViewerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
-        control = CUndoControl::getCurrent();
-        document = new CUndoDocument();
-        control->attachDocument(document);
-    }
-    void TearDown() override
-    {
-        while (control->getAttachDepth() > 0)
-            control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
-    }
-    unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
-
-    CUndoControl* control = nullptr;
-    qel_refptr<CUndoDocument> document;
-
-private:
-    QelLogSink m_oldSink;
-};
+class ViewerTest : public UndoDocumentTest {};
 
 TEST(BasePositionChild, GeometryFollowsTheConnectorCount)
 {
