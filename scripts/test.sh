@@ -22,7 +22,7 @@ export LIBGL_ALWAYS_SOFTWARE=1
 cd "$build"
 ctest --output-on-failure -j "$jobs" -LE gl
 if ctest -N -L gl | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" -L gl
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" -L gl
 fi
 
 # The libFuzzer targets: a second build with clang, sanitizers on, each fuzz

@@ -1,0 +1,216 @@
+// The OpenGL canvas's state cache at work: one fixed frame (a 3D pass that
+// sets the same render state for every one of 64 meshes drawn from a buffer
+// object, then a 2D pass with nested windows) drawn through CGLCanvas, and
+// the same frame as plain OpenGL calls that send every state every time.
+// Reported per frame: OpenGL calls and draw calls counted at the call seam
+// (independent of the machine), and the time of both with their ratio.
+//
+// Needs a display (Xvfb will do); without one the benchmark stops with an
+// error message.
+#include <SDL/SDL.h>
+
+#include <string>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "gl/PaintControl.h"
+#include "vertex/VertexDescription.h"
+
+namespace {
+
+constexpr int kWidth = 960;
+constexpr int kHeight = 720;
+constexpr int kMeshes = 64;
+
+std::string openWindow()
+{
+    static const std::string result = [] {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return std::string("SDL_Init: ") + SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        if (!SDL_SetVideoMode(kWidth, kHeight, 32, SDL_OPENGL))
+            return std::string("SDL_SetVideoMode: ") + SDL_GetError();
+        const GLenum glew = glewInit();
+        if (glew != GLEW_OK)
+            return std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
+        return std::string();
+    }();
+    return result;
+}
+
+struct Vertex {
+    float x, y, z;
+    uint8_t r, g, b, a;
+};
+
+std::vector<Vertex> meshVertices()
+{
+    std::vector<Vertex> v;
+    for (int i = 0; i < 32; ++i) {
+        const float x = float(i % 8) * 0.2f - 0.8f, y = float(i / 8) * 0.2f - 0.8f;
+        v.push_back({x, y, 0.5f, 200, 100, 50, 255});
+        v.push_back({x + 0.1f, y, 0.5f, 200, 100, 50, 255});
+        v.push_back({x, y + 0.1f, 0.5f, 200, 100, 50, 255});
+    }
+    return v;
+}
+
+// One frame through the canvas: the cache sends what changes only.
+void canvasFrame(CGLCanvas& canvas, CQelVertexDescription* description, CQelVertexBuffer* buffer)
+{
+    canvas.beginPaint();
+    canvas.setDrawMode(0);
+    canvas.clear();
+    canvas.setVertexDescription(description);
+    canvas.setVertexBuffer(buffer);
+    for (int i = 0; i < kMeshes; ++i) {
+        canvas.setDepthMode(12);
+        canvas.setBlendMode(i % 16 == 15 ? 1 : 0);
+        canvas.setCullMode(2);
+        canvas.setAlphaTestMode(0);
+        canvas.setLighting(false);
+        canvas.setFog(16);
+        canvas.drawArraysFromBuffer(0, 0, 96);
+    }
+    canvas.setDrawMode(3);
+    canvas.PushWindow(100, 100, 500, 400);
+    canvas.PushWindow(10, 10, 200, 100);
+    canvas.PopWindow();
+    canvas.PopWindow();
+    canvas.endPaint();
+}
+
+// The same frame with every state sent for every mesh.
+void plainFrame(GLuint name)
+{
+    ORB_GL(glClear)(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (int i = 0; i < kMeshes; ++i) {
+        ORB_GL(glEnable)(GL_DEPTH_TEST);
+        ORB_GL(glDepthMask)(GL_TRUE);
+        ORB_GL(glDepthFunc)(GL_LEQUAL);
+        if (i % 16 == 15) {
+            ORB_GL(glEnable)(GL_BLEND);
+            ORB_GL(glBlendFunc)(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            ORB_GL(glDisable)(GL_BLEND);
+        }
+        ORB_GL(glEnable)(GL_CULL_FACE);
+        ORB_GL(glCullFace)(GL_BACK);
+        ORB_GL(glDisable)(GL_ALPHA_TEST);
+        ORB_GL(glDisable)(GL_LIGHTING);
+        ORB_GL(glDisable)(GL_FOG);
+        ORB_GL(glBindBufferARB)(GL_ARRAY_BUFFER_ARB, name);
+        ORB_GL(glVertexPointer)(3, GL_FLOAT, sizeof(Vertex), nullptr);
+        ORB_GL(glColorPointer)(4, GL_UNSIGNED_BYTE, sizeof(Vertex), reinterpret_cast<const void*>(12));
+        ORB_GL(glEnableClientState)(GL_VERTEX_ARRAY);
+        ORB_GL(glEnableClientState)(GL_COLOR_ARRAY);
+        ORB_GL(glDrawArrays)(GL_TRIANGLES, 0, 96);
+    }
+    ORB_GL(glBindBufferARB)(GL_ARRAY_BUFFER_ARB, 0);
+    ORB_GL(glDisableClientState)(GL_VERTEX_ARRAY);
+    ORB_GL(glDisableClientState)(GL_COLOR_ARRAY);
+    ORB_GL(glMatrixMode)(GL_PROJECTION);
+    ORB_GL(glLoadIdentity)();
+    ORB_GL(gluOrtho2D)(0.0, kWidth, kHeight, 0.0);
+    ORB_GL(glMatrixMode)(GL_MODELVIEW);
+    ORB_GL(glLoadIdentity)();
+    ORB_GL(glDisable)(GL_DEPTH_TEST);
+    ORB_GL(glDisable)(GL_CULL_FACE);
+    for (int w = 0; w < 2; ++w) {
+        ORB_GL(glPushMatrix)();
+        ORB_GL(glTranslatef)(100.0f, 100.0f, 0.0f);
+        for (int p = 0; p < 4; ++p) {
+            const GLdouble plane[4] = {p == 0 ? 1.0 : 0.0, p == 1 ? 1.0 : 0.0, 0.0, 0.0};
+            ORB_GL(glEnable)(GL_CLIP_PLANE0 + p);
+            ORB_GL(glClipPlane)(GL_CLIP_PLANE0 + p, plane);
+        }
+    }
+    for (int w = 0; w < 2; ++w) {
+        ORB_GL(glPopMatrix)();
+        for (int p = 0; p < 4; ++p)
+            ORB_GL(glDisable)(GL_CLIP_PLANE0 + p);
+    }
+    SDL_GL_SwapBuffers();
+}
+
+// The plain frame changes bindings and client arrays behind the canvas's
+// back; they are put back to what the canvas's cache records.
+void restoreCachedState()
+{
+    const GLArrayStateCache& cache = GLArrayStateCache::instance();
+    glBindBuffer(GL_ARRAY_BUFFER, cache.getArrayBuffer());
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cache.getElementBuffer());
+    const GLArrayStateCache::FlagSet& arrays = cache.getCurrentArrays();
+    if (arrays[0])
+        glEnableClientState(GL_VERTEX_ARRAY);
+    if (arrays[1])
+        glEnableClientState(GL_COLOR_ARRAY);
+}
+
+void BM_GLCanvasFrame(benchmark::State& state)
+{
+    const std::string error = openWindow();
+    if (!error.empty()) {
+        state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+        return;
+    }
+    QuietLog quiet;
+    // The canvas's frame ends with a swap through its paint control.
+    struct SwapControl : COpenGLPaintControl {
+        void presentFrame() override { SDL_GL_SwapBuffers(); }
+    } control;
+    qel_refptr<CGLCanvas> canvas = new CGLCanvas(&control);
+    canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+    qel_refptr<CQelVertexDescription> description = canvas->createVertexDescription(sizeof(Vertex), 2);
+    description->setElement(0, 0, 0, 3, 0);
+    description->setElement(1, 2, 12, 4, 1);
+    description->finish();
+    const std::vector<Vertex> vertices = meshVertices();
+    const int bytes = int(vertices.size() * sizeof(Vertex));
+    qel_refptr<CQelVertexBuffer> buffer = canvas->createVertexBuffer(bytes, vertices.data(), 0, 0);
+    GLuint plainBuffer = 0;
+    glGenBuffers(1, &plainBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, plainBuffer);
+    glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), GL_STATIC_DRAW);
+    restoreCachedState();
+
+    // Warm up once so that both count a steady frame.
+    canvasFrame(*canvas, description.get(), buffer.get());
+    plainFrame(plainBuffer);
+    restoreCachedState();
+    canvasFrame(*canvas, description.get(), buffer.get());
+
+    PairTimer timer;
+    uint64_t oursCalls = 0, oursDraws = 0, refCalls = 0, refDraws = 0;
+    for (auto _ : state) {
+        orb::gl::GLCallCounter counter;
+        timer.ours += PairTimer::time([&] {
+            canvasFrame(*canvas, description.get(), buffer.get());
+            glFinish();
+        });
+        oursCalls += counter.calls();
+        oursDraws += counter.drawCalls();
+        counter.restart();
+        timer.ref += PairTimer::time([&] {
+            plainFrame(plainBuffer);
+            glFinish();
+        });
+        refCalls += counter.calls();
+        refDraws += counter.drawCalls();
+        restoreCachedState();
+    }
+    const double n = double(state.iterations());
+    state.counters["gl_calls_per_frame"] = double(oursCalls) / n;
+    state.counters["draw_calls_per_frame"] = double(oursDraws) / n;
+    state.counters["ref_gl_calls_per_frame"] = double(refCalls) / n;
+    state.counters["ref_draw_calls_per_frame"] = double(refDraws) / n;
+    timer.report(state, 1.0);
+    glDeleteBuffers(1, &plainBuffer);
+}
+BENCHMARK(BM_GLCanvasFrame)->Unit(benchmark::kMicrosecond);
+
+} // namespace
