@@ -4,6 +4,8 @@
 // the same frame as plain OpenGL calls that send every state every time.
 // Reported per frame: OpenGL calls and draw calls counted at the call seam
 // (independent of the machine), and the time of both with their ratio.
+// A second benchmark does the same for a fixed 2D scene (windows of glyphs,
+// fills, lines and bitmaps) drawn through the 2D batch.
 //
 // Needs a display (Xvfb will do); without one the benchmark stops with an
 // error message.
@@ -13,9 +15,11 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "canvas/PenBrush.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/PaintControl.h"
+#include "gl/texture/GLBitmap.h"
 #include "vertex/VertexDescription.h"
 
 namespace {
@@ -212,5 +216,160 @@ void BM_GLCanvasFrame(benchmark::State& state)
     glDeleteBuffers(1, &plainBuffer);
 }
 BENCHMARK(BM_GLCanvasFrame)->Unit(benchmark::kMicrosecond);
+
+// --- a fixed 2D scene: a background, 12 windows each with a frame, a title
+// line, 40 glyphs from one atlas and an icon from a second bitmap, then a
+// stretched HUD bar. Through the canvas it goes into the 384-vertex batch;
+// the reference draws every primitive on its own in immediate mode and binds
+// the texture of every bitmap draw, as drawing without the batch would.
+
+constexpr int kWindows = 12;
+constexpr int kGlyphs = 40;
+
+qel_refptr<CGLBitmap> makeBenchBitmap(int size, const CVector4& colour)
+{
+    qel_refptr<CGLBitmap> b(new CGLBitmap());
+    b->setSize(size, size, 3);
+    b->fill(colour);
+    return b;
+}
+
+void canvas2DFrame(CGLCanvas& canvas, CQelBitmap* atlas, CQelBitmap* icon)
+{
+    canvas.beginPaint();
+    canvas.setDrawMode(0);
+    canvas.setDrawMode(3);
+    canvas.Brush()->setColor(CVector3(0.1f, 0.1f, 0.2f));
+    canvas.RectangleFill(0, 0, kWidth, kHeight, di_normal());
+    for (int w = 0; w < kWindows; ++w) {
+        const float x = float(20 + (w % 4) * 230), y = float(20 + (w / 4) * 230);
+        canvas.PushWindow(x, y, x + 220, y + 220);
+        canvas.Brush()->setColor(CVector3(0.3f, 0.3f, 0.35f));
+        canvas.RectangleFill(0, 0, 220, 220, di_normal());
+        canvas.Line(0, 20, 220, 20);
+        for (int g = 0; g < kGlyphs; ++g)
+            canvas.DrawSegment(float(4 + (g % 20) * 10), float(30 + (g / 20) * 14), float((g % 8) * 8), 0, 8, 12,
+                               atlas, di_alpha_combine());
+        canvas.Draw(180, 180, icon, di_normal());
+        canvas.PopWindow();
+    }
+    canvas.DrawStretch(CRect(0, 700, kWidth, 720), CRect(0, 0, 16, 16), icon, di_normal());
+    canvas.endPaint();
+}
+
+void plainQuad(float x1, float y1, float x2, float y2, float u1, float v1, float u2, float v2)
+{
+    ORB_GL(glBegin)(GL_QUADS);
+    ORB_GL(glTexCoord2f)(u1, v1);
+    ORB_GL(glVertex2f)(x1, y1);
+    ORB_GL(glTexCoord2f)(u2, v1);
+    ORB_GL(glVertex2f)(x2, y1);
+    ORB_GL(glTexCoord2f)(u2, v2);
+    ORB_GL(glVertex2f)(x2, y2);
+    ORB_GL(glTexCoord2f)(u1, v2);
+    ORB_GL(glVertex2f)(x1, y2);
+    ORB_GL(glEnd)();
+}
+
+void plain2DFrame(GLuint atlas, GLuint icon)
+{
+    ORB_GL(glMatrixMode)(GL_PROJECTION);
+    ORB_GL(glLoadIdentity)();
+    ORB_GL(gluOrtho2D)(0.0, kWidth, kHeight, 0.0);
+    ORB_GL(glMatrixMode)(GL_MODELVIEW);
+    ORB_GL(glLoadIdentity)();
+    ORB_GL(glDisable)(GL_DEPTH_TEST);
+    ORB_GL(glDisable)(GL_CULL_FACE);
+    ORB_GL(glColor4f)(0.1f, 0.1f, 0.2f, 1.0f);
+    plainQuad(0, 0, kWidth, kHeight, 0, 0, 0, 0);
+    for (int w = 0; w < kWindows; ++w) {
+        const float x = float(20 + (w % 4) * 230), y = float(20 + (w / 4) * 230);
+        ORB_GL(glPushMatrix)();
+        ORB_GL(glTranslatef)(x, y, 0.0f);
+        for (int p = 0; p < 4; ++p) {
+            const GLdouble plane[4] = {p == 0 ? 1.0 : (p == 2 ? -1.0 : 0.0), p == 1 ? 1.0 : (p == 3 ? -1.0 : 0.0), 0.0,
+                                       p < 2 ? 0.0 : 220.0};
+            ORB_GL(glEnable)(GL_CLIP_PLANE0 + p);
+            ORB_GL(glClipPlane)(GL_CLIP_PLANE0 + p, plane);
+        }
+        ORB_GL(glColor4f)(0.3f, 0.3f, 0.35f, 1.0f);
+        plainQuad(0, 0, 220, 220, 0, 0, 0, 0);
+        ORB_GL(glColor4f)(0.0f, 0.0f, 0.0f, 1.0f);
+        ORB_GL(glBegin)(GL_LINES);
+        ORB_GL(glVertex2f)(0.0f, 20.0f);
+        ORB_GL(glVertex2f)(220.0f, 20.0f);
+        ORB_GL(glEnd)();
+        ORB_GL(glEnable)(GL_TEXTURE_2D);
+        ORB_GL(glEnable)(GL_BLEND);
+        ORB_GL(glBlendFunc)(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        ORB_GL(glColor4f)(1.0f, 1.0f, 1.0f, 1.0f);
+        for (int g = 0; g < kGlyphs; ++g) {
+            ORB_GL(glBindTexture)(GL_TEXTURE_2D, atlas);
+            const float gx = float(4 + (g % 20) * 10), gy = float(30 + (g / 20) * 14), u = float((g % 8) * 8) / 64.0f;
+            plainQuad(gx, gy, gx + 8, gy + 12, u, 1.0f, u + 0.125f, 1.0f - 12.0f / 64.0f);
+        }
+        ORB_GL(glDisable)(GL_BLEND);
+        ORB_GL(glBindTexture)(GL_TEXTURE_2D, icon);
+        plainQuad(180, 180, 196, 196, 0, 1, 1, 0);
+        ORB_GL(glDisable)(GL_TEXTURE_2D);
+        ORB_GL(glPopMatrix)();
+        for (int p = 0; p < 4; ++p)
+            ORB_GL(glDisable)(GL_CLIP_PLANE0 + p);
+    }
+    ORB_GL(glEnable)(GL_TEXTURE_2D);
+    ORB_GL(glBindTexture)(GL_TEXTURE_2D, icon);
+    plainQuad(0, 700, kWidth, 720, 0, 1, 1, 0);
+    ORB_GL(glBindTexture)(GL_TEXTURE_2D, 0);
+    ORB_GL(glDisable)(GL_TEXTURE_2D);
+    SDL_GL_SwapBuffers();
+}
+
+void BM_GLCanvas2DFrame(benchmark::State& state)
+{
+    const std::string error = openWindow();
+    if (!error.empty()) {
+        state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+        return;
+    }
+    QuietLog quiet;
+    struct SwapControl : COpenGLPaintControl {
+        void presentFrame() override { SDL_GL_SwapBuffers(); }
+    } control;
+    qel_refptr<CGLCanvas> canvas = new CGLCanvas(&control);
+    canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+    qel_refptr<CGLBitmap> atlas = makeBenchBitmap(64, CVector4(1, 1, 1, 0.8f));
+    qel_refptr<CGLBitmap> icon = makeBenchBitmap(16, CVector4(0.9f, 0.6f, 0.1f, 1));
+    const GLuint atlasName = atlas->bindAndGetName(), iconName = icon->bindAndGetName();
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    canvas2DFrame(*canvas, atlas.get(), icon.get());
+    plain2DFrame(atlasName, iconName);
+    canvas2DFrame(*canvas, atlas.get(), icon.get());
+
+    PairTimer timer;
+    uint64_t oursCalls = 0, oursDraws = 0, refCalls = 0;
+    for (auto _ : state) {
+        orb::gl::GLCallCounter counter;
+        timer.ours += PairTimer::time([&] {
+            canvas2DFrame(*canvas, atlas.get(), icon.get());
+            glFinish();
+        });
+        oursCalls += counter.calls();
+        oursDraws += counter.drawCalls();
+        counter.restart();
+        timer.ref += PairTimer::time([&] {
+            plain2DFrame(atlasName, iconName);
+            glFinish();
+        });
+        refCalls += counter.calls();
+    }
+    const double n = double(state.iterations());
+    state.counters["gl_calls_per_frame"] = double(oursCalls) / n;
+    state.counters["draw_calls_per_frame"] = double(oursDraws) / n;
+    state.counters["ref_gl_calls_per_frame"] = double(refCalls) / n;
+    timer.report(state, 1.0);
+    canvas->setDrawMode(0);
+}
+BENCHMARK(BM_GLCanvas2DFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace

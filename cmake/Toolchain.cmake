@@ -25,18 +25,22 @@ endif()
 # orb_add_test_executable(<name> <library> <label>... SOURCES <files>)
 # One GoogleTest executable per library; every test case is registered with CTest.
 # With GL_SUITES, test suites whose names begin with "GL" need a display and
-# are labelled gl (scripts/test.sh runs them under xvfb-run); the others keep
-# LABELS.
+# are labelled gl (scripts/test.sh runs them under xvfb-run, in parallel);
+# suites beginning with "E2E" drive a whole window with real input or
+# screenshots, are labelled e2e and run one at a time, because windows of
+# parallel tests would overlap on the one screen. The others keep LABELS.
 function(orb_add_tests name lib)
   cmake_parse_arguments(T "GL_SUITES" "" "LABELS;SOURCES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main)
   set(env "ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   if(T_GL_SUITES)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-GL*"
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-GL*:E2E*"
       PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "GL*"
       PROPERTIES LABELS "gl" ENVIRONMENT "${env}")
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "E2E*"
+      PROPERTIES LABELS "e2e" RUN_SERIAL TRUE ENVIRONMENT "${env}")
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")

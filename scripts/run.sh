@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds optimised and starts the game.
+# Installs what is needed, builds the game optimised and starts it. The game
+# folder is the program's folder in the build tree (build/release/apps/space),
+# where the build also writes the generated game data. Arguments are passed
+# to the program (for example --window 1280x720).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -8,12 +11,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 "$root/scripts/install-deps.sh"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=OFF
-cmake --build "$build" -j "$jobs"
+cmake --build "$build" -j "$jobs" --target space
 
 game="$build/apps/space/space"
-if [ -x "$game" ]; then
-  cd "$(dirname "$game")"
-  exec "$game" "$@"
-fi
-echo "run.sh: the libraries are built in $build; the game program 'space' does not exist yet."
-echo "run.sh: nothing else to start. Run scripts/test.sh to exercise what exists."
+cd "$(dirname "$game")"
+exec "$game" "$@"

@@ -20,9 +20,14 @@ export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 
 cd "$build"
-ctest --output-on-failure -j "$jobs" -LE gl
-if ctest -N -L gl | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" -L gl
+ctest --output-on-failure -j "$jobs" -LE '^(gl|e2e)$'
+# -noreset: Xvfb would otherwise reset (and refuse connections) whenever its
+# last client leaves, between two test processes.
+if ctest -N -L '^gl$' | grep -q "Total Tests: [1-9]"; then
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" -L '^gl$'
+fi
+if ctest -N -L '^e2e$' | grep -q "Total Tests: [1-9]"; then
+  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -L '^e2e$'
 fi
 
 # The libFuzzer targets: a second build with clang, sanitizers on, each fuzz

@@ -47,6 +47,10 @@ bool isValidEntryName(const CQelString& name)
             return false;
     if (name == CQelString(u".") || name == CQelString(u".."))
         return false;
+    // A path that begins with the disk mark is not a content name: the entry
+    // could never be found by its own path.
+    if (t[0] == kDiskPathMark)
+        return false;
     return true;
 }
 

@@ -263,6 +263,8 @@ CGLCanvas::CGLCanvas(COpenGLPaintControl* paintControl)
     }
     m_capabilities.framebufferObject = hasExtensionWord(list, "GL_ARB_framebuffer_object");
     m_capabilities.multisample = hasExtensionWord(list, "GL_EXT_framebuffer_multisample");
+    // Textures are sized to what this driver takes.
+    CBaseGLObject::setTextureSizeLimits(m_maxTextureSize, m_max3DTextureSize, m_maxCubeMapSize);
 
     if (!m_extensions.multitexture) {
         showErrorBox(u"No suitable graphics card detected: abort");
@@ -420,8 +422,14 @@ void CGLCanvas::loadState(int mode)
             ORB_GL(glEnable)(GL_BLEND);
             sendBlendFunction(m_state.blendMode);
         }
+        // The stages' environments are sent for the mode being entered (the
+        // old mode may be one that sends none, and leaving a 3D mode reset
+        // them all to modulate).
+        const int previousMode = m_drawMode;
+        m_drawMode = mode;
         for (int unit = 0; unit < m_textureUnitCount; ++unit)
             applyTextureStage(unit);
+        m_drawMode = previousMode;
         ORB_GL(glClearColor)(m_state.clearRgba[0], m_state.clearRgba[1], m_state.clearRgba[2], m_state.clearRgba[3]);
         CMatrix stored;
         ORB_GL(glMatrixMode)(GL_PROJECTION);
@@ -453,6 +461,7 @@ void CGLCanvas::loadState(int mode)
         setClientArrays(m_batchDescription.get(), m_batch.getData(), m_batchCapacity * int(sizeof(SBuffer_Vertex)));
         m_texture2D = false;
         m_bound2DBitmap = nullptr;
+        m_bound2DSerial = 0;
         ORB_GL(glDisable)(GL_DEPTH_TEST);
         ORB_GL(glDisable)(GL_STENCIL_TEST);
         ORB_GL(glDepthMask)(GL_FALSE);
@@ -483,6 +492,7 @@ void CGLCanvas::leaveState(int mode)
         if (m_bound2DBitmap) {
             ORB_GL(glBindTexture)(GL_TEXTURE_2D, 0);
             m_bound2DBitmap = nullptr;
+            m_bound2DSerial = 0;
         }
         if (m_blend2D != 0)
             ORB_GL(glDisable)(GL_BLEND);
@@ -543,14 +553,6 @@ void CGLCanvas::leaveState(int mode)
         ORB_GL(glMatrixMode)(GL_MODELVIEW);
         ORB_GL(glLoadIdentity)();
     }
-}
-
-void CGLCanvas::applyTextureStage(int unit)
-{
-    if (unit < 0 || unit >= kMaxTextureUnits)
-        return;
-    m_appliedState |= appliedStageBit(unit);
-    selectTextureUnit(unit);
 }
 
 // ---------------------------------------------------------------------------
@@ -1875,6 +1877,10 @@ void CGLCanvas::flushBatch()
 {
     if (m_batchCount == 0)
         return;
+    // Other drawing may have pointed the arrays at its own (smaller) vertex
+    // data; the batch is never drawn from anything but its own store.
+    if (m_vertexDescription.get() != m_batchDescription.get() || m_arrayPointers[0].pointer != m_batch.getData())
+        setClientArrays(m_batchDescription.get(), m_batch.getData(), m_batchCapacity * int(sizeof(SBuffer_Vertex)));
     drawArrays(0, 0, m_batchCount);
     m_batchCount = 0;
 }

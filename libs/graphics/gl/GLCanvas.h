@@ -21,6 +21,7 @@
 #include "gl/RenderState.h"
 
 class CBaseProgram;
+class CGLBitmap;
 class COpenGLPaintControl;
 class CQelVertexDescription;
 class CQelVertexBuffer;
@@ -290,13 +291,48 @@ public:
     CBaseProgram* getShaderProgram() const { return m_state.program; }
     virtual void switchProgram(CBaseProgram* oldProgram, CBaseProgram* newProgram);
 
-    // --- texture stages (the stage contents are sent by the texture-stage
-    // code; here only what the frame and mode handling needs)
+    // --- texture stages (units 0..7). Every setter stores its values; it
+    // reaches OpenGL only in draw modes 0, 1, 3 and 4, and only when the value
+    // changed. A stage that was not sent since a 3D mode was entered is sent
+    // whole instead of the single value.
     bool isTextureResident(CQelBitmap*) override { return false; }
     void flushTextures() override {}
     // Selects the texture unit unless it is the active one.
     void selectTextureUnit(int unit);
     int getActiveTextureUnit() const { return m_activeTextureUnit; }
+    // Binds the bitmap (or none) to the unit, enabling the target of its
+    // kind. The canvas holds a reference to every bound bitmap.
+    void bindTexture(int unit, CQelBitmap* bitmap) override;
+    CQelBitmap* getBoundTexture(int unit) const;
+    // Coordinate 0..3 (S, T, R, Q); mode 0 off, 1 object linear, 2 eye
+    // linear (with the plane), 3 reflection map, 4 normal map, 5 sphere map.
+    void setTexGen(int unit, int coordinate, int mode, const CVector4& plane);
+    // The S coordinate with the stored plane.
+    void setTexGen(int unit, int mode) override;
+    void setTextureEnvMode(int unit, int mode) override;
+    void setTextureEnvColor(int unit, const CVector4& colour) override;
+    void setTextureScale(int unit, float colourScale, float alphaScale) override;
+    // Combine operations 0 replace, 1 modulate, 2 add, 3 add signed,
+    // 4 interpolate, 5 subtract, 6 and 7 dot products (with
+    // "GL_EXT_texture_env_dot3").
+    void setCombineOperations(int unit, int colourOperation, int alphaOperation);
+    void setCombineMode(int unit, int colourMode, int alphaMode) override
+    {
+        setCombineOperations(unit, colourMode, alphaMode);
+    }
+    // Source codes: source (code mod 8) and operand (code div 8).
+    void setCombineColorSource(int unit, int s0);
+    void setCombineColorSources2(int unit, int s0, int s1);
+    void setCombineColorSources3(int unit, int s0, int s1, int s2);
+    void setCombineAlphaSource(int unit, int s0);
+    void setCombineAlphaSources2(int unit, int s0, int s1);
+    void setCombineAlphaSources3(int unit, int s0, int s1, int s2);
+    void setCombineColor(int unit, int a0) override { setCombineColorSource(unit, a0); }
+    void setCombineColor(int unit, int a0, int a1) override { setCombineColorSources2(unit, a0, a1); }
+    void setCombineColor(int unit, int a0, int a1, int a2) override { setCombineColorSources3(unit, a0, a1, a2); }
+    void setCombineAlpha(int unit, int a0) override { setCombineAlphaSource(unit, a0); }
+    void setCombineAlpha(int unit, int a0, int a1) override { setCombineAlphaSources2(unit, a0, a1); }
+    void setCombineAlpha(int unit, int a0, int a1, int a2) override { setCombineAlphaSources3(unit, a0, a1, a2); }
 
     // --- vertex arrays and mesh drawing
     // Type code of a vertex array record: 0 GL_FLOAT, 1 and 4
@@ -343,6 +379,67 @@ public:
     void flushBatch();
     int getBatchCount() const { return m_batchCount; }
     CQelVertexDescription* getBatchDescription() const { return m_batchDescription.get(); }
+    const SBuffer_Vertex* getBatchVertices() const { return m_batch.getData(); }
+    // Appends one triangle (flushing first when it would not fit), every
+    // corner with the same colour.
+    void addTriangle(const CVector3& p1, const CVector2& t1, const CVector3& p2, const CVector2& t2,
+                     const CVector3& p3, const CVector2& t3, const CVector4& colour);
+    void addUntexturedTriangle(const CVector3& p1, const CVector3& p2, const CVector3& p3, const CVector4& colour);
+    // (p1, p2, p3) and (p3, p4, p1).
+    void addQuad(const CVector3& p1, const CVector2& t1, const CVector3& p2, const CVector2& t2, const CVector3& p3,
+                 const CVector2& t3, const CVector3& p4, const CVector2& t4, const CVector4& colour);
+    void addUntexturedQuad(const CVector3& p1, const CVector3& p2, const CVector3& p3, const CVector3& p4,
+                           const CVector4& colour);
+    // 2D texturing on unit 0 with the bitmap's texture; flushes first when
+    // that changes what OpenGL has.
+    void bind2DTexture(CQelBitmap* bitmap);
+    void disable2DTexture();
+    // Alpha-test mode 0 off, 1 greater than 0.5, 2 less than 0.5; blend
+    // modes of the canvas. Flushes first when either changes.
+    void set2DBlend(int alphaTest, int blend);
+    int get2DBlend() const { return m_blend2D; }
+    int get2DAlphaTest() const { return m_alphaTest2D; }
+    bool is2DTextureOn() const { return m_texture2D; }
+    CQelBitmap* getBound2DBitmap() const { return m_bound2DBitmap.get(); }
+
+    // --- 2D drawing
+    // A 2D bracket inside a 3D draw mode: pixel projection, no depth,
+    // stencil or culling. end2D flushes and gives the 3D state back.
+    void begin2D() override;
+    // Projection (0, width, height, 0); does not flush.
+    void setOrtho2D(float width, float height) override;
+    void end2D() override;
+    // Lines are drawn at once (never batched) with the pen's colour and
+    // alpha, blended when the alpha is at most 0.99.
+    void LineToPoint(float x, float y) override;
+    void PolyLine(const Array<CVector2>& points, bool closed) override;
+    // Mode bit 0: the pen's colour and alpha, else the brush's.
+    void PolygonFill(const Array<CVector2>& points, int mode, const DrawInfo& di) override;
+    void PolygonPaint(const Array<CVector2>& points) override { CQelCanvas::PolygonPaint(points); }
+    void Draw(float x, float y, CQelBitmap* bitmap, const DrawInfo& di) override { CQelCanvas::Draw(x, y, bitmap, di); }
+    void DrawSegment(float x, float y, float sx, float sy, float sw, float sh, CQelBitmap* bitmap,
+                     const DrawInfo& di) override
+    {
+        drawSegment(x, y, sx, sy, sw, sh, bitmap, di);
+    }
+    // 0 when nothing was drawn (no GL bitmap, an empty one).
+    int drawSegment(float x, float y, float sx, float sy, float sw, float sh, CQelBitmap* bitmap, const DrawInfo& di);
+    // Texture repetition over the rectangle.
+    void DrawRepeat(float x, float y, float w, float h, CQelBitmap* bitmap, const DrawInfo& di) override;
+    void DrawStretch(const CRect& destination, const CRect& source, CQelBitmap* bitmap, const DrawInfo& di) override;
+    // The parallelogram origin, origin + x axis, origin + y axis and
+    // origin + both with the texture coordinates of corners 0..3.
+    void DrawRotate(const CVector2& origin, const CVector2& xAxis, const CVector2& yAxis, const CValueRect& texture,
+                    CQelBitmap* bitmap, const DrawInfo& di) override;
+    CStdBrushes* getStdBrushes() override;
+    void setPixel(int, int, const CVector4&) override {}
+    CVector4 getPixel(int, int) override { return CVector4(); }
+    // Immediate-mode lines for 3D debugging aids (no flush).
+    void debug_BeginLines(const CVector3& colour) override;
+    void debug_EndLines() override;
+    void debug_Line(const CVector3& from, const CVector3& to) override;
+    void debug_NewColor(const CVector3& colour) override;
+    bool isDrawingDebugLines() const { return m_debugLines; }
 
     // --- state for tests and the other parts of the back end
     const SCanvasRenderState& getRenderState() const { return m_state; }
@@ -352,8 +449,21 @@ protected:
     // Entering and leaving a draw mode (see the mode table above).
     virtual void loadState(int mode);
     virtual void leaveState(int mode);
-    // The texture-stage code sends stage n whole here.
+    // Sends stage n whole and marks it sent.
     virtual void applyTextureStage(int unit);
+    // The stage's generator of one coordinate.
+    void sendTexGen(int unit, int coordinate);
+    // The stage's combine sources of colour (alpha) from index first on.
+    void sendCombineSources(int unit, bool alpha, int first, int count);
+    // Whether a stage setter sends now: false outside modes 0, 1, 3, 4 or
+    // after sending the whole stage (when it was not sent yet).
+    bool stageSetterSends(int unit);
+    void setCombineSources(int unit, bool alpha, const int* codes, int count);
+    // The colour of a bitmap drawn with the record.
+    static CVector4 bitmapColour(const DrawInfo& di);
+    // The changed mark and the type test of a bitmap to draw; the GL bitmap
+    // or null.
+    CGLBitmap* prepareBitmap(CQelBitmap* bitmap);
     void applyWindowClip();
     void applyMaterialAndLights();
     void applyLight(int n);
@@ -384,8 +494,15 @@ protected:
     int32_t m_max3DTextureSize = 0;
     int32_t m_maxCubeMapSize = 0;
     SCanvasRenderState m_state;
-    // 2D batch state (the 2D drawing code uses these).
+    // 2D batch state (the 2D drawing code uses these). The bound bitmap is
+    // held, and its texture serial tells a replaced texture from the one
+    // that was bound.
     qel_refptr<CQelBitmap> m_bound2DBitmap;
+    uint64_t m_bound2DSerial = 0;
+    // The bitmaps of the texture stages (the render state's stage records
+    // point at these) and the serials of their textures when bound.
+    qel_refptr<CQelBitmap> m_stageBitmaps[kMaxTextureUnits];
+    uint64_t m_stageSerials[kMaxTextureUnits] = {};
     int32_t m_blend2D = 0;
     int32_t m_alphaTest2D = 0;
     bool m_texture2D = false;

@@ -1,0 +1,473 @@
+#include "platform/sdl/SDLPlatform.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "application/Application.h"
+#include "core/Log.h"
+#include "font/BitmapFont.h"
+#include "font/QelFont.h"
+#include "gl/GLCanvas.h"
+#include "io/FileSystem.h"
+#include "resource/ResourceController.h"
+#include "software/BinCanvas.h"
+#include "text/NumberFormat.h"
+#include "text/TextConvert.h"
+
+// Last: the X11 headers behind it define macros such as None and Status.
+#include <SDL_syswm.h>
+
+namespace {
+
+const bool registered = [] {
+    getObjectFactory()->addCreator(CQelString(sdlPlatformName), new CDefaultCreator<CSDLComputer>());
+    return true;
+}();
+
+// The canvas creator handed to the font manager; lives as long as the process.
+qel_refptr<CCanvasCreator>& fontCreator()
+{
+    static qel_refptr<CCanvasCreator> creator;
+    return creator;
+}
+
+constexpr int kDefaultWindowWidth = 960;
+constexpr int kDefaultWindowHeight = 720;
+
+} // namespace
+
+void linkSDLPlatform() { (void)registered; }
+
+// ---------------------------------------------------------------------------
+// render window
+
+CSDLRenderWindow::CSDLRenderWindow(CSDLComputer* computer)
+    : m_computer(computer), m_binPaintControl(new CSDLBinPaintControl(this)),
+      m_glPaintControl(std::make_unique<CSDLOpenGLPaintControl>(this))
+{
+}
+
+CSDLRenderWindow::~CSDLRenderWindow()
+{
+    // The canvas points at the paint controls: let it go (and an OpenGL
+    // canvas free its objects while the context exists) before them.
+    m_canvas = nullptr;
+}
+
+void CSDLRenderWindow::setTitle(const CQelString& title)
+{
+    m_title = title;
+    const std::string narrow = toUtf8(title);
+    SDL_WM_SetCaption(narrow.c_str(), "");
+}
+
+int CSDLRenderWindow::getClipLeft()
+{
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!screen)
+        return 0;
+    SDL_Rect clip;
+    SDL_GetClipRect(screen, &clip);
+    return clip.x;
+}
+
+int CSDLRenderWindow::getClipTop()
+{
+    SDL_Surface* screen = SDL_GetVideoSurface();
+    if (!screen)
+        return 0;
+    SDL_Rect clip;
+    SDL_GetClipRect(screen, &clip);
+    return clip.y;
+}
+
+void CSDLRenderWindow::iconify() { SDL_WM_IconifyWindow(); }
+
+bool CSDLRenderWindow::recreate(int width, int height, int depth, const CIVector2* windowSize)
+{
+    // The border is kept as the last opening asked for: a window that the
+    // settings want framed stays framed when only its size changes.
+    openMode(width, height, depth, m_fullScreen, m_noBorder, m_vsync, windowSize);
+    return m_surface != nullptr;
+}
+
+void CSDLRenderWindow::open(int width, int height, int depth, bool fullScreen, bool noBorder, bool vsync,
+                            const CIVector2* windowSize)
+{
+    openMode(width, height, depth, fullScreen, noBorder, vsync, windowSize);
+}
+
+void CSDLRenderWindow::openMode(int width, int height, int depth, bool fullScreen, bool noBorder, bool vsync,
+                                const CIVector2* windowSize)
+{
+    const bool openGL = m_computer->useOpenGL();
+    Uint32 flags;
+    if (openGL) {
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        // Only a window with vsync sets the swap interval; others leave it.
+        if (vsync)
+            SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1);
+        flags = SDL_OPENGL;
+        if (noBorder)
+            flags |= SDL_NOFRAME;
+        if (fullScreen)
+            flags |= SDL_FULLSCREEN;
+    } else {
+        flags = SDL_DOUBLEBUF;
+        if (fullScreen)
+            flags |= SDL_FULLSCREEN;
+    }
+    setenv("SDL_VIDEO_WINDOW_POS", "0,0", 1);
+
+    SDL_Surface* surface = SDL_SetVideoMode(width, height, depth, flags);
+    if (!surface) {
+        const char* error = SDL_GetError();
+        CSDLComputer::fatalStartError("SDL_SetVideoMode " + std::to_string(width) + " x " + std::to_string(height) +
+                                      " x " + std::to_string(depth) + " failed: " + (error ? error : ""));
+    }
+    m_modeWidth = width;
+    m_modeHeight = height;
+    m_modeDepth = depth;
+    m_vsync = vsync;
+    m_fullScreen = fullScreen;
+    m_noBorder = noBorder;
+    m_computer->getSDLScreen()->setFullScreen(fullScreen);
+    setupCanvas(surface, windowSize);
+    // The caption of every opened mode; the stored title is setTitle's.
+    const std::string caption = toUtf8(CQelString(kSDLWindowCaption));
+    SDL_WM_SetCaption(caption.c_str(), "");
+}
+
+void CSDLRenderWindow::setupCanvas(SDL_Surface* surface, const CIVector2* windowSize)
+{
+    m_surface = surface;
+    const CIVector2 size = windowSize ? *windowSize : CIVector2(kDefaultWindowWidth, kDefaultWindowHeight);
+    if (m_computer->useOpenGL()) {
+        if (!m_canvas)
+            m_canvas = new CGLCanvas(m_glPaintControl.get());
+        auto* canvas = static_cast<CGLCanvas*>(m_canvas.get());
+        canvas->setWindowSize(size);
+        canvas->setTextAntialias(true);
+        const int height = size.y > 0 ? size.y : kDefaultWindowHeight;
+        const int width = m_modeHeight > 0 ? static_cast<int>(static_cast<int64_t>(m_modeWidth) * height / m_modeHeight)
+                                           : m_modeWidth;
+        canvas->setCanvasSize(width, height, m_modeWidth, m_modeHeight);
+    } else {
+        if (!m_canvas)
+            m_canvas = new CBinCanvas(m_binPaintControl.get());
+        auto* canvas = static_cast<CBinCanvas*>(m_canvas.get());
+        // The paint control points the canvas at the pixels again for every
+        // frame, inside the surface's lock.
+        canvas->setSurface(surface->pixels, surface->w, surface->h, surface->pitch, surface->format->BitsPerPixel,
+                           surfaceFormatOfDepth(surface->format->BitsPerPixel));
+    }
+}
+
+void CSDLRenderWindow::swapBuffers() { SDL_GL_SwapBuffers(); }
+
+const SPaintSurface* CSDLRenderWindow::getScreenSurface()
+{
+    if (!m_surface)
+        return nullptr;
+    m_paintSurface.flags = m_surface->flags;
+    m_paintSurface.bitsPerPixel = m_surface->format->BitsPerPixel;
+    m_paintSurface.width = m_surface->w;
+    m_paintSurface.height = m_surface->h;
+    m_paintSurface.pitch = m_surface->pitch;
+    m_paintSurface.pixels = m_surface->pixels;
+    m_paintSurface.offset = m_surface->offset;
+    return &m_paintSurface;
+}
+
+int CSDLRenderWindow::lockScreenSurface() { return m_surface ? SDL_LockSurface(m_surface) : -1; }
+
+void CSDLRenderWindow::unlockScreenSurface()
+{
+    if (m_surface)
+        SDL_UnlockSurface(m_surface);
+}
+
+void CSDLRenderWindow::flipScreenSurface()
+{
+    if (m_surface)
+        SDL_Flip(m_surface);
+}
+
+const char* CSDLRenderWindow::getLastError() { return SDL_GetError(); }
+
+CBinCanvas* CSDLRenderWindow::getSoftwareCanvas() { return dynamic_cast<CBinCanvas*>(m_canvas.get()); }
+
+// ---------------------------------------------------------------------------
+// screen
+
+void CSDLScreen::setIcon(const CQelString& path)
+{
+    const std::string narrow = toUtf8(path);
+    SDL_RWops* file = SDL_RWFromFile(narrow.c_str(), "rb");
+    if (!file)
+        return;
+    SDL_Surface* icon = SDL_LoadBMP_RW(file, 1);
+    if (!icon)
+        return;
+    SDL_WM_SetIcon(icon, nullptr);
+    SDL_FreeSurface(icon);
+}
+
+CQelRenderWindow* CSDLScreen::createFullScreenWindow(int width, int height, int depth, bool vsync,
+                                                     const CIVector2* windowSize)
+{
+    return openWindow(width, height, depth, true, true, vsync, windowSize);
+}
+
+CQelRenderWindow* CSDLScreen::createWindow(int width, int height, int depth, bool /*ignored*/, bool noBorder,
+                                           bool vsync, const CIVector2* windowSize)
+{
+    return openWindow(width, height, depth, false, noBorder, vsync, windowSize);
+}
+
+CSDLRenderWindow* CSDLScreen::openWindow(int width, int height, int depth, bool fullScreen, bool noBorder, bool vsync,
+                                         const CIVector2* windowSize)
+{
+    qelLogLine(std::string_view("CSDLScreen::createWindow"));
+    CSDLRenderWindow* window = m_computer->getRenderWindow();
+    window->openMode(width, height, depth, fullScreen, noBorder, vsync, windowSize);
+    qelLogLine(std::string_view("CSDLScreen::createWindow finished"));
+    m_windows.push_back(window);
+    return window;
+}
+
+TScreenMode CSDLScreen::getMode(int index)
+{
+    if (index < 0 || index >= getModeCount())
+        throw CQelOutOfRangeException(CQelString(u"Screen mode index out of range: ") + fromInt(index));
+    return m_modes[static_cast<size_t>(index)];
+}
+
+void CSDLScreen::buildModeList()
+{
+    const Uint32 flags = m_computer->useOpenGL() ? (SDL_FULLSCREEN | SDL_OPENGL) : (SDL_FULLSCREEN | SDL_DOUBLEBUF);
+    SDL_Rect** modes = SDL_ListModes(nullptr, flags);
+    std::vector<std::pair<int, int>> listed;
+    if (modes && modes != reinterpret_cast<SDL_Rect**>(-1))
+        for (int i = 0; modes[i]; ++i)
+            listed.emplace_back(modes[i]->w, modes[i]->h);
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    const int depth = info && info->vfmt ? info->vfmt->BitsPerPixel : 24;
+    buildModeList(listed, depth);
+}
+
+void CSDLScreen::buildModeList(const std::vector<std::pair<int, int>>& listed, int depth)
+{
+    m_modes.clear();
+    for (const auto& [w, h] : listed)
+        m_modes.emplace_back(w, h, depth);
+    auto has = [this](int w, int h) {
+        for (const TScreenMode& m : m_modes)
+            if (m.width == w && m.height == h)
+                return true;
+        return false;
+    };
+    if (!has(640, 480))
+        m_modes.emplace_back(640, 480, 24);
+    if (!has(800, 600))
+        m_modes.emplace_back(800, 600, 24);
+    if (!has(1280, 720)) {
+        bool larger = false;
+        for (const TScreenMode& m : m_modes)
+            larger = larger || (m.width >= 1280 && m.height >= 720);
+        if (larger)
+            m_modes.emplace_back(1280, 720, 24);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// keyboard and mouse
+
+bool CSDLKeyboard::isKeyDown(int keyCode)
+{
+    const int key = m_computer->getKeyMap().toSDL(keyCode);
+    const uint8_t* states = m_computer->getKeyStates();
+    if (key < 0 || !states || key >= m_computer->getKeyStateCount())
+        return false;
+    return states[key] != 0;
+}
+
+bool CSDLMouse::isButtonDown(int button)
+{
+    if (button < 0 || button > 2)
+        return false;
+    return (SDL_GetMouseState(nullptr, nullptr) & (1u << button)) != 0;
+}
+
+CVector3 CSDLMouse::getPosition()
+{
+    int x = 0, y = 0;
+    SDL_GetMouseState(&x, &y);
+    return CVector3(static_cast<float>(x) * m_speed, static_cast<float>(y) * m_speed, 0.0f);
+}
+
+CVector3 CSDLMouse::getMovement()
+{
+    if (!m_computer->hasInputFocus())
+        return CVector3(0.0f, 0.0f, 0.0f);
+    int dx = 0, dy = 0;
+    SDL_GetRelativeMouseState(&dx, &dy);
+    const CVector3 movement(static_cast<float>(dx) * m_speed, static_cast<float>(dy) * m_speed, 0.0f);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (m_computer->isMouseCaptured() && SDL_GetWMInfo(&info) > 0) {
+        // The middle of the drawable area, in window coordinates.
+        CSDLRenderWindow* window = m_computer->getRenderWindow();
+        SDL_WarpMouse(static_cast<Uint16>(window->getModeWidth() / 2), static_cast<Uint16>(window->getModeHeight() / 2));
+        // The warp reaches SDL as pointer motion: take it in now and forget
+        // it, so it never counts as movement. (Switching motion events off
+        // and on around the warp would do the same, but SDL then throws away
+        // every pending event, key presses and clicks included.)
+        SDL_PumpEvents();
+        SDL_GetRelativeMouseState(nullptr, nullptr);
+    }
+    return movement;
+}
+
+// ---------------------------------------------------------------------------
+// computer
+
+CSDLComputer::CSDLComputer()
+{
+    createThreadCanvasPool(2);
+    m_keyboard = std::make_unique<CSDLKeyboard>(this);
+    m_mouse = std::make_unique<CSDLMouse>(this);
+    m_screen = std::make_unique<CSDLScreen>(this);
+    m_window = std::make_unique<CSDLRenderWindow>(this);
+    m_keyMap = std::make_unique<CSDLKeyMap>();
+    m_keyMap->addDefaultPairs();
+}
+
+CSDLComputer::~CSDLComputer()
+{
+    m_keyboard.reset();
+    m_mouse.reset();
+    m_screen.reset();
+    m_window.reset();
+    if (m_started)
+        SDL_Quit();
+}
+
+int CSDLComputer::getSDLInitFlags() { return SDL_INIT_VIDEO; }
+
+void CSDLComputer::fatalStartError(const std::string& text)
+{
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = text.find('\n', start);
+        qelLogLine(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+void CSDLComputer::init()
+{
+    if (SDL_Init(static_cast<Uint32>(getSDLInitFlags())) == -1) {
+        const char* reason = SDL_GetError();
+        fatalStartError(std::string(kSDLInitFailedText) + "\n" + (reason ? reason : ""));
+    }
+    m_started = true;
+    std::atexit(SDL_Quit);
+    // SDL's dummy video driver has no OpenGL: draw with the software canvas.
+    char driver[32] = {0};
+    if (SDL_VideoDriverName(driver, sizeof driver) && std::strcmp(driver, "dummy") == 0)
+        m_useOpenGL = false;
+    if (const SDL_VideoInfo* info = SDL_GetVideoInfo())
+        m_videoMemory = static_cast<int32_t>(info->video_mem);
+    SDL_EnableUNICODE(1);
+    m_screen->buildModeList();
+
+    CQelFontManager* fonts = CQelFontManager::getInstance();
+    if (!fontCreator()) {
+        if (useOpenGL()) {
+            fontCreator() = new CGLCreator();
+            // The font pictures are the first images loaded: the OpenGL
+            // back end's images must be made by its own creator from the
+            // start (no effect when the back end registered one already).
+            registerGLResourceCreator(fontCreator().get());
+        } else {
+            fontCreator() = new CBinCreator();
+        }
+    }
+    fonts->setCreator(fontCreator().get());
+    if (!fonts->getDefaultFont())
+        registerDefaultFonts(fonts, CQelString(u"Arial"));
+    SDL_ShowCursor(0);
+}
+
+bool CSDLComputer::hasInputFocus() { return m_started && (SDL_GetAppState() & SDL_APPINPUTFOCUS) != 0; }
+
+void CSDLComputer::noteButton(int index, bool down)
+{
+    if (m_buttons[index] == down)
+        return;
+    m_buttons[index] = down;
+    m_mouse->push(down ? index : index + 10); // the state changes even when the event is dropped
+}
+
+bool CSDLComputer::processEvents()
+{
+    m_keyStates = SDL_GetKeyState(&m_keyStateCount);
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            TKeyEvent key;
+            key.character = static_cast<char16_t>(event.key.keysym.unicode);
+            key.key = m_keyMap->fromSDL(event.key.keysym.sym);
+            const SDLMod mod = event.key.keysym.mod;
+            if (mod & KMOD_SHIFT)
+                key.flags |= TKeyEvent::FlagShift;
+            if (mod & KMOD_CTRL)
+                key.flags |= TKeyEvent::FlagControl;
+            if (mod & KMOD_ALT)
+                key.flags |= TKeyEvent::FlagAlt;
+            if (event.type == SDL_KEYDOWN)
+                key.flags |= TKeyEvent::FlagPressed;
+            m_keyboard->push(key);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const int button = event.button.button;
+            if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELUP)
+                m_mouse->push(QelMouseEvent::WheelUp);
+            else if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELDOWN)
+                m_mouse->push(QelMouseEvent::WheelDown);
+            else if (button >= SDL_BUTTON_LEFT && button <= SDL_BUTTON_RIGHT)
+                // SDL numbers left 1, middle 2, right 3.
+                noteButton(button - SDL_BUTTON_LEFT, event.type == SDL_MOUSEBUTTONDOWN);
+            break;
+        }
+        case SDL_QUIT:
+            return false;
+        default:
+            break;
+        }
+    }
+    // Presses and releases whose events were missed (the window had no
+    // focus, for example) are caught from the state.
+    const Uint8 mask = SDL_GetMouseState(nullptr, nullptr);
+    for (int i = 0; i < 3; ++i)
+        noteButton(i, (mask & (1u << i)) != 0);
+    return !m_quitRequested;
+}

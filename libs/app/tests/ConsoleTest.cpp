@@ -1,0 +1,403 @@
+// The console layer against a canvas that records what is drawn (text
+// through a fixed-width glyph source: 10 units a character, lines 20 high)
+// and key events fed through the headless platform.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "application/Application.h"
+#include "application/StateApplication.h"
+#include "canvas/Canvas.h"
+#include "console/Console.h"
+#include "font/QelFont.h"
+#include "io/FileSystem.h"
+#include "platform/HeadlessPlatform.h"
+#include "software/BinBitmap.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+CQelString unitsOf(const char16_t* text, int count)
+{
+    CQelString s;
+    s.assign(text, count);
+    return s;
+}
+
+struct DrawnText {
+    float x, y;
+    std::string text;
+};
+
+struct DrawnPicture {
+    CRect destination, source;
+};
+
+class RecordingCanvas : public CQelCanvas {
+public:
+    RecordingCanvas() { createPenAndBrush(); }
+    void setModelViewMatrix(const CMatrix&) override {}
+    void setProjectionMatrix(const CMatrix&) override {}
+    void setTextureMatrix(int, const CMatrix&) override {}
+    int getWidth() override { return 960; }
+    int getHeight() override { return 720; }
+    void setDrawMode(int mode) override { modes.push_back(mode); }
+    void DrawStretch(const CRect& d, const CRect& s, CQelBitmap*, const DrawInfo&) override { pictures.push_back({d, s}); }
+    CQelBitmap* CreateCBitmap() override { return new CBinBitmap(); }
+
+    const DrawnText* find(const std::string& text) const
+    {
+        for (const DrawnText& t : texts)
+            if (t.text == text)
+                return &t;
+        return nullptr;
+    }
+    const DrawnText* findLast(const std::string& text) const
+    {
+        for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+            if (it->text == text)
+                return &*it;
+        return nullptr;
+    }
+    void clear()
+    {
+        texts.clear();
+        pictures.clear();
+        modes.clear();
+    }
+
+    std::vector<DrawnText> texts;
+    std::vector<DrawnPicture> pictures;
+    std::vector<int> modes;
+};
+
+class FixedFont : public CBaseFont {
+public:
+    FixedFont() : CBaseFont(CQelString(u"fixed")) {}
+    void drawText(CQelCanvas* canvas, const TFontStyle&, float x, float y, const char16_t* text, int count) override
+    {
+        // Lines of the history end in their line break, which draws nothing.
+        std::string drawn = toUtf8(unitsOf(text, count));
+        if (!drawn.empty() && drawn.back() == '\n')
+            drawn.pop_back();
+        static_cast<RecordingCanvas*>(canvas)->texts.push_back({x, y, drawn});
+    }
+    float textWidth(CQelCanvas*, const TFontStyle&, const char16_t* text, int count) override
+    {
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            n += text[i] != u'\n';
+        return 10.0f * n;
+    }
+    float textHeight(CQelCanvas*, const TFontStyle&, const char16_t*, int) override { return 20.0f; }
+    float lineHeight(CQelCanvas*, const TFontStyle&) override { return 20.0f; }
+};
+
+// An interpreter that records its lines, answers "boom" for "bad" and prints
+// through the console's hook for "print".
+class ScriptedInterpreter : public CCommandLineSystemInterface {
+public:
+    CQelString execute(const CQelString& line) override
+    {
+        lines.push_back(toUtf8(line));
+        if (line == CQelString(u"bad"))
+            return CQelString(u"boom");
+        if (line == CQelString(u"print") && hook) {
+            hook->writeString(CQelString(u"out "));
+            hook->writeInt(42);
+            hook->writeString(CQelString(u"\n"));
+        }
+        return CQelString();
+    }
+    void setIOHook(InputOutputHook* h) override { hook = h; }
+
+    std::vector<std::string> lines;
+    InputOutputHook* hook = nullptr;
+};
+
+struct LineCollector : CLineCallBack {
+    int drawLine(const char16_t* a, int n, const char16_t* b, int m, int, int) override
+    {
+        std::string text = toUtf8(unitsOf(a, n));
+        if (b)
+            text += toUtf8(unitsOf(b, m));
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        lines.insert(lines.begin(), text); // drawLines gives the newest first
+        return 1;
+    }
+    std::vector<std::string> lines;
+};
+
+TKeyEvent press(int key, char16_t c = 0)
+{
+    TKeyEvent e;
+    e.key = key;
+    e.character = c;
+    e.flags = TKeyEvent::FlagPressed;
+    return e;
+}
+
+TKeyEvent typed(char c) { return press(c >= 'a' && c <= 'z' ? QelKey::letter(c) : -1, static_cast<char16_t>(c)); }
+
+class ConsoleLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CQelFontManager::getInstance()->registerFont(CQelString(u"!Arial"), new FixedFont(), true);
+        ASSERT_NE(createComputer(CQelString(CHeadlessComputer::kName)), nullptr);
+        headless = CHeadlessComputer::current();
+        interpreter = new ScriptedInterpreter();
+        console = std::make_unique<CConsole>(&app, interpreter.get());
+    }
+    void TearDown() override
+    {
+        console.reset();
+        destroyComputer();
+    }
+    void open()
+    {
+        console->activate();
+        console->think(0.5);
+        ASSERT_EQ(console->getState(), CAppLayer::StateActive);
+    }
+    // The keys arrive with a frame's events and are taken at the end of its
+    // draw; the next frame shows the result.
+    void type(const std::vector<TKeyEvent>& keys)
+    {
+        for (const TKeyEvent& k : keys)
+            headless->postKeyEvent(k);
+        headless->processEvents();
+        console->drawConsole(&canvas);
+        canvas.clear();
+        console->drawConsole(&canvas);
+    }
+    void typeText(const std::string& text)
+    {
+        std::vector<TKeyEvent> keys;
+        for (char c : text)
+            keys.push_back(typed(c));
+        type(keys);
+    }
+    std::string commandText() { return toUtf8(CQelString(console->getCommandLine()->getText())); }
+    std::vector<std::string> history()
+    {
+        LineCollector collector;
+        console->getDataConsole()->drawLines(&collector, 256, 0, true);
+        return collector.lines;
+    }
+
+    CStateApplication app;
+    CHeadlessComputer* headless = nullptr;
+    qel_refptr<ScriptedInterpreter> interpreter;
+    std::unique_ptr<CConsole> console;
+    RecordingCanvas canvas;
+};
+
+} // namespace
+
+TEST_F(ConsoleLayer, OpenPanelDrawsCommandLineAndCursorAtTheBottom)
+{
+    open();
+    typeText("ab");
+    // 0.4 of 720 = 288; the command line sits at 288 - 2 - 20.
+    const DrawnText* prompt = canvas.find(">");
+    const DrawnText* text = canvas.find("ab");
+    const DrawnText* cursor = canvas.find("_");
+    ASSERT_TRUE(prompt && text && cursor);
+    EXPECT_FLOAT_EQ(prompt->x, 2);
+    EXPECT_FLOAT_EQ(prompt->y, 266);
+    EXPECT_FLOAT_EQ(text->x, 22); // "> " is 20 wide
+    EXPECT_FLOAT_EQ(cursor->x, 42);
+    EXPECT_FLOAT_EQ(cursor->y, 266);
+
+    canvas.clear();
+    console->paint(&canvas);
+    EXPECT_EQ(canvas.modes, (std::vector<int>{3, 0}));
+}
+
+TEST_F(ConsoleLayer, EnterEchoesTheLineAndTheInterpretersAnswer)
+{
+    open();
+    typeText("bad");
+    type({press(QelKey::Enter, u'\r')});
+    typeText("good");
+    type({press(QelKey::Enter, u'\r'), press(QelKey::Enter, u'\r')});
+    EXPECT_EQ(interpreter->lines, (std::vector<std::string>{"bad", "good", ""}));
+    EXPECT_EQ(history(), (std::vector<std::string>{"> bad", "Error: boom", "> good", "> "}));
+    EXPECT_EQ(commandText(), "");
+    // The history is drawn upwards from above the command line (after the
+    // overlay, which shows the same recent lines).
+    const DrawnText* newest = canvas.findLast("> ");
+    ASSERT_NE(newest, nullptr);
+    EXPECT_FLOAT_EQ(newest->x, 2);
+    EXPECT_FLOAT_EQ(newest->y, 288 - 2 - 40);
+}
+
+TEST_F(ConsoleLayer, WithoutAnInterpreterEveryLineIsAnError)
+{
+    CConsole plain(&app, nullptr);
+    plain.executeLine(CQelString(u"help"));
+    LineCollector collector;
+    plain.getDataConsole()->drawLines(&collector, 10, 0, true);
+    EXPECT_EQ(collector.lines, (std::vector<std::string>{"> help", "Error: No command interpreter is loaded"}));
+}
+
+TEST_F(ConsoleLayer, CommandOutputReachesTheHistoryThroughTheHook)
+{
+    open();
+    ASSERT_NE(interpreter->hook, nullptr);
+    EXPECT_EQ(interpreter->hook->readLine(), CQelString());
+    typeText("print");
+    type({press(QelKey::Enter, u'\r')});
+    EXPECT_EQ(history(), (std::vector<std::string>{"> print", "out 42"}));
+}
+
+TEST_F(ConsoleLayer, EditingKeys)
+{
+    struct Case {
+        const char* name;
+        std::vector<TKeyEvent> keys;
+        const char* text;
+        int cursor;
+    } cases[] = {
+        {"home then insert", {typed('a'), typed('b'), press(QelKey::Home), typed('x')}, "xab", 1},
+        {"end", {typed('a'), typed('b'), press(QelKey::Home), press(QelKey::End), typed('c')}, "abc", 3},
+        {"left and backspace", {typed('a'), typed('b'), typed('c'), press(QelKey::Left), press(QelKey::Backspace, 8)}, "ac", 1},
+        {"delete at cursor", {typed('a'), typed('b'), typed('c'), press(QelKey::Home), press(QelKey::Delete, 127)}, "bc", 0},
+        {"left stops at 0", {typed('a'), press(QelKey::Left), press(QelKey::Left), typed('z')}, "za", 1},
+        {"right stops at the end", {typed('a'), press(QelKey::Home), press(QelKey::Right), press(QelKey::Right), typed('z')}, "az", 2},
+        {"backspace at 0", {press(QelKey::Backspace, 8)}, "", 0},
+        {"up and down change nothing", {typed('a'), press(QelKey::Up), press(QelKey::Down)}, "a", 1},
+        {"tab is inserted", {press(QelKey::Tab, u'\t')}, "\t", 1},
+        {"keys without a character", {press(QelKey::function(3)), press(QelKey::ShiftLeft)}, "", 0},
+        {"line feed and carriage return", {press(-1, 10), press(-1, 13)}, "", 0},
+        {"key up is skipped", {TKeyEvent{u'q', QelKey::letter('q'), 0}}, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        console = std::make_unique<CConsole>(&app, interpreter.get());
+        open();
+        type(c.keys);
+        EXPECT_EQ(commandText(), c.text);
+        EXPECT_EQ(console->getCommandLine()->getCursor(), c.cursor);
+    }
+}
+
+TEST_F(ConsoleLayer, CommandLineHoldsAtMost1023Characters)
+{
+    open();
+    for (int i = 0; i < 40; ++i)
+        typeText(std::string(30, 'k'));
+    EXPECT_EQ(console->getCommandLine()->getLength(), 1023);
+}
+
+TEST_F(ConsoleLayer, KeysAreLeftAloneWhileHiddenOrClosing)
+{
+    headless->postKeyEvent(typed('a'));
+    headless->processEvents();
+    console->drawConsole(&canvas); // hidden
+    EXPECT_TRUE(headless->getKeyboard(0)->hasEvents());
+    EXPECT_EQ(canvas.find("_"), nullptr); // no panel
+
+    open();
+    console->deactivate(); // fading out, still drawn
+    console->drawConsole(&canvas);
+    EXPECT_TRUE(headless->getKeyboard(0)->hasEvents());
+    EXPECT_NE(canvas.find("_"), nullptr);
+    EXPECT_EQ(commandText(), "");
+}
+
+TEST_F(ConsoleLayer, LongLineScrollsToKeepTheCursorInsideAndHomeScrollsBack)
+{
+    open();
+    for (int i = 0; i < 5; ++i)
+        typeText(std::string(30, 'w')); // the queue holds 32 events a frame; cursor at 1500
+    EXPECT_EQ(console->getScroll(), 1500 - 960 + 100);
+    const DrawnText* cursor = canvas.find("_");
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_FLOAT_EQ(cursor->x, 1500 + 20 + 2 - 640);
+    type({press(QelKey::Home)});
+    EXPECT_EQ(console->getScroll(), 0);
+    EXPECT_FLOAT_EQ(canvas.find(">")->x, 2);
+}
+
+TEST_F(ConsoleLayer, OverlayShowsRecentOutputAtItsPlace)
+{
+    CDataConsoleStream* stream = console->getStream();
+    ASSERT_EQ(getConsoleStream(), stream);
+    ASSERT_EQ(getConsole(), console.get());
+    stream->writeString(CQelString(u"note\n")); // kind 3: centred below the middle
+    stream->setKind(1);
+    stream->writeString(CQelString(u"left\n"));
+    stream->setKind(2);
+    stream->writeString(CQelString(u"right\n"));
+    stream->setKind(4);
+    stream->writeString(CQelString(u"dev\n"));
+    console->drawConsole(&canvas); // hidden: the overlay only
+    ASSERT_NE(canvas.find("note"), nullptr);
+    EXPECT_FLOAT_EQ(canvas.find("note")->x, 480 - 20);
+    EXPECT_FLOAT_EQ(canvas.find("note")->y, 360 + 200);
+    ASSERT_NE(canvas.find("left"), nullptr);
+    EXPECT_FLOAT_EQ(canvas.find("left")->x, 0);
+    EXPECT_FLOAT_EQ(canvas.find("left")->y, 0);
+    ASSERT_NE(canvas.find("right"), nullptr);
+    EXPECT_FLOAT_EQ(canvas.find("right")->x, 960 - 50);
+    EXPECT_EQ(canvas.find("dev"), nullptr); // kind 4 needs show-all
+    EXPECT_EQ(canvas.texts.size(), 3u);
+
+    stream->writeString(CQelString(u"dev2\n"));
+    console->setShowAllLines(true);
+    canvas.clear();
+    console->drawConsole(&canvas);
+    ASSERT_NE(canvas.find("dev2"), nullptr);
+    EXPECT_FLOAT_EQ(canvas.find("dev2")->x, 160);
+    canvas.clear();
+    console->drawConsole(&canvas);
+    EXPECT_EQ(canvas.find("dev2"), nullptr); // shown for one frame
+    EXPECT_NE(canvas.find("note"), nullptr);
+}
+
+#ifdef ORB_GAME_DIR
+TEST_F(ConsoleLayer, BackgroundSlidesDownWithThePanel)
+{
+    ASSERT_NE(CFileSystem::getInstance()->addArchive(fromUtf8(ORB_GAME_DIR), CQelString(u"filesystem")), nullptr);
+    auto* window = dynamic_cast<CHeadlessScreen*>(headless->getDefaultScreen());
+    ASSERT_NE(window, nullptr);
+    window->createWindow(960, 720, 24, false, false, false, nullptr);
+    window->getWindow()->setCanvas(&canvas);
+    app.attachComputer();
+    // The application's render window is made by createRenderWindow.
+    app.createRenderWindow();
+    window->getWindow()->setCanvas(&canvas);
+    console->init();
+    console->activate();
+    console->think(0.25); // half way: f = 0.2
+    console->drawConsole(&canvas);
+    ASSERT_EQ(canvas.pictures.size(), 1u);
+    // consolebg.jpg is 512 x 256: the lower trunc(0.2 x 256) rows over a 144-high panel.
+    EXPECT_EQ(canvas.pictures[0].source, CRect(0, 256 - 51, 512, 256));
+    EXPECT_EQ(canvas.pictures[0].destination, CRect(0, 0, 960, 144));
+    console->think(0.25);
+    canvas.clear();
+    console->drawConsole(&canvas);
+    ASSERT_EQ(canvas.pictures.size(), 1u);
+    EXPECT_EQ(canvas.pictures[0].source, CRect(0, 256 - 102, 512, 256));
+    EXPECT_EQ(canvas.pictures[0].destination, CRect(0, 0, 960, 288));
+    console->exit();
+    canvas.clear();
+    console->drawConsole(&canvas); // after exit: no command line, nothing breaks
+    EXPECT_EQ(canvas.find("_"), nullptr);
+}
+#endif
+
+TEST_F(ConsoleLayer, DestroyedConsoleLeavesNoGlobalsBehind)
+{
+    EXPECT_EQ(console->getClassName(), CQelString(u"CConsole"));
+    EXPECT_DOUBLE_EQ(console->getFadeInTime(), 0.5);
+    console.reset();
+    EXPECT_EQ(getConsole(), nullptr);
+    EXPECT_EQ(getConsoleStream(), nullptr);
+    EXPECT_EQ(interpreter->hook, nullptr);
+}

@@ -1,0 +1,347 @@
+// The SDL platform in a real X server (Xvfb with Mesa): the OpenGL window,
+// its caption, what a frame shows on the screen, and real input sent with
+// xdotool. Outside tools are started with an argument array, never a shell.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "application/StateApplication.h"
+#include "canvas/Canvas.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLSeam.h"
+#include "platform/sdl/SDLPlatform.h"
+
+// Last: the X11 headers behind it define macros such as None.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#ifdef ORB_GAME_DIR
+#define ORB_WIDEN2(x) u##x
+#define ORB_WIDEN(x) ORB_WIDEN2(x)
+#define ORB_GAME_DIR_U ORB_WIDEN(ORB_GAME_DIR)
+#endif
+
+extern char** environ;
+
+namespace {
+
+// Runs a program found on PATH; its exit status (-1 when it did not start),
+// its standard output in *out.
+int runTool(const std::vector<std::string>& args, std::string* out = nullptr)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (out)
+        *out = text;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string trimmed(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+// The X window with the game's caption (waits for it at most 20 s).
+std::string findGameWindow()
+{
+    std::string id;
+    if (runTool({"timeout", "20", "xdotool", "search", "--sync", "--name", "^Orbendal$"}, &id) != 0)
+        return std::string();
+    id = trimmed(id);
+    const size_t line = id.find('\n');
+    return line == std::string::npos ? id : id.substr(0, line);
+}
+
+// A connection to the X server held for a test's lifetime. Xvfb resets
+// itself when its last client leaves and refuses connections meanwhile; with
+// this one open it does not reset under the test. Waits (at most 10 s) for
+// the server to accept the connection.
+class DisplayHold {
+public:
+    DisplayHold()
+    {
+        for (int i = 0; i < 500 && !m_display; ++i) {
+            m_display = XOpenDisplay(nullptr);
+            if (!m_display)
+                usleep(20000);
+        }
+    }
+    ~DisplayHold()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display != nullptr; }
+
+private:
+    Display* m_display = nullptr;
+};
+
+// The X window of this process that carries the caption.
+std::string ownWindowId()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0)
+        return std::string();
+    return std::to_string(static_cast<unsigned long>(info.info.x11.wmwindow));
+}
+
+class E2ESdlPlatform : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(display.isOpen());
+        computer = dynamic_cast<CSDLComputer*>(createComputer(CQelString(sdlPlatformName)));
+        ASSERT_NE(computer, nullptr);
+        ASSERT_TRUE(computer->useOpenGL());
+        const CIVector2 size(960, 720);
+#ifdef ORB_GAME_DIR
+        computer->getDefaultScreen()->setIcon(CQelString(ORB_GAME_DIR_U u"/icon.bmp"));
+#endif
+        window = computer->getDefaultScreen()->createWindow(640, 480, 24, false, false, false, &size);
+        ASSERT_NE(window, nullptr);
+        // Windows of an earlier test process may still be going away: find
+        // the captioned window, then use this process's own.
+        ASSERT_FALSE(findGameWindow().empty());
+        windowId = ownWindowId();
+        ASSERT_FALSE(windowId.empty());
+    }
+    void TearDown() override
+    {
+        for (const std::string& error : orb::gl::takeGLErrors())
+            ADD_FAILURE() << "OpenGL error " << error;
+        destroyComputer();
+    }
+    // Gives the window the keyboard focus and waits until SDL knows it.
+    void focus()
+    {
+        ASSERT_EQ(runTool({"xdotool", "windowfocus", "--sync", windowId}), 0);
+        for (int i = 0; i < 400 && !computer->hasInputFocus(); ++i) {
+            computer->processEvents();
+            SDL_Delay(5);
+        }
+        ASSERT_TRUE(computer->hasInputFocus());
+    }
+    // Pumps frames until the queue holds count events (at most a few seconds).
+    std::vector<TKeyEvent> keyEvents(size_t count)
+    {
+        std::vector<TKeyEvent> events;
+        for (int i = 0; i < 400 && events.size() < count; ++i) {
+            computer->processEvents();
+            while (computer->getKeyboard(0)->hasEvents())
+                events.push_back(computer->getKeyboard(0)->popEvent());
+            if (events.size() < count)
+                SDL_Delay(5);
+        }
+        return events;
+    }
+    std::vector<int> mouseEvents(size_t count)
+    {
+        std::vector<int> events;
+        for (int i = 0; i < 400 && events.size() < count; ++i) {
+            computer->processEvents();
+            while (computer->getMouse(0)->hasEvents())
+                events.push_back(computer->getMouse(0)->popEvent());
+            if (events.size() < count)
+                SDL_Delay(5);
+        }
+        return events;
+    }
+
+    DisplayHold display;
+    CSDLComputer* computer = nullptr;
+    CQelRenderWindow* window = nullptr;
+    std::string windowId;
+};
+
+// Clears to one colour every frame.
+class ClearLayer : public CAppLayer {
+public:
+    using CAppLayer::CAppLayer;
+    void paint(CQelCanvas* canvas) override
+    {
+        canvas->setClearColor(CVector4(0.2f, 0.6f, 0.4f, 1.0f));
+        canvas->clear();
+    }
+};
+
+class ClearApplication : public CStateApplication {
+public:
+    void init(int argc, char** argv) override
+    {
+        if (!createComputer(CQelString(sdlPlatformName)))
+            return;
+        addState(new ClearLayer(this));
+        CStateApplication::init(argc, argv);
+    }
+    TScreenMode getScreenMode() override { return TScreenMode(640, 480, 24); }
+};
+
+} // namespace
+
+TEST_F(E2ESdlPlatform, OpenGLWindowAppearsWithTheCaption)
+{
+    std::string name;
+    ASSERT_EQ(runTool({"xdotool", "getwindowname", windowId}, &name), 0);
+    EXPECT_EQ(trimmed(name), "Orbendal");
+    std::string found;
+    ASSERT_EQ(runTool({"xdotool", "search", "--name", "^Orbendal$"}, &found), 0);
+    EXPECT_NE(found.find(windowId), std::string::npos);
+    auto* canvas = dynamic_cast<CGLCanvas*>(window->getCanvas());
+    ASSERT_NE(canvas, nullptr);
+    // The 2D area is 720 units high and as wide as the mode's aspect makes it.
+    EXPECT_EQ(canvas->getHeight(), 720);
+    EXPECT_EQ(canvas->getWidth(), 960);
+    EXPECT_EQ(canvas->getDrawableWidth(), 640);
+    EXPECT_EQ(canvas->getDrawableHeight(), 480);
+#ifdef ORB_GAME_DIR
+    // The icon generated into the game folder is the window's icon.
+    std::string hints;
+    ASSERT_EQ(runTool({"xprop", "-id", windowId, "WM_HINTS"}, &hints), 0);
+    EXPECT_NE(hints.find("icon"), std::string::npos) << hints;
+#endif
+    std::string geometry;
+    ASSERT_EQ(runTool({"xdotool", "getwindowgeometry", "--shell", windowId}, &geometry), 0);
+    EXPECT_NE(geometry.find("WIDTH=640"), std::string::npos) << geometry;
+    EXPECT_NE(geometry.find("HEIGHT=480"), std::string::npos) << geometry;
+}
+
+TEST(E2ESdlApplication, ScreenshotShowsTheColourALayerClearedTo)
+{
+    DisplayHold display;
+    ASSERT_TRUE(display.isOpen());
+    ClearApplication app;
+    app.init(0, nullptr);
+    ASSERT_NE(getComputer(), nullptr);
+    // Frames drawn before the window is mapped never reach the screen.
+    ASSERT_FALSE(findGameWindow().empty());
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(getComputer()->processEvents());
+        ASSERT_TRUE(app.step(0.01));
+    }
+    std::string pixel;
+    ASSERT_EQ(runTool({"import", "-window", "root", "-crop", "1x1+320+240", "-depth", "8", "txt:-"}, &pixel), 0);
+    int r = -1, g = -1, b = -1;
+    const size_t open = pixel.find('(', pixel.find('\n'));
+    ASSERT_NE(open, std::string::npos) << pixel;
+    ASSERT_EQ(std::sscanf(pixel.c_str() + open, "(%d,%d,%d", &r, &g, &b), 3) << pixel;
+    EXPECT_NEAR(r, 51, 2);
+    EXPECT_NEAR(g, 153, 2);
+    EXPECT_NEAR(b, 102, 2);
+    for (const std::string& error : orb::gl::takeGLErrors())
+        ADD_FAILURE() << "OpenGL error " << error;
+    app.exit();
+}
+
+TEST_F(E2ESdlPlatform, XdotoolKeysArriveWithCodeAndCharacter)
+{
+    focus();
+    ASSERT_EQ(runTool({"xdotool", "key", "--delay", "0", "a", "shift+b", "semicolon", "Return"}), 0);
+    const std::vector<TKeyEvent> events = keyEvents(10);
+    struct Expected {
+        int key;
+        char16_t character;
+        bool shift;
+    } expected[] = {{QelKey::letter('a'), u'a', false},
+                    {QelKey::letter('b'), u'B', true},
+                    {-1, u';', false},
+                    {QelKey::Enter, u'\r', false}};
+    std::vector<TKeyEvent> pressed;
+    for (const TKeyEvent& e : events)
+        if (e.isPressed() && e.key != QelKey::ShiftLeft && e.key != QelKey::ShiftRight)
+            pressed.push_back(e);
+    ASSERT_EQ(pressed.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(pressed[i].key, expected[i].key) << i;
+        EXPECT_EQ(pressed[i].character, expected[i].character) << i;
+        EXPECT_EQ(pressed[i].isShift(), expected[i].shift) << i;
+    }
+    int released = 0;
+    for (const TKeyEvent& e : events)
+        released += !e.isPressed();
+    EXPECT_EQ(released, 5); // a, shift, b, semicolon, Return
+}
+
+TEST_F(E2ESdlPlatform, WheelAndClicksShorterThanAFrameAreQueued)
+{
+    focus();
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--sync", "100", "100", "click", "4", "click", "5", "click", "1",
+                       "click", "3"}),
+              0);
+    EXPECT_EQ(mouseEvents(6), (std::vector<int>{QelMouseEvent::WheelUp, QelMouseEvent::WheelDown,
+                                                QelMouseEvent::LeftDown, QelMouseEvent::LeftUp,
+                                                QelMouseEvent::RightDown, QelMouseEvent::RightUp}));
+    EXPECT_FALSE(computer->getMouse(0)->isButtonDown(0));
+}
+
+TEST_F(E2ESdlPlatform, CapturedPointerIsPulledBackToTheMiddle)
+{
+    focus();
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--sync", "10", "20"}), 0);
+    computer->processEvents();
+    computer->getMouse(0)->getMovement(); // not captured: the pointer stays
+    std::string location;
+    ASSERT_EQ(runTool({"xdotool", "getmouselocation", "--shell"}, &location), 0);
+    EXPECT_NE(location.find("X=10\n"), std::string::npos) << location;
+
+    computer->captureMouse();
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--sync", "600", "50"}), 0);
+    computer->processEvents();
+    // A key pressed between the frame's events and the warp stays queued.
+    ASSERT_EQ(runTool({"xdotool", "key", "q"}), 0);
+    computer->getMouse(0)->getMovement();
+    const std::vector<TKeyEvent> keys = keyEvents(2);
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys[0].key, QelKey::letter('q'));
+    ASSERT_EQ(runTool({"xdotool", "getmouselocation", "--shell"}, &location), 0);
+    EXPECT_NE(location.find("X=320\n"), std::string::npos) << location;
+    EXPECT_NE(location.find("Y=240\n"), std::string::npos) << location;
+
+    // A move of (30, -12) from the middle is read once; the pointer's jump
+    // back to the middle is no movement.
+    ASSERT_EQ(runTool({"xdotool", "mousemove", "--sync", "350", "228"}), 0);
+    computer->processEvents();
+    const CVector3 moved = computer->getMouse(0)->getMovement();
+    EXPECT_FLOAT_EQ(moved.x, 30.0f);
+    EXPECT_FLOAT_EQ(moved.y, -12.0f);
+    for (int frame = 0; frame < 3; ++frame) {
+        computer->processEvents();
+        const CVector3 still = computer->getMouse(0)->getMovement();
+        EXPECT_FLOAT_EQ(still.x, 0.0f) << frame;
+        EXPECT_FLOAT_EQ(still.y, 0.0f) << frame;
+    }
+    computer->releaseMouse();
+}

@@ -1,0 +1,443 @@
+#include "font/BitmapFont.h"
+
+#include <cmath>
+
+#include "bitmap/QelBitmap.h"
+#include "canvas/Canvas.h"
+#include "canvas/DrawInfo.h"
+#include "core/Endian.h"
+#include "core/Log.h"
+#include "io/FileSystem.h"
+#include "io/Stream.h"
+#include "resource/BitmapReference.h"
+#include "resource/ResourceController.h"
+#include "software/BinBitmap.h"
+#include "software/BinCanvas.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+constexpr int kLineFeed = 10;
+// Load mode of the alpha pictures (white, alpha from the red channel).
+constexpr int kAlphaPictureMode = 5;
+
+int32_t le32(const uint8_t* bytes, size_t offset) { return qel_le::get<int32_t>(bytes + offset); }
+
+bool codeInRange(int code, int32_t first, int32_t count)
+{
+    if (code < 0 || code > 255)
+        return false;
+    return code >= first && static_cast<int64_t>(code) < static_cast<int64_t>(first) + count;
+}
+
+void reportShortMetrics(const CQelString& name, size_t got, int wanted)
+{
+    qelLogLine("Bitmap font metrics '" + toUtf8(name) + "' missing or short (" + std::to_string(got) + " of " +
+           std::to_string(wanted) + " bytes): the font has no characters");
+}
+
+// The style matrix applied to the pen.
+struct SPenTransform {
+    float m00, m01, m03, m10, m11, m13;
+    explicit SPenTransform(const CMatrix& m)
+        : m00(m.get(0, 0)), m01(m.get(0, 1)), m03(m.get(0, 3)), m10(m.get(1, 0)), m11(m.get(1, 1)), m13(m.get(1, 3))
+    {
+    }
+    float x(float px, float py) const { return m00 * px + m01 * py + m03; }
+    float y(float px, float py) const { return m10 * px + m11 * py + m13; }
+};
+
+// How glyphs are drawn: the picture is the glyphs' coverage (white with the
+// coverage as alpha), so it is always blended, tinted with the font colour,
+// and the font's alpha below 0.99 fades it further. (With blending off a
+// canvas would fill every glyph box solid.)
+DrawInfo glyphDrawInfo(const TFontStyle& style)
+{
+    DrawInfo di;
+    di.color = style.color;
+    di.mulwithcolor = true;
+    di.blendingmode = 1;
+    if (style.alpha < 0.99f) {
+        di.alpha = style.alpha;
+        di.mulalphawithalpha = true;
+    }
+    return di;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// metric files
+
+bool SBitmapFontMetrics2::decode(const uint8_t* bytes, size_t size)
+{
+    *this = SBitmapFontMetrics2();
+    if (!bytes || size < static_cast<size_t>(kFileSize))
+        return false;
+    firstCode = le32(bytes, 4);
+    charCount = le32(bytes, 8);
+    lineHeight = le32(bytes, 16);
+    for (int c = 0; c < 256; ++c) {
+        const size_t at = 20 + 40 * static_cast<size_t>(c);
+        SBitmapGlyph2& g = glyphs[c];
+        g.penX = le32(bytes, at);
+        g.penY = le32(bytes, at + 4);
+        g.penAfter = le32(bytes, at + 8);
+        g.reserved = le32(bytes, at + 12);
+        g.left = le32(bytes, at + 16);
+        g.top = le32(bytes, at + 20);
+        g.right = le32(bytes, at + 24);
+        g.bottom = le32(bytes, at + 28);
+        g.pictureX = le32(bytes, at + 32);
+        g.pictureY = le32(bytes, at + 36);
+    }
+    loaded = true;
+    return true;
+}
+
+bool SBitmapFontMetrics2::hasCode(int code) const { return loaded && codeInRange(code, firstCode, charCount); }
+
+bool SBitmapFontMetrics1::decode(const uint8_t* bytes, size_t size)
+{
+    *this = SBitmapFontMetrics1();
+    if (!bytes || size < static_cast<size_t>(kFileSize))
+        return false;
+    firstCode = le32(bytes, 0);
+    charCount = le32(bytes, 4);
+    lineHeight = le32(bytes, 12);
+    for (int c = 0; c < 256; ++c) {
+        const size_t at = 16 + 16 * static_cast<size_t>(c);
+        glyphs[c] = SBitmapGlyph1{le32(bytes, at), le32(bytes, at + 4), le32(bytes, at + 8), le32(bytes, at + 12)};
+    }
+    loaded = true;
+    return true;
+}
+
+bool SBitmapFontMetrics1::hasCode(int code) const { return loaded && codeInRange(code, firstCode, charCount); }
+
+std::vector<uint8_t> readBitmapFontFile(const CQelString& name, size_t maxBytes)
+{
+    std::vector<uint8_t> bytes;
+    if (!fileExists(name))
+        return bytes;
+    qel_refptr<CStream> stream(openFile(name, 0));
+    if (!stream)
+        return bytes;
+    bytes.resize(maxBytes);
+    size_t got = 0;
+    while (got < maxBytes) {
+        const int n = stream->read(bytes.data() + got, static_cast<int>(maxBytes - got));
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------
+// pictures
+
+CBitmapFontPicture::CBitmapFontPicture(CCanvasCreator* creator, const CQelString& pictureName, int size, bool bold,
+                                       bool italic)
+    : m_pictureName(pictureName), m_size(size), m_bold(bold), m_italic(italic)
+{
+    CResourceController* controller = getResourceControllerFor(creator);
+    if (!controller)
+        controller = getGLResourceController();
+    if (CBitmapContainer* container = controller->getContainer(kAlphaPictureMode))
+        m_reference = container->getByName(pictureName, true);
+}
+
+CBitmapFontPicture::~CBitmapFontPicture() = default;
+
+CQelBitmap* CBitmapFontPicture::getPicture(CQelCanvas* canvas)
+{
+    CQelBitmap* picture = m_reference ? m_reference->getBitmap() : nullptr;
+    // A software canvas draws from a software bitmap whose pixels are there;
+    // a picture whose load is still deferred has none yet.
+    const bool drawable = dynamic_cast<CBinBitmap*>(picture) && !picture->isDeferred();
+    if (dynamic_cast<CBinCanvas*>(canvas) && !drawable) {
+        if (!m_softwareCopy) {
+            m_softwareCopy = new CBinBitmap();
+            m_softwareCopy->loadAlphaFromFile(m_pictureName, true, true);
+        }
+        return m_softwareCopy.get();
+    }
+    return picture;
+}
+
+// ---------------------------------------------------------------------------
+// second form
+
+CBitmapFontType2::CBitmapFontType2(CBitmapFontInfo2* owner, CCanvasCreator* creator, const CQelString& pictureName,
+                                   int size, bool bold, bool italic)
+    : CBitmapFontPicture(creator, pictureName, size, bold, italic), m_owner(owner)
+{
+    const CQelString infoName = pictureName + CQelString(u"info");
+    const std::vector<uint8_t> bytes = readBitmapFontFile(infoName, SBitmapFontMetrics2::kFileSize);
+    if (!m_metrics.decode(bytes.data(), bytes.size()))
+        reportShortMetrics(infoName, bytes.size(), SBitmapFontMetrics2::kFileSize);
+}
+
+void CBitmapFontInfo2::addType(CCanvasCreator* creator, const CQelString& pictureName, int size, bool bold,
+                               bool italic)
+{
+    SEntry entry;
+    entry.size = size;
+    entry.types[(bold ? 2 : 0) + (italic ? 1 : 0)] =
+        std::make_unique<CBitmapFontType2>(this, creator, pictureName, size, bold, italic);
+    m_entries.push_back(std::move(entry));
+}
+
+CBitmapFontType2* CBitmapFontInfo2::chooseType(const TFontStyle& style, float* scale)
+{
+    if (m_entries.empty())
+        return nullptr;
+    const SEntry* chosen = nullptr;
+    const float wanted = std::trunc(style.size - 1.0f);
+    for (const SEntry& e : m_entries)
+        if (static_cast<float>(e.size) >= wanted) {
+            chosen = &e;
+            break;
+        }
+    if (!chosen) {
+        // Larger than every prepared size: scale the largest picture up.
+        chosen = &m_entries.front();
+        for (const SEntry& e : m_entries)
+            if (e.size > chosen->size)
+                chosen = &e;
+    }
+    CBitmapFontType2* type = chosen->types[(style.bold ? 2 : 0) + (style.italic ? 1 : 0)].get();
+    if (!type)
+        type = chosen->types[0].get();
+    if (!type || chosen->size <= 0)
+        return nullptr;
+    if (scale)
+        *scale = style.size / static_cast<float>(chosen->size);
+    return type;
+}
+
+void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, float x, float y, const char16_t* text,
+                                int count)
+{
+    float q = 1.0f;
+    CBitmapFontType2* type = chooseType(style, &q);
+    if (!type || !canvas || !text || count <= 0)
+        return;
+    const SBitmapFontMetrics2& metrics = type->getMetrics();
+    if (!metrics.loaded)
+        return;
+    CQelBitmap* picture = type->getPicture(canvas);
+    if (!picture)
+        return;
+
+    const DrawInfo di = glyphDrawInfo(style);
+    const SPenTransform transform(style.matrix);
+    float penX = x, penY = y;
+    for (int i = 0; i < count; ++i) {
+        const int unit = text[i];
+        if (unit == kLineFeed) {
+            if (!style.ignoreLineBreaks) {
+                penX = x;
+                penY += static_cast<float>(metrics.lineHeight) * q;
+            }
+            continue;
+        }
+        if (!metrics.hasCode(unit))
+            continue;
+        const SBitmapGlyph2& g = metrics.glyphs[unit];
+        if (g.right > g.left && g.bottom > g.top) {
+            const float X = transform.x(penX, penY);
+            const float Y = transform.y(penX, penY);
+            const CRect source(static_cast<float>(g.pictureX), static_cast<float>(g.pictureY - 1),
+                               static_cast<float>(g.pictureX + g.right - g.left),
+                               static_cast<float>(g.pictureY + g.bottom - g.top));
+            const CRect destination(X + static_cast<float>(g.left - g.penX) * q,
+                                    Y + static_cast<float>(g.top - g.penY) * q - 1.0f,
+                                    X + static_cast<float>(g.right - g.penX) * q,
+                                    Y + static_cast<float>(g.bottom - g.penY) * q);
+            canvas->DrawStretch(destination, source, picture, di);
+        }
+        penX += static_cast<float>(g.penAfter - g.penX) * q;
+    }
+}
+
+float CBitmapFontInfo2::textWidth(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
+{
+    float q = 1.0f;
+    CBitmapFontType2* type = chooseType(style, &q);
+    if (!type || !text)
+        return 0.0f;
+    const SBitmapFontMetrics2& metrics = type->getMetrics();
+    int64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = text[i] & 0xFF;
+        if (text[i] == kLineFeed || !metrics.hasCode(c))
+            continue;
+        sum += static_cast<int64_t>(metrics.glyphs[c].penAfter) - metrics.glyphs[c].penX;
+    }
+    return static_cast<float>(sum) * q;
+}
+
+float CBitmapFontInfo2::lineHeight(CQelCanvas* canvas, const TFontStyle& style)
+{
+    float q = 1.0f;
+    CBitmapFontType2* type = chooseType(style, &q);
+    return type ? static_cast<float>(type->getMetrics().lineHeight) * q : 0.0f;
+}
+
+float CBitmapFontInfo2::textHeight(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
+{
+    return lineHeight(canvas, style);
+}
+
+int CBitmapFontInfo2::xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, const CQelString& text, float x)
+{
+    float q = 1.0f;
+    CBitmapFontType2* type = chooseType(style, &q);
+    const int length = text.length();
+    if (!type)
+        return length;
+    const SBitmapFontMetrics2& metrics = type->getMetrics();
+    const char16_t* chars = text.c_str();
+    float sum = 0.0f;
+    for (int i = 0; i < length; ++i) {
+        const int c = chars[i] & 0xFF;
+        if (chars[i] != kLineFeed && metrics.hasCode(c))
+            sum += static_cast<float>(metrics.glyphs[c].penAfter - metrics.glyphs[c].penX) * q;
+        if (x <= sum)
+            return i;
+    }
+    return length;
+}
+
+// ---------------------------------------------------------------------------
+// first form
+
+CBitmapFontType::CBitmapFontType(CBitmapFontInfo* owner, CCanvasCreator* creator, const CQelString& pictureName,
+                                 int size, bool bold, bool italic)
+    : CBitmapFontPicture(creator, pictureName, size, bold, italic), m_owner(owner)
+{
+    const CQelString infoName = pictureName + CQelString(u"info");
+    const std::vector<uint8_t> bytes = readBitmapFontFile(infoName, SBitmapFontMetrics1::kFileSize);
+    if (!m_metrics.decode(bytes.data(), bytes.size()))
+        reportShortMetrics(infoName, bytes.size(), SBitmapFontMetrics1::kFileSize);
+}
+
+void CBitmapFontInfo::addType(CCanvasCreator* creator, const CQelString& pictureName, int size, bool bold,
+                              bool italic)
+{
+    if (size < 0 || size >= kRows)
+        return;
+    m_rows[size][(bold ? 2 : 0) + (italic ? 1 : 0)] =
+        std::make_unique<CBitmapFontType>(this, creator, pictureName, size, bold, italic);
+}
+
+CBitmapFontType* CBitmapFontInfo::chooseType(const TFontStyle& style)
+{
+    int row = 8;
+    if (style.size >= 0.0f && style.size < static_cast<float>(kRows))
+        row = static_cast<int>(style.size);
+    CBitmapFontType* type = m_rows[row][(style.bold ? 2 : 0) + (style.italic ? 1 : 0)].get();
+    if (!type)
+        type = m_rows[row][0].get();
+    if (!type)
+        type = m_rows[8][0].get();
+    return type;
+}
+
+void CBitmapFontInfo::drawText(CQelCanvas* canvas, const TFontStyle& style, float x, float y, const char16_t* text,
+                               int count)
+{
+    CBitmapFontType* type = chooseType(style);
+    if (!type || !canvas || !text || count <= 0)
+        return;
+    const SBitmapFontMetrics1& metrics = type->getMetrics();
+    if (!metrics.loaded)
+        return;
+    CQelBitmap* picture = type->getPicture(canvas);
+    if (!picture)
+        return;
+    const DrawInfo di = glyphDrawInfo(style);
+    const SPenTransform transform(style.matrix);
+    float penX = x, penY = y;
+    for (int i = 0; i < count; ++i) {
+        const int unit = text[i];
+        if (unit == kLineFeed) {
+            if (!style.ignoreLineBreaks) {
+                penX = x;
+                penY += static_cast<float>(metrics.lineHeight);
+            }
+            continue;
+        }
+        if (!metrics.hasCode(unit))
+            continue;
+        const SBitmapGlyph1& g = metrics.glyphs[unit];
+        const float w = static_cast<float>(static_cast<int64_t>(g.right) - g.left);
+        const float h = static_cast<float>(static_cast<int64_t>(g.bottom) - g.top);
+        canvas->DrawSegment(transform.x(penX, penY), transform.y(penX, penY), static_cast<float>(g.left),
+                            static_cast<float>(g.top), w, h, picture, di);
+        penX += w;
+    }
+}
+
+float CBitmapFontInfo::textWidth(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
+{
+    CBitmapFontType* type = chooseType(style);
+    if (!type || !text)
+        return 0.0f;
+    const SBitmapFontMetrics1& metrics = type->getMetrics();
+    int64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = text[i] & 0xFF;
+        if (text[i] == kLineFeed || !metrics.hasCode(c))
+            continue;
+        sum += static_cast<int64_t>(metrics.glyphs[c].right) - metrics.glyphs[c].left;
+    }
+    return static_cast<float>(sum);
+}
+
+float CBitmapFontInfo::lineHeight(CQelCanvas* canvas, const TFontStyle& style)
+{
+    CBitmapFontType* type = chooseType(style);
+    return type ? static_cast<float>(type->getMetrics().lineHeight) : 0.0f;
+}
+
+float CBitmapFontInfo::textHeight(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
+{
+    return lineHeight(canvas, style);
+}
+
+int CBitmapFontInfo::xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, const CQelString& text, float x)
+{
+    CBitmapFontType* type = chooseType(style);
+    const int length = text.length();
+    if (!type)
+        return length;
+    const SBitmapFontMetrics1& metrics = type->getMetrics();
+    const char16_t* chars = text.c_str();
+    float sum = 0.0f;
+    for (int i = 0; i < length; ++i) {
+        const int c = chars[i] & 0xFF;
+        if (chars[i] != kLineFeed && metrics.hasCode(c))
+            sum += static_cast<float>(static_cast<int64_t>(metrics.glyphs[c].right) - metrics.glyphs[c].left);
+        if (x <= sum)
+            return i;
+    }
+    return length;
+}
+
+// ---------------------------------------------------------------------------
+
+CBitmapFontInfo2* registerDefaultFonts(CQelFontManager* manager, const CQelString& /*name*/)
+{
+    if (!manager)
+        return nullptr;
+    CSectionGuard guard(manager->getLock());
+    auto* font = new CBitmapFontInfo2(CQelString(kDefaultFontName));
+    font->addType(manager->getCreator(), CQelString(kDefaultFontPicture28), 28, false, false);
+    font->addType(manager->getCreator(), CQelString(kDefaultFontPicture48), 48, false, false);
+    manager->registerFont(CQelString(kDefaultFontName), font, true);
+    return font;
+}
