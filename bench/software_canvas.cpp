@@ -16,34 +16,25 @@
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
+// Times both sides once per iteration and reports them through PairTimer.
 template <class Ours, class Ref>
 void compare(benchmark::State& state, Ours ours, Ref ref)
 {
-    double oursNs = 0.0, refNs = 0.0;
+    PairTimer timer;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        ours();
-        const auto t1 = Clock::now();
-        ref();
-        const auto t2 = Clock::now();
-        oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-        refNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+        timer.ours += PairTimer::time(ours);
+        timer.ref += PairTimer::time(ref);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ours_ns"] = oursNs / n;
-    state.counters["ref_ns"] = refNs / n;
-    state.counters["ratio"] = oursNs > 0.0 ? refNs / oursNs : 0.0;
+    timer.report(state, 1.0);
 }
 
 qel_refptr<CBinBitmap> pattern(int side)

@@ -340,24 +340,49 @@ void readPixelSpanHalved(const CBitmapLock& lock, CVector4* out, int row, int co
 
 namespace {
 
-// Wraps a sample position into 0 .. size - 1 (as a double, so that no step of
-// a long or far-off span overflows an integer); positions that are not finite
-// count as 0.
-inline double wrapPosition(double v, int size)
-{
-    if (!std::isfinite(v))
-        return 0.0;
-    double m = std::fmod(v, static_cast<double>(size));
-    if (m < 0.0)
-        m += size;
-    if (m >= size) // -tiny + size rounds up to size
-        m = 0.0;
-    return m;
-}
+// Samples taken in one pass, and the texels such a pass along one row decodes
+// at once: up to two texels a step plus the bilinear neighbour.
+constexpr int kSampleRun = 64;
+constexpr int kRowTexels = 2 * kSampleRun + 2;
 
 inline bool samplable(const CBitmapLock& lock)
 {
     return lock.data && lock.width > 0 && lock.height > 0 && getFormatBitsPerPixel(lock.format) != 0;
+}
+
+// A whole-numbered position modulo size (size > 0). Exact for any double, so
+// far-off positions wrap like near ones.
+inline int wrapWhole(double whole, int size)
+{
+    double m = std::fmod(whole, static_cast<double>(size));
+    if (m < 0.0)
+        m += size;
+    const int i = static_cast<int>(m);
+    return i >= size ? 0 : i;
+}
+
+// One axis of a sample position: the texel floor(v) mod size, its neighbour
+// (wrapping at the edge) and the fractional part. The fraction is taken
+// before wrapping, so a position just below a whole number never rounds onto
+// the wrong side of the edge. A position that is not finite counts as 0.
+struct SAxis {
+    int index;
+    int next;
+    float fraction;
+};
+
+inline SAxis sampleAxis(double v, int size)
+{
+    if (!std::isfinite(v))
+        v = 0.0;
+    const double whole = std::floor(v);
+    const int index = wrapWhole(whole, size);
+    return {index, index + 1 < size ? index + 1 : 0, static_cast<float>(v - whole)};
+}
+
+inline CVector4 lerp(const CVector4& a, const CVector4& b, float t)
+{
+    return CVector4(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t);
 }
 
 inline const uint8_t* texel(const CBitmapLock& lock, int bytes, int x, int y)
@@ -365,48 +390,99 @@ inline const uint8_t* texel(const CBitmapLock& lock, int bytes, int x, int y)
     return lock.data + static_cast<ptrdiff_t>(y) * lock.rowSize + static_cast<ptrdiff_t>(x) * bytes;
 }
 
+// Decodes count texels of a row from the whole-numbered column first on,
+// wrapping at the right edge.
+void decodeWrapped(const CBitmapLock& lock, CVector4* out, int row, double first, int count)
+{
+    int column = wrapWhole(first, lock.width);
+    while (count > 0) {
+        const int n = std::min(count, lock.width - column);
+        readPixelSpan(lock, out, row, column, n);
+        out += n;
+        count -= n;
+        column = 0;
+    }
+}
+
+// Samples start .. start + count - 1 (count <= kSampleRun) of a span that
+// stays on one row, with finite positions: decodes the texels the samples
+// touch once, then picks or blends them. False when they do not fit.
+template <bool Bilinear>
+bool sampleRow(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, int start, int count)
+{
+    const double first = double(x0) + double(start) * double(dx);
+    const double last = double(x0) + double(start + count - 1) * double(dx);
+    const double lo = std::floor(std::min(first, last));
+    const double hi = std::floor(std::max(first, last)) + (Bilinear ? 1.0 : 0.0);
+    if (hi - lo + 1.0 > kRowTexels)
+        return false;
+    const int span = static_cast<int>(hi - lo) + 1;
+    const SAxis y = sampleAxis(y0, lock.height);
+    CVector4 top[kRowTexels];
+    CVector4 bottom[kRowTexels];
+    decodeWrapped(lock, top, y.index, lo, span);
+    if (Bilinear && y.fraction != 0.0f)
+        decodeWrapped(lock, bottom, y.next, lo, span);
+    const int lastIndex = span - (Bilinear ? 2 : 1);
+    for (int i = 0; i < count; ++i) {
+        const double x = double(x0) + double(start + i) * double(dx);
+        const double whole = std::floor(x);
+        const int k = std::clamp(static_cast<int>(whole - lo), 0, lastIndex);
+        if constexpr (!Bilinear) {
+            out[i] = top[k];
+        } else {
+            const float fx = static_cast<float>(x - whole);
+            CVector4 c = lerp(top[k], top[k + 1], fx);
+            if (y.fraction != 0.0f)
+                c = lerp(c, lerp(bottom[k], bottom[k + 1], fx), y.fraction);
+            out[i] = c;
+        }
+    }
+    return true;
+}
+
+template <bool Bilinear>
+void sampleSpan(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count)
+{
+    if (!samplable(lock) || count <= 0)
+        return;
+    const bool alongRow =
+        dy == 0.0f && std::isfinite(y0) && std::isfinite(x0) && std::isfinite(dx);
+    const int bytes = getFormatBitsPerPixel(lock.format) / 8;
+    const int w = lock.width, h = lock.height;
+    for (int start = 0; start < count; start += kSampleRun) {
+        const int n = std::min(kSampleRun, count - start);
+        if (alongRow && sampleRow<Bilinear>(lock, out + start, y0, x0, dx, start, n))
+            continue;
+        withFormat(lock.format, [&](auto f) {
+            for (int i = start; i < start + n; ++i) {
+                const SAxis x = sampleAxis(double(x0) + double(i) * double(dx), w);
+                const SAxis y = sampleAxis(double(y0) + double(i) * double(dy), h);
+                if constexpr (!Bilinear) {
+                    out[i] = decode(f.value, texel(lock, bytes, x.index, y.index));
+                } else {
+                    CVector4 c = lerp(decode(f.value, texel(lock, bytes, x.index, y.index)),
+                                      decode(f.value, texel(lock, bytes, x.next, y.index)), x.fraction);
+                    if (y.fraction != 0.0f)
+                        c = lerp(c,
+                                 lerp(decode(f.value, texel(lock, bytes, x.index, y.next)),
+                                      decode(f.value, texel(lock, bytes, x.next, y.next)), x.fraction),
+                                 y.fraction);
+                    out[i] = c;
+                }
+            }
+        });
+    }
+}
+
 } // namespace
 
 void sampleSpanNearest(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count)
 {
-    if (!samplable(lock) || count <= 0)
-        return;
-    const int bytes = getFormatBitsPerPixel(lock.format) / 8;
-    const int w = lock.width, h = lock.height;
-    withFormat(lock.format, [&](auto f) {
-        for (int i = 0; i < count; ++i) {
-            const int x = static_cast<int>(std::floor(wrapPosition(double(x0) + double(i) * dx, w)));
-            const int y = static_cast<int>(std::floor(wrapPosition(double(y0) + double(i) * dy, h)));
-            out[i] = decode(f.value, texel(lock, bytes, std::min(x, w - 1), std::min(y, h - 1)));
-        }
-    });
+    sampleSpan<false>(lock, out, y0, x0, dx, dy, count);
 }
 
 void sampleSpanBilinear(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count)
 {
-    if (!samplable(lock) || count <= 0)
-        return;
-    const int bytes = getFormatBitsPerPixel(lock.format) / 8;
-    const int w = lock.width, h = lock.height;
-    withFormat(lock.format, [&](auto f) {
-        for (int i = 0; i < count; ++i) {
-            const float x = static_cast<float>(wrapPosition(double(x0) + double(i) * dx, w));
-            const float y = static_cast<float>(wrapPosition(double(y0) + double(i) * dy, h));
-            const float fxFloor = std::floor(x), fyFloor = std::floor(y);
-            const float fx = x - fxFloor, fy = y - fyFloor;
-            const int X = std::min(static_cast<int>(fxFloor), w - 1);
-            const int Y = std::min(static_cast<int>(fyFloor), h - 1);
-            const int X1 = X + 1 == w ? 0 : X + 1;
-            const int Y1 = Y + 1 == h ? 0 : Y + 1;
-            const CVector4 c00 = decode(f.value, texel(lock, bytes, X, Y));
-            const CVector4 c10 = decode(f.value, texel(lock, bytes, X1, Y));
-            const CVector4 c01 = decode(f.value, texel(lock, bytes, X, Y1));
-            const CVector4 c11 = decode(f.value, texel(lock, bytes, X1, Y1));
-            const float gx = 1.0f - fx, gy = 1.0f - fy;
-            out[i] = CVector4(gy * (gx * c00.x + fx * c10.x) + fy * (gx * c01.x + fx * c11.x),
-                              gy * (gx * c00.y + fx * c10.y) + fy * (gx * c01.y + fx * c11.y),
-                              gy * (gx * c00.z + fx * c10.z) + fy * (gx * c01.z + fx * c11.z),
-                              gy * (gx * c00.w + fx * c10.w) + fy * (gx * c01.w + fx * c11.w));
-        }
-    });
+    sampleSpan<true>(lock, out, y0, x0, dx, dy, count);
 }

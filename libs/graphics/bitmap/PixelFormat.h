@@ -91,10 +91,12 @@ inline void readDownsampledSpan(const CBitmapLock& lock, CVector4* out, int row,
 // Samplers along a line through the image with wrap-around addressing:
 // out[i] is the image at x = x0 + i * dx, y = y0 + i * dy in pixel units.
 // Note the order: the start row coordinate comes first. Pixel centres lie on
-// integer coordinates (x = 3.5 mixes columns 3 and 4 equally). The bilinear
-// sampler mixes the four neighbours (wrapping at the edges), the nearest one
-// reads the texel at (floor(x) mod width, floor(y) mod height). Positions
-// that are not finite read as 0. Nothing is written for an empty layer or a
-// format outside the table.
+// integer coordinates (x = 3.5 mixes columns 3 and 4 equally). The nearest
+// sampler reads the texel at (floor(x) mod width, floor(y) mod height); the
+// bilinear one blends that texel with the next column and row (wrapping at
+// the edges) by the fractional parts of x and y, along the row first, then
+// between the two rows (skipped when y has no fraction). Floor and fraction
+// are taken before wrapping. A coordinate that is not finite reads as 0.
+// Nothing is written for an empty layer or a format outside the table.
 void sampleSpanBilinear(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count);
 void sampleSpanNearest(const CBitmapLock& lock, CVector4* out, float y0, float x0, float dx, float dy, int count);

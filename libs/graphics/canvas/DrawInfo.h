@@ -26,7 +26,9 @@ struct DrawInfo {
     bool colortoalpha = false; // software rasteriser parameter
     int32_t alphatest = 0;     // 0 off, 1 alpha > 0.5, 2 alpha < 0.5
     int32_t blendingmode = 0;  // canvas blend modes
-    qel_refptr<ReferenceQelOB> object; // held by the software rasteriser for the draw
+    // Held by the software rasteriser for the draw (the smudge state); the
+    // drawing operations write it although they take the record read-only.
+    mutable qel_refptr<ReferenceQelOB> object;
 };
 
 // The one shared default record, made at first use and kept to the end.

@@ -50,6 +50,24 @@ inline CVector4 mix(const CVector4& over, float weight, const CVector4& under)
                     weight * over.z + (1.0f - weight) * under.z, over.w);
 }
 
+// One axis of DrawSegment against the start of the clip window: the
+// destination start, the source start moved by what is cut off and the
+// remaining length. False when less than one pixel is left.
+bool clipSegmentStart(float position, int32_t clipStart, int& destination, int& source, int& length)
+{
+    if (!(static_cast<float>(clipStart) > position)) {
+        destination = static_cast<int>(position);
+        return true;
+    }
+    destination = clipStart;
+    source += static_cast<int>(static_cast<float>(clipStart) - position);
+    const float cut = static_cast<float>(length) + position - static_cast<float>(clipStart);
+    if (!(cut >= 1.0f))
+        return false;
+    length = static_cast<int>(cut);
+    return true;
+}
+
 bool rectFinite(const CRect& r)
 {
     return std::isfinite(r.m_min.x) && std::isfinite(r.m_min.y) && std::isfinite(r.m_max.x) &&
@@ -57,7 +75,8 @@ bool rectFinite(const CRect& r)
 }
 
 // The destination rectangle of drawQuad and drawTexturedQuad clipped against
-// the clip rectangle: first column and row, column and row counts.
+// the clip rectangle: first column and row, column and row counts. An empty
+// or inside-out rectangle leaves nothing.
 struct SQuadClip {
     int x0 = 0, y0 = 0, n = 0, m = 0;
 };
@@ -129,26 +148,8 @@ void CBinCanvas::DrawSegment(float x, float y, float sx, float sy, float w, floa
     int c0 = static_cast<int>(sx), r0 = static_cast<int>(sy);
     const int32_t* clip = m_clipRect;
     int x0, y0;
-    if (static_cast<float>(clip[0]) > x) {
-        x0 = clip[0];
-        c0 += static_cast<int>(static_cast<float>(clip[0]) - x);
-        const float cut = static_cast<float>(width) + x - static_cast<float>(clip[0]);
-        if (!(cut >= 1.0f))
-            return;
-        width = static_cast<int>(cut);
-    } else {
-        x0 = static_cast<int>(x);
-    }
-    if (static_cast<float>(clip[1]) > y) {
-        y0 = clip[1];
-        r0 += static_cast<int>(static_cast<float>(clip[1]) - y);
-        const float cut = static_cast<float>(height) + y - static_cast<float>(clip[1]);
-        if (!(cut >= 1.0f))
-            return;
-        height = static_cast<int>(cut);
-    } else {
-        y0 = static_cast<int>(y);
-    }
+    if (!clipSegmentStart(x, clip[0], x0, c0, width) || !clipSegmentStart(y, clip[1], y0, r0, height))
+        return;
     if (int64_t(x0) + width > int64_t(clip[0]) + clip[2])
         width = static_cast<int>(int64_t(clip[0]) + clip[2] - x0);
     if (int64_t(y0) + height > int64_t(clip[1]) + clip[3])
@@ -179,7 +180,7 @@ void CBinCanvas::DrawSegment(float x, float y, float sx, float sy, float w, floa
             readPixelSpan(src, span, r0 + k, c0 + off, c);
             colourOptions(span, c, info);
             applyBlendingFilter(dst, span, row, x0 + off, c, info.blendingmode);
-            binspan::writeSpan(dst, span, row, x0 + off, c, info.alphatest);
+            writePixelSpan(dst, span, row, x0 + off, c, info.alphatest);
         }
     }
 }
@@ -192,15 +193,13 @@ void CBinCanvas::drawQuad(const CIntRect& dst, const CRect& tex, CQelCanvas* sou
     SurfaceTarget from(source);
     if (!surface.usable() || !from.usable() || !rectFinite(tex))
         return;
-    if (int64_t(dst.m_max.x) - dst.m_min.x <= 0 || int64_t(dst.m_max.y) - dst.m_min.y <= 0)
-        return;
     SQuadClip clip;
     if (!clipQuad(dst, m_clipRect, clip))
         return;
     const SQuadMapping map = mapQuad(dst, tex, clip);
     const CBitmapLock& out = surface.lock();
     const int mode = info.blendingmode;
-    const bool blends = mode == 1 || mode == 3 || mode == 4 || mode == 12;
+    const bool blends = bindraw::isSpanBlendMode(mode);
     CVector4 s[kSpanRun], d[kSpanRun];
     for (int k = 0; k < clip.m; ++k) {
         if ((k & 3) == 0 && cancelled())
@@ -216,27 +215,9 @@ void CBinCanvas::drawQuad(const CIntRect& dst, const CRect& tex, CQelCanvas* sou
             if (blends) {
                 clearSpan(d, c);
                 readPixelSpan(out, d, row, x, c);
-                for (int i = 0; i < c; ++i) {
-                    CVector4& p = s[i];
-                    const CVector4& q = d[i];
-                    if (mode == 1) {
-                        p = mix(p, p.w, q);
-                    } else if (mode == 3) {
-                        p.x = std::min(1.0f, p.x + q.x);
-                        p.y = std::min(1.0f, p.y + q.y);
-                        p.z = std::min(1.0f, p.z + q.z);
-                    } else if (mode == 4) {
-                        p.x = std::max(0.0f, q.x - p.x);
-                        p.y = std::max(0.0f, q.y - p.y);
-                        p.z = std::max(0.0f, q.z - p.z);
-                    } else {
-                        p.x *= q.x;
-                        p.y *= q.y;
-                        p.z *= q.z;
-                    }
-                }
+                bindraw::blendSpanColour(s, d, c, mode);
             }
-            binspan::writeSpan(out, s, row, x, c, info.alphatest);
+            writePixelSpan(out, s, row, x, c, info.alphatest);
         }
     }
 }
@@ -253,8 +234,6 @@ void CBinCanvas::drawTexturedQuad(const CIntRect& dst, const CRect& texRect, con
     BitmapSource underlay(underlayBitmap);
     BitmapSource mask(maskBitmap);
     if (!surface.usable() || !colour.usable() || !mask.usable() || !rectFinite(texRect) || !rectFinite(maskRect))
-        return;
-    if (int64_t(dst.m_max.x) - dst.m_min.x <= 0 || int64_t(dst.m_max.y) - dst.m_min.y <= 0)
         return;
     SQuadClip clip;
     if (!clipQuad(dst, m_clipRect, clip))
@@ -319,7 +298,7 @@ void CBinCanvas::drawTexturedQuad(const CIntRect& dst, const CRect& texRect, con
             } else {
                 applyBlendingFilter(out, c4, row, x, c, mode);
             }
-            binspan::writeSpan(out, c4, row, x, c, info.alphatest);
+            writePixelSpan(out, c4, row, x, c, info.alphatest);
         }
     }
 }
@@ -391,22 +370,7 @@ void CBinCanvas::DrawStretch(const CRect& dst, const CRect& src, CQelBitmap* bit
             const int c = std::min(kSpanRun, n - off);
             const int x = x0 + off;
             sampler(source.lock(), s, v, static_cast<float>(uStart + off * du), static_cast<float>(du), 0.0f, c);
-            for (int i = 0; i < c; ++i) {
-                CVector4& p = s[i];
-                if (info.mulcolorwithalpha) {
-                    p.x *= info.alpha;
-                    p.y *= info.alpha;
-                    p.z *= info.alpha;
-                }
-                if (info.colortoalpha) {
-                    p.w = p.x;
-                    p.x = info.color.x;
-                    p.y = info.color.y;
-                    p.z = info.color.z;
-                }
-                if (info.mulalphawithalpha)
-                    p.w *= info.alpha;
-            }
+            bindraw::applyEffectColourOptions(s, c, info);
             if (info.alphamode == 2) {
                 clearSpan(d, c);
                 readPixelSpan(out, d, y, x, c);
@@ -433,7 +397,7 @@ void CBinCanvas::DrawStretch(const CRect& dst, const CRect& src, CQelBitmap* bit
                     s[i].z *= info.color.z;
                 }
             applyBlendingFilter(out, s, y, x, c, info.blendingmode);
-            binspan::writeSpan(out, s, y, x, c, info.alphatest);
+            writePixelSpan(out, s, y, x, c, info.alphatest);
         }
     }
 }

@@ -102,6 +102,51 @@ float smoothNoise(double fx, double fy)
     return (1.0f - wy) * top + wy * bottom;
 }
 
+void applyEffectColourOptions(CVector4* span, int c, const DrawInfo& info)
+{
+    for (int i = 0; i < c; ++i) {
+        CVector4& p = span[i];
+        if (info.mulcolorwithalpha) {
+            p.x *= info.alpha;
+            p.y *= info.alpha;
+            p.z *= info.alpha;
+        }
+        if (info.colortoalpha) {
+            p.w = p.x;
+            p.x = info.color.x;
+            p.y = info.color.y;
+            p.z = info.color.z;
+        }
+        if (info.mulalphawithalpha)
+            p.w *= info.alpha;
+    }
+}
+
+void blendSpanColour(CVector4* span, const CVector4* destination, int c, int mode)
+{
+    for (int i = 0; i < c; ++i) {
+        CVector4& p = span[i];
+        const CVector4& q = destination[i];
+        if (mode == 1) {
+            p.x = p.w * p.x + (1.0f - p.w) * q.x;
+            p.y = p.w * p.y + (1.0f - p.w) * q.y;
+            p.z = p.w * p.z + (1.0f - p.w) * q.z;
+        } else if (mode == 3) {
+            p.x = std::min(1.0f, p.x + q.x);
+            p.y = std::min(1.0f, p.y + q.y);
+            p.z = std::min(1.0f, p.z + q.z);
+        } else if (mode == 4) {
+            p.x = std::max(0.0f, q.x - p.x);
+            p.y = std::max(0.0f, q.y - p.y);
+            p.z = std::max(0.0f, q.z - p.z);
+        } else if (mode == 12) {
+            p.x *= q.x;
+            p.y *= q.y;
+            p.z *= q.z;
+        }
+    }
+}
+
 SAlphaModeFrame alphaModeFrame(const DrawInfo& info, const CBitmapLock& surface)
 {
     SAlphaModeFrame f;

@@ -79,6 +79,17 @@ struct SAlphaModeFrame {
     const CBitmapLock* surface = nullptr; // read by the pick-up mode
 };
 
+// The first step of the effect chain of stretched drawing and the polygon
+// fill: mulcolorwithalpha, colortoalpha and mulalphawithalpha, in this order.
+void applyEffectColourOptions(CVector4* span, int c, const DrawInfo& info);
+
+// The blending modes that the quads and the polygon fill work out on their
+// own: 1 (over by the span's alpha), 3 (add), 4 (subtract from the
+// destination) and 12 (multiply). The colour of span[i] is blended with
+// destination[i]; alpha stays the span's.
+inline bool isSpanBlendMode(int mode) { return mode == 1 || mode == 3 || mode == 4 || mode == 12; }
+void blendSpanColour(CVector4* span, const CVector4* destination, int c, int mode);
+
 SAlphaModeFrame alphaModeFrame(const DrawInfo& info, const CBitmapLock& surface);
 // Modes 1, 3, 4, 5, 6 and 7 on c pixels starting at canvas column x, row y;
 // mode 2 (smudge) is the caller's, every other mode does nothing.

@@ -66,23 +66,9 @@ void fillRun(int y, int xs, int xe, SFillFrame& f)
     }
     for (int x = xs; x < xe; x += kSpanRun) {
         const int c = std::min(kSpanRun, xe - x);
-        for (int i = 0; i < c; ++i) {
-            CVector4& p = s[i];
-            p = f.colour;
-            if (info.mulcolorwithalpha) {
-                p.x *= info.alpha;
-                p.y *= info.alpha;
-                p.z *= info.alpha;
-            }
-            if (info.colortoalpha) {
-                p.w = p.x;
-                p.x = info.color.x;
-                p.y = info.color.y;
-                p.z = info.color.z;
-            }
-            if (info.mulalphawithalpha)
-                p.w *= info.alpha;
-        }
+        for (int i = 0; i < c; ++i)
+            s[i] = f.colour;
+        bindraw::applyEffectColourOptions(s, c, info);
         if (info.alphamode == 2) {
             for (int i = 0; i < c; ++i) {
                 const int cx = x + i - f.box.x0, cy = y - f.box.y0;
@@ -97,34 +83,15 @@ void fillRun(int y, int xs, int xe, SFillFrame& f)
             bindraw::applyAlphaMode(s, c, x, y, f.alphaFrame);
         }
         const int mode = info.blendingmode;
-        if (mode == 1 || mode == 3 || mode == 4 || mode == 12) {
+        if (bindraw::isSpanBlendMode(mode)) {
             for (int i = 0; i < c; ++i)
                 d[i] = CVector4();
             readPixelSpan(out, d, y, x, c);
-            for (int i = 0; i < c; ++i) {
-                CVector4& p = s[i];
-                const CVector4& q = d[i];
-                if (mode == 1) {
-                    p.x = p.w * p.x + (1.0f - p.w) * q.x;
-                    p.y = p.w * p.y + (1.0f - p.w) * q.y;
-                    p.z = p.w * p.z + (1.0f - p.w) * q.z;
-                } else if (mode == 3) {
-                    p.x = std::min(1.0f, p.x + q.x);
-                    p.y = std::min(1.0f, p.y + q.y);
-                    p.z = std::min(1.0f, p.z + q.z);
-                } else if (mode == 4) {
-                    p.x = std::max(0.0f, q.x - p.x);
-                    p.y = std::max(0.0f, q.y - p.y);
-                    p.z = std::max(0.0f, q.z - p.z);
-                } else {
-                    p.x *= q.x;
-                    p.y *= q.y;
-                    p.z *= q.z;
-                }
-                p.w = std::min(1.0f, p.w + q.w);
-            }
+            bindraw::blendSpanColour(s, d, c, mode);
+            for (int i = 0; i < c; ++i)
+                s[i].w = std::min(1.0f, s[i].w + d[i].w);
         }
-        binspan::writeSpan(out, s, y, x, c, info.alphatest);
+        writePixelSpan(out, s, y, x, c, info.alphatest);
     }
 }
 

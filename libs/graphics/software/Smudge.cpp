@@ -39,7 +39,7 @@ CVerwischenHelper* CVerwischenHelper::attach(const DrawInfo& info, int width, in
         return nullptr;
     CVerwischenHelper* helper = new CVerwischenHelper(width, height);
     // The smudge state travels in the DrawInfo that the caller keeps between
-    // drawings; the drawing operations take the record read-only.
-    const_cast<DrawInfo&>(info).object = helper;
+    // drawings.
+    info.object = helper;
     return helper;
 }

@@ -43,6 +43,46 @@ constexpr int kDefaultWindowHeight = 720;
 
 void linkSDLPlatform() { (void)registered; }
 
+int surfaceFormatOfMasks(int bitsPerPixel, uint32_t rMask, uint32_t gMask, uint32_t bMask, uint32_t aMask)
+{
+    struct Layout {
+        int bits;
+        uint32_t r, g, b, a;
+        int format;
+    };
+    // Pixel values as SDL reads them from little-endian memory: the lowest
+    // mask is the first byte.
+    static constexpr Layout kLayouts[] = {
+        {32, 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0xFF000000u, 3},
+        {32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u, 4},
+        {24, 0x000000FFu, 0x0000FF00u, 0x00FF0000u, 0, 1},
+        {24, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0, 2},
+        {16, 0x001Fu, 0x07E0u, 0xF800u, 0, 5},
+        {16, 0x001Fu, 0x03E0u, 0x7C00u, 0x8000u, 6},
+        {16, 0x000Fu, 0x00F0u, 0x0F00u, 0xF000u, 7},
+        {8, 0x07u, 0x38u, 0xC0u, 0, 8},
+    };
+    for (const Layout& l : kLayouts)
+        if (l.bits == bitsPerPixel && l.r == rMask && l.g == gMask && l.b == bMask && (aMask == 0 || aMask == l.a))
+            return l.format;
+    return 0;
+}
+
+namespace {
+
+// The code of the surface when the paint control's per-frame choice (by
+// depth alone) is the same one; 0 when the canvas cannot draw into it as is.
+int drawableFormatOf(const SDL_Surface* surface)
+{
+    if (!surface || !surface->format)
+        return 0;
+    const SDL_PixelFormat* f = surface->format;
+    const int code = surfaceFormatOfMasks(f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    return code != 0 && code == surfaceFormatOfDepth(f->BitsPerPixel) ? code : 0;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // render window
 
@@ -57,6 +97,14 @@ CSDLRenderWindow::~CSDLRenderWindow()
     // The canvas points at the paint controls: let it go (and an OpenGL
     // canvas free its objects while the context exists) before them.
     m_canvas = nullptr;
+    releaseShadow();
+}
+
+void CSDLRenderWindow::releaseShadow()
+{
+    if (m_shadow)
+        SDL_FreeSurface(m_shadow);
+    m_shadow = nullptr;
 }
 
 void CSDLRenderWindow::setTitle(const CQelString& title)
@@ -134,6 +182,29 @@ void CSDLRenderWindow::openMode(int width, int height, int depth, bool fullScree
         CSDLComputer::fatalStartError("SDL_SetVideoMode " + std::to_string(width) + " x " + std::to_string(height) +
                                       " x " + std::to_string(depth) + " failed: " + (error ? error : ""));
     }
+    releaseShadow();
+    if (!openGL && !drawableFormatOf(surface)) {
+        // The software canvas cannot write this layout: ask for 32 bits, and
+        // when even that has none of its layouts, draw into a 32-bit surface
+        // of our own that is copied to the screen at every flip.
+        if (depth != 32) {
+            if (SDL_Surface* wide = SDL_SetVideoMode(width, height, 32, flags))
+                surface = wide;
+            else
+                surface = SDL_SetVideoMode(width, height, depth, flags);
+            if (!surface) {
+                const char* error = SDL_GetError();
+                CSDLComputer::fatalStartError("SDL_SetVideoMode " + std::to_string(width) + " x " +
+                                              std::to_string(height) + " failed: " + (error ? error : ""));
+            }
+        }
+        if (!drawableFormatOf(surface)) {
+            m_shadow = SDL_CreateRGBSurface(SDL_SWSURFACE, surface->w, surface->h, 32, 0x00FF0000u, 0x0000FF00u,
+                                            0x000000FFu, 0);
+            if (!m_shadow)
+                qelLogLine(std::string_view("CSDLRenderWindow: no 32-bit surface for the software canvas"));
+        }
+    }
     m_modeWidth = width;
     m_modeHeight = height;
     m_modeDepth = depth;
@@ -167,8 +238,10 @@ void CSDLRenderWindow::setupCanvas(SDL_Surface* surface, const CIVector2* window
         auto* canvas = static_cast<CBinCanvas*>(m_canvas.get());
         // The paint control points the canvas at the pixels again for every
         // frame, inside the surface's lock.
-        canvas->setSurface(surface->pixels, surface->w, surface->h, surface->pitch, surface->format->BitsPerPixel,
-                           surfaceFormatOfDepth(surface->format->BitsPerPixel));
+        // A surface without a fitting code leaves the canvas without pixels.
+        SDL_Surface* target = drawSurface();
+        canvas->setSurface(target->pixels, target->w, target->h, target->pitch, target->format->BitsPerPixel,
+                           drawableFormatOf(target));
     }
 }
 
@@ -176,30 +249,45 @@ void CSDLRenderWindow::swapBuffers() { SDL_GL_SwapBuffers(); }
 
 const SPaintSurface* CSDLRenderWindow::getScreenSurface()
 {
-    if (!m_surface)
+    SDL_Surface* surface = drawSurface();
+    if (!surface)
         return nullptr;
-    m_paintSurface.flags = m_surface->flags;
-    m_paintSurface.bitsPerPixel = m_surface->format->BitsPerPixel;
-    m_paintSurface.width = m_surface->w;
-    m_paintSurface.height = m_surface->h;
-    m_paintSurface.pitch = m_surface->pitch;
-    m_paintSurface.pixels = m_surface->pixels;
-    m_paintSurface.offset = m_surface->offset;
+    m_paintSurface.flags = surface->flags;
+    m_paintSurface.bitsPerPixel = surface->format->BitsPerPixel;
+    m_paintSurface.width = surface->w;
+    m_paintSurface.height = surface->h;
+    m_paintSurface.pitch = surface->pitch;
+    m_paintSurface.pixels = surface->pixels;
+    m_paintSurface.offset = surface->offset;
     return &m_paintSurface;
 }
 
-int CSDLRenderWindow::lockScreenSurface() { return m_surface ? SDL_LockSurface(m_surface) : -1; }
+int CSDLRenderWindow::lockScreenSurface()
+{
+    SDL_Surface* surface = drawSurface();
+    const int result = surface ? SDL_LockSurface(surface) : -1;
+    if (result < 0) {
+        // Nothing is drawn in this frame: the canvas must not keep writing
+        // to the pixels of an earlier lock.
+        if (CBinCanvas* canvas = getSoftwareCanvas())
+            canvas->setSurface(nullptr, 0, 0, 0, 0, 0);
+    }
+    return result;
+}
 
 void CSDLRenderWindow::unlockScreenSurface()
 {
-    if (m_surface)
-        SDL_UnlockSurface(m_surface);
+    if (SDL_Surface* surface = drawSurface())
+        SDL_UnlockSurface(surface);
 }
 
 void CSDLRenderWindow::flipScreenSurface()
 {
-    if (m_surface)
-        SDL_Flip(m_surface);
+    if (!m_surface)
+        return;
+    if (m_shadow)
+        SDL_BlitSurface(m_shadow, nullptr, m_surface, nullptr);
+    SDL_Flip(m_surface);
 }
 
 const char* CSDLRenderWindow::getLastError() { return SDL_GetError(); }

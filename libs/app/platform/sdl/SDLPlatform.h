@@ -35,6 +35,12 @@ inline constexpr const char* kSDLInitFailedText = "SDL konnte nicht initialisier
 // The caption of the window.
 inline constexpr const char16_t* kSDLWindowCaption = u"Orbendal";
 
+// The pixel format code (PixelFormat.h) whose bytes in memory lay out a
+// pixel as an SDL surface with these bits per pixel and channel masks
+// describes it on this (little-endian) machine; 0 when no code does. A zero
+// alpha mask matches the codes with and without alpha of the same layout.
+int surfaceFormatOfMasks(int bitsPerPixel, uint32_t rMask, uint32_t gMask, uint32_t bMask, uint32_t aMask);
+
 // Kept for the application, which calls it before createComputer("SDL") so
 // the platform's unit is part of the program; it does nothing.
 void linkSDLPlatform();
@@ -77,6 +83,9 @@ public:
     bool hasNoBorder() const { return m_noBorder; }
     bool hasVSync() const { return m_vsync; }
     SDL_Surface* getSurface() const { return m_surface; }
+    // The 32-bit surface the software canvas draws into when the screen
+    // surface has no format code of its own; null otherwise.
+    SDL_Surface* getShadowSurface() const { return m_shadow; }
     CSDLOpenGLPaintControl* getOpenGLPaintControl() { return m_glPaintControl.get(); }
     CSDLBinPaintControl* getBinPaintControl() { return m_binPaintControl.get(); }
 
@@ -86,6 +95,9 @@ private:
     // createWindow. Ends the process when no mode can be set.
     void openMode(int width, int height, int depth, bool fullScreen, bool noBorder, bool vsync,
                   const CIVector2* windowSize);
+    // The surface the software canvas draws into: the shadow or the screen.
+    SDL_Surface* drawSurface() const { return m_shadow ? m_shadow : m_surface; }
+    void releaseShadow();
 
     CQelString m_title;
     CSDLComputer* m_computer;
@@ -97,6 +109,7 @@ private:
     bool m_noBorder = false;
     bool m_vsync = false;
     SDL_Surface* m_surface = nullptr;
+    SDL_Surface* m_shadow = nullptr;
     SPaintSurface m_paintSurface;
 };
 

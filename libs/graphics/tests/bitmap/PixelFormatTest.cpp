@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "bitmap/PixelFormat.h"
+#include "support/PixelImage.h"
 
 namespace {
 
@@ -27,12 +29,7 @@ TEST_P(PixelCodec, WritesTheDocumentedBytesAndReadsThemBack)
     EXPECT_EQ(getFormatBitsPerPixel(c.format), c.bits);
     // Two pixels, so the second one's position in the row is checked too.
     std::vector<uint8_t> row(static_cast<size_t>(2 * c.bits / 8), 0xEE);
-    CBitmapLock lk;
-    lk.width = 2;
-    lk.height = 1;
-    lk.rowSize = static_cast<int>(row.size());
-    lk.format = c.format;
-    lk.data = row.data();
+    const CBitmapLock lk = gtest_support::lockOver(row, c.format, 2, 1);
     lk.setPixel(1, 0, c.colour);
     EXPECT_EQ(std::vector<uint8_t>(row.begin() + c.bits / 8, row.end()), c.bytes);
     EXPECT_EQ(row[0], 0xEE) << "the first pixel must stay untouched";
@@ -89,12 +86,7 @@ TEST(PixelCodecs, UnknownFormatsHaveNoBitsAndTouchNothing)
 TEST(PixelCodecs, RunsAreClippedToTheLockedLayer)
 {
     std::vector<uint8_t> pixels(4 * 3, 0);
-    CBitmapLock lk;
-    lk.width = 4;
-    lk.height = 1;
-    lk.rowSize = 12;
-    lk.format = 1;
-    lk.data = pixels.data();
+    const CBitmapLock lk = gtest_support::lockOver(pixels, 1, 4, 1);
     const CVector4 white[6] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
     writePixelSpan(lk, white, 0, -1, 6, 0); // one pixel before and one after the row
     for (uint8_t b : pixels)
@@ -131,20 +123,7 @@ TEST(PixelCodecs, FormatRequestsPackAndUnpack)
     }
 }
 
-// A small image in one format over a byte vector.
-struct Image {
-    std::vector<uint8_t> bytes;
-    CBitmapLock lock;
-    Image(int format, int width, int height)
-        : bytes(static_cast<size_t>(width * height * getFormatBitsPerPixel(format) / 8), 0)
-    {
-        lock.width = width;
-        lock.height = height;
-        lock.rowSize = width * getFormatBitsPerPixel(format) / 8;
-        lock.format = format;
-        lock.data = bytes.data();
-    }
-};
+using Image = gtest_support::PixelImage;
 
 void expectColour(const CVector4& got, const CVector4& want, float tolerance = 1e-6f)
 {
@@ -223,6 +202,26 @@ TEST(PixelCodecs, ModesDecidePixelByPixelAlongTheSpan)
     EXPECT_EQ(img.bytes, (std::vector<uint8_t>{255, 0, 0, 230, 0, 0, 0, 0, 255, 0, 0, 153, 0, 0, 0, 0}));
 }
 
+TEST(PixelCodecs, WriteModesSkipSinglePixelsInsideARun)
+{
+    Image img(3, 5, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CVector4 colours[5] = {{1, 1, 1, 0.2f}, {1, 1, 1, 0.5f}, {1, 1, 1, 0.9f}, {1, 1, 1, nan}, {1, 1, 1, 0.7f}};
+    const struct {
+        int mode;
+        std::vector<bool> written;
+    } table[] = {{0, {true, true, true, true, true}},
+                 {1, {false, false, true, false, true}},
+                 {2, {true, false, false, false, false}},
+                 {7, {false, false, false, false, false}}};
+    for (const auto& row : table) {
+        std::fill(img.bytes.begin(), img.bytes.end(), 7);
+        writePixelSpan(img.lock, colours, 0, 0, 5, row.mode);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(img.bytes[size_t(4 * i)] == 255, row.written[size_t(i)]) << "mode " << row.mode << " pixel " << i;
+    }
+}
+
 TEST(PixelCodecs, DownsampledSpanAveragesTwoByTwoBlocks)
 {
     Image img(10, 4, 2);
@@ -286,6 +285,22 @@ TEST(PixelSamplers, BilinearMixesNeighboursWithWrapAround)
     alpha.bytes = {0, 255};
     sampleSpanBilinear(alpha.lock, out, 0.0f, 0.5f, 0.0f, 0.0f, 1);
     expectColour(out[0], {0, 0, 0, 0.5f});
+}
+
+TEST(PixelSamplers, PositionsJustLeftOfTheEdgeBelongToTheLastColumn)
+{
+    // Wrapping must not round a position just below 0 up onto column 0: its
+    // floor is -1, the last column, and the bilinear weight goes almost all
+    // to the next column, the wrapped column 0.
+    Image img(10, 4, 1);
+    img.bytes = {0, 85, 170, 255};
+    CVector4 out;
+    sampleSpanNearest(img.lock, &out, 0.0f, -1e-20f, 0.0f, 0.0f, 1);
+    EXPECT_NEAR(out.x, 1.0f, 1e-6);
+    sampleSpanBilinear(img.lock, &out, 0.0f, -1e-9f, 0.0f, 0.0f, 1);
+    EXPECT_NEAR(out.x, 0.0f, 1e-6);
+    sampleSpanBilinear(img.lock, &out, 0.0f, -1e-9f, 0.0f, 1.0f, 1); // the same off the one-row path
+    EXPECT_NEAR(out.x, 0.0f, 1e-6);
 }
 
 TEST(PixelSamplers, EmptyLayersAndUnknownFormatsWriteNothing)

@@ -12,6 +12,7 @@
 #include "core/Random.h"
 #include "gl/GLApi.h"
 #include "support/GLTestContext.h"
+#include "support/PixelImage.h"
 
 namespace {
 
@@ -89,16 +90,7 @@ std::vector<uint8_t> samplePixels(int format, int& width, int& height)
     return data;
 }
 
-CBitmapLock lockOver(std::vector<uint8_t>& data, int format, int width, int height)
-{
-    CBitmapLock lk;
-    lk.width = width;
-    lk.height = height;
-    lk.rowSize = width * getFormatBitsPerPixel(format) / 8;
-    lk.format = format;
-    lk.data = data.data();
-    return lk;
-}
+using gtest_support::lockOver;
 
 TEST_P(GLPixelFormat, ReadsAsOpenGLUnpacksTheLayout)
 {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <atomic>
 #include <map>
 #include <string>
@@ -28,7 +31,7 @@ class GridInterface;
 class CellJob : public CBaseJob {
 public:
     CellJob(GridInterface* owner, uintptr_t key, bool load) : m_owner(owner), m_key(key), m_load(load) {}
-    void executeJob(int, int) override { m_ran.store(true); }
+    void executeJob(int, int) override;
     void finishJob() override;
     bool ran() const { return m_ran.load(); }
 
@@ -69,6 +72,27 @@ public:
         events.push_back(std::string(load ? "loaded " : "freed ") + std::to_string(key));
     }
 
+    // While held, workers wait before running a job, so a test can look at
+    // the manager's state before any job has finished.
+    void holdJobs()
+    {
+        std::lock_guard<std::mutex> guard(m_gateLock);
+        m_held = true;
+    }
+    void releaseJobs()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_gateLock);
+            m_held = false;
+        }
+        m_gate.notify_all();
+    }
+    void passGate()
+    {
+        std::unique_lock<std::mutex> lock(m_gateLock);
+        m_gate.wait(lock, [this] { return !m_held; });
+    }
+
     std::vector<std::string> events;
     bool keepJobs = true;
     int overlaps = 0; // a job created while another of the same key was unfinished
@@ -90,9 +114,18 @@ private:
     }
 
     int m_width, m_height;
+    std::mutex m_gateLock;
+    std::condition_variable m_gate;
+    bool m_held = false;
     std::map<uintptr_t, Cell> m_cells;
     CQelOB m_resource;
 };
+
+void CellJob::executeJob(int, int)
+{
+    m_owner->passGate();
+    m_ran.store(true);
+}
 
 void CellJob::finishJob() { m_owner->completed(m_key, m_load); }
 
@@ -311,9 +344,11 @@ TEST(ResourceManagerThreads, JobsRunOnWorkersAndCompleteOnTheOwnersThread)
         manager->addQueue(b.get());
         qel_refptr<C2DResourceController> controller = new C2DResourceController(manager.get(), grid.get());
         controller->changeInterest(CIntRect(0, 0, 4, 1), 1);
+        grid->holdJobs(); // no job may finish while the ticks start them
         for (int i = 0; i < 4; ++i)
             manager->tick(0.0f);
         EXPECT_EQ(manager->getSetSize(resLoading), 4);
+        grid->releaseJobs();
         for (const auto& job : grid->jobs)
             ASSERT_TRUE(job->waitFinished());
         EXPECT_TRUE(grid->events.empty()); // completions wait for the owner

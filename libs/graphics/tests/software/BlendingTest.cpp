@@ -10,6 +10,7 @@
 
 #include "math/Noise.h"
 #include "software/Blending.h"
+#include "support/PixelImage.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -20,11 +21,8 @@ struct Row {
     {
         for (int i = 0; i < rows; ++i)
             pixels.insert(pixels.end(), colours.begin(), colours.end());
-        lock.width = static_cast<int>(colours.size());
-        lock.height = rows;
-        lock.rowSize = lock.width * 16;
-        lock.format = 12;
-        lock.data = reinterpret_cast<uint8_t*>(pixels.data());
+        lock = gtest_support::lockOver(reinterpret_cast<uint8_t*>(pixels.data()), 12, static_cast<int>(colours.size()),
+                                       rows);
     }
     std::vector<CVector4> pixels;
     CBitmapLock lock;

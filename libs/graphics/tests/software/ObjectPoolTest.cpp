@@ -2,6 +2,7 @@
 
 #include "core/Report.h"
 #include "software/ObjectPool.h"
+#include "support/MessageBoxCapture.h"
 
 namespace {
 
@@ -29,15 +30,7 @@ public:
     bool failing = false;
 };
 
-struct BoxCapture {
-    BoxCapture()
-    {
-        previous = qelSetMessageBoxHandler([this](const CQelString&, const CQelString&) { ++boxes; });
-    }
-    ~BoxCapture() { qelSetMessageBoxHandler(previous); }
-    int boxes = 0;
-    QelMessageBoxHandler previous;
-};
+using BoxCapture = gtest_support::MessageBoxCapture;
 
 TEST(ObjectPool, PrefilledObjectsAreLentLowestAddressFirstThenNewOnesAreMade)
 {

@@ -6,21 +6,14 @@
 #include "core/Report.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
+#include "support/MessageBoxCapture.h"
 #include "support/TestSupport.h"
 
 using namespace gtest_support;
 
 namespace {
 
-struct BoxCapture {
-    BoxCapture()
-    {
-        previous = qelSetMessageBoxHandler([this](const CQelString&, const CQelString&) { ++boxes; });
-    }
-    ~BoxCapture() { qelSetMessageBoxHandler(previous); }
-    int boxes = 0;
-    QelMessageBoxHandler previous;
-};
+using BoxCapture = gtest_support::MessageBoxCapture;
 
 TEST(SoftwareBitmap, GeometryOfPlainAndCubeBitmaps)
 {

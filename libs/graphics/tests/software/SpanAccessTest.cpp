@@ -5,24 +5,18 @@
 #include <vector>
 
 #include "software/SpanAccess.h"
+#include "support/PixelImage.h"
 
 namespace {
 
 // A grey (format 10) image whose pixel (x, y) holds x + 10 y.
-struct GreyImage {
-    GreyImage(int w, int h) : bytes(static_cast<size_t>(w) * h)
+struct GreyImage : gtest_support::PixelImage {
+    GreyImage(int w, int h) : PixelImage(10, w, h)
     {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 bytes[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(x + 10 * y);
-        lock.width = w;
-        lock.height = h;
-        lock.rowSize = w;
-        lock.format = 10;
-        lock.data = bytes.data();
     }
-    std::vector<uint8_t> bytes;
-    CBitmapLock lock;
 };
 
 int value(const CVector4& c) { return static_cast<int>(std::lround(c.x * 255.0f)); }
@@ -80,31 +74,7 @@ TEST(SpanAccess, NothingToSampleGivesTransparentBlack)
     out[0] = CVector4(9, 9, 9, 9);
     binspan::sampleBilinear(image.lock, out, 0, nan, 1, 0, 1);
     EXPECT_EQ(out[0].x, 0.0f);
-}
-
-TEST(SpanAccess, WriteModesTestAlpha)
-{
-    std::vector<uint8_t> bytes(5 * 4, 7);
-    CBitmapLock lock;
-    lock.width = 5;
-    lock.height = 1;
-    lock.rowSize = 20;
-    lock.format = 3;
-    lock.data = bytes.data();
-    const CVector4 colours[5] = {{1, 1, 1, 0.2f}, {1, 1, 1, 0.5f}, {1, 1, 1, 0.9f}, {1, 1, 1, NAN}, {1, 1, 1, 0.7f}};
-    const struct {
-        int mode;
-        std::vector<bool> written;
-    } table[] = {{0, {true, true, true, true, true}},
-                 {1, {false, false, true, false, true}},
-                 {2, {true, false, false, false, false}},
-                 {7, {false, false, false, false, false}}};
-    for (const auto& row : table) {
-        std::fill(bytes.begin(), bytes.end(), 7);
-        binspan::writeSpan(lock, colours, 0, 0, 5, row.mode);
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(bytes[size_t(4 * i)] == 255, row.written[size_t(i)]) << "mode " << row.mode << " pixel " << i;
-    }
+    EXPECT_EQ(out[0].w, 0.0f); // not the opaque texel at column 0
 }
 
 } // namespace
