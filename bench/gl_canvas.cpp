@@ -46,6 +46,60 @@ std::string openWindow()
     return result;
 }
 
+// Whether the window is open; without one the benchmark stops with the reason.
+bool windowOpen(benchmark::State& state)
+{
+    const std::string error = openWindow();
+    if (error.empty())
+        return true;
+    state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+    return false;
+}
+
+// The canvas's frame ends with a swap through its paint control.
+struct SwapControl : COpenGLPaintControl {
+    void presentFrame() override { SDL_GL_SwapBuffers(); }
+};
+
+// A canvas on the window, its frames presented through control.
+qel_refptr<CGLCanvas> makeWindowCanvas(SwapControl& control)
+{
+    qel_refptr<CGLCanvas> canvas = new CGLCanvas(&control);
+    canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+    return canvas;
+}
+
+// OpenGL calls and draw calls counted at the call seam.
+struct FrameCounts {
+    uint64_t calls = 0, draws = 0;
+};
+
+// The benchmark loop: each iteration draws one frame through the canvas and
+// one reference frame, each timed up to glFinish and counted on its own;
+// betweenIterations runs after both were counted.
+template <class Ours, class Reference, class Between>
+void timeFramePairs(benchmark::State& state, PairTimer& timer, FrameCounts& ours, FrameCounts& ref, Ours&& oursFrame,
+                    Reference&& refFrame, Between&& betweenIterations)
+{
+    for (auto _ : state) {
+        orb::gl::GLCallCounter counter;
+        timer.ours += PairTimer::time([&] {
+            oursFrame();
+            glFinish();
+        });
+        ours.calls += counter.calls();
+        ours.draws += counter.drawCalls();
+        counter.restart();
+        timer.ref += PairTimer::time([&] {
+            refFrame();
+            glFinish();
+        });
+        ref.calls += counter.calls();
+        ref.draws += counter.drawCalls();
+        betweenIterations();
+    }
+}
+
 struct Vertex {
     float x, y, z;
     uint8_t r, g, b, a;
@@ -157,18 +211,11 @@ void restoreCachedState()
 
 void BM_GLCanvasFrame(benchmark::State& state)
 {
-    const std::string error = openWindow();
-    if (!error.empty()) {
-        state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+    if (!windowOpen(state))
         return;
-    }
     QuietLog quiet;
-    // The canvas's frame ends with a swap through its paint control.
-    struct SwapControl : COpenGLPaintControl {
-        void presentFrame() override { SDL_GL_SwapBuffers(); }
-    } control;
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(&control);
-    canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+    SwapControl control;
+    qel_refptr<CGLCanvas> canvas = makeWindowCanvas(control);
     qel_refptr<CQelVertexDescription> description = canvas->createVertexDescription(sizeof(Vertex), 2);
     description->setElement(0, 0, 0, 3, 0);
     description->setElement(1, 2, 12, 4, 1);
@@ -189,29 +236,15 @@ void BM_GLCanvasFrame(benchmark::State& state)
     canvasFrame(*canvas, description.get(), buffer.get());
 
     PairTimer timer;
-    uint64_t oursCalls = 0, oursDraws = 0, refCalls = 0, refDraws = 0;
-    for (auto _ : state) {
-        orb::gl::GLCallCounter counter;
-        timer.ours += PairTimer::time([&] {
-            canvasFrame(*canvas, description.get(), buffer.get());
-            glFinish();
-        });
-        oursCalls += counter.calls();
-        oursDraws += counter.drawCalls();
-        counter.restart();
-        timer.ref += PairTimer::time([&] {
-            plainFrame(plainBuffer);
-            glFinish();
-        });
-        refCalls += counter.calls();
-        refDraws += counter.drawCalls();
-        restoreCachedState();
-    }
+    FrameCounts ours, ref;
+    timeFramePairs(
+        state, timer, ours, ref, [&] { canvasFrame(*canvas, description.get(), buffer.get()); },
+        [&] { plainFrame(plainBuffer); }, [] { restoreCachedState(); });
     const double n = double(state.iterations());
-    state.counters["gl_calls_per_frame"] = double(oursCalls) / n;
-    state.counters["draw_calls_per_frame"] = double(oursDraws) / n;
-    state.counters["ref_gl_calls_per_frame"] = double(refCalls) / n;
-    state.counters["ref_draw_calls_per_frame"] = double(refDraws) / n;
+    state.counters["gl_calls_per_frame"] = double(ours.calls) / n;
+    state.counters["draw_calls_per_frame"] = double(ours.draws) / n;
+    state.counters["ref_gl_calls_per_frame"] = double(ref.calls) / n;
+    state.counters["ref_draw_calls_per_frame"] = double(ref.draws) / n;
     timer.report(state, 1.0);
     glDeleteBuffers(1, &plainBuffer);
 }
@@ -326,17 +359,11 @@ void plain2DFrame(GLuint atlas, GLuint icon)
 
 void BM_GLCanvas2DFrame(benchmark::State& state)
 {
-    const std::string error = openWindow();
-    if (!error.empty()) {
-        state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+    if (!windowOpen(state))
         return;
-    }
     QuietLog quiet;
-    struct SwapControl : COpenGLPaintControl {
-        void presentFrame() override { SDL_GL_SwapBuffers(); }
-    } control;
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(&control);
-    canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
+    SwapControl control;
+    qel_refptr<CGLCanvas> canvas = makeWindowCanvas(control);
     qel_refptr<CGLBitmap> atlas = makeBenchBitmap(64, CVector4(1, 1, 1, 0.8f));
     qel_refptr<CGLBitmap> icon = makeBenchBitmap(16, CVector4(0.9f, 0.6f, 0.1f, 1));
     const GLuint atlasName = atlas->bindAndGetName(), iconName = icon->bindAndGetName();
@@ -347,26 +374,14 @@ void BM_GLCanvas2DFrame(benchmark::State& state)
     canvas2DFrame(*canvas, atlas.get(), icon.get());
 
     PairTimer timer;
-    uint64_t oursCalls = 0, oursDraws = 0, refCalls = 0;
-    for (auto _ : state) {
-        orb::gl::GLCallCounter counter;
-        timer.ours += PairTimer::time([&] {
-            canvas2DFrame(*canvas, atlas.get(), icon.get());
-            glFinish();
-        });
-        oursCalls += counter.calls();
-        oursDraws += counter.drawCalls();
-        counter.restart();
-        timer.ref += PairTimer::time([&] {
-            plain2DFrame(atlasName, iconName);
-            glFinish();
-        });
-        refCalls += counter.calls();
-    }
+    FrameCounts ours, ref;
+    timeFramePairs(
+        state, timer, ours, ref, [&] { canvas2DFrame(*canvas, atlas.get(), icon.get()); },
+        [&] { plain2DFrame(atlasName, iconName); }, [] {});
     const double n = double(state.iterations());
-    state.counters["gl_calls_per_frame"] = double(oursCalls) / n;
-    state.counters["draw_calls_per_frame"] = double(oursDraws) / n;
-    state.counters["ref_gl_calls_per_frame"] = double(refCalls) / n;
+    state.counters["gl_calls_per_frame"] = double(ours.calls) / n;
+    state.counters["draw_calls_per_frame"] = double(ours.draws) / n;
+    state.counters["ref_gl_calls_per_frame"] = double(ref.calls) / n;
     timer.report(state, 1.0);
     canvas->setDrawMode(0);
 }

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
 #include "platform/sdl/SDLPlatform.h"
+#include "support/ProcessSupport.h"
 
 // Last: the X11 headers behind it define macros such as None.
 #include <SDL_syswm.h>
@@ -28,43 +27,9 @@
 #define ORB_GAME_DIR_U ORB_WIDEN(ORB_GAME_DIR)
 #endif
 
-extern char** environ;
-
 namespace {
 
-// Runs a program found on PATH; its exit status (-1 when it did not start),
-// its standard output in *out.
-int runTool(const std::vector<std::string>& args, std::string* out = nullptr)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (out)
-        *out = text;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using apptest::runTool;
 
 std::string trimmed(std::string s)
 {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/ProcessSupport.h"
+
 extern char** environ;
 
 #ifdef ORB_SPACE_PROGRAM
@@ -20,29 +22,8 @@ namespace {
 
 std::string firstLineOfOutput(const std::vector<std::string>& args)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return std::string();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
     std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    if (rc == 0)
-        waitpid(pid, nullptr, 0);
+    apptest::runTool(args, &text);
     return text.substr(0, text.find('\n'));
 }
 

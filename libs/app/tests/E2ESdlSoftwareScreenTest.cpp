@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,14 +15,15 @@
 #include "canvas/Canvas.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "software/BinCanvas.h"
+#include "support/ProcessSupport.h"
 
 // Last: the X11 headers behind it define macros such as None.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace {
+
+using apptest::runTool;
 
 TEST(SdlSurfaceFormat, MasksPickTheCodeWithTheSameByteLayout)
 {
@@ -60,39 +59,6 @@ TEST(SdlSurfaceFormat, MasksPickTheCodeWithTheSameByteLayout)
     for (const Case& c : cases)
         EXPECT_EQ(surfaceFormatOfMasks(c.bits, c.r, c.g, c.b, c.a), c.format)
             << c.bits << " bits, masks " << std::hex << c.r << " " << c.g << " " << c.b << " " << c.a;
-}
-
-// Runs a program found on PATH; its exit status (-1 when it did not start),
-// its standard output in *out.
-int runTool(const std::vector<std::string>& args, std::string* out)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    *out = std::move(text);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An xwd dump in ZPixmap format with true colour: the header fields needed

@@ -64,6 +64,85 @@ DrawInfo glyphDrawInfo(const TFontStyle& style)
     return di;
 }
 
+// Reads a picture's metric file (the picture's name with "info" after it);
+// a missing or short one is logged and leaves the metrics empty.
+template <class Metrics>
+void loadMetrics(const CQelString& pictureName, Metrics& metrics)
+{
+    const CQelString infoName = pictureName + CQelString(u"info");
+    const std::vector<uint8_t> bytes = readBitmapFontFile(infoName, Metrics::kFileSize);
+    if (!metrics.decode(bytes.data(), bytes.size()))
+        reportShortMetrics(infoName, bytes.size(), Metrics::kFileSize);
+}
+
+// Draws a text from (x, y) with a font type: a line feed (unless ignored)
+// returns the pen to x one line lower (the line height times q); every other
+// code the metrics have goes to drawGlyph(glyph, X, Y, picture, drawInfo)
+// with the transformed pen, which answers how far the pen moves on.
+template <class Type, class DrawGlyph>
+void drawGlyphs(Type* type, CQelCanvas* canvas, const TFontStyle& style, float x, float y, const char16_t* text,
+                int count, float q, DrawGlyph&& drawGlyph)
+{
+    if (!type || !canvas || !text || count <= 0)
+        return;
+    const auto& metrics = type->getMetrics();
+    if (!metrics.loaded)
+        return;
+    CQelBitmap* picture = type->getPicture(canvas);
+    if (!picture)
+        return;
+    const DrawInfo di = glyphDrawInfo(style);
+    const SPenTransform transform(style.matrix);
+    const float lineStep = static_cast<float>(metrics.lineHeight) * q;
+    float penX = x, penY = y;
+    for (int i = 0; i < count; ++i) {
+        const int unit = text[i];
+        if (unit == kLineFeed) {
+            if (!style.ignoreLineBreaks) {
+                penX = x;
+                penY += lineStep;
+            }
+            continue;
+        }
+        if (!metrics.hasCode(unit))
+            continue;
+        penX += drawGlyph(metrics.glyphs[unit], transform.x(penX, penY), transform.y(penX, penY), picture, di);
+    }
+}
+
+// The sum of advance(glyph) over the codes (low byte) of a text the metrics
+// have; line feeds add nothing.
+template <class Metrics, class Advance>
+int64_t sumAdvances(const Metrics& metrics, const char16_t* text, int count, Advance&& advance)
+{
+    int64_t sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const int c = text[i] & 0xFF;
+        if (text[i] == kLineFeed || !metrics.hasCode(c))
+            continue;
+        sum += advance(metrics.glyphs[c]);
+    }
+    return sum;
+}
+
+// The first character at whose end the advances so far reach x; the length
+// when none does.
+template <class Metrics, class Advance>
+int cursorAt(const Metrics& metrics, const CQelString& text, float x, Advance&& advance)
+{
+    const int length = text.length();
+    const char16_t* chars = text.c_str();
+    float sum = 0.0f;
+    for (int i = 0; i < length; ++i) {
+        const int c = chars[i] & 0xFF;
+        if (chars[i] != kLineFeed && metrics.hasCode(c))
+            sum += advance(metrics.glyphs[c]);
+        if (x <= sum)
+            return i;
+    }
+    return length;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -174,10 +253,7 @@ CBitmapFontType2::CBitmapFontType2(CBitmapFontInfo2* owner, CCanvasCreator* crea
                                    int size, bool bold, bool italic)
     : CBitmapFontPicture(creator, pictureName, size, bold, italic), m_owner(owner)
 {
-    const CQelString infoName = pictureName + CQelString(u"info");
-    const std::vector<uint8_t> bytes = readBitmapFontFile(infoName, SBitmapFontMetrics2::kFileSize);
-    if (!m_metrics.decode(bytes.data(), bytes.size()))
-        reportShortMetrics(infoName, bytes.size(), SBitmapFontMetrics2::kFileSize);
+    loadMetrics(pictureName, m_metrics);
 }
 
 void CBitmapFontInfo2::addType(CCanvasCreator* creator, const CQelString& pictureName, int size, bool bold,
@@ -223,33 +299,9 @@ void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, flo
 {
     float q = 1.0f;
     CBitmapFontType2* type = chooseType(style, &q);
-    if (!type || !canvas || !text || count <= 0)
-        return;
-    const SBitmapFontMetrics2& metrics = type->getMetrics();
-    if (!metrics.loaded)
-        return;
-    CQelBitmap* picture = type->getPicture(canvas);
-    if (!picture)
-        return;
-
-    const DrawInfo di = glyphDrawInfo(style);
-    const SPenTransform transform(style.matrix);
-    float penX = x, penY = y;
-    for (int i = 0; i < count; ++i) {
-        const int unit = text[i];
-        if (unit == kLineFeed) {
-            if (!style.ignoreLineBreaks) {
-                penX = x;
-                penY += static_cast<float>(metrics.lineHeight) * q;
-            }
-            continue;
-        }
-        if (!metrics.hasCode(unit))
-            continue;
-        const SBitmapGlyph2& g = metrics.glyphs[unit];
+    drawGlyphs(type, canvas, style, x, y, text, count, q,
+               [&](const SBitmapGlyph2& g, float X, float Y, CQelBitmap* picture, const DrawInfo& di) {
         if (g.right > g.left && g.bottom > g.top) {
-            const float X = transform.x(penX, penY);
-            const float Y = transform.y(penX, penY);
             const CRect source(static_cast<float>(g.pictureX), static_cast<float>(g.pictureY - 1),
                                static_cast<float>(g.pictureX + g.right - g.left),
                                static_cast<float>(g.pictureY + g.bottom - g.top));
@@ -259,8 +311,8 @@ void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, flo
                                     Y + static_cast<float>(g.bottom - g.penY) * q);
             canvas->DrawStretch(destination, source, picture, di);
         }
-        penX += static_cast<float>(g.penAfter - g.penX) * q;
-    }
+        return static_cast<float>(g.penAfter - g.penX) * q;
+    });
 }
 
 float CBitmapFontInfo2::textWidth(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
@@ -269,14 +321,9 @@ float CBitmapFontInfo2::textWidth(CQelCanvas* canvas, const TFontStyle& style, c
     CBitmapFontType2* type = chooseType(style, &q);
     if (!type || !text)
         return 0.0f;
-    const SBitmapFontMetrics2& metrics = type->getMetrics();
-    int64_t sum = 0;
-    for (int i = 0; i < count; ++i) {
-        const int c = text[i] & 0xFF;
-        if (text[i] == kLineFeed || !metrics.hasCode(c))
-            continue;
-        sum += static_cast<int64_t>(metrics.glyphs[c].penAfter) - metrics.glyphs[c].penX;
-    }
+    const int64_t sum = sumAdvances(type->getMetrics(), text, count, [](const SBitmapGlyph2& g) {
+        return static_cast<int64_t>(g.penAfter) - g.penX;
+    });
     return static_cast<float>(sum) * q;
 }
 
@@ -296,20 +343,10 @@ int CBitmapFontInfo2::xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, 
 {
     float q = 1.0f;
     CBitmapFontType2* type = chooseType(style, &q);
-    const int length = text.length();
     if (!type)
-        return length;
-    const SBitmapFontMetrics2& metrics = type->getMetrics();
-    const char16_t* chars = text.c_str();
-    float sum = 0.0f;
-    for (int i = 0; i < length; ++i) {
-        const int c = chars[i] & 0xFF;
-        if (chars[i] != kLineFeed && metrics.hasCode(c))
-            sum += static_cast<float>(metrics.glyphs[c].penAfter - metrics.glyphs[c].penX) * q;
-        if (x <= sum)
-            return i;
-    }
-    return length;
+        return text.length();
+    return cursorAt(type->getMetrics(), text, x,
+                    [q](const SBitmapGlyph2& g) { return static_cast<float>(g.penAfter - g.penX) * q; });
 }
 
 // ---------------------------------------------------------------------------
@@ -319,10 +356,7 @@ CBitmapFontType::CBitmapFontType(CBitmapFontInfo* owner, CCanvasCreator* creator
                                  int size, bool bold, bool italic)
     : CBitmapFontPicture(creator, pictureName, size, bold, italic), m_owner(owner)
 {
-    const CQelString infoName = pictureName + CQelString(u"info");
-    const std::vector<uint8_t> bytes = readBitmapFontFile(infoName, SBitmapFontMetrics1::kFileSize);
-    if (!m_metrics.decode(bytes.data(), bytes.size()))
-        reportShortMetrics(infoName, bytes.size(), SBitmapFontMetrics1::kFileSize);
+    loadMetrics(pictureName, m_metrics);
 }
 
 void CBitmapFontInfo::addType(CCanvasCreator* creator, const CQelString& pictureName, int size, bool bold,
@@ -351,35 +385,13 @@ void CBitmapFontInfo::drawText(CQelCanvas* canvas, const TFontStyle& style, floa
                                int count)
 {
     CBitmapFontType* type = chooseType(style);
-    if (!type || !canvas || !text || count <= 0)
-        return;
-    const SBitmapFontMetrics1& metrics = type->getMetrics();
-    if (!metrics.loaded)
-        return;
-    CQelBitmap* picture = type->getPicture(canvas);
-    if (!picture)
-        return;
-    const DrawInfo di = glyphDrawInfo(style);
-    const SPenTransform transform(style.matrix);
-    float penX = x, penY = y;
-    for (int i = 0; i < count; ++i) {
-        const int unit = text[i];
-        if (unit == kLineFeed) {
-            if (!style.ignoreLineBreaks) {
-                penX = x;
-                penY += static_cast<float>(metrics.lineHeight);
-            }
-            continue;
-        }
-        if (!metrics.hasCode(unit))
-            continue;
-        const SBitmapGlyph1& g = metrics.glyphs[unit];
+    drawGlyphs(type, canvas, style, x, y, text, count, 1.0f,
+               [&](const SBitmapGlyph1& g, float X, float Y, CQelBitmap* picture, const DrawInfo& di) {
         const float w = static_cast<float>(static_cast<int64_t>(g.right) - g.left);
         const float h = static_cast<float>(static_cast<int64_t>(g.bottom) - g.top);
-        canvas->DrawSegment(transform.x(penX, penY), transform.y(penX, penY), static_cast<float>(g.left),
-                            static_cast<float>(g.top), w, h, picture, di);
-        penX += w;
-    }
+        canvas->DrawSegment(X, Y, static_cast<float>(g.left), static_cast<float>(g.top), w, h, picture, di);
+        return w;
+    });
 }
 
 float CBitmapFontInfo::textWidth(CQelCanvas* canvas, const TFontStyle& style, const char16_t* text, int count)
@@ -387,14 +399,9 @@ float CBitmapFontInfo::textWidth(CQelCanvas* canvas, const TFontStyle& style, co
     CBitmapFontType* type = chooseType(style);
     if (!type || !text)
         return 0.0f;
-    const SBitmapFontMetrics1& metrics = type->getMetrics();
-    int64_t sum = 0;
-    for (int i = 0; i < count; ++i) {
-        const int c = text[i] & 0xFF;
-        if (text[i] == kLineFeed || !metrics.hasCode(c))
-            continue;
-        sum += static_cast<int64_t>(metrics.glyphs[c].right) - metrics.glyphs[c].left;
-    }
+    const int64_t sum = sumAdvances(type->getMetrics(), text, count, [](const SBitmapGlyph1& g) {
+        return static_cast<int64_t>(g.right) - g.left;
+    });
     return static_cast<float>(sum);
 }
 
@@ -412,20 +419,11 @@ float CBitmapFontInfo::textHeight(CQelCanvas* canvas, const TFontStyle& style, c
 int CBitmapFontInfo::xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, const CQelString& text, float x)
 {
     CBitmapFontType* type = chooseType(style);
-    const int length = text.length();
     if (!type)
-        return length;
-    const SBitmapFontMetrics1& metrics = type->getMetrics();
-    const char16_t* chars = text.c_str();
-    float sum = 0.0f;
-    for (int i = 0; i < length; ++i) {
-        const int c = chars[i] & 0xFF;
-        if (chars[i] != kLineFeed && metrics.hasCode(c))
-            sum += static_cast<float>(static_cast<int64_t>(metrics.glyphs[c].right) - metrics.glyphs[c].left);
-        if (x <= sum)
-            return i;
-    }
-    return length;
+        return text.length();
+    return cursorAt(type->getMetrics(), text, x, [](const SBitmapGlyph1& g) {
+        return static_cast<float>(static_cast<int64_t>(g.right) - g.left);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,14 @@
 
 #include <GL/glu.h>
 
+// Shared by the canvas's source files; defined with the texture stages.
+namespace glcanvas {
+GLenum textureTargetOfKind(int kind, const SGLCanvasExtensions& ext);
+} // namespace glcanvas
+
 namespace {
+
+using glcanvas::textureTargetOfKind;
 
 bool g_glewInitialised = false;
 CGLCanvas* g_sharedCanvas = nullptr;
@@ -90,19 +97,6 @@ GLenum stencilOperationOf(int code)
     static const GLenum table[8] = {GL_KEEP, GL_ZERO, GL_REPLACE, GL_INCR, GL_INCR_WRAP, GL_DECR, GL_DECR_WRAP,
                                     GL_INVERT};
     return (code >= 1 && code <= 7) ? table[code] : GL_KEEP;
-}
-
-// The texture target of a bitmap kind (1 2D, 2 3D, 3 cube map); 0 when the
-// kind has none or its extension is missing.
-GLenum textureTargetOfKind(int kind, const SGLCanvasExtensions& ext)
-{
-    switch (kind) {
-    case 0: return GL_TEXTURE_1D;
-    case 1: return GL_TEXTURE_2D;
-    case 2: return ext.texture3D ? GL_TEXTURE_3D : 0;
-    case 3: return ext.cubeMap ? GL_TEXTURE_CUBE_MAP : 0;
-    default: return 0;
-    }
 }
 
 float distance4(const float* a, const CVector4& b)
@@ -1376,6 +1370,20 @@ namespace {
 
 bool lightIndexValid(int n) { return n >= 0 && n < SCanvasState::kLights; }
 
+// After a light's field changed: while the light block is valid and the
+// light on, the field alone is sent when the light was sent, else the whole
+// light.
+template <class SendField, class SendLight>
+void resendLight(int32_t applied, int n, const SCanvasLight& light, SendField&& sendField, SendLight&& sendLight)
+{
+    if (!(applied & CGLCanvas::kAppliedLightBlock) || light.enabled == 0)
+        return;
+    if (applied & CGLCanvas::appliedLightBit(n))
+        sendField();
+    else
+        sendLight();
+}
+
 } // namespace
 
 void CGLCanvas::setLightPosition(int n, const CVector3& position)
@@ -1388,12 +1396,7 @@ void CGLCanvas::setLightPosition(int n, const CVector3& position)
     light.position[0] = position.x;
     light.position[1] = position.y;
     light.position[2] = position.z;
-    if ((m_appliedState & kAppliedLightBlock) && light.enabled != 0) {
-        if (m_appliedState & appliedLightBit(n))
-            applyLightPosition(n);
-        else
-            applyLight(n);
-    }
+    resendLight(m_appliedState, n, light, [&] { applyLightPosition(n); }, [&] { applyLight(n); });
 }
 
 void CGLCanvas::setLightDirection(int n, const CVector3& direction)
@@ -1406,12 +1409,7 @@ void CGLCanvas::setLightDirection(int n, const CVector3& direction)
     light.direction[0] = direction.x;
     light.direction[1] = direction.y;
     light.direction[2] = direction.z;
-    if ((m_appliedState & kAppliedLightBlock) && light.enabled != 0) {
-        if (m_appliedState & appliedLightBit(n))
-            applyLightPosition(n);
-        else
-            applyLight(n);
-    }
+    resendLight(m_appliedState, n, light, [&] { applyLightPosition(n); }, [&] { applyLight(n); });
 }
 
 void CGLCanvas::setLightSpot(int n, float cutoff, float exponent)
@@ -1423,12 +1421,7 @@ void CGLCanvas::setLightSpot(int n, float cutoff, float exponent)
         return;
     light.spot[0] = cutoff;
     light.spot[1] = exponent;
-    if ((m_appliedState & kAppliedLightBlock) && light.enabled != 0) {
-        if (m_appliedState & appliedLightBit(n))
-            applyLightPosition(n);
-        else
-            applyLight(n);
-    }
+    resendLight(m_appliedState, n, light, [&] { applyLightPosition(n); }, [&] { applyLight(n); });
 }
 
 void CGLCanvas::setLightAttenuation(int n, float range, float constant, float linear, float quadratic)
@@ -1444,15 +1437,14 @@ void CGLCanvas::setLightAttenuation(int n, float range, float constant, float li
     a[1] = constant;
     a[2] = linear;
     a[3] = quadratic;
-    if ((m_appliedState & kAppliedLightBlock) && light.enabled != 0) {
-        if (m_appliedState & appliedLightBit(n)) {
+    resendLight(
+        m_appliedState, n, light,
+        [&] {
             ORB_GL(glLightf)(GL_LIGHT0 + n, GL_CONSTANT_ATTENUATION, constant);
             ORB_GL(glLightf)(GL_LIGHT0 + n, GL_LINEAR_ATTENUATION, linear);
             ORB_GL(glLightf)(GL_LIGHT0 + n, GL_QUADRATIC_ATTENUATION, quadratic);
-        } else {
-            applyLight(n);
-        }
-    }
+        },
+        [&] { applyLight(n); });
 }
 
 void CGLCanvas::setLightAttenuation(int n, float constant, float linear, float quadratic)
@@ -1473,12 +1465,7 @@ void setLightColour(int32_t applied, int n, SCanvasLight& light, float* field, G
     if (distance4(field, c) < 0.001f)
         return;
     store4(field, c);
-    if (!(applied & CGLCanvas::kAppliedLightBlock) || light.enabled == 0)
-        return;
-    if (applied & CGLCanvas::appliedLightBit(n))
-        ORB_GL(glLightfv)(GL_LIGHT0 + n, name, field);
-    else
-        applyLight();
+    resendLight(applied, n, light, [&] { ORB_GL(glLightfv)(GL_LIGHT0 + n, name, field); }, applyLight);
 }
 
 } // namespace

@@ -14,7 +14,14 @@
 
 #include <GL/glu.h>
 
+// Shared by the canvas's source files; defined with the texture stages.
+namespace glcanvas {
+bool textureStillBound(CQelBitmap* bound, uint64_t serial, CQelBitmap* bitmap);
+} // namespace glcanvas
+
 namespace {
+
+using glcanvas::textureStillBound;
 
 // One channel as a byte: clamped to 0..1 (NaN gives 0), then truncated.
 uint32_t channelByte(float v)
@@ -34,20 +41,17 @@ uint32_t packColour(const CVector4& c)
 
 bool finite2(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
-// Whether the texture the bitmap had when it was bound (serial) is still
-// what OpenGL has: the same bitmap, its texture created, not replaced and
-// with no pixels waiting for an upload.
-bool textureStillBound(CQelBitmap* bound, uint64_t serial, CQelBitmap* bitmap)
+// Begins lines in the pen's colour (black and opaque without a pen); prepare
+// gets the blend the pen's alpha asks for (1 below 0.99, else 0) and readies
+// the canvas before the colour is set.
+template <class Prepare>
+void beginPenLines(CQelPen* pen, GLenum mode, Prepare&& prepare)
 {
-    if (bound != bitmap)
-        return false;
-    auto* gl = dynamic_cast<CGLBitmap*>(bitmap);
-    if (!gl)
-        return true;
-    auto* object = dynamic_cast<CBaseGLObject*>(gl->getTextureObject());
-    if (!object)
-        return serial == 0;
-    return object->isCreated() && !object->isDirty() && object->getTextureSerial() == serial;
+    const float alpha = pen ? pen->getAlpha() : 1.0f;
+    const CVector3 colour = pen ? pen->getColor() : CVector3(0.0f, 0.0f, 0.0f);
+    prepare(alpha <= 0.99f ? 1 : 0);
+    ORB_GL(glColor4f)(colour.x, colour.y, colour.z, alpha);
+    ORB_GL(glBegin)(mode);
 }
 
 } // namespace
@@ -269,13 +273,11 @@ void CGLCanvas::end2D()
 
 void CGLCanvas::LineToPoint(float x, float y)
 {
-    const float alpha = m_pen ? m_pen->getAlpha() : 1.0f;
-    const CVector3 colour = m_pen ? m_pen->getColor() : CVector3(0.0f, 0.0f, 0.0f);
-    set2DBlend(0, alpha <= 0.99f ? 1 : 0);
-    disable2DTexture();
-    flushBatch();
-    ORB_GL(glColor4f)(colour.x, colour.y, colour.z, alpha);
-    ORB_GL(glBegin)(GL_LINES);
+    beginPenLines(m_pen, GL_LINES, [&](int blend) {
+        set2DBlend(0, blend);
+        disable2DTexture();
+        flushBatch();
+    });
     ORB_GL(glVertex3f)(m_penPosition.x, m_penPosition.y, 0.0f);
     ORB_GL(glVertex3f)(x, y, 0.0f);
     m_penPosition = CVector2(x, y);
@@ -287,13 +289,11 @@ void CGLCanvas::PolyLine(const Array<CVector2>& points, bool closed)
     const int n = points.size();
     if (n <= 0 || !points.getData())
         return;
-    const float alpha = m_pen ? m_pen->getAlpha() : 1.0f;
-    const CVector3 colour = m_pen ? m_pen->getColor() : CVector3(0.0f, 0.0f, 0.0f);
-    set2DBlend(0, alpha <= 0.99f ? 1 : 0);
-    disable2DTexture();
-    flushBatch();
-    ORB_GL(glColor4f)(colour.x, colour.y, colour.z, alpha);
-    ORB_GL(glBegin)(GL_LINE_STRIP);
+    beginPenLines(m_pen, GL_LINE_STRIP, [&](int blend) {
+        set2DBlend(0, blend);
+        disable2DTexture();
+        flushBatch();
+    });
     for (int i = 0; i < n; ++i)
         ORB_GL(glVertex3f)(points[i].x, points[i].y, 0.0f);
     if (closed)

@@ -12,16 +12,11 @@
 #include "gl/GLCanvas.h"
 #include "gl/texture/GLBitmap.h"
 
-namespace {
+namespace glcanvas {
 
-const GLenum kGenCaps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
-const GLenum kGenCoords[4] = {GL_S, GL_T, GL_R, GL_Q};
-
-bool sendingMode(int mode) { return mode == 0 || mode == 1 || mode == 3 || mode == 4; }
-
-// The target of a bitmap kind (0 1D, 1 2D, 2 3D, 3 cube map); 0 when the
-// kind has none here.
-GLenum targetOfKind(int kind, const SGLCanvasExtensions& ext)
+// The texture target of a bitmap kind (0 1D, 1 2D, 2 3D, 3 cube map); 0 when
+// the kind has none or its extension is missing.
+GLenum textureTargetOfKind(int kind, const SGLCanvasExtensions& ext)
 {
     switch (kind) {
     case 0: return GL_TEXTURE_1D;
@@ -32,11 +27,39 @@ GLenum targetOfKind(int kind, const SGLCanvasExtensions& ext)
     }
 }
 
+// Whether the texture the bitmap had when it was bound (serial) is still
+// what OpenGL has: the same bitmap, its texture created, not replaced and
+// with no pixels waiting for an upload.
+bool textureStillBound(CQelBitmap* bound, uint64_t serial, CQelBitmap* bitmap)
+{
+    if (bound != bitmap)
+        return false;
+    auto* gl = dynamic_cast<CGLBitmap*>(bitmap);
+    if (!gl)
+        return true;
+    auto* object = dynamic_cast<CBaseGLObject*>(gl->getTextureObject());
+    if (!object)
+        return serial == 0;
+    return object->isCreated() && !object->isDirty() && object->getTextureSerial() == serial;
+}
+
+} // namespace glcanvas
+
+namespace {
+
+using glcanvas::textureStillBound;
+using glcanvas::textureTargetOfKind;
+
+const GLenum kGenCaps[4] = {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q};
+const GLenum kGenCoords[4] = {GL_S, GL_T, GL_R, GL_Q};
+
+bool sendingMode(int mode) { return mode == 0 || mode == 1 || mode == 3 || mode == 4; }
+
 // Every target the canvas switches on a unit.
 void disableAllTargets(const SGLCanvasExtensions& ext, GLenum except = 0)
 {
     for (int kind = 0; kind < 4; ++kind) {
-        const GLenum target = targetOfKind(kind, ext);
+        const GLenum target = textureTargetOfKind(kind, ext);
         if (target && target != except)
             ORB_GL(glDisable)(target);
     }
@@ -112,20 +135,6 @@ void bindObject(CQelBitmap* bitmap)
 {
     if (auto* gl = dynamic_cast<CGLBitmap*>(bitmap))
         gl->bind();
-}
-
-// The bound bitmap's texture is still the one OpenGL has (see the 2D batch).
-bool stillBound(CQelBitmap* bound, uint64_t serial, CQelBitmap* bitmap)
-{
-    if (bound != bitmap)
-        return false;
-    auto* gl = dynamic_cast<CGLBitmap*>(bitmap);
-    if (!gl)
-        return true;
-    auto* object = dynamic_cast<CBaseGLObject*>(gl->getTextureObject());
-    if (!object)
-        return serial == 0;
-    return object->isCreated() && !object->isDirty() && object->getTextureSerial() == serial;
 }
 
 } // namespace
@@ -214,7 +223,7 @@ void CGLCanvas::applyTextureStage(int unit)
     if (CQelBitmap* bitmap = m_stageBitmaps[unit].get()) {
         const int kind = bitmap->getBitmapMode();
         if (kind >= 0 && kind <= 3) {
-            const GLenum target = targetOfKind(kind, m_extensions);
+            const GLenum target = textureTargetOfKind(kind, m_extensions);
             disableAllTargets(m_extensions, target);
             if (target)
                 ORB_GL(glEnable)(target);
@@ -290,7 +299,7 @@ void CGLCanvas::bindTexture(int unit, CQelBitmap* bitmap)
     // Held until the end: the old bitmap's kind is read after the record
     // changed.
     qel_refptr<CQelBitmap> old = m_stageBitmaps[unit];
-    if (stillBound(old.get(), m_stageSerials[unit], bitmap))
+    if (textureStillBound(old.get(), m_stageSerials[unit], bitmap))
         return;
     selectTextureUnit(unit);
     auto record = [&](CQelBitmap* b) {
@@ -305,7 +314,7 @@ void CGLCanvas::bindTexture(int unit, CQelBitmap* bitmap)
             bindObject(bitmap);
             m_stageSerials[unit] = serialOf(bitmap);
             done = true;
-        } else if (const GLenum target = targetOfKind(old->getBitmapMode(), m_extensions)) {
+        } else if (const GLenum target = textureTargetOfKind(old->getBitmapMode(), m_extensions)) {
             ORB_GL(glBindTexture)(target, 0);
             ORB_GL(glDisable)(target);
         }
@@ -313,7 +322,7 @@ void CGLCanvas::bindTexture(int unit, CQelBitmap* bitmap)
     if (!done) {
         record(bitmap);
         if (bitmap) {
-            if (const GLenum target = targetOfKind(bitmap->getBitmapMode(), m_extensions))
+            if (const GLenum target = textureTargetOfKind(bitmap->getBitmapMode(), m_extensions))
                 ORB_GL(glEnable)(target);
             bindObject(bitmap);
             m_stageSerials[unit] = serialOf(bitmap);

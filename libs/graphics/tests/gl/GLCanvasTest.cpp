@@ -19,22 +19,18 @@
 #include "gl/GLCanvas.h"
 #include "gl/texture/GLBitmap.h"
 #include "software/BinBitmap.h"
+#include "support/GLCanvasFixture.h"
 #include "support/GLTestContext.h"
 #include "support/TestSupport.h"
 
+using gtest_support::glInteger;
 using gtest_support::GLTest;
 using gtest_support::kGLTestHeight;
 using gtest_support::kGLTestWidth;
+using gtest_support::makeGLTestCanvas;
 using orb::gl::GLCallCounter;
 
 namespace {
-
-qel_refptr<CGLCanvas> makeCanvas()
-{
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
-    canvas->setCanvasSize(kGLTestWidth, kGLTestHeight, kGLTestWidth, kGLTestHeight);
-    return canvas;
-}
 
 // The pixel at (x, y) with y counted from the top of the drawable.
 std::array<int, 4> pixelAt(int x, int y)
@@ -96,13 +92,6 @@ std::set<std::string> driverExtensions()
     return names;
 }
 
-GLint glInteger(GLenum name)
-{
-    GLint v = 0;
-    glGetIntegerv(name, &v);
-    return v;
-}
-
 class GLCanvas : public GLTest {};
 class GLCanvasWindows : public GLTest {};
 class GLCanvasReadBack : public GLTest {};
@@ -131,7 +120,7 @@ TEST_F(GLCanvas, ProbesCapabilitiesAsTheDriverReportsThem)
 {
     const std::set<std::string> ext = driverExtensions();
     auto has = [&](const char* name) { return ext.count(name) == 1; };
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     const SGLCanvasExtensions& e = canvas->getExtensions();
 
     EXPECT_TRUE(e.multitexture);
@@ -205,7 +194,7 @@ TEST_F(GLCanvas, BitmapsAreGLBitmapsOfTheRightKind)
 {
     CGLCreator creator;
     {
-        qel_refptr<CGLCanvas> canvas = makeCanvas();
+        qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
         qel_refptr<CQelBitmap> plain = canvas->CreateCBitmap();
         auto* gl = dynamic_cast<CGLBitmap*>(plain.get());
         ASSERT_NE(gl, nullptr);
@@ -228,7 +217,7 @@ TEST_F(GLCanvas, BitmapsAreGLBitmapsOfTheRightKind)
 
 TEST_F(GLCanvas, ViewportIsFlippedWithTheDrawableHeight)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setViewport(10, 20, 100, 50);
     GLint v[4] = {};
     glGetIntegerv(GL_VIEWPORT, v);
@@ -250,7 +239,7 @@ TEST_F(GLCanvas, ViewportIsFlippedWithTheDrawableHeight)
 
 TEST_F(GLCanvas, CanvasSizeResetsViewportAndScissorOnlyWhenItChanges)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setViewport(10, 20, 100, 50);
     canvas->setScissor(true, 1, 2, 3, 4);
 
@@ -271,7 +260,7 @@ TEST_F(GLCanvas, CanvasSizeResetsViewportAndScissorOnlyWhenItChanges)
 
 TEST_F(GLCanvas, SettingTheCurrentDrawModeSendsNothing)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     GLCallCounter counter;
     canvas->setDrawMode(0);
     canvas->switchDrawMode(0);
@@ -296,7 +285,7 @@ TEST_F(GLCanvas, SettingTheCurrentDrawModeSendsNothing)
 
 TEST_F(GLCanvas, ClearsUseTheClearColourInsideTheScissor)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setClearColor(CVector4(0.0f, 0.0f, 1.0f, 1.0f));
     canvas->clear();
     EXPECT_EQ(pixelAt(500, 500)[2], 255);
@@ -318,7 +307,7 @@ TEST_F(GLCanvas, ClearsUseTheClearColourInsideTheScissor)
 
 TEST_F(GLCanvas, OcclusionQueryCountsThePassedSamples)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     ASSERT_TRUE(canvas->supportsOcclusionQuery());
     canvas->setDrawMode(4);
     const int query = canvas->createQuery();
@@ -358,7 +347,7 @@ class GLCanvasWindowClip : public GLTest, public ::testing::WithParamInterface<W
 
 TEST_P(GLCanvasWindowClip, FullCanvasFillCoversTheVisiblePartOfTheWindow)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     for (int mode : {3, 4}) {
         canvas->setDrawMode(mode);
         clearTo(0, 0, 0);
@@ -388,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GLCanvasWindows, PopRestoresTheOuterWindowAndItsOrigin)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setDrawMode(4);
     canvas->PushWindow(100, 100, 400, 300);
     canvas->PushWindow(10, 10, 50, 50);
@@ -410,7 +399,7 @@ TEST_F(GLCanvasWindows, PopRestoresTheOuterWindowAndItsOrigin)
 
 TEST_F(GLCanvasWindows, WindowsBeyondTheStackStayPairedAndClipped)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setDrawMode(4);
     for (int i = 0; i < 10; ++i)
         canvas->PushWindow(10, 10, 500, 500);
@@ -434,7 +423,7 @@ TEST_F(GLCanvasWindows, WindowsBeyondTheStackStayPairedAndClipped)
 
 TEST_F(GLCanvasReadBack, ReadScreenPacksOddRowsIntoTheBitmap)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     clearTo(0, 0, 1);
     // A red band across the top of the rectangle (rows 0..2 of 7).
     glEnable(GL_SCISSOR_TEST);
@@ -456,7 +445,7 @@ TEST_F(GLCanvasReadBack, ReadScreenPacksOddRowsIntoTheBitmap)
 
 TEST_F(GLCanvasReadBack, ReadScreenRefusesBitmapsThatDoNotFit)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     struct Case {
         const char* name;
         int width, height, format;
@@ -476,7 +465,7 @@ TEST_F(GLCanvasReadBack, ReadScreenRefusesBitmapsThatDoNotFit)
 TEST_F(GLCanvasReadBack, DumpsOddSizesTopRowFirstAndRefuseOversizedOnes)
 {
     gtest_support::TempFolder folder;
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     clearTo(0, 0, 1);
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 4, 100, 3); // rows 4..6 from the bottom: the top of a 31 x 7 dump

@@ -11,28 +11,15 @@
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/RenderState.h"
+#include "support/GLCanvasFixture.h"
 #include "support/GLTestContext.h"
 
+using gtest_support::glInteger;
 using gtest_support::GLTest;
-using gtest_support::kGLTestHeight;
-using gtest_support::kGLTestWidth;
+using gtest_support::makeGLTestCanvas;
 using orb::gl::GLCallCounter;
 
 namespace {
-
-qel_refptr<CGLCanvas> makeCanvas()
-{
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
-    canvas->setCanvasSize(kGLTestWidth, kGLTestHeight, kGLTestWidth, kGLTestHeight);
-    return canvas;
-}
-
-GLint glInteger(GLenum name)
-{
-    GLint v = 0;
-    glGetIntegerv(name, &v);
-    return v;
-}
 
 // OpenGL's current matrix of the kind equals the top of the canvas's stack.
 void expectSameMatrix(GLenum kind, const CMatrix& stackTop)
@@ -110,7 +97,7 @@ class GLRenderState : public GLTest {};
 // Each setter, given the value it already holds, sends nothing.
 TEST_F(GLRenderState, SettersSendNothingForTheStoredValue)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     struct Case {
         const char* name;
         std::function<void(CGLCanvas&)> set;
@@ -147,7 +134,7 @@ TEST_F(GLRenderState, SettersSendNothingForTheStoredValue)
 
 TEST_F(GLRenderState, DepthModesSetTestWritesAndFunction)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     struct Case {
         int mode;
         bool test, writes;
@@ -171,7 +158,7 @@ TEST_F(GLRenderState, DepthModesSetTestWritesAndFunction)
 
 TEST_F(GLRenderState, BlendModesChangeOnlyWhatTheyOwn)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     ASSERT_TRUE(canvas->getExtensions().blendMinMax);
     canvas->setBlendMode(1);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
@@ -200,7 +187,7 @@ TEST_F(GLRenderState, BlendModesChangeOnlyWhatTheyOwn)
 
 TEST_F(GLRenderState, StencilAndAlphaCodesMapThroughTheirTables)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     SStencilMode mode;
     mode.enabled = true;
     mode.function = 0;
@@ -241,7 +228,7 @@ TEST_F(GLRenderState, StencilAndAlphaCodesMapThroughTheirTables)
 
 TEST_F(GLRenderState, LightsWaitForTheLightBlockThenSendThemselvesOnce)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setLightPosition(0, CVector3(1, 2, 3));
     EXPECT_EQ(canvas->setLightEnabled(0, 2), 2);
     EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
@@ -297,7 +284,7 @@ TEST_F(GLRenderState, LightsWaitForTheLightBlockThenSendThemselvesOnce)
 
 TEST_F(GLRenderState, MaterialIsSentWholeOnceThenColourByColour)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     GLCallCounter counter;
     canvas->setMaterialEmission(CVector4(0.1f, 0.2f, 0.3f, 1.0f)); // block not valid: stored only
     EXPECT_EQ(counter.calls(), 0u);
@@ -314,7 +301,7 @@ TEST_F(GLRenderState, MaterialIsSentWholeOnceThenColourByColour)
 
 TEST_F(GLRenderState, FogIsSentLazilyAndModeSixteenMeansNone)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     GLCallCounter counter;
     canvas->setFogColor(CVector4(0.5f, 0.0f, 0.0f, 1.0f));
     canvas->setFogDensity(0.3f);
@@ -340,7 +327,7 @@ TEST_F(GLRenderState, FogIsSentLazilyAndModeSixteenMeansNone)
 
 TEST_F(GLRenderState, MatrixOperationsKeepTheStackAndOpenGLEqual)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setMatrixMode(1);
     canvas->loadIdentity();
     canvas->frustum(-1.0f, 1.0f, -0.5f, 0.5f, 1.0f, 100.0f);
@@ -386,7 +373,7 @@ TEST_F(GLRenderState, MatrixOperationsKeepTheStackAndOpenGLEqual)
 
 TEST_F(GLRenderState, LeavingModeZeroSwitchesOffAndEnteringRestores)
 {
-    qel_refptr<CGLCanvas> canvas = makeCanvas();
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setDepthMode(3);
     canvas->setBlendMode(1);
     canvas->setCullMode(1);

@@ -1,0 +1,26 @@
+// Helpers shared by the tests of the OpenGL canvas on the test context.
+#pragma once
+
+#include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "support/GLTestContext.h"
+
+namespace gtest_support {
+
+// A canvas sized to the test window's drawable.
+inline qel_refptr<CGLCanvas> makeGLTestCanvas()
+{
+    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
+    canvas->setCanvasSize(kGLTestWidth, kGLTestHeight, kGLTestWidth, kGLTestHeight);
+    return canvas;
+}
+
+// One integer of OpenGL's state.
+inline GLint glInteger(GLenum name)
+{
+    GLint v = 0;
+    glGetIntegerv(name, &v);
+    return v;
+}
+
+} // namespace gtest_support
