@@ -10,6 +10,7 @@
 #include "core/Log.h"
 #include "core/Report.h"
 #include "gl/GLApi.h"
+#include "gl/GLCanvasShared.h"
 #include "gl/PaintControl.h"
 #include "gl/VBOBuffer.h"
 #include "gl/texture/GLBitmap.h"
@@ -19,10 +20,6 @@
 #include <GL/glu.h>
 
 // Shared by the canvas's source files; defined with the texture stages.
-namespace glcanvas {
-GLenum textureTargetOfKind(int kind, const SGLCanvasExtensions& ext);
-} // namespace glcanvas
-
 namespace {
 
 using glcanvas::textureTargetOfKind;

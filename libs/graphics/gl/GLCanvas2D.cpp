@@ -8,6 +8,7 @@
 #include "bitmap/QelBitmap.h"
 #include "canvas/PenBrush.h"
 #include "gl/GLApi.h"
+#include "gl/GLCanvasShared.h"
 #include "gl/GLCanvas.h"
 #include "gl/texture/GLBitmap.h"
 #include "vertex/VertexDescription.h"
@@ -15,10 +16,6 @@
 #include <GL/glu.h>
 
 // Shared by the canvas's source files; defined with the texture stages.
-namespace glcanvas {
-bool textureStillBound(CQelBitmap* bound, uint64_t serial, CQelBitmap* bitmap);
-} // namespace glcanvas
-
 namespace {
 
 using glcanvas::textureStillBound;
