@@ -1,13 +1,19 @@
 // Texture upload cost per stage: a bitmap's pixels become an OpenGL texture
 // through format conversion, power-of-two scaling, the row flip, glTexImage2D
 // and the mip chain. Each stage is timed on its own, then the whole re-upload
-// of a dirty CGLBitmap at its bind. The reference is a bare glTexImage2D of
-// pixels that are already in the texture's size, format and row order.
+// of a dirty CGLBitmap at its bind. The reference does the same work the way
+// one writes it by hand: one pass over the source bytes that swizzles to the
+// upload format, scales bilinearly to the power-of-two size (the same pixel
+// centres as ours) and writes the rows bottom first, then the same mip chain
+// by gluBuild2DMipmaps. A bare glTexImage2D of ready pixels is reported as
+// bare_teximage_ns. Reported: ours_ns, ref_ns and ratio = ref / ours (above
+// 1: ours is faster).
 //
 // Needs a display (Xvfb will do); without one the benchmark stops with an
 // error message.
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,6 +78,62 @@ void flipRows(CQelBitmap& b)
     b.unlock(lk);
 }
 
+// The reference's pass: source bytes of format 2 (B, G, R) or 3 (R, G, B, A)
+// to the upload layout (R, G, B or R, G, B, A), scaled to tw x th with
+// bilinear weights at pixel centres, rows bottom first.
+void plainUploadCopy(const uint8_t* src, int w, int h, int format, int tw, int th, std::vector<uint8_t>& out)
+{
+    const int inBytes = format == 3 ? 4 : 3;
+    const int outBytes = inBytes;
+    static const int kRGBA[4] = {0, 1, 2, 3}, kBGR[4] = {2, 1, 0, 3};
+    const int* order = format == 3 ? kRGBA : kBGR;
+    out.resize(size_t(tw) * th * outBytes);
+    if (tw == w && th == h) {
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* s = src + size_t(y) * w * inBytes;
+            uint8_t* d = out.data() + size_t(h - 1 - y) * tw * outBytes;
+            for (int x = 0; x < w; ++x, s += inBytes, d += outBytes)
+                for (int c = 0; c < outBytes; ++c)
+                    d[c] = s[order[c]];
+        }
+        return;
+    }
+    struct Tap {
+        int i0, i1;
+        float f;
+    };
+    auto taps = [](int from, int to) {
+        std::vector<Tap> t(static_cast<size_t>(to));
+        const double scale = double(from) / to;
+        for (int i = 0; i < to; ++i) {
+            const double p = std::clamp((i + 0.5) * scale - 0.5, 0.0, double(from - 1));
+            const int i0 = static_cast<int>(p);
+            t[size_t(i)] = {i0, std::min(i0 + 1, from - 1), static_cast<float>(p - i0)};
+        }
+        return t;
+    };
+    const std::vector<Tap> xs = taps(w, tw), ys = taps(h, th);
+    for (int y = 0; y < th; ++y) {
+        const Tap& ty = ys[size_t(y)];
+        const uint8_t* r0 = src + size_t(ty.i0) * w * inBytes;
+        const uint8_t* r1 = src + size_t(ty.i1) * w * inBytes;
+        uint8_t* d = out.data() + size_t(th - 1 - y) * tw * outBytes;
+        for (int x = 0; x < tw; ++x, d += outBytes) {
+            const Tap& tx = xs[size_t(x)];
+            const uint8_t* a = r0 + tx.i0 * inBytes;
+            const uint8_t* b = r0 + tx.i1 * inBytes;
+            const uint8_t* c = r1 + tx.i0 * inBytes;
+            const uint8_t* e = r1 + tx.i1 * inBytes;
+            for (int k = 0; k < outBytes; ++k) {
+                const int ch = order[k];
+                const float top = a[ch] + (b[ch] - a[ch]) * tx.f;
+                const float bottom = c[ch] + (e[ch] - c[ch]) * tx.f;
+                d[k] = static_cast<uint8_t>(top + (bottom - top) * ty.f + 0.5f);
+            }
+        }
+    }
+}
+
 // Arguments: width, height, source format code.
 void BM_TextureUploadStages(benchmark::State& state)
 {
@@ -98,8 +160,10 @@ void BM_TextureUploadStages(benchmark::State& state)
     glBindTexture(GL_TEXTURE_2D, scratch);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     std::vector<uint8_t> ready(static_cast<size_t>(tw) * th * 4, 0x80);
+    std::vector<uint8_t> plain;
+    const uint8_t* sourceBytes = source->getPixels();
 
-    double convert = 0, scale = 0, flip = 0, teximage = 0, mipmaps = 0;
+    double convert = 0, scale = 0, flip = 0, teximage = 0, mipmaps = 0, bare = 0;
     PairTimer timer;
     for (auto _ : state) {
         qel_refptr<CQelBitmap> converted, scaled;
@@ -130,6 +194,12 @@ void BM_TextureUploadStages(benchmark::State& state)
         });
         glBindTexture(GL_TEXTURE_2D, scratch);
         timer.ref += PairTimer::time([&] {
+            plainUploadCopy(sourceBytes, w, h, format, tw, th, plain);
+            gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(upload.storage.internalFormat), tw, th,
+                              upload.pixelFormat, upload.pixelType, plain.data());
+            glFinish();
+        });
+        bare += PairTimer::time([&] {
             glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, tw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, ready.data());
             glFinish();
         });
@@ -140,6 +210,7 @@ void BM_TextureUploadStages(benchmark::State& state)
     state.counters["flip_ns"] = flip / n;
     state.counters["teximage_ns"] = teximage / n;
     state.counters["glu_mipmaps_ns"] = mipmaps / n;
+    state.counters["bare_teximage_ns"] = bare / n;
     timer.report(state, 1.0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glDeleteTextures(1, &scratch);

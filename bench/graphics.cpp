@@ -1,8 +1,11 @@
 // Graphics benchmarks, each against a reference in the same run:
 //   image load     CQelBitmap::loadFromFile (software bitmap) against
 //                  FreeImage_Load alone on the same PNG
-//   text measure   CFreeTypeFont::textWidth against a bare FreeType loop that
-//                  sums the advances of the same text
+//   text measure   CFreeTypeFont::textWidth (a glyph load per character)
+//                  against what a program that measures text often writes:
+//                  FreeType at the same size with the advance of every glyph
+//                  loaded once and kept in a table; both must give the same
+//                  width
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 
 #include "font/FreeTypeFont.h"
 #include "io/FileSystem.h"
@@ -88,19 +92,34 @@ void BM_TextWidth(benchmark::State& state)
         state.SkipWithError("DejaVuSans.ttf is missing");
         return;
     }
+    // The reference: advances by glyph index, loaded on first use at this size.
+    FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(style.size * 64), 96, 96);
+    std::unordered_map<FT_UInt, long> advances;
+    auto plainWidth = [&] {
+        long width = 0;
+        for (int i = 0; i < kTextLength; ++i) {
+            if (kText[i] == 10)
+                continue;
+            const FT_UInt index = FT_Get_Char_Index(face, kText[i]);
+            auto it = advances.find(index);
+            if (it == advances.end()) {
+                if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0)
+                    continue;
+                it = advances.emplace(index, face->glyph->advance.x >> 6).first;
+            }
+            width += it->second;
+        }
+        return static_cast<float>(width);
+    };
+    if (font.textWidth(&canvas, style, kText, kTextLength) != plainWidth()) {
+        state.SkipWithError("the font and the reference measure different widths");
+        return;
+    }
     PairTimer t;
     float sink = 0;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] { sink += font.textWidth(&canvas, style, kText, kTextLength); });
-        t.ref += PairTimer::time([&] {
-            FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(style.size * 64), 96, 96);
-            long width = 0;
-            for (int i = 0; i < kTextLength; ++i) {
-                if (FT_Load_Glyph(face, FT_Get_Char_Index(face, kText[i]), FT_LOAD_DEFAULT) == 0)
-                    width += face->glyph->advance.x >> 6;
-            }
-            sink += static_cast<float>(width);
-        });
+        t.ref += PairTimer::time([&] { sink += plainWidth(); });
     }
     benchmark::DoNotOptimize(sink);
     t.report(state, kTextLength);

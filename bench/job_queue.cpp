@@ -1,7 +1,12 @@
 // Job throughput and latency of CThreadNormalJobQueue against a plain pool of
 // std::thread workers around one condition variable, measured in the same run.
-// Counters: jobs per second of both and the ratio queue / reference (above 1
-// means the queue is faster); for latency the mean round trip in microseconds.
+// Both sides make their jobs inside the timed region with one allocation per
+// job (a counted job object for the queue, a std::function whose captures do
+// not fit its small buffer for the pool), so neither is charged for memory
+// the other gets for free.
+// Counters: jobs per second of both and ratio = reference time / queue time
+// (above 1: the queue is faster); for latency the mean round trip in
+// microseconds and the same ratio.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -106,13 +111,12 @@ void BM_JobThroughput(benchmark::State& state)
     double queueSeconds = 0, referenceSeconds = 0;
 
     for (auto _ : state) {
+        auto t0 = Clock::now();
         for (int i = 0; i < batch; ++i) {
             jobs[i] = new WorkJob();
             jobs[i]->seed = static_cast<uint32_t>(i);
+            queue->addJob(jobs[i]);
         }
-        auto t0 = Clock::now();
-        for (auto& job : jobs)
-            queue->addJob(job);
         for (auto& job : jobs)
             spinUntil([&] { return job->isFinished(); });
         auto t1 = Clock::now();

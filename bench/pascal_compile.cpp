@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -107,6 +108,10 @@ void BM_FpcAssemblerOnlyThousandLines(benchmark::State& state)
         }
         int status = 0;
         waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("fpc did not compile the generated program");
+            break;
+        }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.SetIterationTime(seconds);
         fpcSeconds += seconds;
@@ -118,9 +123,10 @@ void BM_FpcAssemblerOnlyThousandLines(benchmark::State& state)
     if (runs > 0 && ourSeconds > 0)
         state.counters["ratio"] = fpcSeconds / ourSeconds;
     posix_spawn_file_actions_destroy(&quiet);
-    for (const char* name : {"/generated.pas", "/generated.s", "/ppas.sh", "/link.res"})
-        std::remove((work + name).c_str());
-    rmdir(folder);
+    // Whatever fpc left there (an object file from its internal assembler,
+    // link<pid>.res, ppas.sh) goes with the folder.
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
 }
 BENCHMARK(BM_FpcAssemblerOnlyThousandLines)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -13,11 +13,19 @@
 //       (above 1: ours is faster). All three must print the same result.
 //   ConsoleStartup
 //       declaring the console's vocabulary, compiling logic/consolelogic.pas
-//       and running its main program, as the game does at every start;
-//       frame_share = time / 16.7 ms.
+//       and running its main program, as the game does at every start,
+//       against Free Pascal compiling the same script (the vocabulary
+//       declared in front of it, the natives as empty routines) to an object
+//       file: the time of that run less the time of a run on an empty
+//       program, so process start-up does not count (best of five each).
+//       ratio = fpc / ours; frame_share = time / 16.7 ms.
 //   ConsoleCommand
 //       one short console command ("god": parse, generate, run, two native
-//       calls, roll-back); frame_share = time / 16.7 ms.
+//       calls, roll-back) against what a game without a script console
+//       writes: the line split into a name and arguments, the name looked up
+//       in a table of handlers and the handler run (the same toggle through
+//       two calls into a parameter store). ratio = plain / ours;
+//       frame_share = time / 16.7 ms.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -29,10 +37,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../libs/pascal/tests/script/ConsoleHostFake.h"
@@ -246,10 +258,8 @@ const References& referencesFor(const Algorithm& algorithm)
         refs.lua = measure({"lua5.4", luaFile}, work, algorithm.referenceReps);
         if (timedRun({"fpc", "-v0", "-O2", "-FE" + work, "-FU" + work, "-o" + binary, pasFile}, "", "") >= 0)
             refs.fpc = measure({binary}, work, algorithm.referenceReps);
-        for (const char* name : {"/bench.lua", "/bench.pas", "/bench", "/bench.o", "/one.in", "/many.in",
-                                 "/none.in", "/out.txt"})
-            std::remove((work + name).c_str());
-        rmdir(folder);
+        std::error_code ignored;
+        std::filesystem::remove_all(work, ignored);
     }
     return cache.emplace(algorithm.name, refs).first->second;
 }
@@ -292,35 +302,122 @@ void BM_Language(benchmark::State& state)
 }
 BENCHMARK(BM_Language)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// data/logic/consolelogic.pas of the source tree: found from the working
-// folder or from the program's folder upwards (the build tree lies inside
-// the source tree).
+// data/logic/consolelogic.pas of the source tree. The build folder may lie
+// anywhere, so the places tried are: $ORB_SOURCE_DIR; the working folder and
+// the program's folder and their parents; the folder of this source file as
+// the compiler named it (absolute, or relative to the folder the compiler
+// ran in, which is the build folder or one of the program folder's parents).
 std::string consoleScript()
 {
-    const std::string relative = "data/logic/consolelogic.pas";
-    std::vector<std::string> starts = {"."};
+    namespace fs = std::filesystem;
+    const fs::path relative = "data/logic/consolelogic.pas";
+    std::vector<fs::path> bases;
+    if (const char* root = std::getenv("ORB_SOURCE_DIR"))
+        bases.emplace_back(root);
+    std::vector<fs::path> starts = {fs::current_path()};
     char exe[4096] = {};
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        const std::string path(exe, static_cast<size_t>(n));
-        starts.push_back(path.substr(0, path.find_last_of('/')));
-    }
-    for (std::string folder : starts) {
-        for (int up = 0; up < 6; ++up) {
-            const std::string candidate = folder + "/" + relative;
-            if (access(candidate.c_str(), R_OK) == 0)
-                return readFile(candidate);
-            folder += "/..";
+    if (n > 0)
+        starts.push_back(fs::path(std::string(exe, static_cast<size_t>(n))).parent_path());
+    const fs::path sourceTree = fs::path(__FILE__).parent_path().parent_path();
+    if (sourceTree.is_absolute())
+        bases.push_back(sourceTree);
+    for (const fs::path& start : starts)
+        for (fs::path folder = start;; folder = folder.parent_path()) {
+            bases.push_back(folder);
+            if (sourceTree.is_relative())
+                bases.push_back(folder / sourceTree);
+            if (folder == folder.parent_path())
+                break;
         }
+    for (const fs::path& base : bases) {
+        const fs::path candidate = base / relative;
+        if (access(candidate.c_str(), R_OK) == 0)
+            return readFile(candidate.string());
     }
     return std::string();
+}
+
+bool haveConsoleScript(benchmark::State& state, const std::string& text)
+{
+    if (!text.empty())
+        return true;
+    state.SkipWithError("data/logic/consolelogic.pas not found: set ORB_SOURCE_DIR to the source tree");
+    return false;
+}
+
+// The console script as a program Free Pascal compiles: the vocabulary the
+// game declares (constants, TVector, the natives as empty routines) in front
+// of the script's declarations.
+std::string consoleScriptForFpc(const std::string& script)
+{
+    static const char* const headings[] = {
+        "procedure executeConsoleCommand(param: integer; str: string; value: TVector; amount: integer);",
+        "procedure console_setBoolParameter(param: integer; value: boolean);",
+        "function console_getBoolParameter(param: integer): boolean;",
+        "procedure console_setIntParameter(param: integer; value: integer);",
+        "function console_getIntParameter(param: integer): integer;",
+        "procedure console_setFloatParameter(param: integer; value: single);",
+        "function console_getFloatParameter(param: integer): single;",
+        "procedure console_setStringParameter(param: integer; value: string);",
+        "function console_getStringParameter(param: integer): string;",
+        "procedure console_setVectorParameter(param: integer; value: TVector);",
+        "procedure console_getVectorParameter(param: integer; var value: TVector);",
+    };
+    const std::string head = "program consolelogic;";
+    const size_t at = script.find(head);
+    if (at == std::string::npos)
+        return std::string();
+    std::string prelude = "{$mode objfpc}{$H+}\n" + head + "\nconst\n";
+    for (const char* c : pascaltest::ConsoleHostFake::Constants)
+        prelude += std::string("  ") + c + "\n";
+    prelude += "type\n  TVector = record x: single; y: single; z: single; end;\n";
+    for (const char* h : headings)
+        prelude += std::string(h) + "\nbegin\nend;\n";
+    return script.substr(0, at) + prelude + script.substr(at + head.size());
+}
+
+// Free Pascal's time for the console script less its time for an empty
+// program (best of five runs each), in nanoseconds; -1 when fpc failed.
+double fpcConsoleCompileNs(const std::string& script)
+{
+    const std::string program = consoleScriptForFpc(script);
+    char folder[] = "/tmp/pascal_console_XXXXXX";
+    if (program.empty() || !mkdtemp(folder))
+        return -1;
+    const std::string work = folder;
+    std::ofstream(work + "/console.pas") << program;
+    std::ofstream(work + "/empty.pas") << "program empty;\nbegin\nend.\n";
+    auto best = [&](const std::string& file) {
+        double b = -1;
+        for (int k = 0; k < 5; ++k) {
+            const double ns = timedRun({"fpc", "-s", "-v0", "-FE" + work, "-FU" + work, work + "/" + file}, "", "");
+            if (ns < 0)
+                return -1.0;
+            if (b < 0 || ns < b)
+                b = ns;
+        }
+        return b;
+    };
+    const double full = best("console.pas"), empty = best("empty.pas");
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+    return full < 0 || empty < 0 ? -1 : std::max(0.0, full - empty);
 }
 
 void BM_ConsoleStartup(benchmark::State& state)
 {
     QuietLog quiet;
     setPascalTrace(false);
-    const CQelString text = fromUtf8(consoleScript());
+    const std::string script = consoleScript();
+    if (!haveConsoleScript(state, script))
+        return;
+    const double fpcNs = fpcConsoleCompileNs(script);
+    if (fpcNs < 0) {
+        state.SkipWithError("fpc did not compile the console script");
+        return;
+    }
+    const CQelString text = fromUtf8(script);
     double total = 0;
     for (auto _ : state) {
         const double ns = PairTimer::time([&] {
@@ -333,22 +430,103 @@ void BM_ConsoleStartup(benchmark::State& state)
         total += ns;
     }
     const double per = total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["ours_ns"] = per;
+    state.counters["fpc_ns"] = fpcNs;
+    state.counters["ratio"] = per > 0 ? fpcNs / per : 0;
     state.counters["frame_share"] = per / FrameNs;
 }
 BENCHMARK(BM_ConsoleStartup)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The console without a script: a table from command name to handler; the
+// handlers call into a parameter store as the script's natives do.
+class PlainConsole {
+public:
+    PlainConsole()
+    {
+        auto toggle = [this](int param) {
+            return [this, param](const std::vector<std::string>&) {
+                setBool(param, !getBool(param));
+                ++commandCount;
+            };
+        };
+        m_commands["god"] = toggle(1);
+        m_commands["notarget"] = toggle(2);
+        m_commands["fly"] = toggle(6);
+        m_commands["debugmode"] = toggle(10030);
+        m_commands["buildmode"] = toggle(20);
+        m_commands["kill"] = [this](const std::vector<std::string>&) { m_ints[9] = 1; };
+        m_commands["suicide"] = [this](const std::vector<std::string>&) { m_ints[17] = 1; };
+        m_commands["quit"] = [this](const std::vector<std::string>&) { m_ints[19] = 1; };
+        m_commands["gravity"] = [this](const std::vector<std::string>& a) {
+            if (!a.empty())
+                m_floats[13] = std::strtof(a[0].c_str(), nullptr);
+        };
+        m_commands["loadmap"] = [this](const std::vector<std::string>& a) {
+            if (!a.empty())
+                m_strings[11] = a[0];
+        };
+    }
+
+    // "name" or "name(a, b, ...)"; false for an unknown name.
+    bool execute(const std::string& line)
+    {
+        const size_t open = line.find('(');
+        std::string name = line.substr(0, open);
+        while (!name.empty() && name.back() == ' ')
+            name.pop_back();
+        std::vector<std::string> args;
+        if (open != std::string::npos) {
+            std::string arg;
+            for (size_t i = open + 1; i < line.size(); ++i) {
+                const char c = line[i];
+                if (c == ',' || c == ')') {
+                    args.push_back(arg);
+                    arg.clear();
+                } else if (c != ' ' && c != '\'') {
+                    arg += c;
+                }
+            }
+        }
+        auto it = m_commands.find(name);
+        if (it == m_commands.end())
+            return false;
+        it->second(args);
+        return true;
+    }
+
+    int commandCount = 0;
+
+private:
+    bool getBool(int param) { return m_bools[param]; }
+    void setBool(int param, bool value) { m_bools[param] = value; }
+
+    std::unordered_map<std::string, std::function<void(const std::vector<std::string>&)>> m_commands;
+    std::unordered_map<int, bool> m_bools;
+    std::unordered_map<int, int> m_ints;
+    std::unordered_map<int, float> m_floats;
+    std::unordered_map<int, std::string> m_strings;
+};
 
 void BM_ConsoleCommand(benchmark::State& state)
 {
     QuietLog quiet;
     setPascalTrace(false);
-    qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(fromUtf8(consoleScript()));
+    const std::string script = consoleScript();
+    if (!haveConsoleScript(state, script))
+        return;
+    qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(fromUtf8(script));
     pascaltest::ConsoleHostFake host;
     if (host.declare(*system) != 0 || system->compileScript() != 0) {
         state.SkipWithError("the console script did not compile");
         return;
     }
-    double total = 0;
+    PlainConsole plain;
+    double total = 0, plainTotal = 0;
     for (auto _ : state) {
+        plainTotal += PairTimer::time([&] {
+            if (!plain.execute("god"))
+                state.SkipWithError("the plain console did not know the command");
+        });
         CQelString message;
         const double ns = PairTimer::time([&] { message = system->execute(CQelString(u"god")); });
         state.SetIterationTime(ns / 1e9);
@@ -359,8 +537,13 @@ void BM_ConsoleCommand(benchmark::State& state)
             return;
         }
     }
-    const double per = total / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const double per = total / n;
+    state.counters["ours_ns"] = per;
+    state.counters["ref_ns"] = plainTotal / n;
+    state.counters["ratio"] = per > 0 ? plainTotal / n / per : 0;
     state.counters["frame_share"] = per / FrameNs;
+    benchmark::DoNotOptimize(plain.commandCount);
 }
 BENCHMARK(BM_ConsoleCommand)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

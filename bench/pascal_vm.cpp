@@ -3,8 +3,12 @@
 //                      in C++, with the trace switch off and on
 //   heap               getMem/freeMem pairs and address lookups against
 //                      malloc/free and a std::map interval lookup
-//   collection         one collection over 100,000 live blocks against a
-//                      plain walk over the same number of std::vector slots
+//   collection         one collection over 100,000 live blocks of a linked
+//                      list against a plain mark-and-sweep collector over
+//                      the same list of malloc'ed nodes (mark from the root
+//                      through an explicit stack, then a sweep over every
+//                      allocated node that frees the unmarked and clears
+//                      the marks)
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -140,6 +144,66 @@ void BM_AddressLookup(benchmark::State& state)
 }
 BENCHMARK(BM_AddressLookup)->Unit(benchmark::kMicrosecond);
 
+// The reference collector: nodes of one reference each, every allocated
+// node listed, the root held outside.
+class PlainHeap {
+public:
+    struct Node {
+        Node* next;
+        bool marked;
+    };
+
+    explicit PlainHeap(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            Node* n = static_cast<Node*>(std::malloc(sizeof(Node)));
+            n->next = m_root;
+            n->marked = false;
+            m_root = n;
+            m_all.push_back(n);
+        }
+    }
+    ~PlainHeap()
+    {
+        for (Node* n : m_all)
+            std::free(n);
+    }
+    PlainHeap(const PlainHeap&) = delete;
+    PlainHeap& operator=(const PlainHeap&) = delete;
+
+    void collect()
+    {
+        m_stack.clear();
+        if (m_root)
+            m_stack.push_back(m_root);
+        while (!m_stack.empty()) {
+            Node* n = m_stack.back();
+            m_stack.pop_back();
+            if (n->marked)
+                continue;
+            n->marked = true;
+            if (n->next && !n->next->marked)
+                m_stack.push_back(n->next);
+        }
+        size_t kept = 0;
+        for (Node* n : m_all) {
+            if (!n->marked) {
+                std::free(n);
+                continue;
+            }
+            n->marked = false;
+            m_all[kept++] = n;
+        }
+        m_all.resize(kept);
+    }
+    int liveCount() const { return static_cast<int>(m_all.size()); }
+
+private:
+    Node* m_root = nullptr;
+    std::vector<Node*> m_all;
+    std::vector<Node*> m_stack;
+};
+
 void BM_Collection(benchmark::State& state)
 {
     QuietLog quiet;
@@ -170,19 +234,16 @@ void BM_Collection(benchmark::State& state)
         head = b;
     }
     machine->writeInt(16, head);
-    std::vector<int32_t> next(live);
-    for (int i = 0; i < live; ++i)
-        next[i] = i + 1 < live ? i + 1 : -1;
+    PlainHeap plain(live);
     PairTimer t;
-    int64_t walked = 0;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] { machine->collectGarbage(); });
-        t.ref += PairTimer::time([&] {
-            for (int i = 0; i >= 0; i = next[i])
-                ++walked;
-        });
+        t.ref += PairTimer::time([&] { plain.collect(); });
     }
-    benchmark::DoNotOptimize(walked);
+    if (plain.liveCount() != live) {
+        state.SkipWithError("the plain collector lost live nodes");
+        return;
+    }
     t.report(state, live);
 }
 BENCHMARK(BM_Collection)->Unit(benchmark::kMillisecond);

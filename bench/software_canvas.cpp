@@ -5,7 +5,7 @@
 //   half size     CBinBitmap::createHalfSize of a 512 x 512 RGBA bitmap
 //                 against a plain 2 x 2 byte average of the same pixels
 //   convert       createNewFormat at the same size (RGBA to BGRA) against
-//                 memcpy of the same bytes
+//                 a plain swizzle of the same bytes
 //   segment       DrawSegment copying a bitmap in the canvas's own format
 //                 against memcpy of the same bytes
 //   stretch       DrawStretch of a 256 x 256 RGBA bitmap onto 512 x 512,
@@ -67,7 +67,29 @@ void BM_HalfSize(benchmark::State& state)
 {
     const int side = 512;
     qel_refptr<CBinBitmap> b = pattern(side);
-    std::vector<uint8_t> out(static_cast<size_t>(side / 2) * (side / 2) * 4);
+    // The plain average; like ours it makes a new image every time.
+    auto plainHalf = [&] {
+        const uint8_t* s = b->getPixels();
+        const int half = side / 2;
+        std::vector<uint8_t> out(static_cast<size_t>(half) * half * 4);
+        for (int y = 0; y < half; ++y)
+            for (int x = 0; x < half; ++x)
+                for (int c = 0; c < 4; ++c) {
+                    const size_t r0 = (size_t(2 * y) * side + 2 * x) * 4 + c;
+                    const size_t r1 = r0 + size_t(side) * 4;
+                    out[(size_t(y) * half + x) * 4 + c] =
+                        static_cast<uint8_t>((s[r0] + s[r0 + 4] + s[r1] + s[r1 + 4] + 2) / 4);
+                }
+        return out;
+    };
+    {
+        qel_refptr<CBinBitmap> half = b->createHalfSize();
+        const std::vector<uint8_t> plain = plainHalf();
+        if (std::memcmp(half->getPixels(), plain.data(), plain.size()) != 0) {
+            state.SkipWithError("createHalfSize and the plain average differ");
+            return;
+        }
+    }
     compare(
         state,
         [&] {
@@ -75,26 +97,42 @@ void BM_HalfSize(benchmark::State& state)
             benchmark::DoNotOptimize(half->getPixels());
         },
         [&] {
-            const uint8_t* s = b->getPixels();
-            const int half = side / 2;
-            for (int y = 0; y < half; ++y)
-                for (int x = 0; x < half; ++x)
-                    for (int c = 0; c < 4; ++c) {
-                        const size_t r0 = (size_t(2 * y) * side + 2 * x) * 4 + c;
-                        const size_t r1 = r0 + size_t(side) * 4;
-                        out[(size_t(y) * half + x) * 4 + c] =
-                            static_cast<uint8_t>((s[r0] + s[r0 + 4] + s[r1] + s[r1 + 4] + 2) / 4);
-                    }
+            std::vector<uint8_t> out = plainHalf();
             benchmark::DoNotOptimize(out.data());
         });
 }
 BENCHMARK(BM_HalfSize);
+
+// R, G, B, A bytes to B, G, R, A.
+void swizzleRGBAtoBGRA(const uint8_t* in, uint8_t* out, size_t bytes)
+{
+    for (size_t i = 0; i + 4 <= bytes; i += 4) {
+        out[i] = in[i + 2];
+        out[i + 1] = in[i + 1];
+        out[i + 2] = in[i];
+        out[i + 3] = in[i + 3];
+    }
+}
 
 void BM_ConvertSameSize(benchmark::State& state)
 {
     const int side = 256;
     qel_refptr<CBinBitmap> b = pattern(side);
     std::vector<uint8_t> copy(static_cast<size_t>(b->getDataSize()));
+    {
+        // The swizzle must give the converted bitmap's bytes.
+        CQelBitmap* converted = b->createNewFormat(side, side, 4);
+        CBitmapLock lk;
+        converted->lock(lk);
+        swizzleRGBAtoBGRA(b->getPixels(), copy.data(), copy.size());
+        const bool same = lk.data && std::memcmp(lk.data, copy.data(), copy.size()) == 0;
+        converted->unlock(lk);
+        converted->decRef();
+        if (!same) {
+            state.SkipWithError("the conversion and the swizzle differ");
+            return;
+        }
+    }
     compare(
         state,
         [&] {
@@ -104,8 +142,9 @@ void BM_ConvertSameSize(benchmark::State& state)
                 converted->decRef();
         },
         [&] {
-            std::memcpy(copy.data(), b->getPixels(), copy.size());
-            benchmark::DoNotOptimize(copy.data());
+            std::vector<uint8_t> out(copy.size());
+            swizzleRGBAtoBGRA(b->getPixels(), out.data(), out.size());
+            benchmark::DoNotOptimize(out.data());
         });
 }
 BENCHMARK(BM_ConvertSameSize);
