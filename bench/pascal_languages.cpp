@@ -16,8 +16,8 @@
 //       and running its main program, as the game does at every start,
 //       against Free Pascal compiling the same script (the vocabulary
 //       declared in front of it, the natives as empty routines) to an object
-//       file: the time of that run less the time of a run on an empty
-//       program, so process start-up does not count (best of five each).
+//       file: the script's declarations 41 times over less once, divided by
+//       40, so process start-up does not count (best of three each).
 //       ratio = fpc / ours; frame_share = time / 16.7 ms.
 //   ConsoleCommand
 //       one short console command ("god": parse, generate, run, two native
@@ -41,7 +41,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cctype>
+#include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -347,9 +350,10 @@ bool haveConsoleScript(benchmark::State& state, const std::string& text)
 }
 
 // The console script as a program Free Pascal compiles: the vocabulary the
-// game declares (constants, TVector, the natives as empty routines) in front
-// of the script's declarations.
-std::string consoleScriptForFpc(const std::string& script)
+// game declares (constants, TVector, the natives as empty routines), then
+// the script's declarations `copies` times, each copy's routines and
+// variables renamed with the suffix _<copy>, then the script's main block.
+std::string consoleScriptForFpc(const std::string& script, int copies)
 {
     static const char* const headings[] = {
         "procedure executeConsoleCommand(param: integer; str: string; value: TVector; amount: integer);",
@@ -366,31 +370,69 @@ std::string consoleScriptForFpc(const std::string& script)
     };
     const std::string head = "program consolelogic;";
     const size_t at = script.find(head);
-    if (at == std::string::npos)
+    const size_t main = script.rfind("\nbegin\n");
+    if (at == std::string::npos || main == std::string::npos || main < at)
         return std::string();
-    std::string prelude = "{$mode objfpc}{$H+}\n" + head + "\nconst\n";
+    const std::string declarations = script.substr(at + head.size(), main - at - head.size());
+    // The names the script declares: its routines and its global variables.
+    std::set<std::string> names = {"lastMap", "commandCount"};
+    std::istringstream lines(declarations);
+    for (std::string line; std::getline(lines, line);)
+        for (const char* word : {"procedure ", "function "})
+            if (line.rfind(word, 0) == 0) {
+                const size_t from = std::strlen(word);
+                const size_t to = line.find_first_of("(;:", from);
+                names.insert(line.substr(from, to - from));
+            }
+    auto renamed = [&](const std::string& text, const std::string& suffix) {
+        std::string out;
+        for (size_t i = 0; i < text.size();) {
+            if (std::isalpha(static_cast<unsigned char>(text[i])) || text[i] == '_') {
+                size_t j = i;
+                while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_'))
+                    ++j;
+                const std::string word = text.substr(i, j - i);
+                out += names.count(word) ? word + suffix : word;
+                i = j;
+            } else {
+                out += text[i++];
+            }
+        }
+        return out;
+    };
+    std::string program = "{$mode objfpc}{$H+}\n";
+    program += head;
+    program += "\nconst\n";
     for (const char* c : pascaltest::ConsoleHostFake::Constants)
-        prelude += std::string("  ") + c + "\n";
-    prelude += "type\n  TVector = record x: single; y: single; z: single; end;\n";
+        program += std::string("  ") + c + "\n";
+    program += "type\n  TVector = record x: single; y: single; z: single; end;\n";
     for (const char* h : headings)
-        prelude += std::string(h) + "\nbegin\nend;\n";
-    return script.substr(0, at) + prelude + script.substr(at + head.size());
+        program += std::string(h) + "\nbegin\nend;\n";
+    for (int k = 0; k < copies; ++k) {
+        std::string suffix = "_";
+        suffix += std::to_string(k);
+        program += renamed(declarations, suffix);
+    }
+    program += renamed(script.substr(main), "_0");
+    return program;
 }
 
-// Free Pascal's time for the console script less its time for an empty
-// program (best of five runs each), in nanoseconds; -1 when fpc failed.
+// Free Pascal's time for one copy of the console script: its run on 41
+// copies less its run on one, divided by 40 (best of three runs each), in
+// nanoseconds, so process start-up does not count; -1 when fpc failed.
 double fpcConsoleCompileNs(const std::string& script)
 {
-    const std::string program = consoleScriptForFpc(script);
+    constexpr int kCopies = 41;
+    const std::string one = consoleScriptForFpc(script, 1), many = consoleScriptForFpc(script, kCopies);
     char folder[] = "/tmp/pascal_console_XXXXXX";
-    if (program.empty() || !mkdtemp(folder))
+    if (one.empty() || !mkdtemp(folder))
         return -1;
     const std::string work = folder;
-    std::ofstream(work + "/console.pas") << program;
-    std::ofstream(work + "/empty.pas") << "program empty;\nbegin\nend.\n";
+    std::ofstream(work + "/one.pas") << one;
+    std::ofstream(work + "/many.pas") << many;
     auto best = [&](const std::string& file) {
         double b = -1;
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < 3; ++k) {
             const double ns = timedRun({"fpc", "-s", "-v0", "-FE" + work, "-FU" + work, work + "/" + file}, "", "");
             if (ns < 0)
                 return -1.0;
@@ -399,10 +441,10 @@ double fpcConsoleCompileNs(const std::string& script)
         }
         return b;
     };
-    const double full = best("console.pas"), empty = best("empty.pas");
+    const double full = best("many.pas"), single = best("one.pas");
     std::error_code ignored;
     std::filesystem::remove_all(work, ignored);
-    return full < 0 || empty < 0 ? -1 : std::max(0.0, full - empty);
+    return full < 0 || single < 0 ? -1 : std::max(0.0, full - single) / (kCopies - 1);
 }
 
 void BM_ConsoleStartup(benchmark::State& state)

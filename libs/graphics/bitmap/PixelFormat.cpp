@@ -27,14 +27,14 @@ constexpr ChannelTable<6> kChannel6;
 constexpr ChannelTable<8> kChannel8;
 
 // Float to an n-bit field: clamped to 0..1 first (NaN gives 0), then
-// c * max + 0.5 truncated.
+// c * max + 0.5 truncated. Written with selects rather than early returns so
+// that the span loops compile to straight-line (vector) code; 1 * max + 0.5
+// truncates to max for every field width used here.
 inline uint32_t toBits(float v, uint32_t maxValue)
 {
-    if (!(v > 0.0f))
-        return 0;
-    if (v >= 1.0f)
-        return maxValue;
-    return static_cast<uint32_t>(v * static_cast<float>(maxValue) + 0.5f);
+    const float low = v > 0.0f ? v : 0.0f;
+    const float c = low < 1.0f ? low : 1.0f;
+    return static_cast<uint32_t>(c * static_cast<float>(maxValue) + 0.5f);
 }
 
 inline uint16_t loadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -153,6 +153,31 @@ inline void encode(int format, uint8_t* p, const CVector4& c)
     }
 }
 
+// Runs of pixels of one format known at compile time.
+template <int Format>
+void decodeRun(const uint8_t* in, CVector4* out, int count, int bytes)
+{
+    for (int i = 0; i < count; ++i, in += bytes)
+        out[i] = decode(Format, in);
+}
+
+template <int Format>
+void encodeRun(uint8_t* out, const CVector4* colours, int count, int bytes, int mode)
+{
+    if (mode == 0) {
+        for (int i = 0; i < count; ++i, out += bytes)
+            encode(Format, out, colours[i]);
+    } else if (mode == 1) {
+        for (int i = 0; i < count; ++i, out += bytes)
+            if (colours[i].w > 0.5f)
+                encode(Format, out, colours[i]);
+    } else {
+        for (int i = 0; i < count; ++i, out += bytes)
+            if (colours[i].w < 0.5f)
+                encode(Format, out, colours[i]);
+    }
+}
+
 // Calls fn with the format as a compile-time constant, so each loop is
 // specialised for one layout; nothing for codes outside the table.
 template <class Fn>
@@ -208,10 +233,7 @@ void readPixelSpan(const CBitmapLock& lock, CVector4* out, int row, int column, 
     const int bytes = getFormatBitsPerPixel(lock.format) / 8;
     const uint8_t* p = lock.data + static_cast<ptrdiff_t>(row) * lock.rowSize + static_cast<ptrdiff_t>(column) * bytes;
     out += skip;
-    withFormat(lock.format, [&](auto f) {
-        for (int i = 0; i < count; ++i, p += bytes)
-            out[i] = decode(f.value, p);
-    });
+    withFormat(lock.format, [&](auto f) { decodeRun<f.value>(p, out, count, bytes); });
 }
 
 void writePixelSpan(const CBitmapLock& lock, const CVector4* colours, int row, int column, int count, int mode)
@@ -224,20 +246,10 @@ void writePixelSpan(const CBitmapLock& lock, const CVector4* colours, int row, i
     if (mode < 0 || mode > 2)
         return;
     colours += skip;
-    withFormat(lock.format, [&](auto f) {
-        if (mode == 0) {
-            for (int i = 0; i < count; ++i, p += bytes)
-                encode(f.value, p, colours[i]);
-        } else if (mode == 1) {
-            for (int i = 0; i < count; ++i, p += bytes)
-                if (colours[i].w > 0.5f)
-                    encode(f.value, p, colours[i]);
-        } else {
-            for (int i = 0; i < count; ++i, p += bytes)
-                if (colours[i].w < 0.5f)
-                    encode(f.value, p, colours[i]);
-        }
-    });
+    // The loops take their pointers and counts as arguments: the byte stores
+    // may alias anything, so through the lambda's captures every pass would
+    // reload them from memory.
+    withFormat(lock.format, [&](auto f) { encodeRun<f.value>(p, colours, count, bytes, mode); });
 }
 
 CVector4 CBitmapLock::getPixel(int x, int y) const
