@@ -2,72 +2,82 @@
 // to a real file and read the way the program reads its settings
 // (loadObjectFromBinaryFile); an object of another class is dropped, as the
 // program drops it for the defaults. Settings that loaded are read through
-// the key table (every kind of setting), saved to a file and read back: the
-// second read gives the same values (floats compared bit for bit), and the
-// same file saved again gives the same bytes.
+// the key table (every kind of setting), saved and read back (in memory: a
+// file save waits for the disk every time): the second read gives the same
+// values (floats compared bit for bit), and saving again gives the same
+// bytes.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "core/Log.h"
 #include "core/RefPtr.h"
+#include "io/MemoryStream.h"
 #include "io/ObjectFile.h"
 #include "settings/EngineData.h"
 #include "text/TextConvert.h"
 
 namespace {
 
-// The two files of this process: the input and the saved settings.
-struct Files {
-    std::string folder;
-    std::string input;
-    std::string saved;
+// The input file of this process: made and unlinked at once, so nothing is
+// left behind however the process ends, and reached by its path in /proc.
+struct InputFile {
+    int fd = -1;
+    std::string path;
 };
 
-const Files& files()
+const InputFile& inputFile()
 {
-    static const Files f = [] {
+    static const InputFile file = [] {
         const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orb_fuzz_settings_XXXXXX";
-        if (!mkdtemp(pattern.data()))
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/orb_fuzz_config_XXXXXX";
+        InputFile made;
+        made.fd = mkstemp(pattern.data());
+        if (made.fd < 0)
             __builtin_trap();
-        Files made{pattern, pattern + "/config.cfg", pattern + "/saved.cfg"};
-        std::atexit([] {
-            unlink(files().input.c_str());
-            unlink(files().saved.c_str());
-            rmdir(files().folder.c_str());
-        });
+        unlink(pattern.c_str());
+        made.path = "/proc/self/fd/" + std::to_string(made.fd);
         return made;
     }();
-    return f;
+    return file;
 }
 
-void writeFile(const std::string& path, const uint8_t* data, size_t size)
+void writeInput(const uint8_t* data, size_t size)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0)
+    const int fd = inputFile().fd;
+    if (ftruncate(fd, 0) != 0)
         __builtin_trap();
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0)
+            __builtin_trap();
+        done += static_cast<size_t>(n);
+    }
 }
 
-std::vector<uint8_t> readFile(const std::string& path)
+std::vector<uint8_t> saved(CEngineData* settings)
 {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
+    qel_refptr<CMemoryStream> out(new CMemoryStream());
+    if (saveObjectToBinaryStream(out.get(), settings) != 0)
         __builtin_trap();
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
+    return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
+}
+
+// Takes a loaded object: the settings, or null (another class is dropped).
+qel_refptr<CEngineData> settingsOf(CQelOB* object)
+{
+    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
+    qel_refptr<ReferenceQelOB> hold(counted);
+    if (!counted)
+        delete object;
+    return qel_refptr<CEngineData>(dynamic_cast<CEngineData*>(counted));
 }
 
 // The settings file as the program loads it: the settings, or null.
@@ -80,11 +90,7 @@ qel_refptr<CEngineData> load(const std::string& path)
             __builtin_trap(); // a failed load hands out nothing
         return nullptr;
     }
-    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
-    qel_refptr<ReferenceQelOB> hold(counted);
-    if (!counted)
-        delete object;
-    return qel_refptr<CEngineData>(dynamic_cast<CEngineData*>(counted));
+    return settingsOf(object);
 }
 
 bool sameSettings(const CEngineData& a, const CEngineData& b)
@@ -115,24 +121,23 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Files& f = files();
-    writeFile(f.input, data, size);
-    qel_refptr<CEngineData> settings = load(f.input);
+    writeInput(data, size);
+    qel_refptr<CEngineData> settings = load(inputFile().path);
     if (!settings)
         return 0; // missing, damaged or of another class: the program takes the defaults
 
-    // Every accessor kind reads a value (strings as the settings panels show them).
+    // The texts convert as the settings panels show them.
     for (const SEngineSettingKey& setting : CEngineData::getSettingKeys())
         if (setting.type == EngineSettingType::String)
             (void)toUtf8(settings.get()->*std::get<CQelString CEngineData::*>(setting.member));
 
-    if (saveObjectToBinaryFile(fromUtf8(f.saved), settings.get()) != 0)
-        __builtin_trap();
-    const std::vector<uint8_t> first = readFile(f.saved);
-    qel_refptr<CEngineData> again = load(f.saved);
-    if (!again || !sameSettings(*settings, *again))
-        __builtin_trap(); // what the program saves it must read back unchanged
-    if (saveObjectToBinaryFile(fromUtf8(f.saved), again.get()) != 0 || readFile(f.saved) != first)
-        __builtin_trap();
+    std::vector<uint8_t> first = saved(settings.get());
+    qel_refptr<CMemoryStream> in(new CMemoryStream(first.data(), static_cast<int>(first.size()), false));
+    CQelOB* object = nullptr;
+    if (loadObjectFromBinaryStream(in.get(), nullptr, &object) != 0)
+        __builtin_trap(); // what the program saves it must read back
+    qel_refptr<CEngineData> again = settingsOf(object);
+    if (!again || !sameSettings(*settings, *again) || saved(again.get()) != first)
+        __builtin_trap(); // ... unchanged
     return 0;
 }
