@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and playing need.
 # Idempotent: packages already present are not touched, and the package
-# index is refreshed only when something is missing. Works as root or via sudo.
+# index is refreshed only when something is missing. Root (directly or via
+# sudo) is needed only then: with every package present it does nothing, for
+# any user.
 set -euo pipefail
 
 PACKAGES=(
@@ -30,18 +32,15 @@ PACKAGES=(
   fp-compiler lua5.4 python3 python3-numpy libcairo2-dev libpixman-1-dev x11-apps
 )
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then SUDO="sudo"; else
-    echo "install-deps: run as root or install sudo" >&2; exit 1
-  fi
-fi
-
+# One query for all: a line per known package (unknown ones make dpkg-query
+# fail, which only means they are missing).
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 missing=()
 for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -49,7 +48,28 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
+# Only installing needs root.
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    sudo=sudo
+  else
+    echo "install-deps: missing packages: ${missing[*]}" >&2
+    echo "install-deps: run as root or install sudo" >&2
+    exit 1
+  fi
+fi
+
+# The setting is passed as a word of sudo's command: sudo starts the command
+# with a fresh environment.
+apt() {
+  if [ -n "$sudo" ]; then
+    sudo DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  else
+    DEBIAN_FRONTEND=noninteractive apt-get "$@"
+  fi
+}
+
 echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt update -qq
+apt install -y -qq --no-install-recommends "${missing[@]}"

@@ -7,9 +7,17 @@
 // Options: --frames N ends the program after N frames (tests and scripts);
 // --window WxH opens a window of that many pixels (default 960x720).
 // With SDL_VIDEODRIVER=dummy the platform draws with the software canvas.
+//
+// The game folder is the program's own folder. Before anything else starts
+// the program looks there for the data it cannot run without (the bitmap
+// font and the console background under hud/); when some is missing it
+// names the missing folder or file and ends with exit status 1 before a
+// window opens.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "application/Application.h"
 #include "application/StateApplication.h"
@@ -17,6 +25,7 @@
 #include "canvas/Canvas.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "font/BitmapFont.h"
 #include "font/QelFont.h"
 #include "io/FileSystem.h"
 #include "platform/sdl/SDLPlatform.h"
@@ -24,6 +33,44 @@
 #include "text/TextConvert.h"
 
 namespace {
+
+// Exit status of a start that cannot go on.
+constexpr int kStartFailed = 1;
+
+// The content names of the files the program cannot start without.
+std::vector<CQelString> requiredGameData()
+{
+    const CQelString fonts[] = {CQelString(kDefaultFontPicture28), CQelString(kDefaultFontPicture48)};
+    std::vector<CQelString> names;
+    for (const CQelString& picture : fonts) {
+        names.push_back(picture);
+        names.push_back(picture + u"info");
+    }
+    names.push_back(CQelString(CConsole::kBackgroundPicture));
+    return names;
+}
+
+// Empty when every required file is found through the file system;
+// otherwise the message that names what is missing: the folder when it does
+// not exist in the game folder, else the first missing file.
+std::string findMissingGameData(const CQelString& gameFolder)
+{
+    const std::string folder = toUtf8(gameFolder);
+    for (const CQelString& name : requiredGameData()) {
+        if (fileExists(name))
+            continue;
+        const std::string file = toUtf8(name);
+        const size_t slash = file.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : file.substr(0, slash);
+        if (!parent.empty() && !sysFileExists(gameFolder + u"/" + fromUtf8(parent)))
+            return "The game data is missing: there is no folder \"" + parent + "\" in the game folder \"" + folder +
+                   "\". The game folder is the program's own folder; start the program where the build put it "
+                   "(build/<type>/apps/space/space), beside the data the build writes there.";
+        return "The game data is incomplete: \"" + file + "\" is not in the game folder \"" + folder +
+               "\". Build the program again (target space) to write the game data.";
+    }
+    return std::string();
+}
 
 bool opensConsole(const TKeyEvent& e) { return e.key == QelKey::F1 || e.character == u'`'; }
 
@@ -110,12 +157,24 @@ public:
         }
     }
 
-    void init(int argc, char** argv) override
+    // Mounts the game folder and looks for the data the program needs; on
+    // a failure the message is in the log and on standard error.
+    bool findGameData()
     {
         const CQelString programFolder = sysGetProgramFolder();
         qelLogLine("m_gamepath " + toUtf8(programFolder));
         CFileSystem::getInstance()->addArchive(programFolder, CQelString(u"filesystem"));
+        const std::string missing = findMissingGameData(programFolder);
+        if (missing.empty())
+            return true;
+        qelLogLine(missing);
+        std::fprintf(stderr, "%s\n", missing.c_str());
+        std::fflush(stderr);
+        return false;
+    }
 
+    void init(int argc, char** argv) override
+    {
         linkSDLPlatform();
         if (!createComputer(CQelString(sdlPlatformName)))
             return;
@@ -160,10 +219,11 @@ private:
 int main(int argc, char** argv)
 {
     initialiseImageLibrary();
-    int result;
+    int result = kStartFailed;
     {
         CSpaceApplication app;
-        result = runApplication(&app, argc, argv);
+        if (app.findGameData())
+            result = runApplication(&app, argc, argv);
     }
     shutdownImageLibrary();
     return result;

@@ -179,8 +179,11 @@ void CSDLRenderWindow::openMode(int width, int height, int depth, bool fullScree
     SDL_Surface* surface = SDL_SetVideoMode(width, height, depth, flags);
     if (!surface) {
         const char* error = SDL_GetError();
+        char driver[32] = {0};
+        SDL_VideoDriverName(driver, sizeof driver);
         CSDLComputer::fatalStartError("SDL_SetVideoMode " + std::to_string(width) + " x " + std::to_string(height) +
-                                      " x " + std::to_string(depth) + " failed: " + (error ? error : ""));
+                                      " x " + std::to_string(depth) + " failed (video driver \"" + driver +
+                                      "\"): " + (error ? error : ""));
     }
     releaseShadow();
     if (!openGL && !drawableFormatOf(surface)) {
@@ -468,9 +471,31 @@ void CSDLComputer::fatalStartError(const std::string& text)
 
 void CSDLComputer::init()
 {
-    if (SDL_Init(static_cast<Uint32>(getSDLInitFlags())) == -1) {
+    // Asked for no driver, SDL 1.2 tries one after the other and, without an
+    // X display, ends on a terminal driver (libcaca, aalib) that draws into
+    // the terminal and has no OpenGL. The game's window needs X: without a
+    // named driver, no DISPLAY ends the start here and an X display that
+    // cannot be opened fails SDL_Init.
+    const int flags = getSDLInitFlags();
+    std::string display;
+    const char* driverNamed = std::getenv("SDL_VIDEODRIVER");
+    const bool pinX11 = (flags & SDL_INIT_VIDEO) && (!driverNamed || !*driverNamed);
+    if (pinX11) {
+        const char* value = std::getenv("DISPLAY");
+        if (!value || !*value)
+            fatalStartError(kSDLNoDisplayText);
+        display = value;
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    const int started = SDL_Init(static_cast<Uint32>(flags));
+    if (pinX11)
+        unsetenv("SDL_VIDEODRIVER"); // read by SDL_Init only; programs started later choose their own
+    if (started == -1) {
         const char* reason = SDL_GetError();
-        fatalStartError(std::string(kSDLInitFailedText) + "\n" + (reason ? reason : ""));
+        std::string text = std::string(kSDLInitFailedText) + "\n" + (reason ? reason : "");
+        if (pinX11)
+            text += "\nNo display: the X display \"" + display + "\" cannot be opened.";
+        fatalStartError(text);
     }
     m_started = true;
     std::atexit(SDL_Quit);

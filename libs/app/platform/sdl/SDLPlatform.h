@@ -10,9 +10,12 @@
 // setUseOpenGL(false) chose the software canvas before init (the path used
 // with SDL's "dummy" video driver).
 //
-// A start-up failure (SDL cannot start, no video mode can be set) writes its
-// message (and SDL's reason) to the log and on standard error, then ends the
-// process with exit code 1.
+// A start-up failure (no display, SDL cannot start, no video mode can be
+// set) writes its message (and SDL's reason) to the log and on standard
+// error, then ends the process with exit code 1. Unless SDL_VIDEODRIVER names
+// a driver, the platform uses X only (SDL would otherwise fall back to a
+// terminal driver): no DISPLAY, or one that cannot be opened, is such a
+// failure.
 //
 // Main thread only.
 #pragma once
@@ -32,6 +35,10 @@ class CSDLComputer;
 inline constexpr const char16_t* sdlPlatformName = u"SDL";
 // The text printed when SDL cannot be initialised.
 inline constexpr const char* kSDLInitFailedText = "SDL konnte nicht initialisiert werden.";
+// The text printed when no video driver is named and there is no X display.
+inline constexpr const char* kSDLNoDisplayText =
+    "No display: DISPLAY is not set, so there is no X server to open the game window on. Start the program "
+    "in a desktop session (or under xvfb-run); SDL_VIDEODRIVER=dummy runs it without a window.";
 // The caption of the window.
 inline constexpr const char16_t* kSDLWindowCaption = u"Orbendal";
 
@@ -209,7 +216,8 @@ public:
     CQelKeyboard* getKeyboard(int) override { return m_keyboard.get(); }
     CQelMouse* getMouse(int) override { return m_mouse.get(); }
     int getVideoMemory() override { return m_videoMemory; }
-    // Starts SDL (ends the process with exit code 1 when it cannot), builds
+    // Starts SDL (ends the process with exit code 1 when it cannot, or when
+    // no driver is named and there is no X display), builds
     // the mode list, registers the default fonts and hides the system pointer.
     void init() override;
     // Key events are queued as they come; mouse buttons are queued from their
