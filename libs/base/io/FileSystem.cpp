@@ -6,10 +6,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 #include "core/Log.h"
 #include "core/RefPtr.h"
@@ -201,6 +203,29 @@ std::vector<CQelString> CObjectFactory::getNames() const
 // ---------------------------------------------------------------------------
 // CFileSystemArchiv
 
+// Folder listings for the look-up without regard to case, by disk path of
+// the folder.
+struct CFileSystemArchiv::SListings {
+    struct Listing {
+        dev_t device = 0;
+        ino_t inode = 0;
+        struct timespec modified {};
+        // The folder's time was older than the listing by more than the
+        // coarsest time stamp step of a file system, so a later change of
+        // the folder shows as a new time.
+        bool settled = false;
+        // Lower-case name -> the smallest name that folds to it.
+        std::unordered_map<std::string, std::string> names;
+    };
+    // Folders beyond this count empty the cache before another is listed.
+    static constexpr size_t kMaxFolders = 64;
+    static constexpr time_t kSettleSeconds = 2;
+    std::unordered_map<std::string, Listing> folders;
+};
+
+CFileSystemArchiv::CFileSystemArchiv() : m_listings(new SListings) {}
+CFileSystemArchiv::~CFileSystemArchiv() = default;
+
 void CFileSystemArchiv::open(const CQelString& path)
 {
     CBaseArchiv::open(path);
@@ -208,83 +233,146 @@ void CFileSystemArchiv::open(const CQelString& path)
     std::replace(m_root.begin(), m_root.end(), '\\', '/');
     if (!m_root.empty() && m_root.back() != '/')
         m_root += '/';
+    m_listings->folders.clear();
 }
 
-bool CFileSystemArchiv::resolve(const CQelString& name, std::string& diskPath)
+bool CFileSystemArchiv::linkStaysInside(const std::string& path) const
+{
+    char rootReal[PATH_MAX];
+    char linkReal[PATH_MAX];
+    if (!::realpath(m_root.empty() ? "." : m_root.c_str(), rootReal) || !::realpath(path.c_str(), linkReal))
+        return false;
+    std::string root = rootReal;
+    std::string resolved = linkReal;
+    if (resolved == root)
+        return true;
+    if (root != "/")
+        root += '/';
+    return resolved.compare(0, root.size(), root) == 0;
+}
+
+std::string CFileSystemArchiv::matchWithoutCase(const std::string& folder, const std::string& part)
+{
+    const std::string listed = folder.empty() ? std::string(".") : folder;
+    struct stat st {};
+    if (::stat(listed.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        m_listings->folders.erase(listed);
+        return std::string();
+    }
+    auto& folders = m_listings->folders;
+    auto cached = folders.find(listed);
+    const bool current = cached != folders.end() && cached->second.settled &&
+                         cached->second.device == st.st_dev && cached->second.inode == st.st_ino &&
+                         cached->second.modified.tv_sec == st.st_mtim.tv_sec &&
+                         cached->second.modified.tv_nsec == st.st_mtim.tv_nsec;
+    if (!current) {
+        if (cached == folders.end() && folders.size() >= SListings::kMaxFolders)
+            folders.clear();
+        struct timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        DIR* dir = ::opendir(listed.c_str());
+        if (!dir) {
+            folders.erase(listed);
+            return std::string();
+        }
+        SListings::Listing listing;
+        listing.device = st.st_dev;
+        listing.inode = st.st_ino;
+        listing.modified = st.st_mtim;
+        listing.settled = now.tv_sec - st.st_mtim.tv_sec > SListings::kSettleSeconds;
+        while (dirent* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            auto [slot, added] = listing.names.emplace(asciiLower(name), name);
+            if (!added && name < slot->second)
+                slot->second = name;
+        }
+        ::closedir(dir);
+        cached = folders.insert_or_assign(listed, std::move(listing)).first;
+    }
+    auto found = cached->second.names.find(asciiLower(part));
+    return found == cached->second.names.end() ? std::string() : found->second;
+}
+
+bool CFileSystemArchiv::resolveEntry(const CQelString& name, std::string& diskPath, bool& folder, int64_t& size)
 {
     CQelString normal;
     if (!normaliseContentFolder(name, normal))
         return false;
-    std::string relative = toUtf8(normal);
-    std::string full = m_root + relative;
-    if (relative.empty())
-        full = m_root.empty() ? "." : m_root;
-
-    if (!exists(full)) {
-        // Per component without regard to ASCII case; the smallest matching
-        // name wins so that the answer does not depend on listing order.
-        std::string current = m_root;
+    const std::string relative = toUtf8(normal);
+    struct stat st {};
+    std::string current;
+    if (relative.empty()) {
+        current = m_root.empty() ? std::string(".") : m_root;
+        if (::stat(current.c_str(), &st) != 0)
+            return false;
+    } else {
+        // The name holds no "..", no leading separator and no empty part, so
+        // only links can lead elsewhere: each component is looked at without
+        // following it, and a link is resolved and checked where it stands.
+        std::string prefix = m_root;
         size_t start = 0;
-        while (start <= relative.size()) {
+        for (;;) {
             size_t slash = relative.find('/', start);
-            if (slash == std::string::npos)
+            const bool last = slash == std::string::npos;
+            if (last)
                 slash = relative.size();
-            std::string part = relative.substr(start, slash - start);
-            if (!exists(current + part)) {
-                DIR* dir = ::opendir(current.empty() ? "." : current.c_str());
-                if (!dir)
+            const std::string part = relative.substr(start, slash - start);
+            current = prefix + part;
+            if (::lstat(current.c_str(), &st) != 0) {
+                if (errno != ENOENT)
                     return false;
-                std::string wanted = asciiLower(part), best;
-                while (dirent* entry = ::readdir(dir)) {
-                    std::string candidate = entry->d_name;
-                    if (candidate == "." || candidate == "..")
-                        continue;
-                    if (asciiLower(candidate) == wanted && (best.empty() || candidate < best))
-                        best = candidate;
-                }
-                ::closedir(dir);
-                if (best.empty())
+                const std::string match = matchWithoutCase(prefix, part);
+                if (match.empty())
                     return false;
-                part = best;
+                current = prefix + match;
+                if (::lstat(current.c_str(), &st) != 0)
+                    return false;
             }
-            current += part;
-            if (slash < relative.size())
-                current += '/';
+            if (S_ISLNK(st.st_mode)) {
+                if (::stat(current.c_str(), &st) != 0)
+                    return false; // a dangling link: nothing there
+                if (!linkStaysInside(current)) {
+                    logRefused(name);
+                    return false;
+                }
+            }
+            if (last)
+                break;
+            if (!S_ISDIR(st.st_mode))
+                return false;
+            prefix = current + '/';
             start = slash + 1;
         }
-        full = current;
     }
-
-    // Symbolic links may not lead out of the folder.
-    char rootReal[PATH_MAX];
-    char fullReal[PATH_MAX];
-    if (!::realpath(m_root.empty() ? "." : m_root.c_str(), rootReal) || !::realpath(full.c_str(), fullReal))
-        return false;
-    std::string root = rootReal;
-    std::string resolved = fullReal;
-    if (resolved != root) {
-        if (root != "/")
-            root += '/';
-        if (resolved.compare(0, root.size(), root) != 0) {
-            logRefused(name);
-            return false;
-        }
-    }
-    diskPath = full;
+    diskPath = current;
+    folder = S_ISDIR(st.st_mode);
+    size = static_cast<int64_t>(st.st_size);
     return true;
+}
+
+bool CFileSystemArchiv::resolve(const CQelString& name, std::string& diskPath)
+{
+    bool folder = false;
+    int64_t size = 0;
+    return resolveEntry(name, diskPath, folder, size);
 }
 
 bool CFileSystemArchiv::fileExists(const CQelString& name)
 {
     std::string disk;
-    return name.length() > 0 && resolve(name, disk) && isRegularFile(disk);
+    bool folder = false;
+    int64_t size = 0;
+    return name.length() > 0 && resolveEntry(name, disk, folder, size) && !folder;
 }
 
 int64_t CFileSystemArchiv::getFileSize(const CQelString& name)
 {
     std::string disk;
-    int64_t size = -1;
-    if (name.length() > 0 && resolve(name, disk) && isRegularFile(disk, &size))
+    bool folder = false;
+    int64_t size = 0;
+    if (name.length() > 0 && resolveEntry(name, disk, folder, size) && !folder)
         return size;
     return -1;
 }
@@ -292,7 +380,9 @@ int64_t CFileSystemArchiv::getFileSize(const CQelString& name)
 CStream* CFileSystemArchiv::openFile(const CQelString& name, int mode)
 {
     std::string disk;
-    if (name.length() == 0 || !resolve(name, disk) || !isRegularFile(disk))
+    bool folder = false;
+    int64_t size = 0;
+    if (name.length() == 0 || !resolveEntry(name, disk, folder, size) || folder)
         return nullptr;
     return newFileStream(disk, mode);
 }

@@ -128,8 +128,19 @@ protected:
 // A folder on disk. Its path is a folder prefix ("./", or the user data
 // folder); a missing trailing separator is supplied. Names resolve below it
 // and may not leave it, through ".." or through symbolic links.
+//
+// A look-up walks the normalised name one component at a time with lstat
+// (one system call per component; a name that is refused never reaches the
+// disk). Only a component that is a link is resolved, and it must lead to a
+// place inside the folder. A component that does not exist is matched
+// without regard to ASCII case in the listing of its folder; listings are
+// kept and read again when the folder's identity or modification time
+// changes, or when that time was too recent to tell later changes apart.
+// Like every archive it serves one call at a time (the file system's lock).
 class CFileSystemArchiv : public CBaseArchiv {
 public:
+    CFileSystemArchiv();
+    ~CFileSystemArchiv() override;
     void open(const CQelString& path) override;
     bool fileExists(const CQelString& name) override;
     int64_t getFileSize(const CQelString& name) override;
@@ -145,7 +156,17 @@ public:
     bool resolve(const CQelString& name, std::string& diskPath);
 
 private:
+    struct SListings;
+    // resolve, also giving whether the entry is a folder and its size.
+    bool resolveEntry(const CQelString& name, std::string& diskPath, bool& folder, int64_t& size);
+    // True when the link at path leads to a place inside the folder.
+    bool linkStaysInside(const std::string& path) const;
+    // The smallest name in folder (a disk prefix: "" or ending with "/")
+    // that equals part without regard to ASCII case; empty when none.
+    std::string matchWithoutCase(const std::string& folder, const std::string& part);
+
     std::string m_root; // the folder prefix as UTF-8, ending with "/"
+    std::unique_ptr<SListings> m_listings;
 };
 
 // The bytes of one file of a memory tree.

@@ -34,16 +34,18 @@ std::u16string foldCase(const CQelString& text)
 
 std::u16string units(const CQelString& text) { return std::u16string(text.c_str(), static_cast<size_t>(text.length())); }
 
-// A name that a record may carry: 1..63 units, no separator, colon or 0, and
-// neither "." nor "..".
-bool isValidEntryName(const CQelString& name)
+// A name that a record may carry: 1..63 units, no separator or 0, and
+// neither "." nor "..", so that extraction never leaves its folder. Names
+// read from a package may hold a colon; names added to one may not (such an
+// entry could not be found by path).
+bool isValidEntryName(const CQelString& name, bool colonAllowed = false)
 {
     int n = name.length();
     if (n < 1 || n >= CQelAEntry::kNameUnits)
         return false;
     const char16_t* t = name.c_str();
     for (int i = 0; i < n; ++i)
-        if (t[i] == 0 || t[i] == u'/' || t[i] == u'\\' || t[i] == u':')
+        if (t[i] == 0 || t[i] == u'/' || t[i] == u'\\' || (t[i] == u':' && !colonAllowed))
             return false;
     if (name == CQelString(u".") || name == CQelString(u".."))
         return false;
@@ -122,8 +124,8 @@ void CQelArchiv::clearLists()
     m_lastFound = nullptr;
     m_fileByPath.clear();
     m_fileByFoldedPath.clear();
-    m_directoryByPath.clear();
-    m_directoryByFoldedPath.clear();
+    m_directoriesByName.clear();
+    m_directoriesByFoldedName.clear();
     m_directoryById.clear();
     m_files.clear();
     m_directories.clear();
@@ -238,7 +240,7 @@ bool CQelArchiv::readDirectory()
         }
         if (type == CQelAEntry::TypeFile || type == CQelAEntry::TypeDirectory) {
             CQelString name;
-            if (!decodeName(record, name) || !isValidEntryName(name))
+            if (!decodeName(record, name) || !isValidEntryName(name, true))
                 return refuse("an entry name is empty, too long or leaves its folder");
             CQelAEntry* entry;
             if (type == CQelAEntry::TypeFile) {
@@ -256,26 +258,19 @@ bool CQelArchiv::readDirectory()
     }
     in.reset();
 
-    // Parents: the first directory in file order with the id.
+    // Parents: the first directory in file order with the id. An id that no
+    // directory has (-1 among them) puts the entry at the top level.
     std::unordered_map<int64_t, CQelADirectory*> byId;
     for (auto& dir : directories)
         byId.emplace(dir->getId(), dir.get());
     auto link = [&](CQelAEntry* entry) {
-        int64_t parentId = entry->getParentId();
-        if (parentId == -1)
-            return true;
-        auto found = byId.find(parentId);
-        if (found == byId.end())
-            return false;
-        entry->m_parent = found->second;
-        return true;
+        auto found = byId.find(entry->getParentId());
+        entry->m_parent = found == byId.end() ? nullptr : found->second;
     };
     for (auto& dir : directories)
-        if (!link(dir.get()))
-            return refuse("a directory names a parent id that no directory has");
+        link(dir.get());
     for (auto& file : files)
-        if (!link(file.get()))
-            return refuse("a file names a parent id that no directory has");
+        link(file.get());
 
     // Every chain of parents must end at the top level within the depth limit.
     std::unordered_map<const CQelADirectory*, int> depth;
@@ -334,8 +329,8 @@ void CQelArchiv::indexEntry(CQelAEntry* entry)
         m_fileByPath.emplace(units(file->m_fullPath), file);
         m_fileByFoldedPath.emplace(foldCase(file->m_fullPath), file);
     } else if (auto* dir = dynamic_cast<CQelADirectory*>(entry)) {
-        m_directoryByPath.emplace(units(dir->m_fullPath), dir);
-        m_directoryByFoldedPath.emplace(foldCase(dir->m_fullPath), dir);
+        m_directoriesByName[units(dir->m_name)].push_back(dir);
+        m_directoriesByFoldedName[foldCase(dir->m_name)].push_back(dir);
         m_directoryById.emplace(dir->getId(), dir);
     }
 }
@@ -362,11 +357,29 @@ CQelADirectory* CQelArchiv::findDirectory(const CQelString& path)
     CQelString name;
     if (!normaliseContentName(path, name))
         return nullptr;
-    auto found = m_directoryByPath.find(units(name));
-    if (found != m_directoryByPath.end())
-        return found->second;
-    found = m_directoryByFoldedPath.find(foldCase(name));
-    return found == m_directoryByFoldedPath.end() ? nullptr : found->second;
+    const std::vector<CQelString> parts = splitContentName(name);
+    // Candidates carry the last name; their ancestors must carry the names
+    // before it, from the nearest up. Names above the path's first one are
+    // not looked at.
+    auto search = [&](const auto& index, auto key) -> CQelADirectory* {
+        auto candidates = index.find(key(parts.back()));
+        if (candidates == index.end())
+            return nullptr;
+        for (CQelADirectory* dir : candidates->second) {
+            const CQelADirectory* up = dir->m_parent;
+            size_t k = parts.size() - 1;
+            while (k > 0 && up && key(up->m_name) == key(parts[k - 1])) {
+                up = up->m_parent;
+                --k;
+            }
+            if (k == 0)
+                return dir;
+        }
+        return nullptr;
+    };
+    if (CQelADirectory* exact = search(m_directoriesByName, units))
+        return exact;
+    return search(m_directoriesByFoldedName, foldCase);
 }
 
 CQelADirectory* CQelArchiv::findDirectoryById(int64_t id)

@@ -17,9 +17,11 @@
 //
 // Reading checks everything it is given: the magic, the counts against the
 // file's size, every record's type and sizes, names (no separators, "." or
-// "..", colons, at most 63 units), parent ids (they must name a directory)
-// and the parent chains (no cycles). A package that fails a check serves
-// nothing and its reason is logged.
+// "..", at most 63 units) and the parent chains (no cycles). A package that
+// fails a check serves nothing and its reason is logged. Two unusual kinds of
+// record are kept: an entry whose parent id names no directory stands at the
+// top level, and a name may hold a colon (such an entry is listed but, as no
+// content path may hold a colon, never looked up by path).
 #pragma once
 
 #include <cstdint>
@@ -98,7 +100,7 @@ public:
     // <name>" and gives null.
     CStream* openFile(const CQelString& name, int mode) override;
     // Only when inArchive: the entries directly inside folder (empty: the top
-    // level), with size 0.
+    // level; otherwise the directory that findDirectory gives), with size 0.
     void findFiles(const CQelString& folder, const CQelString& extension, CFileInfoMap& result, bool inArchive,
                    bool folders) override;
 
@@ -110,8 +112,11 @@ public:
     // The file with exactly this full path ("\" counts as "/"), else the
     // first whose path matches without regard to ASCII case; null when none.
     CQelAFile* findFile(const CQelString& path);
-    // The directory with this full path, looked up the same way; null for
-    // the empty path (the top level) and when none matches.
+    // The first directory in list order whose trailing names are the path's
+    // names: "b/c" names the directory c in b wherever b lies (also a/b/c),
+    // and a single name any directory of that name. Exact names are tried
+    // before a match without regard to ASCII case. Null for the empty path
+    // (the top level) and when none matches.
     CQelADirectory* findDirectory(const CQelString& path);
     // The first directory with the id; null for -1 or when none has it.
     CQelADirectory* findDirectoryById(int64_t id);
@@ -181,8 +186,9 @@ private:
     std::vector<std::unique_ptr<CQelAFile>> m_files;
     std::unordered_map<std::u16string, CQelAFile*> m_fileByPath;
     std::unordered_map<std::u16string, CQelAFile*> m_fileByFoldedPath;
-    std::unordered_map<std::u16string, CQelADirectory*> m_directoryByPath;
-    std::unordered_map<std::u16string, CQelADirectory*> m_directoryByFoldedPath;
+    // Directories by their own name (exact and folded), in list order.
+    std::unordered_map<std::u16string, std::vector<CQelADirectory*>> m_directoriesByName;
+    std::unordered_map<std::u16string, std::vector<CQelADirectory*>> m_directoriesByFoldedName;
     std::unordered_map<int64_t, CQelADirectory*> m_directoryById;
     CQelAFile* m_lastFound = nullptr;
     CQelString m_lastError;

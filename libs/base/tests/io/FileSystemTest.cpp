@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/stat.h>
 #include <vector>
 
 #include "core/Log.h"
@@ -234,14 +237,21 @@ TEST_F(FileSystemMounts, ContentNamesCannotLeaveTheirFolder)
     fs::create_symlink(dir / "secret.txt", dir / "user" / "link.txt");
     fs::create_symlink(dir, dir / "user" / "up");
     fs::create_symlink(dir / "user" / "inside", dir / "user" / "alias");
+    fs::create_symlink(dir, dir / "user" / "inside" / "out");           // a link out behind a link in
+    fs::create_symlink("ok.txt", dir / "user" / "inside" / "same.txt"); // a relative link to a file inside
+    fs::create_symlink("../../secret.txt", dir / "user" / "inside" / "rel.txt");
+    fs::create_symlink(dir / "gone.txt", dir / "user" / "dangling.txt");
 
     CFileSystem files;
     files.addArchive(folder("user"), u"filesystem");
     ReportCapture reports;
     const std::u16string absolute = (dir / "secret.txt").u16string();
-    const std::vector<std::u16string> refused = {u"../secret.txt", u"inside/../../secret.txt", u"link.txt",
-                                                 u"up/secret.txt",  absolute,                   u"\u00A7../secret.txt",
-                                                 u"C:secret.txt"};
+    const std::vector<std::u16string> refused = {
+        u"../secret.txt",     u"inside/../../secret.txt", u"link.txt",           u"up/secret.txt",
+        absolute,             u"\u00A7../secret.txt",     u"C:secret.txt",       u"LINK.TXT",
+        u"Up/Secret.txt",     u"alias/out/secret.txt",    u"ALIAS/OUT/secret.txt", u"inside/rel.txt",
+        u"Inside/REL.txt",    u"dangling.txt",            u"inside/ok.txt/x",    u"inside",
+    };
     for (const std::u16string& text : refused) {
         CQelString name(text.c_str(), false);
         SCOPED_TRACE(toUtf8(name));
@@ -250,11 +260,67 @@ TEST_F(FileSystemMounts, ContentNamesCannotLeaveTheirFolder)
         EXPECT_EQ(files.openFile(name, otTruncate), nullptr);
     }
     EXPECT_EQ(fileBytes("secret.txt"), "secret");
-    // A link that stays inside the folder is served.
+    EXPECT_TRUE(fs::is_symlink(dir / "user" / "dangling.txt")); // nothing was created through it
+    EXPECT_FALSE(fs::exists(dir / "gone.txt"));
+    // Links that stay inside the folder are served.
     EXPECT_EQ(readName(files, u"alias/ok.txt"), "fine");
+    EXPECT_EQ(readName(files, u"ALIAS\\OK.TXT"), "fine");
+    EXPECT_EQ(readName(files, u"inside/same.txt"), "fine");
+    EXPECT_EQ(readName(files, u"alias/SAME.TXT"), "fine");
+    EXPECT_EQ(files.getFileSize(u"alias/same.txt"), 4);
     CFileInfoMap listing;
     files.findFiles(u"../", u"", listing, true, false);
+    files.findFiles(u"up", u"", listing, true, false);
+    files.findFiles(u"alias/out", u"", listing, true, false);
     EXPECT_TRUE(listing.empty());
+    files.findFiles(u"Alias", u"", listing, true, false);
+    EXPECT_EQ(listing.count(u"ok.txt"), 1u);
+}
+
+TEST_F(FileSystemMounts, LookupWithoutCaseFollowsChangesOfTheFolder)
+{
+    putFile("user/Models/Tree.XML", "tree");
+    putFile("user/Models/aA.txt", "lower first");
+    putFile("user/Models/Aa.txt", "upper first");
+    // Folders last changed an hour ago, as installed game data are.
+    const auto settle = [&](const std::string& name) {
+        struct timespec times[2];
+        clock_gettime(CLOCK_REALTIME, &times[0]);
+        times[0].tv_sec -= 3600;
+        times[1] = times[0];
+        ASSERT_EQ(utimensat(AT_FDCWD, (dir / name).c_str(), times, 0), 0);
+    };
+    settle("user");
+    settle("user/Models");
+
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    EXPECT_EQ(readName(files, u"models/tree.xml"), "tree");
+    EXPECT_EQ(readName(files, u"MODELS/TREE.xml"), "tree");
+    EXPECT_EQ(readName(files, u"models/AA.TXT"), "upper first"); // the smallest name that matches
+    EXPECT_EQ(readName(files, u"models/aA.txt"), "lower first"); // an exact name wins
+    EXPECT_FALSE(files.fileExists(u"models/Later.TXT"));
+    EXPECT_FALSE(files.fileExists(u"Models/TREE.XML/x"));
+
+    // A file added after the folder was listed is found; a removed one is not.
+    putFile("user/Models/later.txt", "later");
+    EXPECT_EQ(readName(files, u"models/Later.TXT"), "later");
+    settle("user/Models");
+    EXPECT_TRUE(files.fileExists(u"models/Later.TXT"));
+    fs::remove(dir / "user/Models/later.txt");
+    EXPECT_FALSE(files.fileExists(u"models/Later.TXT"));
+
+    // Another folder in the same place with the same time is listed anew.
+    settle("user/Models");
+    EXPECT_FALSE(files.fileExists(u"MODELS/ROCK.XML"));
+    struct stat before {};
+    ASSERT_EQ(stat((dir / "user/Models").c_str(), &before), 0);
+    fs::rename(dir / "user/Models", dir / "user/Old");
+    putFile("user/Models/rock.xml", "rock");
+    struct timespec times[2] = {before.st_mtim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir / "user/Models").c_str(), times, 0), 0);
+    EXPECT_EQ(readName(files, u"MODELS/ROCK.XML"), "rock");
+    EXPECT_FALSE(files.fileExists(u"models/tree.xml"));
 }
 
 TEST_F(FileSystemMounts, DiskRouteIsASeparateTrustedCall)

@@ -210,9 +210,13 @@ TEST_F(PackageReading, APackageMadeByTheScriptServesEveryFile)
     ASSERT_EQ(listing.size(), 1u);
     EXPECT_TRUE(listing.at(u"stone").folder);
     listing.clear();
-    files.findFiles(u"stone", u"", listing, true, false); // a nested folder is not found by its name alone
     files.findFiles(u"nowhere", u"", listing, true, false);
     EXPECT_TRUE(listing.empty());
+    // A folder path matches a folder whose last names it gives, at any depth.
+    files.findFiles(u"stone", u"", listing, true, false);
+    EXPECT_EQ(listing.size(), 2u); // granite.png and marble.png
+    EXPECT_EQ(listing.count(u"granite.png"), 1u);
+    listing.clear();
     files.findFiles(u"", u"", listing, true, false);
     EXPECT_EQ(listing.size(), 2u); // readme.txt and the "Käse" file
     EXPECT_EQ(listing.count(u"readme.txt"), 1u);
@@ -237,10 +241,10 @@ TEST_F(PackageReading, APackageMadeByTheScriptServesEveryFile)
 
 TEST_F(PackageReading, DamagedPackagesAreRefusedAndLeftAlone)
 {
-    const char* names[] = {"bad_cycle.qpk",    "bad_selfparent.qpk", "bad_datasize.qpk", "bad_negsize.qpk",
-                           "bad_count.qpk",    "bad_dotdot.qpk",     "bad_slashname.qpk", "bad_colon.qpk",
-                           "bad_type.qpk",     "bad_parent.qpk",     "bad_noterm.qpk",   "bad_truncated.qpk",
-                           "bad_magic.qpk",    "bad_filesize.qpk",   "bad_short.qpk"};
+    const char* names[] = {"bad_cycle.qpk",     "bad_selfparent.qpk", "bad_datasize.qpk",  "bad_negsize.qpk",
+                           "bad_count.qpk",     "bad_dotdot.qpk",     "bad_slashname.qpk", "bad_type.qpk",
+                           "bad_noterm.qpk",    "bad_truncated.qpk",  "bad_magic.qpk",     "bad_filesize.qpk",
+                           "bad_short.qpk"};
     for (const char* name : names) {
         SCOPED_TRACE(name);
         fs::copy_file(fixtures / name, dir / name);
@@ -262,6 +266,117 @@ TEST_F(PackageReading, DamagedPackagesAreRefusedAndLeftAlone)
         EXPECT_EQ(pak->addDirectory(nullptr, u"more"), nullptr);
         EXPECT_EQ(fileBytes(name), before);
     }
+}
+
+TEST_F(PackageReading, UnusualRecordsAreKeptAndListed)
+{
+    // Entries whose parent id names no directory stand at the top level;
+    // names with a colon are listed. One such record no longer costs the
+    // whole package.
+    QuietReports reports;
+    CFileSystem files;
+    auto* pak = static_cast<CQelArchiv*>(files.addArchive(fixture("odd.qpk"), u"pak"));
+    ASSERT_NE(pak, nullptr);
+    EXPECT_TRUE(pak->getLastError().isEmpty()) << toUtf8(pak->getLastError());
+    EXPECT_EQ(pak->getFileEntryCount(), 5);
+    EXPECT_EQ(pak->getDirectoryEntryCount(), 3);
+
+    struct Served {
+        const char16_t* path;
+        size_t size;
+        int seed;
+    };
+    for (const Served& e : {Served{u"real/in.txt", 6, 21}, Served{u"orphan.txt", 7, 22},
+                            Served{u"lost/child.txt", 8, 23}}) {
+        SCOPED_TRACE(toUtf8(CQelString(e.path, false)));
+        qel_refptr<CStream> s = files.openFile(e.path, otRead);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(readAll(s.get()), expectedContent(e.seed, e.size));
+    }
+    EXPECT_EQ(pak->findDirectory(u"lost")->getParentDirectory(), nullptr);
+
+    CFileInfoMap top;
+    files.findFiles(u"", u"", top, true, false);
+    EXPECT_EQ(top.size(), 2u);
+    EXPECT_EQ(top.count(u"orphan.txt"), 1u);
+    EXPECT_EQ(top.count(u"C:evil.txt"), 1u);
+    CFileInfoMap folders;
+    files.findFiles(u"", u"", folders, true, true);
+    EXPECT_EQ(folders.size(), 3u);
+    EXPECT_EQ(folders.count(u"x:y"), 1u);
+    EXPECT_EQ(folders.count(u"lost"), 1u);
+
+    // A name with a colon is no content path: listed, never looked up.
+    EXPECT_FALSE(files.fileExists(u"C:evil.txt"));
+    EXPECT_EQ(pak->findFile(u"C:evil.txt"), nullptr);
+    EXPECT_EQ(pak->findFile(u"x:y/z.txt"), nullptr);
+
+    // Extracting such an entry writes it inside the target folder.
+    CQelAFile* colon = nullptr;
+    for (int i = 0; i < pak->getFileEntryCount(); ++i)
+        if (pak->getFileEntry(i)->getName() == CQelString(u"C:evil.txt"))
+            colon = pak->getFileEntry(i);
+    ASSERT_NE(colon, nullptr);
+    ASSERT_TRUE(pak->extractEntry(colon, path("out")));
+    EXPECT_EQ(fileBytes("out/C:evil.txt"), expectedContent(24, 9));
+    ASSERT_TRUE(pak->extract(u"lost/child.txt", path("out")));
+    EXPECT_EQ(fileBytes("out/lost/child.txt"), expectedContent(23, 8));
+}
+
+TEST_F(PackageReading, FolderPathsMatchTheirLastNamesAtAnyDepth)
+{
+    // Folders a, a/b, b, b/c, a/b/c in this order; a path names the first
+    // folder in that order whose trailing names it gives.
+    putFile("f.txt", "f");
+    CQelArchiv built;
+    built.open(path("d.qpk"));
+    CQelADirectory* a = built.addDirectory(nullptr, u"a");
+    CQelADirectory* ab = built.addDirectory(a, u"b");
+    CQelADirectory* b = built.addDirectory(nullptr, u"b");
+    CQelADirectory* bc = built.addDirectory(b, u"c");
+    CQelADirectory* abc = built.addDirectory(ab, u"c");
+    ASSERT_NE(abc, nullptr);
+    ASSERT_NE(built.addFile(path("f.txt"), u"top.txt", bc), nullptr);
+    ASSERT_NE(built.addFile(path("f.txt"), u"deep.txt", abc), nullptr);
+
+    CQelArchiv pak;
+    pak.open(path("d.qpk"));
+    ASSERT_TRUE(pak.getLastError().isEmpty());
+    struct Case {
+        const char16_t* path;
+        const char* full; // null: no folder
+    };
+    const Case cases[] = {
+        {u"c", "b/c"},       // the first in list order, whatever its depth
+        {u"b/c", "b/c"},     {u"a/b/c", "a/b/c"}, {u"b", "a/b"},     {u"a/b", "a/b"},
+        {u"a", "a"},         {u"B\\C", "b/c"},    {u"A/B/C", "a/b/c"}, {u"x/b/c", nullptr},
+        {u"a/c", nullptr},   {u"c/b", nullptr},   {u"a/b/c/d", nullptr}, {u"", nullptr},
+        {u"../b/c", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(CQelString(c.path, false)));
+        CQelADirectory* found = pak.findDirectory(c.path);
+        if (!c.full) {
+            EXPECT_EQ(found, nullptr);
+            continue;
+        }
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(toUtf8(found->getFullPath()), c.full);
+    }
+    CFileInfoMap listing;
+    pak.findFiles(u"c", u"", listing, true, false);
+    EXPECT_EQ(listing.size(), 1u);
+    EXPECT_EQ(listing.count(u"top.txt"), 1u);
+    listing.clear();
+    pak.findFiles(u"a/b/c", u"", listing, true, false);
+    EXPECT_EQ(listing.count(u"deep.txt"), 1u);
+    listing.clear();
+    pak.findFiles(u"b", u"", listing, true, true);
+    EXPECT_EQ(listing.count(u"c"), 1u);
+    // Files are still found by their full path only.
+    EXPECT_TRUE(pak.fileExists(u"a/b/c/deep.txt"));
+    EXPECT_FALSE(pak.fileExists(u"b/c/deep.txt"));
+    EXPECT_FALSE(pak.fileExists(u"c/top.txt"));
 }
 
 TEST_F(PackageReading, EntriesAreReadOnly)
@@ -300,7 +415,8 @@ TEST_F(PackageBuilding, FoldersAndTreesRoundTripThroughExtraction)
     EXPECT_TRUE(pak.fileExists(u"sub/deeper/leaf.txt"));
     EXPECT_NE(pak.findDirectory(u"empty"), nullptr);
     EXPECT_EQ(pak.findDirectory(u"linked"), nullptr);
-    EXPECT_EQ(pak.findDirectory(u"deeper"), nullptr); // only full paths name a folder
+    EXPECT_EQ(pak.findDirectory(u"deeper"), pak.findDirectory(u"sub/deeper"));
+    ASSERT_NE(pak.findDirectory(u"deeper"), nullptr);
     EXPECT_EQ(pak.getFileSize(u"sub/inner.bin"), 70000);
 
     // Reading the built package again gives the same entries.

@@ -12,8 +12,10 @@ data bytes.
 
 Usage: make_package.py <output folder>
 Writes good.qpk with good.manifest (one line per served file: path, size and
-seed; byte i of the file is (seed + 7 * i) % 256), dupid.qpk, and the damaged
-packages bad_*.qpk, each of which a reader must refuse.
+seed; byte i of the file is (seed + 7 * i) % 256), dupid.qpk, odd.qpk (records
+a reader keeps although they are unusual: parent ids that name no directory,
+names with a colon), and the damaged packages bad_*.qpk, each of which a
+reader must refuse.
 """
 import os
 import struct
@@ -117,6 +119,21 @@ def main():
     p.file(5, 'child.txt', content(1, 3))
     write(out, 'dupid.qpk', p.bytes())
 
+    # Unusual records that are kept: entries whose parent id names no
+    # directory (a removed one, or none at all) stand at the top level; names
+    # may hold a colon.
+    p = Package()
+    p.directory(1, -1, 'real', 1)
+    p.file(1, 'in.txt', content(21, 6))
+    p.file(424242, 'orphan.txt', content(22, 7))
+    p.directory(12345, -1, 'removed', 1, rtype=4)
+    p.directory(2, 12345, 'lost', 1)
+    p.file(2, 'child.txt', content(23, 8))
+    p.file(-1, 'C:evil.txt', content(24, 9))
+    p.directory(3, -1, 'x:y', 1)
+    p.file(3, 'z.txt', content(25, 10))
+    write(out, 'odd.qpk', p.bytes())
+
     # --- packages a reader must refuse
     p = Package()  # a cycle of parents
     p.directory(1, 2, 'a', 1)
@@ -150,17 +167,9 @@ def main():
     p.file(-1, '../escape.txt', content(1, 4))
     write(out, 'bad_slashname.qpk', p.bytes())
 
-    p = Package()  # a drive colon
-    p.file(-1, 'C:evil.txt', content(1, 4))
-    write(out, 'bad_colon.qpk', p.bytes())
-
     p = Package()  # an unknown record type
     p.raw(1, 0, record(7, 0, 0, -1, 0, 'what'))
     write(out, 'bad_type.qpk', p.bytes())
-
-    p = Package()  # a parent id that no directory has
-    p.file(424242, 'orphan.txt', content(1, 4))
-    write(out, 'bad_parent.qpk', p.bytes())
 
     p = Package()  # a name field without terminator
     p.raw(1, 0, record(1, 0, 0, -1, 0, 'z' * 64, terminate=False))
