@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -74,6 +75,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     g_folder = std::string(shm) + "/orb_fuzz_bitmap_font_" + std::to_string(static_cast<long>(getpid())) + "/";
     std::filesystem::create_directories(g_folder);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
     // The picture: white glyph coverage, 64 x 32.
     qel_refptr<CBinBitmap> picture = new CBinBitmap();
     picture->setSize(64, 32, 3);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -39,6 +40,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     g_folder = std::string(shm) + "/orb_fuzz_image_" + std::to_string(static_cast<long>(getpid())) + "/";
     std::filesystem::create_directories(g_folder);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
     CFileSystem::getInstance()->addArchive(fromUtf8(g_folder), CQelString(u"filesystem"));
     return 0;
 }
