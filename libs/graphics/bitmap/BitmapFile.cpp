@@ -9,6 +9,7 @@
 
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapPeakStore.h"
+#include "bitmap/ImageHeader.h"
 #include "bitmap/QelBitmap.h"
 #include "core/Report.h"
 #include "io/FileSystem.h"
@@ -18,6 +19,7 @@
 #include "software/BinCanvas.h"
 #include "system/LoadTimer.h"
 #include "system/SystemServices.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -26,14 +28,26 @@ constexpr int64_t kMemoryLoadLimit = 0x3FFFFF;
 
 // --- the I/O table over a CStream
 
+// The image library does not always look at the count a read returns: its
+// signature checks compare whole buffers even when the file is shorter than
+// the signature. Bytes that did not arrive therefore read as zeros, never as
+// whatever the library's buffer held before.
 unsigned DLL_CALLCONV streamRead(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
     const uint64_t total = uint64_t(size) * count;
     if (total == 0)
         return 0;
     const int wanted = static_cast<int>(std::min<uint64_t>(total, INT_MAX));
-    const int got = static_cast<CStream*>(handle)->read(buffer, wanted);
-    return got > 0 ? static_cast<unsigned>(got) / size : 0;
+    uint8_t* bytes = static_cast<uint8_t*>(buffer);
+    int got = 0;
+    while (got < wanted) {
+        const int n = static_cast<CStream*>(handle)->read(bytes + got, wanted - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    std::memset(bytes + got, 0, static_cast<size_t>(wanted - got));
+    return static_cast<unsigned>(got) / size;
 }
 
 unsigned DLL_CALLCONV streamWrite(void* buffer, unsigned size, unsigned count, fi_handle handle)
@@ -183,6 +197,115 @@ FIBITMAP* quantize(FIBITMAP* image)
     return q;
 }
 
+CQelString undetectedText(const CQelString& name)
+{
+    return u"Der Typ des Streamobjekts " + name + u"konnte nicht erkannt werden.";
+}
+
+CQelString undecodableText(const CQelString& name) { return u"Error loading file" + name + u"konnte nicht erkannt werden."; }
+
+CQelString number(int64_t value) { return fromUtf8(std::to_string(value)); }
+
+CQelString tooLargeText(const CQelString& name, const SImageExtent& e)
+{
+    return u"Das Bild " + name + u" ist zu groß (" + number(e.width) + u" x " + number(e.height) +
+           u" Pixel); geladen werden höchstens " + number(kMaxImageSide) + u" Pixel je Seite, " +
+           number(kMaxImagePixels) + u" Pixel und " + number(kMaxImageBytes >> 20) + u" MB.";
+}
+
+// The formats whose size is read by our own header readers: the image
+// library has no header-only load for them.
+bool ownHeaderKind(FREE_IMAGE_FORMAT fif, EImageHeaderKind& kind)
+{
+    switch (fif) {
+    case FIF_GIF: kind = EImageHeaderKind::GIF; return true;
+    case FIF_DDS: kind = EImageHeaderKind::DDS; return true;
+    case FIF_SGI: kind = EImageHeaderKind::SGI; return true;
+    case FIF_IFF: kind = EImageHeaderKind::IFF; return true;
+    case FIF_MNG: kind = EImageHeaderKind::MNG; return true;
+    case FIF_XBM: kind = EImageHeaderKind::XBM; return true;
+    case FIF_J2K: kind = EImageHeaderKind::J2K; return true;
+    case FIF_JP2: kind = EImageHeaderKind::JP2; return true;
+    case FIF_PICT: kind = EImageHeaderKind::PICT; return true;
+    case FIF_KOALA: kind = EImageHeaderKind::Koala; return true;
+    default: return false;
+    }
+}
+
+void seekTo(CStream& stream, int64_t position)
+{
+    stream.seek(static_cast<int>(std::clamp<int64_t>(position, 0, INT_MAX)), CStream::SeekSet);
+}
+
+// Whether the stream holds at least count bytes from start.
+bool holdsBytes(CStream& stream, int64_t start, int64_t count)
+{
+    if (count <= 0)
+        return true;
+    if (start + count > INT_MAX)
+        return false;
+    seekTo(stream, start + count - 1);
+    uint8_t last = 0;
+    return stream.read(&last, 1) == 1;
+}
+
+// Pixel maps (PBM, PGM, PPM, raw or text, and PFM) keep their pixels
+// uncompressed, one byte or more for every eight bits of the decoded image;
+// the image library reads them sample by sample and goes on reading past
+// the end of a file that is cut short, for every sample it claims.
+bool isPixelMap(FREE_IMAGE_FORMAT fif)
+{
+    return fif == FIF_PBM || fif == FIF_PBMRAW || fif == FIF_PGM || fif == FIF_PGMRAW || fif == FIF_PPM ||
+           fif == FIF_PPMRAW || fif == FIF_PFM;
+}
+
+// What the header of the image at start declares, its pixels not decoded:
+// the image library's header-only load where it has one (which also gives
+// the bits per pixel), else our own header readers (bpp stays 0). False when
+// the header cannot be read; then no decoder can make an image of it either.
+bool readImageExtent(FREE_IMAGE_FORMAT fif, CStream& stream, int64_t start, SImageExtent& extent, int& bpp)
+{
+    bpp = 0;
+    if (FreeImage_FIFSupportsNoPixels(fif)) {
+        FreeImageIO io = makeIO();
+        seekTo(stream, start);
+        FIBITMAP* header = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), FIF_LOAD_NOPIXELS);
+        if (!header)
+            return false;
+        bpp = static_cast<int>(FreeImage_GetBPP(header));
+        extent = imageExtent(FreeImage_GetWidth(header), FreeImage_GetHeight(header), bpp);
+        FreeImage_Unload(header);
+        // A pixel map shorter than its pixels is damaged.
+        return !isPixelMap(fif) || !imageExtentAllowed(extent) || holdsBytes(stream, start, extent.bytes / 8);
+    }
+    EImageHeaderKind kind;
+    return ownHeaderKind(fif, kind) && readDeclaredExtent(kind, stream, start, extent);
+}
+
+// Type detection and the size check before any pixel is decoded. Reports
+// what stops the load; otherwise the stream is back at start and the image's
+// type is returned.
+FREE_IMAGE_FORMAT checkImage(CStream& stream, const CQelString& name, SImageExtent& extent, int& bpp)
+{
+    const int64_t start = stream.tell();
+    FreeImageIO io = makeIO();
+    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, static_cast<fi_handle>(&stream), 0);
+    if (fif == FIF_UNKNOWN) {
+        report(undetectedText(name));
+        return FIF_UNKNOWN;
+    }
+    if (!readImageExtent(fif, stream, start, extent, bpp)) {
+        report(undecodableText(name));
+        return FIF_UNKNOWN;
+    }
+    if (!imageExtentAllowed(extent)) {
+        report(tooLargeText(name, extent));
+        return FIF_UNKNOWN;
+    }
+    seekTo(stream, start);
+    return fif;
+}
+
 // Fills the locked layer with opaque black after a size or format mismatch.
 void fillBlack(const CBitmapLock& lk)
 {
@@ -305,16 +428,17 @@ void CQelBitmap::loadAlphaFromStream(const CQelString& name, CStream& stream, bo
 void CQelBitmap::decodeStream(CStream& stream, const CQelString& name, bool alpha, bool setSizeFlag,
                               bool clearOtherChannel, int loadMode)
 {
-    FreeImageIO io = makeIO();
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, static_cast<fi_handle>(&stream), 0);
+    SImageExtent extent;
+    int bpp = 0;
+    const FREE_IMAGE_FORMAT fif = checkImage(stream, name, extent, bpp);
     if (fif == FIF_UNKNOWN) {
-        report(u"Der Typ des Streamobjekts " + name + u"konnte nicht erkannt werden.");
         setUndecodable();
         return;
     }
+    FreeImageIO io = makeIO();
     FIBITMAP* image = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), 0);
     if (!image) {
-        report(u"Error loading file" + name + u"konnte nicht erkannt werden.");
+        report(undecodableText(name));
         setUndecodable();
         return;
     }
@@ -523,16 +647,21 @@ namespace {
 // Reports like the immediate loads; false on failure.
 bool probeImage(CStream& stream, const CQelString& name, int& width, int& height, int& bpp)
 {
-    FreeImageIO io = makeIO();
-    const FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromHandle(&io, static_cast<fi_handle>(&stream), 0);
-    if (fif == FIF_UNKNOWN) {
-        report(u"Der Typ des Streamobjekts " + name + u"konnte nicht erkannt werden.");
+    SImageExtent extent;
+    const FREE_IMAGE_FORMAT fif = checkImage(stream, name, extent, bpp);
+    if (fif == FIF_UNKNOWN)
         return false;
+    if (bpp > 0) {
+        width = static_cast<int>(extent.width);
+        height = static_cast<int>(extent.height);
+        return true;
     }
-    const int flags = FreeImage_FIFSupportsNoPixels(fif) ? FIF_LOAD_NOPIXELS : 0;
-    FIBITMAP* image = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), flags);
+    // No header-only load for this format: the whole image (within the
+    // limits) tells its depth.
+    FreeImageIO io = makeIO();
+    FIBITMAP* image = FreeImage_LoadFromHandle(fif, &io, static_cast<fi_handle>(&stream), 0);
     if (!image) {
-        report(u"Error loading file" + name + u"konnte nicht erkannt werden.");
+        report(undecodableText(name));
         return false;
     }
     width = static_cast<int>(FreeImage_GetWidth(image));

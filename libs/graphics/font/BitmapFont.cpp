@@ -1,5 +1,6 @@
 #include "font/BitmapFont.h"
 
+#include <array>
 #include <cmath>
 
 #include "bitmap/QelBitmap.h"
@@ -36,6 +37,34 @@ void reportShortMetrics(const CQelString& name, size_t got, int wanted)
            std::to_string(wanted) + " bytes): the font has no characters");
 }
 
+void reportAbsurdMetrics(const CQelString& name)
+{
+    qelLogLine("Bitmap font metrics '" + toUtf8(name) + "' hold a line height or glyph value beyond " +
+               std::to_string(kMaxBitmapFontMetric) + " pixels: the font has no characters");
+}
+
+bool sane(int32_t value) { return value >= -kMaxBitmapFontMetric && value <= kMaxBitmapFontMetric; }
+
+// Whether the line height and every value of the characters the font has
+// are within the limit (the records of other codes are never used).
+template <class Metrics, class Values>
+bool metricsSane(const Metrics& metrics, Values&& values)
+{
+    if (metrics.lineHeight < 0 || metrics.lineHeight > kMaxBitmapFontMetric)
+        return false;
+    for (int c = 0; c < 256; ++c) {
+        if (!metrics.hasCode(c))
+            continue;
+        for (int32_t v : values(metrics.glyphs[c]))
+            if (!sane(v))
+                return false;
+    }
+    return true;
+}
+
+// A - b for two values of a metric file, exact whatever the file holds.
+float difference(int32_t a, int32_t b) { return static_cast<float>(static_cast<int64_t>(a) - b); }
+
 // The style matrix applied to the pen.
 struct SPenTransform {
     float m00, m01, m03, m10, m11, m13;
@@ -71,8 +100,12 @@ void loadMetrics(const CQelString& pictureName, Metrics& metrics)
 {
     const CQelString infoName = pictureName + CQelString(u"info");
     const std::vector<uint8_t> bytes = readBitmapFontFile(infoName, Metrics::kFileSize);
-    if (!metrics.decode(bytes.data(), bytes.size()))
-        reportShortMetrics(infoName, bytes.size(), Metrics::kFileSize);
+    if (!metrics.decode(bytes.data(), bytes.size())) {
+        if (metrics.absurd)
+            reportAbsurdMetrics(infoName);
+        else
+            reportShortMetrics(infoName, bytes.size(), Metrics::kFileSize);
+    }
 }
 
 // Draws a text from (x, y) with a font type: a line feed (unless ignored)
@@ -171,6 +204,14 @@ bool SBitmapFontMetrics2::decode(const uint8_t* bytes, size_t size)
         g.pictureY = le32(bytes, at + 36);
     }
     loaded = true;
+    if (!metricsSane(*this, [](const SBitmapGlyph2& g) {
+            return std::array<int32_t, 9>{g.penX, g.penY, g.penAfter, g.left, g.top, g.right, g.bottom, g.pictureX,
+                                          g.pictureY};
+        })) {
+        *this = SBitmapFontMetrics2();
+        absurd = true;
+        return false;
+    }
     return true;
 }
 
@@ -189,6 +230,13 @@ bool SBitmapFontMetrics1::decode(const uint8_t* bytes, size_t size)
         glyphs[c] = SBitmapGlyph1{le32(bytes, at), le32(bytes, at + 4), le32(bytes, at + 8), le32(bytes, at + 12)};
     }
     loaded = true;
+    if (!metricsSane(*this, [](const SBitmapGlyph1& g) {
+            return std::array<int32_t, 4>{g.left, g.top, g.right, g.bottom};
+        })) {
+        *this = SBitmapFontMetrics1();
+        absurd = true;
+        return false;
+    }
     return true;
 }
 
@@ -302,16 +350,13 @@ void CBitmapFontInfo2::drawText(CQelCanvas* canvas, const TFontStyle& style, flo
     drawGlyphs(type, canvas, style, x, y, text, count, q,
                [&](const SBitmapGlyph2& g, float X, float Y, CQelBitmap* picture, const DrawInfo& di) {
         if (g.right > g.left && g.bottom > g.top) {
-            const CRect source(static_cast<float>(g.pictureX), static_cast<float>(g.pictureY - 1),
-                               static_cast<float>(g.pictureX + g.right - g.left),
-                               static_cast<float>(g.pictureY + g.bottom - g.top));
-            const CRect destination(X + static_cast<float>(g.left - g.penX) * q,
-                                    Y + static_cast<float>(g.top - g.penY) * q - 1.0f,
-                                    X + static_cast<float>(g.right - g.penX) * q,
-                                    Y + static_cast<float>(g.bottom - g.penY) * q);
+            const float px = static_cast<float>(g.pictureX), py = static_cast<float>(g.pictureY);
+            const CRect source(px, py - 1.0f, px + difference(g.right, g.left), py + difference(g.bottom, g.top));
+            const CRect destination(X + difference(g.left, g.penX) * q, Y + difference(g.top, g.penY) * q - 1.0f,
+                                    X + difference(g.right, g.penX) * q, Y + difference(g.bottom, g.penY) * q);
             canvas->DrawStretch(destination, source, picture, di);
         }
-        return static_cast<float>(g.penAfter - g.penX) * q;
+        return difference(g.penAfter, g.penX) * q;
     });
 }
 
@@ -346,7 +391,7 @@ int CBitmapFontInfo2::xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, 
     if (!type)
         return text.length();
     return cursorAt(type->getMetrics(), text, x,
-                    [q](const SBitmapGlyph2& g) { return static_cast<float>(g.penAfter - g.penX) * q; });
+                    [q](const SBitmapGlyph2& g) { return difference(g.penAfter, g.penX) * q; });
 }
 
 // ---------------------------------------------------------------------------
@@ -387,8 +432,8 @@ void CBitmapFontInfo::drawText(CQelCanvas* canvas, const TFontStyle& style, floa
     CBitmapFontType* type = chooseType(style);
     drawGlyphs(type, canvas, style, x, y, text, count, 1.0f,
                [&](const SBitmapGlyph1& g, float X, float Y, CQelBitmap* picture, const DrawInfo& di) {
-        const float w = static_cast<float>(static_cast<int64_t>(g.right) - g.left);
-        const float h = static_cast<float>(static_cast<int64_t>(g.bottom) - g.top);
+        const float w = difference(g.right, g.left);
+        const float h = difference(g.bottom, g.top);
         canvas->DrawSegment(X, Y, static_cast<float>(g.left), static_cast<float>(g.top), w, h, picture, di);
         return w;
     });
@@ -421,9 +466,7 @@ int CBitmapFontInfo::xPosToCursor(CQelCanvas* canvas, const TFontStyle& style, c
     CBitmapFontType* type = chooseType(style);
     if (!type)
         return text.length();
-    return cursorAt(type->getMetrics(), text, x, [](const SBitmapGlyph1& g) {
-        return static_cast<float>(static_cast<int64_t>(g.right) - g.left);
-    });
+    return cursorAt(type->getMetrics(), text, x, [](const SBitmapGlyph1& g) { return difference(g.right, g.left); });
 }
 
 // ---------------------------------------------------------------------------

@@ -19,7 +19,11 @@
 //   8 reserved, 12 line height, then for c = 0..255 at 16 + 16 c the glyph
 //   rectangle in the picture: left, top, right, bottom.
 // A metric file that is missing or shorter than its form leaves the type
-// without characters: it measures 0 and draws nothing.
+// without characters: it measures 0 and draws nothing. So does a file whose
+// line height is negative or beyond kMaxBitmapFontMetric, or one of whose
+// characters (codes first .. first + count - 1 of 0..255) has a value beyond
+// +-kMaxBitmapFontMetric: no picture is that large, and such values would
+// overflow the sums of positions and widths (and the console's line steps).
 #pragma once
 
 #include <cstddef>
@@ -34,6 +38,10 @@ class CBitmapReference;
 class CCanvasCreator;
 class CQelBitmap;
 class CQelFontManager;
+
+// The largest line height and glyph value (in pixels, either sign) a metric
+// file may hold: four times the longest side of an image.
+inline constexpr int32_t kMaxBitmapFontMetric = 65536;
 
 // One glyph record of the second form.
 struct SBitmapGlyph2 {
@@ -54,8 +62,10 @@ struct SBitmapFontMetrics2 {
     int32_t lineHeight = 0;
     SBitmapGlyph2 glyphs[256];
     bool loaded = false;
+    bool absurd = false; // the last decode refused a value beyond the limit
 
-    // False (and everything zero) unless size is at least kFileSize.
+    // False (and everything zero) unless size is at least kFileSize and the
+    // values are within kMaxBitmapFontMetric.
     bool decode(const uint8_t* bytes, size_t size);
     // Whether the code is a character of the font (0..255 and in range).
     bool hasCode(int code) const;
@@ -75,6 +85,7 @@ struct SBitmapFontMetrics1 {
     int32_t lineHeight = 0;
     SBitmapGlyph1 glyphs[256];
     bool loaded = false;
+    bool absurd = false;
 
     bool decode(const uint8_t* bytes, size_t size);
     bool hasCode(int code) const;

@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,22 @@ namespace {
 CCriticalSection& fontLock() { return CQelFontManager::getInstance()->getLock(); }
 
 inline FT_Face faceOf(CFreeTypeInfo* info) { return static_cast<FT_Face>(info->m_face); }
+
+// Glyphs whose picture would be larger than this on a side are not drawn: a
+// damaged font (or an absurd size) can scale an outline to millions of
+// pixels, and FreeType would clear and fill all of them. No text the
+// program shows comes near it.
+constexpr FT_Pos kMaxGlyphSide = 4096;
+
+// Whether the loaded glyph renders to a picture within kMaxGlyphSide.
+bool renderableSize(FT_GlyphSlot slot)
+{
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return true;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    return (box.xMax - box.xMin) / 64 <= kMaxGlyphSide && (box.yMax - box.yMin) / 64 <= kMaxGlyphSide;
+}
 
 // Truncation to int that stays defined for values outside the int range.
 inline int truncToInt(double v)
@@ -225,7 +242,8 @@ void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float 
         delta.y = static_cast<FT_Pos>(roundAway((syp - roundAway(syp)) * 64.0));
         FT_Set_Transform(face, &matrix, &delta);
         const FT_UInt index = FT_Get_Char_Index(face, c);
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || !renderableSize(face->glyph) ||
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
             continue;
         if (c == 10) {
             penX = x;

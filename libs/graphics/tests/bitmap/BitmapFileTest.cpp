@@ -1,10 +1,16 @@
 // Image files made by ImageMagick, loaded and saved through the bitmap class.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <cstring>
 
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapPeakStore.h"
+#include "bitmap/ImageHeader.h"
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "software/BinBitmap.h"
@@ -196,6 +202,271 @@ TEST_F(BitmapFiles, UndecodableAndMissingFilesAreReportedAndLeaveDefinedPixels)
     alpha.loadAlphaFromFile(u"nothere.png", true, true);
     EXPECT_EQ(log.countStartingWith("Error:Die Datei 'nothere.png' konnte nicht ge\xC3\xB6" "ffnet werden."), 1);
     EXPECT_TRUE(alpha.hasFormat(2, 2, 1, 3, false));
+}
+
+// The missing-image pattern a refused or undecodable load leaves.
+void expectCheckerboard(CQelBitmap& b)
+{
+    EXPECT_TRUE(b.hasFormat(64, 64, 1, 1, false));
+    EXPECT_EQ(pixelBytes(b, 0, 0), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(pixelBytes(b, 16, 0), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(pixelBytes(b, 16, 16), (std::vector<int>{0, 0, 0}));
+}
+
+// A PNG whose header (with a correct checksum) claims another size and depth.
+std::vector<uint8_t> withPngHeader(std::vector<uint8_t> png, uint32_t width, uint32_t height, uint8_t depth,
+                                   uint8_t colourType)
+{
+    uint8_t* ihdr = png.data() + 12; // "IHDR", then 13 bytes of data, then the CRC
+    EXPECT_EQ(std::memcmp(ihdr, "IHDR", 4), 0);
+    const uint32_t fields[2] = {width, height};
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b)
+            ihdr[4 + 4 * i + b] = static_cast<uint8_t>(fields[i] >> (24 - 8 * b));
+    ihdr[12] = depth;
+    ihdr[13] = colourType;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, ihdr, 17));
+    for (int b = 0; b < 4; ++b)
+        ihdr[17 + b] = static_cast<uint8_t>(crc >> (24 - 8 * b));
+    return png;
+}
+
+size_t findBytes(const std::vector<uint8_t>& bytes, const std::string& pattern, size_t from = 0)
+{
+    const std::vector<uint8_t> wanted(pattern.begin(), pattern.end());
+    const auto at = std::search(bytes.begin() + static_cast<ptrdiff_t>(from), bytes.end(), wanted.begin(), wanted.end());
+    EXPECT_NE(at, bytes.end()) << "no " << pattern;
+    return at == bytes.end() ? 0 : static_cast<size_t>(at - bytes.begin());
+}
+
+void putBigEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * (size - 1 - i)));
+}
+
+void putLittleEndian(std::vector<uint8_t>& bytes, size_t at, uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Sets the first 4-byte field of a PNG or MNG chunk and its checksum.
+void patchChunkWidth(std::vector<uint8_t>& bytes, const std::string& type, uint32_t width)
+{
+    const size_t at = findBytes(bytes, type);
+    const uint32_t length = (uint32_t(bytes[at - 4]) << 24) | (uint32_t(bytes[at - 3]) << 16) |
+                            (uint32_t(bytes[at - 2]) << 8) | bytes[at - 1];
+    putBigEndian(bytes, at + 4, width, 4);
+    putBigEndian(bytes, at + 4 + length, static_cast<uint32_t>(crc32(0, bytes.data() + at, 4 + length)), 4);
+}
+
+std::vector<uint8_t> replaceText(std::vector<uint8_t> bytes, const std::string& from, const std::string& to)
+{
+    const size_t at = findBytes(bytes, from);
+    bytes.erase(bytes.begin() + static_cast<ptrdiff_t>(at), bytes.begin() + static_cast<ptrdiff_t>(at + from.size()));
+    bytes.insert(bytes.begin() + static_cast<ptrdiff_t>(at), to.begin(), to.end());
+    return bytes;
+}
+
+TEST_F(BitmapFiles, EveryFormatLoadsWithinTheLimitsAndIsRefusedBeyondThem)
+{
+    // ImageMagick writes each format at 36 x 20; the same file with its
+    // declared width changed to 16385, one more than the loader takes, is
+    // refused before its pixels are decoded. The image library reads the size
+    // of some formats from the header alone; the others go through our own
+    // header readers (GIF, DDS, SGI, XBM, PICT, JPEG 2000, MNG).
+    using Patch = std::function<void(std::vector<uint8_t>&)>;
+    constexpr uint32_t kWide = 16385;
+    struct Case {
+        const char* ext;
+        Patch widen;
+    };
+    const Case cases[] = {
+        {"png", [](auto& b) { patchChunkWidth(b, "IHDR", kWide); }},
+        {"bmp", [](auto& b) { putLittleEndian(b, 18, kWide, 4); }},
+        {"tga", [](auto& b) { putLittleEndian(b, 12, kWide, 2); }},
+        {"ppm", [](auto& b) { b = replaceText(b, "36 20", "16385 20"); }},
+        {"jpg", [](auto& b) { putBigEndian(b, findBytes(b, "\xFF\xC0") + 7, kWide, 2); }},
+        {"pcx", [](auto& b) { putLittleEndian(b, 8, kWide - 1, 2); }}, // the last column
+        {"tif", nullptr},
+        {"gif", [](auto& b) { putLittleEndian(b, 6, kWide, 2); }}, // the logical screen
+        {"dds", [](auto& b) { putLittleEndian(b, 16, kWide, 4); }},
+        {"sgi", [](auto& b) { putBigEndian(b, 6, kWide, 2); }},
+        {"xbm", [](auto& b) { b = replaceText(b, "_width 36", "_width 16385"); }},
+        {"pict", [](auto& b) { putBigEndian(b, 520, kWide, 2); }}, // the frame's right edge
+        {"j2k", [](auto& b) { putBigEndian(b, 8, kWide, 4); }},
+        {"jp2",
+         [](auto& b) {
+             putBigEndian(b, findBytes(b, "ihdr") + 8, kWide, 4);
+             putBigEndian(b, findBytes(b, "\xFF\x4F\xFF\x51") + 8, kWide, 4);
+         }},
+        {"mng",
+         [](auto& b) {
+             patchChunkWidth(b, "MHDR", kWide);
+             patchChunkWidth(b, "IHDR", kWide);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const std::string ext = c.ext;
+        // BMP3: the image library reads no version-5 header.
+        convert({"-size", "36x20", "-depth", "8", "gradient:red-blue", (ext == "bmp" ? "BMP3:" : "") + tmp.file("small." + ext)});
+        LogCapture log;
+        CBinBitmap small;
+        small.loadFromFile(fromUtf8("small." + ext), true, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        EXPECT_EQ(small.getWidth(), 36);
+        EXPECT_EQ(small.getHeight(), 20);
+        CBinBitmap deferred;
+        deferred.loadFromFileDeferred(fromUtf8("small." + ext), false, true, 0);
+        EXPECT_TRUE(log.lines.empty()) << log.lines[0];
+        if (!c.widen)
+            continue;
+
+        std::vector<uint8_t> wide = readBytes(tmp.file("small." + ext));
+        c.widen(wide);
+        writeBytes(tmp.file("wide." + ext), wide);
+        for (int load = 0; load < 3; ++load) {
+            SCOPED_TRACE(load);
+            log.lines.clear();
+            CBinBitmap b;
+            if (load == 0)
+                b.loadFromFile(fromUtf8("wide." + ext), true, true, 0);
+            else if (load == 1)
+                b.loadAlphaFromFile(fromUtf8("wide." + ext), true, true);
+            else
+                b.loadFromFileDeferred(fromUtf8("wide." + ext), true, true, 0);
+            EXPECT_EQ(log.lines.size(), 1u);
+            EXPECT_EQ(log.lines.empty() ? "" : log.lines[0], "Error:Das Bild wide." + ext +
+                                        " ist zu gro\xC3\x9F (16385 x 20 Pixel); geladen werden h\xC3\xB6" "chstens "
+                                        "16384 Pixel je Seite, 67108864 Pixel und 256 MB.");
+            expectCheckerboard(b);
+        }
+    }
+}
+
+TEST_F(BitmapFiles, TinyHeadersClaimingHugeImagesAreRefusedBeforeAnyPixelIsDecoded)
+{
+    const std::vector<uint8_t> png = readBytes(tmp.file("rgb24.png")); // made by ImageMagick
+    std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                0x2C, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 8, 0, 0x3B};
+    const std::string ppm = "P6\n100000 100000\n255\n";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* size;
+    };
+    const Case cases[] = {
+        {"sides.png", withPngHeader(png, 100000, 100000, 8, 2), "100000 x 100000"},
+        // Sides within the limit, too many pixels.
+        {"pixels.png", withPngHeader(png, 16384, 16384, 8, 2), "16384 x 16384"},
+        // Pixels within the limit, too many bytes: 16-bit RGBA.
+        {"bytes.png", withPngHeader(png, 8192, 8192, 16, 6), "8192 x 8192"},
+        {"header.ppm", std::vector<uint8_t>(ppm.begin(), ppm.end()), "100000 x 100000"},
+        {"frame.gif", gif, "65535 x 65535"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(tmp.file(c.name), c.bytes);
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(fromUtf8(c.name), true, true, 0);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0].rfind(std::string("Error:Das Bild ") + c.name + " ist zu gro\xC3\x9F (" + c.size +
+                                         " Pixel)",
+                                     0),
+                  0u)
+            << log.lines[0];
+        expectCheckerboard(b);
+    }
+    // The limits themselves: an 8192 x 8192 RGBA picture is the largest.
+    EXPECT_TRUE(imageExtentAllowed(imageExtent(8192, 8192, 32)));
+    EXPECT_FALSE(imageExtentAllowed(imageExtent(8192, 8193, 32)));
+    EXPECT_TRUE(imageExtentAllowed(imageExtent(16384, 4096, 32)));
+    EXPECT_FALSE(imageExtentAllowed(imageExtent(8192, 8192, 64)));
+    EXPECT_FALSE(imageExtentAllowed(imageExtent(int64_t(1) << 40, int64_t(1) << 40, 1 << 20)));
+}
+
+TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
+{
+    // The image library's XBM reader waits at the end of the file for the
+    // numbers still missing, forever; its pixel-map reader reads on past the
+    // end sample by sample. A 5 x 3 XBM needs three numbers, a 300 x 200 PPM
+    // 180000 bytes.
+    const std::string xbm = "#define a_width 5\n#define a_height 3\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        int width; // 0: refused
+    };
+    const Case cases[] = {
+        {"complete.xbm", xbm + "static char a_bits[] = {\n0x1f, 0x02, 0x03};\n", 5},
+        {"opened.xbm", xbm + "static char a_bits[] = {\n", 0},
+        {"two.xbm", xbm + "static char a_bits[] = {\n0x1f, 0x02\n", 0},
+        // The reader takes the numbers from the lines after the array's line.
+        {"oneline.xbm", xbm + "static char a_bits[] = {0x1f, 0x02, 0x03};\n", 0},
+        // Found by fuzzing.
+        {"fuzzed.xbm", xbm + "static chfine small_height 3\nstatic char small_bit;\n", 0},
+        {"complete.ppm", std::string("P6\n2 1\n255\n") + "abcdef", 2},
+        {"short.ppm", "P6\n300 200\n255\n" + std::string(1000, 'x'), 0},
+        {"short.pgm", "P2\n300 200\n255\n1 2 3\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(tmp.file(c.name), std::vector<uint8_t>(c.text.begin(), c.text.end()));
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(fromUtf8(c.name), true, true, 0);
+        if (c.width) {
+            EXPECT_TRUE(log.lines.empty());
+            EXPECT_EQ(b.getWidth(), c.width);
+            continue;
+        }
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], std::string("Error:Error loading file") + c.name + "konnte nicht erkannt werden.");
+        expectCheckerboard(b);
+    }
+}
+
+// A stream that, like any stream may, leaves the caller's buffer beyond the
+// bytes it returns undefined: here it writes the rest of a PNG signature
+// there.
+class ScribblingStream : public CMemoryStream {
+public:
+    int read(void* buffer, int count) override
+    {
+        static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        const int64_t at = tell();
+        const int got = CMemoryStream::read(buffer, count);
+        for (int i = std::max(got, 0); i < count && at + i < 8; ++i)
+            static_cast<uint8_t*>(buffer)[i] = signature[at + i];
+        return got;
+    }
+};
+
+TEST_F(BitmapFiles, FilesShorterThanEverySignatureAreDetectedFromTheirOwnBytesOnly)
+{
+    // Three bytes: the start of a PNG signature.
+    writeBytes(tmp.file("three.png"), {0x89, 'P', 'N'});
+    LogCapture log;
+    CBinBitmap file;
+    file.loadFromFile(u"three.png", true, true, 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Error:Der Typ des Streamobjekts three.pngkonnte nicht erkannt werden.");
+    expectCheckerboard(file);
+
+    // What the stream leaves beyond its three bytes is not taken for the
+    // rest of the signature.
+    log.lines.clear();
+    ScribblingStream stream;
+    stream.write("\x89PN", 3);
+    stream.seek(0, 0);
+    CBinBitmap fromStream;
+    fromStream.loadFromStream(u"three", stream, true, true, 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Error:Der Typ des Streamobjekts threekonnte nicht erkannt werden.");
+    expectCheckerboard(fromStream);
 }
 
 TEST_F(BitmapFiles, AlphaImagesFillTheAlphaChannel)

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -243,6 +244,75 @@ TEST_F(BitmapFontFiles, ShortOrMissingMetricFileDrawsNothing)
     }
     EXPECT_TRUE(stretches().empty());
     EXPECT_EQ(log.countStartingWith("Bitmap font metrics"), 2);
+}
+
+TEST_F(BitmapFontFiles, AbsurdMetricsAreRefusedWhenTheFileIsRead)
+{
+    const int32_t big = INT32_MAX, small = INT32_MIN;
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> info;
+    };
+    const Case cases[] = {
+        // The console steps its lines by the line height.
+        {"huge line height", makeInfo2(kGlyphs, 32, 96, big)},
+        {"negative line height", makeInfo2(kGlyphs, 32, 96, -20)},
+        {"advance overflows", makeInfo2({{'A', -10, 0, big, 1, 2, 9, 12, 5, 7}})},
+        {"picture corner overflows", makeInfo2({{'A', 0, 0, 10, 1, 2, 9, 12, big, 7}})},
+        {"box overflows", makeInfo2({{'B', 2, 1, 14, small, 4, 11, 16, 20, 7}})},
+        {"one past the limit", makeInfo2({{'C', 0, 0, kMaxBitmapFontMetric + 1, 0, 0, 6, 6, 40, 7}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gtest_support::writeBytes(folder.file("absurd.qelfontinfo"), c.info);
+        gtest_support::LogCapture log;
+        CBitmapFontInfo2 font;
+        font.addType(nullptr, CQelString(u"absurd.qelfont"), 28, false, false);
+        canvas.calls.clear();
+        font.drawText(&canvas, style(28), 0, 0, u"ABC", 3);
+        EXPECT_TRUE(stretches().empty());
+        EXPECT_EQ(font.textWidth(&canvas, style(28), u"ABC", 3), 0.0f);
+        EXPECT_EQ(font.xPosToCursor(&canvas, style(28), CQelString(u"ABC"), 5.0f), 3);
+        EXPECT_EQ(font.lineHeight(&canvas, style(28)), 0.0f);
+        EXPECT_EQ(log.countStartingWith("Bitmap font metrics 'absurd.qelfontinfo' hold a line height or glyph value "
+                                        "beyond 65536 pixels"),
+                  1);
+    }
+
+    // The first form too.
+    std::vector<uint8_t> first(SBitmapFontMetrics1::kFileSize, 0);
+    auto put = [&](size_t at, int32_t v) { qel_le::put<int32_t>(first.data() + at, v); };
+    put(0, 65), put(4, 1), put(12, 11);
+    put(16 + 16 * 65, -1), put(16 + 16 * 65 + 8, big);
+    gtest_support::writeBytes(folder.file("absurd1.qelfontinfo"), first);
+    CBitmapFontInfo font1;
+    font1.addType(nullptr, CQelString(u"absurd1.qelfont"), 8, false, false);
+    EXPECT_EQ(font1.textWidth(&canvas, style(8), u"A", 1), 0.0f);
+    EXPECT_EQ(font1.xPosToCursor(&canvas, style(8), CQelString(u"A"), 5.0f), 1);
+}
+
+TEST_F(BitmapFontFiles, MetricsAtTheLimitAreExactAndUnusedRecordsDoNotCount)
+{
+    const int32_t m = kMaxBitmapFontMetric;
+    // 'A' spans the whole range; the record of code 200, outside the font's
+    // 96 characters, holds rubbish that nothing reads.
+    std::vector<uint8_t> info = makeInfo2({{'A', -m, 0, m, -m, -m, m, m, m, m}, {'C', 0, 0, 8, 0, 0, 6, 6, 40, 7}}, 32,
+                                          96, m);
+    qel_le::put<int32_t>(info.data() + 20 + 40 * 200, INT32_MIN);
+    gtest_support::writeBytes(folder.file("edge.qelfontinfo"), info);
+    std::filesystem::copy_file(folder.file("f.qelfont"), folder.file("edge.qelfont"));
+    CBitmapFontInfo2 font;
+    font.addType(nullptr, CQelString(u"edge.qelfont"), 28, false, false);
+    EXPECT_FLOAT_EQ(font.lineHeight(&canvas, style(28)), static_cast<float>(m));
+    EXPECT_FLOAT_EQ(font.textWidth(&canvas, style(28), u"AC", 2), 2.0f * m + 8);
+    EXPECT_EQ(font.xPosToCursor(&canvas, style(28), CQelString(u"AC"), 2.0f * m), 0);
+    EXPECT_EQ(font.xPosToCursor(&canvas, style(28), CQelString(u"AC"), 2.0f * m + 1), 1);
+    font.drawText(&canvas, style(28), 0, 0, u"AC", 2);
+    const auto s = stretches();
+    ASSERT_EQ(s.size(), 2u);
+    expectRect(s[0].source, m, m - 1, 3.0f * m, 3.0f * m);
+    expectRect(s[0].destination, 0, -m - 1.0f, 2.0f * m, static_cast<float>(m));
+    expectRect(s[1].destination, 2.0f * m, -1, 2.0f * m + 6, 6); // C after A's advance of 2m
 }
 
 TEST_F(BitmapFontFiles, FirstFormDrawsUnscaledSegmentsByRow)

@@ -153,6 +153,27 @@ TEST_F(FreeTypeFonts, GlyphsAreClippedPerColumnAndSkippedWhenTheyStartOutsideRow
     EXPECT_TRUE(inkBox().empty());
 }
 
+TEST_F(FreeTypeFonts, GlyphsLargerThanAnyTextAreSkippedLikeGlyphsThatFail)
+{
+    // At size 3500 (4667 pixels to the em) a W is over 4096 pixels wide and
+    // is not rendered; the dot after it is, where the pen still stands.
+    CFreeTypeFont sans(u"DejaVuSans.ttf");
+    style.size = 3500;
+    style.color = CVector3(1, 1, 1);
+    float y = 0;
+    std::vector<int> dot;
+    for (int top = -6000; top < 0 && dot.empty(); top += 100) {
+        std::fill(surface.begin(), surface.end(), 0);
+        sans.drawText(canvas.get(), style, -600, static_cast<float>(top), u".", 1); // its ink from x = -100
+        dot = inkBox();
+        y = static_cast<float>(top);
+    }
+    ASSERT_FALSE(dot.empty()) << "the dot never reached the canvas";
+    std::fill(surface.begin(), surface.end(), 0);
+    sans.drawText(canvas.get(), style, -600, y, u"W.", 2);
+    EXPECT_EQ(inkBox(), dot);
+}
+
 TEST_F(FreeTypeFonts, BlendingAndLineFeeds)
 {
     CFreeTypeFont sans(u"DejaVuSans.ttf");

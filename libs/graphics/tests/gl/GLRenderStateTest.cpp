@@ -228,6 +228,11 @@ TEST_F(GLRenderState, StencilAndAlphaCodesMapThroughTheirTables)
 
 TEST_F(GLRenderState, LightsWaitForTheLightBlockThenSendThemselvesOnce)
 {
+    // A new canvas takes OpenGL's state for the defaults, which an earlier
+    // test in this process may have changed: lights and lighting off.
+    for (int i = 0; i < 8; ++i)
+        glDisable(GL_LIGHT0 + i);
+    glDisable(GL_LIGHTING);
     qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     canvas->setLightPosition(0, CVector3(1, 2, 3));
     EXPECT_EQ(canvas->setLightEnabled(0, 2), 2);

@@ -205,20 +205,28 @@ TEST(SoftwareBitmap, AccessKeepsACountedBitmapAliveUntilClosed)
 
 TEST(SoftwareBitmap, ThreadsThatDrawAndEndLeaveNoCanvasBehind)
 {
-    // Each thread's pool is released with the thread; LeakSanitizer reports
-    // any canvas left behind.
+    // Each thread borrows a canvas of its own pool and gives it back; the
+    // pool and its canvases are released with the thread. The test keeps a
+    // reference to every borrowed canvas: once its thread has ended, that
+    // reference is the only one left.
+    constexpr int kThreads = 200, kBatch = 16;
+    std::vector<qel_refptr<CQelCanvas>> borrowed(kThreads);
+    std::vector<int> poolTotal(kThreads, -1), poolFree(kThreads, -1);
     std::vector<std::thread> threads;
-    for (int t = 0; t < 200; ++t) {
-        threads.emplace_back([] {
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
             qel_refptr<CBinBitmap> b = new CBinBitmap();
             b->setSize(8, 8, 3);
             CBitmapCanvasAccess access;
             b->lockCanvas(access);
+            borrowed[t] = access.canvas;
             if (access.canvas)
                 static_cast<CBinCanvas*>(access.canvas)->setPixel(3.0f, 3.0f, 0xFF00FF00u);
             b->unlockCanvas(access);
+            poolTotal[t] = getThreadCanvasPool()->totalCount();
+            poolFree[t] = getThreadCanvasPool()->freeCount();
         });
-        if (threads.size() == 16) {
+        if (threads.size() == kBatch) {
             for (std::thread& th : threads)
                 th.join();
             threads.clear();
@@ -226,7 +234,13 @@ TEST(SoftwareBitmap, ThreadsThatDrawAndEndLeaveNoCanvasBehind)
     }
     for (std::thread& th : threads)
         th.join();
-    SUCCEED();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_NE(borrowed[t], nullptr);
+        EXPECT_EQ(poolTotal[t], 4); // the canvas came from the pool, which made no other
+        EXPECT_EQ(poolFree[t], 4);  // and went back to it
+        EXPECT_EQ(borrowed[t]->getRefCount(), 1); // the ended thread's pool let go of it
+    }
 }
 
 TEST(SoftwareBitmap, ThreadPoolSizes)

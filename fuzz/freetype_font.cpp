@@ -1,0 +1,84 @@
+// Fuzz target: TrueType fonts through CFreeTypeFont. The input is a ".ttf"
+// file of a mounted folder, read as the font manager reads it; the font then
+// measures, finds cursor positions in and draws a text with fitted and
+// character sizes, with and without antialiasing and through a text matrix,
+// onto a software canvas. A font FreeType cannot read draws nothing; none may
+// crash. (FreeType itself is the system's library, not instrumented.)
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/Report.h"
+#include "font/FreeTypeFont.h"
+#include "io/FileSystem.h"
+#include "software/BinCanvas.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+std::string g_folder;
+constexpr int kWidth = 80, kHeight = 40;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qelSetLogSink([](std::string_view) {});
+    qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
+    const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    g_folder = std::string(shm) + "/orb_fuzz_freetype_" + std::to_string(static_cast<long>(getpid())) + "/";
+    std::filesystem::create_directories(g_folder);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
+    CFileSystem::getInstance()->addArchive(fromUtf8(g_folder), CQelString(u"filesystem"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    {
+        std::FILE* f = std::fopen((g_folder + "f.ttf").c_str(), "wb");
+        if (!f)
+            return 0;
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    CFreeTypeFont font(CQelString(u"f.ttf"));
+    const char16_t text[] = u"Ag\u00E9 1\nW\u20AC";
+    const int count = static_cast<int>(sizeof(text) / sizeof(text[0])) - 1;
+    const CQelString string(text, false);
+
+    std::vector<uint8_t> pixels(kWidth * kHeight * 3, 0);
+    qel_refptr<CBinCanvas> canvas = new CBinCanvas(nullptr);
+    canvas->setSurface(pixels.data(), kWidth, kHeight, kWidth * 3, 24, 1);
+    canvas->beginPaint();
+    TFontStyle style;
+    for (int pass = 0; pass < 4; ++pass) {
+        style.size = pass == 2 ? 31.5f : 12.0f + pass;
+        style.fitPixelSize = pass % 2 == 1;
+        style.antialias = pass >= 2;
+        if (pass == 3) {
+            style.matrix.set(0, 1, 0.3f);
+            style.matrix.set(1, 0, -0.2f);
+        }
+        font.textWidth(canvas.get(), style, text, count);
+        font.textHeight(canvas.get(), style, text, count);
+        font.lineHeight(canvas.get(), style);
+        for (float x : {-1.0f, 0.0f, 9.5f, 1e9f})
+            if (font.xPosToCursor(canvas.get(), style, string, x) > string.length())
+                __builtin_trap();
+        font.drawText(canvas.get(), style, 2.0f, 3.0f, text, count);
+        font.drawText(canvas.get(), style, -7.0f, 30.0f, text, count);
+    }
+    canvas->endPaint();
+    return 0;
+}

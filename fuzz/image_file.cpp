@@ -1,0 +1,82 @@
+// Fuzz target: image files through CQelBitmap. The input is written as a file
+// of a mounted folder and loaded the ways the program loads images: as a
+// colour image with its own size (read whole into memory first), as an alpha
+// image (through a file stream), fitted into a bitmap of a fixed size, and as
+// a deferred load that reads only the size. Every load must end with an image
+// or the missing-image pattern, within the size limits, and never crash.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "bitmap/BitmapFile.h"
+#include "bitmap/ImageHeader.h"
+#include "core/Log.h"
+#include "core/Report.h"
+#include "io/FileSystem.h"
+#include "software/BinBitmap.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+std::string g_folder;
+
+void checkWithinLimits(CQelBitmap& b)
+{
+    if (b.getWidth() > kMaxImageSide || b.getHeight() > kMaxImageSide)
+        __builtin_trap(); // a picture beyond the limits was decoded
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    qelSetLogSink([](std::string_view) {});
+    qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
+    initialiseImageLibrary();
+    const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    g_folder = std::string(shm) + "/orb_fuzz_image_" + std::to_string(static_cast<long>(getpid())) + "/";
+    std::filesystem::create_directories(g_folder);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_folder, ignored);
+    });
+    CFileSystem::getInstance()->addArchive(fromUtf8(g_folder), CQelString(u"filesystem"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    {
+        std::FILE* f = std::fopen((g_folder + "input.img").c_str(), "wb");
+        if (!f)
+            return 0;
+        if (size)
+            std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    const CQelString name(u"input.img");
+    const int mode = static_cast<int>(size % 4);
+
+    CBinBitmap colour;
+    colour.loadFromFile(name, true, true, mode);
+    checkWithinLimits(colour);
+
+    CBinBitmap alpha;
+    alpha.loadAlphaFromFile(name, true, true);
+    checkWithinLimits(alpha);
+
+    CBinBitmap fitted;
+    fitted.setSize(40, 30, 3);
+    fitted.loadFromFile(name, false, false, mode);
+    if (fitted.getWidth() != 40 && fitted.getWidth() != 64)
+        __builtin_trap(); // fitted to the bitmap, or the missing-image pattern
+
+    CBinBitmap deferred;
+    deferred.loadFromFileDeferred(name, false, true, mode);
+    checkWithinLimits(deferred);
+    return 0;
+}

@@ -1,0 +1,381 @@
+#include "bitmap/ImageHeader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "io/Stream.h"
+
+namespace {
+
+// Chunk, block and box walks give up after this many steps.
+constexpr int kMaxSteps = 1 << 16;
+// The text an XBM header may take before its data begins.
+constexpr int kMaxXbmHeader = 16 * 1024;
+
+int64_t saturatingProduct(int64_t a, int64_t b)
+{
+    if (a <= 0 || b <= 0)
+        return 0;
+    return a > INT64_MAX / b ? INT64_MAX : a * b;
+}
+
+uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
+uint32_t le16(const uint8_t* p) { return (uint32_t(p[1]) << 8) | p[0]; }
+uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t le32(const uint8_t* p) { return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0]; }
+
+// Reads bytes at offsets from the image's first byte.
+class HeaderBytes {
+public:
+    HeaderBytes(CStream& stream, int64_t start) : m_stream(stream), m_start(start) {}
+
+    // Exactly n bytes at the offset, or false.
+    bool at(int64_t offset, void* out, int n)
+    {
+        if (offset < 0 || n < 0 || m_start + offset > INT_MAX - n)
+            return false;
+        m_stream.seek(static_cast<int>(m_start + offset), CStream::SeekSet);
+        return readFully(out, n) == n;
+    }
+
+    // Up to n bytes at the offset; how many arrived.
+    int upTo(int64_t offset, void* out, int n)
+    {
+        if (offset < 0 || n < 0 || m_start + offset > INT_MAX - n)
+            return 0;
+        m_stream.seek(static_cast<int>(m_start + offset), CStream::SeekSet);
+        return readFully(out, n);
+    }
+
+private:
+    int readFully(void* out, int n)
+    {
+        int got = 0;
+        while (got < n) {
+            const int r = m_stream.read(static_cast<uint8_t*>(out) + got, n - got);
+            if (r <= 0)
+                break;
+            got += r;
+        }
+        return got;
+    }
+
+    CStream& m_stream;
+    int64_t m_start;
+};
+
+void takeLarger(SImageExtent& into, const SImageExtent& other)
+{
+    into.width = std::max(into.width, other.width);
+    into.height = std::max(into.height, other.height);
+    into.bytes = std::max(into.bytes, other.bytes);
+}
+
+// GIF: the logical screen and the first frame; the frame is found by walking
+// the extension blocks before it.
+bool readGif(HeaderBytes& in, SImageExtent& extent)
+{
+    uint8_t h[13];
+    if (!in.at(0, h, 13) || std::memcmp(h, "GIF", 3) != 0)
+        return false;
+    extent = imageExtent(le16(h + 6), le16(h + 8), 8);
+    int64_t pos = 13;
+    if (h[10] & 0x80)
+        pos += int64_t(3) << ((h[10] & 7) + 1);
+    for (int steps = 0; steps < kMaxSteps; ++steps) {
+        uint8_t introducer = 0;
+        if (!in.at(pos, &introducer, 1))
+            return false;
+        if (introducer == 0x2C) {
+            uint8_t d[9];
+            if (!in.at(pos + 1, d, 9))
+                return false;
+            takeLarger(extent, imageExtent(le16(d + 4), le16(d + 6), 8));
+            return true;
+        }
+        if (introducer != 0x21)
+            return false;
+        pos += 2; // introducer and label, then sub-blocks up to an empty one
+        for (;; ++steps) {
+            uint8_t length = 0;
+            if (steps >= kMaxSteps || !in.at(pos, &length, 1))
+                return false;
+            pos += 1 + length;
+            if (length == 0)
+                break;
+        }
+    }
+    return false;
+}
+
+bool readDds(HeaderBytes& in, SImageExtent& extent)
+{
+    uint8_t h[20];
+    if (!in.at(0, h, 20) || std::memcmp(h, "DDS ", 4) != 0)
+        return false;
+    extent = imageExtent(le32(h + 16), le32(h + 12), 32);
+    return true;
+}
+
+bool readSgi(HeaderBytes& in, SImageExtent& extent)
+{
+    uint8_t h[12];
+    if (!in.at(0, h, 12) || be16(h) != 474)
+        return false;
+    const int64_t bytesPerChannel = std::max<int64_t>(1, h[3]);
+    const int64_t channels = be16(h + 4) < 3 ? 1 : std::max<int64_t>(1, be16(h + 10));
+    extent = imageExtent(be16(h + 6), be16(h + 8), 8 * bytesPerChannel * channels);
+    return true;
+}
+
+// IFF (ILBM, PBM): the bitmap header chunk, which comes before the body.
+bool readIff(HeaderBytes& in, SImageExtent& extent)
+{
+    uint8_t h[12];
+    if (!in.at(0, h, 12) || std::memcmp(h, "FORM", 4) != 0)
+        return false;
+    int64_t pos = 12;
+    for (int steps = 0; steps < kMaxSteps; ++steps) {
+        uint8_t chunk[8];
+        if (!in.at(pos, chunk, 8) || std::memcmp(chunk, "BODY", 4) == 0)
+            return false;
+        const int64_t size = be32(chunk + 4);
+        if (std::memcmp(chunk, "BMHD", 4) == 0) {
+            uint8_t d[4];
+            if (!in.at(pos + 8, d, 4))
+                return false;
+            extent = imageExtent(be16(d), be16(d + 2), 32);
+            return true;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// MNG: the frame size and every image header (PNG or JNG) in it.
+bool readMng(HeaderBytes& in, SImageExtent& extent)
+{
+    static const uint8_t signature[8] = {0x8A, 'M', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    uint8_t h[8];
+    if (!in.at(0, h, 8) || std::memcmp(h, signature, 8) != 0)
+        return false;
+    extent = SImageExtent();
+    bool image = false;
+    int64_t pos = 8;
+    for (int steps = 0; steps < kMaxSteps; ++steps) {
+        uint8_t chunk[16];
+        if (!in.at(pos, chunk, 8))
+            return image; // the file ends: what it declared so far
+        const bool header = std::memcmp(chunk + 4, "IHDR", 4) == 0 || std::memcmp(chunk + 4, "JHDR", 4) == 0;
+        if (header || std::memcmp(chunk + 4, "MHDR", 4) == 0) {
+            if (!in.at(pos + 8, chunk + 8, 8))
+                return false;
+            takeLarger(extent, imageExtent(be32(chunk + 8), be32(chunk + 12), 64));
+            image = image || header;
+        }
+        if (std::memcmp(chunk + 4, "MEND", 4) == 0)
+            return image;
+        pos += 12 + int64_t(be32(chunk));
+    }
+    return false;
+}
+
+// XBM: "#define name_width N" and "#define name_height N" lines before the
+// line that opens the data array, read with the patterns of the image
+// library's reader. That reader does not stop at the end of the file: it
+// waits for as many numbers as the picture has bytes, so a file with fewer
+// would never finish decoding. The numbers are therefore counted here (a
+// number counts once a character follows it).
+bool readXbm(HeaderBytes& in, SImageExtent& extent)
+{
+    std::string text(kMaxXbmHeader, '\0');
+    text.resize(static_cast<size_t>(in.upTo(0, text.data(), kMaxXbmHeader)));
+    int64_t width = 0, height = 0;
+    int64_t dataStart = -1;
+    bool shorts = false;
+    size_t lineStart = 0;
+    while (lineStart < text.size()) {
+        const size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            return false; // the array never opens on a complete line
+        const std::string line = text.substr(lineStart, std::min<size_t>(lineEnd - lineStart, 511));
+        lineStart = lineEnd + 1;
+        char name[512];
+        int value = 0;
+        if (std::sscanf(line.c_str(), "#define %511s %d", name, &value) == 2) {
+            const char* type = std::strrchr(name, '_');
+            type = type ? type + 1 : name;
+            // The reader takes the number as unsigned.
+            if (std::strcmp(type, "width") == 0)
+                width = static_cast<uint32_t>(value);
+            else if (std::strcmp(type, "height") == 0)
+                height = static_cast<uint32_t>(value);
+            continue;
+        }
+        if (std::sscanf(line.c_str(), "static short %511s = {", name) == 1)
+            shorts = true;
+        else if (std::sscanf(line.c_str(), "static unsigned char %511s = {", name) != 1 &&
+                 std::sscanf(line.c_str(), "static char %511s = {", name) != 1)
+            continue;
+        dataStart = static_cast<int64_t>(lineStart);
+        break;
+    }
+    if (dataStart < 0 || width <= 0 || height <= 0)
+        return false;
+    extent = imageExtent(width, height, 8);
+    if (!imageExtentAllowed(extent))
+        return true; // refused for its size; no need to count
+
+    const int64_t wanted = saturatingProduct((width + (shorts ? 15 : 7)) / (shorts ? 16 : 8), height);
+    int64_t numbers = 0;
+    bool inNumber = false;
+    std::string chunk(64 * 1024, '\0');
+    for (int64_t at = dataStart; numbers < wanted;) {
+        const int got = in.upTo(at, chunk.data(), static_cast<int>(chunk.size()));
+        if (got <= 0)
+            return false;
+        at += got;
+        for (int i = 0; i < got && numbers < wanted; ++i) {
+            const char c = chunk[static_cast<size_t>(i)];
+            const bool digit = std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            if (inNumber && !digit && c != 'x' && c != 'X') {
+                inNumber = false;
+                ++numbers;
+            } else if (!inNumber && digit) {
+                inNumber = true;
+            }
+        }
+    }
+    return true;
+}
+
+// A JPEG 2000 code stream: the image size from its SIZ segment; the decoder
+// keeps 32 bits for every sample of every component.
+bool readCodeStream(HeaderBytes& in, int64_t at, SImageExtent& extent)
+{
+    uint8_t h[42];
+    if (!in.at(at, h, 42) || h[0] != 0xFF || h[1] != 0x4F || h[2] != 0xFF || h[3] != 0x51)
+        return false;
+    const int64_t xs = be32(h + 8), ys = be32(h + 12), xo = be32(h + 16), yo = be32(h + 20);
+    if (xs <= xo || ys <= yo)
+        return false;
+    extent = imageExtent(xs - xo, ys - yo, 32 * std::max<int64_t>(1, be16(h + 40)));
+    return true;
+}
+
+// JP2: the image header box inside the header box, and the code stream box.
+bool readJp2(HeaderBytes& in, SImageExtent& extent)
+{
+    extent = SImageExtent();
+    bool found = false;
+    auto walk = [&](auto& self, int64_t pos, int64_t end, int& steps) -> bool {
+        while (end < 0 || pos < end) {
+            if (++steps > kMaxSteps)
+                return false;
+            uint8_t box[16];
+            if (!in.at(pos, box, 8))
+                return end < 0; // the top level may simply end
+            int64_t length = be32(box);
+            int64_t header = 8;
+            if (length == 1) {
+                if (!in.at(pos + 8, box + 8, 8))
+                    return false;
+                const uint64_t wide = (uint64_t(be32(box + 8)) << 32) | be32(box + 12);
+                if (wide > uint64_t(INT_MAX))
+                    return false;
+                length = static_cast<int64_t>(wide);
+                header = 16;
+            } else if (length == 0) {
+                length = INT_MAX - pos; // to the end of the file
+            }
+            if (length < header)
+                return false;
+            if (std::memcmp(box + 4, "jp2h", 4) == 0) {
+                if (!self(self, pos + header, pos + length, steps))
+                    return false;
+            } else if (std::memcmp(box + 4, "ihdr", 4) == 0) {
+                uint8_t d[10];
+                if (!in.at(pos + header, d, 10))
+                    return false;
+                takeLarger(extent, imageExtent(be32(d + 4), be32(d), 32 * std::max<uint32_t>(1, be16(d + 8))));
+                found = true;
+            } else if (std::memcmp(box + 4, "jp2c", 4) == 0) {
+                SImageExtent code;
+                if (!readCodeStream(in, pos + header, code))
+                    return false;
+                takeLarger(extent, code);
+                found = true;
+            }
+            pos += length;
+        }
+        return true;
+    };
+    int steps = 0;
+    return walk(walk, 0, -1, steps) && found;
+}
+
+// PICT: the picture frame after the 512-byte file header and the size word.
+bool readPict(HeaderBytes& in, SImageExtent& extent)
+{
+    uint8_t frame[8];
+    if (!in.at(514, frame, 8))
+        return false;
+    const auto word = [&](int i) { return static_cast<int16_t>(be16(frame + i)); };
+    const int64_t width = int64_t(word(6)) - word(2), height = int64_t(word(4)) - word(0);
+    if (width <= 0 || height <= 0)
+        return false;
+    extent = imageExtent(width, height, 32);
+    return true;
+}
+
+} // namespace
+
+SImageExtent imageExtent(int64_t width, int64_t height, int64_t bitsPerPixel)
+{
+    SImageExtent e;
+    e.width = std::max<int64_t>(0, width);
+    e.height = std::max<int64_t>(0, height);
+    const int64_t pixels = saturatingProduct(e.width, e.height);
+    const int64_t bits = saturatingProduct(pixels, std::max<int64_t>(1, bitsPerPixel));
+    e.bytes = bits == INT64_MAX ? INT64_MAX : (bits + 7) / 8;
+    return e;
+}
+
+bool imageExtentAllowed(const SImageExtent& extent)
+{
+    return extent.width <= kMaxImageSide && extent.height <= kMaxImageSide &&
+           saturatingProduct(extent.width, extent.height) <= kMaxImagePixels && extent.bytes <= kMaxImageBytes;
+}
+
+bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent)
+{
+    HeaderBytes in(stream, start);
+    switch (kind) {
+    case EImageHeaderKind::GIF:
+        return readGif(in, extent);
+    case EImageHeaderKind::DDS:
+        return readDds(in, extent);
+    case EImageHeaderKind::SGI:
+        return readSgi(in, extent);
+    case EImageHeaderKind::IFF:
+        return readIff(in, extent);
+    case EImageHeaderKind::MNG:
+        return readMng(in, extent);
+    case EImageHeaderKind::XBM:
+        return readXbm(in, extent);
+    case EImageHeaderKind::J2K:
+        return readCodeStream(in, 0, extent);
+    case EImageHeaderKind::JP2:
+        return readJp2(in, extent);
+    case EImageHeaderKind::PICT:
+        return readPict(in, extent);
+    case EImageHeaderKind::Koala:
+        extent = imageExtent(320, 200, 24); // the format's one size
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,51 @@
+// How large an image file says its picture is, read before anything is
+// decoded, and the largest picture the loader accepts.
+//
+// A header of a few bytes can claim a picture of billions of pixels, and the
+// image library allocates (and clears) the whole picture before it finds out
+// that the pixels are missing. The loader therefore reads the declared size
+// first: through the image library's header-only load for the formats that
+// have one, and through the readers here for the formats that have none
+// (GIF, DDS, SGI, IFF, MNG, XBM, JPEG 2000, PICT, Koala). An image beyond the
+// limits below is refused like an undecodable one.
+#pragma once
+
+#include <cstdint>
+
+class CStream;
+
+// The limits, each larger than any texture the engine can use (graphics
+// cards offer at most 16384 texels a side; the settings offer 1024):
+// no side longer than kMaxImageSide, no more than kMaxImagePixels pixels
+// (as many as an 8192 x 8192 picture), and no more than kMaxImageBytes for
+// the decoded picture at the depth the file declares.
+inline constexpr int64_t kMaxImageSide = 16384;
+inline constexpr int64_t kMaxImagePixels = int64_t(8192) * 8192;
+inline constexpr int64_t kMaxImageBytes = int64_t(256) << 20;
+
+// What a header declares: the size in pixels and the bytes the decoded
+// picture needs (at least width x height x bits per pixel / 8).
+struct SImageExtent {
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t bytes = 0;
+};
+
+// The extent of width x height pixels of the given bits per pixel.
+SImageExtent imageExtent(int64_t width, int64_t height, int64_t bitsPerPixel);
+
+// Whether an image of that extent is within the limits (an empty one is:
+// its decoder refuses it on its own).
+bool imageExtentAllowed(const SImageExtent& extent);
+
+// The formats whose size is read here rather than by the image library.
+enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, PICT, Koala };
+
+// Reads the declared extent of an image of that kind whose first byte is at
+// the stream position start. The largest picture the decoder could make from
+// the file counts (a GIF's screen or its first frame, every frame header of
+// an MNG). False when the header is missing, damaged or cut short, and for
+// an XBM whose data holds fewer numbers than the picture has bytes (the
+// image library's reader would wait for them forever). The stream's
+// position is left anywhere.
+bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent);
