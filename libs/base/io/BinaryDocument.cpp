@@ -51,11 +51,26 @@ void putString(CStream* stream, const CQelString& s)
     putRaw(stream, b.data(), static_cast<int>(b.size()));
 }
 
+// Longest block read from the stream in one call: strings and data blocks
+// grow step by step with what actually arrives, so a length that claims more
+// than the stream holds costs no more than the bytes that are there.
+constexpr int64_t kReadStep = 64 * 1024;
+
+// The bytes a stream can still deliver when it knows its size (memory
+// streams); unknown (the largest value) for the others.
+int64_t knownRemaining(CStream* stream)
+{
+    if (stream->getSize() > 0)
+        return std::max<int64_t>(0, stream->getSize() - stream->tellRead());
+    return std::numeric_limits<int64_t>::max();
+}
+
 } // namespace
 
 // Reads the file format field by field. Every count, length and index is
-// checked against the bytes the stream still holds and against the name
-// table; the first fault stops the reading and marks it failed.
+// checked against the bytes the stream can still hold (when it tells) and
+// against the name table; nothing is allocated ahead of the bytes that
+// arrive. The first fault stops the reading and marks it failed.
 struct CXQelReader {
     CStream* stream;
     int64_t remaining;
@@ -68,11 +83,16 @@ struct CXQelReader {
             ok = false;
             return false;
         }
-        if (n == 0)
-            return true;
-        if (stream->read(out, static_cast<int>(n)) != n) {
-            ok = false;
-            return false;
+        auto* at = static_cast<uint8_t*>(out);
+        int64_t done = 0;
+        while (done < n) {
+            const int want = static_cast<int>(std::min<int64_t>(n - done, kReadStep));
+            const int got = stream->read(at + done, want);
+            if (got <= 0) {
+                ok = false;
+                return false;
+            }
+            done += got;
         }
         remaining -= n;
         return true;
@@ -98,7 +118,8 @@ struct CXQelReader {
             return 0.0;
         return qel_le::get<double>(b);
     }
-    // Refuses a count that cannot fit in what is left, at itemSize bytes each.
+    // Refuses a negative count and one that cannot fit in what is known to
+    // be left, at itemSize bytes each.
     int32_t getCount(int itemSize)
     {
         int32_t n = getInt();
@@ -108,13 +129,23 @@ struct CXQelReader {
         }
         return n;
     }
+    // n bytes, taken in steps; the block grows only with what arrived.
+    bool block(std::vector<uint8_t>& out, int64_t n)
+    {
+        out.clear();
+        while (ok && static_cast<int64_t>(out.size()) < n) {
+            const size_t have = out.size();
+            const int64_t take = std::min<int64_t>(n - static_cast<int64_t>(have), kReadStep);
+            out.resize(have + static_cast<size_t>(take));
+            bytes(out.data() + have, take);
+        }
+        return ok;
+    }
     CQelString getString()
     {
         int32_t n = getCount(2);
-        if (!ok)
-            return CQelString();
-        std::vector<uint8_t> raw(static_cast<size_t>(n) * 2);
-        if (!bytes(raw.data(), static_cast<int64_t>(raw.size())))
+        std::vector<uint8_t> raw;
+        if (!ok || !block(raw, static_cast<int64_t>(n) * 2))
             return CQelString();
         std::u16string text(static_cast<size_t>(n), u'\0');
         for (int32_t i = 0; i < n; ++i)
@@ -162,8 +193,9 @@ void CXQelReader::readNode(CXQelNode* node, std::vector<int32_t>& usage, int dep
             break;
         case XPROP_DATA: {
             int32_t n = getCount(1);
-            std::vector<uint8_t> data(static_cast<size_t>(n));
-            bytes(data.data(), n);
+            std::vector<uint8_t> data;
+            if (ok)
+                block(data, n);
             prop = std::make_unique<CDataProp>(index, std::move(data));
             break;
         }
@@ -219,7 +251,35 @@ void CXQelReader::readNode(CXQelNode* node, std::vector<int32_t>& usage, int dep
 
 CXQelNode::CXQelNode(CXQelDocument* document, CXQelNode* parent) : CXNode(document, parent) {}
 
-CXQelNode::~CXQelNode() = default;
+CXQelNode::~CXQelNode()
+{
+    // Taken apart level by level, so that destroying a deep tree needs no
+    // deep recursion.
+    m_childIndex.clear();
+    std::vector<std::unique_ptr<CXQelNode>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<CXQelNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->m_children)
+            pending.push_back(std::move(child));
+        node->m_children.clear();
+        node->m_childIndex.clear();
+    }
+}
+
+bool CXQelNode::deeperThan(int levels) const
+{
+    std::vector<std::pair<const CXQelNode*, int>> pending{{this, 0}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > levels)
+            return true;
+        for (const auto& child : node->m_children)
+            pending.emplace_back(child.get(), depth + 1);
+    }
+    return false;
+}
 
 CXQelDocument* CXQelNode::doc() const
 {
@@ -227,6 +287,15 @@ CXQelDocument* CXQelNode::doc() const
 }
 
 int CXQelNode::write(CStream* stream, int flags, int version)
+{
+    // A record nested deeper than the reader takes is not written at all.
+    if (deeperThan(CXQelDocument::MaxDepth))
+        return XDOC_CANNOT_WRITE;
+    writeRecord(stream, flags, version);
+    return 0;
+}
+
+void CXQelNode::writeRecord(CStream* stream, int flags, int version) const
 {
     putInt(stream, m_nameIndex);
     putInt(stream, static_cast<int32_t>(m_properties.size()));
@@ -285,17 +354,14 @@ int CXQelNode::write(CStream* stream, int flags, int version)
     }
     putInt(stream, static_cast<int32_t>(m_children.size()));
     for (const auto& c : m_children)
-        c->write(stream, flags, version);
-    return 0;
+        c->writeRecord(stream, flags, version);
 }
 
 int CXQelNode::read(CStream* stream, int /*flags*/, int /*version*/)
 {
     // Reads a node record into this node, checked as in a document load; on
     // a damaged record the node keeps its content.
-    CXQelReader reader{stream, std::numeric_limits<int64_t>::max()};
-    if (stream->getSize() > 0)
-        reader.remaining = std::max<int64_t>(0, stream->getSize() - stream->tellRead());
+    CXQelReader reader{stream, knownRemaining(stream)};
     reader.nameCount = doc()->getNameCount();
     std::vector<int32_t> usage(static_cast<size_t>(reader.nameCount), 0);
     CXQelNode fresh(doc(), static_cast<CXQelNode*>(m_parent));
@@ -607,13 +673,18 @@ int CXQelDocument::getNameUsage(int index) const
 
 int CXQelDocument::saveToStream(CStream* stream)
 {
+    // A tree the reader would refuse is not written at all.
+    if (static_cast<CXQelNode*>(m_root)->deeperThan(MaxDepth)) {
+        qelLogLine(std::string_view("binary document: nodes nested deeper than a document may be, not saved"));
+        return XDOC_CANNOT_WRITE;
+    }
     putRaw(stream, "QelX", 4);
     putInt(stream, 0);
     putInt(stream, kVersion);
     putInt(stream, static_cast<int32_t>(m_names.size()));
     for (const auto& n : m_names)
         putString(stream, n->m_name);
-    m_root->write(stream, 0, kVersion);
+    static_cast<CXQelNode*>(m_root)->writeRecord(stream, 0, kVersion);
     return XDOC_OK;
 }
 
@@ -621,9 +692,12 @@ int CXQelDocument::loadFromStream(CStream* stream)
 {
     if (!stream)
         return XDOC_CANNOT_LOAD;
-    CXQelReader reader{stream, std::numeric_limits<int64_t>::max()};
-    if (stream->getSize() > 0)
-        reader.remaining = std::max<int64_t>(0, stream->getSize() - stream->tellRead());
+    return load(stream, knownRemaining(stream));
+}
+
+int CXQelDocument::load(CStream* stream, int64_t remaining)
+{
+    CXQelReader reader{stream, remaining};
     char magic[4] = {0, 0, 0, 0};
     reader.bytes(magic, 4);
     if (!reader.ok || std::memcmp(magic, "QelX", 4) != 0)
@@ -652,7 +726,8 @@ int CXQelDocument::loadFromStream(CStream* stream)
         lookup[key(text)] = i;
         names.push_back(std::make_unique<CXName>(text, 0));
     }
-    std::vector<int32_t> usage(static_cast<size_t>(count), 0);
+    // Sized only now that every name has arrived.
+    std::vector<int32_t> usage(reader.ok ? static_cast<size_t>(count) : 0, 0);
     reader.nameCount = count;
     CXQelNode fresh(this, nullptr);
     if (reader.ok)
@@ -671,50 +746,26 @@ int CXQelDocument::loadFromStream(CStream* stream)
 
 int CXQelDocument::saveToFile(const CQelString& path)
 {
-    // Written beside the target and renamed over it, so a failed save keeps
-    // the previous file.
-    CQelString temp(path);
-    temp.append(u".tmp");
-    {
-        CFileStream file(temp, true, true);
-        if (file.hasError())
-            return XDOC_CANNOT_WRITE;
-        saveToStream(&file);
-        bool good = !file.hasError() && file.flush() && file.sync();
-        good = file.close() && good;
-        if (!good) {
-            std::remove(toUtf8(temp).c_str());
-            return XDOC_CANNOT_WRITE;
-        }
-    }
-    if (std::rename(toUtf8(temp).c_str(), toUtf8(path).c_str()) != 0) {
-        std::remove(toUtf8(temp).c_str());
+    // Written into memory first, then through a new temporary file beside
+    // the target that is synced and renamed over it: a failed save keeps the
+    // previous file.
+    CMemoryStream memory;
+    if (saveToStream(&memory) != XDOC_OK || memory.hasError())
         return XDOC_CANNOT_WRITE;
-    }
-    return XDOC_OK;
+    return writeFileReplacing(path, memory.getData(), memory.getSize()) ? XDOC_OK : XDOC_CANNOT_WRITE;
 }
 
 int CXQelDocument::loadFromFile(const CQelString& path)
 {
     if (!sysFileExists(path))
         return XDOC_CANNOT_LOAD;
-    CFileStream file(path, false, false);
-    if (file.hasError())
+    qel_refptr<CFileStream> file(new CFileStream(path, false, false));
+    if (file->hasError())
         return XDOC_CANNOT_LOAD;
-    // The whole file is taken into memory so that every count can be checked
-    // against the bytes that really exist.
-    CMemoryStream memory;
-    std::vector<uint8_t> chunk(1 << 16);
-    for (;;) {
-        int n = file.read(chunk.data(), static_cast<int>(chunk.size()));
-        if (n <= 0)
-            break;
-        memory.write(chunk.data(), n);
-    }
-    bool readFailed = file.hasError() && !file.eof();
-    file.close();
-    if (readFailed)
-        return XDOC_CANNOT_LOAD;
-    memory.seek(0, 0);
-    return loadFromStream(&memory);
+    // The file's size bounds every count before anything is read.
+    const int64_t size = file->getFileSize();
+    qel_refptr<CBufferedReadStream> buffered(new CBufferedReadStream(file.get(), 1 << 16, size));
+    const int result = load(buffered.get(), size);
+    file->close();
+    return result;
 }

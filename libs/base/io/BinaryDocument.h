@@ -63,8 +63,9 @@ public:
     CXQelNode(CXQelDocument* document, CXQelNode* parent);
     ~CXQelNode() override;
 
-    // The node record writer and reader; both return 0. The reader used by
-    // the document checks every field (see CXQelDocument::loadFromStream).
+    // The node record writer and reader; both return 0, except that a record
+    // nested deeper than CXDocument::MaxDepth is not written and gives 1004.
+    // The reader checks every field as CXQelDocument::loadFromStream does.
     int read(CStream* stream, int flags, int version) override;
     int write(CStream* stream, int flags, int version) override;
 
@@ -104,6 +105,8 @@ public:
     CBaseProp* findProperty(int32_t nameIndex) const;
     int32_t getNameIndex() const { return m_nameIndex; }
     int getPropertyCount() const { return static_cast<int>(m_properties.size()); }
+    // True when a node lies more than levels below this one.
+    bool deeperThan(int levels) const;
 
 private:
     friend class CXQelDocument;
@@ -115,6 +118,7 @@ private:
     template <class P, class T>
     T getValue(const CQelString& name, const T& def) const;
     void destroyChildAt(size_t position);
+    void writeRecord(CStream* stream, int flags, int version) const;
     void takeContentFrom(CXQelNode& other);
 
     int32_t m_nameIndex = -1;
@@ -129,10 +133,15 @@ public:
     CXQelDocument();
     ~CXQelDocument() override;
 
+    // 0, or 1004 when nodes are nested deeper than MaxDepth (nothing is
+    // written then).
     int saveToStream(CStream* stream) override;
     // 0, 1005 (header), 1007 (no names) or 1008 (damaged body); on any
-    // failure the document keeps its former content.
+    // failure the document keeps its former content. Any stream kind will
+    // do: nothing is allocated ahead of the bytes that arrive.
     int loadFromStream(CStream* stream) override;
+    // Through a new temporary file beside the target; 0 or 1004 (the
+    // previous file then stays as it was).
     int saveToFile(const CQelString& path) override;
     int loadFromFile(const CQelString& path) override;
 
@@ -145,12 +154,11 @@ public:
     int getNameCount() const { return static_cast<int>(m_names.size()); }
     int getNameUsage(int index) const;
 
-    // Deepest node nesting a loaded file may have.
-    static constexpr int MaxDepth = 512;
-
 private:
     friend struct CXQelReader;
     friend class CXQelNode;
+    // Reads the format; remaining is what the stream is known to hold.
+    int load(CStream* stream, int64_t remaining);
     std::vector<std::unique_ptr<CXName>> m_names;
     std::map<std::u16string, int> m_lookup;
 };

@@ -108,6 +108,10 @@ public:
     virtual int saveToFile(const CQelString& /*path*/) { return XDOC_OK; }
     virtual int loadFromFile(const CQelString& /*path*/) { return XDOC_OK; }
 
+    // Deepest node nesting (the root at depth 0) a document reads, and so
+    // the deepest it writes.
+    static constexpr int MaxDepth = 512;
+
 protected:
     CXNode* m_root = nullptr; // owned
 };

@@ -2,12 +2,15 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
+#include "core/Log.h"
+#include "io/FileStream.h"
 #include "io/ValueText.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -106,6 +109,8 @@ void CQel64Coder::decode(const char* text, int length, unsigned char* out, int n
 
 namespace {
 
+void dismantleBelow(TiXmlNode* top);
+
 std::string narrow(const CQelString& s)
 {
     return toUtf8(s);
@@ -129,7 +134,19 @@ CXMLNode::CXMLNode(CXMLNode* parent, CXMLDocument* document, TiXmlElement* eleme
         m_children.push_back(std::make_unique<CXMLNode>(this, document, child));
 }
 
-CXMLNode::~CXMLNode() = default;
+CXMLNode::~CXMLNode()
+{
+    // Taken apart level by level, so that destroying a deep tree needs no
+    // deep recursion.
+    std::vector<std::unique_ptr<CXMLNode>> pending = std::move(m_children);
+    while (!pending.empty()) {
+        std::unique_ptr<CXMLNode> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->m_children)
+            pending.push_back(std::move(child));
+        node->m_children.clear();
+    }
+}
 
 const char* CXMLNode::attribute(const CQelString& name) const
 {
@@ -347,6 +364,7 @@ void CXMLNode::deleteItem(int index)
         return;
     TiXmlElement* element = m_children[static_cast<size_t>(index)]->m_element;
     m_children.erase(m_children.begin() + index);
+    dismantleBelow(element);
     m_element->RemoveChild(element);
 }
 
@@ -375,7 +393,7 @@ void CXMLNode::clearNodes()
 {
     m_children.clear();
     m_children.shrink_to_fit();
-    m_element->Clear();
+    dismantleBelow(m_element);
 }
 
 void CXMLNode::clearProperties()
@@ -390,6 +408,295 @@ CQelString CXMLNode::getText()
     if (first && first->ToText())
         return fromUtf8(first->Value() ? first->Value() : "");
     return CQelString();
+}
+
+// ------------------------------------------------- TinyXML input and trees
+
+namespace {
+
+// Zero bytes after a text handed to TinyXML: more than its longest
+// character has bytes.
+constexpr size_t kParserPadding = 8;
+
+// Deletes every node below top, the deepest first, so that TinyXML's
+// recursive destructors never meet a deep tree; top stays, empty.
+void dismantleBelow(TiXmlNode* top)
+{
+    TiXmlNode* node = top;
+    while (node) {
+        if (TiXmlNode* last = node->LastChild()) {
+            node = last;
+            continue;
+        }
+        if (node == top)
+            break;
+        TiXmlNode* parent = node->Parent();
+        parent->RemoveChild(node);
+        node = parent;
+    }
+}
+
+void destroyTree(std::unique_ptr<TiXmlDocument> tree)
+{
+    if (tree)
+        dismantleBelow(tree.get());
+}
+
+// The deepest element of a TinyXML tree, with the top-level elements at 0.
+int treeDepth(const TiXmlDocument& document)
+{
+    int depth = 0;
+    int deepest = 0;
+    const TiXmlNode* top = &document;
+    for (const TiXmlNode* node = top->FirstChild(); node;) {
+        if (node->ToElement())
+            deepest = std::max(deepest, depth);
+        if (const TiXmlNode* child = node->FirstChild()) {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (node != top && !node->NextSibling()) {
+            node = node->Parent();
+            --depth;
+        }
+        node = node == top ? nullptr : node->NextSibling();
+    }
+    return deepest;
+}
+
+// Follows the steps of TinyXML's parser (version 2.6) over a text without
+// building anything, to learn how deeply its recursive descent would nest
+// before it is allowed to run. Wherever TinyXML stops with an error the
+// scan may stop or go on: it only has to reach at least the depth that
+// TinyXML reaches before its stop.
+class NestingScan {
+public:
+    NestingScan(const std::string& input, int limit) : m_text(input.c_str()), m_size(std::strlen(input.c_str())), m_limit(limit) {}
+
+    int run()
+    {
+        size_t i = skipSpace(0);
+        while (at(i) && m_deepest <= m_limit) {
+            size_t next = npos;
+            if (m_open == 0) {
+                // Top level: TinyXML ends the document at anything but markup.
+                if (at(i) != '<')
+                    break;
+                next = markup(i);
+            } else if (at(i) != '<') {
+                // Text up to the next '<' that starts a character.
+                const size_t end = textUntil(i, '<');
+                if (end != npos && at(end + 1))
+                    next = end;
+            } else if (at(i + 1) == '/') {
+                // An end tag closes the open element (or stops TinyXML).
+                next = after(i, ">");
+                --m_open;
+            } else {
+                next = markup(i);
+            }
+            if (next == npos)
+                break;
+            i = skipSpace(next);
+        }
+        return m_deepest;
+    }
+
+private:
+    static constexpr size_t npos = std::string::npos;
+
+    unsigned char at(size_t i) const { return i < m_size ? static_cast<unsigned char>(m_text[i]) : 0; }
+    static bool space(unsigned char c) { return std::isspace(c) || c == '\n' || c == '\r'; }
+    static bool alpha(unsigned char c) { return c >= 127 || std::isalpha(c); }
+    static bool alnum(unsigned char c) { return c >= 127 || std::isalnum(c); }
+    bool startsWith(size_t i, const char* tag, bool ignoreCase = false) const
+    {
+        for (size_t k = 0; tag[k]; ++k) {
+            unsigned char c = at(i + k);
+            unsigned char t = static_cast<unsigned char>(tag[k]);
+            if (ignoreCase && c < 128)
+                c = static_cast<unsigned char>(std::tolower(c));
+            if (c != t)
+                return false;
+        }
+        return true;
+    }
+    // The position after the next occurrence of tag at or after i.
+    size_t after(size_t i, const char* tag) const
+    {
+        const std::string_view text(m_text, m_size);
+        const size_t found = text.find(tag, i);
+        return found == npos ? npos : found + std::strlen(tag);
+    }
+    // TinyXML's white space, with the three byte-order-mark-like sequences.
+    size_t skipSpace(size_t i) const
+    {
+        for (;;) {
+            if (at(i) == 0xEF && ((at(i + 1) == 0xBB && at(i + 2) == 0xBF) || (at(i + 1) == 0xBF && (at(i + 2) == 0xBE || at(i + 2) == 0xBF)))) {
+                i += 3;
+                continue;
+            }
+            if (at(i) && space(at(i))) {
+                ++i;
+                continue;
+            }
+            return i;
+        }
+    }
+    size_t name(size_t i) const
+    {
+        if (!(alpha(at(i)) || at(i) == '_'))
+            return npos;
+        while (at(i) && (alnum(at(i)) || at(i) == '_' || at(i) == '-' || at(i) == '.' || at(i) == ':'))
+            ++i;
+        return i;
+    }
+    // An entity as TinyXML takes it: the position after it, npos where
+    // TinyXML stops.
+    size_t entity(size_t i) const
+    {
+        if (at(i + 1) == '#' && at(i + 2)) {
+            const bool hex = at(i + 2) == 'x';
+            if (hex && !at(i + 3))
+                return npos;
+            const std::string_view text(m_text, m_size);
+            const size_t semicolon = text.find(';', hex ? i + 3 : i + 2);
+            if (semicolon == npos)
+                return npos;
+            for (size_t k = semicolon - 1; at(k) != (hex ? 'x' : '#'); --k)
+                if (!(hex ? std::isxdigit(at(k)) : std::isdigit(at(k))))
+                    return npos;
+            return semicolon + 1;
+        }
+        for (const char* named : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+            if (startsWith(i, named))
+                return i + std::strlen(named);
+        return i + 1;
+    }
+    // Steps character by character (a multi-byte character as a whole,
+    // an entity as a whole) to the first character that is end; npos when
+    // the text ends first or TinyXML stops.
+    size_t textUntil(size_t i, char end) const
+    {
+        while (at(i)) {
+            if (at(i) == static_cast<unsigned char>(end))
+                return i;
+            if (at(i) == '&') {
+                i = entity(i);
+                if (i == npos)
+                    return npos;
+            } else {
+                i += static_cast<size_t>(TiXmlBase::utf8ByteTable[at(i)]);
+            }
+        }
+        return npos;
+    }
+    // name = "value", name = 'value' or name = value; the position after it.
+    size_t attribute(size_t i) const
+    {
+        i = name(skipSpace(i));
+        if (i == npos || !at(i))
+            return npos;
+        i = skipSpace(i);
+        if (at(i) != '=')
+            return npos;
+        i = skipSpace(i + 1);
+        if (!at(i))
+            return npos;
+        if (at(i) == '"' || at(i) == '\'') {
+            const size_t end = textUntil(i + 1, static_cast<char>(at(i)));
+            return end == npos || !at(end + 1) ? npos : end + 1;
+        }
+        while (at(i) && !space(at(i)) && at(i) != '/' && at(i) != '>') {
+            if (at(i) == '"' || at(i) == '\'')
+                return npos;
+            ++i;
+        }
+        return i;
+    }
+    size_t declaration(size_t i) const
+    {
+        i += 5;
+        while (at(i)) {
+            if (at(i) == '>')
+                return i + 1;
+            i = skipSpace(i);
+            if (!at(i))
+                return npos;
+            if (startsWith(i, "version", true) || startsWith(i, "encoding", true) || startsWith(i, "standalone", true)) {
+                i = attribute(i);
+                if (i == npos)
+                    return npos;
+            } else {
+                while (at(i) && at(i) != '>' && !space(at(i)))
+                    ++i;
+            }
+        }
+        return npos;
+    }
+    // The start tag of an element: opens it unless it ends in "/>".
+    size_t element(size_t i)
+    {
+        m_deepest = std::max(m_deepest, m_open);
+        i = name(skipSpace(i + 1));
+        if (i == npos || !at(i))
+            return npos;
+        for (;;) {
+            i = skipSpace(i);
+            if (!at(i))
+                return npos;
+            if (at(i) == '/')
+                return at(i + 1) == '>' ? i + 2 : npos;
+            if (at(i) == '>') {
+                ++m_open;
+                return i + 1;
+            }
+            i = attribute(i);
+            if (i == npos || !at(i))
+                return npos;
+        }
+    }
+    // Markup at a '<' as TinyXML tells its kinds apart.
+    size_t markup(size_t i)
+    {
+        if (startsWith(i, "<?xml", true))
+            return declaration(i);
+        if (startsWith(i, "<!--"))
+            return after(i + 4, "-->");
+        if (startsWith(i, "<![CDATA[")) {
+            const size_t end = after(i + 9, "]]>");
+            return end == npos || !at(end) ? npos : end;
+        }
+        if (startsWith(i, "<!"))
+            return after(i + 1, ">");
+        if (alpha(at(i + 1)) || at(i + 1) == '_')
+            return element(i);
+        return after(i + 1, ">");
+    }
+
+    const char* m_text;
+    size_t m_size;
+    int m_limit;
+    int m_open = 0;
+    int m_deepest = 0;
+};
+
+} // namespace
+
+std::string xmlParserInput(std::string_view text)
+{
+    // TinyXML reads up to the first zero byte, but it takes a multi-byte
+    // UTF-8 lead byte as a whole character even when the text ends inside
+    // it, and so steps over a single terminator and reads on.
+    std::string input(text.substr(0, std::min(text.find('\0'), text.size())));
+    input.append(kParserPadding, '\0');
+    return input;
+}
+
+int xmlElementDepth(const std::string& input, int limit)
+{
+    return NestingScan(input, limit).run();
 }
 
 // ------------------------------------------------------------ CXMLDocument
@@ -411,7 +718,7 @@ CXMLDocument::~CXMLDocument()
 {
     delete m_root; // node objects first, then the TinyXML tree they wrap
     m_root = nullptr;
-    m_xml.reset();
+    destroyTree(std::move(m_xml));
 }
 
 int CXMLDocument::adopt(std::unique_ptr<TiXmlDocument> parsed)
@@ -420,34 +727,81 @@ int CXMLDocument::adopt(std::unique_ptr<TiXmlDocument> parsed)
         parsed->InsertEndChild(TiXmlElement("root"));
     delete m_root;
     m_root = nullptr;
+    destroyTree(std::move(m_xml));
     m_xml = std::move(parsed);
     m_root = new CXMLNode(nullptr, this, m_xml->FirstChildElement());
     return XDOC_OK;
+}
+
+int CXMLDocument::parse(const std::string& input)
+{
+    // TinyXML descends recursively; a text nested deeper than a document
+    // may be is refused before it runs.
+    if (xmlElementDepth(input, MaxDepth) > MaxDepth) {
+        qelLogLine(std::string_view("XML document: elements nested too deeply, nothing loaded"));
+        return XDOC_CANNOT_LOAD;
+    }
+    // Parsed into a separate tree: a text that does not parse leaves this
+    // document as it was.
+    auto parsed = std::make_unique<TiXmlDocument>();
+    parsed->Parse(input.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    if (parsed->Error())
+        return XDOC_CANNOT_LOAD;
+    return adopt(std::move(parsed));
 }
 
 int CXMLDocument::loadFromFile(const CQelString& path)
 {
     if (!sysFileExists(path))
         return XDOC_CANNOT_LOAD;
-    // Parsed into a separate tree: a file that does not parse leaves this
-    // document as it was.
-    auto parsed = std::make_unique<TiXmlDocument>();
-    if (!parsed->LoadFile(narrow(path).c_str(), TIXML_ENCODING_UTF8))
-        return XDOC_CANNOT_LOAD;
-    return adopt(std::move(parsed));
+    std::string bytes;
+    {
+        CFileStream file(path, false, false);
+        if (file.hasError())
+            return XDOC_CANNOT_LOAD;
+        std::vector<char> chunk(1 << 16);
+        for (;;) {
+            const int n = file.read(chunk.data(), static_cast<int>(chunk.size()));
+            if (n <= 0)
+                break;
+            bytes.append(chunk.data(), static_cast<size_t>(n));
+        }
+        if (file.hasError() && !file.eof())
+            return XDOC_CANNOT_LOAD;
+    }
+    // Line ends as TinyXML's own file loader gives them: CR LF and a lone CR
+    // become LF.
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    return parse(xmlParserInput(text));
 }
 
 int CXMLDocument::loadFromText(const std::string& text)
 {
-    auto parsed = std::make_unique<TiXmlDocument>();
-    parsed->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (parsed->Error())
-        return XDOC_CANNOT_LOAD;
-    return adopt(std::move(parsed));
+    return parse(xmlParserInput(text));
+}
+
+bool CXMLDocument::tooDeepToSave() const
+{
+    if (treeDepth(*m_xml) <= MaxDepth)
+        return false;
+    qelLogLine(std::string_view("XML document: nodes nested deeper than a document may be, not saved"));
+    return true;
 }
 
 std::string CXMLDocument::saveToText() const
 {
+    if (tooDeepToSave())
+        return std::string();
     TiXmlPrinter printer;
     m_xml->Accept(&printer);
     return printer.CStr();
@@ -455,18 +809,18 @@ std::string CXMLDocument::saveToText() const
 
 int CXMLDocument::saveToFile(const CQelString& path)
 {
-    std::string target = narrow(path);
-    std::string temp = target + ".tmp";
-    FILE* file = std::fopen(temp.c_str(), "wb");
-    if (!file)
+    if (tooDeepToSave())
         return XDOC_CANNOT_WRITE;
-    bool good = m_xml->SaveFile(file);
-    good = std::fflush(file) == 0 && good;
-    good = ::fsync(fileno(file)) == 0 && good;
-    good = std::fclose(file) == 0 && good;
-    if (!good || std::rename(temp.c_str(), target.c_str()) != 0) {
-        std::remove(temp.c_str());
+    // TinyXML writes into memory; the bytes then replace the file through a
+    // new temporary file of its own beside it.
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* memory = open_memstream(&buffer, &size);
+    if (!memory)
         return XDOC_CANNOT_WRITE;
-    }
-    return XDOC_OK;
+    bool good = m_xml->SaveFile(memory);
+    good = std::fclose(memory) == 0 && good;
+    good = good && writeFileReplacing(path, buffer, static_cast<int64_t>(size));
+    std::free(buffer);
+    return good ? XDOC_OK : XDOC_CANNOT_WRITE;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "io/XNode.h"
@@ -78,20 +80,34 @@ public:
     CXMLDocument();
     ~CXMLDocument() override;
 
-    // Written to a temporary file beside the target, synced and renamed
-    // over it; 0 or 1004.
+    // Written to a new temporary file beside the target, synced and renamed
+    // over it; 0, or 1004 when writing fails or elements are nested deeper
+    // than MaxDepth (nothing is written then).
     int saveToFile(const CQelString& path) override;
     // 0 or 1001; after a failed parse the document keeps its former tree.
+    // Text whose elements nest deeper than MaxDepth is refused unparsed.
     int loadFromFile(const CQelString& path) override;
     // Parses UTF-8 XML text held in memory; 0 or 1001 as loadFromFile.
     int loadFromText(const std::string& text);
-    // The document as TinyXML writes it.
+    // The document as TinyXML writes it; empty when elements are nested
+    // deeper than MaxDepth.
     std::string saveToText() const;
 
 private:
+    int parse(const std::string& input);
     int adopt(std::unique_ptr<TiXmlDocument> parsed);
+    bool tooDeepToSave() const;
     std::unique_ptr<TiXmlDocument> m_xml;
 };
 
 // A new TinyXML document with the declaration and an empty "root" element.
 TiXmlDocument* createEmptyXMLTree();
+
+// The bytes handed to TinyXML for a text: the text up to its first zero byte,
+// followed by more zero bytes than a UTF-8 character is long, so that the
+// parser cannot step past the end inside an incomplete character.
+std::string xmlParserInput(std::string_view text);
+// How deeply TinyXML nests the elements of an input made by xmlParserInput
+// (the top-level elements at 0), found without parsing it; the count stops
+// soon after it passes limit. Never less than the depth TinyXML reaches.
+int xmlElementDepth(const std::string& input, int limit);
