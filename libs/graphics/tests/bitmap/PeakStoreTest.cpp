@@ -273,12 +273,19 @@ TEST(PeakStore, AFailedSaveKeepsThePreviousFile)
     ASSERT_TRUE(store.save(tmp.wide("bitmapprecache.cfg")));
     const std::vector<uint8_t> before = readBytes(tmp.file("bitmapprecache.cfg"));
 
-    // The temporary file cannot be made: the save reports it and the old
-    // file stays as it was.
-    std::filesystem::create_directory(tmp.file("bitmapprecache.cfg.tmp"));
+    // The new bytes cannot be written (files may grow to 16 bytes only for
+    // the moment): the save reports it and the old file stays as it was.
     store.record(command(u"b.png"), 1, 1, 1, 1);
     LogCapture log;
-    EXPECT_FALSE(store.save(tmp.wide("bitmapprecache.cfg")));
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit small {16, old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = store.save(tmp.wide("bitmapprecache.cfg"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(log.countStartingWith("The bitmap size store could not be saved"), 1);
     EXPECT_EQ(readBytes(tmp.file("bitmapprecache.cfg")), before);
     EXPECT_FALSE(store.save(tmp.wide("no-such-folder/bitmapprecache.cfg")));
