@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <thread>
+
+#include <sys/resource.h>
 
 #include "bitmap/BitmapPeakStore.h"
 #include "io/BinaryDocument.h"
