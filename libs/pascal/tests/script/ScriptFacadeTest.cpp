@@ -282,3 +282,49 @@ TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
     EXPECT_FALSE(out->output.isEmpty());
     EXPECT_EQ(globalInt(*s, u"commandCount"), 3); // teleport, god, debugmode
 }
+
+TEST(PascalScriptSystem, HostFunctionResultsOfEveryWidth)
+{
+    // Natives write only the width of their result type, as a host does;
+    // the caller reads each as a variable of that type would be read.
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(
+        u"program t; var g: single; d: double; n: integer; b: boolean;\n"
+        u"begin writeln('dirty'); if hb then writeln('wrong') else writeln('false');\n"
+        u"  b := not hb; if b then writeln('true');\n"
+        u"  writeln(hy, ' ', hs, ' ', hs + 1, ' ', hw);\n"
+        u"  g := hg; d := hg * 2.0; writeln(g, ' ', d, ' ', hg + 1);\n"
+        u"  hg; n := hs; writeln(n) end."));
+    struct Native {
+        const char16_t* name;
+        const char16_t* heading;
+        void (*write)(uint8_t*);
+    };
+    static const Native natives[] = {
+        {u"hb", u"function hb: boolean;", [](uint8_t* r) { r[0] = 0; }},
+        {u"hy", u"function hy: byte;", [](uint8_t* r) { r[0] = 200; }},
+        {u"hs", u"function hs: smallint;", [](uint8_t* r) { qel_le::put<int16_t>(r, -1); }},
+        {u"hw", u"function hw: word;", [](uint8_t* r) { qel_le::put<uint16_t>(r, 1234); }},
+        {u"hg", u"function hg: single;", [](uint8_t* r) { qel_le::put<float>(r, 2.5f); }},
+    };
+    for (const Native& n : natives) {
+        auto write = n.write;
+        const int32_t number = s->getForeignTable()->addFunction(
+            CQelString(n.name), [write](VirtualPC*, uint8_t* r, uint8_t*) {
+                write(r);
+                return true;
+            });
+        ASSERT_EQ(declareForeignRoutine(s->getUnit(), number, CQelString(n.heading)), 0);
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(s->compileScript(), 0) << toUtf8(s->getWorld()->m_lastErrorMessage);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(toUtf8(s->getMainRunMessage()), "");
+    EXPECT_NE(output.find("dirty\nfalse\ntrue\n200 -1 0 1234\n2.5 5 3.5\n-1\n"), std::string::npos) << output;
+    EXPECT_EQ(s->getMachine()->getSPCheckDepth(), 0u);
+
+    qel_refptr<ScriptedHook> hook(new ScriptedHook);
+    s->setIOHook(hook.get());
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln('x'); writeln(hg * 2.0, ' ', hs)"))), "");
+    EXPECT_EQ(toUtf8(hook->output), "x\n5.000000 -1\n");
+}
