@@ -12,6 +12,7 @@
 #include "compiler/NameTable.h"
 #include "compiler/Routines.h"
 #include "script/CommandLineSystem.h"
+#include "vm/MemoryLayout.h"
 
 using namespace pascaltest;
 
@@ -201,6 +202,7 @@ TEST(PascalScriptSystem, MainProgramThatNeverEndsIsStopped)
     s->setInstructionCaps(50000, 1000);
     ASSERT_EQ(s->compileScript(), 0);
     EXPECT_EQ(toUtf8(s->getMainRunMessage()), "Stopped after 50000 instructions without ending");
+    EXPECT_EQ(s->getMainRunEnd(), CCommandLineSystem::RunEnd::CapReached);
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"x := x + 1"))), "");
     EXPECT_EQ(globalInt(*s, u"x"), 2);
 }
@@ -227,6 +229,44 @@ TEST(PascalScriptSystemDeathTest, ScriptErrorEndsTheProcess)
             s->compile();
         },
         testing::ExitedWithCode(1), "");
+}
+
+TEST(PascalScriptSystem, ScriptErrorsAreReturnedWithoutEndingTheProcess)
+{
+    LogCapture log(false);
+    int32_t error = 0;
+    qel_refptr<CCommandLineSystem> s = compiled(u"program t; begin x := end.", &error);
+    EXPECT_EQ(error, 1000);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln(1)"))), "The script is not compiled");
+
+    // More constant data than the machine's memory holds: refused, where
+    // making the machine used to throw out of the facade.
+    std::u16string big = u"program t; var s: string; begin s := '";
+    big.append(static_cast<size_t>(vpc::MemorySize), u'a');
+    big += u"' end.";
+    s = compiled(big.c_str(), &error);
+    EXPECT_EQ(error, CCommandLineSystem::MachineLayoutError);
+    EXPECT_EQ(toUtf8(s->getWorld()->m_lastErrorMessage), "the data image does not fit the machine's memory");
+    EXPECT_EQ(s->getMachine(), nullptr);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"s := 'b'"))), "The script is not compiled");
+}
+
+TEST(PascalScriptSystem, MainProgramTalksThroughTheGivenHook)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(
+        CQelString(u"program t; var x: integer; begin readln(x); writeln(x * 2) end."));
+    qel_refptr<ScriptedHook> start(new ScriptedHook);
+    start->input = {CQelString(u"21")};
+    ASSERT_EQ(s->compileScript(start.get()), 0);
+    EXPECT_EQ(toUtf8(start->output), "42\n");
+    EXPECT_EQ(s->getMainRunEnd(), CCommandLineSystem::RunEnd::Finished);
+    // Commands talk through what setIOHook gives, not the start-up hook.
+    qel_refptr<ScriptedHook> console(new ScriptedHook);
+    s->setIOHook(console.get());
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln(x)"))), "");
+    EXPECT_EQ(toUtf8(console->output), "21\n");
+    EXPECT_EQ(toUtf8(start->output), "42\n");
 }
 
 TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
