@@ -196,6 +196,10 @@ CQelString CCommandLineSystem::execute(const CQelString& line)
         m_unit->rollBack(n, d);
         return CQelString(u"Command to big to execute");
     }
+    if (!m_machine->bindNewForeignFunctions()) {
+        m_unit->rollBack(n, d);
+        return CQelString(u"A native function of the command is not registered");
+    }
     m_unit->setCodeLength(m);
     SInstruction* code = m_machine->getCode();
     const std::vector<SInstruction>& instructions = m_unit->getInstructions();

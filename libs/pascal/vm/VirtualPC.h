@@ -45,6 +45,11 @@ public:
     VirtualPC(const VirtualPC&) = delete;
     VirtualPC& operator=(const VirtualPC&) = delete;
 
+    // Binds the foreign names the unit gained since the machine was made (a
+    // console command may call a native the program never calls); false,
+    // binding nothing more, when the table lacks one of them.
+    bool bindNewForeignFunctions();
+
     // Replaces the input/output hook; null restores the standard streams.
     virtual void setOutput(InputOutputHook* hook);
 

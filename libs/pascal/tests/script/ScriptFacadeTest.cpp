@@ -313,6 +313,19 @@ TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
     EXPECT_EQ(host.calls[2].param, 10030);
     EXPECT_EQ(host.calls[3].text, "m1");
 
+    // Natives the script never calls itself, called from commands; a single
+    // result reads as every other real.
+    out->output = CQelString();
+    host.calls.clear();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(
+                  u"writeln(console_getFloatParameter(PARAM_GRAVITY) * 2.0, ' ', console_getIntParameter(1) + 1)"))),
+              "");
+    EXPECT_EQ(toUtf8(out->output), "5.000000 43\n");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"if console_getFloatParameter(1) > 2 then writeln('more')"))), "");
+    EXPECT_EQ(toUtf8(out->output), "5.000000 43\nmore\n");
+    ASSERT_EQ(host.calls.size(), 3u);
+    EXPECT_EQ(host.calls[0].param, 13);
+
     out->output = CQelString();
     host.calls.clear();
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"whereami"))), "");
