@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <limits>
 
@@ -91,7 +92,9 @@ VirtualPC::VirtualPC(VirtualProgram* program, ForeignFuncDescTable* table, Input
     qelLogLine(CQelString(u"ConstStart: ") + dec(m_dataBase));
     qelLogLine(CQelString(u"ConstSize: ") + dec(program->getDataSize()));
 
-    m_memory = std::make_unique<uint8_t[]>(static_cast<size_t>(m_memorySize));
+    m_memory.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(m_memorySize), 1)));
+    if (!m_memory)
+        throw std::bad_alloc();
     if (program->getDataSize() > 0)
         std::memcpy(m_memory.get() + m_dataBase, program->getData().data(),
                     static_cast<size_t>(program->getDataSize()));
