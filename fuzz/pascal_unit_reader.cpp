@@ -1,13 +1,26 @@
 // libFuzzer target: bytes go to the compiled-unit reader and to the
-// type-information reader; a unit that loads runs under a small budget.
+// type-information reader; a unit that loads runs under a small budget on a
+// machine whose input and output go through a hook (a unit that reads would
+// otherwise wait on the fuzzer's standard input).
 #include <cstddef>
 #include <cstdint>
 
 #include "core/Log.h"
 #include "core/Report.h"
+#include "io/InputOutputHook.h"
 #include "io/MemoryStream.h"
 #include "unit/VirtualUnit.h"
 #include "vm/VirtualPC.h"
+
+namespace {
+
+class QuietHook : public InputOutputHook {
+public:
+    CQelString readLine() override { return CQelString(u"1"); }
+    void writeString(const CQelString&) override {}
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -28,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t i = 0; i < program.getForeignCount(); ++i)
             table->addFunction(program.getForeignName(i), [](VirtualPC*, uint8_t*, uint8_t*) { return true; });
         try {
-            qel_refptr<VirtualPC> machine(new VirtualPC(&program, table.get()));
+            qel_refptr<QuietHook> hook(new QuietHook);
+            qel_refptr<VirtualPC> machine(new VirtualPC(&program, table.get(), hook.get()));
             machine->run(2000);
         } catch (const CQelException&) {
         }

@@ -991,20 +991,34 @@ int32_t CFaktor::parseStringLiteral()
     m_factorKind = StringValue;
     advance(1);
     CQelString text;
-    for (;;) {
-        const char16_t c = charAt(getPosition());
-        if (c == 0) {
-            reportError(errcode::Literal, CQelString(u"String constant is not closed!"));
-            return errcode::Literal;
-        }
-        advance(1);
-        if (c == u'\'')
-            break;
-        text.append(c);
+    if (!readLiteralText(u'\'', text)) {
+        reportError(errcode::Literal, CQelString(u"String constant is not closed!"));
+        return errcode::Literal;
     }
     m_child.reset(new CQelString(text));
     m_resultType = m_world->getStringType();
     return 0;
+}
+
+bool CFaktor::readLiteralText(char16_t quote, CQelString& text)
+{
+    // The text is taken in one piece once its end is known: appending it a
+    // character at a time made long literals cost quadratic time.
+    const int32_t start = getPosition();
+    int32_t end = start;
+    for (;;) {
+        const char16_t c = charAt(end);
+        if (c == 0) {
+            setPosition(end);
+            return false;
+        }
+        if (c == quote)
+            break;
+        ++end;
+    }
+    text = CQelString(m_world->m_sourceText, start, end - start);
+    setPosition(end + 1);
+    return true;
 }
 
 int32_t CFaktor::parseCharLiteral()
@@ -1012,16 +1026,9 @@ int32_t CFaktor::parseCharLiteral()
     m_factorKind = CharValue;
     advance(1);
     CQelString text;
-    for (;;) {
-        const char16_t c = charAt(getPosition());
-        if (c == 0) {
-            reportError(errcode::Literal, CQelString(u"Character constant is not closed!"));
-            return errcode::Literal;
-        }
-        advance(1);
-        if (c == u'"')
-            break;
-        text.append(c);
+    if (!readLiteralText(u'"', text)) {
+        reportError(errcode::Literal, CQelString(u"Character constant is not closed!"));
+        return errcode::Literal;
     }
     if (text.length() == 0) {
         reportError(errcode::Literal, CQelString(u"Character constant must contain at least one character."));

@@ -229,6 +229,9 @@ private:
     int32_t parseForms();
     int32_t parseStringLiteral();
     int32_t parseCharLiteral();
+    // Reads up to the closing quote and steps over it; false at the end of
+    // the text (the position is left there).
+    bool readLiteralText(char16_t quote, CQelString& text);
     int32_t parseBracketed(int32_t kind);
     int32_t parseBound(int32_t kind);
 };

@@ -23,6 +23,31 @@ bool isStructured(const CBaseTyp* type)
     return kind == typekind::Array || kind == typekind::Record || kind == typekind::Object;
 }
 
+// After a call the result area is on top of the stack, max(4, size) bytes
+// of which the routine (or the host) wrote only the result's own width: a
+// narrow result leaves the bytes above it as the stack had them, and a
+// single is 4 bytes where every other real value is 8. The result becomes
+// the value a load of a variable of its type pushes: 1-byte values
+// zero-extended, 2-byte values sign-extended, a single widened to a double.
+void emitResultWidening(BaseCompiler* compiler, const CBaseTyp* result)
+{
+    if (!result || isStructured(result))
+        return;
+    const int32_t size = result->getSize();
+    if (result->getKind() == typekind::Floating) {
+        if (size == 4)
+            compiler->emitConReal4ToReal8();
+    } else if (size == 1) {
+        compiler->emitLoadInt4(0xFF);
+        compiler->emitInt4And();
+    } else if (size == 2) {
+        compiler->emitLoadInt4(16);
+        compiler->emitInt4Shl();
+        compiler->emitLoadInt4(16);
+        compiler->emitInt4Shr();
+    }
+}
+
 // Declares a hidden variable (Self, a constructor's result) of the type at
 // the offset in the routine's own section.
 CVariable* addHiddenVariable(CDeklaration* section, CWorldItem* world, int32_t nameId, CBaseTyp* type,
@@ -630,6 +655,7 @@ int32_t CFCall::compile(BaseCompiler* compiler, int32_t mode)
         compiler->emitMst(resultBytes);
         pushArguments();
         compiler->emitForeigncall(library->m_id, resultBytes, m_callee->getParameterBlockSize());
+        emitResultWidening(compiler, result);
         return 0;
     }
     // A method finds its object pushed by the designator; mstmethod moves
@@ -665,13 +691,14 @@ int32_t CFCall::compile(BaseCompiler* compiler, int32_t mode)
     }
     if (method && m_callee->m_virtual && m_callee->m_tableIndex >= 0 && !m_nonVirtual) {
         compiler->emitMethodcup(m_callee->m_tableIndex, m_callee->getParameterBlockSize());
-        return 0;
+    } else {
+        const int32_t index = compiler->emitCup(m_callee->getParameterBlockSize());
+        if (m_callee->isCompiled())
+            compiler->patch(index, m_callee->getEntry());
+        else
+            m_callee->addPendingCall(index);
     }
-    const int32_t index = compiler->emitCup(m_callee->getParameterBlockSize());
-    if (m_callee->isCompiled())
-        compiler->patch(index, m_callee->getEntry());
-    else
-        m_callee->addPendingCall(index);
+    emitResultWidening(compiler, result);
     return 0;
 }
 

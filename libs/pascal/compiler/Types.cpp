@@ -350,6 +350,11 @@ int32_t CDouble::getDebugType()
 
 void CDouble::emitLoad(const SAccess& access, BaseCompiler* compiler, int32_t mode)
 {
+    // A value on the stack is always in its 8-byte form, a single too.
+    if (mode == loadmode::Discard && access.mode == 3) {
+        compiler->emitPop(8);
+        return;
+    }
     if (emitScalarLoad(access, compiler, mode, m_size) && m_size == 4)
         compiler->emitConReal4ToReal8();
 }

@@ -69,7 +69,7 @@ void CCommandLineSystem::compile()
     }
 }
 
-int32_t CCommandLineSystem::compileScript()
+int32_t CCommandLineSystem::compileScript(InputOutputHook* mainHook)
 {
     m_compiled = true;
     const int32_t error = m_program->parse();
@@ -91,8 +91,17 @@ int32_t CCommandLineSystem::compileScript()
             type->getDebugType();
         }
     }
-    m_machine = new VirtualPC(m_unit.get(), m_table.get(), nullptr);
-    m_mainMessage = runCapped(m_mainCap);
+    try {
+        m_machine = new VirtualPC(m_unit.get(), m_table.get(), mainHook);
+    } catch (const CQelException& e) {
+        // Too much data for the machine's memory, or a native that the
+        // table does not hold: the script cannot run.
+        m_world->m_lastErrorMessage = e.getMessage();
+        qelLogLine(CQelString(u"The script cannot run: ") + e.getMessage());
+        return MachineLayoutError;
+    }
+    m_mainMessage = runCapped(m_mainCap, &m_mainEnd);
+    m_machine->setOutput(nullptr);
     if (!m_mainMessage.isEmpty())
         qelLogLine(CQelString(u"The script's main program stopped: ") + m_mainMessage);
     // Commands run on the global frame: SP at its end, MP at its base. A
@@ -106,22 +115,31 @@ int32_t CCommandLineSystem::compileScript()
     return 0;
 }
 
-CQelString CCommandLineSystem::runCapped(int64_t cap)
+CQelString CCommandLineSystem::runCapped(int64_t cap, RunEnd* end)
 {
+    RunEnd ignored;
+    if (!end)
+        end = &ignored;
     int64_t executed = 0;
     bool running = true;
     while (running && executed < cap) {
         const int32_t budget = static_cast<int32_t>(std::min<int64_t>(RunSlice, cap - executed));
         running = m_machine->run(budget);
         executed += budget;
-        if (running && m_machine->isOutOfMemory())
+        if (running && m_machine->isOutOfMemory()) {
+            *end = RunEnd::OutOfMemory;
             return CQelString(u"Out of memory: the heap is full");
+        }
     }
-    if (!m_machine->getLastError().isEmpty())
+    if (!m_machine->getLastError().isEmpty()) {
+        *end = RunEnd::Failed;
         return m_machine->getLastError();
-    if (running)
-        return CQelString(u"Stopped after ") + fromInt(static_cast<int32_t>(std::min<int64_t>(cap, INT32_MAX))) +
-               u" instructions without ending";
+    }
+    if (running) {
+        *end = RunEnd::CapReached;
+        return CQelString(u"Stopped after ") + fromUtf8(std::to_string(cap)) + u" instructions without ending";
+    }
+    *end = RunEnd::Finished;
     return CQelString();
 }
 
@@ -177,6 +195,10 @@ CQelString CCommandLineSystem::execute(const CQelString& line)
     if (m > m_machine->getCodeCapacity() || e > d + vpc::DataReserve) {
         m_unit->rollBack(n, d);
         return CQelString(u"Command to big to execute");
+    }
+    if (!m_machine->bindNewForeignFunctions()) {
+        m_unit->rollBack(n, d);
+        return CQelString(u"A native function of the command is not registered");
     }
     m_unit->setCodeLength(m);
     SInstruction* code = m_machine->getCode();

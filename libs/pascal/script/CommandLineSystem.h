@@ -43,8 +43,14 @@ public:
     // main instruction cap). A script error prints its code and ends the
     // process with exit code 1.
     void compile();
-    // The same without ending the process: 0 or the error code.
-    int32_t compileScript();
+    // The same without ending the process: 0 or the error code. A script
+    // whose code or data do not fit a machine is refused with
+    // MachineLayoutError (its message in the world's last error message).
+    // The main program's text input and output go through the hook when
+    // one is given, else through the standard streams; later commands use
+    // what setIOHook sets.
+    int32_t compileScript(InputOutputHook* mainHook = nullptr);
+    static constexpr int32_t MachineLayoutError = 1011;
 
     // Runs one command line; "" on success, otherwise the message.
     CQelString execute(const CQelString& line) override;
@@ -56,8 +62,11 @@ public:
         m_mainCap = mainCap;
         m_commandCap = commandCap;
     }
+    // How a run of the main program or of a command ended.
+    enum class RunEnd { Finished, Failed, OutOfMemory, CapReached };
     // The message of a main program that did not end normally ("" else).
     const CQelString& getMainRunMessage() const { return m_mainMessage; }
+    RunEnd getMainRunEnd() const { return m_mainEnd; }
     bool isCompiled() const { return m_compiled; }
     CWorldItem* getWorld() const { return m_world.get(); }
     VirtualProgram* getProgramUnit() const { return m_unit.get(); }
@@ -67,7 +76,7 @@ private:
     explicit CCommandLineSystem(CBaseParse* source, const CQelString& fileName);
     // Runs from the current IP within the cap; the message of how it ended
     // ("" when it finished normally).
-    CQelString runCapped(int64_t cap);
+    CQelString runCapped(int64_t cap, RunEnd* end = nullptr);
 
     std::unique_ptr<CWorldItem> m_world;
     std::unique_ptr<VirtualProgram> m_unit;
@@ -79,4 +88,5 @@ private:
     int64_t m_mainCap = DefaultMainInstructionCap;
     int64_t m_commandCap = DefaultCommandInstructionCap;
     CQelString m_mainMessage;
+    RunEnd m_mainEnd = RunEnd::Finished;
 };

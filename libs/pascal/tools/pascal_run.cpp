@@ -1,53 +1,109 @@
-// pascal_run: compiles one Pascal program and runs its main program.
+// pascal_run: compiles one Pascal program and runs its main program, with
+// the global declarations every console script sees (the built-in library
+// and pi): it goes through the same script system as the game's console.
 //
-//   pascal_run <file.pas>
+//   pascal_run [--max-instructions N] <file.pas>
 //
 // The file's folder is mounted as the file system the compiler reads from.
-// The program's own output goes to standard output (the machine writes there
-// itself, without an input/output hook) and its input comes from standard
-// input; the compiler's and the machine's diagnostics go to standard error.
-// Exit code: 0 when the program ran to its end, 1 on a compile error (the
-// error code is written to standard error), 2 when the machine stopped with
-// an error, 3 for a bad command line.
+// The program's own output goes to standard output and its input comes from
+// standard input; the compiler's and the machine's diagnostics, and the
+// reason for every failure, go to standard error. The main program may run
+// at most N instructions (default 1,000,000,000).
+// Exit code: 0 when the program ran to its end, 1 when it does not compile,
+// 2 when the machine stopped it (a runtime error, a failed check or
+// assertion, out of memory), 3 for a bad command line or an unreadable file,
+// 4 when it reached the instruction limit.
+#include <charconv>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
-#include "compiler/Compilation.h"
+#include "compiler/World.h"
 #include "core/Log.h"
 #include "io/FileSystem.h"
+#include "script/CommandLineSystem.h"
 #include "text/TextConvert.h"
+
+namespace {
+
+constexpr int64_t DefaultMaxInstructions = 1000000000;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: pascal_run [--max-instructions N] <file.pas>\n"
+                         "  N: the most instructions the program may run, at least 1 (default %lld)\n",
+                 static_cast<long long>(DefaultMaxInstructions));
+    return 3;
+}
+
+bool parseCount(std::string_view text, int64_t& value)
+{
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && at == end && value > 0;
+}
+
+void printReason(const std::string& text) { std::fprintf(stderr, "pascal_run: %s\n", text.c_str()); }
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pascal_run <file.pas>\n");
-        return 3;
+    int64_t maxInstructions = DefaultMaxInstructions;
+    std::string path;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        constexpr std::string_view option = "--max-instructions";
+        if (arg == option) {
+            if (i + 1 >= argc || !parseCount(argv[++i], maxInstructions))
+                return usage();
+        } else if (arg.substr(0, option.size() + 1) == std::string(option) + "=") {
+            if (!parseCount(arg.substr(option.size() + 1), maxInstructions))
+                return usage();
+        } else if (arg.empty() || arg[0] == '-' || !path.empty()) {
+            return usage();
+        } else {
+            path = arg;
+        }
     }
+    if (path.empty())
+        return usage();
+
     qelSetLogSink([](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
         std::fflush(stderr);
     });
-    const std::string path = argv[1];
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     CFileSystem::getInstance()->addArchive(fromUtf8(folder), CQelString(u"filesystem"));
-
-    CPascalCompilation compilation;
     const CQelString fileName = fromUtf8(name);
     if (!fileExists(fileName)) {
-        std::fprintf(stderr, "pascal_run: cannot read %s\n", path.c_str());
+        printReason("cannot read " + path);
         return 3;
     }
-    compilation.loadSource(fileName);
-    const int32_t error = compilation.compile();
+
+    qel_refptr<CCommandLineSystem> system(new CCommandLineSystem(fileName));
+    system->setInstructionCaps(maxInstructions, CCommandLineSystem::DefaultCommandInstructionCap);
+    const int32_t error = system->compileScript();
+    std::fflush(stdout);
     if (error != 0) {
-        std::fprintf(stderr, "%d\n", static_cast<int>(error));
+        printReason(path + ": error " + std::to_string(error) + ": " +
+                    toUtf8(system->getWorld()->m_lastErrorMessage));
         return 1;
     }
-    const bool finished = compilation.run();
-    std::fflush(stdout);
-    return finished ? 0 : 2;
+    switch (system->getMainRunEnd()) {
+    case CCommandLineSystem::RunEnd::Finished:
+        return 0;
+    case CCommandLineSystem::RunEnd::CapReached:
+        printReason("the program did not end within " + std::to_string(maxInstructions) +
+                    " instructions (--max-instructions N sets the limit)");
+        return 4;
+    case CCommandLineSystem::RunEnd::OutOfMemory:
+    case CCommandLineSystem::RunEnd::Failed:
+        break;
+    }
+    printReason(toUtf8(system->getMainRunMessage()));
+    return 2;
 }

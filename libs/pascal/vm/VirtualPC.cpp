@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <cstring>
 #include <limits>
 
@@ -72,12 +73,11 @@ VirtualPC::VirtualPC(VirtualProgram* program, ForeignFuncDescTable* table, Input
     : m_program(program), m_table(table), m_output(hook)
 {
     // Bind the natives by name.
-    for (int32_t i = 0; i < program->getForeignCount(); ++i) {
-        const CQelString& name = program->getForeignName(i);
-        const int32_t funcid = table ? table->findFunction(name) : -1;
-        if (!QEL_ASSERT(funcid != -1, CQelString(u"ForeignFunc nicht gefunden: ") + name))
-            throw CUnknownForeignFunction(name);
-        m_natives.push_back(table->getFunction(funcid));
+    if (!bindNewForeignFunctions()) {
+        const CQelString& name = program->getForeignName(static_cast<int32_t>(m_natives.size()));
+        const int32_t funcid = -1;
+        QEL_ASSERT(funcid != -1, CQelString(u"ForeignFunc nicht gefunden: ") + name);
+        throw CUnknownForeignFunction(name);
     }
 
     m_code = program->getCodeArray();
@@ -92,7 +92,9 @@ VirtualPC::VirtualPC(VirtualProgram* program, ForeignFuncDescTable* table, Input
     qelLogLine(CQelString(u"ConstStart: ") + dec(m_dataBase));
     qelLogLine(CQelString(u"ConstSize: ") + dec(program->getDataSize()));
 
-    m_memory = std::make_unique<uint8_t[]>(static_cast<size_t>(m_memorySize));
+    m_memory.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(m_memorySize), 1)));
+    if (!m_memory)
+        throw std::bad_alloc();
     if (program->getDataSize() > 0)
         std::memcpy(m_memory.get() + m_dataBase, program->getData().data(),
                     static_cast<size_t>(program->getDataSize()));
@@ -101,6 +103,17 @@ VirtualPC::VirtualPC(VirtualProgram* program, ForeignFuncDescTable* table, Input
 }
 
 VirtualPC::~VirtualPC() = default;
+
+bool VirtualPC::bindNewForeignFunctions()
+{
+    for (int32_t i = static_cast<int32_t>(m_natives.size()); i < m_program->getForeignCount(); ++i) {
+        const int32_t funcid = m_table ? m_table->findFunction(m_program->getForeignName(i)) : -1;
+        if (funcid == -1)
+            return false;
+        m_natives.push_back(m_table->getFunction(funcid));
+    }
+    return true;
+}
 
 void VirtualPC::setOutput(InputOutputHook* hook) { m_output = hook; }
 

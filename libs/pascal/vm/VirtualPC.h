@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ public:
     ~VirtualPC() override;
     VirtualPC(const VirtualPC&) = delete;
     VirtualPC& operator=(const VirtualPC&) = delete;
+
+    // Binds the foreign names the unit gained since the machine was made (a
+    // console command may call a native the program never calls); false,
+    // binding nothing more, when the table lacks one of them.
+    bool bindNewForeignFunctions();
 
     // Replaces the input/output hook; null restores the standard streams.
     virtual void setOutput(InputOutputHook* hook);
@@ -143,7 +149,12 @@ private:
     VirtualProgram* m_program;
     ForeignFuncDescTable* m_table;
     SInstruction* m_code = nullptr;
-    std::unique_ptr<uint8_t[]> m_memory;
+    struct FreeMemory {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    // Zeroed by calloc, which gets fresh zero pages from the system for a
+    // block this size instead of clearing megabytes on every machine.
+    std::unique_ptr<uint8_t[], FreeMemory> m_memory;
     int32_t m_instructionCount = 0;
     int32_t m_memorySize = vpc::MemorySize;
     int32_t m_stackSize = 0;

@@ -12,6 +12,7 @@
 #include "compiler/NameTable.h"
 #include "compiler/Routines.h"
 #include "script/CommandLineSystem.h"
+#include "vm/MemoryLayout.h"
 
 using namespace pascaltest;
 
@@ -201,6 +202,7 @@ TEST(PascalScriptSystem, MainProgramThatNeverEndsIsStopped)
     s->setInstructionCaps(50000, 1000);
     ASSERT_EQ(s->compileScript(), 0);
     EXPECT_EQ(toUtf8(s->getMainRunMessage()), "Stopped after 50000 instructions without ending");
+    EXPECT_EQ(s->getMainRunEnd(), CCommandLineSystem::RunEnd::CapReached);
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"x := x + 1"))), "");
     EXPECT_EQ(globalInt(*s, u"x"), 2);
 }
@@ -227,6 +229,44 @@ TEST(PascalScriptSystemDeathTest, ScriptErrorEndsTheProcess)
             s->compile();
         },
         testing::ExitedWithCode(1), "");
+}
+
+TEST(PascalScriptSystem, ScriptErrorsAreReturnedWithoutEndingTheProcess)
+{
+    LogCapture log(false);
+    int32_t error = 0;
+    qel_refptr<CCommandLineSystem> s = compiled(u"program t; begin x := end.", &error);
+    EXPECT_EQ(error, 1000);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln(1)"))), "The script is not compiled");
+
+    // More constant data than the machine's memory holds: refused, where
+    // making the machine used to throw out of the facade.
+    std::u16string big = u"program t; var s: string; begin s := '";
+    big.append(static_cast<size_t>(vpc::MemorySize), u'a');
+    big += u"' end.";
+    s = compiled(big.c_str(), &error);
+    EXPECT_EQ(error, CCommandLineSystem::MachineLayoutError);
+    EXPECT_EQ(toUtf8(s->getWorld()->m_lastErrorMessage), "the data image does not fit the machine's memory");
+    EXPECT_EQ(s->getMachine(), nullptr);
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"s := 'b'"))), "The script is not compiled");
+}
+
+TEST(PascalScriptSystem, MainProgramTalksThroughTheGivenHook)
+{
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(
+        CQelString(u"program t; var x: integer; begin readln(x); writeln(x * 2) end."));
+    qel_refptr<ScriptedHook> start(new ScriptedHook);
+    start->input = {CQelString(u"21")};
+    ASSERT_EQ(s->compileScript(start.get()), 0);
+    EXPECT_EQ(toUtf8(start->output), "42\n");
+    EXPECT_EQ(s->getMainRunEnd(), CCommandLineSystem::RunEnd::Finished);
+    // Commands talk through what setIOHook gives, not the start-up hook.
+    qel_refptr<ScriptedHook> console(new ScriptedHook);
+    s->setIOHook(console.get());
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln(x)"))), "");
+    EXPECT_EQ(toUtf8(console->output), "21\n");
+    EXPECT_EQ(toUtf8(start->output), "42\n");
 }
 
 TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
@@ -273,6 +313,19 @@ TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
     EXPECT_EQ(host.calls[2].param, 10030);
     EXPECT_EQ(host.calls[3].text, "m1");
 
+    // Natives the script never calls itself, called from commands; a single
+    // result reads as every other real.
+    out->output = CQelString();
+    host.calls.clear();
+    EXPECT_EQ(toUtf8(s->execute(CQelString(
+                  u"writeln(console_getFloatParameter(PARAM_GRAVITY) * 2.0, ' ', console_getIntParameter(1) + 1)"))),
+              "");
+    EXPECT_EQ(toUtf8(out->output), "5.000000 43\n");
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"if console_getFloatParameter(1) > 2 then writeln('more')"))), "");
+    EXPECT_EQ(toUtf8(out->output), "5.000000 43\nmore\n");
+    ASSERT_EQ(host.calls.size(), 3u);
+    EXPECT_EQ(host.calls[0].param, 13);
+
     out->output = CQelString();
     host.calls.clear();
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"whereami"))), "");
@@ -281,4 +334,50 @@ TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
     EXPECT_EQ(host.calls[0].param, 22);
     EXPECT_FALSE(out->output.isEmpty());
     EXPECT_EQ(globalInt(*s, u"commandCount"), 3); // teleport, god, debugmode
+}
+
+TEST(PascalScriptSystem, HostFunctionResultsOfEveryWidth)
+{
+    // Natives write only the width of their result type, as a host does;
+    // the caller reads each as a variable of that type would be read.
+    LogCapture log(false);
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(
+        u"program t; var g: single; d: double; n: integer; b: boolean;\n"
+        u"begin writeln('dirty'); if hb then writeln('wrong') else writeln('false');\n"
+        u"  b := not hb; if b then writeln('true');\n"
+        u"  writeln(hy, ' ', hs, ' ', hs + 1, ' ', hw);\n"
+        u"  g := hg; d := hg * 2.0; writeln(g, ' ', d, ' ', hg + 1);\n"
+        u"  hg; n := hs; writeln(n) end."));
+    struct Native {
+        const char16_t* name;
+        const char16_t* heading;
+        void (*write)(uint8_t*);
+    };
+    static const Native natives[] = {
+        {u"hb", u"function hb: boolean;", [](uint8_t* r) { r[0] = 0; }},
+        {u"hy", u"function hy: byte;", [](uint8_t* r) { r[0] = 200; }},
+        {u"hs", u"function hs: smallint;", [](uint8_t* r) { qel_le::put<int16_t>(r, -1); }},
+        {u"hw", u"function hw: word;", [](uint8_t* r) { qel_le::put<uint16_t>(r, 1234); }},
+        {u"hg", u"function hg: single;", [](uint8_t* r) { qel_le::put<float>(r, 2.5f); }},
+    };
+    for (const Native& n : natives) {
+        auto write = n.write;
+        const int32_t number = s->getForeignTable()->addFunction(
+            CQelString(n.name), [write](VirtualPC*, uint8_t* r, uint8_t*) {
+                write(r);
+                return true;
+            });
+        ASSERT_EQ(declareForeignRoutine(s->getUnit(), number, CQelString(n.heading)), 0);
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(s->compileScript(), 0) << toUtf8(s->getWorld()->m_lastErrorMessage);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(toUtf8(s->getMainRunMessage()), "");
+    EXPECT_NE(output.find("dirty\nfalse\ntrue\n200 -1 0 1234\n2.5 5 3.5\n-1\n"), std::string::npos) << output;
+    EXPECT_EQ(s->getMachine()->getSPCheckDepth(), 0u);
+
+    qel_refptr<ScriptedHook> hook(new ScriptedHook);
+    s->setIOHook(hook.get());
+    EXPECT_EQ(toUtf8(s->execute(CQelString(u"writeln('x'); writeln(hg * 2.0, ' ', hs)"))), "");
+    EXPECT_EQ(toUtf8(hook->output), "x\n5.000000 -1\n");
 }
