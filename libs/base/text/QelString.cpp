@@ -10,6 +10,12 @@
 
 #include "text/TextConvert.h"
 
+// The bounds of the program's image, defined by the linker: the ELF header at
+// its start and the end of its static data. Weak, so that a link without them
+// leaves them null and every text is copied.
+extern "C" const char __ehdr_start[] __attribute__((weak, visibility("hidden")));
+extern "C" const char _end[] __attribute__((weak, visibility("hidden")));
+
 namespace {
 
 // The text of every default-constructed string.
@@ -113,6 +119,16 @@ void CQelStringContainer::setCapacity(int c)
     setLength(n);
 }
 
+bool isProgramStaticText(const char16_t* text)
+{
+    const char* begin = __ehdr_start;
+    const char* end = _end;
+    if (!text || !begin || !end)
+        return false;
+    const auto p = reinterpret_cast<std::uintptr_t>(text);
+    return p >= reinterpret_cast<std::uintptr_t>(begin) && p < reinterpret_cast<std::uintptr_t>(end);
+}
+
 int wideTextLength(const char16_t* text)
 {
     if (!text)
@@ -129,12 +145,12 @@ int wideTextLength(const char16_t* text)
 CQelString::CQelString()
 {
     m_container = CQelStringContainer::createWrapped(kEmptyText, 0);
-    m_container->incRef();
+    m_container->addShare();
 }
 
 CQelString::CQelString(const CQelString& other) : CQelOB(), m_container(other.m_container)
 {
-    m_container->incRef();
+    m_container->addShare();
 }
 
 CQelString::CQelString(const char16_t* text, bool wrap)
@@ -142,14 +158,14 @@ CQelString::CQelString(const char16_t* text, bool wrap)
     if (!text)
         text = kEmptyText;
     int n = wideTextLength(text);
-    if (wrap) {
+    if (wrap && isProgramStaticText(text)) {
         m_container = CQelStringContainer::createWrapped(text, n);
     } else {
         m_container = CQelStringContainer::createOwned(capacityFor(n));
         copyUnits(m_container->data(), text, n);
         m_container->setLength(n);
     }
-    m_container->incRef();
+    m_container->addShare();
 }
 
 CQelString::CQelString(char16_t c)
@@ -161,7 +177,7 @@ CQelString::CQelString(char16_t c)
         m_container->data()[0] = c;
         m_container->setLength(1);
     }
-    m_container->incRef();
+    m_container->addShare();
 }
 
 CQelString::CQelString(const CQelString& source, int index, int count)
@@ -181,13 +197,13 @@ CQelString::CQelString(const CQelString& source, int index, int count)
         copyUnits(m_container->data(), source.c_str() + index, count);
         m_container->setLength(count);
     }
-    m_container->incRef();
+    m_container->addShare();
 }
 
 CQelString::~CQelString()
 {
     if (m_container)
-        m_container->decRef();
+        m_container->releaseShare();
 }
 
 void CQelString::switchTo(CQelStringContainer* container)
@@ -196,9 +212,9 @@ void CQelString::switchTo(CQelStringContainer* container)
         return;
     CQelStringContainer* old = m_container;
     m_container = container;
-    container->incRef();
+    container->addShare();
     if (old)
-        old->decRef();
+        old->releaseShare();
 }
 
 CQelString& CQelString::operator=(const CQelString& other)
@@ -697,8 +713,11 @@ CQelString operator+(char16_t a, const CQelString& b)
 
 CQelString operator+(const char16_t* a, const CQelString& b)
 {
-    // The wrap is temporary: appending always gives the result its own buffer.
-    CQelString result(a, true);
+    if (!a)
+        a = kEmptyText;
+    CQelString result;
+    result.reserve(addLengths(wideTextLength(a), b.length()));
+    result.append(a);
     result.append(b);
     return result;
 }

@@ -2,6 +2,7 @@
 // reference-counted buffer with copy on write; literals are wrapped in place.
 #pragma once
 
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,11 @@
 // Holds the text of one or more strings. The embedded array is only the buffer
 // holder: its data pointer, its size (the capacity, terminator included) and
 // its dynamic flag (true when the container allocated the buffer and frees it).
+//
+// Strings travel between threads (file names in loader jobs, names in job
+// queues), and copies on two threads share one container, so unlike other
+// counted objects its count is changed atomically: through addShare and
+// releaseShare, never through the plain incRef and decRef.
 class CQelStringContainer : public ReferenceQelOB {
 public:
     // No buffer, length 0; the string code fills it in.
@@ -27,6 +33,21 @@ public:
     // A container over a zero-terminated text that outlives it (a literal):
     // not owned, capacity = length + 1.
     static CQelStringContainer* createWrapped(const char16_t* text, int length);
+
+    // One more string shares the container.
+    void addShare() { shares().fetch_add(1, std::memory_order_relaxed); }
+    // One string less; the last one disposes the container. The release and
+    // acquire order every use of the text before its disposal.
+    void releaseShare()
+    {
+        if (shares().fetch_sub(1, std::memory_order_acq_rel) <= 1)
+            dispose();
+    }
+    // Number of strings sharing the container. Read with acquire: a string
+    // that sees itself alone may then write the text other threads read.
+    int32_t getRefCount() const { return shares().load(std::memory_order_acquire); }
+    void incRef() = delete;
+    void decRef() = delete;
 
     // A new owned container of capacity c holding the text cut to c - 1 units.
     CQelStringContainer* copyWithCapacity(int c) const;
@@ -47,9 +68,17 @@ public:
     }
 
 private:
+    std::atomic_ref<int32_t> shares() const { return std::atomic_ref<int32_t>(const_cast<int32_t&>(m_refCount)); }
+    static_assert(alignof(int32_t) >= std::atomic_ref<int32_t>::required_alignment);
+
     Array<char16_t> m_buffer;
     int32_t m_length = 0;
 };
+
+// True when the text lies in the program's own image (its literals and other
+// static arrays), which outlives every string. Texts on a stack, on the heap
+// or in thread-local storage do not.
+bool isProgramStaticText(const char16_t* text);
 
 // Number of code units before the first 0 of a zero-terminated text.
 int wideTextLength(const char16_t* text);
@@ -61,8 +90,9 @@ public:
     // Shares the source's container.
     CQelString(const CQelString& other);
     // Wraps a string literal in place: no copy of the text, capacity length + 1.
-    // Only literals and other static arrays may reach this form; a pointer, or a
-    // writable array, is copied.
+    // Only literals and other static arrays are wrapped; an array on a stack
+    // (a function's local array dies with the function) is copied, and so are
+    // a pointer and a writable array.
     template <std::size_t N>
     CQelString(const char16_t (&literal)[N]) : CQelString(literal, true)
     {
@@ -78,8 +108,9 @@ public:
     CQelString(P text) : CQelString(static_cast<const char16_t*>(text), false)
     {
     }
-    // wrap true: wraps the text in place (it must outlive every string sharing
-    // it); false: copies it (capacity length + 33). Null gives the empty string.
+    // wrap true: wraps the text in place when it is a static text of the
+    // program (isProgramStaticText), else copies it; false: copies it
+    // (capacity length + 33). Null gives the empty string.
     CQelString(const char16_t* text, bool wrap);
     // One-character string; the character 0 gives the empty string.
     explicit CQelString(char16_t c);
@@ -117,6 +148,11 @@ public:
     int capacity() const { return m_container->capacity(); }
     bool ownsBuffer() const { return m_container->isOwned(); }
     bool isEmpty() const { return length() == 0; }
+    // False for an empty string over a text it does not own (the shared empty
+    // text of a default string, an empty literal): such a string has no text
+    // storage of its own. Watched strings count assigning to or from one as a
+    // change.
+    bool hasTextStorage() const { return ownsBuffer() || length() > 0; }
 
     // --- editing
     void append(const CQelString& other);

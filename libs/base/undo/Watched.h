@@ -22,15 +22,25 @@
 
 #include "containers/GrowList.h"
 #include "core/RefPtr.h"
+#include "text/QelString.h"
 #include "undo/UndoControl.h"
 
 // The equality a watched setter uses: the type's ==. Floats compare as
 // numbers (a NaN never equals anything, so setting NaN always counts as a
-// change); strings compare their texts unit by unit.
+// change).
 template <class T>
 inline bool watchedValuesEqual(const T& a, const T& b)
 {
     return a == b;
+}
+
+// Strings are equal only when both have text storage and their texts match
+// unit by unit: a string without storage (empty over a text it does not own,
+// as every string starts) always counts as changed.
+template <>
+inline bool watchedValuesEqual<CQelString>(const CQelString& a, const CQelString& b)
+{
+    return a.hasTextStorage() && b.hasTextStorage() && a == b;
 }
 
 // Tells the listeners of a watched object that it is being destroyed (when

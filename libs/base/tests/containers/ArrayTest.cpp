@@ -35,8 +35,9 @@ using Ref = qel_refptr<Probe>;
 
 enum class State { EmptyDynamic, DynamicBlock, ViewCopy, ViewShare };
 enum class Op { CopyConstruct, Assign, SetSize, SetSizeCopy, SetSizeCopyHighSpeed };
-// Where the data of the result points.
-enum class Data { Null, Source, Original, Fresh };
+// Where the data of the result points. Renewed: a new block allocated after
+// the old one was released, so the allocator may hand back the same address.
+enum class Data { Null, Source, Original, Fresh, Renewed };
 
 const char* stateName(State s)
 {
@@ -89,7 +90,7 @@ const OwnershipCase kOwnershipCases[] = {
     {State::DynamicBlock, Op::Assign, 0, true, Data::Fresh, 3, false, 3},
     {State::DynamicBlock, Op::SetSize, 3, true, Data::Original, 3, false, 3},
     {State::DynamicBlock, Op::SetSize, 0, true, Data::Null, 0, false, 0},
-    {State::DynamicBlock, Op::SetSize, 5, true, Data::Fresh, 5, false, 0},
+    {State::DynamicBlock, Op::SetSize, 5, true, Data::Renewed, 5, false, 0},
     {State::DynamicBlock, Op::SetSizeCopy, 3, true, Data::Original, 3, false, 3},
     {State::DynamicBlock, Op::SetSizeCopy, 2, true, Data::Fresh, 2, false, 2},
     {State::DynamicBlock, Op::SetSizeCopy, 5, true, Data::Fresh, 5, false, 3},
@@ -209,12 +210,23 @@ void runOwnershipCase(const OwnershipCase& c)
             EXPECT_NE(result->getData(), buffer.data());
             EXPECT_NE(result->getData(), source.get() == result ? sourceData : source->getData());
             break;
+        case Data::Renewed:
+            EXPECT_NE(result->getData(), nullptr);
+            EXPECT_NE(result->getData(), buffer.data());
+            break;
         }
         for (int i = 0; i < c.kept; ++i)
             EXPECT_EQ(result->get(i), kind.value(i)) << "element " << i;
-        if (c.data == Data::Fresh)
+        if (c.data == Data::Fresh || c.data == Data::Renewed) {
             for (int i = c.kept; i < c.size; ++i)
                 kind.expectDefault(result->get(i));
+            // Every element of a new block is there to be written and read
+            // back (the sanitizer sees a block that is too small or freed).
+            for (int i = c.kept; i < c.size; ++i)
+                result->set(i, kind.value(i % 3));
+            for (int i = c.kept; i < c.size; ++i)
+                EXPECT_EQ(result->get(i), kind.value(i % 3)) << "element " << i;
+        }
 
         // The source of a copy or an assignment is left as it was.
         if (result != source.get()) {

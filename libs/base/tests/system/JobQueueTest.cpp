@@ -252,6 +252,9 @@ TEST(JobQueue, DestroyingWithBothWorkersBusyLeavesTheWaitingJobsUnrun)
     qel_refptr<BlockingJob> a = new BlockingJob();
     qel_refptr<BlockingJob> b = new BlockingJob();
     qel_refptr<CountingJob> waiting = new CountingJob();
+    // The releaser may free the workers before the destruction asks them to
+    // stop; a worker that is free by then skips the job instead of running it.
+    waiting->ready = false;
     auto* queue = new CThreadNormalJobQueue(2);
     queue->incRef();
     queue->addJob(a);

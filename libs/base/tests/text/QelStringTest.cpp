@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/Stream.h"
@@ -99,16 +101,65 @@ TEST(QelString, OnlyLiteralsAreWrappedInPlacePointersAreCopied)
     EXPECT_TRUE(fromBuffer.ownsBuffer());
     EXPECT_NE(fromBuffer.c_str(), buffer);
 
-    // The flag form chooses explicitly.
-    CQelString explicitWrap(p, true);
-    EXPECT_EQ(explicitWrap.c_str(), p);
-    EXPECT_EQ(explicitWrap.capacity(), 5);
+    // The flag form wraps only texts that live as long as the program; any
+    // other text is copied even when wrapping is asked for.
+    CQelString explicitWrap(literal, true);
+    EXPECT_EQ(explicitWrap.c_str(), literal);
+    EXPECT_EQ(explicitWrap.capacity(), 6);
+    CQelString heapWrap(p, true);
+    EXPECT_NE(heapWrap.c_str(), p);
+    EXPECT_TRUE(heapWrap.ownsBuffer());
     CQelString explicitCopy(literal, false);
     EXPECT_EQ(explicitCopy.capacity(), 5 + 33);
 
     const char16_t* null = nullptr;
     EXPECT_EQ(CQelString(null).length(), 0);
     EXPECT_EQ(CQelString(null, true).length(), 0);
+}
+
+// Builds a string from an array on its own stack frame; the frame is gone
+// (and reused by the next call) when the caller reads the string.
+[[gnu::noinline]] static CQelString fromLocalArray(char16_t first)
+{
+    const char16_t local[] = {first, u'b', u'c', 0};
+    return CQelString(local);
+}
+
+TEST(QelString, ArraysOnTheStackAreCopied)
+{
+    const CQelString a = fromLocalArray(u'a');
+    const CQelString x = fromLocalArray(u'x');
+    EXPECT_EQ(units(a), u"abc");
+    EXPECT_EQ(units(x), u"xbc");
+    EXPECT_TRUE(a.ownsBuffer());
+    EXPECT_EQ(a.capacity(), 3 + 33);
+}
+
+// Copies of one string made and released on several threads at once: the
+// shared text's count must neither lose an update (the text would be freed
+// under a holder, or never) nor tear.
+TEST(QelString, CopiesOnSeveralThreadsKeepTheShareCount)
+{
+    const CQelString shared(u"shared text", false);
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 100000;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            ++ready;
+            while (ready.load() < kThreads) {
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                CQelString copy(shared);
+                CQelString other;
+                other = copy;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(shared.getShareCount(), 1);
+    EXPECT_EQ(units(shared), u"shared text");
 }
 
 TEST(QelString, CopySharesUntilEitherSideChanges)

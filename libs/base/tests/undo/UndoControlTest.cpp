@@ -115,6 +115,51 @@ TEST_F(UndoTest, EqualValuesRecordAndNotifyNothing)
     control->unregisterListener(&i, &probe);
 }
 
+// Strings compare equal only when both hold text storage. A string that is
+// empty over a text it does not own (the shared empty text every string
+// starts with, or an empty literal) has none, so assigning to or from it
+// always counts as a change.
+TEST_F(UndoTest, StringsWithoutTextStorageAlwaysCountAsChanged)
+{
+    auto ownedEmpty = [] {
+        CQelString s(u"x", false);
+        s.remove(0, 1);
+        return s;
+    };
+    struct Row {
+        const char* name;
+        CQelString current;
+        CQelString assigned;
+        bool change;
+    };
+    const Row rows[] = {
+        {"default over default", CQelString(), CQelString(), true},
+        {"empty literal over default", CQelString(), CQelString(u""), true},
+        {"owned empty over default", CQelString(), ownedEmpty(), true},
+        {"default over owned empty", ownedEmpty(), CQelString(), true},
+        {"owned empty over owned empty", ownedEmpty(), ownedEmpty(), false},
+        {"equal literal text", CQelString(u"x"), CQelString(u"x", false), false},
+        {"other text", CQelString(u"x"), CQelString(u"y"), true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> log;
+        ChangeProbe probe(&log);
+        CWatchedValue<CQelString> s(row.current);
+        control->registerListener(&s, &probe, nullptr);
+        control->beginSnapshot();
+        s = row.assigned;
+        EXPECT_EQ(newestCount(), row.change ? 1u : 0u);
+        EXPECT_EQ(log.size(), row.change ? 2u : 0u);
+        control->endSnapshot();
+        if (row.change) {
+            control->undo();
+            EXPECT_EQ(s.get().ownsBuffer(), row.current.ownsBuffer()) << "undo restores the string itself";
+        }
+        control->unregisterListener(&s, &probe);
+    }
+}
+
 TEST_F(UndoTest, NoticesOnlyWhileListenersAreRegistered)
 {
     std::vector<std::string> log;

@@ -64,6 +64,12 @@ TEST_F(WatchedOwnersTest, ReferenceSetTwiceInOneStepUndoesToTheFirstAndKeepsItAl
     control->undo();
     EXPECT_EQ(ref.get(), c) << "the same object comes back";
     EXPECT_EQ(deaths, 0);
+
+    // Dropping the history releases what the records held (a and b), while
+    // the counter they report to still exists.
+    control->detachDocument(nullptr);
+    document = nullptr;
+    EXPECT_EQ(deaths, 2);
 }
 
 TEST_F(WatchedOwnersTest, ANewEditAfterUndoNeverReplaysAStaleListIndex)
