@@ -1,7 +1,14 @@
 # Compiler settings shared by every target of the project.
 
+set(ORB_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# ccache, when installed and no other launcher was chosen. The base directory
+# makes the paths on the command line relative and the folder is left out of
+# the hash, so a fresh clone in another folder reuses the objects of the first
+# (sources are named relative to the build folder, and no definition carries a
+# path of the clone: see PATH_SOURCES below).
 find_program(CCACHE_PROGRAM ccache)
-if(CCACHE_PROGRAM)
+if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${CMAKE_SOURCE_DIR};CCACHE_NOHASHDIR=1;${CCACHE_PROGRAM}")
   set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_C_COMPILER_LAUNCHER}")
 endif()
@@ -22,28 +29,194 @@ if(ORB_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# orb_add_test_executable(<name> <library> <label>... SOURCES <files>)
-# One GoogleTest executable per library; every test case is registered with CTest.
+# Code whose own speed does not matter: the test programs, the fuzz replays
+# and the benchmarks when they only run as a smoke test. In a sanitizer build
+# it is compiled cheaply (low optimisation, line tables only, which is all a
+# sanitizer stack needs); the libraries keep the flags of the build type, the
+# ones that find faults. Other builds use the build type's flags everywhere.
+# Set ORB_CHEAP_CODE_FLAGS (a list, may be empty) to choose otherwise.
+if(NOT DEFINED ORB_CHEAP_CODE_FLAGS)
+  if(ORB_SANITIZE OR ORB_TSAN)
+    set(ORB_CHEAP_CODE_FLAGS -O1 -g1)
+  else()
+    set(ORB_CHEAP_CODE_FLAGS)
+  endif()
+endif()
+function(orb_cheap_code target)
+  target_compile_options(${target} PRIVATE ${ORB_CHEAP_CODE_FLAGS})
+endfunction()
+
+# Test sources are compiled in groups (one translation unit per group of up to
+# ORB_UNITY_BATCH files of one folder), so GoogleTest and the library headers
+# are parsed and their inline code generated once per group instead of once
+# per file. Each file of a group is wrapped in a namespace of its own, so its
+# file-local names stay its own; what still crosses from one file to the next
+# are macros. ORB_UNITY=OFF compiles every file on its own. A file can leave
+# its group with the source property SKIP_UNITY_BUILD_INCLUSION; files with
+# their own definitions or options, files that include X11 headers (their
+# macros) and the files of support/ folders (which define what a header
+# declares for the other files) are compiled alone. A test file that declares
+# a C global itself writes `extern "C"` (extern "C" char** environ;), so the
+# declaration names the same object inside the group's namespace.
+option(ORB_UNITY "Compile the test sources of a folder in groups" ON)
+set(ORB_UNITY_BATCH 8 CACHE STRING "Test sources in one group")
+
+# orb_unity_sources(<out-var> <target> <sources>...)
+# The sources of each folder are split into groups of near-equal size. A group
+# file (written by UnityGroup.cmake whenever a member changes) includes each
+# member inside a namespace of its own, by a path relative to itself, so it
+# reads the same in every clone (ccache hits from another folder).
+function(orb_unity_sources out target)
+  set(sources)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(src ${src} ABSOLUTE)
+    list(APPEND sources ${src})
+  endforeach()
+  list(SORT sources)
+  if(NOT ORB_UNITY)
+    set(${out} ${sources} PARENT_SCOPE)
+    return()
+  endif()
+  set(group_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_groups)
+  set(result)
+  set(folders)
+  foreach(src IN LISTS sources)
+    get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+    get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(opts ${src} COMPILE_OPTIONS)
+    if(skip OR defs OR opts OR NOT src MATCHES "\\.(cpp|cc|cxx)$" OR src MATCHES "/support/[^/]*$")
+      list(APPEND result ${src})
+      continue()
+    endif()
+    # The X11 headers define macros such as None, Bool and Status that would
+    # reach the files after them.
+    file(STRINGS ${src} x11 REGEX "^[ \t]*#[ \t]*include[ \t]*<(X11/|SDL_syswm)")
+    if(x11)
+      list(APPEND result ${src})
+      continue()
+    endif()
+    get_filename_component(folder ${src} DIRECTORY)
+    file(RELATIVE_PATH key ${CMAKE_CURRENT_SOURCE_DIR} ${folder})
+    string(REGEX REPLACE "[^A-Za-z0-9]+" "_" key "${key}")
+    if(NOT key IN_LIST folders)
+      list(APPEND folders ${key})
+      set(members_${key})
+    endif()
+    list(APPEND members_${key} ${src})
+  endforeach()
+  foreach(key IN LISTS folders)
+    list(LENGTH members_${key} n)
+    # groups = ceil(n / batch), then each takes ceil(rest / groups left).
+    math(EXPR groups "(${n} + ${ORB_UNITY_BATCH} - 1) / ${ORB_UNITY_BATCH}")
+    set(index 0)
+    set(rest ${members_${key}})
+    while(groups GREATER 0)
+      list(LENGTH rest left)
+      math(EXPR take "(${left} + ${groups} - 1) / ${groups}")
+      list(SUBLIST rest 0 ${take} members)
+      if(take LESS left)
+        list(SUBLIST rest ${take} -1 rest)
+      else()
+        set(rest)
+      endif()
+      math(EXPR index "${index} + 1")
+      math(EXPR groups "${groups} - 1")
+      if(take EQUAL 1)
+        list(APPEND result ${members})
+        continue()
+      endif()
+      set(group ${group_dir}/${key}_${index}.cpp)
+      string(REPLACE ";" "|" joined "${members}")
+      add_custom_command(OUTPUT ${group}
+        COMMAND ${CMAKE_COMMAND} -D GROUP=${group} -D MEMBERS=${joined} -P ${ORB_CMAKE_DIR}/UnityGroup.cmake
+        DEPENDS ${members} ${ORB_CMAKE_DIR}/UnityGroup.cmake
+        COMMENT "Grouping ${key}_${index} of ${target}"
+        VERBATIM)
+      list(APPEND result ${group})
+    endwhile()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# orb_add_tests(<name> <library> [GL_SUITES] [LABELS <labels>]
+#               [FRESH_PROCESS <suites>] [PATH_SOURCES <files>] SOURCES <files>)
+# One GoogleTest executable per library. Each test suite is a CTest test that
+# runs the suite's cases in one process (--gtest_filter=Suite.*); the suites
+# named in FRESH_PROCESS run every case in a process of its own. The list of
+# suites is read from the program after each link (see TestSuites.cmake).
 # With GL_SUITES, test suites whose names begin with "GL" need a display and
 # are labelled gl (scripts/test.sh runs them under xvfb-run, in parallel);
 # suites beginning with "E2E" drive a whole window with real input or
 # screenshots, are labelled e2e and run one at a time, because windows of
 # parallel tests would overlap on the one screen. The others keep LABELS.
+# PATH_SOURCES are the test sources that are told folders of the build or the
+# source tree by definitions (ORB_SOURCE_ROOT, ORB_GAME_DIR, ...: see
+# orb_test_definitions); they are compiled on their own, so the other sources
+# do not depend on where the clone lies. A test source that names one of those
+# definitions must be listed there.
 function(orb_add_tests name lib)
-  cmake_parse_arguments(T "GL_SUITES" "" "LABELS;SOURCES" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  cmake_parse_arguments(T "GL_SUITES" "" "LABELS;SOURCES;FRESH_PROCESS;PATH_SOURCES" ${ARGN})
+  set(path_sources)
+  foreach(src IN LISTS T_PATH_SOURCES)
+    get_filename_component(src ${src} ABSOLUTE)
+    list(APPEND path_sources ${src})
+    set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS ORB_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
+    if(DEFINED ORB_GAME_DIR)
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS ORB_GAME_DIR="${ORB_GAME_DIR}")
+    endif()
+  endforeach()
+  foreach(src IN LISTS T_SOURCES)
+    get_filename_component(src ${src} ABSOLUTE)
+    if(NOT src IN_LIST path_sources)
+      file(STRINGS ${src} uses REGEX "ORB_(SOURCE_ROOT|GAME_DIR|SPACE_PROGRAM)")
+      if(uses)
+        message(FATAL_ERROR "${src} uses a path definition: list it under PATH_SOURCES of ${name}")
+      endif()
+    endif()
+  endforeach()
+
+  orb_unity_sources(sources ${name} ${T_SOURCES})
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main)
-  set(env "ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-  if(T_GL_SUITES)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-GL*:E2E*"
-      PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "GL*"
-      PROPERTIES LABELS "gl" ENVIRONMENT "${env}")
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "E2E*"
-      PROPERTIES LABELS "e2e" RUN_SERIAL TRUE ENVIRONMENT "${env}")
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+  orb_cheap_code(${name})
+  if(ORB_UNITY)
+    # Fixtures in a member's anonymous namespace are bases of test classes in
+    # the member's named namespace: harmless here, where GCC warns.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  set_property(TARGET ${name} PROPERTY ORB_PATH_SOURCES ${path_sources})
+
+  # After each link the program lists its tests into <name>.tests; CTest reads
+  # that list through <name>_include.cmake whenever it runs.
+  set(listing ${CMAKE_CURRENT_BINARY_DIR}/${name}.tests)
+  add_custom_command(TARGET ${name} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -D PROGRAM=$<TARGET_FILE:${name}> -D OUTPUT=${listing}
+            -P ${ORB_CMAKE_DIR}/ListTests.cmake
+    VERBATIM)
+  string(REPLACE ";" "\\;" labels "${T_LABELS}")
+  string(REPLACE ";" "\\;" fresh "${T_FRESH_PROCESS}")
+  set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
+  file(GENERATE OUTPUT ${include} CONTENT
+"set(ORB_TEST_PROGRAM [==[$<TARGET_FILE:${name}>]==])
+set(ORB_TEST_NAME ${name})
+set(ORB_TEST_LISTING [==[${listing}]==])
+set(ORB_TEST_LABELS \"${labels}\")
+set(ORB_TEST_GL_SUITES ${T_GL_SUITES})
+set(ORB_TEST_FRESH_PROCESS \"${fresh}\")
+set(ORB_TEST_ENVIRONMENT [==[ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data]==])
+include([==[${ORB_CMAKE_DIR}/TestSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+endfunction()
+
+# orb_test_definitions(<test target> <definitions>...)
+# Adds definitions (folders of the build, for example) to the PATH_SOURCES of
+# a test program, from any folder of the project.
+function(orb_test_definitions target)
+  get_target_property(sources ${target} ORB_PATH_SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  if(sources)
+    set_property(SOURCE ${sources} DIRECTORY ${dir} APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
   endif()
 endfunction()
 

@@ -1,16 +1,95 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test label. Tests that need a
-# display run under xvfb-run with Mesa's software rasteriser.
+# UndefinedBehaviorSanitizer and runs every test label: the unit tests, the
+# replays of the fuzz corpora, one short run of every benchmark, and the tests
+# that need a display (under xvfb-run with Mesa's software rasteriser).
+#
+#   scripts/test.sh          the sanitizer build in build/test (what CI runs)
+#   scripts/test.sh --plain  the same tests in an optimised build without
+#                            sanitizers, every test file compiled on its own
+#                            (build/plain); run it before closing work that
+#                            touches allocators, threads or timing
+#
+# ORB_JOBS sets the number of parallel jobs (default: the processors this
+# process may use, so `taskset -c 0,1 scripts/test.sh` uses two). At the end
+# it prints the wall and CPU time of each phase, the slowest tests and cases,
+# and the cache hits of ccache.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="$root/build/test"
-jobs=$(nproc 2>/dev/null || echo 2)
+mode=sanitize
+case "${1:-}" in
+  "") ;;
+  --plain) mode=plain ;;
+  *) echo "usage: scripts/test.sh [--plain]" >&2; exit 2 ;;
+esac
+jobs=${ORB_JOBS:-$(nproc 2>/dev/null || echo 2)}
+if [ "$mode" = plain ]; then
+  build="$root/build/plain"
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_SANITIZE=OFF -DORB_BUILD_BENCH=OFF -DORB_UNITY=OFF)
+else
+  build="$root/build/test"
+  options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_SANITIZE=ON -DORB_BUILD_BENCH=ON)
+fi
+results="$build/Testing/results"
 
-"$root/scripts/install-deps.sh"
+# ---- phases: wall and CPU time of each, printed at the end ----------------
+phase_lines=()
+failed=()
+start_wall=$(date +%s.%N)
+# CPU seconds (user + system) of the finished children of this shell.
+children_cpu() {
+  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }'
+}
+# phase <name> <command>...: runs the command and records its times.
+phase() {
+  local name=$1; shift
+  local w0 c0 rc=0
+  w0=$(date +%s.%N); c0=$(children_cpu)
+  echo "== test.sh: $name"
+  "$@" || rc=$?
+  local w1 c1
+  w1=$(date +%s.%N); c1=$(children_cpu)
+  phase_lines+=("$(awk -v n="$name" -v w0="$w0" -v w1="$w1" -v c0="$c0" -v c1="$c1" -v r="$rc" \
+    'BEGIN { printf "  %-16s %8.1f s %9.1f s%s", n, w1 - w0, c1 - c0, (r != 0 ? "   FAILED" : "") }')")
+  if [ "$rc" -ne 0 ]; then failed+=("$name"); fi
+  return "$rc"
+}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_SANITIZE=ON -DORB_BUILD_BENCH=ON
-cmake --build "$build" -j "$jobs"
+summary() {
+  local end_wall
+  end_wall=$(date +%s.%N)
+  echo
+  echo "== test.sh: time per phase ($mode build, $jobs jobs, $(nproc) processors usable)"
+  printf '  %-16s %10s %11s\n' phase wall CPU
+  printf '%s\n' "${phase_lines[@]}"
+  awk -v w0="$start_wall" -v w1="$end_wall" -v c="$(children_cpu)" \
+    'BEGIN { printf "  %-16s %8.1f s %9.1f s\n", "total", w1 - w0, c }'
+  if [ -n "${ccache_before:-}" ] && command -v ccache >/dev/null 2>&1; then
+    ccache --print-stats 2>/dev/null | awk -v before="$ccache_before" '
+      BEGIN { n = split(before, b, " "); for (i = 1; i < n; i += 2) old[b[i]] = b[i + 1] }
+      $1 == "direct_cache_hit" || $1 == "preprocessed_cache_hit" { hit += $2 - old[$1] }
+      $1 == "cache_miss" { miss += $2 - old[$1] }
+      END { printf "  ccache: %d hits, %d misses in this run\n", hit, miss }'
+  fi
+  if [ -d "$results" ] && command -v python3 >/dev/null 2>&1; then
+    python3 "$root/scripts/test-summary.py" "$results"/*.xml || true
+  fi
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "test.sh: FAILED: ${failed[*]}"
+  fi
+}
+trap summary EXIT
+
+ccache_snapshot() {
+  if command -v ccache >/dev/null 2>&1; then
+    ccache --print-stats 2>/dev/null | awk '$1 ~ /^(direct_cache_hit|preprocessed_cache_hit|cache_miss)$/ { printf "%s %s ", $1, $2 }'
+  fi
+}
+
+phase install-deps "$root/scripts/install-deps.sh"
+ccache_before=$(ccache_snapshot)
+phase configure cmake -S "$root" -B "$build" -G Ninja "${options[@]}"
+phase build cmake --build "$build" -j "$jobs"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 # X11, Mesa and SDL keep allocations for the life of a process that opened a window.
@@ -20,24 +99,45 @@ export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 
 cd "$build"
-ctest --output-on-failure -j "$jobs" -LE '^(gl|e2e)$'
-# -noreset: Xvfb would otherwise reset (and refuse connections) whenever its
-# last client leaves, between two test processes.
-if ctest -N -L '^gl$' | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" -L '^gl$'
+rm -rf "$results"
+mkdir -p "$results"
+# tests <label> [display] <ctest options>...: one ctest run, on a display if
+# asked, its results kept for the summary (passed tests keep their whole
+# output there, for the case timings). A display is an Xvfb server; -noreset:
+# Xvfb would otherwise reset (and refuse connections) whenever its last client
+# leaves, between two test processes.
+tests() {
+  local label=$1; shift
+  local run=()
+  if [ "${1:-}" = display ]; then
+    shift
+    run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+  fi
+  "${run[@]}" ctest --output-on-failure --timeout 900 --output-junit "$results/$label.xml" \
+    --test-output-size-passed 4000000 --test-output-size-failed 4000000 "$@"
+}
+has_tests() {
+  ctest -N "$@" | grep -q "Total Tests: [1-9]"
+}
+
+rc=0
+phase "tests unit" tests unit -j "$jobs" -LE '^(gl|e2e|fuzz|bench)$' || rc=1
+if has_tests -L '^fuzz$'; then
+  phase "tests fuzz" tests fuzz -j "$jobs" -L '^fuzz$' || rc=1
 fi
-if ctest -N -L '^e2e$' | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -L '^e2e$'
+# Every benchmark runs once as a smoke test (some draw through OpenGL).
+if has_tests -L '^bench$'; then
+  phase "tests bench" tests bench display -j "$jobs" -L '^bench$' || rc=1
+fi
+if has_tests -L '^gl$'; then
+  phase "tests gl" tests gl display -j "$jobs" -L '^gl$' || rc=1
+fi
+# End-to-end suites share one screen: one at a time.
+if has_tests -L '^e2e$'; then
+  phase "tests e2e" tests e2e display -L '^e2e$' || rc=1
 fi
 
-# The libFuzzer targets: a second build with clang, sanitizers on, each fuzz
-# test running a bounded number of inputs from its seed corpus.
-if command -v clang++ >/dev/null 2>&1; then
-  fuzz_build="$root/build/fuzz"
-  CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DORB_SANITIZE=ON -DORB_FUZZ=ON -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=OFF
-  cmake --build "$fuzz_build" -j "$jobs" --target fuzz_targets
-  (cd "$fuzz_build" && ctest --output-on-failure -j "$jobs" -L fuzz)
+if [ "$rc" -ne 0 ]; then
+  exit 1
 fi
 echo "test.sh: all tests passed"

@@ -20,7 +20,7 @@
 #include "animation/Animation.h"
 #include "core/Random.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 

@@ -26,7 +26,7 @@
 
 namespace fs = std::filesystem;
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 

@@ -18,7 +18,7 @@
 
 #include "CompilerTestSupport.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 using namespace pascaltest;
 

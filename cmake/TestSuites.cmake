@@ -1,0 +1,44 @@
+# Read by CTest (through <program>_include.cmake) each time it runs: registers
+# one test for each suite of a GoogleTest program, running the suite's cases in
+# one process, and one test for each case of the suites that need a fresh
+# process. The include file sets
+#   ORB_TEST_PROGRAM       the program
+#   ORB_TEST_NAME          its name, the first part of every test name
+#   ORB_TEST_LISTING       the list of its cases, written after each link
+#   ORB_TEST_LABELS        labels of the plain suites
+#   ORB_TEST_GL_SUITES     TRUE: suites GL... are labelled gl, E2E... e2e (serial)
+#   ORB_TEST_FRESH_PROCESS suites whose cases each run in a process of their own
+#   ORB_TEST_ENVIRONMENT   environment of every test
+if(NOT EXISTS "${ORB_TEST_LISTING}")
+  # Not built yet: a test that fails and says so.
+  add_test(${ORB_TEST_NAME}_NOT_BUILT ${ORB_TEST_NAME}_NOT_BUILT)
+  return()
+endif()
+include("${ORB_TEST_LISTING}")
+
+function(orb_register test_name filter suite)
+  add_test("${test_name}" "${ORB_TEST_PROGRAM}" "--gtest_filter=${filter}")
+  set(labels "${ORB_TEST_LABELS}")
+  set(serial FALSE)
+  if(ORB_TEST_GL_SUITES AND suite MATCHES "^GL")
+    set(labels gl)
+  elseif(ORB_TEST_GL_SUITES AND suite MATCHES "^E2E")
+    set(labels e2e)
+    set(serial TRUE)
+  endif()
+  set_tests_properties("${test_name}" PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
+                       ENVIRONMENT "${ORB_TEST_ENVIRONMENT}")
+endfunction()
+
+set(previous)
+foreach(test IN LISTS ORB_TESTS)
+  string(FIND "${test}" "." dot)
+  string(SUBSTRING "${test}" 0 ${dot} suite)
+  list(FIND ORB_TEST_FRESH_PROCESS "${suite}" fresh)
+  if(fresh GREATER -1)
+    orb_register("${ORB_TEST_NAME}.${test}" "${test}" "${suite}")
+  elseif(NOT suite STREQUAL previous)
+    orb_register("${ORB_TEST_NAME}.${suite}" "${suite}.*" "${suite}")
+  endif()
+  set(previous "${suite}")
+endforeach()
