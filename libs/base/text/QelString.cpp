@@ -145,7 +145,7 @@ int wideTextLength(const char16_t* text)
 CQelString::CQelString()
 {
     m_container = CQelStringContainer::createWrapped(kEmptyText, 0);
-    m_container->addShare();
+    m_container->setFirstShare();
 }
 
 CQelString::CQelString(const CQelString& other) : CQelOB(), m_container(other.m_container)
@@ -165,7 +165,7 @@ CQelString::CQelString(const char16_t* text, bool wrap)
         copyUnits(m_container->data(), text, n);
         m_container->setLength(n);
     }
-    m_container->addShare();
+    m_container->setFirstShare();
 }
 
 CQelString::CQelString(char16_t c)
@@ -177,7 +177,7 @@ CQelString::CQelString(char16_t c)
         m_container->data()[0] = c;
         m_container->setLength(1);
     }
-    m_container->addShare();
+    m_container->setFirstShare();
 }
 
 CQelString::CQelString(const CQelString& source, int index, int count)
@@ -197,7 +197,7 @@ CQelString::CQelString(const CQelString& source, int index, int count)
         copyUnits(m_container->data(), source.c_str() + index, count);
         m_container->setLength(count);
     }
-    m_container->addShare();
+    m_container->setFirstShare();
 }
 
 CQelString::~CQelString()
@@ -213,6 +213,15 @@ void CQelString::switchTo(CQelStringContainer* container)
     CQelStringContainer* old = m_container;
     m_container = container;
     container->addShare();
+    if (old)
+        old->releaseShare();
+}
+
+void CQelString::adopt(CQelStringContainer* fresh)
+{
+    CQelStringContainer* old = m_container;
+    m_container = fresh;
+    fresh->setFirstShare();
     if (old)
         old->releaseShare();
 }
@@ -271,9 +280,9 @@ void CQelString::setBlanks(int n)
 void CQelString::detach()
 {
     if (!m_container)
-        switchTo(CQelStringContainer::createOwned(16));
+        adopt(CQelStringContainer::createOwned(16));
     else if (m_container->getRefCount() > 1 || !m_container->isOwned())
-        switchTo(m_container->copyWithCapacity(capacityFor(m_container->length())));
+        adopt(m_container->copyWithCapacity(capacityFor(m_container->length())));
 }
 
 void CQelString::reserve(int n)
@@ -281,9 +290,9 @@ void CQelString::reserve(int n)
     if (n < 0)
         n = 0;
     if (!m_container)
-        switchTo(CQelStringContainer::createOwned(capacityFor(n)));
+        adopt(CQelStringContainer::createOwned(capacityFor(n)));
     else if (m_container->getRefCount() > 1 || !m_container->isOwned() || n >= m_container->capacity())
-        switchTo(m_container->copyWithCapacity(capacityFor(n)));
+        adopt(m_container->copyWithCapacity(capacityFor(n)));
 }
 
 char16_t& CQelString::operator[](int index)

@@ -34,13 +34,18 @@ public:
     // not owned, capacity = length + 1.
     static CQelStringContainer* createWrapped(const char16_t* text, int length);
 
+    // The first string of a new container: no other thread can see it yet,
+    // so no atomic update is needed.
+    void setFirstShare() { shares().store(1, std::memory_order_relaxed); }
     // One more string shares the container.
     void addShare() { shares().fetch_add(1, std::memory_order_relaxed); }
     // One string less; the last one disposes the container. The release and
-    // acquire order every use of the text before its disposal.
+    // acquire order every use of the text before its disposal. A string that
+    // finds itself alone skips the atomic update: nobody else holds a share
+    // from which a new one could be taken.
     void releaseShare()
     {
-        if (shares().fetch_sub(1, std::memory_order_acq_rel) <= 1)
+        if (shares().load(std::memory_order_acquire) <= 1 || shares().fetch_sub(1, std::memory_order_acq_rel) <= 1)
             dispose();
     }
     // Number of strings sharing the container. Read with acquire: a string
@@ -208,8 +213,10 @@ public:
     int write(CStream* /*stream*/, int /*flags*/, int /*version*/) override { return 0; }
 
 private:
-    // Holds the new container, releases the old one.
+    // Shares the other container, releases the old one.
     void switchTo(CQelStringContainer* container);
+    // Holds a container just made (as its first string), releases the old one.
+    void adopt(CQelStringContainer* fresh);
     // Appends n units as they are (the text may lie in this string's buffer).
     void appendUnits(const char16_t* text, int n);
 
