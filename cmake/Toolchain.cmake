@@ -37,7 +37,7 @@ endif()
 # Set ORB_CHEAP_CODE_FLAGS (a list, may be empty) to choose otherwise.
 if(NOT DEFINED ORB_CHEAP_CODE_FLAGS)
   if(ORB_SANITIZE OR ORB_TSAN)
-    set(ORB_CHEAP_CODE_FLAGS -O1 -g1)
+    set(ORB_CHEAP_CODE_FLAGS -Og -g1)
   else()
     set(ORB_CHEAP_CODE_FLAGS)
   endif()

@@ -36,9 +36,12 @@ results="$build/Testing/results"
 phase_lines=()
 failed=()
 start_wall=$(date +%s.%N)
-# CPU seconds (user + system) of the finished children of this shell.
+# CPU seconds (user + system) of the finished children of this shell, from
+# the kernel's account of the shell itself (a subshell's `times` would not
+# see them).
+ticks=$(getconf CLK_TCK 2>/dev/null || echo 100)
 children_cpu() {
-  times | tail -n 1 | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.1f", t }'
+  sed 's/^.*) //' "/proc/$$/stat" | awk -v hz="$ticks" '{ printf "%.1f", ($14 + $15) / hz }'
 }
 # phase <name> <command>...: runs the command and records its times.
 phase() {
