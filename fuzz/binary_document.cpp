@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "io/BinaryDocument.h"
@@ -57,11 +58,7 @@ void walk(CXNode* node, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        qelSetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzQuiet();
 
     qel_refptr<CXQelDocument> document(new CXQelDocument());
     const std::vector<uint8_t> before = saved(document.get());

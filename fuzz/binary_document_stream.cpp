@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "FuzzSupport.h"
 #include "core/RefPtr.h"
 #include "io/BinaryDocument.h"
 #include "io/FileStream.h"
@@ -32,17 +32,6 @@ std::vector<uint8_t> saved(CXQelDocument* document)
     if (document->saveToStream(out.get()) != 0)
         __builtin_trap();
     return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
-}
-
-const std::string& folder()
-{
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/fuzz_bindocXXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        return std::string(pattern);
-    }();
-    return dir;
 }
 
 void writeFile(const std::string& path, const std::string& prefix, const uint8_t* data, size_t size,
@@ -83,11 +72,7 @@ void same(const Outcome& reference, const Outcome& other)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        qelSetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzQuiet();
 
     std::vector<uint8_t> input(data, data + size);
     const Outcome reference = run([&](CXQelDocument* d) {
@@ -95,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return d->loadFromStream(in.get());
     });
 
-    const std::string plain = folder() + "/doc.qel";
+    const std::string plain = fuzzScratchFolder() + "doc.qel";
     writeFile(plain, "", data, size, "");
     same(reference, run([&](CXQelDocument* d) {
         qel_refptr<CFileStream> in(new CFileStream(fromUtf8(plain), false, false));
@@ -105,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The entry lies between other bytes, as in a package.
     const std::string before(37, 'P'), after(29, '\xFF');
-    const std::string packed = folder() + "/package.bin";
+    const std::string packed = fuzzScratchFolder() + "package.bin";
     writeFile(packed, before, data, size, after);
     same(reference, run([&](CXQelDocument* d) {
         qel_refptr<CMinMaxFileStream> in(new CMinMaxFileStream(fromUtf8(packed), false, false,

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bitmap/BitmapFile.h"
-#include "core/Log.h"
+#include "FuzzSupport.h"
 #include "core/Report.h"
 #include "font/BitmapFont.h"
 #include "io/FileSystem.h"
@@ -69,16 +69,9 @@ void exercise(Font& font, float size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qelSetLogSink([](std::string_view) {});
-    qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
+    fuzzQuiet();
     initialiseImageLibrary();
-    const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    g_folder = std::string(shm) + "/orb_fuzz_bitmap_font_" + std::to_string(static_cast<long>(getpid())) + "/";
-    std::filesystem::create_directories(g_folder);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_folder, ignored);
-    });
+    g_folder = fuzzScratchFolder();
     // The picture: white glyph coverage, 64 x 32.
     qel_refptr<CBinBitmap> picture = new CBinBitmap();
     picture->setSize(64, 32, 3);
@@ -90,14 +83,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        std::FILE* f = std::fopen((g_folder + "f.qelfontinfo").c_str(), "wb");
-        if (!f)
-            return 0;
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    if (!fuzzWriteFile(g_folder + "f.qelfontinfo", data, size))
+        return 0;
     CBitmapFontInfo2 second;
     second.addType(nullptr, CQelString(u"f.qelfont"), 28, false, false);
     exercise(second, 28.0f);

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/Log.h"
+#include "FuzzSupport.h"
 #include "core/Report.h"
 #include "font/FreeTypeFont.h"
 #include "io/FileSystem.h"
@@ -29,29 +29,16 @@ constexpr int kWidth = 80, kHeight = 40;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qelSetLogSink([](std::string_view) {});
-    qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
-    const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    g_folder = std::string(shm) + "/orb_fuzz_freetype_" + std::to_string(static_cast<long>(getpid())) + "/";
-    std::filesystem::create_directories(g_folder);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_folder, ignored);
-    });
+    fuzzQuiet();
+    g_folder = fuzzScratchFolder();
     CFileSystem::getInstance()->addArchive(fromUtf8(g_folder), CQelString(u"filesystem"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        std::FILE* f = std::fopen((g_folder + "f.ttf").c_str(), "wb");
-        if (!f)
-            return 0;
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    if (!fuzzWriteFile(g_folder + "f.ttf", data, size))
+        return 0;
     CFreeTypeFont font(CQelString(u"f.ttf"));
     const char16_t text[] = u"Ag\u00E9 1\nW\u20AC";
     const int count = static_cast<int>(sizeof(text) / sizeof(text[0])) - 1;

@@ -14,7 +14,7 @@
 
 #include "bitmap/BitmapFile.h"
 #include "bitmap/ImageHeader.h"
-#include "core/Log.h"
+#include "FuzzSupport.h"
 #include "core/Report.h"
 #include "io/FileSystem.h"
 #include "software/BinBitmap.h"
@@ -34,30 +34,17 @@ void checkWithinLimits(CQelBitmap& b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    qelSetLogSink([](std::string_view) {});
-    qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
+    fuzzQuiet();
     initialiseImageLibrary();
-    const char* shm = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    g_folder = std::string(shm) + "/orb_fuzz_image_" + std::to_string(static_cast<long>(getpid())) + "/";
-    std::filesystem::create_directories(g_folder);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_folder, ignored);
-    });
+    g_folder = fuzzScratchFolder();
     CFileSystem::getInstance()->addArchive(fromUtf8(g_folder), CQelString(u"filesystem"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    {
-        std::FILE* f = std::fopen((g_folder + "input.img").c_str(), "wb");
-        if (!f)
-            return 0;
-        if (size)
-            std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    if (!fuzzWriteFile(g_folder + "input.img", data, size))
+        return 0;
     const CQelString name(u"input.img");
     const int mode = static_cast<int>(size % 4);
 

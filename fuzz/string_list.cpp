@@ -10,37 +10,18 @@
 #include <fstream>
 #include <string>
 
-#include "core/Log.h"
+#include "FuzzSupport.h"
 #include "core/RefPtr.h"
 #include "text/StringList.h"
 #include "text/TextConvert.h"
 
-namespace {
-
-const std::string& folder()
-{
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/fuzz_listXXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        return std::string(pattern);
-    }();
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        qelSetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzQuiet();
 
-    const std::string path = folder() + "/list.txt";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const std::string path = fuzzScratchFolder() + "list.txt";
+    if (!fuzzWriteFile(path, data, size))
+        return 0;
 
     qel_refptr<CStringList> list(new CStringList());
     list->add(CQelString(u"old"));

@@ -10,36 +10,17 @@
 #include <fstream>
 #include <string>
 
-#include "core/Log.h"
+#include "FuzzSupport.h"
 #include "text/TextConvert.h"
 #include "text/TextFile.h"
 
-namespace {
-
-const std::string& folder()
-{
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/fuzz_textXXXXXX";
-        if (!mkdtemp(pattern))
-            std::abort();
-        return std::string(pattern);
-    }();
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        qelSetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzQuiet();
 
-    const std::string path = folder() + "/text.txt";
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    const std::string path = fuzzScratchFolder() + "text.txt";
+    if (!fuzzWriteFile(path, data, size))
+        return 0;
 
     CQelString text(u"before");
     if (!loadFromFile(text, fromUtf8(path)))

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "FuzzSupport.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "io/ObjectArchive.h"
@@ -67,11 +68,7 @@ void walk(CXNode* node, int depth)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        qelSetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzQuiet();
 
     qel_refptr<CXMLDocument> document(new CXMLDocument());
     const std::string text(reinterpret_cast<const char*>(data), size);

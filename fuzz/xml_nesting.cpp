@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "io/XmlDocument.h"
@@ -43,11 +44,7 @@ int deepestElement(const TiXmlDocument& document)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool quiet = [] {
-        qelSetLogSink([](std::string_view) {});
-        return true;
-    }();
-    (void)quiet;
+    fuzzQuiet();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string input = xmlParserInput(text);
