@@ -1,5 +1,6 @@
 // Helpers shared by the fuzz targets: a silent log, a scratch folder that is
-// removed when the process ends, and writing an input as a real file.
+// removed when the process ends, writing an input as a real file, a
+// document's saved bytes and an input/output hook that answers quietly.
 #pragma once
 
 #include <unistd.h>
@@ -11,9 +12,14 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/Log.h"
+#include "core/RefPtr.h"
 #include "core/Report.h"
+#include "io/BinaryDocument.h"
+#include "io/InputOutputHook.h"
+#include "io/MemoryStream.h"
 
 // Silences the log and the message boxes (once per process; later calls do
 // nothing).
@@ -59,3 +65,20 @@ inline bool fuzzWriteFile(const std::string& path, const uint8_t* data, size_t s
     const bool whole = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && whole;
 }
+
+// The bytes a binary document saves to; a failed save ends the run.
+inline std::vector<uint8_t> fuzzSavedBytes(CXQelDocument* document)
+{
+    qel_refptr<CMemoryStream> out(new CMemoryStream);
+    if (document->saveToStream(out.get()) != 0)
+        __builtin_trap();
+    return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
+}
+
+// Input and output of a program under test: every line read is "1", output
+// goes nowhere.
+class FuzzQuietHook : public InputOutputHook {
+public:
+    CQelString readLine() override { return CQelString(u"1"); }
+    void writeString(const CQelString&) override {}
+};

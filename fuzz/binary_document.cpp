@@ -17,14 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> saved(CXQelDocument* document)
-{
-    qel_refptr<CMemoryStream> out(new CMemoryStream);
-    if (document->saveToStream(out.get()) != 0)
-        __builtin_trap();
-    return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
-}
-
 void walk(CXNode* node, int depth)
 {
     if (depth > 600)
@@ -61,22 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzQuiet();
 
     qel_refptr<CXQelDocument> document(new CXQelDocument());
-    const std::vector<uint8_t> before = saved(document.get());
+    const std::vector<uint8_t> before = fuzzSavedBytes(document.get());
     std::vector<uint8_t> input(data, data + size);
     qel_refptr<CMemoryStream> in(new CMemoryStream(input.data(), static_cast<int>(input.size()), false));
     const int code = document->loadFromStream(in.get());
     if (code != 0) {
-        if (saved(document.get()) != before)
+        if (fuzzSavedBytes(document.get()) != before)
             __builtin_trap(); // a failed load changed the document
         return 0;
     }
     walk(document->getRoot(), 0);
 
     // Saved, loaded and saved again: the same bytes.
-    std::vector<uint8_t> first = saved(document.get());
+    std::vector<uint8_t> first = fuzzSavedBytes(document.get());
     qel_refptr<CXQelDocument> again(new CXQelDocument());
     qel_refptr<CMemoryStream> back(new CMemoryStream(first.data(), static_cast<int>(first.size()), false));
-    if (again->loadFromStream(back.get()) != 0 || saved(again.get()) != first)
+    if (again->loadFromStream(back.get()) != 0 || fuzzSavedBytes(again.get()) != first)
         __builtin_trap();
 
     CQelOB* object = nullptr;

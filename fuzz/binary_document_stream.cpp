@@ -26,14 +26,6 @@
 
 namespace {
 
-std::vector<uint8_t> saved(CXQelDocument* document)
-{
-    qel_refptr<CMemoryStream> out(new CMemoryStream);
-    if (document->saveToStream(out.get()) != 0)
-        __builtin_trap();
-    return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
-}
-
 void writeFile(const std::string& path, const std::string& prefix, const uint8_t* data, size_t size,
                const std::string& suffix)
 {
@@ -54,9 +46,9 @@ Outcome run(Load load)
 {
     qel_refptr<CXQelDocument> document(new CXQelDocument());
     document->getRoot()->setPropInt(u"marker", 1);
-    const std::vector<uint8_t> before = saved(document.get());
+    const std::vector<uint8_t> before = fuzzSavedBytes(document.get());
     const int code = load(document.get());
-    std::vector<uint8_t> after = saved(document.get());
+    std::vector<uint8_t> after = fuzzSavedBytes(document.get());
     if (code != 0 && after != before)
         __builtin_trap(); // a failed load changed the document
     return {code, std::move(after)};

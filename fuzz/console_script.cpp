@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "../libs/pascal/tests/script/ConsoleHostFake.h"
 #include "core/Log.h"
 #include "core/Report.h"
@@ -26,12 +27,6 @@
 #include "text/TextFile.h"
 
 namespace {
-
-class QuietHook : public InputOutputHook {
-public:
-    CQelString readLine() override { return CQelString(u"1"); }
-    void writeString(const CQelString&) override {}
-};
 
 std::string g_folder;
 std::string g_script;
@@ -83,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (host.declare(*system) != 0)
         __builtin_trap(); // the console's own vocabulary must always declare
     system->setInstructionCaps(200000, 20000);
-    qel_refptr<QuietHook> hook(new QuietHook);
+    qel_refptr<FuzzQuietHook> hook(new FuzzQuietHook);
     if (system->compileScript(hook.get()) != 0)
         return 0;
     system->setIOHook(hook.get());

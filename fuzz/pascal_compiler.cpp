@@ -7,21 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "FuzzSupport.h"
 #include "compiler/Compilation.h"
 #include "core/Log.h"
-#include "io/InputOutputHook.h"
 #include "text/TextFile.h"
 #include "vm/VirtualPC.h"
-
-namespace {
-
-class QuietHook : public InputOutputHook {
-public:
-    CQelString readLine() override { return CQelString(u"1"); }
-    void writeString(const CQelString&) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -36,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     compilation.setSourceText(decodeTextFileBytes(reinterpret_cast<const char*>(data), static_cast<long long>(size)));
     if (compilation.compile() != 0)
         return 0;
-    qel_refptr<QuietHook> hook(new QuietHook);
+    qel_refptr<FuzzQuietHook> hook(new FuzzQuietHook);
     VirtualPC* machine = compilation.makeMachine(hook.get());
     machine->run(20000);
     return 0;

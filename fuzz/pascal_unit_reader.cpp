@@ -5,22 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "FuzzSupport.h"
 #include "core/Log.h"
 #include "core/Report.h"
-#include "io/InputOutputHook.h"
 #include "io/MemoryStream.h"
 #include "unit/VirtualUnit.h"
 #include "vm/VirtualPC.h"
-
-namespace {
-
-class QuietHook : public InputOutputHook {
-public:
-    CQelString readLine() override { return CQelString(u"1"); }
-    void writeString(const CQelString&) override {}
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -41,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int32_t i = 0; i < program.getForeignCount(); ++i)
             table->addFunction(program.getForeignName(i), [](VirtualPC*, uint8_t*, uint8_t*) { return true; });
         try {
-            qel_refptr<QuietHook> hook(new QuietHook);
+            qel_refptr<FuzzQuietHook> hook(new FuzzQuietHook);
             qel_refptr<VirtualPC> machine(new VirtualPC(&program, table.get(), hook.get()));
             machine->run(2000);
         } catch (const CQelException&) {

@@ -16,32 +16,6 @@
 #include "core/RefPtr.h"
 #include "io/XmlDocument.h"
 
-namespace {
-
-int deepestElement(const TiXmlDocument& document)
-{
-    int depth = 0;
-    int deepest = 0;
-    const TiXmlNode* top = &document;
-    for (const TiXmlNode* node = top->FirstChild(); node;) {
-        if (node->ToElement())
-            deepest = std::max(deepest, depth);
-        if (const TiXmlNode* child = node->FirstChild()) {
-            node = child;
-            ++depth;
-            continue;
-        }
-        while (node != top && !node->NextSibling()) {
-            node = node->Parent();
-            --depth;
-        }
-        node = node == top ? nullptr : node->NextSibling();
-    }
-    return deepest;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzQuiet();
@@ -54,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     TiXmlDocument parsed;
     parsed.Parse(input.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    if (deepestElement(parsed) > scanned)
+    if (xmlTreeDepth(parsed) > scanned)
         __builtin_trap();
 
     if (scanned <= CXDocument::MaxDepth) {

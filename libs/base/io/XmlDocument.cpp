@@ -442,29 +442,6 @@ void destroyTree(std::unique_ptr<TiXmlDocument> tree)
         dismantleBelow(tree.get());
 }
 
-// The deepest element of a TinyXML tree, with the top-level elements at 0.
-int treeDepth(const TiXmlDocument& document)
-{
-    int depth = 0;
-    int deepest = 0;
-    const TiXmlNode* top = &document;
-    for (const TiXmlNode* node = top->FirstChild(); node;) {
-        if (node->ToElement())
-            deepest = std::max(deepest, depth);
-        if (const TiXmlNode* child = node->FirstChild()) {
-            node = child;
-            ++depth;
-            continue;
-        }
-        while (node != top && !node->NextSibling()) {
-            node = node->Parent();
-            --depth;
-        }
-        node = node == top ? nullptr : node->NextSibling();
-    }
-    return deepest;
-}
-
 // Follows the steps of TinyXML's parser (version 2.6) over a text without
 // building anything, to learn how deeply its recursive descent would nest
 // before it is allowed to run. Wherever TinyXML stops with an error the
@@ -684,6 +661,28 @@ private:
 
 } // namespace
 
+int xmlTreeDepth(const TiXmlDocument& document)
+{
+    int depth = 0;
+    int deepest = 0;
+    const TiXmlNode* top = &document;
+    for (const TiXmlNode* node = top->FirstChild(); node;) {
+        if (node->ToElement())
+            deepest = std::max(deepest, depth);
+        if (const TiXmlNode* child = node->FirstChild()) {
+            node = child;
+            ++depth;
+            continue;
+        }
+        while (node != top && !node->NextSibling()) {
+            node = node->Parent();
+            --depth;
+        }
+        node = node == top ? nullptr : node->NextSibling();
+    }
+    return deepest;
+}
+
 std::string xmlParserInput(std::string_view text)
 {
     // TinyXML reads up to the first zero byte, but it takes a multi-byte
@@ -792,7 +791,7 @@ int CXMLDocument::loadFromText(const std::string& text)
 
 bool CXMLDocument::tooDeepToSave() const
 {
-    if (treeDepth(*m_xml) <= MaxDepth)
+    if (xmlTreeDepth(*m_xml) <= MaxDepth)
         return false;
     qelLogLine(std::string_view("XML document: nodes nested deeper than a document may be, not saved"));
     return true;

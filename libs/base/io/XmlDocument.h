@@ -111,3 +111,5 @@ std::string xmlParserInput(std::string_view text);
 // (the top-level elements at 0), found without parsing it; the count stops
 // soon after it passes limit. Never less than the depth TinyXML reaches.
 int xmlElementDepth(const std::string& input, int limit);
+// The deepest element of a parsed TinyXML tree, the top-level elements at 0.
+int xmlTreeDepth(const TiXmlDocument& document);
