@@ -29,8 +29,9 @@ if(ORB_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 # A sanitizer build keeps line tables only (-g1): all a sanitizer's stack
-# needs, and compiling and linking full debug information was a third of the
-# build. ORB_FULL_DEBUG_INFO=ON keeps the build type's -g for a debugger.
+# needs; full debug information makes a library file 15-45 % dearer to compile
+# and every link slower. ORB_FULL_DEBUG_INFO=ON keeps the build type's -g for a
+# debugger.
 option(ORB_FULL_DEBUG_INFO "Full debug information in sanitizer builds" OFF)
 if((ORB_SANITIZE OR ORB_TSAN) AND NOT ORB_FULL_DEBUG_INFO)
   add_compile_options(-g1)
@@ -57,9 +58,9 @@ endif()
 
 # Code whose own speed does not matter: the test programs, the fuzz replays
 # and the benchmarks when they only run as a smoke test. In a sanitizer build
-# it is compiled cheaply (low optimisation, line tables only, which is all a
-# sanitizer stack needs); the libraries keep the flags of the build type, the
-# ones that find faults. Other builds use the build type's flags everywhere.
+# it is compiled cheaply (-Og: a third of the cost of -O2, and it runs the
+# tests as fast as -O1); the libraries keep the optimisation of the build type,
+# which finds faults. Other builds use the build type's flags everywhere.
 # Set ORB_CHEAP_CODE_FLAGS (a list, may be empty) to choose otherwise.
 if(NOT DEFINED ORB_CHEAP_CODE_FLAGS)
   if(ORB_SANITIZE OR ORB_TSAN)
