@@ -6,7 +6,7 @@ set(ORB_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 # makes the paths on the command line relative and the folder is left out of
 # the hash, so a fresh clone in another folder reuses the objects of the first
 # (sources are named relative to the build folder, and no definition carries a
-# path of the clone: see PATH_SOURCES below).
+# path of the clone: see orb_test_path below).
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_C_COMPILER_LAUNCHER "${CMAKE_COMMAND};-E;env;CCACHE_BASEDIR=${CMAKE_SOURCE_DIR};CCACHE_NOHASHDIR=1;${CCACHE_PROGRAM}")
@@ -28,12 +28,39 @@ if(ORB_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# A sanitizer build keeps line tables only (-g1): all a sanitizer's stack
+# needs; full debug information makes a library file 15-45 % dearer to compile
+# and every link slower. ORB_FULL_DEBUG_INFO=ON keeps the build type's -g for a
+# debugger.
+option(ORB_FULL_DEBUG_INFO "Full debug information in sanitizer builds" OFF)
+if((ORB_SANITIZE OR ORB_TSAN) AND NOT ORB_FULL_DEBUG_INFO)
+  add_compile_options(-g1)
+endif()
+
+# Linking: lld, else gold, when the compiler can use them. A test build links
+# some thirty programs against whole libraries; GNU ld takes about twice as
+# long. ORB_LINKER chooses another (or "default").
+if(NOT DEFINED ORB_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld ORB_LINKER_LLD)
+  check_linker_flag(CXX -fuse-ld=gold ORB_LINKER_GOLD)
+  if(ORB_LINKER_LLD)
+    set(ORB_LINKER lld)
+  elseif(ORB_LINKER_GOLD)
+    set(ORB_LINKER gold)
+  else()
+    set(ORB_LINKER default)
+  endif()
+endif()
+if(NOT ORB_LINKER STREQUAL "default")
+  add_link_options(-fuse-ld=${ORB_LINKER})
+endif()
 
 # Code whose own speed does not matter: the test programs, the fuzz replays
 # and the benchmarks when they only run as a smoke test. In a sanitizer build
-# it is compiled cheaply (low optimisation, line tables only, which is all a
-# sanitizer stack needs); the libraries keep the flags of the build type, the
-# ones that find faults. Other builds use the build type's flags everywhere.
+# it is compiled cheaply (-Og: a third of the cost of -O2, and it runs the
+# tests as fast as -O1); the libraries keep the optimisation of the build type,
+# which finds faults. Other builds use the build type's flags everywhere.
 # Set ORB_CHEAP_CODE_FLAGS (a list, may be empty) to choose otherwise.
 if(NOT DEFINED ORB_CHEAP_CODE_FLAGS)
   if(ORB_SANITIZE OR ORB_TSAN)
@@ -139,7 +166,7 @@ function(orb_unity_sources out target)
 endfunction()
 
 # orb_add_tests(<name> <library> [GL_SUITES] [LABELS <labels>]
-#               [FRESH_PROCESS <suites>] [PATH_SOURCES <files>] SOURCES <files>)
+#               [FRESH_PROCESS <suites>] SOURCES <files>)
 # One GoogleTest executable per library. Each test suite is a CTest test that
 # runs the suite's cases in one process (--gtest_filter=Suite.*); the suites
 # named in FRESH_PROCESS run every case in a process of its own. The list of
@@ -149,34 +176,14 @@ endfunction()
 # suites beginning with "E2E" drive a whole window with real input or
 # screenshots, are labelled e2e and run one at a time, because windows of
 # parallel tests would overlap on the one screen. The others keep LABELS.
-# PATH_SOURCES are the test sources that are told folders of the build or the
-# source tree by definitions (ORB_SOURCE_ROOT, ORB_GAME_DIR, ...: see
-# orb_test_definitions); they are compiled on their own, so the other sources
-# do not depend on where the clone lies. A test source that names one of those
-# definitions must be listed there.
+# Every test program is told ORB_SOURCE_ROOT and, with tools/, ORB_GAME_DIR
+# (see orb_test_path).
 function(orb_add_tests name lib)
-  cmake_parse_arguments(T "GL_SUITES" "" "LABELS;SOURCES;FRESH_PROCESS;PATH_SOURCES" ${ARGN})
-  set(path_sources)
-  foreach(src IN LISTS T_PATH_SOURCES)
-    get_filename_component(src ${src} ABSOLUTE)
-    list(APPEND path_sources ${src})
-    set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS ORB_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
-    if(DEFINED ORB_GAME_DIR)
-      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS ORB_GAME_DIR="${ORB_GAME_DIR}")
-    endif()
-  endforeach()
-  foreach(src IN LISTS T_SOURCES)
-    get_filename_component(src ${src} ABSOLUTE)
-    if(NOT src IN_LIST path_sources)
-      file(STRINGS ${src} uses REGEX "ORB_(SOURCE_ROOT|GAME_DIR|SPACE_PROGRAM)")
-      if(uses)
-        message(FATAL_ERROR "${src} uses a path definition: list it under PATH_SOURCES of ${name}")
-      endif()
-    endif()
-  endforeach()
-
+  cmake_parse_arguments(T "GL_SUITES" "" "LABELS;SOURCES;FRESH_PROCESS" ${ARGN})
   orb_unity_sources(sources ${name} ${T_SOURCES})
-  add_executable(${name} ${sources})
+  set(paths ${CMAKE_CURRENT_BINARY_DIR}/${name}_paths.cpp)
+  set_source_files_properties(${paths} PROPERTIES GENERATED TRUE)
+  add_executable(${name} ${sources} ${paths})
   target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main)
   orb_cheap_code(${name})
   if(ORB_UNITY)
@@ -184,7 +191,15 @@ function(orb_add_tests name lib)
     # the member's named namespace: harmless here, where GCC warns.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  set_property(TARGET ${name} PROPERTY ORB_PATH_SOURCES ${path_sources})
+  target_compile_options(${name} PRIVATE "SHELL:-include ${ORB_CMAKE_DIR}/TestPaths.h")
+  orb_test_path(${name} ORB_SOURCE_ROOT "${PROJECT_SOURCE_DIR}")
+  if(DEFINED ORB_GAME_DIR)
+    orb_test_path(${name} ORB_GAME_DIR "${ORB_GAME_DIR}")
+  endif()
+  # Written once every folder has added its paths (the arguments of a deferred
+  # call are read when it runs, hence the values written into the call).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL orb_write_test_paths [[${name}]] [[${paths}]])")
 
   # After each link the program lists its tests into <name>.tests; CTest reads
   # that list through <name>_include.cmake whenever it runs.
@@ -209,15 +224,34 @@ include([==[${ORB_CMAKE_DIR}/TestSuites.cmake]==])
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
 endfunction()
 
-# orb_test_definitions(<test target> <definitions>...)
-# Adds definitions (folders of the build, for example) to the PATH_SOURCES of
-# a test program, from any folder of the project.
-function(orb_test_definitions target)
-  get_target_property(sources ${target} ORB_PATH_SOURCES)
-  get_target_property(dir ${target} SOURCE_DIR)
-  if(sources)
-    set_property(SOURCE ${sources} DIRECTORY ${dir} APPEND PROPERTY COMPILE_DEFINITIONS ${ARGN})
-  endif()
+# orb_test_path(<test target> <NAME> <path>)
+# Tells the tests of a program a folder or file of the build or the source
+# tree: the macro NAME (tests may ask #ifdef NAME) stands for the path as a
+# const char*. Its value lives only in <program>_paths.cpp, which the build
+# writes; every other test source reads the same in every clone, so ccache
+# serves a fresh clone in another folder. Callable from any folder; the path
+# may be a generator expression ($<TARGET_FILE:...>).
+function(orb_test_path target name path)
+  target_compile_definitions(${target} PRIVATE "${name}=orbTestPath(\"${name}\")")
+  set_property(TARGET ${target} APPEND PROPERTY ORB_TEST_PATHS "${name}" "${path}")
+endfunction()
+
+function(orb_write_test_paths target file)
+  get_target_property(paths ${target} ORB_TEST_PATHS)
+  set(code "")
+  while(paths)
+    list(POP_FRONT paths name path)
+    string(APPEND code "    if (std::strcmp(name, \"${name}\") == 0)\n        return R\"orbpath(${path})orbpath\";\n")
+  endwhile()
+  file(GENERATE OUTPUT ${file} CONTENT
+"// Generated by CMake: the paths the tests of ${target} are told (cmake/TestPaths.h).
+#include <cstring>
+
+const char* orbTestPath(const char* name)
+{
+${code}    return \"\";
+}
+")
 endfunction()
 
 # orb_add_library(<name> SOURCES <files>)

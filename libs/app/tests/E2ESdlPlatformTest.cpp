@@ -16,16 +16,11 @@
 #include "gl/GLSeam.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "support/ProcessSupport.h"
+#include "text/TextConvert.h"
 
 // Last: the X11 headers behind it define macros such as None.
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-
-#ifdef ORB_GAME_DIR
-#define ORB_WIDEN2(x) u##x
-#define ORB_WIDEN(x) ORB_WIDEN2(x)
-#define ORB_GAME_DIR_U ORB_WIDEN(ORB_GAME_DIR)
-#endif
 
 namespace {
 
@@ -94,7 +89,7 @@ protected:
         ASSERT_TRUE(computer->useOpenGL());
         const CIVector2 size(960, 720);
 #ifdef ORB_GAME_DIR
-        computer->getDefaultScreen()->setIcon(CQelString(ORB_GAME_DIR_U u"/icon.bmp"));
+        computer->getDefaultScreen()->setIcon(fromUtf8(std::string(ORB_GAME_DIR) + "/icon.bmp"));
 #endif
         window = computer->getDefaultScreen()->createWindow(640, 480, 24, false, false, false, &size);
         ASSERT_NE(window, nullptr);
