@@ -1,0 +1,349 @@
+// skingen: draws the desktop's skin set (the files and sizes of SkinLayout.h).
+//
+//   skingen game <folder>   the game's look: grey bevels, blue and silver
+//                           buttons, dark frames, symbols on the button sheet
+//   skingen test <folder>   every region of every file one flat colour of its
+//                           own (SkinLayout.h says which), for the GUI tests
+//
+// Files go to <folder>/hud/..., each written through a temporary file and
+// renamed into place; the output is the same on every run.
+#include "SkinLayout.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+using skinlayout::Format;
+using skinlayout::Kind;
+using skinlayout::Rgb;
+using skinlayout::SkinFile;
+
+struct Rgba {
+    int r = 0, g = 0, b = 0, a = 255;
+};
+
+struct Image {
+    int width, height;
+    std::vector<Rgba> pixels; // rows top to bottom
+
+    Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h)) {}
+    Rgba& at(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
+};
+
+Rgba rgb(int r, int g, int b, int a = 255) { return Rgba{r, g, b, a}; }
+
+Rgba mix(const Rgba& p, const Rgba& q, double t)
+{
+    auto m = [t](int u, int v) { return static_cast<int>(std::lround(u + (v - u) * t)); };
+    return Rgba{m(p.r, q.r), m(p.g, q.g), m(p.b, q.b), m(p.a, q.a)};
+}
+
+Rgba scale(const Rgba& p, double f)
+{
+    auto s = [f](int v) { return std::clamp(static_cast<int>(std::lround(v * f)), 0, 255); };
+    return Rgba{s(p.r), s(p.g), s(p.b), p.a};
+}
+
+// --- the game's look -------------------------------------------------------
+
+// A raised (or pressed) grey box of w x h: light top and left lines, dark
+// bottom and right ones, two pixels each, over a soft vertical gradient. The
+// gray pieces are cut from boxes of this kind, so the nine parts join.
+Rgba bevelPixel(int x, int y, int w, int h, bool pressed)
+{
+    const Rgba light = rgb(240, 242, 246), dark = rgb(112, 118, 130), outline = rgb(70, 74, 84);
+    const Rgba top = pressed ? rgb(170, 175, 186) : rgb(214, 218, 226);
+    const Rgba bottom = pressed ? rgb(188, 192, 202) : rgb(186, 191, 202);
+    if (x == 0 || y == 0 || x == w - 1 || y == h - 1)
+        return outline;
+    const bool nearTopLeft = x <= 2 || y <= 2;
+    const bool nearBottomRight = x >= w - 3 || y >= h - 3;
+    if (nearBottomRight && !(nearTopLeft && (x <= 2 ? x < w - 1 - y : y < h - 1 - x)))
+        return pressed ? light : dark;
+    if (nearTopLeft)
+        return pressed ? dark : light;
+    return mix(top, bottom, h > 1 ? static_cast<double>(y) / (h - 1) : 0.0);
+}
+
+// A framed button skin of w x h with rounded corners (transparent outside),
+// a one-pixel outline and a vertical gradient from top to bottom colour.
+Rgba framedPixel(int x, int y, int w, int h, Rgba top, Rgba bottom, Rgba edge)
+{
+    constexpr double radius = 4.5;
+    const double cx = std::clamp(x + 0.5, radius, w - radius), cy = std::clamp(y + 0.5, radius, h - radius);
+    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+    if (d > radius)
+        return rgb(0, 0, 0, 0);
+    Rgba p = mix(top, bottom, static_cast<double>(y) / (h - 1));
+    if (d > radius - 1.2 || x == 0 || y == 0 || x == w - 1 || y == h - 1)
+        p = Rgba{edge.r, edge.g, edge.b, std::max(p.a, edge.a)};
+    else if (y == 1)
+        p = mix(p, rgb(255, 255, 255, p.a), 0.35); // a highlight under the top edge
+    return p;
+}
+
+struct ButtonColours {
+    const char* stem;
+    Rgba base;
+};
+
+void fill(Image& image, Rgba colour)
+{
+    std::fill(image.pixels.begin(), image.pixels.end(), colour);
+}
+
+void drawTriangle(Image& image, int ox, int oy, int direction, Rgba colour)
+{
+    // A triangle in a 16 x 16 cell: 0 up, 1 down, 2 left, 3 right.
+    for (int i = 0; i < 5; ++i)
+        for (int j = -i; j <= i; ++j) {
+            int x = 8 + j, y = 5 + i;
+            if (direction == 1)
+                y = 10 - i;
+            else if (direction == 2)
+                x = 5 + i, y = 8 + j;
+            else if (direction == 3)
+                x = 10 - i, y = 8 + j;
+            image.at(ox + std::clamp(x, 0, 15), oy + std::clamp(y, 0, 15)) = colour;
+        }
+}
+
+void drawCell(Image& image, int column, int row)
+{
+    const int ox = column * 16, oy = row * 16;
+    const Rgba ink = rgb(36, 40, 50);
+    // Pressed arrows: rows 1 and 3 of the vertical arrows (column 0) and of
+    // the horizontal ones (column 6) have a darker, pressed ground.
+    const bool pressed = (column == 0 || column == 6) && (row == 1 || row == 3);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.at(ox + x, oy + y) = bevelPixel(x, y, 16, 16, pressed);
+    if (column == 0 && row < 4)
+        drawTriangle(image, ox, oy, row < 2 ? 0 : 1, ink);
+    else if (column == 6 && row < 4)
+        drawTriangle(image, ox, oy, row < 2 ? 3 : 2, ink);
+    else if (column == 7 && row == 2)
+        drawTriangle(image, ox, oy, 3, ink);
+    else if (column == 7 && row == 3)
+        drawTriangle(image, ox, oy, 1, ink);
+    else if (column == 4 && row <= 1) {
+        // The scroll thumb; a blue tint when focused.
+        for (int y = 3; y < 13; ++y)
+            for (int x = 3; x < 13; ++x)
+                image.at(ox + x, oy + y) = row == 1 ? rgb(96, 136, 210) : rgb(150, 156, 170);
+    } else if ((column == 3 && (row == 0 || row == 2)) || (column == 2 && row == 2) || (column == 3 && row == 3)) {
+        const bool round = (column == 2 && row == 2) || (column == 3 && row == 3);
+        const bool checked = (column == 3 && row == 0) || (column == 2 && row == 2);
+        for (int y = 2; y < 14; ++y)
+            for (int x = 2; x < 14; ++x) {
+                const double d = std::hypot(x - 7.5, y - 7.5);
+                const bool inside = round ? d <= 5.5 : true;
+                const bool edge = round ? d > 4.5 : (x == 2 || y == 2 || x == 13 || y == 13);
+                if (!inside)
+                    continue;
+                Rgba p = edge ? ink : rgb(250, 250, 252);
+                if (checked && round && d <= 2.6)
+                    p = ink; // the dot of a chosen round box
+                image.at(ox + x, oy + y) = p;
+            }
+        if (checked && !round) {
+            // A check mark from (4, 8) down to (6, 10) and up to (11, 5).
+            for (int k = 0; k <= 2; ++k)
+                for (int t = 0; t < 2; ++t)
+                    image.at(ox + 4 + k, oy + 8 + k + t) = ink;
+            for (int k = 0; k <= 5; ++k)
+                for (int t = 0; t < 2; ++t)
+                    image.at(ox + 6 + k, oy + 10 - k + t) = ink;
+        }
+    }
+}
+
+Image drawGame(const SkinFile& f)
+{
+    Image image(f.width, f.height);
+    const std::string name(f.name);
+    const int w = f.width, h = f.height;
+    auto has = [&name](const char* part) { return name.find(part) != std::string::npos; };
+    const bool pressed = has("DGray");
+
+    if (f.kind == Kind::Quadrants) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = bevelPixel(x, y, w, h, pressed);
+    } else if (f.kind == Kind::TopBottom) {
+        // The upper half is the top edge of a wide box, the lower half its bottom edge.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = bevelPixel(64, y, 128, h, pressed);
+    } else if (f.kind == Kind::LeftRight) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = bevelPixel(x, 64, w, 128, pressed);
+    } else if (f.kind == Kind::Sheet) {
+        for (int row = 0; row < 8; ++row)
+            for (int column = 0; column < 8; ++column)
+                drawCell(image, column, row);
+    } else if (f.kind == Kind::Cursor) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int region = skinlayout::regionAt(f, x, y);
+                image.at(x, y) = region < 0 ? rgb(0, 0, 0) : (region == 0 ? rgb(252, 252, 252) : rgb(24, 26, 32));
+            }
+    } else if (f.kind == Kind::NinePart) {
+        static const ButtonColours buttons[] = {
+            {"hud/blue", rgb(64, 104, 184)},      {"hud/lightblue", rgb(126, 176, 228)},
+            {"hud/other", rgb(58, 136, 140)},     {"hud/silver", rgb(196, 200, 210)},
+            {"hud/red", rgb(186, 68, 58)},        {"hud/blackhalf", rgb(24, 26, 32, 140)},
+            {"hud/blackguiborderdown", rgb(34, 38, 48, 220)}, {"hud/blackgui", rgb(20, 22, 28, 220)},
+        };
+        Rgba base = rgb(128, 128, 128);
+        for (const ButtonColours& b : buttons)
+            if (name.rfind(b.stem, 0) == 0) {
+                base = b.base;
+                break;
+            }
+        const bool black = has("black");
+        Rgba top = scale(base, 1.18), bottom = scale(base, 0.82), edge = scale(base, 0.55);
+        if (has("hover"))
+            top = scale(top, 1.12), bottom = scale(bottom, 1.12);
+        if (has("pressed") || has("down"))
+            std::swap(top, bottom), top = scale(top, 0.9), bottom = scale(bottom, 0.9);
+        if (black)
+            top = base, bottom = base, edge = rgb(96, 108, 132, 255);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = framedPixel(x, y, w, h, top, bottom, edge);
+    } else if (has("FormTop")) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = mix(rgb(70, 104, 176), rgb(36, 58, 118), static_cast<double>(y) / (h - 1));
+    } else if (has("FormBottom") || has("FormLeft") || has("FormRight")) {
+        fill(image, rgb(74, 84, 104));
+    } else if (has("FormSymbols")) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = bevelPixel(x, y, w, h, false);
+    } else if (has("FormBG")) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = ((x + y) % 8 == 0) ? rgb(198, 202, 210) : rgb(206, 210, 218);
+    } else if (has("Progress")) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = ((x + y) % 16 < 8) ? rgb(72, 150, 224) : rgb(56, 126, 200);
+    } else if (has("colorfield")) {
+        // Hue across, brightness down.
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double hue = 6.0 * x / w, v = 1.0 - 0.8 * y / (h - 1);
+                const double c = std::fabs(std::fmod(hue, 2.0) - 1.0);
+                double r = 0, g = 0, b = 0;
+                switch (static_cast<int>(hue)) {
+                case 0: r = 1, g = 1 - c; break;
+                case 1: r = 1 - c, g = 1; break;
+                case 2: g = 1, b = 1 - c; break;
+                case 3: g = 1 - c, b = 1; break;
+                case 4: r = 1 - c, b = 1; break;
+                default: r = 1, b = 1 - c; break;
+                }
+                image.at(x, y) = rgb(static_cast<int>(255 * r * v), static_cast<int>(255 * g * v),
+                                     static_cast<int>(255 * b * v));
+            }
+    } else {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.at(x, y) = bevelPixel(x, y, w, h, false);
+    }
+    return image;
+}
+
+// --- the test skin ---------------------------------------------------------
+
+Image drawTest(const SkinFile& f)
+{
+    Image image(f.width, f.height);
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const Rgb c = skinlayout::testColourAt(f, x, y);
+            image.at(x, y) = rgb(c.r, c.g, c.b);
+        }
+    return image;
+}
+
+// --- output ----------------------------------------------------------------
+
+bool save(const Image& image, Format format, const std::string& path)
+{
+    const int bpp = format == Format::Png ? 32 : 24;
+    FIBITMAP* bitmap = FreeImage_Allocate(image.width, image.height, bpp);
+    if (!bitmap)
+        return false;
+    const int bytes = bpp / 8;
+    for (int y = 0; y < image.height; ++y) {
+        BYTE* row = FreeImage_GetScanLine(bitmap, image.height - 1 - y); // stored bottom-up
+        for (int x = 0; x < image.width; ++x) {
+            const Rgba& p = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)];
+            BYTE* d = row + x * bytes;
+            d[FI_RGBA_RED] = static_cast<BYTE>(p.r);
+            d[FI_RGBA_GREEN] = static_cast<BYTE>(p.g);
+            d[FI_RGBA_BLUE] = static_cast<BYTE>(p.b);
+            if (bytes == 4)
+                d[FI_RGBA_ALPHA] = static_cast<BYTE>(p.a);
+        }
+    }
+    FREE_IMAGE_FORMAT fif = FIF_BMP;
+    int flags = BMP_DEFAULT;
+    if (format == Format::Png)
+        fif = FIF_PNG, flags = PNG_Z_BEST_COMPRESSION;
+    else if (format == Format::Jpeg)
+        fif = FIF_JPEG, flags = JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_BASELINE;
+    const std::string temporary = path + ".tmp";
+    bool ok = FreeImage_Save(fif, bitmap, temporary.c_str(), flags) != 0;
+    FreeImage_Unload(bitmap);
+    if (ok)
+        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temporary.c_str());
+    return ok;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: skingen game|test <folder>\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+        return usage();
+    const std::string mode = argv[1];
+    if (mode != "game" && mode != "test")
+        return usage();
+    const std::string hud = std::string(argv[2]) + "/hud";
+    mkdir(argv[2], 0755);
+    mkdir(hud.c_str(), 0755);
+    FreeImage_Initialise(FALSE);
+    int rc = 0;
+    for (int i = 0; i < skinlayout::fileCount(); ++i) {
+        const SkinFile f = skinlayout::file(i);
+        const Image image = mode == "game" ? drawGame(f) : drawTest(f);
+        const std::string path = std::string(argv[2]) + "/" + std::string(f.name);
+        if (!save(image, f.format, path)) {
+            std::fprintf(stderr, "skingen: cannot write %s\n", path.c_str());
+            rc = 1;
+        }
+    }
+    FreeImage_DeInitialise();
+    return rc;
+}
