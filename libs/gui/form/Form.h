@@ -78,6 +78,14 @@ public:
     bool isMenuTracking() const { return m_menuTracking; }
 
 protected:
+    // setBounds to the middle of the desktop, the size unchanged.
+    void centreOnDesktop();
+    // The form painter's frame hit at a desktop point; a code outside
+    // EDragMode counts as DragNone, and so does a form without form painter.
+    int frameHitAt(const CIVector2& p);
+    // Position among the direct children; -1 for any other window.
+    int childIndexOf(CEBaseWindow* window);
+
     int32_t m_dragMode = DragNone;
     int32_t m_pressX = 0;
     int32_t m_pressY = 0;

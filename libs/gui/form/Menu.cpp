@@ -1,8 +1,33 @@
 #include "form/Menu.h"
 
+#include <algorithm>
+
+#include "canvas/Canvas.h"
+#include "canvas/DrawInfo.h"
 #include "desktop/Desktop.h"
 #include "desktop/DesktopLink.h"
+#include "desktop/Skin.h"
+#include "font/QelFont.h"
 #include "form/Form.h"
+
+namespace {
+
+constexpr int kKeyF10 = 0xffc7;
+constexpr int kKeyLeft = 0xff96;
+constexpr int kKeyUp = 0xff97;
+constexpr int kKeyRight = 0xff98;
+constexpr int kKeyDown = 0xff99;
+
+// a modulo n in 0 .. n - 1, also for negative a (n > 0).
+int wrapIndex(int a, int n)
+{
+    const int m = a % n;
+    return m < 0 ? m + n : m;
+}
+
+float floatOf(int v) { return static_cast<float>(v); }
+
+} // namespace
 
 CEMenuItem::CEMenuItem(CEMenu* menu, CEMenuItem* parent, const CQelString& caption, int identifier)
     : m_identifier(identifier), m_menu(menu), m_caption(caption), m_parent(parent)
@@ -48,24 +73,93 @@ int CEMenuItem::indexOf(const CEMenuItem* item) const
 }
 
 void CEMenuItem::setDown(bool down) { m_down = down; }
+
 void CEMenuItem::setDownIfChanged(bool down)
 {
     if (m_down != down)
         setDown(down);
 }
+
 void CEMenuItem::setDownRecursive(bool down)
 {
     setDownIfChanged(down);
     for (CEMenuItem* item : m_items)
         item->setDownRecursive(down);
 }
-void CEMenuItem::open() {}
-void CEMenuItem::openChain() {}
-CEMenuItem* CEMenuItem::findItemAt(const CIVector2& /*p*/) { return nullptr; }
 
-CQelString CEMenuItem::getDisplayCaption() const { return m_caption; }
-void CEMenuItem::paintPopup(int /*x*/, int /*y*/, CEDesktop* /*desktop*/) {}
+void CEMenuItem::open()
+{
+    if (m_down)
+        return;
+    if (m_parent)
+        for (CEMenuItem* sibling : m_parent->m_items)
+            if (sibling != this)
+                sibling->setDownRecursive(false);
+    if (!m_down)
+        setDown(true);
+}
+
+void CEMenuItem::openChain()
+{
+    for (CEMenuItem* item = this; item; item = item->m_parent)
+        item->open();
+}
+
+CEMenuItem* CEMenuItem::findItemAt(const CIVector2& p)
+{
+    if (!m_down && m_parent)
+        return nullptr;
+    for (CEMenuItem* item : m_items) {
+        if (item->m_rect.contains(p))
+            return item;
+        if (CEMenuItem* found = item->findItemAt(p))
+            return found;
+    }
+    return nullptr;
+}
+
+CQelString CEMenuItem::getDisplayCaption() const
+{
+    return m_checked ? m_caption + CQelString(u" (X)") : m_caption;
+}
+
 bool CEMenuItem::isSeparator() const { return m_caption == CQelString(u"-"); }
+
+void CEMenuItem::paintPopup(int x, int y, CEDesktop* desktop)
+{
+    CQelCanvas* canvas = desktop ? desktop->getCanvas() : nullptr;
+    CEDesktopSkin* skin = desktop ? desktop->getSkin() : nullptr;
+    if (!canvas || !skin)
+        return;
+    const int hw = skin->getHalfCornerWidth(), hh = skin->getHalfCornerHeight();
+    const int h = std::max(static_cast<int>(canvas->TextHeight()), 16);
+    float widest = 0.0f;
+    for (CEMenuItem* item : m_items)
+        widest = std::max(widest, canvas->TextWidth(item->getDisplayCaption()));
+    const int W = 40 + static_cast<int>(widest);
+    const int count = getItemCount();
+    desktop->drawGrayButton(CIntRect(x, y, x + W, y + h * count + hw + hh));
+    int top = y + hh;
+    for (CEMenuItem* item : m_items) {
+        const CIntRect row(x + hw, top, x + W, top + h);
+        item->m_rect = row;
+        const bool branch = !item->m_items.empty();
+        if (item->m_down && !item->isSeparator()) {
+            desktop->drawGrayButtonState(row, true);
+            if (branch)
+                item->paintPopup(row.m_max.x + hw, top, desktop);
+        }
+        if (branch)
+            desktop->drawButtonCell(x + W - hw - skin->getCellWidth(), top, 7, item->m_down ? 3 : 2);
+        if (!item->isSeparator()) {
+            canvas->TextOutXY(floatOf(x + hw), floatOf(top), item->getDisplayCaption());
+        } else {
+            const int middle = top + h / 2;
+            desktop->drawGrayButtonState(CIntRect(x + hw + 2, middle - 2, x + W + hw - 4, middle + 2), true);
+        }
+        top += h;
+    }
+}
 
 // ---------------------------------------------------------------------------
 CEMenu::CEMenu(CEDesktop* desktop, CEForm* form)
@@ -85,12 +179,6 @@ CEMenu::~CEMenu()
 
 CEDesktop* CEMenu::getDesktop() const { return m_desktopLink ? m_desktopLink->get() : nullptr; }
 
-void CEMenu::paint(CEForm* /*form*/) {}
-bool CEMenu::mouseDown(int /*x*/, int /*y*/) { return false; }
-bool CEMenu::mouseUp(int /*x*/, int /*y*/, int /*button*/) { return false; }
-bool CEMenu::mouseMove(int /*x*/, int /*y*/) { return false; }
-bool CEMenu::keyDown(int /*key*/) { return false; }
-
 void CEMenu::setCurrentItem(CEMenuItem* item)
 {
     m_currentItem = item;
@@ -102,5 +190,177 @@ void CEMenu::setCurrentItem(CEMenuItem* item)
     }
 }
 
-int CEMenu::getLineHeight(CQelCanvas* /*canvas*/) { return 0; }
-void CEMenu::moveSelection(int /*direction*/, int /*step*/) {}
+void CEMenu::close()
+{
+    m_root->setDownRecursive(false);
+    setCurrentItem(nullptr);
+}
+
+void CEMenu::select(CEMenuItem* item)
+{
+    setCurrentItem(item);
+    item->openChain();
+}
+
+int CEMenu::getLineHeight(CQelCanvas* canvas)
+{
+    CEDesktop* desktop = getDesktop();
+    const int hh = desktop && desktop->getSkin() ? desktop->getSkin()->getHalfCornerHeight() : 0;
+    const float text = canvas ? canvas->TextHeight() : 0.0f;
+    return static_cast<int>(text + 2.0f * static_cast<float>(hh));
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+bool CEMenu::mouseDown(int x, int y)
+{
+    // A handler may drop the form, which owns this menu: keep it for the call.
+    CEWindowKeepAlive keep(m_form);
+    CEMenuItem* item = m_root->findItemAt(CIVector2(x, y));
+    if (!item) {
+        close();
+        return false;
+    }
+    item->openChain();
+    setCurrentItem(item);
+    return true;
+}
+
+bool CEMenu::mouseMove(int x, int y)
+{
+    CEWindowKeepAlive keep(m_form);
+    CEMenuItem* item = m_root->findItemAt(CIVector2(x, y));
+    if (!item)
+        return false;
+    item->openChain();
+    setCurrentItem(item);
+    return true;
+}
+
+bool CEMenu::mouseUp(int x, int y, int /*button*/)
+{
+    CEWindowKeepAlive keep(m_form);
+    CEMenuItem* item = m_root->findItemAt(CIVector2(x, y));
+    if (!item)
+        return false;
+    item->openChain();
+    setCurrentItem(item);
+    if (item->getItemCount() > 0)
+        return true;
+    if (CQelOB* receiver = eventReceiver) {
+        bool handled = false;
+        receiver->receiveEvent(item, 0, item->getIdentifier(), nullptr, &handled);
+    }
+    close();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard
+
+void CEMenu::moveSelection(int direction, int step)
+{
+    CEMenuItem* current = m_currentItem;
+    if (!current)
+        return;
+    CEMenuItem* parent = current->getParentItem();
+    CEMenuItem* target = nullptr;
+    if (step != 0) {
+        if (parent)
+            target = parent->getItem(wrapIndex(parent->indexOf(current) + step, parent->getItemCount()));
+    } else if (direction == 1) {
+        target = current->getItem(0);
+    } else if (parent && parent != m_root) {
+        target = parent;
+    }
+    if (target)
+        select(target);
+}
+
+bool CEMenu::keyDown(int key)
+{
+    CEWindowKeepAlive keep(m_form);
+    CEMenuItem* p = m_currentItem;
+    if (!p) {
+        if (key != kKeyF10)
+            return false;
+        if (CEMenuItem* first = m_root->getItem(0))
+            setCurrentItem(first);
+        return true;
+    }
+    // Whether a movement has a target; without one the menu closes.
+    bool found = true;
+    const bool onLine = p->getParentItem() == m_root;
+    if (key == kKeyLeft) {
+        moveSelection(onLine ? 0 : -1, onLine ? -1 : 0);
+    } else if (key == kKeyRight) {
+        if (onLine)
+            moveSelection(0, 1);
+        else if ((found = p->getItemCount() > 0))
+            moveSelection(1, 0);
+    } else if (key == kKeyDown) {
+        if (!onLine)
+            moveSelection(0, 1);
+        else if ((found = p->getItemCount() > 0))
+            moveSelection(1, 0);
+    } else if (key == kKeyUp && !onLine) {
+        moveSelection(0, -1);
+    }
+    if (!found)
+        close();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void CEMenu::paint(CEForm* form)
+{
+    CEDesktop* desktop = getDesktop();
+    CQelCanvas* canvas = desktop ? desktop->getCanvas() : nullptr;
+    CEDesktopSkin* skin = desktop ? desktop->getSkin() : nullptr;
+    if (!form || !canvas || !skin)
+        return;
+    CEWindowKeepAlive keep(form);
+    const int hw = skin->getHalfCornerWidth(), hh = skin->getHalfCornerHeight();
+    if (CQelFont* font = canvas->Font())
+        font->setColor(CVector3(0.0f, 0.0f, 0.0f));
+
+    // The line is what the form painter reserves for an attached menu.
+    CEMenu* attached = form->getMenu();
+    form->setMenu(nullptr);
+    const CIntRect without = form->getInnerRect();
+    form->setMenu(this);
+    const CIntRect with = form->getInnerRect();
+    form->setMenu(attached);
+    m_lineHeight = std::abs(with.m_min.y - without.m_min.y);
+    const CIntRect line(without.m_min.x, without.m_min.y, without.m_max.x, without.m_min.y + m_lineHeight);
+    if (skin->grayBackground && line.width() > 0 && line.height() > 0)
+        canvas->DrawRepeat(floatOf(line.m_min.x), floatOf(line.m_min.y), floatOf(line.width()),
+                           floatOf(line.height()), skin->grayBackground.get(), di_normal());
+
+    // Another menu was opened since: this one closes.
+    if (m_currentItem && desktop->getOpenMenu() != this) {
+        m_currentItem = nullptr;
+        m_root->setDownRecursive(false);
+    }
+
+    const CVector2 mouse = desktop->getMousePosition();
+    const CIVector2 pointer(static_cast<int>(mouse.x), static_cast<int>(mouse.y));
+    int x = line.m_min.x + 5;
+    for (int i = 0; i < m_root->getItemCount(); ++i) {
+        CEMenuItem* entry = m_root->getItem(i);
+        const int w = static_cast<int>(canvas->TextWidth(entry->getCaption()) + 2.0f * floatOf(hw));
+        const CIntRect rect(x, line.m_min.y, x + w, with.m_min.y);
+        entry->setRect(rect);
+        if (entry->isDown()) {
+            desktop->drawGrayButtonState(rect, true);
+            entry->paintPopup(rect.m_min.x, rect.m_max.y, desktop);
+        } else if (rect.contains(pointer)) {
+            desktop->drawGrayButtonState(rect, false);
+        }
+        canvas->TextOutXY(floatOf(x + hw), floatOf(line.m_min.y + hh), entry->getCaption());
+        x += w + 2 * hw;
+    }
+}

@@ -105,6 +105,11 @@ public:
     CQelOB* eventReceiver = nullptr;
 
 protected:
+    // The whole tree closes; the menu is no longer the desktop's open menu.
+    void close();
+    // The item becomes current and its branch opens.
+    void select(CEMenuItem* item);
+
     qel_refptr<CEDesktopLink> m_desktopLink;
     CEForm* m_form;
     CEMenuItem* m_root;
