@@ -10,16 +10,20 @@ namespace {
 
 // A bitmap of the skin, created through the canvas (so it belongs to the
 // canvas's back end) and loaded deferred with the skins' options, or the
-// cursor's (black is transparent).
+// cursor's (black is transparent). A bitmap that has no pixels after the
+// load (a missing file) is dropped: the member stays null, so whoever draws
+// with the skin skips it like any missing object.
 qel_refptr<CQelBitmap> loadSkinBitmap(CQelCanvas* canvas, const char16_t* name, bool cursor = false)
 {
     qel_refptr<CQelBitmap> bitmap = canvas ? canvas->CreateCBitmap() : nullptr;
-    if (bitmap) {
-        if (cursor)
-            bitmap->loadFromFileDeferred(CQelString(name), true, false, 1);
-        else
-            bitmap->loadFromFileDeferred(CQelString(name), true, true, 0);
-    }
+    if (!bitmap)
+        return bitmap;
+    if (cursor)
+        bitmap->loadFromFileDeferred(CQelString(name), true, false, 1);
+    else
+        bitmap->loadFromFileDeferred(CQelString(name), true, true, 0);
+    if (bitmap->getWidth() <= 0 || bitmap->getHeight() <= 0)
+        bitmap = nullptr;
     return bitmap;
 }
 

@@ -1,0 +1,78 @@
+// The skin files tools/skingen wrote, read back by ImageMagick: sizes,
+// formats and, in the test skin, the colour of every region as SkinLayout.h
+// gives it (the GUI tests and the screen checks rely on both).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "SkinLayout.h"
+#include "support/SkinFixture.h"
+#include "system/TestProcesses.h"
+
+namespace {
+
+// The pixels of an image file as 8-bit RGB rows, top row first.
+struct Pixels {
+    int width = 0, height = 0;
+    std::string rgb;
+    skinlayout::Rgb at(int x, int y) const
+    {
+        const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 3;
+        return {static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2])};
+    }
+};
+
+// The file decoded by ImageMagick; its format name in *format.
+bool readPixels(const std::string& path, Pixels& out, std::string* format)
+{
+    std::string listing;
+    // "PNG 128 128" then the pixels: one run of the converter.
+    if (testsupport::runTool({"convert", path, "-depth", "8", "-print", "%m %w %h\n", "rgb:-"}, &listing) != 0)
+        return false;
+    const size_t line = listing.find('\n');
+    char name[16] = {};
+    if (line == std::string::npos ||
+        std::sscanf(listing.c_str(), "%15s %d %d", name, &out.width, &out.height) != 3)
+        return false;
+    *format = name;
+    out.rgb = listing.substr(line + 1);
+    return out.rgb.size() == static_cast<size_t>(out.width) * static_cast<size_t>(out.height) * 3;
+}
+
+TEST(SkinGenerator, TestSkinHasTheLayoutsSizesFormatsAndRegionColours)
+{
+    const std::string folder = guitest::testSkinFolder();
+    ASSERT_FALSE(folder.empty());
+    for (int i = 0; i < skinlayout::fileCount(); ++i) {
+        const skinlayout::SkinFile f = skinlayout::file(i);
+        SCOPED_TRACE(std::string(f.name));
+        Pixels pixels;
+        std::string format;
+        ASSERT_TRUE(readPixels(folder + "/" + std::string(f.name), pixels, &format));
+        EXPECT_EQ(pixels.width, f.width);
+        EXPECT_EQ(pixels.height, f.height);
+        const char* expectedFormat = f.format == skinlayout::Format::Png    ? "PNG"
+                                     : f.format == skinlayout::Format::Jpeg ? "JPEG"
+                                                                            : "BMP";
+        EXPECT_EQ(format.rfind(expectedFormat, 0), 0u) << format;
+        // Every pixel of the lossless files; the JPEG files within 3 steps.
+        const int tolerance = f.format == skinlayout::Format::Jpeg ? 3 : 0;
+        int wrong = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) {
+                const skinlayout::Rgb want = skinlayout::testColourAt(f, x, y);
+                const skinlayout::Rgb got = pixels.at(x, y);
+                if (std::abs(got.r - want.r) > tolerance || std::abs(got.g - want.g) > tolerance ||
+                    std::abs(got.b - want.b) > tolerance) {
+                    if (++wrong <= 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << ": " << int(got.r) << "," << int(got.g) << ","
+                                      << int(got.b) << " instead of " << int(want.r) << "," << int(want.g) << ","
+                                      << int(want.b);
+                }
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+} // namespace

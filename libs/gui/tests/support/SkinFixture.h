@@ -1,0 +1,72 @@
+// A desktop on the recording canvas of the shared test support, with a skin
+// folder mounted in the file system for the test's lifetime: by default the
+// flat-colour test skin that tools/skingen draws (its layout and colours are
+// in SkinLayout.h).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SkinLayout.h"
+#include "canvas/RecordingCanvas.h"
+#include "core/RefPtr.h"
+#include "desktop/Desktop.h"
+#include "desktop/Skin.h"
+#include "io/FileSystem.h"
+#include "text/TextConvert.h"
+
+namespace guitest {
+
+// Mounts a folder (a whole path) as a file-system archive while it lives.
+class FolderMount {
+public:
+    explicit FolderMount(const std::string& folder) : m_path(fromUtf8(folder))
+    {
+        if (!folder.empty())
+            m_mounted = CFileSystem::getInstance()->addArchive(m_path, CQelString(u"filesystem")) != nullptr;
+    }
+    ~FolderMount()
+    {
+        if (m_mounted)
+            CFileSystem::getInstance()->removeArchive(m_path);
+    }
+    FolderMount(const FolderMount&) = delete;
+    FolderMount& operator=(const FolderMount&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    CQelString m_path;
+    bool m_mounted = false;
+};
+
+inline std::string testSkinFolder()
+{
+#ifdef ORB_GUI_TEST_SKIN
+    return ORB_GUI_TEST_SKIN;
+#else
+    return std::string();
+#endif
+}
+
+// The desktop (960 x 720) with the test skin; `records()` is what was drawn.
+class SkinnedDesktop : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(mount.mounted()) << "the test skin of tools/skingen is not in the build";
+        desktop = new CEDesktop(&canvas);
+        skin = desktop->getSkin();
+        ASSERT_NE(skin, nullptr);
+    }
+    void TearDown() override { desktop = nullptr; }
+
+    std::vector<testsupport::Record> records() const { return canvas.journal().outer(); }
+
+    FolderMount mount{testSkinFolder()};
+    testsupport::RecordingCanvas canvas;
+    qel_refptr<CEDesktop> desktop;
+    CEDesktopSkin* skin = nullptr;
+};
+
+} // namespace guitest
