@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "canvas/RecordingCanvas.h"
 #include "font/FreeTypeFont.h"
 #include "font/QelFont.h"
 #include "io/FileSystem.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 
