@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "canvas/RecordingCanvas.h"
 #include "desktop/Desktop.h"
 #include "desktop/DragAndDrop.h"
 #include "form/Form.h"
@@ -92,11 +93,9 @@ public:
 
 class DesktopFixture : public ::testing::Test {
 protected:
-    DesktopFixture() : desktop(new CEDesktop(nullptr))
+    DesktopFixture() : canvas(640, 480), desktop(new CEDesktop(&canvas))
     {
         g_dragDeaths = 0;
-        desktop->setWidth(640);
-        desktop->setHeight(480);
     }
     // A shown form at the rectangle, without painter (no frame dragging).
     CEForm* addForm(CIntRect r)
@@ -107,6 +106,7 @@ protected:
         return form;
     }
 
+    testsupport::RecordingCanvas canvas;
     qel_refptr<CEDesktop> desktop;
 };
 
@@ -206,6 +206,8 @@ TEST_F(DesktopForms, ClockAndFrameStep)
 TEST_F(DesktopForms, MoveMouseByStaysOnTheDesktop)
 {
     addForm({0, 0, 10, 10});
+    ASSERT_EQ(desktop->getWidth(), 640) << "the canvas size";
+    ASSERT_EQ(desktop->getHeight(), 480);
     desktop->mouseMove(-1, 10, 20);
     struct Case {
         CVector3 by;
