@@ -192,7 +192,11 @@ void CEDesktop::handleInput()
             x = x / static_cast<float>(m_canvas->getWindowWidth()) * static_cast<float>(m_canvas->getWidth());
             y = y / static_cast<float>(m_canvas->getWindowHeight()) * static_cast<float>(m_canvas->getHeight());
         }
-        if (x != m_mouseX || y != m_mouseY) {
+        // Compared with the last platform position: the stored position is
+        // rounded, and a pointer resting between pixels must not move again.
+        if (x != m_platformX || y != m_platformY) {
+            m_platformX = x;
+            m_platformY = y;
             m_mouseX = x;
             m_mouseY = y;
             mouseMove(-1, roundHalfAway(x), roundHalfAway(y));

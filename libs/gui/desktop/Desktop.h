@@ -149,6 +149,9 @@ private:
     CSoundEngineInterface* m_soundInterface = nullptr;
     float m_mouseX = 0.0f;
     float m_mouseY = 0.0f;
+    // The pointer as the platform last reported it, in canvas coordinates.
+    float m_platformX = 0.0f;
+    float m_platformY = 0.0f;
     std::vector<qel_refptr<CEForm>> m_forms;
     bool m_buttonHeld = false;
     CEForm* m_activeForm = nullptr;
