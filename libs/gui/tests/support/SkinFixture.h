@@ -1,7 +1,8 @@
 // A desktop on the recording canvas of the shared test support, with a skin
 // folder mounted in the file system for the test's lifetime: by default the
 // flat-colour test skin that tools/skingen draws (its layout and colours are
-// in SkinLayout.h).
+// in SkinLayout.h). The canvas writes with the test font "FixedTest": at the
+// form painters' size 8 a line is 8 high and a character 4 wide.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 
 #include "SkinLayout.h"
 #include "canvas/RecordingCanvas.h"
+#include "font/FixedTestFont.h"
+#include "font/QelFont.h"
 #include "core/RefPtr.h"
 #include "desktop/Desktop.h"
 #include "desktop/Skin.h"
@@ -55,6 +58,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(mount.mounted()) << "the test skin of tools/skingen is not in the build";
+        canvas.Font()->setName(CQelString(testsupport::kFixedTestFontName));
         desktop = new CEDesktop(&canvas);
         skin = desktop->getSkin();
         ASSERT_NE(skin, nullptr);
@@ -64,6 +68,7 @@ protected:
     std::vector<testsupport::Record> records() const { return canvas.journal().outer(); }
 
     FolderMount mount{testSkinFolder()};
+    testsupport::FixedTestFontInstall font;
     testsupport::RecordingCanvas canvas;
     qel_refptr<CEDesktop> desktop;
     CEDesktopSkin* skin = nullptr;
