@@ -30,38 +30,21 @@
 #include "canvas/PenBrush.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLTestWindow.h"
 #include "gl/PaintControl.h"
 #include "gl/texture/GLBitmap.h"
 #include "vertex/VertexDescription.h"
 
 namespace {
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 720;
+constexpr int kWidth = testsupport::kGLTestWidth;
+constexpr int kHeight = testsupport::kGLTestHeight;
 constexpr int kMeshes = 64;
-
-std::string openWindow()
-{
-    static const std::string result = [] {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return std::string("SDL_Init: ") + SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        if (!SDL_SetVideoMode(kWidth, kHeight, 32, SDL_OPENGL))
-            return std::string("SDL_SetVideoMode: ") + SDL_GetError();
-        const GLenum glew = glewInit();
-        if (glew != GLEW_OK)
-            return std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
-        return std::string();
-    }();
-    return result;
-}
 
 // Whether the window is open; without one the benchmark stops with the reason.
 bool windowOpen(benchmark::State& state)
 {
-    const std::string error = openWindow();
+    const std::string error = testsupport::openGLTestContext();
     if (error.empty())
         return true;
     state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());

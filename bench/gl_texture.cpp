@@ -11,8 +11,6 @@
 //
 // Needs a display (Xvfb will do); without one the benchmark stops with an
 // error message.
-#include <SDL/SDL.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -20,27 +18,12 @@
 
 #include "BenchSupport.h"
 #include "gl/GLApi.h"
+#include "gl/GLTestWindow.h"
 #include "gl/texture/GLBitmap.h"
 #include "gl/texture/GLTextureFormat.h"
 #include "software/BinBitmap.h"
 
 namespace {
-
-std::string openWindow()
-{
-    static const std::string result = [] {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return std::string("SDL_Init: ") + SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        if (!SDL_SetVideoMode(640, 480, 32, SDL_OPENGL))
-            return std::string("SDL_SetVideoMode: ") + SDL_GetError();
-        const GLenum glew = glewInit();
-        if (glew != GLEW_OK)
-            return std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
-        return std::string();
-    }();
-    return result;
-}
 
 qel_refptr<CQelBitmap> adopt(CQelBitmap* b)
 {
@@ -137,7 +120,7 @@ void plainUploadCopy(const uint8_t* src, int w, int h, int format, int tw, int t
 // Arguments: width, height, source format code.
 void BM_TextureUploadStages(benchmark::State& state)
 {
-    const std::string error = openWindow();
+    const std::string error = testsupport::openGLTestContext();
     if (!error.empty()) {
         state.SkipWithError(("no OpenGL window: " + error).c_str());
         return;

@@ -165,8 +165,8 @@ function(orb_unity_sources out target)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# orb_add_tests(<name> <library> [GL_SUITES] [LABELS <labels>]
-#               [FRESH_PROCESS <suites>] SOURCES <files>)
+# orb_add_tests(<name> <library> [GL_SUITES] [WITHOUT_TEST_SUPPORT]
+#               [LABELS <labels>] [FRESH_PROCESS <suites>] SOURCES <files>)
 # One GoogleTest executable per library. Each test suite is a CTest test that
 # runs the suite's cases in one process (--gtest_filter=Suite.*); the suites
 # named in FRESH_PROCESS run every case in a process of its own. The list of
@@ -176,15 +176,24 @@ endfunction()
 # suites beginning with "E2E" drive a whole window with real input or
 # screenshots, are labelled e2e and run one at a time, because windows of
 # parallel tests would overlap on the one screen. The others keep LABELS.
-# Every test program is told ORB_SOURCE_ROOT and, with tools/, ORB_GAME_DIR
-# (see orb_test_path).
+# Every test program links the shared test support orb_test_support
+# (libs/testsupport), unless WITHOUT_TEST_SUPPORT: the programs of the
+# libraries below orb_app, for which it would load the graphics and
+# application libraries with their shared libraries into every test process
+# (60 ms more per process under the sanitizers). Every test program is told
+# ORB_SOURCE_ROOT and, with tools/, ORB_GAME_DIR (see orb_test_path).
 function(orb_add_tests name lib)
-  cmake_parse_arguments(T "GL_SUITES" "" "LABELS;SOURCES;FRESH_PROCESS" ${ARGN})
+  cmake_parse_arguments(T "GL_SUITES;WITHOUT_TEST_SUPPORT" "" "LABELS;SOURCES;FRESH_PROCESS" ${ARGN})
   orb_unity_sources(sources ${name} ${T_SOURCES})
   set(paths ${CMAKE_CURRENT_BINARY_DIR}/${name}_paths.cpp)
   set_source_files_properties(${paths} PROPERTIES GENERATED TRUE)
   add_executable(${name} ${sources} ${paths})
   target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main)
+  if(NOT T_WITHOUT_TEST_SUPPORT)
+    # Joined by name: libs/testsupport comes after the libraries it links,
+    # whose own test programs are made before it.
+    target_link_libraries(${name} PRIVATE $<TARGET_NAME_IF_EXISTS:orb_test_support>)
+  endif()
   orb_cheap_code(${name})
   if(ORB_UNITY)
     # Fixtures in a member's anonymous namespace are bases of test classes in

@@ -15,7 +15,7 @@
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
 #include "platform/sdl/SDLPlatform.h"
-#include "support/ProcessSupport.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 // Last: the X11 headers behind it define macros such as None.
@@ -24,7 +24,7 @@
 
 namespace {
 
-using apptest::runTool;
+using testsupport::runTool;
 
 std::string trimmed(std::string s)
 {

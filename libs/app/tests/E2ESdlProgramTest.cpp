@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessSupport.h"
+#include "system/TestProcesses.h"
 
 extern char** environ;
 
@@ -23,7 +23,7 @@ namespace {
 std::string firstLineOfOutput(const std::vector<std::string>& args)
 {
     std::string text;
-    apptest::runTool(args, &text);
+    testsupport::runTool(args, &text);
     return text.substr(0, text.find('\n'));
 }
 

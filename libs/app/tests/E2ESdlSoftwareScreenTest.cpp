@@ -15,7 +15,7 @@
 #include "canvas/Canvas.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "software/BinCanvas.h"
-#include "support/ProcessSupport.h"
+#include "system/TestProcesses.h"
 
 // Last: the X11 headers behind it define macros such as None.
 #include <SDL_syswm.h>
@@ -23,7 +23,7 @@
 
 namespace {
 
-using apptest::runTool;
+using testsupport::runTool;
 
 TEST(SdlSurfaceFormat, MasksPickTheCodeWithTheSameByteLayout)
 {

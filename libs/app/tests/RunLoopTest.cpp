@@ -2,10 +2,14 @@
 // releases and the one exit call; creating the platform by name.
 #include <gtest/gtest.h>
 
+#include "application/TestClocks.h"
+#include "core/LogCapture.h"
 #include "io/FileSystem.h"
 #include "support/AppTestSupport.h"
 
 using namespace apptest;
+using testsupport::LogCapture;
+using testsupport::ScriptedClock;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ProcessSupport.h"
+#include "system/TestProcesses.h"
 
 #ifdef ORB_SPACE_PROGRAM
 namespace {
@@ -104,8 +104,8 @@ TEST(SpaceProgramStart, EndsAtOnceWithTheCauseWhenItCannotRun)
         ProgramCopy copy(c.dataFiles);
         const std::string program = c.copy ? copy.program() : std::string(ORB_SPACE_PROGRAM);
         // A frame limit: a program that started anyway ends by itself.
-        const apptest::ProgramRun run = apptest::runProgram(
-            program, {"--frames", "3"}, apptest::environmentWith({"DISPLAY", "SDL_VIDEODRIVER"}, c.environment), 60);
+        const testsupport::ProgramRun run = testsupport::runProgram(
+            program, {"--frames", "3"}, testsupport::environmentWith({"DISPLAY", "SDL_VIDEODRIVER"}, c.environment), 60);
         ASSERT_TRUE(run.started);
         EXPECT_FALSE(run.timedOut);
         ASSERT_TRUE(run.exited) << run.output;

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include "application/TestClocks.h"
+#include "core/LogCapture.h"
 #include "support/AppTestSupport.h"
 
 using namespace apptest;
+using testsupport::LogCapture;
+using testsupport::ScriptedClock;
 
 namespace {
 
@@ -18,9 +22,10 @@ std::vector<double> tickTimes(double step, int count)
     return t;
 }
 
-int countOf(const std::vector<std::string>& journal, const std::string& entry)
+int countOf(const Journal& journal, const std::string& entry)
 {
-    return static_cast<int>(std::count(journal.begin(), journal.end(), entry));
+    const std::vector<std::string> lines = journal.labels();
+    return static_cast<int>(std::count(lines.begin(), lines.end(), entry));
 }
 
 } // namespace
@@ -99,7 +104,7 @@ TEST(AppLayerFade, ActivateRestartsTheFadeIn)
 
 class StateAppTest : public ::testing::Test {
 protected:
-    std::vector<std::string> journal;
+    Journal journal;
     HeadlessStateApp app{&journal};
     RecordingLayer* a = nullptr;
     RecordingLayer* b = nullptr;
@@ -132,10 +137,11 @@ TEST_F(StateAppTest, EveryFrameThinksAndPaintsAllLayersInAddOrder)
         "A.think", "B.thinkBackground", "C.thinkBackground", "begin",
         "A.prePaint", "B.prePaintBackground", "C.prePaintBackground",
         "A.paint", "B.paintBackground", "C.paintBackground", "end"};
-    ASSERT_GE(journal.size(), 2 * frame.size());
+    const std::vector<std::string> lines = journal.labels();
+    ASSERT_GE(lines.size(), 2 * frame.size());
     // Frames 1 and 2 are ordinary frames.
-    EXPECT_EQ(std::vector<std::string>(journal.begin(), journal.begin() + frame.size()), frame);
-    EXPECT_EQ(std::vector<std::string>(journal.begin() + frame.size(), journal.begin() + 2 * frame.size()), frame);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + frame.size()), frame);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + frame.size(), lines.begin() + 2 * frame.size()), frame);
     EXPECT_EQ(countOf(journal, "begin"), app.frames);
     EXPECT_EQ(countOf(journal, "end"), app.frames);
 }
@@ -146,7 +152,8 @@ TEST_F(StateAppTest, InitAndExitReachEveryLayerInOrder)
     addLayers();
     app.onFrame = [](int) { CHeadlessComputer::current()->requestQuit(); };
     runApplication(&app, 0, nullptr);
-    auto at = [this](const std::string& e) { return std::find(journal.begin(), journal.end(), e) - journal.begin(); };
+    const std::vector<std::string> lines = journal.labels();
+    auto at = [&lines](const std::string& e) { return std::find(lines.begin(), lines.end(), e) - lines.begin(); };
     EXPECT_LT(at("A.init"), at("B.init"));
     EXPECT_LT(at("B.init"), at("C.init"));
     EXPECT_LT(at("C.init"), at("A.activate"));
@@ -184,20 +191,21 @@ TEST_F(StateAppTest, SwitchBetweenZeroFadeLayersCompletesInTheSameFrame)
     app.onFrame = [this](int frame) {
         if (frame == 2) {
             app.switchState(b);
-            journal.push_back("--requested");
+            journal.note("--requested");
         }
         if (frame == 3)
-            journal.push_back("--frame3");
+            journal.note("--frame3");
         if (frame == 4)
             CHeadlessComputer::current()->requestQuit();
     };
     runApplication(&app, 0, nullptr);
-    auto at = [this](const std::string& e) { return std::find(journal.begin(), journal.end(), e) - journal.begin(); };
+    const std::vector<std::string> lines = journal.labels();
+    auto at = [&lines](const std::string& e) { return std::find(lines.begin(), lines.end(), e) - lines.begin(); };
     // B is activated at the end of frame 2 and thinks as current from frame 3.
     EXPECT_LT(at("--requested"), at("B.activate"));
     EXPECT_LT(at("B.activate"), at("--frame3"));
-    EXPECT_EQ(journal[at("--frame3") + 1], "A.thinkBackground");
-    EXPECT_EQ(journal[at("--frame3") + 2], "B.think");
+    EXPECT_EQ(lines[at("--frame3") + 1], "A.thinkBackground");
+    EXPECT_EQ(lines[at("--frame3") + 2], "B.think");
 }
 
 TEST_F(StateAppTest, SwitchWaitsForTheFadeOut)

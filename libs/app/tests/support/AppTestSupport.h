@@ -1,6 +1,6 @@
-// Shared helpers of the application tests: a scripted loop clock, a canvas
-// and layers that record what the frame does, and an application that runs
-// on the headless platform.
+// Helpers of the application tests: layers that note what the frame does in
+// the journal of the shared recording canvas, and an application that runs on
+// the headless platform and paints on that canvas.
 #pragma once
 
 #include <string>
@@ -8,73 +8,18 @@
 
 #include "application/Application.h"
 #include "application/StateApplication.h"
-#include "canvas/Canvas.h"
-#include "core/Log.h"
+#include "canvas/RecordingCanvas.h"
 #include "platform/HeadlessPlatform.h"
 
 namespace apptest {
 
-// A loop clock that gives the listed times one after the other (the last one
-// again when the list is used up). Installed for the lifetime of the object.
-class ScriptedClock {
-public:
-    explicit ScriptedClock(std::vector<double> times) : m_times(std::move(times))
-    {
-        setRunLoopClock([this] {
-            const size_t i = m_next < m_times.size() ? m_next : m_times.size() - 1;
-            ++m_next;
-            return m_times[i];
-        });
-    }
-    ~ScriptedClock() { setRunLoopClock(nullptr); }
-    size_t reads() const { return m_next; }
-
-private:
-    std::vector<double> m_times;
-    size_t m_next = 0;
-};
-
-// Collects log lines while alive.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        m_previous = qelSetLogSink([this](std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogCapture() { qelSetLogSink(m_previous); }
-    bool contains(const std::string& part) const
-    {
-        for (const auto& l : lines)
-            if (l.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> lines;
-
-private:
-    QelLogSink m_previous;
-};
-
-// A canvas that writes its frame calls into a shared journal.
-class RecordingCanvas : public CQelCanvas {
-public:
-    explicit RecordingCanvas(std::vector<std::string>* journal) : m_journal(journal) {}
-    void setModelViewMatrix(const CMatrix&) override {}
-    void setProjectionMatrix(const CMatrix&) override {}
-    void setTextureMatrix(int, const CMatrix&) override {}
-    int getWidth() override { return 960; }
-    int getHeight() override { return 720; }
-    void beginPaint() override { m_journal->push_back("begin"); }
-    void endPaint() override { m_journal->push_back("end"); }
-
-private:
-    std::vector<std::string>* m_journal;
-};
+using testsupport::Journal;
+using testsupport::RecordingCanvas;
 
 // A layer with fade times that records every call of the frame.
 class RecordingLayer : public CAppLayer {
 public:
-    RecordingLayer(CStateApplication* app, std::string name, std::vector<std::string>* journal,
+    RecordingLayer(CStateApplication* app, std::string name, Journal* journal,
                    double fadeIn = 0.0, double fadeOut = 0.0)
         : CAppLayer(app), m_name(std::move(name)), m_journal(journal), m_fadeIn(fadeIn), m_fadeOut(fadeOut)
     {
@@ -105,10 +50,10 @@ private:
     void note(const char* what)
     {
         if (m_journal)
-            m_journal->push_back(m_name + "." + what);
+            m_journal->note(m_name + "." + what);
     }
     std::string m_name;
-    std::vector<std::string>* m_journal;
+    Journal* m_journal;
     double m_fadeIn;
     double m_fadeOut;
 };
@@ -117,7 +62,7 @@ private:
 // on a recording canvas. Counts its frames and exit calls.
 class HeadlessStateApp : public CStateApplication {
 public:
-    explicit HeadlessStateApp(std::vector<std::string>* journal) : m_canvas(journal) { m_canvas.incRef(); }
+    explicit HeadlessStateApp(Journal* journal) : m_canvas(journal) { m_canvas.incRef(); }
 
     void init(int argc, char** argv) override
     {

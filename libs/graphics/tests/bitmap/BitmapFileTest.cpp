@@ -7,16 +7,22 @@
 #include <cmath>
 #include <functional>
 #include <cstring>
+#include <filesystem>
 
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapPeakStore.h"
 #include "bitmap/ImageHeader.h"
+#include "bitmap/PixelImage.h"
+#include "bitmap/QelBitmap.h"
+#include "core/LogCapture.h"
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "software/BinBitmap.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "bitmap/PixelImage.h"
+#include "bitmap/QelBitmap.h"
+#include "core/LogCapture.h"
 #include "io/MemoryStream.h"
 #include "software/BinBitmap.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "bitmap/BitmapPeakStore.h"
+#include "core/LogCapture.h"
 #include "io/BinaryDocument.h"
 #include "io/ClassRegistry.h"
 #include "io/FileSystem.h"
@@ -14,9 +15,10 @@
 #include "io/ObjectArchive.h"
 #include "io/ObjectFile.h"
 #include "software/BinBitmap.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 

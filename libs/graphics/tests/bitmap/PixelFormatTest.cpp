@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bitmap/PixelFormat.h"
-#include "support/PixelImage.h"
+#include "bitmap/PixelImage.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_P(PixelCodec, WritesTheDocumentedBytesAndReadsThemBack)
     EXPECT_EQ(getFormatBitsPerPixel(c.format), c.bits);
     // Two pixels, so the second one's position in the row is checked too.
     std::vector<uint8_t> row(static_cast<size_t>(2 * c.bits / 8), 0xEE);
-    const CBitmapLock lk = gtest_support::lockOver(row, c.format, 2, 1);
+    const CBitmapLock lk = testsupport::lockOver(row, c.format, 2, 1);
     lk.setPixel(1, 0, c.colour);
     EXPECT_EQ(std::vector<uint8_t>(row.begin() + c.bits / 8, row.end()), c.bytes);
     EXPECT_EQ(row[0], 0xEE) << "the first pixel must stay untouched";
@@ -86,7 +86,7 @@ TEST(PixelCodecs, UnknownFormatsHaveNoBitsAndTouchNothing)
 TEST(PixelCodecs, RunsAreClippedToTheLockedLayer)
 {
     std::vector<uint8_t> pixels(4 * 3, 0);
-    const CBitmapLock lk = gtest_support::lockOver(pixels, 1, 4, 1);
+    const CBitmapLock lk = testsupport::lockOver(pixels, 1, 4, 1);
     const CVector4 white[6] = {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}};
     writePixelSpan(lk, white, 0, -1, 6, 0); // one pixel before and one after the row
     for (uint8_t b : pixels)
@@ -123,7 +123,7 @@ TEST(PixelCodecs, FormatRequestsPackAndUnpack)
     }
 }
 
-using Image = gtest_support::PixelImage;
+using Image = testsupport::PixelImage;
 
 void expectColour(const CVector4& got, const CVector4& want, float tolerance = 1e-6f)
 {

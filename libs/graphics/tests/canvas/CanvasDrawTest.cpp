@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "canvas/CanvasDraw.h"
+#include "canvas/PenBrush.h"
+#include "canvas/RecordingCanvas.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
-#include "support/TestSupport.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 
@@ -34,18 +35,18 @@ TEST(CanvasDraw, CirclesUseEightToAHundredSegments)
     for (const Case& c : {Case{50, 8}, Case{5, 8}, Case{250, 25}, Case{5000, 100}}) {
         RecordingCanvas canvas;
         canvas.CircleLine(0, 0, c.r, di_normal());
-        EXPECT_EQ(canvas.count(Primitive::Fill), c.segments) << c.r;
-        canvas.calls.clear();
+        EXPECT_EQ(canvas.count(Record::Fill), c.segments) << c.r;
+        canvas.clear();
         canvas.CircleFill(0, 0, c.r, di_normal());
-        ASSERT_EQ(canvas.calls.size(), 1u);
-        EXPECT_EQ(static_cast<int>(canvas.calls[0].points.size()), c.segments);
-        EXPECT_EQ(canvas.calls[0].mode, 0);
+        ASSERT_EQ(canvas.primitives().size(), 1u);
+        EXPECT_EQ(static_cast<int>(canvas.primitives()[0].points.size()), c.segments);
+        EXPECT_EQ(canvas.primitives()[0].mode, 0);
     }
     // The outline closes where it started.
     RecordingCanvas canvas;
     canvas.Pen()->setWidth(1);
     canvas.CircleLine(10, 20, 50, di_normal());
-    const std::vector<Primitive> fills = canvas.fills();
+    const std::vector<Record> fills = canvas.fills();
     const CVector2 end = (fills.back().points[1] + fills.back().points[2]) * 0.5f;
     expectPoint(end, 60, 20, 1e-3f);
 }
@@ -56,7 +57,7 @@ TEST(CanvasDraw, ThickLinesMiterARightAngleAndBevelASharpTurn)
     canvas.Pen()->setWidth(10);
     canvas.Pen()->setPenJoint(0);
     canvas.PolyLine(points({{0, 0}, {100, 0}, {100, 100}}), false);
-    std::vector<Primitive> fills = canvas.fills();
+    std::vector<Record> fills = canvas.fills();
     ASSERT_EQ(fills.size(), 3u); // segment, miter, segment
     const std::vector<CVector2>& miter = fills[1].points;
     ASSERT_EQ(miter.size(), 4u);
@@ -66,7 +67,7 @@ TEST(CanvasDraw, ThickLinesMiterARightAngleAndBevelASharpTurn)
     expectPoint(miter[2], 105, -5); // the outer corner
     expectPoint(miter[3], 105, 0);
 
-    canvas.calls.clear();
+    canvas.clear();
     const float a = 150.0f * 3.14159265f / 180.0f;
     canvas.PolyLine(points({{0, 0}, {100, 0}, {100 + 100 * std::cos(a), 100 * std::sin(a)}}), false);
     fills = canvas.fills();
@@ -79,15 +80,15 @@ TEST(CanvasDraw, ThinLinesAndDegenerateSegments)
 {
     RecordingCanvas canvas;
     canvas.PolyLine(points({{0, 0}, {10, 0}, {10, 10}}), false);
-    EXPECT_EQ(canvas.count(Primitive::Fill), 2); // width 1: plain quads
-    canvas.calls.clear();
+    EXPECT_EQ(canvas.count(Record::Fill), 2); // width 1: plain quads
+    canvas.clear();
     canvas.PolyLine(points({{3, 3}, {3, 3}}), false);
-    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_TRUE(canvas.primitives().empty());
     canvas.PolyLine(Array<CVector2>(), true);
-    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_TRUE(canvas.primitives().empty());
     // A thin diagonal keeps its horizontal cross-section.
     canvas.PolyLine(points({{0, 0}, {10, 10}}), false);
-    const std::vector<CVector2>& q = canvas.calls[0].points;
+    const std::vector<CVector2> q = canvas.primitives()[0].points;
     EXPECT_NEAR((q[0] - q[3]).length(), 2 * 0.5f * 0.70710677f, 1e-4);
 }
 
@@ -98,7 +99,7 @@ TEST(CanvasDraw, ClosedSquareWithBevelsHasNoEnds)
     canvas.Pen()->setPenJoint(2);
     canvas.PolyLine(points({{0, 0}, {50, 0}, {50, 50}, {0, 50}}), true);
     int quads = 0, triangles = 0;
-    for (const Primitive& p : canvas.fills()) {
+    for (const Record& p : canvas.fills()) {
         quads += p.points.size() == 4;
         triangles += p.points.size() == 3;
         if (p.points.size() == 4) {
@@ -122,10 +123,10 @@ TEST(CanvasDraw, OpenLineEndsFollowTheJoint)
     expectPoint(q[0], -5, -5); // square ends reach half the width beyond both points
     expectPoint(q[1], 105, -5);
 
-    canvas.calls.clear();
+    canvas.clear();
     canvas.Pen()->setPenJoint(1);
     canvas.PolyLine(points({{0, 0}, {100, 0}}), false);
-    const std::vector<Primitive> fills = canvas.fills();
+    const std::vector<Record> fills = canvas.fills();
     ASSERT_EQ(fills.size(), 3u); // two half discs and the segment
     EXPECT_EQ(fills[0].mode, 3);
     expectPoint(fills[0].points[0], 100, 0); // the end's disc is centred on the end
@@ -135,25 +136,25 @@ TEST(CanvasDraw, ArcsRectanglesAndEllipses)
 {
     RecordingCanvas canvas;
     canvas.ArcFill(CVector2(10, 10), CVector2(50, 0), CVector2(0, 50), 0, di_normal());
-    ASSERT_EQ(canvas.calls.size(), 1u);
-    EXPECT_EQ(canvas.calls[0].mode, 2);
-    const std::vector<CVector2>& arc = canvas.calls[0].points;
+    ASSERT_EQ(canvas.primitives().size(), 1u);
+    EXPECT_EQ(canvas.primitives()[0].mode, 2);
+    const std::vector<CVector2> arc = canvas.primitives()[0].points;
     EXPECT_EQ(arc.size(), 31u); // n = 30 segments + 1
     expectPoint(arc.front(), 10, 10);
     expectPoint(arc[1], 60, 10);
     expectPoint(arc.back(), 10, 60);
 
-    canvas.calls.clear();
+    canvas.clear();
     canvas.Pen()->setWidth(5);
     canvas.Rectangle(0, 0, 20, 10, di_normal());
-    ASSERT_GE(canvas.calls.size(), 5u);
-    expectPoint(canvas.calls[0].points[0], 2, 2); // inset by trunc(5 / 2)
-    expectPoint(canvas.calls[0].points[2], 18, 8);
+    ASSERT_GE(canvas.primitives().size(), 5u);
+    expectPoint(canvas.primitives()[0].points[0], 2, 2); // inset by trunc(5 / 2)
+    expectPoint(canvas.primitives()[0].points[2], 18, 8);
 
-    canvas.calls.clear();
+    canvas.clear();
     canvas.EllipseFillRotate(-20, -5, 20, 5, 90, di_normal());
-    expectPoint(canvas.calls[0].points[0], 0, 20, 1e-3f); // (20, 0) turned by 90 degrees
-    EXPECT_EQ(canvas.calls[0].points.size(), 12u); // 40 / 10 x 3
+    expectPoint(canvas.primitives()[0].points[0], 0, 20, 1e-3f); // (20, 0) turned by 90 degrees
+    EXPECT_EQ(canvas.primitives()[0].points.size(), 12u); // 40 / 10 x 3
 }
 
 TEST(CanvasDraw, FrameRectSnapsToPixels)
@@ -161,7 +162,7 @@ TEST(CanvasDraw, FrameRectSnapsToPixels)
     RecordingCanvas canvas;
     canvas.setSnap(true);
     canvas.FrameRect(10.2f, 5.0f, 10.4f, 6.0f, di_normal());
-    const std::vector<CVector2>& q = canvas.calls[0].points;
+    const std::vector<CVector2> q = canvas.primitives()[0].points;
     expectPoint(q[0], 10, 5);
     expectPoint(q[2], 10, 6); // one unit tall; the thin width snaps together
 
@@ -171,15 +172,15 @@ TEST(CanvasDraw, FrameRectSnapsToPixels)
     coarse.setPixelSize(CIVector2(480, 360));
     coarse.setSnap(true);
     coarse.FrameRect(9.6f, 0, 10.7f, 4, di_normal());
-    expectPoint(coarse.calls[0].points[0], 10, 0);
-    expectPoint(coarse.calls[0].points[2], 11, 4);
+    expectPoint(coarse.primitives()[0].points[0], 10, 0);
+    expectPoint(coarse.primitives()[0].points[2], 11, 4);
 }
 
 TEST(CanvasDraw, BezierRunsFromTheFirstToTheLastPoint)
 {
     RecordingCanvas canvas;
     canvas.Bezier(CVector2(0, 0), CVector2(0, 100), CVector2(100, 100), CVector2(100, 0));
-    const std::vector<Primitive> fills = canvas.fills();
+    const std::vector<Record> fills = canvas.fills();
     ASSERT_GT(fills.size(), 4u);
     expectPoint((fills.front().points[0] + fills.front().points[3]) * 0.5f, 0, 0);
     expectPoint((fills.back().points[1] + fills.back().points[2]) * 0.5f, 100, 0);
@@ -195,25 +196,25 @@ TEST(CanvasDraw, StrokesStampAtTheSpacing)
     TStrokeState state;
     canvas.beginStroke(CVector2(0, 0), 0, brush, state);
     canvas.strokeTo(CVector2(10, 0), 1, brush, state);
-    const std::vector<Primitive> fills = canvas.fills();
+    const std::vector<Record> fills = canvas.fills();
     ASSERT_EQ(fills.size(), 3u);
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR((fills[i].points[0].x + fills[i].points[2].x) / 2, 4.0f * i, 1e-4);
     EXPECT_NEAR(state.carried, 2.0f, 1e-5);
-    canvas.calls.clear();
+    canvas.clear();
     canvas.strokeTo(CVector2(11, 0), 1, brush, state); // 1 more: carried 3, no stamp
-    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_TRUE(canvas.primitives().empty());
     canvas.strokeTo(CVector2(12, 0), 1, brush, state); // exactly the spacing: still carried
-    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_TRUE(canvas.primitives().empty());
     canvas.strokeTo(CVector2(13, 0), 1, brush, state); // the next stamp at 12
-    ASSERT_EQ(canvas.count(Primitive::Fill), 1);
-    EXPECT_NEAR((canvas.calls[0].points[0].x + canvas.calls[0].points[2].x) / 2, 12.0f, 1e-4);
+    ASSERT_EQ(canvas.count(Record::Fill), 1);
+    EXPECT_NEAR((canvas.primitives()[0].points[0].x + canvas.primitives()[0].points[2].x) / 2, 12.0f, 1e-4);
 
     // A spacing of zero must not loop forever.
     brush.spacing = 0;
-    canvas.calls.clear();
+    canvas.clear();
     canvas.strokeTo(CVector2(50, 0), 1, brush, state);
-    EXPECT_EQ(canvas.count(Primitive::Fill), 1);
+    EXPECT_EQ(canvas.count(Record::Fill), 1);
 }
 
 TEST(CanvasDraw, StampShapesAndScatter)
@@ -224,16 +225,16 @@ TEST(CanvasDraw, StampShapesAndScatter)
     brush.height = 4;
     brush.shape = 7;
     canvas.drawBrushStamp(CVector2(0, 0), 0, brush);
-    ASSERT_EQ(canvas.calls.size(), 1u);
-    expectPoint(canvas.calls[0].points[0], 0, -5); // the width serves both axes
-    expectPoint(canvas.calls[0].points[1], 5, 5);
+    ASSERT_EQ(canvas.primitives().size(), 1u);
+    expectPoint(canvas.primitives()[0].points[0], 0, -5); // the width serves both axes
+    expectPoint(canvas.primitives()[0].points[1], 5, 5);
 
-    canvas.calls.clear();
+    canvas.clear();
     brush.shape = 12; // no standard brushes on this back end: nothing
     canvas.drawBrushStamp(CVector2(0, 0), 0, brush);
     brush.shape = 22;
     canvas.drawBrushStamp(CVector2(0, 0), 0, brush);
-    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_TRUE(canvas.primitives().empty());
 
     CBinBitmap picture;
     picture.setSize(8, 8, 3);
@@ -241,18 +242,18 @@ TEST(CanvasDraw, StampShapesAndScatter)
     brush.bitmap = &picture;
     brush.source = CRect(0, 0, 4, 4);
     canvas.drawBrushStamp(CVector2(100, 100), 0, brush);
-    ASSERT_EQ(canvas.count(Primitive::Stretch), 1);
-    EXPECT_EQ(canvas.calls[0].destination, CRect(95, 98, 105, 102));
-    EXPECT_EQ(canvas.calls[0].source, CRect(0, 0, 4, 4));
+    ASSERT_EQ(canvas.count(Record::Stretch), 1);
+    EXPECT_EQ(canvas.primitives()[0].destination, CRect(95, 98, 105, 102));
+    EXPECT_EQ(canvas.primitives()[0].source, CRect(0, 0, 4, 4));
 
     // Scattered stamps stay within half the stamp size times the scatter.
-    canvas.calls.clear();
+    canvas.clear();
     brush.shape = 1;
     brush.scatterCount = 5;
     brush.scatterX = brush.scatterY = 1;
     canvas.stampBrush(CVector2(40, 40), 0, brush);
-    ASSERT_EQ(canvas.count(Primitive::Fill), 5);
-    for (const Primitive& p : canvas.calls) {
+    ASSERT_EQ(canvas.count(Record::Fill), 5);
+    for (const Record& p : canvas.primitives()) {
         const CVector2 c = (p.points[0] + p.points[2]) * 0.5f;
         EXPECT_LE(std::fabs(c.x - 40), 5.0f);
         EXPECT_LE(std::fabs(c.y - 40), 2.0f);
@@ -265,32 +266,32 @@ TEST(CanvasDraw, BitmapsRepeatAndRotate)
     CBinBitmap tile;
     tile.setSize(32, 32, 1);
     canvas.DrawRepeat(0, 0, 100, 50, &tile, di_normal());
-    ASSERT_EQ(canvas.count(Primitive::Segment), 8);
-    EXPECT_EQ(canvas.calls[3].destination, CRect(96, 0, 100, 32)); // last column 4 wide
-    EXPECT_EQ(canvas.calls[7].destination, CRect(96, 32, 100, 50)); // second row 18 tall
-    EXPECT_EQ(canvas.calls[7].source, CRect(0, 0, 4, 18));
-    canvas.calls.clear();
+    ASSERT_EQ(canvas.count(Record::Segment), 8);
+    EXPECT_EQ(canvas.primitives()[3].destination, CRect(96, 0, 100, 32)); // last column 4 wide
+    EXPECT_EQ(canvas.primitives()[7].destination, CRect(96, 32, 100, 50)); // second row 18 tall
+    EXPECT_EQ(canvas.primitives()[7].source, CRect(0, 0, 4, 18));
+    canvas.clear();
     canvas.DrawRepeat(0, 0, 0, 50, &tile, di_normal());
     CBinBitmap empty;
     canvas.DrawRepeat(0, 0, 10, 10, &empty, di_normal());
-    EXPECT_TRUE(canvas.calls.empty());
+    EXPECT_TRUE(canvas.primitives().empty());
 
     canvas.Draw(5, 6, &tile, di_normal());
-    EXPECT_EQ(canvas.calls[0].destination, CRect(5, 6, 37, 38));
+    EXPECT_EQ(canvas.primitives()[0].destination, CRect(5, 6, 37, 38));
 
-    canvas.calls.clear();
+    canvas.clear();
     canvas.DrawRotateSimple(CRect(10, 20, 42, 52), CVector2(26, 36), 0, CRect(0, 0, 16, 32), &tile, di_normal());
-    ASSERT_EQ(canvas.count(Primitive::Rotate), 1);
-    const Primitive& r = canvas.calls[0];
+    ASSERT_EQ(canvas.count(Record::Rotate), 1);
+    const Record r = canvas.primitives()[0];
     expectPoint(r.points[0], 10, 20);
     expectPoint(r.points[1], 32, 0);
     expectPoint(r.points[2], 0, 32);
     EXPECT_EQ(r.texture.m_value[1], CVector4(0.5f, 0, 0, 0));
     EXPECT_EQ(r.texture.m_value[2], CVector4(0, 1, 0, 0));
 
-    canvas.calls.clear();
+    canvas.clear();
     canvas.DrawRotateSimple(CRect(10, 20, 42, 52), CVector2(26, 36), 90, CRect(0, 0, 32, 32), &tile, di_normal());
-    expectPoint(canvas.calls[0].points[0], 42, 20); // the pivot stays, the corner turns around it
+    expectPoint(canvas.primitives()[0].points[0], 42, 20); // the pivot stays, the corner turns around it
 }
 
 TEST(CanvasDraw, DrawInfoPresetsAndValueRects)

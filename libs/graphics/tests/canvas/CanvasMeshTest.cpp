@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "support/TestSupport.h"
+#include "canvas/RecordingCanvas.h"
 #include "vertex/VertexDescription.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 
@@ -68,7 +68,7 @@ TEST(CanvasMesh, DrawMeshSelectsResetsAndBindsTheDrawableElements)
         EXPECT_EQ(got.count, want.count) << i;
     }
     // Drawing a mesh records no 2D primitive.
-    EXPECT_TRUE(canvas->calls.empty());
+    EXPECT_TRUE(canvas->primitives().empty());
 
     // Without a description the arrays are only reset.
     canvas->log.clear();
@@ -94,7 +94,7 @@ TEST(CanvasMesh, TheBaseCreatesNoBufferObjects)
     canvas->drawArraysFromBuffer(0, 0, 3);
     canvas->drawElementsFromBuffer(0, 0, 3, 1);
     canvas->drawElements(0, 0, 3, 0, data);
-    EXPECT_TRUE(canvas->calls.empty());
+    EXPECT_TRUE(canvas->primitives().empty());
     EXPECT_EQ(vb->getRefCount(), 1);
 }
 

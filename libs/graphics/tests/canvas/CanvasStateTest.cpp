@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "canvas/RecordingCanvas.h"
+#include "core/LogCapture.h"
 #include "font/QelFont.h"
-#include "support/TestSupport.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 
@@ -77,21 +78,21 @@ TEST(CanvasState, MatrixOperationsUploadTheChangedStack)
     c.frustum(-1, 1, -0.5f, 0.5f, 1, 100);
     CMatrix expected;
     expected.Frustum(-1, 1, -0.5f, 0.5f, 1, 100);
-    ASSERT_EQ(c.calls.size(), 1u);
-    EXPECT_EQ(c.calls[0].kind, Primitive::Projection);
-    EXPECT_EQ(c.calls[0].matrix, expected);
+    ASSERT_EQ(c.primitives().size(), 1u);
+    EXPECT_EQ(c.primitives()[0].kind, Record::Projection);
+    EXPECT_EQ(c.primitives()[0].matrix, expected);
     EXPECT_EQ(c.getProjectionTransform(), expected);
 
     c.setMatrixMode(3);
     c.translate(CVector3(1, 2, 3));
-    ASSERT_EQ(c.calls.back().kind, Primitive::Texture);
-    EXPECT_EQ(c.calls.back().unit, 1);
+    ASSERT_EQ(c.primitives().back().kind, Record::Texture);
+    EXPECT_EQ(c.primitives().back().unit, 1);
 
     // An unknown mode keeps the current stack but uploads nothing.
-    c.calls.clear();
+    c.clear();
     c.setMatrixMode(7);
     c.translate(CVector3(1, 0, 0));
-    EXPECT_TRUE(c.calls.empty());
+    EXPECT_TRUE(c.primitives().empty());
     c.setMatrixMode(3);
     EXPECT_EQ(c.getCurrentTransform().getPosition(), CVector3(2, 2, 3));
 
@@ -100,7 +101,7 @@ TEST(CanvasState, MatrixOperationsUploadTheChangedStack)
     c.translate(CVector3(5, 0, 0));
     c.popMatrix();
     EXPECT_EQ(c.getModelViewTransform(), CMatrix());
-    EXPECT_EQ(c.calls.back().kind, Primitive::ModelView);
+    EXPECT_EQ(c.primitives().back().kind, Record::ModelView);
 }
 
 TEST(CanvasState, EffectsSizesAndSnapping)

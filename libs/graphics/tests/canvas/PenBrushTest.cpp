@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+#include "canvas/PenBrush.h"
+#include "core/LogCapture.h"
 #include "software/BinCanvas.h"
-#include "support/TestSupport.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 

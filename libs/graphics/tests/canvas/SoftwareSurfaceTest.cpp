@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "bitmap/PixelImage.h"
+#include "bitmap/QelBitmap.h"
+#include "canvas/PenBrush.h"
+#include "core/LogCapture.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
-#include "support/TestSupport.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 

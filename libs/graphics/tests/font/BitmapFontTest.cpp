@@ -6,18 +6,24 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
+#include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
+#include "canvas/RecordingCanvas.h"
 #include "core/Endian.h"
+#include "core/LogCapture.h"
 #include "font/BitmapFont.h"
 #include "font/QelFont.h"
 #include "io/FileSystem.h"
 #include "software/BinCanvas.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
 
-using gtest_support::Primitive;
-using gtest_support::RecordingCanvas;
-using gtest_support::TempFolder;
+using testsupport::Record;
+using testsupport::RecordingCanvas;
+using testsupport::TempFolder;
 
 namespace {
 
@@ -56,11 +62,11 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(folder.path().empty());
-        ASSERT_EQ(gtest_support::runTool({"convert", "-size", "64x32", "xc:white", folder.file("f.png")}), 0);
+        ASSERT_EQ(testsupport::runTool({"convert", "-size", "64x32", "xc:white", folder.file("f.png")}), 0);
         // ImageMagick names the picture; the font reads it by content.
         std::filesystem::rename(folder.file("f.png"), folder.file("f.qelfont"));
         std::filesystem::copy_file(folder.file("f.qelfont"), folder.file("g.qelfont"));
-        gtest_support::writeBytes(folder.file("f.qelfontinfo"), makeInfo2(kGlyphs));
+        testsupport::writeBytes(folder.file("f.qelfontinfo"), makeInfo2(kGlyphs));
         ASSERT_NE(CFileSystem::getInstance()->addArchive(fromUtf8(folder.path()), CQelString(u"filesystem")), nullptr);
     }
     TFontStyle style(float size)
@@ -69,11 +75,11 @@ protected:
         s.size = size;
         return s;
     }
-    std::vector<Primitive> stretches() const
+    std::vector<Record> stretches() const
     {
-        std::vector<Primitive> out;
-        for (const Primitive& p : canvas.calls)
-            if (p.kind == Primitive::Stretch)
+        std::vector<Record> out;
+        for (const Record& p : canvas.primitives())
+            if (p.kind == Record::Stretch)
                 out.push_back(p);
         return out;
     }
@@ -120,7 +126,7 @@ TEST_F(BitmapFontFiles, LineFeedStartsANewLineUnlessLineBreaksAreIgnored)
     ASSERT_EQ(s.size(), 2u);
     expectRect(s[1].destination, 10, 19, 16, 26); // pen (10, 20)
 
-    canvas.calls.clear();
+    canvas.clear();
     TFontStyle oneLine = style(28);
     oneLine.ignoreLineBreaks = true;
     font.drawText(&canvas, oneLine, 10, 0, u"A\nC", 3);
@@ -233,8 +239,8 @@ TEST_F(BitmapFontFiles, ShortOrMissingMetricFileDrawsNothing)
 {
     std::vector<uint8_t> info = makeInfo2(kGlyphs);
     info.resize(4000);
-    gtest_support::writeBytes(folder.file("short.qelfontinfo"), info);
-    gtest_support::LogCapture log;
+    testsupport::writeBytes(folder.file("short.qelfontinfo"), info);
+    testsupport::LogCapture log;
     for (const char16_t* name : {u"short.qelfont", u"none.qelfont"}) {
         CBitmapFontInfo2 font;
         font.addType(nullptr, CQelString(name), 28, false, false);
@@ -264,11 +270,11 @@ TEST_F(BitmapFontFiles, AbsurdMetricsAreRefusedWhenTheFileIsRead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        gtest_support::writeBytes(folder.file("absurd.qelfontinfo"), c.info);
-        gtest_support::LogCapture log;
+        testsupport::writeBytes(folder.file("absurd.qelfontinfo"), c.info);
+        testsupport::LogCapture log;
         CBitmapFontInfo2 font;
         font.addType(nullptr, CQelString(u"absurd.qelfont"), 28, false, false);
-        canvas.calls.clear();
+        canvas.clear();
         font.drawText(&canvas, style(28), 0, 0, u"ABC", 3);
         EXPECT_TRUE(stretches().empty());
         EXPECT_EQ(font.textWidth(&canvas, style(28), u"ABC", 3), 0.0f);
@@ -284,7 +290,7 @@ TEST_F(BitmapFontFiles, AbsurdMetricsAreRefusedWhenTheFileIsRead)
     auto put = [&](size_t at, int32_t v) { qel_le::put<int32_t>(first.data() + at, v); };
     put(0, 65), put(4, 1), put(12, 11);
     put(16 + 16 * 65, -1), put(16 + 16 * 65 + 8, big);
-    gtest_support::writeBytes(folder.file("absurd1.qelfontinfo"), first);
+    testsupport::writeBytes(folder.file("absurd1.qelfontinfo"), first);
     CBitmapFontInfo font1;
     font1.addType(nullptr, CQelString(u"absurd1.qelfont"), 8, false, false);
     EXPECT_EQ(font1.textWidth(&canvas, style(8), u"A", 1), 0.0f);
@@ -299,7 +305,7 @@ TEST_F(BitmapFontFiles, MetricsAtTheLimitAreExactAndUnusedRecordsDoNotCount)
     std::vector<uint8_t> info = makeInfo2({{'A', -m, 0, m, -m, -m, m, m, m, m}, {'C', 0, 0, 8, 0, 0, 6, 6, 40, 7}}, 32,
                                           96, m);
     qel_le::put<int32_t>(info.data() + 20 + 40 * 200, INT32_MIN);
-    gtest_support::writeBytes(folder.file("edge.qelfontinfo"), info);
+    testsupport::writeBytes(folder.file("edge.qelfontinfo"), info);
     std::filesystem::copy_file(folder.file("f.qelfont"), folder.file("edge.qelfont"));
     CBitmapFontInfo2 font;
     font.addType(nullptr, CQelString(u"edge.qelfont"), 28, false, false);
@@ -327,17 +333,17 @@ TEST_F(BitmapFontFiles, FirstFormDrawsUnscaledSegmentsByRow)
         put(16 + 16 * 65 + 4 * i, a[i]);
         put(16 + 16 * 66 + 4 * i, b[i]);
     }
-    gtest_support::writeBytes(folder.file("g.qelfontinfo"), info);
+    testsupport::writeBytes(folder.file("g.qelfontinfo"), info);
     CBitmapFontInfo font;
     font.addType(nullptr, CQelString(u"g.qelfont"), 8, false, false);
     // Sizes 8, 64 and -3 all use row 8; size 12 has no row and falls back to row 8.
     for (float size : {8.0f, 12.0f, 64.0f, 100.0f, -3.0f}) {
-        canvas.calls.clear();
+        canvas.clear();
         font.drawText(&canvas, style(size), 1, 2, u"ABC", 3);
-        ASSERT_EQ(canvas.count(Primitive::Segment), 2) << size;
-        expectRect(canvas.calls[0].source, 3, 4, 10, 15);
-        expectRect(canvas.calls[0].destination, 1, 2, 8, 13);
-        expectRect(canvas.calls[1].destination, 8, 2, 16, 12);
+        ASSERT_EQ(canvas.count(Record::Segment), 2) << size;
+        expectRect(canvas.primitives()[0].source, 3, 4, 10, 15);
+        expectRect(canvas.primitives()[0].destination, 1, 2, 8, 13);
+        expectRect(canvas.primitives()[1].destination, 8, 2, 16, 12);
         EXPECT_FLOAT_EQ(font.textWidth(&canvas, style(size), u"ABC", 3), 15.0f);
         EXPECT_FLOAT_EQ(font.lineHeight(&canvas, style(size)), 11.0f);
     }

@@ -5,12 +5,15 @@
 #include <sstream>
 #include <thread>
 
+#include "canvas/RecordingCanvas.h"
 #include "font/FreeTypeFont.h"
 #include "io/FileSystem.h"
 #include "software/BinCanvas.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 

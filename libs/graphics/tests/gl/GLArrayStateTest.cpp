@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "gl/ArrayStateCache.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLErrors.h"
+#include "gl/GLTestContext.h"
 #include "gl/VBOBuffer.h"
-#include "support/GLTestContext.h"
-#include "support/TestSupport.h"
 #include "vertex/VertexDescription.h"
 
-using gtest_support::GLTest;
-using gtest_support::kGLTestHeight;
-using gtest_support::kGLTestWidth;
+using testsupport::GLTest;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
 using orb::gl::GLCallCounter;
 
 namespace {
@@ -80,7 +80,7 @@ class GLArrayState : public GLTest {};
 
 TEST_F(GLArrayState, ErrorReportWritesLabelAndMessageOnlyForAnError)
 {
-    gtest_support::LogCapture log;
+    testsupport::LogCapture log;
     EXPECT_FALSE(reportGLError(u"frame"));
     EXPECT_TRUE(log.lines.empty());
     glEnable(0x1234); // not a capability

@@ -6,14 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "gl/ArrayStateCache.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLTestContext.h"
 #include "gl/VBOBuffer.h"
-#include "support/GLTestContext.h"
-#include "support/TestSupport.h"
 
-using gtest_support::GLTest;
+using testsupport::GLTest;
 using orb::gl::GLCallCounter;
 
 namespace {
@@ -157,7 +157,7 @@ TEST_F(GLBuffers, UpdatesAreBoundsCheckedAndBindOnce)
     EXPECT_EQ(counter.calls("glBindBufferARB"), 1u);
     EXPECT_EQ(counter.calls("glBufferSubDataARB"), 2u);
 
-    gtest_support::LogCapture log;
+    testsupport::LogCapture log;
     counter.restart();
     indices->update(60, 8, patch, 0);
     indices->update(-4, 8, patch, 0);

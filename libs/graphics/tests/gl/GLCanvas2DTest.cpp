@@ -14,18 +14,18 @@
 #include "canvas/PenBrush.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
 #include "software/BinBitmap.h"
-#include "support/GLTestContext.h"
 #include "vertex/VertexDescription.h"
 
-using gtest_support::kGLTestHeight;
-using gtest_support::kGLTestWidth;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
 using orb::gl::GLCallCounter;
 
 namespace {
 
-class GLCanvas2D : public gtest_support::GLTest {
+class GLCanvas2D : public testsupport::GLTest {
 protected:
     void SetUp() override
     {

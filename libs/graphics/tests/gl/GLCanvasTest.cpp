@@ -15,19 +15,22 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/PixelImage.h"
+#include "bitmap/QelBitmap.h"
+#include "core/LogCapture.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
 #include "software/BinBitmap.h"
-#include "support/GLCanvasFixture.h"
-#include "support/GLTestContext.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
 
-using gtest_support::glInteger;
-using gtest_support::GLTest;
-using gtest_support::kGLTestHeight;
-using gtest_support::kGLTestWidth;
-using gtest_support::makeGLTestCanvas;
+using testsupport::glInteger;
+using testsupport::GLTest;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
+using testsupport::makeGLTestCanvas;
 using orb::gl::GLCallCounter;
 
 namespace {
@@ -103,7 +106,7 @@ TEST(GLCanvasStartup, StopsWithAFailureStatusWithoutMultitexture)
     setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_multitexture", 1);
     EXPECT_EXIT(
         {
-            const std::string error = gtest_support::openGLTestContext();
+            const std::string error = testsupport::openGLTestContext();
             if (!error.empty()) {
                 fprintf(stderr, "no context: %s\n", error.c_str());
                 std::_Exit(0);
@@ -160,7 +163,7 @@ TEST_F(GLCanvas, ProbesCapabilitiesAsTheDriverReportsThem)
 TEST_F(GLCanvas, LogsConstructionInOrderAndSharesTheFirstCanvas)
 {
     const bool fresh = !CGLCanvas::isGlewInitialised();
-    gtest_support::LogCapture log;
+    testsupport::LogCapture log;
     qel_refptr<CGLCanvas> first = new CGLCanvas(nullptr);
     std::vector<std::string> expected = {"CGLCanvas::CGLCanvas"};
     if (fresh)
@@ -436,10 +439,10 @@ TEST_F(GLCanvasReadBack, ReadScreenPacksOddRowsIntoTheBitmap)
     bitmap->setSize(33, 7, 1);
     ASSERT_TRUE(canvas->readScreen(CIntRect(0, 0, 33, 7), bitmap.get()));
     // OpenGL's row order: the last row of the bitmap is the top of the frame.
-    EXPECT_EQ(gtest_support::pixelBytes(*bitmap, 32, 6), (std::vector<int>{255, 0, 0}));
-    EXPECT_EQ(gtest_support::pixelBytes(*bitmap, 32, 4), (std::vector<int>{255, 0, 0}));
-    EXPECT_EQ(gtest_support::pixelBytes(*bitmap, 32, 3), (std::vector<int>{0, 0, 255}));
-    EXPECT_EQ(gtest_support::pixelBytes(*bitmap, 0, 0), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(testsupport::pixelBytes(*bitmap, 32, 6), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(testsupport::pixelBytes(*bitmap, 32, 4), (std::vector<int>{255, 0, 0}));
+    EXPECT_EQ(testsupport::pixelBytes(*bitmap, 32, 3), (std::vector<int>{0, 0, 255}));
+    EXPECT_EQ(testsupport::pixelBytes(*bitmap, 0, 0), (std::vector<int>{0, 0, 255}));
     EXPECT_EQ(glInteger(GL_PACK_ALIGNMENT), 4); // put back
 }
 
@@ -455,16 +458,16 @@ TEST_F(GLCanvasReadBack, ReadScreenRefusesBitmapsThatDoNotFit)
         qel_refptr<CBinBitmap> bitmap = new CBinBitmap();
         bitmap->setSize(c.width, c.height, c.format);
         bitmap->fill(CVector4(0.5f, 0.5f, 0.5f, 0.5f));
-        const std::vector<int> before = gtest_support::pixelBytes(*bitmap, 0, 0);
+        const std::vector<int> before = testsupport::pixelBytes(*bitmap, 0, 0);
         EXPECT_FALSE(canvas->readScreen(CIntRect(0, 0, 33, 7), bitmap.get())) << c.name;
-        EXPECT_EQ(gtest_support::pixelBytes(*bitmap, 0, 0), before) << c.name;
+        EXPECT_EQ(testsupport::pixelBytes(*bitmap, 0, 0), before) << c.name;
     }
     EXPECT_FALSE(canvas->readScreen(CIntRect(0, 0, 33, 7), nullptr));
 }
 
 TEST_F(GLCanvasReadBack, DumpsOddSizesTopRowFirstAndRefuseOversizedOnes)
 {
-    gtest_support::TempFolder folder;
+    testsupport::TempFolder folder;
     qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     clearTo(0, 0, 1);
     glEnable(GL_SCISSOR_TEST);

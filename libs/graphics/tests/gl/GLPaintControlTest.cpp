@@ -9,11 +9,11 @@
 
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLTestContext.h"
 #include "gl/PaintControl.h"
 #include "software/BinCanvas.h"
-#include "support/GLTestContext.h"
 
-using gtest_support::GLTest;
+using testsupport::GLTest;
 using orb::gl::GLCallCounter;
 
 namespace {
@@ -133,8 +133,8 @@ TEST_F(GLPaintControl, TheCanvasBracketsEachFrameWithItsControl)
     SDLTestWindow window;
     CSDLOpenGLPaintControl control(&window);
     qel_refptr<CGLCanvas> canvas = new CGLCanvas(&control);
-    canvas->setCanvasSize(gtest_support::kGLTestWidth, gtest_support::kGLTestHeight, gtest_support::kGLTestWidth,
-                          gtest_support::kGLTestHeight);
+    canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
+                          testsupport::kGLTestHeight);
     canvas->beginPaint();
     EXPECT_EQ(control.getFrameCounter(), 1);
     canvas->setClearColor(CVector4(0, 1, 0, 1));

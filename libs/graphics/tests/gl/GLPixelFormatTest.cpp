@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bitmap/PixelFormat.h"
+#include "bitmap/PixelImage.h"
 #include "core/Random.h"
 #include "gl/GLApi.h"
-#include "support/GLTestContext.h"
-#include "support/PixelImage.h"
+#include "gl/GLTestContext.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ const GLLayout kLayouts[] = {
     {12, GL_RGBA, GL_FLOAT, 24},
 };
 
-class GLPixelFormat : public gtest_support::GLTest, public ::testing::WithParamInterface<GLLayout> {
+class GLPixelFormat : public testsupport::GLTest, public ::testing::WithParamInterface<GLLayout> {
 protected:
     void SetUp() override
     {
@@ -90,7 +90,7 @@ std::vector<uint8_t> samplePixels(int format, int& width, int& height)
     return data;
 }
 
-using gtest_support::lockOver;
+using testsupport::lockOver;
 
 TEST_P(GLPixelFormat, ReadsAsOpenGLUnpacksTheLayout)
 {

@@ -10,13 +10,13 @@
 
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
 #include "gl/RenderState.h"
-#include "support/GLCanvasFixture.h"
-#include "support/GLTestContext.h"
 
-using gtest_support::glInteger;
-using gtest_support::GLTest;
-using gtest_support::makeGLTestCanvas;
+using testsupport::glInteger;
+using testsupport::GLTest;
+using testsupport::makeGLTestCanvas;
 using orb::gl::GLCallCounter;
 
 namespace {

@@ -1,9 +1,9 @@
 // The call seam counts per name and per draw call, and the test context is a
 // real compatibility context.
 #include "gl/GLApi.h"
-#include "support/GLTestContext.h"
+#include "gl/GLTestContext.h"
 
-using gtest_support::GLTest;
+using testsupport::GLTest;
 using orb::gl::GLCallCounter;
 
 namespace {
@@ -21,8 +21,8 @@ TEST_F(GLSeam, CountsCallsByNameAndDrawCalls)
     EXPECT_EQ(counter.calls("glClearColor"), 1u);
     EXPECT_EQ(counter.calls(), 3u);
     EXPECT_EQ(counter.drawCalls(), 0u);
-    EXPECT_EQ(viewport[2], gtest_support::kGLTestWidth);
-    EXPECT_EQ(viewport[3], gtest_support::kGLTestHeight);
+    EXPECT_EQ(viewport[2], testsupport::kGLTestWidth);
+    EXPECT_EQ(viewport[3], testsupport::kGLTestHeight);
 
     const float triangle[] = {-1, -1, 1, -1, 0, 1};
     ORB_GL(glEnableClientState)(GL_VERTEX_ARRAY);

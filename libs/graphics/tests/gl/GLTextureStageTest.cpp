@@ -11,11 +11,11 @@
 
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
+#include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
-#include "support/GLTestContext.h"
 
-using gtest_support::kGLTestHeight;
-using gtest_support::kGLTestWidth;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
 using orb::gl::GLCallCounter;
 
 namespace {
@@ -26,7 +26,7 @@ public:
     SGLCanvasExtensions& extensions() { return m_extensions; }
 };
 
-class GLTextureStage : public gtest_support::GLTest {
+class GLTextureStage : public testsupport::GLTest {
 protected:
     void SetUp() override
     {

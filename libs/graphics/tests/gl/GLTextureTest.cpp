@@ -8,17 +8,19 @@
 #include <vector>
 
 #include "gl/GLApi.h"
+#include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
 #include "gl/texture/GLTextureFormat.h"
 #include "io/FileSystem.h"
-#include "support/GLTestContext.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
 
 using orb::gl::GLCallCounter;
 
 namespace {
 
-class GLTexture : public gtest_support::GLTest {
+class GLTexture : public testsupport::GLTest {
 protected:
     void TearDown() override
     {
@@ -317,7 +319,7 @@ protected:
     void SetUp() override
     {
         GLTexture::SetUp();
-        ASSERT_EQ(gtest_support::runTool({"convert", "-size", "6x4", "xc:#FF8000", "PNG24:" + m_tmp.file("o.png")}), 0);
+        ASSERT_EQ(testsupport::runTool({"convert", "-size", "6x4", "xc:#FF8000", "PNG24:" + m_tmp.file("o.png")}), 0);
         m_mount = fromUtf8(m_tmp.path() + "/");
         ASSERT_NE(CFileSystem::getInstance()->addArchive(m_mount, u"filesystem"), nullptr);
     }
@@ -326,7 +328,7 @@ protected:
         CFileSystem::getInstance()->removeArchive(m_mount);
         GLTexture::TearDown();
     }
-    gtest_support::TempFolder m_tmp;
+    testsupport::TempFolder m_tmp;
     CQelString m_mount;
 };
 

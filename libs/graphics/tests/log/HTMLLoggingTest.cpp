@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "canvas/RecordingCanvas.h"
 #include "log/HTMLLogging.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
 namespace {
@@ -16,7 +17,7 @@ struct Capture {
     float scale;
 };
 
-class CaptureCanvas : public gtest_support::RecordingCanvas {
+class CaptureCanvas : public testsupport::RecordingCanvas {
 public:
     CVector4 readColorBuffer(const CQelString& file, int w, int h) override
     {
@@ -44,7 +45,7 @@ std::string line(CHTMLLogging& log, int fromEnd)
 
 class HTMLLog : public ::testing::Test {
 protected:
-    gtest_support::TempFolder folder;
+    testsupport::TempFolder folder;
     qel_refptr<CaptureCanvas> canvas = new CaptureCanvas();
     qel_refptr<CHTMLLogging> log = new CHTMLLogging(canvas.get(), folder.wide("frames"));
 };
@@ -87,7 +88,7 @@ TEST_F(HTMLLog, ThirtiethFrameSavesThePage)
     EXPECT_EQ(log->getLines()->size(), 9);
     EXPECT_EQ(line(*log, 0), "<h1> Frame 30</h1><br>");
 
-    const auto bytes = gtest_support::readBytes(folder.file("frames30.html"));
+    const auto bytes = testsupport::readBytes(folder.file("frames30.html"));
     const std::string page(bytes.begin(), bytes.end());
     EXPECT_NE(page.find("<h1> Frame 1</h1><br>\n"), std::string::npos);
     EXPECT_NE(page.find("<h1> Frame 29</h1><br>\nMain: last of the page<br>\n</body>\n</html>"), std::string::npos);

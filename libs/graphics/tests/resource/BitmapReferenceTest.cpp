@@ -10,7 +10,9 @@
 #include "resource/MultiLayerStore.h"
 #include "resource/ResourceController.h"
 #include "software/BinCanvas.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -20,14 +22,14 @@ protected:
     void SetUp() override
     {
         std::filesystem::create_directories(tmp.file("HUD"));
-        ASSERT_EQ(gtest_support::runTool({"convert", "-size", "20x10", "xc:red", tmp.file("HUD/Icon.PNG")}), 0);
-        ASSERT_EQ(gtest_support::runTool({"convert", "-size", "20x10", "xc:gray50", tmp.file("alpha.png")}), 0);
+        ASSERT_EQ(testsupport::runTool({"convert", "-size", "20x10", "xc:red", tmp.file("HUD/Icon.PNG")}), 0);
+        ASSERT_EQ(testsupport::runTool({"convert", "-size", "20x10", "xc:gray50", tmp.file("alpha.png")}), 0);
         mountPath = fromUtf8(tmp.path() + "/");
         ASSERT_NE(CFileSystem::getInstance()->addArchive(mountPath, u"filesystem"), nullptr);
     }
     void TearDown() override { CFileSystem::getInstance()->removeArchive(mountPath); }
 
-    gtest_support::TempFolder tmp;
+    testsupport::TempFolder tmp;
     CQelString mountPath;
     qel_refptr<CResourceController> controller = new CResourceController(new CBinCreator());
 };
@@ -227,7 +229,7 @@ TEST_F(ImageFolder, SequenceLoadsAsLayersAndSwapFilesStayPrivate)
 {
     std::filesystem::create_directories(tmp.file("seq"));
     for (const char* n : {"first.png", "0002.png", "0003.png", "0005.png"})
-        ASSERT_EQ(gtest_support::runTool({"convert", "-size", "12x6", "xc:blue", tmp.file(std::string("seq/") + n)}),
+        ASSERT_EQ(testsupport::runTool({"convert", "-size", "12x6", "xc:blue", tmp.file(std::string("seq/") + n)}),
                   0);
     qel_refptr<CBinCreator> creator = new CBinCreator();
     qel_refptr<CMultiLayerBitmapStore> store = new CMultiLayerBitmapStore(creator.get());

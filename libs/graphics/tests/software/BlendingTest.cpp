@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/PixelImage.h"
 #include "math/Noise.h"
 #include "software/Blending.h"
-#include "support/PixelImage.h"
-#include "support/TestSupport.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct Row {
     {
         for (int i = 0; i < rows; ++i)
             pixels.insert(pixels.end(), colours.begin(), colours.end());
-        lock = gtest_support::lockOver(reinterpret_cast<uint8_t*>(pixels.data()), 12, static_cast<int>(colours.size()),
+        lock = testsupport::lockOver(reinterpret_cast<uint8_t*>(pixels.data()), 12, static_cast<int>(colours.size()),
                                        rows);
     }
     std::vector<CVector4> pixels;
@@ -226,17 +227,17 @@ std::string ppm(const std::vector<Pair>& pairs, bool source)
 // ImageMagick's compose operator with the source over the destination.
 std::vector<CVector4> magickBlend(const std::string& op, const std::vector<Pair>& pairs)
 {
-    gtest_support::TempFolder folder;
+    testsupport::TempFolder folder;
     auto write = [&](const std::string& name, const std::string& data) {
         const std::vector<uint8_t> bytes(data.begin(), data.end());
-        gtest_support::writeBytes(folder.file(name), bytes);
+        testsupport::writeBytes(folder.file(name), bytes);
     };
     write("d.ppm", ppm(pairs, false));
     write("s.ppm", ppm(pairs, true));
-    const int rc = gtest_support::runTool({"convert", folder.file("d.ppm"), folder.file("s.ppm"), "-compose", op,
+    const int rc = testsupport::runTool({"convert", folder.file("d.ppm"), folder.file("s.ppm"), "-compose", op,
                                            "-composite", "-depth", "8", "ppm:" + folder.file("out.ppm")});
     EXPECT_EQ(rc, 0) << op;
-    const std::vector<uint8_t> out = gtest_support::readBytes(folder.file("out.ppm"));
+    const std::vector<uint8_t> out = testsupport::readBytes(folder.file("out.ppm"));
     std::vector<CVector4> colours;
     const size_t n = pairs.size();
     if (out.size() < n * 3)
@@ -318,7 +319,7 @@ TEST(Blending, HsvModesAgreeWithPythonColorsys)
                " (hs[0], hs[1], hd[2])):\n"
                "        print('%.6f %.6f %.6f' % colorsys.hsv_to_rgb(*h))\n";
     std::string output;
-    ASSERT_EQ(gtest_support::runTool({"/usr/bin/python3", "-c", program.str()}, &output), 0);
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", program.str()}, &output), 0);
     std::istringstream lines(output);
     const int modes[] = {19, 20, 21, 38};
     std::vector<std::vector<CVector4>> mine;

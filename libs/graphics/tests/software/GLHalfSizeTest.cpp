@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "gl/GLTestContext.h"
 #include "software/BinBitmap.h"
-#include "support/GLTestContext.h"
 
 namespace {
 
-class GLHalfSize : public gtest_support::GLTest {};
+class GLHalfSize : public testsupport::GLTest {};
 
 TEST_F(GLHalfSize, EvenSizesMatchGluBoxFilter)
 {

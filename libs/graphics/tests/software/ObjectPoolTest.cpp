@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/MessageBoxCapture.h"
 #include "core/Report.h"
 #include "software/ObjectPool.h"
-#include "support/MessageBoxCapture.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ public:
     bool failing = false;
 };
 
-using BoxCapture = gtest_support::MessageBoxCapture;
+using BoxCapture = testsupport::MessageBoxCapture;
 
 TEST(ObjectPool, PrefilledObjectsAreLentLowestAddressFirstThenNewOnesAreMade)
 {

@@ -3,17 +3,19 @@
 #include <thread>
 #include <vector>
 
+#include "bitmap/PixelImage.h"
+#include "bitmap/QelBitmap.h"
+#include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "core/Report.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
-#include "support/MessageBoxCapture.h"
-#include "support/TestSupport.h"
 
-using namespace gtest_support;
+using namespace testsupport;
 
 namespace {
 
-using BoxCapture = gtest_support::MessageBoxCapture;
+using BoxCapture = testsupport::MessageBoxCapture;
 
 TEST(SoftwareBitmap, GeometryOfPlainAndCubeBitmaps)
 {

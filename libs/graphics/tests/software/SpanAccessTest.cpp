@@ -4,13 +4,13 @@
 #include <limits>
 #include <vector>
 
+#include "bitmap/PixelImage.h"
 #include "software/SpanAccess.h"
-#include "support/PixelImage.h"
 
 namespace {
 
 // A grey (format 10) image whose pixel (x, y) holds x + 10 y.
-struct GreyImage : gtest_support::PixelImage {
+struct GreyImage : testsupport::PixelImage {
     GreyImage(int w, int h) : PixelImage(10, w, h)
     {
         for (int y = 0; y < h; ++y)

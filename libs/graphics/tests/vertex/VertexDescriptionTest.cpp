@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/TestSupport.h"
+#include "canvas/RecordingCanvas.h"
 #include "vertex/VertexDescription.h"
 
 namespace {
@@ -82,7 +82,7 @@ struct Binding {
     const void* pointer;
     int count;
 };
-class BindingCanvas : public gtest_support::RecordingCanvas {
+class BindingCanvas : public testsupport::RecordingCanvas {
 public:
     void setShaderParameter(int usage, int format, int components, int stride, const void* pointer,
                             int count) override

@@ -1,11 +1,11 @@
-// Helpers shared by the tests of the OpenGL canvas on the test context.
+// Helpers of tests of the OpenGL canvas on the test window.
 #pragma once
 
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
-#include "support/GLTestContext.h"
+#include "gl/GLTestContext.h"
 
-namespace gtest_support {
+namespace testsupport {
 
 // A canvas sized to the test window's drawable.
 inline qel_refptr<CGLCanvas> makeGLTestCanvas()
@@ -23,4 +23,4 @@ inline GLint glInteger(GLenum name)
     return v;
 }
 
-} // namespace gtest_support
+} // namespace testsupport

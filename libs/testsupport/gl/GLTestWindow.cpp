@@ -1,4 +1,4 @@
-#include "support/GLTestContext.h"
+#include "gl/GLTestWindow.h"
 
 #include <SDL/SDL.h>
 
@@ -7,13 +7,11 @@
 
 #include "gl/GLApi.h"
 
-namespace gtest_support {
+namespace testsupport {
 
 std::string openGLTestContext()
 {
-    static std::string result = [] {
-        // A display that is still starting (or busy accepting other test
-        // processes) may refuse the first connection: try a few times.
+    static const std::string result = [] {
         int attempt = 0;
         while (SDL_Init(SDL_INIT_VIDEO) != 0) {
             if (++attempt == 5)
@@ -34,24 +32,4 @@ std::string openGLTestContext()
     return result;
 }
 
-void GLTest::SetUp()
-{
-    const std::string error = openGLTestContext();
-    ASSERT_EQ(error, "") << "no OpenGL context (is a display running?)";
-    orb::gl::takeGLErrors();
-    orb::gl::resetGLCallCounts();
-}
-
-void GLTest::TearDown()
-{
-    if (openGLTestContext().empty())
-        expectNoGLError("after the test");
-}
-
-void GLTest::expectNoGLError(const char* where)
-{
-    for (const std::string& e : orb::gl::takeGLErrors())
-        ADD_FAILURE() << "OpenGL error " << where << ": " << e;
-}
-
-} // namespace gtest_support
+} // namespace testsupport

@@ -1,9 +1,4 @@
-// Starting outside tools and the program from the application tests: a
-// program found on PATH, started with an argument array (never a shell), its
-// standard output captured; or a program by path with an environment of the
-// test's choosing, its output and errors captured, ended when it takes too
-// long.
-#pragma once
+#include "system/TestProcesses.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,17 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <string>
-#include <vector>
 
-extern char** environ;
+extern "C" char** environ;
 
-namespace apptest {
+namespace testsupport {
 
-// Runs a program found on PATH; its exit status (-1 when it did not start or
-// did not exit normally), its standard output in *out (left untouched when
-// the program did not start).
-inline int runTool(const std::vector<std::string>& args, std::string* out = nullptr)
+int runTool(const std::vector<std::string>& args, std::string* out)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -56,10 +46,8 @@ inline int runTool(const std::vector<std::string>& args, std::string* out = null
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The environment of this process with the named variables removed and the
-// given "NAME=value" entries added.
-inline std::vector<std::string> environmentWith(const std::vector<std::string>& removed,
-                                                const std::vector<std::string>& added)
+std::vector<std::string> environmentWith(const std::vector<std::string>& removed,
+                                         const std::vector<std::string>& added)
 {
     std::vector<std::string> result;
     for (char** e = environ; *e; ++e) {
@@ -77,19 +65,8 @@ inline std::vector<std::string> environmentWith(const std::vector<std::string>& 
     return result;
 }
 
-struct ProgramRun {
-    bool started = false;
-    bool timedOut = false;   // killed after the time limit
-    bool exited = false;     // ended by exit, not by a signal
-    int exitStatus = -1;
-    std::string output;      // standard output and standard error as they came
-};
-
-// Starts the program (a path) with the arguments (argv[0] is the path) and
-// the environment, standard input from /dev/null; waits at most
-// timeoutSeconds, then kills it.
-inline ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
-                             std::vector<std::string> environment, int timeoutSeconds)
+ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
+                      std::vector<std::string> environment, int timeoutSeconds)
 {
     ProgramRun run;
     int fds[2];
@@ -121,7 +98,8 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     char buffer[4096];
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fds[0], POLLIN, 0};
         const int ready = left.count() > 0 ? poll(&p, 1, static_cast<int>(left.count())) : 0;
         if (ready < 0 && errno == EINTR)
@@ -144,4 +122,4 @@ inline ProgramRun runProgram(const std::string& program, const std::vector<std::
     return run;
 }
 
-} // namespace apptest
+} // namespace testsupport

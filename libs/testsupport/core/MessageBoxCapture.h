@@ -1,10 +1,10 @@
-// Counts the message boxes shown while it lives, in place of the handler
-// that was set before.
+// Counts the message boxes shown while it lives, in place of the handler that
+// was set before (restored at the end).
 #pragma once
 
 #include "core/Report.h"
 
-namespace gtest_support {
+namespace testsupport {
 
 struct MessageBoxCapture {
     MessageBoxCapture()
@@ -18,4 +18,4 @@ struct MessageBoxCapture {
     QelMessageBoxHandler previous;
 };
 
-} // namespace gtest_support
+} // namespace testsupport

@@ -1,0 +1,211 @@
+#include "canvas/RecordingCanvas.h"
+
+#include "bitmap/QelBitmap.h"
+#include "canvas/PenBrush.h"
+#include "font/QelFont.h"
+#include "software/BinBitmap.h"
+#include "text/TextConvert.h"
+
+namespace testsupport {
+
+namespace {
+CVector4 withAlpha(const CVector3& c, float alpha) { return CVector4(c.x, c.y, c.z, alpha); }
+} // namespace
+
+RecordingCanvas::RecordingCanvas(int width, int height) : RecordingCanvas(nullptr, width, height) {}
+
+RecordingCanvas::RecordingCanvas(Journal* shared, int width, int height) : m_journal(shared ? shared : &m_own)
+{
+    createPenAndBrush();
+    setLogicalSize(CIVector2(width, height));
+}
+
+CQelBitmap* RecordingCanvas::CreateCBitmap() { return new CBinBitmap(); }
+
+Record& RecordingCanvas::record(Record::Kind kind) { return m_journal->add(kind, m_depth); }
+
+Record& RecordingCanvas::recordDraw(Record::Kind kind, CQelBitmap* bitmap, const DrawInfo& di)
+{
+    Record& r = record(kind);
+    r.bitmap = bitmap;
+    r.info = di;
+    return r;
+}
+
+Record& RecordingCanvas::recordRectangle(Record::Kind kind, float x1, float y1, float x2, float y2,
+                                         const DrawInfo& di)
+{
+    Record& r = record(kind);
+    r.destination = CRect(x1, y1, x2, y2);
+    r.info = di;
+    if (m_pen)
+        r.pen = withAlpha(m_pen->getColor(), m_pen->getAlpha());
+    if (m_brush)
+        r.brush = withAlpha(m_brush->getColor(), m_brush->getAlpha());
+    return r;
+}
+
+void RecordingCanvas::beginPaint() { record(Record::Begin); }
+
+void RecordingCanvas::endPaint() { record(Record::End); }
+
+void RecordingCanvas::setModelViewMatrix(const CMatrix& m) { record(Record::ModelView).matrix = m; }
+
+void RecordingCanvas::setProjectionMatrix(const CMatrix& m) { record(Record::Projection).matrix = m; }
+
+void RecordingCanvas::setTextureMatrix(int unit, const CMatrix& m)
+{
+    Record& r = record(Record::Texture);
+    r.matrix = m;
+    r.unit = unit;
+}
+
+void RecordingCanvas::PolygonFill(const Array<CVector2>& points, int mode, const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::Fill, nullptr, di);
+    r.points.assign(points.begin(), points.end());
+    r.mode = mode;
+}
+
+void RecordingCanvas::DrawSegment(float x, float y, float sx, float sy, float sw, float sh, CQelBitmap* bitmap,
+                                  const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::Segment, bitmap, di);
+    r.destination = CRect(x, y, x + sw, y + sh);
+    r.source = CRect(sx, sy, sx + sw, sy + sh);
+}
+
+void RecordingCanvas::DrawStretch(const CRect& destination, const CRect& source, CQelBitmap* bitmap,
+                                  const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::Stretch, bitmap, di);
+    r.destination = destination;
+    r.source = source;
+}
+
+void RecordingCanvas::DrawRotate(const CVector2& origin, const CVector2& xAxis, const CVector2& yAxis,
+                                 const CValueRect& texture, CQelBitmap* bitmap, const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::Rotate, bitmap, di);
+    r.points = {origin, xAxis, yAxis};
+    r.texture = texture;
+}
+
+void RecordingCanvas::drawQuad(const CVector2 corners[4], const CVector4 colours[4], const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::Quad, nullptr, di);
+    r.points.assign(corners, corners + 4);
+    r.colour = colours[0];
+}
+
+void RecordingCanvas::drawTexturedQuad(const CVector2 corners[4], const CVector2 texture[4], CQelBitmap* bitmap,
+                                       const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::TexturedQuad, bitmap, di);
+    r.points.assign(corners, corners + 4);
+    r.points.insert(r.points.end(), texture, texture + 4);
+}
+
+void RecordingCanvas::drawSprite(const CVector3& position, const CVector2& size, CQelBitmap* bitmap,
+                                 const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::Sprite, bitmap, di);
+    r.points = {CVector2(position.x, position.y)};
+    r.value = position.z;
+    r.destination = CRect(0.0f, 0.0f, size.x, size.y);
+}
+
+void RecordingCanvas::Draw(float x, float y, CQelBitmap* bitmap, const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::Draw, bitmap, di);
+    const float w = bitmap ? static_cast<float>(bitmap->getWidth()) : 0.0f;
+    const float h = bitmap ? static_cast<float>(bitmap->getHeight()) : 0.0f;
+    r.destination = CRect(x, y, x + w, y + h);
+    r.source = CRect(0.0f, 0.0f, w, h);
+    Nested inside(m_depth);
+    CQelCanvas::Draw(x, y, bitmap, di);
+}
+
+void RecordingCanvas::DrawRepeat(float x, float y, float w, float h, CQelBitmap* bitmap, const DrawInfo& di)
+{
+    recordDraw(Record::Repeat, bitmap, di).destination = CRect(x, y, x + w, y + h);
+    Nested inside(m_depth);
+    CQelCanvas::DrawRepeat(x, y, w, h, bitmap, di);
+}
+
+void RecordingCanvas::DrawRotateSimple(const CRect& destination, const CVector2& pivot, float angle,
+                                       const CRect& source, CQelBitmap* bitmap, const DrawInfo& di)
+{
+    Record& r = recordDraw(Record::RotateSimple, bitmap, di);
+    r.destination = destination;
+    r.source = source;
+    r.points = {pivot};
+    r.value = angle;
+    Nested inside(m_depth);
+    CQelCanvas::DrawRotateSimple(destination, pivot, angle, source, bitmap, di);
+}
+
+void RecordingCanvas::textOutChars(float x, float y, const char16_t* chars, int count)
+{
+    Record& r = record(Record::Text);
+    r.points = {CVector2(snapX(x), snapY(y))};
+    CQelString text;
+    if (chars && count > 0)
+        text.assign(chars, count);
+    r.text = toUtf8(text);
+    if (m_font) {
+        r.font = toUtf8(m_font->getName());
+        r.fontSize = m_font->getSize();
+        r.colour = withAlpha(m_font->getColor(), m_font->style().alpha);
+    }
+    Nested inside(m_depth);
+    CQelCanvas::textOutChars(x, y, chars, count);
+}
+
+bool RecordingCanvas::PushWindow(float left, float top, float right, float bottom)
+{
+    const size_t index = m_journal->size();
+    record(Record::PushWindow).destination = CRect(left, top, right, bottom);
+    const bool accepted = CQelCanvas::PushWindow(left, top, right, bottom);
+    m_journal->records[index].accepted = accepted;
+    return accepted;
+}
+
+bool RecordingCanvas::PopWindow()
+{
+    const size_t index = m_journal->size();
+    record(Record::PopWindow);
+    const bool accepted = CQelCanvas::PopWindow();
+    m_journal->records[index].accepted = accepted;
+    return accepted;
+}
+
+void RecordingCanvas::RectangleLine(float x1, float y1, float x2, float y2, const DrawInfo& di)
+{
+    recordRectangle(Record::RectangleLine, x1, y1, x2, y2, di);
+    Nested inside(m_depth);
+    CQelCanvas::RectangleLine(x1, y1, x2, y2, di);
+}
+
+void RecordingCanvas::Rectangle(float x1, float y1, float x2, float y2, const DrawInfo& di)
+{
+    recordRectangle(Record::Rectangle, x1, y1, x2, y2, di);
+    Nested inside(m_depth);
+    CQelCanvas::Rectangle(x1, y1, x2, y2, di);
+}
+
+void RecordingCanvas::RectangleFill(float x1, float y1, float x2, float y2, const DrawInfo& di)
+{
+    recordRectangle(Record::RectangleFill, x1, y1, x2, y2, di);
+    Nested inside(m_depth);
+    CQelCanvas::RectangleFill(x1, y1, x2, y2, di);
+}
+
+void RecordingCanvas::FrameRect(float x1, float y1, float x2, float y2, const DrawInfo& di)
+{
+    recordRectangle(Record::FrameRect, x1, y1, x2, y2, di);
+    Nested inside(m_depth);
+    CQelCanvas::FrameRect(x1, y1, x2, y2, di);
+}
+
+} // namespace testsupport

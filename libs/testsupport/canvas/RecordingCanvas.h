@@ -1,0 +1,107 @@
+// A canvas back end that draws nothing and writes what it is asked to do
+// into a journal (canvas/Journal.h), for tests that check what code paints.
+//
+//   testsupport::RecordingCanvas canvas;          // 960 x 720, its own journal
+//   qel_refptr<CQelBitmap> skin = canvas.CreateCBitmap();   // a CBinBitmap
+//   skin->loadFromFile(...);
+//   form.paint(&canvas);
+//   std::vector<Record> draws = canvas.journal().withBitmap(skin.get());
+//   EXPECT_EQ(draws[0].kind, Record::Stretch);
+//   EXPECT_EQ(draws[0].info.blendingmode, di_normal().blendingmode);
+//
+// Recorded: the primitives every back end implements (PolygonFill,
+// DrawSegment, DrawStretch, DrawRotate, drawQuad, drawTexturedQuad,
+// drawSprite and the three matrices), the 2D operations the base builds from
+// them (Draw, DrawRepeat, DrawRotateSimple, text, the four rectangle calls with
+// the pen and brush colours, PushWindow and PopWindow) and beginPaint and
+// endPaint. Every bitmap draw keeps the bitmap pointer and a copy of its
+// DrawInfo. The base operations still run, so a Draw is followed by the
+// Segment it is made of, one level deeper (Record::depth). Text is recorded
+// once per textOutChars (TextOutXY ends there) with the font's name, size and
+// colour; the glyph source then draws as usual (the test font of
+// font/FixedTestFont.h draws nothing).
+//
+// Several doubles may share one journal: pass it to the constructor (the app
+// tests write their layers' calls between "begin" and "end").
+#pragma once
+
+#include <vector>
+
+#include "canvas/Canvas.h"
+#include "canvas/Journal.h"
+
+namespace testsupport {
+
+class RecordingCanvas : public CQelCanvas {
+public:
+    explicit RecordingCanvas(int width = 960, int height = 720);
+    explicit RecordingCanvas(Journal* shared, int width = 960, int height = 720);
+
+    Journal& journal() { return *m_journal; }
+    const Journal& journal() const { return *m_journal; }
+
+    // Shorthands on the journal.
+    std::vector<Record> primitives() const { return m_journal->primitives(); }
+    std::vector<Record> fills() const { return m_journal->all(Record::Fill); }
+    int count(Record::Kind kind) const { return m_journal->count(kind); }
+    void clear() { m_journal->clear(); }
+
+    int getWidth() override { return getLogicalWidth(); }
+    int getHeight() override { return getLogicalHeight(); }
+    // A software bitmap, so tests can load real image files into it.
+    CQelBitmap* CreateCBitmap() override;
+    CQelBitmap* createBitmap() override { return CreateCBitmap(); }
+
+    void beginPaint() override;
+    void endPaint() override;
+
+    void setModelViewMatrix(const CMatrix& m) override;
+    void setProjectionMatrix(const CMatrix& m) override;
+    void setTextureMatrix(int unit, const CMatrix& m) override;
+
+    void PolygonFill(const Array<CVector2>& points, int mode, const DrawInfo& di) override;
+    void DrawSegment(float x, float y, float sx, float sy, float sw, float sh, CQelBitmap* bitmap,
+                     const DrawInfo& di) override;
+    void DrawStretch(const CRect& destination, const CRect& source, CQelBitmap* bitmap, const DrawInfo& di) override;
+    void DrawRotate(const CVector2& origin, const CVector2& xAxis, const CVector2& yAxis, const CValueRect& texture,
+                    CQelBitmap* bitmap, const DrawInfo& di) override;
+    void drawQuad(const CVector2 corners[4], const CVector4 colours[4], const DrawInfo& di) override;
+    void drawTexturedQuad(const CVector2 corners[4], const CVector2 texture[4], CQelBitmap* bitmap,
+                          const DrawInfo& di) override;
+    void drawSprite(const CVector3& position, const CVector2& size, CQelBitmap* bitmap, const DrawInfo& di) override;
+
+    void Draw(float x, float y, CQelBitmap* bitmap, const DrawInfo& di) override;
+    void DrawRepeat(float x, float y, float w, float h, CQelBitmap* bitmap, const DrawInfo& di) override;
+    void DrawRotateSimple(const CRect& destination, const CVector2& pivot, float angle, const CRect& source,
+                          CQelBitmap* bitmap, const DrawInfo& di) override;
+    void textOutChars(float x, float y, const char16_t* chars, int count) override;
+    bool PushWindow(float left, float top, float right, float bottom) override;
+    bool PopWindow() override;
+
+    using CQelCanvas::FrameRect;
+    using CQelCanvas::Rectangle;
+    using CQelCanvas::RectangleFill;
+    using CQelCanvas::RectangleLine;
+    void RectangleLine(float x1, float y1, float x2, float y2, const DrawInfo& di) override;
+    void Rectangle(float x1, float y1, float x2, float y2, const DrawInfo& di) override;
+    void RectangleFill(float x1, float y1, float x2, float y2, const DrawInfo& di) override;
+    void FrameRect(float x1, float y1, float x2, float y2, const DrawInfo& di) override;
+
+private:
+    // Appends a record at the current depth; the guard of a call the base
+    // carries out further makes the records inside one level deeper.
+    Record& record(Record::Kind kind);
+    Record& recordDraw(Record::Kind kind, CQelBitmap* bitmap, const DrawInfo& di);
+    Record& recordRectangle(Record::Kind kind, float x1, float y1, float x2, float y2, const DrawInfo& di);
+    struct Nested {
+        explicit Nested(int& depth) : m_depth(depth) { ++m_depth; }
+        ~Nested() { --m_depth; }
+        int& m_depth;
+    };
+
+    Journal m_own;
+    Journal* m_journal;
+    int m_depth = 0;
+};
+
+} // namespace testsupport

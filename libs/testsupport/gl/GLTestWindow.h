@@ -1,0 +1,21 @@
+// The one OpenGL window of a test or benchmark process: an SDL 1.2 window of
+// 960 x 720 with a compatibility context (double buffer, 24-bit depth, 8-bit
+// stencil) and GLEW initialised; Mesa's software rasteriser under Xvfb in CI.
+// Needs no test framework, so the benchmarks open their window with it too.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// The drawable size of the window (the canvas's default drawable size).
+constexpr int kGLTestWidth = 960;
+constexpr int kGLTestHeight = 720;
+
+// Opens the window on the first call (a display that is still starting may
+// refuse the first connections: it tries a few times) and clears the errors
+// GLEW leaves; later calls return at once. An empty string on success, else
+// what failed.
+std::string openGLTestContext();
+
+} // namespace testsupport

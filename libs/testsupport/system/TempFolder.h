@@ -1,0 +1,33 @@
+// A private folder under the system's temporary folder, removed with all it
+// holds at the end; and whole files as bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "text/QelString.h"
+
+namespace testsupport {
+
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    // Empty when the folder could not be made.
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    CQelString wide(const std::string& name) const;
+
+private:
+    std::string m_path;
+};
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+// The file's bytes; empty when it cannot be read.
+std::vector<uint8_t> readBytes(const std::string& path);
+
+} // namespace testsupport
