@@ -1,20 +1,25 @@
-// The console layer against a canvas that records what is drawn (text
-// through a fixed-width glyph source: 10 units a character, lines 20 high)
-// and key events fed through the headless platform.
+// The console layer against the recording canvas (text through the test font
+// at size 20: 10 units a character, lines 20 high) and key events fed
+// through the headless platform.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "application/Application.h"
 #include "application/StateApplication.h"
-#include "canvas/Canvas.h"
+#include "canvas/RecordingCanvas.h"
 #include "console/Console.h"
-#include "font/QelFont.h"
+#include "font/FixedTestFont.h"
 #include "io/FileSystem.h"
 #include "platform/HeadlessPlatform.h"
-#include "software/BinBitmap.h"
 #include "text/TextConvert.h"
+
+using testsupport::FixedTestFontInstall;
+using testsupport::kFixedTestFontName;
+using testsupport::RecordingCanvas;
+using testsupport::Record;
 
 namespace {
 
@@ -30,68 +35,53 @@ struct DrawnText {
     std::string text;
 };
 
-struct DrawnPicture {
-    CRect destination, source;
-};
-
-class RecordingCanvas : public CQelCanvas {
+// The shared recording canvas, also keeping the draw modes; text is measured
+// by the test font at size 20 (10 units a character, lines 20 high).
+class ConsoleCanvas : public RecordingCanvas {
 public:
-    RecordingCanvas() { createPenAndBrush(); }
-    void setModelViewMatrix(const CMatrix&) override {}
-    void setProjectionMatrix(const CMatrix&) override {}
-    void setTextureMatrix(int, const CMatrix&) override {}
-    int getWidth() override { return 960; }
-    int getHeight() override { return 720; }
+    ConsoleCanvas()
+    {
+        Font()->setName(kFixedTestFontName);
+        Font()->setSize(20);
+    }
     void setDrawMode(int mode) override { modes.push_back(mode); }
-    void DrawStretch(const CRect& d, const CRect& s, CQelBitmap*, const DrawInfo&) override { pictures.push_back({d, s}); }
-    CQelBitmap* CreateCBitmap() override { return new CBinBitmap(); }
 
-    const DrawnText* find(const std::string& text) const
+    // The texts drawn, in order; lines of the history end in their line
+    // break, which draws nothing.
+    std::vector<DrawnText> texts() const
     {
-        for (const DrawnText& t : texts)
+        std::vector<DrawnText> out;
+        for (const Record& r : journal().all(Record::Text)) {
+            std::string text = r.text;
+            if (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            out.push_back({r.points[0].x, r.points[0].y, text});
+        }
+        return out;
+    }
+    std::optional<DrawnText> find(const std::string& text) const
+    {
+        for (const DrawnText& t : texts())
             if (t.text == text)
-                return &t;
-        return nullptr;
+                return t;
+        return std::nullopt;
     }
-    const DrawnText* findLast(const std::string& text) const
+    std::optional<DrawnText> findLast(const std::string& text) const
     {
-        for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+        const std::vector<DrawnText> all = texts();
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
             if (it->text == text)
-                return &*it;
-        return nullptr;
+                return *it;
+        return std::nullopt;
     }
+    std::vector<Record> pictures() const { return journal().all(Record::Stretch); }
     void clear()
     {
-        texts.clear();
-        pictures.clear();
+        RecordingCanvas::clear();
         modes.clear();
     }
 
-    std::vector<DrawnText> texts;
-    std::vector<DrawnPicture> pictures;
     std::vector<int> modes;
-};
-
-class FixedFont : public CBaseFont {
-public:
-    FixedFont() : CBaseFont(CQelString(u"fixed")) {}
-    void drawText(CQelCanvas* canvas, const TFontStyle&, float x, float y, const char16_t* text, int count) override
-    {
-        // Lines of the history end in their line break, which draws nothing.
-        std::string drawn = toUtf8(unitsOf(text, count));
-        if (!drawn.empty() && drawn.back() == '\n')
-            drawn.pop_back();
-        static_cast<RecordingCanvas*>(canvas)->texts.push_back({x, y, drawn});
-    }
-    float textWidth(CQelCanvas*, const TFontStyle&, const char16_t* text, int count) override
-    {
-        int n = 0;
-        for (int i = 0; i < count; ++i)
-            n += text[i] != u'\n';
-        return 10.0f * n;
-    }
-    float textHeight(CQelCanvas*, const TFontStyle&, const char16_t*, int) override { return 20.0f; }
-    float lineHeight(CQelCanvas*, const TFontStyle&) override { return 20.0f; }
 };
 
 // An interpreter that records its lines, answers "boom" for "bad" and prints
@@ -145,7 +135,6 @@ class ConsoleLayer : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CQelFontManager::getInstance()->registerFont(CQelString(u"!Arial"), new FixedFont(), true);
         ASSERT_NE(createComputer(CQelString(CHeadlessComputer::kName)), nullptr);
         headless = CHeadlessComputer::current();
         interpreter = new ScriptedInterpreter();
@@ -192,7 +181,8 @@ protected:
     CHeadlessComputer* headless = nullptr;
     qel_refptr<ScriptedInterpreter> interpreter;
     std::unique_ptr<CConsole> console;
-    RecordingCanvas canvas;
+    FixedTestFontInstall font;
+    ConsoleCanvas canvas;
 };
 
 } // namespace
@@ -202,9 +192,9 @@ TEST_F(ConsoleLayer, OpenPanelDrawsCommandLineAndCursorAtTheBottom)
     open();
     typeText("ab");
     // 0.4 of 720 = 288; the command line sits at 288 - 2 - 20.
-    const DrawnText* prompt = canvas.find(">");
-    const DrawnText* text = canvas.find("ab");
-    const DrawnText* cursor = canvas.find("_");
+    const std::optional<DrawnText> prompt = canvas.find(">");
+    const std::optional<DrawnText> text = canvas.find("ab");
+    const std::optional<DrawnText> cursor = canvas.find("_");
     ASSERT_TRUE(prompt && text && cursor);
     EXPECT_FLOAT_EQ(prompt->x, 2);
     EXPECT_FLOAT_EQ(prompt->y, 266);
@@ -229,8 +219,8 @@ TEST_F(ConsoleLayer, EnterEchoesTheLineAndTheInterpretersAnswer)
     EXPECT_EQ(commandText(), "");
     // The history is drawn upwards from above the command line (after the
     // overlay, which shows the same recent lines).
-    const DrawnText* newest = canvas.findLast("> ");
-    ASSERT_NE(newest, nullptr);
+    const std::optional<DrawnText> newest = canvas.findLast("> ");
+    ASSERT_TRUE(newest);
     EXPECT_FLOAT_EQ(newest->x, 2);
     EXPECT_FLOAT_EQ(newest->y, 288 - 2 - 40);
 }
@@ -299,13 +289,13 @@ TEST_F(ConsoleLayer, KeysAreLeftAloneWhileHiddenOrClosing)
     headless->processEvents();
     console->drawConsole(&canvas); // hidden
     EXPECT_TRUE(headless->getKeyboard(0)->hasEvents());
-    EXPECT_EQ(canvas.find("_"), nullptr); // no panel
+    EXPECT_FALSE(canvas.find("_")); // no panel
 
     open();
     console->deactivate(); // fading out, still drawn
     console->drawConsole(&canvas);
     EXPECT_TRUE(headless->getKeyboard(0)->hasEvents());
-    EXPECT_NE(canvas.find("_"), nullptr);
+    EXPECT_TRUE(canvas.find("_"));
     EXPECT_EQ(commandText(), "");
 }
 
@@ -315,8 +305,8 @@ TEST_F(ConsoleLayer, LongLineScrollsToKeepTheCursorInsideAndHomeScrollsBack)
     for (int i = 0; i < 5; ++i)
         typeText(std::string(30, 'w')); // the queue holds 32 events a frame; cursor at 1500
     EXPECT_EQ(console->getScroll(), 1500 - 960 + 100);
-    const DrawnText* cursor = canvas.find("_");
-    ASSERT_NE(cursor, nullptr);
+    const std::optional<DrawnText> cursor = canvas.find("_");
+    ASSERT_TRUE(cursor);
     EXPECT_FLOAT_EQ(cursor->x, 1500 + 20 + 2 - 640);
     type({press(QelKey::Home)});
     EXPECT_EQ(console->getScroll(), 0);
@@ -336,27 +326,27 @@ TEST_F(ConsoleLayer, OverlayShowsRecentOutputAtItsPlace)
     stream->setKind(4);
     stream->writeString(CQelString(u"dev\n"));
     console->drawConsole(&canvas); // hidden: the overlay only
-    ASSERT_NE(canvas.find("note"), nullptr);
+    ASSERT_TRUE(canvas.find("note"));
     EXPECT_FLOAT_EQ(canvas.find("note")->x, 480 - 20);
     EXPECT_FLOAT_EQ(canvas.find("note")->y, 360 + 200);
-    ASSERT_NE(canvas.find("left"), nullptr);
+    ASSERT_TRUE(canvas.find("left"));
     EXPECT_FLOAT_EQ(canvas.find("left")->x, 0);
     EXPECT_FLOAT_EQ(canvas.find("left")->y, 0);
-    ASSERT_NE(canvas.find("right"), nullptr);
+    ASSERT_TRUE(canvas.find("right"));
     EXPECT_FLOAT_EQ(canvas.find("right")->x, 960 - 50);
-    EXPECT_EQ(canvas.find("dev"), nullptr); // kind 4 needs show-all
-    EXPECT_EQ(canvas.texts.size(), 3u);
+    EXPECT_FALSE(canvas.find("dev")); // kind 4 needs show-all
+    EXPECT_EQ(canvas.texts().size(), 3u);
 
     stream->writeString(CQelString(u"dev2\n"));
     console->setShowAllLines(true);
     canvas.clear();
     console->drawConsole(&canvas);
-    ASSERT_NE(canvas.find("dev2"), nullptr);
+    ASSERT_TRUE(canvas.find("dev2"));
     EXPECT_FLOAT_EQ(canvas.find("dev2")->x, 160);
     canvas.clear();
     console->drawConsole(&canvas);
-    EXPECT_EQ(canvas.find("dev2"), nullptr); // shown for one frame
-    EXPECT_NE(canvas.find("note"), nullptr);
+    EXPECT_FALSE(canvas.find("dev2")); // shown for one frame
+    EXPECT_TRUE(canvas.find("note"));
 }
 
 #ifdef ORB_GAME_DIR
@@ -375,20 +365,20 @@ TEST_F(ConsoleLayer, BackgroundSlidesDownWithThePanel)
     console->activate();
     console->think(0.25); // half way: f = 0.2
     console->drawConsole(&canvas);
-    ASSERT_EQ(canvas.pictures.size(), 1u);
+    ASSERT_EQ(canvas.pictures().size(), 1u);
     // consolebg.jpg is 512 x 256: the lower trunc(0.2 x 256) rows over a 144-high panel.
-    EXPECT_EQ(canvas.pictures[0].source, CRect(0, 256 - 51, 512, 256));
-    EXPECT_EQ(canvas.pictures[0].destination, CRect(0, 0, 960, 144));
+    EXPECT_EQ(canvas.pictures()[0].source, CRect(0, 256 - 51, 512, 256));
+    EXPECT_EQ(canvas.pictures()[0].destination, CRect(0, 0, 960, 144));
     console->think(0.25);
     canvas.clear();
     console->drawConsole(&canvas);
-    ASSERT_EQ(canvas.pictures.size(), 1u);
-    EXPECT_EQ(canvas.pictures[0].source, CRect(0, 256 - 102, 512, 256));
-    EXPECT_EQ(canvas.pictures[0].destination, CRect(0, 0, 960, 288));
+    ASSERT_EQ(canvas.pictures().size(), 1u);
+    EXPECT_EQ(canvas.pictures()[0].source, CRect(0, 256 - 102, 512, 256));
+    EXPECT_EQ(canvas.pictures()[0].destination, CRect(0, 0, 960, 288));
     console->exit();
     canvas.clear();
     console->drawConsole(&canvas); // after exit: no command line, nothing breaks
-    EXPECT_EQ(canvas.find("_"), nullptr);
+    EXPECT_FALSE(canvas.find("_"));
 }
 #endif
 

@@ -112,6 +112,26 @@ void CQelFontManager::addGenerator(CFontGenerator* generator)
 {
     CSectionGuard guard(m_lock);
     m_generators.emplace_back(generator);
+    m_failures.clear();
+}
+
+void CQelFontManager::removeGenerator(CFontGenerator* generator)
+{
+    CSectionGuard guard(m_lock);
+    for (auto it = m_generators.begin(); it != m_generators.end(); ++it) {
+        if (it->get() == generator) {
+            m_generators.erase(it);
+            break;
+        }
+    }
+    for (auto it = m_generatedBy.begin(); it != m_generatedBy.end();) {
+        if (it->second == generator) {
+            m_fontMap.erase(it->first);
+            it = m_generatedBy.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void CQelFontManager::setClock(std::function<double()> clock)
@@ -172,6 +192,7 @@ CBaseFont* CQelFontManager::getFont(const CQelString& name)
         if (font) {
             m_fonts.add(font);
             m_fontMap[name] = font;
+            m_generatedBy[name] = generator.get();
             return font;
         }
     }

@@ -127,8 +127,13 @@ public:
 
     void setCreator(CCanvasCreator* creator) { m_creator = creator; }
     CCanvasCreator* getCreator() const { return m_creator; }
-    // Takes a reference and appends the generator.
+    // Takes a reference and appends the generator. Names that failed are
+    // forgotten, so the new generator is asked for them at once.
     virtual void addGenerator(CFontGenerator* generator);
+    // Takes the generator out and releases it; the names it answered are
+    // looked up again. The glyph sources it made stay owned by the manager
+    // until it ends, so fonts that still point at one stay valid.
+    void removeGenerator(CFontGenerator* generator);
     // The glyph source of a name; the default one for names nobody knows. A
     // name that failed is not looked up again for 10 seconds.
     CBaseFont* getFont(const CQelString& name);
@@ -152,5 +157,6 @@ private:
     std::map<CQelString, double> m_failures;
     CCriticalSection m_lock;
     std::vector<qel_refptr<CFontGenerator>> m_generators;
+    std::map<CQelString, CFontGenerator*> m_generatedBy; // names a generator answered
     std::function<double()> m_clock;
 };

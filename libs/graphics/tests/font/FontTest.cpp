@@ -28,12 +28,16 @@ public:
 
 class CountingGenerator : public CFontGenerator {
 public:
+    explicit CountingGenerator(const char16_t* answers = u"generated") : m_answers(answers) {}
     CBaseFont* createFont(const CQelString& name) override
     {
         ++calls;
-        return name == CQelString(u"generated") ? new RecordingFont() : nullptr;
+        return name == m_answers ? new RecordingFont() : nullptr;
     }
     int calls = 0;
+
+private:
+    CQelString m_answers;
 };
 
 TEST(Font, SettersMarkChangesAsDocumented)
@@ -129,6 +133,31 @@ TEST_F(FontManager, FailedNamesAreRetriedOnlyAfterTenSeconds)
     EXPECT_EQ(manager.getFont(u"generated"), generated);
     EXPECT_EQ(generator->calls, 3);
     EXPECT_EQ(manager.getFont(u"!Arial"), defaultFont);
+}
+
+TEST_F(FontManager, AGeneratorAnswersFromItsAdditionUntilItsRemoval)
+{
+    // Asked before the generator exists: the failure is remembered, but a
+    // generator added later answers at once.
+    EXPECT_EQ(manager.getFont(u"late"), defaultFont);
+    qel_refptr<CountingGenerator> late = new CountingGenerator(u"late");
+    manager.addGenerator(late.get());
+    CBaseFont* first = manager.getFont(u"late");
+    EXPECT_NE(first, defaultFont);
+    EXPECT_EQ(manager.getFont(u"late"), first);
+    EXPECT_EQ(late->calls, 1);
+
+    // Removed: its names fall back to the default, the glyph sources it made
+    // stay valid for fonts still holding them, the other generators stay.
+    manager.removeGenerator(late.get());
+    EXPECT_EQ(manager.getFont(u"late"), defaultFont);
+    EXPECT_EQ(first->getName(), CQelString(u"recording")); // still alive (ASan)
+    EXPECT_NE(manager.getFont(u"generated"), defaultFont);
+    manager.removeGenerator(late.get()); // unknown now: nothing happens
+
+    manager.addGenerator(late.get());
+    EXPECT_NE(manager.getFont(u"late"), defaultFont);
+    EXPECT_EQ(late->calls, 2);
 }
 
 TEST(FontManagerDefaults, WithoutADefaultUnknownNamesGiveNothing)
