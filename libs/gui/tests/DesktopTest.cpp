@@ -234,6 +234,10 @@ TEST_F(DesktopForms, MoveMouseByStaysOnTheDesktop)
         EXPECT_EQ(desktop->getMousePosition().x, c.expected.x);
         EXPECT_EQ(desktop->getMousePosition().y, c.expected.y);
     }
+    // The owner may change the size the pointer is bound to.
+    desktop->setWidth(100);
+    desktop->moveMouseBy(CVector3(5.0f, 0.0f, 0.0f));
+    EXPECT_EQ(desktop->getMousePosition().x, 100.0f);
 }
 
 using DesktopMouse = DesktopFixture;
