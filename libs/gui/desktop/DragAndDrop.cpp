@@ -1,0 +1,3 @@
+#include "desktop/DragAndDrop.h"
+
+void CDragAndDropObject::paint(CQelCanvas* /*canvas*/, float /*x*/, float /*y*/) {}
