@@ -83,7 +83,10 @@ void CKDTree::build()
     delete m_root;
     m_root = nullptr;
     m_bounds = m_access->getElementBox(m_container);
+    // The lists of the build grow in large steps: with the list's default step
+    // every append of a large scene copies the whole list again.
     CCacheList all;
+    all.m_growStep = 4096;
     m_access->collectElements(m_container, all);
     m_root = buildStep(m_bounds, 0, all, true);
 }
@@ -111,6 +114,7 @@ CKDElement* CKDTree::buildStep(const CBox& box, int depth, CCacheList& list, boo
     (&lower.m_max.x)[c] = split;
     (&upper.m_min.x)[c] = split;
     CCacheList lowerList, upperList;
+    lowerList.m_growStep = upperList.m_growStep = list.getCount();
     m_access->collectInBox(list, lowerList, lower);
     m_access->collectInBox(list, upperList, upper);
     const int childDepth = first ? 1 : depth + 1;

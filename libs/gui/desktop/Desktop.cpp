@@ -16,6 +16,7 @@
 #include "form/Menu.h"
 #include "painter/Painter.h"
 #include "platform/Platform.h"
+#include "sound/SoundInterfaces.h"
 #include "window/Window.h"
 
 namespace {
@@ -90,7 +91,7 @@ CGUISound* CEDesktop::createSound(const CQelString& name)
 {
     if (!m_soundInterface || name.isEmpty())
         return nullptr;
-    return nullptr;
+    return new CGUISound(name, m_soundInterface->getSoundProvider());
 }
 
 CGUISound* CEDesktop::createSound(const CQelString& name, const CQelString& defaultName)

@@ -16,6 +16,7 @@
 #include "form/Form.h"
 #include "painter/Painter.h"
 #include "platform/HeadlessPlatform.h"
+#include "platform/ScriptedInput.h"
 #include "window/Window.h"
 
 namespace {
@@ -59,22 +60,11 @@ protected:
         form->show(false);
         control = new CLoggingControl(desktop, form, &log);
         form->setFocusedControl(control);
-    }
-    void key(char16_t character, int code, bool pressed)
-    {
-        TKeyEvent e;
-        e.character = character;
-        e.key = code;
-        e.flags = pressed ? TKeyEvent::FlagPressed : 0;
-        computer.postKeyEvent(e);
-    }
-    void frame()
-    {
-        computer.processEvents();
-        desktop->handleInput();
+        input.setFrameHandler([this] { desktop->handleInput(); });
     }
 
     CHeadlessComputer computer;
+    testsupport::ScriptedInput input{&computer};
     RecordingCanvas canvas;
     qel_refptr<CEDesktop> desktop;
     CEForm* form;
@@ -84,33 +74,26 @@ protected:
 
 TEST_F(DesktopQueues, PointerThenKeysThenButtonsInOneFrame)
 {
-    // Posted in another order than the desktop reads them.
-    computer.postMouseEvent(QelMouseEvent::LeftDown);
-    key(0, 0xff96, true);                     // Left
-    computer.postMouseEvent(QelMouseEvent::LeftUp);
-    key(u'a', 'A', true);
-    computer.postMouseEvent(QelMouseEvent::WheelDown);
-    key(u'a', 'A', false);
-    computer.postMouseMove(30.0f, 40.0f);
-    frame();
+    input.moveTo(30.0f, 40.0f).key(QelKey::Left).type(u"a").press().release().wheelDown().frame();
     const std::vector<std::string> expected = {
-        "move 30 40 -1", "key 65430 0 0", "key 65 0 0", "char 97 0 0",  "release 65 0 0",
-        "down 30 40 -1", "up 30 40 -1",   "wheel -1 -1 0",
+        "move 30 40 -1", "key 65430 0 0", "release 65430 0 0", "key 65 0 0",  "char 97 0 0",
+        "release 65 0 0", "down 30 40 -1", "up 30 40 -1",      "wheel -1 -1 0",
     };
     EXPECT_EQ(log, expected);
 
-    // An unchanged pointer gives no move; the wheel up and the other buttons.
+    // Posted in another order, read in the same one: pointer, keys, buttons.
     log.clear();
-    computer.postMouseEvent(QelMouseEvent::WheelUp);
-    computer.postMouseEvent(QelMouseEvent::MiddleDown);
-    computer.postMouseEvent(QelMouseEvent::MiddleUp);
-    computer.postMouseEvent(QelMouseEvent::RightDown);
-    computer.postMouseEvent(QelMouseEvent::RightUp);
-    computer.postMouseEvent(7); // unknown codes are dropped
-    frame();
-    const std::vector<std::string> expected2 = {"wheel 1 1 0", "down 30 40 0", "up 30 40 0", "down 30 40 1",
-                                                "up 30 40 1"};
+    input.press(2).keyDown('B', u'b').moveTo(31.0f, 40.0f).release(2).frame();
+    const std::vector<std::string> expected2 = {"move 31 40 -1", "key 66 0 0", "char 98 0 0", "down 31 40 1",
+                                                "up 31 40 1"};
     EXPECT_EQ(log, expected2);
+
+    // An unchanged pointer gives no move; the wheel up, the middle button,
+    // and unknown codes, which are dropped.
+    log.clear();
+    input.wheelUp().press(1).release(1).mouseEvent(7).frame();
+    const std::vector<std::string> expected3 = {"wheel 1 1 0", "down 31 40 0", "up 31 40 0"};
+    EXPECT_EQ(log, expected3);
 }
 
 TEST_F(DesktopQueues, KeysThatGiveNoCharacter)
@@ -118,16 +101,14 @@ TEST_F(DesktopQueues, KeysThatGiveNoCharacter)
     const int silent[] = {0xff08, 0xff95, 0xff96, 0xff97, 0xff98, 0xff99, 0xff9c, 0xffe1, 0xffe2, 0xffe9, 0xffea, 0xffff};
     for (int code : silent) {
         log.clear();
-        key(u'x', code, true);
-        frame();
+        input.keyDown(code, u'x').frame();
         EXPECT_EQ(log, std::vector<std::string>{"key " + std::to_string(code) + " 0 0"}) << std::hex << code;
     }
     // Every other press gives a character, whatever its value.
     const int speaking[] = {0xff09, 0xff1b, 0x1000, 0xffc7, 'Q'};
     for (int code : speaking) {
         log.clear();
-        key(0, code, true);
-        frame();
+        input.keyDown(code).frame();
         EXPECT_EQ(log, (std::vector<std::string>{"key " + std::to_string(code) + " 0 0", "char 0 0 0"}))
             << std::hex << code;
     }
@@ -136,12 +117,7 @@ TEST_F(DesktopQueues, KeysThatGiveNoCharacter)
 TEST_F(DesktopQueues, PointerIsScaledToTheCanvasAndRounded)
 {
     canvas.setWindowSize(CIVector2(1280, 960)); // the window is twice the canvas
-    computer.postMouseMove(21.2f, 41.4f);     // canvas (10.6, 20.7)
-    computer.postMouseEvent(QelMouseEvent::LeftDown);
-    computer.postMouseEvent(QelMouseEvent::LeftUp);
-    computer.postMouseEvent(QelMouseEvent::RightDown);
-    computer.postMouseEvent(QelMouseEvent::RightUp);
-    frame();
+    input.moveTo(21.2f, 41.4f).press(0).release(0).press(2).release(2).frame(); // canvas (10.6, 20.7)
     const std::vector<std::string> expected = {"move 11 21 -1", "down 11 21 -1", "up 11 21 -1", "down 11 21 1",
                                                "up 11 21 1"};
     EXPECT_EQ(log, expected);
@@ -149,8 +125,8 @@ TEST_F(DesktopQueues, PointerIsScaledToTheCanvasAndRounded)
 
     // A pointer resting between pixels gives no further moves.
     log.clear();
-    frame();
-    frame();
+    input.frame();
+    input.frame();
     EXPECT_TRUE(log.empty());
 }
 

@@ -10,7 +10,11 @@
 #include "canvas/RecordingCanvas.h"
 #include "desktop/Desktop.h"
 #include "desktop/DragAndDrop.h"
+#include "desktop/GUISound.h"
+#include "sound/RecordingSound.h"
 #include "form/Form.h"
+#include "platform/HeadlessPlatform.h"
+#include "platform/ScriptedInput.h"
 #include "window/Window.h"
 
 namespace {
@@ -96,6 +100,9 @@ protected:
     DesktopFixture() : canvas(640, 480), desktop(new CEDesktop(&canvas))
     {
         g_dragDeaths = 0;
+        canvas.setWindowSize(CIVector2(640, 480));
+        desktop->setComputer(&computer);
+        input.setFrameHandler([this] { desktop->handleInput(); });
     }
     // A shown form at the rectangle, without painter (no frame dragging).
     CEForm* addForm(CIntRect r)
@@ -106,6 +113,8 @@ protected:
         return form;
     }
 
+    CHeadlessComputer computer;
+    testsupport::ScriptedInput input{&computer};
     testsupport::RecordingCanvas canvas;
     qel_refptr<CEDesktop> desktop;
 };
@@ -225,6 +234,10 @@ TEST_F(DesktopForms, MoveMouseByStaysOnTheDesktop)
         EXPECT_EQ(desktop->getMousePosition().x, c.expected.x);
         EXPECT_EQ(desktop->getMousePosition().y, c.expected.y);
     }
+    // The owner may change the size the pointer is bound to.
+    desktop->setWidth(100);
+    desktop->moveMouseBy(CVector3(5.0f, 0.0f, 0.0f));
+    EXPECT_EQ(desktop->getMousePosition().x, 100.0f);
 }
 
 using DesktopMouse = DesktopFixture;
@@ -235,22 +248,24 @@ TEST_F(DesktopMouse, PressWithinTwoPixelsIsAClickBeyondItADrag)
     auto* source = new CTestControl(desktop, form, {0, 0, 50, 50});
     auto* target = new CTestControl(desktop, form, {100, 100, 50, 50});
 
-    desktop->mouseDown(-1, 110, 110);
-    desktop->mouseMove(-1, 112, 110);
-    desktop->mouseUp(-1, 112, 110);
+    // Through the platform queues, one frame per step.
+    input.moveTo(110, 110).press().frame();
+    input.moveTo(112, 110).frame();
+    input.release().frame();
     EXPECT_EQ(source->dragRequests, 0);
-    EXPECT_EQ(source->hits, (std::vector<SHit>{{'d', 10, 10, -1}, {'m', 12, 10, -1}, {'u', 12, 10, -1}}));
+    EXPECT_EQ(source->hits,
+              (std::vector<SHit>{{'m', 10, 10, -1}, {'d', 10, 10, -1}, {'m', 12, 10, -1}, {'u', 12, 10, -1}}));
+    EXPECT_EQ(desktop->getDragObject(), nullptr);
 
-    source->hits.clear();
-    desktop->mouseDown(-1, 110, 110);
-    desktop->mouseMove(-1, 112, 111);
-    desktop->mouseMove(-1, 150, 150);
-    desktop->mouseMove(-1, 210, 220);
+    input.moveTo(110, 110).press().frame();
+    input.moveTo(112, 111).frame();
+    input.moveTo(150, 150).frame();
+    input.moveTo(210, 220).frame();
     EXPECT_EQ(source->dragRequests, 1) << "asked exactly once";
     EXPECT_EQ(source->dragPoint, CIVector2(10, 10)) << "at the press point";
     EXPECT_TRUE(desktop->isDragging());
     ASSERT_NE(desktop->getDragObject(), nullptr);
-    desktop->mouseUp(-1, 210, 220);
+    input.release().frame();
     EXPECT_EQ(target->hits.back(), (SHit{'D', 10, 20, 0})) << "the drop in the target's coordinates";
     EXPECT_EQ(target->dropSource, source);
     EXPECT_EQ(g_dragDeaths, 1) << "the drag object is released after the drop";
@@ -429,6 +444,38 @@ TEST(DesktopLifetimeEnd, WindowsOutlivingTheirDesktop)
     form->removeChild(control);
     control = nullptr;
     form = nullptr;
+}
+
+using DesktopSounds = DesktopFixture;
+
+TEST_F(DesktopSounds, CreatedThroughTheEnginesPlayer)
+{
+    EXPECT_EQ(qel_refptr<CGUISound>(desktop->createSound(u"sound/ui/x.wav")).get(), nullptr) << "no sound interface";
+
+    testsupport::RecordingSoundEngine engine;
+    desktop->setSoundInterface(&engine);
+    EXPECT_EQ(qel_refptr<CGUISound>(desktop->createSound(CQelString())).get(), nullptr) << "empty name";
+
+    qel_refptr<CGUISound> hover = desktop->createSound(CQelString(), desktop->getDefaultHoverSound());
+    qel_refptr<CGUISound> click = desktop->createSound(CQelString(), desktop->getDefaultClickSound());
+    qel_refptr<CGUISound> own = desktop->createSound(u"sound/ui/own.wav", desktop->getDefaultClickSound());
+    ASSERT_NE(hover.get(), nullptr);
+    ASSERT_NE(click.get(), nullptr);
+    ASSERT_NE(own.get(), nullptr);
+    hover->play();
+    own->play();
+    const std::vector<std::string> expected = {
+        "precache sound/ui/hover1.wav", "precache sound/ui/clicksound1.wav", "precache sound/ui/own.wav",
+        "play sound/ui/hover1.wav 0",   "play sound/ui/own.wav 0",
+    };
+    EXPECT_EQ(engine.player().log, expected);
+
+    // An engine without player makes sounds that stay silent.
+    engine.setSoundProvider(nullptr);
+    qel_refptr<CGUISound> mute = desktop->createSound(u"sound/ui/mute.wav");
+    ASSERT_NE(mute.get(), nullptr);
+    mute->play();
+    EXPECT_EQ(engine.player().log.size(), expected.size());
 }
 
 } // namespace

@@ -16,6 +16,10 @@ namespace {
 
 // One received event.
 struct SEvent {
+    SEvent(CQelOB* s, int t, int p, int x_ = 0, int y_ = 0, int b = 0)
+        : sender(s), type(t), param(p), x(x_), y(y_), button(b)
+    {
+    }
     CQelOB* sender;
     int type;
     int param;
@@ -29,9 +33,10 @@ public:
     int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override
     {
         EXPECT_NE(handled, nullptr);
-        if (handled)
+        if (handled) {
             EXPECT_FALSE(*handled);
-        SEvent e{sender, type, param, 0, 0, 0};
+        }
+        SEvent e(sender, type, param);
         if (type == GuiEventMouseDown || type == GuiEventMouseUp || type == GuiEventMouseMove) {
             auto* m = dynamic_cast<CEMouseEventData*>(object);
             EXPECT_NE(m, nullptr);
@@ -345,19 +350,18 @@ TEST(WindowLifetime, HandlerMayRemoveTheCallingWindow)
             window->removeFromParent();
             deathsInCall = deaths;
         };
-        if (c.viaKeyHandler)
+        if (c.viaKeyHandler) {
             window->setKeyHandler(&handler);
-        else
-            window->eventReceiver = &handler;
-        if (c.viaKeyHandler)
             window->eventReceiver = &receiver;
+        } else {
+            window->eventReceiver = &handler;
+        }
         c.fire(window);
         EXPECT_EQ(deathsInCall, 0) << "alive during the call";
         EXPECT_EQ(deaths, 1) << "gone after it";
         EXPECT_EQ(form->getFocusedControl(), nullptr);
         EXPECT_EQ(form->getChildCount(), 0);
-        if (c.viaKeyHandler)
-            EXPECT_EQ(receiver.events.size(), 1u) << "the receiver still gets the event";
+        EXPECT_EQ(receiver.events.size(), c.viaKeyHandler ? 1u : 0u) << "the receiver still gets key events";
     }
 }
 

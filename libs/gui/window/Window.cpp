@@ -248,6 +248,7 @@ void CEBaseWindow::updateLayoutRecursive()
 
 void CEBaseWindow::paint()
 {
+    CEWindowKeepAlive keep(this);
     qel_refptr<CEBasePainter> painter = m_painter;
     CQelCanvas* canvas = getCanvas();
     if (painter && canvas)
