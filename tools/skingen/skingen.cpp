@@ -221,6 +221,9 @@ Image drawGame(const SkinFile& f)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 image.at(x, y) = framedPixel(x, y, w, h, top, bottom, edge);
+    } else if (has("BtnBGGray")) {
+        // The centre of buttons and popups and the menu line, tiled: flat.
+        fill(image, rgb(204, 208, 216));
     } else if (has("FormTop")) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
