@@ -136,8 +136,8 @@ void CEScrollBar::onMouseUp(int x, int y, int button)
 {
     CEWindowKeepAlive keep(this);
     CEBaseWindow::onMouseUp(x, y, button);
-    const bool pressed =
-        m_decrementPressed || m_incrementPressed || m_pageDecrementPressed || m_pageIncrementPressed || m_dragging;
+    // A thumb release reports nothing: the moves did.
+    const bool pressed = m_decrementPressed || m_incrementPressed || m_pageDecrementPressed || m_pageIncrementPressed;
     const bool acts = m_visible && m_enabled;
     if (acts && m_decrementPressed)
         setPosition(std::max(m_min, m_position - m_smallChange));
