@@ -18,6 +18,7 @@
 
 #include "core/RefPtr.h"
 #include "math/Box.h"
+#include "math/Vector.h"
 #include "window/Window.h"
 
 class CEScrollBar;
@@ -41,6 +42,13 @@ public:
     using CEBaseWindow::setBounds;
     // The view rectangle of the last paint.
     CIntRect getInnerRect() override;
+    // The origin of the children: the view's top-left corner shifted by the
+    // scroll offsets.
+    CIVector2 getAbsolutePosition() override;
+    // The box's own points are view points (the view's top-left is 0, 0);
+    // its mouse handlers shift them into the content.
+    CIVector2 toLocal(const CIVector2& p) override;
+    CIVector2 toGlobal(const CIVector2& p) override;
     // The view, the owner's drawing (event 17) and the shifted children.
     virtual void paintContent();
 
@@ -68,6 +76,10 @@ protected:
     // Sets a bar's range from the content extent and the view extent and
     // returns the offset it gives.
     static int updateBar(CEScrollBar* bar, int content, int view);
+    // Desktop position of the view's top-left corner.
+    CIVector2 viewOrigin();
+    // A view point as the content point the mouse handling receives.
+    CIVector2 toContent(int x, int y) const;
 
     CIntRect m_viewRect{0, 0, 100, 100};
     int32_t m_contentWidth = 1024;

@@ -36,3 +36,7 @@ public:
     virtual void onWidthChanged(int /*width*/) {}
     virtual void onHeightChanged(int /*height*/) {}
 };
+
+// Carried by a window that every layout leaves alone (the scroll bars of
+// scroll boxes and list boxes, placed by their owner).
+class CENoLayoutInfo : public CEBaseLayoutInfo {};
