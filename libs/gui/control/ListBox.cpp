@@ -9,6 +9,7 @@
 #include "desktop/Desktop.h"
 #include "desktop/Skin.h"
 #include "painter/Painter.h"
+#include "layout/Layout.h"
 #include "platform/Keys.h"
 
 namespace {
@@ -26,7 +27,7 @@ CEListBox::CEListBox(CEDesktop* desktop, CEBaseWindow* parent, CEBasePainter* pa
     if (CEListBoxPainter* lp = listPainter())
         barPainter = lp->createScrollBarPainter();
     m_scrollBar = new CEScrollBar(desktop, parent, barPainter);
-    // LAYOUTINFO: the bar carries a CENoLayoutInfo once layouts land.
+    m_scrollBar->setLayoutInfo(new CENoLayoutInfo());
     m_scrollBar->setOrientation(false);
     m_scrollBar->setKeyHandler(this);
 }

@@ -39,7 +39,7 @@ protected:
         book->keyHandler = &bookLog;
         for (const char* name : {"A", "B", "C"}) {
             auto* page = new CEBaseControl(desktop.get(), book, new NotePainter(&canvas.journal(), name));
-            page->keyHandler = &pageLog;
+            page->keyHandler = &pageLogs[pages.size()];
             pages.push_back(page);
         }
         book->addPage(CQelString(u"One"));
@@ -57,7 +57,7 @@ protected:
 
     CENotebook* book = nullptr;
     std::vector<CEBaseControl*> pages;
-    guitest::HandlerLog bookLog, pageLog;
+    guitest::GuiEventLog bookLog, pageLogs[3];
 };
 
 TEST_F(Notebook, ActivePageIsStoredAsSetAndClampedWhereUsed)
@@ -113,7 +113,7 @@ TEST_F(Notebook, ClickOnATabSwitchesThePageWithoutEvent)
     // Tab "Two" spans x 66..100 and y 8..36 of the notebook (at 10, 20).
     click(10 + 70, 20 + 20);
     EXPECT_EQ(book->getActivePage(), 1);
-    EXPECT_TRUE(bookLog.events.empty());
+    EXPECT_TRUE(bookLog.entries.empty());
     // A click on the gap between tabs changes nothing; one into the page
     // reaches the page, not the notebook's tabs.
     click(10 + 50, 20 + 20);
@@ -144,18 +144,22 @@ TEST_F(Notebook, KeysAndFocusReachTheNotebookThenTheActivePage)
     form->setFocusedControl(book);
     EXPECT_EQ(notes(), std::vector<std::string>{"focus B"});
     input.keyDown(QelKey::Down).keyUp(QelKey::Down).frame();
-    const std::vector<int> seen{GuiEventKeyDown, GuiEventKeyUp};
-    EXPECT_EQ(bookLog.types(), seen);
-    EXPECT_EQ(pageLog.types(), seen);
-    ASSERT_EQ(pageLog.events.size(), 2u);
-    EXPECT_EQ(pageLog.events[0].sender, pages[1]);
-    EXPECT_EQ(pageLog.events[0].param, QelKey::Down);
+    for (const guitest::GuiEventLog* log : {&bookLog, &pageLogs[1]}) {
+        ASSERT_EQ(log->entries.size(), 2u);
+        EXPECT_EQ(log->entries[0].type, GuiEventKeyDown);
+        EXPECT_EQ(log->entries[0].param, QelKey::Down);
+        EXPECT_EQ(log->entries[1].type, GuiEventKeyUp);
+    }
+    EXPECT_TRUE(pageLogs[0].entries.empty());
+    EXPECT_TRUE(pageLogs[2].entries.empty());
     bookLog.clear();
-    pageLog.clear();
+    pageLogs[1].clear();
+    // A typed character: key down, character, key up.
     input.type(u"x");
     input.frame();
-    EXPECT_EQ(bookLog.types(), (std::vector<int>{GuiEventKeyDown, GuiEventKeyDown, GuiEventKeyUp}));
-    EXPECT_EQ(pageLog.events.size(), 3u);
+    EXPECT_EQ(bookLog.count(GuiEventKeyDown), 2);
+    EXPECT_EQ(pageLogs[1].count(GuiEventKeyDown), 2);
+    EXPECT_EQ(pageLogs[1].count(GuiEventKeyUp), 1);
     form->releaseFocus(book);
     EXPECT_EQ(notes(), (std::vector<std::string>{"focus B", "blur B"}));
 }

@@ -5,7 +5,7 @@
 // frame (a standard panel painter), so a child's desktop point is its own
 // position plus the local point. The canvas font is "FixedTest" at size 12
 // (lines 12 high, characters 6 wide) until a painter sets another size.
-// HandlerLog records what a window sends to its key handler or receiver.
+// GuiEventLog.h records what a window sends to its key handler or receiver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,37 +17,11 @@
 #include "platform/HeadlessPlatform.h"
 #include "platform/Keys.h"
 #include "platform/ScriptedInput.h"
+#include "GuiEventLog.h"
 #include "SkinFixture.h"
 #include "window/Window.h"
 
 namespace guitest {
-
-// Every event received, as (sender, type, parameter).
-class HandlerLog : public CQelOB {
-public:
-    struct SEvent {
-        CQelOB* sender;
-        int type;
-        int param;
-        bool operator==(const SEvent&) const = default;
-    };
-
-    int receiveEvent(CQelOB* sender, int type, int param, CQelOB* /*object*/, bool* /*handled*/) override
-    {
-        events.push_back({sender, type, param});
-        return 0;
-    }
-    std::vector<int> types() const
-    {
-        std::vector<int> out;
-        for (const SEvent& e : events)
-            out.push_back(e.type);
-        return out;
-    }
-    void clear() { events.clear(); }
-
-    std::vector<SEvent> events;
-};
 
 class ListDesktop : public SkinnedDesktop {
 protected:
