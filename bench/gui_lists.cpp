@@ -41,7 +41,14 @@ namespace {
 constexpr int kGroups = 100;
 constexpr int kLeaves = 99;
 constexpr int kTreeItems = kGroups * (kLeaves + 1);
+// The list grows by 20 entries at a time, so a fill costs time quadratic in
+// its length; under AddressSanitizer (the smoke run of the test build) that
+// took 13 s a fill, so the smoke run fills a tenth.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kListEntries = 10000;
+#else
 constexpr int kListEntries = 100000;
+#endif
 constexpr float kTreeFontSize = 8.0f;
 
 struct Gui {
