@@ -103,8 +103,9 @@ TEST_F(StdEditPainter, CaretAndSelectionBarOfAFocusedEdit)
         EXPECT_EQ(marks[0].destination, c.caret);
         EXPECT_EQ(marks[0].brush, CVector4(0, 0, 0, 1));
         EXPECT_EQ(marks[0].info.blendingmode, di_normal().blendingmode);
-        if (c.bar)
+        if (c.bar) {
             EXPECT_EQ(marks[1].destination, *c.bar);
+        }
     }
 
     // Scrolled: 30 characters are 120 wide in a view of 100, so the End key
