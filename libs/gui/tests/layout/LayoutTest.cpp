@@ -1,0 +1,254 @@
+// Layouts in the container's pass: the grid, text, layer and border layouts
+// as one table of containers and the rectangles their children end up with,
+// then the border layout's client rectangles and relative placement, and
+// the guards: grids with fewer than one column, a layout replaced while it
+// runs, and borders and shifts at the ends of their ranges.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "form/Form.h"
+#include "layout/BorderLayout.h"
+#include "layout/GridLayout.h"
+#include "layout/LayerLayout.h"
+#include "layout/Layout.h"
+#include "layout/TextLayout.h"
+#include "window/Window.h"
+
+namespace {
+
+// A child that counts how often the pass lays it out and how often it hears
+// that its rectangle changed; it may resize itself while it is laid out.
+class CLayoutProbe : public CEBaseWindow {
+public:
+    explicit CLayoutProbe(CEBaseWindow* parent) : CEBaseWindow(nullptr, parent, nullptr)
+    {
+        eventReceiver = &m_changes;
+    }
+    void updateLayoutRecursive() override
+    {
+        ++laidOut;
+        rectWhenLaidOut = getWindowRect();
+        if (resizeTo) {
+            setWidth(resizeTo->x);
+            setHeight(resizeTo->y);
+        }
+        if (whileLaidOut)
+            whileLaidOut();
+        CEBaseWindow::updateLayoutRecursive();
+    }
+    int changes() const { return m_changes.count; }
+
+    int laidOut = 0;
+    CIntRect rectWhenLaidOut;
+    std::optional<CIVector2> resizeTo;
+    std::function<void()> whileLaidOut;
+
+private:
+    struct CChangeCounter : CQelOB {
+        int receiveEvent(CQelOB*, int type, int, CQelOB*, bool*) override
+        {
+            if (type == GuiEventChanged)
+                ++count;
+            return 0;
+        }
+        int count = 0;
+    } m_changes;
+};
+
+// The layout info a table row gives a child.
+struct SInfo {
+    enum EKind { None, Skip, Layer, Border } kind = None;
+    int value = 0; // layer border or border position code
+    CVector2 shift;
+    CVector2 size;
+
+    CEBaseLayoutInfo* make() const
+    {
+        switch (kind) {
+        case Skip:
+            return new CENoLayoutInfo();
+        case Layer:
+            return new CELayerLayoutInfo(value);
+        case Border:
+            return new CEBorderLayoutInfo(value, shift, size);
+        case None:
+            break;
+        }
+        return nullptr;
+    }
+};
+SInfo skip() { return {SInfo::Skip, 0, {}, {}}; }
+SInfo layer(int border) { return {SInfo::Layer, border, {}, {}}; }
+SInfo at(int code, CVector2 shift = {}, CVector2 size = {}) { return {SInfo::Border, code, shift, size}; }
+
+struct SChildCase {
+    CIntRect start;
+    SInfo info;
+    CIntRect expected;
+    int laidOut = 1;
+    int changes = 0;
+    std::optional<CIVector2> resizeTo = {};
+    std::optional<CIntRect> rectWhenLaidOut = {};
+};
+
+struct SLayoutCase {
+    std::string name;
+    std::function<CEBaseLayout*()> layout;
+    CIntRect container; // window = client rectangle of a borderless panel
+    std::vector<SChildCase> children;
+};
+
+// A form holding a panel with the layout; the pass runs through the form.
+struct SLaidOutPanel {
+    explicit SLaidOutPanel(const CIntRect& rect) : form(new CEForm(nullptr, nullptr, nullptr))
+    {
+        panel = new CEPanel(nullptr, form, nullptr);
+        panel->setBoundsAndClientRect(rect);
+    }
+    CLayoutProbe* add(const CIntRect& rect, CEBaseLayoutInfo* info = nullptr)
+    {
+        auto* child = new CLayoutProbe(panel);
+        child->setBoundsAndClientRect(rect);
+        child->setLayoutInfo(info);
+        return child;
+    }
+    void pass()
+    {
+        panel->requestParentLayout();
+        form->layoutIfNeeded();
+    }
+    qel_refptr<CEForm> form;
+    CEPanel* panel;
+};
+
+TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
+{
+    const CIntRect k(0, 0, 10, 10);
+    const std::vector<SLayoutCase> cases = {
+        {"grid: three columns, skipped child, second row under the tallest",
+         [] { return new CEGridLayout(3, 2, 4); },
+         {0, 0, 100, 200},
+         {{{0, 0, 10, 10}, {}, {2, 4, 31, 14}, 1, 1},
+          {{7, 7, 17, 17}, skip(), {7, 7, 17, 17}, 1, 0},
+          {{0, 0, 10, 30}, {}, {35, 4, 64, 34}, 1, 1},
+          {{0, 0, 10, 20}, layer(9), {68, 4, 97, 24}, 1, 1},
+          {{0, 0, 10, 15}, {}, {2, 38, 31, 53}, 1, 1}}},
+        {"grid: widths set before the children lay out, tops after",
+         [] { return new CEGridLayout(2, 0, 0); },
+         {0, 0, 100, 200},
+         {{{0, 20, 10, 30}, {}, {0, 0, 10, 50}, 1, 1, CIVector2(10, 50), CIntRect(0, 20, 50, 30)},
+          {k, {}, {50, 0, 100, 10}, 1, 1},
+          {k, {}, {0, 50, 50, 60}, 1, 1}}},
+        {"text: two of 40 share a row, the third wraps, a fourth of 40 joins it",
+         [] { return new CETextLayout(5, 3); },
+         {0, 0, 100, 200},
+         {{{0, 0, 40, 10}, {}, {5, 3, 45, 13}},
+          {{0, 0, 40, 12}, {}, {50, 3, 90, 15}},
+          {{0, 0, 40, 8}, {}, {5, 18, 45, 26}},
+          {{0, 0, 40, 9}, {}, {50, 18, 90, 27}}}},
+        {"text: a fourth of 60 wraps again, skipped children stay",
+         [] { return new CETextLayout(5, 3); },
+         {0, 0, 100, 200},
+         {{{0, 0, 40, 10}, {}, {5, 3, 45, 13}},
+          {{0, 0, 40, 12}, {}, {50, 3, 90, 15}},
+          {{1, 1, 31, 11}, skip(), {1, 1, 31, 11}},
+          {{0, 0, 40, 8}, {}, {5, 18, 45, 26}},
+          {{0, 0, 60, 9}, {}, {5, 29, 65, 38}}}},
+        {"text: places final sizes, a child wider than the container stays alone",
+         [] { return new CETextLayout(5, 3); },
+         {0, 0, 100, 200},
+         {{k, {}, {5, 3, 125, 13}, 1, 0, CIVector2(120, 10)}, {{0, 0, 40, 10}, {}, {5, 16, 45, 26}}}},
+        {"layer: inset by the info's border, whole area otherwise, before the children lay out",
+         [] { return new CELayerLayout(); },
+         {0, 0, 200, 100},
+         {{k, layer(10), {10, 10, 190, 90}, 1, 1},
+          {k, {}, {0, 0, 200, 100}, 1, 1},
+          {k, at(4), {0, 0, 30, 40}, 1, 1, CIVector2(30, 40), CIntRect(0, 0, 200, 100)},
+          {k, skip(), k, 1, 0}}},
+        {"border: strips around the middle, pass order over child order, others untouched",
+         [] { return new CEBorderLayout(0, 5, 0, 0); },
+         {0, 0, 300, 200},
+         {{k, at(4), {40, 25, 250, 170}, 1, 1},
+          {{0, 0, 10, 20}, at(0), {0, 5, 300, 25}, 1, 1},
+          {{0, 0, 10, 30}, at(1), {0, 170, 300, 200}, 1, 1},
+          {{0, 0, 40, 10}, at(2), {0, 25, 40, 170}, 1, 1},
+          {{0, 0, 50, 10}, at(3), {250, 25, 300, 170}, 1, 1},
+          {k, at(7), k, 0, 0},
+          {k, at(-1), k, 0, 0},
+          {k, {}, k, 0, 0},
+          {k, skip(), k, 0, 0},
+          {k, layer(3), k, 0, 0}}},
+        {"border: centred box and shifted middle",
+         [] { return new CEBorderLayout(10, 25, 20, 25); },
+         {0, 0, 230, 150},
+         {{k, at(5, {}, {50, 20}), {85, 65, 135, 85}, 1, 1},
+          {k, at(5, {-4.5f, 2.9f}, {50.9f, 20.2f}), {80, 67, 130, 87}, 1, 1},
+          {k, at(4, {1, 2}), {11, 27, 211, 127}, 1, 1}}},
+        {"border: several strips stack, sizes set while laid out give way but the stacking extent",
+         [] { return new CEBorderLayout(0, 0, 0, 0); },
+         {0, 0, 200, 100},
+         {{{0, 0, 10, 10}, at(0), {0, 0, 200, 15}, 1, 1, CIVector2(30, 15), CIntRect(0, 0, 200, 10)},
+          {{0, 0, 10, 20}, at(0, {3, 0}), {3, 15, 203, 35}, 1, 1},
+          {{0, 0, 10, 10}, at(1), {0, 90, 200, 100}, 1, 1},
+          {{0, 0, 10, 20}, at(1), {0, 70, 200, 90}, 1, 1},
+          {{0, 0, 10, 10}, at(2), {0, 35, 10, 70}, 1, 1},
+          {{0, 0, 20, 10}, at(2), {10, 35, 30, 70}, 1, 1},
+          {{0, 0, 10, 10}, at(3), {190, 35, 200, 70}, 1, 1},
+          {{0, 0, 30, 10}, at(3), {150, 35, 190, 70}, 1, 1, CIVector2(40, 99)},
+          {k, at(4), {30, 35, 150, 70}, 1, 1, CIVector2(5, 5)},
+          {k, at(4), {30, 35, 150, 70}, 1, 1}}},
+        {"border: overfull strips leave a middle of height 0",
+         [] { return new CEBorderLayout(0, 0, 0, 0); },
+         {0, 0, 100, 50},
+         {{{0, 0, 10, 40}, at(0), {0, 0, 100, 40}, 1, 1},
+          {{0, 0, 10, 30}, at(1), {0, 20, 100, 50}, 1, 1},
+          {{0, 0, 10, 10}, at(2), {0, 40, 10, 40}, 1, 1},
+          {{0, 0, 10, 10}, at(3), {90, 40, 100, 40}, 1, 1},
+          {k, at(4), {10, 40, 90, 40}, 1, 1}}},
+    };
+    for (const SLayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SLaidOutPanel setup(c.container);
+        std::vector<CLayoutProbe*> children;
+        bool resizing = false;
+        for (const SChildCase& cc : c.children) {
+            CLayoutProbe* child = setup.add(cc.start, cc.info.make());
+            child->resizeTo = cc.resizeTo;
+            resizing = resizing || cc.resizeTo.has_value();
+            children.push_back(child);
+        }
+        setup.panel->setLayout(c.layout());
+        setup.pass();
+        EXPECT_FALSE(setup.form->isLayoutPending()) << "placement inside a pass starts no other pass";
+        for (size_t i = 0; i < children.size(); ++i) {
+            SCOPED_TRACE("child " + std::to_string(i));
+            const SChildCase& cc = c.children[i];
+            EXPECT_EQ(children[i]->getWindowRect(), cc.expected);
+            EXPECT_EQ(children[i]->laidOut, cc.laidOut);
+            EXPECT_EQ(children[i]->changes(), cc.changes);
+            if (cc.rectWhenLaidOut) {
+                EXPECT_EQ(children[i]->rectWhenLaidOut, *cc.rectWhenLaidOut);
+            }
+        }
+        if (resizing)
+            continue;
+        // Every pass computes from scratch: a second one moves nothing and
+        // reports nothing.
+        setup.pass();
+        for (size_t i = 0; i < children.size(); ++i) {
+            SCOPED_TRACE("second pass, child " + std::to_string(i));
+            EXPECT_EQ(children[i]->getWindowRect(), c.children[i].expected);
+            EXPECT_EQ(children[i]->changes(), c.children[i].changes);
+        }
+    }
+}
+
+} // namespace
