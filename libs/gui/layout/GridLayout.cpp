@@ -12,11 +12,13 @@ CEGridLayout::CEGridLayout(int32_t columns, int32_t xBorder, int32_t yBorder)
 
 CEGridLayout::~CEGridLayout() = default;
 
+int32_t CEGridLayout::effectiveColumns() const { return std::max(m_columns, 1); }
+
 void CEGridLayout::layoutHorizontal()
 {
     if (!m_container)
         return;
-    const int64_t columns = m_columns;
+    const int64_t columns = effectiveColumns();
     const int64_t cellWidth = m_container->getWidth() / columns;
     int64_t column = 0;
     for (int i = 0; i < m_container->getChildCount(); ++i) {
@@ -36,7 +38,7 @@ void CEGridLayout::layoutVertical()
 {
     if (!m_container)
         return;
-    const int64_t columns = m_columns;
+    const int64_t columns = effectiveColumns();
     int64_t rowOffset = 0;
     int64_t rowHeight = 0;
     int64_t column = 0;

@@ -19,11 +19,14 @@ public:
     // Tops, row by row; no change notification.
     void layoutVertical() override;
 
+    // As given; a value below 1 is laid out as one column.
     int32_t getColumns() const { return m_columns; }
     int32_t getXBorder() const { return m_xBorder; }
     int32_t getYBorder() const { return m_yBorder; }
 
 private:
+    int32_t effectiveColumns() const;
+
     int32_t m_columns;
     int32_t m_xBorder;
     int32_t m_yBorder;

@@ -251,4 +251,81 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
     }
 }
 
+// The client edges run from the container's client area (here smaller than
+// its window: the container has grown against its reference size) and the
+// children's client rectangles, apart from the placement edges.
+TEST(BorderLayout, ClientRectanglesAndRelativePlacement)
+{
+    SLaidOutPanel setup({0, 0, 300, 200});
+    setup.panel->setClientRect({0, 0, 200, 150});
+    const auto add = [&](int code, const CIntRect& window, const CIntRect& client, CVector2 size = {}) {
+        CLayoutProbe* child = setup.add(window, new CEBorderLayoutInfo(code, {}, size));
+        child->setClientRect(client);
+        return child;
+    };
+    CLayoutProbe* top = add(0, {0, 0, 10, 20}, {0, 0, 10, 12});
+    CLayoutProbe* bottom = add(1, {0, 0, 10, 30}, {0, 0, 10, 25});
+    CLayoutProbe* left = add(2, {0, 0, 40, 10}, {0, 0, 30, 10});
+    CLayoutProbe* right = add(3, {0, 0, 50, 10}, {0, 0, 35, 10});
+    CLayoutProbe* middle = add(4, {0, 0, 10, 10}, {0, 0, 10, 10});
+    CLayoutProbe* centred = add(5, {0, 0, 10, 10}, {0, 0, 10, 10}, {50, 20});
+    CLayoutProbe* untouched = add(7, {0, 0, 10, 10}, {0, 0, 10, 10});
+    // Relative placement that would stretch the strip with the container's
+    // growth of 100 x 50 as soon as its client rectangle is set.
+    top->setRelativeRect(0, 0, 1, 1);
+    top->setBounds(0, 0, 10, 20);
+    untouched->setRelativeRect(0, 0, 1, 1);
+    const CIntRect untouchedRect = untouched->getWindowRect();
+    setup.panel->setLayout(new CEBorderLayout(4, 5, 6, 7));
+    setup.pass();
+
+    struct SExpect {
+        CLayoutProbe* child;
+        CIntRect window;
+        CIntRect client;
+    };
+    const SExpect expected[] = {
+        {top, {0, 5, 300, 25}, {0, 0, 200, 12}},
+        {bottom, {0, 163, 300, 193}, {0, 0, 200, 25}},
+        {left, {4, 25, 44, 163}, {0, 0, 30, 138}},
+        {right, {244, 25, 294, 163}, {0, 0, 35, 138}},
+        // Client edges: top 5 + 12, bottom 150 - 7 - 25, left 4 + 30,
+        // right 200 - 6 - 35.
+        {middle, {44, 25, 244, 163}, {0, 0, 125, 101}},
+        {centred, {119, 84, 169, 104}, {0, 0, 50, 20}},
+    };
+    for (const SExpect& e : expected) {
+        SCOPED_TRACE(e.child->getLayoutInfo() ? static_cast<CEBorderLayoutInfo*>(e.child->getLayoutInfo())->getPosition()
+                                              : -1);
+        EXPECT_EQ(e.child->getWindowRect(), e.window);
+        EXPECT_EQ(e.child->getClientRect(), e.client);
+        float relative[4];
+        e.child->getRelativeRect(relative);
+        for (float f : relative)
+            EXPECT_EQ(f, -1.0f) << "relative placement cleared";
+        e.child->applyRelativeRect();
+        EXPECT_EQ(e.child->getWindowRect(), e.window);
+    }
+    EXPECT_EQ(untouched->getWindowRect(), untouchedRect);
+    EXPECT_EQ(untouched->getClientRect(), CIntRect(0, 0, 10, 10));
+    float relative[4];
+    untouched->getRelativeRect(relative);
+    EXPECT_EQ(relative[2], 1.0f) << "a child the layout leaves alone keeps its relative placement";
+}
+
+// A grid asked for fewer than one column lays its children out as one.
+TEST(GridLayout, ColumnsBelowOneLayOutAsOneColumn)
+{
+    for (int columns : {0, -1, INT_MIN}) {
+        SCOPED_TRACE(columns);
+        SLaidOutPanel setup({0, 0, 100, 200});
+        CLayoutProbe* a = setup.add({0, 0, 10, 10});
+        CLayoutProbe* b = setup.add({0, 0, 10, 20});
+        setup.panel->setLayout(new CEGridLayout(columns, 2, 4));
+        setup.pass();
+        EXPECT_EQ(a->getWindowRect(), CIntRect(2, 4, 98, 14));
+        EXPECT_EQ(b->getWindowRect(), CIntRect(2, 18, 98, 38));
+    }
+}
+
 } // namespace
