@@ -44,12 +44,19 @@ public:
             whileLaidOut();
         CEBaseWindow::updateLayoutRecursive();
     }
+    void fireChanged() override
+    {
+        CEBaseWindow::fireChanged();
+        if (whenChanged)
+            whenChanged();
+    }
     int changes() const { return m_changes.count; }
 
     int laidOut = 0;
     CIntRect rectWhenLaidOut;
     std::optional<CIVector2> resizeTo;
     std::function<void()> whileLaidOut;
+    std::function<void()> whenChanged;
 
 private:
     struct CChangeCounter : CQelOB {
@@ -325,6 +332,44 @@ TEST(GridLayout, ColumnsBelowOneLayOutAsOneColumn)
         setup.pass();
         EXPECT_EQ(a->getWindowRect(), CIntRect(2, 4, 98, 14));
         EXPECT_EQ(b->getWindowRect(), CIntRect(2, 18, 98, 38));
+    }
+}
+
+// Code that runs inside a pass (a change handler, a child's own layout) may
+// give the container another layout. The running one finishes the pass and
+// is destroyed after it; the next pass uses the new one.
+TEST(LayoutPass, LayoutReplacedWhileItRuns)
+{
+    struct SCase {
+        const char* name;
+        std::function<CEBaseLayout*()> running;
+        SInfo info;
+        bool fromChangeHandler; // else from the first child's own layout
+        CIntRect second;        // where the running layout puts the second child
+    };
+    const SCase cases[] = {
+        {"grid, change handler", [] { return new CEGridLayout(2, 0, 0); }, {}, true, {50, 0, 100, 10}},
+        {"layer, change handler", [] { return new CELayerLayout(); }, {}, true, {0, 0, 100, 200}},
+        {"border, child's layout", [] { return new CEBorderLayout(0, 0, 0, 0); }, at(0), false, {0, 10, 100, 20}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SLaidOutPanel setup({0, 0, 100, 200});
+        CLayoutProbe* first = setup.add({0, 0, 10, 10}, c.info.make());
+        CLayoutProbe* second = setup.add({0, 0, 10, 10}, c.info.make());
+        setup.panel->setLayout(c.running());
+        bool replaced = false;
+        std::function<void()> replace = [&] {
+            if (!replaced)
+                setup.panel->setLayout(new CETextLayout(1, 1));
+            replaced = true;
+        };
+        (c.fromChangeHandler ? first->whenChanged : first->whileLaidOut) = replace;
+        setup.pass();
+        EXPECT_NE(dynamic_cast<CETextLayout*>(setup.panel->getLayout()), nullptr);
+        EXPECT_EQ(second->getWindowRect(), c.second) << "the running layout finished the pass";
+        setup.pass();
+        EXPECT_EQ(first->getWindowRect().m_min, CIVector2(1, 1)) << "the next pass uses the new layout";
     }
 }
 
