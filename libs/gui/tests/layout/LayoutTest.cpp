@@ -109,16 +109,18 @@ struct SChildCase {
 struct SLayoutCase {
     std::string name;
     std::function<CEBaseLayout*()> layout;
-    CIntRect container; // window = client rectangle of a borderless panel
+    CIntRect container; // window = client rectangle of a panel
+    int panelBorder;    // the panel's inner rectangle is inset by it
     std::vector<SChildCase> children;
 };
 
 // A form holding a panel with the layout; the pass runs through the form.
 struct SLaidOutPanel {
-    explicit SLaidOutPanel(const CIntRect& rect) : form(new CEForm(nullptr, nullptr, nullptr))
+    explicit SLaidOutPanel(const CIntRect& rect, int border = 0) : form(new CEForm(nullptr, nullptr, nullptr))
     {
         panel = new CEPanel(nullptr, form, nullptr);
         panel->setBoundsAndClientRect(rect);
+        panel->setBorder(border);
     }
     CLayoutProbe* add(const CIntRect& rect, CEBaseLayoutInfo* info = nullptr)
     {
@@ -142,7 +144,8 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
     const std::vector<SLayoutCase> cases = {
         {"grid: three columns, skipped child, second row under the tallest",
          [] { return new CEGridLayout(3, 2, 4); },
-         {0, 0, 100, 200},
+         {0, 0, 120, 220},
+         10,
          {{{0, 0, 10, 10}, {}, {2, 4, 31, 14}, 1, 1},
           {{7, 7, 17, 17}, skip(), {7, 7, 17, 17}, 1, 0},
           {{0, 0, 10, 30}, {}, {35, 4, 64, 34}, 1, 1},
@@ -151,12 +154,14 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
         {"grid: widths set before the children lay out, tops after",
          [] { return new CEGridLayout(2, 0, 0); },
          {0, 0, 100, 200},
+         0,
          {{{0, 20, 10, 30}, {}, {0, 0, 10, 50}, 1, 1, CIVector2(10, 50), CIntRect(0, 20, 50, 30)},
           {k, {}, {50, 0, 100, 10}, 1, 1},
           {k, {}, {0, 50, 50, 60}, 1, 1}}},
         {"text: two of 40 share a row, the third wraps, a fourth of 40 joins it",
          [] { return new CETextLayout(5, 3); },
          {0, 0, 100, 200},
+         0,
          {{{0, 0, 40, 10}, {}, {5, 3, 45, 13}},
           {{0, 0, 40, 12}, {}, {50, 3, 90, 15}},
           {{0, 0, 40, 8}, {}, {5, 18, 45, 26}},
@@ -164,6 +169,7 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
         {"text: a fourth of 60 wraps again, skipped children stay",
          [] { return new CETextLayout(5, 3); },
          {0, 0, 100, 200},
+         0,
          {{{0, 0, 40, 10}, {}, {5, 3, 45, 13}},
           {{0, 0, 40, 12}, {}, {50, 3, 90, 15}},
           {{1, 1, 31, 11}, skip(), {1, 1, 31, 11}},
@@ -172,20 +178,23 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
         {"text: places final sizes, a child wider than the container stays alone",
          [] { return new CETextLayout(5, 3); },
          {0, 0, 100, 200},
+         0,
          {{k, {}, {5, 3, 125, 13}, 1, 0, CIVector2(120, 10)}, {{0, 0, 40, 10}, {}, {5, 16, 45, 26}}}},
         {"layer: inset by the info's border, whole area otherwise, before the children lay out",
          [] { return new CELayerLayout(); },
          {0, 0, 200, 100},
+         0,
          {{k, layer(10), {10, 10, 190, 90}, 1, 1},
           {k, {}, {0, 0, 200, 100}, 1, 1},
           {k, at(4), {0, 0, 30, 40}, 1, 1, CIVector2(30, 40), CIntRect(0, 0, 200, 100)},
           {k, skip(), k, 1, 0}}},
         {"border: strips around the middle, pass order over child order, others untouched",
          [] { return new CEBorderLayout(0, 5, 0, 0); },
-         {0, 0, 300, 200},
+         {0, 0, 320, 220},
+         10,
          {{k, at(4), {40, 25, 250, 170}, 1, 1},
-          {{0, 0, 10, 20}, at(0), {0, 5, 300, 25}, 1, 1},
-          {{0, 0, 10, 30}, at(1), {0, 170, 300, 200}, 1, 1},
+          {{0, 0, 10, 20}, at(0), {0, 5, 320, 25}, 1, 1},
+          {{0, 0, 10, 30}, at(1), {0, 170, 320, 200}, 1, 1},
           {{0, 0, 40, 10}, at(2), {0, 25, 40, 170}, 1, 1},
           {{0, 0, 50, 10}, at(3), {250, 25, 300, 170}, 1, 1},
           {k, at(7), k, 0, 0},
@@ -196,12 +205,14 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
         {"border: centred box and shifted middle",
          [] { return new CEBorderLayout(10, 25, 20, 25); },
          {0, 0, 230, 150},
+         0,
          {{k, at(5, {}, {50, 20}), {85, 65, 135, 85}, 1, 1},
           {k, at(5, {-4.5f, 2.9f}, {50.9f, 20.2f}), {80, 67, 130, 87}, 1, 1},
           {k, at(4, {1, 2}), {11, 27, 211, 127}, 1, 1}}},
         {"border: several strips stack, sizes set while laid out give way but the stacking extent",
          [] { return new CEBorderLayout(0, 0, 0, 0); },
          {0, 0, 200, 100},
+         0,
          {{{0, 0, 10, 10}, at(0), {0, 0, 200, 15}, 1, 1, CIVector2(30, 15), CIntRect(0, 0, 200, 10)},
           {{0, 0, 10, 20}, at(0, {3, 0}), {3, 15, 203, 35}, 1, 1},
           {{0, 0, 10, 10}, at(1), {0, 90, 200, 100}, 1, 1},
@@ -215,6 +226,7 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
         {"border: overfull strips leave a middle of height 0",
          [] { return new CEBorderLayout(0, 0, 0, 0); },
          {0, 0, 100, 50},
+         0,
          {{{0, 0, 10, 40}, at(0), {0, 0, 100, 40}, 1, 1},
           {{0, 0, 10, 30}, at(1), {0, 20, 100, 50}, 1, 1},
           {{0, 0, 10, 10}, at(2), {0, 40, 10, 40}, 1, 1},
@@ -223,7 +235,7 @@ TEST(Layouts, PlaceChildrenInTheContainersPassOrder)
     };
     for (const SLayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
-        SLaidOutPanel setup(c.container);
+        SLaidOutPanel setup(c.container, c.panelBorder);
         std::vector<CLayoutProbe*> children;
         bool resizing = false;
         for (const SChildCase& cc : c.children) {
@@ -370,6 +382,56 @@ TEST(LayoutPass, LayoutReplacedWhileItRuns)
         EXPECT_EQ(second->getWindowRect(), c.second) << "the running layout finished the pass";
         setup.pass();
         EXPECT_EQ(first->getWindowRect().m_min, CIVector2(1, 1)) << "the next pass uses the new layout";
+    }
+}
+
+// Borders, shifts and sizes come from descriptions: at the ends of their
+// ranges (and shifts that are not numbers) the layouts still give rectangles
+// within the layout range with extents of at least 0, and never overflow.
+TEST(LayoutPass, ExtremeBordersShiftsAndSizesStayInRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct SCase {
+        const char* name;
+        std::function<CEBaseLayout*()> layout;
+        std::vector<SInfo> infos;
+    };
+    const SCase cases[] = {
+        {"grid", [] { return new CEGridLayout(2, INT_MAX, INT_MIN); }, {{}, {}, {}}},
+        {"grid, negative borders", [] { return new CEGridLayout(INT_MAX, INT_MIN, INT_MAX); }, {{}, {}}},
+        {"text", [] { return new CETextLayout(INT_MAX, INT_MIN); }, {{}, {}, {}}},
+        {"text, negative borders", [] { return new CETextLayout(INT_MIN, INT_MAX); }, {{}, {}, {}}},
+        {"layer", [] { return new CELayerLayout(); }, {layer(INT_MIN), layer(INT_MAX)}},
+        {"border",
+         [] { return new CEBorderLayout(INT_MAX, INT_MIN, INT_MIN, INT_MAX); },
+         {at(0, {nan, 1e30f}), at(1, {-1e30f, nan}), at(2, {inf, -inf}), at(3, {1e30f, 1e30f}),
+          at(4, {-inf, nan}), at(5, {nan, nan}, {1e30f, -5}), at(5, {1, 1}, {nan, inf})}},
+        {"border, negative borders",
+         [] { return new CEBorderLayout(INT_MIN, INT_MAX, INT_MAX, INT_MIN); },
+         {at(0), at(0), at(1), at(2), at(3), at(3), at(4), at(5, {}, {-inf, 1e30f})}},
+    };
+    const int64_t limit = kLayoutPixelLimit;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SLaidOutPanel setup({0, 0, 100, 100});
+        std::vector<CLayoutProbe*> children;
+        for (const SInfo& info : c.infos)
+            children.push_back(setup.add({0, 0, 10, 10}, info.make()));
+        setup.panel->setLayout(c.layout());
+        setup.pass();
+        setup.pass();
+        for (CLayoutProbe* child : children) {
+            const CIntRect r = child->getWindowRect();
+            EXPECT_GE(r.m_min.x, -limit);
+            EXPECT_LE(r.m_min.x, limit);
+            EXPECT_GE(r.m_min.y, -limit);
+            EXPECT_LE(r.m_min.y, limit);
+            EXPECT_GE(r.width(), 0);
+            EXPECT_LE(r.width(), limit);
+            EXPECT_GE(r.height(), 0);
+            EXPECT_LE(r.height(), limit);
+        }
     }
 }
 
