@@ -582,10 +582,14 @@ void CEBaseContainer::setLayout(CEBaseLayout* layout)
 {
     if (layout == m_layout)
         return;
-    if (m_layoutPasses > 0)
-        m_retiredLayouts.push_back(m_layout);
-    else
+    if (m_layoutPasses > 0) {
+        // Kept for the running pass; one that comes back is no longer retired.
+        if (m_layout)
+            m_retiredLayouts.push_back(m_layout);
+        std::erase(m_retiredLayouts, layout);
+    } else {
         delete m_layout;
+    }
     m_layout = layout;
     if (m_layout)
         m_layout->setContainer(this);

@@ -348,8 +348,9 @@ TEST(GridLayout, ColumnsBelowOneLayOutAsOneColumn)
 }
 
 // Code that runs inside a pass (a change handler, a child's own layout) may
-// give the container another layout. The running one finishes the pass and
-// is destroyed after it; the next pass uses the new one.
+// give the container another layout, or give it back the running one. The
+// running one finishes the pass and is destroyed after it unless it is back;
+// the next pass uses whichever the container holds.
 TEST(LayoutPass, LayoutReplacedWhileItRuns)
 {
     struct SCase {
@@ -357,12 +358,14 @@ TEST(LayoutPass, LayoutReplacedWhileItRuns)
         std::function<CEBaseLayout*()> running;
         SInfo info;
         bool fromChangeHandler; // else from the first child's own layout
+        bool restore;           // the running layout is set again at once
         CIntRect second;        // where the running layout puts the second child
     };
     const SCase cases[] = {
-        {"grid, change handler", [] { return new CEGridLayout(2, 0, 0); }, {}, true, {50, 0, 100, 10}},
-        {"layer, change handler", [] { return new CELayerLayout(); }, {}, true, {0, 0, 100, 200}},
-        {"border, child's layout", [] { return new CEBorderLayout(0, 0, 0, 0); }, at(0), false, {0, 10, 100, 20}},
+        {"grid, change handler", [] { return new CEGridLayout(2, 0, 0); }, {}, true, false, {50, 0, 100, 10}},
+        {"layer, change handler", [] { return new CELayerLayout(); }, {}, true, false, {0, 0, 100, 200}},
+        {"border, child's layout", [] { return new CEBorderLayout(0, 0, 0, 0); }, at(0), false, false, {0, 10, 100, 20}},
+        {"grid, replaced and set again", [] { return new CEGridLayout(2, 0, 0); }, {}, true, true, {50, 0, 100, 10}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,18 +373,27 @@ TEST(LayoutPass, LayoutReplacedWhileItRuns)
         CLayoutProbe* first = setup.add({0, 0, 10, 10}, c.info.make());
         CLayoutProbe* second = setup.add({0, 0, 10, 10}, c.info.make());
         setup.panel->setLayout(c.running());
+        CEBaseLayout* running = setup.panel->getLayout();
         bool replaced = false;
         std::function<void()> replace = [&] {
-            if (!replaced)
-                setup.panel->setLayout(new CETextLayout(1, 1));
+            if (replaced)
+                return;
             replaced = true;
+            setup.panel->setLayout(new CETextLayout(1, 1));
+            if (c.restore)
+                setup.panel->setLayout(running);
         };
         (c.fromChangeHandler ? first->whenChanged : first->whileLaidOut) = replace;
         setup.pass();
-        EXPECT_NE(dynamic_cast<CETextLayout*>(setup.panel->getLayout()), nullptr);
         EXPECT_EQ(second->getWindowRect(), c.second) << "the running layout finished the pass";
         setup.pass();
-        EXPECT_EQ(first->getWindowRect().m_min, CIVector2(1, 1)) << "the next pass uses the new layout";
+        if (c.restore) {
+            EXPECT_EQ(setup.panel->getLayout(), running);
+            EXPECT_EQ(second->getWindowRect(), c.second);
+        } else {
+            EXPECT_NE(dynamic_cast<CETextLayout*>(setup.panel->getLayout()), nullptr);
+            EXPECT_EQ(first->getWindowRect().m_min, CIVector2(1, 1)) << "the next pass uses the new layout";
+        }
     }
 }
 
