@@ -16,8 +16,8 @@
 // container's inner size (getWidth / getHeight), its window and client
 // rectangles and the children's window rectangles; they never ask painters.
 // Every placement goes through the window's setLeft / setTop / setWidth /
-// setHeight / setBounds, so the layout info hears of it and the form marks
-// another pass as due (which the running pass does not start).
+// setHeight / setBounds, so the layout info hears of it and the form is
+// asked for a pass (a request made during a pass starts no other one).
 //
 // Arithmetic on borders, shifts and sizes is done in 64 bits or floating
 // point and saturated into +-kLayoutPixelLimit, and extents a layout sets are
