@@ -118,12 +118,14 @@ void CEScrollBox::paintContent()
     canvas->PushWindow(static_cast<float>(m_viewRect.m_min.x), static_cast<float>(m_viewRect.m_min.y),
                        static_cast<float>(m_viewRect.m_max.x), static_cast<float>(m_viewRect.m_max.y));
     sendEvent(keyHandler, GuiEventPaint, 0, canvas);
-    const float sx = static_cast<float>(m_scrollX), sy = static_cast<float>(m_scrollY);
-    canvas->translate2D(sx, sy);
+    // The children are shifted by a nested window whose origin is the scroll
+    // offset and which ends where the view ends: every canvas clips and
+    // places nested windows alike, whereas a translation is not known to the
+    // clip windows pushed after it (and the software canvas has none).
+    canvas->PushWindow(static_cast<float>(m_scrollX), static_cast<float>(m_scrollY),
+                       static_cast<float>(m_viewRect.width()), static_cast<float>(m_viewRect.height()));
     paintChildren();
-    // Undone before the pop too, so the shift cannot outlive a window the
-    // canvas could not store.
-    canvas->translate2D(-sx, -sy);
+    canvas->PopWindow();
     canvas->PopWindow();
 }
 
