@@ -65,6 +65,20 @@ void CEScrollBox::scrollBy(float dx, float dy)
 void CEScrollBox::setBounds(int x, int y, int width, int height)
 {
     CEBaseWindow::setBounds(x, y, width, height);
+    placeBars();
+    // The view follows at once, so layouts and hit tests before the next
+    // paint see the new area.
+    updateViewRect();
+}
+
+void CEScrollBox::updateViewRect()
+{
+    m_viewRect = CIntRect(m_rect.m_min.x, m_rect.m_min.y, m_rect.m_max.x - verticalBarWidth(),
+                          m_rect.m_max.y - horizontalBarHeight());
+}
+
+void CEScrollBox::placeBars()
+{
     if (!m_horizontalBar && !m_verticalBar)
         return;
     // The arrow size comes from the vertical bar, or from the horizontal one
@@ -110,8 +124,7 @@ void CEScrollBox::paint()
 void CEScrollBox::paintContent()
 {
     CEWindowKeepAlive keep(this);
-    m_viewRect = CIntRect(m_rect.m_min.x, m_rect.m_min.y, m_rect.m_max.x - verticalBarWidth(),
-                          m_rect.m_max.y - horizontalBarHeight());
+    updateViewRect();
     CQelCanvas* canvas = getCanvas();
     if (!canvas)
         return;

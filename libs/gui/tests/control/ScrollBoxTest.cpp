@@ -81,11 +81,11 @@ TEST_F(ScrollBox, BarsAreSiblingsOverTheRightAndBottomStrips)
     // vertical bar takes the arrow size from its horizontal bar.
     struct Case {
         bool horizontal, vertical;
-        CIntRect h, v;
+        CIntRect h, v, view;
     } cases[] = {
-        {true, true, {10, 220, 210, 236}, {210, 20, 226, 220}},
-        {true, false, {10, 220, 226, 236}, {}},
-        {false, true, {}, {210, 20, 226, 236}},
+        {true, true, {10, 220, 210, 236}, {210, 20, 226, 220}, {10, 20, 210, 220}},
+        {true, false, {10, 220, 226, 236}, {}, {10, 20, 226, 220}},
+        {false, true, {}, {210, 20, 226, 236}, {10, 20, 210, 236}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.horizontal << c.vertical);
@@ -98,6 +98,8 @@ TEST_F(ScrollBox, BarsAreSiblingsOverTheRightAndBottomStrips)
         if (c.vertical) {
             EXPECT_EQ(b->getVerticalBar()->getWindowRect(), c.v);
         }
+        // The view is known from the placement on, before any paint.
+        EXPECT_EQ(b->getInnerRect(), c.view);
         b->removeFromParent();
         EXPECT_EQ(form->getChildCount(), 0);
     }
