@@ -220,7 +220,7 @@ public:
 
     CQelString getCaption() const { return m_caption; }
     // Nothing when both hold text and the texts are equal.
-    void setCaption(const CQelString& caption);
+    virtual void setCaption(const CQelString& caption);
     bool hasFocus() const { return m_focus; }
     // The focus flag only; CEForm keeps the focused control.
     void setFocusFlag(bool focus) { m_focus = focus; }
