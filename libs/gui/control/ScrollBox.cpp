@@ -65,6 +65,20 @@ void CEScrollBox::scrollBy(float dx, float dy)
 void CEScrollBox::setBounds(int x, int y, int width, int height)
 {
     CEBaseWindow::setBounds(x, y, width, height);
+    placeBars();
+    // The view follows at once, so layouts and hit tests before the next
+    // paint see the new area.
+    updateViewRect();
+}
+
+void CEScrollBox::updateViewRect()
+{
+    m_viewRect = CIntRect(m_rect.m_min.x, m_rect.m_min.y, m_rect.m_max.x - verticalBarWidth(),
+                          m_rect.m_max.y - horizontalBarHeight());
+}
+
+void CEScrollBox::placeBars()
+{
     if (!m_horizontalBar && !m_verticalBar)
         return;
     // The arrow size comes from the vertical bar, or from the horizontal one
@@ -110,20 +124,21 @@ void CEScrollBox::paint()
 void CEScrollBox::paintContent()
 {
     CEWindowKeepAlive keep(this);
-    m_viewRect = CIntRect(m_rect.m_min.x, m_rect.m_min.y, m_rect.m_max.x - verticalBarWidth(),
-                          m_rect.m_max.y - horizontalBarHeight());
+    updateViewRect();
     CQelCanvas* canvas = getCanvas();
     if (!canvas)
         return;
     canvas->PushWindow(static_cast<float>(m_viewRect.m_min.x), static_cast<float>(m_viewRect.m_min.y),
                        static_cast<float>(m_viewRect.m_max.x), static_cast<float>(m_viewRect.m_max.y));
     sendEvent(keyHandler, GuiEventPaint, 0, canvas);
-    const float sx = static_cast<float>(m_scrollX), sy = static_cast<float>(m_scrollY);
-    canvas->translate2D(sx, sy);
+    // The children are shifted by a nested window whose origin is the scroll
+    // offset and which ends where the view ends: every canvas clips and
+    // places nested windows alike, whereas a translation is not known to the
+    // clip windows pushed after it (and the software canvas has none).
+    canvas->PushWindow(static_cast<float>(m_scrollX), static_cast<float>(m_scrollY),
+                       static_cast<float>(m_viewRect.width()), static_cast<float>(m_viewRect.height()));
     paintChildren();
-    // Undone before the pop too, so the shift cannot outlive a window the
-    // canvas could not store.
-    canvas->translate2D(-sx, -sy);
+    canvas->PopWindow();
     canvas->PopWindow();
 }
 

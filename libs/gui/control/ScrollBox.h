@@ -37,10 +37,12 @@ public:
     void onMouseUp(int x, int y, int button) override;
     void onMouseMove(int x, int y, int buttons) override;
     CEBaseWindow* hitTest(const CIVector2& p) override;
-    // Places the box, then the bars over its right and bottom strips.
+    // Places the box, then the bars over its right and bottom strips, and
+    // sets the view.
     void setBounds(int x, int y, int width, int height) override;
     using CEBaseWindow::setBounds;
-    // The view rectangle of the last paint.
+    // The view rectangle: the box's rectangle without the bars' strips, as
+    // of the last paint or placement.
     CIntRect getInnerRect() override;
     // The origin of the children: the view's top-left corner shifted by the
     // scroll offsets.
@@ -76,6 +78,10 @@ protected:
     // Sets a bar's range from the content extent and the view extent and
     // returns the offset it gives.
     static int updateBar(CEScrollBar* bar, int content, int view);
+    // The bars over the right and bottom strips of the box's rectangle.
+    void placeBars();
+    // The box's rectangle without the bars' strips.
+    void updateViewRect();
     // Desktop position of the view's top-left corner.
     CIVector2 viewOrigin();
     // A view point as the content point the mouse handling receives.
