@@ -91,6 +91,9 @@ public:
     int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;
     // The height available to rows.
     int getHeight() override;
+    // Only while visible: the painter's field, then the rows in view (the
+    // painter's value argument is 0: a user-data pointer does not fit it;
+    // painters that need it ask getItemData), then the bar's range.
     void paint() override;
     bool canFocus() override;
     void onMouseDown(int x, int y, int button) override;

@@ -5,6 +5,7 @@
 // painter draws at 8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
