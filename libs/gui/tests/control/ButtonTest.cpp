@@ -1,0 +1,159 @@
+// The push button: the strictly-inside press, tracking while a mouse button
+// is held, Enter and Space, and a hidden or disabled button.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "../support/ControlFixture.h"
+#include "control/Button.h"
+#include "painter/Painter.h"
+
+namespace {
+
+using guitest::EventLog;
+
+// Counts the frames it is asked to paint.
+class CountingPainter : public CEButtonPainter {
+public:
+    void paint(CEBaseWindow*, CQelCanvas*) override { ++paints; }
+    int paints = 0;
+};
+
+// A button 80 x 20 at (10, 10); points below are local to it.
+class Button : public guitest::ControlDesktop {
+protected:
+    void SetUp() override
+    {
+        button = new CEButton(desktop.get(), form, painter);
+        button->setBounds(10, 10, 80, 20);
+        button->keyHandler = &actions;
+        button->eventReceiver = &received;
+    }
+    void down(int x, int y) { input.moveTo(10.0f + x, 10.0f + y).press().frame(); }
+    void move(int x, int y) { input.moveTo(10.0f + x, 10.0f + y).frame(); }
+    void up() { input.release().frame(); }
+
+    qel_refptr<CountingPainter> painter{new CountingPainter};
+    CEButton* button = nullptr;
+    EventLog actions;
+    EventLog received;
+};
+
+TEST_F(Button, PressesStrictlyInsideAndActsOnAReleaseOverIt)
+{
+    // Steps: d press at, m move to, u release; after each the pressed flag.
+    struct Step {
+        char what;
+        int x, y;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::string pressed; // '1' or '0' after each step
+        int actions;
+    } cases[] = {
+        {"left border is outside", {{'d', 0, 10}, {'u', 0, 0}}, "00", 0},
+        {"top border is outside", {{'d', 40, 0}, {'u', 0, 0}}, "00", 0},
+        {"first pixel inside", {{'d', 1, 10}, {'u', 0, 0}}, "10", 1},
+        {"last pixel inside", {{'d', 79, 19}, {'u', 0, 0}}, "10", 1},
+        {"out and back in", {{'d', 40, 10}, {'m', 100, 10}, {'m', 40, 10}, {'u', 0, 0}}, "1010", 1},
+        {"out only", {{'d', 40, 10}, {'m', 40, 30}, {'u', 0, 0}}, "100", 0},
+        {"onto the border", {{'d', 40, 10}, {'m', 0, 10}, {'u', 0, 0}}, "100", 0},
+        {"started outside, moved in", {{'d', 0, 5}, {'m', 40, 10}, {'u', 0, 0}}, "000", 0},
+        {"any mouse button", {{'r', 40, 10}, {'R', 0, 0}}, "10", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        actions.clear();
+        input.moveTo(300, 300).frame();
+        std::string pressed;
+        for (const Step& s : c.steps) {
+            switch (s.what) {
+            case 'd': down(s.x, s.y); break;
+            case 'm': move(s.x, s.y); break;
+            case 'u': up(); break;
+            case 'r': input.moveTo(10.0f + s.x, 10.0f + s.y).press(2).frame(); break;
+            case 'R': input.release(2).frame(); break;
+            }
+            pressed += button->isPressed() ? '1' : '0';
+        }
+        EXPECT_EQ(pressed, c.pressed);
+        EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>(c.actions, {GuiEventAction, -1})));
+    }
+}
+
+TEST_F(Button, EnterAndSpacePressAndActOnRelease)
+{
+    form->setFocusedControl(button);
+    for (int key : {QelKey::Enter, QelKey::Space}) {
+        SCOPED_TRACE(key);
+        actions.clear();
+        input.keyDown(key).frame();
+        EXPECT_TRUE(button->isPressed());
+        input.keyUp(key).frame();
+        EXPECT_FALSE(button->isPressed());
+        EXPECT_EQ(actions.count(GuiEventAction), 1);
+        // The key events reach the handler too, before the action.
+        EXPECT_EQ(actions.events.front(), (EventLog::SEvent{GuiEventKeyDown, key}));
+    }
+
+    // Other keys only notify.
+    actions.clear();
+    input.keyDown(QelKey::letter('a')).frame();
+    EXPECT_FALSE(button->isPressed());
+    input.keyUp(QelKey::letter('a')).frame();
+    EXPECT_EQ(actions.types(), (std::vector<int>{GuiEventKeyDown, GuiEventKeyDown, GuiEventKeyUp}));
+
+    // Enter while a mouse button is held elsewhere does not press, but its
+    // release still acts.
+    actions.clear();
+    input.moveTo(300, 300).press().frame();
+    input.keyDown(QelKey::Enter).frame();
+    EXPECT_FALSE(button->isPressed());
+    input.release().frame();
+    input.keyUp(QelKey::Enter).frame();
+    EXPECT_EQ(actions.count(GuiEventAction), 1);
+}
+
+TEST_F(Button, HiddenOrDisabledIgnoresEverythingAndDropsThePress)
+{
+    for (bool hide : {false, true}) {
+        SCOPED_TRACE(hide ? "hidden" : "disabled");
+        auto off = [&](bool v) { hide ? button->setVisible(!v) : button->setEnabled(!v); };
+        form->setFocusedControl(nullptr);
+        actions.clear();
+        received.clear();
+
+        // Turning it off while pressed clears the press; setting the flag it
+        // already has does not.
+        down(40, 10);
+        ASSERT_TRUE(button->isPressed());
+        off(false);
+        EXPECT_TRUE(button->isPressed());
+        off(true);
+        EXPECT_FALSE(button->isPressed());
+        up();
+
+        form->setFocusedControl(button);
+        received.clear();
+        actions.clear();
+        down(40, 10);
+        move(50, 10);
+        EXPECT_FALSE(button->isPressed());
+        up();
+        input.key(QelKey::Enter).type(u"a").wheelUp().frame();
+        EXPECT_TRUE(actions.events.empty());
+        EXPECT_TRUE(received.events.empty());
+        off(false);
+    }
+
+    // Only a visible button is painted.
+    button->paint();
+    EXPECT_EQ(painter->paints, 1);
+    button->setVisible(false);
+    button->paint();
+    EXPECT_EQ(painter->paints, 1);
+}
+
+} // namespace
