@@ -1,0 +1,358 @@
+// gui_gallery: every control of the toolkit in each of its states, with the
+// standard look, on the SDL platform's OpenGL canvas. For looking at the
+// controls and for the end-to-end check of gui_tests.
+//
+//   gui_gallery <skin folder> [<game folder>] [--frames N]
+//
+// The skin folder holds hud/... (the game folder or the tests' flat-colour
+// skin); the game folder, when given, provides the bitmap font. The window
+// is 960 x 720 with the caption "Orbendal Gallery"; Escape ends the program.
+//
+// One form with a caption bar fills the window; its controls stand in rows
+// (the states a program can set: pressed, disabled, focused, checked,
+// hidden, the fill of a bar). Skinned controls are at least 32 high, so the
+// 32 x 32 skins are never drawn smaller than they are (no mipmap blends). Hover and a press by the mouse come from the
+// pointer. A status bar docks to the bottom of the form.
+//
+// Output on standard output, flushed per line:
+//   control <name> <left>,<top>,<right>,<bottom>   (window pixels)
+// for every shown control after every frame whose layout changed (once the
+// form is laid out), then
+//   ready
+// and, whenever a control sends its action event,
+//   action <name> <parameter>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application/Application.h"
+#include "application/StateApplication.h"
+#include "bitmap/BitmapFile.h"
+#include "canvas/Canvas.h"
+#include "control/Bevel.h"
+#include "control/Button.h"
+#include "control/CheckBox.h"
+#include "control/Label.h"
+#include "control/ProgressBar.h"
+#include "control/StatusBar.h"
+#include "core/RefPtr.h"
+#include "desktop/Desktop.h"
+#include "form/Form.h"
+#include "io/FileSystem.h"
+#include "painter/StdButtonPainters.h"
+#include "painter/StdPainters.h"
+#include "platform/Keys.h"
+#include "platform/sdl/SDLPlatform.h"
+#include "text/TextConvert.h"
+#include "window/Window.h"
+
+namespace {
+
+// Prints the action events of one control.
+class CActionPrinter : public CQelOB {
+public:
+    explicit CActionPrinter(std::string name) : m_name(std::move(name)) {}
+    int receiveEvent(CQelOB*, int type, int param, CQelOB*, bool*) override
+    {
+        if (type == GuiEventAction) {
+            std::printf("action %s %d\n", m_name.c_str(), param);
+            std::fflush(stdout);
+        }
+        return 0;
+    }
+
+private:
+    std::string m_name;
+};
+
+// Lays the form out again when its client area moved (the caption height is
+// measured at the first paint).
+class CRelayout : public CQelOB {
+public:
+    int receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool*) override
+    {
+        if (type == GuiEventChanged)
+            if (auto* form = dynamic_cast<CEForm*>(sender))
+                form->requestParentLayout();
+        return 0;
+    }
+};
+
+// A button that always shows pressed (a press needs the mouse otherwise).
+class CShownPressedButton : public CEButton {
+public:
+    using CEButton::CEButton;
+    void paint() override
+    {
+        m_pressed = true;
+        CEButton::paint();
+    }
+};
+
+std::string rectText(const CIntRect& r)
+{
+    return std::to_string(r.m_min.x) + "," + std::to_string(r.m_min.y) + "," + std::to_string(r.m_max.x) + "," +
+           std::to_string(r.m_max.y);
+}
+
+CQelString text(const std::string& s) { return fromUtf8(s); }
+
+class CGalleryLayer : public CAppLayer {
+public:
+    using CAppLayer::CAppLayer;
+
+    void init() override
+    {
+        CQelCanvas* canvas = getCanvas();
+        if (!canvas)
+            return;
+        m_desktop = new CEDesktop(canvas);
+        m_form = new CEForm(m_desktop.get(), nullptr, new CEStdFormPainter());
+        m_form->setCaption(CQelString(u"Gallery"));
+        m_form->setBounds(0, 0, 960, 720);
+        m_form->setMovable(false);
+        m_form->setSizeable(false);
+        m_form->eventReceiver = &m_relayout;
+        addButtons();
+        addCheckBoxes();
+        addLabelsAndBevels();
+        addBars();
+        m_form->show(false);
+    }
+
+    void onThink(double dt) override
+    {
+        m_dt = dt;
+        CQelComputer* computer = getComputer();
+        if (CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr) {
+            if (keyboard->isKeyDown(QelKey::Escape))
+                computer->requestQuit();
+        }
+        if (m_desktop)
+            m_desktop->handleInput();
+    }
+
+    void paint(CQelCanvas* canvas) override
+    {
+        if (!canvas || !m_desktop)
+            return;
+        canvas->setClearColor(CVector4(0.0f, 0.0f, 1.0f, 1.0f));
+        canvas->clear();
+        canvas->setDrawMode(3);
+        m_desktop->paint(m_dt);
+        report();
+    }
+
+    void exit() override
+    {
+        m_form = nullptr;
+        m_desktop = nullptr;
+    }
+
+private:
+    // Registers a control under its name, at (x, y) of its parent's client
+    // area, with an action printer as its key handler.
+    template <class T>
+    T* place(const std::string& name, T* window, int x, int y, int width, int height)
+    {
+        window->setBounds(x, y, width, height);
+        m_printers.push_back(std::make_unique<CActionPrinter>(name));
+        window->setKeyHandler(m_printers.back().get());
+        m_shown.push_back({name, window});
+        return window;
+    }
+
+    // Row 1: a button of every skin style; row 2: the button states.
+    void addButtons()
+    {
+        CEDesktop* d = m_desktop.get();
+        for (int style = 0; style <= 10; ++style) {
+            auto* b = place("button" + std::to_string(style), new CEButton(d, m_form, new CEStdButtonPainter(style)),
+                            10 + 84 * style, 10, 80, 32);
+            b->setCaption(text("B" + std::to_string(style)));
+        }
+        place("pressed", new CShownPressedButton(d, m_form, new CEStdButtonPainter(0)), 10, 50, 80, 32)
+            ->setCaption(CQelString(u"Pressed"));
+        auto* disabled = place("disabled", new CEButton(d, m_form, new CEStdButtonPainter(0)), 94, 50, 80, 32);
+        disabled->setCaption(CQelString(u"Off"));
+        disabled->setEnabled(false);
+        auto* focused = place("focused", new CEButton(d, m_form, new CEStdButtonPainter(0)), 178, 50, 80, 32);
+        focused->setCaption(CQelString(u"Focus"));
+        m_form->setFocusedControl(focused);
+        place("smallfont", new CEButton(d, m_form, new CEStdButtonSmallFontPainter()), 262, 50, 80, 32)
+            ->setCaption(CQelString(u"Small"));
+        auto* hidden = place("hidden", new CEButton(d, m_form, new CEStdButtonPainter(9)), 346, 50, 80, 32);
+        hidden->setVisible(false);
+    }
+
+    // Check boxes, radio buttons (group 1), toggle buttons.
+    void addCheckBoxes()
+    {
+        CEDesktop* d = m_desktop.get();
+        struct Box {
+            const char* name;
+            int style, skin;
+            bool checked, enabled;
+        } boxes[] = {
+            {"check", 0, 0, false, true},      {"checked", 0, 0, true, true},   {"radio", 1, 0, false, true},
+            {"radiochecked", 1, 0, true, true}, {"toggle", 2, 1, false, true},  {"togglechecked", 2, 1, true, true},
+            {"grouped", 3, 5, false, true},    {"checkoff", 0, 0, true, false},
+        };
+        int x = 10;
+        for (const Box& b : boxes) {
+            auto* box = place(b.name, new CECheckBox(d, m_form, new CEStdCheckBoxPainter(b.skin)), x, 90, 100, 32);
+            box->setStyle(b.style);
+            box->setGroup(1);
+            box->setChecked(b.checked);
+            box->setEnabled(b.enabled);
+            box->setCaption(text(b.name));
+            x += 110;
+        }
+    }
+
+    void addLabelsAndBevels()
+    {
+        CEDesktop* d = m_desktop.get();
+        place("labelframed", new CELabel(d, m_form, new CEStdLabelPainter(true)), 10, 130, 100, 32)
+            ->setText(CQelString(u"Framed"));
+        place("label", new CELabel(d, m_form, new CEStdLabelPainter(false)), 120, 130, 100, 32)
+            ->setText(CQelString(u"Label"));
+        place("sunken", new CEBevel(d, m_form, new CEStdBevelPainter(false)), 230, 130, 80, 40);
+        place("raised", new CEBevel(d, m_form, new CEStdBevelPainter(false)), 320, 130, 80, 40)->setSunken(false);
+        place("separator", new CEBevel(d, m_form, new CEStdBevelPainter(true)), 410, 130, 80, 5);
+    }
+
+    void addBars()
+    {
+        CEDesktop* d = m_desktop.get();
+        struct Bar {
+            const char* name;
+            float minimum, maximum, position;
+            bool frame, sunken, horizontal;
+            int x, y, width, height;
+        } bars[] = {
+            {"progress0", 0, 100, 0, true, true, true, 10, 180, 160, 32},
+            {"progress50", 0, 100, 50, true, true, true, 180, 180, 160, 32},
+            {"progress100", 0, 100, 100, true, true, true, 350, 180, 160, 32},
+            {"progressraised", 0, 100, 50, true, false, true, 520, 180, 160, 32},
+            {"progressplain", 0, 100, 50, false, true, true, 690, 180, 160, 32},
+            {"progressvertical", 0, 100, 50, true, true, false, 870, 130, 40, 120},
+            {"progressempty", 5, 5, 7, true, true, true, 10, 220, 160, 32},
+        };
+        for (const Bar& b : bars) {
+            auto* bar = place(b.name, new CEProgressBar(d, m_form, new CEStdProgressBarPainter()), b.x, b.y, b.width,
+                              b.height);
+            bar->setMinimum(b.minimum);
+            bar->setMaximum(b.maximum);
+            bar->setPosition(b.position);
+            bar->setFrame(b.frame);
+            bar->setSunkenFrame(b.sunken);
+            bar->setHorizontal(b.horizontal);
+        }
+        auto* status = place("status", new CEStatusBar(d, m_form, new CEStdStatusBarPainter()), 0, 0, 10, 44);
+        status->setPanelText(0, CQelString(u"Ready"));
+        status->setPanelWidth(0, 200);
+        status->setPanelText(1, CQelString(u"gone"));
+        status->setPanelText(2, CQelString(u"Panel"));
+        status->setPanelWidth(2, 150);
+    }
+
+    // The rectangles of the shown controls in window pixels, when they changed
+    // and the form's layout is complete.
+    void report()
+    {
+        if (m_form->isLayoutPending())
+            return;
+        std::string lines;
+        for (const SShown& s : m_shown) {
+            CEBaseWindow* parent = s.window->getParent();
+            const CIVector2 origin = parent ? parent->getAbsolutePosition() : CIVector2(0, 0);
+            CIntRect r = s.window->getWindowRect();
+            r = CIntRect(r.m_min.x + origin.x, r.m_min.y + origin.y, r.m_max.x + origin.x, r.m_max.y + origin.y);
+            lines += "control " + s.name + " " + rectText(r) + "\n";
+        }
+        if (lines == m_last)
+            return;
+        m_last = lines;
+        std::printf("%sready\n", lines.c_str());
+        std::fflush(stdout);
+    }
+
+    struct SShown {
+        std::string name;
+        CEBaseWindow* window;
+    };
+
+    qel_refptr<CEDesktop> m_desktop;
+    CEForm* m_form = nullptr;
+    CRelayout m_relayout;
+    std::vector<SShown> m_shown;
+    std::vector<std::unique_ptr<CActionPrinter>> m_printers;
+    double m_dt = 0.0;
+    std::string m_last;
+};
+
+class CGalleryApplication : public CStateApplication {
+public:
+    void parseArguments(int argc, char** argv) override
+    {
+        for (int i = 1; i + 1 < argc; ++i)
+            if (std::strcmp(argv[i], "--frames") == 0)
+                m_frameLimit = std::atoi(argv[++i]);
+    }
+
+    void init(int argc, char** argv) override
+    {
+        linkSDLPlatform();
+        if (!createComputer(CQelString(sdlPlatformName)))
+            return;
+        addState(new CGalleryLayer(this));
+        m_current = 0;
+        CStateApplication::init(argc, argv);
+        if (m_renderWindow)
+            m_renderWindow->setTitle(CQelString(u"Orbendal Gallery"));
+    }
+
+    TScreenMode getScreenMode() override { return TScreenMode(960, 720, 24); }
+
+    bool step(double dt) override
+    {
+        if (m_frameLimit > 0 && ++m_frames >= m_frameLimit)
+            if (CQelComputer* computer = getComputer())
+                computer->requestQuit();
+        return CStateApplication::step(dt);
+    }
+
+private:
+    int m_frameLimit = 0;
+    int m_frames = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "usage: gui_gallery <skin folder> [<game folder>] [--frames N]\n");
+        return 2;
+    }
+    initialiseImageLibrary();
+    const auto mount = [](const char* folder) {
+        const std::string path = std::filesystem::absolute(folder).lexically_normal().string();
+        CFileSystem::getInstance()->addArchive(fromUtf8(path), CQelString(u"filesystem"));
+    };
+    mount(argv[1]);
+    if (argc > 2 && argv[2][0] != '-')
+        mount(argv[2]);
+    int result = 0;
+    {
+        CGalleryApplication app;
+        result = runApplication(&app, argc, argv);
+    }
+    shutdownImageLibrary();
+    return result;
+}
