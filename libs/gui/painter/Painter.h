@@ -106,11 +106,13 @@ public:
     virtual bool queryOption(CEBaseWindow* checkBox) = 0;
 };
 
-// The text painting of edits and hot-key fields reads the edit's state and
-// comes with the edits; until then these bases paint no text.
+// The text painting of edits: the text at the scroll offset inside the text
+// rectangle, and for a focused edit the caret and a bar under the selection.
+// The font size the text was drawn with is kept for measuring between paints.
 class CEEditPainter : public CEBasePainter {
 public:
     virtual void charTyped(char16_t character);
+    // In the coordinates of the edit's window rectangle.
     virtual CIntRect getTextRect(CEBaseWindow* edit) = 0;
     virtual void paintText(CEBaseWindow* edit, int scrollOffset, CQelCanvas* canvas);
     // Sets the canvas font to the size of the last paintText.
@@ -127,7 +129,9 @@ protected:
 class CEHotKeyPainter : public CEBasePainter {
 public:
     virtual void charTyped(char16_t character);
+    // In the coordinates of the hot key's window rectangle.
     virtual CIntRect getTextRect(CEBaseWindow* hotKey) = 0;
+    // The key name; a focused field shows the caret before it.
     virtual void paintText(CEBaseWindow* hotKey, int scrollOffset, CQelCanvas* canvas);
     virtual int cursorFromPoint(CEBaseWindow* hotKey, int scrollOffset, const CIVector2& p, CQelCanvas* canvas);
 };

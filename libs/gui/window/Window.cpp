@@ -488,6 +488,9 @@ CEBaseContainer::~CEBaseContainer()
 {
     delete m_layout;
     m_layout = nullptr;
+    for (CEBaseLayout* retired : m_retiredLayouts)
+        delete retired;
+    m_retiredLayouts.clear();
 }
 
 CIntRect CEBaseContainer::getInnerRect()
@@ -515,13 +518,28 @@ int CEBaseContainer::getHeight() { return getInnerRect().height(); }
 void CEBaseContainer::updateLayoutRecursive()
 {
     CEWindowKeepAlive keep(this);
+    // The layout that starts the pass runs all of it: code called from the
+    // pass may replace it (setLayout keeps it alive until the pass ends).
+    struct SPass {
+        explicit SPass(CEBaseContainer* c) : container(c) { ++container->m_layoutPasses; }
+        ~SPass()
+        {
+            if (--container->m_layoutPasses > 0)
+                return;
+            std::vector<CEBaseLayout*> retired;
+            retired.swap(container->m_retiredLayouts);
+            for (CEBaseLayout* layout : retired)
+                delete layout;
+        }
+        CEBaseContainer* container;
+    } pass(this);
     applyRelativeRect();
-    if (m_layout) {
-        m_layout->layoutHorizontal();
-        if (m_layout && m_layout->isCompleteLayout()) {
-            m_layout->layoutComplete();
-            if (m_layout)
-                m_layout->layoutVertical();
+    CEBaseLayout* layout = m_layout;
+    if (layout) {
+        layout->layoutHorizontal();
+        if (layout->isCompleteLayout()) {
+            layout->layoutComplete();
+            layout->layoutVertical();
             return;
         }
     }
@@ -531,8 +549,8 @@ void CEBaseContainer::updateLayoutRecursive()
         if (child)
             child->updateLayoutRecursive();
     }
-    if (m_layout)
-        m_layout->layoutVertical();
+    if (layout)
+        layout->layoutVertical();
 }
 
 CEBaseWindow* CEBaseContainer::hitTest(const CIVector2& p)
@@ -564,7 +582,14 @@ void CEBaseContainer::setLayout(CEBaseLayout* layout)
 {
     if (layout == m_layout)
         return;
-    delete m_layout;
+    if (m_layoutPasses > 0) {
+        // Kept for the running pass; one that comes back is no longer retired.
+        if (m_layout)
+            m_retiredLayouts.push_back(m_layout);
+        std::erase(m_retiredLayouts, layout);
+    } else {
+        delete m_layout;
+    }
     m_layout = layout;
     if (m_layout)
         m_layout->setContainer(this);

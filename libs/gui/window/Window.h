@@ -220,7 +220,7 @@ public:
 
     CQelString getCaption() const { return m_caption; }
     // Nothing when both hold text and the texts are equal.
-    void setCaption(const CQelString& caption);
+    virtual void setCaption(const CQelString& caption);
     bool hasFocus() const { return m_focus; }
     // The focus flag only; CEForm keeps the focused control.
     void setFocusFlag(bool focus) { m_focus = focus; }
@@ -247,12 +247,17 @@ public:
     virtual int getClientWidth();
     virtual int getClientHeight();
 
-    // Takes ownership; destroys the previous layout.
+    // Takes ownership; destroys the previous layout. A layout replaced while
+    // it runs finishes the pass and is destroyed when the pass ends.
     void setLayout(CEBaseLayout* layout);
     CEBaseLayout* getLayout() const { return m_layout; }
 
 protected:
     CEBaseLayout* m_layout = nullptr;
+    // Layout passes of this container under way (a pass may nest).
+    int32_t m_layoutPasses = 0;
+    // Layouts replaced during a pass, destroyed when the outermost one ends.
+    std::vector<CEBaseLayout*> m_retiredLayouts;
 };
 
 class CEPanel : public CEBaseContainer {
