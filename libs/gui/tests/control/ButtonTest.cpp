@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/ControlFixture.h"
+#include "../support/EditFixture.h"
 #include "control/Button.h"
 #include "painter/Painter.h"
 
@@ -20,19 +20,36 @@ public:
     int paints = 0;
 };
 
-// A button 80 x 20 at (10, 10); points below are local to it.
-class Button : public guitest::ControlDesktop {
+// A button 80 x 20 at (10, 10) of the form's client area; points below are
+// local to it.
+class Button : public guitest::FormOnDesktop {
 protected:
     void SetUp() override
     {
+        FormOnDesktop::SetUp();
         button = new CEButton(desktop.get(), form, painter);
         button->setBounds(10, 10, 80, 20);
         button->keyHandler = &actions;
         button->eventReceiver = &received;
     }
-    void down(int x, int y) { input.moveTo(10.0f + x, 10.0f + y).press().frame(); }
-    void move(int x, int y) { input.moveTo(10.0f + x, 10.0f + y).frame(); }
-    void up() { input.release().frame(); }
+    void moveTo(int x, int y)
+    {
+        const CIVector2 p = button->toGlobal(CIVector2(x, y));
+        input.moveTo(static_cast<float>(p.x), static_cast<float>(p.y));
+    }
+    void down(int x, int y, int mouseButton = 0)
+    {
+        moveTo(x, y);
+        input.press(mouseButton).frame();
+    }
+    void move(int x, int y)
+    {
+        moveTo(x, y);
+        input.frame();
+    }
+    void up(int mouseButton = 0) { input.release(mouseButton).frame(); }
+    // Desktop points off the form.
+    void pressElsewhere() { input.moveTo(600, 500).press().frame(); }
 
     qel_refptr<CountingPainter> painter{new CountingPainter};
     CEButton* button = nullptr;
@@ -65,16 +82,16 @@ TEST_F(Button, PressesStrictlyInsideAndActsOnAReleaseOverIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        actions.clear();
-        input.moveTo(300, 300).frame();
+        actions.events.clear();
+        input.moveTo(600, 500).frame();
         std::string pressed;
         for (const Step& s : c.steps) {
             switch (s.what) {
             case 'd': down(s.x, s.y); break;
             case 'm': move(s.x, s.y); break;
             case 'u': up(); break;
-            case 'r': input.moveTo(10.0f + s.x, 10.0f + s.y).press(2).frame(); break;
-            case 'R': input.release(2).frame(); break;
+            case 'r': down(s.x, s.y, 2); break;
+            case 'R': up(2); break;
             }
             pressed += button->isPressed() ? '1' : '0';
         }
@@ -88,32 +105,33 @@ TEST_F(Button, EnterAndSpacePressAndActOnRelease)
     form->setFocusedControl(button);
     for (int key : {QelKey::Enter, QelKey::Space}) {
         SCOPED_TRACE(key);
-        actions.clear();
+        actions.events.clear();
         input.keyDown(key).frame();
         EXPECT_TRUE(button->isPressed());
         input.keyUp(key).frame();
         EXPECT_FALSE(button->isPressed());
-        EXPECT_EQ(actions.count(GuiEventAction), 1);
+        EXPECT_EQ(actions.ofType(GuiEventAction).size(), 1u);
         // The key events reach the handler too, before the action.
         EXPECT_EQ(actions.events.front(), (EventLog::SEvent{GuiEventKeyDown, key}));
     }
 
     // Other keys only notify.
-    actions.clear();
+    actions.events.clear();
     input.keyDown(QelKey::letter('a')).frame();
     EXPECT_FALSE(button->isPressed());
     input.keyUp(QelKey::letter('a')).frame();
-    EXPECT_EQ(actions.types(), (std::vector<int>{GuiEventKeyDown, GuiEventKeyDown, GuiEventKeyUp}));
+    EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>{
+                                  {GuiEventKeyDown, QelKey::letter('a')}, {GuiEventKeyDown, 0}, {GuiEventKeyUp, QelKey::letter('a')}}));
 
     // Enter while a mouse button is held elsewhere does not press, but its
     // release still acts.
-    actions.clear();
-    input.moveTo(300, 300).press().frame();
+    actions.events.clear();
+    pressElsewhere();
     input.keyDown(QelKey::Enter).frame();
     EXPECT_FALSE(button->isPressed());
     input.release().frame();
     input.keyUp(QelKey::Enter).frame();
-    EXPECT_EQ(actions.count(GuiEventAction), 1);
+    EXPECT_EQ(actions.ofType(GuiEventAction).size(), 1u);
 }
 
 TEST_F(Button, HiddenOrDisabledIgnoresEverythingAndDropsThePress)
@@ -122,8 +140,8 @@ TEST_F(Button, HiddenOrDisabledIgnoresEverythingAndDropsThePress)
         SCOPED_TRACE(hide ? "hidden" : "disabled");
         auto off = [&](bool v) { hide ? button->setVisible(!v) : button->setEnabled(!v); };
         form->setFocusedControl(nullptr);
-        actions.clear();
-        received.clear();
+        actions.events.clear();
+        received.events.clear();
 
         // Turning it off while pressed clears the press; setting the flag it
         // already has does not.
@@ -136,8 +154,8 @@ TEST_F(Button, HiddenOrDisabledIgnoresEverythingAndDropsThePress)
         up();
 
         form->setFocusedControl(button);
-        received.clear();
-        actions.clear();
+        received.events.clear();
+        actions.events.clear();
         down(40, 10);
         move(50, 10);
         EXPECT_FALSE(button->isPressed());

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/ControlFixture.h"
+#include "../support/EditFixture.h"
 #include "control/CheckBox.h"
 #include "painter/Painter.h"
 
@@ -22,13 +22,13 @@ public:
     int notices = 0;
 };
 
-class CheckBox : public guitest::ControlDesktop {
+class CheckBox : public guitest::FormOnDesktop {
 protected:
     // A box 60 x 16 in the i-th row of its parent.
     CECheckBox* add(CEBaseWindow* parent, int style, int group, bool checked = false)
     {
         auto* box = new CECheckBox(desktop.get(), parent, nullptr);
-        box->setBounds(10, 10 + 20 * parent->getChildCount(), 60, 16);
+        box->setBounds(10, 5 + 20 * parent->getChildCount(), 60, 16);
         box->setStyle(style);
         box->setGroup(group);
         box->setChecked(checked);
@@ -57,7 +57,7 @@ TEST_F(CheckBox, RadioBoxesUncheckTheirGroupAmongSiblingsOnly)
     // Radio (1) and grouped toggle (3) boxes of groups 3 and 4, a toggle and a
     // check box in group 3, and a radio of group 3 under another parent.
     auto* other = new CEPanel(desktop.get(), form, nullptr);
-    other->setBounds(300, 0, 200, 200);
+    other->setBounds(200, 0, 80, 160);
     std::vector<CECheckBox*> b = {add(form, 1, 3),       add(form, 1, 3, true), add(form, 1, 4, true),
                                   add(form, 3, 3, true), add(form, 2, 3, true), add(form, 0, 3, true),
                                   add(other, 1, 3, true)};
@@ -68,7 +68,7 @@ TEST_F(CheckBox, RadioBoxesUncheckTheirGroupAmongSiblingsOnly)
     EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>{{GuiEventAction, -1}}));
 
     // A checked radio box stays checked and sends nothing.
-    actions.clear();
+    actions.events.clear();
     click(b[0]);
     EXPECT_EQ(states(b), "1010111");
     EXPECT_TRUE(actions.events.empty());
@@ -80,7 +80,7 @@ TEST_F(CheckBox, RadioBoxesUncheckTheirGroupAmongSiblingsOnly)
     // The grouped toggle button is a radio box of its group.
     click(b[3]);
     EXPECT_EQ(states(b), "0011111");
-    EXPECT_EQ(actions.count(GuiEventAction), 1);
+    EXPECT_EQ(actions.ofType(GuiEventAction).size(), 1u);
 }
 
 TEST_F(CheckBox, TogglesPerClickStrictlyInsideAndOnEnterOrSpace)
@@ -93,10 +93,10 @@ TEST_F(CheckBox, TogglesPerClickStrictlyInsideAndOnEnterOrSpace)
         seen += toggle->isChecked() ? '1' : '0';
     }
     EXPECT_EQ(seen, "101");
-    EXPECT_EQ(actions.count(GuiEventAction), 3);
+    EXPECT_EQ(actions.ofType(GuiEventAction).size(), 3u);
 
     // The border pixels are outside.
-    actions.clear();
+    actions.events.clear();
     click(check, 0, 8);
     click(check, 30, 0);
     EXPECT_FALSE(check->isChecked());
@@ -114,7 +114,7 @@ TEST_F(CheckBox, TogglesPerClickStrictlyInsideAndOnEnterOrSpace)
     EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>(2, {GuiEventAction, -1})));
 
     // Not while a mouse button is held.
-    input.moveTo(600, 400).press().frame();
+    input.moveTo(600, 500).press().frame();
     desktop->keyDown(QelKey::Enter, 0);
     EXPECT_FALSE(check->isChecked());
 }
