@@ -4,7 +4,11 @@
 // of a button, a click acts on it and moves a radio group.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -139,6 +143,32 @@ TEST_F(E2EGuiGallery, EveryControlShowsTheSkinOfItsState)
     probes.push_back(probe("progressvertical", 20, 90, skinColour("hud/BtnBGGray.jpg", 0)));
     probes.push_back(probe("progressempty", 20, 17, lowEdge));
 
+    // Edits and hot-key fields: the pressed silver skin right of their text.
+    for (const char* name : {"edit", "editfilled", "hotkey", "hotkeyempty"})
+        probes.push_back(probe(name, -10, 16, skin("silver", "pressed", 4)));
+
+    // The children of the layout panels: raised bevels in a grid of three
+    // columns, framed labels flowing into rows, a sunken bevel filling its
+    // panel, strips, a middle and a red button centred in a border layout.
+    const Rgb corner = skinColour("hud/BtnCornersGray.jpg", 0);
+    const Rgb sunkenCorner = skinColour("hud/BtnCornersDGray.jpg", 0);
+    for (int i = 0; i < 5; ++i)
+        probes.push_back(probe("grid" + std::to_string(i), 2, 2, corner));
+    for (int i = 0; i < 4; ++i)
+        probes.push_back(probe("text" + std::to_string(i), -10, 16, skin("silver", "", 4)));
+    probes.push_back(probe("layer0", 2, 2, sunkenCorner));
+    for (const char* strip : {"bordertop", "borderbottom", "borderleft", "borderright"})
+        probes.push_back(probe(strip, 2, 2, corner));
+    probes.push_back(probe("bordermiddle", 2, 2, sunkenCorner));
+    probes.push_back(probe("bordercentre", -10, 16, skin("red", "", 4)));
+    const CIntRect grid = controls.at("grid"), g0 = controls.at("grid0"), g3 = controls.at("grid3");
+    EXPECT_EQ(g3.m_min.x, g0.m_min.x); // the fourth child starts the second row
+    EXPECT_GT(g3.m_min.y, g0.m_max.y);
+    EXPECT_EQ(controls.at("grid2").m_max.x, grid.m_max.x - 4);
+    EXPECT_EQ(controls.at("text2").m_min.x, controls.at("text0").m_min.x);
+    EXPECT_EQ(controls.at("layer0"), CIntRect(controls.at("layer").m_min.x + 10, controls.at("layer").m_min.y + 10,
+                                              controls.at("layer").m_max.x - 10, controls.at("layer").m_max.y - 10));
+
     // The status bar docks to the bottom of the form's client area.
     const CIntRect status = controls.at("status");
     EXPECT_EQ(status.m_min.x, 5);
@@ -180,6 +210,98 @@ TEST_F(E2EGuiGallery, PointerHoversPressesAndClicks)
         probe("radio", 8, 8, skinColour("hud/Btns2Gray.png", 2 + 8 * 2)),
         probe("radiochecked", 8, 8, skinColour("hud/Btns2Gray.png", 3 + 8 * 3)),
     });
+}
+
+// The text and caret of an edit's text rectangle on the screen.
+struct SEditPixels {
+    int caret = -1;     // the one column that is black from top to bottom
+    int carets = 0;     // how many such columns there are
+    int textLeft = -1;  // the columns with other pixels that are not background
+    int textRight = -1;
+};
+
+SEditPixels readEdit(const guitest::Screen& screen, const CIntRect& t, const Rgb& background)
+{
+    auto isBlack = [](const Rgb& c) { return c.r < 48 && c.g < 48 && c.b < 48; };
+    auto isBackground = [&](const Rgb& c) {
+        return std::abs(c.r - background.r) <= 8 && std::abs(c.g - background.g) <= 8 &&
+               std::abs(c.b - background.b) <= 8;
+    };
+    SEditPixels out;
+    for (int x = t.m_min.x; x < t.m_max.x; ++x) {
+        bool column = true;
+        for (int y = t.m_min.y; y < t.m_max.y && column; ++y)
+            column = isBlack(screen.at(x, y));
+        if (column) {
+            out.caret = x;
+            ++out.carets;
+            continue;
+        }
+        for (int y = t.m_min.y; y < t.m_max.y; ++y) {
+            if (isBackground(screen.at(x, y)))
+                continue;
+            if (out.textLeft < 0)
+                out.textLeft = x;
+            out.textRight = x;
+        }
+    }
+    return out;
+}
+
+TEST_F(E2EGuiGallery, TypedTextAppearsInTheFocusedEditWithTheCaretAfterIt)
+{
+    guitest::Screen screen(id);
+    const CIntRect e = controls.at("edit");
+    // The text rectangle: the gray button's inner rectangle of the edit.
+    const int hw = skinlayout::findFile("hud/BtnCornersGray.jpg").width / 2;
+    const int hh = skinlayout::findFile("hud/BtnCornersGray.jpg").height / 2;
+    const CIntRect t(e.m_min.x + hw, e.m_min.y + hh, e.m_max.x - hw, e.m_max.y - hh);
+    const Rgb background = skin("silver", "pressed", 4);
+    // Takes screens until the edit shows what the test waits for.
+    auto waitFor = [&](const std::function<bool(const SEditPixels&)>& done) {
+        SEditPixels seen;
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (attempt > 0)
+                usleep(100000);
+            if (!screen.grab())
+                continue;
+            seen = readEdit(screen, t, background);
+            if (done(seen))
+                break;
+        }
+        return seen;
+    };
+
+    // A click focuses the edit: the caret stands at the start, no text. The
+    // pointer then rests away from the edit, inside the window that has the
+    // keyboard.
+    moveTo(e.m_max.x - 20, e.m_min.y + 16);
+    xdotool({"click", "1"});
+    EXPECT_EQ(gallery.waitForLine("action "), "action edit -1 text= cursor=0");
+    moveTo(600, 500);
+    SEditPixels before = waitFor([](const SEditPixels& p) { return p.carets == 1 && p.textLeft < 0; });
+    EXPECT_EQ(before.carets, 1);
+    EXPECT_EQ(before.caret, t.m_min.x + 1);
+    EXPECT_EQ(before.textLeft, -1);
+
+    xdotool({"type", "--delay", "50", "abc"});
+    std::string line;
+    do {
+        line = gallery.waitForLine("action edit ");
+        ASSERT_FALSE(line.empty());
+    } while (line.find("text=abc ") == std::string::npos);
+    EXPECT_EQ(line, "action edit -1 text=abc cursor=3");
+
+    // The letters right of the text rectangle's left edge, the caret right
+    // of all of them.
+    SEditPixels after = waitFor([&](const SEditPixels& p) {
+        return p.carets == 1 && p.textLeft >= 0 && p.caret > p.textRight;
+    });
+    EXPECT_EQ(after.carets, 1);
+    EXPECT_GE(after.textLeft, t.m_min.x + 1);
+    EXPECT_GT(after.textRight, after.textLeft + 6) << "three letters";
+    EXPECT_GT(after.caret, after.textRight);
+    EXPECT_LT(after.caret, after.textRight + 6);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 //   ready
 // and, whenever a control sends its action event,
 //   action <name> <parameter>
+// followed for an edit by " text=<its text> cursor=<caret index>".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +37,8 @@
 #include "control/Bevel.h"
 #include "control/Button.h"
 #include "control/CheckBox.h"
+#include "control/Edit.h"
+#include "control/HotKey.h"
 #include "control/Label.h"
 #include "control/ProgressBar.h"
 #include "control/StatusBar.h"
@@ -43,7 +46,12 @@
 #include "desktop/Desktop.h"
 #include "form/Form.h"
 #include "io/FileSystem.h"
+#include "layout/BorderLayout.h"
+#include "layout/GridLayout.h"
+#include "layout/LayerLayout.h"
+#include "layout/TextLayout.h"
 #include "painter/StdButtonPainters.h"
+#include "painter/StdEditPainters.h"
 #include "painter/StdPainters.h"
 #include "platform/Keys.h"
 #include "platform/sdl/SDLPlatform.h"
@@ -56,12 +64,15 @@ namespace {
 class CActionPrinter : public CQelOB {
 public:
     explicit CActionPrinter(std::string name) : m_name(std::move(name)) {}
-    int receiveEvent(CQelOB*, int type, int param, CQelOB*, bool*) override
+    int receiveEvent(CQelOB* sender, int type, int param, CQelOB*, bool*) override
     {
-        if (type == GuiEventAction) {
-            std::printf("action %s %d\n", m_name.c_str(), param);
-            std::fflush(stdout);
-        }
+        if (type != GuiEventAction)
+            return 0;
+        std::string line = "action " + m_name + " " + std::to_string(param);
+        if (auto* edit = dynamic_cast<CEEdit*>(sender))
+            line += " text=" + toUtf8(edit->getCaption()) + " cursor=" + std::to_string(edit->getSelectionStart());
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
         return 0;
     }
 
@@ -121,6 +132,8 @@ public:
         addCheckBoxes();
         addLabelsAndBevels();
         addBars();
+        addEdits();
+        addLayouts();
         m_form->show(false);
     }
 
@@ -154,16 +167,22 @@ public:
     }
 
 private:
-    // Registers a control under its name, at (x, y) of its parent's client
-    // area, with an action printer as its key handler.
+    // Registers a control under its name, with an action printer as its key
+    // handler.
     template <class T>
-    T* place(const std::string& name, T* window, int x, int y, int width, int height)
+    T* show(const std::string& name, T* window)
     {
-        window->setBounds(x, y, width, height);
         m_printers.push_back(std::make_unique<CActionPrinter>(name));
         window->setKeyHandler(m_printers.back().get());
         m_shown.push_back({name, window});
         return window;
+    }
+    // The same at (x, y) of its parent's client area.
+    template <class T>
+    T* place(const std::string& name, T* window, int x, int y, int width, int height)
+    {
+        window->setBounds(x, y, width, height);
+        return show(name, window);
     }
 
     // Row 1: a button of every skin style; row 2: the button states.
@@ -259,6 +278,63 @@ private:
         status->setPanelText(1, CQelString(u"gone"));
         status->setPanelText(2, CQelString(u"Panel"));
         status->setPanelWidth(2, 150);
+    }
+
+    // An empty edit to type into, one with text, hot-key fields with and
+    // without a key.
+    void addEdits()
+    {
+        CEDesktop* d = m_desktop.get();
+        place("edit", new CEEdit(d, m_form, new CEStdEditPainter()), 10, 270, 200, 32)->setCaption(CQelString());
+        place("editfilled", new CEEdit(d, m_form, new CEStdEditPainter()), 220, 270, 200, 32)
+            ->setCaption(CQelString(u"Some text"));
+        place("hotkey", new CEHotKey(d, m_form, new CEStdHotKeyPainter()), 430, 270, 120, 32)
+            ->setKeyCode(QelKey::F1 + 4);
+        place("hotkeyempty", new CEHotKey(d, m_form, new CEStdHotKeyPainter()), 560, 270, 120, 32);
+    }
+
+    // A panel for each layout, its children placed by it.
+    void addLayouts()
+    {
+        CEDesktop* d = m_desktop.get();
+        // Grid: three columns, five raised bevels 20 high.
+        auto* grid = place("grid", new CEPanel(d, m_form, new CEStdPanelPainter()), 10, 320, 300, 100);
+        grid->setLayout(new CEGridLayout(3, 4, 4));
+        for (int i = 0; i < 5; ++i) {
+            auto* bevel = show("grid" + std::to_string(i), new CEBevel(d, grid, new CEStdBevelPainter(false)));
+            bevel->setSunken(false);
+            bevel->setHeight(20);
+        }
+        // Text: framed labels flowing into rows.
+        auto* flow = place("text", new CEPanel(d, m_form, new CEStdPanelPainter()), 320, 320, 300, 100);
+        flow->setLayout(new CETextLayout(5, 3));
+        for (int i = 0; i < 4; ++i) {
+            auto* label = show("text" + std::to_string(i), new CELabel(d, flow, new CEStdLabelPainter(true)));
+            label->setBounds(0, 0, 90 + 10 * i, 32);
+            label->setText(text("Word " + std::to_string(i)));
+        }
+        // Layer: one sunken bevel 10 inside the panel.
+        auto* layer = place("layer", new CEPanel(d, m_form, new CEStdPanelPainter()), 630, 320, 150, 100);
+        layer->setLayout(new CELayerLayout());
+        show("layer0", new CEBevel(d, layer, new CEStdBevelPainter(false)))->setLayoutInfo(new CELayerLayoutInfo(10));
+        // Border: strips on all four sides, a middle and a centred button.
+        auto* border = place("border", new CEPanel(d, m_form, new CEStdPanelPainter()), 10, 430, 400, 200);
+        border->setLayout(new CEBorderLayout(4, 4, 4, 4));
+        const struct {
+            const char* name;
+            int position;
+            int width, height;
+        } parts[] = {{"top", BorderTop, 10, 20},   {"bottom", BorderBottom, 10, 20}, {"left", BorderLeft, 40, 10},
+                     {"right", BorderRight, 40, 10}, {"middle", BorderMiddle, 10, 10}};
+        for (const auto& part : parts) {
+            auto* bevel = show(std::string("border") + part.name, new CEBevel(d, border, new CEStdBevelPainter(false)));
+            bevel->setSunken(part.position == BorderMiddle);
+            bevel->setBounds(0, 0, part.width, part.height);
+            bevel->setLayoutInfo(new CEBorderLayoutInfo(part.position, CVector2(0, 0), CVector2(0, 0)));
+        }
+        auto* centre = show("bordercentre", new CEButton(d, border, new CEStdButtonPainter(9)));
+        centre->setCaption(CQelString(u"Centre"));
+        centre->setLayoutInfo(new CEBorderLayoutInfo(BorderCenter, CVector2(0, 0), CVector2(80, 32)));
     }
 
     // The rectangles of the shown controls in window pixels, when they changed
