@@ -49,12 +49,15 @@ protected:
         id = guitest::findWindow("^Orbendal Gallery$");
         ASSERT_FALSE(id.empty());
         // The pointer away from every control, so nothing shows its hover look.
-        moveTo(600, 500);
+        rest();
         controls = readControls(gallery);
         ASSERT_EQ(controls.count("status"), 1u);
     }
 
     void moveTo(int x, int y) { xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)}); }
+    // A point of the form that no control covers (nor the pointer's arrow
+    // hanging from it).
+    void rest() { moveTo(560, 640); }
     // A point of a control: dx, dy from its left and top edges, or, when
     // negative, from its right and bottom edges.
     Probe probe(const std::string& name, int dx, int dy, const Rgb& colour)
@@ -169,6 +172,33 @@ TEST_F(E2EGuiGallery, EveryControlShowsTheSkinOfItsState)
     EXPECT_EQ(controls.at("layer0"), CIntRect(controls.at("layer").m_min.x + 10, controls.at("layer").m_min.y + 10,
                                               controls.at("layer").m_max.x - 10, controls.at("layer").m_max.y - 10));
 
+    // Scroll bars: arrow cells of the button sheet at the ends (6, 2) and
+    // (6, 0) across, (0, 0) and (0, 2) down, the one-cell thumb (4, 0) one
+    // cell plus the position's share of the length less three cells in, the
+    // grey track between.
+    const auto sheet = [](int column, int row) { return skinColour("hud/Btns2Gray.png", column + 8 * row); };
+    const Rgb track = skinColour("hud/BtnBGGray.jpg", 0);
+    probes.push_back(probe("hscroll", 8, 8, sheet(6, 2)));
+    probes.push_back(probe("hscroll", -8, 8, sheet(6, 0)));
+    probes.push_back(probe("hscroll", 16 + 76 + 8, 8, sheet(4, 0))); // 0.5 x (200 - 48)
+    probes.push_back(probe("hscroll", 40, 8, track));
+    probes.push_back(probe("hscrollstart", 24, 8, sheet(4, 0)));
+    probes.push_back(probe("hscrollstart", 100, 8, track));
+    probes.push_back(probe("vscroll", 8, 8, sheet(0, 0)));
+    probes.push_back(probe("vscroll", 8, -8, sheet(0, 2)));
+    probes.push_back(probe("vscroll", 8, 16 + 25 + 8, sheet(4, 0))); // 0.25 x (150 - 48)
+    probes.push_back(probe("vscroll", 8, 100, track));
+
+    // The scroll box: its bars beside it, its content 37 pixels up.
+    const CIntRect box = controls.at("scrollbox");
+    EXPECT_EQ(controls.at("scrollboxv").m_min.x, box.m_max.x - 16);
+    EXPECT_EQ(controls.at("scrollboxh").m_min.y, box.m_max.y - 16);
+    EXPECT_EQ(controls.at("scrolled").m_min.y, box.m_min.y + 60 - 37);
+    probes.push_back(probe("scrolled", 2, 2, corner));
+    probes.push_back(probe("scrolledbutton", -10, 16, skin("blue", "", 4)));
+    probes.push_back(probe("scrollboxv", 8, 8, sheet(0, 0)));
+    probes.push_back(probe("scrollboxh", -8, 8, sheet(6, 0)));
+
     // The status bar docks to the bottom of the form's client area.
     const CIntRect status = controls.at("status");
     EXPECT_EQ(status.m_min.x, 5);
@@ -278,7 +308,7 @@ TEST_F(E2EGuiGallery, TypedTextAppearsInTheFocusedEditWithTheCaretAfterIt)
     moveTo(e.m_max.x - 20, e.m_min.y + 16);
     xdotool({"click", "1"});
     EXPECT_EQ(gallery.waitForLine("action "), "action edit -1 text= cursor=0");
-    moveTo(600, 500);
+    rest();
     SEditPixels before = waitFor([](const SEditPixels& p) { return p.carets == 1 && p.textLeft < 0; });
     EXPECT_EQ(before.carets, 1);
     EXPECT_EQ(before.caret, t.m_min.x + 1);

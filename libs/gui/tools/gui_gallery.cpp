@@ -41,6 +41,8 @@
 #include "control/HotKey.h"
 #include "control/Label.h"
 #include "control/ProgressBar.h"
+#include "control/ScrollBar.h"
+#include "control/ScrollBox.h"
 #include "control/StatusBar.h"
 #include "core/RefPtr.h"
 #include "desktop/Desktop.h"
@@ -53,6 +55,7 @@
 #include "painter/StdButtonPainters.h"
 #include "painter/StdEditPainters.h"
 #include "painter/StdPainters.h"
+#include "painter/StdScrollPainters.h"
 #include "platform/Keys.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "text/TextConvert.h"
@@ -134,6 +137,7 @@ public:
         addBars();
         addEdits();
         addLayouts();
+        addScrolling();
         m_form->show(false);
     }
 
@@ -174,6 +178,12 @@ private:
     {
         m_printers.push_back(std::make_unique<CActionPrinter>(name));
         window->setKeyHandler(m_printers.back().get());
+        return watch(name, window);
+    }
+    // Reports the control's rectangle only (its key handler stays).
+    template <class T>
+    T* watch(const std::string& name, T* window)
+    {
         m_shown.push_back({name, window});
         return window;
     }
@@ -335,6 +345,39 @@ private:
         auto* centre = show("bordercentre", new CEButton(d, border, new CEStdButtonPainter(9)));
         centre->setCaption(CQelString(u"Centre"));
         centre->setLayoutInfo(new CEBorderLayoutInfo(BorderCenter, CVector2(0, 0), CVector2(80, 32)));
+    }
+
+    // Scroll bars at the start, the middle and a quarter, and a scroll box
+    // whose content is scrolled down by 37.6.
+    void addScrolling()
+    {
+        CEDesktop* d = m_desktop.get();
+        const struct {
+            const char* name;
+            bool horizontal;
+            float position;
+            int x, y, width, height;
+        } bars[] = {{"hscroll", true, 0.5f, 430, 440, 200, 16},
+                    {"hscrollstart", true, 0.0f, 430, 466, 200, 16},
+                    {"vscroll", false, 0.25f, 640, 440, 16, 150}};
+        for (const auto& b : bars) {
+            auto* bar = place(b.name, new CEScrollBar(d, m_form, new CEStdScrollBarPainter()), b.x, b.y, b.width,
+                              b.height);
+            bar->setOrientation(b.horizontal);
+            bar->setPosition(b.position);
+        }
+        auto* box = place("scrollbox", new CEScrollBox(d, m_form, true, true, new CEStdPanelPainter()), 670, 440, 200,
+                          150);
+        box->setContentSize(400, 300);
+        // The range the first paint gives: content 300 in a view of 150 - 16.
+        box->getVerticalBar()->setMax(166.0f);
+        box->getVerticalBar()->setPosition(37.6f);
+        watch("scrollboxh", box->getHorizontalBar());
+        watch("scrollboxv", box->getVerticalBar());
+        auto* inside = show("scrolled", new CEBevel(d, box, new CEStdBevelPainter(false)));
+        inside->setBounds(20, 60, 120, 40);
+        inside->setSunken(false);
+        show("scrolledbutton", new CEButton(d, box, new CEStdButtonPainter(1)))->setBounds(20, 110, 100, 32);
     }
 
     // The rectangles of the shown controls in window pixels, when they changed
