@@ -7,7 +7,6 @@
 #include "control/Bevel.h"
 #include "control/Button.h"
 #include "control/CheckBox.h"
-#include "control/Label.h"
 #include "control/ProgressBar.h"
 #include "control/StatusBar.h"
 #include "desktop/Desktop.h"
