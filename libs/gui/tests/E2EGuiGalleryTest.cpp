@@ -178,16 +178,18 @@ TEST_F(E2EGuiGallery, EveryControlShowsTheSkinOfItsState)
     // grey track between.
     const auto sheet = [](int column, int row) { return skinColour("hud/Btns2Gray.png", column + 8 * row); };
     const Rgb track = skinColour("hud/BtnBGGray.jpg", 0);
+    const auto thumbAt = [](int length, float fraction) { return 16 + static_cast<int>(fraction * (length - 48)); };
+    const int across = controls.at("hscroll").width(), down = controls.at("vscroll").height();
     probes.push_back(probe("hscroll", 8, 8, sheet(6, 2)));
     probes.push_back(probe("hscroll", -8, 8, sheet(6, 0)));
-    probes.push_back(probe("hscroll", 16 + 76 + 8, 8, sheet(4, 0))); // 0.5 x (200 - 48)
-    probes.push_back(probe("hscroll", 40, 8, track));
+    probes.push_back(probe("hscroll", thumbAt(across, 0.5f) + 8, 8, sheet(4, 0)));
+    probes.push_back(probe("hscroll", 24, 8, track));
     probes.push_back(probe("hscrollstart", 24, 8, sheet(4, 0)));
-    probes.push_back(probe("hscrollstart", 100, 8, track));
+    probes.push_back(probe("hscrollstart", 60, 8, track));
     probes.push_back(probe("vscroll", 8, 8, sheet(0, 0)));
     probes.push_back(probe("vscroll", 8, -8, sheet(0, 2)));
-    probes.push_back(probe("vscroll", 8, 16 + 25 + 8, sheet(4, 0))); // 0.25 x (150 - 48)
-    probes.push_back(probe("vscroll", 8, 100, track));
+    probes.push_back(probe("vscroll", 8, thumbAt(down, 0.25f) + 8, sheet(4, 0)));
+    probes.push_back(probe("vscroll", 8, -24, track));
 
     // The scroll box: its bars beside it, its content 37 pixels up.
     const CIntRect box = controls.at("scrollbox");
@@ -199,6 +201,32 @@ TEST_F(E2EGuiGallery, EveryControlShowsTheSkinOfItsState)
     probes.push_back(probe("scrollboxv", 8, 8, sheet(0, 0)));
     probes.push_back(probe("scrollboxh", -8, 8, sheet(6, 0)));
 
+    // The list box: a white field left of its bar, the selected second row
+    // between two black lines; the check list's symbol cells.
+    const Rgb white{255, 255, 255};
+    const CIntRect row = controls.at("listselected");
+    probes.push_back(probe("listselected", -10, 0, black));
+    probes.push_back(probe("listselected", -10, row.height(), black));
+    probes.push_back(probe("listselected", -10, row.height() / 2, white));
+    probes.push_back(probe("list", 10, -10, white));
+    probes.push_back(probe("listbar", 8, 8, sheet(0, 0)));
+    probes.push_back(probe("checklist", 18, 16, sheet(3, 0)));
+    probes.push_back(probe("checklist", 18, 32, sheet(3, 2)));
+
+    // The tree view: white, the selected row green where its text has no
+    // letters.
+    probes.push_back(probe("tree", -26, -26, white));
+    probes.push_back(probe("treeselected", -4, controls.at("treeselected").height() / 2, Rgb{0, 255, 0}));
+
+    // The notebook shows its second page on the tiled page background; the
+    // first page's bevel is not drawn, the first tab has no background.
+    const Rgb page = skinColour("hud/FormBG.bmp", 0);
+    EXPECT_EQ(controls.at("page1"), controls.at("page0"));
+    probes.push_back(probe("page1button", -10, 16, skin("red", "", 4)));
+    probes.push_back(probe("page1", -10, 20, page));
+    probes.push_back(probe("page0bevel", 2, 2, page));
+    probes.push_back(probe("notebook", 12, 20, body));
+
     // The status bar docks to the bottom of the form's client area.
     const CIntRect status = controls.at("status");
     EXPECT_EQ(status.m_min.x, 5);
@@ -208,6 +236,9 @@ TEST_F(E2EGuiGallery, EveryControlShowsTheSkinOfItsState)
     probes.push_back(probe("status", -2, -2, skinColour("hud/BtnCornersGray.jpg", 3)));
 
     screen.expectAll(probes);
+    const CIntRect notebook = controls.at("notebook");
+    screen.expectSomewhere("the active tab", notebook.m_min.x, notebook.m_min.y, notebook.m_max.x,
+                           controls.at("page1").m_min.y, skin("blue", "pressed", 4));
 }
 
 TEST_F(E2EGuiGallery, PointerHoversPressesAndClicks)
@@ -323,9 +354,9 @@ TEST_F(E2EGuiGallery, TypedTextAppearsInTheFocusedEditWithTheCaretAfterIt)
     EXPECT_EQ(line, "action edit -1 text=abc cursor=3");
 
     // The letters right of the text rectangle's left edge, the caret right
-    // of all of them.
+    // of all of them (the frames with fewer letters may still be on screen).
     SEditPixels after = waitFor([&](const SEditPixels& p) {
-        return p.carets == 1 && p.textLeft >= 0 && p.caret > p.textRight;
+        return p.carets == 1 && p.textLeft >= 0 && p.textRight > p.textLeft + 6 && p.caret > p.textRight;
     });
     EXPECT_EQ(after.carets, 1);
     EXPECT_GE(after.textLeft, t.m_min.x + 1);

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,10 +41,13 @@
 #include "control/Edit.h"
 #include "control/HotKey.h"
 #include "control/Label.h"
+#include "control/ListBox.h"
+#include "control/Notebook.h"
 #include "control/ProgressBar.h"
 #include "control/ScrollBar.h"
 #include "control/ScrollBox.h"
 #include "control/StatusBar.h"
+#include "control/TreeView.h"
 #include "core/RefPtr.h"
 #include "desktop/Desktop.h"
 #include "form/Form.h"
@@ -54,6 +58,7 @@
 #include "layout/TextLayout.h"
 #include "painter/StdButtonPainters.h"
 #include "painter/StdEditPainters.h"
+#include "painter/StdListPainters.h"
 #include "painter/StdPainters.h"
 #include "painter/StdScrollPainters.h"
 #include "platform/Keys.h"
@@ -138,6 +143,7 @@ public:
         addEdits();
         addLayouts();
         addScrolling();
+        addCollections();
         m_form->show(false);
     }
 
@@ -328,7 +334,7 @@ private:
         layer->setLayout(new CELayerLayout());
         show("layer0", new CEBevel(d, layer, new CEStdBevelPainter(false)))->setLayoutInfo(new CELayerLayoutInfo(10));
         // Border: strips on all four sides, a middle and a centred button.
-        auto* border = place("border", new CEPanel(d, m_form, new CEStdPanelPainter()), 10, 430, 400, 200);
+        auto* border = place("border", new CEPanel(d, m_form, new CEStdPanelPainter()), 10, 430, 240, 180);
         border->setLayout(new CEBorderLayout(4, 4, 4, 4));
         const struct {
             const char* name;
@@ -357,16 +363,16 @@ private:
             bool horizontal;
             float position;
             int x, y, width, height;
-        } bars[] = {{"hscroll", true, 0.5f, 430, 440, 200, 16},
-                    {"hscrollstart", true, 0.0f, 430, 466, 200, 16},
-                    {"vscroll", false, 0.25f, 640, 440, 16, 150}};
+        } bars[] = {{"hscroll", true, 0.5f, 410, 440, 160, 16},
+                    {"hscrollstart", true, 0.0f, 410, 466, 160, 16},
+                    {"vscroll", false, 0.25f, 580, 440, 16, 150}};
         for (const auto& b : bars) {
             auto* bar = place(b.name, new CEScrollBar(d, m_form, new CEStdScrollBarPainter()), b.x, b.y, b.width,
                               b.height);
             bar->setOrientation(b.horizontal);
             bar->setPosition(b.position);
         }
-        auto* box = place("scrollbox", new CEScrollBox(d, m_form, true, true, new CEStdPanelPainter()), 670, 440, 200,
+        auto* box = place("scrollbox", new CEScrollBox(d, m_form, true, true, new CEStdPanelPainter()), 606, 440, 170,
                           150);
         box->setContentSize(400, 300);
         // The range the first paint gives: content 300 in a view of 150 - 16.
@@ -378,6 +384,60 @@ private:
         inside->setBounds(20, 60, 120, 40);
         inside->setSunken(false);
         show("scrolledbutton", new CEButton(d, box, new CEStdButtonPainter(1)))->setBounds(20, 110, 100, 32);
+    }
+
+    // A list box with a selection, a check list, a tree view with an expanded
+    // branch and a selected leaf, and a notebook showing its second page.
+    // The selected rows are reported as "listselected" and "treeselected".
+    void addCollections()
+    {
+        CEDesktop* d = m_desktop.get();
+        auto* list = place("list", new CEListBox(d, m_form, new CEStdListBoxPainter()), 790, 270, 150, 70);
+        for (const char16_t* item : {u"First", u"Second", u"Third", u"Fourth", u"Fifth", u"Sixth", u"Seventh"})
+            list->addItem(CQelString(item));
+        list->setSelectedIndex(1);
+        list->setAnchorIndex(1);
+        watch("listbar", list->getScrollBar());
+        m_extra.push_back({"listselected", [list] {
+                               const CIntRect area = dynamic_cast<CEListBoxPainter*>(list->getPainter())->getItemArea(list);
+                               const CIVector2 origin = list->getParent()->getAbsolutePosition();
+                               const int h = list->getLineHeight();
+                               const int top = origin.y + list->getTop() + area.m_min.y + h;
+                               return CIntRect(origin.x + list->getLeft() + area.m_min.x, top,
+                                               origin.x + list->getLeft() + area.m_max.x, top + h);
+                           }});
+        auto* checks = place("checklist", new CEListBox(d, m_form, new CEStdListBoxPainter()), 790, 350, 150, 70);
+        checks->setCheckList(true);
+        for (const char16_t* item : {u"Checked", u"Open", u"Also"})
+            checks->addItem(CQelString(item));
+        checks->setItemChecked(0, true);
+        checks->setItemChecked(2, true);
+
+        auto* tree = place("tree", new CETreeView(d, m_form, new CEStdPanelPainter()), 260, 430, 140, 180);
+        CETreeItem* a = tree->addItem(nullptr, CQelString(u"A"), nullptr);
+        tree->addItem(a, CQelString(u"A1"), nullptr);
+        tree->addItem(a, CQelString(u"A2"), nullptr);
+        // Spaces after the text widen its selected row beyond the letters.
+        CETreeItem* b = tree->addItem(nullptr, CQelString(u"B          "), nullptr);
+        tree->expand(a);
+        tree->setSelected(b);
+        m_extra.push_back({"treeselected", [tree, b] {
+                               const CIntRect r = b->getBounds();
+                               const CIVector2 origin = tree->getParent()->getAbsolutePosition();
+                               const int h = static_cast<int>(tree->getLineHeight());
+                               const int x = origin.x + tree->getLeft(), y = origin.y + tree->getTop();
+                               // The text row right of the expand-box column.
+                               return CIntRect(x + r.m_min.x + h, y + r.m_min.y, x + r.m_max.x, y + r.m_max.y);
+                           }});
+
+        auto* notebook = place("notebook", new CENotebook(d, m_form, new CEStdNotebookPainter(d)), 786, 440, 160, 170);
+        for (const char16_t* title : {u"One", u"Two"})
+            notebook->addPage(CQelString(title));
+        auto* first = watch("page0", new CEPanel(d, notebook, new CEStdPanelPainter()));
+        show("page0bevel", new CEBevel(d, first, new CEStdBevelPainter(false)))->setBounds(10, 10, 60, 40);
+        auto* second = watch("page1", new CEPanel(d, notebook, new CEStdPanelPainter()));
+        show("page1button", new CEButton(d, second, new CEStdButtonPainter(9)))->setBounds(10, 60, 100, 32);
+        notebook->setActivePage(1);
     }
 
     // The rectangles of the shown controls in window pixels, when they changed
@@ -394,6 +454,8 @@ private:
             r = CIntRect(r.m_min.x + origin.x, r.m_min.y + origin.y, r.m_max.x + origin.x, r.m_max.y + origin.y);
             lines += "control " + s.name + " " + rectText(r) + "\n";
         }
+        for (const SExtra& e : m_extra)
+            lines += "control " + e.name + " " + rectText(e.rect()) + "\n";
         if (lines == m_last)
             return;
         m_last = lines;
@@ -405,11 +467,17 @@ private:
         std::string name;
         CEBaseWindow* window;
     };
+    // A rectangle of a control's inside, in window pixels.
+    struct SExtra {
+        std::string name;
+        std::function<CIntRect()> rect;
+    };
 
     qel_refptr<CEDesktop> m_desktop;
     CEForm* m_form = nullptr;
     CRelayout m_relayout;
     std::vector<SShown> m_shown;
+    std::vector<SExtra> m_extra;
     std::vector<std::unique_ptr<CActionPrinter>> m_printers;
     double m_dt = 0.0;
     std::string m_last;

@@ -212,6 +212,23 @@ public:
         }
     }
 
+    // Takes screens until some pixel of the rectangle shows the colour, at
+    // most a few seconds; reports when none does.
+    void expectSomewhere(const std::string& what, int left, int top, int right, int bottom, const Rgb& colour)
+    {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (attempt > 0)
+                usleep(100000);
+            ASSERT_TRUE(grab());
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    if (shows({what, x, y, colour}))
+                        return;
+        }
+        ADD_FAILURE() << what << ": no pixel of " << left << "," << top << "-" << right << "," << bottom << " shows "
+                      << colour.r << "," << colour.g << "," << colour.b;
+    }
+
 private:
     std::string m_window;
     int m_width, m_height;
