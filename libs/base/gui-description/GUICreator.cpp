@@ -2,7 +2,8 @@
 
 // The base records nothing: rows and sources are null, and every floating
 // argument it was handed is disposed, the sources of addStringKind2 and
-// addHotKey included (nothing else would ever release them).
+// addHotKey and the enumerations of addEnum included (nothing else would ever
+// release them).
 
 CCommandDesc* CGUICreator::addCommand(const CQelString& /*name*/, CCommandSource* source)
 {
@@ -29,10 +30,25 @@ CFloatDesc* CGUICreator::addFloat(const CQelString& /*name*/, float /*minimum*/,
     return nullptr;
 }
 
-CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* /*enumeration*/, CIntSource* source,
+CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* enumeration, CIntSource* source,
                                 CQelOB* /*owner*/)
 {
+    disposeFloating(enumeration);
     disposeFloating(source);
+    return nullptr;
+}
+
+CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* enumeration,
+                                CWatchedValue<int, true>& /*value*/, CQelOB* /*owner*/)
+{
+    disposeFloating(enumeration);
+    return nullptr;
+}
+
+CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* enumeration, int* /*value*/,
+                                CQelOB* /*owner*/)
+{
+    disposeFloating(enumeration);
     return nullptr;
 }
 

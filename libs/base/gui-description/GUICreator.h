@@ -88,20 +88,12 @@ public:
         return nullptr;
     }
 
-    // The source holds the chosen item's value. The enumeration is never
-    // disposed here.
+    // The source holds the chosen item's value.
     virtual CEnumDesc* addEnum(const CQelString& name, CEnumeration* enumeration, CIntSource* source,
                                CQelOB* owner);
-    virtual CEnumDesc* addEnum(const CQelString& /*name*/, CEnumeration* /*enumeration*/,
-                               CWatchedValue<int, true>& /*value*/, CQelOB* /*owner*/)
-    {
-        return nullptr;
-    }
-    virtual CEnumDesc* addEnum(const CQelString& /*name*/, CEnumeration* /*enumeration*/, int* /*value*/,
-                               CQelOB* /*owner*/)
-    {
-        return nullptr;
-    }
+    virtual CEnumDesc* addEnum(const CQelString& name, CEnumeration* enumeration, CWatchedValue<int, true>& value,
+                               CQelOB* owner);
+    virtual CEnumDesc* addEnum(const CQelString& name, CEnumeration* enumeration, int* value, CQelOB* owner);
 
     // With a source the dimension (2, 3 or 4) is given; the other forms take
     // it from the member's type. The kind is stored unchanged (0 plain, 4
