@@ -2,14 +2,15 @@
 #include <gtest/gtest.h>
 
 #include "gui-description/GUICreator.h"
+#include "gui-description/PointerSource.h"
 
 namespace {
 
 struct Counter {
     int changes = 0;
-    void connect(CBaseSource* s)
+    void connect(CSource* s)
     {
-        s->signalChanged.connect([this](CBaseSource*) { ++changes; });
+        s->signalChanged.connect([this](CQelOB*) { ++changes; });
     }
 };
 
@@ -18,7 +19,7 @@ struct Counter {
 TEST(RowDescription, IntRowsClampWhatTheyShowAndNotifyOnlyOnChange)
 {
     int value = 40;
-    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CPointerSource<int>(&value)));
+    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CIntPointerSource(&value)));
     Counter counter;
     counter.connect(row->getSource());
     EXPECT_EQ(row->getValue(), 30);
@@ -41,7 +42,7 @@ TEST(RowDescription, EnumRowsFindTheirIndexAndAlwaysNotify)
     items->addItem(1, u"one");
     items->addItem(7, u"seven");
     items->addItem(7, u"seven again"); // repeats are kept
-    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CPointerSource<int>(&value)));
+    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CIntPointerSource(&value)));
     Counter counter;
     counter.connect(row->getSource());
     EXPECT_EQ(row->getItemCount(), 3);
@@ -84,13 +85,13 @@ TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
     {
         CGroupGUIGenerator generator(root);
         CGroupDesc* outer = generator.beginGroup(u"Outer", 2, 1, 0, nullptr);
-        generator.addBool(u"B", new CPointerSource<bool>(&flag));
+        generator.addBool(u"B", new CBoolPointerSource(&flag));
         generator.beginGroup(u"Inner", 1, 1, 0, nullptr);
-        generator.addInt(u"I", 0, 3, nullptr);
+        generator.addInt(u"I", 0, 3, static_cast<CIntSource*>(nullptr));
         generator.endGroup();
         generator.endGroup();
         generator.endGroup(); // one too many: the root stays
-        generator.addBool(u"Top", nullptr);
+        generator.addBool(u"Top", static_cast<CBoolSource*>(nullptr));
         EXPECT_EQ(generator.getCurrentGroup(), root.get());
         EXPECT_EQ(outer->getColumns(), 2);
     }
@@ -105,8 +106,8 @@ TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
 TEST(GroupGenerator, RowsWithoutAnOpenGroupAreDropped)
 {
     CDefaultGUICreator creator;
-    EXPECT_EQ(creator.addBool(u"lost", new CPointerSource<bool>(nullptr)), nullptr);
-    EXPECT_EQ(creator.addEnum(u"lost", new CBasicEnumeration(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(creator.addBool(u"lost", new CBoolPointerSource(nullptr)), nullptr);
+    EXPECT_EQ(creator.addEnum(u"lost", new CBasicEnumeration(), static_cast<CIntSource*>(nullptr), nullptr), nullptr);
     creator.endGroup(); // nothing open: no effect
     EXPECT_EQ(creator.getDepth(), 0);
 }
@@ -120,7 +121,7 @@ TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeBoolRowsOverTheBits)
     items->addItem(1, u"first");
     items->addItem(4, u"third");
     CGroupGUIGenerator generator(root);
-    EXPECT_EQ(generator.addEnum(u"Flags", items, new CPointerSource<int>(&bits), nullptr), nullptr);
+    EXPECT_EQ(generator.addEnum(u"Flags", items, new CIntPointerSource(&bits), nullptr), nullptr);
 
     auto* group = dynamic_cast<CGroupDesc*>(root->getChild(0));
     ASSERT_NE(group, nullptr);
