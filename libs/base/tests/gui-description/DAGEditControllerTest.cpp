@@ -6,6 +6,7 @@
 
 #include "core/RefPtr.h"
 #include "gui-description/DAGEditController.h"
+#include "gui-description/DataSource.h"
 
 namespace {
 
@@ -54,33 +55,38 @@ TEST(DAGEditController, TheNewestLiveControllerIsInstalledAndAGoneOneNeverAnswer
     auto second = std::make_unique<RecordingController>();
     EXPECT_EQ(CDAGEditController::getGlobal(), second.get());
 
-    auto* fakeSource = reinterpret_cast<CSource*>(second.get()); // only passed on, never used
-    CDAGEditController::forwardLinkEdit(fakeSource, 4);
-    CDAGEditController::forwardLinkEdit2(fakeSource, 5);
-    CDAGEditController::forwardLinkEdit3(fakeSource, 6);
+    // every source's link-editing operations reach it, with the source first
+    qel_refptr<CIntSource> source(new CIntSource());
+    source->onLinkEdit(4);
+    EXPECT_EQ(second->edits, 1);
+    source->onLinkEdit2(5);
+    EXPECT_EQ(second->edits, 3);
+    EXPECT_EQ(second->lastArg, 5);
+    source->onLinkEdit3(6);
     EXPECT_EQ(second->edits, 6);
     EXPECT_EQ(second->lastArg, 6);
-    EXPECT_EQ(second->lastSource, fakeSource);
+    EXPECT_EQ(second->lastSource, source.get());
     EXPECT_EQ(first->edits, 0);
-    EXPECT_EQ(CDAGEditController::forwardLinkEditCount(nullptr), 6);
-    EXPECT_EQ(CDAGEditController::forwardLinkEditText(nullptr, 1), CQelString(u"one"));
-    EXPECT_EQ(CDAGEditController::forwardLinkEditText2(nullptr, 1), CQelString(u"second"));
+    EXPECT_EQ(source->getLinkEditCount(), 6);
+    EXPECT_EQ(source->getLinkEditText(1), CQelString(u"one"));
+    EXPECT_EQ(source->getLinkEditText(2), CQelString(u"other"));
+    EXPECT_EQ(source->getLinkEditText2(1), CQelString(u"second"));
 
     // the installed one goes: the one made before it takes over
     second.reset();
     EXPECT_EQ(CDAGEditController::getGlobal(), first.get());
-    CDAGEditController::forwardLinkEdit(nullptr, 1);
+    source->onLinkEdit(1);
     EXPECT_EQ(first->edits, 1);
 
     // the last goes: the forwarding gives the defaults
     first.reset();
     EXPECT_EQ(CDAGEditController::getGlobal(), nullptr);
-    CDAGEditController::forwardLinkEdit(nullptr, 1);
-    CDAGEditController::forwardLinkEdit2(nullptr, 1);
-    CDAGEditController::forwardLinkEdit3(nullptr, 1);
-    EXPECT_EQ(CDAGEditController::forwardLinkEditCount(nullptr), 0);
-    EXPECT_EQ(CDAGEditController::forwardLinkEditText(nullptr, 0), CQelString(u"nix"));
-    EXPECT_EQ(CDAGEditController::forwardLinkEditText2(nullptr, 0), CQelString(u"nix"));
+    source->onLinkEdit(1);
+    source->onLinkEdit2(1);
+    source->onLinkEdit3(1);
+    EXPECT_EQ(source->getLinkEditCount(), 0);
+    EXPECT_EQ(source->getLinkEditText(0), CQelString(u"nix"));
+    EXPECT_EQ(source->getLinkEditText2(0), CQelString(u"nix"));
 
     // an older controller going first leaves the newer one installed
     auto older = std::make_unique<CDAGEditController>();
