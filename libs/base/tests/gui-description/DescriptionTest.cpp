@@ -3,6 +3,7 @@
 
 #include "gui-description/BoolEnumSource.h"
 #include "gui-description/GUICreator.h"
+#include "gui-description/PointerSource.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Counter {
 TEST(RowDescription, IntRowsClampWhatTheyShowAndNotifyOnlyOnChange)
 {
     int value = 40;
-    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CPointerSource<int>(&value)));
+    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CIntPointerSource(&value)));
     Counter counter;
     counter.connect(row->getSource());
     EXPECT_EQ(row->getValue(), 30);
@@ -42,7 +43,7 @@ TEST(RowDescription, EnumRowsFindTheirIndexAndAlwaysNotify)
     items->addItem(1, u"one");
     items->addItem(7, u"seven");
     items->addItem(7, u"seven again"); // repeats are kept
-    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CPointerSource<int>(&value)));
+    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CIntPointerSource(&value)));
     Counter counter;
     counter.connect(row->getSource());
     EXPECT_EQ(row->getItemCount(), 3);
@@ -85,7 +86,7 @@ TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
     {
         CGroupGUIGenerator generator(root);
         CGroupDesc* outer = generator.beginGroup(u"Outer", 2, 1, 0, nullptr);
-        generator.addBool(u"B", new CPointerSource<bool>(&flag));
+        generator.addBool(u"B", new CBoolPointerSource(&flag));
         generator.beginGroup(u"Inner", 1, 1, 0, nullptr);
         generator.addInt(u"I", 0, 3, static_cast<CIntSource*>(nullptr));
         generator.endGroup();
@@ -106,7 +107,7 @@ TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
 TEST(GroupGenerator, RowsWithoutAnOpenGroupAreDropped)
 {
     CDefaultGUICreator creator;
-    EXPECT_EQ(creator.addBool(u"lost", new CPointerSource<bool>(nullptr)), nullptr);
+    EXPECT_EQ(creator.addBool(u"lost", new CBoolPointerSource(nullptr)), nullptr);
     EXPECT_EQ(creator.addEnum(u"lost", new CBasicEnumeration(), static_cast<CIntSource*>(nullptr), nullptr), nullptr);
     creator.endGroup(); // nothing open: no effect
     EXPECT_EQ(creator.getDepth(), 0);
@@ -122,7 +123,7 @@ TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeOneCheckBoxPerItem)
     items->addItem(4, u"third");
     items->addItem(5, u"both bits"); // an equality view: 5 is not 4 | 1
     CGroupGUIGenerator generator(root);
-    EXPECT_EQ(generator.addEnum(u"Choice", items, new CPointerSource<int>(&value), nullptr), nullptr);
+    EXPECT_EQ(generator.addEnum(u"Choice", items, new CIntPointerSource(&value), nullptr), nullptr);
 
     auto* group = dynamic_cast<CGroupDesc*>(root->getChild(0));
     ASSERT_NE(group, nullptr);
