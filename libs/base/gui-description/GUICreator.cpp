@@ -1,5 +1,7 @@
 #include "gui-description/GUICreator.h"
 
+#include "gui-description/BoolEnumSource.h"
+
 // The base records nothing: rows and sources are null, and every floating
 // argument it was handed is disposed, the sources of addStringKind2 and
 // addHotKey and the enumerations of addEnum included (nothing else would ever
@@ -185,7 +187,8 @@ CEnumDesc* CDefaultGUICreator::addEnum(const CQelString& label, CEnumeration* en
         beginGroup(label, group->getColumns(), group->getSecondNumber(), 0, owner);
         const int count = enumeration ? enumeration->getItemCount() : 0;
         for (int i = 0; i < count; ++i)
-            addBool(enumeration->getItemName(i), new CEnumFlagSource(source, enumeration->getItemValue(i)));
+            addBool(enumeration->getItemName(i),
+                    new CBoolEnumSource(source, enumeration->getItemValue(i), source ? source->getOwner() : owner));
         endGroup();
         return nullptr;
     }
@@ -208,24 +211,4 @@ void CGroupGUIGenerator::endGroup()
     if (m_root && m_stack.size() <= 1)
         return; // the root stays open
     CDefaultGUICreator::endGroup();
-}
-
-bool CEnumFlagSource::getValue(const TSourceAccess& access)
-{
-    return m_source && (m_source->getValue(access) & m_flag) == m_flag;
-}
-
-void CEnumFlagSource::setValue(const TSourceAccess& access, bool value)
-{
-    if (!m_source)
-        return;
-    const int v = m_source->getValue(access);
-    m_source->setValue(access, value ? (v | m_flag) : (v & ~m_flag));
-}
-
-void CEnumFlagSource::notifyChanged()
-{
-    CBoolSource::notifyChanged();
-    if (m_source)
-        m_source->notifyChanged();
 }

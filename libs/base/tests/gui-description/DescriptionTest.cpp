@@ -1,6 +1,7 @@
 // Row descriptions and the creator that builds description trees.
 #include <gtest/gtest.h>
 
+#include "gui-description/BoolEnumSource.h"
 #include "gui-description/GUICreator.h"
 #include "gui-description/PointerSource.h"
 
@@ -112,26 +113,35 @@ TEST(GroupGenerator, RowsWithoutAnOpenGroupAreDropped)
     EXPECT_EQ(creator.getDepth(), 0);
 }
 
-TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeBoolRowsOverTheBits)
+TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeOneCheckBoxPerItem)
 {
     qel_refptr<CGroupDesc> root(new CGroupDesc(u"root"));
     root->setFlagSet(true);
-    int bits = 4;
+    int value = 4;
     auto* items = new CBasicEnumeration();
     items->addItem(1, u"first");
     items->addItem(4, u"third");
+    items->addItem(5, u"both bits"); // an equality view: 5 is not 4 | 1
     CGroupGUIGenerator generator(root);
-    EXPECT_EQ(generator.addEnum(u"Flags", items, new CIntPointerSource(&bits), nullptr), nullptr);
+    EXPECT_EQ(generator.addEnum(u"Choice", items, new CIntPointerSource(&value), nullptr), nullptr);
 
     auto* group = dynamic_cast<CGroupDesc*>(root->getChild(0));
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->getChildCount(), 2);
+    ASSERT_EQ(group->getChildCount(), 3);
     auto* first = dynamic_cast<CBoolDesc*>(group->getChild(0));
     auto* third = dynamic_cast<CBoolDesc*>(group->getChild(1));
-    ASSERT_TRUE(first && third);
+    auto* both = dynamic_cast<CBoolDesc*>(group->getChild(2));
+    ASSERT_TRUE(first && third && both);
+    EXPECT_NE(dynamic_cast<CBoolEnumSource*>(first->getSource()), nullptr);
     EXPECT_FALSE(first->getValue());
     EXPECT_TRUE(third->getValue());
-    first->setValue(true);
-    third->setValue(false);
-    EXPECT_EQ(bits, 1);
+    EXPECT_FALSE(both->getValue());
+    first->setValue(true); // selects the item
+    EXPECT_EQ(value, 1);
+    EXPECT_FALSE(third->getValue());
+    first->setValue(false); // unchecking selects nothing else
+    EXPECT_EQ(value, 1);
+    both->setValue(true);
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(first->getValue());
 }
