@@ -205,7 +205,7 @@ TEST_F(ScrollBox, OwnerDrawsInsideTheViewBeforeTheChildren)
     box->setVisible(true);
     desktop->paint(0.0);
     ASSERT_EQ(owner.count(GuiEventPaint), 1);
-    EXPECT_EQ(owner.of(GuiEventPaint)[0].object, &canvas);
+    EXPECT_EQ(owner.ofType(GuiEventPaint)[0].object, &canvas);
 }
 
 TEST_F(ScrollBox, ViewPointsMapToContentPointsForHitsAndMouseEvents)
@@ -248,8 +248,8 @@ TEST_F(ScrollBox, ViewPointsMapToContentPointsForHitsAndMouseEvents)
     desktop->mouseDown(GuiButtonLeft, 170, 35);
     desktop->mouseUp(GuiButtonLeft, 170, 35);
     ASSERT_EQ(childEvents.count(GuiEventMouseDown), 1);
-    EXPECT_EQ(childEvents.of(GuiEventMouseDown)[0].x, 10);
-    EXPECT_EQ(childEvents.of(GuiEventMouseDown)[0].y, 5);
+    EXPECT_EQ(childEvents.ofType(GuiEventMouseDown)[0].x, 10);
+    EXPECT_EQ(childEvents.ofType(GuiEventMouseDown)[0].y, 5);
 
     // The box's own mouse handling gets content points, or view points when
     // it does not translate.
@@ -259,9 +259,9 @@ TEST_F(ScrollBox, ViewPointsMapToContentPointsForHitsAndMouseEvents)
     box->setTranslateMouse(false);
     desktop->mouseDown(GuiButtonLeft, 60, 35);
     desktop->mouseUp(GuiButtonLeft, 60, 35);
-    const auto downs = events.of(GuiEventMouseDown);
-    const auto moves = events.of(GuiEventMouseMove);
-    const auto ups = events.of(GuiEventMouseUp);
+    const auto downs = events.ofType(GuiEventMouseDown);
+    const auto moves = events.ofType(GuiEventMouseMove);
+    const auto ups = events.ofType(GuiEventMouseUp);
     ASSERT_EQ(downs.size(), 2u);
     ASSERT_EQ(ups.size(), 2u);
     ASSERT_FALSE(moves.empty());
