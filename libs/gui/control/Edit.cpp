@@ -31,16 +31,14 @@ int CEEdit::getWidth()
 
 void CEEdit::paint()
 {
-    if (!m_visible)
-        return;
-    CEWindowKeepAlive keep(this);
-    qel_refptr<CEBasePainter> painter = m_painter;
-    CQelCanvas* canvas = getCanvas();
-    if (!painter || !canvas)
-        return;
-    painter->paint(this, canvas);
+    if (m_visible)
+        CEBaseControl::paint();
+}
+
+void CEEdit::paintAfterPainter(CEBasePainter* painter, CQelCanvas* canvas)
+{
     clampSelection();
-    if (auto* text = dynamic_cast<CEEditPainter*>(painter.get()))
+    if (auto* text = dynamic_cast<CEEditPainter*>(painter))
         text->paintText(this, m_scrollOffset, canvas);
 }
 

@@ -251,8 +251,10 @@ void CEBaseWindow::paint()
     CEWindowKeepAlive keep(this);
     qel_refptr<CEBasePainter> painter = m_painter;
     CQelCanvas* canvas = getCanvas();
-    if (painter && canvas)
-        painter->paint(this, canvas);
+    if (!painter || !canvas)
+        return;
+    painter->paint(this, canvas);
+    paintAfterPainter(painter.get(), canvas);
 }
 
 bool CEBaseWindow::canFocus() { return false; }
