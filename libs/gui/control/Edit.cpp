@@ -121,7 +121,7 @@ void CEEdit::onMouseDown(int x, int y, int button)
 {
     CEWindowKeepAlive keep(this);
     CEBaseControl::onMouseDown(x, y, button);
-    if (!m_visible || !m_enabled || !(x > 0 && x < width() && y > 0 && y < height()))
+    if (!m_visible || !m_enabled || !isInside(x, y))
         return;
     clampSelection();
     CQelCanvas* canvas = getCanvas();

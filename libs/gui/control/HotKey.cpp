@@ -150,7 +150,7 @@ void CEHotKey::onMouseDown(int x, int y, int button)
 {
     CEWindowKeepAlive keep(this);
     CEBaseControl::onMouseDown(x, y, button);
-    if (!(x > 0 && x < width() && y > 0 && y < height()))
+    if (!isInside(x, y))
         return;
     if (now() > m_focusTime + kCaptureDelay) {
         switch (button) {

@@ -463,7 +463,7 @@ void CEBaseControl::onMouseDown(int x, int y, int button)
 {
     CEWindowKeepAlive keep(this);
     CEBaseWindow::onMouseDown(x, y, button);
-    if (!(x > 0 && x < width() && y > 0 && y < height()))
+    if (!isInside(x, y))
         return;
     CEBaseWindow* top = getTopLevel();
     if (!top)

@@ -231,6 +231,9 @@ public:
     void setFocusFlag(bool focus) { m_focus = focus; }
 
 protected:
+    // A local point strictly inside: 0 < x < width and 0 < y < height.
+    bool isInside(int x, int y) const { return x > 0 && x < width() && y > 0 && y < height(); }
+
     bool m_focus = false;
     CQelString m_caption;
 };

@@ -33,19 +33,15 @@ using testsupport::Record;
 
 // A form without caption bar at the desktop's origin, holding a box with both
 // bars at (10, 20)-(226, 236): the view is (10, 20)-(210, 220), 200 x 200.
-class ScrollBox : public guitest::SkinnedDesktop {
+class ScrollBox : public guitest::BareFormDesktop {
 protected:
     void SetUp() override
     {
-        SkinnedDesktop::SetUp();
-        form = new CEForm(desktop.get(), nullptr, new CEStdFormPainter());
-        form->setCaptionBar(false);
-        form->setBounds(CIntRect(0, 0, 400, 300));
+        BareFormDesktop::SetUp();
         box = newBox(true, true);
         box->keyHandler = &owner;
         box->eventReceiver = &events;
-        form->show(false);
-        desktop->paint(0.0);
+        showForm();
     }
     CEScrollBox* newBox(bool horizontal, bool vertical)
     {
@@ -56,7 +52,6 @@ protected:
 
     guitest::GuiEventLog owner;
     guitest::GuiEventLog events;
-    CEForm* form = nullptr;
     CEScrollBox* box = nullptr;
 };
 
