@@ -37,7 +37,6 @@ public:
 
 protected:
     bool isActive() { return isVisible() && isEnabled(); }
-    bool isInside(int x, int y) const { return x > 0 && x < width() && y > 0 && y < height(); }
     // Whether a mouse button is held down on the desktop.
     bool isMouseHeld() const;
 

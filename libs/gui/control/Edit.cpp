@@ -31,16 +31,14 @@ int CEEdit::getWidth()
 
 void CEEdit::paint()
 {
-    if (!m_visible)
-        return;
-    CEWindowKeepAlive keep(this);
-    qel_refptr<CEBasePainter> painter = m_painter;
-    CQelCanvas* canvas = getCanvas();
-    if (!painter || !canvas)
-        return;
-    painter->paint(this, canvas);
+    if (m_visible)
+        CEBaseControl::paint();
+}
+
+void CEEdit::paintAfterPainter(CEBasePainter* painter, CQelCanvas* canvas)
+{
     clampSelection();
-    if (auto* text = dynamic_cast<CEEditPainter*>(painter.get()))
+    if (auto* text = dynamic_cast<CEEditPainter*>(painter))
         text->paintText(this, m_scrollOffset, canvas);
 }
 
@@ -123,7 +121,7 @@ void CEEdit::onMouseDown(int x, int y, int button)
 {
     CEWindowKeepAlive keep(this);
     CEBaseControl::onMouseDown(x, y, button);
-    if (!m_visible || !m_enabled || !(x > 0 && x < width() && y > 0 && y < height()))
+    if (!m_visible || !m_enabled || !isInside(x, y))
         return;
     clampSelection();
     CQelCanvas* canvas = getCanvas();

@@ -55,6 +55,8 @@ public:
     void ensureCursorVisible();
 
 protected:
+    // Keeps caret and anchor inside the text, then the painter's text.
+    void paintAfterPainter(CEBasePainter* painter, CQelCanvas* canvas) override;
     CEEditPainter* editPainter() const;
     void clampSelection();
     bool shiftHeld() const;

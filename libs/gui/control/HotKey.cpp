@@ -134,15 +134,13 @@ void CEHotKey::storeCode(int code)
 
 void CEHotKey::paint()
 {
-    if (!m_visible)
-        return;
-    CEWindowKeepAlive keep(this);
-    qel_refptr<CEBasePainter> painter = m_painter;
-    CQelCanvas* canvas = getCanvas();
-    if (!painter || !canvas)
-        return;
-    painter->paint(this, canvas);
-    if (auto* text = dynamic_cast<CEHotKeyPainter*>(painter.get()))
+    if (m_visible)
+        CEBaseControl::paint();
+}
+
+void CEHotKey::paintAfterPainter(CEBasePainter* painter, CQelCanvas* canvas)
+{
+    if (auto* text = dynamic_cast<CEHotKeyPainter*>(painter))
         text->paintText(this, 0, canvas);
 }
 
@@ -152,7 +150,7 @@ void CEHotKey::onMouseDown(int x, int y, int button)
 {
     CEWindowKeepAlive keep(this);
     CEBaseControl::onMouseDown(x, y, button);
-    if (!(x > 0 && x < width() && y > 0 && y < height()))
+    if (!isInside(x, y))
         return;
     if (now() > m_focusTime + kCaptureDelay) {
         switch (button) {

@@ -50,6 +50,8 @@ public:
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
 protected:
+    // The painter's text.
+    void paintAfterPainter(CEBasePainter* painter, CQelCanvas* canvas) override;
     double now() const;
     // Stores the code and tells the key handler.
     void storeCode(int code);

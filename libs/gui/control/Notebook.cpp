@@ -55,12 +55,9 @@ void CENotebook::updateLayoutRecursive()
         page->setBounds(CIntRect(0, 0, inner.width(), inner.height()));
         page->setClientRect(CIntRect(0, 0, client.width(), client.height()));
     }
-    applyRelativeRect();
-    for (size_t i = 0; i < m_children.size(); ++i) {
-        qel_refptr<CEBaseWindow> page = m_children[i];
-        if (page)
-            page->updateLayoutRecursive();
-    }
+    // The relative rectangle again, then each page lays itself out (no
+    // container layout: the pages fill the notebook).
+    CEBaseWindow::updateLayoutRecursive();
 }
 
 void CENotebook::paint()

@@ -344,34 +344,30 @@ void CEDesktop::mouseWheel(float delta, int steps)
     }
 }
 
-void CEDesktop::keyDown(int key, int modifiers)
+template <class F>
+void CEDesktop::toActiveForm(F&& deliver)
 {
     CEWindowKeepAlive keepDesktop(this);
     validateActiveForm();
     if (CEForm* form = m_activeForm) {
         CEWindowKeepAlive keep(form);
-        form->onKeyDown(key, modifiers);
+        deliver(form);
     }
+}
+
+void CEDesktop::keyDown(int key, int modifiers)
+{
+    toActiveForm([&](CEForm* form) { form->onKeyDown(key, modifiers); });
 }
 
 void CEDesktop::keyUp(int key, int modifiers)
 {
-    CEWindowKeepAlive keepDesktop(this);
-    validateActiveForm();
-    if (CEForm* form = m_activeForm) {
-        CEWindowKeepAlive keep(form);
-        form->onKeyUp(key, modifiers);
-    }
+    toActiveForm([&](CEForm* form) { form->onKeyUp(key, modifiers); });
 }
 
 void CEDesktop::keyPress(char16_t character, int modifiers)
 {
-    CEWindowKeepAlive keepDesktop(this);
-    validateActiveForm();
-    if (CEForm* form = m_activeForm) {
-        CEWindowKeepAlive keep(form);
-        form->onChar(character, modifiers);
-    }
+    toActiveForm([&](CEForm* form) { form->onChar(character, modifiers); });
 }
 
 void CEDesktop::moveMouseBy(const CVector3& v)

@@ -135,6 +135,11 @@ public:
     qel_refptr<CEDesktopPainter> painter;
 
 private:
+    // Validates the active form, then calls deliver with it, the desktop and
+    // the form kept alive for the call; nothing without an active form.
+    template <class F>
+    void toActiveForm(F&& deliver);
+
     bool m_mouseWanted = true;
     std::unique_ptr<CEDesktopSkin> m_skin;
     CQelString m_defaultHoverSound;

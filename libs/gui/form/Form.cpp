@@ -227,6 +227,15 @@ void CEForm::onMouseUp(int x, int y, int button)
 // ---------------------------------------------------------------------------
 // Keyboard and focus
 
+template <class F>
+void CEForm::toFocusedControl(F&& deliver)
+{
+    if (CEBaseControl* focused = m_focusedControl) {
+        CEWindowKeepAlive keep(focused);
+        deliver(focused);
+    }
+}
+
 void CEForm::onKeyDown(int key, int modifiers)
 {
     CEWindowKeepAlive keep(this);
@@ -234,10 +243,7 @@ void CEForm::onKeyDown(int key, int modifiers)
         return;
     if (m_menu && m_menu->keyDown(key))
         return;
-    if (CEBaseControl* focused = m_focusedControl) {
-        CEWindowKeepAlive keepFocused(focused);
-        focused->onKeyDown(key, modifiers);
-    }
+    toFocusedControl([&](CEBaseControl* focused) { focused->onKeyDown(key, modifiers); });
     if (key != QelKey::Tab)
         return;
     CEBaseControl* focused = m_focusedControl;
@@ -264,23 +270,15 @@ void CEForm::onKeyDown(int key, int modifiers)
 void CEForm::onKeyUp(int key, int modifiers)
 {
     CEWindowKeepAlive keep(this);
-    if (!m_visible)
-        return;
-    if (CEBaseControl* focused = m_focusedControl) {
-        CEWindowKeepAlive keepFocused(focused);
-        focused->onKeyUp(key, modifiers);
-    }
+    if (m_visible)
+        toFocusedControl([&](CEBaseControl* focused) { focused->onKeyUp(key, modifiers); });
 }
 
 void CEForm::onChar(char16_t character, int modifiers)
 {
     CEWindowKeepAlive keep(this);
-    if (!m_visible)
-        return;
-    if (CEBaseControl* focused = m_focusedControl) {
-        CEWindowKeepAlive keepFocused(focused);
-        focused->onChar(character, modifiers);
-    }
+    if (m_visible)
+        toFocusedControl([&](CEBaseControl* focused) { focused->onChar(character, modifiers); });
 }
 
 int CEForm::childIndexOf(CEBaseWindow* window)

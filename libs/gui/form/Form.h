@@ -85,6 +85,10 @@ protected:
     int frameHitAt(const CIVector2& p);
     // Position among the direct children; -1 for any other window.
     int childIndexOf(CEBaseWindow* window);
+    // Calls deliver with the focused control, kept alive for the call;
+    // nothing without one.
+    template <class F>
+    void toFocusedControl(F&& deliver);
 
     int32_t m_dragMode = DragNone;
     int32_t m_pressX = 0;

@@ -202,39 +202,36 @@ int CEMenu::getLineHeight(CQelCanvas* canvas)
 // ---------------------------------------------------------------------------
 // Mouse
 
+CEMenuItem* CEMenu::selectAt(int x, int y)
+{
+    CEMenuItem* item = m_root->findItemAt(CIVector2(x, y));
+    if (item)
+        select(item);
+    return item;
+}
+
 bool CEMenu::mouseDown(int x, int y)
 {
     // A handler may drop the form, which owns this menu: keep it for the call.
     CEWindowKeepAlive keep(m_form);
-    CEMenuItem* item = m_root->findItemAt(CIVector2(x, y));
-    if (!item) {
-        close();
-        return false;
-    }
-    item->openChain();
-    setCurrentItem(item);
-    return true;
+    if (selectAt(x, y))
+        return true;
+    close();
+    return false;
 }
 
 bool CEMenu::mouseMove(int x, int y)
 {
     CEWindowKeepAlive keep(m_form);
-    CEMenuItem* item = m_root->findItemAt(CIVector2(x, y));
-    if (!item)
-        return false;
-    item->openChain();
-    setCurrentItem(item);
-    return true;
+    return selectAt(x, y) != nullptr;
 }
 
 bool CEMenu::mouseUp(int x, int y, int /*button*/)
 {
     CEWindowKeepAlive keep(m_form);
-    CEMenuItem* item = m_root->findItemAt(CIVector2(x, y));
+    CEMenuItem* item = selectAt(x, y);
     if (!item)
         return false;
-    item->openChain();
-    setCurrentItem(item);
     if (item->getItemCount() > 0)
         return true;
     if (CQelOB* receiver = eventReceiver) {

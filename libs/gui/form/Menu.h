@@ -109,6 +109,9 @@ protected:
     void close();
     // The item becomes current and its branch opens.
     void select(CEMenuItem* item);
+    // Selects the item under the point (desktop coordinates); null where
+    // there is none.
+    CEMenuItem* selectAt(int x, int y);
 
     qel_refptr<CEDesktopLink> m_desktopLink;
     CEForm* m_form;

@@ -176,13 +176,20 @@ private:
     RecordingCanvas* m_canvas;
 };
 
+// An 8 x 8 cursor of the canvas in the desktop's skin.
+qel_refptr<CQelBitmap> addCursor(RecordingCanvas& canvas, CEDesktop* desktop)
+{
+    qel_refptr<CQelBitmap> cursor = canvas.CreateCBitmap();
+    cursor->setSize(8, 8, 3);
+    desktop->getSkin()->cursor = cursor.get();
+    return cursor;
+}
+
 TEST(DesktopPaint, StackingOrderAndCursor)
 {
     RecordingCanvas canvas(640, 480);
     qel_refptr<CEDesktop> desktop = new CEDesktop(&canvas);
-    qel_refptr<CQelBitmap> cursor = canvas.CreateCBitmap();
-    cursor->setSize(8, 8, 3);
-    desktop->getSkin()->cursor = cursor.get();
+    qel_refptr<CQelBitmap> cursor = addCursor(canvas, desktop.get());
     desktop->painter = new CNotePainter(&canvas, "desktop");
 
     auto* bottom = new CEForm(desktop, nullptr, new CNotePainter(&canvas, "bottom"));
@@ -221,9 +228,7 @@ TEST(DesktopPaint, NoFormsNoCursorAndPressesIgnored)
 {
     RecordingCanvas canvas(640, 480);
     qel_refptr<CEDesktop> desktop = new CEDesktop(&canvas);
-    qel_refptr<CQelBitmap> cursor = canvas.CreateCBitmap();
-    cursor->setSize(8, 8, 3);
-    desktop->getSkin()->cursor = cursor.get();
+    qel_refptr<CQelBitmap> cursor = addCursor(canvas, desktop.get());
     canvas.clear();
     desktop->paint(0.02);
     EXPECT_TRUE(canvas.journal().withBitmap(cursor.get()).empty());

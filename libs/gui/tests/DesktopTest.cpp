@@ -4,7 +4,6 @@
 // windows it points at.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "canvas/RecordingCanvas.h"
@@ -15,6 +14,7 @@
 #include "form/Form.h"
 #include "platform/HeadlessPlatform.h"
 #include "platform/ScriptedInput.h"
+#include "support/GuiEventLog.h"
 #include "window/Window.h"
 
 namespace {
@@ -82,17 +82,6 @@ public:
     bool offerDrag = true;
     CEBaseWindow* dropSource = nullptr;
     CDragAndDropObject* dropObject = nullptr;
-};
-
-class CActionReceiver : public CQelOB {
-public:
-    int receiveEvent(CQelOB*, int type, int, CQelOB*, bool*) override
-    {
-        if (action)
-            action(type);
-        return 0;
-    }
-    std::function<void(int)> action;
 };
 
 class DesktopFixture : public ::testing::Test {
@@ -356,7 +345,7 @@ TEST_F(DesktopLifetime, PressedWindowRemovedByItsOwnMouseUp)
 {
     CEForm* form = addForm({0, 0, 200, 200});
     auto* window = new CTestControl(desktop, form, {0, 0, 50, 50});
-    CActionReceiver receiver;
+    guitest::GuiEventLog receiver;
     receiver.action = [&](int type) {
         if (type == GuiEventMouseUp)
             window->removeFromParent();

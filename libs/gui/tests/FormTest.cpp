@@ -14,28 +14,11 @@
 #include "platform/HeadlessPlatform.h"
 #include "platform/Keys.h"
 #include "platform/ScriptedInput.h"
+#include "support/GuiEventLog.h"
 #include "support/SkinFixture.h"
 #include "window/Window.h"
 
 namespace {
-
-// Counts the events it receives, by type.
-class EventCounter : public CQelOB {
-public:
-    int receiveEvent(CQelOB*, int type, int, CQelOB*, bool*) override
-    {
-        types.push_back(type);
-        return 0;
-    }
-    int count(int type) const
-    {
-        int n = 0;
-        for (int t : types)
-            n += t == type;
-        return n;
-    }
-    std::vector<int> types;
-};
 
 // A child that notes the visibility notices reaching it.
 class NoticeWindow : public CEBaseWindow {
@@ -74,7 +57,7 @@ protected:
     }
 
     CEForm* form = nullptr;
-    EventCounter events;
+    guitest::GuiEventLog events;
 };
 
 // The form is (100, 100, 400, 300); the caption bitmap is 24 high, the corner
@@ -105,7 +88,7 @@ TEST_F(Forms, FrameDragsMoveAndResizeWithinTheLeastSize)
         form->setMovable(c.movable);
         desktop->paint(0.0);
         ASSERT_FALSE(form->isLayoutPending());
-        events.types.clear();
+        events.clear();
         drag(c.from, CIVector2(c.from.x + c.by.x, c.from.y + c.by.y));
         EXPECT_EQ(form->getWindowRect(), c.expected);
         EXPECT_EQ(form->isLayoutPending(), c.layoutRequested);
@@ -299,14 +282,14 @@ TEST_F(FormFocus, FocusOperations)
     EXPECT_TRUE(c[0]->hasFocus()); // the flag stays
 
     // Keys go to the focused control only while the form is visible.
-    EventCounter keys;
+    guitest::GuiEventLog keys;
     c[1]->keyHandler = &keys;
     form->setFocusedControl(c[1]);
     input.key(QelKey::letter('a'), u'a').frame();
-    EXPECT_EQ(keys.types, (std::vector<int>{GuiEventKeyDown, GuiEventKeyDown, GuiEventKeyUp}));
+    EXPECT_EQ(keys.types(), (std::vector<int>{GuiEventKeyDown, GuiEventKeyDown, GuiEventKeyUp}));
     form->hide();
     input.key(QelKey::letter('b'), u'b').frame();
-    EXPECT_EQ(keys.types.size(), 3u);
+    EXPECT_EQ(keys.entries.size(), 3u);
 }
 
 } // namespace

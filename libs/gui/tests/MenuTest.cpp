@@ -12,28 +12,13 @@
 #include "form/Menu.h"
 #include "painter/StdPainters.h"
 #include "platform/Keys.h"
+#include "support/GuiEventLog.h"
 #include "support/SkinFixture.h"
 #include "window/Window.h"
 
 namespace {
 
 using testsupport::Record;
-
-struct Selection {
-    CQelOB* sender;
-    int type;
-    int param;
-};
-
-class SelectionLog : public CQelOB {
-public:
-    int receiveEvent(CQelOB* sender, int type, int param, CQelOB*, bool*) override
-    {
-        selections.push_back({sender, type, param});
-        return 0;
-    }
-    std::vector<Selection> selections;
-};
 
 CIVector2 centre(const CIntRect& r) { return CIVector2((r.m_min.x + r.m_max.x) / 2, (r.m_min.y + r.m_max.y) / 2); }
 
@@ -88,7 +73,7 @@ protected:
     CEMenu* menu = nullptr;
     CEMenuItem *file = nullptr, *open = nullptr, *separator = nullptr, *checked = nullptr, *recent = nullptr,
                *first = nullptr, *view = nullptr, *help = nullptr;
-    SelectionLog log;
+    guitest::GuiEventLog log;
 };
 
 TEST_F(Menus, MouseOpensBranchesAndSelectsLeavesOnRelease)
@@ -109,17 +94,17 @@ TEST_F(Menus, MouseOpensBranchesAndSelectsLeavesOnRelease)
     release(recent);
     EXPECT_TRUE(recent->isDown());
     EXPECT_EQ(menu->getCurrentItem(), recent);
-    EXPECT_TRUE(log.selections.empty());
+    EXPECT_TRUE(log.entries.empty());
 
     // A release over a leaf of the sub-popup sends its identifier once and
     // closes the whole menu.
     paint();
     press(first);
     release(first);
-    ASSERT_EQ(log.selections.size(), 1u);
-    EXPECT_EQ(log.selections[0].sender, first);
-    EXPECT_EQ(log.selections[0].type, 0);
-    EXPECT_EQ(log.selections[0].param, 3);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].sender, first);
+    EXPECT_EQ(log.entries[0].type, 0);
+    EXPECT_EQ(log.entries[0].param, 3);
     EXPECT_TRUE(isClosed());
 
     // A press beside the menu closes it and reaches the form.
@@ -132,8 +117,8 @@ TEST_F(Menus, MouseOpensBranchesAndSelectsLeavesOnRelease)
     // A leaf on the line is selected like any other.
     press(help);
     release(help);
-    ASSERT_EQ(log.selections.size(), 2u);
-    EXPECT_EQ(log.selections[1].param, 9);
+    ASSERT_EQ(log.entries.size(), 2u);
+    EXPECT_EQ(log.entries[1].param, 9);
     EXPECT_TRUE(isClosed());
 }
 
@@ -189,7 +174,7 @@ TEST_F(Menus, KeyboardMovesThroughLineAndPopupsWithoutSelecting)
     key(QelKey::Left);
     key(QelKey::Down); // Help has no items
     EXPECT_TRUE(isClosed());
-    EXPECT_TRUE(log.selections.empty());
+    EXPECT_TRUE(log.entries.empty());
 }
 
 TEST_F(Menus, LineAndPopupPainting)

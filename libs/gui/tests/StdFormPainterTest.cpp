@@ -11,22 +11,13 @@
 #include "form/Form.h"
 #include "form/Menu.h"
 #include "painter/StdPainters.h"
+#include "support/GuiEventLog.h"
 #include "support/SkinFixture.h"
 #include "window/Window.h"
 
 namespace {
 
 using testsupport::Record;
-
-class ChangeCounter : public CQelOB {
-public:
-    int receiveEvent(CQelOB*, int type, int, CQelOB*, bool*) override
-    {
-        changed += type == GuiEventChanged;
-        return 0;
-    }
-    int changed = 0;
-};
 
 class StdFormPainter : public guitest::SkinnedDesktop {
 protected:
@@ -57,7 +48,7 @@ protected:
     CEForm* form = nullptr;
     CEPanel* panel = nullptr;
     CEPanel* leaf = nullptr;
-    ChangeCounter changes;
+    guitest::GuiEventLog changes;
 };
 
 TEST_F(StdFormPainter, FramesCaptionAndChildrenInTheClientArea)
@@ -112,15 +103,15 @@ TEST_F(StdFormPainter, CaptionHeightIsMeasuredAtTheFirstPaint)
     EXPECT_EQ(form->getInnerRect(), CIntRect(105, 110, 395, 295));
     desktop->paint(0.0);
     EXPECT_EQ(painter->getCaptionHeight(), 24);
-    EXPECT_EQ(changes.changed, 1);
+    EXPECT_EQ(changes.count(GuiEventChanged), 1);
     desktop->paint(0.0);
     desktop->paint(0.0);
-    EXPECT_EQ(changes.changed, 1);
+    EXPECT_EQ(changes.count(GuiEventChanged), 1);
     // Without the caption bar the client area moves up: one more notice.
     form->setCaptionBar(false);
     desktop->paint(0.0);
     EXPECT_EQ(painter->getCaptionHeight(), 0);
-    EXPECT_EQ(changes.changed, 2);
+    EXPECT_EQ(changes.count(GuiEventChanged), 2);
 }
 
 TEST_F(StdFormPainter, InvisibleFormPaintsNothingNotEvenItsChildren)

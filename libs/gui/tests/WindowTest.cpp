@@ -10,50 +10,12 @@
 #include "form/Form.h"
 #include "layout/Layout.h"
 #include "painter/Painter.h"
+#include "support/GuiEventLog.h"
 #include "window/Window.h"
 
 namespace {
 
-// One received event.
-struct SEvent {
-    SEvent(CQelOB* s, int t, int p, int x_ = 0, int y_ = 0, int b = 0)
-        : sender(s), type(t), param(p), x(x_), y(y_), button(b)
-    {
-    }
-    CQelOB* sender;
-    int type;
-    int param;
-    int x, y, button; // of the mouse record, else 0
-    bool operator==(const SEvent&) const = default;
-};
-
-// Records every event; an optional action runs inside the call.
-class CEventLog : public CQelOB {
-public:
-    int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override
-    {
-        EXPECT_NE(handled, nullptr);
-        if (handled) {
-            EXPECT_FALSE(*handled);
-        }
-        SEvent e(sender, type, param);
-        if (type == GuiEventMouseDown || type == GuiEventMouseUp || type == GuiEventMouseMove) {
-            auto* m = dynamic_cast<CEMouseEventData*>(object);
-            EXPECT_NE(m, nullptr);
-            if (m) {
-                e.x = m->x;
-                e.y = m->y;
-                e.button = m->button;
-            }
-        }
-        events.push_back(e);
-        if (action)
-            action(type);
-        return 0;
-    }
-    std::vector<SEvent> events;
-    std::function<void(int type)> action;
-};
+using guitest::GuiEventLog;
 
 // A painter that writes its hook calls into a shared journal.
 class CHookPainter : public CEBasePainter {
@@ -193,7 +155,8 @@ TEST(WindowEvents, PainterHookFirstThenKeyHandlerThenReceiver)
 {
     std::vector<std::string> journal;
     qel_refptr<CEBaseWindow> window = new CEBaseWindow(nullptr, nullptr, new CHookPainter(&journal));
-    CEventLog keys, receiver;
+    GuiEventLog keys, receiver;
+    keys.checkCalls = receiver.checkCalls = true;
     window->setKeyHandler(&keys);
     window->eventReceiver = &receiver;
     keys.action = [&](int) { journal.push_back("key handler"); };
@@ -209,13 +172,13 @@ TEST(WindowEvents, PainterHookFirstThenKeyHandlerThenReceiver)
     window->fireChanged();
 
     CEBaseWindow* w = window.get();
-    const std::vector<SEvent> expectedKeys = {{w, 16, 0xff96}, {w, 16, 'a'}, {w, 15, 0xff96}};
-    EXPECT_EQ(keys.events, expectedKeys);
-    const std::vector<SEvent> expectedReceiver = {
+    const std::vector<GuiEventLog::Entry> expectedKeys = {{w, 16, 0xff96}, {w, 16, 'a'}, {w, 15, 0xff96}};
+    EXPECT_EQ(keys.entries, expectedKeys);
+    const std::vector<GuiEventLog::Entry> expectedReceiver = {
         {w, 16, 0xff96}, {w, 16, 'a'}, {w, 15, 0xff96},          {w, 12, 0, 4, 5, -1},
         {w, 14, 0, 6, 7, 1}, {w, 11, 0, 8, 9, 0}, {w, 13, -1}, {w, 19, 0},
     };
-    EXPECT_EQ(receiver.events, expectedReceiver);
+    EXPECT_EQ(receiver.entries, expectedReceiver);
     const std::vector<std::string> expectedJournal = {
         "keydown 65430 3 0", "key handler", "receiver", "char 97 0 0", "key handler", "receiver",
         "keyup 65430 0 0",   "key handler", "receiver", "down 4 5 -1",  "receiver",    "up 6 7 1",
@@ -231,11 +194,12 @@ TEST(WindowEvents, ClickFocusNeedsAPointStrictlyInside)
     auto* first = new CEBaseControl(nullptr, form, new CHookPainter(&journal));
     auto* second = new CEBaseControl(nullptr, form, nullptr);
     first->setBounds(0, 0, 50, 20);
-    CEventLog receiver;
+    GuiEventLog receiver;
+    receiver.checkCalls = true;
     first->eventReceiver = &receiver;
 
     first->onMouseDown(0, 5, -1);
-    EXPECT_EQ(receiver.events.size(), 1u) << "the press is dispatched";
+    EXPECT_EQ(receiver.entries.size(), 1u) << "the press is dispatched";
     EXPECT_EQ(form->getFocusedControl(), nullptr) << "x = 0 does not move the focus";
     first->onMouseDown(50, 5, -1);
     EXPECT_EQ(form->getFocusedControl(), nullptr) << "x = width does not either";
@@ -344,7 +308,8 @@ TEST(WindowLifetime, HandlerMayRemoveTheCallingWindow)
         qel_refptr<CEForm> form = new CEForm(nullptr, nullptr, nullptr);
         auto* window = new CCountedWindow(form, &deaths);
         form->setFocusedControl(window);
-        CEventLog handler, receiver;
+        GuiEventLog handler, receiver;
+        handler.checkCalls = receiver.checkCalls = true;
         int deathsInCall = -1;
         handler.action = [&](int) {
             window->removeFromParent();
@@ -361,7 +326,7 @@ TEST(WindowLifetime, HandlerMayRemoveTheCallingWindow)
         EXPECT_EQ(deaths, 1) << "gone after it";
         EXPECT_EQ(form->getFocusedControl(), nullptr);
         EXPECT_EQ(form->getChildCount(), 0);
-        EXPECT_EQ(receiver.events.size(), c.viaKeyHandler ? 1u : 0u) << "the receiver still gets key events";
+        EXPECT_EQ(receiver.entries.size(), c.viaKeyHandler ? 1u : 0u) << "the receiver still gets key events";
     }
 }
 

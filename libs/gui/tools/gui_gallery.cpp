@@ -23,18 +23,13 @@
 //   action <name> <parameter>
 // followed for an edit by " text=<its text> cursor=<caret index>".
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "application/Application.h"
-#include "application/StateApplication.h"
-#include "bitmap/BitmapFile.h"
-#include "canvas/Canvas.h"
+#include "GuiTool.h"
 #include "control/Bevel.h"
 #include "control/Button.h"
 #include "control/CheckBox.h"
@@ -48,10 +43,8 @@
 #include "control/ScrollBox.h"
 #include "control/StatusBar.h"
 #include "control/TreeView.h"
-#include "core/RefPtr.h"
 #include "desktop/Desktop.h"
 #include "form/Form.h"
-#include "io/FileSystem.h"
 #include "layout/BorderLayout.h"
 #include "layout/GridLayout.h"
 #include "layout/LayerLayout.h"
@@ -62,11 +55,12 @@
 #include "painter/StdPainters.h"
 #include "painter/StdScrollPainters.h"
 #include "platform/Keys.h"
-#include "platform/sdl/SDLPlatform.h"
 #include "text/TextConvert.h"
 #include "window/Window.h"
 
 namespace {
+
+using guitool::rectText;
 
 // Prints the action events of one control.
 class CActionPrinter : public CQelOB {
@@ -112,25 +106,16 @@ public:
     }
 };
 
-std::string rectText(const CIntRect& r)
-{
-    return std::to_string(r.m_min.x) + "," + std::to_string(r.m_min.y) + "," + std::to_string(r.m_max.x) + "," +
-           std::to_string(r.m_max.y);
-}
-
 CQelString text(const std::string& s) { return fromUtf8(s); }
 
-class CGalleryLayer : public CAppLayer {
+class CGalleryLayer : public guitool::CDesktopLayer {
 public:
-    using CAppLayer::CAppLayer;
+    using CDesktopLayer::CDesktopLayer;
 
-    void init() override
+protected:
+    void fill(CEDesktop* desktop) override
     {
-        CQelCanvas* canvas = getCanvas();
-        if (!canvas)
-            return;
-        m_desktop = new CEDesktop(canvas);
-        m_form = new CEForm(m_desktop.get(), nullptr, new CEStdFormPainter());
+        m_form = new CEForm(desktop, nullptr, new CEStdFormPainter());
         m_form->setCaption(CQelString(u"Gallery"));
         m_form->setBounds(0, 0, 960, 720);
         m_form->setMovable(false);
@@ -147,34 +132,7 @@ public:
         m_form->show(false);
     }
 
-    void onThink(double dt) override
-    {
-        m_dt = dt;
-        CQelComputer* computer = getComputer();
-        if (CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr) {
-            if (keyboard->isKeyDown(QelKey::Escape))
-                computer->requestQuit();
-        }
-        if (m_desktop)
-            m_desktop->handleInput();
-    }
-
-    void paint(CQelCanvas* canvas) override
-    {
-        if (!canvas || !m_desktop)
-            return;
-        canvas->setClearColor(CVector4(0.0f, 0.0f, 1.0f, 1.0f));
-        canvas->clear();
-        canvas->setDrawMode(3);
-        m_desktop->paint(m_dt);
-        report();
-    }
-
-    void exit() override
-    {
-        m_form = nullptr;
-        m_desktop = nullptr;
-    }
+    void painted() override { report(); }
 
 private:
     // Registers a control under its name, with an action printer as its key
@@ -473,73 +431,17 @@ private:
         std::function<CIntRect()> rect;
     };
 
-    qel_refptr<CEDesktop> m_desktop;
-    CEForm* m_form = nullptr;
     CRelayout m_relayout;
     std::vector<SShown> m_shown;
     std::vector<SExtra> m_extra;
     std::vector<std::unique_ptr<CActionPrinter>> m_printers;
-    double m_dt = 0.0;
     std::string m_last;
-};
-
-class CGalleryApplication : public CStateApplication {
-public:
-    void parseArguments(int argc, char** argv) override
-    {
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::strcmp(argv[i], "--frames") == 0)
-                m_frameLimit = std::atoi(argv[++i]);
-    }
-
-    void init(int argc, char** argv) override
-    {
-        linkSDLPlatform();
-        if (!createComputer(CQelString(sdlPlatformName)))
-            return;
-        addState(new CGalleryLayer(this));
-        m_current = 0;
-        CStateApplication::init(argc, argv);
-        if (m_renderWindow)
-            m_renderWindow->setTitle(CQelString(u"Orbendal Gallery"));
-    }
-
-    TScreenMode getScreenMode() override { return TScreenMode(960, 720, 24); }
-
-    bool step(double dt) override
-    {
-        if (m_frameLimit > 0 && ++m_frames >= m_frameLimit)
-            if (CQelComputer* computer = getComputer())
-                computer->requestQuit();
-        return CStateApplication::step(dt);
-    }
-
-private:
-    int m_frameLimit = 0;
-    int m_frames = 0;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: gui_gallery <skin folder> [<game folder>] [--frames N]\n");
-        return 2;
-    }
-    initialiseImageLibrary();
-    const auto mount = [](const char* folder) {
-        const std::string path = std::filesystem::absolute(folder).lexically_normal().string();
-        CFileSystem::getInstance()->addArchive(fromUtf8(path), CQelString(u"filesystem"));
-    };
-    mount(argv[1]);
-    if (argc > 2 && argv[2][0] != '-')
-        mount(argv[2]);
-    int result = 0;
-    {
-        CGalleryApplication app;
-        result = runApplication(&app, argc, argv);
-    }
-    shutdownImageLibrary();
-    return result;
+    return guitool::run(argc, argv, "gui_gallery", CQelString(u"Orbendal Gallery"),
+                        [](CStateApplication* app) { return new CGalleryLayer(app); });
 }

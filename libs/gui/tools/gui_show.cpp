@@ -17,30 +17,22 @@
 // (as last painted); open: whether that entry is open. A menu selection
 // writes "selected <identifier>".
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
-#include "application/Application.h"
-#include "application/StateApplication.h"
-#include "bitmap/BitmapFile.h"
+#include "GuiTool.h"
 #include "canvas/Canvas.h"
 #include "canvas/DrawInfo.h"
 #include "canvas/PenBrush.h"
-#include "core/RefPtr.h"
 #include "desktop/Desktop.h"
 #include "form/Form.h"
 #include "form/Menu.h"
-#include "io/FileSystem.h"
 #include "painter/Painter.h"
 #include "painter/StdPainters.h"
-#include "platform/Keys.h"
-#include "platform/sdl/SDLPlatform.h"
-#include "text/TextConvert.h"
 #include "window/Window.h"
 
 namespace {
+
+using guitool::rectText;
 
 // A panel filled with one colour, its children on top.
 class CFillPainter : public CEPanelPainter {
@@ -78,23 +70,13 @@ public:
     }
 };
 
-std::string rectText(const CIntRect& r)
-{
-    return std::to_string(r.m_min.x) + "," + std::to_string(r.m_min.y) + "," + std::to_string(r.m_max.x) + "," +
-           std::to_string(r.m_max.y);
-}
-
-class CShowLayer : public CAppLayer {
+class CShowLayer : public guitool::CDesktopLayer {
 public:
-    using CAppLayer::CAppLayer;
+    using CDesktopLayer::CDesktopLayer;
 
-    void init() override
+protected:
+    void fill(CEDesktop* desktop) override
     {
-        CQelCanvas* canvas = getCanvas();
-        if (!canvas)
-            return;
-        m_desktop = new CEDesktop(canvas);
-        CEDesktop* desktop = m_desktop.get();
         m_form = new CEForm(desktop, nullptr, new CEStdFormPainter());
         m_form->setCaption(CQelString(u"Forms"));
         m_form->setBounds(200, 150, 480, 360);
@@ -127,38 +109,8 @@ public:
         m_form->show(false);
     }
 
-    void onThink(double dt) override
-    {
-        m_dt = dt;
-        CQelComputer* computer = getComputer();
-        if (CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr) {
-            // Escape ends the program; everything else goes to the desktop.
-            if (keyboard->isKeyDown(QelKey::Escape))
-                computer->requestQuit();
-        }
-        if (m_desktop)
-            m_desktop->handleInput();
-    }
-
-    void paint(CQelCanvas* canvas) override
-    {
-        if (!canvas || !m_desktop)
-            return;
-        canvas->setClearColor(CVector4(0.0f, 0.0f, 1.0f, 1.0f));
-        canvas->clear();
-        canvas->setDrawMode(3);
-        m_desktop->paint(m_dt);
-        report();
-    }
-
-    void exit() override
-    {
-        m_form = nullptr;
-        m_desktop = nullptr;
-    }
-
-private:
-    void report()
+    // The layout line, when it changed.
+    void painted() override
     {
         CEMenu* menu = m_form->getMenu();
         CEMenuItem* entry = menu->getRootItem()->getItem(0);
@@ -177,71 +129,15 @@ private:
         std::fflush(stdout);
     }
 
-    qel_refptr<CEDesktop> m_desktop;
-    CEForm* m_form = nullptr;
-    CSelectionPrinter m_printer;
-    double m_dt = 0.0;
-    std::string m_last;
-};
-
-class CShowApplication : public CStateApplication {
-public:
-    void parseArguments(int argc, char** argv) override
-    {
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::strcmp(argv[i], "--frames") == 0)
-                m_frameLimit = std::atoi(argv[++i]);
-    }
-
-    void init(int argc, char** argv) override
-    {
-        linkSDLPlatform();
-        if (!createComputer(CQelString(sdlPlatformName)))
-            return;
-        addState(new CShowLayer(this));
-        m_current = 0;
-        CStateApplication::init(argc, argv);
-        if (m_renderWindow)
-            m_renderWindow->setTitle(CQelString(u"Orbendal GUI"));
-    }
-
-    TScreenMode getScreenMode() override { return TScreenMode(960, 720, 24); }
-
-    bool step(double dt) override
-    {
-        if (m_frameLimit > 0 && ++m_frames >= m_frameLimit)
-            if (CQelComputer* computer = getComputer())
-                computer->requestQuit();
-        return CStateApplication::step(dt);
-    }
-
 private:
-    int m_frameLimit = 0;
-    int m_frames = 0;
+    CSelectionPrinter m_printer;
+    std::string m_last;
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: gui_show <skin folder> [<game folder>] [--frames N]\n");
-        return 2;
-    }
-    initialiseImageLibrary();
-    // The file system takes whole paths.
-    const auto mount = [](const char* folder) {
-        const std::string path = std::filesystem::absolute(folder).lexically_normal().string();
-        CFileSystem::getInstance()->addArchive(fromUtf8(path), CQelString(u"filesystem"));
-    };
-    mount(argv[1]);
-    if (argc > 2 && argv[2][0] != '-')
-        mount(argv[2]);
-    int result = 0;
-    {
-        CShowApplication app;
-        result = runApplication(&app, argc, argv);
-    }
-    shutdownImageLibrary();
-    return result;
+    return guitool::run(argc, argv, "gui_show", CQelString(u"Orbendal GUI"),
+                        [](CStateApplication* app) { return new CShowLayer(app); });
 }

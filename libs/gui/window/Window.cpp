@@ -251,8 +251,10 @@ void CEBaseWindow::paint()
     CEWindowKeepAlive keep(this);
     qel_refptr<CEBasePainter> painter = m_painter;
     CQelCanvas* canvas = getCanvas();
-    if (painter && canvas)
-        painter->paint(this, canvas);
+    if (!painter || !canvas)
+        return;
+    painter->paint(this, canvas);
+    paintAfterPainter(painter.get(), canvas);
 }
 
 bool CEBaseWindow::canFocus() { return false; }
@@ -461,7 +463,7 @@ void CEBaseControl::onMouseDown(int x, int y, int button)
 {
     CEWindowKeepAlive keep(this);
     CEBaseWindow::onMouseDown(x, y, button);
-    if (!(x > 0 && x < width() && y > 0 && y < height()))
+    if (!isInside(x, y))
         return;
     CEBaseWindow* top = getTopLevel();
     if (!top)

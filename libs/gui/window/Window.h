@@ -133,6 +133,8 @@ public:
     virtual int getWidth();
     virtual int getHeight();
     virtual void updateLayoutRecursive();
+    // Through the painter (held for the call) on the desktop's canvas, then
+    // paintAfterPainter, the window kept alive; nothing without both.
     virtual void paint();
     virtual bool canFocus();
     virtual bool isTopLevel();
@@ -192,6 +194,9 @@ protected:
     void sendEvent(CQelOB* recipient, int type, int param, CQelOB* object);
     // The canvas of the desktop, null without a live desktop.
     CQelCanvas* getCanvas() const;
+    // What paint draws over the painter's look, with the same painter and
+    // canvas; nothing here.
+    virtual void paintAfterPainter(CEBasePainter* painter, CQelCanvas* canvas) {}
     // Clears the focused control of the form above when it is this window or
     // lies inside it (before the window leaves the tree or dies).
     void releaseFocusInForm(bool callBaseFocusLost);
@@ -226,6 +231,9 @@ public:
     void setFocusFlag(bool focus) { m_focus = focus; }
 
 protected:
+    // A local point strictly inside: 0 < x < width and 0 < y < height.
+    bool isInside(int x, int y) const { return x > 0 && x < width() && y > 0 && y < height(); }
+
     bool m_focus = false;
     CQelString m_caption;
 };

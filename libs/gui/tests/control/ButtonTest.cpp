@@ -11,7 +11,7 @@
 
 namespace {
 
-using guitest::EventLog;
+using guitest::GuiEventLog;
 
 // Counts the frames it is asked to paint.
 class CountingPainter : public CEButtonPainter {
@@ -53,8 +53,8 @@ protected:
 
     qel_refptr<CountingPainter> painter{new CountingPainter};
     CEButton* button = nullptr;
-    EventLog actions;
-    EventLog received;
+    GuiEventLog actions;
+    GuiEventLog received;
 };
 
 TEST_F(Button, PressesStrictlyInsideAndActsOnAReleaseOverIt)
@@ -82,7 +82,7 @@ TEST_F(Button, PressesStrictlyInsideAndActsOnAReleaseOverIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        actions.events.clear();
+        actions.clear();
         input.moveTo(600, 500).frame();
         std::string pressed;
         for (const Step& s : c.steps) {
@@ -96,7 +96,7 @@ TEST_F(Button, PressesStrictlyInsideAndActsOnAReleaseOverIt)
             pressed += button->isPressed() ? '1' : '0';
         }
         EXPECT_EQ(pressed, c.pressed);
-        EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>(c.actions, {GuiEventAction, -1})));
+        EXPECT_EQ(actions.events(), (std::vector<GuiEventLog::SEvent>(c.actions, {GuiEventAction, -1})));
     }
 }
 
@@ -105,27 +105,27 @@ TEST_F(Button, EnterAndSpacePressAndActOnRelease)
     form->setFocusedControl(button);
     for (int key : {QelKey::Enter, QelKey::Space}) {
         SCOPED_TRACE(key);
-        actions.events.clear();
+        actions.clear();
         input.keyDown(key).frame();
         EXPECT_TRUE(button->isPressed());
         input.keyUp(key).frame();
         EXPECT_FALSE(button->isPressed());
         EXPECT_EQ(actions.ofType(GuiEventAction).size(), 1u);
         // The key events reach the handler too, before the action.
-        EXPECT_EQ(actions.events.front(), (EventLog::SEvent{GuiEventKeyDown, key}));
+        EXPECT_EQ(actions.events().front(), (GuiEventLog::SEvent{GuiEventKeyDown, key}));
     }
 
     // Other keys only notify.
-    actions.events.clear();
+    actions.clear();
     input.keyDown(QelKey::letter('a')).frame();
     EXPECT_FALSE(button->isPressed());
     input.keyUp(QelKey::letter('a')).frame();
-    EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>{
+    EXPECT_EQ(actions.events(), (std::vector<GuiEventLog::SEvent>{
                                   {GuiEventKeyDown, QelKey::letter('a')}, {GuiEventKeyDown, 0}, {GuiEventKeyUp, QelKey::letter('a')}}));
 
     // Enter while a mouse button is held elsewhere does not press, but its
     // release still acts.
-    actions.events.clear();
+    actions.clear();
     pressElsewhere();
     input.keyDown(QelKey::Enter).frame();
     EXPECT_FALSE(button->isPressed());
@@ -140,8 +140,8 @@ TEST_F(Button, HiddenOrDisabledIgnoresEverythingAndDropsThePress)
         SCOPED_TRACE(hide ? "hidden" : "disabled");
         auto off = [&](bool v) { hide ? button->setVisible(!v) : button->setEnabled(!v); };
         form->setFocusedControl(nullptr);
-        actions.events.clear();
-        received.events.clear();
+        actions.clear();
+        received.clear();
 
         // Turning it off while pressed clears the press; setting the flag it
         // already has does not.
@@ -154,15 +154,15 @@ TEST_F(Button, HiddenOrDisabledIgnoresEverythingAndDropsThePress)
         up();
 
         form->setFocusedControl(button);
-        received.events.clear();
-        actions.events.clear();
+        received.clear();
+        actions.clear();
         down(40, 10);
         move(50, 10);
         EXPECT_FALSE(button->isPressed());
         up();
         input.key(QelKey::Enter).type(u"a").wheelUp().frame();
-        EXPECT_TRUE(actions.events.empty());
-        EXPECT_TRUE(received.events.empty());
+        EXPECT_TRUE(actions.entries.empty());
+        EXPECT_TRUE(received.entries.empty());
         off(false);
     }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using guitest::EventLog;
+using guitest::GuiEventLog;
 
 // Counts the checked-changed notices.
 class NoticePainter : public CECheckBoxPainter {
@@ -49,7 +49,7 @@ protected:
         return s;
     }
 
-    EventLog actions;
+    GuiEventLog actions;
 };
 
 TEST_F(CheckBox, RadioBoxesUncheckTheirGroupAmongSiblingsOnly)
@@ -65,13 +65,13 @@ TEST_F(CheckBox, RadioBoxesUncheckTheirGroupAmongSiblingsOnly)
 
     click(b[0]);
     EXPECT_EQ(states(b), "1010111");
-    EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>{{GuiEventAction, -1}}));
+    EXPECT_EQ(actions.events(), (std::vector<GuiEventLog::SEvent>{{GuiEventAction, -1}}));
 
     // A checked radio box stays checked and sends nothing.
-    actions.events.clear();
+    actions.clear();
     click(b[0]);
     EXPECT_EQ(states(b), "1010111");
-    EXPECT_TRUE(actions.events.empty());
+    EXPECT_TRUE(actions.entries.empty());
 
     // setChecked leaves the group alone.
     b[1]->setChecked(true);
@@ -96,11 +96,11 @@ TEST_F(CheckBox, TogglesPerClickStrictlyInsideAndOnEnterOrSpace)
     EXPECT_EQ(actions.ofType(GuiEventAction).size(), 3u);
 
     // The border pixels are outside.
-    actions.events.clear();
+    actions.clear();
     click(check, 0, 8);
     click(check, 30, 0);
     EXPECT_FALSE(check->isChecked());
-    EXPECT_TRUE(actions.events.empty());
+    EXPECT_TRUE(actions.entries.empty());
 
     // Keys: Enter and Space toggle on the press; no key events are sent and
     // the release does nothing.
@@ -111,7 +111,7 @@ TEST_F(CheckBox, TogglesPerClickStrictlyInsideAndOnEnterOrSpace)
     desktop->keyDown(QelKey::Space, 0);
     EXPECT_FALSE(check->isChecked());
     desktop->keyDown(QelKey::letter('x'), 0);
-    EXPECT_EQ(actions.events, (std::vector<EventLog::SEvent>(2, {GuiEventAction, -1})));
+    EXPECT_EQ(actions.events(), (std::vector<GuiEventLog::SEvent>(2, {GuiEventAction, -1})));
 
     // Not while a mouse button is held.
     input.moveTo(600, 500).press().frame();
@@ -128,7 +128,7 @@ TEST_F(CheckBox, SetCheckedTellsThePainterAndSendsNothing)
     box->setChecked(true);
     box->setChecked(true);
     EXPECT_EQ(painter->notices, 2);
-    EXPECT_TRUE(actions.events.empty());
+    EXPECT_TRUE(actions.entries.empty());
     // User changes do not call the hook.
     click(box);
     EXPECT_FALSE(box->isChecked());
@@ -151,7 +151,7 @@ TEST_F(CheckBox, DisabledOrHiddenDoesNotToggle)
     check->setVisible(false);
     desktop->keyDown(QelKey::Enter, 0);
     EXPECT_FALSE(check->isChecked());
-    EXPECT_TRUE(actions.events.empty());
+    EXPECT_TRUE(actions.entries.empty());
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-using guitest::EventLog;
+using guitest::GuiEventLog;
 
 class EditControl : public guitest::FormOnDesktop {
 protected:
@@ -37,7 +37,7 @@ protected:
     size_t actions() const { return log.ofType(GuiEventAction).size(); }
 
     CEEdit* edit = nullptr;
-    EventLog log;
+    GuiEventLog log;
 };
 
 TEST_F(EditControl, KeysAndCharactersEditTheTextAndMoveTheCaret)
@@ -81,7 +81,7 @@ TEST_F(EditControl, KeysAndCharactersEditTheTextAndMoveTheCaret)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         setState(c.text, c.anchor, c.cursor);
-        log.events.clear();
+        log.clear();
         if (c.shift)
             holdShift(true);
         for (int key : c.keys) {
@@ -97,7 +97,7 @@ TEST_F(EditControl, KeysAndCharactersEditTheTextAndMoveTheCaret)
         EXPECT_EQ(edit->getSelectionStart(), c.cursor2);
         EXPECT_EQ(edit->getSelectionEnd(), c.anchor2);
         EXPECT_EQ(actions(), c.actions);
-        for (const EventLog::SEvent& e : log.ofType(GuiEventAction))
+        for (const GuiEventLog::Entry& e : log.ofType(GuiEventAction))
             EXPECT_EQ(e.param, -1);
     }
 }
@@ -142,7 +142,7 @@ TEST_F(EditControl, AClickPlacesTheCaretAndShiftClickExtendsTheSelection)
     // caret change and no action. Disabled: the same.
     click(edit, 1, 10);
     EXPECT_EQ(edit->getSelectionStart(), 0);
-    log.events.clear();
+    log.clear();
     click(edit, 0, 10);
     click(edit, 60, 0);
     edit->setEnabled(false);

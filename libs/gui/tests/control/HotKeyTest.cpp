@@ -14,7 +14,7 @@
 
 namespace {
 
-using guitest::EventLog;
+using guitest::GuiEventLog;
 
 TEST(HotKeyNames, EveryCodeOfTheTableAndNothingElse)
 {
@@ -73,7 +73,7 @@ protected:
     testsupport::HandClock clock{10.0};
     CEBaseControl* other = nullptr;
     CEHotKey* hotKey = nullptr;
-    EventLog log;
+    GuiEventLog log;
 };
 
 TEST_F(HotKeyField, TheFocusingClickOnlyFocusesALaterOneCapturesItsButton)
@@ -98,7 +98,7 @@ TEST_F(HotKeyField, TheFocusingClickOnlyFocusesALaterOneCapturesItsButton)
     };
     for (const Case& c : cases) {
         clock.set(10.0 + c.after);
-        log.events.clear();
+        log.clear();
         click(hotKey, 30, 10, c.button);
         EXPECT_EQ(hotKey->getKeyCode(), c.code) << c.after << " " << c.button;
         // Every click inside acts, captured or not.
@@ -106,7 +106,7 @@ TEST_F(HotKeyField, TheFocusingClickOnlyFocusesALaterOneCapturesItsButton)
         EXPECT_EQ(log.ofType(GuiEventAction)[0].param, -1);
     }
     // On the edge: no capture, no action.
-    log.events.clear();
+    log.clear();
     click(hotKey, 0, 10, GuiButtonLeft);
     EXPECT_EQ(hotKey->getKeyCode(), QelKey::MouseMiddle);
     EXPECT_EQ(actions(), 0u);
@@ -148,7 +148,7 @@ TEST_F(HotKeyField, StoredKeysAndWheelTurnsAreReportedAsActions)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         hotKey->setKeyCode(c.start);
-        log.events.clear();
+        log.clear();
         if (c.key != 0) {
             input.key(c.key).frame();
         } else {
@@ -157,7 +157,7 @@ TEST_F(HotKeyField, StoredKeysAndWheelTurnsAreReportedAsActions)
             desktop->mouseWheel(static_cast<float>(c.steps), c.steps);
         }
         EXPECT_EQ(hotKey->getKeyCode(), c.code);
-        EXPECT_EQ(log.events, (std::vector<EventLog::SEvent>(c.actions, EventLog::SEvent{GuiEventAction, -1})));
+        EXPECT_EQ(log.events(), (std::vector<GuiEventLog::SEvent>(c.actions, GuiEventLog::SEvent{GuiEventAction, -1})));
     }
     // Tab still moves the focus on.
     EXPECT_EQ(form->getFocusedControl(), other);
@@ -165,12 +165,12 @@ TEST_F(HotKeyField, StoredKeysAndWheelTurnsAreReportedAsActions)
     // Keys pressed while a mouse button is held store nothing.
     form->setFocusedControl(hotKey);
     hotKey->setKeyCode(QelKey::F1);
-    log.events.clear();
+    log.clear();
     desktop->mouseDown(GuiButtonLeft, 300, 250);
     input.key(QelKey::Escape).key(QelKey::A).frame();
     desktop->mouseUp(GuiButtonLeft, 300, 250);
     EXPECT_EQ(hotKey->getKeyCode(), QelKey::F1);
-    EXPECT_TRUE(log.events.empty());
+    EXPECT_TRUE(log.entries.empty());
 }
 
 } // namespace

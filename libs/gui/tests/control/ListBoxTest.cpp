@@ -161,7 +161,7 @@ TEST_F(ListBox, ClicksSelectTheRowOrNoneAndAlwaysAct)
     EXPECT_EQ(list->getSelectedIndex(), 3);
     EXPECT_EQ(list->getAnchorIndex(), 3);
     ASSERT_EQ(log.count(GuiEventAction), 1);
-    EXPECT_EQ(log.of(GuiEventAction)[0].param, GuiButtonLeft);
+    EXPECT_EQ(log.ofType(GuiEventAction)[0].param, GuiButtonLeft);
     EXPECT_EQ(form->getFocusedControl(), list);
     // Below the last row: nothing selected, the action is still sent.
     click(140, rowY(9));
@@ -171,7 +171,7 @@ TEST_F(ListBox, ClicksSelectTheRowOrNoneAndAlwaysAct)
     // Right button: its code is the parameter.
     input.click(140.0f, static_cast<float>(rowY(1)), 2).frame();
     EXPECT_EQ(list->getSelectedIndex(), 1);
-    EXPECT_EQ(log.of(GuiEventAction).back().param, GuiButtonRight);
+    EXPECT_EQ(log.ofType(GuiEventAction).back().param, GuiButtonRight);
     // Outside the item area (the inset left, the bar's column): no change.
     log.clear();
     click(104, rowY(4));

@@ -21,20 +21,16 @@ namespace {
 // A form without caption bar at the desktop's origin holding a horizontal bar
 // of 200 x 16 at (10, 10): the arrows cover 0-16 and 184-200 of the bar, the
 // thumb starts at 16 + trunc(fraction x 152).
-class ScrollBar : public guitest::SkinnedDesktop {
+class ScrollBar : public guitest::BareFormDesktop {
 protected:
     void SetUp() override
     {
-        SkinnedDesktop::SetUp();
-        form = new CEForm(desktop.get(), nullptr, new CEStdFormPainter());
-        form->setCaptionBar(false);
-        form->setBounds(CIntRect(0, 0, 400, 300));
+        BareFormDesktop::SetUp();
         bar = new CEScrollBar(desktop.get(), form, new CEStdScrollBarPainter());
         bar->setBounds(CIntRect(10, 10, 210, 26));
         bar->setKeyHandler(&log);
         bar->setClock(clock.reader());
-        form->show(false);
-        desktop->paint(0.0);
+        showForm();
     }
     // Mouse actions at points local to the bar, through the desktop.
     void press(int x, int y) { desktop->mouseDown(GuiButtonLeft, 10 + x, 10 + y); }
@@ -44,7 +40,6 @@ protected:
 
     testsupport::HandClock clock{100.0};
     guitest::GuiEventLog log;
-    CEForm* form = nullptr;
     CEScrollBar* bar = nullptr;
 };
 

@@ -33,19 +33,15 @@ using testsupport::Record;
 
 // A form without caption bar at the desktop's origin, holding a box with both
 // bars at (10, 20)-(226, 236): the view is (10, 20)-(210, 220), 200 x 200.
-class ScrollBox : public guitest::SkinnedDesktop {
+class ScrollBox : public guitest::BareFormDesktop {
 protected:
     void SetUp() override
     {
-        SkinnedDesktop::SetUp();
-        form = new CEForm(desktop.get(), nullptr, new CEStdFormPainter());
-        form->setCaptionBar(false);
-        form->setBounds(CIntRect(0, 0, 400, 300));
+        BareFormDesktop::SetUp();
         box = newBox(true, true);
         box->keyHandler = &owner;
         box->eventReceiver = &events;
-        form->show(false);
-        desktop->paint(0.0);
+        showForm();
     }
     CEScrollBox* newBox(bool horizontal, bool vertical)
     {
@@ -56,7 +52,6 @@ protected:
 
     guitest::GuiEventLog owner;
     guitest::GuiEventLog events;
-    CEForm* form = nullptr;
     CEScrollBox* box = nullptr;
 };
 
@@ -205,7 +200,7 @@ TEST_F(ScrollBox, OwnerDrawsInsideTheViewBeforeTheChildren)
     box->setVisible(true);
     desktop->paint(0.0);
     ASSERT_EQ(owner.count(GuiEventPaint), 1);
-    EXPECT_EQ(owner.of(GuiEventPaint)[0].object, &canvas);
+    EXPECT_EQ(owner.ofType(GuiEventPaint)[0].object, &canvas);
 }
 
 TEST_F(ScrollBox, ViewPointsMapToContentPointsForHitsAndMouseEvents)
@@ -248,8 +243,8 @@ TEST_F(ScrollBox, ViewPointsMapToContentPointsForHitsAndMouseEvents)
     desktop->mouseDown(GuiButtonLeft, 170, 35);
     desktop->mouseUp(GuiButtonLeft, 170, 35);
     ASSERT_EQ(childEvents.count(GuiEventMouseDown), 1);
-    EXPECT_EQ(childEvents.of(GuiEventMouseDown)[0].x, 10);
-    EXPECT_EQ(childEvents.of(GuiEventMouseDown)[0].y, 5);
+    EXPECT_EQ(childEvents.ofType(GuiEventMouseDown)[0].x, 10);
+    EXPECT_EQ(childEvents.ofType(GuiEventMouseDown)[0].y, 5);
 
     // The box's own mouse handling gets content points, or view points when
     // it does not translate.
@@ -259,9 +254,9 @@ TEST_F(ScrollBox, ViewPointsMapToContentPointsForHitsAndMouseEvents)
     box->setTranslateMouse(false);
     desktop->mouseDown(GuiButtonLeft, 60, 35);
     desktop->mouseUp(GuiButtonLeft, 60, 35);
-    const auto downs = events.of(GuiEventMouseDown);
-    const auto moves = events.of(GuiEventMouseMove);
-    const auto ups = events.of(GuiEventMouseUp);
+    const auto downs = events.ofType(GuiEventMouseDown);
+    const auto moves = events.ofType(GuiEventMouseMove);
+    const auto ups = events.ofType(GuiEventMouseUp);
     ASSERT_EQ(downs.size(), 2u);
     ASSERT_EQ(ups.size(), 2u);
     ASSERT_FALSE(moves.empty());

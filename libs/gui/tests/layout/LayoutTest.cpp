@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/GuiEventLog.h"
 #include "core/RefPtr.h"
 #include "form/Form.h"
 #include "layout/BorderLayout.h"
@@ -50,7 +51,7 @@ public:
         if (whenChanged)
             whenChanged();
     }
-    int changes() const { return m_changes.count; }
+    int changes() const { return m_changes.count(GuiEventChanged); }
 
     int laidOut = 0;
     CIntRect rectWhenLaidOut;
@@ -59,15 +60,7 @@ public:
     std::function<void()> whenChanged;
 
 private:
-    struct CChangeCounter : CQelOB {
-        int receiveEvent(CQelOB*, int type, int, CQelOB*, bool*) override
-        {
-            if (type == GuiEventChanged)
-                ++count;
-            return 0;
-        }
-        int count = 0;
-    } m_changes;
+    guitest::GuiEventLog m_changes;
 };
 
 // The layout info a table row gives a child.

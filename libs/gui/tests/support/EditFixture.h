@@ -6,9 +6,7 @@
 // desktop once it has been painted (the fixture paints it once).
 #pragma once
 
-#include <ostream>
-#include <vector>
-
+#include "GuiEventLog.h"
 #include "SkinFixture.h"
 #include "form/Form.h"
 #include "painter/StdPainters.h"
@@ -17,32 +15,6 @@
 #include "window/Window.h"
 
 namespace guitest {
-
-// What a window sent to the receiver it was given, in order.
-class EventLog : public CQelOB {
-public:
-    struct SEvent {
-        int type;
-        int param;
-        bool operator==(const SEvent&) const = default;
-        friend void PrintTo(const SEvent& e, std::ostream* os) { *os << "(" << e.type << ", " << e.param << ")"; }
-    };
-    int receiveEvent(CQelOB*, int type, int param, CQelOB*, bool*) override
-    {
-        events.push_back({type, param});
-        return 0;
-    }
-    // The events of one type.
-    std::vector<SEvent> ofType(int type) const
-    {
-        std::vector<SEvent> out;
-        for (const SEvent& e : events)
-            if (e.type == type)
-                out.push_back(e);
-        return out;
-    }
-    std::vector<SEvent> events;
-};
 
 class FormOnDesktop : public SkinnedDesktop {
 protected:

@@ -16,7 +16,9 @@
 #include "core/RefPtr.h"
 #include "desktop/Desktop.h"
 #include "desktop/Skin.h"
+#include "form/Form.h"
 #include "io/FileSystem.h"
+#include "painter/StdPainters.h"
 #include "text/TextConvert.h"
 
 namespace guitest {
@@ -72,6 +74,28 @@ protected:
     testsupport::RecordingCanvas canvas;
     qel_refptr<CEDesktop> desktop;
     CEDesktopSkin* skin = nullptr;
+};
+
+// A standard form without caption bar at the desktop's origin, 400 x 300, so
+// its client area is its whole rectangle. The suite adds its windows, then
+// shows it with showForm.
+class BareFormDesktop : public SkinnedDesktop {
+protected:
+    void SetUp() override
+    {
+        SkinnedDesktop::SetUp();
+        form = new CEForm(desktop.get(), nullptr, new CEStdFormPainter());
+        form->setCaptionBar(false);
+        form->setBounds(CIntRect(0, 0, 400, 300));
+    }
+    // Shows the form and paints once, which lays it out.
+    void showForm()
+    {
+        form->show(false);
+        desktop->paint(0.0);
+    }
+
+    CEForm* form = nullptr;
 };
 
 } // namespace guitest
