@@ -337,6 +337,10 @@ void CUndoControl::registerListener(const void* address, CUndoListener* listener
 
 void CUndoControl::unregisterListener(const void* address, CUndoListener* listener, ReferenceQelOB* /*cookie*/)
 {
+    for (PendingDestroyed* pending : m_pendingDestroyed) {
+        if (pending->address == reinterpret_cast<uintptr_t>(address))
+            pending->untold.erase(listener);
+    }
     auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
     if (it == m_listeners.end())
         return;
@@ -368,16 +372,26 @@ std::vector<std::pair<CUndoListener*, qel_refptr<ReferenceQelOB>>> CUndoControl:
     return out;
 }
 
+bool CUndoControl::isRegistered(const void* address, CUndoListener* listener) const
+{
+    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
+    return it != m_listeners.end() && it->second.count(listener) != 0;
+}
+
 void CUndoControl::notifyBeforeChange(const void* address)
 {
-    for (auto& [listener, cookie] : listenersOf(address))
-        static_cast<CUndoChangeListener*>(listener)->beforeChange(address, cookie.get());
+    for (auto& [listener, cookie] : listenersOf(address)) {
+        if (isRegistered(address, listener))
+            static_cast<CUndoChangeListener*>(listener)->beforeChange(address, cookie.get());
+    }
 }
 
 void CUndoControl::notifyAfterChange(const void* address)
 {
-    for (auto& [listener, cookie] : listenersOf(address))
-        static_cast<CUndoChangeListener*>(listener)->afterChange(address, cookie.get());
+    for (auto& [listener, cookie] : listenersOf(address)) {
+        if (isRegistered(address, listener))
+            static_cast<CUndoChangeListener*>(listener)->afterChange(address, cookie.get());
+    }
 }
 
 void CUndoControl::notifyObjectDestroyed(const void* address)
@@ -387,11 +401,15 @@ void CUndoControl::notifyObjectDestroyed(const void* address)
         return;
     // The registrations leave the map before anyone is told, so a listener
     // that unregisters itself from inside the call finds nothing to do.
-    Registrations gone = std::move(it->second);
+    PendingDestroyed pending{it->first, std::move(it->second)};
     m_listeners.erase(it);
     decrementWatchCounter(address);
-    for (auto& [listener, cookie] : gone)
-        listener->objectDestroyed(address, cookie.get());
+    m_pendingDestroyed.push_back(&pending);
+    while (!pending.untold.empty()) {
+        auto node = pending.untold.extract(pending.untold.begin());
+        node.key()->objectDestroyed(address, node.mapped().get());
+    }
+    m_pendingDestroyed.erase(std::find(m_pendingDestroyed.begin(), m_pendingDestroyed.end(), &pending));
 }
 
 void CUndoControl::notifyListInsert(const void* list, int index)

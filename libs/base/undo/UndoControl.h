@@ -229,10 +229,13 @@ public:
     void unregisterListener(const void* address, CUndoListener* listener, ReferenceQelOB* cookie = nullptr);
     int getListenerCount(const void* address) const;
 
+    // Each notice goes to the listeners registered when it starts, in
+    // address order, skipping those unregistered while it runs (a listener
+    // may unregister and destroy another one when it is told).
     void notifyBeforeChange(const void* address);
     void notifyAfterChange(const void* address);
-    // Tells every listener of the address that the object is gone and
-    // removes all registrations of the address.
+    // Removes all registrations of the address and then tells each of their
+    // listeners, once, that the object is gone.
     void notifyObjectDestroyed(const void* address);
     void notifyListInsert(const void* list, int index);
     void notifyListDelete(const void* list, int index);
@@ -246,7 +249,19 @@ private:
     // other addresses' registrations from inside a notification).
     std::vector<std::pair<CUndoListener*, qel_refptr<ReferenceQelOB>>> listenersOf(const void* address) const;
 
+    // A destroyed notice in progress: the registrations of the address that
+    // have not been told yet. A listener unregistered meanwhile (perhaps
+    // destroyed by whoever was told before it) leaves this set too.
+    struct PendingDestroyed {
+        uintptr_t address;
+        Registrations untold;
+    };
+    bool isRegistered(const void* address, CUndoListener* listener) const;
+
     std::map<uintptr_t, Registrations> m_listeners;
+    // Notices in progress, innermost last (a listener may destroy another
+    // watched object while it is told).
+    std::vector<PendingDestroyed*> m_pendingDestroyed;
     Array<int32_t> m_watchCounters;
     qel_refptr<CUndoDocument> m_document;
     int32_t m_attachDepth = 0;
