@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/HotKey.h"
+
 // A keyboard event as the platform queues it.
 struct TKeyEvent {
     enum : uint8_t {
@@ -132,15 +134,3 @@ constexpr int digit(int n) { return Digit0 + n; }
 constexpr int letter(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + A : c; }
 constexpr int function(int n) { return F1 + n - 1; } // n = 1..12
 } // namespace QelKey
-
-// A key binding: the first key and the alternate key, both framework key codes
-// (0 none, 1..5 mouse codes).
-struct THotKey {
-    int32_t key = 0;
-    int32_t alternateKey = 0;
-
-    constexpr THotKey() = default;
-    constexpr THotKey(int32_t k, int32_t alternate) : key(k), alternateKey(alternate) {}
-
-    friend constexpr bool operator==(const THotKey&, const THotKey&) = default;
-};

@@ -82,8 +82,11 @@ public:
             updater->registerSource(this);
     }
 
-    V getValue() override { return static_cast<V>(m_pending); }
-    void setValue(const V& value) override { m_pending = static_cast<T>(value); }
+    V getValue(const TSourceAccess& /*access*/) override { return static_cast<V>(m_pending); }
+    void setValue(const TSourceAccess& /*access*/, typename CValueSource<V>::ArgType value) override
+    {
+        m_pending = static_cast<T>(value);
+    }
 
     int commit() override
     {

@@ -228,11 +228,11 @@ TEST(SettingsDescription, NoPresetEverLeavesItsRowsRange)
                 CBaseDesc* row = page->getChild(r);
                 const std::string where = toUtf8(row->getName()) + " level " + std::to_string(level);
                 if (auto* i = dynamic_cast<CIntDesc*>(row)) {
-                    const int v = static_cast<CIntSource*>(i->getSource())->getValue();
+                    const int v = static_cast<CIntSource*>(i->getSource())->getValue({});
                     EXPECT_GE(v, i->getMin()) << where;
                     EXPECT_LE(v, i->getMax()) << where;
                 } else if (auto* f = dynamic_cast<CFloatDesc*>(row)) {
-                    const double v = static_cast<CFloatSource*>(f->getSource())->getValue();
+                    const double v = static_cast<CFloatSource*>(f->getSource())->getValue({});
                     EXPECT_GE(v, f->getMin()) << where;
                     EXPECT_LE(v, f->getMax()) << where;
                 } else if (auto* e = dynamic_cast<CEnumDesc*>(row)) {

@@ -65,9 +65,8 @@ void xreadMatrix(CMatrix& member, CXNode* node, CWriteReadInterface* context, co
 void xwriteBox(const CBox& value, CXNode* node, CWriteReadInterface* context, const CQelString& key);
 void xreadBox(CBox& member, CXNode* node, CWriteReadInterface* context, const CQelString& key, const CBox& def);
 
-// Key bindings (the application's THotKey): int properties key + "_key" and
-// key + "_alternate_key". A template so that this library needs no
-// application header.
+// Key bindings (THotKey, core/HotKey.h, or any record with the same two
+// fields): int properties key + "_key" and key + "_alternate_key".
 template <class T>
 concept HotKeyValue = requires(T h) {
     { h.key } -> std::convertible_to<int>;

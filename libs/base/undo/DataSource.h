@@ -1,30 +1,26 @@
-// Data-flow reference sources of the property panels: a source stands for an
-// object reference somewhere in the edited data and writes a new object into
-// that place.
+// Reference sources over list adapters: a source stands for an element of an
+// object-reference list and writes a new object into its place. The base,
+// CReferenceSource, is one of the typed sources (gui-description/DataSource.h).
 #pragma once
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "gui-description/DataSource.h"
 #include "undo/ReferenceAdapter.h"
-
-class CReferenceSource : public ReferenceQelOB {
-public:
-    // Writes object into the place the source stands for; nothing here.
-    virtual void setReference(int /*unused*/, ReferenceQelOB* /*object*/) {}
-};
 
 // Stands for one element of a list reached through a list adapter. The index
 // is only a hint: the element is looked up again when it moved.
 class CReferenceValueItemSource : public CReferenceSource {
 public:
-    CReferenceValueItemSource(CBaseListReferenceAdapter* adapter, ReferenceQelOB* element, int index = -1)
-        : m_adapter(adapter), m_index(index), m_element(element)
+    CReferenceValueItemSource(CBaseListReferenceAdapter* adapter, ReferenceQelOB* element, int index = -1,
+                              CUndoDocument* undoDocument = nullptr, CQelOB* owner = nullptr)
+        : CReferenceSource(undoDocument, owner), m_adapter(adapter), m_index(index), m_element(element)
     {
     }
 
     // Writes object into the element's place in the list; nothing when the
     // element is no longer in the list.
-    void setReference(int /*unused*/, ReferenceQelOB* object) override
+    void setReference(const TSourceAccess& /*access*/, ReferenceQelOB* object) override
     {
         if (!m_adapter)
             return;

@@ -183,11 +183,11 @@ TEST_F(WatchedListTest, ItemSourceFindsItsMovedElement)
     fill("pqr");
     qel_refptr<CReferenceValueItemSource> source = new CReferenceValueItemSource(adapter, items[1], 1);
     list.swap(0, 1); // q now at 0, the cached index names p
-    source->setReference(0, items[3]);
+    source->setReference({}, items[3]);
     EXPECT_EQ(contents(list), "spr");
     EXPECT_EQ(source->getIndex(), 0);
     // The element is gone from the list: nothing is written.
-    source->setReference(0, items[2]);
+    source->setReference({}, items[2]);
     EXPECT_EQ(contents(list), "spr");
 }
 

@@ -2,28 +2,6 @@
 
 #include <algorithm>
 
-int CBasicEnumeration::getValue(int index) const
-{
-    if (index < 0 || index >= getCount())
-        return 0;
-    return m_items[static_cast<size_t>(index)].value;
-}
-
-CQelString CBasicEnumeration::getText(int index) const
-{
-    if (index < 0 || index >= getCount())
-        return CQelString();
-    return m_items[static_cast<size_t>(index)].text;
-}
-
-int CBasicEnumeration::indexOfValue(int value) const
-{
-    for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].value == value)
-            return static_cast<int>(i);
-    return -1;
-}
-
 bool CBaseDesc::isVisible()
 {
     if (m_visibilityController)
@@ -55,15 +33,15 @@ CBaseDesc* CGroupDesc::findChild(const CQelString& name) const
 bool CBoolDesc::getValue()
 {
     CBoolSource* s = typedSource();
-    return s ? s->getValue() : false;
+    return s ? s->getValue({}) : false;
 }
 
 void CBoolDesc::setValue(bool value)
 {
     CBoolSource* s = typedSource();
-    if (!s || s->getValue() == value)
+    if (!s || s->getValue({}) == value)
         return;
-    s->setValue(value);
+    s->setValue({}, value);
     s->notifyChanged();
 }
 
@@ -72,7 +50,7 @@ int CIntDesc::getValue()
     CIntSource* s = typedSource();
     if (!s)
         return m_min;
-    return std::clamp(s->getValue(), m_min, std::max(m_min, m_max));
+    return std::clamp(s->getValue({}), m_min, std::max(m_min, m_max));
 }
 
 void CIntDesc::setValue(int value)
@@ -80,7 +58,7 @@ void CIntDesc::setValue(int value)
     CIntSource* s = typedSource();
     if (!s || value == getValue())
         return;
-    s->setValue(value);
+    s->setValue({}, value);
     s->notifyChanged();
 }
 
@@ -89,7 +67,7 @@ double CFloatDesc::getValue()
     CFloatSource* s = typedSource();
     if (!s)
         return m_min;
-    return std::clamp(s->getValue(), m_min, std::max(m_min, m_max));
+    return std::clamp(s->getValue({}), m_min, std::max(m_min, m_max));
 }
 
 void CFloatDesc::setValue(double value)
@@ -97,27 +75,29 @@ void CFloatDesc::setValue(double value)
     CFloatSource* s = typedSource();
     if (!s || value == getValue())
         return;
-    s->setValue(value);
+    s->setValue({}, value);
     s->notifyChanged();
 }
 
 int CEnumDesc::getItemCount() const
 {
-    return m_enumeration ? m_enumeration->getCount() : 0;
+    return m_enumeration ? m_enumeration->getItemCount() : 0;
 }
 
 int CEnumDesc::getItemValue(int index) const
 {
-    if (!m_enumeration)
+    index = std::max(index, 0);
+    if (index >= getItemCount())
         return 0;
-    return m_enumeration->getValue(index < 0 ? 0 : index);
+    return m_enumeration->getItemValue(index);
 }
 
 CQelString CEnumDesc::getItemText(int index) const
 {
-    if (!m_enumeration)
+    index = std::max(index, 0);
+    if (index >= getItemCount())
         return CQelString();
-    return m_enumeration->getText(index < 0 ? 0 : index);
+    return m_enumeration->getItemName(index);
 }
 
 int CEnumDesc::getIndex()
@@ -125,7 +105,7 @@ int CEnumDesc::getIndex()
     CIntSource* s = typedSource();
     if (!s || !m_enumeration)
         return -1;
-    return m_enumeration->indexOfValue(s->getValue());
+    return m_enumeration->indexOfValue(s->getValue({}));
 }
 
 void CEnumDesc::setValue(int value)
@@ -133,6 +113,6 @@ void CEnumDesc::setValue(int value)
     CIntSource* s = typedSource();
     if (!s)
         return;
-    s->setValue(value);
+    s->setValue({}, value);
     s->notifyChanged();
 }

@@ -9,28 +9,10 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "gui-description/DataSource.h"
+#include "gui-description/Enumeration.h"
 #include "text/QelString.h"
 
 class CBaseDesc;
-
-// An ordered list of (value, text) items; repeated items are kept.
-class CBasicEnumeration : public ReferenceQelOB {
-public:
-    void addItem(int value, const CQelString& text) { m_items.push_back({value, text}); }
-    int getCount() const { return static_cast<int>(m_items.size()); }
-    // Out-of-range indices give 0 and the empty text.
-    int getValue(int index) const;
-    CQelString getText(int index) const;
-    // Index of the first item with the value, -1 when there is none.
-    int indexOfValue(int value) const;
-
-private:
-    struct Item {
-        int value;
-        CQelString text;
-    };
-    std::vector<Item> m_items;
-};
 
 // Decides whether a description is shown.
 class CVisibilityController : public ReferenceQelOB {
@@ -42,11 +24,11 @@ class CBaseDesc : public ReferenceQelOB {
 public:
     enum Kind : int { KindGroup, KindBool, KindInt, KindFloat, KindEnum, KindGeneral };
 
-    CBaseDesc(const CQelString& name, CBaseSource* source) : m_name(name), m_source(source) {}
+    CBaseDesc(const CQelString& name, CSource* source) : m_name(name), m_source(source) {}
 
     virtual Kind getKind() const = 0;
     const CQelString& getName() const { return m_name; }
-    CBaseSource* getSource() const { return m_source.get(); }
+    CSource* getSource() const { return m_source.get(); }
 
     // The visibility controller decides when there is one.
     bool isVisible();
@@ -60,7 +42,7 @@ public:
 
 protected:
     CQelString m_name;
-    qel_refptr<CBaseSource> m_source;
+    qel_refptr<CSource> m_source;
     qel_refptr<CVisibilityController> m_visibilityController;
     bool m_visible = true;
     int32_t m_userCount = 0;
@@ -152,12 +134,12 @@ private:
 
 class CEnumDesc : public CBaseDesc {
 public:
-    CEnumDesc(const CQelString& name, CBasicEnumeration* enumeration, CIntSource* source, CQelOB* owner = nullptr)
+    CEnumDesc(const CQelString& name, CEnumeration* enumeration, CIntSource* source, CQelOB* owner = nullptr)
         : CBaseDesc(name, source), m_enumeration(enumeration), m_owner(owner)
     {
     }
     Kind getKind() const override { return KindEnum; }
-    CBasicEnumeration* getEnumeration() const { return m_enumeration.get(); }
+    CEnumeration* getEnumeration() const { return m_enumeration.get(); }
     CQelOB* getOwner() const { return m_owner; }
     int getItemCount() const;
     // A negative index gives item 0; empty text and 0 without an enumeration.
@@ -171,7 +153,7 @@ public:
 
 private:
     CIntSource* typedSource() const { return static_cast<CIntSource*>(m_source.get()); }
-    qel_refptr<CBasicEnumeration> m_enumeration;
+    qel_refptr<CEnumeration> m_enumeration;
     CQelOB* m_owner; // not counted
 };
 
@@ -184,15 +166,15 @@ public:
     T getValue()
     {
         auto* s = typedSource();
-        return s ? s->getValue() : T();
+        return s ? s->getValue({}) : T();
     }
     // Writes and notifies when the value differs.
     void setValue(const T& value)
     {
         auto* s = typedSource();
-        if (!s || s->getValue() == value)
+        if (!s || s->getValue({}) == value)
             return;
-        s->setValue(value);
+        s->setValue({}, value);
         s->notifyChanged();
     }
 

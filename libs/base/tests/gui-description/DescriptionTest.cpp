@@ -7,9 +7,9 @@ namespace {
 
 struct Counter {
     int changes = 0;
-    void connect(CBaseSource* s)
+    void connect(CSource* s)
     {
-        s->signalChanged.connect([this](CBaseSource*) { ++changes; });
+        s->signalChanged.connect([this](CQelOB*) { ++changes; });
     }
 };
 
@@ -86,11 +86,11 @@ TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
         CGroupDesc* outer = generator.beginGroup(u"Outer", 2, 1, 0, nullptr);
         generator.addBool(u"B", new CPointerSource<bool>(&flag));
         generator.beginGroup(u"Inner", 1, 1, 0, nullptr);
-        generator.addInt(u"I", 0, 3, nullptr);
+        generator.addInt(u"I", 0, 3, static_cast<CIntSource*>(nullptr));
         generator.endGroup();
         generator.endGroup();
         generator.endGroup(); // one too many: the root stays
-        generator.addBool(u"Top", nullptr);
+        generator.addBool(u"Top", static_cast<CBoolSource*>(nullptr));
         EXPECT_EQ(generator.getCurrentGroup(), root.get());
         EXPECT_EQ(outer->getColumns(), 2);
     }
@@ -106,7 +106,7 @@ TEST(GroupGenerator, RowsWithoutAnOpenGroupAreDropped)
 {
     CDefaultGUICreator creator;
     EXPECT_EQ(creator.addBool(u"lost", new CPointerSource<bool>(nullptr)), nullptr);
-    EXPECT_EQ(creator.addEnum(u"lost", new CBasicEnumeration(), nullptr, nullptr), nullptr);
+    EXPECT_EQ(creator.addEnum(u"lost", new CBasicEnumeration(), static_cast<CIntSource*>(nullptr), nullptr), nullptr);
     creator.endGroup(); // nothing open: no effect
     EXPECT_EQ(creator.getDepth(), 0);
 }
