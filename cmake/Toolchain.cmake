@@ -165,7 +165,7 @@ function(orb_unity_sources out target)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# orb_add_tests(<name> <library> [GL_SUITES] [WITHOUT_TEST_SUPPORT]
+# orb_add_tests(<name> <library> [GL_SUITES] [TEST_SUPPORT base]
 #               [LABELS <labels>] [FRESH_PROCESS <suites>] SOURCES <files>)
 # One GoogleTest executable per library. Each test suite is a CTest test that
 # runs the suite's cases in one process (--gtest_filter=Suite.*); the suites
@@ -177,22 +177,30 @@ endfunction()
 # screenshots, are labelled e2e and run one at a time, because windows of
 # parallel tests would overlap on the one screen. The others keep LABELS.
 # Every test program links the shared test support orb_test_support
-# (libs/testsupport), unless WITHOUT_TEST_SUPPORT: the programs of the
-# libraries below orb_app, for which it would load the graphics and
-# application libraries with their shared libraries into every test process
-# (60 ms more per process under the sanitizers). Every test program is told
-# ORB_SOURCE_ROOT and, with tools/, ORB_GAME_DIR (see orb_test_path).
+# (libs/testsupport). TEST_SUPPORT base links only its part on orb_base,
+# orb_test_support_base (temporary folders, log and box capture, processes,
+# the hand clock): for the programs of the libraries below orb_app, into
+# whose every test process the whole support would load the graphics and
+# application libraries with their shared libraries (60 ms more per process
+# under the sanitizers). Every test program is told ORB_SOURCE_ROOT and, with
+# tools/, ORB_GAME_DIR (see orb_test_path).
 function(orb_add_tests name lib)
-  cmake_parse_arguments(T "GL_SUITES;WITHOUT_TEST_SUPPORT" "" "LABELS;SOURCES;FRESH_PROCESS" ${ARGN})
+  cmake_parse_arguments(T "GL_SUITES" "TEST_SUPPORT" "LABELS;SOURCES;FRESH_PROCESS" ${ARGN})
+  if(DEFINED T_TEST_SUPPORT AND NOT T_TEST_SUPPORT STREQUAL "base")
+    message(FATAL_ERROR "orb_add_tests(${name}): TEST_SUPPORT takes only \"base\"")
+  endif()
   orb_unity_sources(sources ${name} ${T_SOURCES})
   set(paths ${CMAKE_CURRENT_BINARY_DIR}/${name}_paths.cpp)
   set_source_files_properties(${paths} PROPERTIES GENERATED TRUE)
   add_executable(${name} ${sources} ${paths})
   target_link_libraries(${name} PRIVATE ${lib} GTest::gtest GTest::gtest_main)
-  if(NOT T_WITHOUT_TEST_SUPPORT)
-    # Joined by name: libs/testsupport comes after the libraries it links,
-    # whose own test programs are made before it.
-    target_link_libraries(${name} PRIVATE $<TARGET_NAME_IF_EXISTS:orb_test_support>)
+  # Linked by name: libs/testsupport comes after the libraries it links,
+  # whose own test programs are made before it (CMake resolves the names when
+  # it generates the build).
+  if(T_TEST_SUPPORT STREQUAL "base")
+    target_link_libraries(${name} PRIVATE orb_test_support_base)
+  else()
+    target_link_libraries(${name} PRIVATE orb_test_support)
   endif()
   orb_cheap_code(${name})
   if(ORB_UNITY)

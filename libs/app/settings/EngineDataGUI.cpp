@@ -3,7 +3,7 @@
 // its reset value and, for the quality rows, the Low/Middle/High/Ultra values.
 #include "gui-description/GUICreator.h"
 #include "settings/EngineData.h"
-#include "settings/SettingsUpdate.h"
+#include "gui-description/DeferredSource.h"
 #include "text/NumberFormat.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "gui-description/GUICreator.h"
 #include "settings/EngineData.h"
-#include "settings/SettingsUpdate.h"
+#include "gui-description/DeferredSource.h"
 #include "text/TextConvert.h"
 
 namespace {

@@ -169,21 +169,3 @@ struct TSourceBase<CIVector4> {
 // CGeneralSource<THotKey>, and so on.
 template <class T>
 using CValueSource = typename TSourceBase<T>::Type;
-
-// A source over a plain variable (no deferral, no undo).
-template <class T>
-class CPointerSource : public CValueSource<T> {
-public:
-    explicit CPointerSource(T* target, CQelOB* owner = nullptr) : CValueSource<T>(nullptr, owner), m_target(target)
-    {
-    }
-    T getValue(const TSourceAccess& /*access*/) override { return m_target ? *m_target : T(); }
-    void setValue(const TSourceAccess& /*access*/, typename CValueSource<T>::ArgType value) override
-    {
-        if (m_target)
-            *m_target = value;
-    }
-
-private:
-    T* m_target;
-};

@@ -1,8 +1,11 @@
 #include "gui-description/GUICreator.h"
 
+#include "gui-description/BoolEnumSource.h"
+
 // The base records nothing: rows and sources are null, and every floating
 // argument it was handed is disposed, the sources of addStringKind2 and
-// addHotKey included (nothing else would ever release them).
+// addHotKey and the enumerations of addEnum included (nothing else would ever
+// release them).
 
 CCommandDesc* CGUICreator::addCommand(const CQelString& /*name*/, CCommandSource* source)
 {
@@ -29,10 +32,25 @@ CFloatDesc* CGUICreator::addFloat(const CQelString& /*name*/, float /*minimum*/,
     return nullptr;
 }
 
-CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* /*enumeration*/, CIntSource* source,
+CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* enumeration, CIntSource* source,
                                 CQelOB* /*owner*/)
 {
+    disposeFloating(enumeration);
     disposeFloating(source);
+    return nullptr;
+}
+
+CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* enumeration,
+                                CWatchedValue<int, true>& /*value*/, CQelOB* /*owner*/)
+{
+    disposeFloating(enumeration);
+    return nullptr;
+}
+
+CEnumDesc* CGUICreator::addEnum(const CQelString& /*name*/, CEnumeration* enumeration, int* /*value*/,
+                                CQelOB* /*owner*/)
+{
+    disposeFloating(enumeration);
     return nullptr;
 }
 
@@ -169,7 +187,8 @@ CEnumDesc* CDefaultGUICreator::addEnum(const CQelString& label, CEnumeration* en
         beginGroup(label, group->getColumns(), group->getSecondNumber(), 0, owner);
         const int count = enumeration ? enumeration->getItemCount() : 0;
         for (int i = 0; i < count; ++i)
-            addBool(enumeration->getItemName(i), new CEnumFlagSource(source, enumeration->getItemValue(i)));
+            addBool(enumeration->getItemName(i),
+                    new CBoolEnumSource(source, enumeration->getItemValue(i), source ? source->getOwner() : owner));
         endGroup();
         return nullptr;
     }
@@ -192,24 +211,4 @@ void CGroupGUIGenerator::endGroup()
     if (m_root && m_stack.size() <= 1)
         return; // the root stays open
     CDefaultGUICreator::endGroup();
-}
-
-bool CEnumFlagSource::getValue(const TSourceAccess& access)
-{
-    return m_source && (m_source->getValue(access) & m_flag) == m_flag;
-}
-
-void CEnumFlagSource::setValue(const TSourceAccess& access, bool value)
-{
-    if (!m_source)
-        return;
-    const int v = m_source->getValue(access);
-    m_source->setValue(access, value ? (v | m_flag) : (v & ~m_flag));
-}
-
-void CEnumFlagSource::notifyChanged()
-{
-    CBoolSource::notifyChanged();
-    if (m_source)
-        m_source->notifyChanged();
 }

@@ -88,20 +88,12 @@ public:
         return nullptr;
     }
 
-    // The source holds the chosen item's value. The enumeration is never
-    // disposed here.
+    // The source holds the chosen item's value.
     virtual CEnumDesc* addEnum(const CQelString& name, CEnumeration* enumeration, CIntSource* source,
                                CQelOB* owner);
-    virtual CEnumDesc* addEnum(const CQelString& /*name*/, CEnumeration* /*enumeration*/,
-                               CWatchedValue<int, true>& /*value*/, CQelOB* /*owner*/)
-    {
-        return nullptr;
-    }
-    virtual CEnumDesc* addEnum(const CQelString& /*name*/, CEnumeration* /*enumeration*/, int* /*value*/,
-                               CQelOB* /*owner*/)
-    {
-        return nullptr;
-    }
+    virtual CEnumDesc* addEnum(const CQelString& name, CEnumeration* enumeration, CWatchedValue<int, true>& value,
+                               CQelOB* owner);
+    virtual CEnumDesc* addEnum(const CQelString& name, CEnumeration* enumeration, int* value, CQelOB* owner);
 
     // With a source the dimension (2, 3 or 4) is given; the other forms take
     // it from the member's type. The kind is stored unchanged (0 plain, 4
@@ -254,7 +246,8 @@ public:
     CIntDesc* addInt(const CQelString& label, int minimum, int maximum, CIntSource* source) override;
     CFloatDesc* addFloat(const CQelString& label, float minimum, float maximum, CFloatSource* source) override;
     // In a group whose flag-set switch is on, the items become a sub-group of
-    // bool rows over the bits of the value and the result is null.
+    // check boxes, one per item (CBoolEnumSource: checked while the value is
+    // the item's), and the result is null.
     CEnumDesc* addEnum(const CQelString& label, CEnumeration* enumeration, CIntSource* source,
                        CQelOB* owner) override;
     CGeneralDesc<THotKey>* addHotKey(const CQelString& label, CGeneralSource<THotKey>* source) override;
@@ -280,22 +273,4 @@ public:
 
 private:
     qel_refptr<CGroupDesc> m_root;
-};
-
-// A bool source over the bits of an int source: true when every bit of the
-// flag is set; setting adds or removes those bits.
-class CEnumFlagSource : public CBoolSource {
-public:
-    CEnumFlagSource(CIntSource* source, int flag)
-        : CBoolSource(source ? source->getUndoDocument() : nullptr, source ? source->getOwner() : nullptr),
-          m_source(source), m_flag(flag)
-    {
-    }
-    bool getValue(const TSourceAccess& access) override;
-    void setValue(const TSourceAccess& access, bool value) override;
-    void notifyChanged() override;
-
-private:
-    qel_refptr<CIntSource> m_source;
-    int32_t m_flag;
 };

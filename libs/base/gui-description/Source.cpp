@@ -1,5 +1,6 @@
 #include "gui-description/Source.h"
 
+#include "gui-description/DAGEditController.h"
 #include "undo/PropertyValue.h"
 #include "undo/UndoControl.h"
 #include "viewer/DataContainer.h"
@@ -66,25 +67,34 @@ void CSource::unlink()
     feed.container->disconnectFrom(feed.index, getDataContainer(), getAttributeIndex(), true);
 }
 
-// With no link-edit controller installed the hooks do nothing and answer the
-// controller's own defaults.
-void CSource::onLinkEdit(int /*a*/) {}
+// The link-editing hooks go to the installed link-edit controller, which
+// answers its defaults (nothing, 0, "nix") while none is installed.
+void CSource::onLinkEdit(int a)
+{
+    CDAGEditController::forwardLinkEdit(this, a);
+}
 
-void CSource::onLinkEdit2(int /*a*/) {}
+void CSource::onLinkEdit2(int a)
+{
+    CDAGEditController::forwardLinkEdit2(this, a);
+}
 
 int CSource::getLinkEditCount()
 {
-    return 0;
+    return CDAGEditController::forwardLinkEditCount(this);
 }
 
-CQelString CSource::getLinkEditText(int /*a*/)
+CQelString CSource::getLinkEditText(int a)
 {
-    return u"nix";
+    return CDAGEditController::forwardLinkEditText(this, a);
 }
 
-CQelString CSource::getLinkEditText2(int /*a*/)
+CQelString CSource::getLinkEditText2(int a)
 {
-    return u"nix";
+    return CDAGEditController::forwardLinkEditText2(this, a);
 }
 
-void CSource::onLinkEdit3(int /*a*/) {}
+void CSource::onLinkEdit3(int a)
+{
+    CDAGEditController::forwardLinkEdit3(this, a);
+}

@@ -105,6 +105,13 @@ void makeGaussianKernel(Array<float>& kernel, float sigma, int& radius);
 void makeGaussianKernelFixed(Array<float>& kernel, float sigma, int radius, int& radiusOut);
 
 unsigned gcd(unsigned a, unsigned b);
+// a modulo n in 0 .. n - 1, also for negative a (n > 0); C++'s % keeps the
+// sign of a.
+inline int wrapIndex(int a, int n)
+{
+    const int m = a % n;
+    return m < 0 ? m + n : m;
+}
 // Sort comparison of two ints: negative, zero or positive. Never overflows.
 int compareInts(const int* a, const int* b);
 

@@ -4,22 +4,9 @@
 #include "desktop/Desktop.h"
 #include "desktop/Skin.h"
 #include "form/Menu.h"
+#include "math/Numeric.h"
 #include "painter/Painter.h"
-
-namespace {
-
-constexpr int kKeyTab = 0xff09;
-constexpr int kKeyShiftLeft = 0xffe1;
-constexpr int kKeyShiftRight = 0xffe2;
-
-// a modulo n in 0 .. n - 1, also for negative a (n > 0).
-int wrapIndex(int a, int n)
-{
-    const int m = a % n;
-    return m < 0 ? m + n : m;
-}
-
-} // namespace
+#include "platform/Keys.h"
 
 CEForm::CEForm(CEDesktop* desktop, CEBaseWindow* parent, CEBasePainter* painter)
     : CEBaseContainer(desktop, parent, painter)
@@ -251,12 +238,12 @@ void CEForm::onKeyDown(int key, int modifiers)
         CEWindowKeepAlive keepFocused(focused);
         focused->onKeyDown(key, modifiers);
     }
-    if (key != kKeyTab)
+    if (key != QelKey::Tab)
         return;
     CEBaseControl* focused = m_focusedControl;
     const int position = focused ? childIndexOf(focused) : -1;
     CEDesktop* desktop = getDesktop();
-    const bool shift = desktop && (desktop->isKeyDown(kKeyShiftLeft) || desktop->isKeyDown(kKeyShiftRight));
+    const bool shift = desktop && (desktop->isKeyDown(QelKey::ShiftLeft) || desktop->isKeyDown(QelKey::ShiftRight));
     if (focused && shift) {
         const int count = getChildCount();
         if (count <= 0) {

@@ -9,21 +9,10 @@
 #include "desktop/Skin.h"
 #include "font/QelFont.h"
 #include "form/Form.h"
+#include "math/Numeric.h"
+#include "platform/Keys.h"
 
 namespace {
-
-constexpr int kKeyF10 = 0xffc7;
-constexpr int kKeyLeft = 0xff96;
-constexpr int kKeyUp = 0xff97;
-constexpr int kKeyRight = 0xff98;
-constexpr int kKeyDown = 0xff99;
-
-// a modulo n in 0 .. n - 1, also for negative a (n > 0).
-int wrapIndex(int a, int n)
-{
-    const int m = a % n;
-    return m < 0 ? m + n : m;
-}
 
 float floatOf(int v) { return static_cast<float>(v); }
 
@@ -283,7 +272,7 @@ bool CEMenu::keyDown(int key)
     CEWindowKeepAlive keep(m_form);
     CEMenuItem* p = m_currentItem;
     if (!p) {
-        if (key != kKeyF10)
+        if (key != QelKey::function(10))
             return false;
         if (CEMenuItem* first = m_root->getItem(0))
             setCurrentItem(first);
@@ -292,19 +281,19 @@ bool CEMenu::keyDown(int key)
     // Whether a movement has a target; without one the menu closes.
     bool found = true;
     const bool onLine = p->getParentItem() == m_root;
-    if (key == kKeyLeft) {
+    if (key == QelKey::Left) {
         moveSelection(onLine ? 0 : -1, onLine ? -1 : 0);
-    } else if (key == kKeyRight) {
+    } else if (key == QelKey::Right) {
         if (onLine)
             moveSelection(0, 1);
         else if ((found = p->getItemCount() > 0))
             moveSelection(1, 0);
-    } else if (key == kKeyDown) {
+    } else if (key == QelKey::Down) {
         if (!onLine)
             moveSelection(0, 1);
         else if ((found = p->getItemCount() > 0))
             moveSelection(1, 0);
-    } else if (key == kKeyUp && !onLine) {
+    } else if (key == QelKey::Up && !onLine) {
         moveSelection(0, -1);
     }
     if (!found)

@@ -83,7 +83,8 @@ public:
     virtual void onHeightChanged(int /*height*/) {}
 };
 
-// Marks a child that no layout places or lays out.
+// Marks a child that no layout places or lays out (the scroll bars of
+// scroll boxes and list boxes, placed by their owner).
 class CENoLayoutInfo : public CEBaseLayoutInfo {
 public:
     ~CENoLayoutInfo() override = default;

@@ -6,127 +6,20 @@
 // ImageMagick's import; outside tools start with an argument array.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "SkinLayout.h"
 #include "math/Box.h"
-#include "support/SkinFixture.h"
-#include "system/TestProcesses.h"
-
-extern "C" char** environ;
+#include "support/ScreenCheck.h"
 
 #if defined(ORB_GUI_SHOW_PROGRAM) && defined(ORB_GUI_TEST_SKIN) && defined(ORB_GAME_DIR)
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr int kWidth = 960, kHeight = 720;
-
-// gui_show running in the background, its standard output read line by line.
-class ShowProgram {
-public:
-    bool start()
-    {
-        std::vector<std::string> environment;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry(*e);
-            if (entry.rfind("LSAN_OPTIONS=", 0) != 0)
-                environment.push_back(entry);
-        }
-        // What the OpenGL driver keeps for the process is no leak of ours.
-        environment.push_back("LSAN_OPTIONS=detect_leaks=0");
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const std::string program = ORB_GUI_SHOW_PROGRAM;
-        std::vector<std::string> args{program, ORB_GUI_TEST_SKIN, ORB_GAME_DIR};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (pipe(fds) != 0)
-            return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        m_fd = fds[0];
-        if (rc != 0)
-            m_pid = -1;
-        return rc == 0;
-    }
-
-    ~ShowProgram()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            bool ended = false;
-            for (int i = 0; i < 300 && !ended; ++i) {
-                ended = waitpid(m_pid, &status, WNOHANG) == m_pid;
-                if (!ended)
-                    usleep(10000);
-            }
-            if (!ended) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &status, 0);
-            }
-        }
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-
-    // The next line that starts with the prefix (others are skipped), within
-    // the time limit; empty when none came.
-    std::string waitForLine(const std::string& prefix, int milliseconds = 20000)
-    {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-        for (;;) {
-            const size_t end = m_buffer.find('\n');
-            if (end != std::string::npos) {
-                const std::string line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 1);
-                if (line.rfind(prefix, 0) == 0)
-                    return line;
-                continue;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0 || m_fd < 0)
-                return std::string();
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, static_cast<int>(left)) <= 0)
-                continue;
-            char chunk[4096];
-            const ssize_t n = read(m_fd, chunk, sizeof chunk);
-            if (n <= 0)
-                return std::string();
-            m_buffer.append(chunk, static_cast<size_t>(n));
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_fd = -1;
-    std::string m_buffer;
-};
+using guitest::Probe;
+using guitest::Rgb;
+using guitest::skinColour;
+using guitest::xdotool;
 
 // The rectangles of a layout line.
 struct Layout {
@@ -150,97 +43,20 @@ bool parseLayout(const std::string& text, Layout& out)
            parseRect(text, "popup", out.popup);
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-Rgb skinColour(const char* file, int region)
-{
-    const skinlayout::Rgb c = skinlayout::regionColour(skinlayout::findFile(file), region);
-    return {c.r, c.g, c.b};
-}
-
-// A point of the window and the colour it must show.
-struct Probe {
-    const char* what;
-    int x, y;
-    Rgb colour;
-};
-
-class Screen {
-public:
-    explicit Screen(std::string window) : m_window(std::move(window)) {}
-
-    bool grab()
-    {
-        return testsupport::runTool({"import", "-window", m_window, "-depth", "8", "rgb:-"}, &m_rgb) == 0 &&
-               m_rgb.size() == size_t(kWidth) * kHeight * 3;
-    }
-    Rgb at(int x, int y) const
-    {
-        const size_t i = (size_t(y) * kWidth + size_t(x)) * 3;
-        return {static_cast<uint8_t>(m_rgb[i]), static_cast<uint8_t>(m_rgb[i + 1]), static_cast<uint8_t>(m_rgb[i + 2])};
-    }
-    bool shows(const Probe& p) const
-    {
-        if (p.x < 0 || p.y < 0 || p.x >= kWidth || p.y >= kHeight)
-            return false;
-        const Rgb c = at(p.x, p.y);
-        return std::abs(c.r - p.colour.r) <= 8 && std::abs(c.g - p.colour.g) <= 8 && std::abs(c.b - p.colour.b) <= 8;
-    }
-    // Takes screens until every probe shows its colour (frames may still be
-    // on their way), at most a few seconds; then reports the ones that do not.
-    void expectAll(const std::vector<Probe>& probes)
-    {
-        bool all = false;
-        for (int attempt = 0; attempt < 40 && !all; ++attempt) {
-            if (attempt > 0)
-                usleep(100000);
-            ASSERT_TRUE(grab());
-            all = true;
-            for (const Probe& p : probes)
-                all = all && shows(p);
-        }
-        for (const Probe& p : probes) {
-            if (shows(p))
-                continue;
-            const Rgb c = p.x >= 0 && p.y >= 0 && p.x < kWidth && p.y < kHeight ? at(p.x, p.y) : Rgb{-1, -1, -1};
-            ADD_FAILURE() << p.what << " at " << p.x << "," << p.y << " shows " << c.r << "," << c.g << "," << c.b
-                          << " instead of " << p.colour.r << "," << p.colour.g << "," << p.colour.b;
-        }
-    }
-
-private:
-    std::string m_window;
-    std::string m_rgb;
-};
-
-std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
-
-void xdotool(const std::vector<std::string>& args)
-{
-    std::vector<std::string> command{"xdotool"};
-    command.insert(command.end(), args.begin(), args.end());
-    ASSERT_EQ(testsupport::runTool(command), 0);
-}
-
 const Rgb kRed{255, 0, 0}, kYellow{255, 255, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255};
 
 TEST(E2EGuiShow, SkinPopupAndCaptionDragOnTheScreen)
 {
-    ShowProgram show;
-    ASSERT_TRUE(show.start());
-    std::string id;
-    ASSERT_EQ(testsupport::runTool({"timeout", "30", "xdotool", "search", "--sync", "--name", "^Orbendal GUI$"}, &id),
-              0);
-    id = firstLine(id);
+    guitest::BackgroundProgram show;
+    ASSERT_TRUE(show.start(ORB_GUI_SHOW_PROGRAM, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR}));
+    const std::string id = guitest::findWindow("^Orbendal GUI$");
     ASSERT_FALSE(id.empty());
     Layout layout;
     ASSERT_TRUE(parseLayout(show.waitForLine("layout "), layout));
     // The form of gui_show: 480 x 360 at (200, 150).
     ASSERT_EQ(layout.form, CIntRect(200, 150, 680, 510));
     const CIntRect f = layout.form, c = layout.client;
-    Screen screen(id);
+    guitest::Screen screen(id);
 
     // The skin's colours: the caption strip's top border, the body's right
     // border and middle, the menu line's fill; the panels' own colours.

@@ -1,5 +1,5 @@
-// Helpers of the Pascal library's tests: log capture, a program assembled
-// through the generator, and a machine over it.
+// Helpers of the Pascal library's tests: the machine's log, a program
+// assembled through the generator, and a machine over it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 
 #include "codegen/VPCCompiler.h"
 #include "core/Endian.h"
-#include "core/Log.h"
-#include "core/Report.h"
+#include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "io/InputOutputHook.h"
 #include "unit/VirtualUnit.h"
 #include "vm/ForeignFunctions.h"
@@ -20,51 +20,22 @@
 
 namespace pascaltest {
 
-// Captures log lines and boxes for its lifetime, with the trace switched on.
-class LogCapture {
+// The log lines and the message boxes of a test, with the machine's trace
+// switched on (or off) for its lifetime.
+class MachineLog : public testsupport::LogCapture {
 public:
-    explicit LogCapture(bool trace = true)
-    {
-        m_previousTrace = isPascalTraceOn();
-        setPascalTrace(trace);
-        m_previous = qelSetLogSink([this](std::string_view line) { lines.emplace_back(line); });
-        m_previousBox = qelSetMessageBoxHandler(
-            [this](const CQelString& text, const CQelString&) { boxes.push_back(text); });
-    }
-    ~LogCapture()
-    {
-        qelSetLogSink(m_previous);
-        qelSetMessageBoxHandler(m_previousBox);
-        setPascalTrace(m_previousTrace);
-    }
-    int count(const std::string& prefix) const
-    {
-        int n = 0;
-        for (const std::string& l : lines)
-            if (l.rfind(prefix, 0) == 0)
-                ++n;
-        return n;
-    }
-    bool contains(const std::string& part) const
-    {
-        for (const std::string& l : lines)
-            if (l.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
+    explicit MachineLog(bool trace = true) : m_previousTrace(isPascalTraceOn()) { setPascalTrace(trace); }
+    ~MachineLog() { setPascalTrace(m_previousTrace); }
     // Lines that report a stopped program.
     int errorLines() const
     {
-        return count("Runtime error: ") + count("Stack overflow") + count("assert(") + count("SP should be");
+        return countStartingWith("Runtime error: ") + countStartingWith("Stack overflow") +
+               countStartingWith("assert(") + countStartingWith("SP should be");
     }
-    void clear() { lines.clear(); }
 
-    std::vector<std::string> lines;
-    std::vector<CQelString> boxes;
+    testsupport::MessageBoxCapture boxes;
 
 private:
-    QelLogSink m_previous;
-    QelMessageBoxHandler m_previousBox;
     bool m_previousTrace;
 };
 

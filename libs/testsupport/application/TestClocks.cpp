@@ -1,39 +1,14 @@
 #include "application/TestClocks.h"
 
-#include "undo/UndoControl.h"
-
 namespace testsupport {
 
-namespace {
-const HandClock* undoClock = nullptr;
-double readUndoClock() { return undoClock ? undoClock->now() : 0.0; }
-} // namespace
-
-HandClock::~HandClock()
-{
-    if (m_runLoop)
-        setRunLoopClock(m_previousRunLoop);
-    if (m_undo) {
-        CUndoTimedSnapshot::setClock(m_previousUndo);
-        undoClock = nullptr;
-    }
-}
-
+// Declared with the hand clock (system/HandClock.h), which needs only the
+// base library.
 void HandClock::installAsRunLoopClock()
 {
     QelLoopClock previous = setRunLoopClock(reader());
-    if (!m_runLoop)
-        m_previousRunLoop = std::move(previous);
-    m_runLoop = true;
-}
-
-void HandClock::installAsUndoClock()
-{
-    undoClock = this;
-    CUndoTimedSnapshot::Clock previous = CUndoTimedSnapshot::setClock(&readUndoClock);
-    if (!m_undo)
-        m_previousUndo = previous;
-    m_undo = true;
+    if (!m_restoreRunLoop)
+        m_restoreRunLoop = [previous = std::move(previous)] { setRunLoopClock(previous); };
 }
 
 } // namespace testsupport

@@ -2,17 +2,33 @@
 
 #include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "text/TextConvert.h"
 
+namespace fs = std::filesystem;
+
 namespace testsupport {
+
+namespace {
+
+// Gives the owner every right on the folder and the folders below it (not
+// through links), so that all of it can be removed.
+void allowOwner(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->symlink_status(ec).type() == fs::file_type::directory)
+            allowOwner(it->path());
+}
+
+} // namespace
 
 TempFolder::TempFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orbtest-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "orbtest-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
     if (mkdtemp(buffer.data()))
@@ -21,9 +37,14 @@ TempFolder::TempFolder()
 
 TempFolder::~TempFolder()
 {
+    if (m_path.empty())
+        return;
     std::error_code ec;
-    if (!m_path.empty())
-        std::filesystem::remove_all(m_path, ec);
+    fs::remove_all(m_path, ec);
+    if (ec) {
+        allowOwner(m_path);
+        fs::remove_all(m_path, ec);
+    }
 }
 
 CQelString TempFolder::wide(const std::string& name) const { return fromUtf8(file(name)); }
@@ -38,6 +59,18 @@ std::vector<uint8_t> readBytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, std::string_view bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 } // namespace testsupport

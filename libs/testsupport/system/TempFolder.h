@@ -1,9 +1,12 @@
 // A private folder under the system's temporary folder, removed with all it
-// holds at the end; and whole files as bytes.
+// holds at the end (also what a test left without write or search rights);
+// and whole files as bytes.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "text/QelString.h"
@@ -29,5 +32,9 @@ private:
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 // The file's bytes; empty when it cannot be read.
 std::vector<uint8_t> readBytes(const std::string& path);
+
+// The same with the bytes in a string (texts, hand-made files).
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);
 
 } // namespace testsupport

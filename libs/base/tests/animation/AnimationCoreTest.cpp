@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "animation/Animation.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "io/MemoryStream.h"
 
 namespace {
@@ -19,16 +19,7 @@ qel_refptr<P> makePoint(double t, V v)
     return p;
 }
 
-// Collects log lines for the duration of a test.
-struct LogCapture {
-    std::vector<std::string> lines;
-    QelLogSink old;
-    LogCapture()
-    {
-        old = qelSetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~LogCapture() { qelSetLogSink(old); }
-};
+using testsupport::LogCapture;
 
 std::vector<uint8_t> bytesOf(CMemoryStream& s) { return std::vector<uint8_t>(s.getData(), s.getData() + s.getSize()); }
 

@@ -4,21 +4,13 @@
 #include <vector>
 
 #include "animation/Animation.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "io/BinaryDocument.h"
 #include "io/ObjectArchive.h"
 
 namespace {
 
-struct LogCapture {
-    std::vector<std::string> lines;
-    QelLogSink old;
-    LogCapture()
-    {
-        old = qelSetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~LogCapture() { qelSetLogSink(old); }
-};
+using testsupport::LogCapture;
 
 template <class T>
 qel_refptr<T> roundTrip(CXQelDocument& doc, CQelOB* object)

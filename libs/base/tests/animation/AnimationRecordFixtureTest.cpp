@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "animation/Animation.h"
 #include "core/Random.h"
 #include "io/MemoryStream.h"
+#include "system/TempFolder.h"
 #include <climits>
 #include <cmath>
 
@@ -19,9 +18,7 @@ namespace {
 std::vector<uint8_t> fixture(const std::string& name)
 {
     const char* root = std::getenv("ORB_TEST_DATA");
-    std::string path = std::string(root ? root : "libs/base/tests/data") + "/animation/" + name;
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return testsupport::readBytes(std::string(root ? root : "libs/base/tests/data") + "/animation/" + name);
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "animation/ValueGenerators.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "io/BinaryDocument.h"
 #include "io/MemoryStream.h"
 #include "io/XmlDocument.h"
@@ -12,10 +12,7 @@
 
 namespace {
 
-struct QuietLog {
-    QelLogSink old = qelSetLogSink([](std::string_view) {});
-    ~QuietLog() { qelSetLogSink(old); }
-};
+using testsupport::QuietLog;
 
 // The animation's keys become the given ones, made as the value's own points.
 template <class T>

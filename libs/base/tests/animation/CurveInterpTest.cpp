@@ -5,13 +5,7 @@
 // double, so the two agree within one float rounding.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,8 +13,8 @@
 
 #include "animation/Animation.h"
 #include "core/Random.h"
-
-extern "C" char** environ;
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 
 namespace {
 
@@ -29,25 +23,6 @@ struct Curve {
     std::vector<float> values;
     std::vector<double> queries;
 };
-
-// Runs /usr/bin/python3 with an argument array (no shell); true when it ended
-// with status 0.
-bool runPython(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all{"/usr/bin/python3"};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // One line per curve: "n t1 .. tn v1 .. vn m q1 .. qm"; the answer is one
 // line per curve with the m values of numpy.interp.
@@ -61,19 +36,6 @@ for line in open(sys.argv[1]):
     q = [float(x) for x in f[2 + 2 * n:]]
     out.write(' '.join(repr(float(y)) for y in np.interp(q, t, v)) + '\n')
 )";
-
-// A new empty file in the temporary folder.
-std::string tempPath()
-{
-    const char* dir = std::getenv("TMPDIR");
-    std::string base = std::string(dir && *dir ? dir : "/tmp") + "/orb_curve_interp_XXXXXX";
-    std::vector<char> buffer(base.begin(), base.end());
-    buffer.push_back('\0');
-    const int fd = mkstemp(buffer.data());
-    if (fd >= 0)
-        close(fd);
-    return std::string(buffer.data());
-}
 
 std::vector<Curve> makeCurves()
 {
@@ -106,7 +68,9 @@ std::vector<Curve> makeCurves()
 TEST(CurveInterp, LinearFloatCurvesAgreeWithNumpyInterp)
 {
     const std::vector<Curve> curves = makeCurves();
-    const std::string input = tempPath(), output = tempPath();
+    testsupport::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string input = folder.file("curves.txt"), output = folder.file("numpy.txt");
     {
         std::ofstream in(input);
         in.precision(17);
@@ -122,7 +86,8 @@ TEST(CurveInterp, LinearFloatCurvesAgreeWithNumpyInterp)
             in << '\n';
         }
     }
-    ASSERT_TRUE(runPython({"-c", kScript, input, output})) << "python3 with numpy did not run";
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", "-c", kScript, input, output}), 0)
+        << "python3 with numpy did not run";
     std::ifstream answer(output);
     size_t compared = 0;
     for (const Curve& c : curves) {
@@ -148,6 +113,4 @@ TEST(CurveInterp, LinearFloatCurvesAgreeWithNumpyInterp)
         }
     }
     EXPECT_GT(compared, 500u);
-    std::remove(input.c_str());
-    std::remove(output.c_str());
 }

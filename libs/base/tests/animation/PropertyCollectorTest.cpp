@@ -4,19 +4,11 @@
 #include <vector>
 
 #include "animation/PropertyCollector.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
 
 namespace {
 
-struct LogCapture {
-    std::vector<std::string> lines;
-    QelLogSink old;
-    LogCapture()
-    {
-        old = qelSetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~LogCapture() { qelSetLogSink(old); }
-};
+using testsupport::LogCapture;
 
 class FakeBitmapSource : public CBitmapSource {
 public:

@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "animation/ValueGenerators.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
 
 namespace {
 
-struct QuietLog {
-    QelLogSink old = qelSetLogSink([](std::string_view) {});
-    ~QuietLog() { qelSetLogSink(old); }
-};
+using testsupport::QuietLog;
 
 template <class Src>
 void setCurve(Src& src, std::initializer_list<std::pair<double, float>> keys)

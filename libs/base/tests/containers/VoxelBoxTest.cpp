@@ -4,16 +4,15 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "containers/Array3DYContainer.h"
 #include "core/Endian.h"
 #include "core/RefPtr.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 
 namespace {
 
@@ -70,29 +69,19 @@ qel_refptr<CMemoryStream> streamOf(const std::vector<uint8_t>& bytes)
 // python3 failed.
 std::vector<uint8_t> inflateWithPython(const std::vector<uint8_t>& packed, bool& ok)
 {
-    char inName[] = "/tmp/voxelbox_in_XXXXXX";
-    const int fd = mkstemp(inName);
-    ok = fd >= 0;
-    if (!ok)
-        return {};
-    ::close(fd);
-    const std::string outName = std::string(inName) + ".out";
-    std::ofstream(inName, std::ios::binary).write(reinterpret_cast<const char*>(packed.data()), packed.size());
-    const std::string cmd = "python3 -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.decompress(open(sys.argv[1],'rb').read()))\" " +
-                            std::string(inName) + " " + outName;
-    ok = std::system(cmd.c_str()) == 0;
-    std::ifstream in(outName, std::ios::binary);
-    std::vector<uint8_t> out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::remove(inName);
-    std::remove(outName.c_str());
-    return out;
+    testsupport::TempFolder folder;
+    testsupport::writeBytes(folder.file("in"), packed);
+    ok = !folder.path().empty() &&
+         testsupport::runTool({"python3", "-c",
+                               "import sys,zlib; open(sys.argv[2],'wb').write(zlib.decompress(open(sys.argv[1],'rb').read()))",
+                               folder.file("in"), folder.file("out")}) == 0;
+    return ok ? testsupport::readBytes(folder.file("out")) : std::vector<uint8_t>();
 }
 
 std::vector<uint8_t> readFixture(const std::string& name)
 {
     const char* dir = std::getenv("ORB_TEST_DATA");
-    std::ifstream in(std::string(dir ? dir : "libs/base/tests/data") + "/" + name, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return testsupport::readBytes(std::string(dir ? dir : "libs/base/tests/data") + "/" + name);
 }
 
 TEST(VoxelBox, WorldAddressingAndBox)

@@ -11,6 +11,7 @@
 #include "core/Numeric.h"
 #include "core/Random.h"
 #include "system/SystemServices.h"
+#include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
 TEST(NumericHelpers, ColourBytes)
@@ -87,9 +88,9 @@ TEST(NumericHelpers, StringsEqualIgnoresAsciiCaseOnly)
 
 TEST(NumericHelpers, CreateDirectoriesMakesMissingParents)
 {
-    char pattern[] = "/tmp/mkdirs-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string root = pattern;
+    testsupport::TempFolder folder;
+    const std::string root = folder.path();
+    ASSERT_FALSE(root.empty());
     ASSERT_EQ(chdir(root.c_str()), 0);
     ASSERT_EQ(mkdir("a", 0700), 0);
 
@@ -108,8 +109,6 @@ TEST(NumericHelpers, CreateDirectoriesMakesMissingParents)
     sysQueryFile(u"nothing");
 
     ASSERT_EQ(chdir("/"), 0);
-    const std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
 }
 
 TEST(NumericHelpersDeath, SysExitEndsWithTheCode)

@@ -1,37 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/BaseLogging.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "core/Report.h"
-#include "text/TextConvert.h"
 
 namespace {
 
-// Captures the log lines and the boxes of one test.
+// Captures the log lines and, after captureBoxes(), the boxes of one test.
 class ReportTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void captureBoxes() { m_shown.emplace(); }
+    // One "title|text" a box.
+    std::vector<std::string> boxes() const
     {
-        m_previousSink = qelSetLogSink([this](std::string_view line) { m_log.emplace_back(line); });
-    }
-    void TearDown() override
-    {
-        qelSetLogSink(m_previousSink);
-        qelSetMessageBoxHandler(nullptr);
-    }
-    void captureBoxes()
-    {
-        qelSetMessageBoxHandler([this](const CQelString& text, const CQelString& title) {
-            m_boxes.push_back(toUtf8(title) + "|" + toUtf8(text));
-        });
+        std::vector<std::string> all;
+        for (size_t i = 0; m_shown && i < m_shown->texts.size(); ++i)
+            all.push_back(m_shown->titles[i] + "|" + m_shown->texts[i]);
+        return all;
     }
 
-    std::vector<std::string> m_log;
-    std::vector<std::string> m_boxes;
-    QelLogSink m_previousSink;
+    testsupport::LogCapture m_log;
+    std::optional<testsupport::MessageBoxCapture> m_shown;
 };
 
 int checkedDivide(int a, int b)
@@ -49,20 +43,20 @@ TEST_F(ReportTest, DefaultErrorBoxReturnsAtOnceAndLogsOneLine)
     showErrorBox(u"disk full");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "Error: disk full\n");
-    EXPECT_EQ(m_log, (std::vector<std::string>{"disk full"}));
+    EXPECT_EQ(m_log.lines, (std::vector<std::string>{"disk full"}));
 
     showErrorBox(static_cast<const char16_t*>(nullptr));
     showErrorBox(CQelString(u"after"));
-    ASSERT_EQ(m_log.size(), 3u);
-    EXPECT_EQ(m_log[2], "after");
+    ASSERT_EQ(m_log.lines.size(), 3u);
+    EXPECT_EQ(m_log.lines[2], "after");
 }
 
 TEST_F(ReportTest, ReplaceableHandlerGetsTitleAndText)
 {
     captureBoxes();
     showErrorBox(CQelString(u"\u00e9"));
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Error|\xC3\xA9"}));
-    EXPECT_EQ(m_log, (std::vector<std::string>{"\xC3\xA9"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Error|\xC3\xA9"}));
+    EXPECT_EQ(m_log.lines, (std::vector<std::string>{"\xC3\xA9"}));
 }
 
 TEST_F(ReportTest, AssertWithMessageHasTheExactTextAndReturns)
@@ -71,22 +65,22 @@ TEST_F(ReportTest, AssertWithMessageHasTheExactTextAndReturns)
     assertFailedMessage(u"false", "src/a.cpp", 234, "Jan  1 2024", CQelString(u"m"));
     const std::string box =
         "QEL_ASSERTfalse\n\n Datei: src/a.cpp \n Zeile: 234 \n Datum der Komplierung: Jan  1 2024\n Message: m";
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Error|" + box}));
-    ASSERT_EQ(m_log.size(), 2u);
-    EXPECT_EQ(m_log[0], "QEL_ASSERTfalse in src/a.cpp on line 234 date Jan  1 2024");
-    EXPECT_EQ(m_log[1], box);
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Error|" + box}));
+    ASSERT_EQ(m_log.lines.size(), 2u);
+    EXPECT_EQ(m_log.lines[0], "QEL_ASSERTfalse in src/a.cpp on line 234 date Jan  1 2024");
+    EXPECT_EQ(m_log.lines[1], box);
 }
 
 TEST_F(ReportTest, AssertMacroReportsAndLetsTheCallerFail)
 {
     captureBoxes();
     EXPECT_EQ(checkedDivide(6, 3), 2);
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(checkedDivide(6, 0), -1);
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(m_boxes[0].rfind("Error|QEL_ASSERTb != 0\n\n Datei: ", 0), 0u) << m_boxes[0];
-    EXPECT_NE(m_boxes[0].find("ReportTest.cpp"), std::string::npos);
-    EXPECT_NE(m_boxes[0].find("\n Message: division by zero"), std::string::npos);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].rfind("Error|QEL_ASSERTb != 0\n\n Datei: ", 0), 0u) << boxes()[0];
+    EXPECT_NE(boxes()[0].find("ReportTest.cpp"), std::string::npos);
+    EXPECT_NE(boxes()[0].find("\n Message: division by zero"), std::string::npos);
 }
 
 TEST_F(ReportTest, FixedReportIsCutTo255Units)
@@ -94,13 +88,13 @@ TEST_F(ReportTest, FixedReportIsCutTo255Units)
     captureBoxes();
     assertReport(CQelString(u"x"), CQelString(u"f.cpp"), 7, CQelString(u"today"), CQelString(u"msg"));
     const std::string text = "QELASSERT: x \n\n Datei: f.cpp \n Zeile: 7 \n Datum der Kompilierung: today\n\nmsg";
-    EXPECT_EQ(m_boxes, (std::vector<std::string>{"Error|" + text}));
-    EXPECT_EQ(m_log, (std::vector<std::string>{text}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{"Error|" + text}));
+    EXPECT_EQ(m_log.lines, (std::vector<std::string>{text}));
 
     CQelString longMessage;
     longMessage.setBlanks(400);
     assertReport(CQelString(u"x"), CQelString(u"f.cpp"), 7, CQelString(u"today"), longMessage);
-    EXPECT_EQ(m_log[1].size(), 255u);
+    EXPECT_EQ(m_log.lines[1].size(), 255u);
 }
 
 TEST(ReportDeath, FatalAssertReportsAndEndsTheProcess)
@@ -125,7 +119,7 @@ TEST_F(ReportTest, GeneralGuiWritesTitledLines)
     CQelGeneralGUI::logMessage(1, CQelString(u"started"));
     CQelGeneralGUI::titledMessage(CQelString(u"Sound"), CQelString(u" no device"));
     CQelGeneralGUI::getInstance()->getInterface()->errorMessage(1, CQelString(u"direct"));
-    EXPECT_EQ(m_log, (std::vector<std::string>{"Error:abc", "Log:started", "Sound: no device", "Error:direct"}));
+    EXPECT_EQ(m_log.lines, (std::vector<std::string>{"Error:abc", "Log:started", "Sound: no device", "Error:direct"}));
 }
 
 TEST(BaseLogging, BaseLogsNothing)

@@ -1,7 +1,9 @@
 // Row descriptions and the creator that builds description trees.
 #include <gtest/gtest.h>
 
+#include "gui-description/BoolEnumSource.h"
 #include "gui-description/GUICreator.h"
+#include "gui-description/PointerSource.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ struct Counter {
 TEST(RowDescription, IntRowsClampWhatTheyShowAndNotifyOnlyOnChange)
 {
     int value = 40;
-    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CPointerSource<int>(&value)));
+    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CIntPointerSource(&value)));
     Counter counter;
     counter.connect(row->getSource());
     EXPECT_EQ(row->getValue(), 30);
@@ -41,7 +43,7 @@ TEST(RowDescription, EnumRowsFindTheirIndexAndAlwaysNotify)
     items->addItem(1, u"one");
     items->addItem(7, u"seven");
     items->addItem(7, u"seven again"); // repeats are kept
-    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CPointerSource<int>(&value)));
+    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CIntPointerSource(&value)));
     Counter counter;
     counter.connect(row->getSource());
     EXPECT_EQ(row->getItemCount(), 3);
@@ -84,7 +86,7 @@ TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
     {
         CGroupGUIGenerator generator(root);
         CGroupDesc* outer = generator.beginGroup(u"Outer", 2, 1, 0, nullptr);
-        generator.addBool(u"B", new CPointerSource<bool>(&flag));
+        generator.addBool(u"B", new CBoolPointerSource(&flag));
         generator.beginGroup(u"Inner", 1, 1, 0, nullptr);
         generator.addInt(u"I", 0, 3, static_cast<CIntSource*>(nullptr));
         generator.endGroup();
@@ -105,32 +107,41 @@ TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
 TEST(GroupGenerator, RowsWithoutAnOpenGroupAreDropped)
 {
     CDefaultGUICreator creator;
-    EXPECT_EQ(creator.addBool(u"lost", new CPointerSource<bool>(nullptr)), nullptr);
+    EXPECT_EQ(creator.addBool(u"lost", new CBoolPointerSource(nullptr)), nullptr);
     EXPECT_EQ(creator.addEnum(u"lost", new CBasicEnumeration(), static_cast<CIntSource*>(nullptr), nullptr), nullptr);
     creator.endGroup(); // nothing open: no effect
     EXPECT_EQ(creator.getDepth(), 0);
 }
 
-TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeBoolRowsOverTheBits)
+TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeOneCheckBoxPerItem)
 {
     qel_refptr<CGroupDesc> root(new CGroupDesc(u"root"));
     root->setFlagSet(true);
-    int bits = 4;
+    int value = 4;
     auto* items = new CBasicEnumeration();
     items->addItem(1, u"first");
     items->addItem(4, u"third");
+    items->addItem(5, u"both bits"); // an equality view: 5 is not 4 | 1
     CGroupGUIGenerator generator(root);
-    EXPECT_EQ(generator.addEnum(u"Flags", items, new CPointerSource<int>(&bits), nullptr), nullptr);
+    EXPECT_EQ(generator.addEnum(u"Choice", items, new CIntPointerSource(&value), nullptr), nullptr);
 
     auto* group = dynamic_cast<CGroupDesc*>(root->getChild(0));
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->getChildCount(), 2);
+    ASSERT_EQ(group->getChildCount(), 3);
     auto* first = dynamic_cast<CBoolDesc*>(group->getChild(0));
     auto* third = dynamic_cast<CBoolDesc*>(group->getChild(1));
-    ASSERT_TRUE(first && third);
+    auto* both = dynamic_cast<CBoolDesc*>(group->getChild(2));
+    ASSERT_TRUE(first && third && both);
+    EXPECT_NE(dynamic_cast<CBoolEnumSource*>(first->getSource()), nullptr);
     EXPECT_FALSE(first->getValue());
     EXPECT_TRUE(third->getValue());
-    first->setValue(true);
-    third->setValue(false);
-    EXPECT_EQ(bits, 1);
+    EXPECT_FALSE(both->getValue());
+    first->setValue(true); // selects the item
+    EXPECT_EQ(value, 1);
+    EXPECT_FALSE(third->getValue());
+    first->setValue(false); // unchecking selects nothing else
+    EXPECT_EQ(value, 1);
+    both->setValue(true);
+    EXPECT_EQ(value, 5);
+    EXPECT_FALSE(first->getValue());
 }

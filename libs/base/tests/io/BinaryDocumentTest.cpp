@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "io/BinaryDocument.h"
 #include "io/MemoryStream.h"
+#include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
 namespace {
@@ -192,9 +190,9 @@ TEST(BinaryDocument, UnknownTagIsAWordWithoutValue)
 
 TEST(BinaryDocument, FileCodes)
 {
-    char pattern[] = "/tmp/bindocXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string dir(pattern);
+    testsupport::TempFolder folder;
+    const std::string dir = folder.path();
+    ASSERT_FALSE(dir.empty());
     CXQelDocument doc;
     doc.getRoot()->setPropInt(u"keep", 1);
     EXPECT_EQ(doc.loadFromFile(fromUtf8(dir + "/missing.bin")), 1001);
@@ -203,5 +201,4 @@ TEST(BinaryDocument, FileCodes)
     CXQelDocument back;
     EXPECT_EQ(back.loadFromFile(fromUtf8(dir + "/x.bin")), 0);
     EXPECT_EQ(back.getRoot()->getPropInt(u"keep", 0), 1);
-    std::system(("rm -rf " + dir).c_str());
 }

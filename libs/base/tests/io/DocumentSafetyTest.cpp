@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "io/BinaryDocument.h"
 #include "io/FileStream.h"
@@ -29,44 +29,16 @@
 #include "io/PackageArchive.h"
 #include "io/XmlDocument.h"
 #include "io/ZipMemoryStream.h"
+#include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuietLog {
-public:
-    QuietLog() : m_old(qelSetLogSink([](std::string_view) {})) {}
-    ~QuietLog() { qelSetLogSink(m_old); }
-
-private:
-    QelLogSink m_old;
-};
-
-class TempFolder : public ::testing::Test {
+// Files in a fresh folder; the log kept quiet.
+class DocumentFiles : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orb_docs_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    void putFile(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    static std::string bytesOf(const std::string& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
     std::vector<std::string> folderNames() const
     {
         std::vector<std::string> names;
@@ -75,8 +47,7 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    fs::path dir;
-    QuietLog quiet;
+    testsupport::QuietLog quiet;
 };
 
 // ------------------------------------------------- binary documents by stream
@@ -136,7 +107,7 @@ std::vector<uint8_t> zlibCompressed(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-class BinaryDocumentStreams : public TempFolder {
+class BinaryDocumentStreams : public DocumentFiles {
 protected:
     using Route = std::function<qel_refptr<CStream>(const std::vector<uint8_t>&)>;
 
@@ -182,9 +153,8 @@ protected:
     }
     std::string newFile(const std::vector<uint8_t>& b)
     {
-        const std::string name = path("doc" + std::to_string(++files));
-        std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                                     static_cast<std::streamsize>(b.size()));
+        const std::string name = m_folder.file("doc" + std::to_string(++files));
+        testsupport::writeBytes(name, b);
         return name;
     }
     // 0 when every damaged document is refused through every route and
@@ -338,14 +308,14 @@ std::string nestedXml(int depth)
 
 } // namespace
 
-using DocumentDepth = TempFolder;
+using DocumentDepth = DocumentFiles;
 
 TEST_F(DocumentDepth, TheDeepestTreeTheReaderTakesSavesAndLoadsBack)
 {
     for (const Kind& kind : kinds()) {
         qel_refptr<CXDocument> doc = kind.make();
         addChain(doc.get(), CXDocument::MaxDepth);
-        const std::string file = path(std::string("deep.") + kind.name);
+        const std::string file = m_folder.file(std::string("deep.") + kind.name);
         ASSERT_EQ(doc->saveToFile(fromUtf8(file)), 0) << kind.name;
         qel_refptr<CXDocument> back = kind.make();
         ASSERT_EQ(back->loadFromFile(fromUtf8(file)), 0) << kind.name;
@@ -363,8 +333,8 @@ TEST_F(DocumentDepth, DeeperTreesAreRefusedAndNothingIsWritten)
             putFile(name, "previous");
             qel_refptr<CXDocument> doc = kind.make();
             addChain(doc.get(), levels);
-            EXPECT_EQ(doc->saveToFile(fromUtf8(path(name))), XDOC_CANNOT_WRITE) << kind.name << levels;
-            EXPECT_TRUE(bytesOf(path(name)) == "previous") << kind.name << levels;
+            EXPECT_EQ(doc->saveToFile(path(name)), XDOC_CANNOT_WRITE) << kind.name << levels;
+            EXPECT_TRUE(fileBytes(name) == "previous") << kind.name << levels;
             EXPECT_EQ(folderNames(), std::vector<std::string>{name}) << kind.name << levels;
             fs::remove(dir / name);
         }
@@ -395,7 +365,7 @@ TEST_F(DocumentDepth, XmlTextsNestedDeeperThanTheLimitAreRefusedUnparsed)
         putFile("nested.xml", text);
         CXMLDocument fromFile;
         fromFile.getRoot()->setPropInt(u"keep", 1);
-        EXPECT_EQ(fromFile.loadFromFile(fromUtf8(path("nested.xml"))), c.code) << c.nesting;
+        EXPECT_EQ(fromFile.loadFromFile(path("nested.xml")), c.code) << c.nesting;
         if (c.code != XDOC_OK) {
             EXPECT_EQ(fromText.getRoot()->getPropInt(u"keep", 0), 1);
             EXPECT_EQ(fromFile.getRoot()->getPropInt(u"keep", 0), 1);
@@ -435,7 +405,7 @@ TEST(XmlNesting, MarkupThatOpensNoElementDoesNotCount)
 
 // --------------------------------------------------------------- safe saving
 
-using DocumentSave = TempFolder;
+using DocumentSave = DocumentFiles;
 
 TEST_F(DocumentSave, ForeignFilesBesideTheTargetAreLeftAlone)
 {
@@ -443,21 +413,21 @@ TEST_F(DocumentSave, ForeignFilesBesideTheTargetAreLeftAlone)
         const std::string target = std::string("doc.") + kind.name;
         putFile("victim", "precious");
         // A link and a plain file under the names of a fixed temporary file.
-        ASSERT_EQ(symlink(path("victim").c_str(), path(target + ".tmp").c_str()), 0);
+        ASSERT_EQ(symlink(m_folder.file("victim").c_str(), m_folder.file(target + ".tmp").c_str()), 0);
         putFile(target + ".new", "other");
         putFile(target + ".tmp1", "other");
 
         qel_refptr<CXDocument> doc = kind.make();
         doc->getRoot()->setPropInt(u"value", 7);
-        ASSERT_EQ(doc->saveToFile(fromUtf8(path(target))), 0) << kind.name;
+        ASSERT_EQ(doc->saveToFile(path(target)), 0) << kind.name;
 
-        EXPECT_TRUE(bytesOf(path("victim")) == "precious") << kind.name;
-        EXPECT_EQ(bytesOf(path(target + ".new")), "other") << kind.name;
-        EXPECT_EQ(bytesOf(path(target + ".tmp1")), "other") << kind.name;
+        EXPECT_TRUE(fileBytes("victim") == "precious") << kind.name;
+        EXPECT_EQ(fileBytes(target + ".new"), "other") << kind.name;
+        EXPECT_EQ(fileBytes(target + ".tmp1"), "other") << kind.name;
         EXPECT_TRUE(fs::is_symlink(dir / (target + ".tmp"))) << kind.name;
         EXPECT_FALSE(fs::is_symlink(dir / target)) << kind.name;
         qel_refptr<CXDocument> back = kind.make();
-        ASSERT_EQ(back->loadFromFile(fromUtf8(path(target))), 0) << kind.name;
+        ASSERT_EQ(back->loadFromFile(path(target)), 0) << kind.name;
         EXPECT_EQ(back->getRoot()->getPropInt(u"value", 0), 7) << kind.name;
         // Nothing of the save is left behind.
         EXPECT_EQ(folderNames(), (std::vector<std::string>{target, target + ".new", target + ".tmp",
@@ -472,7 +442,7 @@ TEST_F(DocumentSave, ForeignFilesBesideTheTargetAreLeftAlone)
 TEST_F(DocumentSave, SavesRacingToOnePathEachSucceedWithAWholeFile)
 {
     for (const Kind& kind : kinds()) {
-        const std::string target = path(std::string("shared.") + kind.name);
+        const std::string target = m_folder.file(std::string("shared.") + kind.name);
         auto saver = [&](int who, int* failures) {
             for (int i = 0; i < 40; ++i) {
                 qel_refptr<CXDocument> doc = kind.make();
@@ -567,7 +537,7 @@ TEST_F(DocumentSave, XmlEndingInsideAMultiByteCharacterIsRefusedAndWholeCharacte
     CXMLDocument doc;
     doc.getRoot()->setPropInt(u"keep", 1);
     EXPECT_EQ(doc.loadFromText(broken), XDOC_CANNOT_LOAD);
-    EXPECT_EQ(doc.loadFromFile(fromUtf8(path("broken.xml"))), XDOC_CANNOT_LOAD);
+    EXPECT_EQ(doc.loadFromFile(path("broken.xml")), XDOC_CANNOT_LOAD);
     EXPECT_EQ(doc.getRoot()->getPropInt(u"keep", 0), 1);
 
     // Multi-byte characters right before the end, and line ends as TinyXML
@@ -576,7 +546,7 @@ TEST_F(DocumentSave, XmlEndingInsideAMultiByteCharacterIsRefusedAndWholeCharacte
     putFile("good.xml", good);
     for (int fromFile = 0; fromFile < 2; ++fromFile) {
         CXMLDocument ok;
-        ASSERT_EQ(fromFile ? ok.loadFromFile(fromUtf8(path("good.xml"))) : ok.loadFromText(good), XDOC_OK);
+        ASSERT_EQ(fromFile ? ok.loadFromFile(path("good.xml")) : ok.loadFromText(good), XDOC_OK);
         EXPECT_TRUE(ok.getRoot()->getPropString(u"a", CQelString()).equals(CQelString(u"\u00e9")));
         EXPECT_EQ(toUtf8(static_cast<CXMLNode*>(ok.getRoot())->getText()), "\xF0\x9F\x98\x80");
         if (fromFile) {

@@ -10,89 +10,36 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/RefPtr.h"
-#include "core/Report.h"
+#include "core/ReportCapture.h"
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "io/PackageArchive.h"
+#include "io/StreamBytes.h"
+#include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Collects the boxes and log lines shown while it lives.
-class ReportCapture {
-public:
-    ReportCapture()
-    {
-        m_box = qelSetMessageBoxHandler(
-            [this](const CQelString& text, const CQelString&) { boxes.push_back(toUtf8(text)); });
-        m_log = qelSetLogSink([this](std::string_view line) { lines.emplace_back(line); });
-    }
-    ~ReportCapture()
-    {
-        qelSetMessageBoxHandler(m_box);
-        qelSetLogSink(m_log);
-    }
-    bool boxContains(const std::string& text) const
-    {
-        for (const auto& b : boxes)
-            if (b.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    std::vector<std::string> boxes;
-    std::vector<std::string> lines;
+using testsupport::readAll;
+using testsupport::ReportCapture;
 
-private:
-    QelMessageBoxHandler m_box;
-    QelLogSink m_log;
-};
-
-class FileSystemFixture : public ::testing::Test {
+class FileSystemFixture : public testsupport::TempFolderTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orb_fs_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        TempFolderTest::SetUp();
         fs::create_directories(dir / "user");
         fs::create_directories(dir / "program");
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
     CQelString folder(const std::string& name) const { return fromUtf8((dir / name).string() + "/"); }
-    void putFile(const std::string& name, const std::string& bytes) const
-    {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    std::string fileBytes(const std::string& name) const
-    {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static std::string readAll(CStream* s)
-    {
-        std::string out;
-        char buffer[256];
-        int n;
-        while ((n = s->read(buffer, sizeof buffer)) > 0)
-            out.append(buffer, static_cast<size_t>(n));
-        return out;
-    }
     static std::string readName(CFileSystem& files, const char16_t* name)
     {
         qel_refptr<CStream> s = files.openFile(name, otRead);
         return s ? readAll(s.get()) : std::string("<none>");
     }
-    fs::path dir;
 };
 
 using FileSystemMounts = FileSystemFixture;
@@ -218,12 +165,12 @@ TEST_F(FileSystemMounts, MissingNamesAreReportedOnlyWhereAFileIsNeeded)
     files.addArchive(folder("user"), u"filesystem");
     ReportCapture reports;
     EXPECT_FALSE(files.fileExists(u"nothing.txt"));
-    EXPECT_TRUE(reports.boxes.empty());
+    EXPECT_TRUE(reports.boxes.texts.empty());
     EXPECT_EQ(files.openFile(u"nothing.txt", otRead), nullptr);
-    ASSERT_EQ(reports.boxes.size(), 1u);
-    EXPECT_TRUE(reports.boxContains("Could not find file 'nothing.txt'"));
+    ASSERT_EQ(reports.boxes.texts.size(), 1u);
+    EXPECT_TRUE(reports.boxes.contains("Could not find file 'nothing.txt'"));
     EXPECT_EQ(files.getFileSize(u"nothing.txt"), 0);
-    EXPECT_EQ(reports.boxes.size(), 2u);
+    EXPECT_EQ(reports.boxes.texts.size(), 2u);
     // Nothing was created by asking.
     EXPECT_TRUE(fs::is_empty(dir / "user"));
     EXPECT_EQ(files.openFile(u"nothing.txt", otTruncate), nullptr);
@@ -454,8 +401,8 @@ TEST_F(FileSystemMounts, WritingAPackageOnlyFileFailsVisibly)
     for (int mode : {otWrite, otTruncate}) {
         EXPECT_EQ(files.openFile(u"cfg.txt", mode), nullptr);
     }
-    EXPECT_TRUE(reports.boxContains("A file in an archiv can only be opened: cfg.txt"));
-    EXPECT_TRUE(reports.boxContains("Could not open file 'cfg.txt'"));
+    EXPECT_TRUE(reports.boxes.contains("A file in an archiv can only be opened: cfg.txt"));
+    EXPECT_TRUE(reports.boxes.contains("Could not open file 'cfg.txt'"));
     EXPECT_EQ(readName(files, u"cfg.txt"), "packaged");
 
     // Where the user folder holds the file, writing works.
@@ -549,18 +496,18 @@ TEST_F(FileSystemCopy, CopiesInBlocksWithProgress)
             out.write(block.data(), static_cast<std::streamsize>(block.size()));
         }
     }
-    ReportCapture log;
+    ReportCapture reports;
     EXPECT_TRUE(copyFile(path("big.bin"), path("copy.bin"), true));
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_EQ(log.lines[0], "Copy " + big + " to " + (dir / "copy.bin").string());
-    EXPECT_EQ(log.lines[1], " **************** *****20971520 Bytes kopiert");
+    ASSERT_EQ(reports.log.lines.size(), 2u);
+    EXPECT_EQ(reports.log.lines[0], "Copy " + big + " to " + (dir / "copy.bin").string());
+    EXPECT_EQ(reports.log.lines[1], " **************** *****20971520 Bytes kopiert");
     EXPECT_EQ(fs::file_size(dir / "copy.bin"), 20u << 20);
     EXPECT_EQ(fileBytes("copy.bin"), fileBytes("big.bin"));
 
-    log.lines.clear();
+    reports.log.lines.clear();
     putFile("small.txt", "abc");
     EXPECT_TRUE(copyFile(path("small.txt"), path("copy.bin"), false));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(reports.log.lines.empty());
     EXPECT_EQ(fileBytes("copy.bin"), "abc");
 
     // Failures are reported and leave an existing target as it was.
@@ -568,8 +515,8 @@ TEST_F(FileSystemCopy, CopiesInBlocksWithProgress)
     EXPECT_FALSE(copyFile(path("small.txt"), path("no/folder/x.bin"), false));
     EXPECT_FALSE(copyFile(path("user"), path("copy.bin"), false));
     EXPECT_EQ(fileBytes("copy.bin"), "abc");
-    ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[0], "Kopieren nicht m\xC3\xB6glich");
+    ASSERT_EQ(reports.log.lines.size(), 3u);
+    EXPECT_EQ(reports.log.lines[0], "Kopieren nicht m\xC3\xB6glich");
 }
 
 TEST_F(FileSystemMounts, LookupsFromSeveralThreadsWhileMounting)

@@ -11,45 +11,25 @@
 
 #include "io/FileStream.h"
 #include "io/MemoryStream.h"
+#include "system/TempFolderTest.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder : public ::testing::Test {
+// Files in a fresh folder.
+class StreamFiles : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orb_streams_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
-    }
-    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
-    std::string fileBytes(const std::string& name) const
-    {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void putFile(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
     int entryCount() const
     {
         return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
     }
-    fs::path dir;
 };
 
-using MemoryStreamCore = TempFolder;
-using FileStreamCore = TempFolder;
+using MemoryStreamCore = StreamFiles;
+using FileStreamCore = StreamFiles;
 
 } // namespace
 
@@ -185,8 +165,7 @@ TEST_F(MemoryStreamCore, SaveAndLoadAFileMadeByGzip)
 {
     // A file that a tool from outside made: gzip's output, loaded byte-exact.
     putFile("plain.txt", std::string(5000, 'q') + "tail");
-    std::string command = "gzip -9 -n -k '" + (dir / "plain.txt").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(testsupport::runTool({"gzip", "-9", "-n", "-k", m_folder.file("plain.txt")}), 0);
     std::string expected = fileBytes("plain.txt.gz");
     ASSERT_GT(expected.size(), 18u);
 
@@ -201,8 +180,7 @@ TEST_F(MemoryStreamCore, SaveAndLoadAFileMadeByGzip)
 
     ASSERT_EQ(s.saveToFile(path("copy.gz")), 0);
     EXPECT_EQ(fileBytes("copy.gz"), expected);
-    std::string check = "gzip -t '" + (dir / "copy.gz").string() + "'";
-    EXPECT_EQ(std::system(check.c_str()), 0);
+    EXPECT_EQ(testsupport::runTool({"gzip", "-t", m_folder.file("copy.gz")}), 0);
 }
 
 TEST_F(MemoryStreamCore, MissingFileGives1001AndKeepsTheContent)

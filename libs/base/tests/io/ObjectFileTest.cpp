@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "containers/GrowList.h"
@@ -15,6 +13,7 @@
 #include "io/ObjectFile.h"
 #include "io/TypedArchive.h"
 #include "io/XmlDocument.h"
+#include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
@@ -114,39 +113,15 @@ void expectGraph(FileNode* root)
     EXPECT_EQ(a->first.get(), root);
 }
 
-std::string readBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-class ObjectFileTest : public ::testing::Test {
+class ObjectFileTest : public testsupport::TempFolderTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orb_objfile_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        TempFolderTest::SetUp();
         graph = makeGraph();
     }
-    void TearDown() override
-    {
-        breakCycles(graph.get());
-        std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, ec);
-        fs::remove_all(dir, ec);
-    }
-    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
+    void TearDown() override { breakCycles(graph.get()); }
 
-    fs::path dir;
     qel_refptr<FileNode> graph;
 };
 
@@ -154,8 +129,8 @@ TEST_F(ObjectFileTest, XmlAndBinaryFilesHoldTheSameGraph)
 {
     ASSERT_EQ(saveObjectToXMLFile(path("g.xml"), graph.get()), 0);
     ASSERT_EQ(saveObjectToBinaryFile(path("g.bin"), graph.get()), 0);
-    EXPECT_EQ(readBytes(dir / "g.bin").substr(0, 4), std::string("QelX"));
-    EXPECT_NE(readBytes(dir / "g.xml").find("<root "), std::string::npos);
+    EXPECT_EQ(fileBytes("g.bin").substr(0, 4), std::string("QelX"));
+    EXPECT_NE(fileBytes("g.xml").find("<root "), std::string::npos);
 
     CQelOB* fromXml = reinterpret_cast<CQelOB*>(1);
     CQelOB* fromBinary = nullptr;
@@ -171,8 +146,8 @@ TEST_F(ObjectFileTest, XmlAndBinaryFilesHoldTheSameGraph)
     // Saved again, each reproduces the other kind's bytes exactly.
     ASSERT_EQ(saveObjectToXMLFile(path("b.xml"), b), 0);
     ASSERT_EQ(saveObjectToBinaryFile(path("x.bin"), x), 0);
-    EXPECT_EQ(readBytes(dir / "b.xml"), readBytes(dir / "g.xml"));
-    EXPECT_EQ(readBytes(dir / "x.bin"), readBytes(dir / "g.bin"));
+    EXPECT_EQ(fileBytes("b.xml"), fileBytes("g.xml"));
+    EXPECT_EQ(fileBytes("x.bin"), fileBytes("g.bin"));
     breakCycles(x);
     breakCycles(b);
 }
@@ -189,14 +164,14 @@ TEST_F(ObjectFileTest, SaveLoadSaveIsByteStable)
     for (const Kind& kind : kinds) {
         SCOPED_TRACE(kind.file);
         ASSERT_EQ(kind.save(path(kind.file), graph.get()), 0);
-        const std::string first = readBytes(dir / kind.file);
+        const std::string first = fileBytes(kind.file);
         CQelOB* loaded = nullptr;
         ASSERT_EQ(kind.load(path(kind.file), nullptr, &loaded), 0);
         ASSERT_EQ(kind.save(path(kind.file), loaded), 0);
-        EXPECT_EQ(readBytes(dir / kind.file), first);
+        EXPECT_EQ(fileBytes(kind.file), first);
         // Saving the same graph twice gives the same bytes as well.
         ASSERT_EQ(kind.save(path(kind.file), graph.get()), 0);
-        EXPECT_EQ(readBytes(dir / kind.file), first);
+        EXPECT_EQ(fileBytes(kind.file), first);
         breakCycles(dynamic_cast<FileNode*>(loaded));
     }
 }
@@ -207,7 +182,7 @@ TEST_F(ObjectFileTest, BinaryStreamMatchesBinaryFile)
     CMemoryStream stream;
     ASSERT_EQ(saveObjectToBinaryStream(&stream, graph.get()), 0);
     const std::string bytes(reinterpret_cast<const char*>(stream.getData()), static_cast<size_t>(stream.getSize()));
-    EXPECT_EQ(bytes, readBytes(dir / "g.bin"));
+    EXPECT_EQ(bytes, fileBytes("g.bin"));
 
     stream.seek(0, CStream::SeekSet);
     CQelOB* loaded = nullptr;
@@ -221,13 +196,13 @@ TEST_F(ObjectFileTest, LoadFailuresLeaveResultNull)
     const uint8_t foreign[8] = {9, 9, 9, 9, 9, 9, 9, 9};
     ASSERT_EQ(saveObjectToXMLFile(path("g.xml"), graph.get()), 0);
     ASSERT_EQ(saveObjectToBinaryFile(path("g.bin"), graph.get()), 0);
-    std::string xml = readBytes(dir / "g.xml");
-    std::string bin = readBytes(dir / "g.bin");
+    std::string xml = fileBytes("g.xml");
+    std::string bin = fileBytes("g.bin");
 
-    writeBytes(dir / "notype.xml", "<?xml version=\"1.0\"?>\n<root name=\"x\"/>\n");
-    writeBytes(dir / "broken.xml", xml.substr(0, xml.size() / 2));
-    writeBytes(dir / "truncated.bin", bin.substr(0, bin.size() - 7));
-    writeBytes(dir / "magic.bin", "XXXX" + bin.substr(4));
+    putFile("notype.xml", "<?xml version=\"1.0\"?>\n<root name=\"x\"/>\n");
+    putFile("broken.xml", xml.substr(0, xml.size() / 2));
+    putFile("truncated.bin", bin.substr(0, bin.size() - 7));
+    putFile("magic.bin", "XXXX" + bin.substr(4));
     {
         // A root of a class nobody registered.
         qel_refptr<CXMLDocument> doc(new CXMLDocument());
@@ -239,7 +214,7 @@ TEST_F(ObjectFileTest, LoadFailuresLeaveResultNull)
     const size_t at = bad.find("value=\"1\"");
     ASSERT_NE(at, std::string::npos);
     bad.replace(at, 9, "value=\"one\"");
-    writeBytes(dir / "badvalue.xml", bad);
+    putFile("badvalue.xml", bad);
 
     struct Case {
         const char* file;
@@ -263,7 +238,7 @@ TEST_F(ObjectFileTest, LoadFailuresLeaveResultNull)
 
 TEST_F(ObjectFileTest, LoadIntoExistingObject)
 {
-    writeBytes(dir / "notype.xml", "<?xml version=\"1.0\"?>\n<root value=\"5\"/>\n");
+    putFile("notype.xml", "<?xml version=\"1.0\"?>\n<root value=\"5\"/>\n");
     FileNode target;
     target.value = 42;
     EXPECT_EQ(loadXMLFileIntoObject(path("notype.xml"), &target), 0);
@@ -274,11 +249,11 @@ TEST_F(ObjectFileTest, LoadIntoExistingObject)
     // line ends do not disturb the load; the back references reach the
     // object loaded into.
     ASSERT_EQ(saveObjectToXMLFile(path("g.xml"), graph.get()), 0);
-    std::string xml = readBytes(dir / "g.xml");
+    std::string xml = fileBytes("g.xml");
     const size_t rootAt = xml.find("<root");
     ASSERT_NE(rootAt, std::string::npos);
     xml.insert(rootAt, "<!DOCTYPE root>\r\n<!-- edited by hand: \xF0\x9F\x98\x80 -->\r\n");
-    writeBytes(dir / "edited.xml", xml);
+    putFile("edited.xml", xml);
     qel_refptr<FileNode> into(new FileNode());
     ASSERT_EQ(loadXMLFileIntoObject(path("edited.xml"), into.get()), 0);
     expectGraph(into.get());
@@ -288,7 +263,7 @@ TEST_F(ObjectFileTest, LoadIntoExistingObject)
 TEST_F(ObjectFileTest, UnwritablePathKeepsThePreviousFile)
 {
     ASSERT_EQ(saveObjectToXMLFile(path("keep.xml"), graph.get()), 0);
-    const std::string before = readBytes(dir / "keep.xml");
+    const std::string before = fileBytes("keep.xml");
     EXPECT_EQ(saveObjectToXMLFile(path("no/such/folder/g.xml"), graph.get()), 1004);
     EXPECT_EQ(saveObjectToBinaryFile(path("no/such/folder/g.bin"), graph.get()), 1004);
     if (geteuid() != 0) {
@@ -296,7 +271,7 @@ TEST_F(ObjectFileTest, UnwritablePathKeepsThePreviousFile)
         graph->value = 99;
         EXPECT_EQ(saveObjectToXMLFile(path("keep.xml"), graph.get()), 1004);
         fs::permissions(dir, fs::perms::owner_all);
-        EXPECT_EQ(readBytes(dir / "keep.xml"), before);
+        EXPECT_EQ(fileBytes("keep.xml"), before);
     }
 }
 

@@ -8,79 +8,32 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
-#include "core/Report.h"
+#include "core/ReportCapture.h"
 #include "io/FileSystem.h"
 #include "io/PackageArchive.h"
+#include "io/StreamBytes.h"
+#include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class QuietReports {
-public:
-    QuietReports()
-    {
-        m_box = qelSetMessageBoxHandler([this](const CQelString& text, const CQelString&) {
-            boxes.push_back(toUtf8(text));
-        });
-        m_log = qelSetLogSink([this](std::string_view line) { lines.emplace_back(line); });
-    }
-    ~QuietReports()
-    {
-        qelSetMessageBoxHandler(m_box);
-        qelSetLogSink(m_log);
-    }
-    std::vector<std::string> boxes;
-    std::vector<std::string> lines;
+using testsupport::readAll;
+using testsupport::ReportCapture;
 
-private:
-    QelMessageBoxHandler m_box;
-    QelLogSink m_log;
-};
-
-class Package : public ::testing::Test {
+class Package : public testsupport::TempFolderTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orb_pak_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        TempFolderTest::SetUp();
         const char* data = std::getenv("ORB_TEST_DATA");
         ASSERT_NE(data, nullptr);
         fixtures = fs::path(data) / "io";
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
     CQelString fixture(const std::string& name) const { return fromUtf8((fixtures / name).string()); }
-    void putFile(const std::string& name, const std::string& bytes) const
-    {
-        fs::create_directories((dir / name).parent_path());
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    static std::string bytesOf(const fs::path& p)
-    {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string fileBytes(const std::string& name) const { return bytesOf(dir / name); }
-    static std::string readAll(CStream* s)
-    {
-        std::string out;
-        char buffer[4096];
-        int n;
-        while ((n = s->read(buffer, sizeof buffer)) > 0)
-            out.append(buffer, static_cast<size_t>(n));
-        return out;
-    }
-    fs::path dir;
     fs::path fixtures;
 };
 
@@ -249,7 +202,7 @@ TEST_F(PackageReading, DamagedPackagesAreRefusedAndLeftAlone)
         SCOPED_TRACE(name);
         fs::copy_file(fixtures / name, dir / name);
         std::string before = fileBytes(name);
-        QuietReports reports;
+        ReportCapture reports;
         CFileSystem files;
         CBaseArchiv* archive = files.addArchive(path(name), u"pak");
         ASSERT_NE(archive, nullptr);
@@ -260,8 +213,8 @@ TEST_F(PackageReading, DamagedPackagesAreRefusedAndLeftAlone)
         EXPECT_FALSE(files.fileExists(u"x.txt"));
         EXPECT_FALSE(files.fileExists(u"../escape.txt"));
         EXPECT_FALSE(files.fileExists(u"a/x.txt"));
-        ASSERT_FALSE(reports.lines.empty());
-        EXPECT_NE(reports.lines[0].find("refused"), std::string::npos);
+        ASSERT_FALSE(reports.log.lines.empty());
+        EXPECT_NE(reports.log.lines[0].find("refused"), std::string::npos);
         // Nothing is built onto a package that was refused.
         EXPECT_EQ(pak->addDirectory(nullptr, u"more"), nullptr);
         EXPECT_EQ(fileBytes(name), before);
@@ -273,7 +226,7 @@ TEST_F(PackageReading, UnusualRecordsAreKeptAndListed)
     // Entries whose parent id names no directory stand at the top level;
     // names with a colon are listed. One such record no longer costs the
     // whole package.
-    QuietReports reports;
+    ReportCapture reports;
     CFileSystem files;
     auto* pak = static_cast<CQelArchiv*>(files.addArchive(fixture("odd.qpk"), u"pak"));
     ASSERT_NE(pak, nullptr);
@@ -385,15 +338,15 @@ TEST_F(PackageReading, EntriesAreReadOnly)
     CQelArchiv pak;
     pak.open(path("p.qpk"));
     pak.addFile(path("a.txt"), u"a.txt", nullptr);
-    QuietReports reports;
+    ReportCapture reports;
     EXPECT_EQ(pak.openFile(u"a.txt", otWrite), nullptr);
-    ASSERT_EQ(reports.boxes.size(), 1u);
-    EXPECT_NE(reports.boxes[0].find("A file in an archiv can only be opened: a.txt"), std::string::npos);
+    ASSERT_EQ(reports.boxes.texts.size(), 1u);
+    EXPECT_NE(reports.boxes.texts[0].find("A file in an archiv can only be opened: a.txt"), std::string::npos);
     qel_refptr<CStream> s = pak.openFile(u"a.txt", otRead);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->write("zz", 2), 0);
     EXPECT_EQ(readAll(s.get()), "abc");
-    EXPECT_EQ(reports.boxes.size(), 1u);
+    EXPECT_EQ(reports.boxes.texts.size(), 1u);
     EXPECT_EQ(pak.openFile(u"b.txt", otRead), nullptr);
 }
 
@@ -435,7 +388,7 @@ TEST_F(PackageBuilding, FoldersAndTreesRoundTripThroughExtraction)
     EXPECT_FALSE(again.extract(u"missing.txt", path("out")));
 
     // A link on the way out of the target folder is refused.
-    QuietReports reports;
+    ReportCapture reports;
     fs::create_directories(dir / "out2");
     fs::create_directory_symlink(dir / "elsewhere", dir / "out2/sub");
     EXPECT_FALSE(again.extract(u"sub/inner.bin", path("out2")));
@@ -450,7 +403,7 @@ TEST_F(PackageBuilding, NamesAndIds)
     putFile("a.txt", "a");
     CQelArchiv pak;
     pak.open(path("n.qpk"));
-    QuietReports reports;
+    ReportCapture reports;
     std::u16string longest(59, u'n');
     longest += u".bin"; // 63 units fit
     EXPECT_NE(pak.addFile(path("a.txt"), CQelString(longest.c_str(), false), nullptr), nullptr);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "containers/GrowList.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "undo/ReferenceAdapter.h"
 
 namespace {
@@ -33,16 +33,12 @@ class Foreign : public ReferenceQelOB {};
 
 class ReferenceAdapterTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_oldSink = qelSetLogSink([](std::string_view) {}); }
-    void TearDown() override { qelSetLogSink(m_oldSink); }
     Entry* make(char name) { return new Entry(name, &disposed); }
 
+    testsupport::QuietLog quiet;
     std::string disposed;
     CReferenceList<Entry> list;
     qel_refptr<CListReferenceAdapter<Entry>> adapter = new CListReferenceAdapter<Entry>(&list);
-
-private:
-    QelLogSink m_oldSink;
 };
 
 TEST_F(ReferenceAdapterTest, ObjectHeldOnlyByTheListIsDisposedWhenItLeaves)

@@ -2,47 +2,24 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "io/FileStream.h"
 #include "io/MemoryStream.h"
 #include "io/Stream.h"
 #include "math/Box.h"
+#include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class StreamKinds : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orb_kinds_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
-    void putFile(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
-    }
-    std::string fileBytes(const std::string& name) const
-    {
-        std::ifstream in(dir / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    fs::path dir;
-};
+using StreamKinds = testsupport::TempFolderTest;
+using testsupport::LogCapture;
 
 std::string pattern(size_t n)
 {
@@ -51,20 +28,6 @@ std::string pattern(size_t n)
         s[i] = static_cast<char>((i * 31 + 7) & 0xFF);
     return s;
 }
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        m_previous = qelSetLogSink([this](std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogCapture() { qelSetLogSink(m_previous); }
-    std::vector<std::string> lines;
-
-private:
-    QelLogSink m_previous;
-};
 
 } // namespace
 

@@ -1,39 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 #include "io/ValueText.h"
 #include "io/XmlDocument.h"
+#include "system/TempFolderTest.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 namespace {
 
-class XmlDocumentTest : public ::testing::Test {
+class XmlDocumentTest : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/xmldocXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+    // The file's path.
     std::string write(const std::string& name, const std::string& text)
     {
-        std::string path = dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-    static std::string read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        putFile(name, text);
+        return m_folder.file(name);
     }
     // The message of the CQelXMLException a getter throws, or "none".
     template <class F>
@@ -48,7 +32,6 @@ protected:
         }
         return "none";
     }
-    std::string dir;
 };
 
 } // namespace
@@ -67,10 +50,10 @@ TEST_F(XmlDocumentTest, NewDocumentAndNumberFormsAreLocaleFree)
     EXPECT_EQ(toUtf8(doc.getRoot()->getPropString(u"d", CQelString())), "0.100000");
     EXPECT_EQ(doc.getRoot()->getPropDouble(u"tiny", 0), 1e-9); // small values are not saved as 0
     EXPECT_EQ(toUtf8(doc.getRoot()->getPropString(u"v", CQelString())), "1.000000, 2.000000, 3.000000");
-    std::string path = dir + "/new.xml";
+    std::string path = m_folder.file("new.xml");
     CXMLDocument empty;
     ASSERT_EQ(empty.saveToFile(fromUtf8(path)), 0);
-    EXPECT_EQ(read(path), "<?xml version=\"1.0\" ?>\n<root />\n");
+    EXPECT_EQ(testsupport::readFile(path), "<?xml version=\"1.0\" ?>\n<root />\n");
     EXPECT_EQ(empty.saveToStream(nullptr), 0);
     EXPECT_EQ(empty.loadFromStream(nullptr), 0);
 }
@@ -186,24 +169,24 @@ TEST_F(XmlDocumentTest, ForeignFilesLoadAndSaveLoadSaveIsStable)
     EXPECT_EQ(toUtf8(item->getText()), "text");
     item->clearNodes();
     EXPECT_EQ(toUtf8(item->getText()), "");
-    std::string out1 = dir + "/1.xml", out2 = dir + "/2.xml";
+    std::string out1 = m_folder.file("1.xml"), out2 = m_folder.file("2.xml");
     ASSERT_EQ(doc.saveToFile(fromUtf8(out1)), 0);
     CXMLDocument again;
     ASSERT_EQ(again.loadFromFile(fromUtf8(out1)), 0);
     ASSERT_EQ(again.saveToFile(fromUtf8(out2)), 0);
-    EXPECT_EQ(read(out1), read(out2));
+    EXPECT_EQ(testsupport::readFile(out1), testsupport::readFile(out2));
     // xmllint (libxml2) agrees the output is well-formed.
-    EXPECT_EQ(std::system(("xmllint --noout " + out1).c_str()), 0);
+    EXPECT_EQ(testsupport::runTool({"xmllint", "--noout", out1}), 0);
 }
 
 TEST_F(XmlDocumentTest, LoadFailuresKeepTheDocumentUsable)
 {
     CXMLDocument doc;
     doc.getRoot()->setPropInt(u"keep", 1);
-    EXPECT_EQ(doc.loadFromFile(fromUtf8(dir + "/missing.xml")), 1001);
+    EXPECT_EQ(doc.loadFromFile(path("missing.xml")), 1001);
     EXPECT_EQ(doc.loadFromFile(fromUtf8(write("bad.xml", "<root><unclosed></root>"))), 1001);
     EXPECT_EQ(doc.getRoot()->getPropInt(u"keep", 0), 1);
-    EXPECT_EQ(doc.saveToFile(fromUtf8(dir + "/no/dir/x.xml")), 1004);
+    EXPECT_EQ(doc.saveToFile(path("no/dir/x.xml")), 1004);
     ASSERT_EQ(doc.loadFromFile(fromUtf8(write("decl.xml", "<?xml version=\"1.0\" ?>\n"))), 0);
     EXPECT_TRUE(doc.getRoot()->getName().equals(CQelString(u"root")));
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,9 +8,8 @@
 #include "io/MemoryStream.h"
 #include "io/ZipBlock.h"
 #include "io/ZipMemoryStream.h"
-#include "text/TextConvert.h"
-
-namespace fs = std::filesystem;
+#include "system/TempFolderTest.h"
+#include "system/TestProcesses.h"
 
 namespace {
 
@@ -74,21 +70,7 @@ std::string inflateAll(CStream* source, int chunk, CZipMemoryStream** keep = nul
     return out;
 }
 
-class CompressedFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orb_zip_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
-};
+using CompressedFiles = testsupport::TempFolderTest;
 
 } // namespace
 
@@ -202,18 +184,17 @@ TEST(CompressedStream, DamagedAndTruncatedDataEndWithAShortRead)
 TEST_F(CompressedFiles, OtherProducersDecodeAtEveryLevelAndGzipIsRefused)
 {
     std::string raw = sample(50000) + std::string(20000, 'q');
-    std::ofstream(dir / "raw.bin", std::ios::binary) << raw;
+    putFile("raw.bin", raw);
     // Perl's zlib binding writes the zlib streams, gzip the gzip stream.
-    std::string command = "perl -MCompress::Zlib -e 'open(my $i, \"<:raw\", $ARGV[0]) or die; local $/; my $d = <$i>; "
-                          "for my $l (0..9) { open(my $o, \">:raw\", \"$ARGV[1]$l.zlib\") or die; print $o compress($d, $l); }' '" +
-                          (dir / "raw.bin").string() + "' '" + (dir / "level").string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_EQ(std::system(("gzip -n -k '" + (dir / "raw.bin").string() + "'").c_str()), 0);
+    const std::string script = "open(my $i, \"<:raw\", $ARGV[0]) or die; local $/; my $d = <$i>; "
+                               "for my $l (0..9) { open(my $o, \">:raw\", \"$ARGV[1]$l.zlib\") or die; print $o compress($d, $l); }";
+    ASSERT_EQ(testsupport::runTool({"perl", "-MCompress::Zlib", "-e", script, m_folder.file("raw.bin"), m_folder.file("level")}), 0);
+    ASSERT_EQ(testsupport::runTool({"gzip", "-n", "-k", m_folder.file("raw.bin")}), 0);
 
     for (int level = 0; level <= 9; ++level) {
         SCOPED_TRACE(level);
         qel_refptr<CFileStream> file(
-            new CFileStream(fromUtf8((dir / ("level" + std::to_string(level) + ".zlib")).string()), otRead));
+            new CFileStream(path("level" + std::to_string(level) + ".zlib"), otRead));
         ASSERT_FALSE(file->hasError());
         CZipMemoryStream* z = nullptr;
         EXPECT_EQ(inflateAll(file.get(), 777, &z), raw);
@@ -221,7 +202,7 @@ TEST_F(CompressedFiles, OtherProducersDecodeAtEveryLevelAndGzipIsRefused)
         z->decRef();
     }
 
-    qel_refptr<CFileStream> gz(new CFileStream(fromUtf8((dir / "raw.bin.gz").string()), otRead));
+    qel_refptr<CFileStream> gz(new CFileStream(path("raw.bin.gz"), otRead));
     CZipMemoryStream* z = nullptr;
     EXPECT_EQ(inflateAll(gz.get(), 100, &z), "");
     EXPECT_TRUE(z->hasFailed());

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
 #include "logic/QelLogic.h"
@@ -467,8 +467,7 @@ TEST(QelLogic, StateRecordsAreByteExactAndReadBack)
 
 TEST(QelLogic, TruncatedStateRecordKeepsTheStateAndFails)
 {
-    std::vector<std::string> lines;
-    QelLogSink old = qelSetLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    testsupport::LogCapture log;
     qel_refptr<QelLogic> circuit = new QelLogic();
     qel_refptr<QelClock> clock = new QelClock(circuit);
     clock->setPeriod(40);
@@ -481,8 +480,7 @@ TEST(QelLogic, TruncatedStateRecordKeepsTheStateAndFails)
     qel_refptr<QelSwitch> sw = new QelSwitch(circuit);
     EXPECT_NE(sw->read(empty, 0, 0), 0);
     EXPECT_FALSE(sw->getState());
-    qelSetLogSink(old);
-    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(log.lines.size(), 2u);
 }
 
 TEST(QelLogic, TypeNames)

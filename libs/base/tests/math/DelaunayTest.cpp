@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "math/Delaunay.h"
 
@@ -14,15 +14,7 @@ namespace {
 using Tri = CDelaunayTriangulation2D::CDelaunayTriangle;
 
 // Swallows the diagnostic lines of the flips for the length of a test.
-struct QuietLog {
-    std::vector<std::string> lines;
-    QelLogSink previous;
-    QuietLog()
-    {
-        previous = qelSetLogSink([this](std::string_view l) { lines.emplace_back(l); });
-    }
-    ~QuietLog() { qelSetLogSink(previous); }
-};
+using QuietLog = testsupport::LogCapture;
 
 double signedArea(const CDelaunayTriangulation2D& d, const Tri* t)
 {

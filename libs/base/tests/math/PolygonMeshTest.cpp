@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
 #include "math/PolygonMesh.h"
@@ -458,10 +458,8 @@ TEST(PolyMeshDump, FaceAndVertexText)
     f.addVertex(b);
     f.addVertex(c);
     EXPECT_EQ(mesh.faceText(0), "Face 0: (0\n, 1\n, 2\n) - (0, 1, 0)");
-    std::vector<std::string> lines;
-    QelLogSink previous = qelSetLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    testsupport::LogCapture log;
     mesh.dumpFace(0);
     mesh.dumpVertex(1);
-    qelSetLogSink(previous);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Face 0: (0", ", 1", ", 2", ") - (0, 1, 0)", "Vertex 1 (0, 0, 0) - Faces: 0"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Face 0: (0", ", 1", ", 2", ") - (0, 1, 0)", "Vertex 1 (0, 0, 0) - Faces: 0"}));
 }

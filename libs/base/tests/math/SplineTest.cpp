@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "math/Spline.h"
 #include "math/Vector.h"
@@ -175,14 +175,12 @@ TEST(KnotVector, DerivativesAgreeAcrossTheThreeRoutines)
 
 TEST(KnotVector, BezierKnotVector)
 {
-    std::vector<std::string> lines;
-    QelLogSink previous = qelSetLogSink([&](std::string_view l) { lines.emplace_back(l); });
+    testsupport::LogCapture log;
     qel_refptr<KnotVector> quad(KnotVector::makeBezierKnotVector(2));
     qel_refptr<KnotVector> cubic(KnotVector::makeBezierKnotVector(3));
-    qelSetLogSink(previous);
 
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "KnotVector (0.00, 0.00, 0.00, 1.00, 1.00, 1.00)");
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_EQ(log.lines[0], "KnotVector (0.00, 0.00, 0.00, 1.00, 1.00, 1.00)");
     EXPECT_TRUE(quad->getBezierMark());
     ASSERT_EQ(quad->getDistinctCount(), 2);
     EXPECT_EQ(quad->getMultiplicity(0), 3);

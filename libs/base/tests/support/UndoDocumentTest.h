@@ -1,15 +1,13 @@
 // A test fixture with a fresh undo document attached to the current undo
 // control and a quiet log for each test; after the test every attached
 // document is detached and the previous log sink is back. Fixtures that need
-// more set-up call UndoDocumentTest::SetUp() first; a test that reads the log
-// sets its own sink after that (TearDown still restores the original one).
+// more set-up call UndoDocumentTest::SetUp() first; a fixture or test that
+// reads the log holds a testsupport::LogCapture of its own.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <string_view>
-
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "undo/UndoControl.h"
 
@@ -17,7 +15,6 @@ class UndoDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
         control = CUndoControl::getCurrent();
         document = new CUndoDocument();
         control->attachDocument(document);
@@ -26,14 +23,14 @@ protected:
     {
         while (control->getAttachDepth() > 0)
             control->detachDocument(nullptr);
-        qelSetLogSink(m_oldSink);
     }
     // The number of records in the newest snapshot of the document.
     unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
 
+private:
+    testsupport::QuietLog m_quiet; // first made, last gone
+
+protected:
     CUndoControl* control = nullptr;
     qel_refptr<CUndoDocument> document;
-
-private:
-    QelLogSink m_oldSink;
 };

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,7 +10,7 @@
 
 #include "core/RefPtr.h"
 #include "system/JobQueue.h"
-#include "text/TextConvert.h"
+#include "system/TempFolderTest.h"
 
 namespace fs = std::filesystem;
 
@@ -106,24 +105,7 @@ private:
     int m_id;
 };
 
-class TempFolder : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orb_jobs_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
-    fs::path dir;
-};
-
-using StreamJobs = TempFolder;
+using StreamJobs = testsupport::TempFolderTest;
 
 std::string pattern(int seed, int size)
 {
@@ -371,8 +353,7 @@ TEST_F(StreamJobs, TwoHundredMixedJobsOnFourWorkersGiveByteExactFiles)
         CMemoryStream* got = reads[i]->getTarget();
         ASSERT_EQ(got->getLength(), static_cast<int>(contents[i].size())) << i;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(got->getData()), contents[i].size()), contents[i]) << i;
-        std::ifstream in(dir / ("f" + std::to_string(i) + ".bin"), std::ios::binary);
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents[i]) << i;
+        EXPECT_EQ(fileBytes("f" + std::to_string(i) + ".bin"), contents[i]) << i;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), kFiles); // no temporaries
 }

@@ -4,18 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "system/LoadTimer.h"
 #include "text/TextConvert.h"
 #include "text/Translation.h"
 
 TEST(LoadTimer, PrintWithNothingMeasured)
 {
-    std::vector<std::string> lines;
-    QelLogSink previous = qelSetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    testsupport::LogCapture log;
     CCentralTimeMeasurement::getInstance()->print();
-    qelSetLogSink(previous);
-    EXPECT_EQ(lines, (std::vector<std::string>{"Total Time: ", "   Model Loading: 0", "   Texture Loading: 0",
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Total Time: ", "   Model Loading: 0", "   Texture Loading: 0",
                                                "   Sound Loading: 0"}));
 }
 
@@ -41,14 +39,12 @@ TEST(LoadTimer, ScopesAddToTheSumOfTheirKind)
     EXPECT_EQ(sums->getTextureSeconds(), 1.25);
     EXPECT_EQ(sums->getSoundSeconds(), 0.75);
 
-    std::vector<std::string> lines;
-    QelLogSink previous = qelSetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    testsupport::LogCapture log;
     sums->add(CCentralTimeMeasurement::KindTexture, 1.0 / 3.0);
     sums->print();
-    qelSetLogSink(previous);
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[2], "   Texture Loading: 1.58333");
-    EXPECT_EQ(lines[3], "   Sound Loading: 0.75");
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[2], "   Texture Loading: 1.58333");
+    EXPECT_EQ(log.lines[3], "   Sound Loading: 0.75");
 }
 
 TEST(Translation, TextsComeBackUnchanged)

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,33 +11,29 @@
 #include <optional>
 #include <sched.h>
 #include <set>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "system/SystemServices.h"
+#include "system/TempFolderTest.h"
+#include "system/TestProcesses.h"
 #include "system/Thread.h"
 #include "text/TextConvert.h"
 
 namespace fs = std::filesystem;
 
-extern "C" char** environ;
-
 namespace {
 
 // A temporary folder; HOME and the XDG variables point into it while a test
 // runs, and are restored afterwards.
-class SystemServices : public ::testing::Test {
+class SystemServices : public testsupport::TempFolderTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "orb_sys_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        TempFolderTest::SetUp();
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "PATH"}) {
             const char* v = std::getenv(name);
             saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
@@ -55,16 +50,8 @@ protected:
             else
                 unsetenv(name.c_str());
         }
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    CQelString path(const std::string& name) const { return fromUtf8((dir / name).string()); }
-    void putFile(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(dir / name, std::ios::binary) << bytes;
     }
 
-    fs::path dir;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };
 
@@ -253,8 +240,7 @@ TEST_F(SystemServices, ShellOpenStartsXdgOpenWithoutAShell)
     fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
     setenv("PATH", ((dir / "bin").string() + ":/usr/bin:/bin").c_str(), 1);
 
-    std::vector<std::string> logged;
-    QelLogSink previous = qelSetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    testsupport::LogCapture log;
     std::string document = "a b; touch '" + (dir / "pwned").string() + "' $(id)";
     EXPECT_TRUE(sysShellOpen(fromUtf8(document)));
 
@@ -264,9 +250,8 @@ TEST_F(SystemServices, ShellOpenStartsXdgOpenWithoutAShell)
     EXPECT_FALSE(sysShellOpen(CQelString(u"--help")));
     EXPECT_FALSE(sysShellOpen(path("tool.sh")));
     EXPECT_FALSE(sysShellOpen(CQelString()));
-    qelSetLogSink(previous);
-    ASSERT_EQ(logged.size(), 3u);
-    for (const std::string& line : logged)
+    ASSERT_EQ(log.lines.size(), 3u);
+    for (const std::string& line : log.lines)
         EXPECT_EQ(line.rfind("Loading Error: ", 0), 0u) << line;
 
     // The stand-in renames its record into place when done.
@@ -353,30 +338,13 @@ TEST(ProcessorCount, ChildUnderTaskset)
 
 TEST(ProcessorCount, UnderTasksetIsOne)
 {
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::vector<std::string> args = {"taskset", "-c", "0", self, "--gtest_filter=ProcessorCount.ChildUnderTaskset"};
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    env.emplace_back("ORB_EXPECT_ONE_PROCESSOR=1");
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, "taskset", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(rc, 0) << "taskset (util-linux) is needed";
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "getProcessorCount() under taskset -c 0 is not 1";
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    testsupport::RunOptions options;
+    options.environment = testsupport::environmentWith({}, {"ORB_EXPECT_ONE_PROCESSOR=1"});
+    options.errors = testsupport::RunOptions::Errors::inherited;
+    const testsupport::ProgramRun run =
+        testsupport::runProcess({"taskset", "-c", "0", self, "--gtest_filter=ProcessorCount.ChildUnderTaskset"}, options);
+    ASSERT_TRUE(run.started) << "taskset (util-linux) is needed";
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitStatus, 0) << "getProcessorCount() under taskset -c 0 is not 1";
 }

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <locale.h>
@@ -12,6 +11,8 @@
 #include <unistd.h>
 
 #include "core/QelOB.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 
@@ -118,19 +119,18 @@ void runTable()
 // Builds a German locale (decimal comma) in a temporary folder with the C
 // library's own localedef, so the test does not depend on which locales the
 // machine has generated.
-locale_t makeDecimalCommaLocale(std::string& folder)
+locale_t makeDecimalCommaLocale(const testsupport::TempFolder& folder)
 {
     locale_t loc = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
     if (loc)
         return loc;
-    std::string pattern = (std::filesystem::temp_directory_path() / "orb_locale_XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    if (folder.path().empty())
         return static_cast<locale_t>(0);
-    folder = pattern;
-    std::string command = "localedef -i de_DE -f UTF-8 '" + folder + "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(command.c_str()) > 1) // exit 1 is "warnings"
+    const testsupport::ProgramRun run =
+        testsupport::runProcess({"localedef", "-i", "de_DE", "-f", "UTF-8", folder.file("de_DE.UTF-8")});
+    if (!run.exited || run.exitStatus > 1) // exit 1 is "warnings"
         return static_cast<locale_t>(0);
-    setenv("LOCPATH", folder.c_str(), 1);
+    setenv("LOCPATH", folder.path().c_str(), 1);
     if (__lsan_disable)
         __lsan_disable();
     loc = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
@@ -146,7 +146,7 @@ TEST(NumberFormat, TableInTheCLocale) { runTable(); }
 
 TEST(NumberFormat, TableInADecimalCommaLocale)
 {
-    std::string folder;
+    testsupport::TempFolder folder;
     locale_t comma = makeDecimalCommaLocale(folder);
     ASSERT_NE(comma, static_cast<locale_t>(0))
         << "no decimal-comma locale: localedef and the de_DE definition (Debian package locales) are needed";
@@ -157,8 +157,6 @@ TEST(NumberFormat, TableInADecimalCommaLocale)
     runTable();
     uselocale(previous);
     freelocale(comma);
-    if (!folder.empty())
-        std::filesystem::remove_all(folder);
 }
 
 TEST(NumberFormat, FormatTakesExactlyOneIntConversion)

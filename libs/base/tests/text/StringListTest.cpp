@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/RefPtr.h"
+#include "system/TempFolder.h"
 #include "text/StringList.h"
 #include "text/TextConvert.h"
 
@@ -133,16 +131,14 @@ TEST(StringList, FilesLoadLineByLine)
     list.loadFromFile(fromUtf8(fixture("does-not-exist.txt")));
     EXPECT_EQ(entries(list), (std::vector<std::string>{""}));
 
-    char pattern[] = "/tmp/stringlist-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string file = std::string(pattern) + "/list.txt";
+    testsupport::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string file = folder.file("list.txt");
     list.setText(CQelString(u"x\n\u00e9"));
     ASSERT_TRUE(list.saveToFile(fromUtf8(file)));
     CStringList back;
     back.loadFromFile(fromUtf8(file));
     EXPECT_EQ(entries(back), entries(list));
-    std::remove(file.c_str());
-    rmdir(pattern);
 }
 
 TEST(StringList, CountedThroughReferences)

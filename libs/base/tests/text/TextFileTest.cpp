@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,8 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/Random.h"
+#include "system/TempFolderTest.h"
 #include "text/QelString.h"
 #include "text/TextConvert.h"
 #include "text/TextFile.h"
@@ -25,42 +25,10 @@ std::string fixture(const char* name)
     return std::string(root ? root : "libs/base/tests/data") + "/text/" + name;
 }
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 // A private folder per test and the log lines written meanwhile.
-class TextFileTest : public ::testing::Test {
+class TextFileTest : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/textfile-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_previousSink = qelSetLogSink([this](std::string_view line) { m_log.emplace_back(line); });
-    }
-    void TearDown() override
-    {
-        qelSetLogSink(m_previousSink);
-        std::string cmd = "rm -rf '" + m_dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    std::string path(const char* name) const { return m_dir + "/" + name; }
-    CQelString qpath(const char* name) const { return fromUtf8(path(name)); }
-
-    std::string m_dir;
-    std::vector<std::string> m_log;
-    QelLogSink m_previousSink;
+    testsupport::LogCapture m_log;
 };
 
 } // namespace
@@ -85,16 +53,16 @@ TEST_F(TextFileTest, IconvFixturesLoadExactly)
         EXPECT_TRUE(loadFromFile(text, fromUtf8(fixture(c.file)))) << c.file;
         EXPECT_EQ(u16(text), c.expected) << c.file;
     }
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.lines.empty());
 }
 
 TEST_F(TextFileTest, SaveWritesUtf8WithoutMarkAndLoadsBackExactly)
 {
     const CQelString original(u"\u00e9\u20ac\U0001F600\nx\r\ny");
-    ASSERT_TRUE(saveToFile(original, qpath("out.txt")));
-    EXPECT_EQ(readBytes(path("out.txt")), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\nx\r\ny");
+    ASSERT_TRUE(saveToFile(original, path("out.txt")));
+    EXPECT_EQ(fileBytes("out.txt"), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\nx\r\ny");
     CQelString back;
-    ASSERT_TRUE(loadFromFile(back, qpath("out.txt")));
+    ASSERT_TRUE(loadFromFile(back, path("out.txt")));
     EXPECT_EQ(u16(back), u16(original));
 }
 
@@ -103,64 +71,64 @@ TEST_F(TextFileTest, SaveNeverCutsTheTextAtAnUnrepresentableUnit)
     CQelString text;
     const char16_t units[] = {u'a', 0xD800, u'b', 0xDC00};
     text.assign(units, 4);
-    ASSERT_TRUE(saveToFile(text, qpath("s.txt")));
-    EXPECT_EQ(readBytes(path("s.txt")), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    ASSERT_TRUE(saveToFile(text, path("s.txt")));
+    EXPECT_EQ(fileBytes("s.txt"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
 TEST_F(TextFileTest, FailedSaveIsReportedAndKeepsThePreviousFile)
 {
-    EXPECT_FALSE(saveToFile(CQelString(u"x"), qpath("missing/folder/out.txt")));
-    ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_EQ(m_log[0], "Could not save the file: " + path("missing/folder/out.txt"));
+    EXPECT_FALSE(saveToFile(CQelString(u"x"), path("missing/folder/out.txt")));
+    ASSERT_EQ(m_log.lines.size(), 1u);
+    EXPECT_EQ(m_log.lines[0], "Could not save the file: " + m_folder.file("missing/folder/out.txt"));
 
     // A folder in the way of the target: the save fails and the folder stays.
-    ASSERT_EQ(mkdir(path("taken").c_str(), 0700), 0);
-    EXPECT_FALSE(saveToFile(CQelString(u"x"), qpath("taken")));
+    ASSERT_EQ(mkdir(m_folder.file("taken").c_str(), 0700), 0);
+    EXPECT_FALSE(saveToFile(CQelString(u"x"), path("taken")));
     struct stat st {};
-    ASSERT_EQ(stat(path("taken").c_str(), &st), 0);
+    ASSERT_EQ(stat(m_folder.file("taken").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 
     // A read-only folder: the old file keeps its content.
-    ASSERT_EQ(mkdir(path("ro").c_str(), 0700), 0);
-    writeBytes(path("ro/keep.txt"), "old");
-    ASSERT_EQ(chmod(path("ro").c_str(), 0500), 0);
+    ASSERT_EQ(mkdir(m_folder.file("ro").c_str(), 0700), 0);
+    putFile("ro/keep.txt", "old");
+    ASSERT_EQ(chmod(m_folder.file("ro").c_str(), 0500), 0);
     if (geteuid() != 0) { // root writes anyway
-        EXPECT_FALSE(saveToFile(CQelString(u"new"), qpath("ro/keep.txt")));
+        EXPECT_FALSE(saveToFile(CQelString(u"new"), path("ro/keep.txt")));
     }
-    chmod(path("ro").c_str(), 0700);
+    chmod(m_folder.file("ro").c_str(), 0700);
     if (geteuid() != 0) {
-        EXPECT_EQ(readBytes(path("ro/keep.txt")), "old");
+        EXPECT_EQ(fileBytes("ro/keep.txt"), "old");
     }
 }
 
 TEST_F(TextFileTest, MissingFileKeepsTheTextSilentlyAndUnreadableFileIsReported)
 {
     CQelString text(u"kept");
-    EXPECT_FALSE(loadFromFile(text, qpath("nothing.txt")));
+    EXPECT_FALSE(loadFromFile(text, path("nothing.txt")));
     EXPECT_EQ(u16(text), u"kept");
-    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(m_log.lines.empty());
 
     // A folder exists but is no text file: reported, the text becomes empty.
-    EXPECT_FALSE(loadFromFile(text, fromUtf8(m_dir)));
+    EXPECT_FALSE(loadFromFile(text, fromUtf8(m_folder.path())));
     EXPECT_EQ(text.length(), 0);
-    ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_EQ(m_log[0], "Could not load the file: " + m_dir);
+    ASSERT_EQ(m_log.lines.size(), 1u);
+    EXPECT_EQ(m_log.lines[0], "Could not load the file: " + m_folder.path());
 }
 
 TEST_F(TextFileTest, SmallFilesAndZeroBytes)
 {
-    writeBytes(path("ab.txt"), "ab");
-    writeBytes(path("hi.txt"), "\xEF\xBB\xBFhi");
-    writeBytes(path("zero.txt"), std::string("ab\0cd", 5));
-    writeBytes(path("odd16.txt"), std::string("\xFF\xFE" "a\0b", 5));
+    putFile("ab.txt", "ab");
+    putFile("hi.txt", "\xEF\xBB\xBFhi");
+    putFile("zero.txt", std::string("ab\0cd", 5));
+    putFile("odd16.txt", std::string("\xFF\xFE" "a\0b", 5));
     CQelString text;
-    ASSERT_TRUE(loadFromFile(text, qpath("ab.txt")));
+    ASSERT_TRUE(loadFromFile(text, path("ab.txt")));
     EXPECT_EQ(u16(text), u"ab");
-    ASSERT_TRUE(loadFromFile(text, qpath("hi.txt")));
+    ASSERT_TRUE(loadFromFile(text, path("hi.txt")));
     EXPECT_EQ(u16(text), u"hi");
-    ASSERT_TRUE(loadFromFile(text, qpath("zero.txt")));
+    ASSERT_TRUE(loadFromFile(text, path("zero.txt")));
     EXPECT_EQ(u16(text), u"ab");
-    ASSERT_TRUE(loadFromFile(text, qpath("odd16.txt")));
+    ASSERT_TRUE(loadFromFile(text, path("odd16.txt")));
     EXPECT_EQ(u16(text), u"a");
 }
 
@@ -269,10 +237,10 @@ TEST(TextFileNames, WildcardMatching)
 
 TEST_F(TextFileTest, NumberedAndRandomNames)
 {
-    writeBytes(path("shot3.png"), "x");
-    writeBytes(path("shot4.png"), "x");
-    CQelString name = makeUniqueFileName(qpath("shot"), CQelString(u".png"), 3);
-    EXPECT_EQ(toUtf8(name), path("shot5.png"));
+    putFile("shot3.png", "x");
+    putFile("shot4.png", "x");
+    CQelString name = makeUniqueFileName(path("shot"), CQelString(u".png"), 3);
+    EXPECT_EQ(toUtf8(name), m_folder.file("shot5.png"));
 
     qelSrand(7);
     for (int i = 0; i < 50; ++i) {

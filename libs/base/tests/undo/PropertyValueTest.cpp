@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
 #include "undo/PropertyValue.h"
@@ -57,7 +57,7 @@ TEST(PropertyValue, EqualsPerType)
 
 TEST(PropertyValue, UndoFormRecordsTheFirstChangePerSnapshot)
 {
-    QelLogSink old = qelSetLogSink([](std::string_view) {});
+    testsupport::QuietLog quiet;
     CUndoControl* control = CUndoControl::getCurrent();
     qel_refptr<CUndoDocument> document = new CUndoDocument();
     control->attachDocument(document);
@@ -87,7 +87,6 @@ TEST(PropertyValue, UndoFormRecordsTheFirstChangePerSnapshot)
         EXPECT_EQ(p.getValue(), 1);
     }
     control->detachDocument(document);
-    qelSetLogSink(old);
 }
 
 TEST(PropertyValue, BaseFlagsAndDefaults)
@@ -187,9 +186,7 @@ void writeAll(P&& make, CXNode* node)
 
 class PropertyArchive : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { m_oldSink = qelSetLogSink([](std::string_view) {}); }
-    void TearDown() override { qelSetLogSink(m_oldSink); }
-    QelLogSink m_oldSink;
+    testsupport::QuietLog quiet;
 };
 
 } // namespace
@@ -288,13 +285,10 @@ class PropertyConnectionArchive : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
         m_a = new DataContainer(archiveClass(), nullptr, nullptr, 1);
         m_b = new DataContainer(archiveClass(), nullptr, nullptr, 2);
         ASSERT_TRUE(m_a->connectTo(kValueIndex, m_b.get(), kValueIndex, false));
     }
-    void TearDown() override { qelSetLogSink(m_oldSink); }
-
     // Writes value(A) with B already written elsewhere, so the connection
     // holds a reference to B.
     void writeSource(CXNode* node)
@@ -305,7 +299,7 @@ protected:
         m_a->getProperty(kValueIndex)->write(node, info.get(), archiveClass(), nullptr, m_a.get(), kValueIndex);
     }
 
-    QelLogSink m_oldSink;
+    testsupport::QuietLog quiet;
     qel_refptr<DataContainer> m_a;
     qel_refptr<DataContainer> m_b;
     SCode m_bCode;
@@ -437,7 +431,7 @@ ClassDescription* heldClass()
 
 TEST(PropertyKindArchive, HeldObjectsAndViewersRoundTripAsReferenceNodes)
 {
-    QelLogSink old = qelSetLogSink([](std::string_view) {});
+    testsupport::QuietLog quiet;
     for (bool binary : {false, true}) {
         SCOPED_TRACE(binary ? "binary" : "xml");
         ClassDescription* c = heldClass();
@@ -488,7 +482,6 @@ TEST(PropertyKindArchive, HeldObjectsAndViewersRoundTripAsReferenceNodes)
         }
         control->detachDocument(undo);
     }
-    qelSetLogSink(old);
 }
 
 TEST(PropertyKindArchive, StickyValuesLeaveNoKeys)

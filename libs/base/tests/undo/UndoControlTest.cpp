@@ -10,9 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "system/HandClock.h"
 #include "text/QelString.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
@@ -50,17 +51,17 @@ protected:
     void SetUp() override
     {
         UndoDocumentTest::SetUp();
-        qelSetLogSink([this](std::string_view l) { lines.emplace_back(l); });
+        logged.clear(); // what the test does, not the set-up
     }
     int count(const std::string& line) const
     {
         int n = 0;
-        for (const auto& l : lines)
+        for (const auto& l : logged.lines)
             n += l == line;
         return n;
     }
 
-    std::vector<std::string> lines;
+    testsupport::LogCapture logged;
 };
 
 TEST_F(UndoTest, TwoChangesInOneSnapshotUndoToTheOriginalAndRedoToTheLatest)
@@ -418,12 +419,10 @@ struct TimedRow {
     bool opens;
 };
 
-double g_fakeNow = 0.0;
-double fakeClock() { return g_fakeNow; }
-
 TEST_F(UndoTest, TimedSnapshotsGroupChangesWithinHalfASecondOfThePreviousOne)
 {
-    CUndoTimedSnapshot::Clock oldClock = CUndoTimedSnapshot::setClock(&fakeClock);
+    testsupport::HandClock clock;
+    clock.installAsUndoClock();
     CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
     const TimedRow rows[] = {
         {0.0, false, true}, {0.3, false, false}, {0.7, false, false}, {1.1, false, false},
@@ -437,7 +436,7 @@ TEST_F(UndoTest, TimedSnapshotsGroupChangesWithinHalfASecondOfThePreviousOne)
             undoEndSnapshot();
         }
         const int before = document->getUndoCount();
-        g_fakeNow = row.time;
+        clock.set(row.time);
         {
             CUndoTimedSnapshot scope;
             EXPECT_EQ(scope.openedSnapshot(), row.opens) << "t=" << row.time;
@@ -455,13 +454,12 @@ TEST_F(UndoTest, TimedSnapshotsGroupChangesWithinHalfASecondOfThePreviousOne)
 
     // Without a document the shared time is left alone.
     control->detachDocument(nullptr);
-    g_fakeNow = 50.0;
+    clock.set(50.0);
     {
         CUndoTimedSnapshot scope;
         EXPECT_FALSE(scope.openedSnapshot());
     }
     EXPECT_EQ(CUndoTimedSnapshot::getLastTime(), 1.8);
-    CUndoTimedSnapshot::setClock(oldClock);
 }
 
 TEST_F(UndoTest, RecordsOfADestroyedWatchedValueDoNothing)

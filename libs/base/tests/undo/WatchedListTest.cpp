@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "containers/GrowList.h"
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
@@ -203,8 +203,7 @@ TEST_F(WatchedListTest, AnObjectOfAnUnrelatedClassIsStoredAsNull)
     // A crafted save may name an object of another class for a member.
     class Stranger : public ReferenceQelOB {};
     qel_refptr<Stranger> stranger = new Stranger;
-    std::vector<std::string> lines;
-    QelLogSink previous = qelSetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    testsupport::LogCapture log;
 
     qel_refptr<Item> member = items[0];
     qel_refptr<CReferenceAdapter<Item>> ref = new CReferenceAdapter<Item>(&member);
@@ -215,10 +214,9 @@ TEST_F(WatchedListTest, AnObjectOfAnUnrelatedClassIsStoredAsNull)
     plain->add(stranger);
     ASSERT_EQ(plain->getCount(), 1);
     EXPECT_EQ(plain->get(0), nullptr);
-    qelSetLogSink(previous);
 
     EXPECT_EQ(stranger->getRefCount(), 1);
-    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(log.lines.size(), 2u);
 }
 
 TEST_F(WatchedListTest, WatchedReferenceRecordsEveryChange)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "undo/UndoControl.h"
 #include "viewer/ClassDescription.h"
@@ -61,13 +61,11 @@ class DataContainerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_oldSink = qelSetLogSink([](std::string_view) {});
         g_twiceCalls = 0;
         g_callbacks.clear();
         for (int i = 0; i < 4; ++i)
             cells.push_back(new DataContainer(cellClass(), nullptr, nullptr, i));
     }
-    void TearDown() override { qelSetLogSink(m_oldSink); }
     void clearAll()
     {
         for (auto& c : cells)
@@ -75,12 +73,10 @@ protected:
                 c->getProperty(i)->clearChanged();
     }
 
+    testsupport::QuietLog quiet;
     ChangeGraph& graph = ChangeGraph::instance();
     std::vector<qel_refptr<DataContainer>> cells;
     CalcContext context;
-
-private:
-    QelLogSink m_oldSink;
 };
 
 TEST_F(DataContainerTest, NewPropertiesCarryTheirDescriptionFlags)

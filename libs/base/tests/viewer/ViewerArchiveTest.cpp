@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Log.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "io/BinaryDocument.h"
 #include "io/ClassRegistry.h"
@@ -155,18 +155,13 @@ struct Graph {
 
 class ViewerArchive : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
-    {
-        m_old = qelSetLogSink([this](std::string_view line) { m_log.emplace_back(line); });
-        calls().clear();
-    }
+    void SetUp() override { calls().clear(); }
     void TearDown() override
     {
         while (CUndoControl::getCurrent()->getAttachDepth() > 0)
             CUndoControl::getCurrent()->detachDocument(nullptr);
-        qelSetLogSink(m_old);
         if (HasFailure())
-            for (const std::string& line : m_log)
+            for (const std::string& line : m_log.lines)
                 std::fprintf(stderr, "log: %s\n", line.c_str());
     }
 
@@ -178,18 +173,7 @@ protected:
         return reloaded(doc.get(), GetParam());
     }
 
-    int countLog(const std::string& text) const
-    {
-        int n = 0;
-        for (const std::string& l : m_log)
-            n += l.find(text) != std::string::npos ? 1 : 0;
-        return n;
-    }
-
-    std::vector<std::string> m_log;
-
-private:
-    QelLogSink m_old;
+    testsupport::LogCapture m_log;
 };
 
 CXNode* child(CXNode* node, const char16_t* name, int index = 0)
@@ -344,7 +328,7 @@ TEST_P(ViewerArchive, AMissingMainContainerIsLoggedOnceAndReplaced)
     doc->getRoot()->deleteNode(kMainContainer);
     qel_refptr<BaseViewer> read;
     ASSERT_EQ(loadViewerFromNode(reloaded(doc.get(), GetParam())->getRoot(), &read), 0);
-    EXPECT_EQ(countLog("Warnung: NULL Container entdeckt"), 1);
+    EXPECT_EQ(m_log.countContaining("Warnung: NULL Container entdeckt"), 1);
     ASSERT_NE(read->getDataContainer(), nullptr);
     EXPECT_EQ(read->getDataContainer()->getClassDescription(), nodeClass());
     EXPECT_EQ(read->getDataContainer()->getPropertyCount(), 4);
@@ -401,7 +385,7 @@ TEST_P(ViewerArchive, DamagedDocumentsAreReadErrors)
         EXPECT_EQ(loadViewerFromNode(back->getRoot(), &read), c.expected);
         EXPECT_EQ(read.get() != nullptr, c.expected == 0);
         if (*c.logged)
-            EXPECT_GE(countLog(c.logged), 1);
+            EXPECT_GE(m_log.countContaining(c.logged), 1);
         if (read) {
             auto* root = dynamic_cast<BaseViewerContainer*>(read.get());
             ASSERT_NE(root, nullptr);
@@ -424,7 +408,7 @@ TEST_P(ViewerArchive, AContainerWithoutClassDescriptionReadsBackEmpty)
     ASSERT_NE(read->getDataContainer(), nullptr);
     EXPECT_EQ(read->getDataContainer()->getClassDescription(), nullptr);
     EXPECT_EQ(read->getDataContainer()->getPropertyCount(), 0);
-    EXPECT_EQ(countLog("NULL Container"), 0);
+    EXPECT_EQ(m_log.countContaining("NULL Container"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, ViewerArchive, ::testing::Values(false, true),

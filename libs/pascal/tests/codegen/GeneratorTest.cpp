@@ -45,7 +45,7 @@ TEST(GeneratorTest, PatchChangesJumpClassInstructionsOnly)
 
 TEST(GeneratorTest, ABreakInTheInnerLoopLandsBehindTheInnerLoop)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     // for-less while loops: outer runs twice, inner breaks at once; global 16
     // counts the outer rounds, global 20 the statements after the inner loop.
@@ -147,14 +147,14 @@ TEST(GeneratorTest, StringConstantsArePlacedOnce)
 
 TEST(GeneratorTest, ForeignCallsRegisterTheirNameOnce)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     p.table->addFunction(CQelString(u"a"), nullptr);
     p.table->addFunction(CQelString(u"b"), nullptr);
     p.gen.emitForeigncall(1, 4, 12);
     p.gen.emitForeigncall(1, 4, 12);
-    EXPECT_EQ(log.count("Add Function: "), 1);
-    EXPECT_EQ(log.count("Add Function: 0  b"), 1);
+    EXPECT_EQ(log.countStartingWith("Add Function: "), 1);
+    EXPECT_EQ(log.countStartingWith("Add Function: 0  b"), 1);
     EXPECT_EQ(p.unit.instructionAt(0).a, 0);
     EXPECT_EQ(p.unit.instructionAt(1).a, 0);
     EXPECT_EQ(p.unit.instructionAt(1).getShort(2), 4);

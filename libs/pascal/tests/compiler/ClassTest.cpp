@@ -110,7 +110,7 @@ TEST(PascalClasses, ProgramsWithMethods)
 
 TEST(PascalClasses, MethodFramesAndSlots)
 {
-    LogCapture capture(false);
+    MachineLog capture(false);
     CPascalCompilation c;
     c.setSourceText(fromUtf8(std::string(Animals) + "begin end."));
     ASSERT_EQ(c.parse(), 0) << (capture.lines.empty() ? "" : capture.lines.back());
@@ -143,7 +143,7 @@ TEST(PascalClasses, MethodFramesAndSlots)
 
 TEST(PascalClasses, CallingSequences)
 {
-    LogCapture capture(false);
+    MachineLog capture(false);
     CPascalCompilation c;
     c.setSourceText(fromUtf8(std::string(Animals) +
                              "var a: TAnimal; n: integer; begin a := TDog.Create('r'); a.Grow(n, 1); n := TAnimal.Count end."));
@@ -217,7 +217,7 @@ TEST(PascalClasses, RefusedClassPrograms)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        LogCapture capture(false);
+        MachineLog capture(false);
         CPascalCompilation compilation;
         compilation.setSourceText(fromUtf8(c.text));
         // A class rule broken inside a type section is followed by the

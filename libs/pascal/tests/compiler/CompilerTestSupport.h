@@ -56,7 +56,7 @@ struct RunResult {
 inline RunResult runProgram(const std::string& source, const std::vector<std::string>& input = {})
 {
     RunResult result;
-    LogCapture capture(false);
+    MachineLog capture(false);
     CPascalCompilation compilation;
     compilation.setSourceText(fromUtf8(source));
     result.error = compilation.compile();
@@ -78,7 +78,7 @@ inline RunResult runProgram(const std::string& source, const std::vector<std::st
 // is freed and reused while still in use.
 inline std::string runCollectingAlways(const std::string& source)
 {
-    LogCapture capture(false);
+    MachineLog capture(false);
     CPascalCompilation compilation;
     compilation.setSourceText(fromUtf8(source));
     EXPECT_EQ(compilation.compile(), 0) << (capture.lines.empty() ? "" : capture.lines.back());
@@ -96,7 +96,7 @@ inline std::string runCollectingAlways(const std::string& source)
 // The last message the compiler reported for the text ("" when none).
 inline std::string compileMessage(const std::string& source, int32_t* code = nullptr)
 {
-    LogCapture capture(false);
+    MachineLog capture(false);
     CPascalCompilation compilation;
     compilation.setSourceText(fromUtf8(source));
     const int32_t error = compilation.compile();

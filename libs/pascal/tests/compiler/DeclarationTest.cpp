@@ -12,7 +12,7 @@ using namespace pascaltest;
 namespace {
 
 struct Parsed {
-    LogCapture log{true};
+    MachineLog log{true};
     CPascalCompilation compilation;
     int32_t error = 0;
     explicit Parsed(const std::string& text)
@@ -39,7 +39,7 @@ TEST(PascalDeclarations, OffsetsFromSixteenWithoutAlignment)
     EXPECT_EQ(p.variable(u"d")->m_offset, 25);
     EXPECT_EQ(p.variable(u"e")->m_offset, 29);
     EXPECT_EQ(p.globals()->getNextOffset(), 37);
-    EXPECT_EQ(p.log.count("Set Var Stackpos("), 5);
+    EXPECT_EQ(p.log.countStartingWith("Set Var Stackpos("), 5);
     EXPECT_EQ(p.log.lines[0], "Set Var Stackpos(a, 16)");
     EXPECT_EQ(p.log.lines[1], "Set Var Stackpos(b, 20)");
 }
@@ -133,7 +133,7 @@ TEST(PascalDeclarations, ScopesAndEnumerationValues)
     EXPECT_EQ(inner.lookup(x), local);
     EXPECT_EQ(outer.lookup(x), global);
 
-    LogCapture log(false);
+    MachineLog log(false);
     world.setSourceText(CQelString(u"TColor = (red, green, blue);"));
     ASSERT_EQ(outer.parseTypeDeclaration(), 0);
     const int32_t blue = CNameTable::getInstance()->intern(CQelString(u"blue"));

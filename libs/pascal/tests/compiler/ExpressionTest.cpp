@@ -13,7 +13,7 @@ namespace {
 // The instructions of a program compiled from the text.
 std::vector<std::string> codeOf(const std::string& text)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     CPascalCompilation compilation;
     compilation.setSourceText(fromUtf8(text));
     EXPECT_EQ(compilation.compile(), 0) << text;
@@ -23,7 +23,7 @@ std::vector<std::string> codeOf(const std::string& text)
 // The result type's name of an expression parsed in a program's scope.
 std::string typeOf(const std::string& declarations, const std::string& expression)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     CPascalCompilation compilation;
     compilation.setSourceText(fromUtf8("program t; " + declarations + " begin end."));
     EXPECT_EQ(compilation.parse(), 0);

@@ -5,20 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "CompilerTestSupport.h"
-
-extern "C" char** environ;
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 
 using namespace pascaltest;
 
@@ -35,13 +30,7 @@ std::string corpusFolder()
     return file.substr(0, file.find_last_of('/')) + "/corpus";
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -53,32 +42,17 @@ std::vector<std::string> lines(const std::string& text)
     return out;
 }
 
-// Runs the program with the arguments (no shell); stdin and stdout from and
-// to the files when given. The exit status, -1 when it could not start.
-int spawn(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
+// Runs the program with the arguments (no shell); standard input from the
+// file when one is named.
+testsupport::ProgramRun run(const std::vector<std::string>& argv, const std::string& input = "")
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (!in.empty())
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.empty() ? "/dev/null" : out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int started = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    testsupport::RunOptions options;
+    options.input = input;
+    options.errors = testsupport::RunOptions::Errors::apart;
+    return testsupport::runProcess(argv, options);
 }
 
-bool fpcPresent() { return spawn({"fpc", "-iV"}, "", "") == 0; }
+bool fpcPresent() { return run({"fpc", "-iV"}).exitStatus == 0; }
 
 std::vector<std::string> tokens(const std::string& text)
 {
@@ -133,9 +107,9 @@ TEST(PascalFpcComparison, CorpusAgreesWithFreePascal)
     ASSERT_GE(programs.size(), 5u);
     if (!fpcPresent())
         GTEST_SKIP() << "fpc is not installed";
-    char folder[] = "/tmp/pascal_fpc_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string work = folder;
+    testsupport::TempFolder folder;
+    const std::string work = folder.path();
+    ASSERT_FALSE(work.empty());
     for (const std::string& name : programs) {
         SCOPED_TRACE(name);
         const std::string source = corpusFolder() + "/" + name;
@@ -147,18 +121,17 @@ TEST(PascalFpcComparison, CorpusAgreesWithFreePascal)
         ASSERT_EQ(ours.error, 0);
         EXPECT_TRUE(ours.finished) << ours.machineError;
 
-        ASSERT_EQ(spawn({"fpc", "-v0", "-FE" + work, "-FU" + work, "-o" + work + "/" + base, source}, "", ""), 0);
-        const std::string outFile = work + "/" + base + ".out";
-        ASSERT_EQ(spawn({work + "/" + base}, hasInput ? inputFile : "", outFile), 0);
-        const std::vector<std::string> expected = tokens(readFile(outFile));
+        const testsupport::ProgramRun compiled =
+            run({"fpc", "-v0", "-FE" + work, "-FU" + work, "-o" + folder.file(base), source});
+        ASSERT_EQ(compiled.exitStatus, 0) << compiled.output << compiled.errors;
+        const testsupport::ProgramRun theirs = run({folder.file(base)}, hasInput ? inputFile : "");
+        ASSERT_EQ(theirs.exitStatus, 0) << theirs.errors;
+        const std::vector<std::string> expected = tokens(theirs.output);
         const std::vector<std::string> actual = tokens(ours.output);
         ASSERT_EQ(actual.size(), expected.size()) << ours.output;
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_TRUE(sameToken(actual[i], expected[i])) << actual[i] << " vs " << expected[i];
-        for (const char* suffix : {"", ".o", ".out"})
-            std::remove((work + "/" + base + suffix).c_str());
     }
-    rmdir(folder);
 }
 
 TEST(PascalFpcComparison, ExpectedFailures)

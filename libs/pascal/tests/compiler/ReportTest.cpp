@@ -15,7 +15,7 @@ namespace {
 struct Reporter {
     CWorldItem world;
     CBaseItem node{nullptr, &world};
-    LogCapture log{false};
+    MachineLog log{false};
     explicit Reporter(const std::string& text) { world.setSourceText(fromUtf8(text)); }
 };
 

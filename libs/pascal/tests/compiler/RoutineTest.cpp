@@ -22,7 +22,7 @@ CFunktion* routineNamed(CPascalCompilation& c, const char16_t* name)
 
 TEST(PascalRoutines, FrameLayout)
 {
-    LogCapture capture(false);
+    MachineLog capture(false);
     CPascalCompilation c;
     c.setSourceText(u"program t; type R = record a, b: integer; end;\n"
                     u"function fd: double; begin fd := 1 end;\n"
@@ -133,7 +133,7 @@ TEST(PascalRoutines, RefusedRoutinesAndCalls)
         EXPECT_NE(code, 0) << c.text;
     }
     // A constructor outside a class is reported and the parse goes on.
-    LogCapture capture(false);
+    MachineLog capture(false);
     RunResult r = runProgram("program t; constructor c; begin writeln('c') end; begin c end.");
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.output, "c\n");

@@ -14,7 +14,7 @@ namespace {
 struct Scan {
     CWorldItem world;
     CBaseItem node{nullptr, &world};
-    LogCapture log{false};
+    MachineLog log{false};
     explicit Scan(const std::u16string& text) { world.setSourceText(CQelString(text.c_str(), false)); }
     char16_t next() { return node.charAt(node.findNextToken()); }
 };

@@ -2,12 +2,9 @@
 // disk or an archive (here a memory tree standing in for the package).
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <unistd.h>
-
 #include "CompilerTestSupport.h"
 #include "io/FileSystem.h"
+#include "system/TempFolder.h"
 
 using namespace pascaltest;
 
@@ -40,19 +37,15 @@ TEST(PascalSource, ScriptInsideAnArchiveIsLoaded)
 
 TEST(PascalSource, FolderScriptDecodedAsATextFile)
 {
-    char folder[] = "/tmp/pascal_source_XXXXXX";
-    ASSERT_TRUE(mkdtemp(folder));
-    const std::string path = std::string(folder) + "/w.pas";
-    {
-        // Windows-1252: e with acute accent in a string constant.
-        std::ofstream out(path, std::ios::binary);
-        out << "program t; begin writeln('caf\xE9') end.";
-    }
+    testsupport::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    // Windows-1252: e with acute accent in a string constant.
+    testsupport::writeFile(folder.file("w.pas"), "program t; begin writeln('caf\xE9') end.");
     CFileSystem* fs = CFileSystem::getInstance();
-    CBaseArchiv* archive = fs->addArchive(fromUtf8(folder), CQelString(u"filesystem"));
+    CBaseArchiv* archive = fs->addArchive(fromUtf8(folder.path()), CQelString(u"filesystem"));
     ASSERT_TRUE(archive);
     {
-        LogCapture log(false);
+        MachineLog log(false);
         CPascalCompilation compilation;
         compilation.loadSource(CQelString(u"w.pas"));
         EXPECT_EQ(compilation.getWorld()->m_length, 37);
@@ -60,6 +53,4 @@ TEST(PascalSource, FolderScriptDecodedAsATextFile)
         EXPECT_EQ(compilation.compile(), 0);
     }
     fs->removeArchive(archive->getPath());
-    std::remove(path.c_str());
-    rmdir(folder);
 }

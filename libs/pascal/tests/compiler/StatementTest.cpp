@@ -109,7 +109,7 @@ TEST(PascalStatements, AssertAndHalt)
 
 TEST(PascalStatements, StatementOnlyModeReusesTheDeclarations)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     CPascalCompilation compilation;
     compilation.setSourceText(CQelString(u"program t; var x: integer; begin x := 5; writeln(x) end."));
     ASSERT_EQ(compilation.parse(), 0);

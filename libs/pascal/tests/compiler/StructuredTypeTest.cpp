@@ -14,7 +14,7 @@ using namespace pascaltest;
 namespace {
 
 struct Parsed {
-    LogCapture log{false};
+    MachineLog log{false};
     CPascalCompilation compilation;
     int32_t error = 0;
     explicit Parsed(const std::string& text)
@@ -165,7 +165,7 @@ TEST(PascalStructuredTypes, ClassesLayoutAndNames)
 
 TEST(PascalStructuredTypes, ClassTableOfARootClass)
 {
-    LogCapture capture(false);
+    MachineLog capture(false);
     CPascalCompilation compilation;
     compilation.setSourceText(u"program t; type A = class x: integer; end; B = class(A) end; var a: A;\n"
                               u"begin a := nil; writeln(a is B) end.");

@@ -12,30 +12,30 @@ constexpr int32_t Base = 131072 + 32384;
 
 TEST(BuddyHeapTest, RegionOfTheMachineHasItsOrdersTopBlockAndRoot)
 {
-    LogCapture log;
+    MachineLog log;
     BuddyManager heap(Region, Base);
     EXPECT_EQ(heap.getOrderCount(), 22);
     EXPECT_EQ(heap.getTopBlockSize(), 2097152);
     EXPECT_EQ(heap.getRoot()->span, 16777216);
     EXPECT_EQ(heap.getFreeBytes(), 2097152);
     EXPECT_EQ(heap.getElementCount(), 1);
-    EXPECT_EQ(log.count("Create BuddyContainer(16777216)"), 1);
+    EXPECT_EQ(log.countStartingWith("Create BuddyContainer(16777216)"), 1);
 }
 
 TEST(BuddyHeapTest, SmallRequestsTakeEightBytesFromTheBase)
 {
-    LogCapture log;
+    MachineLog log;
     BuddyManager heap(Region, Base);
     EXPECT_EQ(heap.getMem(1, 0, 0), Base);
     EXPECT_EQ(heap.getBlockSize(Base), 8);
     EXPECT_EQ(heap.getMem(8, 0, 0), Base + 8);
     EXPECT_EQ(heap.getUsedBytes(), 16);
-    EXPECT_EQ(log.count("getMem(8, 0);"), 2);
+    EXPECT_EQ(log.countStartingWith("getMem(8, 0);"), 2);
 }
 
 TEST(BuddyHeapTest, RequestsBeyondTheTopBlockFail)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     BuddyManager heap(Region, Base);
     EXPECT_EQ(heap.getMem(2097153, 0, 0), 0);
     EXPECT_EQ(heap.getMem(2097152, 3, 0), Base);
@@ -45,7 +45,7 @@ TEST(BuddyHeapTest, RequestsBeyondTheTopBlockFail)
 
 TEST(BuddyHeapTest, FreeingBothHalvesMergesBackToTheTopBlock)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     BuddyManager heap(Region, Base);
     int32_t a = heap.getMem(8, 0, 0);
     int32_t b = heap.getMem(8, 0, 0);
@@ -65,7 +65,7 @@ TEST(BuddyHeapTest, FreeingBothHalvesMergesBackToTheTopBlock)
 
 TEST(BuddyHeapTest, LookupsFindTheBlockBehindAnyAddress)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     BuddyManager heap(Region, Base);
     heap.getMem(8, 0, 0);
     int32_t block = heap.getMem(40, 7, 0); // a 64-byte block
@@ -87,7 +87,7 @@ TEST(BuddyHeapTest, LookupsFindTheBlockBehindAnyAddress)
 
 TEST(BuddyHeapTest, SweepFreesWhatTheMarkingDidNotReach)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     BuddyManager heap(Region, Base);
     int32_t a = heap.getMem(100, 0, 0);
     int32_t b = heap.getMem(5000, 0, 0);
@@ -106,7 +106,7 @@ TEST(BuddyHeapTest, SweepFreesWhatTheMarkingDidNotReach)
 
 TEST(BuddyHeapTest, ManyBlocksStayConsistent)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     BuddyManager heap(Region, Base);
     std::vector<int32_t> blocks;
     for (int i = 0; i < 2000; ++i) {

@@ -3,15 +3,13 @@
 // and the console script against the console vocabulary.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "../compiler/CompilerTestSupport.h"
 #include "ConsoleHostFake.h"
 #include "compiler/Declarations.h"
 #include "compiler/NameTable.h"
 #include "compiler/Routines.h"
 #include "script/CommandLineSystem.h"
+#include "system/TempFolder.h"
 #include "vm/MemoryLayout.h"
 
 using namespace pascaltest;
@@ -38,7 +36,7 @@ int32_t globalInt(CCommandLineSystem& s, const char16_t* name)
 
 TEST(PascalScriptSystem, LibraryRegistration)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin end."));
     CDeklaration* unit = s->getUnit();
     ASSERT_EQ(unit->m_routines.size(), 29u);
@@ -57,7 +55,7 @@ TEST(PascalScriptSystem, LibraryRegistration)
 
 TEST(PascalScriptSystem, LibraryAndForeignCalls)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(
         CQelString(u"program t; var r: double; i: integer; begin r := power(2, 10); i := maxi(3, 9);\n"
                    u"  writeln(r, ' ', i, ' ', pi > 3.14); host(7) end."));
@@ -86,7 +84,7 @@ TEST(PascalScriptSystem, LibraryAndForeignCalls)
 
 TEST(PascalScriptSystem, HostDeclarationsReportFailures)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin end."));
     CDeklaration* unit = s->getUnit();
     const size_t before = unit->m_routines.size();
@@ -102,7 +100,7 @@ TEST(PascalScriptSystem, HostDeclarationsReportFailures)
 
 TEST(PascalScriptSystem, Commands)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     int32_t error = -1;
     qel_refptr<CCommandLineSystem> s = compiled(u"program t; var x: integer; s: string; begin x := 0; s := 'a' end.",
                                                &error);
@@ -134,7 +132,7 @@ TEST(PascalScriptSystem, Commands)
 
 TEST(PascalScriptSystem, CommandsReuseTheCodePositions)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = compiled(u"program t; var x: integer; begin end.");
     const int32_t n = s->getProgramUnit()->getInstructionCount();
     s->execute(CQelString(u"x := 1"));
@@ -154,7 +152,7 @@ TEST(PascalScriptSystem, CommandsReuseTheCodePositions)
 
 TEST(PascalScriptSystem, FailingCommandsReturnTheirMessage)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s =
         compiled(u"program t; type A = array of integer; var a: A; x: integer; begin end.");
     s->setInstructionCaps(1000000, 10000);
@@ -172,7 +170,7 @@ TEST(PascalScriptSystem, CommandsMakeAndCallObjects)
 {
     // The script never makes an object itself: the first class table is
     // needed by a command, and later commands still dispatch through it.
-    LogCapture log(false);
+    MachineLog log(false);
     int32_t error = -1;
     qel_refptr<CCommandLineSystem> s = compiled(
         u"program t; type A = class n: integer; constructor Make; function Get: integer; virtual; end;\n"
@@ -196,7 +194,7 @@ TEST(PascalScriptSystem, CommandsMakeAndCallObjects)
 
 TEST(PascalScriptSystem, MainProgramThatNeverEndsIsStopped)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(
         CQelString(u"program t; var x: integer; begin x := 1; while true do ; end."));
     s->setInstructionCaps(50000, 1000);
@@ -209,7 +207,7 @@ TEST(PascalScriptSystem, MainProgramThatNeverEndsIsStopped)
 
 TEST(PascalScriptSystem, SetIOHookBeforeCompileIsIgnored)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin end."));
     qel_refptr<ScriptedHook> hook(new ScriptedHook);
     s->setIOHook(hook.get());
@@ -224,7 +222,7 @@ TEST(PascalScriptSystemDeathTest, ScriptErrorEndsTheProcess)
 {
     EXPECT_EXIT(
         {
-            LogCapture log(false);
+            MachineLog log(false);
             qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(u"program t; begin x := end."));
             s->compile();
         },
@@ -233,7 +231,7 @@ TEST(PascalScriptSystemDeathTest, ScriptErrorEndsTheProcess)
 
 TEST(PascalScriptSystem, ScriptErrorsAreReturnedWithoutEndingTheProcess)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     int32_t error = 0;
     qel_refptr<CCommandLineSystem> s = compiled(u"program t; begin x := end.", &error);
     EXPECT_EQ(error, 1000);
@@ -253,7 +251,7 @@ TEST(PascalScriptSystem, ScriptErrorsAreReturnedWithoutEndingTheProcess)
 
 TEST(PascalScriptSystem, MainProgramTalksThroughTheGivenHook)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(
         CQelString(u"program t; var x: integer; begin readln(x); writeln(x * 2) end."));
     qel_refptr<ScriptedHook> start(new ScriptedHook);
@@ -271,12 +269,10 @@ TEST(PascalScriptSystem, MainProgramTalksThroughTheGivenHook)
 
 TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
 {
-    LogCapture log(false);
-    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/data/logic/consolelogic.pas");
-    ASSERT_TRUE(in.good());
-    std::stringstream text;
-    text << in.rdbuf();
-    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(fromUtf8(text.str()));
+    MachineLog log(false);
+    const std::string text = testsupport::readFile(std::string(ORB_SOURCE_ROOT) + "/data/logic/consolelogic.pas");
+    ASSERT_FALSE(text.empty());
+    qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(fromUtf8(text));
     ConsoleHostFake host;
     ASSERT_EQ(host.declare(*s), 0);
     ASSERT_EQ(s->compileScript(), 0) << toUtf8(s->getWorld()->m_lastErrorMessage);
@@ -340,7 +336,7 @@ TEST(PascalScriptSystem, HostFunctionResultsOfEveryWidth)
 {
     // Natives write only the width of their result type, as a host does;
     // the caller reads each as a variable of that type would be read.
-    LogCapture log(false);
+    MachineLog log(false);
     qel_refptr<CCommandLineSystem> s = CCommandLineSystem::fromText(CQelString(
         u"program t; var g: single; d: double; n: integer; b: boolean;\n"
         u"begin writeln('dirty'); if hb then writeln('wrong') else writeln('false');\n"

@@ -3,89 +3,36 @@
 // it prints on standard error.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "system/TempFolderTest.h"
+#include "system/TestProcesses.h"
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ProgramRun;
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-class PascalRunTool : public testing::Test {
+class PascalRunTool : public testsupport::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/pascal_run_XXXXXX";
-        ASSERT_TRUE(mkdtemp(folder));
-        m_folder = folder;
-    }
-    void TearDown() override
-    {
-        for (const char* name : {"program.pas", "out", "err"})
-            std::remove((m_folder + "/" + name).c_str());
-        rmdir(m_folder.c_str());
-    }
-
     // Writes the program and runs the tool on it with the options; standard
     // input is empty.
-    ToolRun run(const std::string& source, const std::vector<std::string>& options = {})
+    ProgramRun run(const std::string& source, const std::vector<std::string>& options = {})
     {
-        const std::string file = m_folder + "/program.pas";
-        std::ofstream(file, std::ios::binary) << source;
+        putFile("program.pas", source);
         std::vector<std::string> args = {PASCAL_RUN_PATH};
         args.insert(args.end(), options.begin(), options.end());
-        args.push_back(file);
+        args.push_back(m_folder.file("program.pas"));
         return spawn(args);
     }
 
-    ToolRun spawn(const std::vector<std::string>& args)
+    // Standard output and standard error apart.
+    static ProgramRun spawn(const std::vector<std::string>& args)
     {
-        const std::string out = m_folder + "/out", err = m_folder + "/err";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ToolRun result;
-        if (started != 0)
-            return result;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = readFile(out);
-        result.err = readFile(err);
-        return result;
+        testsupport::RunOptions options;
+        options.errors = testsupport::RunOptions::Errors::apart;
+        return testsupport::runProcess(args, options);
     }
-
-    std::string m_folder;
 };
 
 // The reason is the tool's own last line on standard error.
@@ -101,13 +48,13 @@ std::string lastLine(const std::string& text)
 
 TEST_F(PascalRunTool, ProgramsSeeTheBuiltInLibraryAndPi)
 {
-    const ToolRun r = run("program builtins; var r: double; i: integer;\n"
+    const ProgramRun r = run("program builtins; var r: double; i: integer;\n"
                           "begin r := sqrt(16) + round(2.5) + exp(0) + power(2, 10); writeln(r);\n"
                           "  i := maxi(3, 9) + absi(-4); writeln(i);\n"
                           "  if pi > 3.14159 then writeln('pi');\n"
                           "  writeln(trunc(-2.7), ' ', floor(-2.5), ' ', ceil(1.2), ' ', log10(1000)) end.");
-    EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "1031\n9\npi\n-2 -3 2 3\n");
+    EXPECT_EQ(r.exitStatus, 0) << r.errors;
+    EXPECT_EQ(r.output, "1031\n9\npi\n-2 -3 2 3\n");
 }
 
 TEST_F(PascalRunTool, EveryFailureEndsWithItsReason)
@@ -139,13 +86,13 @@ TEST_F(PascalRunTool, EveryFailureEndsWithItsReason)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ToolRun r = run(c.source, c.options);
-        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        EXPECT_EQ(r.out, c.out);
+        const ProgramRun r = run(c.source, c.options);
+        EXPECT_EQ(r.exitStatus, c.exitCode) << r.errors;
+        EXPECT_EQ(r.output, c.out);
         if (c.exitCode == 1)
-            EXPECT_NE(lastLine(r.err).find(c.reason), std::string::npos) << r.err;
+            EXPECT_NE(lastLine(r.errors).find(c.reason), std::string::npos) << r.errors;
         else
-            EXPECT_EQ(lastLine(r.err), c.reason) << r.err;
+            EXPECT_EQ(lastLine(r.errors), c.reason) << r.errors;
     }
 }
 
@@ -158,11 +105,11 @@ TEST_F(PascalRunTool, BadCommandLinesAndMissingFilesAreRefused)
              {PASCAL_RUN_PATH, "--max-instructions"},
              {PASCAL_RUN_PATH, "--unknown", "x.pas"},
              {PASCAL_RUN_PATH, "a.pas", "b.pas"}}) {
-        const ToolRun r = spawn(args);
-        EXPECT_EQ(r.exitCode, 3) << args.size();
-        EXPECT_EQ(r.err.rfind("usage: pascal_run", 0), 0u) << r.err;
+        const ProgramRun r = spawn(args);
+        EXPECT_EQ(r.exitStatus, 3) << args.size();
+        EXPECT_EQ(r.errors.rfind("usage: pascal_run", 0), 0u) << r.errors;
     }
-    const ToolRun missing = spawn({PASCAL_RUN_PATH, m_folder + "/none.pas"});
-    EXPECT_EQ(missing.exitCode, 3);
-    EXPECT_EQ(lastLine(missing.err), "pascal_run: cannot read " + m_folder + "/none.pas");
+    const ProgramRun missing = spawn({PASCAL_RUN_PATH, m_folder.file("none.pas")});
+    EXPECT_EQ(missing.exitStatus, 3);
+    EXPECT_EQ(lastLine(missing.errors), "pascal_run: cannot read " + m_folder.file("none.pas"));
 }

@@ -116,7 +116,7 @@ TEST(UnitFormatTest, EveryOpcodeRoundTrips)
 
 TEST(UnitFormatTest, WrongVersionArgumentOrIdIsReportedAndStillLoads)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     VirtualProgram program;
     program.appendInstruction(SInstruction(vpc::stp, 0));
     std::vector<uint8_t> bytes = bytesOf(program);
@@ -124,14 +124,14 @@ TEST(UnitFormatTest, WrongVersionArgumentOrIdIsReportedAndStillLoads)
     VirtualProgram copy;
     EXPECT_EQ(readFrom(copy, bytes, 1), PascalReadOk);
     EXPECT_EQ(copy.getInstructionCount(), 1);
-    ASSERT_EQ(log.boxes.size(), 1u);
-    EXPECT_NE(toUtf8(log.boxes[0]).find("Falsche Version in VirtualUnit"), std::string::npos);
+    ASSERT_EQ(log.boxes.texts.size(), 1u);
+    EXPECT_NE(log.boxes.texts[0].find("Falsche Version in VirtualUnit"), std::string::npos);
 
     bytes[0] = 99;
     VirtualProgram other;
     EXPECT_EQ(readFrom(other, bytes, 2), PascalReadOk);
-    ASSERT_EQ(log.boxes.size(), 2u);
-    EXPECT_NE(toUtf8(log.boxes[1]).find("Falsche ID in VirtualUnit"), std::string::npos);
+    ASSERT_EQ(log.boxes.texts.size(), 2u);
+    EXPECT_NE(log.boxes.texts[1].find("Falsche ID in VirtualUnit"), std::string::npos);
 }
 
 TEST(UnitFormatTest, DamagedFormsFailAndLeaveTheUnitAsItWas)
@@ -279,7 +279,7 @@ TEST(TypeInfoFormatTest, TablesRoundTrip)
 
 TEST(TypeInfoFormatTest, DamagedTypeInformationFailsAsAWhole)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     struct Damage {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -304,8 +304,8 @@ TEST(TypeInfoFormatTest, DamagedTypeInformationFailsAsAWhole)
         EXPECT_EQ(unit.getTypeInfo()->getCount(), 1);
         EXPECT_EQ(unit.getGCInfo()->getCount(), 1);
     }
-    EXPECT_EQ(log.boxes.size(), 1u);
-    EXPECT_NE(toUtf8(log.boxes[0]).find("Unbekanntes Debugelement"), std::string::npos);
+    EXPECT_EQ(log.boxes.texts.size(), 1u);
+    EXPECT_NE(log.boxes.texts[0].find("Unbekanntes Debugelement"), std::string::npos);
 }
 
 } // namespace
@@ -316,7 +316,7 @@ namespace {
 // small budget. Nothing may crash or trip the sanitizers.
 TEST(UnitFormatTest, MutatedFormsNeverHurtTheHost)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program source;
     source.gen.emitSsp(8, 0);
     int32_t top = source.gen.getPosition();

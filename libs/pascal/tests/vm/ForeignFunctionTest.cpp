@@ -25,7 +25,7 @@ TEST(ForeignFunctionTest, NumbersAndTheNameMapKeepTheFirstRegistration)
 
 TEST(ForeignFunctionTest, AUnitBindsOnlyTheNativesItCalls)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     int calls[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i)
@@ -43,7 +43,7 @@ TEST(ForeignFunctionTest, AUnitBindsOnlyTheNativesItCalls)
     EXPECT_EQ(p.unit.getForeignName(0), CQelString(u"native1"));
     EXPECT_EQ(p.unit.instructionAt(1).a, 0);
     EXPECT_EQ(p.unit.instructionAt(3).a, 0);
-    EXPECT_EQ(log.count("Add Function: 0  native1"), 1);
+    EXPECT_EQ(log.countStartingWith("Add Function: 0  native1"), 1);
     VirtualPC& m = p.makeMachine();
     EXPECT_FALSE(m.run(100));
     EXPECT_EQ(calls[0], 0);
@@ -54,7 +54,7 @@ TEST(ForeignFunctionTest, AUnitBindsOnlyTheNativesItCalls)
 
 TEST(ForeignFunctionTest, ParameterAreaOfExecuteConsoleCommand)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     struct Seen {
         int32_t param = 0, amount = 0;
@@ -94,7 +94,7 @@ TEST(ForeignFunctionTest, ParameterAreaOfExecuteConsoleCommand)
 
 TEST(ForeignFunctionTest, BooleanResultAreaIsClearedBeforeTheCall)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     bool allZero = false;
     int32_t n = p.table->addFunction(CQelString(u"isGod"), [&allZero](VirtualPC*, uint8_t* result, uint8_t*) {
@@ -115,7 +115,7 @@ TEST(ForeignFunctionTest, BooleanResultAreaIsClearedBeforeTheCall)
 
 TEST(ForeignFunctionTest, ANativeReturningFalseRunsAgain)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     int calls = 0;
     int32_t n = p.table->addFunction(CQelString(u"slow"), [&calls](VirtualPC*, uint8_t* result, uint8_t*) {
@@ -135,7 +135,7 @@ TEST(ForeignFunctionTest, ANativeReturningFalseRunsAgain)
 
 TEST(ForeignFunctionTest, ANativeThatNeverFinishesUsesUpTheBudget)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     int calls = 0;
     int32_t n = p.table->addFunction(CQelString(u"never"), [&calls](VirtualPC*, uint8_t*, uint8_t*) {
@@ -153,7 +153,7 @@ TEST(ForeignFunctionTest, ANativeThatNeverFinishesUsesUpTheBudget)
 
 TEST(ForeignFunctionTest, NativesAllocateThroughTheMachine)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     int32_t n = p.table->addFunction(CQelString(u"getName"), [](VirtualPC* m, uint8_t* result, uint8_t*) {
         qel_le::put(result, m->allocString(CQelString(u"Orbendal")));
@@ -172,7 +172,7 @@ TEST(ForeignFunctionTest, NativesAllocateThroughTheMachine)
 
 TEST(ForeignFunctionTest, AnUnknownNameIsReportedAndNoMachineIsMade)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     p.unit.addForeignFunction(CQelString(u"missing"));
     p.gen.emitStp();
@@ -182,8 +182,8 @@ TEST(ForeignFunctionTest, AnUnknownNameIsReportedAndNoMachineIsMade)
     } catch (const CUnknownForeignFunction& e) {
         EXPECT_EQ(e.getName(), CQelString(u"missing"));
     }
-    ASSERT_EQ(log.boxes.size(), 1u);
-    std::string box = toUtf8(log.boxes[0]);
+    ASSERT_EQ(log.boxes.texts.size(), 1u);
+    std::string box = log.boxes.texts[0];
     EXPECT_NE(box.find("funcid != -1"), std::string::npos);
     EXPECT_NE(box.find("ForeignFunc nicht gefunden: missing"), std::string::npos);
     EXPECT_EQ(p.machine.get(), nullptr);

@@ -72,7 +72,7 @@ TEST(InstructionTest, PrinterLines)
     };
     for (const Case& c : cases)
         EXPECT_EQ(line(c.in), c.text);
-    LogCapture log(false);
+    MachineLog log(false);
     printInstruction(SInstruction(vpc::pop, 4));
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_EQ(log.lines[0], "pop            4");

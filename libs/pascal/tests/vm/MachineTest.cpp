@@ -15,7 +15,7 @@ struct MachineCase {
     std::function<void(Program&)> build;
     std::vector<const char16_t*> input;
     bool runResult; // what run(1000) returns
-    std::function<void(Program&, LogCapture&)> check;
+    std::function<void(Program&, MachineLog&)> check;
 };
 
 // Leaves the string constant's address on the stack.
@@ -34,9 +34,9 @@ std::function<void(Program&)> compareStrings(const char16_t* a, const char16_t* 
     };
 }
 
-std::function<void(Program&, LogCapture&)> topIs(int32_t value, int32_t sp = 4)
+std::function<void(Program&, MachineLog&)> topIs(int32_t value, int32_t sp = 4)
 {
-    return [=](Program& p, LogCapture&) {
+    return [=](Program& p, MachineLog&) {
         EXPECT_EQ(p.topInt(), value);
         EXPECT_EQ(p.machine->getSP(), sp);
     };
@@ -99,7 +99,7 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitStp();
          },
          {}, false,
-         [](Program& p, LogCapture&) {
+         [](Program& p, MachineLog&) {
              EXPECT_EQ(p.machine->getSP(), 1);
              EXPECT_EQ(p.machine->getMemory()[0], 0x41);
          }},
@@ -197,9 +197,9 @@ TEST(MachineTest, HandAssembledCases)
         {"readInt4 stops at the first non-digit", readLine(vpc::readInt4), {u"4x"}, false, topIs(4)},
         {"readInt4 of an empty line", readLine(vpc::readInt4), {u""}, false, topIs(0)},
         {"readReal8 without the locale", readLine(vpc::readReal8), {u"2.5"}, false,
-         [](Program& p, LogCapture&) { EXPECT_EQ(p.topReal(), 2.5); }},
+         [](Program& p, MachineLog&) { EXPECT_EQ(p.topReal(), 2.5); }},
         {"readString makes a record whose capacity is its length", readLine(vpc::readString), {u"hey"}, false,
-         [](Program& p, LogCapture&) {
+         [](Program& p, MachineLog&) {
              int32_t s = p.topInt();
              EXPECT_EQ(p.machine->readString(s), "hey");
              EXPECT_EQ(p.machine->readInt(s), 1);
@@ -212,7 +212,7 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitInterncall(10);
              p.gen.emitStp();
          },
-         {}, false, [](Program& p, LogCapture&) { EXPECT_EQ(p.topReal(), 0.0); }},
+         {}, false, [](Program& p, MachineLog&) { EXPECT_EQ(p.topReal(), 0.0); }},
         {"interncall clampi(15, 0, 10)",
          [](Program& p) {
              p.gen.emitLoadInt4(15);
@@ -231,7 +231,7 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitReal8Add();
              p.gen.emitStp();
          },
-         {}, false, [](Program& p, LogCapture&) { EXPECT_EQ(p.topReal(), 2.0 - 4.0); }},
+         {}, false, [](Program& p, MachineLog&) { EXPECT_EQ(p.topReal(), 2.0 - 4.0); }},
         {"interncall power and frac",
          [](Program& p) {
              p.gen.emitLoadReal8(2.0);
@@ -242,7 +242,7 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitReal8Add();
              p.gen.emitStp();
          },
-         {}, false, [](Program& p, LogCapture&) { EXPECT_EQ(p.topReal(), 1024.0 - 0.25); }},
+         {}, false, [](Program& p, MachineLog&) { EXPECT_EQ(p.topReal(), 1024.0 - 0.25); }},
         {"Assert of 0 at index 9",
          [](Program& p) {
              for (int i = 0; i < 4; ++i) {
@@ -254,8 +254,8 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitStp();
          },
          {}, false,
-         [](Program& p, LogCapture& log) {
-             EXPECT_EQ(log.count("assert(10)"), 1);
+         [](Program& p, MachineLog& log) {
+             EXPECT_EQ(log.countStartingWith("assert(10)"), 1);
              EXPECT_EQ(p.machine->getIP(), 10);
          }},
         {"an unknown opcode is reported and skipped",
@@ -265,8 +265,8 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitStp();
          },
          {}, false,
-         [](Program& p, LogCapture& log) {
-             EXPECT_EQ(log.count("Unbekanntes Kommando: 0"), 1);
+         [](Program& p, MachineLog& log) {
+             EXPECT_EQ(log.countStartingWith("Unbekanntes Kommando: 0"), 1);
              EXPECT_EQ(p.topInt(), 5);
          }},
         {"DebugPopSP with a different SP stops",
@@ -277,9 +277,9 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitStp();
          },
          {}, false,
-         [](Program&, LogCapture& log) {
-             EXPECT_EQ(log.count("SP should be 0. But it is 4"), 1);
-             EXPECT_EQ(log.count("cmDebugPopSP(3)"), 1);
+         [](Program&, MachineLog& log) {
+             EXPECT_EQ(log.countStartingWith("SP should be 0. But it is 4"), 1);
+             EXPECT_EQ(log.countStartingWith("cmDebugPopSP(3)"), 1);
          }},
         {"DebugPopSP on an empty check stack is a failed check",
          [](Program& p) {
@@ -287,13 +287,13 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitLoadInt4(7);
              p.gen.emitStp();
          },
-         {}, false, [](Program& p, LogCapture& log) { EXPECT_EQ(p.machine->getIP(), 1); }},
+         {}, false, [](Program& p, MachineLog& log) { EXPECT_EQ(p.machine->getIP(), 1); }},
         {"DebugPopMP on an empty check stack is a failed check",
          [](Program& p) {
              p.gen.emitDebugPopMP();
              p.gen.emitStp();
          },
-         {}, false, [](Program& p, LogCapture& log) { EXPECT_EQ(log.count("MP check without"), 1); }},
+         {}, false, [](Program& p, MachineLog& log) { EXPECT_EQ(log.countStartingWith("MP check without"), 1); }},
         {"balanced statement brackets pass",
          [](Program& p) {
              p.gen.emitDebugPushSP();
@@ -304,7 +304,7 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitStp();
          },
          {}, false,
-         [](Program& p, LogCapture&) {
+         [](Program& p, MachineLog&) {
              EXPECT_EQ(p.topInt(), 9);
              EXPECT_EQ(p.machine->getSPCheckDepth(), 0u);
          }},
@@ -313,12 +313,12 @@ TEST(MachineTest, HandAssembledCases)
              p.gen.emitSep(0);
              p.gen.emitStp();
          },
-         {}, true, [](Program& p, LogCapture& log) { EXPECT_EQ(log.count("Stack overflow"), 1); }},
+         {}, true, [](Program& p, MachineLog& log) { EXPECT_EQ(log.countStartingWith("Stack overflow"), 1); }},
     };
 
     for (const MachineCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log;
+        MachineLog log;
         Program p;
         c.build(p);
         qel_refptr<ScriptedHook> hook(new ScriptedHook);
@@ -332,7 +332,7 @@ TEST(MachineTest, HandAssembledCases)
 
 TEST(MachineTest, ConstructionLaysOutTheMemory)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     p.gen.allocData(nullptr, 100);
     p.gen.emitStp();
@@ -343,14 +343,14 @@ TEST(MachineTest, ConstructionLaysOutTheMemory)
     EXPECT_EQ(m.getHeap()->getRegionSize(), 4227136 - (131072 + 100 + 32384));
     EXPECT_EQ(m.getCodeCapacity(), 1 + 4096);
     EXPECT_EQ(m.getGlobalTypeIndex(), -1);
-    EXPECT_EQ(log.count("Stacksize: 262144"), 1);
-    EXPECT_EQ(log.count("ConstStart: 131072"), 1);
-    EXPECT_EQ(log.count("ConstSize: 100"), 1);
+    EXPECT_EQ(log.countStartingWith("Stacksize: 262144"), 1);
+    EXPECT_EQ(log.countStartingWith("ConstStart: 131072"), 1);
+    EXPECT_EQ(log.countStartingWith("ConstSize: 100"), 1);
 }
 
 TEST(MachineTest, BudgetSlicesAndStops)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     // An endless ring of four jumps.
     for (int i = 0; i < 4; ++i)
@@ -367,7 +367,7 @@ TEST(MachineTest, BudgetSlicesAndStops)
 
 TEST(MachineTest, StpEndsTheRunAndTheNextRunGoesOnBehindIt)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     p.gen.emitStp();
     p.gen.emitLoadInt4(4);
@@ -381,7 +381,7 @@ TEST(MachineTest, StpEndsTheRunAndTheNextRunGoesOnBehindIt)
 
 TEST(MachineTest, CallFrameReturnsItsResultAndClearsReferenceLocals)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     // A frame type: 8 bytes of locals, a string reference at 4.
     CTypeInfo* ti = p.unit.getTypeInfo();
@@ -425,7 +425,7 @@ TEST(MachineTest, CallFrameReturnsItsResultAndClearsReferenceLocals)
 
 TEST(MachineTest, MethodcupCallsThroughTheClassTable)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     int32_t jump = p.gen.emitUjp();
     int32_t method = p.gen.getPosition();
@@ -453,7 +453,7 @@ TEST(MachineTest, MethodcupCallsThroughTheClassTable)
 
 TEST(MachineTest, RandomNumbersComeFromTheProjectGenerator)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     p.gen.emitLoadInt4(1000);
     p.gen.emitInterncall(13);
@@ -469,7 +469,7 @@ TEST(MachineTest, RandomNumbersComeFromTheProjectGenerator)
 
 TEST(MachineTest, OutputGoesThroughTheHook)
 {
-    LogCapture log;
+    MachineLog log;
     Program p;
     p.gen.emitLoadInt4(-3);
     p.gen.emitPrintInt4();

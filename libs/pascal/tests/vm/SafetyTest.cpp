@@ -200,20 +200,20 @@ TEST(SafetyTest, ViolationsEndTheRunWithOneErrorLine)
     };
     for (const SafetyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LogCapture log(false);
+        MachineLog log(false);
         Program p;
         c.build(p);
         VirtualPC& m = p.makeMachine();
         EXPECT_FALSE(m.run(1000000));
         EXPECT_EQ(log.errorLines(), 1);
-        EXPECT_EQ(log.count(c.message), 1);
+        EXPECT_EQ(log.countStartingWith(c.message), 1);
         EXPECT_EQ(toUtf8(m.getLastError()).rfind(c.message, 0), 0u);
     }
 }
 
 TEST(SafetyTest, AForgedCapacityNeverExtendsAStringPastTheMemory)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     const int32_t end = 4227136 - 13; // a record with one character at the very end
     p.gen.emitSsp(32, 0);
@@ -237,7 +237,7 @@ TEST(SafetyTest, AForgedCapacityNeverExtendsAStringPastTheMemory)
 
 TEST(SafetyTest, RandomiOfZeroOrLessIsZero)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     p.gen.emitLoadInt4(0);
     p.gen.emitInterncall(13);
@@ -253,7 +253,7 @@ TEST(SafetyTest, RandomiOfZeroOrLessIsZero)
 
 TEST(SafetyTest, ServicesRefuseAddressesOutsideTheMemory)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     p.gen.emitStp();
     VirtualPC& m = p.makeMachine();
@@ -269,7 +269,7 @@ TEST(SafetyTest, ServicesRefuseAddressesOutsideTheMemory)
 
 TEST(SafetyTest, TheCodeArrayIsFreedOnceByItsUnit)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     auto unit = std::make_unique<VirtualProgram>();
     qel_refptr<ForeignFuncDescTable> table(new ForeignFuncDescTable);
     unit->appendInstruction(SInstruction(vpc::stp, 0));

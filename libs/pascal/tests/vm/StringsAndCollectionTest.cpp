@@ -18,7 +18,7 @@ StringRecord recordAt(VirtualPC& m, int32_t s)
 
 TEST(VMStringsTest, AllocStringOfTheEmptyText)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     p.gen.emitStp();
     VirtualPC& m = p.makeMachine();
@@ -37,7 +37,7 @@ TEST(VMStringsTest, AllocStringOfTheEmptyText)
 
 TEST(VMStringsTest, ConcatenationMakesANewRecordThenExtendsItInPlace)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     // v := 'ab' + 'c'; w := v; v := v + 'd'
     p.gen.emitSsp(32, 0);
@@ -70,7 +70,7 @@ TEST(VMStringsTest, ConcatenationMakesANewRecordThenExtendsItInPlace)
 
 TEST(VMStringsTest, EmptyOperands)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     p.gen.emitLoadNull();
     p.gen.emitLoadNull();
@@ -120,7 +120,7 @@ struct Heap : Program {
 
 TEST(VMCollectionTest, RootsKeepBlocksAndEverythingElseIsFreed)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Heap h;
     VirtualPC& m = h.m;
     int32_t temporary = m.allocate(8, 0);
@@ -143,7 +143,7 @@ TEST(VMCollectionTest, RootsKeepBlocksAndEverythingElseIsFreed)
 
 TEST(VMCollectionTest, CyclesAreFreedUnlessAVariableHoldsOne)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Heap h;
     VirtualPC& m = h.m;
     int32_t a = m.allocate(8, h.listType);
@@ -162,7 +162,7 @@ TEST(VMCollectionTest, CyclesAreFreedUnlessAVariableHoldsOne)
 
 TEST(VMCollectionTest, CallFramesAreScannedPreciselyAndTheirTemporariesConservatively)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Heap h;
     VirtualPC& m = h.m;
     // A frame at MP 100 whose type lists a pointer at offset 0; temporaries
@@ -193,7 +193,7 @@ TEST(VMCollectionTest, CallFramesAreScannedPreciselyAndTheirTemporariesConservat
 
 TEST(VMCollectionTest, OverwrittenFrameHeadersEndTheWalk)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Heap h;
     VirtualPC& m = h.m;
     int32_t kept = m.allocate(8, 0);
@@ -208,7 +208,7 @@ TEST(VMCollectionTest, OverwrittenFrameHeadersEndTheWalk)
 
 TEST(VMCollectionTest, AFullHeapIsCollectedAndTheAllocationRetried)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     // Allocate 1 MiB blocks forever, dropping each.
     int32_t top = p.gen.getPosition();
@@ -224,7 +224,7 @@ TEST(VMCollectionTest, AFullHeapIsCollectedAndTheAllocationRetried)
 
 TEST(VMCollectionTest, HeapFullAfterACollectionRepeatsTheInstructionLater)
 {
-    LogCapture log(false);
+    MachineLog log(false);
     Program p;
     p.gen.emitLoadInt4(1 << 20);
     p.gen.emitReserveMemP(0); // kept on the stack

@@ -1,4 +1,6 @@
-#include "settings/SettingsUpdate.h"
+#include "gui-description/SettingsUpdate.h"
+
+#include <algorithm>
 
 void CSettingsUpdateControl::registerSource(CSettingsUpdateInterface* source)
 {
@@ -8,6 +10,11 @@ void CSettingsUpdateControl::registerSource(CSettingsUpdateInterface* source)
         if (e.source == source)
             return;
     m_sources.push_back({source, qel_refptr<ReferenceQelOB>(dynamic_cast<ReferenceQelOB*>(source))});
+}
+
+void CSettingsUpdateControl::unregisterSource(CSettingsUpdateInterface* source)
+{
+    std::erase_if(m_sources, [source](const Entry& e) { return e.source == source; });
 }
 
 int CSettingsUpdateControl::commitAll()
