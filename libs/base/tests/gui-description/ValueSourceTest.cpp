@@ -13,6 +13,7 @@
 #include "gui-description/ValueSource.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "system/HandClock.h"
 #include "text/QelString.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
@@ -22,9 +23,6 @@ namespace {
 
 constexpr TSourceAccess kAccess{};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-double g_now = 0.0;
-double handClock() { return g_now; }
 
 // Counts the emissions of a source's changed signal; every one carries null.
 struct Emissions {
@@ -44,13 +42,11 @@ protected:
     void SetUp() override
     {
         UndoDocumentTest::SetUp();
-        m_oldClock = CUndoTimedSnapshot::setClock(&handClock);
+        clock.installAsUndoClock();
         CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
-        g_now = 100.0;
     }
     void TearDown() override
     {
-        CUndoTimedSnapshot::setClock(m_oldClock);
         CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
         UndoDocumentTest::TearDown();
     }
@@ -65,7 +61,7 @@ protected:
     Outcome writeOnce(const T& stored, const V& value)
     {
         control->snapshot();
-        g_now += 10.0;
+        clock.advance(10.0);
         CWatchedValue<T, true> watched(stored);
         qel_refptr<S> source = new S(&watched);
         Emissions seen;
@@ -75,8 +71,7 @@ protected:
         return {newestCount(), seen.count};
     }
 
-private:
-    CUndoTimedSnapshot::Clock m_oldClock = nullptr;
+    testsupport::HandClock clock{100.0};
 };
 
 TEST_F(WatchedSourceTest, ScalarWritesChangeOnlyWhatDiffersByTheTypesRule)
@@ -118,23 +113,23 @@ TEST_F(WatchedSourceTest, ScalarWritesFormTimedStepsAndVectorWritesJoinTheNewest
     qel_refptr<CVector3ValueSource> positionSource = new CVector3ValueSource(&position);
     const int steps = document->getUndoCount();
 
-    g_now = 200.0;
+    clock.set(200.0);
     numberSource->setValue(kAccess, 1);
     EXPECT_EQ(document->getUndoCount(), steps + 1) << "a new step after a long pause";
-    g_now = 200.4;
+    clock.set(200.4);
     numberSource->setValue(kAccess, 2);
     EXPECT_EQ(document->getUndoCount(), steps + 1) << "0.4 s later: the same step";
     EXPECT_EQ(newestCount(), 1u) << "one record for both writes";
-    g_now = 200.8;
+    clock.set(200.8);
     numberSource->setValue(kAccess, 2); // unchanged, but restarts the window
-    g_now = 201.2;
+    clock.set(201.2);
     numberSource->setValue(kAccess, 3);
     EXPECT_EQ(document->getUndoCount(), steps + 1);
-    g_now = 201.8;
+    clock.set(201.8);
     numberSource->setValue(kAccess, 4);
     EXPECT_EQ(document->getUndoCount(), steps + 2) << "0.6 s later: a new step";
 
-    g_now = 300.0;
+    clock.set(300.0);
     positionSource->setValue(kAccess, CVector4(1, 2, 3, 0));
     positionSource->setValue(kAccess, CVector4(4, 5, 6, 0));
     EXPECT_EQ(document->getUndoCount(), steps + 2) << "vector writes open no step";
@@ -308,7 +303,7 @@ TEST_F(WatchedSourceTest, TextsCompareEmptyAsEmptyAndOnlyTheRecordingFormRecords
     for (const Row& row : rows) {
         for (bool recording : {true, false}) {
             control->snapshot();
-            g_now += 10.0;
+            clock.advance(10.0);
             // Texts built at run time (with storage), as rows hand them over.
             CQelString stored = CQelString(row.stored) + CQelString();
             CQelString written = CQelString(row.written) + CQelString();
