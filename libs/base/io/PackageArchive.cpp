@@ -342,13 +342,15 @@ CQelAFile* CQelArchiv::findFile(const CQelString& path)
         return nullptr;
     if (m_lastFound && m_lastFound->m_fullPath == name)
         return m_lastFound;
-    auto found = m_fileByPath.find(units(name));
-    if (found == m_fileByPath.end()) {
-        found = m_fileByFoldedPath.find(foldCase(name));
-        if (found == m_fileByFoldedPath.end())
-            return nullptr;
+    auto found = m_fileByPath.find(std::u16string_view(name.c_str(), static_cast<size_t>(name.length())));
+    if (found != m_fileByPath.end()) {
+        m_lastFound = found->second;
+        return m_lastFound;
     }
-    m_lastFound = found->second;
+    auto folded = m_fileByFoldedPath.find(foldCase(name));
+    if (folded == m_fileByFoldedPath.end())
+        return nullptr;
+    m_lastFound = folded->second;
     return m_lastFound;
 }
 

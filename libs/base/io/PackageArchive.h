@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -184,7 +185,12 @@ private:
     uint32_t m_directoryCount = 0;
     std::vector<std::unique_ptr<CQelADirectory>> m_directories;
     std::vector<std::unique_ptr<CQelAFile>> m_files;
-    std::unordered_map<std::u16string, CQelAFile*> m_fileByPath;
+    // Hashes stored names and looked-up views alike, so a look-up needs no copy of the name.
+    struct SPathHash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>()(text); }
+    };
+    std::unordered_map<std::u16string, CQelAFile*, SPathHash, std::equal_to<>> m_fileByPath;
     std::unordered_map<std::u16string, CQelAFile*> m_fileByFoldedPath;
     // Directories by their own name (exact and folded), in list order.
     std::unordered_map<std::u16string, std::vector<CQelADirectory*>> m_directoriesByName;

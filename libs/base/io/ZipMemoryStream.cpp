@@ -209,6 +209,21 @@ int CZipMemoryStream::read(void* buffer, int length)
     if (m_mode != ModeInflate || length <= 0)
         return 0;
     uint8_t* dst = static_cast<uint8_t*>(buffer);
+    // Small reads served from the buffer (a field at a time): fixed-size
+    // copies the compiler inlines, no call into the library's memcpy.
+    if (length <= 8 && length <= m_outputAvailable - m_outputPosition) {
+        const uint8_t* from = m_output + m_outputPosition;
+        if (length == 4) {
+            std::memcpy(dst, from, 4);
+        } else if (length == 8) {
+            std::memcpy(dst, from, 8);
+        } else {
+            for (int i = 0; i < length; ++i)
+                dst[i] = from[i];
+        }
+        m_outputPosition += length;
+        return length;
+    }
     int delivered = 0;
     while (length - delivered > m_outputAvailable - m_outputPosition) {
         const int have = m_outputAvailable - m_outputPosition;

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 template <int Bits>
@@ -36,6 +40,21 @@ inline uint32_t toBits(float v, uint32_t maxValue)
     const float c = low < 1.0f ? low : 1.0f;
     return static_cast<uint32_t>(c * static_cast<float>(maxValue) + 0.5f);
 }
+
+#if defined(__SSE2__)
+// The four channels of a colour as bytes, each exactly toBits(channel, 255):
+// maxps and minps take their second operand when the first is NaN, which is
+// the select above, and the truncation is the same. The compiler turns the
+// scalar selects into compare-and-branch code, which mispredicts on image data.
+inline __m128i toBytes4(const CVector4& c)
+{
+    const __m128 v = _mm_loadu_ps(&c.x);
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i halves = _mm_packs_epi32(words, words);
+    return _mm_packus_epi16(halves, halves); // bytes x, y, z, w in the low four
+}
+#endif
 
 inline uint16_t loadWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline void storeWord(uint8_t* p, uint32_t v)
@@ -95,6 +114,21 @@ inline CVector4 decode(int format, const uint8_t* p)
 
 inline void encode(int format, uint8_t* p, const CVector4& c)
 {
+#if defined(__SSE2__)
+    if (format >= 1 && format <= 4) {
+        uint32_t b = static_cast<uint32_t>(_mm_cvtsi128_si32(toBytes4(c))); // R, G, B, A from the low byte
+        if (format == 2 || format == 4)
+            b = (b & 0xFF00FF00u) | ((b >> 16) & 0xFFu) | ((b & 0xFFu) << 16);
+        if (format >= 3) {
+            std::memcpy(p, &b, 4);
+        } else {
+            p[0] = static_cast<uint8_t>(b);
+            p[1] = static_cast<uint8_t>(b >> 8);
+            p[2] = static_cast<uint8_t>(b >> 16);
+        }
+        return;
+    }
+#endif
     switch (format) {
     case 1:
         p[0] = static_cast<uint8_t>(toBits(c.x, 255));

@@ -685,6 +685,20 @@ bool CBinCanvas::cancelled()
     return cancel && cancel->isStopRequested();
 }
 
+namespace {
+
+// One output row of whole-byte channels: each byte the rounded average of the
+// 2 x 2 block of rows a, b under it.
+template <int Bytes>
+void halveByteRow(const uint8_t* a, const uint8_t* b, uint8_t* out, int width)
+{
+    for (int x = 0; x < width; ++x, a += 2 * Bytes, b += 2 * Bytes, out += Bytes)
+        for (int c = 0; c < Bytes; ++c)
+            out[c] = static_cast<uint8_t>((a[c] + a[Bytes + c] + b[c] + b[Bytes + c] + 2) >> 2);
+}
+
+} // namespace
+
 void CBinCanvas::copyHalfSize(CQelBitmap* source)
 {
     if (!source)
@@ -693,7 +707,28 @@ void CBinCanvas::copyHalfSize(CQelBitmap* source)
     lockSurface(surface);
     CBitmapLock src;
     source->lock(src);
-    if (surface.data && src.data) {
+    // Formats of whole channel bytes, the same on both sides, with every
+    // block inside the source: the byte average (sum + 2) / 4, which is what
+    // the codec's float average gives for every four bytes.
+    const int f = src.format;
+    const bool byteChannels = f == 1 || f == 2 || f == 3 || f == 4 || f == 9 || f == 10;
+    if (surface.data && src.data && byteChannels && surface.format == f && 2 * int64_t(surface.width) <= src.width &&
+        2 * int64_t(surface.height) <= src.height) {
+        const int bytes = getFormatBitsPerPixel(f) / 8;
+        for (int i = 0; i < surface.height; ++i) {
+            if ((i & 3) == 0 && cancelled())
+                break;
+            const uint8_t* a = src.data + static_cast<ptrdiff_t>(2 * i) * src.rowSize;
+            const uint8_t* b = a + src.rowSize;
+            uint8_t* out = surface.data + static_cast<ptrdiff_t>(i) * surface.rowSize;
+            if (bytes == 4)
+                halveByteRow<4>(a, b, out, surface.width);
+            else if (bytes == 3)
+                halveByteRow<3>(a, b, out, surface.width);
+            else
+                halveByteRow<1>(a, b, out, surface.width);
+        }
+    } else if (surface.data && src.data) {
         CVector4 span[64];
         for (int i = 0; i < surface.height; ++i) {
             if ((i & 3) == 0 && cancelled())

@@ -113,6 +113,38 @@ SQuadMapping mapQuad(const CIntRect& dst, const CRect& tex, const SQuadClip& cli
     return m;
 }
 
+// Byte formats with a byte per channel: R,G,B (1), B,G,R (2), R,G,B,A (3),
+// B,G,R,A (4). A byte b reads as b / 255 and that writes back as b, so a plain
+// copy between two of them moves bytes: channels the source lacks (alpha) are
+// 1 and become 255.
+bool byteChannelFormat(int format) { return format >= 1 && format <= 4; }
+
+// count pixels of one such format to another, as the codec would convert them.
+void convertByteChannels(const uint8_t* in, int inFormat, uint8_t* out, int outFormat, int count)
+{
+    const bool inBgr = inFormat == 2 || inFormat == 4, outBgr = outFormat == 2 || outFormat == 4;
+    const int inBytes = inFormat >= 3 ? 4 : 3, outBytes = outFormat >= 3 ? 4 : 3;
+    if (inBytes == 4 && outBytes == 4) {
+        for (int i = 0; i < count; ++i, in += 4, out += 4) {
+            uint32_t v;
+            std::memcpy(&v, in, 4);
+            if (inBgr != outBgr)
+                v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+            std::memcpy(out, &v, 4);
+        }
+        return;
+    }
+    const int first = inBgr != outBgr ? 2 : 0;
+    for (int i = 0; i < count; ++i, in += inBytes, out += outBytes) {
+        const uint8_t a = inBytes == 4 ? in[3] : 255;
+        out[0] = in[first];
+        out[1] = in[1];
+        out[2] = in[2 - first];
+        if (outBytes == 4)
+            out[3] = a;
+    }
+}
+
 } // namespace
 
 void CBinCanvas::DrawSegment(float x, float y, float sx, float sy, float w, float h, CQelBitmap* bitmap,
@@ -162,16 +194,28 @@ void CBinCanvas::DrawSegment(float x, float y, float sx, float sy, float w, floa
     const bool plainCopy = src.format == dst.format && src.format != 12 && !info.mulcolorwithalpha &&
                            !info.mulalphawithalpha && !info.mulwithcolor && info.alphatest == 0 &&
                            !blendingChangesColours(info.blendingmode);
+    // Without options between two byte-per-channel formats: the bytes moved
+    // to their channels (exactly what the codec gives). Overlapping rows (a
+    // bitmap drawn onto itself) take the codec.
     const int bytes = getFormatBitsPerPixel(dst.format) / 8;
+    const int srcBytes = getFormatBitsPerPixel(src.format) / 8;
+    const bool byteShuffle = !plainCopy && byteChannelFormat(src.format) && byteChannelFormat(dst.format) &&
+                             !info.mulcolorwithalpha && !info.mulalphawithalpha && !info.mulwithcolor &&
+                             info.alphatest == 0 && !blendingChangesColours(info.blendingmode) && src.data != dst.data;
     CVector4 span[kSpanRun];
     for (int k = 0; k < height; ++k) {
         if ((k & 3) == 0 && cancelled())
             break;
         const int row = y0 + k;
+        uint8_t* to = dst.data + static_cast<ptrdiff_t>(row) * dst.rowSize + static_cast<ptrdiff_t>(x0) * bytes;
+        const uint8_t* from =
+            src.data + static_cast<ptrdiff_t>(r0 + k) * src.rowSize + static_cast<ptrdiff_t>(c0) * srcBytes;
         if (plainCopy) {
-            std::memmove(dst.data + static_cast<ptrdiff_t>(row) * dst.rowSize + static_cast<ptrdiff_t>(x0) * bytes,
-                         src.data + static_cast<ptrdiff_t>(r0 + k) * src.rowSize + static_cast<ptrdiff_t>(c0) * bytes,
-                         static_cast<size_t>(width) * bytes);
+            std::memmove(to, from, static_cast<size_t>(width) * bytes);
+            continue;
+        }
+        if (byteShuffle) {
+            convertByteChannels(from, src.format, to, dst.format, width);
             continue;
         }
         for (int off = 0; off < width; off += kSpanRun) {

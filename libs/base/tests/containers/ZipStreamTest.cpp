@@ -123,6 +123,28 @@ TEST(ZipMemoryStream, InflatesFromTricklingSources)
     }
 }
 
+// Field-sized reads (1 to 9 bytes, cycling) straddle the 8192-byte output
+// buffer and end on a short read at the end of the data.
+TEST(ZipMemoryStream, SmallReadsOfEverySizeCrossBufferEdges)
+{
+    const std::vector<uint8_t> raw = sampleBytes(3 * 8192 + 5, 11);
+    const std::vector<uint8_t> packed = zlibCompress(raw);
+    qel_refptr<CMemoryStream> source = new CMemoryStream(const_cast<uint8_t*>(packed.data()),
+                                                         static_cast<int>(packed.size()), false);
+    qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createInflateStream(source);
+    std::vector<uint8_t> back;
+    for (int step = 1;; step = step % 9 + 1) {
+        uint8_t field[9] = {};
+        const int n = zip->read(field, step);
+        back.insert(back.end(), field, field + n);
+        if (n < step)
+            break;
+    }
+    EXPECT_EQ(back, raw);
+    EXPECT_TRUE(zip->eof());
+    EXPECT_FALSE(zip->hasFailed());
+}
+
 TEST(ZipMemoryStream, ShortDataTruncatedAndDamagedSources)
 {
     const std::vector<uint8_t> sixty = sampleBytes(60, 1);

@@ -177,6 +177,40 @@ TEST(PixelCodecs, WritesRoundHalfUpAndClampEveryChannelIncludingNaN)
     }
 }
 
+TEST(PixelCodecs, ByteFormatsWriteBackEveryByteTheyReadAndClampEachChannel)
+{
+    // Every byte value in every channel position survives reading and writing.
+    for (int format = 1; format <= 4; ++format) {
+        const int bytes = getFormatBitsPerPixel(format) / 8;
+        Image img(format, 256, 1);
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < bytes; ++c)
+                img.bytes[static_cast<size_t>(i * bytes + c)] = static_cast<uint8_t>(i + 85 * c);
+        const std::vector<uint8_t> original = img.bytes;
+        std::vector<CVector4> colours(256);
+        readPixelSpan(img.lock, colours.data(), 0, 0, 256);
+        std::fill(img.bytes.begin(), img.bytes.end(), uint8_t(0xEE));
+        writePixelSpan(img.lock, colours.data(), 0, 0, 256, 0);
+        EXPECT_EQ(img.bytes, original) << "format " << format;
+    }
+    // Each channel clamps on its own, NaN and -0 give 0, halves round up.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct { int format; CVector4 colour; std::vector<uint8_t> bytes; } cases[] = {
+        {3, {nan, -0.0f, inf, -inf}, {0, 0, 255, 0}},
+        {4, {nan, -0.0f, inf, -inf}, {255, 0, 0, 0}},
+        {3, {1.0001f, -1e-30f, 0.51f / 255.0f, 0.49f / 255.0f}, {255, 0, 1, 0}},
+        {4, {254.6f / 255.0f, 254.4f / 255.0f, 2.0f, nan}, {255, 254, 255, 0}},
+        {2, {0.2f, 0.6f, nan, 0.0f}, {0, 153, 51}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        Image img(c.format, 1, 1);
+        writePixelSpan(img.lock, &c.colour, 0, 0, 1, 0);
+        EXPECT_EQ(img.bytes, c.bytes);
+    }
+}
+
 TEST(PixelCodecs, WriteModesTestTheColoursAlpha)
 {
     struct { int mode; float alpha; bool written; } cases[] = {

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bitmap/PixelFormat.h"
+
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
 
@@ -48,6 +50,45 @@ TEST(Resampling, NewFormatAtTheSameSizeConvertsExactly)
     EXPECT_EQ(getThreadCanvasPool()->freeCount(), getThreadCanvasPool()->totalCount()); // canvas given back
 }
 
+// What the pixel codec makes of a bitmap's pixels in another format.
+std::vector<uint8_t> throughCodec(CBinBitmap& source, int format)
+{
+    CBitmapLock in;
+    source.lock(in);
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.width) * in.height * getFormatBitsPerPixel(format) / 8);
+    CBitmapLock out = in;
+    out.format = format;
+    out.rowSize = in.width * getFormatBitsPerPixel(format) / 8;
+    out.data = bytes.data();
+    std::vector<CVector4> row(static_cast<size_t>(in.width));
+    for (int y = 0; y < in.height; ++y) {
+        readPixelSpan(in, row.data(), y, 0, in.width);
+        writePixelSpan(out, row.data(), y, 0, in.width, 0);
+    }
+    source.unlock(in);
+    return bytes;
+}
+
+TEST(Resampling, NewFormatAtTheSameSizeGivesTheCodecsBytesForEveryPair)
+{
+    // The byte formats among themselves (with and without alpha, either
+    // channel order) and a few that pack channels into words.
+    const int formats[] = {1, 2, 3, 4, 5, 7, 9, 10};
+    for (int from : formats)
+        for (int to : formats) {
+            if (from == to)
+                continue;
+            SCOPED_TRACE(testing::Message() << from << " to " << to);
+            qel_refptr<CBinBitmap> b = noiseBitmap(67, 5, from, uint32_t(13 * from + to));
+            CQelBitmap* converted = b->createNewFormat(67, 5, to);
+            ASSERT_NE(converted, nullptr);
+            const uint8_t* d = static_cast<CBinBitmap*>(converted)->getPixels();
+            const std::vector<uint8_t> expected = throughCodec(*b, to);
+            EXPECT_EQ(std::vector<uint8_t>(d, d + expected.size()), expected);
+            converted->decRef();
+        }
+}
+
 TEST(Resampling, NewSizeScalesBilinearly)
 {
     qel_refptr<CBinBitmap> b = new CBinBitmap();
@@ -77,6 +118,46 @@ TEST(Resampling, HalfSizeOfEvenSizesIsTheTwoByTwoAverage)
                 const int sum = at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1);
                 ASSERT_LE(std::abs(int(d[(y * 128 + x) * 4 + c]) * 4 - sum), 4) << x << "," << y << "," << c;
             }
+}
+
+TEST(Resampling, HalfSizeOfByteFormatsIsTheRoundedAverageOfEachByte)
+{
+    for (int format : {1, 2, 3, 4, 9, 10}) {
+        SCOPED_TRACE(format);
+        const int bytes = getFormatBitsPerPixel(format) / 8;
+        qel_refptr<CBinBitmap> b = noiseBitmap(34, 6, format, uint32_t(format));
+        qel_refptr<CBinBitmap> half = b->createHalfSize();
+        ASSERT_EQ(half->getWidth(), 17);
+        ASSERT_EQ(half->getHeight(), 3);
+        ASSERT_EQ(half->getFormat(), format);
+        const uint8_t* s = b->getPixels();
+        const uint8_t* d = half->getPixels();
+        auto at = [&](int x, int y, int c) { return int(s[(y * 34 + x) * bytes + c]); };
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 17; ++x)
+                for (int c = 0; c < bytes; ++c) {
+                    const int sum = at(2 * x, 2 * y, c) + at(2 * x + 1, 2 * y, c) + at(2 * x, 2 * y + 1, c) +
+                                    at(2 * x + 1, 2 * y + 1, c);
+                    ASSERT_EQ(int(d[(y * 17 + x) * bytes + c]), (sum + 2) / 4) << x << "," << y << "," << c;
+                }
+    }
+}
+
+TEST(Resampling, HalfSizeOntoASurfaceOfAnotherFormatConvertsTheAverage)
+{
+    qel_refptr<CBinBitmap> b = noiseBitmap(8, 4, 3, 21);
+    std::vector<uint8_t> surface(4 * 2 * 4, 0xEE);
+    qel_refptr<CBinCanvas> canvas = new CBinCanvas(nullptr);
+    canvas->setSurface(surface.data(), 4, 2, 16, 32, 4);
+    canvas->copyHalfSize(b.get());
+    qel_refptr<CBinBitmap> half = b->createHalfSize();
+    const uint8_t* h = half->getPixels();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(surface[4 * i], h[4 * i + 2]) << i;
+        EXPECT_EQ(surface[4 * i + 1], h[4 * i + 1]) << i;
+        EXPECT_EQ(surface[4 * i + 2], h[4 * i]) << i;
+        EXPECT_EQ(surface[4 * i + 3], h[4 * i + 3]) << i;
+    }
 }
 
 TEST(Resampling, HalfSizeOfOddAndTinySizes)
