@@ -12,6 +12,10 @@
 
 // Emits one signal per notice, with the registration's cookie; the watched
 // address is not passed on. Handlers run in the order they were connected.
+//
+// A handler may drop the last holder of the listener (a panel that removes
+// the row it refreshes): the listener then lives until the emission ends, so
+// no signal is destroyed while it emits.
 class CUndoChangeEvents : public CUndoChangeListener {
 public:
     sigc::signal<void, ReferenceQelOB*> signalDestroyed;
@@ -21,6 +25,13 @@ public:
     void objectDestroyed(const void* address, ReferenceQelOB* cookie) override;
     void beforeChange(const void* address, ReferenceQelOB* cookie) override;
     void afterChange(const void* address, ReferenceQelOB* cookie) override;
+    void dispose() override;
+
+private:
+    void emit(sigc::signal<void, ReferenceQelOB*>& signal, ReferenceQelOB* cookie);
+
+    int32_t m_emitting = 0;
+    bool m_disposeWhenDone = false;
 };
 
 // A notification object with two signals: fire emits the first with the

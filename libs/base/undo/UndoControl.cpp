@@ -327,105 +327,156 @@ bool CUndoControl::isRecordingSuppressed(const void* address)
 void CUndoControl::registerListener(const void* address, CUndoListener* listener, ReferenceQelOB* cookie)
 {
     const uintptr_t key = reinterpret_cast<uintptr_t>(address);
-    auto it = m_listeners.find(key);
-    if (it == m_listeners.end()) {
-        it = m_listeners.emplace(key, Registrations()).first;
+    auto [first, last] = m_listeners.equal_range(key);
+    if (first == last)
         incrementWatchCounter(address);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.listener == listener)
+            return;
     }
-    it->second.emplace(listener, qel_refptr<ReferenceQelOB>(cookie));
+    m_listeners.emplace_hint(first, key, Registration{listener, qel_refptr<ReferenceQelOB>(cookie)});
 }
 
 void CUndoControl::unregisterListener(const void* address, CUndoListener* listener, ReferenceQelOB* /*cookie*/)
 {
-    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
-    if (it == m_listeners.end())
-        return;
-    Registrations gone;
-    auto reg = it->second.find(listener);
-    if (reg != it->second.end())
-        gone.insert(it->second.extract(reg));
-    if (it->second.empty()) {
+    const uintptr_t key = reinterpret_cast<uintptr_t>(address);
+    for (PendingDestroyed* pending : m_pendingDestroyed) {
+        if (pending->address != key)
+            continue;
+        auto& untold = pending->untold;
+        untold.erase(std::remove_if(untold.begin(), untold.end(),
+                                    [listener](const Registration& r) { return r.listener == listener; }),
+                     untold.end());
+    }
+    auto [first, last] = m_listeners.equal_range(key);
+    for (auto it = first; it != last; ++it) {
+        if (it->second.listener != listener)
+            continue;
+        // Released after the table is consistent again.
+        qel_refptr<ReferenceQelOB> cookie = std::move(it->second.cookie);
+        const bool only = it == first && std::next(it) == last;
         m_listeners.erase(it);
-        decrementWatchCounter(address);
+        if (only)
+            decrementWatchCounter(address);
+        return;
     }
 }
 
 int CUndoControl::getListenerCount(const void* address) const
 {
-    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
-    return it == m_listeners.end() ? 0 : static_cast<int>(it->second.size());
+    return static_cast<int>(m_listeners.count(reinterpret_cast<uintptr_t>(address)));
 }
 
-std::vector<std::pair<CUndoListener*, qel_refptr<ReferenceQelOB>>> CUndoControl::listenersOf(const void* address) const
+void CUndoControl::listenersOf(uintptr_t key, std::vector<CUndoListener*>& out) const
 {
-    std::vector<std::pair<CUndoListener*, qel_refptr<ReferenceQelOB>>> out;
-    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
-    if (it != m_listeners.end()) {
-        out.reserve(it->second.size());
-        for (const auto& [listener, cookie] : it->second)
-            out.emplace_back(listener, cookie);
+    auto [first, last] = m_listeners.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        out.push_back(it->second.listener);
+    std::sort(out.begin(), out.end(), std::less<CUndoListener*>());
+}
+
+template <class Tell>
+void CUndoControl::tellListeners(const void* address, Tell tell)
+{
+    const uintptr_t key = reinterpret_cast<uintptr_t>(address);
+    auto [first, last] = m_listeners.equal_range(key);
+    if (first == last)
+        return;
+    if (std::next(first) == last) {
+        // The usual case: one listener, told without a copy.
+        CUndoListener* listener = first->second.listener;
+        qel_refptr<ReferenceQelOB> cookie = first->second.cookie;
+        tell(listener, cookie.get());
+        return;
     }
-    return out;
+    std::vector<CUndoListener*> listeners;
+    listenersOf(key, listeners);
+    for (CUndoListener* listener : listeners) {
+        auto [from, to] = m_listeners.equal_range(key);
+        auto it = std::find_if(from, to, [listener](const auto& entry) { return entry.second.listener == listener; });
+        if (it == to)
+            continue;
+        // The cookie stays for the call even when the listener unregisters.
+        qel_refptr<ReferenceQelOB> cookie = it->second.cookie;
+        tell(listener, cookie.get());
+    }
 }
 
 void CUndoControl::notifyBeforeChange(const void* address)
 {
-    for (auto& [listener, cookie] : listenersOf(address))
-        static_cast<CUndoChangeListener*>(listener)->beforeChange(address, cookie.get());
+    tellListeners(address, [address](CUndoListener* listener, ReferenceQelOB* cookie) {
+        static_cast<CUndoChangeListener*>(listener)->beforeChange(address, cookie);
+    });
 }
 
 void CUndoControl::notifyAfterChange(const void* address)
 {
-    for (auto& [listener, cookie] : listenersOf(address))
-        static_cast<CUndoChangeListener*>(listener)->afterChange(address, cookie.get());
+    tellListeners(address, [address](CUndoListener* listener, ReferenceQelOB* cookie) {
+        static_cast<CUndoChangeListener*>(listener)->afterChange(address, cookie);
+    });
 }
 
 void CUndoControl::notifyObjectDestroyed(const void* address)
 {
-    auto it = m_listeners.find(reinterpret_cast<uintptr_t>(address));
-    if (it == m_listeners.end())
+    const uintptr_t key = reinterpret_cast<uintptr_t>(address);
+    auto [first, last] = m_listeners.equal_range(key);
+    if (first == last)
         return;
-    // The registrations leave the map before anyone is told, so a listener
+    // The registrations leave the table before anyone is told, so a listener
     // that unregisters itself from inside the call finds nothing to do.
-    Registrations gone = std::move(it->second);
-    m_listeners.erase(it);
+    PendingDestroyed pending{key, {}};
+    for (auto it = first; it != last; ++it)
+        pending.untold.push_back(std::move(it->second));
+    m_listeners.erase(first, last);
     decrementWatchCounter(address);
-    for (auto& [listener, cookie] : gone)
-        listener->objectDestroyed(address, cookie.get());
+    std::sort(pending.untold.begin(), pending.untold.end(),
+              [](const Registration& a, const Registration& b) { return std::less<CUndoListener*>()(a.listener, b.listener); });
+    m_pendingDestroyed.push_back(&pending);
+    while (!pending.untold.empty()) {
+        Registration next = std::move(pending.untold.front());
+        pending.untold.erase(pending.untold.begin());
+        next.listener->objectDestroyed(address, next.cookie.get());
+    }
+    m_pendingDestroyed.erase(std::find(m_pendingDestroyed.begin(), m_pendingDestroyed.end(), &pending));
 }
 
 void CUndoControl::notifyListInsert(const void* list, int index)
 {
-    CUndoListIndex record{index, 0};
-    for (auto& [listener, cookie] : listenersOf(list))
-        static_cast<CUndoVectorListener*>(listener)->inserted(list, &record, cookie.get());
+    const CUndoListIndex record{index, 0};
+    tellListeners(list, [&](CUndoListener* listener, ReferenceQelOB* cookie) {
+        static_cast<CUndoVectorListener*>(listener)->inserted(list, &record, cookie);
+    });
 }
 
 void CUndoControl::notifyListDelete(const void* list, int index)
 {
-    CUndoListIndex record{index, 0};
-    for (auto& [listener, cookie] : listenersOf(list))
-        static_cast<CUndoVectorListener*>(listener)->deleted(list, &record, cookie.get());
+    const CUndoListIndex record{index, 0};
+    tellListeners(list, [&](CUndoListener* listener, ReferenceQelOB* cookie) {
+        static_cast<CUndoVectorListener*>(listener)->deleted(list, &record, cookie);
+    });
 }
 
 void CUndoControl::notifyListExchange(const void* list, int index)
 {
-    CUndoListIndex record{index, 0};
-    for (auto& [listener, cookie] : listenersOf(list))
-        static_cast<CUndoVectorListener*>(listener)->exchanged(list, &record, cookie.get());
+    const CUndoListIndex record{index, 0};
+    tellListeners(list, [&](CUndoListener* listener, ReferenceQelOB* cookie) {
+        static_cast<CUndoVectorListener*>(listener)->exchanged(list, &record, cookie);
+    });
 }
 
 void CUndoControl::notifyListMove(const void* list, int from, int to)
 {
-    CUndoListIndex record{from, to};
-    for (auto& [listener, cookie] : listenersOf(list))
-        static_cast<CUndoVectorListener*>(listener)->moved(list, &record, cookie.get());
+    const CUndoListIndex record{from, to};
+    tellListeners(list, [&](CUndoListener* listener, ReferenceQelOB* cookie) {
+        static_cast<CUndoVectorListener*>(listener)->moved(list, &record, cookie);
+    });
 }
 
 void CUndoControl::notifyListClear(const void* list)
 {
-    for (auto& [listener, cookie] : listenersOf(list))
-        static_cast<CUndoVectorListener*>(listener)->cleared(list, cookie.get());
+    tellListeners(list, [&](CUndoListener* listener, ReferenceQelOB* cookie) {
+        static_cast<CUndoVectorListener*>(listener)->cleared(list, cookie);
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -16,7 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "containers/Array.h"
@@ -229,10 +229,14 @@ public:
     void unregisterListener(const void* address, CUndoListener* listener, ReferenceQelOB* cookie = nullptr);
     int getListenerCount(const void* address) const;
 
+    // Each notice (of a change or of a list edit) goes to the listeners
+    // registered when it starts, in address order, skipping those
+    // unregistered while it runs (a listener may unregister and destroy
+    // another one when it is told).
     void notifyBeforeChange(const void* address);
     void notifyAfterChange(const void* address);
-    // Tells every listener of the address that the object is gone and
-    // removes all registrations of the address.
+    // Removes all registrations of the address and then tells each of their
+    // listeners, once, that the object is gone.
     void notifyObjectDestroyed(const void* address);
     void notifyListInsert(const void* list, int index);
     void notifyListDelete(const void* list, int index);
@@ -241,12 +245,33 @@ public:
     void notifyListClear(const void* list);
 
 private:
-    using Registrations = std::map<CUndoListener*, qel_refptr<ReferenceQelOB>>;
-    // The registrations of the address as a stable list (a listener may edit
-    // other addresses' registrations from inside a notification).
-    std::vector<std::pair<CUndoListener*, qel_refptr<ReferenceQelOB>>> listenersOf(const void* address) const;
+    struct Registration {
+        CUndoListener* listener;
+        qel_refptr<ReferenceQelOB> cookie;
+    };
+    // One entry per registration, keyed by the watched address.
+    using Registrations = std::unordered_multimap<uintptr_t, Registration>;
+    // The listeners registered for the key, in address order.
+    void listenersOf(uintptr_t key, std::vector<CUndoListener*>& out) const;
+    // Calls tell(listener, cookie) for each listener registered for the
+    // address when the call starts that is still registered when its turn
+    // comes (a listener may edit registrations from inside a notice).
+    template <class Tell>
+    void tellListeners(const void* address, Tell tell);
 
-    std::map<uintptr_t, Registrations> m_listeners;
+    // A destroyed notice in progress: the registrations of the address that
+    // have not been told yet, in listener address order. A listener
+    // unregistered meanwhile (perhaps destroyed by whoever was told before
+    // it) leaves this list too.
+    struct PendingDestroyed {
+        uintptr_t address;
+        std::vector<Registration> untold;
+    };
+
+    Registrations m_listeners;
+    // Notices in progress, innermost last (a listener may destroy another
+    // watched object while it is told).
+    std::vector<PendingDestroyed*> m_pendingDestroyed;
     Array<int32_t> m_watchCounters;
     qel_refptr<CUndoDocument> m_document;
     int32_t m_attachDepth = 0;

@@ -106,6 +106,15 @@ public:
     {
         if (watchedValuesEqual(value, m_value))
             return;
+        assignChanged(value);
+    }
+
+    // The assignment of a value that the caller found to differ (by rules of
+    // its own): records the old value (unless this undo step has it already)
+    // and assigns, wrapped in the change notices while listeners are
+    // registered.
+    void assignChanged(const T& value)
+    {
         CUndoControl* control = CUndoControl::getCurrent();
         if constexpr (recordUndo) {
             if (!control->isRecordingSuppressed(address()))
@@ -638,16 +647,23 @@ public:
     public:
         CUndoListener* getListener() const { return m_listener.get(); }
         virtual const void* getWatchedAddress() const = 0;
+        // False once the control dropped the registration (the watched
+        // object was destroyed); the token then has nothing to remove.
+        bool isRegistered() const { return m_registered; }
+        void forget() { m_registered = false; }
 
     protected:
         explicit CUnRegisterBase(CUndoListener* listener) : m_listener(listener) {}
         void unregister(const void* address)
         {
-            CUndoControl::getCurrent()->unregisterListener(address, m_listener.get());
+            if (m_registered)
+                CUndoControl::getCurrent()->unregisterListener(address, m_listener.get());
+            m_registered = false;
         }
 
     private:
         qel_refptr<CUndoListener> m_listener;
+        bool m_registered = true;
     };
 
     // The token of one registration; W only types the address.
@@ -679,6 +695,17 @@ public:
     }
 
     int getCount() const { return static_cast<int>(m_entries.size()); }
+    CUnRegisterBase* getEntry(int index) const { return m_entries[static_cast<size_t>(index)]; }
+
+    // The control dropped every registration of the watched object (it sent
+    // the destroyed notice): the tokens for it no longer unregister.
+    void forget(const void* watched)
+    {
+        for (CUnRegisterBase* entry : m_entries) {
+            if (entry->getWatchedAddress() == watched)
+                entry->forget();
+        }
+    }
 
     // Releases every entry, first to last.
     void releaseAll()

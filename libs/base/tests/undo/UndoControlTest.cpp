@@ -234,6 +234,62 @@ TEST_F(UndoTest, DestroyingAWatchedValueTellsEachListenerOnce)
     EXPECT_EQ(control->getWatchCounter(address), 0);
 }
 
+// A listener that, when told, unregisters and destroys another listener of
+// the same address (a panel that drops a row while it refreshes).
+class DroppingProbe : public CUndoChangeListener {
+public:
+    std::vector<std::string>* log;
+    const void* address = nullptr;
+    DroppingProbe* victim = nullptr;
+    explicit DroppingProbe(std::vector<std::string>* l) : log(l) {}
+    void told(const char* what)
+    {
+        log->push_back(what);
+        if (victim) {
+            CUndoControl::getCurrent()->unregisterListener(address, victim);
+            delete victim;
+            victim = nullptr;
+        }
+    }
+    void objectDestroyed(const void*, ReferenceQelOB*) override { told("destroyed"); }
+    void beforeChange(const void*, ReferenceQelOB*) override { told("before"); }
+    void afterChange(const void*, ReferenceQelOB*) override { told("after"); }
+};
+
+TEST_F(UndoTest, AListenerDroppedDuringANoticeIsNotToldAnyMore)
+{
+    enum class Notice { Before, After, Destroyed };
+    for (Notice notice : {Notice::Before, Notice::After, Notice::Destroyed}) {
+        std::vector<std::string> log;
+        auto* w = new CWatchedValue<int>(0);
+        const void* address = w->address();
+        // Listeners are told in address order: the lower one drops the other.
+        auto* a = new DroppingProbe(&log);
+        auto* b = new DroppingProbe(&log);
+        DroppingProbe* dropper = a < b ? a : b;
+        dropper->victim = a < b ? b : a;
+        dropper->address = address;
+        control->registerListener(address, a, nullptr);
+        control->registerListener(address, b, nullptr);
+        if (notice == Notice::Before)
+            control->notifyBeforeChange(address);
+        else if (notice == Notice::After)
+            control->notifyAfterChange(address);
+        else
+            delete w;
+        EXPECT_EQ(log.size(), 1u) << static_cast<int>(notice);
+        EXPECT_EQ(dropper->victim, nullptr);
+        if (notice != Notice::Destroyed) {
+            EXPECT_EQ(control->getListenerCount(address), 1);
+            delete w; // tells the dropper, which has nobody left to drop
+            EXPECT_EQ(log.size(), 2u);
+        }
+        EXPECT_EQ(control->getListenerCount(address), 0);
+        EXPECT_EQ(control->getWatchCounter(address), 0);
+        delete dropper;
+    }
+}
+
 TEST_F(UndoTest, SnapshotNestingAndEmptySnapshots)
 {
     CWatchedValue<int> w(0);

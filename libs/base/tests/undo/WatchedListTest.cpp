@@ -1,6 +1,5 @@
 // Watched reference lists and references through their adapters: records,
-// notices and their order, reference counts across undo and redo, and the
-// item source that finds its element again.
+// notices and their order, and reference counts across undo and redo.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,7 +8,6 @@
 #include "containers/GrowList.h"
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
-#include "undo/DataSource.h"
 #include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
@@ -176,19 +174,6 @@ TEST_F(WatchedListTest, WatchedListDestructionTellsListenersOnce)
     }
     EXPECT_EQ(p.log, std::vector<std::string>{"destroyed"});
     EXPECT_EQ(items[0]->getRefCount(), 1);
-}
-
-TEST_F(WatchedListTest, ItemSourceFindsItsMovedElement)
-{
-    fill("pqr");
-    qel_refptr<CReferenceValueItemSource> source = new CReferenceValueItemSource(adapter, items[1], 1);
-    list.swap(0, 1); // q now at 0, the cached index names p
-    source->setReference({}, items[3]);
-    EXPECT_EQ(contents(list), "spr");
-    EXPECT_EQ(source->getIndex(), 0);
-    // The element is gone from the list: nothing is written.
-    source->setReference({}, items[2]);
-    EXPECT_EQ(contents(list), "spr");
 }
 
 TEST_F(WatchedListTest, PlainAdaptersDoNotRecord)

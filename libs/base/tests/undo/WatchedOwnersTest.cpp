@@ -173,6 +173,48 @@ TEST_F(WatchedOwnersTest, OwnerRegistrationsEndWithTheOwnerAndAfterTheValue)
     EXPECT_TRUE(log.empty());
 }
 
+// A handler that drops the last holder of the listener it runs in: the
+// listener ends after the emission (the handlers after it still run, nothing
+// leaks); one that takes the listener up again keeps it.
+TEST_F(WatchedOwnersTest, ChangeEventsOutliveTheEmissionThatReleasedThem)
+{
+    CWatchedValue<int> w(0);
+    std::vector<std::string> log;
+    qel_refptr<CUndoChangeEvents> events = new CUndoChangeEvents();
+    qel_refptr<CUndoChangeEvents> revived;
+    events->signalAfterChange.connect([&](ReferenceQelOB*) {
+        log.push_back("first");
+        control->unregisterListener(w.address(), events.get());
+        revived = events;
+        events = nullptr;
+    });
+    events->signalAfterChange.connect([&](ReferenceQelOB*) {
+        log.push_back("second");
+        revived = nullptr;
+    });
+    control->registerListener(w.address(), events.get(), nullptr);
+    w = 1;
+    EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(control->getListenerCount(w.address()), 0);
+
+    // Released and taken up again inside the emission: it stays.
+    qel_refptr<CUndoChangeEvents> kept = new CUndoChangeEvents();
+    qel_refptr<CUndoChangeEvents> again;
+    int told = 0;
+    kept->signalAfterChange.connect([&](ReferenceQelOB*) {
+        if (++told == 1) {
+            CUndoChangeEvents* same = kept.get();
+            kept = nullptr;
+            again = same;
+        }
+    });
+    control->registerListener(w.address(), kept.get(), nullptr);
+    w = 2;
+    w = 3;
+    EXPECT_EQ(told, 2);
+    control->unregisterListener(w.address(), again.get());
+}
+
 TEST(SigNotifyEvent, FiresTheFirstSignalThenTheSecond)
 {
     qel_refptr<CSigNotifyEvent> event = new CSigNotifyEvent();
