@@ -164,6 +164,9 @@ struct Probe {
 // The pixels of a window, taken with import.
 class Screen {
 public:
+    // How long the expectations wait for the screen to show what they look for.
+    static constexpr int kSettleSeconds = 30;
+
     explicit Screen(std::string window, int width = 960, int height = 720)
         : m_window(std::move(window)), m_width(width), m_height(height)
     {
@@ -191,11 +194,13 @@ public:
         return std::abs(c.r - p.colour.r) <= 8 && std::abs(c.g - p.colour.g) <= 8 && std::abs(c.b - p.colour.b) <= 8;
     }
     // Takes screens until every probe shows its colour (frames may still be
-    // on their way), at most a few seconds; then reports the ones that do not.
+    // on their way; a loaded machine rasterising in software is slow), for at
+    // most kSettleSeconds; then reports the ones that do not.
     void expectAll(const std::vector<Probe>& probes)
     {
         bool all = false;
-        for (int attempt = 0; attempt < 40 && !all; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
+        for (int attempt = 0; !all && (attempt == 0 || std::chrono::steady_clock::now() < deadline); ++attempt) {
             if (attempt > 0)
                 usleep(100000);
             ASSERT_TRUE(grab());
@@ -212,11 +217,12 @@ public:
         }
     }
 
-    // Takes screens until some pixel of the rectangle shows the colour, at
-    // most a few seconds; reports when none does.
+    // Takes screens until some pixel of the rectangle shows the colour, for
+    // at most kSettleSeconds; reports when none does.
     void expectSomewhere(const std::string& what, int left, int top, int right, int bottom, const Rgb& colour)
     {
-        for (int attempt = 0; attempt < 40; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
+        for (int attempt = 0; attempt == 0 || std::chrono::steady_clock::now() < deadline; ++attempt) {
             if (attempt > 0)
                 usleep(100000);
             ASSERT_TRUE(grab());
