@@ -14,27 +14,15 @@
 #include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
+#include "tests/support/NamedItems.h"
 #include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
 constexpr TSourceAccess kAccess{};
 
-class Item : public ReferenceQelOB {
-public:
-    explicit Item(char n, int* deaths = nullptr) : name(n), m_deaths(deaths) {}
-    ~Item() override
-    {
-        if (m_deaths)
-            ++*m_deaths;
-    }
-    char name;
-
-private:
-    int* m_deaths;
-};
-
-using List = CReferenceList<Item>;
+using Item = basetest::NamedItem;
+using List = basetest::NamedItemList;
 
 char nameOf(ReferenceQelOB* object) { return object ? static_cast<Item*>(object)->name : '-'; }
 

@@ -11,25 +11,14 @@
 #include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
+#include "tests/support/NamedItems.h"
 #include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
-class Item : public ReferenceQelOB {
-public:
-    explicit Item(char n) : name(n) {}
-    char name;
-};
-
-using List = CReferenceList<Item>;
-
-std::string contents(const List& list)
-{
-    std::string s;
-    for (int i = 0; i < list.getCount(); ++i)
-        s += list.get(i)->name;
-    return s;
-}
+using Item = basetest::NamedItem;
+using List = basetest::NamedItemList;
+using basetest::contents;
 
 // Writes each notice with the list contents at that moment.
 class ListProbe : public CUndoVectorListener {

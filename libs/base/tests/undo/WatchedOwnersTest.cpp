@@ -13,33 +13,14 @@
 #include "undo/ChangeEvents.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
+#include "tests/support/NamedItems.h"
 #include "tests/support/UndoDocumentTest.h"
 
 namespace {
 
-class Item : public ReferenceQelOB {
-public:
-    explicit Item(char n, int* deaths = nullptr) : name(n), m_deaths(deaths) {}
-    ~Item() override
-    {
-        if (m_deaths)
-            ++*m_deaths;
-    }
-    char name;
-
-private:
-    int* m_deaths;
-};
-
-using List = CReferenceList<Item>;
-
-std::string contents(const List& list)
-{
-    std::string s;
-    for (int i = 0; i < list.getCount(); ++i)
-        s += list.get(i)->name;
-    return s;
-}
+using Item = basetest::NamedItem;
+using List = basetest::NamedItemList;
+using basetest::contents;
 
 class WatchedOwnersTest : public UndoDocumentTest {};
 
