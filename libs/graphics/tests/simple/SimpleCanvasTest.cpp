@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "simple/SimpleCanvas.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 
 namespace {
 
@@ -543,4 +546,132 @@ TEST(SimpleCanvas, ValueHoldersRaiseTheirChangedFlag)
     font.setName(static_cast<const char16_t*>(u"Dejavu"));
     EXPECT_TRUE(font.getName() == CQelString(u"Dejavu"));
     EXPECT_EQ(std::u16string(font.getNameText()), u"Dejavu");
+}
+
+// 16-bit BMP files written by ImageMagick: their channel masks name the kind,
+// and the words setPixel packs hold ImageMagick's fields (exactly for full
+// and empty channels, within one step otherwise: ImageMagick scales where the
+// canvas shifts).
+namespace {
+
+struct Bmp16 {
+    uint32_t masks[4] = {}; // red, green, blue, alpha
+    std::vector<uint16_t> words;
+};
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The masks and the first row of a one-row 16-bit bit-field BMP.
+Bmp16 readBmp16(const std::string& path, int width)
+{
+    const std::vector<uint8_t> b = testsupport::readBytes(path);
+    Bmp16 bmp;
+    EXPECT_GE(b.size(), 70u) << path;
+    if (b.size() < 70)
+        return bmp;
+    EXPECT_EQ(b[28] | b[29] << 8, 16) << path;
+    EXPECT_EQ(le32(b, 30), 3u) << path << ": bit fields";
+    for (int i = 0; i < 3; ++i)
+        bmp.masks[i] = le32(b, 54 + 4 * i);
+    if (le32(b, 14) >= 56)
+        bmp.masks[3] = le32(b, 66);
+    const size_t data = le32(b, 10);
+    EXPECT_LE(data + 2 * width, b.size()) << path;
+    for (int x = 0; x < width && data + 2 * x + 1 < b.size(); ++x)
+        bmp.words.push_back(static_cast<uint16_t>(b[data + 2 * x] | b[data + 2 * x + 1] << 8));
+    return bmp;
+}
+
+uint32_t field(uint32_t word, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    return (word & mask) >> __builtin_ctz(mask);
+}
+
+} // namespace
+
+TEST(SimpleCanvas, RealSixteenBitPixelsFromImageMagick)
+{
+    testsupport::TempFolder tmp;
+    ASSERT_FALSE(tmp.path().empty());
+    // Primaries, white and black, then colours between the steps.
+    const std::vector<uint32_t> colours = {
+        rgba(0xFF, 0, 0, 0xFF),       rgba(0, 0xFF, 0, 0xFF),       rgba(0, 0, 0xFF, 0xFF),
+        rgba(0xFF, 0xFF, 0xFF, 0xFF), rgba(0, 0, 0, 0xFF),          rgba(0x80, 0x40, 0x20, 0x80),
+        rgba(0x11, 0x22, 0x33, 0xFF), rgba(0xFF, 0x80, 0x08, 0x40), rgba(0x37, 0xC9, 0x6B, 0xD0),
+        rgba(0x7F, 0x81, 0xFE, 0x10),
+    };
+    const int n = static_cast<int>(colours.size());
+    std::vector<uint8_t> rgbaBytes, rgbBytes;
+    for (uint32_t c : colours)
+        for (int k = 0; k < 4; ++k) {
+            rgbaBytes.push_back(static_cast<uint8_t>(c >> (8 * k)));
+            if (k < 3)
+                rgbBytes.push_back(static_cast<uint8_t>(c >> (8 * k)));
+        }
+    testsupport::writeBytes(tmp.file("px.rgba"), rgbaBytes);
+    testsupport::writeBytes(tmp.file("px.rgb"), rgbBytes);
+
+    struct Case {
+        const char* subtype;
+        const char* input;
+        int kind;
+        bool alpha;
+    };
+    const Case cases[] = {{"RGB565", "rgb:", 1, false}, {"RGB555", "rgb:", 2, false}, {"ARGB4444", "rgba:", 0, true}};
+    Bmp16 rgb565;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subtype);
+        const std::string out = tmp.file(std::string(c.subtype) + ".bmp");
+        const std::string raw = tmp.file(c.alpha ? "px.rgba" : "px.rgb");
+        ASSERT_EQ(testsupport::runTool({"convert", "-size", std::to_string(n) + "x1", "-depth", "8", c.input + raw,
+                                        "-define", std::string("bmp:subtype=") + c.subtype, out}),
+                  0);
+        const Bmp16 bmp = readBmp16(out, n);
+        ASSERT_EQ(static_cast<int>(bmp.words.size()), n);
+
+        std::vector<uint16_t> words(n, 0);
+        CSimpleBinCanvas canvas(words.data(), n, 1, 2 * n, 16);
+        canvas.setFormat(23); // a kind other than the one expected
+        canvas.setFormatFromMasks(bmp.masks[0], bmp.masks[1], bmp.masks[2], bmp.masks[3]);
+        EXPECT_EQ(canvas.getKind(), c.kind);
+        for (int x = 0; x < n; ++x) {
+            canvas.setPixel(x, 0, c.alpha ? colours[x] : colours[x] | 0xFF000000u);
+            bool primary = true;
+            for (int k = 0; k < (c.alpha ? 4 : 3); ++k) {
+                const uint32_t v = (colours[x] >> (8 * k)) & 0xFF;
+                primary = primary && (v == 0 || v == 0xFF);
+            }
+            for (int m = 0; m < 4; ++m) {
+                const int ours = static_cast<int>(field(words[x], bmp.masks[m]));
+                const int theirs = static_cast<int>(field(bmp.words[x], bmp.masks[m]));
+                if (primary)
+                    EXPECT_EQ(ours, theirs) << "pixel " << x << " channel " << m;
+                else
+                    EXPECT_LE(std::abs(ours - theirs), 1) << "pixel " << x << " channel " << m;
+            }
+        }
+        if (c.kind == 1)
+            rgb565 = bmp;
+    }
+
+    // Reading decodes 5-6-5 whatever the kind: ImageMagick's own words.
+    ASSERT_EQ(static_cast<int>(rgb565.words.size()), n);
+    std::vector<uint16_t> words = rgb565.words;
+    CSimpleBinCanvas canvas(words.data(), n, 1, 2 * n, 16);
+    for (int kind : {0, 1, 2}) {
+        canvas.setKind(kind);
+        for (int x = 0; x < n; ++x) {
+            uint32_t c = 0;
+            canvas.getPixel(x, 0, &c);
+            EXPECT_EQ((c & 0xFF) >> 3, field(words[x], rgb565.masks[0])) << x;
+            EXPECT_EQ(((c >> 8) & 0xFF) >> 2, field(words[x], rgb565.masks[1])) << x;
+            EXPECT_EQ(((c >> 16) & 0xFF) >> 3, field(words[x], rgb565.masks[2])) << x;
+            EXPECT_EQ(c >> 24, 0xFFu);
+        }
+    }
 }
