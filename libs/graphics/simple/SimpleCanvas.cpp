@@ -261,6 +261,8 @@ void CSimpleCanvas::drawCanvas(const CSimpleCanvas* source, float x, float y, fl
     // Column by column, as an overlapping copy within one surface expects.
     auto* target = dynamic_cast<CSimpleBinCanvas*>(this);
     auto* from = dynamic_cast<const CSimpleBinCanvas*>(source);
+    if (target && from && target->copyFrom(*from, x, y, w, h))
+        return;
     if (target && from) {
         for (double i = 0; i < w; ++i)
             for (double j = 0; j < h; ++j) {
@@ -335,44 +337,146 @@ uint8_t* CSimpleBinCanvas::pixelAt(float x, float y) const
 
 void CSimpleBinCanvas::writePixel(float x, float y, uint32_t color)
 {
-    uint8_t* p = pixelAt(x, y);
-    if (!p)
-        return;
-    if (m_swapRedBlue)
-        color = swapRedBlue(color);
+    if (uint8_t* p = pixelAt(x, y))
+        store(p, color);
+}
+
+namespace {
+
+// Packs a colour (already swapped) into the pixel at p; Kind -1 is a kind
+// that stores 0.
+template <int Bits, int Kind>
+inline void packPixel(uint8_t* p, uint32_t color)
+{
     const uint32_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF, a = color >> 24;
-    switch (m_bitsPerPixel) {
-    case 8:
-        *p = m_kind == 0 ? static_cast<uint8_t>((r & 0xE0) | ((g >> 5) << 2) | (b >> 6))
-             : m_kind == 1 ? static_cast<uint8_t>(a)
-                           : 0;
-        break;
-    case 16: {
+    if constexpr (Bits == 8) {
+        *p = Kind == 0 ? static_cast<uint8_t>((r & 0xE0) | ((g >> 5) << 2) | (b >> 6))
+             : Kind == 1 ? static_cast<uint8_t>(a)
+                         : 0;
+    } else if constexpr (Bits == 16) {
         uint32_t v = 0;
-        switch (m_kind) {
-        case 0: v = ((a >> 4) << 12) | ((r >> 4) << 8) | (g & 0xF0) | (b >> 4); break;
-        case 1: v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3); break;
-        case 2: v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3); break;
-        case 3: v = ((b >> 3) << 11) | ((g >> 2) << 5) | (r >> 3); break;
-        case 4: v = (r & 0xE0) | ((g >> 5) << 2) | (b >> 6); break;
-        default: break;
-        }
+        if constexpr (Kind == 0)
+            v = ((a >> 4) << 12) | ((r >> 4) << 8) | (g & 0xF0) | (b >> 4);
+        else if constexpr (Kind == 1)
+            v = ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+        else if constexpr (Kind == 2)
+            v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        else if constexpr (Kind == 3)
+            v = ((b >> 3) << 11) | ((g >> 2) << 5) | (r >> 3);
+        else if constexpr (Kind == 4)
+            v = (r & 0xE0) | ((g >> 5) << 2) | (b >> 6);
         const auto word = static_cast<uint16_t>(v);
         std::memcpy(p, &word, 2);
-        break;
-    }
-    case 24:
+    } else if constexpr (Bits == 24) {
         p[0] = static_cast<uint8_t>(r);
         p[1] = static_cast<uint8_t>(g);
         p[2] = static_cast<uint8_t>(b);
-        break;
-    case 32:
+    } else {
         p[0] = static_cast<uint8_t>(r);
         p[1] = static_cast<uint8_t>(g);
         p[2] = static_cast<uint8_t>(b);
         p[3] = static_cast<uint8_t>(a);
-        break;
+    }
+}
+
+// The colour of a readable pixel of a 16-, 24- or 32-bit surface.
+template <int Bits>
+inline uint32_t unpackPixel(const uint8_t* s)
+{
+    if constexpr (Bits == 32)
+        return s[0] | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
+    else if constexpr (Bits == 24)
+        return s[0] | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | 0xFF000000u;
+    else {
+        uint16_t v;
+        std::memcpy(&v, s, 2);
+        return ((v >> 8) & 0xF8u) | (((v >> 3) & 0xFCu) << 8) | (((v << 3) & 0xF8u) << 16) | 0xFF000000u;
+    }
+}
+
+// Copies rows j0..j1-1, columns i0..i1-1 of a source (row pointers and
+// pitches given) to the target at (x + i, y + j); columns and rows beyond
+// the source copy transparent black.
+struct RowCopy {
+    const uint8_t* source;
+    int64_t sourcePitch, sourceWidth, sourceHeight;
+    bool sourceSwap;
+    uint8_t* target;
+    int64_t targetPitch;
+    bool targetSwap;
+    int64_t x, y, i0, i1, j0, j1;
+};
+
+template <int SourceBits, int TargetBits, int Kind>
+void copyRows(const RowCopy& c)
+{
+    constexpr int sb = SourceBits / 8, tb = TargetBits / 8;
+    const auto put = [&](uint8_t* d, uint32_t colour) {
+        packPixel<TargetBits, Kind>(d, c.targetSwap ? swapRedBlue(colour) : colour);
+    };
+    const int64_t readEnd = std::min(c.i1, c.sourceWidth);
+    for (int64_t j = c.j0; j < c.j1; ++j) {
+        uint8_t* d = c.target + (c.y + j) * c.targetPitch + (c.x + c.i0) * tb;
+        int64_t i = c.i0;
+        if (j < c.sourceHeight) {
+            const uint8_t* s = c.source + j * c.sourcePitch + i * sb;
+            if (c.sourceSwap || c.targetSwap)
+                for (; i < readEnd; ++i, s += sb, d += tb) {
+                    const uint32_t colour = unpackPixel<SourceBits>(s);
+                    put(d, c.sourceSwap ? swapRedBlue(colour) : colour);
+                }
+            else
+                for (; i < readEnd; ++i, s += sb, d += tb)
+                    packPixel<TargetBits, Kind>(d, unpackPixel<SourceBits>(s));
+        }
+        for (; i < c.i1; ++i, d += tb)
+            put(d, 0);
+    }
+}
+
+template <int SourceBits>
+void copyRowsTo(const RowCopy& c, int targetBits, int kind)
+{
+    switch (targetBits * 8 + (kind >= 0 && kind <= 4 ? kind : 7)) {
+    case 8 * 8 + 0: return copyRows<SourceBits, 8, 0>(c);
+    case 8 * 8 + 1: return copyRows<SourceBits, 8, 1>(c);
+    case 16 * 8 + 0: return copyRows<SourceBits, 16, 0>(c);
+    case 16 * 8 + 1: return copyRows<SourceBits, 16, 1>(c);
+    case 16 * 8 + 2: return copyRows<SourceBits, 16, 2>(c);
+    case 16 * 8 + 3: return copyRows<SourceBits, 16, 3>(c);
+    case 16 * 8 + 4: return copyRows<SourceBits, 16, 4>(c);
     default: break;
+    }
+    switch (targetBits) {
+    case 8: return copyRows<SourceBits, 8, -1>(c);
+    case 16: return copyRows<SourceBits, 16, -1>(c);
+    case 24: return copyRows<SourceBits, 24, 0>(c);
+    default: return copyRows<SourceBits, 32, 0>(c);
+    }
+}
+
+} // namespace
+
+void CSimpleBinCanvas::store(uint8_t* p, uint32_t color) const
+{
+    if (m_swapRedBlue)
+        color = swapRedBlue(color);
+    switch (m_bitsPerPixel * 8 + (m_kind >= 0 && m_kind <= 4 ? m_kind : 7)) {
+    case 8 * 8 + 0: return packPixel<8, 0>(p, color);
+    case 8 * 8 + 1: return packPixel<8, 1>(p, color);
+    case 16 * 8 + 0: return packPixel<16, 0>(p, color);
+    case 16 * 8 + 1: return packPixel<16, 1>(p, color);
+    case 16 * 8 + 2: return packPixel<16, 2>(p, color);
+    case 16 * 8 + 3: return packPixel<16, 3>(p, color);
+    case 16 * 8 + 4: return packPixel<16, 4>(p, color);
+    default: break;
+    }
+    switch (m_bitsPerPixel) {
+    case 8: return packPixel<8, -1>(p, color);
+    case 16: return packPixel<16, -1>(p, color);
+    case 24: return packPixel<24, 0>(p, color);
+    case 32: return packPixel<32, 0>(p, color);
+    default: return;
     }
 }
 
@@ -397,6 +501,38 @@ bool CSimpleBinCanvas::readPixel(float x, float y, uint32_t* color) const
     if (m_swapRedBlue)
         *color = swapRedBlue(*color);
     return read;
+}
+
+bool CSimpleBinCanvas::copyFrom(const CSimpleBinCanvas& source, float x, float y, float w, float h)
+{
+    // Coordinates where float steps are whole pixels, so that (x + i) lands
+    // where the per-pixel copy would put it.
+    constexpr float exact = 16777216.0f;
+    if (!m_usable || !source.m_usable || source.m_bitsPerPixel == 8 || !(std::fabs(x) < exact) ||
+        !(std::fabs(y) < exact) || !(w < exact) || !(h < exact) || x != std::trunc(x) || y != std::trunc(y))
+        return false;
+    // Blocks that overlap keep the per-pixel order.
+    const auto begin = [](const CSimpleBinCanvas& c) { return reinterpret_cast<uintptr_t>(c.m_pixels); };
+    const auto end = [&](const CSimpleBinCanvas& c) {
+        return begin(c) + static_cast<uintptr_t>(int64_t(c.m_height - 1) * c.m_pitch + int64_t(c.m_width) * c.m_bytesPerPixel);
+    };
+    if (begin(*this) < end(source) && begin(source) < end(*this))
+        return false;
+    const auto xi = static_cast<int64_t>(x), yi = static_cast<int64_t>(y);
+    // The columns i < w (and rows j < h) that land on this surface.
+    const auto count = [](float size) { return static_cast<int64_t>(std::ceil(size)); };
+    const int64_t i0 = std::max<int64_t>(0, -xi), i1 = std::min<int64_t>(count(w), m_width - xi);
+    const int64_t j0 = std::max<int64_t>(0, -yi), j1 = std::min<int64_t>(count(h), m_height - yi);
+    if (i0 >= i1 || j0 >= j1)
+        return true;
+    const RowCopy rows{source.m_pixels, source.m_pitch, source.m_width, source.m_height, source.m_swapRedBlue,
+                       m_pixels, m_pitch, m_swapRedBlue, xi, yi, i0, i1, j0, j1};
+    switch (source.m_bitsPerPixel) {
+    case 16: copyRowsTo<16>(rows, m_bitsPerPixel, m_kind); break;
+    case 24: copyRowsTo<24>(rows, m_bitsPerPixel, m_kind); break;
+    default: copyRowsTo<32>(rows, m_bitsPerPixel, m_kind); break;
+    }
+    return true;
 }
 
 void CSimpleBinCanvas::setPixel(float x, float y, uint32_t color) { writePixel(x, y, color); }

@@ -232,8 +232,15 @@ public:
     void writePixel(float x, float y, uint32_t color);
     bool readPixel(float x, float y, uint32_t* color) const;
 
+    // drawCanvas from another bin canvas at whole-pixel offsets, where the
+    // two blocks do not overlap: row by row with the source depth resolved
+    // once. False when it does not apply (the caller copies pixel by pixel).
+    bool copyFrom(const CSimpleBinCanvas& source, float x, float y, float w, float h);
+
 private:
     void updateUsable();
+    void store(uint8_t* p, uint32_t color) const;
+
     // The byte of the pixel, or null when (x, y) is off the surface; NaN and
     // infinite coordinates are off it.
     uint8_t* pixelAt(float x, float y) const;

@@ -85,6 +85,15 @@ struct Surface {
     CSimpleBinCanvas canvas;
 };
 
+// Forwards pixel access to another canvas: copies through it take the
+// generic pixel-by-pixel path.
+struct Forwarding : CSimpleCanvas {
+    CSimpleCanvas* to;
+    explicit Forwarding(CSimpleCanvas* t) : to(t) {}
+    void setPixel(float x, float y, uint32_t c) override { to->setPixel(x, y, c); }
+    void getPixel(float x, float y, uint32_t* c) const override { to->getPixel(x, y, c); }
+};
+
 constexpr uint32_t rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | g << 8 | b << 16 | a << 24; }
 
 } // namespace
@@ -392,12 +401,6 @@ TEST(SimpleCanvas, CopiesBetweenCanvases)
         }
 
     // The generic path (a canvas that is not a bin canvas) does the same.
-    struct Forwarding : CSimpleCanvas {
-        CSimpleCanvas* to;
-        explicit Forwarding(CSimpleCanvas* t) : to(t) {}
-        void setPixel(float x, float y, uint32_t c) override { to->setPixel(x, y, c); }
-        void getPixel(float x, float y, uint32_t* c) const override { to->getPixel(x, y, c); }
-    };
     Surface again(4, 3, 16);
     again.canvas.setFormat(23);
     Forwarding(&again.canvas).drawCanvas(&tile.canvas, 2, 1, 3, 2);
@@ -410,6 +413,51 @@ TEST(SimpleCanvas, CopiesBetweenCanvases)
     untouched.canvas.drawCanvas(&tile.canvas, 0, 0, 2, -1);
     untouched.canvas.drawCanvasStretched(&tile.canvas, 0, 0, 2, std::numeric_limits<float>::infinity(), 3, 2);
     EXPECT_TRUE(untouched.untouched());
+}
+
+// Copies between two bin canvases go row by row; every depth, kind, swap,
+// offset and clip gives the bytes of the pixel-by-pixel copy.
+TEST(SimpleCanvas, RowCopyMatchesPixelByPixelCopy)
+{
+    struct Place {
+        float x, y, w, h;
+    };
+    const Place places[] = {{0, 0, 5, 4}, {-1, 2, 5, 4}, {3, -2, 9, 9}, {1.5f, 0, 3, 3},
+                            {0, 0.25f, 2.5f, 3}, {1, 1, 2.5f, 1.5f}, {-9, 0, 4, 4}, {0, 0, 3, 0}};
+    int compared = 0;
+    for (int sourceBits : {8, 16, 24, 32})
+        for (int targetBits : {8, 16, 24, 32})
+            for (int kind = 0; kind < 5; ++kind)
+                for (bool swap : {false, true})
+                    for (const Place& p : places) {
+                        if (targetBits != 16 && kind > 1)
+                            continue;
+                        SCOPED_TRACE(::testing::Message() << sourceBits << " -> " << targetBits << " kind " << kind
+                                                          << " swap " << swap << " at " << p.x << "," << p.y
+                                                          << " size " << p.w << "x" << p.h);
+                        Surface src(4, 3, sourceBits);
+                        for (size_t i = 0; i < src.bytes; ++i)
+                            src.memory[i] = static_cast<uint8_t>(i * 53 + 7);
+                        src.canvas.setSwapRedBlue(swap);
+                        Surface rows(6, 5, targetBits), pixels(6, 5, targetBits);
+                        for (Surface* t : {&rows, &pixels}) {
+                            t->canvas.setKind(kind);
+                            t->canvas.setSwapRedBlue(!swap);
+                        }
+                        rows.canvas.drawCanvas(&src.canvas, p.x, p.y, p.w, p.h);
+                        Forwarding(&pixels.canvas).drawCanvas(&src.canvas, p.x, p.y, p.w, p.h);
+                        ASSERT_EQ(std::memcmp(rows.memory.get(), pixels.memory.get(), rows.bytes), 0);
+                        ++compared;
+                    }
+    EXPECT_GT(compared, 300);
+
+    // Within one block the copy keeps the column-by-column order.
+    Surface one(4, 4, 32), two(4, 4, 32);
+    for (size_t i = 0; i < one.bytes; ++i)
+        one.memory[i] = two.memory[i] = static_cast<uint8_t>(i * 29 + 3);
+    one.canvas.drawCanvas(&one.canvas, 1, 1, 3, 3);
+    Forwarding(&two.canvas).drawCanvas(&two.canvas, 1, 1, 3, 3);
+    EXPECT_EQ(std::memcmp(one.memory.get(), two.memory.get(), one.bytes), 0);
 }
 
 TEST(SimpleCanvas, UnreadableSourcePixelCopiesTransparentBlack)
