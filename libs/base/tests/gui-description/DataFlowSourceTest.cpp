@@ -7,10 +7,12 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "gui-description/DataFlowSource.h"
+#include "gui-description/DeleteNotify.h"
 #include "undo/UndoControl.h"
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
@@ -371,4 +373,66 @@ TEST_F(DataFlowSource, TheBindingNamesTheViewerAsOwnerAndCountsNothing)
     EXPECT_EQ(count->getOwner(), loose.get());
     count->setValue({}, 3);
     EXPECT_EQ(count->getValue({}), 3);
+}
+
+namespace {
+
+// A panel row over a data-flow source: registers under the source's owner,
+// as rows do, and leaves its panel (dropping the source) when asked.
+class SourceRow : public ReferenceQelOB, public CDeleteNotifyListener {
+public:
+    SourceRow(std::vector<qel_refptr<SourceRow>>* panel, CIntDAGSource* source)
+        : m_panel(panel), m_source(source), m_owner(source->getOwner())
+    {
+        CDeleteNotifySingleton::getInstance()->registerListener(m_owner, this);
+    }
+    ~SourceRow() override { CDeleteNotifySingleton::getInstance()->unregisterListener(m_owner, this); }
+    void removeFromParent() override
+    {
+        for (auto it = m_panel->begin(); it != m_panel->end(); ++it) {
+            if (it->get() == this) {
+                m_panel->erase(it); // destroys this row
+                return;
+            }
+        }
+    }
+    CIntDAGSource* source() const { return m_source.get(); }
+
+private:
+    std::vector<qel_refptr<SourceRow>>* m_panel;
+    qel_refptr<CIntDAGSource> m_source;
+    const void* m_owner;
+};
+
+void editPanel(const std::vector<qel_refptr<SourceRow>>& panel)
+{
+    for (const auto& row : panel) {
+        row->source()->setValue({}, row->source()->getValue({}) + 1);
+        row->source()->setAttributeMarked(true);
+    }
+}
+
+} // namespace
+
+TEST_F(DataFlowSource, RowsLeaveThePanelWhenTheirViewerIsDeletedOrDestroyed)
+{
+    std::vector<qel_refptr<SourceRow>> panel;
+    panel.push_back(new SourceRow(&panel, new CIntDAGSource(node, kCount, 0, document)));
+    panel.push_back(new SourceRow(&panel, new CIntDAGSource(node, kCount, 0, document)));
+    editPanel(panel);
+    EXPECT_EQ(node->getValue<int>(kCount, CalcContext::getGlobal()), 2);
+
+    // The deletion notice (the viewer stays alive, held by an undo step).
+    viewer->deleteMe(nullptr);
+    EXPECT_TRUE(panel.empty());
+    viewer = nullptr;
+    editPanel(panel);
+
+    // The last release of a viewer takes its rows and its node along.
+    qel_refptr<DataFlowTestNode> other = new DataFlowTestNode();
+    panel.push_back(new SourceRow(&panel, new CIntDAGSource(other->getDataContainer(), kCount, 0, document)));
+    editPanel(panel);
+    other = nullptr;
+    EXPECT_TRUE(panel.empty());
+    editPanel(panel);
 }
