@@ -11,6 +11,7 @@
 #include "core/Endian.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
+#include "gui-description/DeleteNotify.h"
 #include "io/ClassCollector.h"
 #include "io/Stream.h"
 #include "text/QelString.h"
@@ -113,13 +114,17 @@ SCode CQelOB::getObjectCode()
     return code;
 }
 
+CQelOB::~CQelOB() { CDeleteNotifySingleton::notifyIfWatched(this); }
+
 void CQelOB::deleteMe(CQelOB* info)
 {
+    // A collector gathers the object for archiving or copying: no deletion.
+    if (auto* collector = dynamic_cast<CClassCollector*>(info)) {
+        collector->collect(this);
+        return;
+    }
+    CDeleteNotifySingleton::notifyIfWatched(this);
     if (info) {
-        if (auto* collector = dynamic_cast<CClassCollector*>(info)) {
-            collector->collect(this);
-            return;
-        }
         handleDelete(info);
         return;
     }

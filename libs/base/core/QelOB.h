@@ -63,7 +63,10 @@ public:
 class CQelOB : public Object {
 public:
     CQelOB() = default;
-    ~CQelOB() override = default;
+    CQelOB(const CQelOB&) = default;
+    CQelOB& operator=(const CQelOB&) = default;
+    // Rows still registered under this object leave their panels.
+    ~CQelOB() override;
 
     virtual CQelOB* clone() const { return nullptr; }
     virtual void check(const void* arg) const { checkIntern(arg); }
@@ -74,6 +77,10 @@ public:
     virtual void exchange(CTypeInterface* /*ti*/) {}
     virtual SCode GetTypeCode() { return SCode(); }
     virtual CQelString getClassName();
+    // With a collector: the collector collects the object. Otherwise the
+    // deletion notice: the rows that edit this object leave their panels,
+    // then handleDelete or the event manager's "object deleted" listeners
+    // hear of it.
     virtual void deleteMe(CQelOB* info);
     virtual bool handleDelete(CQelOB* /*info*/) { return false; }
     virtual void setParent(CQelOB* /*parent*/) {}

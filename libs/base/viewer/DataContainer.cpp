@@ -11,6 +11,12 @@
 // ---------------------------------------------------------------------------
 // Calculation context
 
+CalcContext* CalcContext::getGlobal()
+{
+    static CalcContext* context = new CalcContext();
+    return context;
+}
+
 int CalcContext::setContext(CContext* context)
 {
     const int index = context->getContextIndex();

@@ -61,6 +61,18 @@ public:
         return index >= 0 && index < kContextSlots ? m_contexts[index] : nullptr;
     }
 
+    // The calculation context of the editors and the data-flow code that
+    // has none of its own: made at the first call, kept for the process.
+    static CalcContext* getGlobal();
+    // Starts an independent calculation: counts it and empties the visited
+    // set, so every property is evaluated afresh.
+    void beginCalculation()
+    {
+        ++m_calculationCount;
+        startPass();
+    }
+    int64_t getCalculationCount() const { return m_calculationCount; }
+
     void startPass() { m_visited.startPass(); }
     bool isVisited(const BaseProperty* p) const { return m_visited.contains(p); }
     void markVisited(const BaseProperty* p) { m_visited.insert(p); }
@@ -71,6 +83,7 @@ public:
 private:
     CContext* m_contexts[kContextSlots] = {nullptr, nullptr, nullptr, nullptr};
     CCheckHash m_visited;
+    int64_t m_calculationCount = 0;
 };
 
 // One property that takes part in connections.
@@ -179,6 +192,14 @@ public:
     // value type; another type raises std::invalid_argument.
     template <class T>
     T getValue(int index, CalcContext* context);
+    // Stores a value of type T at the index. An equal value changes nothing;
+    // otherwise the mark (0x100) is cleared, the value stored and, when the
+    // property feeds others (0x10, 0x40) or its description has a change
+    // callback, everything that depends on it is marked changed, unless the
+    // property is computed (0x04). Another value type raises
+    // std::invalid_argument.
+    template <class T>
+    void setValue(int index, const T& value);
 
     // Archive form: the owner viewer and the parent container as reference
     // nodes, the class description's name, the id, and every property's own
@@ -300,4 +321,21 @@ T DataContainer::getValue(int index, CalcContext* context)
         source = chain[k].property;
     }
     return value;
+}
+
+template <class T>
+void DataContainer::setValue(int index, const T& value)
+{
+    BaseProperty* p = getProperty(index);
+    Property<T>* typedProperty = typed<T>(p);
+    if (typedProperty->equals(value))
+        return;
+    p->setFlag0x100(false);
+    typedProperty->setValue(value);
+    BasePropertyDescription* d = m_classDescription->getPropertyDescription(index);
+    if ((p->testFlags0x50() || d->getChangeCallback()) && !p->testFlag0x04()) {
+        // The value is fresh; what depends on it is not.
+        p->clearChanged();
+        markChanged(index, p);
+    }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "gui-description/DeleteNotify.h"
 #include "io/ObjectArchive.h"
 #include "io/TypedArchive.h"
 #include "undo/ReferenceAdapter.h"
@@ -18,6 +19,8 @@ BaseViewer::BaseViewer() = default;
 
 BaseViewer::~BaseViewer()
 {
+    // Rows that edit this viewer or its container leave before either goes.
+    CDeleteNotifySingleton::notifyIfWatched(this);
     std::set<BaseViewerChild*> children;
     children.swap(m_parentOf);
     for (BaseViewerChild* child : children) {
