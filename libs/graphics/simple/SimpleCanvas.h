@@ -26,13 +26,22 @@ struct TSimplePoint {
 // Drawing-state value holders. Each setter raises the changed flag when the
 // value differs (the pen's setWidth and the font's setName always raise it);
 // clearChanged lowers it.
-class CSimplePen : public CQelOB {
+class CSimpleValueHolder : public CQelOB {
 public:
-    explicit CSimplePen(CQelOB* owner) : m_owner(owner) {}
+    explicit CSimpleValueHolder(CQelOB* owner) : m_owner(owner) {}
     CQelOB* getOwner() const { return m_owner; }
     bool isChanged() const { return m_changed; }
-
     virtual void clearChanged() { m_changed = false; }
+
+protected:
+    CQelOB* m_owner;
+    bool m_changed = true;
+};
+
+class CSimplePen : public CSimpleValueHolder {
+public:
+    explicit CSimplePen(CQelOB* owner) : CSimpleValueHolder(owner) {}
+
     virtual void setColor(uint32_t color);
     virtual uint32_t getColor() const { return m_color; }
     virtual void setWidth(float width);
@@ -43,21 +52,16 @@ public:
     virtual int getStyle() const { return m_style; }
 
 private:
-    CQelOB* m_owner;
-    bool m_changed = true;
     uint32_t m_color = 0;
     float m_width = 1.0f;
     float m_alpha = 1.0f;
     int m_style = 0;
 };
 
-class CSimpleBrush : public CQelOB {
+class CSimpleBrush : public CSimpleValueHolder {
 public:
-    explicit CSimpleBrush(CQelOB* owner) : m_owner(owner) {}
-    CQelOB* getOwner() const { return m_owner; }
-    bool isChanged() const { return m_changed; }
+    explicit CSimpleBrush(CQelOB* owner) : CSimpleValueHolder(owner) {}
 
-    virtual void clearChanged() { m_changed = false; }
     virtual void setColor(uint32_t color);
     virtual uint32_t getColor() const { return m_color; }
     virtual void setAlpha(float alpha);
@@ -66,20 +70,15 @@ public:
     virtual int getStyle() const { return m_style; }
 
 private:
-    CQelOB* m_owner;
-    bool m_changed = true;
     uint32_t m_color = 0x00FFFFFF;
     float m_alpha = 1.0f;
     int m_style = 0;
 };
 
-class CSimpleFont : public CQelOB {
+class CSimpleFont : public CSimpleValueHolder {
 public:
-    explicit CSimpleFont(CQelOB* owner) : m_owner(owner) {}
-    CQelOB* getOwner() const { return m_owner; }
-    bool isChanged() const { return m_changed; }
+    explicit CSimpleFont(CQelOB* owner) : CSimpleValueHolder(owner) {}
 
-    virtual void clearChanged() { m_changed = false; }
     virtual void setColor(uint32_t color);
     virtual void setSize(int size);
     virtual void setAlpha(float alpha);
@@ -96,8 +95,6 @@ public:
     void setName(const char16_t* name);
 
 private:
-    CQelOB* m_owner;
-    bool m_changed = true;
     uint32_t m_color = 0xFF000000;
     int m_size = 8;
     CQelString m_name{u"Arial"};
