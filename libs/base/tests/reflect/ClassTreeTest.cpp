@@ -204,6 +204,7 @@ public:
 class CountedItem : public TreeItem {
 public:
     static int deleteNotices;
+    SCode GetTypeCode() override { return SCode(0x0C1A5501); }
     bool handleDelete(CQelOB*) override
     {
         ++deleteNotices;
@@ -218,7 +219,13 @@ public:
 };
 
 CCreateClassOf<CountedItem> countedItemCreator(u"ClassTreeCountedItem", SCode(0x0C1A5501));
-CCreateClassOf<CQelOB> plainObjectCreator(u"ClassTreePlainObject", SCode(0x0C1A5502));
+// Registered, but not counted: it cannot enter a list of references.
+class PlainObject : public CQelOB {
+public:
+    SCode GetTypeCode() override { return SCode(0x0C1A5502); }
+};
+
+CCreateClassOf<PlainObject> plainObjectCreator(u"ClassTreePlainObject", SCode(0x0C1A5502));
 const SCode kUnregistered(0x0C1A5503);
 
 struct Notice {
@@ -386,12 +393,16 @@ TEST_F(ClassTreeModelTest, AnUnbuiltListNodeIgnoresNoticesAndBuildsFromTheList)
     qel_refptr<CClassTreeModel> fresh(new CClassTreeModel(holder.get()));
     auto* other = static_cast<CClassTreeNode_List*>(fresh->getChild(fresh->getRoot(), 1));
     ASSERT_FALSE(other->isBuilt());
+    RecordingTreeListener quiet;
+    fresh->addListener(&quiet);
     qel_refptr<TreeItem> added(new TreeItem());
     adapter->insert(0, added.get());
     adapter->set(3, added.get());
     adapter->swap(0, 3);
     adapter->removeAt(1);
     ASSERT_FALSE(other->isBuilt());
+    EXPECT_TRUE(quiet.notices.empty());
+    fresh->removeListener(&quiet);
     ASSERT_EQ(fresh->getChildCount(other), holder->emitters.getCount());
     for (int i = 0; i < holder->emitters.getCount(); ++i)
         EXPECT_EQ(objectOf(fresh->getChild(other, i)), holder->emitters.get(i));
