@@ -20,7 +20,7 @@
 namespace {
 
 // Records the primitives the shapes are built of.
-class RecordingCanvas : public CSimpleCanvas {
+class PrimitiveRecorder : public CSimpleCanvas {
 public:
     struct Call {
         char kind; // 'M' moveTo, 'L' lineTo, 'F' polygonFill
@@ -170,14 +170,14 @@ TEST(SimpleCanvas, Table)
          }},
         {"circleFill of 4 segments fills the four axis points",
          [] {
-             RecordingCanvas r;
+             PrimitiveRecorder r;
              r.circleFill(0, 0, 1, 4);
              ASSERT_EQ(r.kinds(), "F");
              expectPoints(r.calls[0].points, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}});
          }},
         {"circleLine of 4 segments: a move and four lines back to (1, 0)",
          [] {
-             RecordingCanvas r;
+             PrimitiveRecorder r;
              r.circleLine(0, 0, 1, 4);
              ASSERT_EQ(r.kinds(), "MLLLL");
              expectPoints(r.calls[4].points, {{1, 0}});
@@ -186,13 +186,13 @@ TEST(SimpleCanvas, Table)
         {"1000 and -1 segments draw 100, 0 an empty fill and no line",
          [] {
              for (int segments : {1000, -1}) {
-                 RecordingCanvas r;
+                 PrimitiveRecorder r;
                  r.circleFill(0, 0, 1, segments);
                  r.ellipseLine(0, 0, 2, 2, segments);
                  ASSERT_EQ(r.calls.size(), 102u);
                  EXPECT_EQ(r.calls[0].points.size(), 100u);
              }
-             RecordingCanvas r;
+             PrimitiveRecorder r;
              r.circle(0, 0, 1, 0);
              r.ellipse(0, 0, 2, 2, 0);
              ASSERT_EQ(r.kinds(), "FF");
@@ -354,7 +354,7 @@ TEST(SimpleCanvas, FormatTables)
 
 TEST(SimpleCanvas, ShapesOnThePrimitives)
 {
-    RecordingCanvas r;
+    PrimitiveRecorder r;
     r.rectangle(0, 0, 10, 6); // no pen: no inset
     r.setPen(new CSimplePen(&r));
     r.getPen()->setWidth(5); // inset 2
