@@ -163,26 +163,14 @@ CEBaseWindow* CEScrollBox::hitTest(const CIVector2& p)
 
 CIVector2 CEScrollBox::getAbsolutePosition()
 {
-    const CIVector2 view = viewOrigin();
+    const CIVector2 view = localOrigin();
     return CIVector2(view.x + m_scrollX, view.y + m_scrollY);
 }
 
-CIVector2 CEScrollBox::viewOrigin()
+CIVector2 CEScrollBox::localOrigin()
 {
     const CIVector2 base = m_parent ? m_parent->getAbsolutePosition() : CIVector2(0, 0);
     return CIVector2(base.x + m_viewRect.m_min.x, base.y + m_viewRect.m_min.y);
-}
-
-CIVector2 CEScrollBox::toLocal(const CIVector2& p)
-{
-    const CIVector2 view = viewOrigin();
-    return CIVector2(p.x - view.x, p.y - view.y);
-}
-
-CIVector2 CEScrollBox::toGlobal(const CIVector2& p)
-{
-    const CIVector2 view = viewOrigin();
-    return CIVector2(p.x + view.x, p.y + view.y);
 }
 
 CIVector2 CEScrollBox::toContent(int x, int y) const

@@ -47,10 +47,6 @@ public:
     // The origin of the children: the view's top-left corner shifted by the
     // scroll offsets.
     CIVector2 getAbsolutePosition() override;
-    // The box's own points are view points (the view's top-left is 0, 0);
-    // its mouse handlers shift them into the content.
-    CIVector2 toLocal(const CIVector2& p) override;
-    CIVector2 toGlobal(const CIVector2& p) override;
     // The view, the owner's drawing (event 17) and the shifted children.
     virtual void paintContent();
 
@@ -82,8 +78,9 @@ protected:
     void placeBars();
     // The box's rectangle without the bars' strips.
     void updateViewRect();
-    // Desktop position of the view's top-left corner.
-    CIVector2 viewOrigin();
+    // The box's own points are view points (the view's top-left corner is
+    // 0, 0); its mouse handlers shift them into the content.
+    CIVector2 localOrigin() override;
     // A view point as the content point the mouse handling receives.
     CIVector2 toContent(int x, int y) const;
 

@@ -437,13 +437,13 @@ CIVector2 CEBaseWindow::getAbsolutePosition()
 
 CIVector2 CEBaseWindow::toLocal(const CIVector2& p)
 {
-    const CIVector2 a = getAbsolutePosition();
+    const CIVector2 a = localOrigin();
     return CIVector2(p.x - a.x, p.y - a.y);
 }
 
 CIVector2 CEBaseWindow::toGlobal(const CIVector2& p)
 {
-    const CIVector2 a = getAbsolutePosition();
+    const CIVector2 a = localOrigin();
     return CIVector2(p.x + a.x, p.y + a.y);
 }
 

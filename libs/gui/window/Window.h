@@ -168,6 +168,7 @@ public:
     virtual void onDrop(CEBaseWindow* source, const CIVector2& p, CDragAndDropObject* object);
     // Desktop position of the origin of the window's children.
     virtual CIVector2 getAbsolutePosition();
+    // Both convert against localOrigin().
     virtual CIVector2 toLocal(const CIVector2& p);
     virtual CIVector2 toGlobal(const CIVector2& p);
 
@@ -190,6 +191,9 @@ public:
     CQelOB* eventReceiver = nullptr;
 
 protected:
+    // The desktop point that toLocal and toGlobal take as (0, 0): the child
+    // origin (getAbsolutePosition) unless a window has other local points.
+    virtual CIVector2 localOrigin() { return getAbsolutePosition(); }
     // One receiveEvent call with a fresh handled flag; nothing for null.
     void sendEvent(CQelOB* recipient, int type, int param, CQelOB* object);
     // The canvas of the desktop, null without a live desktop.
