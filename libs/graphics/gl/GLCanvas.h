@@ -284,8 +284,8 @@ public:
     // --- shader program. The program current in OpenGL is the one record of
     // shader/GLSLProgram.h; the canvas keeps none of its own. Leaving a 3D
     // draw mode takes the current program off, entering one binds it again
-    // (unless it was destroyed in between); a program set in between is the
-    // one bound then.
+    // unless it was destroyed in between. A program set in a 2D mode is bound
+    // at once, and is the one the next 3D mode keeps.
     void setProgram(CBaseProgram* program) override;
     CBaseProgram* getProgram() const { return GLSLProgram::current(); }
     // Nothing when both are the same; no new program unbinds (useNone),
