@@ -390,7 +390,7 @@ void CEBlackPanelPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
 
 void CEBlackLabelPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
 {
-    auto* label = dynamic_cast<CEBaseControl*>(window);
+    CEBaseWindow* label = window;
     if (!label || !canvas || !label->isVisible())
         return;
     const float a = blackFormAlpha(this);
@@ -402,7 +402,7 @@ void CEBlackLabelPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
     }
     setFontColour(canvas, m_colour);
     setFontAlpha(canvas, a);
-    canvas->TextOutXY(static_cast<float>(r.m_min.x), static_cast<float>(r.m_min.y), label->getCaption());
+    canvas->TextOutXY(static_cast<float>(r.m_min.x), static_cast<float>(r.m_min.y), label->getText());
     setFontAlpha(canvas, 1.0f);
     setBrushAlpha(canvas, 1.0f);
     paintOverlay(window, canvas);
