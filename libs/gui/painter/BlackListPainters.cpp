@@ -459,7 +459,11 @@ void CEBlackNotebookPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
     int hoveredTab = -1;
     if (desktop) {
         const CVector2 m = desktop->getMousePosition();
-        const CIVector2 p = book->toLocal(CIVector2(static_cast<int>(m.x), static_cast<int>(m.y)));
+        // toLocal gives points of the page area; the tabs lie in the
+        // notebook's own coordinates.
+        const CIntRect inner = book->getInnerRect();
+        const CIVector2 q = book->toLocal(CIVector2(static_cast<int>(m.x), static_cast<int>(m.y)));
+        const CIVector2 p(q.x + inner.m_min.x - book->getLeft(), q.y + inner.m_min.y - book->getTop());
         if (p.x >= 0 && p.x <= book->width() && p.y >= 0 && p.y <= book->height()) {
             const STabHit hit = hitTestTab(book, p);
             if (hit.found)
