@@ -66,8 +66,10 @@ void CListTimeControl<T>::setValue(const T& value)
 template <class T>
 void CListTimeControl<T>::jumpTo(const T& value)
 {
-    step();
+    // The value is current for the step already, so the entry it leaves
+    // shrinks by the whole time since the last step.
     m_current = value;
+    step();
     if (!findEntry(value))
         m_entries.pushBack(new Entry(value, std::max(0.0, getTotal())));
 }

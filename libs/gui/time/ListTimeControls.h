@@ -55,8 +55,10 @@ public:
     // One list step; then, for a new value, the change sound, the value
     // becomes current and gets an entry of time 0 when it has none.
     void setValue(const T& value);
-    // One list step; the value becomes current without a sound and, when it
-    // has no entry, gets one of full time (shown at once).
+    // The value becomes current without a sound, then one list step (so the
+    // entry it leaves shrinks by the whole time since the last step: right
+    // after construction that is the clock since it started); a value
+    // without an entry gets one of full time (shown at once).
     void jumpTo(const T& value);
 
     void setChangeSound(CGUISound* sound);
