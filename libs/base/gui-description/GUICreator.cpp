@@ -200,7 +200,8 @@ CGeneralDesc<THotKey>* CDefaultGUICreator::addHotKey(const CQelString& label, CG
     return addRow(new CGeneralDesc<THotKey>(label, source));
 }
 
-CGroupGUIGenerator::CGroupGUIGenerator(CGroupDesc* root) : m_root(root)
+CGroupGUIGenerator::CGroupGUIGenerator(CGroupDesc* root, CUndoDocument* undoDocument)
+    : CDefaultGUICreator(undoDocument), m_root(root)
 {
     if (root)
         m_stack.emplace_back(root);

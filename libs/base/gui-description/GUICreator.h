@@ -228,8 +228,14 @@ protected:
 
 class CDefaultGUICreator : public CGUICreator {
 public:
-    CDefaultGUICreator() = default;
+    // The undo document (not counted, may be null) goes to every source the
+    // creator makes.
+    explicit CDefaultGUICreator(CUndoDocument* undoDocument = nullptr) : m_undoDocument(undoDocument) {}
     ~CDefaultGUICreator() override = default;
+
+    CUndoDocument* getUndoDocument() override { return m_undoDocument; }
+    // Replaces the undo document for the sources made from now on.
+    virtual void setUndoDocument(CUndoDocument* undoDocument) { m_undoDocument = undoDocument; }
 
     using CGUICreator::addBool;
     using CGUICreator::addEnum;
@@ -260,14 +266,20 @@ protected:
     template <class D>
     D* addRow(D* row);
 
+    CUndoDocument* m_undoDocument;
     std::vector<qel_refptr<CGroupDesc>> m_stack;
 };
 
 // A creator that fills a given root group: the root stays at the bottom of
 // the stack, so endGroup never closes it.
+//
+// Rows and closed groups go into the target group; the views shown for the
+// target and its ancestors hear beginUpdate when the generator is made and
+// endUpdate when it goes.
 class CGroupGUIGenerator : public CDefaultGUICreator {
 public:
-    explicit CGroupGUIGenerator(CGroupDesc* root);
+    explicit CGroupGUIGenerator(CGroupDesc* root, CUndoDocument* undoDocument = nullptr);
+    ~CGroupGUIGenerator() override = default;
     CGroupDesc* getRoot() const { return m_root.get(); }
     void endGroup() override;
 
