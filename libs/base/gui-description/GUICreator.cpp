@@ -139,14 +139,30 @@ D* CDefaultGUICreator::addRow(D* row)
     CGroupDesc* group = getCurrentGroup();
     if (!group)
         return nullptr;
-    group->addChild(row);
+    group->appendChild(row);
     return row;
 }
+
+namespace {
+template <class D, class S>
+D* makeRow(CGroupDesc* parent, const CQelString& label, S* source)
+{
+    auto* row = new D(parent);
+    row->setName(label);
+    row->setSource(source);
+    return row;
+}
+} // namespace
 
 CGroupDesc* CDefaultGUICreator::beginGroup(const CQelString& label, int columns, int second, int layoutKind,
                                            CQelOB* owner)
 {
-    auto* group = new CGroupDesc(label, columns, second, layoutKind, owner);
+    auto* group = new CGroupDesc(getCurrentGroup());
+    group->setColumns(columns);
+    group->setSecondNumber(second);
+    group->setLayoutKind(layoutKind);
+    group->setOwnerObject(owner);
+    group->setName(label);
     m_stack.emplace_back(group);
     return group;
 }
@@ -158,23 +174,32 @@ void CDefaultGUICreator::endGroup()
     qel_refptr<CGroupDesc> closed = m_stack.back();
     m_stack.pop_back();
     if (CGroupDesc* below = getCurrentGroup())
-        below->addChild(closed);
+        below->appendChild(closed);
 }
 
 CBoolDesc* CDefaultGUICreator::addBool(const CQelString& label, CBoolSource* source)
 {
-    return addRow(new CBoolDesc(label, source));
+    qel_refptr<CBoolSource> hold(source);
+    return addRow(makeRow<CBoolDesc>(getCurrentGroup(), label, source));
 }
 
 CIntDesc* CDefaultGUICreator::addInt(const CQelString& label, int minimum, int maximum, CIntSource* source)
 {
-    return addRow(new CIntDesc(label, minimum, maximum, source));
+    qel_refptr<CIntSource> hold(source);
+    auto* row = makeRow<CIntDesc>(getCurrentGroup(), label, source);
+    row->setMax(maximum);
+    row->setMin(minimum);
+    return addRow(row);
 }
 
 CFloatDesc* CDefaultGUICreator::addFloat(const CQelString& label, float minimum, float maximum,
                                          CFloatSource* source)
 {
-    return addRow(new CFloatDesc(label, minimum, maximum, source));
+    qel_refptr<CFloatSource> hold(source);
+    auto* row = makeRow<CFloatDesc>(getCurrentGroup(), label, source);
+    row->setMax(maximum);
+    row->setMin(minimum);
+    return addRow(row);
 }
 
 CEnumDesc* CDefaultGUICreator::addEnum(const CQelString& label, CEnumeration* enumeration,
@@ -183,7 +208,7 @@ CEnumDesc* CDefaultGUICreator::addEnum(const CQelString& label, CEnumeration* en
     qel_refptr<CEnumeration> holdEnumeration(enumeration);
     qel_refptr<CIntSource> holdSource(source);
     CGroupDesc* group = getCurrentGroup();
-    if (group && group->isFlagSet()) {
+    if (group && group->getEnumsAsCheckBoxes()) {
         beginGroup(label, group->getColumns(), group->getSecondNumber(), 0, owner);
         const int count = enumeration ? enumeration->getItemCount() : 0;
         for (int i = 0; i < count; ++i)
@@ -192,12 +217,16 @@ CEnumDesc* CDefaultGUICreator::addEnum(const CQelString& label, CEnumeration* en
         endGroup();
         return nullptr;
     }
-    return addRow(new CEnumDesc(label, enumeration, source, owner));
+    auto* row = makeRow<CEnumDesc>(group, label, source);
+    row->setEnumeration(enumeration);
+    row->setOwnerObject(owner);
+    return addRow(row);
 }
 
 CGeneralDesc<THotKey>* CDefaultGUICreator::addHotKey(const CQelString& label, CGeneralSource<THotKey>* source)
 {
-    return addRow(new CGeneralDesc<THotKey>(label, source));
+    qel_refptr<CGeneralSource<THotKey>> hold(source);
+    return addRow(makeRow<CGeneralDesc<THotKey>>(getCurrentGroup(), label, source));
 }
 
 CGroupGUIGenerator::CGroupGUIGenerator(CGroupDesc* root, CUndoDocument* undoDocument)

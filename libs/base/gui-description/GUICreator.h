@@ -10,7 +10,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "gui-description/DataSource.h"
-#include "gui-description/Description.h"
+#include "gui-description/DescriptionRows.h"
 #include "math/Vector.h"
 #include "undo/ReferenceAdapter.h"
 #include "undo/Watched.h"

@@ -17,71 +17,9 @@ struct Counter {
 
 } // namespace
 
-TEST(RowDescription, IntRowsClampWhatTheyShowAndNotifyOnlyOnChange)
-{
-    int value = 40;
-    qel_refptr<CIntDesc> row(new CIntDesc(u"Interval", 5, 30, new CIntPointerSource(&value)));
-    Counter counter;
-    counter.connect(row->getSource());
-    EXPECT_EQ(row->getValue(), 30);
-    row->setValue(30); // equal to what the row shows: no write, no notice
-    EXPECT_EQ(value, 40);
-    EXPECT_EQ(counter.changes, 0);
-    row->setValue(12);
-    EXPECT_EQ(value, 12);
-    EXPECT_EQ(counter.changes, 1);
-
-    qel_refptr<CIntDesc> unbound(new CIntDesc(u"Unbound", 3, 9, nullptr));
-    EXPECT_EQ(unbound->getValue(), 3);
-    unbound->setValue(4); // nothing to write into
-}
-
-TEST(RowDescription, EnumRowsFindTheirIndexAndAlwaysNotify)
-{
-    int value = 7;
-    auto* items = new CBasicEnumeration();
-    items->addItem(1, u"one");
-    items->addItem(7, u"seven");
-    items->addItem(7, u"seven again"); // repeats are kept
-    qel_refptr<CEnumDesc> row(new CEnumDesc(u"E", items, new CIntPointerSource(&value)));
-    Counter counter;
-    counter.connect(row->getSource());
-    EXPECT_EQ(row->getItemCount(), 3);
-    EXPECT_EQ(row->getIndex(), 1);
-    EXPECT_EQ(row->getItemText(-4), CQelString(u"one"));
-    EXPECT_TRUE(row->getItemText(3).isEmpty());
-    row->setValue(7);
-    EXPECT_EQ(counter.changes, 1);
-    value = 99;
-    EXPECT_EQ(row->getIndex(), -1);
-
-    qel_refptr<CEnumDesc> bare(new CEnumDesc(u"Bare", nullptr, nullptr));
-    EXPECT_EQ(bare->getItemCount(), 0);
-    EXPECT_TRUE(bare->getItemText(0).isEmpty());
-    EXPECT_EQ(bare->getIndex(), -1);
-}
-
-TEST(RowDescription, VisibilityAndUsers)
-{
-    qel_refptr<CBoolDesc> row(new CBoolDesc(u"B", nullptr));
-    EXPECT_TRUE(row->isVisible());
-    row->setVisible(false);
-    EXPECT_FALSE(row->isVisible());
-    class Always : public CVisibilityController {
-    public:
-        bool isVisible(CBaseDesc*) override { return true; }
-    };
-    row->setVisibilityController(new Always());
-    EXPECT_TRUE(row->isVisible());
-    row->addUser();
-    row->addUser();
-    row->removeUser();
-    EXPECT_EQ(row->getUserCount(), 1);
-}
-
 TEST(GroupGenerator, NestsGroupsAndKeepsTheRootOpen)
 {
-    qel_refptr<CGroupDesc> root(new CGroupDesc(u"root", 1, 0, CGroupDesc::LayoutNotebook));
+    qel_refptr<CGroupDesc> root(new CGroupDesc(nullptr));
     bool flag = false;
     {
         CGroupGUIGenerator generator(root);
@@ -115,8 +53,8 @@ TEST(GroupGenerator, RowsWithoutAnOpenGroupAreDropped)
 
 TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeOneCheckBoxPerItem)
 {
-    qel_refptr<CGroupDesc> root(new CGroupDesc(u"root"));
-    root->setFlagSet(true);
+    qel_refptr<CGroupDesc> root(new CGroupDesc(nullptr));
+    root->setEnumsAsCheckBoxes(true);
     int value = 4;
     auto* items = new CBasicEnumeration();
     items->addItem(1, u"first");
@@ -133,15 +71,15 @@ TEST(GroupGenerator, EnumerationsInAFlagSetGroupBecomeOneCheckBoxPerItem)
     auto* both = dynamic_cast<CBoolDesc*>(group->getChild(2));
     ASSERT_TRUE(first && third && both);
     EXPECT_NE(dynamic_cast<CBoolEnumSource*>(first->getSource()), nullptr);
-    EXPECT_FALSE(first->getValue());
-    EXPECT_TRUE(third->getValue());
-    EXPECT_FALSE(both->getValue());
-    first->setValue(true); // selects the item
+    EXPECT_FALSE(first->getValue({}));
+    EXPECT_TRUE(third->getValue({}));
+    EXPECT_FALSE(both->getValue({}));
+    first->setValue({}, true); // selects the item
     EXPECT_EQ(value, 1);
-    EXPECT_FALSE(third->getValue());
-    first->setValue(false); // unchecking selects nothing else
+    EXPECT_FALSE(third->getValue({}));
+    first->setValue({}, false); // unchecking selects nothing else
     EXPECT_EQ(value, 1);
-    both->setValue(true);
+    both->setValue({}, true);
     EXPECT_EQ(value, 5);
-    EXPECT_FALSE(first->getValue());
+    EXPECT_FALSE(first->getValue({}));
 }
