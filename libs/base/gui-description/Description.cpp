@@ -177,6 +177,9 @@ CGroupDesc::~CGroupDesc()
     for (const qel_refptr<CBaseDesc>& child : m_children) {
         child->removeContainingGroup(this);
         child->markDetached();
+        // A child that someone else keeps must not reach back into this group.
+        if (child->getParentGroup() == this)
+            child->setParentGroup(nullptr);
     }
 }
 
