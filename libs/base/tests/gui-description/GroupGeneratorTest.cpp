@@ -23,6 +23,7 @@
 #include "gui-description/ValueSource.h"
 #include "text/TextConvert.h"
 #include "undo/UndoControl.h"
+#include "tests/support/RecordingBuilder.h"
 
 namespace {
 
@@ -38,18 +39,6 @@ public:
 
 private:
     bool m_answer;
-};
-
-// A view that logs the updates it hears, as "<name>+" and "<name>-".
-class LoggingView : public CGUIBuilder {
-public:
-    LoggingView(const char* name, std::vector<std::string>* log) : m_name(name), m_log(log) {}
-    void beginUpdate() override { m_log->push_back(m_name + "+"); }
-    void endUpdate() override { m_log->push_back(m_name + "-"); }
-
-private:
-    std::string m_name;
-    std::vector<std::string>* m_log;
 };
 
 // A generator that logs the names rows are filed under at the root.
@@ -434,22 +423,25 @@ TEST(GroupGenerator, ViewsOfTheTargetAndItsAncestorsHearOneUpdate)
     root->appendChild(page);
     auto* nested = new CGroupDesc(page);
     page->appendChild(nested);
-    qel_refptr<LoggingView> rootView(new LoggingView("root", &log));
-    qel_refptr<LoggingView> nestedView(new LoggingView("nested", &log));
-    qel_refptr<LoggingView> sideView(new LoggingView("side", &log));
+    qel_refptr<basetest::RecordingBuilder> rootView(new basetest::RecordingBuilder(&log, "root"));
+    qel_refptr<basetest::RecordingBuilder> nestedView(new basetest::RecordingBuilder(&log, "nested"));
+    qel_refptr<basetest::RecordingBuilder> sideView(new basetest::RecordingBuilder(&log, "side"));
     rootView->setDescription(root);
     nestedView->setDescription(nested);
     auto* side = new CGroupDesc(root); // a sibling branch: not told
     root->appendChild(side);
     sideView->setDescription(side);
+    page->addBuilder(rootView); // a second attachment: told once more
     {
         CGroupGUIGenerator generator(nested);
-        EXPECT_EQ(generator.getViewCount(), 2);
-        EXPECT_EQ(log, (std::vector<std::string>{"nested+", "root+"}));
+        EXPECT_EQ(generator.getViewCount(), 3);
+        EXPECT_EQ(log, (std::vector<std::string>{"nested begin", "root begin", "root begin"}));
         generator.addLabel(u"new row", nullptr);
-        EXPECT_EQ(log.size(), 2u);
+        EXPECT_EQ(log.size(), 3u);
     }
-    EXPECT_EQ(log, (std::vector<std::string>{"nested+", "root+", "nested-", "root-"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"nested begin", "root begin", "root begin", "nested end", "root end",
+                                             "root end"}));
+    page->removeBuilder(rootView);
     EXPECT_EQ(nested->getChildCount(), 1);
     EXPECT_EQ(nestedView->getRefCount(), 1) << "the generator let go of the views";
 }
