@@ -216,6 +216,7 @@ public:
     // Throws std::out_of_range past the classes.
     SCode getAllowedClass(int index) const;
     CReferenceListSource* getListSource() const;
+    CReferenceListVectorListener* getListener() const { return m_listener.get(); }
     bool isFilled() const { return m_filled; }
     void fill();
     void collapse();
