@@ -363,10 +363,7 @@ public:
     // Copied into every placed row.
     void setTag(int tag) { m_tag = tag; }
     int getTag() const { return m_tag; }
-    bool getVisibilityTrigger() const { return m_trigger; }
     CVisibleDescription* getPendingVisibilityRule() const { return m_pendingRule.get(); }
-    // Number of groups opened and not closed yet.
-    int getOpenGroupCount() const { return static_cast<int>(m_stack.size()); }
 
 private:
     CUndoDocument* m_undoDocument;
@@ -389,8 +386,8 @@ public:
     void addToRoot(const CQelString& name, CBaseDesc* description) override;
     CGroupDesc* getRootGroup() override { return m_target.get(); }
 
+    // The views collected at construction, one per attachment.
     int getViewCount() const { return static_cast<int>(m_views.size()); }
-    CGUIBuilder* getView(int index) const { return m_views[static_cast<size_t>(index)].get(); }
 
 private:
     qel_refptr<CGroupDesc> m_target;
