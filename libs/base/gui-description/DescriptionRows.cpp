@@ -252,12 +252,16 @@ void CReferenceDesc::expand()
         return;
     qel_refptr<CReferenceDesc> self(this);
     CGroupDesc* group = getSubGroup();
+    CSource* source = getSource();
     {
-        qel_refptr<CGroupGUIGenerator> generator(new CGroupGUIGenerator(group));
-        if (ReferenceQelOB* object = getReference(TSourceAccess()))
+        // Its release tells the views of the sub group that the rows are made.
+        qel_refptr<CGroupGUIGenerator> generator(
+            new CGroupGUIGenerator(group, source ? source->getUndoDocument() : nullptr));
+        qel_refptr<ReferenceQelOB> object(getReference(TSourceAccess()));
+        if (object)
             object->createGUI(generator.get(), 0, 0);
+        m_expanded = true;
     }
-    m_expanded = true;
 }
 
 void CReferenceDesc::collapse()

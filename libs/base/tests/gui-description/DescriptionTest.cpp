@@ -1,8 +1,8 @@
 // The description tree: what each setter announces, the order of a group's
 // signals against its children's state, leaving a parent, visibility rules
 // and the trigger that re-evaluates siblings, views, and the registration of
-// rows under the object they edit, up to deleting that object while its rows
-// are shown.
+// rows under the object they edit (deleting that object while its rows are
+// shown: PanelRegistryTest.cpp).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,7 +11,6 @@
 
 #include "gui-description/DeleteNotify.h"
 #include "gui-description/DescriptionRows.h"
-#include "gui-description/GUICreator.h"
 #include "gui-description/PointerSource.h"
 #include "gui-description/ValueSource.h"
 #include "tests/support/RecordingBuilder.h"
@@ -362,87 +361,4 @@ TEST(DescriptionTree, RowsRegisterUnderTheObjectTheyEditWhileTheyEditIt)
         EXPECT_EQ(registered(second), 1);
     }
     EXPECT_EQ(registered(second), 0) << "a row that goes unregisters";
-}
-
-namespace {
-
-// An object with a few members, described by its own rows.
-class Edited : public ReferenceQelOB {
-public:
-    void createGUI(CGUICreator* creator, int, int) override
-    {
-        creator->beginGroup(u"Edited", 1, 0, 0, this);
-        creator->addInt(u"Count", 0, 100, new CIntPointerSource(&count, nullptr, this));
-        creator->addFloat(u"Scale", 0.0f, 10.0f, new CFloatPointerSource(&scale, nullptr, this));
-        creator->addBool(u"On", new CBoolPointerSource(&on, nullptr, this));
-        creator->endGroup();
-        creator->addInt(u"Top", 0, 100, new CIntPointerSource(&count, nullptr, this));
-    }
-    int count = 3;
-    float scale = 1.0f;
-    bool on = false;
-};
-
-// The panel's other rows, which belong to nobody.
-int keepOther = 5;
-
-// Writes into every row of the panel, as a user clicking through it would.
-void editEverything(CGroupDesc* group)
-{
-    for (int i = 0; i < group->getChildCount(); ++i) {
-        CBaseDesc* row = group->getChild(i);
-        if (auto* sub = dynamic_cast<CGroupDesc*>(row))
-            editEverything(sub);
-        else if (auto* n = dynamic_cast<CIntDesc*>(row))
-            n->setValue({}, n->getValue({}) + 1);
-        else if (auto* f = dynamic_cast<CFloatDesc*>(row))
-            f->setValue({}, f->getValue({}) + 0.5);
-        else if (auto* b = dynamic_cast<CBoolDesc*>(row))
-            b->setValue({}, !b->getValue({}));
-    }
-}
-
-} // namespace
-
-TEST(DescriptionTree, DeletingTheEditedObjectTakesItsRowsOutOfTheShownPanel)
-{
-    struct Case {
-        const char* what;
-        std::function<void(qel_refptr<Edited>&)> drop;
-    } cases[] = {
-        {"deletion notice, then destruction",
-         [](qel_refptr<Edited>& o) {
-             o->deleteMe(nullptr);
-             o.release();
-         }},
-        {"destruction alone", [](qel_refptr<Edited>& o) { o.release(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        qel_refptr<CGroupDesc> panel(new CGroupDesc(nullptr));
-        qel_refptr<Edited> edited(new Edited());
-        Edited* address = edited.get();
-        {
-            CGroupGUIGenerator generator(panel);
-            edited->createGUI(&generator, 0, 0);
-        }
-        panel->addInt(u"Other", 0, 10, new CIntPointerSource(&keepOther));
-        ASSERT_EQ(panel->getChildCount(), 3);
-        // Shown: a view on the panel and controls counted on the rows.
-        Journal journal;
-        qel_refptr<RecordingBuilder> view(new RecordingBuilder(&journal, "panel"));
-        view->setDescription(panel);
-        for (int i = 0; i < panel->getChildCount(); ++i)
-            panel->getChild(i)->addUser();
-        EXPECT_EQ(registered(address), 5) << "the group and its four rows";
-
-        c.drop(edited);
-        EXPECT_EQ(registered(address), 0);
-        ASSERT_EQ(panel->getChildCount(), 1);
-        EXPECT_EQ(panel->getChild(0)->getName(), CQelString(u"Other"));
-
-        editEverything(panel); // touches nothing of the deleted object
-        EXPECT_EQ(keepOther, 6);
-        keepOther = 5;
-    }
 }

@@ -13,7 +13,9 @@
 #include "gui-description/PointerSource.h"
 #include "gui-description/ReferenceListListener.h"
 #include "gui-description/ReferenceValueSource.h"
+#include "tests/support/RecordingBuilder.h"
 #include "undo/ReferenceAdapter.h"
+#include "undo/UndoControl.h"
 #include "undo/Watched.h"
 
 namespace {
@@ -27,7 +29,7 @@ public:
     void createGUI(CGUICreator* creator, int, int) override
     {
         ++described;
-        creator->addInt(CQelString(char16_t(name)), 0, 100, new CIntPointerSource(&value, nullptr, this));
+        creator->addInt(CQelString(char16_t(name)), 0, 100, &value, this);
     }
     char name;
     int value = 0;
@@ -93,18 +95,26 @@ TEST(ReferenceRows, ExpandBuildsTheReferencedObjectsRowsOnceUntilCollapsed)
 {
     qel_refptr<Described> target(new Described('t'));
     qel_refptr<Described> member(target.get());
+    qel_refptr<CUndoDocument> document(new CUndoDocument());
     qel_refptr<CReferenceDesc> row(new CReferenceDesc(nullptr));
-    row->setSource(new CReferenceValueSource(new CReferenceAdapter<Described>(&member)));
+    row->setSource(new CReferenceValueSource(new CReferenceAdapter<Described>(&member), document));
     EXPECT_EQ(row->getReference(kAccess), target.get());
+    CGroupDesc* sub = row->getSubGroup();
+    std::vector<std::string> journal;
+    qel_refptr<basetest::RecordingBuilder> view(new basetest::RecordingBuilder(&journal, "sub"));
+    view->setDescription(sub);
+    sub->signalChildInserted.connect([&](int, CBaseDesc*) { journal.push_back("row"); });
 
     row->expand();
     row->expand();
     EXPECT_TRUE(row->isExpanded());
     EXPECT_EQ(target->described, 1);
-    CGroupDesc* sub = row->getSubGroup();
+    EXPECT_EQ(journal, (std::vector<std::string>{"sub begin", "row", "sub end"}));
     EXPECT_FALSE(sub->isVisible()) << "showing it is the panel's business";
     ASSERT_EQ(sub->getChildCount(), 1);
     EXPECT_EQ(sub->getChild(0)->getName(), CQelString(u"t"));
+    EXPECT_EQ(sub->getChild(0)->getSource()->getUndoDocument(), document.get())
+        << "the referenced object's rows edit into the row's undo document";
 
     row->collapse();
     EXPECT_FALSE(row->isExpanded());
