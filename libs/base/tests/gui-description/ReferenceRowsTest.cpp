@@ -62,9 +62,9 @@ class ReferenceListRows : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (char c : std::string("abcdexyz"))
-            items[c] = new Described(c);
-        for (char c : std::string("abcde"))
+        for (unsigned char c : std::string("abcdexyz"))
+            items[c] = new Described(static_cast<char>(c));
+        for (unsigned char c : std::string("abcde"))
             list.pushBack(items[c].get());
         adapter = new CWatchedListReferenceAdapter<Described>(&list);
         row = new CReferenceListDesc(nullptr, {SCode(4), SCode(9)}, new CReferenceValueList(adapter));
