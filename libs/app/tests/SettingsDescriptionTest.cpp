@@ -12,11 +12,18 @@
 
 namespace {
 
+CGroupDesc* notebook()
+{
+    auto* root = new CGroupDesc(nullptr);
+    root->setLayoutKind(CGroupDesc::LayoutNotebook);
+    return root;
+}
+
 // The settings, a dialog's updater and the description tree made from them.
 struct SettingsDialog {
     qel_refptr<CEngineData> data{new CEngineData()};
     qel_refptr<CSettingsUpdateControl> updater{new CSettingsUpdateControl()};
-    qel_refptr<CGroupDesc> root{new CGroupDesc(u"", 1, 0, CGroupDesc::LayoutNotebook)};
+    qel_refptr<CGroupDesc> root{notebook()};
 
     SettingsDialog()
     {
@@ -24,11 +31,11 @@ struct SettingsDialog {
         data->createGUI(&generator, updater, 0);
     }
 
-    CGroupDesc* page(const char16_t* name) const { return static_cast<CGroupDesc*>(root->findChild(name)); }
+    CGroupDesc* page(const char16_t* name) const { return static_cast<CGroupDesc*>(root->findChildByName(name)); }
     CBaseDesc* row(const char16_t* pageName, const char16_t* label) const
     {
         CGroupDesc* p = page(pageName);
-        return p ? p->findChild(label) : nullptr;
+        return p ? p->findChildByName(label) : nullptr;
     }
     template <class D>
     D* rowAs(const char16_t* pageName, const char16_t* label) const
@@ -76,7 +83,7 @@ TEST(SettingsDescription, SevenPagesWithTheirRows)
         EXPECT_EQ(page->getColumns(), 1);
         EXPECT_EQ(page->getSecondNumber(), 1);
         EXPECT_EQ(page->getLayoutKind(), 8);
-        EXPECT_EQ(page->getOwner(), d.data.get());
+        EXPECT_EQ(page->getOwnerObject(), d.data.get());
         total += page->getChildCount();
     }
     // Every row has its own deferred source, registered with the updater.
@@ -100,10 +107,10 @@ TEST(SettingsDescription, RowKindsRangesAndItems)
     auto* renderMode = d.rowAs<CEnumDesc>(u"Game", u"RenderMode");
     ASSERT_NE(renderMode, nullptr);
     EXPECT_EQ(renderMode->getItemCount(), 2);
-    EXPECT_EQ(renderMode->getItemText(0), CQelString(u"RM_NOSHADER"));
+    EXPECT_EQ(renderMode->getItemName(0), CQelString(u"RM_NOSHADER"));
     EXPECT_EQ(renderMode->getItemValue(0), 1);
-    EXPECT_EQ(renderMode->getIndex(), 1); // RM_HIGHEND = 0, the default
-    EXPECT_EQ(renderMode->getOwner(), d.data.get());
+    EXPECT_EQ(renderMode->getSelectedIndex({}), 1); // RM_HIGHEND = 0, the default
+    EXPECT_EQ(renderMode->getOwnerObject(), d.data.get());
 
     auto* solid = d.rowAs<CEnumDesc>(u"High End", u"Solid Shading");
     ASSERT_NE(solid, nullptr);
@@ -112,7 +119,7 @@ TEST(SettingsDescription, RowKindsRangesAndItems)
     auto* glare = d.rowAs<CEnumDesc>(u"HDR", u"HDR Glare");
     ASSERT_NE(glare, nullptr);
     EXPECT_EQ(glare->getItemCount(), 7);
-    EXPECT_EQ(glare->getItemText(6), CQelString(u"6"));
+    EXPECT_EQ(glare->getItemName(6), CQelString(u"6"));
     EXPECT_EQ(d.rowAs<CEnumDesc>(u"HDR", u"HDR Adaption Speed")->getItemValue(0), 1);
 }
 
@@ -139,35 +146,35 @@ TEST(SettingsDescription, CommitReturnsTheLargestUpdateClass)
         {"nothing", [](SettingsDialog&) {}, 0},
         {"bobbing and mouse speed",
          [](SettingsDialog& d) {
-             d.rowAs<CBoolDesc>(u"Game", u"Bobbing")->setValue(false);
-             d.rowAs<CFloatDesc>(u"Movement", u"Mouse Speed")->setValue(2.0);
+             d.rowAs<CBoolDesc>(u"Game", u"Bobbing")->setValue({}, false);
+             d.rowAs<CFloatDesc>(u"Movement", u"Mouse Speed")->setValue({}, 2.0);
          },
          1},
         {"bobbing, mouse speed and vsync",
          [](SettingsDialog& d) {
-             d.rowAs<CBoolDesc>(u"Game", u"Bobbing")->setValue(false);
-             d.rowAs<CFloatDesc>(u"Movement", u"Mouse Speed")->setValue(2.0);
-             d.rowAs<CBoolDesc>(u"Game", u"VSync")->setValue(true);
+             d.rowAs<CBoolDesc>(u"Game", u"Bobbing")->setValue({}, false);
+             d.rowAs<CFloatDesc>(u"Movement", u"Mouse Speed")->setValue({}, 2.0);
+             d.rowAs<CBoolDesc>(u"Game", u"VSync")->setValue({}, true);
          },
          3},
         {"window mode and vsync",
          [](SettingsDialog& d) {
-             d.rowAs<CBoolDesc>(u"Game", u"VSync")->setValue(true);
-             d.rowAs<CBoolDesc>(u"Game", u"Window Mode")->setValue(false);
+             d.rowAs<CBoolDesc>(u"Game", u"VSync")->setValue({}, true);
+             d.rowAs<CBoolDesc>(u"Game", u"Window Mode")->setValue({}, false);
          },
          4},
         {"only the alternate key of a binding",
          [](SettingsDialog& d) {
-             d.rowAs<CGeneralDesc<THotKey>>(u"Movement", u"Jump")->setValue(THotKey(QelKey::Space, 'X'));
+             d.rowAs<CGeneralDesc<THotKey>>(u"Movement", u"Jump")->setValue({}, THotKey(QelKey::Space, 'X'));
          },
          1},
-        {"view distance", [](SettingsDialog& d) { d.rowAs<CIntDesc>(u"Graphic", u"View Distance")->setValue(5); },
+        {"view distance", [](SettingsDialog& d) { d.rowAs<CIntDesc>(u"Graphic", u"View Distance")->setValue({}, 5); },
          3},
         {"a value set back to the setting's",
          [](SettingsDialog& d) {
              auto* row = d.rowAs<CIntDesc>(u"Game", u"Auto Save Interval (min)");
-             row->setValue(20);
-             row->setValue(10);
+             row->setValue({}, 20);
+             row->setValue({}, 10);
          },
          0},
     };
@@ -183,17 +190,17 @@ TEST(SettingsDescription, EditsChangeOnlyPendingValuesUntilCommit)
 {
     SettingsDialog d;
     auto* jump = d.rowAs<CGeneralDesc<THotKey>>(u"Movement", u"Jump");
-    jump->setValue(THotKey('X', 'Y'));
-    d.rowAs<CBoolDesc>(u"Game", u"Bobbing")->setValue(false);
+    jump->setValue({}, THotKey('X', 'Y'));
+    d.rowAs<CBoolDesc>(u"Game", u"Bobbing")->setValue({}, false);
     EXPECT_EQ(d.data->getKeyJump(), THotKey(QelKey::Space, 0));
     EXPECT_TRUE(d.data->getBobbing());
 
     // Cancel: the rows show the settings again and nothing is committed.
     d.updater->revertAll();
-    EXPECT_EQ(jump->getValue(), THotKey(QelKey::Space, 0));
+    EXPECT_EQ(jump->getValue({}), THotKey(QelKey::Space, 0));
     EXPECT_EQ(d.updater->commitAll(), 0);
 
-    jump->setValue(THotKey('X', 'Y'));
+    jump->setValue({}, THotKey('X', 'Y'));
     EXPECT_EQ(d.updater->commitAll(), 1);
     EXPECT_EQ(d.data->getKeyJump(), THotKey('X', 'Y')); // both codes of the pair
 }
@@ -210,7 +217,7 @@ TEST(SettingsDescription, LowPresetOnTheGraphicPageStaysInsideEachRowsRange)
     EXPECT_EQ(d.data->getLODMinFarTerrainLOD(), 5);
     EXPECT_EQ(d.data->getLODNearTerrainLODScal(), 3.0f);
     EXPECT_EQ(d.data->getMaxTextureSize(), 128);
-    EXPECT_EQ(d.rowAs<CIntDesc>(u"Graphic", u"View Distance")->getValue(), 2);
+    EXPECT_EQ(d.rowAs<CIntDesc>(u"Graphic", u"View Distance")->getValue({}), 2);
 
     d.pressPreset(u"Graphic", CSettingsUpdateInterface::PresetUltra);
     EXPECT_EQ(d.data->getLODAreaOfInterest(), 5);
@@ -236,7 +243,7 @@ TEST(SettingsDescription, NoPresetEverLeavesItsRowsRange)
                     EXPECT_GE(v, f->getMin()) << where;
                     EXPECT_LE(v, f->getMax()) << where;
                 } else if (auto* e = dynamic_cast<CEnumDesc*>(row)) {
-                    EXPECT_GE(e->getIndex(), 0) << where; // one of the row's items
+                    EXPECT_GE(e->getSelectedIndex({}), 0) << where; // one of the row's items
                 }
             }
         }
@@ -299,10 +306,10 @@ TEST(SettingsDescription, SourcesOutliveTheTreeThroughTheirRegistration)
     qel_refptr<CEngineData> data(new CEngineData());
     qel_refptr<CSettingsUpdateControl> updater(new CSettingsUpdateControl());
     {
-        qel_refptr<CGroupDesc> root(new CGroupDesc(u""));
+        qel_refptr<CGroupDesc> root(new CGroupDesc(nullptr));
         CGroupGUIGenerator generator(root);
         data->createGUI(&generator, updater, 0);
-        static_cast<CBoolDesc*>(static_cast<CGroupDesc*>(root->getChild(0))->findChild(u"Bobbing"))->setValue(false);
+        static_cast<CBoolDesc*>(static_cast<CGroupDesc*>(root->getChild(0))->findChildByName(u"Bobbing"))->setValue({}, false);
     }
     EXPECT_EQ(updater->commitAll(), 1);
     EXPECT_FALSE(data->getBobbing());

@@ -24,9 +24,8 @@ public:
 
 class DeathCountedRow : public CBaseDesc {
 public:
-    DeathCountedRow() : CBaseDesc(u"row", nullptr) {}
+    DeathCountedRow() : CBaseDesc(nullptr) {}
     ~DeathCountedRow() override { ++g_creatorDeaths; }
-    Kind getKind() const override { return KindBool; }
 };
 
 qel_refptr<ReferenceQelOB> g_referenceTarget;
