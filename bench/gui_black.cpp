@@ -6,8 +6,8 @@
 // back end needs for the frame: the same scene painted on the recording
 // canvas gives the frame's primitives in order, and every change of texture
 // or of blending between two consecutive primitives ends a batch. Reported:
-// gl_calls, draw_calls, bound_draws per frame, ratio = draw_calls /
-// bound_draws (1 is the best a batching canvas can do) and calls_per_draw.
+// gl_calls, draw_calls, bound_draws per frame, ratio = bound_draws /
+// draw_calls (1 is the best a batching canvas can do) and calls_per_draw.
 //
 // The skin is the game's, from the build tree's game folder (apps/space
 // beside bench/). Needs a display (Xvfb will do); without one, or without
@@ -176,7 +176,7 @@ void BM_BlackDialogFrame(benchmark::State& state)
     state.counters["gl_calls"] = static_cast<double>(calls) / n;
     state.counters["draw_calls"] = static_cast<double>(draws) / n;
     state.counters["bound_draws"] = bound;
-    state.counters["ratio"] = bound > 0 ? static_cast<double>(draws) / n / bound : 0.0;
+    state.counters["ratio"] = draws > 0 ? bound * n / static_cast<double>(draws) : 0.0;
     state.counters["calls_per_draw"] = draws > 0 ? static_cast<double>(calls) / static_cast<double>(draws) : 0.0;
     desktop = nullptr;
     canvas = nullptr;
