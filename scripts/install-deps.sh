@@ -32,6 +32,8 @@ PACKAGES=(
   fp-compiler lua5.4 python3 python3-numpy libcairo2-dev libpixman-1-dev x11-apps
   # a second GLSL checker beside the driver's own compile and link
   glslang-tools
+  # a real skinned model (glTF) that the skinning tests pose
+  assimp-testmodels
 )
 
 # One query for all: a line per known package (unknown ones make dpkg-query
