@@ -30,6 +30,8 @@ PACKAGES=(
   imagemagick vorbis-tools sox fonts-dejavu-core locales
   # independent references that tests and benchmarks compare against
   fp-compiler lua5.4 python3 python3-numpy libcairo2-dev libpixman-1-dev x11-apps
+  # a second GLSL checker beside the driver's own compile and link
+  glslang-tools
 )
 
 # One query for all: a line per known package (unknown ones make dpkg-query

@@ -1,7 +1,9 @@
 // skingen: draws the desktop's skin set (the files and sizes of SkinLayout.h).
 //
 //   skingen game <folder>   the game's look: grey bevels, blue and silver
-//                           buttons, dark frames, symbols on the button sheet
+//                           buttons, dark frames, symbols on the button sheet,
+//                           and the start screen's cloud pictures
+//                           (hud/cloud1.jpg .. hud/cloud6.jpg)
 //   skingen test <folder>   every region of every file one flat colour of its
 //                           own (SkinLayout.h says which), for the GUI tests
 //
@@ -20,6 +22,11 @@
 #include <vector>
 
 namespace {
+
+// The cloud pictures of the start screen: hud/cloud1.jpg .. hud/cloud6.jpg.
+constexpr int kCloudCount = 6;
+constexpr int kCloudWidth = 512;
+constexpr int kCloudHeight = 384;
 
 using skinlayout::Format;
 using skinlayout::Kind;
@@ -268,6 +275,65 @@ Image drawGame(const SkinFile& f)
     return image;
 }
 
+// --- the start screen's clouds ----------------------------------------------
+
+// A lattice value in [0, 1] for a cell of a picture's noise; wrapping
+// arithmetic, the same on every machine.
+double latticeValue(uint32_t seed, int x, int y)
+{
+    uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(x) * 0x85EBCA77u ^ static_cast<uint32_t>(y) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return static_cast<double>(h & 0xFFFFFFu) / static_cast<double>(0xFFFFFF);
+}
+
+// Smooth value noise of one octave, wrapping every `period` cells, so the
+// picture tiles.
+double valueNoise(uint32_t seed, double x, double y, int period)
+{
+    const int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    const double fx = x - x0, fy = y - y0;
+    const double sx = fx * fx * (3.0 - 2.0 * fx), sy = fy * fy * (3.0 - 2.0 * fy);
+    auto at = [&](int i, int j) {
+        return latticeValue(seed, ((i % period) + period) % period, ((j % period) + period) % period);
+    };
+    const double top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
+    const double bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
+    return top + (bottom - top) * sy;
+}
+
+// Cloud picture `index` (1..6): white and grey clouds over a dark blue sky,
+// made of five octaves of noise; each index has its own seed and tint.
+Image drawCloud(int index, int width, int height)
+{
+    Image image(width, height);
+    const uint32_t seed = 7919u * static_cast<uint32_t>(index) + 17u;
+    const Rgba skyTop = rgb(10 + 4 * index, 18 + 3 * index, 46 + 6 * index);
+    const Rgba skyBottom = rgb(34 + 5 * index, 52 + 4 * index, 92 + 5 * index);
+    const Rgba light = rgb(236, 238, 244), shade = rgb(120, 130, 152);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double sum = 0.0, weight = 0.0, amplitude = 1.0;
+            int cells = 4;
+            for (int octave = 0; octave < 5; ++octave) {
+                const double u = static_cast<double>(x) * cells / width, v = static_cast<double>(y) * cells / height;
+                sum += amplitude * valueNoise(seed + static_cast<uint32_t>(octave), u, v, cells);
+                weight += amplitude;
+                amplitude *= 0.5;
+                cells *= 2;
+            }
+            const double n = sum / weight;                          // about 0.2 .. 0.8
+            const double cover = std::clamp((n - 0.45) * 3.5, 0.0, 1.0); // cloud density
+            const Rgba sky = mix(skyTop, skyBottom, static_cast<double>(y) / (height - 1));
+            const Rgba cloud = mix(shade, light, std::clamp((n - 0.45) * 2.5, 0.0, 1.0));
+            image.at(x, y) = mix(sky, cloud, cover);
+        }
+    return image;
+}
+
 // --- the test skin ---------------------------------------------------------
 
 Image drawTest(const SkinFile& f)
@@ -347,6 +413,14 @@ int main(int argc, char** argv)
             rc = 1;
         }
     }
+    if (mode == "game")
+        for (int i = 1; i <= kCloudCount; ++i) {
+            const std::string path = std::string(argv[2]) + "/hud/cloud" + std::to_string(i) + ".jpg";
+            if (!save(drawCloud(i, kCloudWidth, kCloudHeight), Format::Jpeg, path)) {
+                std::fprintf(stderr, "skingen: cannot write %s\n", path.c_str());
+                rc = 1;
+            }
+        }
     FreeImage_DeInitialise();
     return rc;
 }

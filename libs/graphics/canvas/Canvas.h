@@ -40,6 +40,7 @@ class CStdBrushes;
 class CQelVertexDescription;
 class CQelVertexBuffer;
 class CQelIndexBuffer;
+class CBaseProgram;
 struct TBrushStamp;
 struct TStrokeState;
 
@@ -306,6 +307,9 @@ public:
     virtual void setTexGen(int unit, int mode) {}
     virtual void switchDrawMode(int mode) {}
     virtual void setActiveTextureUnit(int unit) {}
+    // The shader program that draws from now on; null: the fixed-function
+    // pipeline. The base canvas has none.
+    virtual void setProgram(CBaseProgram* program) {}
     // 0 decal, 1 replace, 2 modulate, 3 blend, 4 add, 5 combine.
     virtual void setTextureEnvMode(int unit, int mode) {}
     virtual void setTextureEnvColor(int unit, const CVector4& colour) {}

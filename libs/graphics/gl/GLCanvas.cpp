@@ -27,7 +27,6 @@ using glcanvas::textureTargetOfKind;
 bool g_glewInitialised = false;
 CGLCanvas* g_sharedCanvas = nullptr;
 int g_liveCanvases = 0;
-CGLCanvas::ProgramUseHook g_programUse = nullptr;
 CGLCanvas::LastCanvasHook g_lastCanvas = nullptr;
 
 // An exact match of one space-separated word of the extension list.
@@ -180,7 +179,6 @@ private:
 CGLCanvas* CGLCanvas::getSharedCanvas() { return g_sharedCanvas; }
 int CGLCanvas::getLiveCanvasCount() { return g_liveCanvases; }
 bool CGLCanvas::isGlewInitialised() { return g_glewInitialised; }
-void CGLCanvas::setProgramUseHook(ProgramUseHook hook) { g_programUse = hook; }
 void CGLCanvas::setLastCanvasHook(LastCanvasHook hook) { g_lastCanvas = hook; }
 
 // ---------------------------------------------------------------------------
@@ -442,7 +440,7 @@ void CGLCanvas::loadState(int mode)
         sendViewportAndScissor();
         setCap(GL_POLYGON_OFFSET_FILL, m_state.polygonOffsetEnabled);
         ORB_GL(glPolygonOffset)(m_state.polygonOffsetFactor, m_state.polygonOffsetUnits);
-        switchProgram(nullptr, m_state.program);
+        m_suspendedProgram.resume();
         selectMatrixMode();
         const bool* mask = m_state.colorWriteMask;
         if (!(mask[0] && mask[1] && mask[2] && mask[3]))
@@ -514,7 +512,7 @@ void CGLCanvas::leaveState(int mode)
         const bool* mask = m_state.colorWriteMask;
         if (!(mask[0] && mask[1] && mask[2] && mask[3]))
             ORB_GL(glColorMask)(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        switchProgram(m_state.program, nullptr);
+        m_suspendedProgram.suspend();
         for (int unit = 0; unit < m_textureUnitCount; ++unit) {
             selectTextureUnit(unit);
             ORB_GL(glTexEnvi)(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
@@ -1598,22 +1596,21 @@ void CGLCanvas::setFogRange(float start, float end)
 // ---------------------------------------------------------------------------
 // Shader program and texture units
 
-void CGLCanvas::setShaderProgram(CBaseProgram* program)
+void CGLCanvas::setProgram(CBaseProgram* program)
 {
-    switchProgram(m_state.program, program);
-    m_state.program = program;
+    switchProgram(getProgram(), program);
+    if (m_suspendedProgram.program())
+        m_suspendedProgram.replace(GLSLProgram::current());
 }
 
 void CGLCanvas::switchProgram(CBaseProgram* oldProgram, CBaseProgram* newProgram)
 {
     if (oldProgram == newProgram)
         return;
-    if (!newProgram) {
-        if (glUseProgramObjectARB)
-            ORB_GL(glUseProgramObjectARB)(0);
-    } else if (g_programUse) {
-        g_programUse(newProgram);
-    }
+    if (!newProgram)
+        GLSLProgram::useNone();
+    else
+        newProgram->use();
 }
 
 void CGLCanvas::selectTextureUnit(int unit)

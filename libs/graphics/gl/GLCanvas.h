@@ -19,8 +19,8 @@
 #include "core/RefPtr.h"
 #include "gl/ArrayStateCache.h"
 #include "gl/RenderState.h"
+#include "shader/GLSLProgram.h"
 
-class CBaseProgram;
 class CGLBitmap;
 class COpenGLPaintControl;
 class CQelVertexDescription;
@@ -87,11 +87,6 @@ public:
     static int getLiveCanvasCount();
     // True once a GL canvas initialised GLEW in this process.
     static bool isGlewInitialised();
-    // Makes a shader program current (glUseProgramObjectARB unless it already
-    // is); installed by the shader code. Without it only "no program" reaches
-    // OpenGL.
-    using ProgramUseHook = void (*)(CBaseProgram* program);
-    static void setProgramUseHook(ProgramUseHook hook);
     // Called when the last GL canvas is destroyed (the shader code empties
     // its shared frame-buffer caches there).
     using LastCanvasHook = void (*)();
@@ -286,9 +281,15 @@ public:
     void setFogDensity(float density) override;
     void setFogRange(float start, float end) override;
 
-    // --- shader program
-    void setShaderProgram(CBaseProgram* program);
-    CBaseProgram* getShaderProgram() const { return m_state.program; }
+    // --- shader program. The program current in OpenGL is the one record of
+    // shader/GLSLProgram.h; the canvas keeps none of its own. Leaving a 3D
+    // draw mode takes the current program off, entering one binds it again
+    // unless it was destroyed in between. A program set in a 2D mode is bound
+    // at once, and is the one the next 3D mode keeps.
+    void setProgram(CBaseProgram* program) override;
+    CBaseProgram* getProgram() const { return GLSLProgram::current(); }
+    // Nothing when both are the same; no new program unbinds (useNone),
+    // otherwise the new one is used.
     virtual void switchProgram(CBaseProgram* oldProgram, CBaseProgram* newProgram);
 
     // --- texture stages (units 0..7). Every setter stores its values; it
@@ -507,6 +508,8 @@ protected:
     int32_t m_alphaTest2D = 0;
     bool m_texture2D = false;
     int32_t m_drawMode = 0;
+    // The program a 2D draw mode took off, bound again by the next 3D mode.
+    CSuspendedProgram m_suspendedProgram;
     bool m_in2D = false;
     SGLCanvasExtensions m_extensions;
     bool m_debugLines = false;

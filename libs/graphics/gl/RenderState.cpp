@@ -18,5 +18,4 @@ void SCanvasRenderState::reset()
         std::copy(white, white + 4, light.diffuse);
     }
     static_cast<SCanvasState&>(*this) = fresh;
-    program = nullptr;
 }

@@ -75,7 +75,6 @@ TEST(RenderStateDefaults, ResetGivesTheDefaultsAndKeepsStencilAndMatrices)
     EXPECT_FLOAT_EQ(s.clipPlanes[5][2], 1.0f);
     EXPECT_EQ(s.cullMode, 2);
     EXPECT_FLOAT_EQ(s.auxiliaryMatrix[3], 0.0f);
-    EXPECT_EQ(s.program, nullptr);
     EXPECT_EQ(s.textureStages[2].envMode, 2);
     EXPECT_FLOAT_EQ(s.clearRgba[3], 1.0f);
     EXPECT_EQ(s.stencilWriteMask, 0xFFFFFFFFu);
