@@ -347,6 +347,62 @@ TEST_F(InventoryBoxTest, ElementsOutsideTheListAreNull)
     EXPECT_EQ(box->getElement(0), nullptr);
 }
 
+TEST_F(InventoryBoxTest, SelectionAndHoverFadesPlayTheirSounds)
+{
+    box->setFixedRows(0);
+    fill(box, 3);
+    hoverNowhere();
+    frame(0.01);
+    played();
+    // Set by the program: no sound. Chosen by a click: the selection sound.
+    box->setSelected(1);
+    frame(0.01);
+    EXPECT_TRUE(played().empty());
+    desktop->mouseDown(-1, 80, 20);
+    desktop->mouseUp(-1, 80, 20);
+    frame(0.01);
+    EXPECT_EQ(box->getSelected(), 2);
+    EXPECT_EQ(played(), std::vector<std::string>{"play sound/ui/clicksound3.wav 0"});
+    hoverAt(kInset + 40, kInset + 10); // over element 1
+    frame(0.01);
+    EXPECT_EQ(played(), std::vector<std::string>{"play sound/ui/click1.wav 0"});
+    EXPECT_EQ(box->getHoveredElement(), 1);
+    frame(0.15);
+    // The hover look: the colour field over the cell, full and a quarter.
+    std::vector<float> alphas;
+    for (const Record& r : canvas.journal().withBitmap(skin->colorField.get()))
+        if (r.destination == CRect(34, 2, 66, 33))
+            alphas.push_back(r.info.alpha);
+    ASSERT_EQ(alphas.size(), 2u);
+    EXPECT_NEAR(alphas[1], alphas[0] * 0.25f, 1e-5);
+    hoverNowhere();
+    frame(0.01);
+    EXPECT_EQ(box->getHoveredElement(), -1);
+}
+
+TEST_F(InventoryBoxTest, AHiddenBoxAndItsBarIgnoreInput)
+{
+    box->setFixedRows(0);
+    fill(box, 3);
+    box->eventReceiver = &log;
+    frame(0.01);
+    box->setVisible(false);
+    EXPECT_FALSE(box->getScrollBar()->isVisible());
+    box->onMouseDown(20, 20, GuiButtonLeft);
+    box->onKeyDown(QelKey::Right, 0);
+    box->onChar(u'a', 0);
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_EQ(box->getSelected(), -1);
+    frame(0.01);
+    EXPECT_TRUE(cells().empty());
+    box->setVisible(true);
+    EXPECT_TRUE(box->getScrollBar()->isVisible());
+    // Characters below 30 send nothing; others the key event.
+    box->onChar(char16_t(13), 0);
+    box->onChar(u'a', 0);
+    EXPECT_EQ(log.events(), (std::vector<guitest::GuiEventLog::SEvent>{{GuiEventKeyDown, 'a'}, {GuiEventKeyDown, 'a'}}));
+}
+
 // ---------------------------------------------------------------------------
 // Drag and drop through the desktop
 
