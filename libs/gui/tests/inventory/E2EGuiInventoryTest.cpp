@@ -1,0 +1,76 @@
+// gui_inventory under a real X server with the OpenGL canvas: xdotool drags
+// an entry from one inventory box to another and into a grid cell in a black
+// form, and the listeners receive the drops with a copy of the entry.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "../support/ScreenCheck.h"
+#include "math/Box.h"
+
+#if defined(ORB_GUI_INVENTORY_PROGRAM) && defined(ORB_GUI_TEST_SKIN) && defined(ORB_GAME_DIR)
+namespace {
+
+using guitest::xdotool;
+
+class E2EGuiInventory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(program.start(ORB_GUI_INVENTORY_PROGRAM, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR}));
+        id = guitest::findWindow("^Orbendal Inventory$");
+        ASSERT_FALSE(id.empty());
+        for (;;) {
+            const std::string line = program.waitForLine("");
+            if (line.empty() || line == "ready")
+                break;
+            char name[64];
+            CIntRect r;
+            if (std::sscanf(line.c_str(), "control %63s %d,%d,%d,%d", name, &r.m_min.x, &r.m_min.y, &r.m_max.x,
+                            &r.m_max.y) == 5)
+                controls[name] = r;
+        }
+        ASSERT_EQ(controls.size(), 3u);
+    }
+
+    void moveTo(int x, int y) { xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)}); }
+    // Holds the left button from one window point to another, moving in
+    // steps so that every frame sees the pointer move.
+    void dragFromTo(int x0, int y0, int x1, int y1)
+    {
+        moveTo(x0, y0);
+        usleep(100000);
+        xdotool({"mousedown", "1"});
+        usleep(100000);
+        for (int i = 1; i <= 8; ++i) {
+            moveTo(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
+            usleep(50000);
+        }
+        usleep(100000);
+        xdotool({"mouseup", "1"});
+    }
+
+    guitest::BackgroundProgram program;
+    std::string id;
+    std::map<std::string, CIntRect> controls;
+};
+
+TEST_F(E2EGuiInventory, DragsAnEntryToAnotherBoxAndIntoAGridCell)
+{
+    // The source box has no fixed rows and cells of 48: its first entry
+    // ("Stone", 12) lies 2 to 50 pixels inside the frame's inner rectangle.
+    const CIntRect source = controls.at("source"), target = controls.at("target"), grid = controls.at("grid");
+    dragFromTo(source.m_min.x + 20, source.m_min.y + 30, target.m_min.x + 150, target.m_min.y + 150);
+    EXPECT_EQ(program.waitForLine("drop "), "drop target 28 Stone x0");
+
+    // The second entry ("Wood") into the grid's first cell.
+    dragFromTo(source.m_min.x + 68, source.m_min.y + 30, grid.m_min.x + 40, grid.m_min.y + 40);
+    EXPECT_EQ(program.waitForLine("drop "), "drop grid 2 Wood x0");
+}
+
+} // namespace
+#endif
