@@ -137,6 +137,11 @@ public:
     void plotEmitters();
     void plotEmittersPhased();
     void plotEmittersRandom();
+    // Emits k particles per particle emitter and writes the cells of the
+    // other kinds; moves and draws every particle by dt seconds; blurs the
+    // grid in place.
+    void emit(int k);
+    void moveParticles(float dt);
     void blur();
 
     // The emitter points (the layer's list; not owned).
@@ -153,7 +158,8 @@ public:
     int getRowShift() const { return m_rowShift; }
     int getParticleCount() const { return m_particles.getCount(); }
     CEParticle* getParticle(int i) const { return static_cast<CEParticle*>(m_particles.get(i)); }
-    // Adds a particle to the list (the fire owns it).
+    // Adds a particle to the list (the fire owns it); beyond MaxParticles the
+    // oldest are removed.
     void addParticle(CEParticle* p);
 
     // Settings (description keys).
@@ -168,9 +174,7 @@ public:
 
 private:
     CEPoint* point(int i) const;
-    void emit(int k);
     void spawn(int emitterIndex, CEPoint* p, int k, uint8_t flags, int mode, int direction);
-    void moveParticles(float dt);
     void capParticles();
     void setCellF(double x, double y, double value);
 
