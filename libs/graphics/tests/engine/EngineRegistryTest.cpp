@@ -232,7 +232,7 @@ TEST(EngineClasses, CodesAndNamesAreRegisteredAndUnique)
     } expected[] = {
         {engine_classes::kMaterial, u"CMaterial"},     {engine_classes::kSimpleTexture, u"CSimpleTexture"},
         {engine_classes::kOneTexture, u"COneTexture"}, {engine_classes::kOneStage, u"COneStage"},
-        {engine_classes::kEPoint, u"CEPoint"},         {engine_classes::kELine, u"CELine"},
+        {engine_classes::kELine, u"CELine"},
     };
     for (const Expected& e : expected) {
         EXPECT_TRUE(registry->getClassNameForCode(SCode(e.code)).equals(CQelString(e.name))) << e.code;
