@@ -8,7 +8,6 @@ SCode CMaterial::GetTypeCode() { return SCode(engine_classes::kMaterial); }
 SCode CSimpleTexture::GetTypeCode() { return SCode(engine_classes::kSimpleTexture); }
 SCode COneTexture::GetTypeCode() { return SCode(engine_classes::kOneTexture); }
 SCode COneStage::GetTypeCode() { return SCode(engine_classes::kOneStage); }
-SCode CEPoint::GetTypeCode() { return SCode(engine_classes::kEPoint); }
 SCode CELine::GetTypeCode() { return SCode(engine_classes::kELine); }
 
 namespace {
@@ -38,5 +37,4 @@ CEngineClassCreator<COneStage, CMaterial> gOneStageClass(u"COneStage", engine_cl
 
 } // namespace
 
-QEL_REGISTER_CLASS(CEPoint, SCode(engine_classes::kEPoint));
 QEL_REGISTER_CLASS(CELine, SCode(engine_classes::kELine));

@@ -9,6 +9,5 @@ constexpr int kMaterial = 4100;
 constexpr int kSimpleTexture = 4101;
 constexpr int kOneTexture = 4102;
 constexpr int kOneStage = 4103;
-constexpr int kEPoint = 4104;
 constexpr int kELine = 4105;
 } // namespace engine_classes

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 #include "bitmap/PixelFormat.h"
 #include "bitmap/QelBitmap.h"
@@ -320,10 +322,19 @@ void freeBlock(SLayerBlock& block)
 }
 } // namespace
 
-bool COneTexture::allocateImage(int width, int height) { return allocateBlock(image, width, height); }
+// The procedural texture draws into the image: it goes with the old buffer.
+bool COneTexture::allocateImage(int width, int height)
+{
+    deleteProcTexture();
+    return allocateBlock(image, width, height);
+}
 bool COneTexture::allocateMask(int width, int height) { return allocateBlock(mask, width, height); }
 bool COneTexture::allocateHeightField(int width, int height) { return allocateBlock(heightField, width, height); }
-void COneTexture::freeImage() { freeBlock(image); }
+void COneTexture::freeImage()
+{
+    deleteProcTexture();
+    freeBlock(image);
+}
 void COneTexture::freeMask() { freeBlock(mask); }
 void COneTexture::freeHeightField() { freeBlock(heightField); }
 
@@ -504,9 +515,19 @@ int COneTexture::write(CStream* stream, int flags, int version)
     return 0;
 }
 
-void COneTexture::createProcTexture() {}
+void COneTexture::createProcTexture()
+{
+    deleteProcTexture();
+    std::unique_ptr<CFire> fire = CFire::createForLayer(this, m_owner, description, image.width, image.height,
+                                                        getImagePixels(), &points);
+    procTexture = fire.release();
+}
 
-void COneTexture::deleteProcTexture() { procTexture = nullptr; }
+void COneTexture::deleteProcTexture()
+{
+    delete procTexture;
+    procTexture = nullptr;
+}
 
 // ---------------------------------------------------------------------------
 // COneStage

@@ -14,12 +14,12 @@
 #include "containers/CacheList.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "engine/Fire.h" // CEPoint, CProcTexture
 #include "text/QelString.h"
 
 class CMaterial;
 class CBitmapReference;
 class CQelBitmap;
-class CProcTexture;
 
 // Limits of what a record may ask for before anything is allocated.
 namespace engine_limits {
@@ -89,16 +89,6 @@ private:
     CMaterial* m_owner;
 };
 
-// Emitter point of a layer.
-class CEPoint : public CQelOB {
-public:
-    SCode GetTypeCode() override;
-    CQelString getClassName() override { return CQelString(u"CEPoint"); }
-    int16_t x = 0, a = 0, y = 0, b = 0;
-    int8_t spreadX = 0, spreadY = 0;
-    uint8_t value = 0, kind = 0;
-};
-
 class CELine : public CQelOB {
 public:
     SCode GetTypeCode() override;
@@ -132,7 +122,8 @@ public:
     int read(CStream* stream, int flags, int version) override;
     int write(CStream* stream, int flags, int version) override;
 
-    // False (block freed) for sizes outside 0..16384 or an empty area.
+    // False (block freed) for sides outside 1..16384. A new or freed image
+    // also ends the layer's procedural texture, which drew into the old one.
     bool allocateImage(int width, int height);
     bool allocateMask(int width, int height);
     bool allocateHeightField(int width, int height);
