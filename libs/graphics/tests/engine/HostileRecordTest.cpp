@@ -68,6 +68,18 @@ std::vector<HostileCase> hostileCases()
              r = head(CMaterial::FlagPackedPixels);
              r.i32(1).texture(18, u"T", 4, 4, false).i32(0x40000000).zeros(8);
          }},
+        {"packed texture area over the cap", 18,
+         [](RecordBuilder& r) {
+             r = head(CMaterial::FlagPackedPixels);
+             r.i32(1).texture(18, u"T", 16384, 16384, false).i32(4).zeros(4);
+         }},
+        {"packed layer area over the cap", 18,
+         [=](RecordBuilder& r) {
+             r = head(layersFlag | CMaterial::FlagPackedPixels);
+             r.i32(0).i32(0).i32(1);
+             layerHead(r);
+             r.u8(1).i32(16384).i32(16384).i32(4).zeros(4);
+         }},
         {"negative packed length", 18,
          [](RecordBuilder& r) { r = head(CMaterial::FlagPackedPixels); r.i32(1).texture(18, u"T", 4, 4, false).i32(-1); }},
         {"layer count beyond the data", 18, [=](RecordBuilder& r) { r = head(layersFlag); r.i32(0).i32(0).i32(9999); }},
