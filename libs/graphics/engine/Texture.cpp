@@ -115,6 +115,10 @@ int CSimpleTexture::readEmbeddedPixels(CStream* stream, bool legacy)
     bool checker = false;
     if (packedFlag(m_owner)) {
         checker = true;
+        if (texels > engine_limits::kMaxPackedTexels) {
+            qelLogLine("Packed texture too large");
+            return -1;
+        }
         if (!legacy) {
             const int32_t n = in.i32();
             if (!in.fits(n, 1, kMaxBlockBytes) || !in.skip(n))
@@ -170,9 +174,11 @@ void CSimpleTexture::writeRecord(CStream* stream, int index, int version)
         w = b->getWidth();
         h = b->getHeight();
     }
-    if (!fromFile) {
-        w = std::clamp(w, 1, engine_limits::kMaxTextureSide);
-        h = std::clamp(h, 1, engine_limits::kMaxTextureSide);
+    if (!fromFile && !b) {
+        // Embedded without a picture (a legacy texture without pixels): one
+        // black texel stands for it.
+        w = 1;
+        h = 1;
     }
     stream->writeInt(0);
     stream->writeInt(w);
@@ -420,8 +426,11 @@ int COneTexture::read(CStream* stream, int /*flags*/, int version)
             logLayer("block size");
             return -1;
         }
-        // The raw texels must be there before the block is allocated.
-        if (!(packed && w > 1 && h > 1) && !in.fits(int64_t(w) * h, spec.bytesPerTexel, kMaxBlockBytes)) {
+        // The raw texels must be there before the block is allocated; a
+        // packed block's area has a cap of its own.
+        const bool packedBlock = packed && w > 1 && h > 1;
+        if (packedBlock ? int64_t(w) * h > engine_limits::kMaxPackedTexels
+                        : !in.fits(int64_t(w) * h, spec.bytesPerTexel, kMaxBlockBytes)) {
             logLayer("block size");
             return -1;
         }
