@@ -1,0 +1,186 @@
+// Texture lookup through the world's search folders with PNG and JPEG files
+// made by ImageMagick and loaded through FreeImage.
+#include <gtest/gtest.h>
+
+#include "engine/Engine3D.h"
+#include "engine/Material.h"
+#include "engine/Texture.h"
+#include "engine/WorldInterface.h"
+#include "bitmap/QelBitmap.h"
+#include "io/FileSystem.h"
+#include "io/XmlDocument.h"
+#include "resource/BitmapReference.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
+
+using namespace testsupport;
+
+namespace {
+
+class TextureLookup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(tmp.path().empty());
+        std::filesystem::create_directories(tmp.file("tex/sub"));
+        std::filesystem::create_directories(tmp.file("outside"));
+        convert({"-size", "20x10", "xc:red", "PNG24:" + tmp.file("tex/Wall.PNG")});
+        convert({"-size", "20x10", "xc:gray50", "PNG24:" + tmp.file("tex/Wall_alpha.png")});
+        convert({"-size", "12x6", "xc:blue", "PNG24:" + tmp.file("tex/Plain.png")});
+        convert({"-size", "16x8", "gradient:red-blue", "-quality", "90", tmp.file("tex/sub/Rock.jpg")});
+        convert({"-size", "4x4", "xc:green", "PNG24:" + tmp.file("outside/secret.png")});
+        mountPath = fromUtf8(tmp.path() + "/tex/");
+        ASSERT_NE(CFileSystem::getInstance()->addArchive(mountPath, u"filesystem"), nullptr);
+        world.folders = {CQelString(u"sub"), CQelString(u"")};
+        engine->setWorld(&world);
+        material = engine->createMaterial();
+    }
+    void TearDown() override { CFileSystem::getInstance()->removeArchive(mountPath); }
+
+    void convert(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "convert");
+        ASSERT_EQ(runTool(args), 0) << "ImageMagick failed: " << args.back();
+    }
+
+    // A texture read from the document form.
+    CSimpleTexture* fromDocument(const std::string& attributes)
+    {
+        CXMLDocument doc;
+        EXPECT_EQ(doc.loadFromText("<simpletexture " + attributes + "/>"), 0);
+        CSimpleTexture* t = material->getOrCreateTexture(u"TEXTURE");
+        t->xread(doc.getRoot(), nullptr);
+        return t;
+    }
+
+    TempFolder tmp;
+    CQelString mountPath;
+    CSearchFolderWorld world;
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CMaterial* material = nullptr;
+};
+
+bool isChecker(CSimpleTexture* t)
+{
+    return t->getBitmap() && t->getBitmap()->getName().equals(CQelString(u"checker"));
+}
+
+} // namespace
+
+TEST_F(TextureLookup, SearchFoldersResolveInOrder)
+{
+    EXPECT_TRUE(world.findInSearchFolders(u"Rock.jpg").equals(CQelString(u"sub/Rock.jpg")));
+    EXPECT_TRUE(world.findInSearchFolders(u"sub\\Rock.jpg").equals(CQelString(u"sub/Rock.jpg")));
+    EXPECT_TRUE(world.findInSearchFolders(u"Plain.png").equals(CQelString(u"Plain.png")));
+    EXPECT_TRUE(world.findInSearchFolders(u"none.png").isEmpty());
+}
+
+TEST_F(TextureLookup, NamesLeavingTheFoldersResolveToNothing)
+{
+    for (const char16_t* name : {u"../outside/secret.png", u"sub/../../outside/secret.png", u"/etc/passwd",
+                                 u"\\outside\\secret.png", u"c:/outside/secret.png"}) {
+        EXPECT_TRUE(world.findInSearchFolders(name).isEmpty()) << toUtf8(CQelString(name));
+    }
+    CSimpleTexture* t = fromDocument("filename=\"../outside/secret.png\"");
+    EXPECT_TRUE(isChecker(t));
+    EXPECT_EQ(t->format, 4);
+}
+
+TEST_F(TextureLookup, MissingOrEmptyFileGivesTheChecker)
+{
+    for (const char* attributes : {"filename=\"nothere.png\" hasalpha=\"1\"", "", "filename=\"\""}) {
+        CSimpleTexture* t = fromDocument(attributes);
+        EXPECT_TRUE(isChecker(t)) << attributes;
+        EXPECT_EQ(t->format, 4) << attributes;
+    }
+}
+
+TEST_F(TextureLookup, AlphaCompanionWithLowerCaseExtension)
+{
+    CSimpleTexture* t = fromDocument("filename=\"Wall.PNG\" hasalpha=\"1\" name=\"TEXTURE\"");
+    EXPECT_EQ(t->format, 5);
+    ASSERT_NE(t->getBitmap(), nullptr);
+    EXPECT_EQ(t->getBitmap()->getLoadMode(), 2);
+    EXPECT_TRUE(t->getBitmap()->getSecondName().equals(CQelString(u"Wall_alpha.png")));
+    EXPECT_EQ(t->bitmapFormat(), 3);
+
+    // Only the colour file: the texture ends without alpha.
+    std::filesystem::remove(tmp.file("tex/Wall_alpha.png"));
+    CSimpleTexture* u = fromDocument("filename=\"Wall.PNG\" hasalpha=\"1\"");
+    EXPECT_EQ(u->format, 4);
+    EXPECT_EQ(u->getBitmap()->getLoadMode(), 1);
+    EXPECT_EQ(u->bitmapFormat(), 1);
+}
+
+TEST_F(TextureLookup, SizeComesFromTheBitmapAndWrapFromTheFlags)
+{
+    struct Case {
+        const char* attributes;
+        int width, height, wrapS, wrapT;
+    } cases[] = {
+        {"filename=\"Plain.png\"", 12, 6, 0, 0},
+        {"filename=\"sub/Rock.jpg\" WrapS=\"0\"", 16, 8, 3, 0},
+        {"filename=\"Rock.JPG\" WrapT=\"0\"", 16, 8, 0, 3}, // case-insensitive fallback
+    };
+    for (const Case& c : cases) {
+        CSimpleTexture* t = fromDocument(c.attributes);
+        ASSERT_NE(t->getBitmap(), nullptr) << c.attributes;
+        EXPECT_FALSE(isChecker(t)) << c.attributes;
+        EXPECT_EQ(t->widthTexels, c.width) << c.attributes;
+        EXPECT_EQ(t->heightTexels, c.height) << c.attributes;
+        CQelBitmap* b = t->getBitmap()->getBitmap();
+        EXPECT_EQ(b->getWrapS(), c.wrapS) << c.attributes;
+        EXPECT_EQ(b->getWrapT(), c.wrapT) << c.attributes;
+    }
+}
+
+TEST_F(TextureLookup, RecordWithFileNameTakesTheBitmapsSize)
+{
+    // A version 16 texture record that names its file and claims 64 x 64.
+    qel_refptr<CMemoryStream> s = new CMemoryStream();
+    s->writeInt(0);
+    s->writeInt(64);
+    s->writeInt(64);
+    s->writeInt(1);
+    for (uint8_t b : {0, 1, 1, 1})
+        s->writeUChar(b);
+    s->writeInt(0);
+    s->writeInt(0);
+    s->writeInt(2);
+    for (uint8_t b : {0, 4, 0, 0})
+        s->writeUChar(b);
+    s->writeUChar(0);
+    for (int i = 0; i < 4; ++i)
+        s->writeFloat(1.0f);
+    writeStringVersioned(s.get(), u"TEXTURE", 16);
+    writeStringVersioned(s.get(), u"Plain.png", 16);
+    s->writeUChar(1);
+    s->writeFloat(8.0f);
+    s->seek(0, CStream::SeekSet);
+    CSimpleTexture t(material);
+    ASSERT_EQ(t.read(s.get(), 0, 16), 0);
+    EXPECT_EQ(t.widthTexels, 12);
+    EXPECT_EQ(t.heightTexels, 6);
+    EXPECT_EQ(s->tellRead(), s->getSize());
+}
+
+TEST_F(TextureLookup, MaterialDocumentReadsItsTextures)
+{
+    CXMLDocument doc;
+    ASSERT_EQ(doc.loadFromText("<material name=\"wall\" color=\"1, 0.5, 0.25, 1\" shininess=\"8\">"
+                               "<simpletexture name=\"TEXTURE\" filename=\"Plain.png\" height=\"2\"/>"
+                               "<other/><simpletexture name=\"NORMAL\"/></material>"),
+              0);
+    material->xread(doc.getRoot(), nullptr);
+    EXPECT_EQ(findMaterialByName(u"wall", engine.get()), material);
+    ASSERT_EQ(material->getTextureCount(), 2);
+    EXPECT_EQ(material->findTexture(u"TEXTURE")->height, 2.0f);
+    EXPECT_EQ(material->colour.getValue().y, 0.5f);
+    EXPECT_EQ(material->shininess.getValue(), 8.0f);
+    // Without "diffuse" every further colour takes its own default.
+    EXPECT_FLOAT_EQ(material->colour2.getValue().x, 0.8f);
+    EXPECT_FLOAT_EQ(material->colour3.getValue().x, 0.2f);
+    EXPECT_EQ(material->axis[2], 1.0f);
+    EXPECT_TRUE(isChecker(material->findTexture(u"NORMAL")));
+}
