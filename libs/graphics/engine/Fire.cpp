@@ -15,15 +15,16 @@
 namespace {
 
 // A simulation value as an int: truncated, with NaN as 0 and the rest held
-// inside the int range, so no conversion is undefined.
+// within +-(2^31 - 2), so neither the conversion nor a negation or an
+// increment of the result can overflow.
 int truncToInt(double v)
 {
     if (!(v == v))
         return 0;
     if (v >= 2147483646.0)
         return 2147483646;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
+    if (v <= -2147483646.0)
+        return -2147483646;
     return static_cast<int>(v);
 }
 
@@ -82,6 +83,7 @@ void CProcTexture::setSize(int width, int height, uint8_t* pixels)
 CFire::CFire(COneTexture* owner, CMaterial* material) : CProcTexture(owner, material)
 {
     m_particles.m_owning = true;
+    m_particles.m_growStep = 1024;
     setPaletteRed();
 }
 
@@ -488,7 +490,13 @@ void CFire::update(float seconds)
     const float r = randomUnit();
     if (r < n - k)
         k += 1;
-    emit(std::min(k, MaxParticles));
+    // Spawns beyond the cap would only push out the particles of this same
+    // update, so one update spawns at most MaxParticles in all.
+    int spawning = 0;
+    for (int i = 0, n = m_points ? m_points->getCount() : 0; i < n; ++i)
+        if (const CEPoint* p = point(i))
+            spawning += p->kind <= 35 || p->kind == 47;
+    emit(std::min(k, MaxParticles / std::max(spawning, 1)));
     moveParticles(seconds);
     blur();
     colourise();

@@ -307,7 +307,14 @@ TEST(Fire, CoordinatesWrapWithATrueModuloFarBelowTheGrid)
     p->y = 3.0e38f;
     p->vx = -3.0e38f;
     fire->addParticle(p);
+    auto* orbiting = new CEParticle;
+    orbiting->flags = CEParticle::FlagOrbit;
+    orbiting->x = 1.0e30f;
+    orbiting->y = -1.0e30f;
+    fire->addParticle(orbiting);
     fire->moveParticles(10.0f);
+    EXPECT_GT(orbiting->vx, 2.0e9f);
+    EXPECT_GT(orbiting->vy, 2.0e9f);
     fire->update(1.0e30f);
 }
 
@@ -350,6 +357,18 @@ TEST(Fire, ImmortalParticlesAreCappedOldestFirstWithOneLogLine)
         fire->update(1.0f);
     EXPECT_EQ(fire->getParticleCount(), CFire::MaxParticles);
     EXPECT_EQ(log.countContaining("particles"), 1);
+
+    // One update spawns at most the cap in all, shared by the emitters.
+    FireLayer crowded(16, 16);
+    for (int i = 0; i < 4; ++i)
+        crowded.addPoint(i, i, 0);
+    auto busy = crowded.fire(CQelString(u"Amount:1000000"));
+    busy->update(1.0f);
+    EXPECT_EQ(busy->getParticleCount(), CFire::MaxParticles);
+    std::set<int> emitters;
+    for (int i = 0; i < busy->getParticleCount(); ++i)
+        emitters.insert(busy->getParticle(i)->emitter);
+    EXPECT_EQ(emitters.size(), 4u);
 
     CFire own(nullptr, nullptr);
     for (int i = 0; i < CFire::MaxParticles + 3; ++i) {
