@@ -325,6 +325,7 @@ int CMaterial::readBody(CStream* stream, int v)
             logDamaged("texture count");
             return kErrorDamaged;
         }
+        engine_io::CListGrowth growth_textures(textures, count);
         for (int32_t i = 0; i < count; ++i) {
             auto* t = new CSimpleTexture(this);
             textures.add(t);
@@ -346,6 +347,7 @@ int CMaterial::readBody(CStream* stream, int v)
             logDamaged("layer count");
             return kErrorDamaged;
         }
+        engine_io::CListGrowth growth_layers(layers, layerCount);
         for (int32_t i = 0; i < layerCount; ++i) {
             auto* layer = new COneTexture(this);
             layers.add(layer);
@@ -359,6 +361,7 @@ int CMaterial::readBody(CStream* stream, int v)
             logDamaged("stage count");
             return kErrorDamaged;
         }
+        engine_io::CListGrowth growth_stages(stages, stageCount);
         for (int32_t i = 0; i < stageCount; ++i) {
             auto* stage = new COneStage(this);
             stages.add(stage);

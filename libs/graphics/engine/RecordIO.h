@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "containers/CacheList.h"
 #include "core/QelOB.h"
 #include "io/Stream.h"
 #include "text/QelString.h"
@@ -47,5 +48,23 @@ private:
 // Reads n bytes into a fresh buffer in chunks, so a lying length costs no
 // more memory than the bytes that are really there.
 bool readBlock(CRecordReader& reader, int64_t n, std::vector<uint8_t>& out);
+
+// While it lives, the list grows by at least n items at a time (by a fixed
+// small step otherwise, which copies the whole list every few items).
+class CListGrowth {
+public:
+    CListGrowth(CCacheList& list, int n) : m_list(list), m_step(list.m_growStep)
+    {
+        if (n > m_step)
+            list.m_growStep = n;
+    }
+    ~CListGrowth() { m_list.m_growStep = m_step; }
+    CListGrowth(const CListGrowth&) = delete;
+    CListGrowth& operator=(const CListGrowth&) = delete;
+
+private:
+    CCacheList& m_list;
+    int32_t m_step;
+};
 
 } // namespace engine_io

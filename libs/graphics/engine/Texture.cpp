@@ -376,15 +376,27 @@ void COneTexture::buildNormalMap(uint32_t* out)
 namespace {
 // One pixel block of a layer: raw texels, or under the material's flag
 // 0x2000 (blocks wider and higher than 1) a length-prefixed packed block that
-// is consumed; the texels then stay zero.
-bool readBlockPixels(CRecordReader& in, SLayerBlock& block, int bytesPerTexel, bool packed)
+// is consumed; the texels then stay zero. Raw texels are read before the block
+// is allocated, so a stream that cannot say its size costs no more memory
+// than the bytes it really holds.
+bool readLayerBlock(CRecordReader& in, SLayerBlock& block, int32_t w, int32_t h, int bytesPerTexel, bool packed)
 {
-    const int64_t bytes = int64_t(block.width) * block.height * bytesPerTexel;
-    if (packed && block.width > 1 && block.height > 1) {
+    if (packed && w > 1 && h > 1) {
+        if (int64_t(w) * h > engine_limits::kMaxPackedTexels)
+            return false;
         const int32_t n = in.i32();
-        return in.fits(n, 1, kMaxBlockBytes) && in.skip(n);
+        if (!in.fits(n, 1, kMaxBlockBytes) || !in.skip(n))
+            return false;
+        return allocateBlock(block, w, h);
     }
-    return in.fits(bytes, 1, kMaxBlockBytes) && in.bytes(block.data.data(), static_cast<int>(bytes));
+    const int64_t bytes = int64_t(w) * h * bytesPerTexel;
+    std::vector<uint8_t> texels;
+    if (!in.fits(bytes, 1, kMaxBlockBytes) || !engine_io::readBlock(in, bytes, texels))
+        return false;
+    if (!allocateBlock(block, w, h))
+        return false;
+    std::memcpy(block.data.data(), texels.data(), texels.size());
+    return true;
 }
 
 void writeBlockPixels(CStream* stream, const SLayerBlock& block, int bytesPerTexel)
@@ -422,21 +434,9 @@ int COneTexture::read(CStream* stream, int /*flags*/, int version)
         const int32_t h = in.i32();
         if (spec.scale)
             heightScale = in.f32();
-        if (!in.ok() || !sideOk(w) || !sideOk(h)) {
-            logLayer("block size");
-            return -1;
-        }
-        // The raw texels must be there before the block is allocated; a
-        // packed block's area has a cap of its own.
-        const bool packedBlock = packed && w > 1 && h > 1;
-        if (packedBlock ? int64_t(w) * h > engine_limits::kMaxPackedTexels
-                        : !in.fits(int64_t(w) * h, spec.bytesPerTexel, kMaxBlockBytes)) {
-            logLayer("block size");
-            return -1;
-        }
-        allocateBlock(*spec.block, w, h);
-        if (!readBlockPixels(in, *spec.block, spec.bytesPerTexel, packed)) {
-            logLayer("pixels");
+        if (!in.ok() || !sideOk(w) || !sideOk(h) ||
+            !readLayerBlock(in, *spec.block, w, h, spec.bytesPerTexel, packed)) {
+            logLayer("pixel block");
             return -1;
         }
     }
@@ -445,7 +445,8 @@ int COneTexture::read(CStream* stream, int /*flags*/, int version)
         logLayer("point count");
         return -1;
     }
-    for (int32_t i = 0; i < pointCount; ++i) {
+    engine_io::CListGrowth growth_points(points, pointCount);
+    for (int32_t i = 0; i < pointCount && in.ok(); ++i) {
         auto* p = new CEPoint();
         points.add(p);
         in.i32();
@@ -463,7 +464,8 @@ int COneTexture::read(CStream* stream, int /*flags*/, int version)
         logLayer("line count");
         return -1;
     }
-    for (int32_t i = 0; i < lineCount; ++i) {
+    engine_io::CListGrowth growth_lines(lines, lineCount);
+    for (int32_t i = 0; i < lineCount && in.ok(); ++i) {
         auto* l = new CELine();
         lines.add(l);
         in.i32();

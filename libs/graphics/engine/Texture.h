@@ -28,7 +28,7 @@ constexpr int32_t kMaxStringLength = 1 << 20; // characters
 constexpr int32_t kMaxListCount = 1 << 16;    // textures, layers, stages, points, lines
 // Packed pixel blocks are not decoded, so their stored length says nothing
 // about their area; the area they may claim is capped on its own.
-constexpr int64_t kMaxPackedTexels = int64_t(1) << 22;
+constexpr int64_t kMaxPackedTexels = int64_t(1) << 18; // 512 x 512
 } // namespace engine_limits
 
 class CSimpleTexture : public CQelOB {
