@@ -34,6 +34,8 @@ PACKAGES=(
   glslang-tools
   # a real skinned model (glTF) that the skinning tests pose
   assimp-testmodels
+  # reference rotations (scipy's Rotation) for the coordinate-system tests
+  python3-scipy
 )
 
 # One query for all: a line per known package (unknown ones make dpkg-query
