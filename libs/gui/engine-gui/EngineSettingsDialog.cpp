@@ -80,7 +80,8 @@ void CEngineSettingsDialog::create()
     m_builder = new CEngineGUIBuilder(form, m_root.get());
     m_builder->setShowPresets(true);
     m_builder->build();
-    const int w = form->clientWidth(), h = form->clientHeight();
+    const CIntRect client = form->getInnerRect();
+    const int w = client.width(), h = client.height();
     m_builder->setBounds(0, 0, w, h - kButtonStripHeight);
 
     const CVector3 white(1.0f, 1.0f, 1.0f);
