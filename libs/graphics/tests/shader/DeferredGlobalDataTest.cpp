@@ -192,14 +192,24 @@ TEST_F(GLDeferredGlobalData, CopiedDepthIsWhatASamplingProgramReads)
     CDeferredGlobalData& d = data();
     ASSERT_TRUE(d.createTargets(canvas));
     CQelBitmap* colour = d.getTempBuffer(nullptr, false);
-    ASSERT_TRUE(d.beginColourTarget(colour));
-    ASSERT_TRUE(CFrameBufferObject::checkStatus());
+    // Suites before this one may leave a program or any fixed-function state
+    // behind.
+    GLSLProgram::useNone();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDepthRange(0.0, 1.0);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    for (GLenum cap : {GL_BLEND, GL_ALPHA_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE, GL_POLYGON_OFFSET_FILL,
+                       GL_LIGHTING, GL_FOG, GL_CLIP_PLANE0})
+        glDisable(cap);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
+    ASSERT_TRUE(d.beginColourTarget(colour));
+    ASSERT_TRUE(CFrameBufferObject::checkStatus());
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_ALWAYS);
     glClearDepth(1.0);
@@ -255,7 +265,7 @@ TEST_F(GLDeferredGlobalData, CopiedDepthIsWhatASamplingProgramReads)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glDepthFunc(GL_LESS);
+    glPopAttrib();
     EXPECT_NEAR(left[0], 64, 2);
     EXPECT_EQ(right[0], 255);
 }
