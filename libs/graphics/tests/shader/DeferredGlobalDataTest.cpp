@@ -3,9 +3,15 @@
 // the bindings, light-target formats, the temporary-buffer pool, the depth
 // copy read back by a sampling program, shutdown, the registered property
 // names and the derived matrices.
+#include <sys/wait.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "core/Log.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasFixture.h"
@@ -268,6 +274,32 @@ TEST_F(GLDeferredGlobalData, CopiedDepthIsWhatASamplingProgramReads)
     glPopAttrib();
     EXPECT_NEAR(left[0], 64, 2);
     EXPECT_EQ(right[0], 255);
+}
+
+// A driver without float textures leaves the G-buffer incomplete, with and
+// without stencil: createTargets says so, and nothing can be bound to draw.
+TEST(GLDeferredGlobalDataStartup, AnIncompleteGBufferIsReportedToTheCaller)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("MESA_EXTENSION_OVERRIDE", "-GL_ARB_texture_float", 1);
+    EXPECT_EXIT(
+        {
+            const std::string error = testsupport::openGLTestContext();
+            if (!error.empty()) {
+                fprintf(stderr, "no context: %s\n", error.c_str());
+                std::_Exit(1);
+            }
+            qelSetLogSink([](std::string_view line) { fprintf(stderr, "%.*s\n", int(line.size()), line.data()); });
+            qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+            CDeferredGlobalData& d = *CDeferredGlobalData::getInstance();
+            const bool complete = d.createTargets(canvas);
+            const bool bound = d.beginGBuffer();
+            fprintf(stderr, "complete %d stencil %d bound %d\n", int(complete), int(d.hasStencil), int(bound));
+            std::_Exit(complete || bound || d.hasStencil ? 1 : 0);
+        },
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; },
+        "the G-buffer is incomplete");
+    unsetenv("MESA_EXTENSION_OVERRIDE");
 }
 
 TEST_F(GLDeferredGlobalData, TheDeferredPropertyNamesAreRegisteredAndKeepTheirFirstName)
