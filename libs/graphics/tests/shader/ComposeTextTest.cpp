@@ -13,6 +13,8 @@
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/compose/ComposeText.h"
 #include "shader/compose/VertexDescDestination.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 
 using composetest::BindingCanvas;
 using composetest::Calls;
@@ -152,6 +154,33 @@ TEST(ComposeText, TextureDeclarationUsesRegisteredNameAndSampler)
     EXPECT_EQ(linesOf(conf->writeStageText(0)), (Lines{"void main( void )", "{", "}"}));
     EXPECT_EQ(linesOf(conf->writeStageText(1)).front(), "uniform samplerCube qel_test_cubemap;");
     EXPECT_EQ(conf->getPropertyList()->get(0)->getTypeNameString(), CQelString(u"qel_test_cubemap"));
+}
+
+// glslangValidator, the reference checker, reads the text without a version
+// line as ES 1.00, so "#version 110" goes in front; it links the two stages.
+TEST(ComposeText, ComposedStagesPassTheReferenceChecker)
+{
+    registerPropertyTypeName(907, "qel_test_diffuse");
+    registerPropertyTypeName(908, "qel_test_shadow");
+    qel_refptr<CComposeShaderConfiguration> conf = new CComposeShaderConfiguration;
+    conf->vertexStage.addModule(new LineModule(
+        {"    gl_Position\t\t= gl_ModelViewProjectionMatrix * gl_Vertex;", "    gl_TexCoord[0]\t= gl_MultiTexCoord0;"}));
+    auto* fragment = new LineModule(
+        {"    float lit = shadow2D(qel_test_shadow, gl_TexCoord[0].xyz).r * " + glslFloat(3.0) + ";",
+         "    gl_FragColor = texture2D(qel_test_diffuse, gl_TexCoord[0].xy) * lit * qel_scale;"},
+        {"const float qel_scale = " + glslFloat(2.0) + ";"});
+    fragment->with(new composetest::FixedTextureProperty(907, nullptr, 1));
+    fragment->with(new composetest::FixedTextureProperty(908, nullptr, 6));
+    conf->fragmentStage.addModule(fragment);
+    conf->collectProperties();
+
+    testsupport::TempFolder folder;
+    testsupport::writeFile(folder.file("composed.vert"), "#version 110\n" + conf->writeStageText(0));
+    testsupport::writeFile(folder.file("composed.frag"), "#version 110\n" + conf->writeStageText(1));
+    const testsupport::ProgramRun run =
+        testsupport::runProcess({"glslangValidator", "-l", folder.file("composed.vert"), folder.file("composed.frag")});
+    ASSERT_TRUE(run.started) << "glslangValidator (Debian package glslang-tools) is needed";
+    EXPECT_EQ(run.exitStatus, 0) << run.output << conf->writeStageText(1);
 }
 
 TEST(ComposePropertyList, MergeClonesAndResetsSkipSharedTypes)
