@@ -44,7 +44,9 @@ void SPipelineInfo::writeShaderText(COutputDestination* destination, int32_t sta
         int32_t version = 0;
         for (const auto& module : m_modules)
             version = std::max(version, module->getGLSLVersion());
-        if (version > 0)
+        // A code outside the table has no text, and a bare "#version" would
+        // not compile: no line then.
+        if (version > 0 && *getGLSLVersionText(version) != '\0')
             writeLine(destination, std::string("#version ") + getGLSLVersionText(version));
     }
 

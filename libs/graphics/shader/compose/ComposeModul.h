@@ -6,7 +6,7 @@
 // first property of each type its modules carry.
 //
 // Text of one stage, in order: "#version <text>" when the largest version
-// code of its modules is above 0; the declarations of the present properties
+// code of its modules is above 0 and has a text; the declarations of the present properties
 // (the configuration's properties whose type the stage's list has), then of
 // the modules; the functions of both, in the same order; "void main( void )"
 // and "{"; the main code of the present properties, then of the modules; "}".

@@ -15,9 +15,10 @@ CVertexDescDestinationManager* CVertexDescDestinationManager::getInstance()
 
 void CVertexDescDestinationManager::setEntry(int32_t level, CVertexDescInfo* info)
 {
+    // Held first, so an entry nobody else holds is freed when it is refused.
+    qel_refptr<CVertexDescInfo> held = info;
     if (level < 0)
         return;
-    qel_refptr<CVertexDescInfo> held = info;
     if (static_cast<size_t>(level) >= m_entries.size())
         m_entries.resize(static_cast<size_t>(level) + 1);
     m_entries[static_cast<size_t>(level)] = held;
