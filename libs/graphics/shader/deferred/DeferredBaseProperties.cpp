@@ -2,6 +2,7 @@
 
 #include "shader/GLSLProgram.h"
 #include "shader/compose/ComposeText.h"
+#include "shader/deferred/DeferredGlobalData.h"
 
 void CDeferredMatrixBackTransformAlways::writeDeclarations(COutputDestination* destination, int32_t /*stage*/,
                                                            CComposeContextInfo* /*context*/)
@@ -17,7 +18,8 @@ void CDeferredMatrixBackTransformAlways::bindUniforms(CComposeShaderConfiguratio
 
 void CDeferredMatrixBackTransformAlways::setUniforms(CPropertyLoadInfo& loadInfo)
 {
-    (void)loadInfo; // PENDING global data
+    if (loadInfo.program)
+        loadInfo.program->setUniformMatrix4(location, CDeferredGlobalData::getInstance()->inverseView);
 }
 
 void CShadowLightPositionProperty::writeDeclarations(COutputDestination* destination, int32_t /*stage*/,
@@ -35,5 +37,9 @@ void CShadowLightPositionProperty::bindUniforms(CComposeShaderConfiguration* /*c
 
 void CShadowLightPositionProperty::setUniforms(CPropertyLoadInfo& loadInfo)
 {
-    (void)loadInfo; // PENDING global data
+    if (!loadInfo.program)
+        return;
+    const CDeferredGlobalData* global = CDeferredGlobalData::getInstance();
+    loadInfo.program->setUniformVec3(positionLocation, global->shadowLightPosition);
+    loadInfo.program->setUniform1f(maxDistanceLocation, global->shadowMaxDistance);
 }

@@ -9,6 +9,7 @@
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/compose/ComposeText.h"
 #include "shader/compose/VertexDescDestination.h"
+#include "shader/deferred/DeferredGlobalData.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void CPlantProperties::setUniforms(CPropertyLoadInfo& loadInfo)
     if (!loadInfo.program)
         return;
     float v[4];
-    plantTime(0.0 /* PENDING global data */, v);
+    plantTime(CDeferredGlobalData::getInstance()->getTime(), v);
     loadInfo.program->setUniform4f(location, v[0], v[1], v[2], v[3]);
 }
 
