@@ -162,6 +162,20 @@ TEST(AnimatedBinary, VersionTable)
     }
 }
 
+TEST(AnimatedBinary, CoordinateSystemsBeforeVersion5EndAfterTheMembers)
+{
+    qel_refptr<CCSystem> a = new CCSystem(nullptr);
+    a->setPosition(CVector3(1, 2, 3));
+    a->storedByte0 = 5;
+    const std::vector<uint8_t> bytes = written([&](CStream* s) { a->write(s, 0, 4); });
+    qel_refptr<CCSystem> b = new CCSystem(nullptr);
+    CMemoryStream in(const_cast<uint8_t*>(bytes.data()), static_cast<int>(bytes.size()), false);
+    ASSERT_EQ(kSceneReadOk, b->read(&in, 0, 4));
+    EXPECT_EQ(static_cast<int64_t>(bytes.size()), in.tellRead());
+    EXPECT_EQ(CVector3(1, 2, 3), b->getPosition());
+    EXPECT_EQ(0, b->storedByte0);
+}
+
 TEST(AnimatedBinary, OldCountMinusOneMeansTheObjectsOwnCount)
 {
     Members a;
