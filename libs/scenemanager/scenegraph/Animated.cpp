@@ -225,6 +225,9 @@ CCSystem::~CCSystem() { delete m_matrixCache; }
 int CCSystem::write(CStream* stream, int /*flags*/, int version)
 {
     CQelOBAnimated::write(stream, 1, version);
+    // Before version 5 the record ends after the members, as it is read.
+    if (version < 5)
+        return 0;
     stream->writeUChar(storedByte0);
     stream->writeUChar(static_cast<uint8_t>(m_mode));
     stream->writeUChar(storedByte1);

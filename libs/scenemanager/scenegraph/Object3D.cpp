@@ -107,7 +107,10 @@ int C3DObject::read(CStream* stream, int /*flags*/, int version)
 int C3DObject::write(CStream* stream, int /*flags*/, int version)
 {
     writeCodeVersioned(stream, Code, version);
-    writeCodeVersioned(stream, UrCode, version);
+    // Files before version 10 have no second code: their readers would take
+    // its bytes for the flags.
+    if (version >= 10)
+        writeCodeVersioned(stream, UrCode, version);
     stream->writeInt(static_cast<int32_t>(m_flags));
     return 0;
 }

@@ -84,7 +84,8 @@ public:
     void exchange(CTypeInterface* ti) override;
     SCode GetTypeCode() override;
     SCode getObjectCode() override { return Code; }
-    // Object code, second code (version 10 on), flags. Returns
+    // Object code, second code (version 10 on, in both directions), flags.
+    // read returns
     // kSceneReadOk, or kSceneReadShort with a log line when the stream ends
     // inside the record (fields not reached keep their values).
     int read(CStream* stream, int flags, int version) override;
