@@ -300,3 +300,32 @@ TEST(GroupBounds, DirtyBoundsAreRecomputedOnPaint)
     EXPECT_EQ(g->getGroupBox().m_min.x, -3.0f);
     EXPECT_EQ(g->getGroupFlags() & CGroup::kGroupBoundsDirty, 0);
 }
+
+TEST(GroupMaterials, ResolvedByCodeWithTheDefaultForUnknownCodes)
+{
+    SceneFixture f;
+    CMaterial* first = f.engine->createMaterial(); // index 0: the default
+    CMaterial* known = f.engine->createMaterial();
+    CGroup* g = f.group(f.main);
+    CGroup* inner = f.group(g);
+    TestGeometry* a = f.child<TestGeometry>(g, "a");
+    TestGeometry* b = f.child<TestGeometry>(inner, "b");
+    a->setMaterialCode(known->getId());
+    b->setMaterialCode(SCode(0x1234));
+    g->resolveMaterialsRecursive();
+    EXPECT_EQ(a->getMaterial(), known);
+    EXPECT_EQ(b->getMaterial(), first);
+    EXPECT_EQ(b->getMaterialCode(), first->getId());
+    EXPECT_EQ(g->firstPersistentMaterial(), known);
+
+    // The code is replaced, the material held stays.
+    g->replaceMaterialCodeRecursive(first->getId(), known->getId());
+    EXPECT_EQ(b->getMaterialCode(), known->getId());
+    EXPECT_EQ(b->getMaterial(), first);
+
+    // A code the engine does not know is forgotten on first use.
+    TestGeometry* c = f.child<TestGeometry>(g, "c");
+    c->setMaterialCode(SCode(0x999));
+    EXPECT_EQ(c->getMaterial(), nullptr);
+    EXPECT_TRUE(c->getMaterialCode().isNull());
+}
