@@ -1,33 +1,80 @@
 // CGroup: the inner node of the world object tree. It owns its children (an
 // owning child list), keeps the children that are not persistent in the
 // dynamic-object array and holds the update queue in which changed children
-// wait for their prepare step.
+// wait for their prepare step. It has its own coordinate system, compiles its
+// persistent children into builder meshes of the retained scene and keeps one
+// instance per mesh, answers look-ups, converts coordinates between itself and
+// its ancestors, tests rays, keeps its bounds, builds its collision shape and
+// may carry kd trees over its children. CMainGroup is the root of a world and
+// may carry the object octree.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "containers/CacheList.h"
+#include "core/RefPtr.h"
+#include "engine/RetainedScene.h"
+#include "math/Box.h"
 #include "scenegraph/Object3D.h"
+#include "text/QelString.h"
+
+class C3DEngine;
+class C3DPersistent;
+class CCollisionHolder;
+class CCollisionObject;
+class CCSystem;
+class CKDTree;
+class CMaterial;
+class CObjectOctree;
+class CQelPHShape;
+class CStream;
+class CXNode;
+struct S3DPoint;
 
 class CGroup : public C3DObject {
 public:
+    // Object flags with a group meaning.
+    static constexpr uint32_t kFlagInvisible = 0x10;
+    static constexpr uint32_t kFlagNotPickable = 0x40;
+    static constexpr uint32_t kFlagUpdatingBounds = 0x200;
+    static constexpr uint32_t kFlagContentSharing = 0x2000;
+    // Group flags.
+    static constexpr int32_t kGroupBoxPicking = 0x10;
+    static constexpr int32_t kGroupHidden = 0x40;
+    static constexpr int32_t kGroupBoundsDirty = 0x200;
+    // Collision types.
+    static constexpr int32_t kCollisionMesh = 1;
+    static constexpr int32_t kCollisionBox = 2;
+    static constexpr int32_t kCollisionSphere = 3;
+    static constexpr int32_t kCollisionObjects = 4;
+    static constexpr int32_t kCollisionObjectsOrMesh = 8;
+    // The largest index setReferenceAt accepts (indices come from files).
+    static constexpr int kMaxReferenceIndex = 65535;
+    // Array collections stop at this many entries.
+    static constexpr int kBoxQueryCapacity = 128;
+
     CGroup(CGroup* parent, CWorld* world);
-    // Empties the update queue, then deletes the children.
+    // Leaves the main group's octree, removes its instances, empties the update
+    // queue, then deletes the children.
     ~CGroup() override;
 
+    // --- children
     // Appends the object to the child list (and the dynamic-object array when
     // it is not persistent) and queues it when it has a parent. Does not set
     // the object's parent: C3DObject::setGroup does.
     void addChild(C3DObject* object);
-    // Takes the object out of the dynamic-object array (when there) and the
-    // child list, deleting it.
+    // Takes the object out of the update queue, the dynamic-object array (when
+    // there) and the child list, deleting it.
     void removeChild(C3DObject* object);
     // Takes the object out of the dynamic-object array (when there) and the
     // child list without deleting it.
     void detachChild(C3DObject* object);
     // Leaves the array unchanged when the object is not in it.
     void removeFromDynamicObjects(C3DObject* object);
+    // Unlinks every queued object, empties the dynamic-object array and
+    // deletes the children.
+    void clearChildren();
 
     int getChildCount() const { return m_children.getCount(); }
     C3DObject* getChild(int index) const;
@@ -37,9 +84,213 @@ public:
     UpdateControl<C3DObject, 0>& getUpdateQueue() { return m_updateQueue; }
     void* getQueueOwnerPointer() const { return m_ownerPointer; }
 
+    // --- the scene protocol
+    void prepare(int pass) override { paint(); }
+    void intersectRay(SRayRecord* ray, CGroup* parent) override;
+    void setHidden(bool hidden) override;
+    int isHidden() override;
+    void paint() override;
+    CBox getBoundingBox() override;
+    virtual void removeSceneInstances();
+    virtual void releaseMeshes();
+    virtual void updateSceneInstances();
+    virtual void setCollisionHolder(CCollisionHolder* holder);
+    virtual void setInstanceSettings(const SInstanceSettings& settings) { m_instanceSettings = settings; }
+    virtual void setInstanceSettingsRecursive(const SInstanceSettings& settings);
+    virtual SInstanceSettings getInstanceSettings() const { return m_instanceSettings; }
+    virtual void setPickable(bool pickable);
+    virtual void setVisible(bool visible);
+    virtual bool isMainGroup() const { return false; }
+    virtual void intersectRayLocal(SRayRecord* ray);
+    // Reads a model document's root node; the base ignores it.
+    virtual void readXml(CXNode* root, int a, int flags) {}
+    // Reads a binary node document from the stream and hands its root to
+    // readXml (an empty root when the stream holds no document).
+    virtual void loadDocument(CStream* stream, int flags);
+    virtual bool isJoint() const { return false; }
+
+    bool isVisible() const { return (getFlags() & kFlagInvisible) == 0; }
+    bool isPickable() const { return (getFlags() & kFlagNotPickable) == 0; }
+    int32_t getGroupFlags() const { return m_groupFlags; }
+    void setGroupFlags(int32_t flags) { m_groupFlags = flags; }
+    int32_t getPickMask() const { return m_pickMask; }
+    void setPickMask(int32_t mask) { m_pickMask = mask; }
+    const CQelString& getName() const { return m_name; }
+    void setName(const CQelString& name) { m_name = name; }
+    const CQelString& getMeshName() const { return m_meshName; }
+    void setMeshName(const CQelString& name) { m_meshName = name; }
+    CRetainedScene* getScene() const { return m_scene; }
+
+    // --- content sharing: the group shows the children of another group
+    void setContentGroup(CGroup* source);
+    int isContentSharing() const { return (getFlags() & kFlagContentSharing) ? 1 : 0; }
+    CGroup* getContentGroup();
+
+    // --- look-ups (in the content group's children for a content-sharing group)
+    // The child group of that name (exact, case-sensitive); recursive: depth
+    // first, pre-order. A null name finds nothing.
+    CGroup* findChild(const char16_t* name, bool recursive);
+    CGroup* findChildGroupByCode(const SCode& code, bool recursive);
+    C3DObject* findChildByCode(const SCode& code, bool recursive);
+    // These scan the group's own child list.
+    CGroup* findFirstJoint();
+    bool hasChildGroup();
+    CGroup* findChildGroupWithVertices();
+    bool hasVertices();
+    CMaterial* firstPersistentMaterial();
+    CGroup* findPaintableGroup();
+    bool hasHiddenChild();
+
+    // --- the coordinate system
+    CCSystem* getCoordinateSystem() const { return m_system; }
+    CVector3 getPosition() const;
+    CVector3 getRotation() const;
+    CVector3 getScale() const;
+    // Queues the group; recursive: every child too.
+    void markChanged(bool recursive);
+    using C3DObject::markChanged;
+    void setEulerRotationMode();
+    void invalidateBounds() { m_groupFlags |= kGroupBoundsDirty; }
+
+    // --- coordinate conversion between this group and an ancestor (null: the
+    // world), on the world's matrix engine
+    void transformPointTo(CVector3& point, CGroup* ancestor);
+    void transformPointFrom(CVector3& point, CGroup* ancestor);
+    void transformVectorTo(CVector3& direction, CGroup* ancestor);
+    void transformNormalTo(S3DPoint* vertex, CGroup* ancestor);
+    void transformNormalFrom(S3DPoint* vertex, CGroup* ancestor);
+    void transformVertexTo(S3DPoint* vertex, CGroup* ancestor);
+    void transformVertexFrom(S3DPoint* vertex, CGroup* ancestor);
+    void transformBoxTo(CBox& box, CGroup* ancestor);
+    // Multiplies the engine's current matrix by the coordinate systems from
+    // the ancestor (excluded) down to the object, the outermost first.
+    static void multPathTransform(C3DEngine* engine, C3DObject* object, CGroup* ancestor);
+    CBox getBoundsInParent();
+
+    // --- materials of persistent children
+    void resolveMaterialsRecursive();
+    void replaceMaterialCodeRecursive(const SCode& oldCode, const SCode& newCode);
+
+    // --- geometry queries in group space
+    bool isPointInside(const CVector3& point);
+    // The hit object (null: none); hit point and distance are written on a hit.
+    C3DObject* castRay(const CVector3& origin, const CVector3& direction, CVector3& hitPoint, float& distance);
+    static bool raySphereDistance(const CVector3& origin, const CVector3& direction, const CVector3& centre,
+                                  float radius, float& distance);
+
+    // --- meshes, instances and bounds
+    void updateSceneInstancesRecursive();
+    // The meshes of the group that owns the children, built when not built.
+    const std::vector<qel_refptr<CRetainedMesh>>& getMeshes();
+    int getInstanceCount() const { return static_cast<int>(m_instances.size()); }
+    bool instancesCreated() const { return m_instancesCreated; }
+    bool meshesBuilt() const { return m_meshesBuilt; }
+    int32_t getPaintCounter() const { return m_paintCounter; }
+    void bumpPaintCounter() { m_paintCounter += 2; }
+    void updateBoundingBox();
+    const CBox& getGroupBox() const { return m_groupBox; }
+    void setGroupBox(const CBox& box) { m_groupBox = box; }
+    const CBox& getExtendedBox() const { return m_extendedBox; }
+    float getRadius() const { return m_radius; }
+    // A group with a controller draws nothing (its skeleton paints it).
+    void setAnimationController(ReferenceQelOB* controller) { m_animationController = controller; }
+
+    // Replaces entry index of the array, growing it with null entries up to
+    // the index. An index below 0 or above kMaxReferenceIndex is refused with
+    // a log line and false.
+    static bool setReferenceAt(std::vector<qel_refptr<ReferenceQelOB>>& array, int index, ReferenceQelOB* object);
+
+    // --- collision
+    void setCollisionType(int32_t type);
+    int32_t getCollisionType() const { return m_collisionType; }
+    void rebuildCollision();
+    void buildCollision();
+    CQelPHShape* getCollisionShape();
+    // The shape without building one.
+    CQelPHShape* currentCollisionShape() const { return m_collisionShape.get(); }
+    CQelPHShape* getCollisionMeshShape();
+    std::vector<qel_refptr<CCollisionObject>>& collisionObjects() { return m_collisionObjects; }
+
+    // --- kd trees and box queries
+    // The pick tree and the visibility tree (usually set by the reader).
+    void setPickTree(CKDTree* tree);
+    void setVisibilityTree(CKDTree* tree);
+    CKDTree* getPickTree() const { return m_pickTree.get(); }
+    CKDTree* getVisibilityTree() const { return m_visTree.get(); }
+    void buildSceneStructure();
+    void buildBoxSceneStructure(const CBox& box);
+    void collectPersistentsInBox(CCacheList& list, const CBox& box);
+    // At most kBoxQueryCapacity entries; count is the number filled.
+    void collectPersistentsInBoxArray(C3DPersistent** array, int& count, const CBox& box);
+    void collectGroupsInBox(CGroup** array, int& count, const CBox& box);
+    void collectGroupsInBoxLinear(CGroup** array, int& count, const CBox& box);
+
+    // --- octree membership (groups directly below the main group)
+    void updateOctreeMembership();
+    const CVector3& getLastOctreePosition() const { return m_lastOctreePosition; }
+    std::vector<CObjectOctree*>& octreeLeaves() { return m_octreeLeaves; }
+
 protected:
+    // The engine that the conversions run on: the world's software engine, or
+    // one of the process without a world.
+    C3DEngine* matrixEngine() const;
+    template <class Apply>
+    void convert(CGroup* ancestor, Apply apply);
+    void queueDynamicObjects();
+    void prepareQueued();
+    CGroup* findChildIn(const char16_t* name, bool recursive);
+
     UpdateControl<C3DObject, 0> m_updateQueue;
     void* m_ownerPointer = nullptr;
+    std::vector<qel_refptr<CRetainedMesh>> m_meshes;
+    std::vector<qel_refptr<CRetainedInstance>> m_instances;
+    qel_refptr<CCollisionHolder> m_collisionHolder;
+    bool m_instancesCreated = false;
+    bool m_meshesBuilt = false;
+    qel_refptr<CQelPHShape> m_meshShape;
+    CGroup* m_contentGroup = nullptr;
+    CRetainedScene* m_scene = nullptr;
+    SInstanceSettings m_instanceSettings;
+    CCSystem* m_system = nullptr;
+    int32_t m_pickMask = -1;
+    qel_refptr<CQelPHShape> m_collisionShape;
+    int32_t m_collisionType = kCollisionObjects;
+    int32_t m_groupFlags = 6;
+    CVector3 m_lastOctreePosition{-10000000.0f, -10000000.0f, -10000000.0f};
+    int32_t m_paintCounter = 0;
     CCacheList m_children;
     std::vector<C3DObject*> m_dynamicObjects;
+    std::vector<qel_refptr<CCollisionObject>> m_collisionObjects;
+    qel_refptr<ReferenceQelOB> m_animationController;
+    CQelString m_name{u"UNNAMED"};
+    CQelString m_meshName;
+    CBox m_groupBox;
+    CBox m_extendedBox;
+    float m_radius = 0.0f;
+    qel_refptr<CKDTree> m_pickTree;
+    qel_refptr<CKDTree> m_visTree;
+    std::vector<CObjectOctree*> m_octreeLeaves;
+};
+
+class CMainGroup : public CGroup {
+public:
+    CMainGroup(CGroup* parent, CWorld* world) : CGroup(parent, world) {}
+    ~CMainGroup() override;
+
+    bool isMainGroup() const override { return true; }
+
+    // The octree root (null: none); the main group owns it.
+    CObjectOctree* getOctree() const { return m_octree; }
+    void setOctree(CObjectOctree* octree);
+    // Takes the group out of every leaf it is registered in.
+    void removeFromOctree(CGroup* group);
+    // The next query stamp: counts up, wraps, never 0.
+    int32_t nextQueryStamp();
+
+    int32_t octreeValueA = 10;
+    int32_t octreeValueB = 6;
+
+private:
+    CObjectOctree* m_octree = nullptr;
+    uint32_t m_queryStamp = 0;
 };

@@ -9,6 +9,8 @@
 class C3DEngine;
 class CQelCanvas;
 class CSoftEngine;
+class CRetainedScene;
+class CQelPHWorld;
 
 class CWorld {
 public:
@@ -22,7 +24,16 @@ public:
     C3DEngine* get3DEngine() const { return m_engine; }
     CSoftEngine* getSoftEngine() const { return m_softEngine.get(); }
 
+    // The retained scene the groups paint into (not owned; groups take it at
+    // construction) and the physics world their shapes belong to (not owned).
+    CRetainedScene* getScene() const { return m_scene; }
+    void setScene(CRetainedScene* scene) { m_scene = scene; }
+    CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
+    void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
+
 private:
     C3DEngine* m_engine = nullptr;
     qel_refptr<CSoftEngine> m_softEngine;
+    CRetainedScene* m_scene = nullptr;
+    CQelPHWorld* m_physicsWorld = nullptr;
 };

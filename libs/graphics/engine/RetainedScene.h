@@ -1,0 +1,73 @@
+// The retained scene as the scene graph paints into it: builder meshes that
+// the groups compile their stored geometry into, instances that place a mesh
+// with the current matrix, the matrix stack those instances are placed with,
+// and the structure builder that takes a group's visibility tree. The retained
+// scene manager of the higher library implements it; tests record the calls.
+//
+// Meshes and instances are reference counted. beginTriMesh answers a new mesh
+// (the caller takes its reference); addInstance answers a new instance that
+// the scene keeps registered until removeInstance.
+#pragma once
+
+#include <cstdint>
+
+#include "core/QelOB.h"
+#include "math/Matrix.h"
+#include "math/Vector.h"
+
+class CQelString;
+
+// The three values handed unchanged to every instance a group creates.
+struct SInstanceSettings {
+    int32_t meshMode = 0;
+    int32_t meshFlags = -1;
+    float maxDistance = -1.0f;
+
+    friend bool operator==(const SInstanceSettings&, const SInstanceSettings&) = default;
+};
+
+class CRetainedMesh : public ReferenceQelOB {
+public:
+    // Whether any part of the mesh draws something; a group keeps only meshes
+    // with a visible part.
+    virtual bool hasVisiblePart() const = 0;
+};
+
+class CRetainedInstance : public ReferenceQelOB {};
+
+// A node of a visibility structure (tree, inner node or leaf); owned by the
+// scene.
+class CStructureNode;
+
+class CRetainedScene {
+public:
+    virtual ~CRetainedScene() = default;
+
+    // --- the model-view stack instances are placed with
+    virtual void pushMatrix() = 0;
+    virtual void popMatrix() = 0;
+    virtual void multMatrix(const CMatrix& m) = 0;
+
+    // --- builder meshes: the geometry emitted between begin and end goes into
+    // the mesh that beginTriMesh answered
+    virtual CRetainedMesh* beginTriMesh(const CQelString& name) = 0;
+    virtual void endTriMesh() = 0;
+
+    // --- instances
+    virtual CRetainedInstance* addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings, float value,
+                                           ReferenceQelOB* userObject) = 0;
+    // Copies the current matrix into the instance when it changed.
+    virtual void updateInstanceTransform(CRetainedInstance* instance) = 0;
+    // Unregisters the instance and drops the scene's reference.
+    virtual void removeInstance(CRetainedInstance* instance) = 0;
+
+    // --- structure builder (which: 0 root, 1 left, 2 right)
+    virtual CStructureNode* createTree() = 0;
+    virtual CStructureNode* createInnerNode() = 0;
+    virtual CStructureNode* createLeaf() = 0;
+    virtual void setSplit(CStructureNode* node, float position, int axis) = 0;
+    virtual void setChild(CStructureNode* node, int which, CStructureNode* child) = 0;
+    virtual void setLeafContent(CStructureNode* leaf, int count, const int32_t* data) = 0;
+    virtual void setBounds(CStructureNode* root, const CVector3& minimum, const CVector3& maximum) = 0;
+    virtual void finishTree(CStructureNode* root) = 0;
+};
