@@ -392,6 +392,30 @@ CQelString sysGetSpecialFolder(int folderId)
 CQelString sysGetAppDataFolder() { return sysGetSpecialFolder(CSIDL_APPDATA); }
 CQelString sysGetDocumentsFolder() { return sysGetSpecialFolder(CSIDL_PERSONAL); }
 
+namespace {
+
+CQelString gameFolderIn(const CQelString& base)
+{
+    if (base.isEmpty())
+        return CQelString();
+    std::string folder = toUtf8(base);
+    if (folder.back() != '/')
+        folder += '/';
+    return fromUtf8(folder + "orbendal");
+}
+
+} // namespace
+
+SysGameFolders sysGetGameFolders()
+{
+    SysGameFolders folders;
+    folders.configBase = sysGetSpecialFolder(CSIDL_APPDATA);
+    folders.dataBase = sysGetSpecialFolder(CSIDL_PERSONAL);
+    folders.config = gameFolderIn(folders.configBase);
+    folders.data = gameFolderIn(folders.dataBase);
+    return folders;
+}
+
 CQelString sysGetProgramFolder()
 {
     std::vector<char> buffer(4096);

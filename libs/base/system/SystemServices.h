@@ -108,6 +108,18 @@ CQelString sysGetDocumentsFolder();
 // The XDG base folders by name.
 CQelString sysGetConfigHome();
 CQelString sysGetDataHome();
+// The game's own folders of the user: the configuration folder
+// <configuration base>/orbendal and the user-data folder <data base>/orbendal
+// (CSIDL_APPDATA and CSIDL_PERSONAL above). A folder whose base is unknown is
+// empty, never "/orbendal". The game's start-up and the uninstaller both
+// take their folders from here.
+struct SysGameFolders {
+    CQelString configBase; // sysGetSpecialFolder(CSIDL_APPDATA)
+    CQelString dataBase;   // sysGetSpecialFolder(CSIDL_PERSONAL)
+    CQelString config;     // configBase + "/orbendal"
+    CQelString data;       // dataBase + "/orbendal"
+};
+SysGameFolders sysGetGameFolders();
 // The folder of the running executable (from /proc/self/exe); empty on failure.
 CQelString sysGetProgramFolder();
 void sysGetProgramFolder(CQelString& folder);

@@ -191,6 +191,27 @@ TEST_F(SystemServices, UserFoldersFollowXdg)
     EXPECT_EQ(toUtf8(sysGetAppDataFolder()), home + "/.config");
 }
 
+TEST_F(SystemServices, GameFoldersLieInTheXdgBases)
+{
+    std::string home = (dir / "home").string();
+    SysGameFolders folders = sysGetGameFolders();
+    EXPECT_EQ(toUtf8(folders.config), home + "/.config/orbendal");
+    EXPECT_EQ(toUtf8(folders.data), home + "/.local/share/orbendal");
+    EXPECT_EQ(toUtf8(folders.configBase), home + "/.config");
+    EXPECT_EQ(toUtf8(folders.dataBase), home + "/.local/share");
+
+    setenv("XDG_CONFIG_HOME", (dir / "cfg/").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    folders = sysGetGameFolders();
+    EXPECT_EQ(toUtf8(folders.config), (dir / "cfg/orbendal").string());
+    EXPECT_EQ(toUtf8(folders.data), (dir / "data/orbendal").string());
+
+    // The root as a base gives "/orbendal", not "//orbendal" (the
+    // uninstaller refuses that base).
+    setenv("XDG_DATA_HOME", "/", 1);
+    EXPECT_EQ(toUtf8(sysGetGameFolders().data), "/orbendal");
+}
+
 TEST(SystemFolders, ProgramFolderHoldsTheRunningExecutable)
 {
     std::string folder = toUtf8(sysGetProgramFolder());
