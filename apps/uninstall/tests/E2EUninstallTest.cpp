@@ -1,0 +1,93 @@
+// The program under a real X server: its boxes are answered with xdotool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "system/TempFolderTest.h"
+#include "system/TestProcesses.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The game's data and settings in a temporary home, a sentinel folder beside
+// them, and the program started there with HOME and the XDG variables
+// pointing into the folder.
+class E2EUninstall : public testsupport::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "no X display (run under xvfb-run)";
+        fs::create_directories(dir / "home");
+        putFile("data/orbendal/ombry/saves/world1/level.dat", "level");
+        putFile("data/orbendal/.hidden", "hidden");
+        putFile("config/orbendal/ombry/config/engine.xml", "<engine/>");
+        putFile("data/sentinel/keep.txt", "keep");
+        putFile("config/sentinel/keep.txt", "keep");
+    }
+
+    // Runs the program, answers each of its boxes with the key (alt+y: Yes,
+    // Return: the default button) and returns its run.
+    testsupport::ProgramRun runAnswering(const std::vector<std::string>& keys)
+    {
+        testsupport::RunOptions options;
+        options.environment = testsupport::environmentWith(
+            {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "LSAN_OPTIONS"},
+            {"HOME=" + (dir / "home").string(), "XDG_DATA_HOME=" + (dir / "data").string(),
+             "XDG_CONFIG_HOME=" + (dir / "config").string(), "LSAN_OPTIONS=detect_leaks=0"});
+        options.timeoutSeconds = 60;
+        testsupport::ProgramRun run;
+        std::thread program([&] { run = testsupport::runProcess({ORB_UNINSTALL_PROGRAM}, options); });
+        std::string previous;
+        for (const std::string& key : keys) {
+            // Each box is a new window; wait for one that is not the last.
+            std::string id;
+            for (int attempt = 0; attempt < 100 && (id.empty() || id == previous); ++attempt) {
+                std::string found;
+                testsupport::runTool({"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                      "^Orbendal: Delete User Game Data$"},
+                                     &found);
+                id = found.substr(0, found.find('\n'));
+                if (id == previous)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            EXPECT_FALSE(id.empty()) << "no box appeared";
+            if (id.empty())
+                break;
+            previous = id;
+            testsupport::runTool({"xdotool", "windowfocus", "--sync", id});
+            testsupport::runTool({"xdotool", "key", key});
+        }
+        program.join();
+        return run;
+    }
+};
+
+} // namespace
+
+TEST_F(E2EUninstall, YesTwiceRemovesDataAndSettingsAndLeavesTheSentinel)
+{
+    testsupport::ProgramRun run = runAnswering({"alt+y", "alt+y"});
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_NE(run.output.find("m_userdatapathbase = '" + (dir / "data/orbendal").string() + "'"), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(dir / "data/orbendal"));
+    EXPECT_FALSE(fs::exists(dir / "config/orbendal"));
+    EXPECT_EQ(fileBytes("data/sentinel/keep.txt"), "keep");
+    EXPECT_EQ(fileBytes("config/sentinel/keep.txt"), "keep");
+}
+
+TEST_F(E2EUninstall, TheDefaultButtonIsNo)
+{
+    testsupport::ProgramRun run = runAnswering({"Return"});
+    ASSERT_TRUE(run.exited) << run.output;
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+    EXPECT_EQ(fileBytes("data/orbendal/.hidden"), "hidden");
+    EXPECT_EQ(fileBytes("config/orbendal/ombry/config/engine.xml"), "<engine/>");
+}
