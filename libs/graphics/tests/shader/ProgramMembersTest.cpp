@@ -29,7 +29,7 @@ TEST_F(CubeMapRegistry, EmptyAnswersNoneAndTheNearestWinsWithTheFirstOnATie)
     createCubeMapElement(CVector3(5, 0, 0), right);
     EXPECT_EQ(findNearestCubeMapObject(CVector3(0, 0, 0)), left.get()); // tie: the first added
     EXPECT_EQ(findNearestCubeMapObject(CVector3(1, 0, 0)), right.get());
-    createCubeMapElement(CVector3(0, 3, 4), near);
+    createCubeMapElement(CVector3(0, 3, 3), near);
     EXPECT_EQ(findNearestCubeMapObject(CVector3(0, 0, 0)), near.get());
     EXPECT_EQ(findNearestCubeMapObject(CVector3(0, std::numeric_limits<float>::quiet_NaN(), 0)), nullptr);
     EXPECT_EQ(cubeMapElementCount(), 3);
