@@ -507,3 +507,15 @@ bool isDottedName(const CQelString& s)
     }
     return true;
 }
+
+std::string formatShortest6(double value)
+{
+    if (std::isnan(value))
+        return "nan";
+    // Six significant digits need at most "-d.ddddde-308": 13 characters.
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::general, 6);
+    if (result.ec != std::errc())
+        return std::string();
+    return std::string(buffer, result.ptr);
+}

@@ -13,6 +13,8 @@
 // code units (79 for format): a longer text is cut at that length.
 #pragma once
 
+#include <string>
+
 #include "core/QelOB.h"
 #include "text/QelString.h"
 
@@ -57,6 +59,13 @@ CQelString operator+(const CQelString& s, double value);
 // width aligns left), precision decimals (a negative precision means 6).
 void setFloatFormatted(CQelString& s, float value, int width, int precision);
 CQelString fromFloat(float value, int width, int precision);
+
+// --- shortest form with six significant digits (narrow text)
+// The form of "%g": at most six significant digits, trailing zeros and a
+// trailing point dropped, exponent notation ("1e+06", "1.5e-05") when the
+// exponent is below -4 or at least 6. 3 gives "3", 0.5 "0.5", -0.0 "-0";
+// infinities "inf" and "-inf", NaN "nan". Writers of GLSL text use it.
+std::string formatShortest6(double value);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", the usual text form of a GUID.
 CQelString codeToString(const SCode& code);

@@ -9,6 +9,7 @@
 #include <locale.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "system/TempFolder.h"
@@ -101,6 +102,20 @@ std::vector<Case> table()
         {"isDottedName(\"a.\")", [=] { return num(isDottedName(q("a."))); }, "0"},
         {"isDottedName(\"a..b\")", [=] { return num(isDottedName(q("a..b"))); }, "0"},
         {"isDottedName(\"x\")", [=] { return num(isDottedName(q("x"))); }, "1"},
+        {"shortest6(3)", [] { return formatShortest6(3.0); }, "3"},
+        {"shortest6(0.5)", [] { return formatShortest6(0.5); }, "0.5"},
+        {"shortest6(0.1f)", [] { return formatShortest6(0.1f); }, "0.1"},
+        {"shortest6(-1.25)", [] { return formatShortest6(-1.25); }, "-1.25"},
+        {"shortest6(123456.7)", [] { return formatShortest6(123456.7); }, "123457"},
+        {"shortest6(1234567)", [] { return formatShortest6(1234567.0); }, "1.23457e+06"},
+        {"shortest6(0.0001)", [] { return formatShortest6(0.0001); }, "0.0001"},
+        {"shortest6(0.00001)", [] { return formatShortest6(0.00001); }, "1e-05"},
+        {"shortest6(16777216)", [] { return formatShortest6(16777216.0); }, "1.67772e+07"},
+        {"shortest6(0.707f)", [] { return formatShortest6(0.707f); }, "0.707"},
+        {"shortest6(-0)", [] { return formatShortest6(-0.0); }, "-0"},
+        {"shortest6(inf)", [] { return formatShortest6(std::numeric_limits<double>::infinity()); }, "inf"},
+        {"shortest6(-inf)", [] { return formatShortest6(-std::numeric_limits<double>::infinity()); }, "-inf"},
+        {"shortest6(nan)", [] { return formatShortest6(-std::numeric_limits<double>::quiet_NaN()); }, "nan"},
         {"codeToString(zero)", [] { return u8(codeToString(SCode())); }, "{00000000-0000-0000-0000-000000000000}"},
         {"codeToString", [] {
              const uint8_t b[8] = {0x8A, 0x0B, 0x01, 0x02, 0x03, 0x04, 0xFE, 0xFF};
@@ -157,6 +172,26 @@ TEST(NumberFormat, TableInADecimalCommaLocale)
     runTable();
     uselocale(previous);
     freelocale(comma);
+}
+
+// The C library's "%.6g" in the C locale is the reference of the shortest
+// six-digit form, over magnitudes from 1e-300 to 1e300 and the float values
+// GLSL text takes.
+TEST(NumberFormat, Shortest6MatchesTheCLibrarysG)
+{
+    std::vector<double> values = {0.0, 1.0, 2.5, 1.0 / 3.0, 999999.4, 999999.5, 0.000099999949, 0.00009999995,
+                                  65536.0, 16777216.0, 3.4028234663852886e38, 1.1754943508222875e-38};
+    for (int e = -300; e <= 300; e += 7)
+        values.push_back(1.2345678 * std::pow(10.0, e));
+    for (int i = 0; i < 200; ++i)
+        values.push_back(static_cast<float>(i) * 0.0137f - 1.3f);
+    char reference[64];
+    for (double v : values) {
+        for (double signed_ : {v, -v}) {
+            std::snprintf(reference, sizeof reference, "%.6g", signed_);
+            EXPECT_EQ(formatShortest6(signed_), reference) << signed_;
+        }
+    }
 }
 
 TEST(NumberFormat, FormatTakesExactlyOneIntConversion)
