@@ -410,6 +410,9 @@ void CGLCanvas::loadState(int mode)
         if (m_state.blendMode != 0) {
             ORB_GL(glEnable)(GL_BLEND);
             sendBlendFunction(m_state.blendMode);
+        } else {
+            // The context may come from an earlier canvas that blended.
+            ORB_GL(glDisable)(GL_BLEND);
         }
         // The stages' environments are sent for the mode being entered (the
         // old mode may be one that sends none, and leaving a 3D mode reset
