@@ -3,6 +3,7 @@
 #include "bitmap/QelBitmap.h"
 #include "canvas/PenBrush.h"
 #include "font/QelFont.h"
+#include "shader/GLSLProgram.h"
 #include "software/BinBitmap.h"
 #include "text/TextConvert.h"
 #include "vertex/VertexDescription.h"
@@ -287,6 +288,12 @@ void RecordingCanvas::setProgram(CBaseProgram* program)
     Record& r = m_journal->add(Record::Call, m_depth);
     r.text = program ? "setProgram(program)" : "setProgram(none)";
     m_state.program = program;
+    if (!applyPrograms)
+        return;
+    if (program)
+        program->use();
+    else
+        GLSLProgram::useNone();
 }
 
 void RecordingCanvas::setLightEnabled(int light, bool on) { setLightEnabled(light, on ? 2 : 0); }

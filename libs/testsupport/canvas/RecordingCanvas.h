@@ -118,6 +118,10 @@ public:
 
     // --- render state (recorded as calls)
     const RecordedRenderState& state() const { return m_state; }
+    // Set by tests that run recorded shader code on a real context: the
+    // program handed to setProgram is then also made current (use, or
+    // GLSLProgram::useNone for none), so its uniforms can be set.
+    bool applyPrograms = false;
     int getDepthMode() override { return m_state.depthMode; }
     void setDepthMode(int mode) override;
     void setBlendMode(int mode) override;

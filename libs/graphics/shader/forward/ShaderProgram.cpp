@@ -7,6 +7,16 @@
 #include "shader/forward/SceneShader.h"
 #include "vertex/VertexDescription.h"
 
+namespace shaderannotation {
+const char* const kBaseTexture = "//property BaseTexture(type=\"Sampler2D\" usepixel init=\"NULL\")";
+const char* const kOnePixelInTexture =
+    "//property OnePixelInTexture(type=\"CVector2\" usepixel init=\"CVector2(0.01,0.01)\")";
+const char* const kFragmentToTexture =
+    "//property FragmentToTexture(type=\"CVector2\" usepixel init=\"CVector2(0.01,0.01)\")";
+const char* const kSourceRect = "//property SourceRect(type=\"CVector4\" usepixel init=\"CVector4(0.00,0.00, 0.5, 0.5)\")";
+const char* const kPositionVarying = "//varying Position(type=\"CVector3\" channel=\"vcPosition\")";
+} // namespace shaderannotation
+
 // ---------------------------------------------------------------------------
 // CGeneratedShaderProgram
 
@@ -46,9 +56,9 @@ void CGeneratedShaderProgram::createProgram(frShaderInterface* /*shader*/, CQelC
     const bool fragmentCompiled = fragment->compile();
     m_program->setFragmentShader(fragment);
 
-    // A stage that did not compile has written its log and listing; the link
-    // that follows fails and writes its own.
-    m_usable = m_program->link() && vertexCompiled && fragmentCompiled;
+    // A stage that did not compile has written its log and listing; there is
+    // nothing to link then.
+    m_usable = vertexCompiled && fragmentCompiled && m_program->link();
     m_locations.clear();
     for (const std::string& name : uniformNames())
         m_locations.push_back(m_usable ? m_program->getUniformLocation(name.c_str()) : -1);

@@ -41,6 +41,16 @@ class SceneManager;
 class Shader;
 } // namespace scenemanager
 
+// The annotation comment lines that some fragment texts carry after their
+// uniform declarations. GLSL ignores them; they are part of the text.
+namespace shaderannotation {
+extern const char* const kBaseTexture;       // //property BaseTexture(...)
+extern const char* const kOnePixelInTexture; // //property OnePixelInTexture(...)
+extern const char* const kFragmentToTexture; // //property FragmentToTexture(...)
+extern const char* const kSourceRect;        // //property SourceRect(...)
+extern const char* const kPositionVarying;   // //varying Position(...)
+} // namespace shaderannotation
+
 class CBaseShaderProgram : public ReferenceQelOB {
 public:
     ~CBaseShaderProgram() override = default;
