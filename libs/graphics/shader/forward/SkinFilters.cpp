@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "math/Rotation.h"
 #include "shader/BoneBlock.h"
 
 namespace forwardskin {
@@ -32,9 +31,20 @@ int boneOf(const SBoneBlock& pose, float coordinate)
     return static_cast<int>(t);
 }
 
+// The rotation of rotateVectorByQuaternion (q v q*, q of unit length),
+// written out: v + 2w (q x v) + 2 q x (q x v).
+inline CVector3 rotate(const CVector4& q, const CVector3& v)
+{
+    const float tx = 2.0f * (q.y * v.z - q.z * v.y);
+    const float ty = 2.0f * (q.z * v.x - q.x * v.z);
+    const float tz = 2.0f * (q.x * v.y - q.y * v.x);
+    return CVector3(v.x + q.w * tx + (q.y * tz - q.z * ty), v.y + q.w * ty + (q.z * tx - q.x * tz),
+                    v.z + q.w * tz + (q.x * ty - q.y * tx));
+}
+
 CVector3 posePoint(const SBoneBlock& pose, int b, const CVector3& p)
 {
-    const CVector3 r = rotateVectorByQuaternion(pose.rotations[b], p);
+    const CVector3 r = rotate(pose.rotations[b], p);
     const CVector3& t = pose.positions[b];
     return CVector3(r.x + t.x, r.y + t.y, r.z + t.z);
 }
@@ -58,7 +68,7 @@ void filterOneBone(const SBoneBlock* pose, const void* input, void* output)
     }
     const CVector3 position(in[0], in[1], in[2]);
     const CVector3 normal(in[3], in[4], in[5]);
-    write(output, posePoint(*pose, b, position), rotateVectorByQuaternion(pose->rotations[b], normal), in[6], in[7]);
+    write(output, posePoint(*pose, b, position), rotate(pose->rotations[b], normal), in[6], in[7]);
 }
 
 void filterWeighted(const SBoneBlock* pose, int weights, const void* input, void* output)
@@ -84,7 +94,7 @@ void filterWeighted(const SBoneBlock* pose, int weights, const void* input, void
     CVector3 p(0.0f, 0.0f, 0.0f), nsum(0.0f, 0.0f, 0.0f);
     for (int i = 0; i < n; ++i) {
         const CVector3 q = posePoint(*pose, bones[i], position);
-        const CVector3 r = rotateVectorByQuaternion(pose->rotations[bones[i]], normal);
+        const CVector3 r = rotate(pose->rotations[bones[i]], normal);
         p = CVector3(p.x + w[i] * q.x, p.y + w[i] * q.y, p.z + w[i] * q.z);
         nsum = CVector3(nsum.x + w[i] * r.x, nsum.y + w[i] * r.y, nsum.z + w[i] * r.z);
     }

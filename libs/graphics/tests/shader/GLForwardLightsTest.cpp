@@ -12,6 +12,7 @@
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
+#include "shader/GLSLProgram.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/forward/IntLight.h"
 #include "shader/forward/SceneManager.h"
@@ -85,6 +86,36 @@ qel_refptr<CQelBitmap> whiteTexture(int size = 8)
     return b.get();
 }
 
+// Puts OpenGL into the state the rest of the system expects between draws
+// (earlier tests of the process may have left anything), before a canvas is
+// made: a new canvas takes its cache from OpenGL.
+void restoreRestState()
+{
+    GLSLProgram::useNone();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glViewport(0, 0, kGLTestWidth, kGLTestHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_LIGHTING);
+    for (int i = 0; i < 8; ++i)
+        glDisable(GL_LIGHT0 + i);
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    for (int unit = 7; unit >= 0; --unit) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glDisable(GL_TEXTURE_2D);
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+    }
+    glMatrixMode(GL_MODELVIEW);
+}
+
 // The state the rest of the system expects between draws.
 void expectRestState(const char* where)
 {
@@ -104,6 +135,7 @@ void expectRestState(const char* where)
 // end of every forward shader (passes 0 and 1) leave the rest state.
 TEST_F(GLForwardLights, EveryForwardShaderEndsInTheRestState)
 {
+    restoreRestState();
     qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     scenemanager::SceneManager scene(canvas.get());
     canvas->setDepthMode(12);
@@ -178,6 +210,7 @@ float luminanceAt(int x, int y)
 // right edge, and not black where the light is.
 TEST_F(GLForwardLights, TexturedQuadIsBrighterNextToThePointLight)
 {
+    restoreRestState();
     qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
     struct Lights : scenemanager::SceneManager {
         using scenemanager::SceneManager::SceneManager;
@@ -214,9 +247,14 @@ TEST_F(GLForwardLights, TexturedQuadIsBrighterNextToThePointLight)
                               {1, -0.05f, 0, 0, 0, 1, 1, 0},
                               {1, 0.05f, 0, 0, 0, 1, 1, 1},
                               {-1, 0.05f, 0, 0, 0, 1, 0, 1}};
-    canvas->drawMesh(shader->getVertexDescription(), quad, 4);
-    canvas->drawArrays(4, 0, 4);
-    canvas->endVertexArrays();
+    // Submitted directly: the state under test is what the shader set.
+    glBegin(GL_QUADS);
+    for (const auto& v : quad) {
+        glNormal3f(v[3], v[4], v[5]);
+        glTexCoord2f(v[6], v[7]);
+        glVertex3f(v[0], v[1], v[2]);
+    }
+    glEnd();
     scene.setMaterialState(nullptr, true);
     expectNoGLError("draw");
 
