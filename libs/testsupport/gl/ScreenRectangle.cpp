@@ -90,7 +90,9 @@ bool FloatTarget::bind()
         glReadBuffer(GL_BACK);
         return false;
     }
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    // Not the texture state: the canvas keeps its own record of the units.
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_POLYGON_BIT | GL_SCISSOR_BIT | GL_STENCIL_BUFFER_BIT |
+                 GL_VIEWPORT_BIT | GL_LIGHTING_BIT | GL_FOG_BIT);
     for (GLenum cap : {GL_DEPTH_TEST, GL_BLEND, GL_ALPHA_TEST, GL_SCISSOR_TEST, GL_STENCIL_TEST, GL_CULL_FACE,
                        GL_LIGHTING, GL_FOG, GL_POLYGON_OFFSET_FILL})
         glDisable(cap);
