@@ -1,7 +1,7 @@
 #include "shader/forward/ForwardShader.h"
 
 #include "canvas/Canvas.h"
-#include "shader/forward/IntLight.h"
+#include "engine/IntLight.h"
 #include "shader/forward/SceneManager.h"
 #include "shader/forward/SceneShader.h"
 #include "vertex/VertexDescription.h"
@@ -175,20 +175,20 @@ void setupLightsAtPoint(CQelCanvas* canvas, const CVector3& point, scenemanager:
         const scenemanager::IntLight* light = lights[i];
         if (!light)
             continue;
-        switch (light->kind) {
+        switch (light->getType()) {
         case scenemanager::IntLight::kDirectional: canvas->setLightEnabled(j, 1); break;
         case scenemanager::IntLight::kPoint: canvas->setLightEnabled(j, 2); break;
         case scenemanager::IntLight::kSpot: canvas->setLightEnabled(j, 3); break;
         default: break;
         }
-        const CVector3& p = light->position;
+        const CVector3 p = light->getPosition();
         canvas->setLightPosition(j, CVector4(p.x, p.y, p.z, 1.0f));
-        canvas->setLightDirection(j, light->direction);
-        canvas->setLightSpot(j, light->spotAngle, light->spotAngle);
-        const float intensity = light->getIntensity();
-        const CVector3& c = light->colour;
+        canvas->setLightDirection(j, light->getDirection());
+        canvas->setLightSpot(j, light->getSpotCutoff(), light->getSpotCutoff());
+        const float intensity = light->getIntensity() * light->getAppearanceFactor();
+        const CVector3 c = light->getColor();
         canvas->setLightDiffuse(j, CVector4(c.x * intensity, c.y * intensity, c.z * intensity, 1.0f));
-        canvas->setLightAttenuation(j, 1.0f, light->linearAttenuation, light->quadraticAttenuation);
+        canvas->setLightAttenuation(j, 1.0f, light->getLinearAttenuation(), light->getQuadraticAttenuation());
         ++j;
     }
     for (; j < 8; ++j)

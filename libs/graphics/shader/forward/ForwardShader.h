@@ -126,10 +126,10 @@ scenemanager::Shader* installForwardShader(scenemanager::SceneManager* manager, 
 // cut-off 180 and exponent 0.
 void resetLightColours(CQelCanvas* canvas);
 // Programs the canvas lights for the lights the scene manager finds at the
-// point (at most 8; the global light first): kind 0 directional, 1 point,
-// 2 spot (other kinds keep the light's mode), position, direction, the spot
-// angle as cut-off and exponent, diffuse = colour x intensity with alpha 1,
-// attenuation constant 1 with the light's linear and quadratic factors
-// (range 16, which the canvas only stores); the lights not found are
-// disabled.
+// point (at most 8; the global light first), read from each engine light:
+// type 0 directional, 1 point, 2 spot (other types keep the light's mode),
+// position, direction, the spot cut-off as cut-off and exponent, diffuse =
+// colour x intensity x appearance factor with alpha 1, attenuation constant
+// 1 with the light's linear and quadratic factors (range 16, which the
+// canvas only stores); the lights not found are disabled.
 void setupLightsAtPoint(CQelCanvas* canvas, const CVector3& point, scenemanager::SceneManager* manager);

@@ -12,8 +12,8 @@
 
 #include "canvas/RecordingCanvas.h"
 #include "scene/RecordingSceneManager.h"
+#include "engine/IntLight.h"
 #include "shader/forward/ColourSpriteShaders.h"
-#include "shader/forward/IntLight.h"
 #include "shader/forward/SceneShader.h"
 #include "shader/forward/SkinFilters.h"
 #include "shader/forward/SkinnedShaders.h"
@@ -322,14 +322,15 @@ struct LitScene : Scene {
     qel_refptr<scenemanager::Shader> shader = make(createLightTextureShader);
     qel_refptr<scenemanager::PixelMaterial> material = Scene::material(shader.get(), new LightTexture_Material);
     qel_refptr<scenemanager::BaseInstance> instance = new scenemanager::BaseInstance;
-    std::vector<qel_refptr<scenemanager::IntLight>> owned;
+    // Engine lights of the scene, answered by its collectInstances.
+    qel_refptr<IntLightController> controller = new IntLightController(&scene);
 
-    scenemanager::IntLight* light(int kind)
+    IntLight* light(int32_t type)
     {
-        owned.push_back(new scenemanager::IntLight);
-        owned.back()->kind = kind;
-        scene.lights.push_back(owned.back().get());
-        return owned.back().get();
+        IntLight* created = controller->createLight();
+        created->setType(type);
+        scene.lights.push_back(created);
+        return created;
     }
     Strings setup()
     {
@@ -342,23 +343,24 @@ struct LitScene : Scene {
 TEST(ForwardLights, LightsFoundAreProgrammedAndTheRestDisabled)
 {
     LitScene s;
-    s.light(scenemanager::IntLight::kDirectional);
-    scenemanager::IntLight* point = s.light(scenemanager::IntLight::kPoint);
-    point->colour = CVector3(1.0f, 0.5f, 0.0f);
-    point->style = "n"; // (n - a) / 26 = 0.5
-    point->position = CVector3(1, 2, 3);
-    point->linearAttenuation = 0.25f;
-    point->quadraticAttenuation = 0.125f;
-    scenemanager::IntLight* spot = s.light(scenemanager::IntLight::kSpot);
-    spot->spotAngle = 30.0f;
+    s.light(IntLight::kDirectional);
+    IntLight* point = s.light(IntLight::kPoint);
+    point->setPosition(CVector3(1, 2, 3));
+    point->setAttenuation(0.25f, 0.125f);
+    point->setColor(CVector3(1.0f, 0.5f, 0.0f));
+    point->setIntensity(0.5f);
+    IntLight* spot = s.light(IntLight::kSpot);
+    spot->setSpotCutoff(30.0f);
     const Strings calls = s.setup();
+    // The others keep the engine light's defaults: direction (0, 0, 1),
+    // cut-off 180, attenuation 0 and 0.1, white.
     const Strings want = {
-        "setLightEnabled(0,1)", "setLightPosition(0,0,0,0,1)", "setLightDirection(0,0,0,-1)",
-        "setLightSpot(0,180,180)", "setLightDiffuse(0,1,1,1,1)", "setLightAttenuation(0,1,0,0)",
-        "setLightEnabled(1,2)", "setLightPosition(1,1,2,3,1)", "setLightDirection(1,0,0,-1)",
+        "setLightEnabled(0,1)", "setLightPosition(0,0,0,0,1)", "setLightDirection(0,0,0,1)",
+        "setLightSpot(0,180,180)", "setLightDiffuse(0,1,1,1,1)", "setLightAttenuation(0,1,0,0.1)",
+        "setLightEnabled(1,2)", "setLightPosition(1,1,2,3,1)", "setLightDirection(1,0,0,1)",
         "setLightSpot(1,180,180)", "setLightDiffuse(1,0.5,0.25,0,1)", "setLightAttenuation(1,1,0.25,0.125)",
-        "setLightEnabled(2,3)", "setLightPosition(2,0,0,0,1)", "setLightDirection(2,0,0,-1)",
-        "setLightSpot(2,30,30)", "setLightDiffuse(2,1,1,1,1)", "setLightAttenuation(2,1,0,0)",
+        "setLightEnabled(2,3)", "setLightPosition(2,0,0,0,1)", "setLightDirection(2,0,0,1)",
+        "setLightSpot(2,30,30)", "setLightDiffuse(2,1,1,1,1)", "setLightAttenuation(2,1,0,0.1)",
         "setLightEnabled(3,0)", "setLightEnabled(4,0)", "setLightEnabled(5,0)", "setLightEnabled(6,0)",
         "setLightEnabled(7,0)"};
     EXPECT_EQ(calls, want);
@@ -376,30 +378,33 @@ TEST(ForwardLights, NoLightDisablesAllEightAndMoreThanEightAreCut)
 
     LitScene many;
     for (int k = 0; k < 11; ++k)
-        many.light(7); // a kind the canvas has no mode for: the mode stays
+        many.light(7); // a type the canvas has no mode for: the mode stays
     const Strings calls = many.setup();
     EXPECT_EQ(calls.size(), 8u * 5u);
     for (const std::string& c : calls)
         EXPECT_EQ(c.find("setLightEnabled"), std::string::npos) << c;
 }
 
-TEST(ForwardLights, StyleStringsSetTheIntensity)
+// The appearance pattern dims the diffuse colour on top of the intensity,
+// by its letter at the scene's time.
+TEST(ForwardLights, TheAppearanceFactorAtTheSceneTimeScalesTheDiffuseColour)
 {
-    scenemanager::IntLight light;
-    EXPECT_FLOAT_EQ(light.getIntensity(), 1.0f);
-    light.style = "az";
-    light.styleStep = 0.5;
-    light.time = 0.75; // step 1: 'z'
-    EXPECT_FLOAT_EQ(light.getIntensity(), 25.0f / 26.0f);
-    light.time = 1.0; // step 2 wraps to 'a'
-    EXPECT_FLOAT_EQ(light.getIntensity(), 0.0f);
-    light.time = -0.75; // before the start: counted backwards, still inside
-    EXPECT_FLOAT_EQ(light.getIntensity(), 25.0f / 26.0f);
-    light.styleStep = 0.0;
-    EXPECT_FLOAT_EQ(light.getIntensity(), 0.0f);
-    light.styleStep = 0.5;
-    light.time = std::numeric_limits<double>::infinity();
-    EXPECT_FLOAT_EQ(light.getIntensity(), 0.0f);
+    LitScene s;
+    IntLight* light = s.light(IntLight::kPoint);
+    light->setColor(CVector3(1.0f, 0.5f, 0.0f));
+    light->setIntensity(0.5f);
+    light->setAppearance(CQelString(u"an"));
+    light->setAppearanceStep(1.0);
+    auto diffuse = [&](double time) {
+        s.scene.setTime(time);
+        s.scene.setInstance(nullptr);
+        for (const std::string& c : s.setup())
+            if (c.rfind("setLightDiffuse", 0) == 0)
+                return c;
+        return std::string("none");
+    };
+    EXPECT_EQ(diffuse(1.5), "setLightDiffuse(0,0.25,0.125,0,1)"); // 'n': 0.5
+    EXPECT_EQ(diffuse(0.5), "setLightDiffuse(0,0,0,0,1)");         // 'a': 0
 }
 
 // --- skinned interfaces

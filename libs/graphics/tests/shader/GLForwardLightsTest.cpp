@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/IntLight.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
@@ -14,7 +15,6 @@
 #include "gl/texture/GLBitmap.h"
 #include "shader/GLSLProgram.h"
 #include "shader/forward/ColourSpriteShaders.h"
-#include "shader/forward/IntLight.h"
 #include "shader/forward/SceneManager.h"
 #include "shader/forward/SceneShader.h"
 #include "shader/forward/SkinnedShaders.h"
@@ -217,13 +217,15 @@ TEST_F(GLForwardLights, TexturedQuadIsBrighterNextToThePointLight)
         void collectInstances(const CVector3&, scenemanager::IntLight** out, int* count) override
         {
             *count = 1;
-            out[0] = light.get();
+            out[0] = light;
         }
-        qel_refptr<scenemanager::IntLight> light = new scenemanager::IntLight;
+        IntLight* light = nullptr;
     } scene(canvas.get());
-    scene.light->kind = scenemanager::IntLight::kPoint;
-    scene.light->position = CVector3(-0.9f, 0.0f, 0.2f);
-    scene.light->linearAttenuation = 1.0f;
+    qel_refptr<IntLightController> lights = new IntLightController(nullptr);
+    scene.light = lights->createLight();
+    scene.light->setType(IntLight::kPoint);
+    scene.light->setPosition(CVector3(-0.9f, 0.0f, 0.2f));
+    scene.light->setAttenuation(1.0f, 0.0f);
 
     canvas->setMatrixMode(1);
     canvas->loadIdentity();
