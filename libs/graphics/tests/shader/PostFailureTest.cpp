@@ -56,7 +56,8 @@ TEST_F(GLPostFailure, AProgramThatDoesNotBuildSkipsItsPassAndTheProcessGoesOn)
     EXPECT_EQ(texel, -1.0f);
     CPostShader* s = posttest::postInterface(shader);
     EXPECT_FALSE(s->canDraw());
-    EXPECT_FALSE(manager->drawsMaterial(manager->createMaterial(shader, m, 0), 1));
+    qel_refptr<scenemanager::PixelMaterial> refused = manager->createMaterial(shader, m, 0);
+    EXPECT_FALSE(manager->drawsMaterial(refused.get(), 1));
     EXPECT_EQ(GLSLProgram::current(), nullptr);
 
     // The next pass of a sound program draws as usual.
