@@ -59,6 +59,9 @@ protected:
         for (int32_t level = 0; level < 6; ++level)
             table->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
         canvas = testsupport::makeGLTestCanvas();
+        // The deferred data names the G-buffer and material samplers the
+        // modules read; a suite run alone has not made it yet.
+        CDeferredGlobalData::getInstance();
         material = new CAdvancedMaterial;
     }
     void TearDown() override
