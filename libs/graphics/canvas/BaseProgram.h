@@ -64,4 +64,6 @@ public:
     // How far the program can run: the OpenGL program gives 2, the software
     // program 1 with a pixel or vertex routine and 0 without.
     virtual int readiness() const = 0;
+    // The kind of program: 2 for a GLSL program.
+    virtual int getProgramType() const = 0;
 };

@@ -410,6 +410,9 @@ void CGLCanvas::loadState(int mode)
         if (m_state.blendMode != 0) {
             ORB_GL(glEnable)(GL_BLEND);
             sendBlendFunction(m_state.blendMode);
+        } else {
+            // The context may come from an earlier canvas that blended.
+            ORB_GL(glDisable)(GL_BLEND);
         }
         // The stages' environments are sent for the mode being entered (the
         // old mode may be one that sends none, and leaving a 3D mode reset
@@ -1279,8 +1282,13 @@ void CGLCanvas::applyLightPosition(int n)
         ORB_GL(glLightfv)(id, GL_POSITION, position);
         if (light.enabled == 3) {
             ORB_GL(glLightfv)(id, GL_SPOT_DIRECTION, light.direction);
-            ORB_GL(glLightf)(id, GL_SPOT_EXPONENT, light.spot[1]);
-            ORB_GL(glLightf)(id, GL_SPOT_CUTOFF, light.spot[0]);
+            // Values OpenGL refuses stay stored but are not sent: the
+            // exponent lies in 0..128, the cut-off in 0..90 or is 180.
+            const float cutoff = light.spot[0], exponent = light.spot[1];
+            if (exponent >= 0.0f && exponent <= 128.0f)
+                ORB_GL(glLightf)(id, GL_SPOT_EXPONENT, exponent);
+            if ((cutoff >= 0.0f && cutoff <= 90.0f) || cutoff == 180.0f)
+                ORB_GL(glLightf)(id, GL_SPOT_CUTOFF, cutoff);
         } else {
             ORB_GL(glLightf)(id, GL_SPOT_CUTOFF, 180.0f);
         }

@@ -51,6 +51,7 @@ public:
     std::string getInfoLog() override;
     void validate() override;
     int readiness() const override { return 2; }
+    int getProgramType() const override { return 2; }
 
     // -1 when the linked program has no active uniform of that name.
     int getUniformLocation(const char* name) const;

@@ -83,7 +83,8 @@ TEST(CanvasMesh, TheBaseCreatesNoBufferObjects)
 {
     qel_refptr<RecordingCanvas> canvas = new RecordingCanvas();
     const uint8_t data[8] = {};
-    EXPECT_EQ(canvas->createVertexDescription(24, 3), nullptr);
+    // The recording canvas makes descriptions of its own; the base makes none.
+    EXPECT_EQ(canvas->CQelCanvas::createVertexDescription(24, 3), nullptr);
     EXPECT_EQ(canvas->createVertexBuffer(8, data, 1, 0), nullptr);
     EXPECT_EQ(canvas->createIndexBuffer(8, data, 0, 1), nullptr);
     // The selection and buffer draws are empty in the base.

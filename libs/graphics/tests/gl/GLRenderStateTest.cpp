@@ -417,3 +417,20 @@ TEST_F(GLRenderState, LeavingModeZeroSwitchesOffAndEnteringRestores)
 }
 
 } // namespace
+
+TEST_F(GLRenderState, ANewCanvasPutsItsRecordOnWhatAnEarlierOneLeft)
+{
+    // One context outlives its canvases: a canvas that recorded blending off
+    // while OpenGL still blends would never switch it off (setBlendMode(0)
+    // sends nothing for the stored value).
+    {
+        qel_refptr<CGLCanvas> earlier = makeGLTestCanvas();
+        earlier->setBlendMode(1);
+        earlier->setPolygonOffset(true, 1.0f, 1.0f);
+    }
+    ASSERT_TRUE(glIsEnabled(GL_BLEND));
+    qel_refptr<CGLCanvas> canvas = makeGLTestCanvas();
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+}

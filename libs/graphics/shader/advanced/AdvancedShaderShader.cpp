@@ -1,0 +1,86 @@
+#include "shader/advanced/AdvancedShaderShader.h"
+
+#include "canvas/Canvas.h"
+#include "shader/advanced/AdvancedMaterial.h"
+#include "shader/advanced/AdvancedShaderMaterial.h"
+#include "shader/forward/SkinnedShaders.h"
+
+namespace {
+
+bool twoSided(const AdvancedShader_Material* material)
+{
+    return material && material->getMaterial() && material->getMaterial()->getTwoSided();
+}
+
+} // namespace
+
+AdvancedShader_Shader::AdvancedShader_Shader(scenemanager::SceneManager* manager, CQelCanvas* canvas, int passIndex)
+    : m_passIndex(passIndex), m_protocol(canvas)
+{
+    m_sceneManager = manager;
+    m_canvas = canvas;
+}
+
+AdvancedShader_Shader::~AdvancedShader_Shader() = default;
+
+CPropertyLoadInfo AdvancedShader_Shader::loadInfoFor(AdvancedShader_Material* material) const
+{
+    CPropertyLoadInfo info;
+    if (material) {
+        info.material = material->getMaterial();
+        info.light = material->getLight();
+        info.configuration = material->getCombination(m_passIndex);
+    }
+    info.canvas = m_canvas;
+    return info;
+}
+
+bool AdvancedShader_Shader::supportsPass(ReferenceQelOB* parameters, int pass)
+{
+    auto* material = dynamic_cast<AdvancedShader_Material*>(parameters);
+    if (!material)
+        return false;
+    CComposeShaderConfiguration* configuration = material->getCombination(m_passIndex);
+    if (!configuration || !configuration->hasProgram())
+        return false;
+    const CAdvancedMaterial* description = material->getMaterial();
+    if (description && description->getCastsShadow())
+        return true;
+    return pass != 1 && pass != 5;
+}
+
+void AdvancedShader_Shader::begin(scenemanager::PaintState* /*state*/) { m_lastLeft = nullptr; }
+
+void AdvancedShader_Shader::applyMaterial(scenemanager::PaintState* /*state*/, ReferenceQelOB* parameters)
+{
+    auto* material = dynamic_cast<AdvancedShader_Material*>(parameters);
+    CPropertyLoadInfo info = loadInfoFor(material);
+    m_protocol.setCanvas(m_canvas);
+    m_protocol.apply(info);
+    if (twoSided(material) && m_canvas)
+        m_canvas->setCullMode(0);
+}
+
+void AdvancedShader_Shader::leaveMaterial(scenemanager::PaintState* /*state*/, ReferenceQelOB* parameters)
+{
+    auto* material = dynamic_cast<AdvancedShader_Material*>(parameters);
+    m_lastLeft = material;
+    if (twoSided(material) && m_canvas)
+        m_canvas->setCullMode(2);
+}
+
+void AdvancedShader_Shader::end(scenemanager::PaintState* /*state*/)
+{
+    m_protocol.setCanvas(m_canvas);
+    m_protocol.end();
+}
+
+void AdvancedShader_Shader::setupInstance(const CMatrix& /*matrix*/, const CMatrix& /*inverse*/,
+                                          scenemanager::PaintState* state, ReferenceQelOB* parameters)
+{
+    auto* material = dynamic_cast<AdvancedShader_Material*>(parameters);
+    CPropertyLoadInfo info = loadInfoFor(material);
+    info.instanceData = poseOfPaintState(state);
+    // The configuration in use is the material's of this pass (applied last).
+    m_protocol.drawInstance(info, 0, 0);
+}

@@ -1,0 +1,54 @@
+// AdvancedShader_Shader: the shader interface of one pass of the deferred
+// materials. It draws an AdvancedShader_Material through the composed
+// configuration at its pass index, with the draw protocol of the
+// composition (shader/compose/ComposeShaderConfiguration.h):
+//
+//   begin           forgets the material last left (the active flag stays)
+//   applyMaterial   leaves the configuration in use towards the new one,
+//                   makes the new program current and sets its uniforms;
+//                   a two-sided material switches face culling off
+//   leaveMaterial   remembers the material; a two-sided one restores
+//                   back-face culling
+//   setupInstance   sets the instance uniforms, with the bone pose of the
+//                   paint state when there is one
+//   end             leaves the configuration in use towards none; no
+//                   program is current afterwards
+//
+// supportsPass: a material that casts no shadow takes no part in passes 1
+// and 5 (the depth passes); a material without a usable configuration at
+// the pass index (missing, or its program failed to build) supports no pass,
+// so nothing is drawn with no program current.
+#pragma once
+
+#include "core/RefPtr.h"
+#include "shader/compose/ComposeShaderConfiguration.h"
+#include "shader/forward/ShaderInterface.h"
+
+class AdvancedShader_Material;
+
+class AdvancedShader_Shader : public frShaderInterface {
+public:
+    AdvancedShader_Shader(scenemanager::SceneManager* manager, CQelCanvas* canvas, int passIndex);
+    ~AdvancedShader_Shader() override;
+
+    bool supportsPass(ReferenceQelOB* parameters, int pass) override;
+    void begin(scenemanager::PaintState* state) override;
+    void end(scenemanager::PaintState* state) override;
+    void leaveMaterial(scenemanager::PaintState* state, ReferenceQelOB* parameters) override;
+    void applyMaterial(scenemanager::PaintState* state, ReferenceQelOB* parameters) override;
+    void setupInstance(const CMatrix& matrix, const CMatrix& inverse, scenemanager::PaintState* state,
+                       ReferenceQelOB* parameters) override;
+    // A configuration with a program is in use.
+    bool canDraw() const override { return m_protocol.canDraw(); }
+
+    int getPassIndex() const { return m_passIndex; }
+    AdvancedShader_Material* getLastLeft() const { return m_lastLeft.get(); }
+
+private:
+    // The draw-time context for the material's configuration at the pass index.
+    CPropertyLoadInfo loadInfoFor(AdvancedShader_Material* material) const;
+
+    qel_refptr<AdvancedShader_Material> m_lastLeft;
+    int m_passIndex;
+    CComposeDrawProtocol m_protocol;
+};

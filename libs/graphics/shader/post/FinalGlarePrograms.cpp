@@ -1,0 +1,152 @@
+#include "shader/post/FinalGlarePrograms.h"
+
+namespace {
+
+using T = EPostType;
+
+const SPostProperty kFinal[] = {
+    {"BaseTexture", T::Sampler2D, 0, 0, 0, 0, 0},
+    {"GlareLow", T::Sampler2D, 0, 0, 0, 0, 1},
+    {"GlareHigh", T::Sampler2D, 0, 0, 0, 0, 2},
+    {"Position", T::Sampler2D, 0, 0, 0, 0, 3},
+    {"Blur", T::Sampler2D, 0, 0, 0, 0, 4},
+    {"FinalColorTransform", T::Vec3, 1.0f, 0.0f, 1.0f},
+    {"FragmentToTexture", T::Vec2, 0.01f, 0.01f},
+    {"AccessRect", T::Vec4, 0.0f, 0.0f, 0.0f, 0.0f},
+    {"FrontMotion_Center_Radius", T::Vec4, 0.5f, 0.5f, 0.5f, 0.5f},
+    {"BlurImageSpeedVector", T::Vec2, 0.0f, 0.0f},
+    {"NormalImage_BlurStrength_MotionBlurStrength_GlareLow_GlareHigh", T::Vec4, 0.0f, 0.0f, 0.5f, 0.5f},
+    {"NormalImage_BaseImage_FrontMotion", T::Vec4, 0.0f, 0.0f, 0.5f, 0.5f},
+    {"BrightPass_BaseImage_Blur_GlareLow_GlareHigh", T::Vec4, 0.0f, 0.0f, 0.5f, 0.5f},
+    {"DepthOfField_Strength_FocusImagePlane_ApertureRadius_BlurConfusion", T::Vec4, 1.0f, 2.0f, 0.5f, 8.0f},
+    {"DepthOfField_MinNoBlur", T::Vec4, 0.3f, 0.0f, 0.0f, 0.0f},
+    {"Lum_Average", T::Sampler2D, 0, 0, 0, 0, 5, true},
+    {"Focus_Distance", T::Sampler2D, 0, 0, 0, 0, 6, true},
+    {"Luminance_Mul", T::Float, 0.5f, 0, 0, 0, -1, true},
+    {"White", T::Float, 4.0f},
+    {"Threshold", T::Float, 2.5f},
+    {"Offset", T::Float, 1.0f},
+};
+
+std::vector<std::string> finalVertex()
+{
+    return {"#version 110",
+            "uniform sampler2D Lum_Average;",
+            "uniform sampler2D Focus_Distance;",
+            "uniform float Luminance_Mul;",
+            "varying float middlegrey;",
+            "varying float lumavg;",
+            "varying float focusdistance;",
+            "void main()",
+            "{",
+            "    lumavg = texture2D(Lum_Average, vec2(0.5, 0.5)).x * Luminance_Mul;",
+            "    middlegrey = 1.03 - 2.0 / (2.0 + log(lumavg + 1.0) / log(10.0));",
+            "    focusdistance = texture2D(Focus_Distance, vec2(0.5, 0.5)).x;",
+            "    gl_Position = gl_ModelViewProjectionMatrix * gl_Vertex;",
+            "}",
+            ""};
+}
+
+enum Variant { kFull, kNoMotionBlur, kNoMotionBlurNoDoF };
+
+std::vector<std::string> finalFragment(Variant variant)
+{
+    std::vector<std::string> lines = postFragmentHead(FinalBasicGlare4PassMaterialDesc, EPostAnnotations::None);
+    lines.insert(lines.end(), {
+        "varying float middlegrey;",
+        "varying float lumavg;",
+        "varying float focusdistance;",
+        "const int MOTIONBLURSTRENGTH = 10;",
+        "vec3 tonemapping(vec3 c)",
+        "{",
+        "    vec3 L = c * middlegrey / (lumavg + 0.001);",
+        "    return L * (1.0 + L / White) / (0.5 + L);",
+        "}",
+        "vec3 brightpassfilter(vec3 c)",
+        "{",
+        "    vec3 L = c * middlegrey / (lumavg + 0.001);",
+        "    vec3 t = max(L * (1.0 + L / White) - Threshold, 0.0);",
+        "    return t / (Offset + t);",
+        "}",
+        "vec3 transformColor(vec3 c)",
+        "{",
+        "    vec3 fc = clamp(c * FinalColorTransform.x + FinalColorTransform.y, 0.0, 1.0);",
+        "    float m = max(fc.r, max(fc.g, fc.b));",
+        "    return (fc - m) * FinalColorTransform.z + m;",
+        "}",
+        "void main()",
+        "{",
+        "    vec4 N = NormalImage_BlurStrength_MotionBlurStrength_GlareLow_GlareHigh;",
+        "    vec4 B = NormalImage_BaseImage_FrontMotion;",
+        "    vec4 P = BrightPass_BaseImage_Blur_GlareLow_GlareHigh;",
+        "    vec4 D = DepthOfField_Strength_FocusImagePlane_ApertureRadius_BlurConfusion;",
+        "    vec4 F = FrontMotion_Center_Radius;",
+        "    vec2 uv = gl_FragCoord.xy * FragmentToTexture;",
+        "    vec4 base = texture2D(BaseTexture, uv);",
+        "    vec4 glow = texture2D(GlareLow, uv);",
+        "    vec4 ghigh = texture2D(GlareHigh, uv);",
+        "    vec4 blur = texture2D(Blur, uv);",
+    });
+    if (variant != kNoMotionBlurNoDoF)
+        lines.emplace_back("    vec3 pos = texture2D(Position, uv).rgb;");
+    if (variant == kFull)
+        lines.insert(lines.end(), {
+            "    if (N.y > 0.01)",
+            "    {",
+            "        for (int i = 1; i < MOTIONBLURSTRENGTH; i++)",
+            "            base += texture2D(BaseTexture, min(AccessRect.zw, max(AccessRect.xy, "
+            "uv + BlurImageSpeedVector * float(i))));",
+            "        base *= 1.0 / float(MOTIONBLURSTRENGTH);",
+            "    }",
+        });
+    lines.emplace_back("    float confusion = 0.0;");
+    if (variant != kNoMotionBlurNoDoF)
+        lines.insert(lines.end(), {
+            "    float focusplane = D.y;",
+            "    focusplane = focusdistance;",
+            "    if (D.x > 0.01)",
+            "    {",
+            "        float d = length(pos);",
+            "        if (d > DepthOfField_MinNoBlur.x)",
+            "            confusion = D.z * abs(d - focusplane) / d / D.w * D.x;",
+            "        else if (d < 0.01)",
+            "            confusion = D.z * abs(1024.0 - focusplane) / 1024.0 / D.w * D.x;",
+            "    }",
+        });
+    lines.insert(lines.end(), {
+        "    if (B.y > 0.01)",
+        "    {",
+        "        vec2 c = (uv - F.xy) / F.zw;",
+        "        confusion += length(c) * B.y;",
+        "    }",
+        "    confusion = clamp(confusion, 0.0, 1.0);",
+        "    vec4 basic = mix(base, blur, confusion);",
+        "    vec3 n = tonemapping(basic.rgb * B.x + blur.rgb * N.x + glow.rgb * N.z + ghigh.rgb * N.w);",
+        "    vec3 b = brightpassfilter(basic.rgb * P.x + blur.rgb * P.y + glow.rgb * P.z + ghigh.rgb * P.w);",
+        "    vec3 fc = transformColor(n + b);",
+        "    gl_FragColor = clamp(vec4(fc, 1.0), 0.0, 1.0);",
+        "}",
+        "",
+    });
+    return lines;
+}
+
+std::vector<std::string> fullFragment() { return finalFragment(kFull); }
+std::vector<std::string> noMotionBlurFragment() { return finalFragment(kNoMotionBlur); }
+std::vector<std::string> noMotionBlurNoDoFFragment() { return finalFragment(kNoMotionBlurNoDoF); }
+
+} // namespace
+
+const SPostMaterialDesc FinalBasicGlare4PassMaterialDesc{"FinalBasicGlare4Pass", kFinal};
+
+const SPostProgramDesc FinalBasicGlare4PassDesc{"FinalBasicGlare4Pass", &FinalBasicGlare4PassMaterialDesc,
+                                                &finalVertex, &fullFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurDesc{
+    "FinalBasicGlare4PassNoMotionBlur", &FinalBasicGlare4PassMaterialDesc, &finalVertex, &noMotionBlurFragment};
+const SPostProgramDesc FinalBasicGlare4PassNoMotionBlurNoDoFDesc{"FinalBasicGlare4PassNoMotionBlurNoDoF",
+                                                                 &FinalBasicGlare4PassMaterialDesc, &finalVertex,
+                                                                 &noMotionBlurNoDoFFragment};
+
+ORB_POST_FACTORY(FinalBasicGlare4Pass)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlur)
+ORB_POST_FACTORY(FinalBasicGlare4PassNoMotionBlurNoDoF)

@@ -1,0 +1,208 @@
+// The final glare composition on a 16 x 16 float target, case by case and
+// variant by variant: the motion-blur switch and its clamp, the depth-of-field
+// thresholds, the radial term, the colour transform with an average
+// luminance of 0, and the variant that never reads Position. Every output
+// has alpha 1 and components in 0..1.
+#include <algorithm>
+#include <cmath>
+
+#include "PostTestParts.h"
+
+namespace {
+
+using testsupport::FloatTarget;
+namespace pf = postfinal;
+
+const posttest::Factory kFull = &createFinalBasicGlare4PassShader;
+const posttest::Factory kNoMotionBlur = &createFinalBasicGlare4PassNoMotionBlurShader;
+const posttest::Factory kNoDoF = &createFinalBasicGlare4PassNoMotionBlurNoDoFShader;
+
+class GLPostFinalGlare : public posttest::GLPostFixture {
+protected:
+    void SetUp() override
+    {
+        GLPostFixture::SetUp();
+        std::vector<CVector4> ramp;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ramp.push_back({0.001f * static_cast<float>(x + 1), 0.002f, 0.0005f * static_cast<float>(y + 1), 0.5f});
+        base = testsupport::makeFloatTexture(16, 16, ramp);
+        blur = flat(16, 16, {0.006f, 0.006f, 0.006f, 1});
+        black = flat(16, 16, {0, 0, 0, 1});
+        lum = flat(1, 1, {0.4f, 0, 0, 1});
+        focus = flat(1, 1, {2.0f, 0, 0, 1});
+    }
+
+    // The base image through the normal branch alone; no effect switched on.
+    qel_refptr<FinalBasicGlare4Pass_Material> material(CQelBitmap* position = nullptr)
+    {
+        qel_refptr<FinalBasicGlare4Pass_Material> m = new FinalBasicGlare4Pass_Material;
+        m->setTexture(pf::kBaseTexture, base);
+        m->setTexture(pf::kGlareLow, black);
+        m->setTexture(pf::kGlareHigh, black);
+        m->setTexture(pf::kBlur, blur);
+        m->setTexture(pf::kPosition, position);
+        m->setTexture(pf::kLumAverage, lum);
+        m->setTexture(pf::kFocusDistance, focus);
+        m->setVec2(pf::kFragmentToTexture, 1.0f / 16, 1.0f / 16);
+        m->setVec4(pf::kAccessRect, 0, 0, 1, 1);
+        m->setVec4(pf::kNormalImage, 0, 0, 0, 0);
+        m->setVec4(pf::kNormalBase, 1, 0, 0, 0);
+        m->setVec4(pf::kBrightPass, 0, 0, 0, 0);
+        m->setVec4(pf::kDepthOfField, 0, 2, 0.5f, 8);
+        return m;
+    }
+
+    std::vector<CVector4> run(posttest::Factory variant, CPostMaterial* m)
+    {
+        FloatTarget target(16, 16);
+        EXPECT_TRUE(pass(make(variant), m, target));
+        std::vector<CVector4> out = target.read();
+        for (const CVector4& t : out) {
+            EXPECT_EQ(t.w, 1.0f);
+            for (float c : {t.x, t.y, t.z})
+                EXPECT_TRUE(c >= 0.0f && c <= 1.0f) << c;
+        }
+        return out;
+    }
+
+    static bool same(const std::vector<CVector4>& a, const std::vector<CVector4>& b, float tolerance = 1e-6f)
+    {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (std::fabs(a[i].x - b[i].x) > tolerance || std::fabs(a[i].y - b[i].y) > tolerance ||
+                std::fabs(a[i].z - b[i].z) > tolerance)
+                return false;
+        return a.size() == b.size();
+    }
+
+    qel_refptr<CGLBitmap> base, blur, black, lum, focus;
+};
+
+TEST_F(GLPostFinalGlare, MotionBlurIsASwitchOfTenEqualSamplesClampedIntoAccessRect)
+{
+    qel_refptr<FinalBasicGlare4Pass_Material> m = material();
+    m->setVec2(pf::kBlurImageSpeedVector, 1.0f / 16, 0);
+    const std::vector<CVector4> plain = run(kNoMotionBlur, m);
+    m->setVec4(pf::kNormalImage, 0, 0.01f, 0, 0);
+    EXPECT_TRUE(same(run(kFull, m), plain)) << "0.01 does not switch it on";
+    m->setVec4(pf::kNormalImage, 0, 0.02f, 0, 0);
+    const std::vector<CVector4> blurred = run(kFull, m);
+    m->setVec4(pf::kNormalImage, 0, 5.0f, 0, 0);
+    EXPECT_TRUE(same(run(kFull, m), blurred));
+    EXPECT_FALSE(same(blurred, plain, 1e-4f));
+
+    // Every shifted sample beyond u = 0.5 is taken at 0.5 (texel 8): the same
+    // as a frame that holds the ten-sample average, drawn without the blur.
+    m->setVec2(pf::kBlurImageSpeedVector, 1.0f, 0);
+    m->setVec4(pf::kAccessRect, 0, 0, 0.5f, 1);
+    const std::vector<CVector4> clamped = run(kFull, m);
+    std::vector<CVector4> average;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const float r = (0.001f * static_cast<float>(x + 1) + 9 * 0.001f * 9) / 10;
+            average.push_back({r, 0.002f, 0.0005f * static_cast<float>(y + 1), 0.5f});
+        }
+    qel_refptr<FinalBasicGlare4Pass_Material> reference = material();
+    reference->setTexture(pf::kBaseTexture, testsupport::makeFloatTexture(16, 16, average));
+    EXPECT_TRUE(same(clamped, run(kNoMotionBlur, reference), 1e-5f));
+}
+
+TEST_F(GLPostFinalGlare, DepthOfFieldBlursBeyondTheNoBlurDistanceAndTreatsZeroAsFarAway)
+{
+    struct Case {
+        const char* what;
+        CVector4 position;
+        float strength;
+        // Compared with the output without depth of field.
+        bool blurred;
+    };
+    const Case cases[] = {
+        {"exactly at the no-blur distance", {0, 0.5f, 0, 1}, 1, false},
+        {"between 0.01 and the no-blur distance", {0.2f, 0, 0, 1}, 1, false},
+        {"beyond it", {5, 0, 0, 1}, 1, true},
+        {"strength at the switch", {5, 0, 0, 1}, 0.01f, false},
+        {"at distance 0", {0, 0, 0, 1}, 1, true},
+    };
+    for (posttest::Factory variant : {kFull, kNoMotionBlur}) {
+        qel_refptr<FinalBasicGlare4Pass_Material> none = material();
+        const std::vector<CVector4> sharp = run(variant, none);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            qel_refptr<FinalBasicGlare4Pass_Material> m = material(flat(16, 16, c.position));
+            m->setVec4(pf::kMinNoBlur, 0.5f, 0, 0, 0);
+            m->setVec4(pf::kDepthOfField, c.strength, 2, 0.5f, 8);
+            const std::vector<CVector4> out = run(variant, m);
+            EXPECT_EQ(same(out, sharp, 1e-5f), !c.blurred);
+            if (c.position.x == 0 && c.position.y == 0) {
+                // The same as a pixel 1024 units away.
+                qel_refptr<FinalBasicGlare4Pass_Material> far = material(flat(16, 16, {0, 0, 1024, 1}));
+                far->setVec4(pf::kMinNoBlur, 0.5f, 0, 0, 0);
+                far->setVec4(pf::kDepthOfField, c.strength, 2, 0.5f, 8);
+                EXPECT_TRUE(same(out, run(variant, far), 1e-5f));
+            }
+        }
+    }
+}
+
+TEST_F(GLPostFinalGlare, TheRadialTermStartsAtTheCentreAndAConfusionAboveOneShowsTheBlur)
+{
+    qel_refptr<FinalBasicGlare4Pass_Material> m = material();
+    const std::vector<CVector4> sharp = run(kNoDoF, m);
+    m->setVec4(pf::kNormalBase, 1, 1, 0, 0);
+    m->setVec4(pf::kFrontMotionCenterRadius, 8.5f / 16, 4.5f / 16, 4, 4);
+    const std::vector<CVector4> radial = run(kNoDoF, m);
+    EXPECT_NEAR(radial[4 * 16 + 8].x, sharp[4 * 16 + 8].x, 1e-6f);
+    EXPECT_GT(std::fabs(radial[15 * 16].x - sharp[15 * 16].x), 1e-4f);
+
+    m->setVec4(pf::kNormalBase, 1, 1000, 0, 0);
+    qel_refptr<FinalBasicGlare4Pass_Material> blurOnly = material();
+    blurOnly->setTexture(pf::kBaseTexture, blur);
+    const std::vector<CVector4> all = run(kNoDoF, blurOnly);
+    const std::vector<CVector4> clamped = run(kNoDoF, m);
+    for (size_t i = 0; i < clamped.size(); ++i)
+        if (i != 4 * 16 + 8) // the centre keeps its own base
+            ASSERT_NEAR(clamped[i].x, all[i].x, 1e-6f) << i;
+}
+
+TEST_F(GLPostFinalGlare, TheColourTransformWithAnAverageLuminanceOfZero)
+{
+    // lumavg 0: middle grey 1.03 - 2 / 2 and the key divides by 0.001.
+    const float rgb[3] = {0.002f, 0.005f, 0.01f};
+    float expected[3];
+    for (int i = 0; i < 3; ++i) {
+        const float l = rgb[i] * 0.03f / 0.001f;
+        expected[i] = std::clamp(l * (1 + l / 4) / (0.5f + l), 0.0f, 1.0f);
+    }
+    qel_refptr<FinalBasicGlare4Pass_Material> m = material();
+    m->setTexture(pf::kBaseTexture, flat(16, 16, {rgb[0], rgb[1], rgb[2], 0.25f}));
+    m->setTexture(pf::kLumAverage, flat(1, 1, {0, 0, 0, 1}));
+    CVector4 t = run(kFull, m)[37];
+    EXPECT_NEAR(t.x, expected[0], 1e-4f);
+    EXPECT_NEAR(t.y, expected[1], 1e-4f);
+    EXPECT_NEAR(t.z, expected[2], 1e-4f);
+
+    // Saturation 0: every component becomes the largest.
+    m->setVec3(pf::kFinalColorTransform, 1, 0, 0);
+    t = run(kNoMotionBlur, m)[200];
+    EXPECT_NEAR(t.x, expected[2], 1e-4f);
+    EXPECT_NEAR(t.y, expected[2], 1e-4f);
+    // Gain and offset before the clamp.
+    m->setVec3(pf::kFinalColorTransform, 100, 0.5f, 1);
+    t = run(kNoDoF, m)[0];
+    EXPECT_EQ(t.x, 1.0f);
+}
+
+TEST_F(GLPostFinalGlare, TheVariantWithoutDepthOfFieldIgnoresPosition)
+{
+    qel_refptr<FinalBasicGlare4Pass_Material> m = material();
+    m->setVec4(pf::kDepthOfField, 1, 2, 0.5f, 8);
+    m->setVec4(pf::kBrightPass, 2000, 0, 0, 0);
+    const std::vector<CVector4> without = run(kNoDoF, m);
+    m->setTexture(pf::kPosition, flat(16, 16, {0, 0, 0, 1}));
+    EXPECT_TRUE(same(run(kNoDoF, m), without));
+    m->setTexture(pf::kPosition, flat(16, 16, {50, 0, 0, 1}));
+    EXPECT_TRUE(same(run(kNoDoF, m), without));
+    EXPECT_FALSE(same(run(kNoMotionBlur, m), without, 1e-4f)) << "the other variants do read it";
+}
+
+} // namespace
