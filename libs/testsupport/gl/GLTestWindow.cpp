@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/QelOB.h"
 #include "gl/GLApi.h"
 
 namespace testsupport {
@@ -27,6 +28,8 @@ std::string openGLTestContext()
         if (glew != GLEW_OK)
             return std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
         orb::gl::takeGLErrors(); // GLEW may leave GL_INVALID_ENUM behind
+        // The thread that owns the context is the one the GL checks expect.
+        rememberMainThread();
         return std::string();
     }();
     return result;

@@ -44,6 +44,19 @@ int32_t getBitmapFormatBitsPerPixel(int32_t code)
     }
 }
 
+bool isRenderBufferOnlyFormat(int32_t code)
+{
+    return (code & 31) == 0 && TBitmapFormat::fromCode(code).channelType == 4;
+}
+
+bool isDepthOrStencilFormat(int32_t code)
+{
+    if ((code & 31) != 0)
+        return false;
+    const int kind = TBitmapFormat::fromCode(code).channelType;
+    return kind == 3 || kind == 4 || kind == 5;
+}
+
 SGLTextureFormat getGLTextureFormat(const TBitmapFormat& f)
 {
     const int bits = f.bitsPerChannel;
@@ -100,17 +113,17 @@ SGLTextureFormat getGLTextureFormat(const TBitmapFormat& f)
         if (bits == 32)
             return {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT};
         break;
-    case 4: // stencil
+    case 4: // stencil (render buffers; GL_STENCIL is no pixel-transfer format)
         switch (bits) {
-        case 1: return {GL_STENCIL_INDEX1_EXT, GL_STENCIL, GL_UNSIGNED_BYTE};
-        case 4: return {GL_STENCIL_INDEX4_EXT, GL_STENCIL, GL_UNSIGNED_BYTE};
-        case 8: return {GL_STENCIL_INDEX8_EXT, GL_STENCIL, GL_UNSIGNED_BYTE};
-        case 16: return {GL_STENCIL_INDEX16_EXT, GL_STENCIL, GL_UNSIGNED_BYTE};
+        case 1: return {GL_STENCIL_INDEX1_EXT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE};
+        case 4: return {GL_STENCIL_INDEX4_EXT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE};
+        case 8: return {GL_STENCIL_INDEX8_EXT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE};
+        case 16: return {GL_STENCIL_INDEX16_EXT, GL_STENCIL_INDEX, GL_UNSIGNED_BYTE};
         default: break;
         }
         break;
-    case 5: // depth and stencil
-        return {GL_DEPTH24_STENCIL8_EXT, GL_DEPTH_STENCIL_EXT, GL_UNSIGNED_BYTE};
+    case 5: // depth and stencil: the driver takes no other type for this format
+        return {GL_DEPTH24_STENCIL8_EXT, GL_DEPTH_STENCIL_EXT, GL_UNSIGNED_INT_24_8_EXT};
     default:
         break;
     }

@@ -34,6 +34,13 @@ int32_t getBitmapFormatBitsPerPixel(int32_t code);
 // anything without a mapping.
 SGLTextureFormat getGLTextureFormat(const TBitmapFormat& format);
 
+// Stencil descriptors (kind 4): OpenGL keeps them as render buffers only, so
+// texture requests for them are refused.
+bool isRenderBufferOnlyFormat(int32_t code);
+// Depth, stencil and depth-with-stencil descriptors: their textures get
+// storage only, since a client copy holds no depth or stencil values.
+bool isDepthOrStencilFormat(int32_t code);
+
 // Codes 1, 2: RGB8 from an 8-bit RGB copy; 3, 4: RGBA8 from an 8-bit RGBA
 // copy; 5: RGB from an 8-bit RGB copy; every other code: the descriptor's
 // triple, with the pixels handed over as 8-bit RGBA. The alpha-only code 9

@@ -311,6 +311,12 @@ void CBaseGLObject::bindTexture()
         ORB_GL(glBindTexture)(target, m_name);
         return;
     }
+    if (!m_created && isRenderBufferOnlyFormat(m_format)) {
+        if (!m_refusalLogged)
+            qelLogLine("CGLBitmap: no texture of a stencil format; those exist only as render buffers");
+        m_refusalLogged = true;
+        return;
+    }
     if (m_created && ORB_GL(glIsTexture)(m_name) != GL_TRUE) {
         // Deleted behind our back: a new name with parameters and pixels.
         forgetTexture();
@@ -416,7 +422,8 @@ void CFixedTexture2D::upload(bool)
         else if (internal == GL_RGBA || internal == GL_RGBA8)
             internal = GL_COMPRESSED_RGBA_ARB;
     }
-    if (!source || !uploadFace(GL_TEXTURE_2D, *source, m_textureWidth, m_textureHeight, internal, format, m_mipMapMode))
+    if (!source || isDepthOrStencilFormat(m_format) ||
+        !uploadFace(GL_TEXTURE_2D, *source, m_textureWidth, m_textureHeight, internal, format, m_mipMapMode))
         allocateStorage2D(GL_TEXTURE_2D, m_textureWidth, m_textureHeight, format.storage);
     if (compression) {
         GLint compressed = 0;
@@ -475,7 +482,7 @@ void CFixedTextureCube::upload(bool)
     for (int face = 0; face < 6; ++face) {
         const GLenum target = GL_TEXTURE_CUBE_MAP_POSITIVE_X + face;
         bool done = false;
-        if (source && face < source->getDepth()) {
+        if (source && face < source->getDepth() && !isDepthOrStencilFormat(m_format)) {
             source->setCurrentLayer(face);
             done = uploadFace(target, *source, m_textureWidth, m_textureHeight, format.storage.internalFormat, format,
                               m_mipMapMode);

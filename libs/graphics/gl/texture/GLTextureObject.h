@@ -131,6 +131,7 @@ protected:
     bool m_created = false;
     bool m_dirty = true;
     uint64_t m_serial = 0;
+    bool m_refusalLogged = false;
 };
 
 // 2D texture: parameters and upload.

@@ -1,0 +1,167 @@
+// CDeferredGlobalData: the one process-wide object that the deferred renderer
+// and its shader modules share: the deferred settings, the G-buffer switches,
+// the G-buffer and light targets with their frame buffers, the matrices and
+// per-frame values the properties upload, the six shader generators, and a
+// pool of temporary render-target bitmaps for the post-processing chain.
+//
+// Targets have power-of-two sizes; passes draw into the top-left width x
+// height corner. The begin/end bindings set and restore OpenGL's viewport
+// directly (pushed and popped); the canvas's viewport record keeps describing
+// the window, so the canvas's getViewport does not describe the target while
+// one is bound, and is the same before and after a binding.
+//
+// Main thread only (the thread that owns the OpenGL context); unguarded.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Matrix.h"
+#include "math/Vector.h"
+#include "shader/compose/DeferredShaderGenerators.h"
+
+class CFrameBufferObject;
+class CQelBitmap;
+class CQelCanvas;
+class CRenderBufferObject;
+
+// The bitmaps of one pool key, in creation order.
+class CDeferredBufferCollection : public ReferenceQelOB {
+public:
+    std::vector<qel_refptr<CQelBitmap>> bitmaps;
+};
+
+class CDeferredGlobalData : public ReferenceQelOB {
+public:
+    using BitmapSet = std::set<CQelBitmap*>;
+
+    // The singleton, made on first use; no reference is added.
+    static CDeferredGlobalData* getInstance();
+    // Releases the targets and frame buffers, then destroys the singleton
+    // (the next getInstance builds a fresh one). Needs a live GL canvas,
+    // since it deletes OpenGL objects.
+    static void shutdown();
+    // Whether the singleton exists now.
+    static bool hasInstance();
+
+    // Creates sizes, targets and frame buffers once (later calls change
+    // nothing, even with another canvas) and reports whether the G-buffer
+    // is complete: false when it stays incomplete after the retry without
+    // stencil (the render mode then falls back), or without a canvas.
+    bool createTargets(CQelCanvas* canvas);
+    bool areTargetsComplete() const { return targetsComplete; }
+
+    // Bindings: each begin pushes OpenGL's viewport, sets it to the
+    // canvas's current pixel size and selects the draw buffers; each end
+    // binds the default frame buffer, selects the back buffer and pops the
+    // viewport. A begin does nothing (false) without complete targets.
+    bool beginGBuffer();
+    void endGBuffer();
+    bool beginLightTargets();
+    void endLightTargets();
+    bool beginColourTarget(CQelBitmap* bitmap);
+    void endColourTarget();
+    bool beginDepthTextureTarget(CQelBitmap* bitmap);
+    void endDepthTextureTarget();
+    // Copies the padded rectangle of the current read buffer's depth into
+    // depthTexture (the texture unit's binding is left as it was).
+    void copyDepthToTexture();
+
+    // A pool bitmap of the key (size, float) that is neither in use nor in
+    // excluded, created when there is none. Not marked as in use.
+    CQelBitmap* getTempBuffer(const BitmapSet* excluded, int width, int height, bool wantFloat);
+    // The padded size, float only with HDR on.
+    CQelBitmap* getTempBuffer(const BitmapSet* excluded, bool wantFloat);
+    void markInUse(CQelBitmap* bitmap) { buffersInUse.insert(bitmap); }
+    void releaseBuffer(CQelBitmap* bitmap) { buffersInUse.erase(bitmap); }
+    int getCollectionCount() const { return static_cast<int>(collections.size()); }
+
+    // Sets viewMatrix and derives the three others.
+    void setViewMatrix(const CMatrix& view);
+    double getTime() const { return time; }
+    float getScreenScaleX() const { return paddedWidth > 0 ? float(width) / float(paddedWidth) : 1.0f; }
+    float getScreenScaleY() const { return paddedHeight > 0 ? float(height) / float(paddedHeight) : 1.0f; }
+
+    // --- flags
+    uint8_t initialised = 0;
+    uint8_t hdrActive = 0;
+    uint8_t gbufferBound = 0;
+    uint8_t colourTargetBound = 0;
+    uint8_t depthTextureTargetBound = 0;
+    uint8_t lightTargetsBound = 0;
+
+    // --- deferred settings
+    int32_t shadowQuality = 3;
+    int32_t shadowMapMaxSize = 128;
+    int32_t skyShadowMapSize = 512;
+    uint8_t deferredAlphaBlending = 0;
+
+    // --- switches
+    uint8_t floatNormals = 0;
+    uint8_t hasStencil = 1;
+    uint8_t backTransformAlways = 1;
+
+    // --- render targets
+    qel_refptr<CQelBitmap> depthTexture;
+    qel_refptr<CQelBitmap> positionTarget;
+    qel_refptr<CQelBitmap> normalTarget;
+    qel_refptr<CQelBitmap> diffuseLightTarget;
+    qel_refptr<CQelBitmap> specularLightTarget;
+    qel_refptr<CQelBitmap> lastBuffer;
+    qel_refptr<CFrameBufferObject> gbufferFBO;
+    qel_refptr<CFrameBufferObject> lightFBO;
+    qel_refptr<CFrameBufferObject> colourFBO;
+    qel_refptr<CFrameBufferObject> depthTextureFBO;
+    qel_refptr<CRenderBufferObject> depthStencilBuffer;
+
+    // --- sizes
+    CQelCanvas* canvas = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t paddedWidth = 0;
+    int32_t paddedHeight = 0;
+
+    // --- matrices (identity until the first G-buffer pass)
+    CMatrix viewMatrix;
+    CMatrix viewTranslation;
+    CMatrix inverseViewTranslation;
+    CMatrix inverseView;
+
+    // --- per-frame values
+    CVector3 cameraPosition{0.0f, 0.0f, 0.0f};
+    float sunShadowDistance = 64.0f;
+    float shadowMaxDistance = 0.0f;
+    CVector3 shadowLightPosition{0.0f, 0.0f, 0.0f};
+    double time = 0.0;
+    CVector4 sunColour{1.0f, 1.0f, 1.0f, 1.0f};
+    float renderScale[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+    // --- generators, in construction order
+    CDeferredNormalShaderGenerator gbufferGenerator;
+    CDeferredShadingShaderGenerator shadingGenerator;
+    CDeferredLightShaderGenerator lightGenerator;
+    CDepthShaderGenerator depthGenerator;
+    CDepthColorCodedShaderGenerator depthColorCodedGenerator;
+    CDeferredFinalStageShaderGenerator finalStageGenerator;
+
+private:
+    CDeferredGlobalData();
+    ~CDeferredGlobalData() override;
+
+    // A GPU-only bitmap of the canvas with clamp-to-edge, linear filtering.
+    qel_refptr<CQelBitmap> makeTarget(int w, int h, int32_t format);
+    void attachGBuffer();
+    bool beginTarget(CFrameBufferObject* fbo, std::initializer_list<int> drawBuffers);
+    void endTarget();
+
+    using PoolKey = std::tuple<int32_t, int32_t, int32_t>;
+    std::vector<CDeferredBufferCollection*> collections;
+    std::map<PoolKey, CDeferredBufferCollection*> collectionsByKey;
+    BitmapSet buffersInUse;
+    bool targetsComplete = false;
+};
