@@ -266,6 +266,13 @@ public:
     virtual void setColorMaterial(bool on) {}
     virtual void setTwoSidedLighting(bool on) {}
     virtual void setLightEnabled(int light, bool on) {}
+    // Mode 0 off, 1 directional, 2 point, 3 spot. Answers the mode; the base
+    // switches the light on or off.
+    virtual int setLightEnabled(int light, int mode)
+    {
+        setLightEnabled(light, mode != 0);
+        return mode;
+    }
     virtual void setLightPosition(int light, const CVector4& position) {}
     virtual void setLightDirection(int light, const CVector3& direction) {}
     virtual void setLightSpot(int light, float cutoff, float exponent) {}
@@ -332,6 +339,8 @@ public:
     virtual void setViewport(int x, int y, int w, int h) {}
     virtual void setScissor(int x, int y, int w, int h) {}
     virtual void setPolygonOffset(float factor, float units) {}
+    // Polygon offset for filled polygons on or off, with its two values.
+    virtual void setPolygonOffset(bool on, float factor, float units) {}
 
     // --- vertex arrays, buffers and queries
     // Primitive codes: 0 triangles, 1 polygon, 2 triangle strip, 3 triangle

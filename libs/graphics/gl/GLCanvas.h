@@ -234,7 +234,7 @@ public:
     void setClearColor(const CVector4& colour) override;
     void setColorMask(bool r, bool g, bool b, bool a) override;
     void setCullMode(int mode) override;
-    void setPolygonOffset(bool on, float factor, float units);
+    void setPolygonOffset(bool on, float factor, float units) override;
     // On unless both values are 0.
     void setPolygonOffset(float factor, float units) override;
     // Index 0..5; null switches the plane off. The plane is in eye
@@ -248,7 +248,7 @@ public:
     void setAmbientLight(const CVector4& colour) override;
     // Type 0 off, 1 directional, 2 point, 3 spot. Ignored (the type is
     // returned) while the light and material block has not been sent.
-    int setLightEnabled(int light, int type);
+    int setLightEnabled(int light, int type) override;
     // On as a point light unless the light already has a type.
     void setLightEnabled(int light, bool on) override;
     void setLightPosition(int light, const CVector3& position);

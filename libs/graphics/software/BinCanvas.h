@@ -124,6 +124,7 @@ public:
     void setFogDensity(float density) override;
     void setLighting(bool on) override;
     void setColorMaterial(bool on) override;
+    using CQelCanvas::setLightEnabled;
     void setLightEnabled(int light, bool on) override;
     void setLightPosition(int light, const CVector4& position) override;
     void setLightDirection(int light, const CVector3& direction) override;
@@ -160,7 +161,7 @@ public:
     void setScissor(int x, int y, int w, int h) override { setScissor(true, x, y, w, h); }
     void setScissor(bool enabled, int x, int y, int w, int h);
     void setPolygonOffset(float factor, float units) override { setPolygonOffset(true, factor, units); }
-    void setPolygonOffset(bool enabled, float factor, float units);
+    void setPolygonOffset(bool enabled, float factor, float units) override;
     int getTextureUnitCount() override { return kTextureUnits; }
     bool supportsTextureCombine() override { return true; }
     bool isTextureResident(CQelBitmap*) override { return false; }

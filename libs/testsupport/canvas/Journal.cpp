@@ -1,5 +1,7 @@
 #include "canvas/Journal.h"
 
+#include <charconv>
+
 namespace testsupport {
 
 const char* kindName(Record::Kind kind)
@@ -28,6 +30,7 @@ const char* kindName(Record::Kind kind)
     case Record::Begin: return "begin";
     case Record::End: return "end";
     case Record::Note: return "note";
+    case Record::Call: return "call";
     }
     return "?";
 }
@@ -111,8 +114,35 @@ std::vector<std::string> Journal::labels() const
     std::vector<std::string> out;
     out.reserve(records.size());
     for (const Record& r : records)
-        out.emplace_back(r.kind == Record::Note ? r.text : std::string(kindName(r.kind)));
+        out.emplace_back(r.kind == Record::Note || r.kind == Record::Call ? r.text : std::string(kindName(r.kind)));
     return out;
+}
+
+std::vector<std::string> Journal::calls(const std::string& prefix) const
+{
+    std::vector<std::string> out;
+    for (const Record& r : records)
+        if (r.kind == Record::Call && r.text.compare(0, prefix.size(), prefix) == 0)
+            out.push_back(r.text);
+    return out;
+}
+
+std::string callNumber(float value)
+{
+    char buffer[32];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+Record& Journal::call(const std::string& name, std::initializer_list<float> args, int depth)
+{
+    Record& r = add(Record::Call, depth);
+    r.args.assign(args.begin(), args.end());
+    r.text = name + "(";
+    for (size_t i = 0; i < r.args.size(); ++i)
+        r.text += (i ? "," : "") + callNumber(r.args[i]);
+    r.text += ")";
+    return r;
 }
 
 } // namespace testsupport

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,11 @@ struct Record {
         End,   // endPaint
         // Free text written by a test or by another recording double.
         Note,
+        // A render-state call of the canvas or a call of another recording
+        // double (scene manager, shader interface): text is the call written
+        // as name(arguments), e.g. "setDepthMode(12)", "bindTexture(0,none)";
+        // args holds the numbers, bitmap a bound bitmap.
+        Call,
     };
 
     Kind kind = Note;
@@ -74,11 +80,16 @@ struct Record {
     CVector4 colour; // Text: the font's colour and alpha
     std::string text; // Text: the characters (UTF-8); Note: the note
     std::string font; // Text: the font's name (UTF-8)
+    std::vector<float> args; // Call: the numeric arguments
     float fontSize = 0.0f;
 
     bool isPrimitive() const { return kind <= Texture; }
     bool drawsBitmap() const { return bitmap != nullptr; }
 };
+
+// A number as call records write it: the shortest text that reads back as
+// the same float ("12", "-0.5", "nan").
+std::string callNumber(float value);
 
 // The name of a kind in lower case ("fill", "segment", ..., "begin", "end").
 const char* kindName(Record::Kind kind);
@@ -104,8 +115,14 @@ public:
     std::vector<Record> primitives() const;
     // The records made while record `index` was carried out.
     std::vector<Record> children(size_t index) const;
-    // One line per record: the note's text for notes, else the kind's name.
+    // One line per record: the text for notes and calls, else the kind's name.
     std::vector<std::string> labels() const;
+    // The texts of the calls, in order; with a prefix only the calls whose
+    // text starts with it ("set", "shader.", ...).
+    std::vector<std::string> calls(const std::string& prefix = {}) const;
+    // Appends a call record: name(a0,a1,...) with the numbers written in
+    // their shortest form.
+    Record& call(const std::string& name, std::initializer_list<float> args = {}, int depth = 0);
 
     std::vector<Record> records;
 };

@@ -5,6 +5,9 @@
 #include "font/QelFont.h"
 #include "software/BinBitmap.h"
 #include "text/TextConvert.h"
+#include "vertex/VertexDescription.h"
+
+#include <string>
 
 namespace testsupport {
 
@@ -206,6 +209,167 @@ void RecordingCanvas::FrameRect(float x1, float y1, float x2, float y2, const Dr
     recordRectangle(Record::FrameRect, x1, y1, x2, y2, di);
     Nested inside(m_depth);
     CQelCanvas::FrameRect(x1, y1, x2, y2, di);
+}
+
+// ---------------------------------------------------------------------------
+// Render state
+
+namespace {
+
+bool lightIndex(int light) { return light >= 0 && light < 8; }
+
+} // namespace
+
+void RecordingCanvas::setDepthMode(int mode)
+{
+    m_journal->call("setDepthMode", {float(mode)}, m_depth);
+    m_state.depthMode = mode;
+}
+
+void RecordingCanvas::setBlendMode(int mode)
+{
+    m_journal->call("setBlendMode", {float(mode)}, m_depth);
+    m_state.blendMode = mode;
+}
+
+void RecordingCanvas::setAlphaTestMode(int mode)
+{
+    m_journal->call("setAlphaTestMode", {float(mode)}, m_depth);
+    m_state.alphaTestMode = mode;
+}
+
+void RecordingCanvas::setAlphaReference(float value)
+{
+    m_journal->call("setAlphaReference", {value}, m_depth);
+    m_state.alphaReference = value;
+}
+
+void RecordingCanvas::setLighting(bool on)
+{
+    m_journal->call("setLighting", {on ? 1.0f : 0.0f}, m_depth);
+    m_state.lighting = on;
+}
+
+void RecordingCanvas::setColorMaterial(bool on) { m_journal->call("setColorMaterial", {on ? 1.0f : 0.0f}, m_depth); }
+
+void RecordingCanvas::setCullMode(int mode)
+{
+    m_journal->call("setCullMode", {float(mode)}, m_depth);
+    m_state.cullMode = mode;
+}
+
+void RecordingCanvas::setPolygonOffset(float factor, float units)
+{
+    setPolygonOffset(factor != 0.0f || units != 0.0f, factor, units);
+}
+
+void RecordingCanvas::setPolygonOffset(bool on, float factor, float units)
+{
+    m_journal->call("setPolygonOffset", {on ? 1.0f : 0.0f, factor, units}, m_depth);
+    m_state.polygonOffset = on;
+    m_state.offsetFactor = factor;
+    m_state.offsetUnits = units;
+}
+
+void RecordingCanvas::bindTexture(int unit, CQelBitmap* bitmap)
+{
+    Record& r = m_journal->add(Record::Call, m_depth);
+    r.text = "bindTexture(" + std::to_string(unit) + (bitmap ? ",bitmap)" : ",none)");
+    r.args = {float(unit)};
+    r.unit = unit;
+    r.bitmap = bitmap;
+    if (unit >= 0 && unit < 8)
+        m_state.textures[unit] = bitmap;
+}
+
+void RecordingCanvas::setProgram(CBaseProgram* program)
+{
+    Record& r = m_journal->add(Record::Call, m_depth);
+    r.text = program ? "setProgram(program)" : "setProgram(none)";
+    m_state.program = program;
+}
+
+void RecordingCanvas::setLightEnabled(int light, bool on) { setLightEnabled(light, on ? 2 : 0); }
+
+int RecordingCanvas::setLightEnabled(int light, int mode)
+{
+    m_journal->call("setLightEnabled", {float(light), float(mode)}, m_depth);
+    if (!lightIndex(light))
+        return 0;
+    m_state.lights[light] = mode;
+    return mode;
+}
+
+void RecordingCanvas::setLightPosition(int light, const CVector4& p)
+{
+    m_journal->call("setLightPosition", {float(light), p.x, p.y, p.z, p.w}, m_depth);
+}
+
+void RecordingCanvas::setLightDirection(int light, const CVector3& d)
+{
+    m_journal->call("setLightDirection", {float(light), d.x, d.y, d.z}, m_depth);
+}
+
+void RecordingCanvas::setLightSpot(int light, float cutoff, float exponent)
+{
+    m_journal->call("setLightSpot", {float(light), cutoff, exponent}, m_depth);
+    if (!lightIndex(light))
+        return;
+    m_state.spotCutoff[light] = cutoff;
+    m_state.spotExponent[light] = exponent;
+}
+
+void RecordingCanvas::setLightAttenuation(int light, float constant, float linear, float quadratic)
+{
+    m_journal->call("setLightAttenuation", {float(light), constant, linear, quadratic}, m_depth);
+}
+
+void RecordingCanvas::setLightAmbient(int light, const CVector4& c)
+{
+    m_journal->call("setLightAmbient", {float(light), c.x, c.y, c.z, c.w}, m_depth);
+}
+
+void RecordingCanvas::setLightDiffuse(int light, const CVector4& c)
+{
+    m_journal->call("setLightDiffuse", {float(light), c.x, c.y, c.z, c.w}, m_depth);
+    if (lightIndex(light))
+        m_state.lightDiffuse[light] = c;
+}
+
+void RecordingCanvas::setLightSpecular(int light, const CVector4& c)
+{
+    m_journal->call("setLightSpecular", {float(light), c.x, c.y, c.z, c.w}, m_depth);
+}
+
+void RecordingCanvas::setMaterialAmbient(const CVector4& c)
+{
+    m_journal->call("setMaterialAmbient", {c.x, c.y, c.z, c.w}, m_depth);
+}
+
+void RecordingCanvas::setMaterialDiffuse(const CVector4& c)
+{
+    m_journal->call("setMaterialDiffuse", {c.x, c.y, c.z, c.w}, m_depth);
+}
+
+void RecordingCanvas::setMaterialSpecular(const CVector4& c, float shininess)
+{
+    m_journal->call("setMaterialSpecular", {c.x, c.y, c.z, c.w, shininess}, m_depth);
+}
+
+void RecordingCanvas::setMaterialEmission(const CVector4& c)
+{
+    m_journal->call("setMaterialEmission", {c.x, c.y, c.z, c.w}, m_depth);
+}
+
+void RecordingCanvas::setAmbientLight(const CVector4& c)
+{
+    m_journal->call("setAmbientLight", {c.x, c.y, c.z, c.w}, m_depth);
+}
+
+CQelVertexDescription* RecordingCanvas::createVertexDescription(int stride, int elementCount)
+{
+    m_journal->call("createVertexDescription", {float(stride), float(elementCount)}, m_depth);
+    return new CQelVertexDescription(stride, elementCount);
 }
 
 } // namespace testsupport

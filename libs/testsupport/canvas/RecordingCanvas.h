@@ -21,6 +21,15 @@
 // colour; the glyph source then draws as usual (the test font of
 // font/FixedTestFont.h draws nothing).
 //
+// Render state: the state setters the 3D code uses (depth, blending, alpha
+// test, lighting and lights, material colours, culling, polygon offset,
+// texture binding, the program) are recorded as calls, every call even when
+// nothing changes, as name(arguments): "setDepthMode(12)",
+// "setPolygonOffset(1,-1,-2)", "bindTexture(0,bitmap)" / "bindTexture(0,none)",
+// "setProgram(program)" / "setProgram(none)", "setLightEnabled(3,0)". The
+// canvas also keeps the resulting state (state()), answers getDepthMode from
+// it and makes real vertex descriptions.
+//
 // Several doubles may share one journal: pass it to the constructor (the app
 // tests write their layers' calls between "begin" and "end").
 #pragma once
@@ -31,6 +40,26 @@
 #include "canvas/Journal.h"
 
 namespace testsupport {
+
+// The render state after the recorded calls; a new canvas has the state the
+// 3D code expects between frames.
+struct RecordedRenderState {
+    int depthMode = 12;
+    int blendMode = 0;
+    int alphaTestMode = 0;
+    float alphaReference = 0.0f;
+    bool lighting = false;
+    int cullMode = 2;
+    bool polygonOffset = false;
+    float offsetFactor = 0.0f;
+    float offsetUnits = 0.0f;
+    CBaseProgram* program = nullptr;
+    CQelBitmap* textures[8] = {};
+    int lights[8] = {};
+    CVector4 lightDiffuse[8];
+    float spotCutoff[8] = {180, 180, 180, 180, 180, 180, 180, 180};
+    float spotExponent[8] = {};
+};
 
 class RecordingCanvas : public CQelCanvas {
 public:
@@ -87,6 +116,38 @@ public:
     void RectangleFill(float x1, float y1, float x2, float y2, const DrawInfo& di) override;
     void FrameRect(float x1, float y1, float x2, float y2, const DrawInfo& di) override;
 
+    // --- render state (recorded as calls)
+    const RecordedRenderState& state() const { return m_state; }
+    int getDepthMode() override { return m_state.depthMode; }
+    void setDepthMode(int mode) override;
+    void setBlendMode(int mode) override;
+    void setAlphaTestMode(int mode) override;
+    void setAlphaReference(float value) override;
+    void setLighting(bool on) override;
+    void setColorMaterial(bool on) override;
+    void setCullMode(int mode) override;
+    void setPolygonOffset(float factor, float units) override;
+    void setPolygonOffset(bool on, float factor, float units) override;
+    void bindTexture(int unit, CQelBitmap* bitmap) override;
+    void setProgram(CBaseProgram* program) override;
+    void setLightEnabled(int light, bool on) override;
+    int setLightEnabled(int light, int mode) override;
+    void setLightPosition(int light, const CVector4& position) override;
+    void setLightDirection(int light, const CVector3& direction) override;
+    void setLightSpot(int light, float cutoff, float exponent) override;
+    void setLightAttenuation(int light, float constant, float linear, float quadratic) override;
+    void setLightAmbient(int light, const CVector4& colour) override;
+    void setLightDiffuse(int light, const CVector4& colour) override;
+    void setLightSpecular(int light, const CVector4& colour) override;
+    void setMaterialAmbient(const CVector4& colour) override;
+    void setMaterialDiffuse(const CVector4& colour) override;
+    void setMaterialSpecular(const CVector4& colour, float shininess) override;
+    void setMaterialEmission(const CVector4& colour) override;
+    void setAmbientLight(const CVector4& colour) override;
+    int getTextureUnitCount() override { return 8; }
+    // A real, empty description (the caller takes the reference); recorded.
+    CQelVertexDescription* createVertexDescription(int stride, int elementCount) override;
+
 private:
     // Appends a record at the current depth; the guard of a call the base
     // carries out further makes the records inside one level deeper.
@@ -102,6 +163,7 @@ private:
     Journal m_own;
     Journal* m_journal;
     int m_depth = 0;
+    RecordedRenderState m_state;
 };
 
 } // namespace testsupport

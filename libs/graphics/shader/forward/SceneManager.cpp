@@ -1,0 +1,81 @@
+#include "shader/forward/SceneManager.h"
+
+#include "shader/forward/SceneShader.h"
+
+namespace scenemanager {
+
+CVector3 BaseInstance::getWorldCenter() const { return matrix.TransformP(CVector3(0.0f, 0.0f, 0.0f)); }
+
+SceneManager::~SceneManager() = default;
+
+Shader* SceneManager::createShader() { return new Shader(this); }
+
+PixelMaterial* SceneManager::createMaterial(Shader* shader, ReferenceQelOB* parameters, int32_t value)
+{
+    return new PixelMaterial(shader, parameters, value);
+}
+
+bool SceneManager::setMaterialState(PixelMaterial* material, bool leave)
+{
+    // Keep the target alive while the interfaces run: a leaving interface may
+    // drop the last other reference to it.
+    qel_refptr<PixelMaterial> target = leave ? nullptr : material;
+    qel_refptr<Shader> targetShader = target ? target->getShader() : nullptr;
+    PaintState* state = &m_paintState;
+    state->pass = m_pass;
+    state->instanceObject = m_currentInstance ? m_currentInstance->userObject.get() : nullptr;
+
+    if (targetShader.get() == m_currentShader.get()) {
+        if (target.get() != m_currentMaterial.get()) {
+            if (m_currentShader && m_currentMaterial)
+                m_currentShader->leaveMaterial(state, m_currentMaterial);
+            m_currentMaterial = target;
+            if (m_currentShader && m_currentMaterial)
+                m_currentShader->applyMaterial(state, m_currentMaterial);
+        }
+    } else {
+        if (m_currentShader) {
+            if (m_currentMaterial)
+                m_currentShader->leaveMaterial(state, m_currentMaterial);
+            m_currentShader->end(state);
+        }
+        m_currentShader = targetShader;
+        m_currentMaterial = target;
+        if (m_currentShader) {
+            m_currentShader->begin(state);
+            if (m_currentMaterial)
+                m_currentShader->applyMaterial(state, m_currentMaterial);
+            if (m_currentInstance)
+                m_currentShader->setupInstance(m_currentInstance, state, m_currentMaterial);
+        }
+    }
+    if (!m_currentShader || !m_currentMaterial)
+        return false;
+    frShaderInterface* shaderInterface = m_currentShader->getShaderInterface();
+    return shaderInterface && shaderInterface->canDraw();
+}
+
+void SceneManager::setInstance(BaseInstance* instance)
+{
+    if (instance == m_currentInstance.get())
+        return;
+    m_currentInstance = instance;
+    if (!instance || !m_currentShader)
+        return;
+    m_paintState.pass = m_pass;
+    m_paintState.instanceObject = instance->userObject.get();
+    m_currentShader->setupInstance(instance, &m_paintState, m_currentMaterial);
+}
+
+bool SceneManager::drawsMaterial(PixelMaterial* material, int32_t stageBits)
+{
+    if (!material || !material->getShader())
+        return false;
+    Shader* shader = material->getShader();
+    if ((shader->getPassMask() & stageBits) == 0)
+        return false;
+    frShaderInterface* shaderInterface = shader->getShaderInterface();
+    return shaderInterface && shaderInterface->supportsPass(material->getParameters(), m_pass);
+}
+
+} // namespace scenemanager

@@ -1,0 +1,198 @@
+// The scene manager as the shader family and the scene graph call it. The
+// retained scene manager itself lives in a higher library (it implements
+// this interface); what the shaders need of it is declared here:
+//
+//   - its canvas, the current pass number (the index of a scene-manager
+//     shader's interfaces) and the paint-state record handed to every
+//     interface call;
+//   - the shader and material factories (createShader, createMaterial);
+//   - the current shader, material and instance, and the calling order of
+//     the interfaces (setMaterialState, setInstance), which is carried out
+//     here once for every implementation;
+//   - the light query of the lit forward shaders (collectInstances);
+//   - the frame, retained-mesh, immediate-builder and structure-builder
+//     operations of the scene graph, with empty defaults.
+//
+// Calling order when a pixel material is made current (setMaterialState):
+//   same shader, other material:  leaveMaterial(old), applyMaterial(new)
+//   other shader:                 leaveMaterial(old), end(old shader),
+//                                 begin(new), applyMaterial(new),
+//                                 setupInstance(current instance)
+//   none (or leaving):            leaveMaterial(old), end(old shader)
+// and when the instance changes (setInstance) with a shader current:
+//   setupInstance(new instance, current material).
+// Everything runs on the thread that owns the GL context.
+#pragma once
+
+#include <cstdint>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Matrix.h"
+#include "math/Vector.h"
+
+class CQelCanvas;
+class CQelBitmap;
+
+namespace scenemanager {
+
+class Shader;
+class PixelMaterial;
+class TriMesh;
+class MeshPart;
+class IntLight;
+class StructureNode;
+class PaintControl;
+
+// The record handed to every interface call. The first three words belong to
+// the scene manager's painter; instanceObject is the current paint-state word:
+// the per-instance object of the instance being drawn (the user object given
+// to addInstance; for a skinned model its bone pose), refreshed before every
+// interface call. Not owned.
+struct PaintState {
+    int32_t stage = 0;
+    int32_t pass = 0;
+    int32_t frame = 0;
+    ReferenceQelOB* instanceObject = nullptr;
+};
+
+// The three instance settings of a retained instance.
+struct InstanceSettings {
+    int32_t meshMode = 0;
+    int32_t meshFlags = 0;
+    float maxDistance = 0.0f;
+};
+
+// One drawn placement of a mesh: its 4 x 4 world matrix and the inverse, the
+// settings and the per-instance object. The retained scene manager derives
+// its instances from this.
+class BaseInstance : public ReferenceQelOB {
+public:
+    ~BaseInstance() override = default;
+
+    // The centre of the mesh's bounding box in world coordinates; the base
+    // answers the translation of the matrix.
+    virtual CVector3 getWorldCenter() const;
+
+    CMatrix matrix;
+    CMatrix inverse;
+    InstanceSettings settings;
+    float value = 0.0f;
+    qel_refptr<ReferenceQelOB> userObject;
+};
+
+class SceneManager {
+public:
+    explicit SceneManager(CQelCanvas* canvas = nullptr) : m_canvas(canvas) {}
+    virtual ~SceneManager();
+    SceneManager(const SceneManager&) = delete;
+    SceneManager& operator=(const SceneManager&) = delete;
+
+    // --- what the shaders read
+    CQelCanvas* getCanvas() const { return m_canvas; }
+    void setCanvas(CQelCanvas* canvas) { m_canvas = canvas; }
+    // The current pass number: the slot of a scene-manager shader's
+    // interfaces that is used (0 ordinary drawing, 1 shadow depth maps).
+    int getPass() const { return m_pass; }
+    void setPass(int pass) { m_pass = pass; }
+    PaintState* getPaintState() { return &m_paintState; }
+
+    // --- shaders and materials
+    // A new scene-manager shader made for this scene manager, not yet
+    // referenced: the caller keeps the reference.
+    virtual Shader* createShader();
+    // A new pixel material holding references to the shader and the
+    // parameters and the integer; not yet referenced.
+    virtual PixelMaterial* createMaterial(Shader* shader, ReferenceQelOB* parameters, int32_t value);
+
+    // Makes the material current and calls the interfaces in the order above.
+    // With leave set the target shader is none: the current shader is left.
+    // Answers whether the material is current and its interface can draw
+    // (false: skip the draws of this material).
+    virtual bool setMaterialState(PixelMaterial* material, bool leave = false);
+    // Makes the instance current; a current shader's interface gets
+    // setupInstance with it and the current material. Nothing when the
+    // instance is already current. Null forgets the instance.
+    virtual void setInstance(BaseInstance* instance);
+    Shader* getCurrentShader() const { return m_currentShader.get(); }
+    PixelMaterial* getCurrentMaterial() const { return m_currentMaterial.get(); }
+    BaseInstance* getCurrentInstance() const { return m_currentInstance.get(); }
+    // Whether a material of the shader is drawn in the current pass: its pass
+    // mask meets the stage bits, it has an interface for the current pass and
+    // that interface supports the material's parameters in this pass.
+    bool drawsMaterial(PixelMaterial* material, int32_t stageBits);
+
+    // --- lights: the light instances that reach the point (the global light
+    // first); count is the capacity on entry and the number found on return.
+    virtual void collectInstances(const CVector3& /*point*/, IntLight** /*out*/, int* count)
+    {
+        if (count)
+            *count = 0;
+    }
+
+    // --- the frame
+    // 1 model view, 2 projection.
+    virtual void selectMatrix(int /*matrix*/) {}
+    virtual void loadIdentity() {}
+    // aspect 0: from the canvas.
+    virtual void setPerspective(float /*fov*/, float /*aspect*/, float /*nearPlane*/, float /*farPlane*/) {}
+    virtual void rotate(float /*x*/, float /*y*/, float /*z*/) {}
+    virtual void translate(float /*x*/, float /*y*/, float /*z*/) {}
+    virtual void pushMatrix() {}
+    virtual void popMatrix() {}
+    virtual void multMatrix(const CMatrix& /*m*/) {}
+    virtual void setCameraPosition(const CVector3& /*position*/) {}
+    virtual void paintFrame(double /*time*/, PaintControl* /*control*/) {}
+    // Paints the instances (or meshes) with the matrix.
+    virtual void paintInstances(BaseInstance* const* /*instances*/, int /*count*/, const CMatrix& /*m*/) {}
+
+    // --- retained meshes and instances
+    virtual TriMesh* beginTriMesh(const char* /*name*/) { return nullptr; }
+    virtual void endTriMesh() {}
+    virtual TriMesh* createTriMesh(const char* /*name*/, MeshPart* const* /*parts*/, int /*count*/) { return nullptr; }
+    virtual BaseInstance* addInstance(TriMesh* /*mesh*/, const InstanceSettings& /*settings*/, float /*value*/,
+                                      ReferenceQelOB* /*userObject*/)
+    {
+        return nullptr;
+    }
+    virtual void updateInstanceTransform(BaseInstance* /*instance*/) {}
+    virtual void removeInstance(BaseInstance* /*instance*/) {}
+    virtual MeshPart* findMeshPart(TriMesh* /*mesh*/, PixelMaterial* /*material*/) { return nullptr; }
+    virtual void setPartMaterial(BaseInstance* /*instance*/, MeshPart* /*part*/, PixelMaterial* /*material*/) {}
+    virtual void clearPartMaterial(BaseInstance* /*instance*/, MeshPart* /*part*/) {}
+    virtual ReferenceQelOB* getBuilderMaterial() { return nullptr; }
+    virtual void bindBuilderMaterial(ReferenceQelOB* /*material*/, bool /*hasInfluences*/, int /*influenceCount*/) {}
+    virtual void bindRenderModeMaterial(ReferenceQelOB* /*material*/, CQelBitmap* /*lightmap*/, int /*flags*/) {}
+
+    // --- immediate builder: kind 9 polygon (fanned), 4 triangles, 5 strip,
+    // 7 quads, 8 quad strip. emitVertex outside a primitive is ignored.
+    virtual void beginPrimitive(int /*kind*/) {}
+    virtual void emitVertex(float /*x*/, float /*y*/, float /*z*/) {}
+    virtual void setNormal(float /*x*/, float /*y*/, float /*z*/) {}
+    virtual void setColor(float /*x*/, float /*y*/, float /*z*/, float /*w*/) {}
+    virtual void setTexCoord1(float /*s*/, float /*t*/) {}
+    virtual void setTexCoord1(float /*s*/, float /*t*/, float /*p*/, float /*q*/) {}
+    virtual void setTexCoord0(float /*s*/, float /*t*/, float /*p*/) {}
+    virtual void endPrimitive() {}
+
+    // --- structure builder (visibility trees)
+    virtual StructureNode* createTree() { return nullptr; }
+    virtual StructureNode* createInnerNode() { return nullptr; }
+    virtual StructureNode* createLeaf() { return nullptr; }
+    virtual void setSplit(StructureNode* /*node*/, float /*position*/, int /*axis*/) {}
+    // which: 0 root, 1 left, 2 right.
+    virtual void setChild(StructureNode* /*node*/, int /*which*/, StructureNode* /*child*/) {}
+    virtual void setLeafContent(StructureNode* /*leaf*/, int /*count*/, BaseInstance* const* /*instances*/) {}
+    virtual void setBounds(StructureNode* /*root*/, const CVector3& /*minimum*/, const CVector3& /*maximum*/) {}
+    virtual void finishTree(StructureNode* /*root*/) {}
+
+protected:
+    CQelCanvas* m_canvas = nullptr;
+    int m_pass = 0;
+    PaintState m_paintState;
+    qel_refptr<Shader> m_currentShader;
+    qel_refptr<PixelMaterial> m_currentMaterial;
+    qel_refptr<BaseInstance> m_currentInstance;
+};
+
+} // namespace scenemanager
