@@ -78,4 +78,32 @@ bool SceneManager::drawsMaterial(PixelMaterial* material, int32_t stageBits)
     return shaderInterface && shaderInterface->supportsPass(material->getParameters(), m_pass);
 }
 
+SceneView* SceneManager::createView(int32_t kind)
+{
+    m_views.push_back(std::make_unique<SceneView>());
+    m_views.back()->kind = kind;
+    return m_views.back().get();
+}
+
+void SceneManager::removeView(SceneView* view)
+{
+    if (!view)
+        return;
+    if (m_globalView == view)
+        m_globalView = nullptr;
+    for (auto it = m_views.begin(); it != m_views.end(); ++it)
+        if (it->get() == view) {
+            m_views.erase(it);
+            return;
+        }
+}
+
+void SceneManager::updateViewBox(SceneView* view, const CVector3& minimum, const CVector3& maximum)
+{
+    if (!view)
+        return;
+    view->boxMinimum = minimum;
+    view->boxMaximum = maximum;
+}
+
 } // namespace scenemanager

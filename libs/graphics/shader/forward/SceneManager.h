@@ -25,9 +25,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "math/Box.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
 
@@ -79,6 +82,31 @@ public:
     InstanceSettings settings;
     float value = 0.0f;
     qel_refptr<ReferenceQelOB> userObject;
+};
+
+// A view: a box registered with the scene manager on behalf of an object of
+// its owner (a light). The scene manager hands the views that touch a region
+// back to the renderer and reports changes of geometry inside a view's box
+// through its change callback (box and transform of what changed; the
+// transform may be null). A view without the spatial flag is kept out of
+// the spatial structure. The scene manager owns its views.
+class SceneView {
+public:
+    using ChangeCallback = void (*)(SceneView* view, void* user, const CBox& box, const CMatrix* transform);
+
+    int32_t kind = 0;
+    void* user = nullptr;
+    ChangeCallback onChanged = nullptr;
+    bool spatial = true;
+    CVector3 boxMinimum{0.0f, 0.0f, 0.0f};
+    CVector3 boxMaximum{0.0f, 0.0f, 0.0f};
+
+    // Calls the change callback when one is set.
+    void notifyChanged(const CBox& box, const CMatrix* transform)
+    {
+        if (onChanged)
+            onChanged(this, user, box, transform);
+    }
 };
 
 class SceneManager {
@@ -186,6 +214,21 @@ public:
     virtual void setBounds(StructureNode* /*root*/, const CVector3& /*minimum*/, const CVector3& /*maximum*/) {}
     virtual void finishTree(StructureNode* /*root*/) {}
 
+    // --- views (lights). The base keeps its views in a list and answers
+    // them nowhere; the retained scene manager overrides these.
+    // A new view of the kind, owned by the scene manager.
+    virtual SceneView* createView(int32_t kind);
+    // Destroys the view (clearing the global view when it was that one).
+    virtual void removeView(SceneView* view);
+    virtual void updateViewBox(SceneView* view, const CVector3& minimum, const CVector3& maximum);
+    // The view that light collection returns first, whatever the region; null clears it.
+    virtual void setGlobalView(SceneView* view) { m_globalView = view; }
+    SceneView* getGlobalView() const { return m_globalView; }
+    int getViewCount() const { return static_cast<int>(m_views.size()); }
+    // Scene time in seconds.
+    virtual double getTime() const { return m_time; }
+    void setTime(double time) { m_time = time; }
+
 protected:
     CQelCanvas* m_canvas = nullptr;
     int m_pass = 0;
@@ -193,6 +236,18 @@ protected:
     qel_refptr<Shader> m_currentShader;
     qel_refptr<PixelMaterial> m_currentMaterial;
     qel_refptr<BaseInstance> m_currentInstance;
+    std::vector<std::unique_ptr<SceneView>> m_views;
+    SceneView* m_globalView = nullptr;
+    double m_time = 0.0;
+};
+
+// The object a paint pass may be given to run after its parts: finishFrame
+// after the opaque and transparent painting, finishDeferred after the
+// deferred painting.
+class CPaintCustomFinalizer : public ReferenceQelOB {
+public:
+    virtual void finishFrame(SceneManager* sceneManager, int32_t stage, int32_t flags) = 0;
+    virtual void finishDeferred(SceneManager* sceneManager, int32_t stage, int32_t flags) = 0;
 };
 
 } // namespace scenemanager

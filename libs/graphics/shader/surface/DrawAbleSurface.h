@@ -1,15 +1,121 @@
 // CBaseDrawAbleSurface: a texture that the renderer draws the scene into from
-// a view of its own (a light's shadow map, an environment map). This header
-// holds what lights need of every surface: the dirty state and invalidate.
-// The render-to-texture surfaces derive from it.
+// a view of its own (a light's shadow map, an environment map), with the
+// bookkeeping that lets the render mode redraw only surfaces that are out of
+// date, and only the part of them that changed. SDrawAbleViewInfo is the
+// surface's view: projection, view and texture-lookup matrices.
+//
+// The surface clock is a process-wide time in seconds that the render mode
+// sets at the start of each frame; invalidateRegion stamps it and
+// needsUpdate compares against it. Main thread only.
+//
+// The shadow-map and environment surfaces derive from the base
+// (shader/deferred/DrawAbleSurface.h).
 #pragma once
 
+#include <cstdint>
+
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "math/Matrix.h"
+#include "math/Vector.h"
+
+class CQelBitmap;
+class CQelCanvas;
+class CQelString;
+class CFrameBufferObject;
+
+class SDrawAbleViewInfo : public CQelOB {
+public:
+    // Computes projection, model-view and texture matrix from the fields;
+    // the projection is scaled by (1, 1, -1), the texture matrix is
+    // bias x projection x model-view.
+    void update();
+    // m_renderedtexturematrix = m_texturematrix.
+    void saveTextureMatrix() { m_renderedtexturematrix = m_texturematrix; }
+    // m_direction = d and m_rotation the (pitch, yaw, 0) angles of d.
+    void setDirection(const CVector3& d);
+    // 32 x m_basebias / (m_far - m_near).
+    float getDepthBias() const;
+    // 2 x m_far / width.
+    float getFarTexelSize(float width) const;
+    // The diagnostic lines through the log sink.
+    void print(const CQelString& name) const;
+
+    int32_t m_mode = 0;
+    CVector3 m_position{0.0f, 0.0f, 0.0f};
+    CVector3 m_rotation{0.0f, 0.0f, 0.0f};
+    CVector3 m_spottarget{0.0f, 0.0f, 1.0f};
+    CVector3 m_direction{0.0f, 0.0f, 1.0f};
+    float m_openangle = 90.0f;
+    float m_aspect = 1.0f;
+    float m_near = 0.001f;
+    float m_far = 10.0f;
+    float m_maxmove = 0.5f;
+    float m_basebias = 0.01f;
+    float m_userpixelsize = 0.0f;
+    float m_maxturn = 0.01f;
+    CMatrix m_modelview;
+    CMatrix m_projection;
+    CMatrix m_texturematrix;
+    CMatrix m_renderedtexturematrix;
+    uint8_t m_valid = 0;
+    uint8_t m_orthogonal = 0;
+    CVector3 m_center{0.0f, 0.0f, 0.0f};
+    // left, bottom, right, top of the orthographic volume.
+    CRect m_orthogonalrect{-20.0f, -20.0f, 20.0f, 20.0f};
+};
+
+// A pixel rectangle of a surface (x0, y0) to (x1, y1).
+struct STexelRect {
+    int32_t x0 = 0;
+    int32_t y0 = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    friend constexpr bool operator==(const STexelRect&, const STexelRect&) = default;
+};
 
 class CBaseDrawAbleSurface : public ReferenceQelOB {
 public:
+    CBaseDrawAbleSurface();
+    CBaseDrawAbleSurface(CQelCanvas* canvas, int32_t width, int32_t height, ReferenceQelOB* light = nullptr);
+    ~CBaseDrawAbleSurface() override;
+
+    static void setSurfaceClock(double seconds);
+    static double getSurfaceClock();
+
+    // Recomputes the view from the surface's owner; nothing in the base.
+    virtual void updateView() {}
     // Cube-map containers are disabled: only their faces are drawn.
     virtual bool isEnabled() { return true; }
+    SDrawAbleViewInfo& getViewInfoDirect() { return viewInfo; }
+    // updateView, then the view.
+    virtual SDrawAbleViewInfo& getViewInfo()
+    {
+        updateView();
+        return viewInfo;
+    }
+    // The dirty rectangle in pixels, one texel wider on each side, clipped to the map.
+    virtual STexelRect getTexelRect();
+    virtual void setLight(ReferenceQelOB* light) { m_light = light; }
+    virtual ReferenceQelOB* getLight() { return m_light; }
+    // True when updateInterval is 0, else once the surface clock is past
+    // dirtySince + updateInterval.
+    virtual bool needsUpdate();
+    virtual void setTexelSizeHint(float value) { texelSizeHint = value; }
+    // Width of one texel of an orthographic map in world units.
+    virtual float getTexelWorldSize();
+    virtual void setUpdateInterval(double seconds) { updateInterval = seconds; }
+    // The smaller of the eye's distance to the camera and 4 x |time - dirtySince|.
+    virtual double getUpdatePriority(const CVector3& cameraPosition, double cameraTime);
+    // Hook of invalidateRegion; nothing in the base.
+    virtual void onRegionInvalidated(const float /*rect*/[4], const CBox& /*box*/, const CMatrix* /*transform*/,
+                                     int32_t /*flag*/)
+    {
+    }
+    // Marks the part of the map that the box (moved by transform, when
+    // given) covers; a box beyond m_far or off the map changes nothing.
+    virtual void invalidateRegion(const CBox& box, const CMatrix* transform, int32_t flag);
     // When enabled: marks the surface dirty and the whole map for redrawing.
     virtual void invalidate()
     {
@@ -21,9 +127,38 @@ public:
         dirtyRect[2] = 1.0f;
         dirtyRect[3] = 1.0f;
     }
-    bool isDirty() const { return dirty != 0; }
+    virtual bool isDirty() { return dirty != 0; }
+    virtual bool isRendered() { return rendered != 0; }
+    virtual void markRendered()
+    {
+        dirty = 0;
+        rendered = 1;
+    }
+    virtual int32_t getWidth() { return width; }
+    virtual int32_t getHeight() { return height; }
+    virtual CQelBitmap* getBitmap() { return bitmap; }
+    virtual CBaseDrawAbleSurface* getSubSurface(int /*i*/) { return nullptr; }
+    virtual int getSubSurfaceCount() { return 0; }
+    virtual void setFrameNumber(int32_t n) { frameNumber = n; }
+    virtual int32_t getFrameNumber() { return frameNumber; }
+    virtual bool isFrame(int32_t n) { return n == frameNumber; }
+    // Attaches the surface's texture to the frame buffer; nothing in the base.
+    virtual void attachTo(CFrameBufferObject* /*frameBuffer*/, int /*index*/) {}
 
+    SDrawAbleViewInfo viewInfo;
     // The part to redraw in normalised device coordinates (x0, y0, x1, y1).
     float dirtyRect[4] = {-1.0f, -1.0f, 1.0f, 1.0f};
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t frameNumber = 0;
+    qel_refptr<CQelBitmap> bitmap;
+    CQelCanvas* canvas = nullptr;
+    double dirtySince = 0.0;
+    double updateInterval = 0.0;
+    float texelSizeHint = -1.0f;
+    uint8_t rendered = 0;
     uint8_t dirty = 0;
+
+protected:
+    qel_refptr<ReferenceQelOB> m_light;
 };
