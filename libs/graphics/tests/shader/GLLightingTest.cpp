@@ -121,16 +121,19 @@ protected:
     std::vector<CVector4> drawLight(CComposeShaderConfiguration* c, CAdvancedLight* light,
                                     testsupport::FloatTarget& target, bool specular)
     {
+        // The program and its textures go on before the target saves the
+        // state and come off after it restored it, so the canvas's record
+        // of the texture units stays true.
+        CComposeDrawProtocol protocol(canvas.get());
+        apply(c, light, protocol);
         EXPECT_TRUE(target.bind());
         target.clear(CVector4(0.25f, 0.25f, 0.25f, 0.25f));
         const GLenum buffers[2] = {specular ? GLenum(GL_NONE) : GLenum(GL_COLOR_ATTACHMENT0_EXT),
                                    specular ? GLenum(GL_COLOR_ATTACHMENT0_EXT) : GLenum(GL_NONE)};
         glDrawBuffersARB(2, buffers);
-        CComposeDrawProtocol protocol(canvas.get());
-        apply(c, light, protocol);
         testsupport::drawScreenRectangle(target.whole());
-        protocol.end();
         target.unbind();
+        protocol.end();
         expectNoGLError("light pass");
         return target.read();
     }
