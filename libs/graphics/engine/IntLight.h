@@ -134,6 +134,9 @@ public:
     ReferenceQelOB* getPreviousLightShader() const { return m_previousLightShader; }
     // Releases the previous pair once the replacement is ready.
     void releasePrevious();
+    // The light an advanced light belongs to; null once that light was
+    // removed or dropped the record. Callers skip the record's surfaces then.
+    static IntLight* ownerOf(const CAdvancedLight* light);
 
     // Copies radius (512 when negative), quadratic attenuation, position,
     // type, negated direction, spot exponent and cutoff, colour and
@@ -159,6 +162,8 @@ private:
     friend class IntLightController;
 
     void setViewBox();
+    // Clears the record's owner when it is this light, then forgets it.
+    void detach(qel_refptr<CAdvancedLight>& slot);
 
     int32_t m_listIndex = -1;
     IntLightController* m_controller;
@@ -187,6 +192,8 @@ private:
     qel_refptr<CAdvancedLight> m_previousAdvancedLight;
     qel_refptr<ReferenceQelOB> m_previousLightShader;
     int32_t m_lastPaintedFrame = 0;
+    // Bytes this light added to the controller's shadow memory.
+    int64_t m_countedBytes = 0;
     std::vector<void*> m_shadowExcludedGroups;
 };
 
