@@ -117,14 +117,14 @@ void CAlphaBlendingProperty::setUniforms(CPropertyLoadInfo& loadInfo)
     if (!loadInfo.canvas)
         return;
     loadInfo.canvas->setBlendMode(loadInfo.material ? loadInfo.material->getBlendMode() : 0);
-    loadInfo.canvas->setPolygonOffset(-1.0f, -1.0f);
+    loadInfo.canvas->setPolygonOffset(true, -1.0f, -1.0f);
 }
 
 void CAlphaBlendingProperty::resetRenderState(CPropertyLoadInfo& loadInfo)
 {
     if (!loadInfo.canvas)
         return;
-    loadInfo.canvas->setPolygonOffset(0.0f, 0.0f);
+    loadInfo.canvas->setPolygonOffset(false, 0.0f, 0.0f);
     loadInfo.canvas->setBlendMode(0);
 }
 
