@@ -217,8 +217,10 @@ CComposeShaderConfiguration* CDeferredShadingGenerator::create(CShaderData* /*da
     if (isBlended(material))
         qelLogLine("Blending");
     const bool parallax = deferredParallaxApplies(material);
-    CBaseRefractionType* refraction = material->getRefractionType();
+    // Only a background refraction has refraction modules (and a refraction
+    // code in the key); any other kind is drawn as an ordinary surface.
     CBackgroundRefractionType* background = backgroundRefraction(material);
+    const bool refraction = background != nullptr;
     const bool water = background && background->getIsWater();
     const bool depthBitmap = background && background->getWaterDepthBitmap();
     const bool reflectionBitmap = background && background->getWaterReflectionBitmap();

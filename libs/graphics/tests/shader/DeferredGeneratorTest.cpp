@@ -294,6 +294,14 @@ TEST(DeferredGeneratorModules, RefractionAndWaterSkipTheLightCombination)
                       c->fragmentStage.getModule(c->fragmentStage.getModuleCount() - 1)),
                   nullptr);
     }
+    // Another refraction kind has no refraction code in the key, and so no
+    // refraction modules either.
+    qel_refptr<CAdvancedMaterial> tinted = new CAdvancedMaterial;
+    tinted->setRefractionType(new CTransparentType);
+    qel_refptr<CComposeShaderConfiguration> ordinary = compose<CDeferredShadingGenerator>(tinted.get());
+    EXPECT_EQ(countModules<CDeferredLightingPart2_Pixel_Phong>(ordinary->fragmentStage), 1);
+    EXPECT_EQ(ordinary->getTransparencyKind(), 0);
+
     qel_refptr<CComposeShaderConfiguration> c = compose<CDeferredShadingGenerator>(lake.get());
     auto* waves = findModule<CDeferredVertexWaterRefraction>(c->vertexStage);
     ASSERT_NE(waves, nullptr);
