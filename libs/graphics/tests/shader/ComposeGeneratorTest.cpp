@@ -145,15 +145,3 @@ TEST(ComposeGenerator, FallbackConfigurationCarriesThisKey)
     EXPECT_EQ(g->generate(material(0), 0), made);
     EXPECT_EQ(backPolicy->creates, 1);
 }
-
-TEST(ComposeGenerator, DeferredGeneratorsComposeNothingYet)
-{
-    qel_refptr<CDeferredNormalShaderGenerator> normal = new CDeferredNormalShaderGenerator;
-    normal->generator = new CDeferredNormalGenerator;
-    qel_refptr<CDeferredLightShaderGenerator> light = new CDeferredLightShaderGenerator;
-    light->generator = new CDeferredLightGenerator;
-    EXPECT_EQ(normal->generate(material(0), 0), nullptr);
-    EXPECT_EQ(light->generate(static_cast<CAdvancedLight*>(nullptr), 0), nullptr);
-    EXPECT_EQ(normal->getCacheSize(), 0);
-    EXPECT_EQ(normal->configurations.size(), 1u);
-}

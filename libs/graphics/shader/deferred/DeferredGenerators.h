@@ -1,0 +1,96 @@
+// The six generator policies of the deferred passes. Each decides, for a
+// material or a light, the byte key of its composition and, on a cache miss,
+// the modules of the composed program of one pass and how their inputs are
+// wired. They are the third argument of CComposeShaderGenerator; the
+// deferred global data owns one generator of each.
+//
+// Keys (every byte starts at 0; flags are 0 or 1; integers keep their low byte):
+//   depth, colour-coded depth (4): alphaTest << 2, skinningBones, blended,
+//       animationKind
+//   G-buffer (5): as depth, then normalMapMode + 3 with a normal map, else 0
+//   shading (6): hasVertexColors (bit 0) | specular from a bitmap (bit 1) |
+//       alphaTest << 2, skinningBones, refraction code, normal-map code,
+//       blended, animationKind
+//   light (1): type | shadowKind << 4
+//   final stage (1): 0
+// Refraction code: 0 without a background refraction; else 2, + 4 when its
+// refractionAlpha is below 0.001, + 8 for water, + 16 with a water depth
+// bitmap, + 32 with a water reflection bitmap. Normal-map code: 0 without
+// normal map or in mode 1 (plain normal mapping), else normalMapMode + 3.
+//
+// The shading policy writes one log line "Blending" whenever it composes a
+// blended material (not on a cache hit). A light of a type other than 0
+// (directional), 1 (point) or 2 (spot) gets no configuration.
+#pragma once
+
+#include <cstdint>
+
+#include "containers/Array.h"
+#include "core/QelOB.h"
+#include "shader/compose/ComposeShaderGenerator.h"
+
+class CAdvancedLight;
+class CAdvancedMaterial;
+class CComposeShaderConfiguration;
+
+// The byte-0 bit of the shading key that says the specular colour comes
+// from a bitmap (a different module samples it).
+inline constexpr unsigned char kShadingKeySpecularBitmap = 2;
+
+// The refraction code of the shading key (0 without a background refraction).
+int32_t deferredRefractionCode(const CAdvancedMaterial* material);
+// Whether the G-buffer and shading passes add parallax modules: a normal
+// map in a mode other than 1.
+bool deferredParallaxApplies(const CAdvancedMaterial* material);
+
+// G-buffer pass.
+class CDeferredNormalGenerator : public ReferenceQelOB {
+public:
+    void makeKey(CAdvancedMaterial* material, Array<unsigned char>& key);
+    CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
+};
+
+// Shading pass.
+class CDeferredShadingGenerator : public ReferenceQelOB {
+public:
+    void makeKey(CAdvancedMaterial* material, Array<unsigned char>& key);
+    CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
+};
+
+// Depth pass.
+class CDepthGenerator : public ReferenceQelOB {
+public:
+    void makeKey(CAdvancedMaterial* material, Array<unsigned char>& key);
+    CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
+};
+
+// Colour-coded depth pass (cube shadow faces).
+class CDepthColorCodedGenerator : public ReferenceQelOB {
+public:
+    void makeKey(CAdvancedMaterial* material, Array<unsigned char>& key);
+    CComposeShaderConfiguration* create(CShaderData* data, CAdvancedMaterial* material, int32_t variant);
+};
+
+// Light pass.
+class CDeferredLightGenerator : public ReferenceQelOB {
+public:
+    void makeKey(CAdvancedLight* light, Array<unsigned char>& key);
+    CComposeShaderConfiguration* create(CShaderData* data, CAdvancedLight* light, int32_t variant);
+};
+
+// Final stage: decodes the G-buffer; no pass requests it.
+class CDeferredFinalStageGenerator : public ReferenceQelOB {
+public:
+    void makeKey(CAdvancedLight* light, Array<unsigned char>& key);
+    CComposeShaderConfiguration* create(CShaderData* data, CAdvancedLight* light, int32_t variant);
+};
+
+using CDeferredNormalShaderGenerator = CComposeShaderGenerator<CShaderData, CAdvancedMaterial, CDeferredNormalGenerator>;
+using CDeferredShadingShaderGenerator =
+    CComposeShaderGenerator<CShaderData, CAdvancedMaterial, CDeferredShadingGenerator>;
+using CDeferredLightShaderGenerator = CComposeShaderGenerator<CShaderData, CAdvancedLight, CDeferredLightGenerator>;
+using CDepthShaderGenerator = CComposeShaderGenerator<CShaderData, CAdvancedMaterial, CDepthGenerator>;
+using CDepthColorCodedShaderGenerator =
+    CComposeShaderGenerator<CShaderData, CAdvancedMaterial, CDepthColorCodedGenerator>;
+using CDeferredFinalStageShaderGenerator =
+    CComposeShaderGenerator<CShaderData, CAdvancedLight, CDeferredFinalStageGenerator>;
