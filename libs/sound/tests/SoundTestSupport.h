@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "io/FileSystem.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/QelString.h"
@@ -15,8 +16,24 @@
 
 namespace soundtest {
 
-// The name under which the file system opens a disk file.
-inline CQelString diskName(const std::string& path) { return CQelString(u"\u00A7") + fromUtf8(path); }
+// The name under which the mounted file system finds a file of a mounted
+// folder: its name within the folder.
+inline CQelString diskName(const std::string& path) { return fromUtf8(path.substr(path.rfind('/') + 1)); }
+
+// Mounts a folder into the process's file system while it lives.
+class Mount {
+public:
+    explicit Mount(const testsupport::TempFolder& dir) : m_path(fromUtf8(dir.path()))
+    {
+        EXPECT_NE(CFileSystem::getInstance()->addArchive(m_path, CQelString(u"filesystem")), nullptr);
+    }
+    ~Mount() { CFileSystem::getInstance()->removeArchive(m_path); }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+
+private:
+    CQelString m_path;
+};
 
 // Runs a tool; fails the test when it does not exit with 0.
 inline std::string tool(const std::vector<std::string>& args)
