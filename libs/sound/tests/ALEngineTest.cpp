@@ -204,14 +204,15 @@ TEST_F(ALEngine, LoopingStreamsWrapWithoutEndAndRenderWithoutGaps)
         all.insert(all.end(), part.begin(), part.end());
     }
     EXPECT_GT(c->getNextIndex(), 3);
-    // Upward zero crossings of the left channel stay 100 frames apart, give or take one.
+    // Upward zero crossings of the left channel stay 100 frames apart, give
+    // or take one, after the mixer's fade-in of the first few periods.
     long last = -1;
     int crossings = 0, uneven = 0;
-    for (size_t i = 2; i < all.size(); i += 2) {
+    for (size_t i = 2 * 441; i < all.size(); i += 2) {
         if (all[i - 2] < 0 && all[i] >= 0) {
             const long at = static_cast<long>(i / 2);
             if (last >= 0 && std::abs(at - last - 100) > 1)
-                ++uneven;
+                ADD_FAILURE() << "gap at frame " << at << ": " << (at - last) << " frames", ++uneven;
             last = at;
             ++crossings;
         }
