@@ -1,6 +1,11 @@
 // The engine model without OpenAL: channels, buffer counts and fills, the
 // named-sound player, housekeeping and the stored engine-sound record.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -316,27 +321,54 @@ TEST(SoundRecord, VersionDecidesTheCodeWidthAndTheNameStaysWithinFiftyBytes)
     }
 }
 
+// Lets the address space grow by extra bytes at most.
+void capAddressSpace(uint64_t extra)
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const uint64_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + extra;
+    struct rlimit r {limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
 TEST(SoundRecord, DataSizesBeyondTheBytesLeftAreRefusedWithoutTakingMemory)
 {
-    for (int32_t size : {-5, 1000, 0x7FFFFFFF}) {
-        const auto bytes = record(size, 3, 16, {1, 2, 3});
-        qel_refptr<CMemoryStream> stream(new CMemoryStream);
-        stream->write(bytes.data(), static_cast<int>(bytes.size()));
-        stream->seek(0, 0);
-        TestSound sound;
-        EXPECT_EQ(sound.read(stream.get(), 0, 11), 1) << size;
-        EXPECT_EQ(sound.getSource(), nullptr);
-    }
-    // A bank that promises two billion records holds one.
-    qel_refptr<CMemoryStream> bank(new CMemoryStream);
-    bank->writeInt(11);
-    bank->writeInt(0x7FFFFFFF);
-    const auto one = record(2, 3, 16, {5, 6});
-    bank->write(one.data(), static_cast<int>(one.size()));
-    bank->seek(0, 0);
-    TestEngine engine;
-    EXPECT_EQ(engine.readSounds(bank.get(), 0, 0), 1);
-    EXPECT_EQ(engine.getSoundCount(), 1);
+    // Sizes below and above the cap on record data, with 3 bytes present.
+    const std::vector<int32_t> sizes = {-5, 1000, 60 << 20, 0x7FFFFFFF};
+    const auto refusedCheaply = [&] {
+        bool ok = true;
+        for (int32_t size : sizes) {
+            const auto bytes = record(size, 3, 16, {1, 2, 3});
+            qel_refptr<CMemoryStream> stream(new CMemoryStream);
+            stream->write(bytes.data(), static_cast<int>(bytes.size()));
+            stream->seek(0, 0);
+            TestSound sound;
+            EXPECT_EQ(sound.read(stream.get(), 0, 11), 1) << size;
+            EXPECT_EQ(sound.getSource(), nullptr) << size;
+        }
+        // A bank that promises two billion records holds one.
+        qel_refptr<CMemoryStream> bank(new CMemoryStream);
+        bank->writeInt(11);
+        bank->writeInt(0x7FFFFFFF);
+        const auto one = record(2, 3, 16, {5, 6});
+        bank->write(one.data(), static_cast<int>(one.size()));
+        bank->seek(0, 0);
+        TestEngine engine;
+        EXPECT_EQ(engine.readSounds(bank.get(), 0, 0), 1);
+        EXPECT_EQ(engine.getSoundCount(), 1);
+        return !::testing::Test::HasFailure();
+    };
+    // In a child that may grow by 32 MB only: a reader that allocates what a
+    // size or count field claims instead of what the stream holds dies there.
+    EXPECT_EXIT(
+        {
+            capAddressSpace(32u << 20);
+            std::_Exit(refusedCheaply() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (!HasFailure())
+        refusedCheaply();
 }
 
 } // namespace

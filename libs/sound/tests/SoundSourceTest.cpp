@@ -1,6 +1,8 @@
 // The wave and Ogg sources against files made by sox and oggenc, checked
 // with an independent RIFF walker, soxi and oggdec.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -166,6 +168,36 @@ TEST_F(OggSource, LengthOfOneSecondIsOneSecondWithinAFrame)
     const std::string ogg = makeOgg("one", 22050, 1, 3, 1.0);
     COggSoundSource source(diskName(ogg));
     EXPECT_NEAR(source.getDataSize() / static_cast<double>(source.getFormat()->avgBytesPerSec), 1.0, 1.0 / 22050);
+}
+
+TEST_F(OggSource, DecodingGoesOnAfterAHoleInTheData)
+{
+    // Noise fills several pages; one page from the middle is cut out.
+    const std::string wav = dir.file("noise.wav");
+    tool({"sox", "-n", "-r", "22050", "-b", "16", "-c", "1", wav, "synth", "3", "pinknoise"});
+    const std::string whole = dir.file("noise.ogg");
+    tool({"oggenc", "-Q", "-q", "0", "-o", whole, wav});
+    const auto bytes = testsupport::readBytes(whole);
+    std::vector<size_t> pages;
+    for (size_t at = 0; at + 4 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, "OggS", 4) == 0)
+            pages.push_back(at);
+    ASSERT_GE(pages.size(), 5u);
+    const size_t k = pages.size() / 2;
+    std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(pages[k]));
+    cut.insert(cut.end(), bytes.begin() + static_cast<std::ptrdiff_t>(pages[k + 1]), bytes.end());
+    const std::string holed = dir.file("holed.ogg");
+    testsupport::writeBytes(holed, cut);
+    // oggdec reports the hole and decodes on; the source gives the same
+    // bytes and silence for what the hole took.
+    const auto expected = reference(holed, 1);
+    COggSoundSource source(diskName(holed));
+    ASSERT_GT(source.getDataSize(), static_cast<int64_t>(expected.size()));
+    ASSERT_GT(expected.size(), source.getDataSize() / 2 + 10000u);
+    uint8_t* all = source.read(0, source.getDataSize());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), all));
+    EXPECT_TRUE(std::all_of(all + expected.size(), all + source.getDataSize(), [](uint8_t b) { return b == 0; }));
+    source.releaseBuffer(all);
 }
 
 TEST_F(OggSource, MissingAndDamagedFilesLogAndStaySilent)
