@@ -230,7 +230,12 @@ void COggSoundSource::openDecoder()
         m_lengthKnown = true;
         const vorbis_info* info = ov_info(&decoder->file, -1);
         const ogg_int64_t frames = ov_pcm_total(&decoder->file, -1);
-        if (info && info->channels > 0 && info->rate > 0 && frames > 0) {
+        // A damaged last page can claim any length; beyond a day of sound it
+        // is refused, so that sizes in bytes stay far from overflowing.
+        constexpr ogg_int64_t MaxFrames = ogg_int64_t{1} << 32;
+        if (frames > MaxFrames)
+            qelLogLine(CQelString(u"Ogg file claims an impossible length: ") + m_fileName);
+        if (info && info->channels > 0 && info->rate > 0 && frames > 0 && frames <= MaxFrames) {
             m_totalFrames = frames;
             m_fileChannels = info->channels;
             m_format.samplesPerSec = static_cast<uint32_t>(info->rate);

@@ -200,6 +200,28 @@ TEST_F(OggSource, DecodingGoesOnAfterAHoleInTheData)
     source.releaseBuffer(all);
 }
 
+// The bytes of an Ogg file whose last page claims the granule position
+// given, with the page checksum made good again.
+std::vector<uint8_t> withLastGranule(std::vector<uint8_t> bytes, int64_t granule)
+{
+    size_t last = 0;
+    for (size_t at = 0; at + 27 <= bytes.size(); ++at)
+        if (std::memcmp(bytes.data() + at, "OggS", 4) == 0)
+            last = at;
+    for (int i = 0; i < 8; ++i)
+        bytes[last + 6 + i] = static_cast<uint8_t>(static_cast<uint64_t>(granule) >> (8 * i));
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(last + 22), bytes.begin() + static_cast<std::ptrdiff_t>(last + 26), 0);
+    uint32_t crc = 0;
+    for (size_t at = last; at < bytes.size(); ++at) {
+        crc ^= static_cast<uint32_t>(bytes[at]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    for (int i = 0; i < 4; ++i)
+        bytes[last + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    return bytes;
+}
+
 TEST_F(OggSource, MissingAndDamagedFilesLogAndStaySilent)
 {
     const std::string ogg = makeOgg("d", 22050, 1, 3, 0.3);
@@ -219,6 +241,15 @@ TEST_F(OggSource, MissingAndDamagedFilesLogAndStaySilent)
     uint8_t* b = damaged.read(0, 16);
     EXPECT_EQ(std::vector<uint8_t>(b, b + 16), std::vector<uint8_t>(16, 0));
     damaged.releaseBuffer(b);
+    // A last page that claims an endless sound: the length is refused.
+    const std::string noise = dir.file("noise.wav");
+    tool({"sox", "-n", "-r", "22050", "-b", "16", "-c", "1", noise, "synth", "2", "pinknoise"});
+    tool({"oggenc", "-Q", "-q", "0", "-o", dir.file("noise.ogg"), noise});
+    testsupport::writeBytes(dir.file("endless.ogg"),
+                            withLastGranule(testsupport::readBytes(dir.file("noise.ogg")), 0x7FFFFFFFFFFFFF00));
+    COggSoundSource endless(diskName(dir.file("endless.ogg")));
+    EXPECT_EQ(endless.getDataSize(), 0);
+    EXPECT_TRUE(log.contains("Ogg file claims an impossible length: endless.ogg"));
 }
 
 } // namespace
