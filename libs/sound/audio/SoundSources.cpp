@@ -291,7 +291,9 @@ uint8_t* COggSoundSource::read(int64_t from, int64_t to)
     CSectionGuard guard(m_lock);
     const int64_t n = std::max<int64_t>(to - from, 0);
     auto* buffer = new uint8_t[static_cast<size_t>(std::max<int64_t>(n, 1))]();
-    if (n == 0 || from < 0)
+    // Only the length the file claims is played, whatever follows it.
+    const int64_t want = std::min(n, m_dataSize - from);
+    if (want <= 0 || from < 0)
         return buffer;
     if (!m_open)
         openDecoder();
@@ -306,8 +308,8 @@ uint8_t* COggSoundSource::read(int64_t from, int64_t to)
             m_position = -1;
     }
     if (m_position == from) {
-        decode(buffer, n);
-        m_position += n;
+        decode(buffer, want);
+        m_position += want;
     }
     if (to >= m_dataSize)
         closeDecoder();

@@ -250,6 +250,15 @@ TEST_F(OggSource, MissingAndDamagedFilesLogAndStaySilent)
     COggSoundSource endless(diskName(dir.file("endless.ogg")));
     EXPECT_EQ(endless.getDataSize(), 0);
     EXPECT_TRUE(log.contains("Ogg file claims an impossible length: endless.ogg"));
+    // One that claims less than it holds ends where it says: reads past the
+    // length are silence, also where they continue the last read.
+    testsupport::writeBytes(dir.file("short.ogg"), withLastGranule(testsupport::readBytes(dir.file("noise.ogg")), 20000));
+    COggSoundSource shorter(diskName(dir.file("short.ogg")));
+    ASSERT_EQ(shorter.getDataSize(), 40000);
+    shorter.releaseBuffer(shorter.read(0, 40000));
+    uint8_t* past = shorter.read(40000, 48000);
+    EXPECT_EQ(std::vector<uint8_t>(past, past + 8000), std::vector<uint8_t>(8000, 0));
+    shorter.releaseBuffer(past);
 }
 
 } // namespace
