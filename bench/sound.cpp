@@ -68,7 +68,10 @@ std::vector<uint8_t> wave(const std::vector<uint8_t>& data, int rate)
         out.push_back(static_cast<uint8_t>(v));
         out.push_back(static_cast<uint8_t>(v >> 8));
     };
-    const auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    const auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(t[i]));
+    };
     tag("RIFF");
     put32(static_cast<uint32_t>(36 + data.size()));
     tag("WAVE");
