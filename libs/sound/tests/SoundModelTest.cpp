@@ -337,7 +337,6 @@ TEST(SoundRecord, DataSizesBeyondTheBytesLeftAreRefusedWithoutTakingMemory)
     // Sizes below and above the cap on record data, with 3 bytes present.
     const std::vector<int32_t> sizes = {-5, 1000, 60 << 20, 0x7FFFFFFF};
     const auto refusedCheaply = [&] {
-        bool ok = true;
         for (int32_t size : sizes) {
             const auto bytes = record(size, 3, 16, {1, 2, 3});
             qel_refptr<CMemoryStream> stream(new CMemoryStream);
