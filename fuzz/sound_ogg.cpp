@@ -1,0 +1,54 @@
+// Fuzz target: Ogg Vorbis files, written as a real file of a mounted folder
+// and decoded by the Ogg source through the file system's stream: the whole
+// sound in buffer-sized pieces as a stream plays it, a read that seeks back,
+// and a read after a rewind. Reads past the data are silence.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "audio/SoundSources.h"
+#include "io/FileSystem.h"
+#include "text/TextConvert.h"
+
+// libvorbisfile 1.3.7 leaks its list of stream serial numbers (8 bytes a
+// stream) when ov_open_callbacks fails on a bad header after the first page;
+// that is outside this code, and the source cannot free it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzQuiet();
+    CFileSystem::getInstance()->addArchive(fromUtf8(fuzzScratchFolder()), CQelString(u"filesystem"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    const std::string name = "fuzz.ogg";
+    if (!fuzzWriteFile(fuzzScratchFolder() + name, data, size))
+        return 0;
+    COggSoundSource source(fromUtf8(name));
+    const WaveFormat* format = source.getFormat();
+    const int64_t total = source.getDataSize();
+    if (total < 0 || total % 2 != 0 || format->channels != 1 || format->bitsPerSample != 16 ||
+        format->samplesPerSec == 0 || format->avgBytesPerSec != format->samplesPerSec * 2)
+        __builtin_trap();
+    // A file may claim any length; a few buffers of it are decoded.
+    constexpr int64_t Piece = 65536;
+    const int64_t played = std::min<int64_t>(total, 4 * Piece);
+    for (int64_t at = 0; at < played; at += Piece)
+        source.releaseBuffer(source.read(at, std::min(at + Piece, played)));
+    source.releaseBuffer(source.read(played / 3 & ~int64_t(1), played / 3 + 1000));
+    source.rewind();
+    source.releaseBuffer(source.read(0, 512));
+    uint8_t* past = source.read(total, total + 64);
+    for (int i = 0; i < 64; ++i)
+        if (past[i] != 0)
+            __builtin_trap();
+    source.releaseBuffer(past);
+    return 0;
+}
