@@ -67,13 +67,15 @@ void GLBufferObject::bind()
         GLArrayStateCache::instance().bindArrayBuffer(m_name);
 }
 
-void* GLBufferObject::map(int size, int offset, int flags)
+void* GLBufferObject::map(int size, int offset, int length, int flags)
 {
     if (m_mapped)
         return m_mapped + offset;
     const GLenum target = m_elements ? GL_ELEMENT_ARRAY_BUFFER_ARB : GL_ARRAY_BUFFER_ARB;
     bind();
-    if (flags & 1)
+    // Fresh storage drops every byte: only when the lock covers them all.
+    const bool wholeBuffer = offset == 0 && (length == 0 || length == size);
+    if ((flags & 1) && wholeBuffer)
         ORB_GL(glBufferDataARB)(target, size, nullptr, m_usage);
     m_mapped = static_cast<uint8_t*>(ORB_GL(glMapBufferARB)(target, (flags & 4) ? GL_READ_ONLY_ARB : GL_WRITE_ONLY_ARB));
     return m_mapped ? m_mapped + offset : nullptr;
@@ -113,7 +115,7 @@ CVBOVertexBuffer::CVBOVertexBuffer(int size, const void* data, int usageFlags, i
 
 void CVBOVertexBuffer::lock(int offset, int length, void** pointer, int flags)
 {
-    void* p = rangeInside(m_size, offset, length) ? m_buffer.map(m_size, offset, flags) : nullptr;
+    void* p = rangeInside(m_size, offset, length) ? m_buffer.map(m_size, offset, length, flags) : nullptr;
     m_locked = p != nullptr;
     if (pointer)
         *pointer = p;
@@ -144,7 +146,7 @@ CVBOIndexBuffer::CVBOIndexBuffer(int size, const void* data, int usageFlags, int
 
 void CVBOIndexBuffer::lock(int offset, int length, void** pointer, int flags)
 {
-    void* p = rangeInside(m_size, offset, length) ? m_buffer.map(m_size, offset, flags) : nullptr;
+    void* p = rangeInside(m_size, offset, length) ? m_buffer.map(m_size, offset, length, flags) : nullptr;
     m_locked = p != nullptr;
     if (pointer)
         *pointer = p;

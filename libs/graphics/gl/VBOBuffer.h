@@ -6,7 +6,8 @@
 // Usage hint of buffer objects: dynamic when bit 0 of the creation flags is
 // set, else stream when the stream flag is set, else static.
 // Lock flags: bit 0 discards the old contents (a buffer object gets fresh
-// storage before it is mapped), bit 2 maps for reading only.
+// storage before it is mapped, when the lock covers the whole buffer; a
+// partial lock keeps the rest), bit 2 maps for reading only.
 // Ranges: lock and update address [offset, offset + length) of the buffer; a
 // range that does not lie inside the buffer is refused (lock hands out null,
 // update copies nothing). A lock length of 0 means "to the end".
@@ -48,7 +49,10 @@ public:
     GLBufferObject& operator=(const GLBufferObject&) = delete;
 
     void bind();
-    void* map(int size, int offset, int flags);
+    // Maps the buffer and hands out the address of offset. Lock flag bit 0
+    // gives fresh storage first, but only when [offset, offset + length)
+    // covers the whole buffer (length 0 reaches to the end).
+    void* map(int size, int offset, int length, int flags);
     void unmap();
     bool subData(int size, int offset, int length, const void* data);
 

@@ -48,6 +48,18 @@ void RecordingSceneManager::collectInstances(const CVector3& point, scenemanager
     *count = found;
 }
 
+void RecordingSceneManager::paintPass(int32_t stage, int32_t flags, scenemanager::CPaintCustomFinalizer* finalizer)
+{
+    m_journal->call("scene.paintPass", {float(stage), float(flags)});
+    scenemanager::SceneManager::paintPass(stage, flags, finalizer);
+}
+
+void RecordingSceneManager::setCurrentMaterial(scenemanager::PixelMaterial* material)
+{
+    m_journal->call("scene.setCurrentMaterial", {material ? float(material->getValue()) : -1.0f});
+    scenemanager::SceneManager::setCurrentMaterial(material);
+}
+
 void RecordingShaderInterface::note(const std::string& call, ReferenceQelOB* parameters)
 {
     std::string what = "none";

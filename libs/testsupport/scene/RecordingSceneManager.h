@@ -12,7 +12,8 @@
 //
 // Recorded: "scene.createShader()", "scene.createMaterial(value)",
 // "scene.setMaterialState(leave)", "scene.setInstance()",
-// "scene.collectInstances(x,y,z)". The lights answered by collectInstances
+// "scene.collectInstances(x,y,z)", "scene.paintPass(stage,flags)",
+// "scene.setCurrentMaterial(value)" (-1 for none). The lights answered by collectInstances
 // are the test's (lights), at most the capacity.
 //
 // RecordingShaderInterface: an interface that writes each call it gets as
@@ -45,6 +46,8 @@ public:
     bool setMaterialState(scenemanager::PixelMaterial* material, bool leave = false) override;
     void setInstance(scenemanager::BaseInstance* instance) override;
     void collectInstances(const CVector3& point, scenemanager::IntLight** out, int* count) override;
+    void paintPass(int32_t stage, int32_t flags, scenemanager::CPaintCustomFinalizer* finalizer) override;
+    void setCurrentMaterial(scenemanager::PixelMaterial* material) override;
 
     std::vector<scenemanager::IntLight*> lights;
 

@@ -36,6 +36,7 @@
 
 class CQelCanvas;
 class CQelBitmap;
+class RenderMode;
 
 namespace scenemanager {
 
@@ -46,6 +47,7 @@ class MeshPart;
 class IntLight;
 class StructureNode;
 class PaintControl;
+class CPaintCustomFinalizer;
 
 // The record handed to every interface call. The first three words belong to
 // the scene manager's painter; instanceObject is the current paint-state word:
@@ -229,6 +231,19 @@ public:
     virtual double getTime() const { return m_time; }
     void setTime(double time) { m_time = time; }
 
+    // --- the render mode's frame
+    // The render mode the scene is painted with (not owned).
+    void setRenderMode(::RenderMode* mode) { m_renderMode = mode; }
+    ::RenderMode* getRenderMode() const { return m_renderMode; }
+    // One pass over the collected scene with the pass index (stage) and the
+    // flags: 1 opaque, 2 transparent with sprites and particles, 4 clear
+    // first, 8 collect afresh, 16 water-like; the finalizer, when given,
+    // after the opaque part and at the end. The base paints nothing.
+    virtual void paintPass(int32_t /*stage*/, int32_t /*flags*/, CPaintCustomFinalizer* /*finalizer*/) {}
+    // The material that the following immediate and mesh drawing uses; the
+    // base makes it current (none: leaves the current one).
+    virtual void setCurrentMaterial(PixelMaterial* material) { setMaterialState(material, material == nullptr); }
+
 protected:
     CQelCanvas* m_canvas = nullptr;
     int m_pass = 0;
@@ -239,6 +254,7 @@ protected:
     std::vector<std::unique_ptr<SceneView>> m_views;
     SceneView* m_globalView = nullptr;
     double m_time = 0.0;
+    ::RenderMode* m_renderMode = nullptr;
 };
 
 // The object a paint pass may be given to run after its parts: finishFrame

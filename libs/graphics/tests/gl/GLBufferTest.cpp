@@ -217,3 +217,36 @@ TEST_F(GLBuffers, TheCanvasMakesBufferObjectsWhenTheDriverHasThem)
 }
 
 } // namespace
+
+// The discard flag orphans the storage only when the lock covers the whole
+// buffer; a partial lock with it keeps what earlier uploads wrote.
+TEST_F(GLBuffers, DiscardingLocksOrphanOnlyAWholeBuffer)
+{
+    struct Case {
+        int offset, length;
+        bool orphans;
+    };
+    const std::vector<uint8_t> data = sequence(128);
+    for (const Case& c : {Case{0, 0, true}, Case{0, 128, true}, Case{64, 64, false}, Case{0, 64, false},
+                          Case{32, 16, false}}) {
+        qel_refptr<CVBOVertexBuffer> vertices = new CVBOVertexBuffer(128, data.data(), 1, 0);
+        qel_refptr<CVBOIndexBuffer> indices = new CVBOIndexBuffer(128, data.data(), 1, 0);
+        GLCallCounter counter;
+        void* p = nullptr;
+        vertices->lock(c.offset, c.length, &p, 1);
+        ASSERT_NE(p, nullptr);
+        const int written = c.length == 0 ? 128 - c.offset : c.length;
+        std::memset(p, 0xEE, size_t(written));
+        vertices->unlock();
+        indices->lock(c.offset, c.length, &p, 1);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, 0xEE, size_t(written));
+        indices->unlock();
+        EXPECT_EQ(counter.calls("glBufferDataARB"), c.orphans ? 2u : 0u) << c.offset << "+" << c.length;
+        std::vector<uint8_t> expected = data;
+        std::memset(expected.data() + c.offset, 0xEE, size_t(written));
+        EXPECT_EQ(bufferBytes(GL_ARRAY_BUFFER, vertices->getName(), 128), expected) << c.offset << "+" << c.length;
+        EXPECT_EQ(bufferBytes(GL_ELEMENT_ARRAY_BUFFER, indices->getName(), 128), expected)
+            << c.offset << "+" << c.length;
+    }
+}

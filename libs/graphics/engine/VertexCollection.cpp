@@ -1,0 +1,438 @@
+#include "engine/VertexCollection.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "canvas/Canvas.h"
+#include "core/Log.h"
+#include "gl/VBOBuffer.h"
+#include "math/Math3D.h"
+#include "shader/forward/VertexFilter.h"
+#include "vertex/VertexDescription.h"
+
+int indexTypeForVertexCount(int vertexCount)
+{
+    return vertexCount > kMaxVerticesFor16BitIndices ? kIndexType32 : kIndexType16;
+}
+
+int indexSizeOfType(int indexType)
+{
+    switch (indexType) {
+    case kIndexType8:
+        return 1;
+    case kIndexType16:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
+int triangleCountOf(int primitive, int count)
+{
+    switch (primitive) {
+    case 0:
+        return count / 3;
+    case 1:
+    case 2:
+    case 3:
+    case 5:
+        return count > 2 ? count - 2 : 0;
+    case 4:
+        return (count / 4) * 2;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+// Stores count 32-bit values at index position first of dest, each cut to
+// the index type's width.
+void storeIndices(uint8_t* dest, int indexType, int first, int count, const uint32_t* values)
+{
+    switch (indexType) {
+    case kIndexType8:
+        for (int i = 0; i < count; ++i)
+            dest[first + i] = static_cast<uint8_t>(values[i]);
+        break;
+    case kIndexType16: {
+        uint16_t* out = reinterpret_cast<uint16_t*>(dest) + first;
+        for (int i = 0; i < count; ++i)
+            out[i] = static_cast<uint16_t>(values[i]);
+        break;
+    }
+    default:
+        std::memcpy(dest + size_t(first) * 4, values, size_t(count) * 4);
+        break;
+    }
+}
+
+// Writes count values of the paged source from index position first: 32-bit
+// indices page by page, narrower ones through one contiguous gathering.
+void storePagedIndices(uint8_t* dest, int indexType, int first, int count, const PagedIndexArray& source)
+{
+    constexpr int kPage = PagedIndexArray::kPageSize;
+    if (indexType != kIndexType8 && indexType != kIndexType16) {
+        uint8_t* out = dest + size_t(first) * 4;
+        for (int done = 0; done < count;) {
+            const int n = count - done < kPage ? count - done : kPage;
+            std::memcpy(out + size_t(done) * 4, &source[done], size_t(n) * 4);
+            done += n;
+        }
+        return;
+    }
+    std::vector<uint32_t> gathered(static_cast<size_t>(count));
+    for (int done = 0; done < count;) {
+        const int n = count - done < kPage ? count - done : kPage;
+        std::memcpy(gathered.data() + done, &source[done], size_t(n) * 4);
+        done += n;
+    }
+    storeIndices(dest, indexType, first, count, gathered.data());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+VertexCommands::VertexCommands(int count) : m_commands(static_cast<size_t>(count > 0 ? count : 0)) {}
+
+bool VertexCommands::setCommand(int i, int kind, int primitive, int first, int count)
+{
+    if (i < 0 || i >= getCount())
+        return false;
+    m_commands[size_t(i)] = VertexCommand{kind, primitive, first, count};
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
+VertexCollection::VertexCollection(int indexCount, int vertexCount, int indexType,
+                                   CQelVertexDescription* description, VertexCommands* commands, CQelCanvas* canvas)
+    : m_indexCount(indexCount > 0 ? indexCount : 0),
+      m_vertexCount(vertexCount > 0 ? vertexCount : 0),
+      m_commands(commands),
+      m_vertexDescription(description),
+      m_canvas(canvas),
+      m_indexType(indexType)
+{
+    resetBoundsForExtend(m_boundingBox);
+}
+
+VertexCollection::~VertexCollection() = default;
+
+bool VertexCollection::uploadInside(int first, int count, int size) const
+{
+    return first >= 0 && count >= 0 && int64_t(first) + count <= size;
+}
+
+bool VertexCollection::clearIndices(int first, int count)
+{
+    if (count == 0)
+        return true;
+    if (!uploadInside(first, count, m_indexCount))
+        return false;
+    const std::vector<uint32_t> zeros(static_cast<size_t>(count), 0u);
+    return setIndices(first, count, zeros.data());
+}
+
+int VertexCollection::getTriangleCount()
+{
+    if (!m_commands)
+        return 0;
+    int total = 0;
+    for (int i = 0; i < m_commands->getCount(); ++i) {
+        const VertexCommand& c = m_commands->getCommand(i);
+        total += triangleCountOf(c.primitive, c.count);
+    }
+    return total;
+}
+
+void VertexCollection::extendBoundingBox(const CQelVertexDescription* description, int count, const void* data)
+{
+    if (!description || !data || count <= 0)
+        return;
+    const int element = description->getPositionElement();
+    if (element < 0 || element >= description->getElementCount())
+        return;
+    const CQelVertexProperty& position = description->getElement(element);
+    if (position.count < 3 || position.type == 1)
+        return;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const int stride = description->getStride();
+    for (int i = 0; i < count; ++i) {
+        float p[3];
+        std::memcpy(p, bytes + size_t(i) * size_t(stride) + size_t(position.offset), sizeof p);
+        extendBoxByPoint(m_boundingBox, CVector3(p[0], p[1], p[2]));
+    }
+}
+
+bool VertexCollection::checkIndices(const uint32_t* indices, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (indices[i] >= static_cast<uint32_t>(m_vertexCount))
+            return false;
+    return true;
+}
+
+void VertexCollection::resetBoundingBox()
+{
+    resetBoundsForExtend(m_boundingBox);
+}
+
+bool VertexCollection::commandInside(const VertexCommand& command)
+{
+    const int size = command.kind == 0 ? m_vertexCount : m_indexCount;
+    if (uploadInside(command.first, command.count, size))
+        return true;
+    if (!m_reportedBadCommand) {
+        m_reportedBadCommand = true;
+        qelLogLine("vertex collection: a draw command outside the collection's data is skipped");
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+
+VertexBlaster::VertexBlaster(int indexCount, int vertexCount, int indexType, CQelVertexDescription* description,
+                             VertexCommands* commands, CQelCanvas* canvas, bool keepCpuCopy)
+    : VertexCollection(indexCount, vertexCount, indexType, description, commands, canvas)
+{
+    const int64_t indexBytes64 = int64_t(m_indexCount) * getIndexSize();
+    const int64_t vertexBytes64 = int64_t(m_vertexCount) * vertexStride();
+    if (indexBytes64 > INT32_MAX || vertexBytes64 > INT32_MAX) {
+        // Buffers address at most 2 GiB: such a collection holds nothing.
+        qelLogLine("vertex blaster: the geometry is too large for one buffer; it is left empty");
+        m_indexCount = 0;
+        m_vertexCount = 0;
+    }
+    const int indexBytes = m_indexCount * getIndexSize();
+    const int vertexBytes = m_vertexCount * vertexStride();
+    // The members release what was made when a later step throws.
+    if (m_canvas) {
+        m_indexBuffer = m_canvas->createIndexBuffer(indexBytes, nullptr, 0, 0);
+        m_vertexBuffer = m_canvas->createVertexBuffer(vertexBytes, nullptr, 0, 0);
+    }
+    if (keepCpuCopy) {
+        m_cpuIndexBuffer = new CNormalIndexBuffer(indexBytes, nullptr, 0, 0);
+        m_cpuVertexBuffer = new CNormalVertexBuffer(vertexBytes, nullptr, 0, 0);
+    }
+}
+
+VertexBlaster::~VertexBlaster()
+{
+    m_cpuVertexBuffer.release();
+    m_cpuIndexBuffer.release();
+    m_vertexBuffer.release();
+    m_indexBuffer.release();
+}
+
+int VertexBlaster::vertexStride() const
+{
+    return m_vertexDescription ? m_vertexDescription->getStride() : 0;
+}
+
+int64_t VertexBlaster::getByteSize() const
+{
+    return int64_t(getIndexSize()) * m_indexCount + int64_t(vertexStride()) * m_vertexCount;
+}
+
+const uint8_t* VertexBlaster::getCpuIndexData() const
+{
+    auto* cpu = static_cast<CNormalIndexBuffer*>(m_cpuIndexBuffer.get());
+    return cpu ? cpu->getData() : nullptr;
+}
+
+const uint8_t* VertexBlaster::getCpuVertexData() const
+{
+    auto* cpu = static_cast<CNormalVertexBuffer*>(m_cpuVertexBuffer.get());
+    return cpu ? cpu->getData() : nullptr;
+}
+
+bool VertexBlaster::setVertices(int first, int count, const void* data)
+{
+    if (!data || !uploadInside(first, count, m_vertexCount))
+        return false;
+    if (count == 0)
+        return true;
+    extendBoundingBox(m_vertexDescription, count, data);
+    const int stride = vertexStride();
+    for (CQelVertexBuffer* buffer : {m_vertexBuffer.get(), m_cpuVertexBuffer.get()}) {
+        if (!buffer)
+            continue;
+        void* p = nullptr;
+        buffer->lock(first * stride, count * stride, &p, 1);
+        if (p)
+            std::memcpy(p, data, size_t(count) * size_t(stride));
+        buffer->unlock();
+    }
+    return true;
+}
+
+bool VertexBlaster::setIndices(int first, int count, const uint32_t* indices)
+{
+    if (!indices || !uploadInside(first, count, m_indexCount))
+        return false;
+    for (CQelIndexBuffer* buffer : {m_indexBuffer.get(), m_cpuIndexBuffer.get()}) {
+        if (!buffer || count == 0)
+            continue;
+        void* p = nullptr;
+        buffer->lock(0, buffer->getSize(), &p, 0);
+        if (p)
+            storeIndices(static_cast<uint8_t*>(p), m_indexType, first, count, indices);
+        buffer->unlock();
+    }
+    return true;
+}
+
+bool VertexBlaster::setIndicesPaged(int first, int count, const PagedIndexArray& indices)
+{
+    if (!uploadInside(first, count, m_indexCount) || count > indices.getSize())
+        return false;
+    for (CQelIndexBuffer* buffer : {m_indexBuffer.get(), m_cpuIndexBuffer.get()}) {
+        if (!buffer || count == 0)
+            continue;
+        void* p = nullptr;
+        buffer->lock(0, buffer->getSize(), &p, 0);
+        if (p)
+            storePagedIndices(static_cast<uint8_t*>(p), m_indexType, first, count, indices);
+        buffer->unlock();
+    }
+    return true;
+}
+
+void VertexBlaster::draw(int /*mode*/, double /*time*/)
+{
+    if (!m_canvas)
+        return;
+    m_canvas->setVertexDescription(m_vertexDescription);
+    m_canvas->setIndexBuffer(m_indexBuffer.get());
+    m_canvas->setVertexBuffer(m_vertexBuffer.get());
+    if (!m_commands)
+        return;
+    for (int i = 0; i < m_commands->getCount(); ++i) {
+        const VertexCommand& c = m_commands->getCommand(i);
+        if (c.kind != 0 && c.kind != 1)
+            continue;
+        if (!commandInside(c))
+            continue;
+        if (c.kind == 0)
+            m_canvas->drawArraysFromBuffer(c.primitive, c.first, c.count);
+        else
+            m_canvas->drawElementsFromBuffer(c.primitive, c.first, c.count, m_indexType);
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+VertexFilterBlaster::VertexFilterBlaster(int indexCount, int vertexCount, int indexType, int filterCount,
+                                         CQelVertexDescription* inputDescription,
+                                         CQelVertexDescription* outputDescription, VertexCommands* commands,
+                                         CQelCanvas* canvas)
+    : VertexCollection(indexCount, vertexCount, indexType, outputDescription, commands, canvas),
+      m_inputDescription(inputDescription),
+      m_filters(static_cast<size_t>(filterCount > 0 ? filterCount : 0))
+{
+    const int inStride = inputDescription ? inputDescription->getStride() : 0;
+    const int outStride = outputDescription ? outputDescription->getStride() : 0;
+    m_indices.assign(size_t(m_indexCount) * size_t(indexSizeOfType(m_indexType)), 0);
+    m_sourceVertices.assign(size_t(m_vertexCount) * size_t(inStride), 0);
+    m_outputVertices.assign(size_t(m_vertexCount) * size_t(outStride), 0);
+}
+
+VertexFilterBlaster::~VertexFilterBlaster() = default;
+
+bool VertexFilterBlaster::setVertices(int first, int count, const void* data)
+{
+    if (!data || !m_inputDescription || !uploadInside(first, count, m_vertexCount))
+        return false;
+    extendBoundingBox(m_inputDescription.get(), count, data);
+    const size_t stride = size_t(m_inputDescription->getStride());
+    if (count > 0)
+        std::memcpy(m_sourceVertices.data() + size_t(first) * stride, data, size_t(count) * stride);
+    return true;
+}
+
+bool VertexFilterBlaster::setIndices(int first, int count, const uint32_t* indices)
+{
+    if (!indices || !uploadInside(first, count, m_indexCount))
+        return false;
+    if (!checkIndices(indices, count)) {
+        qelLogLine("vertex filter blaster: an index list refers to vertices it does not have; refused");
+        return false;
+    }
+    if (count > 0)
+        storeIndices(m_indices.data(), m_indexType, first, count, indices);
+    return true;
+}
+
+void VertexFilterBlaster::getBoundingBox(CBox& box)
+{
+    if (!m_inputDescription)
+        return;
+    const int element = m_inputDescription->getPositionElement();
+    if (element < 0)
+        return;
+    const CQelVertexProperty& position = m_inputDescription->getElement(element);
+    if (position.count < 3 || position.type == 1)
+        return;
+    const size_t stride = size_t(m_inputDescription->getStride());
+    for (int i = 0; i < m_vertexCount; ++i) {
+        float p[3];
+        std::memcpy(p, m_sourceVertices.data() + size_t(i) * stride + size_t(position.offset), sizeof p);
+        extendBoxByPoint(box, CVector3(p[0], p[1], p[2]));
+    }
+}
+
+void VertexFilterBlaster::setFilter(int index, frVertexFilter* filter)
+{
+    if (index < 0 || index >= getFilterCount())
+        return;
+    VertexFilterProg& prog = m_filters[size_t(index)];
+    prog.filter = filter;
+    const int size = filter ? filter->getOutputVertexSize() : 0;
+    prog.buffer.assign(size_t(size > 0 ? size : 0), 0);
+}
+
+bool VertexFilterBlaster::filtersReady() const
+{
+    if (m_filters.empty() || !m_inputDescription || !m_vertexDescription)
+        return false;
+    for (const VertexFilterProg& prog : m_filters)
+        if (!prog.filter)
+            return false;
+    // Every filter writes its output size: the last into the output vertex.
+    return m_filters.back().filter->getOutputVertexSize() <= m_vertexDescription->getStride();
+}
+
+void VertexFilterBlaster::draw(int /*mode*/, double /*time*/)
+{
+    if (!m_canvas || !filtersReady())
+        return;
+    const size_t inStride = size_t(m_inputDescription->getStride());
+    const size_t outStride = size_t(m_vertexDescription->getStride());
+    const size_t last = m_filters.size() - 1;
+    const uint8_t* source = m_sourceVertices.data();
+    uint8_t* output = m_outputVertices.data();
+    for (int v = 0; v < m_vertexCount; ++v, source += inStride, output += outStride) {
+        const void* in = source;
+        for (size_t k = 0; k < m_filters.size(); ++k) {
+            void* out = k == last ? static_cast<void*>(output) : static_cast<void*>(m_filters[k].buffer.data());
+            m_filters[k].filter->filterVertices(in, out);
+            in = out;
+        }
+    }
+    m_canvas->drawMesh(m_vertexDescription, m_outputVertices.data(), int(m_outputVertices.size()));
+    if (!m_commands)
+        return;
+    for (int i = 0; i < m_commands->getCount(); ++i) {
+        const VertexCommand& c = m_commands->getCommand(i);
+        if (c.kind != 0 && c.kind != 1)
+            continue;
+        if (!commandInside(c))
+            continue;
+        if (c.kind == 0)
+            m_canvas->drawArrays(c.primitive, c.first, c.count);
+        else
+            m_canvas->drawElements(c.primitive, c.first, c.count, m_indexType, m_indices.data());
+    }
+}

@@ -1,0 +1,188 @@
+// Vertex collections: one drawable piece of geometry as the scene manager
+// keeps it (a vertex array in a vertex layout, an index array, a short list of
+// draw commands and a bounding box).
+//
+// VertexBlaster keeps vertices and indices in buffers the canvas makes (buffer
+// objects, or client memory without them), optionally with a client-memory
+// copy that the scene manager reads triangles back from.
+// VertexFilterBlaster keeps its vertices in client memory and runs them
+// through a chain of software vertex filters before every draw.
+//
+// Ranges are checked: uploads must lie inside the sizes given at
+// construction (refused otherwise, nothing written), command indexes inside
+// the command list, and a command whose range lies outside the collection's
+// data is skipped when drawing (logged once per collection). A filter blaster
+// draws its indices from client memory and refuses index values at or above
+// its vertex count.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "containers/SegmentArray.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+
+class CQelCanvas;
+class CQelVertexDescription;
+class CQelVertexBuffer;
+class CQelIndexBuffer;
+class frVertexFilter;
+
+// Index types: 0 8-bit, 1 16-bit, 2 32-bit.
+enum : int { kIndexType8 = 0, kIndexType16 = 1, kIndexType32 = 2 };
+
+// The largest vertex count that 16-bit indices serve.
+inline constexpr int kMaxVerticesFor16BitIndices = 0xfff9;
+
+// The index type a mesh of vertexCount vertices is built with: 16-bit up to
+// kMaxVerticesFor16BitIndices vertices, 32-bit above.
+int indexTypeForVertexCount(int vertexCount);
+
+// Bytes per index of an index type (4 for unknown types).
+int indexSizeOfType(int indexType);
+
+// A paged source of 32-bit indices: pages of 8192 values.
+using PagedIndexArray = Defrag_SegmentArray<uint32_t, 13, 13>;
+
+// Primitive codes: 0 triangles, 1 polygon, 2 triangle strip, 3 triangle fan,
+// 4 quads, 5 quad strip.
+struct VertexCommand {
+    int32_t kind = 0;      // 0 non-indexed, 1 indexed, other values are skipped
+    int32_t primitive = 0;
+    int32_t first = 0;     // first vertex (kind 0) or first index (kind 1)
+    int32_t count = 0;
+};
+
+class VertexCommands : public ReferenceQelOB {
+public:
+    explicit VertexCommands(int count);
+
+    // False (nothing written) when i is outside the list.
+    bool setCommand(int i, int kind, int primitive, int first, int count);
+    int getCount() const { return static_cast<int>(m_commands.size()); }
+    const VertexCommand& getCommand(int i) const { return m_commands[static_cast<size_t>(i)]; }
+
+private:
+    std::vector<VertexCommand> m_commands;
+};
+
+// Triangles of one command's count for a primitive (0 for unknown ones).
+int triangleCountOf(int primitive, int count);
+
+class VertexCollection : public ReferenceQelOB {
+public:
+    VertexCollection(int indexCount, int vertexCount, int indexType, CQelVertexDescription* description,
+                     VertexCommands* commands, CQelCanvas* canvas);
+    ~VertexCollection() override;
+
+    // Uploads; false (nothing written) when first + count lies outside the
+    // collection or the source is missing.
+    virtual bool setVertices(int first, int count, const void* data) = 0;
+    virtual bool setIndices(int first, int count, const uint32_t* indices) = 0;
+    virtual bool setIndicesPaged(int first, int count, const PagedIndexArray& indices) = 0;
+    // count zero indices from first through setIndices.
+    virtual bool clearIndices(int first, int count);
+    virtual int getVertexCount() { return m_vertexCount; }
+    virtual int getTriangleCount();
+    virtual void extendBoundingBox(const CQelVertexDescription* description, int count, const void* data);
+    virtual void draw(int mode, double time) = 0;
+    // True when each of the count values is below the vertex count.
+    virtual bool checkIndices(const uint32_t* indices, int count);
+    virtual void setFlag() { m_flag = true; }
+    virtual bool getFlag() { return m_flag; }
+    virtual void clearFlag() { m_flag = false; }
+    virtual void resetBoundingBox();
+    virtual void getBoundingBox(CBox& box) {}
+    virtual void setFilter(int index, frVertexFilter* filter) {}
+
+    int getIndexCount() const { return m_indexCount; }
+    int getIndexType() const { return m_indexType; }
+    VertexCommands* getCommands() const { return m_commands.get(); }
+    CQelVertexDescription* getVertexDescription() const { return m_vertexDescription; }
+
+protected:
+    // Whether a command lies inside the collection; logs the first refusal.
+    bool commandInside(const VertexCommand& command);
+    bool uploadInside(int first, int count, int size) const;
+
+    int32_t m_indexCount = 0;
+    int32_t m_vertexCount = 0;
+    qel_refptr<VertexCommands> m_commands;
+    CQelVertexDescription* m_vertexDescription = nullptr;
+    CQelCanvas* m_canvas = nullptr;
+    bool m_flag = true;
+    CBox m_boundingBox;
+    int32_t m_indexType = kIndexType16;
+    bool m_reportedBadCommand = false;
+};
+
+class VertexBlaster : public VertexCollection {
+public:
+    // Throws what the canvas throws; whatever was made is released then.
+    VertexBlaster(int indexCount, int vertexCount, int indexType, CQelVertexDescription* description,
+                  VertexCommands* commands, CQelCanvas* canvas, bool keepCpuCopy);
+    ~VertexBlaster() override;
+
+    bool setVertices(int first, int count, const void* data) override;
+    bool setIndices(int first, int count, const uint32_t* indices) override;
+    bool setIndicesPaged(int first, int count, const PagedIndexArray& indices) override;
+    void draw(int mode, double time) override;
+    void getBoundingBox(CBox& box) override { box = m_boundingBox; }
+
+    int64_t getByteSize() const;
+    // The client-memory copies (null without them).
+    const uint8_t* getCpuIndexData() const;
+    const uint8_t* getCpuVertexData() const;
+    int getIndexSize() const { return indexSizeOfType(m_indexType); }
+
+    CQelIndexBuffer* getIndexBuffer() const { return m_indexBuffer.get(); }
+    CQelVertexBuffer* getVertexBuffer() const { return m_vertexBuffer.get(); }
+
+private:
+    int vertexStride() const;
+
+    qel_refptr<CQelIndexBuffer> m_indexBuffer;
+    qel_refptr<CQelVertexBuffer> m_vertexBuffer;
+    qel_refptr<CQelIndexBuffer> m_cpuIndexBuffer;
+    qel_refptr<CQelVertexBuffer> m_cpuVertexBuffer;
+};
+
+class VertexFilterBlaster : public VertexCollection {
+public:
+    // The output description is the layout after filtering.
+    VertexFilterBlaster(int indexCount, int vertexCount, int indexType, int filterCount,
+                        CQelVertexDescription* inputDescription, CQelVertexDescription* outputDescription,
+                        VertexCommands* commands, CQelCanvas* canvas);
+    ~VertexFilterBlaster() override;
+
+    bool setVertices(int first, int count, const void* data) override;
+    // Also refused when a value is at or above the vertex count.
+    bool setIndices(int first, int count, const uint32_t* indices) override;
+    // Filter blasters take plain index lists: refused.
+    bool setIndicesPaged(int first, int count, const PagedIndexArray& indices) override { return false; }
+    // Draws nothing unless every filter is set and the last one's output fits
+    // the output stride.
+    void draw(int mode, double time) override;
+    // Extends box by the source positions (box is not emptied first).
+    void getBoundingBox(CBox& box) override;
+    // Ignored outside the filter count.
+    void setFilter(int index, frVertexFilter* filter) override;
+
+    int getFilterCount() const { return static_cast<int>(m_filters.size()); }
+    const uint8_t* getOutputVertices() const { return m_outputVertices.data(); }
+
+private:
+    struct VertexFilterProg {
+        frVertexFilter* filter = nullptr;
+        std::vector<uint8_t> buffer;
+    };
+    bool filtersReady() const;
+
+    std::vector<uint8_t> m_sourceVertices;
+    std::vector<uint8_t> m_outputVertices;
+    std::vector<uint8_t> m_indices;
+    qel_refptr<CQelVertexDescription> m_inputDescription;
+    std::vector<VertexFilterProg> m_filters;
+};

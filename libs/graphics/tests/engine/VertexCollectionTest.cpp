@@ -1,0 +1,302 @@
+// Vertex collections: the index-width rule, index conversion and paged
+// uploads, triangle counts, byte sizes, index checks, range refusals, the
+// filter chain of the filter blaster, and a blaster drawn through the
+// OpenGL canvas.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "canvas/RecordingCanvas.h"
+#include "core/LogCapture.h"
+#include "engine/VertexCollection.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLTestContext.h"
+#include "gl/VBOBuffer.h"
+#include "shader/forward/VertexFilter.h"
+#include "vertex/VertexDescription.h"
+
+using testsupport::GLTest;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
+
+namespace {
+
+// Position (3 floats), colour (4 bytes): 16 bytes.
+struct Vertex {
+    float x, y, z;
+    uint8_t r, g, b, a;
+};
+
+qel_refptr<CQelVertexDescription> positionColourDescription()
+{
+    qel_refptr<CQelVertexDescription> d = new CQelVertexDescription(sizeof(Vertex), 2);
+    d->setElement(0, 0, 0, 3, 0);
+    d->setElement(1, 2, 12, 4, 1);
+    d->finish();
+    return d;
+}
+
+qel_refptr<CQelVertexDescription> strideDescription(int stride)
+{
+    qel_refptr<CQelVertexDescription> d = new CQelVertexDescription(stride, 1);
+    d->setElement(0, 0, 0, 3, 0);
+    d->finish();
+    return d;
+}
+
+qel_refptr<VertexCommands> oneCommand(int kind, int primitive, int first, int count)
+{
+    qel_refptr<VertexCommands> commands = new VertexCommands(1);
+    commands->setCommand(0, kind, primitive, first, count);
+    return commands;
+}
+
+TEST(VertexCollections, IndexWidthRuleAndCountsWithoutACanvas)
+{
+    EXPECT_EQ(indexTypeForVertexCount(65529), kIndexType16);
+    EXPECT_EQ(indexTypeForVertexCount(65530), kIndexType32);
+    EXPECT_EQ(indexTypeForVertexCount(70000), kIndexType32);
+    EXPECT_EQ(indexTypeForVertexCount(0), kIndexType16);
+
+    struct Case {
+        int primitive, count, triangles;
+    };
+    qel_refptr<CQelVertexDescription> d = strideDescription(32);
+    for (const Case& c : {Case{4, 12, 6}, Case{0, 12, 4}, Case{2, 12, 10}, Case{5, 12, 10}, Case{1, 12, 10},
+                          Case{3, 12, 10}, Case{6, 12, 0}, Case{2, 1, 0}}) {
+        qel_refptr<VertexBlaster> blaster =
+            new VertexBlaster(12, 12, kIndexType16, d.get(), oneCommand(1, c.primitive, 0, c.count).get(), nullptr, false);
+        EXPECT_EQ(blaster->getTriangleCount(), c.triangles) << "primitive " << c.primitive << " count " << c.count;
+    }
+    qel_refptr<VertexBlaster> bare = new VertexBlaster(12, 12, kIndexType16, d.get(), nullptr, nullptr, false);
+    EXPECT_EQ(bare->getTriangleCount(), 0);
+
+    qel_refptr<VertexBlaster> sized = new VertexBlaster(600, 100, kIndexType16, d.get(), nullptr, nullptr, false);
+    EXPECT_EQ(sized->getByteSize(), 4400);
+    testsupport::LogCapture log;
+    qel_refptr<VertexBlaster> large = new VertexBlaster(1 << 30, 1 << 28, kIndexType32, d.get(), nullptr, nullptr, false);
+    EXPECT_EQ(large->getByteSize(), 0); // more than one buffer holds: left empty
+    EXPECT_EQ(large->getVertexCount(), 0);
+    qel_refptr<VertexBlaster> big = new VertexBlaster(1 << 28, 1 << 22, kIndexType32, d.get(), nullptr, nullptr, false);
+    EXPECT_EQ(big->getByteSize(), (int64_t(1) << 30) + (int64_t(1) << 27));
+    EXPECT_EQ(sized->getIndexSize(), 2);
+
+    const uint32_t indices[3] = {0, 5, 9};
+    qel_refptr<VertexBlaster> ten = new VertexBlaster(3, 10, kIndexType16, d.get(), nullptr, nullptr, false);
+    qel_refptr<VertexBlaster> nine = new VertexBlaster(3, 9, kIndexType16, d.get(), nullptr, nullptr, false);
+    EXPECT_TRUE(ten->checkIndices(indices, 3));
+    EXPECT_FALSE(nine->checkIndices(indices, 3));
+    EXPECT_TRUE(nine->checkIndices(indices, 0));
+
+    qel_refptr<VertexCommands> commands = new VertexCommands(2);
+    EXPECT_TRUE(commands->setCommand(1, 1, 0, 0, 3));
+    EXPECT_FALSE(commands->setCommand(2, 1, 0, 0, 3));
+    EXPECT_FALSE(commands->setCommand(-1, 1, 0, 0, 3));
+    EXPECT_EQ(qel_refptr<VertexCommands>(new VertexCommands(0))->getCount(), 0);
+}
+
+TEST(VertexCollections, CpuCopiesHoldConvertedAndPagedIndices)
+{
+    qel_refptr<CQelVertexDescription> d = strideDescription(12);
+    const uint32_t values[3] = {0, 1, 70000};
+    struct Case {
+        int type;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {kIndexType16, {0, 0, 1, 0, 0x70, 0x11}},
+        {kIndexType8, {0, 1, 0x70}},
+        {kIndexType32, {0, 0, 0, 0, 1, 0, 0, 0, 0x70, 0x11, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        qel_refptr<VertexBlaster> blaster = new VertexBlaster(3, 3, c.type, d.get(), nullptr, nullptr, true);
+        ASSERT_TRUE(blaster->setIndices(0, 3, values));
+        EXPECT_EQ(std::vector<uint8_t>(blaster->getCpuIndexData(), blaster->getCpuIndexData() + c.bytes.size()),
+                  c.bytes)
+            << "type " << c.type;
+    }
+
+    // Three full pages and five values of the fourth, at an offset.
+    const int count = 8192 * 3 + 5;
+    PagedIndexArray paged;
+    paged.setSize(count);
+    for (int i = 0; i < count; ++i)
+        paged[i] = uint32_t(i * 7 + 1);
+    for (int type : {kIndexType32, kIndexType16}) {
+        qel_refptr<VertexBlaster> blaster = new VertexBlaster(count + 2, 4, type, d.get(), nullptr, nullptr, true);
+        ASSERT_TRUE(blaster->setIndicesPaged(2, count, paged));
+        const uint8_t* bytes = blaster->getCpuIndexData();
+        int wrong = 0;
+        for (int i = 0; i < count; ++i) {
+            uint32_t v = 0;
+            if (type == kIndexType32)
+                std::memcpy(&v, bytes + size_t(i + 2) * 4, 4);
+            else {
+                uint16_t s = 0;
+                std::memcpy(&s, bytes + size_t(i + 2) * 2, 2);
+                v = s;
+            }
+            const uint32_t expected = type == kIndexType32 ? uint32_t(i * 7 + 1) : uint32_t(i * 7 + 1) & 0xffffu;
+            wrong += v != expected;
+        }
+        EXPECT_EQ(wrong, 0) << "type " << type;
+        // More values than the source holds, or past the end, are refused.
+        EXPECT_FALSE(blaster->setIndicesPaged(0, count + 1, paged));
+        EXPECT_FALSE(blaster->setIndicesPaged(3, count, paged));
+    }
+}
+
+TEST(VertexCollections, UploadsOutsideTheCollectionAreRefused)
+{
+    qel_refptr<CQelVertexDescription> d = positionColourDescription();
+    qel_refptr<VertexBlaster> blaster = new VertexBlaster(6, 4, kIndexType16, d.get(), nullptr, nullptr, true);
+    const std::vector<Vertex> vertices(5, Vertex{1, 2, 3, 0, 0, 0, 0});
+    const std::vector<uint32_t> indices(7, 1);
+    struct Case {
+        int first, count;
+        bool vertexOk, indexOk;
+    };
+    for (const Case& c : {Case{0, 4, true, true}, Case{3, 1, true, true}, Case{0, 5, false, true},
+                          Case{4, 1, false, true}, Case{-1, 1, false, false}, Case{0, -1, false, false},
+                          Case{5, 2, false, false}, Case{0, 7, false, false}}) {
+        EXPECT_EQ(blaster->setVertices(c.first, c.count, vertices.data()), c.vertexOk) << c.first << "+" << c.count;
+        EXPECT_EQ(blaster->setIndices(c.first, c.count, indices.data()), c.indexOk) << c.first << "+" << c.count;
+    }
+    EXPECT_FALSE(blaster->clearIndices(4, 3));
+    EXPECT_TRUE(blaster->clearIndices(4, 2));
+    // The box only grew from accepted uploads.
+    CBox box;
+    blaster->getBoundingBox(box);
+    EXPECT_EQ(box.m_min.x, 1.0f);
+    EXPECT_EQ(box.m_max.z, 3.0f);
+}
+
+// Adds a constant to x and writes 16 bytes (position + a marker).
+class ShiftFilter : public frVertexFilter {
+public:
+    ShiftFilter(int in, float dx, float marker) : m_in(in), m_dx(dx), m_marker(marker) {}
+    void filterVertices(const void* input, void* output) override
+    {
+        float p[3];
+        std::memcpy(p, input, sizeof p);
+        p[0] += m_dx;
+        std::memcpy(output, p, sizeof p);
+        std::memcpy(static_cast<uint8_t*>(output) + 12, &m_marker, 4);
+    }
+    int getInputVertexSize() const override { return m_in; }
+    int getOutputVertexSize() const override { return 16; }
+
+private:
+    int m_in;
+    float m_dx, m_marker;
+};
+
+TEST(VertexCollections, FilterBlasterRunsTheChainAndRefusesForeignIndices)
+{
+    qel_refptr<CQelVertexDescription> input = strideDescription(12);
+    qel_refptr<CQelVertexDescription> output = strideDescription(16);
+    qel_refptr<testsupport::RecordingCanvas> canvas = new testsupport::RecordingCanvas();
+    qel_refptr<VertexFilterBlaster> blaster = new VertexFilterBlaster(
+        3, 3, kIndexType16, 2, input.get(), output.get(), oneCommand(1, 0, 0, 3).get(), canvas.get());
+    const float source[9] = {0, 0, 0, 1, 5, -2, 2, 0, 4};
+    ASSERT_TRUE(blaster->setVertices(0, 3, source));
+    const uint32_t bad[3] = {0, 1, 3};
+    const uint32_t good[3] = {0, 1, 2};
+    EXPECT_FALSE(blaster->setIndices(0, 3, bad));
+    EXPECT_TRUE(blaster->setIndices(0, 3, good));
+
+    ShiftFilter first(12, 10.0f, 1.0f), second(16, 100.0f, 2.0f);
+    blaster->setFilter(0, &first);
+    blaster->draw(0, 0.0); // filter 1 unset: nothing is filtered
+    EXPECT_EQ(blaster->getOutputVertices()[12], 0);
+    blaster->setFilter(1, &second);
+    blaster->setFilter(2, &second); // outside: ignored
+    blaster->draw(0, 0.0);
+    float out[4];
+    std::memcpy(out, blaster->getOutputVertices() + 16, sizeof out);
+    EXPECT_EQ(out[0], 111.0f); // source 1 + 10 + 100
+    EXPECT_EQ(out[1], 5.0f);
+    EXPECT_EQ(out[3], 2.0f); // the second filter's output
+
+    CBox box(-1, -1, -1, 0, 0, 0);
+    blaster->getBoundingBox(box); // extends by source positions, keeps the caller's
+    EXPECT_EQ(box.m_min.x, -1.0f);
+    EXPECT_EQ(box.m_max.x, 2.0f);
+    EXPECT_EQ(box.m_min.z, -2.0f);
+    EXPECT_EQ(box.m_max.z, 4.0f);
+}
+
+// ---------------------------------------------------------------------------
+
+class GLVertexBlasters : public GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        canvas = new CGLCanvas(nullptr);
+        canvas->setCanvasSize(kGLTestWidth, kGLTestHeight, kGLTestWidth, kGLTestHeight);
+        canvas->setDrawMode(4); // drawable pixels, origin top left
+    }
+    qel_refptr<CGLCanvas> canvas;
+};
+
+std::array<int, 3> pixelAt(int x, int y)
+{
+    uint8_t p[4] = {};
+    glReadPixels(x, kGLTestHeight - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return {p[0], p[1], p[2]};
+}
+
+TEST_F(GLVertexBlasters, SixteenBitIndicesKeepTheLowBitsInTheBufferObject)
+{
+    qel_refptr<CQelVertexDescription> d = positionColourDescription();
+    qel_refptr<VertexBlaster> blaster = new VertexBlaster(3, 3, kIndexType16, d.get(), nullptr, canvas.get(), false);
+    auto* buffer = dynamic_cast<CVBOIndexBuffer*>(blaster->getIndexBuffer());
+    ASSERT_NE(buffer, nullptr);
+    const uint32_t values[3] = {0, 1, 70000};
+    ASSERT_TRUE(blaster->setIndices(0, 3, values));
+    void* p = nullptr;
+    buffer->lock(0, 6, &p, 4);
+    ASSERT_NE(p, nullptr);
+    uint16_t stored[3];
+    std::memcpy(stored, p, sizeof stored);
+    buffer->unlock();
+    EXPECT_EQ(stored[0], 0);
+    EXPECT_EQ(stored[1], 1);
+    EXPECT_EQ(stored[2], 4464);
+}
+
+TEST_F(GLVertexBlasters, ATriangleCoversItsPixelsAndBadCommandsAreSkipped)
+{
+    qel_refptr<CQelVertexDescription> d = positionColourDescription();
+    qel_refptr<VertexCommands> commands = new VertexCommands(3);
+    commands->setCommand(0, 1, 0, 0, 3);
+    commands->setCommand(1, 1, 0, 2, 3); // past the indices
+    commands->setCommand(2, 0, 0, 2, 5); // past the vertices
+    qel_refptr<VertexBlaster> blaster = new VertexBlaster(3, 4, kIndexType16, d.get(), commands.get(), canvas.get(), false);
+    // Two uploads of vertices: the second, partial one must keep the first.
+    const Vertex vertices[4] = {{100, 100, 0, 0, 255, 0, 255}, {300, 100, 0, 0, 255, 0, 255},
+                                {100, 300, 0, 0, 255, 0, 255}, {0, 0, 0, 0, 0, 0, 0}};
+    const uint32_t indices[3] = {0, 1, 2};
+    ASSERT_TRUE(blaster->setVertices(0, 2, vertices));
+    ASSERT_TRUE(blaster->setVertices(2, 2, vertices + 2));
+    ASSERT_TRUE(blaster->setIndices(0, 3, indices));
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    testsupport::LogCapture log;
+    blaster->draw(0, 0.0);
+    blaster->draw(0, 0.0);
+    expectNoGLError("draw");
+    EXPECT_EQ(pixelAt(110, 110), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixelAt(150, 200), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(pixelAt(290, 290), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(pixelAt(50, 50), (std::array<int, 3>{0, 0, 0}));
+    EXPECT_EQ(log.lines.size(), 1u); // one line for the collection
+}
+
+} // namespace
