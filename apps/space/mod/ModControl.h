@@ -1,0 +1,191 @@
+// Mod descriptions ("mods/<folder>/modinfo.xml") with the permissions a mod
+// asks for, and the mod list of one running game.
+//
+// Permissions are declarations between cooperating mods, not a security
+// boundary: mods are trusted code with native access. The game uses them to
+// refuse two mods that both claim something exclusively; nothing else is
+// enforced.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "text/QelString.h"
+#include "ModHooks.h"
+
+namespace Orbendal {
+
+class CModControl;
+
+enum : int32_t {
+    MOD_COOPERATION_NORMAL = 100,
+    MOD_COOPERATION_EXCLUSIVE = 102,
+};
+
+// Results of CModControl::readDescription.
+enum : int {
+    MOD_DESCRIPTION_OK = 0,
+    // Missing or unreadable file: the description keeps its defaults.
+    MOD_DESCRIPTION_MISSING = 1001,
+    // The file breaks a rule (a value that does not convert, a path that
+    // leaves the mod folder, a file too large): refused with a log line, the
+    // description is back at its defaults and the mod is to be skipped.
+    MOD_DESCRIPTION_BAD = 1010,
+};
+
+// One mod as the Java runtime sees it: its archive, init class, name and the
+// interface its init registered.
+class CJavaRuntimeMod : public ReferenceADR {
+public:
+    const CQelString& getJarPath() const { return m_jarPath; }
+    void setJarPath(const CQelString& path) { m_jarPath = path; }
+    const CQelString& getInitClass() const { return m_initClass; }
+    void setInitClass(const CQelString& name) { m_initClass = name; }
+    CModInterface* getInterface() const { return m_interface.get(); }
+    void setInterface(CModInterface* modInterface) { m_interface = modInterface; }
+    const CQelString& getName() const { return m_name; }
+    void setName(const CQelString& name) { m_name = name; }
+    CQelString getClassName() override;
+
+private:
+    CQelString m_jarPath;
+    CQelString m_initClass;
+    qel_refptr<CModInterface> m_interface;
+    CQelString m_name;
+};
+
+class CPermission_Base;
+using CPermissionList = std::vector<qel_refptr<CPermission_Base>>;
+
+class CPermission_Base : public ReferenceADR {
+public:
+    // True when other is not null and of this permission's class (or derived).
+    virtual bool isSameKind(CPermission_Base* other) = 0;
+    // Does nothing in every permission kind.
+    virtual void reserved(void* /*a*/, void* /*b*/) {}
+    // The first permission of the list of the same kind where either side is
+    // exclusive; none otherwise.
+    virtual CPermission_Base* findConflict(const CPermissionList& list);
+    virtual bool hasSameKind(const CPermissionList& list);
+    // Sets this kind's flag in the description.
+    virtual void applyTo(CModControl* description) = 0;
+
+    int32_t getCooperationLevel() const { return m_cooperationLevel; }
+    void setCooperationLevel(int32_t level) { m_cooperationLevel = level; }
+    bool isExclusive() const { return m_cooperationLevel == MOD_COOPERATION_EXCLUSIVE; }
+    const CQelString& getName() const { return m_name; }
+    void setName(const CQelString& name) { m_name = name; }
+    CModControl* getOwner() const { return m_owner; }
+    void setOwner(CModControl* owner) { m_owner = owner; }
+    CQelString getClassName() override;
+
+private:
+    CQelString m_text;
+    CQelString m_name;
+    int32_t m_cooperationLevel = MOD_COOPERATION_NORMAL;
+    CModControl* m_owner = nullptr;
+};
+
+#define ORB_MOD_PERMISSION(Kind)                                                                        \
+    class Kind : public CPermission_Base {                                                                \
+    public:                                                                                             \
+        bool isSameKind(CPermission_Base* other) override { return dynamic_cast<Kind*>(other) != nullptr; } \
+        void applyTo(CModControl* description) override;                                                \
+        CQelString getClassName() override;                                                             \
+    };
+
+ORB_MOD_PERMISSION(CPermission_LowLevelEngineAccess)
+ORB_MOD_PERMISSION(CPermission_GenerationSystem_VoxelTypes_Entities)
+ORB_MOD_PERMISSION(CPermission_GenerationSystem_Generator)
+ORB_MOD_PERMISSION(CPermission_Entities)
+ORB_MOD_PERMISSION(CPermission_GUI)
+ORB_MOD_PERMISSION(CPermission_Engine)
+#undef ORB_MOD_PERMISSION
+
+class CModControl : public ReferenceADR {
+public:
+    // Larger description files are refused unread.
+    static constexpr int64_t MaxDescriptionBytes = 1 << 20;
+
+    CModControl() = default;
+    ~CModControl() override;
+    CModControl(const CModControl&) = delete;
+    CModControl& operator=(const CModControl&) = delete;
+
+    // Reads a description file on disk. MOD_DESCRIPTION_MISSING leaves the
+    // defaults without a report; MOD_DESCRIPTION_BAD logs one line naming the
+    // file and resets the description. Never throws.
+    virtual int readDescription(const CQelString& path);
+    // The first permission with exactly this name (the element name, e.g.
+    // "permission_gui"); none when there is none.
+    virtual CPermission_Base* getPermissionByName(const CQelString& name);
+
+    const CQelString& getModName() const { return m_name; }
+    void setModName(const CQelString& name) { m_name = name; }
+    int32_t getModVersion() const { return m_version; }
+    void setModVersion(int32_t version) { m_version = version; }
+    // The mod's archive, relative to its folder.
+    const CQelString& getLibrary() const { return m_library; }
+    void setLibrary(const CQelString& library) { m_library = library; }
+    const CQelString& getInitClass() const { return m_initClass; }
+    void setInitClass(const CQelString& name) { m_initClass = name; }
+    bool getAllowLaterToBeAdded() const { return m_allowLaterToBeAdded; }
+    void setAllowLaterToBeAdded(bool allow) { m_allowLaterToBeAdded = allow; }
+    // The further archives ("libraryrelativ"), relative to the mod folder.
+    const std::vector<CQelString>& getRelativeLibraries() const { return m_relativeLibraries; }
+
+    CPermission_Base* getPermissions(int index) const;
+    int getPermissionsCount() const { return static_cast<int>(m_permissions.size()); }
+    const CPermissionList& getPermissionList() const { return m_permissions; }
+
+    CJavaRuntimeMod* getRuntimeMod() const { return m_runtimeMod.get(); }
+    void setRuntimeMod(CJavaRuntimeMod* mod) { m_runtimeMod = mod; }
+
+    bool m_permissionEntities = false;
+    bool m_permissionLowLevelEngineAccess = false;
+    bool m_permissionGUI = false;
+    bool m_permissionEngine = false;
+    bool m_permissionGenerationVoxelTypesEntities = false;
+    bool m_permissionGenerationGenerator = false;
+
+    CQelString getClassName() override;
+
+private:
+    void reset();
+
+    CQelString m_name;
+    int32_t m_version = 0;
+    CQelString m_library;
+    CQelString m_initClass;
+    bool m_allowLaterToBeAdded = false;
+    std::vector<CQelString> m_relativeLibraries;
+    CPermissionList m_permissions;
+    qel_refptr<CJavaRuntimeMod> m_runtimeMod;
+};
+
+// A path named by a mod description, checked against the mod's folder on
+// disk: relative, no "..", no ":" or ";", and no link leading out of the
+// folder. True with the normalised path in out.
+bool checkModPath(const CQelString& modFolder, const CQelString& path, CQelString& out);
+
+// The mods of one running game with all their permissions.
+class CInternModControl : public ReferenceADR {
+public:
+    // Appends the description and its permissions. Refuses (false, one log
+    // line) a mod with a permission that conflicts with one already listed,
+    // and a mod that is listed already.
+    bool addMod(CModControl* description);
+
+    int getModCount() const { return static_cast<int>(m_mods.size()); }
+    CModControl* getMod(int index) const;
+    const CPermissionList& getPermissionList() const { return m_permissions; }
+    CQelString getClassName() override;
+
+private:
+    CPermissionList m_permissions;
+    std::vector<qel_refptr<CModControl>> m_mods;
+};
+
+} // namespace Orbendal
