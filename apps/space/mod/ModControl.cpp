@@ -183,11 +183,27 @@ int CModControl::readDescription(const CQelString& path)
     qel_refptr<CXMLDocument> document(new CXMLDocument());
     if (document->loadFromFile(path) != XDOC_OK)
         return MOD_DESCRIPTION_MISSING;
-    CXNode* root = document->getRoot();
+    const CQelString folder = fromUtf8(std::filesystem::path(diskPath).parent_path().string());
+    return readRoot(document->getRoot(), folder, path);
+}
+
+int CModControl::readDescriptionText(const std::string& text, const CQelString& modFolder, const CQelString& name)
+{
+    reset();
+    if (text.size() > static_cast<size_t>(MaxDescriptionBytes)) {
+        logRefused(name, CQelString(u"the file is too large"));
+        return MOD_DESCRIPTION_BAD;
+    }
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    if (document->loadFromText(text) != XDOC_OK)
+        return MOD_DESCRIPTION_MISSING;
+    return readRoot(document->getRoot(), modFolder, name);
+}
+
+int CModControl::readRoot(CXNode* root, const CQelString& folder, const CQelString& path)
+{
     if (!root)
         return MOD_DESCRIPTION_MISSING;
-
-    const CQelString folder = fromUtf8(std::filesystem::path(diskPath).parent_path().string());
     try {
         m_name = root->getPropString(CQelString(u"name"), CQelString());
         m_version = root->getPropInt(CQelString(u"version"), 0);

@@ -8,12 +8,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "text/QelString.h"
 #include "ModHooks.h"
+
+class CXNode;
 
 namespace Orbendal {
 
@@ -118,6 +121,9 @@ public:
     // defaults without a report; MOD_DESCRIPTION_BAD logs one line naming the
     // file and resets the description. Never throws.
     virtual int readDescription(const CQelString& path);
+    // The same for a description held in memory (UTF-8 XML); paths are
+    // checked against modFolder, and name stands for the file in the log.
+    int readDescriptionText(const std::string& text, const CQelString& modFolder, const CQelString& name);
     // The first permission with exactly this name (the element name, e.g.
     // "permission_gui"); none when there is none.
     virtual CPermission_Base* getPermissionByName(const CQelString& name);
@@ -154,6 +160,7 @@ public:
 
 private:
     void reset();
+    int readRoot(CXNode* root, const CQelString& modFolder, const CQelString& name);
 
     CQelString m_name;
     int32_t m_version = 0;
