@@ -63,5 +63,7 @@ private:
 
     std::map<CMaterial*, std::map<CMaterial*, qel_refptr<scenemanager::PixelMaterial>>> m_pairCache;
     int32_t m_lastFlags = 0;
+    // The render slot of the last lit-model binding: part of the skip test.
+    int32_t m_lastIndex = 0;
     bool m_pairBound = true;
 };

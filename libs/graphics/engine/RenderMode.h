@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 
+#include "bitmap/QelBitmap.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
