@@ -41,3 +41,20 @@ struct QuietLog {
     ~QuietLog() { qelSetLogSink(previous); }
     QelLogSink previous;
 };
+
+#if __has_include("gl/GLTestWindow.h")
+#include <string>
+
+#include "gl/GLTestWindow.h"
+
+// Opens the shared OpenGL window (kGLTestWidth x kGLTestHeight) once; without
+// one the benchmark stops with the reason and the answer is false.
+inline bool openBenchGLWindow(benchmark::State& state)
+{
+    const std::string error = testsupport::openGLTestContext();
+    if (error.empty())
+        return true;
+    state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+    return false;
+}
+#endif

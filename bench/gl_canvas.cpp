@@ -41,16 +41,6 @@ constexpr int kWidth = testsupport::kGLTestWidth;
 constexpr int kHeight = testsupport::kGLTestHeight;
 constexpr int kMeshes = 64;
 
-// Whether the window is open; without one the benchmark stops with the reason.
-bool windowOpen(benchmark::State& state)
-{
-    const std::string error = testsupport::openGLTestContext();
-    if (error.empty())
-        return true;
-    state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
-    return false;
-}
-
 // The canvas's frame ends with a swap through its paint control; the pixel
 // check turns the swap off to read the frame back.
 struct SwapControl : COpenGLPaintControl {
@@ -247,7 +237,7 @@ void restoreCachedState()
 
 void BM_GLCanvasFrame(benchmark::State& state)
 {
-    if (!windowOpen(state))
+    if (!openBenchGLWindow(state))
         return;
     QuietLog quiet;
     SwapControl control;
@@ -541,7 +531,7 @@ void immediate2DFrame(GLuint atlas, GLuint icon, bool present = true)
 
 void BM_GLCanvas2DFrame(benchmark::State& state)
 {
-    if (!windowOpen(state))
+    if (!openBenchGLWindow(state))
         return;
     QuietLog quiet;
     SwapControl control;

@@ -120,11 +120,8 @@ void plainUploadCopy(const uint8_t* src, int w, int h, int format, int tw, int t
 // Arguments: width, height, source format code.
 void BM_TextureUploadStages(benchmark::State& state)
 {
-    const std::string error = testsupport::openGLTestContext();
-    if (!error.empty()) {
-        state.SkipWithError(("no OpenGL window: " + error).c_str());
+    if (!openBenchGLWindow(state))
         return;
-    }
     QuietLog quiet;
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     const int format = static_cast<int>(state.range(2));

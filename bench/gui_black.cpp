@@ -149,11 +149,8 @@ void BM_BlackDialogFrame(benchmark::State& state)
         bound = boundDraws(recording.journal().primitives());
     }
 
-    const std::string error = testsupport::openGLTestContext();
-    if (!error.empty()) {
-        state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+    if (!openBenchGLWindow(state))
         return;
-    }
     qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
     canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
                           testsupport::kGLTestHeight);

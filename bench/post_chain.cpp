@@ -99,11 +99,8 @@ double gpuTime(GLuint query, F&& f)
 
 void BM_PostPass(benchmark::State& state, const PassRow& row)
 {
-    const std::string error = testsupport::openGLTestContext();
-    if (!error.empty()) {
-        state.SkipWithError(("no OpenGL window: " + error).c_str());
+    if (!openBenchGLWindow(state))
         return;
-    }
     if (!GLEW_ARB_timer_query) {
         state.SkipWithError("the driver has no timer queries");
         return;

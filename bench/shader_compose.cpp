@@ -157,11 +157,8 @@ bool compileAndLink(const std::pair<std::string, std::string>& text)
 void BM_ComposeVersusCompileAndLink(benchmark::State& state)
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    const std::string error = testsupport::openGLTestContext();
-    if (!error.empty()) {
-        state.SkipWithError(("no OpenGL window (is a display running?): " + error).c_str());
+    if (!openBenchGLWindow(state))
         return;
-    }
     QuietLog quiet;
     registerNames();
     PairTimer timer;

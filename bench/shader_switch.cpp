@@ -137,11 +137,8 @@ void makeMaterials(SMaterialValues& a, SMaterialValues& b, const std::vector<qel
 
 void BM_MaterialSwitch(benchmark::State& state)
 {
-    const std::string error = testsupport::openGLTestContext();
-    if (!error.empty()) {
-        state.SkipWithError(("no OpenGL window: " + error).c_str());
+    if (!openBenchGLWindow(state))
         return;
-    }
     QuietLog quiet;
     const bool twoPrograms = state.range(0) != 0;
     const int changed = static_cast<int>(state.range(1));

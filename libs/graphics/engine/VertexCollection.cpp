@@ -48,15 +48,17 @@ namespace {
 
 // Stores count 32-bit values at index position first of dest, each cut to
 // the index type's width.
-void storeIndices(uint8_t* dest, int indexType, int first, int count, const uint32_t* values)
+void storeIndices(uint8_t* dest, int indexType, int first, int count, const uint32_t* __restrict values)
 {
     switch (indexType) {
-    case kIndexType8:
+    case kIndexType8: {
+        uint8_t* __restrict out = dest + first;
         for (int i = 0; i < count; ++i)
-            dest[first + i] = static_cast<uint8_t>(values[i]);
+            out[i] = static_cast<uint8_t>(values[i]);
         break;
+    }
     case kIndexType16: {
-        uint16_t* out = reinterpret_cast<uint16_t*>(dest) + first;
+        uint16_t* __restrict out = reinterpret_cast<uint16_t*>(dest) + first;
         for (int i = 0; i < count; ++i)
             out[i] = static_cast<uint16_t>(values[i]);
         break;
@@ -67,27 +69,17 @@ void storeIndices(uint8_t* dest, int indexType, int first, int count, const uint
     }
 }
 
-// Writes count values of the paged source from index position first: 32-bit
-// indices page by page, narrower ones through one contiguous gathering.
+// Writes count values of the paged source from index position first, page
+// by page: 32-bit indices with one copy a page, narrower ones converted a
+// page at a time (no temporary copy of the whole source).
 void storePagedIndices(uint8_t* dest, int indexType, int first, int count, const PagedIndexArray& source)
 {
     constexpr int kPage = PagedIndexArray::kPageSize;
-    if (indexType != kIndexType8 && indexType != kIndexType16) {
-        uint8_t* out = dest + size_t(first) * 4;
-        for (int done = 0; done < count;) {
-            const int n = count - done < kPage ? count - done : kPage;
-            std::memcpy(out + size_t(done) * 4, &source[done], size_t(n) * 4);
-            done += n;
-        }
-        return;
-    }
-    std::vector<uint32_t> gathered(static_cast<size_t>(count));
     for (int done = 0; done < count;) {
         const int n = count - done < kPage ? count - done : kPage;
-        std::memcpy(gathered.data() + done, &source[done], size_t(n) * 4);
+        storeIndices(dest, indexType, first + done, n, &source[done]);
         done += n;
     }
-    storeIndices(dest, indexType, first, count, gathered.data());
 }
 
 } // namespace
