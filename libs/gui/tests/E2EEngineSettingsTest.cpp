@@ -24,8 +24,12 @@ TEST(E2EEngineSettings, AKeyPressedInAKeyFieldBecomesThePendingBinding)
         << line;
     ASSERT_EQ(program.waitForLine("ready"), "ready");
     const int x = (r.m_min.x + r.m_max.x) / 2, y = (r.m_min.y + r.m_max.y) / 2;
-    // The click focuses the field (and binds nothing); the key binds.
-    guitest::xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "click", "1"});
+    // The click focuses the field (and binds nothing); the key binds. The key
+    // goes only once the program has seen the focus, so a loaded machine
+    // cannot deliver it before the click.
+    guitest::xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+    guitest::xdotool({"click", "1"});
+    ASSERT_EQ(program.waitForLine("focus"), "focus");
     guitest::xdotool({"key", "--window", id, "q"});
     EXPECT_EQ(program.waitForLine("binding "), "binding 81 0 Q");
 }

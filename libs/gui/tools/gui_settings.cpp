@@ -9,6 +9,8 @@
 // window pixels left,top,right,bottom:
 //   field <rectangle of the first key field of the "Jump" row>
 //   ready
+// once that field has the keyboard focus:
+//   focus
 // and after every frame in which the pending binding of that row changed:
 //   binding <key code> <alternate key code> <name shown by the first field>
 #include <cstdio>
@@ -68,6 +70,11 @@ protected:
             m_reported = true;
             m_last = m_source->getPending();
         }
+        if (field->hasFocus() && !m_focusReported) {
+            std::printf("focus\n");
+            std::fflush(stdout);
+            m_focusReported = true;
+        }
         const THotKey pending = m_source->getPending();
         if (pending == m_last)
             return;
@@ -91,6 +98,7 @@ private:
     CEngineGUIElement* m_row = nullptr;
     CGeneralDeferredPointerSource<THotKey>* m_source = nullptr;
     bool m_reported = false;
+    bool m_focusReported = false;
     THotKey m_last;
 };
 
