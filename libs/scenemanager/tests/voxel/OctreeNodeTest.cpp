@@ -1,0 +1,257 @@
+// Octree nodes: child selection, flag summaries, replacement, the kind
+// changes of leaves, cell copies with clipping and the node records.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "io/MemoryStream.h"
+#include "voxel/OctreeNode.h"
+
+namespace {
+
+class OctreeNodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rememberMainThread();
+        // A parent above the node under test, as every converted node has.
+        top = new COzeInnerNode();
+    }
+    qel_refptr<COzeInnerNode> top;
+};
+
+const TOstrelData kStone(3, 1, 2);
+
+qel_refptr<COzeSingleNode> single(int edge, const TOstrelData& value, const CIVector3& origin = CIVector3(0, 0, 0))
+{
+    qel_refptr<COzeSingleNode> s(new COzeSingleNode(edge, nullptr));
+    s->m_value = value;
+    s->m_originX = origin.x;
+    s->m_originY = origin.y;
+    s->m_originZ = origin.z;
+    return s;
+}
+
+TEST_F(OctreeNodeTest, ChildSelectionAndChildIndex)
+{
+    EXPECT_EQ(childSelectionTable[63], 0xFF);
+    EXPECT_EQ(childSelectionTable[21], 0x01);
+    EXPECT_EQ(childSelectionTable[42], 0x80);
+    EXPECT_EQ(childSelectionTable[0], 0x00);
+    const CIVector3 c(16, 16, 16);
+    EXPECT_EQ(childIndexOf(CIVector3(c.x, c.y - 1, c.z), c), 5);
+    // A box in the upper x half only, all of y and z.
+    EXPECT_EQ(childSelectionTable[childSelectionIndex(CIntBox(20, 0, 0, 30, 32, 32), c)], 0xAA);
+}
+
+TEST_F(OctreeNodeTest, SummariesClimbAndReplacementKeepsLinks)
+{
+    qel_refptr<COzeInnerNode> inner(new COzeInnerNode());
+    inner->m_summary.m_updateFlags0 = 0x40;
+    EXPECT_FALSE(inner->recomputeFlags()); // no child 0: the old word stays
+    EXPECT_EQ(inner->m_summary.m_updateFlags0, 0x40);
+
+    top->setChild(0, inner.get());
+    for (int i = 0; i < 8; ++i)
+        inner->setChild(i, single(8, kStone, CIVector3((i & 1) * 8, (i & 2) * 4, (i & 4) * 2)).get());
+    auto* leaf = static_cast<COzeSingleNode*>(inner->m_children[6].get());
+    // A voxel mark in a leaf reaches both inner nodes.
+    leaf->setPropertyFlags(CIVector3(1, 9, 10), 1, 0x0004, true);
+    EXPECT_EQ(inner->m_summary.m_updateFlags0, 0x0004);
+    EXPECT_EQ(top->m_summary.m_updateFlags0, 0x0004);
+
+    // Replacing a slot by what it holds changes nothing.
+    inner->replaceChild(leaf, leaf);
+    EXPECT_EQ(leaf->m_parent, inner.get());
+    EXPECT_EQ(leaf->m_indexInParent, 6);
+    qel_refptr<COzeSingleNode> other = single(8, kStone);
+    qel_refptr<COzeSingleNode> old(leaf);
+    inner->replaceChild(leaf, other.get());
+    EXPECT_EQ(old->m_parent, nullptr);
+    EXPECT_EQ(old->m_indexInParent, -1);
+    EXPECT_EQ(other->m_indexInParent, 6);
+}
+
+TEST_F(OctreeNodeTest, LeafConversions)
+{
+    // Single of edge 8 to full: 512 cells of v, one run after a flush.
+    qel_refptr<COzeSingleNode> s = single(8, kStone, CIVector3(8, 0, 0));
+    top->setChild(1, s.get());
+    qel_refptr<COzeFullNode> full = s->toFullNode();
+    EXPECT_EQ(top->m_children[1].get(), full.get());
+    EXPECT_EQ(full->m_originX, 8);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(full->getVoxelAt(CIVector3(i / 64, i % 8, (i / 8) % 8)), kStone);
+    full->m_code.flush();
+    EXPECT_EQ(full->m_code.getRunCount(), 1);
+
+    // Uniform except one cell: stays full. Uniform: becomes single.
+    full->setVoxel(CIVector3(7, 7, 7), TOstrelData(9, 0, 0));
+    EXPECT_FALSE(full->toSingleIfUniform());
+    EXPECT_EQ(top->m_children[1].get(), full.get());
+    full->setVoxel(CIVector3(7, 7, 7), kStone);
+    qel_refptr<COzeSingleNode> back = full->toSingleIfUniform();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_value, kStone);
+    EXPECT_EQ(back->m_edge, 8);
+    EXPECT_EQ(top->m_children[1].get(), back.get());
+
+    // Splitting edge 16 at the origin: child 6 at (0, 8, 8), edge 8.
+    qel_refptr<COzeSingleNode> big = single(16, kStone);
+    top->setChild(2, big.get());
+    qel_refptr<COzeInnerNode> inner = big->split();
+    EXPECT_EQ(top->m_children[2].get(), inner.get());
+    auto* c6 = static_cast<COzeSingleNode*>(inner->m_children[6].get());
+    EXPECT_EQ(c6->origin(), CIVector3(0, 8, 8));
+    EXPECT_EQ(c6->m_edge, 8);
+    EXPECT_EQ(c6->m_value, kStone);
+    EXPECT_EQ(c6->m_parent, inner.get());
+}
+
+TEST_F(OctreeNodeTest, MergeOfUniformChildren)
+{
+    struct Case {
+        const char* name;
+        int odd;        // child index made different, -1 none
+        int kind;       // 0 differing value word, 1 a full child
+        bool parent;
+        bool merges;
+    };
+    const std::vector<Case> cases = {
+        {"equal", -1, 0, true, true},          {"word 2 differs", 5, 0, true, false},
+        {"full child", 7, 1, true, false},     {"no parent", -1, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qel_refptr<COzeInnerNode> inner(new COzeInnerNode());
+        if (c.parent)
+            top->setChild(0, inner.get());
+        for (int i = 0; i < 8; ++i) {
+            TOstrelData v = kStone;
+            if (i == c.odd && c.kind == 0)
+                v.setData3(v.getData3() + 1);
+            qel_refptr<COzeSingleNode> s = single(8, v, CIVector3((i & 1) * 8, (i & 2) * 4, (i & 4) * 2));
+            if (i == c.odd && c.kind == 1) {
+                inner->setChild(i, s.get());
+                s->toFullNode();
+            } else {
+                inner->setChild(i, s.get());
+            }
+        }
+        COzeOctreeNode* merged = inner->mergeUniformChildren();
+        EXPECT_EQ(merged != nullptr, c.merges);
+        if (merged) {
+            EXPECT_EQ(top->m_children[0].get(), merged);
+            EXPECT_EQ(static_cast<COzeSingleNode*>(merged)->m_edge, 16);
+            EXPECT_EQ(merged->m_indexInParent, 0);
+            EXPECT_EQ(static_cast<COzeSingleNode*>(merged)->m_property->getKind(), 0); // simplified
+        }
+    }
+}
+
+TEST_F(OctreeNodeTest, CopyAndWriteBoxesClipToTheLeaf)
+{
+    qel_refptr<COzeFullNode> full(new COzeFullNode(8));
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            for (int z = 0; z < 8; ++z)
+                full->setVoxel(CIVector3(x, y, z), TOstrelData(7, uint32_t(x * 100 + y * 10 + z), 0));
+    Array3DY<TOstrelData> dst(12, 8, 8);
+    full->copyToArray(CIntBox(-2, 0, 0, 3, 8, 8), CIVector3(1, 0, 0), dst);
+    // Column x = 0 lands at dstPos.x + 2.
+    EXPECT_EQ(dst.getData()[3 * dst.getLineLength() + 4].getData2(), 40u); // leaf (0, 4, 0)
+    EXPECT_EQ(dst.getData()[2 * dst.getLineLength()], TOstrelData());
+
+    Array3DY<TOstrelData> src(8, 8, 8);
+    for (size_t i = 0; i < src.getCellCount(); ++i)
+        src.getData()[i] = TOstrelData(i % 2 ? 36 : 5, 1, 1);
+    full->setVoxel(CIVector3(0, 2, 0), TOstrelData(9, 0, 0));
+    full->writeBox(CIntBox(0, 0, 0, 8, 8, 8), CIVector3(0, 0, 0), src, true);
+    // Only type-7 cells are replaced (by both kinds of source cell).
+    EXPECT_EQ(full->getVoxelAt(CIVector3(0, 2, 0)), TOstrelData(9, 0, 0));
+    EXPECT_EQ(full->getVoxelAt(CIVector3(0, 1, 0)), TOstrelData(36, 1, 1));
+    full->setVoxel(CIVector3(0, 1, 0), TOstrelData(11, 0, 0));
+    full->writeBox(CIntBox(0, 0, 0, 8, 8, 8), CIVector3(0, 0, 0), src, false);
+    EXPECT_EQ(full->getVoxelAt(CIVector3(0, 1, 0)), TOstrelData(11, 0, 0)); // source type 36 keeps the cell
+    EXPECT_EQ(full->getVoxelAt(CIVector3(0, 2, 0)), TOstrelData(5, 1, 1));
+    // The write is stored: it survives a flush.
+    full->m_code.flush();
+    EXPECT_EQ(full->getVoxelAt(CIVector3(0, 2, 0)), TOstrelData(5, 1, 1));
+}
+
+std::string writeTree(COzeOctreeNode* node, int type)
+{
+    CMemoryStream out;
+    SOctreeStreamContext context;
+    context.stream = &out;
+    out.writeUChar(uint8_t(type));
+    if (type != 2)
+        out.writeUShort(uint16_t(static_cast<COzeLeafNode*>(node)->getEdge()));
+    node->writeNode(context);
+    return std::string(reinterpret_cast<const char*>(out.getData()), size_t(out.getLength()));
+}
+
+qel_refptr<COzeOctreeNode> readTree(const std::string& bytes, int* result)
+{
+    CMemoryStream in(const_cast<char*>(bytes.data()), int(bytes.size()), false);
+    SOctreeStreamContext context;
+    context.stream = &in;
+    return COzeOctreeNode::createFromStream(context, result);
+}
+
+TEST_F(OctreeNodeTest, NodeRecordsRoundTripAndBadRecordsAreRefused)
+{
+    qel_refptr<COzeFullNode> full(new COzeFullNode(8));
+    full->m_originX = 16;
+    full->m_originY = -8;
+    full->m_originZ = 1024;
+    full->m_property = new CSysIProperty();
+    full->setVoxel(CIVector3(1, 2, 3), kStone);
+    full->setPropertyFlags(CIVector3(17, -7, 1025), 1, 0x10, true);
+    const std::string fullBytes = writeTree(full.get(), 0);
+    qel_refptr<COzeSingleNode> s = single(32, kStone, CIVector3(0, 32, 64));
+    const std::string singleBytes = writeTree(s.get(), 1);
+    qel_refptr<COzeInnerNode> inner(new COzeInnerNode());
+    inner->m_summary.m_updateFlags0 = 0x99;
+    const std::string innerBytes = writeTree(inner.get(), 2);
+    ASSERT_EQ(innerBytes.size(), 11u);
+
+    for (const std::string* bytes : {&fullBytes, &singleBytes, &innerBytes}) {
+        int result = -5;
+        qel_refptr<COzeOctreeNode> back = readTree(*bytes, &result);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(writeTree(back.get(), back->m_kind == 3 ? 0 : back->m_kind == 2 ? 1 : 2), *bytes);
+    }
+    int result = 0;
+    auto fullBack = readTree(fullBytes, &result);
+    EXPECT_EQ(static_cast<COzeFullNode*>(fullBack.get())->getVoxelAt(CIVector3(1, 2, 3)), kStone);
+
+    // A 4 x 4 x 4 code given to an edge-8 leaf, a bad type or property kind.
+    CRunLengthCode small(4);
+    CMemoryStream code;
+    small.write(&code, 0, 0);
+    const size_t codeAt = fullBytes.size() - size_t(6 + full->m_code.getRunCount() * kRunRecordBytes);
+    std::string smallCode = fullBytes.substr(0, codeAt) +
+                            std::string(reinterpret_cast<const char*>(code.getData()), size_t(code.getLength()));
+    std::string badKind = singleBytes;
+    badKind[3 + 12] = 3;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"small code", smallCode},       {"type 3", std::string("\x03", 1)}, {"type 255", std::string("\xFF", 1)},
+        {"full edge 16", std::string("\x00\x10\x00", 3) + fullBytes.substr(3)},
+        {"single edge 12", std::string("\x01\x0C\x00", 3) + singleBytes.substr(3)},
+        {"property kind 3", badKind},    {"empty", ""},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(readTree(bytes, &result));
+        EXPECT_EQ(result, kNodeMalformed);
+    }
+    for (const std::string* bytes : {&fullBytes, &singleBytes, &innerBytes})
+        for (size_t cut = 0; cut < bytes->size(); ++cut)
+            ASSERT_FALSE(readTree(bytes->substr(0, cut), &result)) << cut;
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+// Run-length coded voxel cells: the choice of axis order, the coded bytes,
+// the array cache with its eviction and the checked stream form.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "io/MemoryStream.h"
+#include "voxel/RunLengthCode.h"
+
+namespace {
+
+class RunLengthCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override { rememberMainThread(); }
+};
+
+TOstrelData cellOf(uint32_t v)
+{
+    return TOstrelData(v, v * 3u + 1u, ~v);
+}
+
+void fillBy(CRunLengthCode& code, const std::function<uint32_t(int, int, int)>& f)
+{
+    const int n = code.getEdge();
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            for (int y = 0; y < n; ++y)
+                *code.getVoxelPtrForWrite(x, y, z) = cellOf(f(x, y, z));
+}
+
+void expectCells(CRunLengthCode& code, const std::function<uint32_t(int, int, int)>& f)
+{
+    const int n = code.getEdge();
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            for (int y = 0; y < n; ++y)
+                ASSERT_EQ(*code.getVoxelPtr(x, y, z), cellOf(f(x, y, z))) << x << "," << y << "," << z;
+}
+
+std::vector<int> runLengths(const CRunLengthCode& code)
+{
+    std::vector<int> lengths;
+    const uint8_t* bytes = code.getCoded()->getData();
+    for (int at = 0; at < code.getCoded()->getLength(); at += kRunRecordBytes)
+        lengths.push_back(bytes[at] | (bytes[at + 1] << 8));
+    return lengths;
+}
+
+TEST_F(RunLengthCodeTest, FreshCodeIsOneRunOfZeroCellsAndStaysSoWhenFlushedUnchanged)
+{
+    CRunLengthCode code(8);
+    EXPECT_EQ(code.getListIndex(), 1);
+    EXPECT_EQ(code.getEdge(), 8);
+    const TOstrelData* cells = code.getVoxelPtr(0, 0, 0);
+    for (int i = 0; i < 512; ++i)
+        ASSERT_EQ(cells[i], TOstrelData()) << i;
+    code.flush();
+    EXPECT_EQ(code.getElement(), nullptr);
+    EXPECT_EQ(code.getAxisOrder(), 6);
+    EXPECT_EQ(runLengths(code), std::vector<int>{512});
+}
+
+TEST_F(RunLengthCodeTest, RequestedEdgeOtherThanEightTakesTheSmallList)
+{
+    for (int edge : {4, 16, 2, 0}) {
+        CRunLengthCode code(edge);
+        EXPECT_EQ(code.getListIndex(), 0) << edge;
+        EXPECT_EQ(code.getEdge(), 4) << edge;
+        EXPECT_EQ(runLengths(code), std::vector<int>{64});
+        EXPECT_EQ(code.getDims(), CIVector3(4, 4, 4));
+    }
+}
+
+struct OrderCase {
+    const char* name;
+    std::function<uint32_t(int, int, int)> value;
+    std::vector<int> counts; // orders 0, 3, 6, 9, 12, 15
+    int chosenOrder;
+    std::vector<int> runs;
+};
+
+TEST_F(RunLengthCodeTest, EncodingTakesTheFirstOrderWithFewestRuns)
+{
+    const std::vector<OrderCase> cases = {
+        {"uniform", [](int, int, int) { return 5u; }, {1, 1, 1, 1, 1, 1}, 0, {512}},
+        {"x only", [](int x, int, int) { return uint32_t(x); }, {512, 512, 64, 8, 64, 8}, 9, std::vector<int>(8, 64)},
+        {"z only", [](int, int, int z) { return uint32_t(z); }, {8, 64, 8, 64, 512, 512}, 0, std::vector<int>(8, 64)},
+        {"y only", [](int, int y, int) { return uint32_t(y); }, {64, 8, 512, 512, 8, 64}, 3, std::vector<int>(8, 64)},
+        {"one odd cell",
+         [](int x, int y, int z) { return x == 3 && y == 4 && z == 5 ? 9u : 1u; },
+         {3, 3, 3, 3, 3, 3},
+         0,
+         {3 + 8 * 4 + 64 * 5, 1, 512 - (3 + 8 * 4 + 64 * 5) - 1}},
+    };
+    for (const OrderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRunLengthCode code(8);
+        fillBy(code, c.value);
+        std::vector<int> counts;
+        for (int order = 0; order <= 15; order += 3)
+            counts.push_back(code.countRuns(order));
+        EXPECT_EQ(counts, c.counts);
+        code.flush();
+        EXPECT_EQ(code.getAxisOrder(), c.chosenOrder);
+        EXPECT_EQ(runLengths(code), c.runs);
+        // Exactly runs x 14 bytes, in a stream sized for them.
+        EXPECT_EQ(code.getCoded()->getLength(), int(c.runs.size()) * kRunRecordBytes);
+        EXPECT_EQ(code.getCoded()->getCapacity(), code.getCoded()->getLength());
+        expectCells(code, c.value);
+    }
+}
+
+TEST_F(RunLengthCodeTest, FillIsKeptAndIsUniformReadsWithoutMovingTheArray)
+{
+    CRunLengthCode a(4), b(4);
+    a.fill(cellOf(7));
+    EXPECT_TRUE(a.isUniform());
+    *a.getVoxelPtrForWrite(1, 2, 3) = cellOf(8);
+    b.touch();
+    CRunLengthCacheList* list = CRunLengthCacheController::instance()->getList(0);
+    ASSERT_EQ(list->m_used.last, b.getElement());
+    EXPECT_FALSE(a.isUniform());
+    EXPECT_EQ(list->m_used.last, b.getElement());
+    a.touch();
+    EXPECT_EQ(list->m_used.last, a.getElement());
+    a.flush();
+    expectCells(a, [](int x, int y, int z) { return x == 1 && y == 2 && z == 3 ? 8u : 7u; });
+}
+
+TEST_F(RunLengthCodeTest, FullCacheEvictsTheLeastRecentlyUsedArrayAndAllocatesNoneAfterwards)
+{
+    CRunLengthCacheList* list = CRunLengthCacheController::instance()->getList(1);
+    ASSERT_EQ(list->m_free.count + list->m_used.count, 1000);
+    std::set<const TOstrelData*> arrays;
+    for (CCacheElement* e = list->m_free.first; e; e = e->m_next)
+        arrays.insert(e->m_array.getData());
+    ASSERT_EQ(arrays.size(), 1000u);
+
+    std::vector<std::unique_ptr<CRunLengthCode>> codes;
+    for (int i = 0; i < 1000; ++i) {
+        codes.push_back(std::make_unique<CRunLengthCode>(8));
+        codes.back()->fill(cellOf(uint32_t(i)));
+    }
+    EXPECT_EQ(list->m_free.count, 0);
+    CCacheElement* oldest = codes[0]->getElement();
+    ASSERT_EQ(list->m_used.first, oldest);
+
+    CRunLengthCode extra(8);
+    extra.decode();
+    EXPECT_EQ(extra.getElement(), oldest);
+    EXPECT_EQ(codes[0]->getElement(), nullptr);
+    EXPECT_EQ(runLengths(*codes[0]), std::vector<int>{512});
+    EXPECT_TRUE(codes[1]->getElement());
+
+    // Reading the evicted leaf again evicts the next oldest and finds its cells.
+    EXPECT_EQ(*codes[0]->getVoxelPtr(2, 3, 4), cellOf(0));
+    EXPECT_EQ(codes[1]->getElement(), nullptr);
+    EXPECT_EQ(*codes[1]->getVoxelPtr(7, 7, 7), cellOf(1));
+    for (auto& code : codes) {
+        if (code->getElement()) {
+            EXPECT_EQ(arrays.count(code->getElement()->m_array.getData()), 1u);
+        }
+    }
+    EXPECT_EQ(arrays.count(extra.getElement()->m_array.getData()), 1u);
+    codes.clear();
+    extra.flush();
+    EXPECT_EQ(list->m_free.count, 1000);
+}
+
+std::vector<uint8_t> record(int list, int order, const std::vector<std::pair<int, uint32_t>>& runs, int countDelta = 0)
+{
+    std::vector<uint8_t> bytes = {uint8_t(list), uint8_t(order)};
+    const int count = int(runs.size()) * kRunRecordBytes + countDelta;
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(uint32_t(count) >> (8 * i)));
+    for (auto [length, value] : runs) {
+        bytes.push_back(uint8_t(length));
+        bytes.push_back(uint8_t(length >> 8));
+        for (int w = 0; w < 3; ++w)
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(cellOf(value).m_data[w] >> (8 * i)));
+    }
+    return bytes;
+}
+
+int readInto(CRunLengthCode& code, std::vector<uint8_t> bytes)
+{
+    CMemoryStream stream(bytes.data(), int(bytes.size()), false);
+    return code.read(&stream, 0, 0);
+}
+
+TEST_F(RunLengthCodeTest, StreamFormRoundTripsByteExact)
+{
+    CRunLengthCode code(8);
+    fillBy(code, [](int x, int y, int z) { return uint32_t((x * 7 + y * 3 + z) % 5); });
+    CMemoryStream out;
+    code.write(&out, 0, 0);
+    EXPECT_EQ(code.getElement(), nullptr);
+    const std::string first(reinterpret_cast<const char*>(out.getData()), size_t(out.getLength()));
+    ASSERT_EQ(first.size(), 6u + size_t(code.getRunCount()) * kRunRecordBytes);
+
+    CRunLengthCode back(4);
+    out.seek(0, 0);
+    ASSERT_EQ(back.read(&out, 0, 0), 0);
+    EXPECT_EQ(back.getEdge(), 8);
+    expectCells(back, [](int x, int y, int z) { return uint32_t((x * 7 + y * 3 + z) % 5); });
+    CMemoryStream again;
+    back.write(&again, 0, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.getData()), size_t(again.getLength())), first);
+
+    CRunLengthCode small(4);
+    EXPECT_EQ(readInto(small, record(0, 15, {{60, 1}, {4, 2}})), 0);
+    EXPECT_EQ(*small.getVoxelPtr(3, 3, 3), cellOf(2));
+    EXPECT_EQ(*small.getVoxelPtr(0, 0, 0), cellOf(1));
+}
+
+TEST_F(RunLengthCodeTest, MalformedStreamIsRefusedAndTheCodeKeepsItsCells)
+{
+    std::vector<uint8_t> truncated = record(1, 6, {{512, 1}});
+    truncated.resize(truncated.size() - 3);
+    std::vector<uint8_t> tooMany = record(1, 6, std::vector<std::pair<int, uint32_t>>(513, {1, 1}));
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases = {
+        {"empty", {}},
+        {"header only", {1, 6}},
+        {"list byte 2", record(2, 6, {{512, 1}})},
+        {"list byte 255", record(255, 6, {{512, 1}})},
+        {"order 4", record(1, 4, {{512, 1}})},
+        {"order 18", record(1, 18, {{512, 1}})},
+        {"count not whole runs", record(1, 6, {{512, 1}}, -1)},
+        {"negative count", record(1, 6, {{512, 1}}, -100)},
+        {"count beyond the bytes", truncated},
+        {"more than 512 runs", tooMany},
+        {"no runs", record(1, 6, {})},
+        {"run of length 0", record(1, 6, {{0, 3}, {512, 1}})},
+        {"runs short of the cells", record(1, 6, {{511, 1}})},
+        {"runs beyond the cells", record(1, 6, {{512, 1}, {1, 2}})},
+        {"big runs in the small list", record(0, 6, {{512, 1}})},
+        {"length wraps past 65535", record(1, 6, {{65535, 1}, {65535, 2}, {1, 2}})},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        CRunLengthCode code(8);
+        code.fill(cellOf(42));
+        EXPECT_EQ(readInto(code, bytes), kRunLengthMalformed);
+        EXPECT_EQ(code.getEdge(), 8);
+        EXPECT_TRUE(code.isUniform());
+        EXPECT_EQ(*code.getVoxelPtr(5, 5, 5), cellOf(42));
+    }
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The nodes of the voxel octree: inner nodes with eight children, single
+// leaves (one value for a whole power-of-two cube of edge 8 or more) and full
+// leaves (8 x 8 x 8 cells kept run-length coded). Every leaf owns the root of
+// a per-voxel property tree; inner nodes keep a summary of the flags below.
+// Parents hold children by count, children point back without one; a node's
+// kind changes only by replacing it in its parent.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "containers/Array3DY.h"
+#include "containers/OstrelData.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+#include "voxel/PropertyTree.h"
+#include "voxel/RunLengthCode.h"
+
+class CStream;
+class COzeInnerNode;
+
+// Result of the node readers for bytes that break the node rules.
+constexpr int kNodeMalformed = -1;
+
+// Handed to readNode and writeNode by the stream layer.
+struct SOctreeStreamContext {
+    CStream* stream = nullptr;
+    int mode = 0;
+    int version = 21;
+    // Inner nodes whose children are still to be read or written.
+    std::deque<COzeInnerNode*> queue;
+};
+
+// 64 child masks indexed by the box-against-centre bits (bit 0 box.minX < c.x,
+// bit 1 c.x < box.maxX, then y and z likewise).
+extern const uint8_t childSelectionTable[64];
+// The index into childSelectionTable for a box and a node centre.
+int childSelectionIndex(const CIntBox& box, const CIVector3& centre);
+// The child of a node with centre c that holds position p.
+inline int childIndexOf(const CIVector3& p, const CIVector3& c)
+{
+    return (p.x >= c.x ? 1 : 0) + (p.y >= c.y ? 2 : 0) + (p.z >= c.z ? 4 : 0);
+}
+
+class COzeOctreeNode : public ReferenceQelOB {
+public:
+    enum Kind { KindInner = 0, KindSingle = 2, KindFull = 3, KindCompressed = 4, KindConstructing = 5 };
+
+    COzeOctreeNode() = default;
+    ~COzeOctreeNode() override = default;
+
+    virtual const SPropertyRecord* getSummary() const { return nullptr; }
+    virtual bool updateFlags();
+    virtual int readNode(SOctreeStreamContext& /*context*/) { return 0; }
+    virtual int writeNode(SOctreeStreamContext& /*context*/) { return 0; }
+
+    // Reads the type byte (and the edge of a leaf) and builds the node; null
+    // for a type outside 0 to 2 (3, a compressed sub-tree, is read by the
+    // segment stream) or for bytes the node refuses.
+    static qel_refptr<COzeOctreeNode> createFromStream(SOctreeStreamContext& context, int* result);
+
+    COzeInnerNode* m_parent = nullptr;
+    int32_t m_indexInParent = -1;
+    int32_t m_kind = KindConstructing;
+};
+
+class COzeInnerNode : public COzeOctreeNode {
+public:
+    COzeInnerNode() { m_kind = KindInner; }
+    ~COzeInnerNode() override;
+
+    const SPropertyRecord* getSummary() const override { return &m_summary; }
+    bool updateFlags() override;
+    bool recomputeFlags();
+    int readNode(SOctreeStreamContext& context) override;
+    int writeNode(SOctreeStreamContext& context) override;
+    virtual void replaceChild(COzeOctreeNode* oldChild, COzeOctreeNode* newChild);
+    virtual void replaceBy(COzeOctreeNode* other);
+    void setChild(int index, COzeOctreeNode* child);
+    // Replaces this node by one single leaf of double edge when its eight
+    // children are single leaves of one value; returns that leaf or null.
+    COzeOctreeNode* mergeUniformChildren();
+
+    qel_refptr<COzeOctreeNode> m_children[8];
+    SPropertyRecord m_summary;
+    qel_refptr<CTemporaryData> m_tempData;
+};
+
+class COzeLeafNode : public COzeOctreeNode {
+public:
+    const SPropertyRecord* getSummary() const override { return m_property ? &m_property->m_record : nullptr; }
+    int readNode(SOctreeStreamContext& context) override;
+    int writeNode(SOctreeStreamContext& context) override;
+
+    virtual const TOstrelData* getVoxelPtr(const CIVector3& /*local*/) { return nullptr; }
+    void getVoxel(const CIVector3& local, TOstrelData* out);
+    // box in local coordinates, clipped to the leaf; the clipping gain of a
+    // minimum moves dstPos on that axis.
+    virtual void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) = 0;
+    virtual int getEdge() const = 0;
+
+    CIVector3 origin() const { return CIVector3(m_originX, m_originY, m_originZ); }
+    CIntBox cube() const;
+    void getProperty(const CIVector3& pos, int size, SPropertyRecord* out) const;
+    void* getPropertyForWrite(const CIVector3& pos, int size, Array<PropertySlot*>* path, int* pathCount);
+    void setPropertyFlags(const CIVector3& pos, int size, uint16_t mask, bool set);
+    void propagatePropertyFlags(Array<PropertySlot*>& path, int pathCount);
+
+    PropertySlot m_property;
+    int32_t m_originX = -1, m_originY = -1, m_originZ = -1;
+
+protected:
+    // The box clipped to [0, edge); false when empty. gain: what the minimum
+    // gained from clipping.
+    bool clip(const CIntBox& box, CIntBox* clipped, CIVector3* gain) const;
+};
+
+class COzeFullNode;
+
+class COzeSingleNode : public COzeLeafNode {
+public:
+    COzeSingleNode(int edge, CSysIProperty* property);
+
+    const TOstrelData* getVoxelPtr(const CIVector3& /*local*/) override { return &m_value; }
+    void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) override;
+    int getEdge() const override { return m_edge; }
+    int readNode(SOctreeStreamContext& context) override;
+    int writeNode(SOctreeStreamContext& context) override;
+
+    // Both replace this leaf in its parent and return the new node.
+    qel_refptr<COzeFullNode> toFullNode();
+    qel_refptr<COzeInnerNode> split();
+
+    TOstrelData m_value;
+    uint16_t m_edge = 8;
+};
+
+class COzeFullNode : public COzeLeafNode {
+public:
+    explicit COzeFullNode(int edge);
+    ~COzeFullNode() override;
+
+    // Read-only: writers use setVoxel, writeBox or the code's fill.
+    const TOstrelData* getVoxelPtr(const CIVector3& local) override
+    {
+        return m_code.getVoxelPtr(local.x, local.y, local.z);
+    }
+    TOstrelData getVoxelAt(const CIVector3& local) { return *getVoxelPtr(local); }
+    TOstrelData getVoxelAtWorld(const CIVector3& pos) { return getVoxelAt(pos.sub(origin())); }
+    void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) override;
+    int getEdge() const override { return m_code.getEdge(); }
+    void writeBox(const CIntBox& box, const CIVector3& srcPos, const Array3DY<TOstrelData>& src, bool replaceOnlyType7);
+    void setVoxel(const CIVector3& local, const TOstrelData& value);
+    int readNode(SOctreeStreamContext& context) override;
+    int writeNode(SOctreeStreamContext& context) override;
+
+    qel_refptr<COzeSingleNode> toSingleIfUniform();
+
+    CRunLengthCode m_code;
+};

@@ -1,0 +1,178 @@
+// The per-voxel property tree of an octree leaf: density, flags and material
+// per voxel, kept as coarsely as the values allow. A plain property covers its
+// whole cube; an inner node splits a cube of edge 4 or more into eight; a
+// final node holds the eight voxels of a cube of edge 2. Every node keeps the
+// OR of all flags below it. Objects whose count reaches zero go back to one of
+// three process-wide pools (unlocked: main thread only).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "containers/Array.h"
+#include "containers/PropertyElement.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+
+class CStream;
+
+// The record of a property node (and of an inner octree node). Field names:
+// m_density (255/127, anything above 2.0, means none), m_updateFlags0 the
+// flags (own flags OR everything below), m_updateFlags1 the own flags,
+// m_shapeClass the material.
+using SPropertyRecord = SPropertyElement;
+
+constexpr float kNoDensity = 255.0f / 127.0f;
+constexpr int kPropertyPoolSize = 131072;
+// Result of the property readers for bytes that break the tree's rules.
+constexpr int kPropertyMalformed = -1;
+
+// One voxel of a final node. density: density x 127 rounded half away from
+// zero; 255 means none.
+struct SVoxelProperty {
+    uint16_t flags = 0;
+    uint16_t material = 0;
+    uint8_t density = 255;
+};
+
+// The density byte of a final node entry for a density.
+uint8_t densityToByte(float density);
+
+class CTemporaryData : public ReferenceQelOB {
+public:
+    int32_t m_kind = 4;
+};
+
+// One entry of the mesher's per-cell chain.
+class COneMeshData : public ReferenceQelOB {
+public:
+    int32_t m_a = -1;
+    int32_t m_b = -1;
+    uint8_t m_c = 0;
+    qel_refptr<COneMeshData> m_next;
+};
+
+// Kind 0 for cells of edge 2, 2 for edge 4, 1 for edge 8; 4 while fresh.
+class CTemporaryMeshData : public CTemporaryData {
+public:
+    CTemporaryMeshData() { m_first.incRef(); } // embedded: never disposed
+    COneMeshData m_first;
+    int count() const;
+};
+
+class CSysIProperty;
+using PropertySlot = qel_refptr<CSysIProperty>;
+
+class CSysIProperty : public ReferenceQelOB {
+public:
+    CSysIProperty() = default;
+    ~CSysIProperty() override = default;
+
+    // Stream form of the node and everything below it. The cube edge is not
+    // stored: readAt checks the shape against the edge the reader carries.
+    int read(CStream* stream, int mode, int version) override;
+    int write(CStream* stream, int mode, int version) override;
+    virtual int readAt(CStream* stream, int mode, int edge);
+    void dispose() override;
+
+    virtual uint16_t* getMarkFlags() { return &m_record.m_updateFlags0; }
+    virtual void reset();
+    virtual CSysIProperty* simplify(PropertySlot* /*slot*/) { return nullptr; }
+    virtual CSysIProperty* collapse(PropertySlot* /*slot*/) { return nullptr; }
+    virtual bool isSplit() const { return false; }
+    virtual CSysIProperty* split(PropertySlot* slot, int edge);
+    virtual int getKind() const { return 0; }
+    virtual bool recomputeFlags() { return false; }
+
+    SPropertyRecord m_record;
+    qel_refptr<CTemporaryData> m_tempData;
+
+protected:
+    int readHead(CStream* stream, int mode);
+    void writeHead(CStream* stream) const;
+    CSysIProperty* collapseInto(PropertySlot* slot);
+};
+
+class CSysINode : public CSysIProperty {
+public:
+    int readAt(CStream* stream, int mode, int edge) override;
+    int write(CStream* stream, int mode, int version) override;
+    void dispose() override;
+    uint16_t* getMarkFlags() override { return &m_record.m_updateFlags1; }
+    void reset() override;
+    CSysIProperty* simplify(PropertySlot* slot) override;
+    CSysIProperty* collapse(PropertySlot* slot) override { return collapseInto(slot); }
+    bool isSplit() const override { return true; }
+    CSysIProperty* split(PropertySlot* /*slot*/, int /*edge*/) override { return this; }
+    int getKind() const override { return 1; }
+    // Reports whether the flags word changed, so a change climbs on.
+    bool recomputeFlags() override;
+
+    PropertySlot m_children[8];
+};
+
+class CSysIFinalNode : public CSysIProperty {
+public:
+    int readAt(CStream* stream, int mode, int edge) override;
+    int write(CStream* stream, int mode, int version) override;
+    void dispose() override;
+    uint16_t* getMarkFlags() override { return &m_record.m_updateFlags1; }
+    void reset() override;
+    CSysIProperty* simplify(PropertySlot* slot) override;
+    CSysIProperty* collapse(PropertySlot* slot) override { return collapseInto(slot); }
+    bool isSplit() const override { return true; }
+    CSysIProperty* split(PropertySlot* /*slot*/, int /*edge*/) override { return this; }
+    int getKind() const override { return 2; }
+    bool recomputeFlags() override;
+
+    SVoxelProperty m_voxels[8];
+};
+
+// The three pools of free property objects.
+class CTraverseHelper : public ReferenceQelOB {
+public:
+    static CTraverseHelper* instance();
+
+    CSysIProperty* takeProperty();
+    CSysINode* takeNode();
+    CSysIFinalNode* takeFinalNode();
+    // Kind 0, 1 or 2; null for any other kind.
+    CSysIProperty* take(int kind);
+
+    // Keeps the object when its pool has room, else deletes it.
+    void give(CSysIProperty* object);
+    void give(CSysINode* object);
+    void give(CSysIFinalNode* object);
+
+    int freeProperties() const { return m_propertyCount; }
+    int freeNodes() const { return m_nodeCount; }
+    int freeFinalNodes() const { return m_finalCount; }
+
+private:
+    CTraverseHelper();
+    Array<CSysINode*> m_nodes;
+    Array<CSysIProperty*> m_properties;
+    Array<CSysIFinalNode*> m_finals;
+    int m_nodeCount = 0, m_propertyCount = 0, m_finalCount = 0;
+};
+
+// A tree of the given root kind read from the stream for a cube of the given
+// edge; null (and *result = kPropertyMalformed) for a bad kind or bad bytes.
+qel_refptr<CSysIProperty> createPropertyFromStream(int kind, CStream* stream, int mode, int edge, int* result);
+
+// --- access through a leaf: root is the leaf's property reference, nodeBox
+// its cube, size the cell edge (1 for one voxel). When a flag change climbs
+// to the root the functions that propagate report it and the leaf updates its
+// summary.
+void getProperty(const PropertySlot& root, const CIVector3& pos, const CIntBox& nodeBox, int size,
+                 SPropertyRecord* out);
+void* getPropertyForWrite(PropertySlot* root, const CIVector3& pos, const CIntBox& nodeBox, int size,
+                          Array<PropertySlot*>* path, int* pathCount);
+// Returns true when the flags changed and the change reached the root.
+bool propagatePropertyFlags(Array<PropertySlot*>& path, int pathCount);
+// With set false, mask holds the bits kept. Returns true when the root's
+// flags changed (the leaf then updates its summary).
+bool setPropertyFlags(PropertySlot* root, const CIVector3& pos, const CIntBox& nodeBox, int size, uint16_t mask,
+                      bool set);

@@ -1,0 +1,388 @@
+#include "voxel/RunLengthCode.h"
+
+#include "core/Endian.h"
+#include "core/Report.h"
+#include "io/Stream.h"
+
+namespace {
+
+// (inner, middle, outer) loop axis of each order row; axis 0 x, 1 y, 2 z.
+constexpr int kOrderAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+bool validOrder(int order)
+{
+    return order >= 0 && order <= 15 && order % 3 == 0;
+}
+
+// Calls f(cellIndex) for every cell of an n-cube in the given order, outer
+// axis slowest, inner fastest.
+template <class F>
+void walkOrder(int order, int n, F&& f)
+{
+    const int* axes = kOrderAxes[order / 3];
+    int c[3];
+    for (c[axes[2]] = 0; c[axes[2]] < n; ++c[axes[2]])
+        for (c[axes[1]] = 0; c[axes[1]] < n; ++c[axes[1]])
+            for (c[axes[0]] = 0; c[axes[0]] < n; ++c[axes[0]])
+                f(c[1] + c[0] * n + c[2] * n * n);
+}
+
+struct ListShape {
+    int x, y, z, elements;
+};
+constexpr ListShape kListShapes[2] = {{4, 4, 4, 100}, {8, 8, 8, 1000}};
+
+void checkThread()
+{
+    QEL_ASSERT(isMainThread(), u"the voxel array cache is used outside the main thread");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CCacheElement
+
+CCacheElement::CCacheElement(CRunLengthCacheList* list, int listIndex, int x, int y, int z)
+    : m_listIndex(listIndex), m_list(list), m_array(x, y, z)
+{
+}
+
+void CCacheElement::touch()
+{
+    if (m_list->m_used.last == this)
+        return;
+    qel_refptr<CCacheElement> hold(this);
+    CRunLengthCacheList::unlink(m_list->m_used, this);
+    CRunLengthCacheList::append(m_list->m_used, this);
+}
+
+// ---------------------------------------------------------------------------
+// CRunLengthCacheList
+
+CRunLengthCacheList::CRunLengthCacheList(int listIndex, int x, int y, int z, int elements) : m_x(x), m_y(y), m_z(z)
+{
+    for (int i = 0; i < elements; ++i)
+        append(m_free, new CCacheElement(this, listIndex, x, y, z));
+}
+
+CRunLengthCacheList::~CRunLengthCacheList()
+{
+    while (m_used.first)
+        unlink(m_used, m_used.first);
+    while (m_free.first)
+        unlink(m_free, m_free.first);
+}
+
+void CRunLengthCacheList::append(Chain& chain, CCacheElement* element)
+{
+    element->incRef();
+    element->m_previous = chain.last;
+    element->m_next = nullptr;
+    if (chain.last)
+        chain.last->m_next = element;
+    else
+        chain.first = element;
+    chain.last = element;
+    element->m_inList = true;
+    ++chain.count;
+}
+
+void CRunLengthCacheList::unlink(Chain& chain, CCacheElement* element)
+{
+    if (element->m_previous)
+        element->m_previous->m_next = element->m_next;
+    else
+        chain.first = element->m_next;
+    if (element->m_next)
+        element->m_next->m_previous = element->m_previous;
+    else
+        chain.last = element->m_previous;
+    element->m_next = element->m_previous = nullptr;
+    element->m_inList = false;
+    --chain.count;
+    element->decRef();
+}
+
+// ---------------------------------------------------------------------------
+// CRunLengthCacheController
+
+CRunLengthCacheController::CRunLengthCacheController()
+{
+    m_lists.setSizeCopy(2);
+    for (int i = 0; i < 2; ++i) {
+        const ListShape& s = kListShapes[i];
+        m_lists[i] = new CRunLengthCacheList(i, s.x, s.y, s.z, s.elements);
+    }
+}
+
+CRunLengthCacheController* CRunLengthCacheController::instance()
+{
+    // Made on first use and never destroyed: codes may flush at exit.
+    static CRunLengthCacheController* controller = [] {
+        auto* c = new CRunLengthCacheController();
+        c->incRef();
+        return c;
+    }();
+    return controller;
+}
+
+CCacheElement* CRunLengthCacheController::acquire(int listIndex, CRunLengthCode* code)
+{
+    checkThread();
+    CRunLengthCacheList* list = m_lists[listIndex].get();
+    if (!list->m_free.first) {
+        // Evict the least recently used array: its owner re-encodes it when
+        // changed and gives it back to the end of the free list.
+        CCacheElement* oldest = list->m_used.first;
+        oldest->m_owner->flush();
+    }
+    CCacheElement* element = list->m_free.first;
+    qel_refptr<CCacheElement> hold(element);
+    CRunLengthCacheList::unlink(list->m_free, element);
+    CRunLengthCacheList::append(list->m_used, element);
+    element->m_owner = code;
+    return element;
+}
+
+void CRunLengthCacheController::release(int listIndex, CRunLengthCode* /*code*/, CCacheElement* element)
+{
+    checkThread();
+    CRunLengthCacheList* list = m_lists[listIndex].get();
+    qel_refptr<CCacheElement> hold(element);
+    element->m_owner = nullptr;
+    CRunLengthCacheList::unlink(list->m_used, element);
+    CRunLengthCacheList::append(list->m_free, element);
+}
+
+// ---------------------------------------------------------------------------
+// CRunLengthCode
+
+namespace {
+
+qel_refptr<CMemoryStream> singleRun(int cells, const TOstrelData& value)
+{
+    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, kRunRecordBytes));
+    coded->writeUShort(static_cast<uint16_t>(cells));
+    coded->writeUInt(value.m_data[0]);
+    coded->writeUInt(value.m_data[1]);
+    coded->writeUInt(value.m_data[2]);
+    return coded;
+}
+
+} // namespace
+
+CRunLengthCode::CRunLengthCode(int requestedEdge)
+{
+    m_listIndex = requestedEdge == 8 ? 1 : 0;
+    m_edge = kListShapes[m_listIndex].y;
+    m_axisOrder = 6;
+    m_coded = singleRun(m_edge * m_edge * m_edge, TOstrelData());
+}
+
+CRunLengthCode::~CRunLengthCode()
+{
+    if (m_element)
+        flush();
+    m_coded = nullptr;
+}
+
+CIVector3 CRunLengthCode::getDims() const
+{
+    const ListShape& s = kListShapes[m_listIndex];
+    return CIVector3(s.x, s.y, s.z);
+}
+
+void CRunLengthCode::decode()
+{
+    if (m_element)
+        return;
+    m_element = CRunLengthCacheController::instance()->acquire(m_listIndex, this);
+    m_element->m_changed = false;
+    m_coded->setUserFlag(false);
+    m_coded->seek(0, 0);
+
+    TOstrelData* cells = m_element->m_array.getData();
+    const uint8_t* bytes = m_coded->getData();
+    const int length = m_coded->getLength();
+    int at = 0;
+    int left = 0;
+    TOstrelData value;
+    walkOrder(m_axisOrder, m_edge, [&](int index) {
+        if (left == 0) {
+            if (at + kRunRecordBytes > length) {
+                // The coded bytes never end early (checked on reading); should
+                // they, the remaining cells read as zero.
+                value = TOstrelData();
+                left = -1;
+            } else {
+                left = qel_le::get<uint16_t>(bytes + at);
+                value.m_data[0] = qel_le::get<uint32_t>(bytes + at + 2);
+                value.m_data[1] = qel_le::get<uint32_t>(bytes + at + 6);
+                value.m_data[2] = qel_le::get<uint32_t>(bytes + at + 10);
+                at += kRunRecordBytes;
+            }
+        }
+        cells[index] = value;
+        if (left > 0)
+            --left;
+    });
+}
+
+int CRunLengthCode::countRuns(int order) const
+{
+    if (m_edge <= 0 || !m_element || !validOrder(order))
+        return 0;
+    const TOstrelData* cells = m_element->m_array.getData();
+    int runs = 1;
+    const TOstrelData* previous = nullptr;
+    walkOrder(order, m_edge, [&](int index) {
+        if (previous && *previous != cells[index])
+            ++runs;
+        previous = &cells[index];
+    });
+    return runs;
+}
+
+void CRunLengthCode::encode()
+{
+    int best = 0;
+    int bestRuns = countRuns(0);
+    if (bestRuns != 1) {
+        for (int order = 3; order <= 15; order += 3) {
+            const int runs = countRuns(order);
+            if (runs < bestRuns) {
+                best = order;
+                bestRuns = runs;
+            }
+            if (runs == 1)
+                break;
+        }
+    }
+    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, bestRuns * kRunRecordBytes));
+    const TOstrelData* cells = m_element->m_array.getData();
+    TOstrelData current = cells[0];
+    int length = 0;
+    auto put = [&] {
+        coded->writeUShort(static_cast<uint16_t>(length));
+        coded->writeUInt(current.m_data[0]);
+        coded->writeUInt(current.m_data[1]);
+        coded->writeUInt(current.m_data[2]);
+    };
+    walkOrder(best, m_edge, [&](int index) {
+        if (cells[index] == current) {
+            ++length;
+        } else {
+            put();
+            current = cells[index];
+            length = 1;
+        }
+    });
+    if (length != 0)
+        put();
+    m_coded = coded;
+    m_axisOrder = best;
+}
+
+void CRunLengthCode::flush()
+{
+    if (!m_element)
+        return;
+    if (m_element->m_changed)
+        encode();
+    m_element->m_changed = false;
+    CCacheElement* element = m_element;
+    m_element = nullptr;
+    CRunLengthCacheController::instance()->release(m_listIndex, this, element);
+}
+
+void CRunLengthCode::touch()
+{
+    if (!m_element)
+        decode();
+    m_element->touch();
+}
+
+const TOstrelData* CRunLengthCode::getVoxelPtr(int x, int y, int z)
+{
+    touch();
+    return m_element->m_array.getData() + (y + x * m_edge + z * m_edge * m_edge);
+}
+
+TOstrelData* CRunLengthCode::getVoxelPtrForWrite(int x, int y, int z)
+{
+    touch();
+    m_element->m_changed = true;
+    return m_element->m_array.getData() + (y + x * m_edge + z * m_edge * m_edge);
+}
+
+bool CRunLengthCode::isUniform()
+{
+    if (!m_element)
+        decode();
+    const TOstrelData* cells = m_element->m_array.getData();
+    const int count = m_edge * m_edge * m_edge;
+    for (int i = 1; i < count; ++i)
+        if (cells[i] != cells[0])
+            return false;
+    return true;
+}
+
+void CRunLengthCode::fill(const TOstrelData& value)
+{
+    touch();
+    m_element->m_changed = true;
+    TOstrelData* cells = m_element->m_array.getData();
+    const int count = m_edge * m_edge * m_edge;
+    for (int i = 0; i < count; ++i)
+        cells[i] = value;
+}
+
+int CRunLengthCode::read(CStream* stream, int /*mode*/, int /*version*/)
+{
+    if (m_element)
+        flush();
+    uint8_t header[2];
+    if (stream->read(header, 2) != 2)
+        return kRunLengthMalformed;
+    const int listIndex = header[0];
+    const int order = header[1];
+    if (listIndex > 1 || !validOrder(order))
+        return kRunLengthMalformed;
+    qel_refptr<CMemoryStream> coded(new CMemoryStream);
+    coded->readFromStream(stream);
+    if (coded->hasError())
+        return kRunLengthMalformed;
+    const int length = coded->getLength();
+    const int edge = kListShapes[listIndex].y;
+    const int cells = edge * edge * edge;
+    if (length % kRunRecordBytes != 0 || length > 512 * kRunRecordBytes || length == 0)
+        return kRunLengthMalformed;
+    const uint8_t* bytes = coded->getData();
+    int total = 0;
+    for (int at = 0; at < length; at += kRunRecordBytes) {
+        const int run = qel_le::get<uint16_t>(bytes + at);
+        if (run == 0)
+            return kRunLengthMalformed;
+        total += run;
+        if (total > cells)
+            return kRunLengthMalformed;
+    }
+    if (total != cells)
+        return kRunLengthMalformed;
+    m_listIndex = listIndex;
+    m_axisOrder = order;
+    m_edge = edge;
+    coded->setUserFlag(true);
+    m_coded = coded;
+    return 0;
+}
+
+int CRunLengthCode::write(CStream* stream, int /*mode*/, int /*version*/)
+{
+    if (m_element)
+        flush();
+    stream->writeUChar(static_cast<uint8_t>(m_listIndex));
+    stream->writeUChar(static_cast<uint8_t>(m_axisOrder));
+    m_coded->writeToStream(stream);
+    return 0;
+}

@@ -1,0 +1,134 @@
+// Run-length coded voxel cells and the process-wide cache of decoded arrays.
+//
+// A full octree leaf keeps its cells only as runs of equal TOstrelData values,
+// coded along whichever of six axis orders gives the fewest runs. Reading or
+// writing the cells decodes them into an array borrowed from a fixed pool
+// (100 arrays of 4 x 4 x 4 and 1000 of 8 x 8 x 8 cells); when none is free the
+// least recently used array is re-encoded into its owner and taken over, so
+// the memory for decoded cells stays bounded however many leaves exist.
+//
+// The cache and every code's element pointer are unlocked process-wide state:
+// all uses, reads included, belong to the main thread (checked by QEL_ASSERT).
+#pragma once
+
+#include <cstdint>
+
+#include "containers/Array.h"
+#include "containers/Array3DY.h"
+#include "containers/OstrelData.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
+
+class CRunLengthCode;
+class CRunLengthCacheList;
+
+// Bytes of one run record: uint16 length, then the three words of the value.
+constexpr int kRunRecordBytes = 14;
+// Result of CRunLengthCode::read for a stream that breaks the code's rules.
+constexpr int kRunLengthMalformed = -1;
+
+// One decoded array of the cache.
+class CCacheElement : public ReferenceQelOB {
+public:
+    CCacheElement(CRunLengthCacheList* list, int listIndex, int x, int y, int z);
+
+    // Moves the element to the most recently used end of its list.
+    void touch();
+
+    CCacheElement* m_next = nullptr;     // toward the last element
+    CCacheElement* m_previous = nullptr; // toward the first element
+    bool m_inList = false;
+    CRunLengthCode* m_owner = nullptr; // null while free
+    int m_listIndex = 0;
+    CRunLengthCacheList* m_list = nullptr;
+    Array3DY<TOstrelData> m_array;
+    bool m_changed = false; // the cells differ from the code
+};
+
+// The arrays of one size: a free list (first in, first out) and a used list
+// from the least (first) to the most (last) recently used.
+class CRunLengthCacheList : public ReferenceQelOB {
+public:
+    struct Chain {
+        CCacheElement* first = nullptr;
+        CCacheElement* last = nullptr;
+        int count = 0;
+    };
+
+    CRunLengthCacheList(int listIndex, int x, int y, int z, int elements);
+    ~CRunLengthCacheList() override;
+
+    // The list holds a count on every element in it.
+    static void append(Chain& chain, CCacheElement* element);
+    static void unlink(Chain& chain, CCacheElement* element);
+
+    int m_x = 0, m_y = 0, m_z = 0;
+    Chain m_free;
+    Chain m_used;
+};
+
+class CRunLengthCacheController : public ReferenceQelOB {
+public:
+    // The singleton, made with its two lists on the first call.
+    static CRunLengthCacheController* instance();
+
+    CCacheElement* acquire(int listIndex, CRunLengthCode* code);
+    void release(int listIndex, CRunLengthCode* code, CCacheElement* element);
+
+    CRunLengthCacheList* getList(int listIndex) const { return m_lists[listIndex].get(); }
+    int getListCount() const { return m_lists.size(); }
+
+private:
+    CRunLengthCacheController();
+    Array<qel_refptr<CRunLengthCacheList>> m_lists;
+};
+
+class CRunLengthCode : public ReferenceQelOB {
+public:
+    // Edge 8 takes the 8 x 8 x 8 list; any other edge the 4 x 4 x 4 one. The
+    // new code is one run of zero cells in order 6.
+    explicit CRunLengthCode(int requestedEdge = 8);
+    ~CRunLengthCode() override;
+    CRunLengthCode(const CRunLengthCode&) = delete;
+    CRunLengthCode& operator=(const CRunLengthCode&) = delete;
+
+    void decode();
+    // Encodes the decoded cells when they changed and gives the array back.
+    void flush();
+    void touch();
+    // Read-only view of one cell (index y + x * N + z * N * N); writers use
+    // fill or the leaf's writing operations, which mark the array changed.
+    const TOstrelData* getVoxelPtr(int x, int y, int z);
+    bool isUniform();
+    void fill(const TOstrelData& value);
+    // Writable cell for the leaf's writing operations: touches and marks the
+    // array changed.
+    TOstrelData* getVoxelPtrForWrite(int x, int y, int z);
+    CIVector3 getDims() const;
+    int countRuns(int order) const;
+
+    // Stream form: listIndex byte, axisOrder byte, int32 byte count, runs.
+    // read returns 0, or kRunLengthMalformed (the code then stays as it was)
+    // for a list byte other than 0 or 1, an unknown order, a byte count that is
+    // not a whole number of runs or exceeds 512 runs, a run of length 0, run
+    // lengths that do not add up to the cell count, or an early end.
+    int read(CStream* stream, int mode, int version) override;
+    int write(CStream* stream, int mode, int version) override;
+
+    int getEdge() const { return m_edge; }
+    int getListIndex() const { return m_listIndex; }
+    int getAxisOrder() const { return m_axisOrder; }
+    CMemoryStream* getCoded() const { return m_coded.get(); }
+    CCacheElement* getElement() const { return m_element; }
+    int getRunCount() const { return m_coded ? m_coded->getLength() / kRunRecordBytes : 0; }
+
+private:
+    void encode();
+
+    int m_edge = 8;
+    int m_listIndex = 1;
+    CCacheElement* m_element = nullptr;
+    int m_axisOrder = 6;
+    qel_refptr<CMemoryStream> m_coded;
+};
