@@ -152,6 +152,33 @@ D* placed(CDefaultGUICreator& creator, const CQelString& name, D* row)
     return row->getRefCount() > 1 ? row : nullptr;
 }
 
+// A string row of the given kind with the parameter and source, placed.
+CStringDesc* placedStringOfKind(CDefaultGUICreator& creator, const CQelString& name, const CQelString& parameter,
+                                int kind, CStringSource* source)
+{
+    auto* row = new CStringDesc(creator.currentGroupOrRoot());
+    row->setName(name);
+    row->setParameter(parameter);
+    row->setKind(kind);
+    row->setSource(source);
+    return placed(creator, name, row);
+}
+
+// A vector row (float or integer) with its dimension, kind and range, placed.
+template <class D, class V, class S>
+D* placedVector(CDefaultGUICreator& creator, const CQelString& name, int dimension, int kind, const V& minimum,
+                const V& maximum, S* source)
+{
+    auto* row = new D(creator.currentGroupOrRoot());
+    row->setName(name);
+    row->setSource(source);
+    row->setDimension(dimension);
+    row->setKind(kind);
+    row->setMin(minimum);
+    row->setMax(maximum);
+    return placed(creator, name, row);
+}
+
 } // namespace
 
 CDefaultGUICreator::~CDefaultGUICreator()
@@ -330,28 +357,14 @@ CEnumDesc* CDefaultGUICreator::addEnum(const CQelString& name, CEnumeration* enu
 CVectorDesc* CDefaultGUICreator::addVector(const CQelString& name, int dimension, int kind, const CVector4& minimum,
                                            const CVector4& maximum, CVectorSource* source)
 {
-    auto* row = new CVectorDesc(currentGroupOrRoot());
-    row->setName(name);
-    row->setSource(source);
-    row->setDimension(dimension);
-    row->setKind(kind);
-    row->setMin(minimum);
-    row->setMax(maximum);
-    return placed(*this, name, row);
+    return placedVector<CVectorDesc>(*this, name, dimension, kind, minimum, maximum, source);
 }
 
 CIVectorDesc* CDefaultGUICreator::addIVector(const CQelString& name, int dimension, int kind,
                                              const CIVector4& minimum, const CIVector4& maximum,
                                              CIVectorSource* source)
 {
-    auto* row = new CIVectorDesc(currentGroupOrRoot());
-    row->setName(name);
-    row->setSource(source);
-    row->setDimension(dimension);
-    row->setKind(kind);
-    row->setMin(minimum);
-    row->setMax(maximum);
-    return placed(*this, name, row);
+    return placedVector<CIVectorDesc>(*this, name, dimension, kind, minimum, maximum, source);
 }
 
 CVectorDesc* CDefaultGUICreator::addVector(const CQelString& name, int kind, const CVector4& minimum,
@@ -467,12 +480,7 @@ CStringDesc* CDefaultGUICreator::addStringFlaggedWatched(const CQelString& name,
 CStringDesc* CDefaultGUICreator::addStringKind1(const CQelString& name, const CQelString& parameter,
                                                 CStringSource* source)
 {
-    auto* row = new CStringDesc(currentGroupOrRoot());
-    row->setName(name);
-    row->setParameter(parameter);
-    row->setKind(1);
-    row->setSource(source);
-    return placed(*this, name, row);
+    return placedStringOfKind(*this, name, parameter, 1, source);
 }
 
 CStringDesc* CDefaultGUICreator::addStringKind1(const CQelString& name, const CQelString& parameter,
@@ -490,12 +498,7 @@ CStringDesc* CDefaultGUICreator::addStringKind1(const CQelString& name, const CQ
 CStringDesc* CDefaultGUICreator::addStringKind2(const CQelString& name, const CQelString& parameter,
                                                 CStringSource* source)
 {
-    auto* row = new CStringDesc(currentGroupOrRoot());
-    row->setName(name);
-    row->setParameter(parameter);
-    row->setKind(2);
-    row->setSource(source);
-    return placed(*this, name, row);
+    return placedStringOfKind(*this, name, parameter, 2, source);
 }
 
 CStringDesc* CDefaultGUICreator::addStringKind2(const CQelString& name, const CQelString& parameter,

@@ -16,11 +16,21 @@
 #include "desktop/Skin.h"
 #include "font/QelFont.h"
 #include "painter/BlackPainters.h"
+#include "painter/PaintSteps.h"
 #include "time/ListTimeControls.h"
 #include "time/TimeDataSource.h"
 #include "window/Window.h"
 
 namespace {
+
+using paintsteps::setBrush;
+using paintsteps::setBrushAlpha;
+using paintsteps::setFontColour;
+using paintsteps::setFontAlpha;
+using paintsteps::isHovered;
+using paintsteps::valueOf;
+using paintsteps::setTarget;
+using paintsteps::pushWindow;
 
 const CVector3 kBlack(0.0f, 0.0f, 0.0f);
 const CVector3 kWhite(1.0f, 1.0f, 1.0f);
@@ -34,54 +44,8 @@ void fill(CQelCanvas* canvas, float left, float top, float right, float bottom, 
     canvas->FrameRect(left, top, right, bottom, info);
 }
 
-void setBrush(CQelCanvas* canvas, const CVector3& colour)
-{
-    if (CQelBrush* brush = canvas->Brush())
-        brush->setColor(colour);
-}
-
-void setBrushAlpha(CQelCanvas* canvas, float alpha)
-{
-    if (CQelBrush* brush = canvas->Brush())
-        brush->setAlpha(alpha);
-}
-
-void setFontColour(CQelCanvas* canvas, const CVector3& colour)
-{
-    if (CQelFont* font = canvas->Font())
-        font->setColor(colour);
-}
-
-void setFontAlpha(CQelCanvas* canvas, float alpha)
-{
-    if (CQelFont* font = canvas->Font())
-        font->setAlpha(alpha);
-}
-
 // di_normal for an opaque brush, di_alpha_combine otherwise.
 DrawInfo fillInfo(float brushAlpha) { return brushAlpha == 1.0f ? di_normal() : di_alpha_combine(); }
-
-bool isHovered(CEDesktop* desktop, CEBaseWindow* window)
-{
-    return desktop && window && desktop->getHoverWindow() == window && window->isEnabled();
-}
-
-float valueOf(const qel_refptr<CBooleanTimeControl>& control, bool fallback)
-{
-    return control ? control->getValue() : (fallback ? 1.0f : 0.0f);
-}
-
-void setTarget(const qel_refptr<CBooleanTimeControl>& control, bool on)
-{
-    if (control)
-        control->setTarget(on);
-}
-
-void pushWindow(CQelCanvas* canvas, const CIntRect& r)
-{
-    canvas->PushWindow(static_cast<float>(r.m_min.x), static_cast<float>(r.m_min.y), static_cast<float>(r.m_max.x),
-                       static_cast<float>(r.m_max.y));
-}
 
 // A list control of the family's timing with a change sound.
 qel_refptr<CListTimeControl<int>> makeListControl(CEDesktop* desktop, CGUISound* sound)

@@ -13,11 +13,23 @@
 #include "desktop/Skin.h"
 #include "font/QelFont.h"
 #include "form/Form.h"
+#include "painter/PaintSteps.h"
 #include "time/ValueTimeControls.h"
 #include "time/TimeDataSource.h"
 #include "window/Window.h"
 
 namespace {
+
+using paintsteps::setBrush;
+using paintsteps::setBrushAlpha;
+using paintsteps::setFontColour;
+using paintsteps::setFontAlpha;
+using paintsteps::isHovered;
+using paintsteps::valueOf;
+using paintsteps::setTarget;
+using paintsteps::pushWindow;
+using paintsteps::widthOf;
+using paintsteps::heightOf;
 
 const CVector3 kBlack(0.0f, 0.0f, 0.0f);
 const CVector3 kWhite(1.0f, 1.0f, 1.0f);
@@ -25,43 +37,10 @@ const CVector3 kDisabled(0.5f, 0.5f, 0.5f);
 
 CEDesktopSkin* skinOf(CEDesktop* desktop) { return desktop ? desktop->getSkin() : nullptr; }
 
-int widthOf(const qel_refptr<CQelBitmap>& bitmap) { return bitmap ? bitmap->getWidth() : 0; }
-int heightOf(const qel_refptr<CQelBitmap>& bitmap) { return bitmap ? bitmap->getHeight() : 0; }
-
-void pushWindow(CQelCanvas* canvas, const CIntRect& r)
-{
-    canvas->PushWindow(static_cast<float>(r.m_min.x), static_cast<float>(r.m_min.y), static_cast<float>(r.m_max.x),
-                       static_cast<float>(r.m_max.y));
-}
-
 void fill(CQelCanvas* canvas, int left, int top, int right, int bottom, const DrawInfo& info)
 {
     canvas->FrameRect(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
                       static_cast<float>(bottom), info);
-}
-
-void setBrush(CQelCanvas* canvas, const CVector3& colour)
-{
-    if (CQelBrush* brush = canvas->Brush())
-        brush->setColor(colour);
-}
-
-void setBrushAlpha(CQelCanvas* canvas, float alpha)
-{
-    if (CQelBrush* brush = canvas->Brush())
-        brush->setAlpha(alpha);
-}
-
-void setFontColour(CQelCanvas* canvas, const CVector3& colour)
-{
-    if (CQelFont* font = canvas->Font())
-        font->setColor(colour);
-}
-
-void setFontAlpha(CQelCanvas* canvas, float alpha)
-{
-    if (CQelFont* font = canvas->Font())
-        font->setAlpha(alpha);
 }
 
 // The four bars of a 3-pixel outline of r.
@@ -78,23 +57,6 @@ CRect toRect(const CIntRect& r)
 {
     return CRect(static_cast<float>(r.m_min.x), static_cast<float>(r.m_min.y), static_cast<float>(r.m_max.x),
                  static_cast<float>(r.m_max.y));
-}
-
-// The hovered look shows on the desktop's hovered window while it is enabled.
-bool isHovered(CEDesktop* desktop, CEBaseWindow* window)
-{
-    return desktop && window && desktop->getHoverWindow() == window && window->isEnabled();
-}
-
-float valueOf(const qel_refptr<CBooleanTimeControl>& control, bool fallback)
-{
-    return control ? control->getValue() : (fallback ? 1.0f : 0.0f);
-}
-
-void setTarget(const qel_refptr<CBooleanTimeControl>& control, bool on)
-{
-    if (control)
-        control->setTarget(on);
 }
 
 // The hover and press controls of buttons and check boxes.
@@ -344,19 +306,7 @@ int CEBlackFormPainter::hitTestFrame(CEForm* form, const CIVector2& p)
     if (!form || !skin)
         return FormFrameNone;
     const CIntRect r = form->getWindowRect();
-    const int sw = widthOf(skin->formSymbols), sh = heightOf(skin->formSymbols);
-    const int L = r.m_min.x, T = r.m_min.y, R = r.m_max.x, B = r.m_max.y;
-    if (CIntRect(L, T, L + sw, T + sh).contains(p))
-        return FormFrameTopLeft;
-    if (CIntRect(R - sw, T, R, T + sh).contains(p))
-        return FormFrameTopRight;
-    if (CIntRect(L, B - sh, L + sw, B).contains(p))
-        return FormFrameBottomLeft;
-    if (CIntRect(R - sw, B - sh, R, B).contains(p))
-        return FormFrameBottomRight;
-    if (CIntRect(L, T, R, T + heightOf(skin->formTop)).contains(p))
-        return FormFrameCaption;
-    return FormFrameNone;
+    return paintsteps::formFrameAt(r, *skin, p);
 }
 
 CIVector2 CEBlackFormPainter::getOuterSize(CEForm* form, const CIVector2& clientSize)

@@ -10,18 +10,19 @@
 #include "font/QelFont.h"
 #include "form/Form.h"
 #include "form/Menu.h"
+#include "painter/PaintSteps.h"
 #include "window/Window.h"
 
 namespace {
+
+using paintsteps::widthOf;
+using paintsteps::heightOf;
 
 CEDesktopSkin* skinOf(CEBaseWindow* window)
 {
     CEDesktop* desktop = window ? window->getDesktop() : nullptr;
     return desktop ? desktop->getSkin() : nullptr;
 }
-
-int widthOf(const qel_refptr<CQelBitmap>& bitmap) { return bitmap ? bitmap->getWidth() : 0; }
-int heightOf(const qel_refptr<CQelBitmap>& bitmap) { return bitmap ? bitmap->getHeight() : 0; }
 
 bool pushWindow(CQelCanvas* canvas, const CIntRect& r)
 {
@@ -110,19 +111,7 @@ int CEStdFormPainter::hitTestFrame(CEForm* form, const CIVector2& p)
     if (!form || !skin)
         return FormFrameNone;
     const CIntRect r = form->getWindowRect();
-    const int sw = widthOf(skin->formSymbols), sh = heightOf(skin->formSymbols);
-    const int L = r.m_min.x, T = r.m_min.y, R = r.m_max.x, B = r.m_max.y;
-    if (CIntRect(L, T, L + sw, T + sh).contains(p))
-        return FormFrameTopLeft;
-    if (CIntRect(R - sw, T, R, T + sh).contains(p))
-        return FormFrameTopRight;
-    if (CIntRect(L, B - sh, L + sw, B).contains(p))
-        return FormFrameBottomLeft;
-    if (CIntRect(R - sw, B - sh, R, B).contains(p))
-        return FormFrameBottomRight;
-    if (CIntRect(L, T, R, T + heightOf(skin->formTop)).contains(p))
-        return FormFrameCaption;
-    return FormFrameNone;
+    return paintsteps::formFrameAt(r, *skin, p);
 }
 
 CIVector2 CEStdFormPainter::getOuterSize(CEForm* form, const CIVector2& clientSize)

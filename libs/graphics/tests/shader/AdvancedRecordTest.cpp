@@ -4,16 +4,14 @@
 
 #include <string>
 
+#include "ShaderTestSupport.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/advanced/AdvancedShaderMaterial.h"
 #include "text/TextConvert.h"
 
 namespace {
 
-std::string narrow(const CQelString& s)
-{
-    return utf16ToUtf8(std::u16string_view(s.c_str(), static_cast<size_t>(s.length())));
-}
+using shadertest::narrow;
 
 TEST(AdvancedRecords, MaterialDefaults)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ComposeTestParts.h"
+#include "ShaderTestSupport.h"
 #include "core/LogCapture.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
@@ -29,17 +30,9 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-constexpr int32_t kTexA = 920, kTexB = 921, kTexC = 922;
+using shadertest::makeBitmap;
 
-qel_refptr<CGLBitmap> makeBitmap(const CVector4& colour)
-{
-    qel_refptr<CGLBitmap> b(new CGLBitmap());
-    b->setSize(4, 4, 3);
-    b->setMagFilter(0);
-    b->setMinFilter(0);
-    b->fill(colour);
-    return b;
-}
+constexpr int32_t kTexA = 920, kTexB = 921, kTexC = 922;
 
 const Lines kVertexMain = {"    gl_Position = ftransform();", "    gl_TexCoord[0] = gl_MultiTexCoord0;"};
 

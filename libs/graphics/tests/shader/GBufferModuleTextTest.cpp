@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ShaderTestSupport.h"
 #include "canvas/RecordingCanvas.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/compose/ComposeShaderConfiguration.h"
@@ -19,23 +20,9 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using shadertest::splitLines;
 
-Lines splitLines(const std::string& text)
-{
-    Lines lines;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no line feed>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using Lines = std::vector<std::string>;
 
 Lines concat(Lines a, const Lines& b)
 {

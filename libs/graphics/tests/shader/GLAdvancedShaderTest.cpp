@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ComposeTestParts.h"
+#include "ShaderTestSupport.h"
 #include "canvas/RecordingCanvas.h"
 #include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
@@ -81,16 +82,7 @@ protected:
         m->setCombination(kPass, c);
         return scene.createMaterial(shader, m, 0);
     }
-    Lines canvasCalls(const std::function<void()>& f)
-    {
-        canvas.clear();
-        f();
-        Lines out;
-        for (const std::string& c : canvas.journal().calls())
-            if (c.rfind("scene.", 0) != 0)
-                out.push_back(c);
-        return out;
-    }
+    Lines canvasCalls(const std::function<void()>& f) { return shadertest::canvasCallsOf(canvas, f); }
 
     RecordingCanvas canvas;
     RecordingSceneManager scene{&canvas};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ShaderTestSupport.h"
 #include "bitmap/PixelFormat.h"
 #include "core/LogCapture.h"
 #include "gl/GLApi.h"
@@ -52,12 +53,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        GLSLProgram::useNone();
-        CVertexDescDestinationManager* table = CVertexDescDestinationManager::getInstance();
-        table->clear();
-        const int32_t sets[] = {0, 0, 1, 2, 2, 3};
-        for (int32_t level = 0; level < 6; ++level)
-            table->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
+        shadertest::installVertexLevels();
         canvas = testsupport::makeGLTestCanvas();
         // The deferred data names the G-buffer and material samplers the
         // modules read; a suite run alone has not made it yet.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ShaderTestSupport.h"
 #include "bitmap/PixelFormat.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasFixture.h"
@@ -48,20 +49,13 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        GLSLProgram::useNone();
-        CVertexDescDestinationManager* table = CVertexDescDestinationManager::getInstance();
-        table->clear();
-        const int32_t sets[] = {0, 0, 1, 2, 2, 3};
-        for (int32_t level = 0; level < 6; ++level)
-            table->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
+        shadertest::installVertexLevels();
         canvas = testsupport::makeGLTestCanvas();
         global = CDeferredGlobalData::getInstance();
     }
     void TearDown() override
     {
-        GLSLProgram::useNone();
-        CDeferredGlobalData::shutdown();
-        CVertexDescDestinationManager::getInstance()->clear();
+        shadertest::releaseDeferredState();
         canvas = nullptr;
         GLTest::TearDown();
     }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "ShaderTestSupport.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
@@ -42,19 +43,12 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        GLSLProgram::useNone();
-        CVertexDescDestinationManager* table = CVertexDescDestinationManager::getInstance();
-        table->clear();
-        const int32_t sets[] = {0, 0, 1, 2, 2, 3};
-        for (int32_t level = 0; level < 6; ++level)
-            table->setEntry(level, new CVertexDescInfo(nullptr, sets[level]));
+        shadertest::installVertexLevels();
         canvas = testsupport::makeGLTestCanvas();
     }
     void TearDown() override
     {
-        GLSLProgram::useNone();
-        CDeferredGlobalData::shutdown();
-        CVertexDescDestinationManager::getInstance()->clear();
+        shadertest::releaseDeferredState();
         canvas = nullptr;
         GLTest::TearDown();
     }

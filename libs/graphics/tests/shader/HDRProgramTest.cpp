@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ShaderTestSupport.h"
 #include "canvas/RecordingCanvas.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
@@ -34,6 +35,8 @@ using testsupport::RecordingSceneManager;
 using Lines = std::vector<std::string>;
 
 namespace {
+
+using shadertest::makeBitmap;
 
 using Factory = Shader* (*)(scenemanager::SceneManager*);
 
@@ -195,30 +198,11 @@ protected:
         GLSLProgram::useNone();
         GLTest::TearDown();
     }
-    Lines canvasCalls(const std::function<void()>& f)
-    {
-        canvas.clear();
-        f();
-        Lines out;
-        for (const std::string& c : canvas.journal().calls())
-            if (c.rfind("scene.", 0) != 0)
-                out.push_back(c);
-        return out;
-    }
+    Lines canvasCalls(const std::function<void()>& f) { return shadertest::canvasCallsOf(canvas, f); }
 
     RecordingCanvas canvas;
     RecordingSceneManager scene{&canvas};
 };
-
-qel_refptr<CGLBitmap> makeBitmap(const CVector4& colour)
-{
-    qel_refptr<CGLBitmap> b(new CGLBitmap());
-    b->setSize(4, 4, 3);
-    b->setMagFilter(0);
-    b->setMinFilter(0);
-    b->fill(colour);
-    return b;
-}
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ShaderTestSupport.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/compose/ComposeText.h"
@@ -18,23 +19,9 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using shadertest::splitLines;
 
-Lines splitLines(const std::string& text)
-{
-    Lines lines;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no line feed>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using Lines = std::vector<std::string>;
 
 int countOf(const Lines& lines, const std::string& line) { return static_cast<int>(std::count(lines.begin(), lines.end(), line)); }
 

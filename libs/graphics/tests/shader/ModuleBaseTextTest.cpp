@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ShaderTestSupport.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/compose/ComposeText.h"
@@ -15,25 +16,10 @@
 
 namespace {
 
-std::string narrow(const CQelString& s) { return utf16ToUtf8(std::u16string_view(s.c_str(), static_cast<size_t>(s.length()))); }
+using shadertest::splitLines;
+using shadertest::narrow;
 
 using Lines = std::vector<std::string>;
-
-Lines splitLines(const std::string& text)
-{
-    Lines lines;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no line feed>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 // A configuration for a material with or without a normal map.
 struct TextRig {

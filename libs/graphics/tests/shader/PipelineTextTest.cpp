@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ShaderTestSupport.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/compose/ComposeShaderConfiguration.h"
 #include "shader/compose/ComposeText.h"
@@ -14,21 +15,7 @@
 
 namespace {
 
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::string::size_type start = 0;
-    while (start < text.size()) {
-        const auto end = text.find('\n', start);
-        if (end == std::string::npos) {
-            lines.push_back(text.substr(start) + "<no line feed>");
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
+using shadertest::splitLines;
 
 // A configuration made for a material, with a fixed number of texture sets.
 struct TextRig {
