@@ -46,6 +46,7 @@ public:
 
 class CDeklaration : public CBaseItem {
 public:
+    void emitBinding() override;
     void emitCpp() override;
     void emitLua() override;
     CDeklaration(CBaseItem* parent, CWorldItem* world);

@@ -50,6 +50,7 @@ public:
 
 class CBlock : public CBaseCommand {
 public:
+    void emitBinding() override;
     void emitCpp() override;
     void emitLua() override;
     CBlock(CBaseItem* parent, CWorldItem* world);
@@ -66,6 +67,7 @@ public:
 
 class CProgrammblock : public CBaseCommand {
 public:
+    void emitBinding() override;
     void emitCpp() override;
     void emitLua() override;
     CProgrammblock(CBaseItem* parent, CWorldItem* world);
@@ -78,6 +80,7 @@ public:
 
 class CProgramm : public CBaseCommand {
 public:
+    void emitBinding() override;
     void emitCpp() override;
     void emitLua() override;
     // Becomes the world's program; the main section places its variables

@@ -28,6 +28,8 @@ public:
 
 class CFunktion : public CBaseItem {
 public:
+    // The exported C routine of a method in the binding texts.
+    void emitBindingFunction();
     void emitCpp() override;
     void emitLua() override;
     // The C++ and Lua forms of the routine; with prototype set only its

@@ -146,6 +146,7 @@ public:
 
 class CObjectTyp : public CStructureTyp {
 public:
+    void emitBindingDeclaration(bool forward) override;
     void emitCppDeclaration(bool forward) override;
     void emitLuaDeclaration(bool forward) override;
     CObjectTyp(CBaseItem* parent, CWorldItem* world);

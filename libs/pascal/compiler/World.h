@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "compiler/BaseItem.h"
@@ -73,6 +74,9 @@ public:
     void newLine();
     // Forgets what one emission noted about the tree (see m_emitted*).
     void beginEmission();
+    // The binding texts as files: names and contents, in the order header,
+    // loader, wrapper, the two unit texts, the export list.
+    std::vector<std::pair<CQelString, CQelString>> bindingFiles() const;
 
     // --- built-in types
     CBaseTyp* getIntegerType() const { return m_integer; }
@@ -117,6 +121,14 @@ public:
     // emission writes the same text.
     std::set<const CBaseItem*> m_emittedSelf;
     std::set<const CBaseItem*> m_emittedForward;
+    // The binding texts besides the header in outputText.
+    CQelString bindLoaderSource;
+    CQelString bindLoaderBody;
+    CQelString bindWrapperSource;
+    CQelString bindDelphiDeclarations;
+    CQelString bindDelphiBodies;
+    CQelString bindDelphiUnitT;
+    CQelString bindExportList;
 
     // --- parse depth (see CNestingGuard)
     int32_t m_depth = 0;

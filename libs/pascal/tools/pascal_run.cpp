@@ -3,10 +3,13 @@
 // and pi): it goes through the same script system as the game's console.
 //
 //   pascal_run [--max-instructions N] <file.pas>
-//   pascal_run --emit cpp|lua <file.pas>
+//   pascal_run --emit cpp|lua|binding <file.pas>
 //
 // With --emit the program is parsed, not run, and its C++ or Lua source
-// form goes to standard output (exit code 0, or 1 when it does not parse).
+// form goes to standard output; the binding texts go into files in the
+// program's folder (qelclasses.h, QelLoader.cpp, QelWrapper.cpp,
+// QelBinding.pas, QelBinding_T.pas, QelBinding.exports). Exit code 0, 1
+// when it does not parse, 3 when a file cannot be written.
 //
 // The file's folder is mounted as the file system the compiler reads from.
 // The program's own output goes to standard output and its input comes from
@@ -36,9 +39,10 @@ constexpr int64_t DefaultMaxInstructions = 1000000000;
 int usage()
 {
     std::fprintf(stderr, "usage: pascal_run [--max-instructions N] <file.pas>\n"
-                         "       pascal_run --emit cpp|lua <file.pas>\n"
+                         "       pascal_run --emit cpp|lua|binding <file.pas>\n"
                          "  N: the most instructions the program may run, at least 1 (default %lld)\n"
-                         "  --emit: writes the program's C++ or Lua source form to standard output\n",
+                         "  --emit: writes the program's C++ or Lua source form to standard output, or its\n"
+                         "          binding texts into files in the program's folder\n",
                  static_cast<long long>(DefaultMaxInstructions));
     return 3;
 }
@@ -54,7 +58,8 @@ void printReason(const std::string& text) { std::fprintf(stderr, "pascal_run: %s
 
 // Parses the program and writes the source form; 0, or 1 when it does not
 // parse.
-int emitSource(const CQelString& fileName, const std::string& path, const std::string& form)
+int emitSource(const CQelString& fileName, const std::string& path, const std::string& folder,
+               const std::string& form)
 {
     CPascalCompilation compilation;
     compilation.loadSource(fileName);
@@ -66,6 +71,20 @@ int emitSource(const CQelString& fileName, const std::string& path, const std::s
     }
     CWorldItem* world = compilation.getWorld();
     world->outputText = CQelString();
+    if (form == "binding") {
+        compilation.getProgram()->emitBinding();
+        for (const auto& [name, text] : world->bindingFiles()) {
+            const std::string file = folder + toUtf8(name);
+            const std::string bytes = toUtf8(text);
+            std::FILE* out = std::fopen(file.c_str(), "wb");
+            const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+            if (out && std::fclose(out) != 0)
+                return printReason("cannot write " + file), 3;
+            if (!written)
+                return printReason("cannot write " + file), 3;
+        }
+        return 0;
+    }
     if (form == "cpp")
         compilation.getProgram()->emitCpp();
     else
@@ -90,7 +109,7 @@ int main(int argc, char** argv)
             if (i + 1 >= argc || !form.empty())
                 return usage();
             form = argv[++i];
-            if (form != "cpp" && form != "lua")
+            if (form != "cpp" && form != "lua" && form != "binding")
                 return usage();
         } else if (arg == option) {
             if (i + 1 >= argc || !parseCount(argv[++i], maxInstructions))
@@ -122,7 +141,7 @@ int main(int argc, char** argv)
         return 3;
     }
     if (!form.empty())
-        return emitSource(fileName, path, form);
+        return emitSource(fileName, path, folder, form);
 
     qel_refptr<CCommandLineSystem> system(new CCommandLineSystem(fileName));
     system->setInstructionCaps(maxInstructions, CCommandLineSystem::DefaultCommandInstructionCap);

@@ -255,3 +255,135 @@ TEST(PascalEmitTools, Lua54RunsTheLuaForm)
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_EQ(result.output, ours.output);
 }
+
+namespace {
+
+struct BindingTexts {
+    std::string header, loader, wrapper, unit, unitT, exports;
+};
+
+BindingTexts binding(const std::string& source)
+{
+    CPascalCompilation compilation;
+    compilation.setSourceText(fromUtf8(source));
+    EXPECT_EQ(compilation.parse(), 0) << source;
+    compilation.getProgram()->emitBinding();
+    const auto files = compilation.getWorld()->bindingFiles();
+    EXPECT_EQ(files.size(), 6u);
+    return {toUtf8(files[0].second), toUtf8(files[1].second), toUtf8(files[2].second),
+            toUtf8(files[3].second), toUtf8(files[4].second), toUtf8(files[5].second)};
+}
+
+const char* const FooProgram = "program P; type TFoo = class public\n"
+                               "  constructor Create(x: integer); function Area(w: integer): integer;\n"
+                               "  procedure Paint; procedure Name(s: string); end;\n"
+                               "constructor TFoo.Create(x: integer); begin end;\n"
+                               "function TFoo.Area(w: integer): integer; begin Area := w end;\n"
+                               "procedure TFoo.Paint; begin end;\n"
+                               "procedure TFoo.Name(s: string); begin end;\n"
+                               "begin end.";
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+} // namespace
+
+TEST(PascalEmitBinding, MethodRoutinesInAllTexts)
+{
+    const BindingTexts t = binding(FooProgram);
+    EXPECT_TRUE(has(t.header, "\ntypedef LPVOID TFoo;\n")) << t.header;
+    EXPECT_TRUE(has(t.header, "\ntypedef int (QELAPI* PN_U_Foo_Area)(TFoo self, int w);\nextern PN_U_Foo_Area U_Foo_Area;"))
+        << t.header;
+    EXPECT_TRUE(has(t.header, "\ntypedef TFoo (QELAPI* PN_U_Foo_Create)(int x);")) << t.header;
+    EXPECT_TRUE(has(t.header, "\ntypedef void (QELAPI* PN_U_Foo_Paint)(TFoo self);")) << t.header;
+    EXPECT_TRUE(has(t.header, "typedef char16_t* string;")) << t.header;
+    EXPECT_TRUE(has(t.header, "void Load(LPVOID lib);\n};\n#endif")) << t.header;
+    EXPECT_TRUE(has(t.wrapper, "\n#define TFoo CFoo*")) << t.wrapper;
+    EXPECT_TRUE(has(t.wrapper, "typedef char16_t *string;")) << t.wrapper;
+    EXPECT_TRUE(has(t.wrapper, "\nQEL_API int U_Foo_Area(TFoo self, int w)\n{\n   return self->Area(w);\n};\n"))
+        << t.wrapper;
+    EXPECT_TRUE(has(t.wrapper, "\n{\n   return new CFoo(x);\n};\n")) << t.wrapper;
+    EXPECT_TRUE(has(t.wrapper, "\n{\nself->Paint();\n};\n")) << t.wrapper;
+    EXPECT_TRUE(has(t.wrapper, "QEL_API void U_Foo_Name(TFoo self, string s)")) << t.wrapper;
+    EXPECT_TRUE(has(t.unit, "    function U_Foo_Area(this: Pointer; w: integer):integer;cdecl;\n")) << t.unit;
+    EXPECT_TRUE(has(t.unit, "function U_Foo_Area(this: Pointer; w: integer):integer;cdecl;\nbegin\n"
+                            "      Result := TFoo(this).Area(w);\nend;\n"))
+        << t.unit;
+    EXPECT_TRUE(has(t.unit, "function U_Foo_Create(x: integer):TFoo;cdecl;\nbegin\n      Result := TFoo.Create(x);\nend;"))
+        << t.unit;
+    EXPECT_TRUE(has(t.unit, "procedure U_Foo_Paint(this: Pointer);cdecl;\nbegin\n   TFoo(this).Paint;\nend;"))
+        << t.unit;
+    EXPECT_TRUE(has(t.unit, "procedure U_Foo_Name(this: Pointer; s: WideString);cdecl;")) << t.unit;
+    EXPECT_TRUE(has(t.unit, "unit QelBinding;\n\ninterface\n\nuses ")) << t.unit;
+    EXPECT_TRUE(has(t.unit, "\nimplementation\n")) << t.unit;
+    EXPECT_EQ(t.unit.substr(t.unit.size() - 5), "end.\n");
+    EXPECT_TRUE(has(t.unitT, "unit QelBinding_T;\n")) << t.unitT;
+    EXPECT_TRUE(has(t.loader, "\nPN_U_Foo_Area U_Foo_Area;")) << t.loader;
+    EXPECT_TRUE(has(t.loader, "\n   U_Foo_Area = (PN_U_Foo_Area)QelGetProcAddress(lib, \"U_Foo_Area\");")) << t.loader;
+    EXPECT_EQ(t.exports, "U_Foo_Create,\nU_Foo_Area,\nU_Foo_Paint,\nU_Foo_Name,\n");
+}
+
+TEST(PascalEmitBinding, FrameAloneAndForwardClasses)
+{
+    const BindingTexts empty = binding("program P; var i: integer; begin end.");
+    EXPECT_EQ(empty.header, "//P\n\n\n#ifndef __QELCLASSES__\n#define __QELCLASSES__\n\n#define QELAPI __cdecl\n"
+                            "namespace QelClasses {\ntypedef bool boolean;\ntypedef char16_t* string;\n\n\n\n"
+                            "void Load(LPVOID lib);\n};\n#endif\n");
+    EXPECT_TRUE(has(empty.loader, "\nvoid Load(LPVOID lib) {\n   \n   \n};\n}")) << empty.loader;
+    EXPECT_EQ(empty.exports, "");
+    const BindingTexts forward = binding("program P; type TFoo = class; TBar = class public f: TFoo; end;\n"
+                                         "TFoo = class public x: integer; end; R = record x: integer; end; begin end.");
+    size_t count = 0;
+    for (size_t at = forward.header.find("typedef LPVOID TFoo;"); at != std::string::npos;
+         at = forward.header.find("typedef LPVOID TFoo;", at + 1))
+        ++count;
+    EXPECT_EQ(count, 1u) << forward.header;
+    EXPECT_TRUE(has(forward.header, "typedef struct S_R {\n   int x;\n} R;")) << forward.header;
+}
+
+// g++ builds the wrapper into a library that exports the named routines,
+// and the header and loader into a client that loads them by name.
+TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
+{
+    if (run({"g++", "--version"}).exitStatus != 0)
+        GTEST_SKIP() << "g++ is not installed";
+    testsupport::TempFolder folder;
+    CPascalCompilation compilation;
+    compilation.setSourceText(fromUtf8(FooProgram));
+    ASSERT_EQ(compilation.parse(), 0);
+    compilation.getProgram()->emitBinding();
+    for (const auto& [name, text] : compilation.getWorld()->bindingFiles())
+        testsupport::writeFile(folder.file(toUtf8(name)), toUtf8(text));
+    // The framework headers the texts include, as a small prelude.
+    testsupport::writeFile(folder.file("qelsystem.h"),
+                           "#pragma once\n#include <dlfcn.h>\ntypedef void* LPVOID;\n#define __cdecl\n"
+                           "#define QEL_API extern \"C\" __attribute__((visibility(\"default\")))\n"
+                           "namespace QelFramework {}\n"
+                           "inline LPVOID QelGetProcAddress(LPVOID lib, const char* name) { return dlsym(lib, name); }\n");
+    for (const char* stub : {"QelString.h", "Qel3D.h", "Client.h", "Server.h", "EngineApp.h", "GameMain.h", "EBitmap.h",
+                             "Bitmap.h"})
+        testsupport::writeFile(folder.file(stub), "#pragma once\n");
+    testsupport::writeFile(folder.file("MainEngine.h"),
+                           "#pragma once\nclass CFoo { public: explicit CFoo(int x) : m_x(x) {}\n"
+                           "  int Area(int w) { return m_x * w; } void Paint() {} void Name(char16_t*) {}\n"
+                           "  int m_x; };\n");
+    testsupport::writeFile(folder.file("client.cpp"),
+                           "#include \"qelsystem.h\"\n#include \"qelclasses.h\"\n#include <cstdio>\n"
+                           "int main(int, char** argv) { void* lib = dlopen(argv[1], RTLD_NOW);\n"
+                           "  if (!lib) return 2; QelClasses::Load(lib);\n"
+                           "  QelClasses::TFoo foo = QelClasses::U_Foo_Create(6); QelClasses::U_Foo_Paint(foo);\n"
+                           "  std::printf(\"%d\\n\", QelClasses::U_Foo_Area(foo, 7)); return 0; }\n");
+    const std::string library = folder.file("libfoo.so");
+    const auto wrapper = run({"g++", "-std=c++20", "-w", "-shared", "-fPIC", "-I" + folder.file(""), "-o", library,
+                              folder.file("QelWrapper.cpp")});
+    ASSERT_EQ(wrapper.exitStatus, 0) << wrapper.errors << wrapper.output;
+    const auto symbols = run({"nm", "-D", "--defined-only", library});
+    for (const char* name : {"U_Foo_Create", "U_Foo_Area", "U_Foo_Paint", "U_Foo_Name"})
+        EXPECT_TRUE(has(symbols.output, name)) << name;
+    const std::string client = folder.file("client");
+    const auto build = run({"g++", "-std=c++20", "-w", "-I" + folder.file(""), "-o", client, folder.file("client.cpp"),
+                            folder.file("QelLoader.cpp"), "-ldl"});
+    ASSERT_EQ(build.exitStatus, 0) << build.errors << build.output;
+    const auto result = run({client, library});
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output, "42\n");
+}

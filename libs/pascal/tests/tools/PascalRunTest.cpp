@@ -126,6 +126,9 @@ TEST_F(PascalRunTool, EmitWritesTheSourceFormInsteadOfRunning)
     EXPECT_EQ(lua.exitStatus, 0) << lua.errors;
     EXPECT_NE(lua.output.find("local n = 0;\nfunction main() \n   n = 2;\n   print(n);"), std::string::npos)
         << lua.output;
+    EXPECT_EQ(run(source, {"--emit", "binding"}).exitStatus, 0);
+    EXPECT_NE(fileBytes("qelclasses.h").find("void Load(LPVOID lib);"), std::string::npos);
+    EXPECT_NE(fileBytes("QelBinding.pas").find("unit QelBinding;"), std::string::npos);
     EXPECT_EQ(run("program P; begin x := 1 end.", {"--emit", "cpp"}).exitStatus, 1);
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--emit"}, {"--emit", "pascal"}, {"--emit", "cpp", "--emit", "lua"}})
