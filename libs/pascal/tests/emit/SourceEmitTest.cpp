@@ -387,3 +387,33 @@ TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
     EXPECT_EQ(result.exitStatus, 0) << result.errors;
     EXPECT_EQ(result.output, "42\n");
 }
+
+// Free Pascal compiles the first unit text (the routines with their
+// bodies) against stub units that stand for the hosting application.
+TEST(PascalEmitBinding, FreePascalCompilesTheUnitText)
+{
+    if (run({"fpc", "-iV"}).exitStatus != 0)
+        GTEST_SKIP() << "fpc is not installed";
+    testsupport::TempFolder folder;
+    CPascalCompilation compilation;
+    compilation.setSourceText(fromUtf8(FooProgram));
+    ASSERT_EQ(compilation.parse(), 0);
+    compilation.getProgram()->emitBinding();
+    for (const auto& [name, text] : compilation.getWorld()->bindingFiles())
+        testsupport::writeFile(folder.file(toUtf8(name)), toUtf8(text));
+    for (const char* unit : {"Windows", "Graphics", "QelTypes", "QelSystem", "QelStrings", "QelMath", "Qel3D",
+                             "QelBitmaps", "QelFonts", "QelFiles", "QelSound", "QelInput", "QelClient", "QelServer",
+                             "QelEngineApp", "QelGameMain", "QelMainEngine", "QelResources"})
+        testsupport::writeFile(folder.file(std::string(unit) + ".pas"),
+                               std::string("unit ") + unit + ";\ninterface\nimplementation\nend.\n");
+    testsupport::writeFile(folder.file("QelClassesBase.pas"),
+                           "unit QelClassesBase;\ninterface\ntype TFoo = class\n"
+                           "  constructor Create(x: integer); function Area(w: integer): integer;\n"
+                           "  procedure Paint; procedure Name(s: WideString); end;\nimplementation\n"
+                           "constructor TFoo.Create(x: integer); begin end;\n"
+                           "function TFoo.Area(w: integer): integer; begin Area := w end;\n"
+                           "procedure TFoo.Paint; begin end;\nprocedure TFoo.Name(s: WideString); begin end;\nend.\n");
+    const auto result = run({"fpc", "-Mdelphi", "-Fu" + folder.file(""), "-FU" + folder.file(""),
+                             folder.file("QelBinding.pas")});
+    EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
+}
