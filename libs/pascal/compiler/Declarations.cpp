@@ -260,7 +260,10 @@ int32_t CDeklaration::parseRoutineEntry()
         if (r->declaredNameId() == nameId && r->getNodeKind() == nodekind::Funktion)
             routine = static_cast<CFunktion*>(r.get());
     if (routine) {
+        // A forward routine stands in the order a second time where its
+        // body comes.
         routine->m_firstDeclaration = false;
+        m_order.push_back(routine);
     } else {
         auto created = std::make_unique<CFunktion>(this, m_world);
         created->m_nameId = nameId;

@@ -14,6 +14,8 @@ class CBaseTyp;
 
 class CVariable : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     enum : int32_t { NoConstant = 0, IntegerConstant = 1, RealConstant = 2, BooleanConstant = 3 };
 
     CVariable(CBaseItem* parent, CWorldItem* world);
@@ -44,6 +46,9 @@ public:
 
 class CDeklaration : public CBaseItem {
 public:
+    void emitBinding() override;
+    void emitCpp() override;
+    void emitLua() override;
     CDeklaration(CBaseItem* parent, CWorldItem* world);
     ~CDeklaration() override;
 

@@ -44,6 +44,8 @@ protected:
 
 class CAusdruck : public CExpressionLevel {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CAusdruck(CBaseItem* parent, CWorldItem* world) : CExpressionLevel(parent, world)
     {
         m_nodeKind = nodekind::Ausdruck;
@@ -63,6 +65,8 @@ protected:
 
 class CEinfacherAusdruck : public CExpressionLevel {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CEinfacherAusdruck(CBaseItem* parent, CWorldItem* world) : CExpressionLevel(parent, world)
     {
         m_nodeKind = nodekind::EinfacherAusdruck;
@@ -86,6 +90,8 @@ protected:
 
 class CTerm : public CExpressionLevel {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CTerm(CBaseItem* parent, CWorldItem* world) : CExpressionLevel(parent, world) { m_nodeKind = nodekind::Term; }
     int32_t parse() override;
     int32_t compile(BaseCompiler* compiler, int32_t mode) override { return compileChain(compiler, mode); }
@@ -142,6 +148,8 @@ public:
 
 class COneDesignator : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     enum : int32_t { HeadCast = 1, HeadVariable = 2, HeadCall = 3, HeadClassCall = 4, HeadWith = 5, HeadClass = 6 };
 
     COneDesignator(CBaseItem* parent, CWorldItem* world);
@@ -182,6 +190,8 @@ private:
 
 class CDesignator : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CDesignator(CBaseItem* parent, CWorldItem* world);
     int32_t parse() override;
     // Mode 1 pushes the address, 3 discards, anything else pushes the value.
@@ -198,6 +208,8 @@ public:
 
 class CFaktor : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     enum : int32_t {
         IntegerValue = 1,
         RealValue = 3,

@@ -40,6 +40,8 @@ private:
 
 class CUses : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CUses(CBaseItem* parent, CWorldItem* world);
     ~CUses() override;
     int32_t parse() override;
@@ -48,6 +50,9 @@ public:
 
 class CBlock : public CBaseCommand {
 public:
+    void emitBinding() override;
+    void emitCpp() override;
+    void emitLua() override;
     CBlock(CBaseItem* parent, CWorldItem* world);
     ~CBlock() override;
     int32_t parse() override;
@@ -62,6 +67,9 @@ public:
 
 class CProgrammblock : public CBaseCommand {
 public:
+    void emitBinding() override;
+    void emitCpp() override;
+    void emitLua() override;
     CProgrammblock(CBaseItem* parent, CWorldItem* world);
     ~CProgrammblock() override;
     int32_t parse() override;
@@ -72,6 +80,9 @@ public:
 
 class CProgramm : public CBaseCommand {
 public:
+    void emitBinding() override;
+    void emitCpp() override;
+    void emitLua() override;
     // Becomes the world's program; the main section places its variables
     // from offset 16 on.
     explicit CProgramm(CWorldItem* world);

@@ -28,6 +28,14 @@ public:
 
 class CFunktion : public CBaseItem {
 public:
+    // The exported C routine of a method in the binding texts.
+    void emitBindingFunction();
+    void emitCpp() override;
+    void emitLua() override;
+    // The C++ and Lua forms of the routine; with prototype set only its
+    // heading (C++) or a line break (Lua).
+    virtual void emitCppFunction(bool prototype);
+    virtual void emitLuaFunction(bool prototype);
     enum : int32_t { KindRoutine = 0, KindConstructor = 1, KindDestructor = 2 };
 
     CFunktion(CBaseItem* parent, CWorldItem* world);
@@ -102,6 +110,8 @@ private:
 // number in the foreign function table). It has no code of its own.
 class CLibFunktion : public CFunktion {
 public:
+    void emitCppFunction(bool /*prototype*/) override {}
+    void emitLuaFunction(bool /*prototype*/) override {}
     // Parses the heading; error() tells whether it failed.
     CLibFunktion(CDeklaration* section, CWorldItem* world, const CQelString& heading);
     CLibFunktion(CDeklaration* section, CWorldItem* world, int32_t id, const CQelString& heading);
@@ -133,6 +143,8 @@ int32_t declareForeignRoutine(CDeklaration* section, int32_t number, const CQelS
 // A call of a routine.
 class CFCall : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CFCall(CBaseItem* parent, CWorldItem* world, CFunktion* callee = nullptr);
     ~CFCall() override;
     int32_t parse() override;

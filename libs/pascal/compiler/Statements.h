@@ -18,6 +18,8 @@ class COneDesignator;
 
 class CAnweisung : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CAnweisung(CBaseItem* parent, CWorldItem* world) : CBaseItem(parent, world) {}
     int32_t parse() override;
     // DebugPushSP, the statement, DebugPopSP.
@@ -34,6 +36,8 @@ private:
 
 class CAnweisungsliste : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CAnweisungsliste(CBaseItem* parent, CWorldItem* world) : CBaseItem(parent, world)
     {
         m_nodeKind = nodekind::Anweisungsliste;
@@ -48,6 +52,8 @@ public:
 
 class CVerbundanweisung : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CVerbundanweisung(CBaseItem* parent, CWorldItem* world);
     int32_t parse() override;
     int32_t compile(BaseCompiler* compiler, int32_t mode) override;
@@ -56,6 +62,8 @@ public:
 
 class CZuweisung : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CZuweisung(CBaseItem* parent, CWorldItem* world);
     ~CZuweisung() override;
     int32_t parse() override;
@@ -66,6 +74,8 @@ public:
 
 class CIf : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CIf(CBaseItem* parent, CWorldItem* world);
     ~CIf() override;
     int32_t parse() override;
@@ -78,6 +88,8 @@ public:
 
 class CWhile : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CWhile(CBaseItem* parent, CWorldItem* world);
     ~CWhile() override;
     int32_t parse() override;
@@ -89,6 +101,8 @@ public:
 
 class CRepeat : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CRepeat(CBaseItem* parent, CWorldItem* world);
     ~CRepeat() override;
     int32_t parse() override;
@@ -100,6 +114,8 @@ public:
 
 class CFor : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CFor(CBaseItem* parent, CWorldItem* world);
     ~CFor() override;
     int32_t parse() override;
@@ -125,6 +141,8 @@ public:
 // break, continue, exit, halt.
 class CSystemFunc : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     enum : int32_t { Break = 1, Continue = 2, Exit = 3, Halt = 4 };
     CSystemFunc(CBaseItem* parent, CWorldItem* world) : CBaseItem(parent, world) {}
     int32_t compile(BaseCompiler* compiler, int32_t mode) override;
@@ -170,6 +188,8 @@ public:
 
 class CWriteOut : public CBaseCommand {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CWriteOut(CBaseItem* parent, CWorldItem* world) : CBaseCommand(parent, world), m_arguments(true, false)
     {
         m_nodeKind = nodekind::WriteOut;
@@ -182,6 +202,8 @@ public:
 
 class CReadIn : public CBaseCommand {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CReadIn(CBaseItem* parent, CWorldItem* world) : CBaseCommand(parent, world), m_arguments(true, false)
     {
         m_nodeKind = nodekind::ReadIn;

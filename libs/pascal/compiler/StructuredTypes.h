@@ -55,6 +55,8 @@ int64_t maxStructuredSize();
 
 class CArrayTyp : public CBaseTyp {
 public:
+    void emitCppDeclaration(bool forward) override;
+    void emitLuaDeclaration(bool forward) override;
     static constexpr int32_t MaxDimensions = 6;
     // The nominal element count of a dynamic array in descriptions.
     static constexpr int32_t DynamicNominalLength = 64;
@@ -126,6 +128,8 @@ protected:
 
 class CRecordTyp : public CStructureTyp {
 public:
+    void emitCppDeclaration(bool forward) override;
+    void emitLuaDeclaration(bool forward) override;
     CRecordTyp(CBaseItem* parent, CWorldItem* world) : CStructureTyp(parent, world) {}
     CBaseItem* clone(CBaseItem* parent, CWorldItem* world) override;
     int32_t parse() override;
@@ -142,6 +146,9 @@ public:
 
 class CObjectTyp : public CStructureTyp {
 public:
+    void emitBindingDeclaration(bool forward) override;
+    void emitCppDeclaration(bool forward) override;
+    void emitLuaDeclaration(bool forward) override;
     CObjectTyp(CBaseItem* parent, CWorldItem* world);
     ~CObjectTyp() override;
     CBaseItem* clone(CBaseItem* parent, CWorldItem* world) override;

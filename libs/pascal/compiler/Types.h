@@ -69,9 +69,12 @@ public:
 
     virtual void addReferences(SGCRecord& record, int32_t offset) {}
     virtual int32_t getDebugType() { return m_typeIndex; }
-    virtual CQelString getDefaultValueText() { return CQelString(u"0"); }
-    virtual void emitCppDeclaration(bool /*flag*/) { emitCpp(); }
-    virtual void emitLuaDeclaration() { emitLua(); }
+    // The Lua value a variable of the type starts with.
+    virtual CQelString getDefaultValueText();
+    // The C++ and Lua declarations of the type: a typedef line for an alias
+    // of a named type, nothing for the other scalars.
+    virtual void emitCppDeclaration(bool forward);
+    virtual void emitLuaDeclaration(bool forward);
     virtual void emitBindingDeclaration(bool flag) { emitCppDeclaration(flag); }
     virtual int32_t getKind() const { return typekind::Integer; }
     virtual CBaseTyp* getClassType() { return nullptr; }
@@ -252,6 +255,7 @@ public:
 
 class CEnumTyp : public CBaseOrd {
 public:
+    void emitLuaDeclaration(bool forward) override;
     CEnumTyp(CBaseItem* parent, CWorldItem* world);
     ~CEnumTyp() override;
     CBaseItem* clone(CBaseItem* parent, CWorldItem* world) override;
@@ -288,6 +292,9 @@ public:
     void emitStore(BaseCompiler* compiler, int32_t mode) override;
     void emitLoadIndirect(BaseCompiler* compiler) override;
 };
+
+// The C text of a type as the C++ emitter writes it.
+CQelString cTypeName(const CBaseTyp* type);
 
 // The text of a type for messages (its name).
 CQelString typeNameText(const CBaseTyp* type);

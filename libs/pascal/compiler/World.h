@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "compiler/BaseItem.h"
@@ -66,8 +68,15 @@ public:
     std::vector<CBaseItem*>& getWithList() { return *m_withList; }
 
     // --- emitters
-    void indent() { m_indent += 3; }
-    void unindent() { m_indent -= 3; }
+    void indent() { indentation += 3; }
+    void unindent() { indentation -= 3; }
+    // A line break followed by the current indentation.
+    void newLine();
+    // Forgets what one emission noted about the tree (see m_emitted*).
+    void beginEmission();
+    // The binding texts as files: names and contents, in the order header,
+    // loader, wrapper, the two unit texts, the export list.
+    std::vector<std::pair<CQelString, CQelString>> bindingFiles() const;
 
     // --- built-in types
     CBaseTyp* getIntegerType() const { return m_integer; }
@@ -104,10 +113,22 @@ public:
     CQelString m_lastErrorHeader;
 
     // --- emitter state
-    int32_t m_indent = 0;
-    CQelString m_cppText;
-    CQelString m_luaText;
-    CQelString m_bindingText;
+    CQelString outputText;
+    int32_t indentation = 0;
+    // What one emission has written so far: the declared self variables
+    // (written "this" from then on) and the classes whose forward form
+    // stands in the text. The tree itself stays as parsed, so that a second
+    // emission writes the same text.
+    std::set<const CBaseItem*> m_emittedSelf;
+    std::set<const CBaseItem*> m_emittedForward;
+    // The binding texts besides the header in outputText.
+    CQelString bindLoaderSource;
+    CQelString bindLoaderBody;
+    CQelString bindWrapperSource;
+    CQelString bindDelphiDeclarations;
+    CQelString bindDelphiBodies;
+    CQelString bindDelphiUnitT;
+    CQelString bindExportList;
 
     // --- parse depth (see CNestingGuard)
     int32_t m_depth = 0;

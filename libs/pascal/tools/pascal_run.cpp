@@ -3,6 +3,13 @@
 // and pi): it goes through the same script system as the game's console.
 //
 //   pascal_run [--max-instructions N] <file.pas>
+//   pascal_run --emit cpp|lua|binding <file.pas>
+//
+// With --emit the program is parsed, not run, and its C++ or Lua source
+// form goes to standard output; the binding texts go into files in the
+// program's folder (qelclasses.h, QelLoader.cpp, QelWrapper.cpp,
+// QelBinding.pas, QelBinding_T.pas, QelBinding.exports). Exit code 0, 1
+// when it does not parse, 3 when a file cannot be written.
 //
 // The file's folder is mounted as the file system the compiler reads from.
 // The program's own output goes to standard output and its input comes from
@@ -18,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/Compilation.h"
 #include "compiler/World.h"
 #include "core/Log.h"
 #include "io/FileSystem.h"
@@ -31,7 +39,10 @@ constexpr int64_t DefaultMaxInstructions = 1000000000;
 int usage()
 {
     std::fprintf(stderr, "usage: pascal_run [--max-instructions N] <file.pas>\n"
-                         "  N: the most instructions the program may run, at least 1 (default %lld)\n",
+                         "       pascal_run --emit cpp|lua|binding <file.pas>\n"
+                         "  N: the most instructions the program may run, at least 1 (default %lld)\n"
+                         "  --emit: writes the program's C++ or Lua source form to standard output, or its\n"
+                         "          binding texts into files in the program's folder\n",
                  static_cast<long long>(DefaultMaxInstructions));
     return 3;
 }
@@ -45,16 +56,62 @@ bool parseCount(std::string_view text, int64_t& value)
 
 void printReason(const std::string& text) { std::fprintf(stderr, "pascal_run: %s\n", text.c_str()); }
 
+// Parses the program and writes the source form; 0, or 1 when it does not
+// parse.
+int emitSource(const CQelString& fileName, const std::string& path, const std::string& folder,
+               const std::string& form)
+{
+    CPascalCompilation compilation;
+    compilation.loadSource(fileName);
+    const int32_t error = compilation.parse();
+    if (error != 0) {
+        printReason(path + ": error " + std::to_string(error) + ": " +
+                    toUtf8(compilation.getWorld()->m_lastErrorMessage));
+        return 1;
+    }
+    CWorldItem* world = compilation.getWorld();
+    world->outputText = CQelString();
+    if (form == "binding") {
+        compilation.getProgram()->emitBinding();
+        for (const auto& [name, text] : world->bindingFiles()) {
+            const std::string file = folder + toUtf8(name);
+            const std::string bytes = toUtf8(text);
+            std::FILE* out = std::fopen(file.c_str(), "wb");
+            const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+            if (out && std::fclose(out) != 0)
+                return printReason("cannot write " + file), 3;
+            if (!written)
+                return printReason("cannot write " + file), 3;
+        }
+        return 0;
+    }
+    if (form == "cpp")
+        compilation.getProgram()->emitCpp();
+    else
+        compilation.getProgram()->emitLua();
+    const std::string text = toUtf8(world->outputText) + "\n";
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int64_t maxInstructions = DefaultMaxInstructions;
     std::string path;
+    std::string form;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         constexpr std::string_view option = "--max-instructions";
-        if (arg == option) {
+        if (arg == "--emit") {
+            if (i + 1 >= argc || !form.empty())
+                return usage();
+            form = argv[++i];
+            if (form != "cpp" && form != "lua" && form != "binding")
+                return usage();
+        } else if (arg == option) {
             if (i + 1 >= argc || !parseCount(argv[++i], maxInstructions))
                 return usage();
         } else if (arg.substr(0, option.size() + 1) == std::string(option) + "=") {
@@ -83,6 +140,8 @@ int main(int argc, char** argv)
         printReason("cannot read " + path);
         return 3;
     }
+    if (!form.empty())
+        return emitSource(fileName, path, folder, form);
 
     qel_refptr<CCommandLineSystem> system(new CCommandLineSystem(fileName));
     system->setInstructionCaps(maxInstructions, CCommandLineSystem::DefaultCommandInstructionCap);

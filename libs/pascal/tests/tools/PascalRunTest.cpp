@@ -113,3 +113,24 @@ TEST_F(PascalRunTool, BadCommandLinesAndMissingFilesAreRefused)
     EXPECT_EQ(missing.exitStatus, 3);
     EXPECT_EQ(lastLine(missing.errors), "pascal_run: cannot read " + m_folder.file("none.pas"));
 }
+
+TEST_F(PascalRunTool, EmitWritesTheSourceFormInsteadOfRunning)
+{
+    const std::string source = "program P; var n: integer; begin n := 2; writeln(n) end.";
+    const ProgramRun cpp = run(source, {"--emit", "cpp"});
+    EXPECT_EQ(cpp.exitStatus, 0) << cpp.errors;
+    EXPECT_NE(cpp.output.find("int n;\nint main(int argc, char* argv[]) {\n   n = 2;\n   cout << n << endl;"),
+              std::string::npos)
+        << cpp.output;
+    const ProgramRun lua = run(source, {"--emit", "lua"});
+    EXPECT_EQ(lua.exitStatus, 0) << lua.errors;
+    EXPECT_NE(lua.output.find("local n = 0;\nfunction main() \n   n = 2;\n   print(n);"), std::string::npos)
+        << lua.output;
+    EXPECT_EQ(run(source, {"--emit", "binding"}).exitStatus, 0);
+    EXPECT_NE(fileBytes("qelclasses.h").find("void Load(LPVOID lib);"), std::string::npos);
+    EXPECT_NE(fileBytes("QelBinding.pas").find("unit QelBinding;"), std::string::npos);
+    EXPECT_EQ(run("program P; begin x := 1 end.", {"--emit", "cpp"}).exitStatus, 1);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--emit"}, {"--emit", "pascal"}, {"--emit", "cpp", "--emit", "lua"}})
+        EXPECT_EQ(run(source, options).exitStatus, 3) << options.back();
+}

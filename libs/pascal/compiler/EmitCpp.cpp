@@ -1,0 +1,848 @@
+// The C++ source form of a parsed program, and the parts of it that the Lua
+// form shares: the output state of the world, the C type names, the
+// declaration walk and the designator text.
+#include <cstdio>
+#include <iostream>
+
+#include "compiler/Declarations.h"
+#include "compiler/EmitShared.h"
+#include "compiler/Expressions.h"
+#include "compiler/Program.h"
+#include "compiler/Routines.h"
+#include "compiler/Statements.h"
+#include "compiler/StructuredTypes.h"
+#include "compiler/Types.h"
+#include "compiler/World.h"
+#include "io/ValueContainer.h"
+#include "text/NumberFormat.h"
+
+void CWorldItem::newLine()
+{
+    outputText.append(u'\n');
+    for (int32_t i = 0; i < indentation; ++i)
+        outputText.append(u' ');
+}
+
+void CWorldItem::beginEmission()
+{
+    m_emittedSelf.clear();
+    m_emittedForward.clear();
+}
+
+CQelString cTypeName(const CBaseTyp* type)
+{
+    if (!type)
+        return CQelString(u"void");
+    switch (type->getNameId()) {
+    case kw::Single: return CQelString(u"float");
+    case kw::Byte: return CQelString(u"unsigned char");
+    case kw::Int64: return CQelString(u"long long");
+    case kw::Word: return CQelString(u"unsigned short");
+    case kw::Smallint: return CQelString(u"short");
+    case kw::Shortint: return CQelString(u"char");
+    case kw::Boolean: return CQelString(u"bool");
+    case kw::Pointer: return CQelString(u"void*");
+    case kw::Longword: return CQelString(u"unsigned int");
+    case kw::Integer: return CQelString(u"int");
+    default: return type->getName();
+    }
+}
+
+namespace emit {
+
+void put(CWorldItem* world, const CQelString& text) { world->outputText.append(text); }
+void put(CWorldItem* world, const char16_t* text) { world->outputText.append(text); }
+void putName(CWorldItem* world, int32_t id) { world->outputText.append(nameOf(id)); }
+void putInt(CWorldItem* world, int32_t value) { world->outputText.append(fromInt(value)); }
+
+void child(CBaseItem* node, bool lua)
+{
+    if (!node)
+        return;
+    if (lua)
+        node->emitLua();
+    else
+        node->emitCpp();
+}
+
+void putStringLiteral(CWorldItem* world, const CQelString& text)
+{
+    put(world, u"\"");
+    for (int i = 0; i < text.length(); ++i) {
+        const char16_t c = *text.at(i);
+        if (c == u'"' || c == u'\\')
+            world->outputText.append(u'\\');
+        world->outputText.append(c);
+    }
+    put(world, u"\"");
+}
+
+namespace {
+
+// The parameters, the result and the implicit self of a routine stand in
+// its section's list too; the routine's heading and block write them.
+bool isRoutineOwnVariable(CDeklaration* section, CBaseItem* entry)
+{
+    CBaseItem* parent = section->getParentItem();
+    if (parent && parent->getNodeKind() == nodekind::Block)
+        parent = parent->getParentItem();
+    if (!parent || parent->getNodeKind() != nodekind::Funktion || entry->getNodeKind() != nodekind::Variable)
+        return false;
+    auto* routine = static_cast<CFunktion*>(parent);
+    if (entry == routine->m_result || entry == routine->m_self)
+        return true;
+    for (int i = 0; i < routine->getParameterCount(); ++i)
+        if (routine->getParameter(i)->m_variable == entry)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void walkDeclarations(CDeklaration* section, bool lua)
+{
+    std::vector<CBaseItem*> order;
+    for (CBaseItem* entry : section->m_order)
+        if (!isRoutineOwnVariable(section, entry))
+            order.push_back(entry);
+    for (CBaseItem* entry : order)
+        entry->m_occurrence = 0;
+    for (CBaseItem* entry : order)
+        ++entry->m_occurrence;
+    for (CBaseItem* entry : order) {
+        const bool forward = entry->m_occurrence > 1;
+        const int32_t kind = entry->getNodeKind();
+        if (kind == nodekind::Typ) {
+            if (lua)
+                static_cast<CBaseTyp*>(entry)->emitLuaDeclaration(forward);
+            else
+                static_cast<CBaseTyp*>(entry)->emitCppDeclaration(forward);
+        } else if (kind == nodekind::Variable) {
+            child(entry, lua);
+        } else if (kind == nodekind::Funktion) {
+            if (lua)
+                static_cast<CFunktion*>(entry)->emitLuaFunction(forward);
+            else
+                static_cast<CFunktion*>(entry)->emitCppFunction(forward);
+        }
+        --entry->m_occurrence;
+    }
+}
+
+bool isBlockBody(const CBaseItem* compound)
+{
+    const CBaseItem* parent = compound->getParentItem();
+    return parent && parent->getNodeKind() == nodekind::Block;
+}
+
+bool isCompoundBranch(const CAnweisung* branch)
+{
+    return branch && branch->getInner() && branch->getInner()->getNodeKind() == nodekind::Verbundanweisung;
+}
+
+CBaseTyp* operandType(const CBaseItem* operand)
+{
+    if (!operand)
+        return nullptr;
+    if (operand->getNodeKind() == nodekind::Faktor)
+        return static_cast<const CFaktor*>(operand)->getResultType();
+    return static_cast<const CExpressionLevel*>(operand)->getResultType();
+}
+
+bool isKind(const CBaseTyp* type, int32_t kind) { return type && type->getKind() == kind; }
+
+void printIsMessage() { std::wcout << L"is Operator kann ich nicht" << std::endl; }
+
+void emitCall(CFCall* call, bool lua)
+{
+    CWorldItem* world = call->getWorld();
+    CFunktion* callee = call->m_callee;
+    if (!callee)
+        return;
+    if (callee->m_routineKind != CFunktion::KindConstructor)
+        putName(world, callee->m_nameId);
+    put(world, u"(");
+    const size_t count = std::min(static_cast<size_t>(callee->getParameterCount()), call->m_arguments.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            put(world, u", ");
+        CParam* param = callee->getParameter(static_cast<int>(i));
+        CBaseTyp* type = param->m_variable ? param->m_variable->m_type : nullptr;
+        const bool copy = lua && !param->m_var && !param->m_const &&
+                          (isKind(type, typekind::Record) || isKind(type, typekind::Array));
+        if (copy)
+            put(world, u"pascalcopy(");
+        child(call->m_arguments[i].get(), lua);
+        if (copy)
+            put(world, u")");
+    }
+    put(world, u")");
+}
+
+namespace {
+
+CObjectTyp* classOf(CFunktion* routine) { return routine ? routine->getClass() : nullptr; }
+
+bool isDestructorCall(const CRecordAccess* access)
+{
+    return access && access->m_call && access->m_call->m_callee &&
+           access->m_call->m_callee->m_routineKind == CFunktion::KindDestructor;
+}
+
+} // namespace
+
+void emitDesignator(COneDesignator* d, bool lua)
+{
+    CWorldItem* world = d->getWorld();
+    const int start = world->outputText.length();
+    bool suppress = false;
+    switch (d->m_headKind) {
+    case COneDesignator::HeadCast:
+        put(world, u"((");
+        put(world, d->m_currentType ? d->m_currentType->getName() : CQelString());
+        put(world, u")");
+        if (d->m_inner)
+            emitDesignator(d->m_inner.get(), lua);
+        put(world, u")");
+        break;
+    case COneDesignator::HeadVariable:
+        if (!d->m_inherited) {
+            CVariable* v = d->getVariable();
+            if (v && world->m_emittedSelf.count(v))
+                putName(world, kw::This);
+            else if (v)
+                putName(world, v->m_nameId);
+        }
+        break;
+    case COneDesignator::HeadCall:
+        if (d->m_call)
+            emitCall(d->m_call.get(), lua);
+        break;
+    case COneDesignator::HeadClassCall:
+        if (d->m_call && d->m_call->m_callee) {
+            CObjectTyp* owner = classOf(d->m_call->m_callee);
+            if (d->m_call->m_callee->m_routineKind == CFunktion::KindConstructor) {
+                put(world, u"new ");
+                if (owner)
+                    put(world, owner->getName());
+            } else if (owner) {
+                put(world, owner->getName());
+                put(world, u"::");
+            }
+            emitCall(d->m_call.get(), lua);
+        }
+        break;
+    case COneDesignator::HeadWith: {
+        COneDesignator* source = d->m_withSource;
+        CVariable* v = source && source->m_headKind == COneDesignator::HeadVariable ? source->getVariable() : nullptr;
+        if (v && (v->m_nameId == kw::Self || v->m_nameId == kw::This))
+            suppress = true;
+        else if (source)
+            emitDesignator(source, lua);
+        break;
+    }
+    default:
+        break;
+    }
+    for (size_t i = 0; i < d->m_steps.size(); ++i) {
+        CTypeInfoQelOB* step = d->m_steps[i].get();
+        if (auto* member = dynamic_cast<CRecordAccess*>(step)) {
+            if (member->m_call) {
+                CFunktion* callee = member->m_call->m_callee;
+                const int32_t kind = callee ? callee->m_routineKind : CFunktion::KindRoutine;
+                if (kind == CFunktion::KindDestructor && !d->m_inherited) {
+                    world->outputText.insert(start, CQelString(u"delete "));
+                } else if (kind != CFunktion::KindRoutine && d->m_inherited) {
+                } else {
+                    if (!suppress)
+                        put(world, u".");
+                    emitCall(member->m_call.get(), lua);
+                }
+            } else {
+                if (!suppress)
+                    put(world, u".");
+                auto* field = dynamic_cast<CRecField*>(member->m_member);
+                if (field)
+                    putName(world, field->m_nameId);
+            }
+            suppress = false;
+        } else if (dynamic_cast<CPointerAccess*>(step)) {
+            auto* next = i + 1 < d->m_steps.size() ? dynamic_cast<CRecordAccess*>(d->m_steps[i + 1].get()) : nullptr;
+            if (next) {
+                if (isDestructorCall(next)) {
+                    suppress = true;
+                } else if (!suppress) {
+                    put(world, u"->");
+                    suppress = true;
+                }
+            }
+        } else if (auto* element = dynamic_cast<CArrayAccess*>(step)) {
+            CBaseTyp* indexed = element->m_indexedType;
+            int dimension = 0;
+            for (CQelList::Node* n = element->m_indices.first(); n; n = n->next, ++dimension) {
+                put(world, u"[");
+                child(static_cast<CBaseItem*>(n->item), lua);
+                // Strings count from 0 in compiled code as in C++ and the
+                // runtime module, so their index is written unchanged.
+                if (isKind(indexed, typekind::Array)) {
+                    auto* array = static_cast<CArrayTyp*>(indexed);
+                    const int32_t lower = dimension < array->getDimensionCount() ? array->getLowerBound(dimension) : 0;
+                    if (lower != 0) {
+                        put(world, u"-(");
+                        putInt(world, lower);
+                        put(world, u")");
+                    }
+                }
+                put(world, u"]");
+                if (!isKind(indexed, typekind::Array))
+                    break;
+            }
+            suppress = false;
+        }
+    }
+}
+
+} // namespace emit
+
+using namespace emit;
+
+// --- program, blocks, declarations ------------------------------------------
+
+void CProgramm::emitCpp()
+{
+    m_world->beginEmission();
+    put(m_world, u"//");
+    if (m_name)
+        putName(m_world, m_name->m_nameId);
+    m_world->newLine();
+    m_world->newLine();
+    child(m_block.get(), false);
+}
+
+void CProgrammblock::emitCpp()
+{
+    child(m_uses.get(), false);
+    child(m_block.get(), false);
+}
+
+void CUses::emitCpp()
+{
+    put(m_world, u"#include <iostream>");
+    m_world->newLine();
+    put(m_world, u"#include \"ParserLib.h\"");
+    m_world->newLine();
+    put(m_world, u"using namespace std;");
+    m_world->newLine();
+    if (!m_names)
+        return;
+    for (int i = 0; i < m_names->getCount(); ++i) {
+        put(m_world, u"#include \"");
+        putName(m_world, m_names->at(i)->m_nameId);
+        put(m_world, u".h\"");
+        m_world->newLine();
+    }
+}
+
+namespace {
+
+CFunktion* routineOfBlock(CBlock* block)
+{
+    CBaseItem* parent = block->getParentItem();
+    return parent && parent->getNodeKind() == nodekind::Funktion ? static_cast<CFunktion*>(parent) : nullptr;
+}
+
+bool hasResultVariable(CFunktion* routine)
+{
+    return routine && routine->m_routineKind == CFunktion::KindRoutine && routine->m_hasResult && routine->m_result;
+}
+
+} // namespace
+
+void CBlock::emitCpp()
+{
+    CFunktion* routine = routineOfBlock(this);
+    if (!routine) {
+        child(m_section.get(), false);
+        m_world->newLine();
+        put(m_world, u"int main(int argc, char* argv[]) {");
+        m_world->indent();
+        child(m_statements.get(), false);
+        m_world->newLine();
+        put(m_world, u"return 0;");
+        m_world->unindent();
+        m_world->newLine();
+        put(m_world, u"}");
+        return;
+    }
+    put(m_world, u"{");
+    m_world->indent();
+    child(m_section.get(), false);
+    const bool result = hasResultVariable(routine);
+    if (result) {
+        m_world->newLine();
+        put(m_world, cTypeName(routine->m_result->m_type));
+        put(m_world, u" ");
+        putName(m_world, routine->m_result->m_nameId);
+        put(m_world, u";");
+    }
+    child(m_statements.get(), false);
+    if (result) {
+        m_world->newLine();
+        put(m_world, u"return(result);");
+    }
+    m_world->unindent();
+    m_world->newLine();
+    put(m_world, u"}");
+}
+
+void CDeklaration::emitCpp() { walkDeclarations(this, false); }
+
+void CVariable::emitCpp()
+{
+    if (m_nameId == kw::Self) {
+        m_world->m_emittedSelf.insert(this);
+        return;
+    }
+    m_world->newLine();
+    put(m_world, cTypeName(m_type));
+    put(m_world, u" ");
+    putName(m_world, m_nameId);
+    put(m_world, u";");
+}
+
+void CFunktion::emitCpp() { emitCppFunction(false); }
+
+void CFunktion::emitCppFunction(bool prototype)
+{
+    CObjectTyp* owner = getClass();
+    m_world->newLine();
+    if (m_routineKind == KindRoutine) {
+        if (m_hasResult && getResultType()) {
+            put(m_world, cTypeName(getResultType()));
+            put(m_world, u" ");
+        } else {
+            put(m_world, u"void ");
+        }
+    }
+    if (owner && !prototype) {
+        put(m_world, owner->getName());
+        put(m_world, u"::");
+    }
+    if (m_routineKind == KindConstructor && owner) {
+        put(m_world, owner->getName());
+    } else if (m_routineKind == KindDestructor && owner) {
+        put(m_world, u"~");
+        put(m_world, owner->getName());
+    } else {
+        putName(m_world, m_nameId);
+    }
+    put(m_world, u"(");
+    for (int i = 0; i < getParameterCount(); ++i) {
+        if (i > 0)
+            put(m_world, u", ");
+        CVariable* v = getParameter(i)->m_variable;
+        if (!v)
+            continue;
+        put(m_world, cTypeName(v->m_type));
+        put(m_world, u" ");
+        putName(m_world, v->m_nameId);
+    }
+    put(m_world, u")");
+    if (prototype) {
+        put(m_world, u";");
+        return;
+    }
+    m_world->newLine();
+    child(m_block.get(), false);
+}
+
+// --- statements -------------------------------------------------------------
+
+void CVerbundanweisung::emitCpp()
+{
+    if (isBlockBody(this)) {
+        m_world->newLine();
+        child(m_body.get(), false);
+        return;
+    }
+    put(m_world, u"{");
+    m_world->indent();
+    m_world->newLine();
+    child(m_body.get(), false);
+    m_world->unindent();
+    m_world->newLine();
+    put(m_world, u"}");
+}
+
+void CAnweisungsliste::emitCpp()
+{
+    for (int i = 0; i < getCount(); ++i) {
+        if (i > 0)
+            m_world->newLine();
+        at(i)->emitCpp();
+        put(m_world, u";");
+    }
+}
+
+void CAnweisung::emitCpp() { child(m_inner.get(), false); }
+
+void CZuweisung::emitCpp()
+{
+    child(m_target.get(), false);
+    put(m_world, u" = ");
+    child(m_value.get(), false);
+}
+
+void CIf::emitCpp()
+{
+    put(m_world, u"if (");
+    child(m_condition.get(), false);
+    put(m_world, u") ");
+    child(m_then.get(), false);
+    if (m_hasElse) {
+        if (!isCompoundBranch(m_then.get()))
+            put(m_world, u";");
+        put(m_world, u" else ");
+        child(m_else.get(), false);
+    }
+}
+
+void CWhile::emitCpp()
+{
+    put(m_world, u"while (");
+    child(m_condition.get(), false);
+    put(m_world, u") ");
+    child(m_body.get(), false);
+}
+
+void CFor::emitCpp()
+{
+    put(m_world, u"for (");
+    child(m_counter.get(), false);
+    put(m_world, u" = ");
+    child(m_start.get(), false);
+    put(m_world, u";");
+    child(m_counter.get(), false);
+    put(m_world, m_downward ? u" >= " : u" <= ");
+    child(m_end.get(), false);
+    put(m_world, u";");
+    child(m_counter.get(), false);
+    put(m_world, m_downward ? u"--" : u"++");
+    put(m_world, u") ");
+    child(m_body.get(), false);
+}
+
+void CRepeat::emitCpp()
+{
+    put(m_world, u"do {");
+    m_world->indent();
+    m_world->newLine();
+    child(m_body.get(), false);
+    m_world->unindent();
+    m_world->newLine();
+    put(m_world, u"} while (!(");
+    child(m_condition.get(), false);
+    put(m_world, u"))");
+}
+
+void CSystemFunc::emitCpp()
+{
+    switch (m_code) {
+    case Break: put(m_world, u"break"); break;
+    case Continue: put(m_world, u"continue"); break;
+    case Exit: put(m_world, u"return"); break;
+    default: put(m_world, u"halt"); break;
+    }
+}
+
+void CWriteOut::emitCpp()
+{
+    put(m_world, u"cout");
+    for (CQelList::Node* n = m_arguments.first(); n; n = n->next) {
+        put(m_world, u" << ");
+        child(static_cast<CBaseItem*>(n->item), false);
+    }
+    if (m_lineBreak)
+        put(m_world, u" << endl");
+}
+
+void CReadIn::emitCpp()
+{
+    put(m_world, u"cin");
+    if (!m_arguments.first())
+        put(m_world, u".get()");
+    for (CQelList::Node* n = m_arguments.first(); n; n = n->next) {
+        put(m_world, u" >> ");
+        child(static_cast<CBaseItem*>(n->item), false);
+    }
+}
+
+// --- expressions ------------------------------------------------------------
+
+void CAusdruck::emitCpp()
+{
+    if (m_operands.getCount() == 1) {
+        child(static_cast<CBaseItem*>(m_operands.first()->item), false);
+        return;
+    }
+    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
+        if (n != m_operands.first()) {
+            switch (n->key) {
+            case relop::Greater: put(m_world, u" > "); break;
+            case relop::Less: put(m_world, u" < "); break;
+            case relop::LessEqual: put(m_world, u" <= "); break;
+            case relop::GreaterEqual: put(m_world, u" >= "); break;
+            case relop::NotEqual: put(m_world, u" != "); break;
+            case relop::Equal: put(m_world, u" == "); break;
+            case relop::Is: printIsMessage(); break;
+            default: break;
+            }
+        }
+        put(m_world, u"(");
+        child(static_cast<CBaseItem*>(n->item), false);
+        put(m_world, u")");
+    }
+}
+
+void CEinfacherAusdruck::emitCpp()
+{
+    if (m_negate)
+        put(m_world, u"-");
+    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
+        if (n != m_operands.first()) {
+            const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
+            switch (n->key) {
+            case addop::Plus: put(m_world, u" + "); break;
+            case addop::Minus: put(m_world, u" - "); break;
+            case addop::Or: put(m_world, boolean ? u" || " : u" | "); break;
+            case addop::Xor: put(m_world, u" ^ "); break;
+            default: break;
+            }
+        }
+        child(static_cast<CBaseItem*>(n->item), false);
+    }
+}
+
+void CTerm::emitCpp()
+{
+    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
+        CBaseTyp* type = operandType(static_cast<CBaseItem*>(n->item));
+        // An integer division with "/" is done in floating point.
+        if (n->next && n->next->key == mulop::Slash && isKind(type, typekind::Integer))
+            put(m_world, u"(double)");
+        if (n != m_operands.first()) {
+            const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
+            switch (n->key) {
+            case mulop::Star: put(m_world, u" * "); break;
+            case mulop::Slash:
+            case mulop::Div: put(m_world, u" / "); break;
+            case mulop::Mod: put(m_world, u" % "); break;
+            case mulop::And: put(m_world, boolean ? u" && " : u" & "); break;
+            case mulop::Shl: put(m_world, u" << "); break;
+            case mulop::Shr: put(m_world, u" >> "); break;
+            default: break;
+            }
+        }
+        child(static_cast<CBaseItem*>(n->item), false);
+    }
+}
+
+void CFaktor::emitCpp()
+{
+    switch (m_factorKind) {
+    case IntegerValue: putInt(m_world, static_cast<CValueContainer<int>*>(m_child.get())->value); break;
+    case RealValue: {
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%f", static_cast<CValueContainer<double>*>(m_child.get())->value);
+        for (const char* p = buffer; *p; ++p)
+            m_world->outputText.append(static_cast<char16_t>(*p));
+        break;
+    }
+    case StringValue: putStringLiteral(m_world, *static_cast<CQelString*>(m_child.get())); break;
+    case NilValue: put(m_world, u"NULL"); break;
+    case Parenthesis:
+        put(m_world, u"(");
+        child(static_cast<CBaseItem*>(m_child.get()), false);
+        put(m_world, u")");
+        break;
+    case NotFactor:
+        put(m_world, u"!");
+        child(static_cast<CBaseItem*>(m_child.get()), false);
+        break;
+    case DesignatorValue: child(static_cast<CBaseItem*>(m_child.get()), false); break;
+    case TrueValue: put(m_world, u"true"); break;
+    case FalseValue: put(m_world, u"false"); break;
+    case AddressOf:
+        put(m_world, u"&");
+        child(static_cast<CBaseItem*>(m_child.get()), false);
+        break;
+    case HighValue:
+    case LowValue: put(m_world, u"0"); break;
+    default: break; // a character literal in double quotes has no C++ form
+    }
+}
+
+void CDesignator::emitCpp()
+{
+    if (m_one)
+        emitDesignator(m_one.get(), false);
+}
+
+void COneDesignator::emitCpp() { emitDesignator(this, false); }
+
+void CFCall::emitCpp() { emitCall(this, false); }
+
+// --- type declarations ------------------------------------------------------
+
+namespace {
+
+bool isTypedefKind(int32_t kind)
+{
+    return kind == typekind::Integer || kind == typekind::Floating || kind == typekind::Boolean ||
+           kind == typekind::Char || kind == typekind::String || kind == typekind::Record ||
+           kind == typekind::Array;
+}
+
+} // namespace
+
+bool emit::writeAliasTypedef(CBaseTyp* type)
+{
+    CBaseTyp* aliased = type->getAliasedType();
+    if (!aliased)
+        return false;
+    if (isTypedefKind(aliased->getKind())) {
+        CWorldItem* world = type->getWorld();
+        put(world, u"typedef ");
+        put(world, cTypeName(aliased));
+        put(world, u" ");
+        put(world, type->getName());
+        put(world, u";");
+        world->newLine();
+    }
+    return true;
+}
+
+void CBaseTyp::emitCppDeclaration(bool /*forward*/)
+{
+    if (!writeAliasTypedef(this))
+        emitCpp();
+}
+
+void CRecordTyp::emitCppDeclaration(bool forward)
+{
+    if (writeAliasTypedef(this))
+        return;
+    put(m_world, u"typedef struct S_");
+    put(m_world, getName());
+    if (forward) {
+        put(m_world, u";");
+        m_world->newLine();
+        return;
+    }
+    put(m_world, u" {");
+    m_world->indent();
+    m_world->newLine();
+    bool first = true;
+    for (int i = 0; i < getMemberCount(); ++i) {
+        auto* field = dynamic_cast<CRecField*>(getMember(i));
+        if (!field)
+            continue;
+        if (!first)
+            m_world->newLine();
+        first = false;
+        put(m_world, cTypeName(field->m_type));
+        put(m_world, u" ");
+        putName(m_world, field->m_nameId);
+        put(m_world, u";");
+    }
+    m_world->unindent();
+    m_world->newLine();
+    put(m_world, u"} ");
+    put(m_world, getName());
+    put(m_world, u";");
+    m_world->newLine();
+}
+
+void CArrayTyp::emitCppDeclaration(bool /*forward*/)
+{
+    if (writeAliasTypedef(this))
+        return;
+    put(m_world, u"typedef ");
+    put(m_world, cTypeName(m_element));
+    put(m_world, u" ");
+    put(m_world, getName());
+    if (isStatic()) {
+        for (int32_t i = 0; i < m_dimensions; ++i) {
+            put(m_world, u"[");
+            putInt(m_world, m_lengths[i]);
+            put(m_world, u"]");
+        }
+    } else {
+        put(m_world, u"[]");
+    }
+    put(m_world, u";");
+    m_world->newLine();
+}
+
+void emit::writeClassDeclaration(CObjectTyp* type, bool forward, bool lua)
+{
+    CWorldItem* world = type->getWorld();
+    const bool written = world->m_emittedForward.count(type) != 0;
+    world->newLine();
+    put(world, written ? u"class " : u"typedef class ");
+    put(world, type->getName());
+    if (forward) {
+        put(world, u" *");
+        putName(world, type->getDeclaredNameId());
+        put(world, u";");
+        world->newLine();
+        world->m_emittedForward.insert(type);
+        return;
+    }
+    if (type->getParentClass()) {
+        put(world, u" : public ");
+        put(world, type->getParentClass()->getName());
+    }
+    put(world, u"{");
+    world->indent();
+    int32_t visibility = -1;
+    for (int i = 0; i < type->getMemberCount(); ++i) {
+        CBaseField* member = type->getMember(i);
+        if (member->m_owner != type)
+            continue;
+        if (member->m_visibility != visibility) {
+            visibility = member->m_visibility;
+            world->unindent();
+            world->newLine();
+            static const char16_t* const labels[] = {u"private:", u"protected:", u"public:", u"published:"};
+            if (visibility >= 0 && visibility <= 3)
+                put(world, labels[visibility]);
+            world->indent();
+            world->newLine();
+        }
+        if (auto* field = dynamic_cast<CRecField*>(member)) {
+            put(world, cTypeName(field->m_type));
+            put(world, u" ");
+            putName(world, field->m_nameId);
+            put(world, u";");
+            world->newLine();
+        } else if (auto* method = dynamic_cast<CFuncField*>(member)) {
+            if (lua)
+                method->m_method->emitLuaFunction(true);
+            else
+                method->m_method->emitCppFunction(true);
+        }
+    }
+    world->unindent();
+    world->newLine();
+    if (written) {
+        put(world, u"};");
+    } else {
+        put(world, u"} *");
+        putName(world, type->getDeclaredNameId());
+        put(world, u";");
+    }
+    world->newLine();
+}
+
+void CObjectTyp::emitCppDeclaration(bool forward) { writeClassDeclaration(this, forward, false); }
