@@ -220,16 +220,12 @@ COzeOctreeNode* COzeInnerNode::mergeUniformChildren()
         node->m_children[i] = static_cast<COzeSingleNode*>(m_children[i].get())->m_property;
     first->m_property = node;
     first->m_edge = static_cast<uint16_t>(first->m_edge * 2);
-    first->m_parent = m_parent;
+    // The leaf leaves this node and takes its place through the parent, whose
+    // own replaceChild knows its slots (the root's are its grid cells).
+    m_children[0] = nullptr;
+    first->m_parent = nullptr;
     first->m_indexInParent = -1;
-    // The inner node's slot takes the leaf.
-    const int index = m_indexInParent;
-    m_parent->m_children[index] = keep.get();
-    keep->m_indexInParent = index;
-    keep->m_parent = m_parent;
-    m_indexInParent = -1;
-    m_parent = nullptr;
-    m_children[0] = nullptr; // the leaf has left this node
+    m_parent->replaceChild(this, first);
     first->m_property->simplify(&first->m_property);
     return first;
 }
@@ -502,3 +498,42 @@ qel_refptr<COzeSingleNode> COzeFullNode::toSingleIfUniform()
         m_parent->replaceChild(this, single.get());
     return single;
 }
+
+// ---------------------------------------------------------------------------
+// COzeRootNodeBase
+
+namespace {
+COzeRootNodeBase* currentRoot = nullptr;
+
+int floorDivide(int v, int d)
+{
+    const int q = v / d;
+    return (v % d != 0 && (v < 0) != (d < 0)) ? q - 1 : q;
+}
+} // namespace
+
+COzeRootNodeBase::COzeRootNodeBase()
+{
+    currentRoot = this;
+}
+
+COzeRootNodeBase::~COzeRootNodeBase()
+{
+    if (currentRoot == this)
+        currentRoot = nullptr;
+}
+
+COzeRootNodeBase* COzeRootNodeBase::current()
+{
+    return currentRoot;
+}
+
+void COzeRootNodeBase::boxToSegmentRange(const CIntBox& box, CIVector2* lower, CIVector2* upper) const
+{
+    const CIVector3 edge = getSegmentEdge();
+    const int ex = edge.x > 0 ? edge.x : 1;
+    const int ez = edge.z > 0 ? edge.z : 1;
+    *lower = CIVector2(floorDivide(box.m_min.x, ex), floorDivide(box.m_min.z, ez));
+    *upper = CIVector2(floorDivide(box.m_max.x - 1, ex) + 1, floorDivide(box.m_max.z - 1, ez) + 1);
+}
+

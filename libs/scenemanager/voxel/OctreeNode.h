@@ -160,3 +160,34 @@ public:
 
     CRunLengthCode m_code;
 };
+
+// The part of the voxel world's root node that walks over the big segments
+// read: the grid of big segments, the octree depth and the segment edge. The
+// root node derives from it; while a root exists, current() names it. Top
+// nodes of the big segments have the root as their parent, with the linear
+// grid index as their index in it, so the root's replaceChild goes through
+// its grid.
+class COzeRootNodeBase : public COzeInnerNode {
+public:
+    COzeRootNodeBase();
+    ~COzeRootNodeBase() override;
+
+    // The octree of big segment index (sx, sz); null outside the grid or for
+    // an empty cell.
+    virtual COzeOctreeNode* getSegmentOctree(const CIVector2& index) const = 0;
+    // Halvings from a big segment down to one voxel (10 for edge 1024).
+    virtual int getDepth() const = 0;
+    // The edge of a big segment along each axis.
+    virtual CIVector3 getSegmentEdge() const = 0;
+    // The voxel box the grid covers; its minimum y is the bottom of every big
+    // segment.
+    virtual CIntBox getRootBox() const = 0;
+
+    // The big segments a voxel box meets, half-open: minimum index
+    // floorDiv(min, edge), maximum floorDiv(max - 1, edge) + 1, in x and z.
+    void boxToSegmentRange(const CIntBox& box, CIVector2* lower, CIVector2* upper) const;
+
+    // The program-wide root; null when none exists.
+    static COzeRootNodeBase* current();
+};
+

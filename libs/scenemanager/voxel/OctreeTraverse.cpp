@@ -1,0 +1,560 @@
+#include "voxel/OctreeTraverse.h"
+
+#include "system/SystemServices.h"
+
+namespace {
+
+int edgeOf(const CIntBox& box)
+{
+    return box.m_max.x - box.m_min.x;
+}
+
+CIntBox childBox(const CIntBox& box, int index)
+{
+    const int half = edgeOf(box) / 2;
+    const CIVector3 min(box.m_min.x + ((index & 1) ? half : 0), box.m_min.y + ((index & 2) ? half : 0),
+                        box.m_min.z + ((index & 4) ? half : 0));
+    return CIntBox(min, CIVector3(min.x + half, min.y + half, min.z + half));
+}
+
+// Summaries are handed to visitors for writing (recalculations store their
+// results there); the nodes only offer them read-only.
+SPropertyRecord* summaryOf(const COzeOctreeNode* node)
+{
+    return const_cast<SPropertyRecord*>(node->getSummary());
+}
+
+int32_t flagsOf(const COzeOctreeNode* node)
+{
+    const SPropertyRecord* s = node ? node->getSummary() : nullptr;
+    return s ? s->m_updateFlags0 : 0;
+}
+
+void fillPropertyChildFlags(CSysIProperty* p, STraverseNodeInfo* info)
+{
+    info->summary = &p->m_record;
+    if (p->getKind() == 1) {
+        auto* n = static_cast<CSysINode*>(p);
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = n->m_children[i] ? n->m_children[i]->m_record.m_updateFlags0 : 0;
+    } else if (p->getKind() == 2) {
+        auto* f = static_cast<CSysIFinalNode*>(p);
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = f->m_voxels[i].flags;
+    } else {
+        for (int i = 0; i < 8; ++i)
+            info->childFlags[i] = p->m_record.m_updateFlags0;
+    }
+}
+
+bool selectsChildren(int32_t mask)
+{
+    return (mask & ~kTraverseSplitRequest) != 0;
+}
+
+CIVector3 voxelPosition(const CIntBox& box, int i)
+{
+    return CIVector3(box.m_min.x + (i & 1), box.m_min.y + ((i >> 1) & 1), box.m_min.z + ((i >> 2) & 1));
+}
+
+// The decoded cell of a full leaf (decoding and touching its array), or null
+// for a position outside the leaf.
+const TOstrelData* cellOf(COzeFullNode* leaf, const CIVector3& local)
+{
+    const int n = leaf->getEdge();
+    if (local.x < 0 || local.y < 0 || local.z < 0 || local.x >= n || local.y >= n || local.z >= n)
+        return nullptr;
+    return leaf->getVoxelPtr(local);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// COzeOctreeTraverse
+
+void COzeOctreeTraverse::setFinished(CTraverseOctree* /*walker*/, bool finished)
+{
+    m_finished = finished;
+}
+
+void COzeOctreeTraverse::selectChildren(COzeInnerNode* /*node*/, STraverseNodeInfo* /*info*/) {}
+void COzeOctreeTraverse::visitSingleLeaf(COzeSingleNode* /*leaf*/, STraverseNodeInfo* /*info*/) {}
+int COzeOctreeTraverse::visitFullLeaf(COzeFullNode* /*leaf*/, STraverseNodeInfo* /*info*/)
+{
+    return 0;
+}
+void COzeOctreeTraverse::processNode(CSysIProperty* /*node*/, STraverseNodeInfo* /*info*/) {}
+void COzeOctreeTraverse::suspend() {}
+
+void COzeOctreeTraverse::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
+                                       const CIntBox& /*leafBox*/, const TOstrelData& /*leafValue*/)
+{
+    processNode(node, info);
+}
+
+void COzeOctreeTraverse::afterChildren(CSysIProperty* /*node*/, STraverseNodeInfo* /*info*/, COzeLeafNode* /*leaf*/,
+                                       const CIntBox& /*leafBox*/, const TOstrelData& /*leafValue*/)
+{
+}
+
+int COzeOctreeTraverse::processVoxel(SVoxelProperty* /*entry*/, const CIVector3& /*position*/,
+                                     const TOstrelData* /*cell*/, STraverseLeafInfo* /*leafInfo*/)
+{
+    return 1;
+}
+
+void COzeOctreeTraverse::endPropertyNode(CSysIProperty* /*node*/, STraverseNodeInfo* /*info*/) {}
+void COzeOctreeTraverse::endNode(COzeInnerNode* /*node*/, STraverseNodeInfo* /*info*/) {}
+void COzeOctreeTraverse::finish() {}
+
+void COzeOctreeTraverse::start()
+{
+    m_startTime = now();
+}
+
+double COzeOctreeTraverse::now() const
+{
+    return m_clock ? m_clock() : sysGetTime();
+}
+
+// ---------------------------------------------------------------------------
+// visitFullLeafProperties
+
+void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CSysIProperty* node,
+                             const CIntBox& cube, STraverseLeafInfo* leafContext, int level)
+{
+    qel_refptr<CSysIProperty> hold(node);
+    CIntBox box = cube;
+    STraverseNodeInfo info;
+    info.summary = &node->m_record;
+    for (int32_t& f : info.childFlags)
+        f = node->m_record.m_updateFlags0;
+    info.box = &box;
+    info.level = level;
+    info.leafInfo = leafContext;
+    visitor->processNode(node, &info);
+    if (node->isSplit() && selectsChildren(info.mask)) {
+        const bool reverse = visitor->m_reverseChildOrder;
+        for (int k = 0; k < 8; ++k) {
+            const int i = reverse ? 7 - k : k;
+            if (!(info.mask & (1 << i)))
+                continue;
+            if (node->getKind() == 2) {
+                const CIVector3 pos = voxelPosition(cube, i);
+                const TOstrelData* cell = cellOf(leaf, pos.sub(leaf->origin()));
+                if (cell)
+                    visitor->processVoxel(&static_cast<CSysIFinalNode*>(node)->m_voxels[i], pos, cell, leafContext);
+            } else if (CSysIProperty* child = static_cast<CSysINode*>(node)->m_children[i].get()) {
+                visitFullLeafProperties(leaf, visitor, child, childBox(cube, i), leafContext, level - 1);
+            }
+        }
+    }
+    visitor->endPropertyNode(node, &info);
+}
+
+// ---------------------------------------------------------------------------
+// CTraverseOctree
+
+CTraverseOctree::CTraverseOctree(COzeRootNodeBase* root, bool immediate)
+    : m_stack(kInitialStack), m_stackSave(kInitialStack), m_root(root), m_immediate(immediate)
+{
+}
+
+CTraverseOctree::~CTraverseOctree()
+{
+    m_visitor = nullptr;
+    m_pending.clear();
+}
+
+double CTraverseOctree::now() const
+{
+    return m_clock ? m_clock() : sysGetTime();
+}
+
+void CTraverseOctree::add(COzeOctreeTraverse* visitor)
+{
+    if (m_busy)
+        m_pending.pushBack(visitor);
+    else
+        begin(visitor);
+}
+
+void CTraverseOctree::begin(COzeOctreeTraverse* visitor)
+{
+    qel_refptr<COzeOctreeTraverse> hold(visitor);
+    m_depth = 0;
+    // An empty box: the start element is always taken, whatever the budget.
+    push(kWalkStart, nullptr, nullptr, 0, CIntBox(), 0);
+    m_visitor = visitor;
+    m_busy = true;
+    visitor->m_clock = m_clock;
+    visitor->start();
+}
+
+void CTraverseOctree::push(int type, ReferenceQelOB* node, PropertySlot* slot, int flags, const CIntBox& box,
+                           int level)
+{
+    if (m_depth == m_stack.size()) {
+        const int grown = m_stack.size() * 2 > 0 ? m_stack.size() * 2 : kInitialStack;
+        m_stack.setSizeCopyHighSpeed(grown);
+        m_stackSave.setSizeCopy(grown);
+    }
+    STraverseStackElement& e = m_stack[m_depth++];
+    e.type = type;
+    e.node = node;
+    e.slot = slot;
+    e.box = box;
+    e.flags = static_cast<uint8_t>(flags);
+    e.level = static_cast<uint8_t>(level);
+}
+
+void CTraverseOctree::pushNode(COzeOctreeNode* node, const CIntBox& box, int level)
+{
+    push(kVisitOctreeNode, node, nullptr, 0, box, level);
+}
+
+void CTraverseOctree::holdStackNodes()
+{
+    // Nodes on the stack gain a reference before any held node is let go, so
+    // a node held at one place and standing at another survives the shuffle.
+    for (int i = 0; i < m_depth; ++i)
+        if (m_stack[i].node)
+            m_stack[i].node->incRef();
+    for (int i = 0; i < m_stackSave.size(); ++i)
+        m_stackSave[i].node = i < m_depth ? m_stack[i].node : nullptr;
+    for (int i = 0; i < m_depth; ++i)
+        if (m_stack[i].node)
+            m_stack[i].node->decRef();
+}
+
+bool CTraverseOctree::walk(int steps, double seconds)
+{
+    if (!m_visitor)
+        return false;
+    const double start = now();
+    int counter = 1;
+    double elapsed = 0.0;
+    m_left = steps;
+    while (m_depth > 0) {
+        if (!(m_left > 0 && seconds > elapsed) && edgeOf(m_stack[m_depth - 1].box) > 8)
+            break;
+        --m_left;
+        ++counter;
+        const STraverseStackElement element = m_stack[--m_depth];
+        handle(element);
+        bool measure = true;
+        if (m_depth > 0) {
+            const int e = edgeOf(m_stack[m_depth - 1].box);
+            measure = e == 16 || (e > 8 && counter % 32 == 0);
+        }
+        if (measure)
+            elapsed = now() - start;
+    }
+
+    const int used = steps - m_left;
+    qel_refptr<COzeOctreeTraverse> visitor = m_visitor;
+    visitor->m_stepsUsed += used;
+    holdStackNodes();
+    m_totalSteps += used;
+    if (m_depth > 0) {
+        visitor->suspend();
+        return true;
+    }
+    visitor->finish();
+    visitor->setFinished(this, true);
+    if (!visitor->m_finished)
+        return true; // the visitor began another pass
+    m_busy = false;
+    m_visitor = nullptr;
+    if (m_pending.getCount() > 0) {
+        qel_refptr<COzeOctreeTraverse> next = m_pending[0];
+        m_pending.removeAt(0);
+        begin(next.get());
+        return true;
+    }
+    return false;
+}
+
+STraverseNodeInfo CTraverseOctree::makeInfo(const STraverseStackElement& element)
+{
+    STraverseNodeInfo info;
+    info.level = element.level;
+    info.leafInfo = &m_leafInfo;
+    return info;
+}
+
+void CTraverseOctree::handle(const STraverseStackElement& element)
+{
+    switch (element.type) {
+    case kWalkStart:
+        handleWalkStart();
+        break;
+    case kVisitOctreeNode:
+        visitOctreeNode(element);
+        break;
+    case kEndOctreeNode:
+        endOctreeNode(element);
+        break;
+    case kVisitSingleProperty:
+        visitProperty(element, true);
+        break;
+    case kVisitFullProperty:
+        visitProperty(element, false);
+        break;
+    case kEndSingleProperty:
+        endProperty(element, true);
+        break;
+    case kEndFullProperty:
+        endProperty(element, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTraverseOctree::handleWalkStart()
+{
+    if (!m_root)
+        return;
+    const CIntBox box = m_visitor->getBox();
+    CIVector2 lower, upper;
+    m_root->boxToSegmentRange(box, &lower, &upper);
+    const CIVector3 edge = m_root->getSegmentEdge();
+    const int minY = m_root->getRootBox().m_min.y;
+    for (int x = lower.x; x < upper.x; ++x)
+        for (int z = lower.y; z < upper.y; ++z)
+            if (COzeOctreeNode* top = m_root->getSegmentOctree(CIVector2(x, z)))
+                pushNode(top, CIntBox(x * edge.x, minY, z * edge.z, (x + 1) * edge.x, minY + edge.y, (z + 1) * edge.z),
+                         m_root->getDepth());
+}
+
+void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
+{
+    auto* node = static_cast<COzeOctreeNode*>(element.node);
+    if (!node || !node->m_parent)
+        return; // detached since it was pushed: skipped with all below it
+    qel_refptr<COzeOctreeNode> hold(node);
+    CIntBox box = element.box;
+    STraverseNodeInfo info = makeInfo(element);
+    info.box = &box;
+    info.summary = summaryOf(node);
+
+    switch (node->m_kind) {
+    case COzeOctreeNode::KindInner: {
+        auto* inner = static_cast<COzeInnerNode*>(node);
+        inner->recomputeFlags();
+        for (int i = 0; i < 8; ++i)
+            info.childFlags[i] = flagsOf(inner->m_children[i].get());
+        m_visitor->selectChildren(inner, &info);
+        if (info.mask == 0) {
+            inner->recomputeFlags();
+            return;
+        }
+        push(kEndOctreeNode, inner, nullptr, info.simplify ? 1 : 0, element.box, element.level);
+        for (int i = 7; i >= 0; --i)
+            if ((info.mask & (1 << i)) && inner->m_children[i])
+                pushNode(inner->m_children[i].get(), childBox(element.box, i), element.level - 1);
+        break;
+    }
+    case COzeOctreeNode::KindSingle: {
+        auto* leaf = static_cast<COzeSingleNode*>(node);
+        m_visitor->visitSingleLeaf(leaf, &info);
+        if (leaf->m_property)
+            leaf->m_property->recomputeFlags();
+        if (info.expand) {
+            COzeOctreeNode* finer = nullptr;
+            qel_refptr<COzeFullNode> full;
+            qel_refptr<COzeInnerNode> split;
+            if (leaf->getEdge() <= 8) {
+                full = leaf->toFullNode();
+                finer = full.get();
+            } else {
+                split = leaf->split();
+                finer = split.get();
+            }
+            pushNode(finer, element.box, element.level);
+        } else if (info.descend && leaf->m_property) {
+            push(kEndOctreeNode, leaf, nullptr, 1, element.box, element.level);
+            m_leafInfo.isSingle = 1;
+            m_leafInfo.leaf = leaf;
+            m_leafInfo.leafBox = element.box;
+            m_leafInfo.value = leaf->m_value;
+            m_leafInfo.root = m_root;
+            m_inLeaf = true;
+            push(kVisitSingleProperty, leaf->m_property.get(), &leaf->m_property, 0, element.box, element.level);
+        }
+        break;
+    }
+    case COzeOctreeNode::KindFull: {
+        auto* leaf = static_cast<COzeFullNode*>(node);
+        m_left -= m_visitor->visitFullLeaf(leaf, &info);
+        if (leaf->m_property)
+            leaf->m_property->recomputeFlags();
+        // A leaf whose cube is not the one its place in the tree gives has
+        // a property tree of another shape: its cells are not entered.
+        const bool descend = info.descend && leaf->m_property && leaf->getEdge() == edgeOf(element.box);
+        push(kEndOctreeNode, leaf, nullptr, (info.simplify ? 2 : 0) | (descend ? 1 : 0), element.box, element.level);
+        if (descend) {
+            m_leafInfo.isSingle = 0;
+            m_leafInfo.leaf = leaf;
+            m_leafInfo.leafBox = element.box;
+            m_leafInfo.root = m_root;
+            m_inLeaf = true;
+            push(kVisitFullProperty, leaf->m_property.get(), &leaf->m_property, 0, element.box, element.level);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CTraverseOctree::endOctreeNode(const STraverseStackElement& element)
+{
+    auto* node = static_cast<COzeOctreeNode*>(element.node);
+    if (!node)
+        return;
+    qel_refptr<COzeOctreeNode> hold(node);
+    switch (node->m_kind) {
+    case COzeOctreeNode::KindInner: {
+        auto* inner = static_cast<COzeInnerNode*>(node);
+        CIntBox box = element.box;
+        STraverseNodeInfo info = makeInfo(element);
+        info.box = &box;
+        info.simplify = (element.flags & 1) != 0;
+        info.summary = summaryOf(inner);
+        inner->recomputeFlags();
+        m_visitor->endNode(inner, &info);
+        if (info.simplify)
+            inner->mergeUniformChildren();
+        break;
+    }
+    case COzeOctreeNode::KindFull: {
+        auto* leaf = static_cast<COzeFullNode*>(node);
+        if (element.flags & 1)
+            m_inLeaf = false;
+        if (leaf->m_property)
+            leaf->m_property->recomputeFlags();
+        if (element.flags & 2)
+            leaf->toSingleIfUniform();
+        break;
+    }
+    case COzeOctreeNode::KindSingle: {
+        auto* leaf = static_cast<COzeSingleNode*>(node);
+        if (element.flags & 1)
+            m_inLeaf = false;
+        if (leaf->m_property)
+            leaf->m_property->recomputeFlags();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CTraverseOctree::visitProperty(const STraverseStackElement& element, bool single)
+{
+    PropertySlot* slot = element.slot;
+    qel_refptr<CSysIProperty> p(static_cast<CSysIProperty*>(element.node));
+    if (!p || !slot)
+        return;
+    CIntBox box = element.box;
+    STraverseNodeInfo info = makeInfo(element);
+    info.box = &box;
+    fillPropertyChildFlags(p.get(), &info);
+    if (single) {
+        info.slot = slot;
+        m_visitor->processNodeEx(p.get(), &info, m_leafInfo.leaf, m_leafInfo.leafBox, m_leafInfo.value);
+    } else {
+        m_visitor->processNode(p.get(), &info);
+    }
+    // The visitor may have replaced the node.
+    p = slot->get();
+    if (!p)
+        return;
+
+    const int edge = edgeOf(element.box);
+    const int postType = single ? kEndSingleProperty : kEndFullProperty;
+    // The shape the cube allows: children above edge 2, voxels at edge 2.
+    const int splitKind = edge > 2 ? 1 : 2;
+    const bool enter = selectsChildren(info.mask) && (p->isSplit() || (info.mask & kTraverseSplitRequest));
+    if (!enter || (p->isSplit() && p->getKind() != splitKind) || edge < 2) {
+        p->recomputeFlags();
+        if (edge > 2)
+            push(postType, p.get(), slot, info.propertyOps, element.box, element.level);
+        else
+            m_visitor->endPropertyNode(p.get(), &info);
+        return;
+    }
+    if (!p->isSplit()) {
+        p->split(slot, edge);
+        p = slot->get();
+        fillPropertyChildFlags(p.get(), &info);
+    }
+
+    if (edge > 2) {
+        auto* n = static_cast<CSysINode*>(p.get());
+        push(postType, n, slot, info.propertyOps, element.box, element.level);
+        const int type = single ? kVisitSingleProperty : kVisitFullProperty;
+        for (int i = 7; i >= 0; --i)
+            if ((info.mask & (1 << i)) && n->m_children[i])
+                push(type, n->m_children[i].get(), &n->m_children[i], 0, childBox(element.box, i),
+                     element.level - 1);
+        return;
+    }
+
+    auto* f = static_cast<CSysIFinalNode*>(p.get());
+    auto* full = single ? nullptr : static_cast<COzeFullNode*>(m_leafInfo.leaf);
+    for (int i = 0; i < 8; ++i) {
+        if (!(info.mask & (1 << i)))
+            continue;
+        const CIVector3 pos = voxelPosition(element.box, i);
+        const TOstrelData* cell = single ? &m_leafInfo.value : cellOf(full, pos.sub(m_leafInfo.leafBox.m_min));
+        if (cell)
+            m_left -= m_visitor->processVoxel(&f->m_voxels[i], pos, cell, &m_leafInfo);
+    }
+    p->recomputeFlags();
+    m_visitor->endPropertyNode(p.get(), &info);
+    if (!single)
+        p->recomputeFlags();
+    if ((info.propertyOps & kPropertyCollapse) && slot->get() && slot->get()->isSplit())
+        slot->get()->collapse(slot);
+    if ((info.propertyOps & kPropertySimplify) && slot->get() && slot->get()->isSplit())
+        slot->get()->simplify(slot);
+    if (single && slot->get()) {
+        m_visitor->afterChildren(slot->get(), &info, m_leafInfo.leaf, m_leafInfo.leafBox, m_leafInfo.value);
+        if (slot->get())
+            slot->get()->recomputeFlags();
+    }
+}
+
+void CTraverseOctree::endProperty(const STraverseStackElement& element, bool single)
+{
+    PropertySlot* slot = element.slot;
+    qel_refptr<CSysIProperty> p(static_cast<CSysIProperty*>(element.node));
+    if (!p || !slot)
+        return;
+    CIntBox box = element.box;
+    STraverseNodeInfo info = makeInfo(element);
+    info.box = &box;
+    if (single)
+        info.slot = slot;
+    fillPropertyChildFlags(p.get(), &info);
+    info.propertyOps = element.flags;
+    p->recomputeFlags();
+    m_visitor->endPropertyNode(p.get(), &info);
+    p->recomputeFlags();
+    // Collapse and simplify act on what the slot holds now; a node that has
+    // left its slot is not written back into it.
+    if (slot->get() == p.get()) {
+        if ((info.propertyOps & kPropertyCollapse) && p->isSplit())
+            p->collapse(slot);
+        if ((info.propertyOps & kPropertySimplify) && slot->get()->isSplit())
+            slot->get()->simplify(slot);
+    }
+    if (single && slot->get()) {
+        m_visitor->afterChildren(slot->get(), &info, m_leafInfo.leaf, m_leafInfo.leafBox, m_leafInfo.value);
+        if (slot->get())
+            slot->get()->recomputeFlags();
+    }
+}

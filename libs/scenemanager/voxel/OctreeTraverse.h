@@ -1,0 +1,226 @@
+// Visitors over the voxel octree and the time-sliced walker that drives them.
+//
+// Every operation over a box of voxels is a visitor (COzeOctreeTraverse): the
+// walker calls its operations node by node, and the visitor answers through
+// the node record (STraverseNodeInfo) which children to enter and what to
+// change on the way back up. CTraverseOctree keeps its position on an
+// explicit stack, so a walk can stop after a step or time budget and resume
+// on the next call; it never stops inside a cube of edge 8 or less. Between
+// slices the nodes named on the stack are held, and a node that was detached
+// from the tree meanwhile is skipped.
+//
+//   qel_refptr<CTraverseOctree> walker(new CTraverseOctree(root, false));
+//   walker->add(visitor);
+//   while (walker->walk(100000, 0.005)) { ... one slice per frame ... }
+//
+// Main thread only, like the nodes it walks.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "containers/Array.h"
+#include "containers/GrowList.h"
+#include "containers/OstrelData.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+#include "text/QelString.h"
+#include "voxel/OctreeNode.h"
+#include "voxel/PropertyTree.h"
+
+class CTraverseOctree;
+
+// The walker's record of the leaf whose property tree is walked.
+struct STraverseLeafInfo {
+    int32_t isSingle = 0; // 1 single leaf, 0 full leaf
+    COzeLeafNode* leaf = nullptr;
+    CIntBox leafBox;
+    TOstrelData value; // the single leaf's value; not written for full leaves
+    COzeRootNodeBase* root = nullptr;
+};
+
+// Mask bit that lets the walker split a property node without children so
+// that its children can be visited.
+constexpr int32_t kTraverseSplitRequest = 0x8000;
+// propertyOps bits, applied to a property node after its children.
+constexpr int32_t kPropertySimplify = 1;
+constexpr int32_t kPropertyCollapse = 2;
+
+// What the walker tells a visitor about one node, and what the visitor asks
+// back (mask, simplify, descend, propertyOps, expand).
+struct STraverseNodeInfo {
+    // The node's summary: an octree node's, or a property node's own record.
+    SPropertyRecord* summary = nullptr;
+    // The combined flags of each child's summary; for a property node without
+    // children its own flags eight times. Not filled for leaves.
+    int32_t childFlags[8] = {};
+    CIntBox* box = nullptr;
+    // Bits 0 to 7: children (or voxels) to enter; kTraverseSplitRequest.
+    int32_t mask = 0;
+    // Inner node: merge eight equal single leaves after the walk below it.
+    // Full leaf: become a single leaf if all cells are equal, after the walk.
+    bool simplify = false;
+    // Leaf: walk its property tree.
+    bool descend = false;
+    // Property node, after its children: kPropertyCollapse, kPropertySimplify.
+    int32_t propertyOps = 0;
+    // Single leaf: replace it by a finer node and visit that.
+    bool expand = false;
+    int32_t level = 0;
+    STraverseLeafInfo* leafInfo = nullptr;
+    // The reference that holds the property node (single leaves only).
+    PropertySlot* slot = nullptr;
+};
+
+// The base of every voxel operation. The defaults select nothing and change
+// nothing; getBox and getTargetBox belong to each operation.
+class COzeOctreeTraverse : public ReferenceQelOB {
+public:
+    COzeOctreeTraverse() = default;
+    ~COzeOctreeTraverse() override = default;
+
+    // Called by the walker when a walk has ended. An operation of several
+    // passes calls walker->begin(this) here instead and leaves finished false.
+    virtual void setFinished(CTraverseOctree* walker, bool finished);
+    virtual void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info);
+    virtual void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info);
+    // Returns extra steps to charge for the leaf.
+    virtual int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info);
+    virtual void processNode(CSysIProperty* node, STraverseNodeInfo* info);
+    // The slice ends with work left.
+    virtual void suspend();
+    // Property nodes of single leaves; calls processNode by default.
+    virtual void processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* leaf,
+                               const CIntBox& leafBox, const TOstrelData& leafValue);
+    virtual void afterChildren(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* leaf,
+                               const CIntBox& leafBox, const TOstrelData& leafValue);
+    // One voxel of a final property node; cell is read-only (leaves write
+    // through setVoxel and writeBox). Returns the steps to charge.
+    virtual int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
+                             STraverseLeafInfo* leafInfo);
+    virtual void endPropertyNode(CSysIProperty* node, STraverseNodeInfo* info);
+    virtual void endNode(COzeInnerNode* node, STraverseNodeInfo* info);
+    // The box the walk covers (used to choose the big segments).
+    virtual CIntBox getBox() = 0;
+    // The box the operation tests nodes against.
+    virtual CIntBox getTargetBox() = 0;
+    virtual void finish();
+    // startTime = now.
+    virtual void start();
+
+    // Seconds of the clock the walker hands over (the system clock when none).
+    double now() const;
+
+    bool m_finished = false;
+    qel_refptr<COzeOctreeTraverse> m_chainedVisitor;
+    CQelString m_name;
+    double m_startTime = 0.0;
+    // The operation writes voxels.
+    bool m_modifies = true;
+    // Children 7 down to 0 in the recursive walks; the walker ignores it.
+    bool m_reverseChildOrder = false;
+    int32_t m_stepsUsed = 0;
+    // Set by the walker before start.
+    std::function<double()> m_clock;
+};
+
+// Visits a full leaf's property tree recursively in one call: pre-visit
+// (processNode), the selected children or voxels (the leaf's array decoded
+// and touched first) when the node is split and the mask selects any, then
+// endPropertyNode. Plain properties are never split here.
+void visitFullLeafProperties(COzeFullNode* leaf, COzeOctreeTraverse* visitor, CSysIProperty* node,
+                             const CIntBox& cube, STraverseLeafInfo* leafContext, int level);
+
+enum ETraverseElement : int32_t {
+    kWalkStart = 1,
+    kVisitOctreeNode = 2,
+    kEndOctreeNode = 3,
+    kVisitSingleProperty = 4,
+    kEndSingleProperty = 5,
+    kVisitFullProperty = 6,
+    kEndFullProperty = 7,
+};
+
+struct STraverseStackElement {
+    int32_t type = 0;
+    // An octree node (types 2, 3) or a property node (types 4 to 7).
+    ReferenceQelOB* node = nullptr;
+    // The reference that holds a property node; null for octree nodes.
+    PropertySlot* slot = nullptr;
+    CIntBox box;
+    // Post-visit flags: octree nodes bit 0 simplify (inner) or descend
+    // (leaves), bit 1 simplify (full leaf); property nodes the propertyOps.
+    uint8_t flags = 0;
+    uint8_t level = 0;
+};
+
+struct STraverseStackSave {
+    qel_refptr<ReferenceQelOB> node;
+};
+
+class CTraverseOctree : public ReferenceQelOB {
+public:
+    static constexpr int kInitialStack = 1024;
+
+    // immediate tells the root's immediate walker from the background one;
+    // nothing here depends on it.
+    CTraverseOctree(COzeRootNodeBase* root, bool immediate);
+    ~CTraverseOctree() override;
+    CTraverseOctree(const CTraverseOctree&) = delete;
+    CTraverseOctree& operator=(const CTraverseOctree&) = delete;
+
+    // Begins the visitor now when idle, else queues it after the others.
+    void add(COzeOctreeTraverse* visitor);
+    // Makes the visitor current with a fresh stack and calls its start.
+    void begin(COzeOctreeTraverse* visitor);
+    // One slice of at most about steps elements and seconds of time (it
+    // finishes cubes of edge 8 or less beyond both). True while the current
+    // or a queued visitor has work left, false when idle.
+    bool walk(int steps, double seconds);
+    // Holds every node named on the stack until the next slice ends.
+    void holdStackNodes();
+
+    void pushNode(COzeOctreeNode* node, const CIntBox& box, int level);
+    // Grows the stack when it is full.
+    void push(int type, ReferenceQelOB* node, PropertySlot* slot, int flags, const CIntBox& box, int level);
+
+    // The clock of the time budget (the system clock when none is set); the
+    // visitors begun here read it too.
+    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+    bool isBusy() const { return m_busy; }
+    bool isInLeaf() const { return m_inLeaf; }
+    int getDepth() const { return m_depth; }
+    int getStackCapacity() const { return m_stack.size(); }
+    const STraverseStackElement& getElement(int index) const { return m_stack[index]; }
+    int getPendingCount() const { return m_pending.getCount(); }
+    COzeOctreeTraverse* getVisitor() const { return m_visitor.get(); }
+    int32_t getTotalSteps() const { return m_totalSteps; }
+
+private:
+    double now() const;
+    void handle(const STraverseStackElement& element);
+    void handleWalkStart();
+    void visitOctreeNode(const STraverseStackElement& element);
+    void endOctreeNode(const STraverseStackElement& element);
+    void visitProperty(const STraverseStackElement& element, bool single);
+    void endProperty(const STraverseStackElement& element, bool single);
+    STraverseNodeInfo makeInfo(const STraverseStackElement& element);
+
+    Array<STraverseStackElement> m_stack;
+    Array<STraverseStackSave> m_stackSave;
+    int32_t m_depth = 0;
+    qel_refptr<COzeOctreeTraverse> m_visitor;
+    CReferenceGrowList<COzeOctreeTraverse> m_pending;
+    COzeRootNodeBase* m_root = nullptr;
+    STraverseLeafInfo m_leafInfo;
+    int32_t m_totalSteps = 0;
+    bool m_inLeaf = false;
+    bool m_busy = false;
+    bool m_immediate = false;
+    // Steps left in the running slice; visitor costs are taken from it.
+    int m_left = 0;
+    std::function<double()> m_clock;
+};
