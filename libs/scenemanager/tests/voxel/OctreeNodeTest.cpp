@@ -254,4 +254,223 @@ TEST_F(OctreeNodeTest, NodeRecordsRoundTripAndBadRecordsAreRefused)
             ASSERT_FALSE(readTree(bytes->substr(0, cut), &result)) << cut;
 }
 
+
+// --- whole trees through the node queue, as the segment stream carries them
+
+// A small deterministic generator (the project's constants).
+struct Lcg {
+    uint32_t s;
+    int next(int n) { s = s * 214013u + 2531011u; return int((s >> 16) & 0x7FFF) % n; }
+};
+
+void writeWhole(COzeOctreeNode* top, CMemoryStream& out)
+{
+    SOctreeStreamContext context;
+    context.stream = &out;
+    auto writeOne = [&](COzeOctreeNode* node) {
+        const int type = node->m_kind == COzeOctreeNode::KindFull ? 0 : node->m_kind == COzeOctreeNode::KindSingle ? 1 : 2;
+        out.writeUChar(uint8_t(type));
+        if (type != 2)
+            out.writeUShort(uint16_t(static_cast<COzeLeafNode*>(node)->getEdge()));
+        node->writeNode(context);
+    };
+    writeOne(top);
+    while (!context.queue.empty()) {
+        COzeInnerNode* inner = context.queue.front();
+        context.queue.pop_front();
+        for (auto& child : inner->m_children)
+            writeOne(child.get());
+    }
+}
+
+qel_refptr<COzeOctreeNode> readWhole(CMemoryStream& in, int mode)
+{
+    SOctreeStreamContext context;
+    context.stream = &in;
+    context.mode = mode;
+    int result = 0;
+    qel_refptr<COzeOctreeNode> top = COzeOctreeNode::createFromStream(context, &result);
+    while (top && !context.queue.empty()) {
+        COzeInnerNode* inner = context.queue.front();
+        context.queue.pop_front();
+        for (int i = 0; i < 8; ++i) {
+            qel_refptr<COzeOctreeNode> child = COzeOctreeNode::createFromStream(context, &result);
+            if (!child)
+                return nullptr;
+            inner->setChild(i, child.get());
+        }
+    }
+    return top;
+}
+
+void randomMeshData(Lcg& r, CSysIProperty* node)
+{
+    auto* mesh = new CTemporaryMeshData;
+    mesh->m_kind = r.next(3);
+    COneMeshData* entry = &mesh->m_first;
+    for (int n = r.next(3); n > 0; --n) {
+        entry->m_a = r.next(30000) - 15000;
+        entry->m_b = r.next(100);
+        entry->m_c = uint8_t(r.next(256));
+        entry->m_next = new COneMeshData;
+        entry = entry->m_next.get();
+    }
+    node->m_tempData = mesh;
+}
+
+void sprinkleMeshData(Lcg& r, CSysIProperty* node)
+{
+    if (r.next(4) == 0)
+        randomMeshData(r, node);
+    if (node->getKind() == 1)
+        for (auto& child : static_cast<CSysINode*>(node)->m_children)
+            sprinkleMeshData(r, child.get());
+}
+
+void randomProperties(Lcg& r, COzeLeafNode* leaf)
+{
+    const CIntBox cube = leaf->cube();
+    const int edge = leaf->getEdge();
+    for (int n = r.next(4); n > 0; --n) {
+        const CIVector3 p(cube.m_min.x + r.next(edge), cube.m_min.y + r.next(edge), cube.m_min.z + r.next(edge));
+        const int size = 1 << r.next(3);
+        void* target = leaf->getPropertyForWrite(p, size, nullptr, nullptr);
+        if (size == 1) {
+            auto* v = static_cast<SVoxelProperty*>(target);
+            *v = {uint16_t(r.next(0x10000)), uint16_t(r.next(50)), uint8_t(r.next(256))};
+        } else {
+            auto* rec = static_cast<SPropertyRecord*>(target);
+            rec->m_density = float(r.next(300)) / 127.0f;
+            rec->m_updateFlags1 = uint16_t(r.next(0x10000));
+            rec->m_updateFlags0 = uint16_t(rec->m_updateFlags1 | r.next(0x10000));
+            rec->m_shapeClass = uint16_t(r.next(50));
+        }
+    }
+    sprinkleMeshData(r, leaf->m_property.get());
+}
+
+qel_refptr<COzeOctreeNode> randomTree(Lcg& r, int edge, const CIVector3& origin)
+{
+    const TOstrelData palette[4] = {TOstrelData(7, 0, 0), kStone, TOstrelData(0, 0, 0), TOstrelData(5, 9, 0x2000040)};
+    if (edge > 8 && r.next(3) != 0) {
+        qel_refptr<COzeInnerNode> inner(new COzeInnerNode());
+        inner->m_summary.m_updateFlags0 = uint16_t(r.next(0x10000));
+        inner->m_summary.m_shapeClass = uint16_t(r.next(50));
+        inner->m_summary.m_density = float(r.next(255)) / 127.0f;
+        const int half = edge / 2;
+        for (int i = 0; i < 8; ++i)
+            inner->setChild(i, randomTree(r, half,
+                                          CIVector3(origin.x + (i & 1) * half, origin.y + ((i >> 1) & 1) * half,
+                                                    origin.z + ((i >> 2) & 1) * half))
+                                   .get());
+        return inner;
+    }
+    qel_refptr<COzeLeafNode> leaf;
+    if (edge == 8 && r.next(2) == 0) {
+        auto* full = new COzeFullNode(8);
+        full->m_property = new CSysIProperty();
+        // Runs of a few values along a random axis, and some noise.
+        const int axis = r.next(3);
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y)
+                for (int z = 0; z < 8; ++z) {
+                    const int along = axis == 0 ? x : axis == 1 ? y : z;
+                    full->setVoxel(CIVector3(x, y, z), palette[r.next(16) == 0 ? r.next(4) : along % 4]);
+                }
+        leaf = full;
+    } else {
+        auto* single = new COzeSingleNode(edge, nullptr);
+        single->m_value = palette[r.next(4)];
+        leaf = single;
+    }
+    leaf->m_originX = origin.x;
+    leaf->m_originY = origin.y;
+    leaf->m_originZ = origin.z;
+    randomProperties(r, leaf.get());
+    return leaf;
+}
+
+int countKind(COzeOctreeNode* node, int kind)
+{
+    int n = node->m_kind == kind;
+    if (node->m_kind == COzeOctreeNode::KindInner)
+        for (auto& child : static_cast<COzeInnerNode*>(node)->m_children)
+            n += countKind(child.get(), kind);
+    return n;
+}
+
+// Same shape, same cells and the same property answers everywhere.
+void expectSameTree(COzeOctreeNode* a, COzeOctreeNode* b)
+{
+    ASSERT_EQ(a->m_kind, b->m_kind);
+    if (a->m_kind == COzeOctreeNode::KindInner) {
+        for (int i = 0; i < 8; ++i) {
+            auto* ca = static_cast<COzeInnerNode*>(a)->m_children[i].get();
+            auto* cb = static_cast<COzeInnerNode*>(b)->m_children[i].get();
+            ASSERT_EQ(cb->m_parent, b);
+            ASSERT_EQ(cb->m_indexInParent, i);
+            expectSameTree(ca, cb);
+        }
+        return;
+    }
+    auto* la = static_cast<COzeLeafNode*>(a);
+    auto* lb = static_cast<COzeLeafNode*>(b);
+    ASSERT_EQ(la->getEdge(), lb->getEdge());
+    ASSERT_EQ(la->origin(), lb->origin());
+    const CIntBox cube = la->cube();
+    const int step = la->getEdge() / 8;
+    for (int z = cube.m_min.z; z < cube.m_max.z; z += step)
+        for (int x = cube.m_min.x; x < cube.m_max.x; x += step)
+            for (int y = cube.m_min.y; y < cube.m_max.y; y += step) {
+                const CIVector3 p(x, y, z);
+                TOstrelData va, vb;
+                la->getVoxel(p.sub(la->origin()), &va);
+                lb->getVoxel(p.sub(lb->origin()), &vb);
+                ASSERT_EQ(va, vb) << x << " " << y << " " << z;
+                SPropertyRecord ra, rb;
+                la->getProperty(p, 1, &ra);
+                lb->getProperty(p, 1, &rb);
+                ASSERT_EQ(ra.m_updateFlags0, rb.m_updateFlags0);
+                ASSERT_EQ(ra.m_shapeClass, rb.m_shapeClass);
+                ASSERT_EQ(ra.m_density, rb.m_density);
+            }
+}
+
+TEST_F(OctreeNodeTest, RandomTreesRoundTripByteAndCellExact)
+{
+    int fullLeaves = 0, inners = 0, withMeshData = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        Lcg r{seed};
+        qel_refptr<COzeOctreeNode> tree = randomTree(r, 64, CIVector3(-64, 0, 128));
+        CMemoryStream out;
+        writeWhole(tree.get(), out);
+        const std::string bytes(reinterpret_cast<const char*>(out.getData()), size_t(out.getLength()));
+        fullLeaves += countKind(tree.get(), COzeOctreeNode::KindFull);
+        inners += countKind(tree.get(), COzeOctreeNode::KindInner);
+
+        CMemoryStream in(const_cast<char*>(bytes.data()), int(bytes.size()), false);
+        qel_refptr<COzeOctreeNode> back = readWhole(in, 0);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(in.getPosition(), int(bytes.size()));
+        CMemoryStream again;
+        writeWhole(back.get(), again);
+        ASSERT_EQ(std::string(reinterpret_cast<const char*>(again.getData()), size_t(again.getLength())), bytes);
+        expectSameTree(tree.get(), back.get());
+
+        // Mode 1 reads the same cells and drops the mesh data it passes.
+        CMemoryStream in1(const_cast<char*>(bytes.data()), int(bytes.size()), false);
+        qel_refptr<COzeOctreeNode> dropped = readWhole(in1, 1);
+        ASSERT_TRUE(dropped);
+        EXPECT_EQ(in1.getPosition(), int(bytes.size()));
+        CMemoryStream shorter;
+        writeWhole(dropped.get(), shorter);
+        withMeshData += shorter.getLength() < out.getLength();
+        expectSameTree(tree.get(), dropped.get());
+    }
+    EXPECT_GT(withMeshData, 10); // most trees carried some
+    EXPECT_GT(fullLeaves, 20);
+    EXPECT_GT(inners, 20);
+}
+
 } // namespace
