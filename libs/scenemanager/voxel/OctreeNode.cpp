@@ -505,10 +505,10 @@ qel_refptr<COzeSingleNode> COzeFullNode::toSingleIfUniform()
 namespace {
 COzeRootNodeBase* currentRoot = nullptr;
 
-int floorDivide(int v, int d)
+int floorDivide(int64_t v, int64_t d)
 {
-    const int q = v / d;
-    return (v % d != 0 && (v < 0) != (d < 0)) ? q - 1 : q;
+    const int64_t q = v / d;
+    return static_cast<int>((v % d != 0 && (v < 0) != (d < 0)) ? q - 1 : q);
 }
 } // namespace
 
@@ -534,6 +534,6 @@ void COzeRootNodeBase::boxToSegmentRange(const CIntBox& box, CIVector2* lower, C
     const int ex = edge.x > 0 ? edge.x : 1;
     const int ez = edge.z > 0 ? edge.z : 1;
     *lower = CIVector2(floorDivide(box.m_min.x, ex), floorDivide(box.m_min.z, ez));
-    *upper = CIVector2(floorDivide(box.m_max.x - 1, ex) + 1, floorDivide(box.m_max.z - 1, ez) + 1);
+    *upper = CIVector2(floorDivide(int64_t(box.m_max.x) - 1, ex) + 1, floorDivide(int64_t(box.m_max.z) - 1, ez) + 1);
 }
 

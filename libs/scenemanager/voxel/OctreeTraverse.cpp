@@ -1,5 +1,7 @@
 #include "voxel/OctreeTraverse.h"
 
+#include <algorithm>
+
 #include "system/SystemServices.h"
 
 namespace {
@@ -262,8 +264,10 @@ bool CTraverseOctree::walk(int steps, double seconds)
     }
     visitor->finish();
     visitor->setFinished(this, true);
-    if (!visitor->m_finished)
+    if (!visitor->m_finished && m_depth > 0)
         return true; // the visitor began another pass
+    // Ended (or left unfinished without a new pass: it is let go all the
+    // same, so that no caller waits on an idle walker for ever).
     m_busy = false;
     m_visitor = nullptr;
     if (m_pending.getCount() > 0) {
@@ -317,8 +321,13 @@ void CTraverseOctree::handleWalkStart()
     if (!m_root)
         return;
     const CIntBox box = m_visitor->getBox();
-    CIVector2 lower, upper;
+    CIVector2 lower, upper, gridLower, gridUpper;
     m_root->boxToSegmentRange(box, &lower, &upper);
+    // Only the grid can hold big segments: a box of the whole world costs no
+    // more than the grid.
+    m_root->boxToSegmentRange(m_root->getRootBox(), &gridLower, &gridUpper);
+    lower = CIVector2(std::max(lower.x, gridLower.x), std::max(lower.y, gridLower.y));
+    upper = CIVector2(std::min(upper.x, gridUpper.x), std::min(upper.y, gridUpper.y));
     const CIVector3 edge = m_root->getSegmentEdge();
     const int minY = m_root->getRootBox().m_min.y;
     for (int x = lower.x; x < upper.x; ++x)

@@ -141,6 +141,8 @@ public:
     void setFinished(CTraverseOctree* walker, bool finished) override
     {
         note("setFinished");
+        if (refuseToFinish)
+            return;
         if (++passesDone < passes)
             walker->begin(this);
         else
@@ -159,6 +161,7 @@ public:
         return fullLeafCost;
     }
     void endNode(COzeInnerNode* /*node*/, STraverseNodeInfo* /*info*/) override { ++endNodes; }
+    void suspend() override { ++suspends; }
 
     void note(const char* what)
     {
@@ -171,8 +174,9 @@ public:
     std::string m_tag;
     bool selectAll = false;
     int passes = 1, passesDone = 0;
+    bool refuseToFinish = false;
     int fullLeafCost = 0;
-    int starts = 0, finishes = 0, endNodes = 0;
+    int starts = 0, finishes = 0, endNodes = 0, suspends = 0;
     std::vector<COzeOctreeNode*> visited;
 };
 
@@ -231,7 +235,7 @@ public:
     void processNode(CSysIProperty* /*node*/, STraverseNodeInfo* info) override
     {
         info->mask = selectionIn(m_box, *info->box) | kTraverseSplitRequest;
-        info->propertyOps = kPropertySimplify;
+        info->propertyOps = ops;
     }
     int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
                      STraverseLeafInfo* leafInfo) override
@@ -249,6 +253,7 @@ public:
     uint16_t m_flag;
     bool m_set;
     int voxels = 0, wrongCells = 0, voxelCost = 1;
+    int ops = kPropertySimplify;
 };
 
 class OctreeTraverseTest : public ::testing::Test {
@@ -324,6 +329,21 @@ TEST_F(OctreeTraverseTest, VisitorSelectingNothingEndsInTheFirstCall)
     EXPECT_FALSE(walker->walk(100000, 1000.0));
     EXPECT_TRUE(empty->m_finished);
     EXPECT_EQ(empty->finishes, 1);
+
+    // A box as large as coordinates go costs only the grid.
+    qel_refptr<Recorder> world(new Recorder(CIntBox(-2000000000, -2000000000, -2000000000, 2000000000, 2000000000,
+                                                    2000000000)));
+    walker->add(world.get());
+    EXPECT_FALSE(walker->walk(100000, 1000.0));
+    EXPECT_EQ(world->visited.size(), 3u);
+
+    // A visitor that neither finishes nor begins a new pass is let go.
+    qel_refptr<Recorder> stubborn(new Recorder(CIntBox(0, 0, 0, 8, 8, 8)));
+    stubborn->refuseToFinish = true;
+    walker->add(stubborn.get());
+    EXPECT_FALSE(walker->walk(100000, 1000.0));
+    EXPECT_FALSE(walker->isBusy());
+    EXPECT_FALSE(stubborn->m_finished);
 }
 
 TEST_F(OctreeTraverseTest, StepsChargedGrowByRequestMinusStepsLeft)
@@ -344,6 +364,8 @@ TEST_F(OctreeTraverseTest, StepsChargedGrowByRequestMinusStepsLeft)
     EXPECT_FALSE(walker->walk(1, 1000.0)); // its post-visit
     EXPECT_EQ(walker->getTotalSteps(), 103);
     EXPECT_EQ(v->m_stepsUsed, 103);
+    EXPECT_EQ(v->suspends, 2); // the slices that left work
+    EXPECT_EQ(v->finishes, 1);
 }
 // Removed from the tree of a big segment later in a test.
 class CountedLeaf : public COzeSingleNode {
@@ -558,6 +580,21 @@ TEST_F(OctreeTraverseTest, PropertyRequestsSplitMarkAndCollapseAgain)
         EXPECT_EQ(leaf->getSummary()->m_updateFlags0, 0) << x;
     }
     EXPECT_EQ(top->getSummary()->m_updateFlags0, 0);
+
+    // Marked again, a forced collapse keeps the combined flags in one plain
+    // property for the whole leaf.
+    qel_refptr<FlagMarker> again(new FlagMarker(marks, 0x4, true));
+    walker->add(again.get());
+    qel_refptr<FlagMarker> collapser(new FlagMarker(CIntBox(8, 0, 0, 16, 8, 8), 0, true));
+    collapser->ops = kPropertyCollapse;
+    walker->add(collapser.get());
+    drain(100000, 1000.0);
+    COzeLeafNode* single = leafAt(root, CIVector3(8, 0, 0));
+    EXPECT_EQ(single->m_property->getKind(), 0);
+    EXPECT_EQ(single->getSummary()->m_updateFlags0, 0x4);
+    SPropertyRecord flat;
+    single->getProperty(CIVector3(15, 7, 7), 1, &flat);
+    EXPECT_EQ(flat.m_updateFlags0, 0x4);
 }
 
 // Records the order of the recursive property visit of a full leaf.
