@@ -118,6 +118,11 @@ void CQelBulletWorld::rebuild()
                            | SOLVER_DISABLE_VELOCITY_DEPENDENT_FRICTION_DIRECTION;
     m_dynamicsWorld->getDispatchInfo().m_useContinuous = true;
     m_dynamicsWorld->setInternalTickCallback(emptyTickCallback, this);
+    // Motion states get the pose of the step just taken. Bullet's default
+    // extrapolates it one step back (latency interpolation), so the game
+    // would see every pose a step late; the backlog between frames is the
+    // engine-neutral world's business.
+    m_dynamicsWorld->setLatencyMotionStateInterpolation(false);
 
     if (getFlags() & QELPH_WORLD_BOUNDED)
         addWalls();
