@@ -204,6 +204,18 @@ void CQelBulletWorld::stepOnce()
     QelBullet::stepOnce(m_dynamicsWorld.get(), static_cast<float>(m_fixedTimeStep));
     m_inBulletStep = false;
     deliverImpacts();
+    // List 1 follows Bullet's activation: a body that fell asleep moves to
+    // list 2 (Bullet's motion state brings it back when it wakes). From the
+    // end, so the swap-with-last removal skips nobody.
+    if (CCacheList* active = getList(1)) {
+        for (int i = active->getCount() - 1; i >= 0; --i) {
+            if (i >= active->getCount())
+                continue;
+            auto* body = dynamic_cast<CQelBulletBody*>(active->get(i));
+            if (body && body->getRigidBody() && body->isSleeping())
+                body->moveToSleepList();
+        }
+    }
 }
 
 void CQelBulletWorld::setGravity(const CVector3& gravity)
