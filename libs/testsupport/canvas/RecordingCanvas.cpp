@@ -379,4 +379,18 @@ CQelVertexDescription* RecordingCanvas::createVertexDescription(int stride, int 
     return new CQelVertexDescription(stride, elementCount);
 }
 
+void RecordingCanvas::debug_BeginLines(const CVector3& c)
+{
+    m_journal->call("debug_BeginLines", {c.x, c.y, c.z}, m_depth);
+}
+
+void RecordingCanvas::debug_EndLines() { m_journal->call("debug_EndLines", {}, m_depth); }
+
+void RecordingCanvas::debug_NewColor(const CVector3& c) { m_journal->call("debug_NewColor", {c.x, c.y, c.z}, m_depth); }
+
+void RecordingCanvas::debug_Line(const CVector3& a, const CVector3& b)
+{
+    m_journal->call("debug_Line", {a.x, a.y, a.z, b.x, b.y, b.z}, m_depth);
+}
+
 } // namespace testsupport

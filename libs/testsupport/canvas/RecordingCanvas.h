@@ -149,6 +149,14 @@ public:
     void setMaterialEmission(const CVector4& colour) override;
     void setAmbientLight(const CVector4& colour) override;
     int getTextureUnitCount() override { return 8; }
+    // --- 3D debug lines (recorded as calls: "debug_BeginLines(r,g,b)",
+    // "debug_EndLines()", "debug_NewColor(r,g,b)", "debug_Line(x,y,z,x,y,z)";
+    // the figures the base builds from lines record their lines)
+    void debug_BeginLines(const CVector3& colour) override;
+    void debug_EndLines() override;
+    void debug_NewColor(const CVector3& colour) override;
+    void debug_Line(const CVector3& from, const CVector3& to) override;
+
     // A real, empty description (the caller takes the reference); recorded.
     CQelVertexDescription* createVertexDescription(int stride, int elementCount) override;
 
