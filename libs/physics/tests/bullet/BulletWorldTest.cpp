@@ -126,6 +126,26 @@ TEST_F(BulletWorldBuild, WallsCollideWithTheGroupsOfRowZero)
     }
 }
 
+// A world is built once; a second build makes it anew only while no body
+// lives in it, and releasing it detaches the bodies.
+TEST_F(BulletWorldBuild, SecondBuildAndRelease)
+{
+    newWorld()->forceRebuild();
+    world->setWorldBounds(CBox(-2, -2, -2, 2, 2, 2));
+    world->forceRebuild();
+    EXPECT_FLOAT_EQ(world->getWall(0)->getWorldTransform().getOrigin().x(), -2.5f);
+    qel_refptr<CQelBulletBody> body = boxBody({1, 1, 1}, {0, 0, 0});
+    btDiscreteDynamicsWorld* built = world->getDynamicsWorld();
+    world->forceRebuild();
+    EXPECT_EQ(world->getDynamicsWorld(), built);
+    EXPECT_TRUE(body->getRigidBody()->isInWorld());
+    world->releaseBulletWorld();
+    EXPECT_EQ(world->getDynamicsWorld(), nullptr);
+    EXPECT_EQ(body->getRigidBody(), nullptr);
+    EXPECT_EQ(body->getWorld(), nullptr);
+    world->think(0.1);
+}
+
 TEST_F(BulletWorldBuild, FreeSpaceTestsSeeBodiesTheMaskSelects)
 {
     newWorld();
