@@ -317,6 +317,10 @@ TEST(PascalEmitBinding, MethodRoutinesInAllTexts)
     EXPECT_TRUE(has(t.unit, "\nimplementation\n")) << t.unit;
     EXPECT_EQ(t.unit.substr(t.unit.size() - 5), "end.\n");
     EXPECT_TRUE(has(t.unitT, "unit QelBinding_T;\n")) << t.unitT;
+    EXPECT_TRUE(has(t.unitT, "\nimplementation\n\nfunction U_Foo_Create; external 'QelBinding' name 'U_Foo_Create';\n"
+                             "function U_Foo_Area; external 'QelBinding' name 'U_Foo_Area';\n"
+                             "procedure U_Foo_Paint; external 'QelBinding' name 'U_Foo_Paint';\n"))
+        << t.unitT;
     EXPECT_TRUE(has(t.loader, "\nPN_U_Foo_Area U_Foo_Area;")) << t.loader;
     EXPECT_TRUE(has(t.loader, "\n   U_Foo_Area = (PN_U_Foo_Area)QelGetProcAddress(lib, \"U_Foo_Area\");")) << t.loader;
     EXPECT_EQ(t.exports, "U_Foo_Create,\nU_Foo_Area,\nU_Foo_Paint,\nU_Foo_Name,\n");
@@ -330,6 +334,7 @@ TEST(PascalEmitBinding, FrameAloneAndForwardClasses)
                             "void Load(LPVOID lib);\n};\n#endif\n");
     EXPECT_TRUE(has(empty.loader, "\nvoid Load(LPVOID lib) {\n   \n   \n};\n}")) << empty.loader;
     EXPECT_EQ(empty.exports, "");
+    EXPECT_TRUE(has(empty.unitT, "\n\n\nimplementation\nend.\n")) << empty.unitT;
     const BindingTexts forward = binding("program P; type TFoo = class; TBar = class public f: TFoo; end;\n"
                                          "TFoo = class public x: integer; end; R = record x: integer; end; begin end.");
     size_t count = 0;
@@ -340,20 +345,18 @@ TEST(PascalEmitBinding, FrameAloneAndForwardClasses)
     EXPECT_TRUE(has(forward.header, "typedef struct S_R {\n   int x;\n} R;")) << forward.header;
 }
 
-// g++ builds the wrapper into a library that exports the named routines,
-// and the header and loader into a client that loads them by name.
-TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
+namespace {
+
+// Writes the binding files of FooProgram into the folder, with a small
+// prelude standing for the framework headers the C++ texts include.
+void writeBindingWithPrelude(const testsupport::TempFolder& folder)
 {
-    if (run({"g++", "--version"}).exitStatus != 0)
-        GTEST_SKIP() << "g++ is not installed";
-    testsupport::TempFolder folder;
     CPascalCompilation compilation;
     compilation.setSourceText(fromUtf8(FooProgram));
     ASSERT_EQ(compilation.parse(), 0);
     compilation.getProgram()->emitBinding();
     for (const auto& [name, text] : compilation.getWorld()->bindingFiles())
         testsupport::writeFile(folder.file(toUtf8(name)), toUtf8(text));
-    // The framework headers the texts include, as a small prelude.
     testsupport::writeFile(folder.file("qelsystem.h"),
                            "#pragma once\n#include <dlfcn.h>\ntypedef void* LPVOID;\n#define __cdecl\n"
                            "#define QEL_API extern \"C\" __attribute__((visibility(\"default\")))\n"
@@ -366,15 +369,33 @@ TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
                            "#pragma once\nclass CFoo { public: explicit CFoo(int x) : m_x(x) {}\n"
                            "  int Area(int w) { return m_x * w; } void Paint() {} void Name(char16_t*) {}\n"
                            "  int m_x; };\n");
+}
+
+// g++ builds the wrapper source into the shared library libQelBinding.so.
+testsupport::ProgramRun buildWrapperLibrary(const testsupport::TempFolder& folder)
+{
+    return run({"g++", "-std=c++20", "-w", "-shared", "-fPIC", "-I" + folder.file(""), "-o",
+                folder.file("libQelBinding.so"), folder.file("QelWrapper.cpp")});
+}
+
+} // namespace
+
+// g++ builds the wrapper into a library that exports the named routines,
+// and the header and loader into a client that loads them by name.
+TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
+{
+    if (run({"g++", "--version"}).exitStatus != 0)
+        GTEST_SKIP() << "g++ is not installed";
+    testsupport::TempFolder folder;
+    writeBindingWithPrelude(folder);
     testsupport::writeFile(folder.file("client.cpp"),
                            "#include \"qelsystem.h\"\n#include \"qelclasses.h\"\n#include <cstdio>\n"
                            "int main(int, char** argv) { void* lib = dlopen(argv[1], RTLD_NOW);\n"
                            "  if (!lib) return 2; QelClasses::Load(lib);\n"
                            "  QelClasses::TFoo foo = QelClasses::U_Foo_Create(6); QelClasses::U_Foo_Paint(foo);\n"
                            "  std::printf(\"%d\\n\", QelClasses::U_Foo_Area(foo, 7)); return 0; }\n");
-    const std::string library = folder.file("libfoo.so");
-    const auto wrapper = run({"g++", "-std=c++20", "-w", "-shared", "-fPIC", "-I" + folder.file(""), "-o", library,
-                              folder.file("QelWrapper.cpp")});
+    const std::string library = folder.file("libQelBinding.so");
+    const auto wrapper = buildWrapperLibrary(folder);
     ASSERT_EQ(wrapper.exitStatus, 0) << wrapper.errors << wrapper.output;
     const auto symbols = run({"nm", "-D", "--defined-only", library});
     for (const char* name : {"U_Foo_Create", "U_Foo_Area", "U_Foo_Paint", "U_Foo_Name"})
@@ -388,19 +409,17 @@ TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
     EXPECT_EQ(result.output, "42\n");
 }
 
-// Free Pascal compiles the first unit text (the routines with their
-// bodies) against stub units that stand for the hosting application.
-TEST(PascalEmitBinding, FreePascalCompilesTheUnitText)
+// Free Pascal compiles both unit texts against stub units that stand for
+// the hosting application: the first with the routines' bodies, the second
+// importing the same routines from the binding library; a Free Pascal
+// client of the second unit, linked against the library g++ built from the
+// wrapper source, calls the methods through the exported names.
+TEST(PascalEmitBinding, FreePascalCompilesBothUnitTexts)
 {
-    if (run({"fpc", "-iV"}).exitStatus != 0)
-        GTEST_SKIP() << "fpc is not installed";
+    if (run({"fpc", "-iV"}).exitStatus != 0 || run({"g++", "--version"}).exitStatus != 0)
+        GTEST_SKIP() << "fpc or g++ is not installed";
     testsupport::TempFolder folder;
-    CPascalCompilation compilation;
-    compilation.setSourceText(fromUtf8(FooProgram));
-    ASSERT_EQ(compilation.parse(), 0);
-    compilation.getProgram()->emitBinding();
-    for (const auto& [name, text] : compilation.getWorld()->bindingFiles())
-        testsupport::writeFile(folder.file(toUtf8(name)), toUtf8(text));
+    writeBindingWithPrelude(folder);
     for (const char* unit : {"Windows", "Graphics", "QelTypes", "QelSystem", "QelStrings", "QelMath", "Qel3D",
                              "QelBitmaps", "QelFonts", "QelFiles", "QelSound", "QelInput", "QelClient", "QelServer",
                              "QelEngineApp", "QelGameMain", "QelMainEngine", "QelResources"})
@@ -413,7 +432,27 @@ TEST(PascalEmitBinding, FreePascalCompilesTheUnitText)
                            "constructor TFoo.Create(x: integer); begin end;\n"
                            "function TFoo.Area(w: integer): integer; begin Area := w end;\n"
                            "procedure TFoo.Paint; begin end;\nprocedure TFoo.Name(s: WideString); begin end;\nend.\n");
-    const auto result = run({"fpc", "-Mdelphi", "-Fu" + folder.file(""), "-FU" + folder.file(""),
-                             folder.file("QelBinding.pas")});
-    EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
+    const auto fpc = [&](const std::string& file) {
+        return run({"fpc", "-Mdelphi", "-Fu" + folder.file(""), "-FU" + folder.file(""), "-Fl" + folder.file(""),
+                    "-FE" + folder.file(""), folder.file(file)});
+    };
+    for (const char* unit : {"QelBinding.pas", "QelBinding_T.pas"}) {
+        const auto result = fpc(unit);
+        EXPECT_EQ(result.exitStatus, 0) << unit << ":\n" << result.output << result.errors;
+    }
+    const auto wrapper = buildWrapperLibrary(folder);
+    ASSERT_EQ(wrapper.exitStatus, 0) << wrapper.errors << wrapper.output;
+    testsupport::writeFile(folder.file("client.pas"),
+                           "program client;\nuses QelClassesBase, QelBinding_T;\nvar foo: Pointer;\n"
+                           "begin\n  foo := Pointer(U_Foo_Create(6));\n  U_Foo_Paint(foo);\n"
+                           "  U_Foo_Name(foo, 'name');\n  writeln(U_Foo_Area(foo, 7));\nend.\n");
+    const auto build = fpc("client.pas");
+    ASSERT_EQ(build.exitStatus, 0) << build.output << build.errors;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    environment.push_back("LD_LIBRARY_PATH=" + folder.file(""));
+    const auto result = run({folder.file("client")}, environment);
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output, "42\n");
 }
