@@ -130,6 +130,7 @@ public:
 
 class CWith : public CBaseItem {
 public:
+    void emitCpp() override;
     CWith(CBaseItem* parent, CWorldItem* world);
     ~CWith() override;
     int32_t parse() override;

@@ -105,6 +105,17 @@ TEST(PascalEmitCpp, NodeForms)
              "procedure TFoo.Paint; begin x := 1; self.x := 2 end;\n"
              "var f: TFoo; begin f.Paint end.",
              "\ntypedef class TFoo_PointerClass_{\npublic:\n   int x;\n   \n   void Paint();\n} *TFoo;\n"},
+            // a var parameter is a reference, so the caller sees the change
+            {"program P; procedure Q(var x: integer; y: integer; const z: integer); begin x := y end; begin end.",
+             "void Q(int& x, int y, int z)"},
+            // an enumeration declares its values
+            {"program P; type TColor = (red, green); var c: TColor; begin c := green end.",
+             "enum TColor {red, green};\n\nTColor c;"},
+            // an output argument that binds more loosely than "<<" stands in parentheses
+            {"program P; var a, b: integer; begin writeln(a shl 3, ' ', a and 255, a or b, a + b, a > b, -a) end.",
+             "cout << (a << 3) << \" \" << (a & 255) << (a | b) << a + b << ((a) > (b)) << -a << endl;"},
+            // the body of a with statement, its members written with the prefix
+            {"program P; type R = record x: integer; end; var r: R; begin with r do x := 1 end.", "r.x = 1;"},
         },
         false);
 }
@@ -214,7 +225,7 @@ TEST(PascalEmitTools, GppBuildsAndRunsTheCppForm)
     if (run({"g++", "--version"}).exitStatus != 0)
         GTEST_SKIP() << "g++ is not installed";
     testsupport::TempFolder folder;
-    for (const char* name : {"strings"}) {
+    for (const char* name : {"strings", "reals", "enums", "arithmetic", "records"}) {
         const std::string source = testsupport::readFile(corpusFolder() + "/" + name + ".pas");
         const RunResult ours = runProgram(source);
         ASSERT_EQ(ours.error, 0) << name;
