@@ -208,6 +208,9 @@ TEST(PascalEmitLua, NodeForms)
             {"program P; type TColor = (red, green); begin end.", "local red = 0;\nlocal green = 1;\n"},
             {"program P; var x: double; begin x := 0.1 end.", "x = 0.10000000149011611938;"},
             {"program P; begin write(1, 2); writeln end.", "io.write(1, 2);\n   print();"},
+            // print would put tabs between several arguments
+            {"program P; var i: integer; begin writeln(i, ' ', 2); writeln(i) end.",
+             "io.write(i, \" \", 2, \"\\n\");\n   print(i);"},
             {"program P; var s: string; begin s := s + 'a' end.", "s = s .. \"a\";"},
             {"program P; var i: integer; begin i := i or 4 end.", "i = i logicalor 4;"},
             {"program P; var i: integer; begin for i := 10 downto 1 do i := i + 1 end.",
@@ -239,32 +242,38 @@ TEST(PascalEmitTools, GppBuildsAndRunsTheCppForm)
     }
 }
 
-// The Lua form of programs inside the documented subset runs on lua5.4 with
-// the runtime module and prints what the compiled program prints.
+// The Lua form of programs inside the documented subset (a small program
+// and the corpus programs inside it) runs on lua5.4 with the runtime module
+// and prints what the compiled program prints.
 TEST(PascalEmitTools, Lua54RunsTheLuaForm)
 {
     if (run({"lua5.4", "-v"}).exitStatus != 0)
         GTEST_SKIP() << "lua5.4 is not installed";
-    const std::string source = "program L; var i, n: integer; s: string; flag: boolean;\n"
-                               "function Sq(x: integer): integer; begin Sq := x * x end;\n"
-                               "begin n := 0; for i := 1 to 4 do n := n + Sq(i); writeln(n);\n"
-                               "  s := 'ab'; s := s + 'c'; writeln(s); flag := n > 10;\n"
-                               "  if flag then writeln('big') else writeln('small');\n"
-                               "  while n > 20 do n := n - 7; writeln(n);\n"
-                               "  repeat n := n - 1 until n < 14; writeln(n);\n"
-                               "  for i := 3 downto 1 do write(i); writeln end.";
-    const RunResult ours = runProgram(source);
-    ASSERT_EQ(ours.error, 0);
+    std::vector<std::pair<std::string, std::string>> programs = {
+        {"small", "program L; var i, n: integer; s: string; flag: boolean;\n"
+                  "function Sq(x: integer): integer; begin Sq := x * x end;\n"
+                  "begin n := 0; for i := 1 to 4 do n := n + Sq(i); writeln(n);\n"
+                  "  s := 'ab'; s := s + 'c'; writeln(s); flag := n > 10;\n"
+                  "  if flag then writeln('big') else writeln('small');\n"
+                  "  while n > 20 do n := n - 7; writeln(n);\n"
+                  "  repeat n := n - 1 until n < 14; writeln(n);\n"
+                  "  for i := 3 downto 1 do write(i); writeln end."}};
+    for (const char* name : {"strings", "records"})
+        programs.emplace_back(name, testsupport::readFile(corpusFolder() + "/" + name + ".pas"));
     testsupport::TempFolder folder;
-    const std::string chunk = folder.file("program.lua");
-    testsupport::writeFile(chunk, emitted(source, true) + "\n");
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
         environment.emplace_back(*e);
     environment.push_back("LUA_PATH=" + toolsFolder() + "/?.lua");
-    const auto result = run({"lua5.4", chunk}, environment);
-    EXPECT_EQ(result.exitStatus, 0) << result.errors;
-    EXPECT_EQ(result.output, ours.output);
+    for (const auto& [name, source] : programs) {
+        const RunResult ours = runProgram(source);
+        ASSERT_EQ(ours.error, 0) << name;
+        const std::string chunk = folder.file(name + ".lua");
+        testsupport::writeFile(chunk, emitted(source, true) + "\n");
+        const auto result = run({"lua5.4", chunk}, environment);
+        EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.errors;
+        EXPECT_EQ(result.output, ours.output) << name;
+    }
 }
 
 namespace {
