@@ -596,6 +596,10 @@ void CWriteOut::emitCpp()
         put(m_world, u" << ");
         auto* argument = static_cast<CBaseItem*>(n->item);
         const bool parenthesize = bindsLooserThanOutput(argument);
+        // cout writes the one-byte integer types as characters.
+        const CBaseTyp* type = operandType(argument);
+        if (isKind(type, typekind::Integer) && cTypeName(type).equals(CQelString(u"unsigned char")))
+            put(m_world, u"(int)");
         if (parenthesize)
             put(m_world, u"(");
         child(argument, false);
@@ -710,7 +714,8 @@ void CFaktor::emitCpp()
         put(m_world, u")");
         break;
     case NotFactor:
-        put(m_world, u"!");
+        // not of an integer is its bitwise complement
+        put(m_world, isKind(getResultType(), typekind::Integer) ? u"~" : u"!");
         child(static_cast<CBaseItem*>(m_child.get()), false);
         break;
     case DesignatorValue: child(static_cast<CBaseItem*>(m_child.get()), false); break;

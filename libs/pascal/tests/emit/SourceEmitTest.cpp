@@ -114,6 +114,10 @@ TEST(PascalEmitCpp, NodeForms)
             // an output argument that binds more loosely than "<<" stands in parentheses
             {"program P; var a, b: integer; begin writeln(a shl 3, ' ', a and 255, a or b, a + b, a > b, -a) end.",
              "cout << (a << 3) << \" \" << (a & 255) << (a | b) << a + b << ((a) > (b)) << -a << endl;"},
+            // not of an integer is the bitwise complement
+            {"program P; var i: integer; b: boolean; begin i := not i; b := not b end.", "i = ~i;\n   b = !b;"},
+            // one-byte integers are written as numbers, not as characters
+            {"program P; var y: byte; c: char; begin writeln(y, c, y + 1) end.", "cout << (int)y << c << y + 1 << endl;"},
             // the body of a with statement, its members written with the prefix
             {"program P; type R = record x: integer; end; var r: R; begin with r do x := 1 end.", "r.x = 1;"},
         },
@@ -228,7 +232,7 @@ TEST(PascalEmitTools, GppBuildsAndRunsTheCppForm)
     if (run({"g++", "--version"}).exitStatus != 0)
         GTEST_SKIP() << "g++ is not installed";
     testsupport::TempFolder folder;
-    for (const char* name : {"strings", "reals", "enums", "arithmetic", "records"}) {
+    for (const char* name : {"strings", "reals", "enums", "arithmetic", "records", "function_results"}) {
         const std::string source = testsupport::readFile(corpusFolder() + "/" + name + ".pas");
         const RunResult ours = runProgram(source);
         ASSERT_EQ(ours.error, 0) << name;
