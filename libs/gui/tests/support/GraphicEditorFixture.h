@@ -6,15 +6,30 @@
 //   guitest::TestModel model;               // held by the test (qel_refptr)
 //   TestElement* a = model.add(CRect(0, 0, 10, 10), "a");
 //   model.labels() == "a"
+//
+// The view doubles write what they are asked into one shared list of lines
+// (CallLog): RecordingTool ("tool.down 3,4"), RecordingOverlay (named, may
+// take presses and move snapped points), RecordingViewControl (the paint
+// hooks). makeContext gathers a model, a transform, a default paint interface
+// and a recording view control.
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "graphic-editor/GraphicModel.h"
+#include "graphic-editor/GraphicView.h"
+#include "graphic-editor/PaintInterface.h"
 #include "graphic-editor/Selection.h"
+#include "graphic-editor/Transform.h"
+#include "graphic-editor/ViewControl.h"
+#include "graphic-editor/tools/GraphicOverlay.h"
+#include "graphic-editor/tools/GraphicTool.h"
+#include "text/TextConvert.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
 
@@ -125,5 +140,121 @@ public:
 private:
     qel_refptr<CUndoDocument> m_document;
 };
+
+using CallLog = std::vector<std::string>;
+
+inline std::string at(const QelToolEvent& e)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%g,%g", e.position.x, e.position.y);
+    return text;
+}
+
+class RecordingTool : public QelGraphicTool {
+public:
+    RecordingTool(CallLog* log, const char* name, int kind = 0) : m_log(log)
+    {
+        setName(fromUtf8(name));
+        m_label = name;
+        setEditKind(kind);
+    }
+    void activate() override
+    {
+        QelGraphicTool::activate();
+        m_log->push_back(m_label + ".activate");
+    }
+    void deactivate() override { m_log->push_back(m_label + ".deactivate"); }
+    void mouseDown(QelToolEvent& e) override
+    {
+        m_log->push_back(m_label + ".down " + at(e));
+        e.handled = handle;
+        if (onDown)
+            onDown(e);
+    }
+    void mouseMove(QelToolEvent& e) override
+    {
+        m_log->push_back(m_label + ".move " + at(e));
+        if (onMove)
+            onMove(e);
+    }
+    void mouseUp(QelToolEvent& e) override { m_log->push_back(m_label + ".up " + at(e)); }
+    void paintUnder() override { m_log->push_back(m_label + ".under"); }
+    void paintOver() override { m_log->push_back(m_label + ".over"); }
+
+    bool handle = false;
+    std::function<void(QelToolEvent&)> onDown;
+    std::function<void(QelToolEvent&)> onMove;
+
+private:
+    CallLog* m_log;
+    std::string m_label;
+};
+
+class RecordingOverlay : public QelGraphicOverlay {
+public:
+    RecordingOverlay(CallLog* log, std::string label, bool takes = false)
+        : m_log(log), m_label(std::move(label)), takesPress(takes)
+    {
+    }
+    bool mouseDown(QelToolEvent& e) override
+    {
+        m_log->push_back(m_label + ".down " + at(e));
+        if (takesPress)
+            e.handled = true;
+        return takesPress;
+    }
+    void mouseMove(QelToolEvent& e) override { m_log->push_back(m_label + ".move " + at(e)); }
+    void mouseUp(QelToolEvent& e) override { m_log->push_back(m_label + ".up " + at(e)); }
+    void snapPoint(CVector2& p) override
+    {
+        m_log->push_back(m_label + ".snap");
+        p = p + snapBy;
+    }
+    void paintUnder() override { m_log->push_back(m_label + ".under"); }
+    void paintOver() override { m_log->push_back(m_label + ".over"); }
+    void createGUI(CGUICreator*, int, int part) override { m_log->push_back(m_label + ".gui " + std::to_string(part)); }
+
+    bool takesPress;
+    CVector2 snapBy;
+
+private:
+    CallLog* m_log;
+    std::string m_label;
+};
+
+class RecordingViewControl : public QelViewControl {
+public:
+    explicit RecordingViewControl(CallLog* log) : m_log(log) {}
+    void paintHook1(bool a) override { note("hook1", a); }
+    void paintHook2(bool a) override { note("hook2", a); }
+    void paintHook3(bool a) override { note("hook3", a); }
+    void beginPaint(bool a) override { note("begin", a); }
+    void endPaint(bool a) override { note("end", a); }
+    void paintModel(bool a) override { note("model", a); }
+    void paintHook4(bool a) override { note("hook4", a); }
+    void controlHook(int, int) override {}
+
+private:
+    void note(const char* what, bool active) { m_log->push_back(std::string(what) + (active ? "+" : "")); }
+    CallLog* m_log;
+};
+
+// A context of the model with a new transform, default paint interface and
+// recording view control.
+inline QelGraphicContext* makeContext(QelGraphicModel* model, CallLog* log)
+{
+    auto* context = new QelGraphicContext();
+    qel_refptr<QelStdTransform> transform = new QelStdTransform();
+    qel_refptr<QelDefaultPaintInterface> paint = new QelDefaultPaintInterface();
+    paint->setTransform(transform.get());
+    qel_refptr<RecordingViewControl> control = new RecordingViewControl(log);
+    control->setTransform(transform.get());
+    context->setModel(model);
+    context->setSelection(model->getSelection());
+    context->setTransform(transform.get());
+    context->setPaintInterface(paint.get());
+    context->setViewControl(control.get());
+    return context;
+}
 
 } // namespace guitest
