@@ -104,8 +104,8 @@ public:
     // filter's level; each view at most once.
     void notifyViews(const CVector3& position, bool kindOne, bool kindZero, const CBox& box, const CMatrix* matrix,
                      int32_t level, int32_t mask);
-    // Notifies the views of every cell that the box, moved by the matrix,
-    // reaches.
+    // Notifies the views (as notifyViews at the box centre) once when the
+    // box, moved by the matrix, reaches any cell.
     void notifyViewsInBox(const CMatrix& matrix, const CBox& box, int32_t level, int32_t mask);
     // The lights (kind 0 views) at the point, the global view first, each
     // once, at most capacity; returns the number written.
@@ -173,6 +173,15 @@ public:
     int32_t getPaintStateWord() const { return m_paintWord; }
 
 protected:
+    bool ownsInstance(const SceneInstance* instance) const;
+    // Lists and unlists the instance without telling the views.
+    void addToCells(SceneInstance* instance);
+    void removeFromCells(SceneInstance* instance);
+    // notifyViews over the cells of several positions with one stamp.
+    void notifyViewsAt(const CVector3* positions, int positionCount, bool kindOne, bool kindZero, const CBox& box,
+                       const CMatrix* matrix, int32_t level, int32_t mask);
+    // The view as one of this scene manager's, or null.
+    BaseView* ownView(SceneView* view) const;
     // Raises the notification stamp (wrapping, never 0) and answers it.
     uint32_t nextNotificationStamp();
     // The views of cells at the position into out, each once.
