@@ -17,8 +17,8 @@
 //   builder.beginPrimitive(kBuilderQuads);
 //   builder.setColor(1, 0, 0, 1); builder.addVertex(0, 0, 0, 1); ...
 //   builder.endPrimitive();
-//   std::vector<BuilderPart> parts;
-//   builder.closeMesh(parts);          // -> TriMesh::setParts
+//   std::vector<MeshPart> parts;
+//   builder.closeMesh(parts)->setParts(std::move(parts));
 //
 // Calls in the wrong state are ignored (a vertex outside a primitive, a
 // primitive without an open mesh); a primitive that yields no triangle, or
@@ -32,6 +32,7 @@
 
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "scene/Mesh.h"
 
 class CQelVertexDescription;
 class VertexCollection;
@@ -40,8 +41,6 @@ class frShaderInterface;
 namespace scenemanager {
 
 class SceneManager;
-class PixelMaterial;
-class TriMesh;
 
 // Primitive types: the values of the classic immediate-mode constants.
 enum : int {
@@ -61,12 +60,6 @@ struct BuilderVertex {
     CVector4 texCoord0;
     CVector4 texCoord1;
     CVector4 extra;
-};
-
-// A finished part: its collection and the material it is drawn with.
-struct BuilderPart {
-    qel_refptr<VertexCollection> collection;
-    qel_refptr<PixelMaterial> material;
 };
 
 // Appends the triangles (as index triples into the primitive's vertices) of
@@ -103,7 +96,7 @@ public:
     // Finishes the current part, moves every finished part (in order) to
     // parts and closes the mesh; returns the mesh that was open (null, and
     // parts untouched, when none was). An open primitive is dropped.
-    TriMesh* closeMesh(std::vector<BuilderPart>& parts);
+    TriMesh* closeMesh(std::vector<MeshPart>& parts);
 
     // --- the builder material (counted): used by the following primitives
     void setMaterial(PixelMaterial* material);
@@ -173,7 +166,7 @@ private:
     std::unordered_set<uint32_t, WeldHash, WeldEqual> m_weld;
     std::vector<uint32_t> m_indices;
 
-    std::vector<BuilderPart> m_finished;
+    std::vector<MeshPart> m_finished;
 };
 
 } // namespace scenemanager

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/VertexCollection.h"
+#include "scene/Mesh.h"
 #include "shader/forward/SceneManager.h"
 #include "shader/forward/SceneShader.h"
 
@@ -222,9 +223,10 @@ TriMesh* CGeneralVertexGrow::createMesh(const char* name)
 {
     if (!isValid() || !m_manager)
         return nullptr;
-    // Made into a mesh part once the scene's mesh types are in place.
-    (void)name;
-    return nullptr;
+    qel_refptr<VertexCollection> collection = createCollection();
+    MeshPart part{collection, m_material, nullptr};
+    MeshPart* parts[] = {&part};
+    return m_manager->createTriMesh(name, parts, 1);
 }
 
 } // namespace scenemanager
