@@ -106,8 +106,9 @@ public:
     // Ignored without an open mesh or with a primitive already open.
     void beginPrimitive(int type);
     // Ignored without an open primitive: the current vertex's position
-    // becomes (x, y, z, w) and a copy of the current vertex is appended.
-    void addVertex(float x, float y, float z, float w);
+    // becomes (x, y, z, w) and a copy of the current vertex is appended
+    // (two coordinates: (x, y, 0, 1), three: (x, y, z, 1)).
+    void addVertex(float x, float y, float z = 0.0f, float w = 1.0f);
     // Closes the open primitive: its triangles go into the current part.
     void endPrimitive();
     bool isPrimitiveOpen() const { return m_primitiveType != -1; }
@@ -116,8 +117,12 @@ public:
     // --- the current vertex's attributes (always applied)
     void setNormal(float x, float y, float z) { m_current.normal = CVector4(x, y, z, 1.0f); }
     void setColor(float r, float g, float b, float a) { m_current.colour = CVector4(r, g, b, a); }
-    void setTexCoord(float s, float t, float r, float q) { m_current.texCoord0 = CVector4(s, t, r, q); }
-    void setSecondTexCoord(float s, float t, float r, float q) { m_current.texCoord1 = CVector4(s, t, r, q); }
+    // Missing texture components are 0, the last one 1.
+    void setTexCoord(float s, float t, float r = 0.0f, float q = 1.0f) { m_current.texCoord0 = CVector4(s, t, r, q); }
+    void setSecondTexCoord(float s, float t, float r = 0.0f, float q = 1.0f)
+    {
+        m_current.texCoord1 = CVector4(s, t, r, q);
+    }
     void setExtra(float x, float y, float z, float w) { m_current.extra = CVector4(x, y, z, w); }
     const BuilderVertex& getCurrentVertex() const { return m_current; }
 
