@@ -143,7 +143,7 @@ bool MeshBuilder::openMesh(TriMesh* mesh)
     return true;
 }
 
-TriMesh* MeshBuilder::closeMesh(std::vector<BuilderPart>& parts)
+TriMesh* MeshBuilder::closeMesh(std::vector<MeshPart>& parts)
 {
     if (!m_mesh)
         return nullptr;
@@ -151,7 +151,7 @@ TriMesh* MeshBuilder::closeMesh(std::vector<BuilderPart>& parts)
     m_primitive.clear();
     m_slots.clear();
     finishPart();
-    for (BuilderPart& part : m_finished)
+    for (MeshPart& part : m_finished)
         parts.push_back(std::move(part));
     m_finished.clear();
     m_partMaterial.release();
@@ -269,7 +269,7 @@ void MeshBuilder::finishPart()
     }
     collection->setIndices(0, indexCount, m_indices.data());
     collection->setVertices(0, vertexCount, m_vertexBytes.data());
-    m_finished.push_back(BuilderPart{collection, m_partMaterial});
+    m_finished.push_back(MeshPart{collection, m_partMaterial});
     clearPart();
 }
 

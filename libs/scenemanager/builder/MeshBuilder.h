@@ -17,8 +17,8 @@
 //   builder.beginPrimitive(kBuilderQuads);
 //   builder.setColor(1, 0, 0, 1); builder.addVertex(0, 0, 0, 1); ...
 //   builder.endPrimitive();
-//   std::vector<BuilderPart> parts;
-//   builder.closeMesh(parts);          // -> TriMesh::setParts
+//   std::vector<MeshPart> parts;
+//   builder.closeMesh(parts)->setParts(std::move(parts));
 //
 // Calls in the wrong state are ignored (a vertex outside a primitive, a
 // primitive without an open mesh); a primitive that yields no triangle, or
@@ -32,6 +32,7 @@
 
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "scene/Mesh.h"
 
 class CQelVertexDescription;
 class VertexCollection;
@@ -40,8 +41,6 @@ class frShaderInterface;
 namespace scenemanager {
 
 class SceneManager;
-class PixelMaterial;
-class TriMesh;
 
 // Primitive types: the values of the classic immediate-mode constants.
 enum : int {
@@ -61,12 +60,6 @@ struct BuilderVertex {
     CVector4 texCoord0;
     CVector4 texCoord1;
     CVector4 extra;
-};
-
-// A finished part: its collection and the material it is drawn with.
-struct BuilderPart {
-    qel_refptr<VertexCollection> collection;
-    qel_refptr<PixelMaterial> material;
 };
 
 // Appends the triangles (as index triples into the primitive's vertices) of
@@ -103,7 +96,7 @@ public:
     // Finishes the current part, moves every finished part (in order) to
     // parts and closes the mesh; returns the mesh that was open (null, and
     // parts untouched, when none was). An open primitive is dropped.
-    TriMesh* closeMesh(std::vector<BuilderPart>& parts);
+    TriMesh* closeMesh(std::vector<MeshPart>& parts);
 
     // --- the builder material (counted): used by the following primitives
     void setMaterial(PixelMaterial* material);
@@ -113,8 +106,9 @@ public:
     // Ignored without an open mesh or with a primitive already open.
     void beginPrimitive(int type);
     // Ignored without an open primitive: the current vertex's position
-    // becomes (x, y, z, w) and a copy of the current vertex is appended.
-    void addVertex(float x, float y, float z, float w);
+    // becomes (x, y, z, w) and a copy of the current vertex is appended
+    // (two coordinates: (x, y, 0, 1), three: (x, y, z, 1)).
+    void addVertex(float x, float y, float z = 0.0f, float w = 1.0f);
     // Closes the open primitive: its triangles go into the current part.
     void endPrimitive();
     bool isPrimitiveOpen() const { return m_primitiveType != -1; }
@@ -123,8 +117,12 @@ public:
     // --- the current vertex's attributes (always applied)
     void setNormal(float x, float y, float z) { m_current.normal = CVector4(x, y, z, 1.0f); }
     void setColor(float r, float g, float b, float a) { m_current.colour = CVector4(r, g, b, a); }
-    void setTexCoord(float s, float t, float r, float q) { m_current.texCoord0 = CVector4(s, t, r, q); }
-    void setSecondTexCoord(float s, float t, float r, float q) { m_current.texCoord1 = CVector4(s, t, r, q); }
+    // Missing texture components are 0, the last one 1.
+    void setTexCoord(float s, float t, float r = 0.0f, float q = 1.0f) { m_current.texCoord0 = CVector4(s, t, r, q); }
+    void setSecondTexCoord(float s, float t, float r = 0.0f, float q = 1.0f)
+    {
+        m_current.texCoord1 = CVector4(s, t, r, q);
+    }
     void setExtra(float x, float y, float z, float w) { m_current.extra = CVector4(x, y, z, w); }
     const BuilderVertex& getCurrentVertex() const { return m_current; }
 
@@ -173,7 +171,7 @@ private:
     std::unordered_set<uint32_t, WeldHash, WeldEqual> m_weld;
     std::vector<uint32_t> m_indices;
 
-    std::vector<BuilderPart> m_finished;
+    std::vector<MeshPart> m_finished;
 };
 
 } // namespace scenemanager

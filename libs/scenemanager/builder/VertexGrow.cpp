@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/VertexCollection.h"
+#include "scene/Mesh.h"
 #include "shader/forward/SceneManager.h"
 #include "shader/forward/SceneShader.h"
 
@@ -31,13 +32,13 @@ void VertexGrowBuffer::takeCursor(const CQelVertexDescription& layout, int usage
     cursor.stride = m_stride;
 }
 
-VertexGrowBuffer::VertexGrowBuffer(const CQelVertexDescription* layout)
+VertexGrowBuffer::VertexGrowBuffer(const CQelVertexDescription* layout, int initialIndices)
 {
+    m_indices.assign(size_t(initialIndices > 0 ? initialIndices : kInitialIndices), 0);
     if (!layout || layout->getStride() <= 0)
         return;
     m_stride = layout->getStride();
     m_vertices.assign(size_t(kInitialVertices) * size_t(m_stride), 0);
-    m_indices.assign(kInitialIndices, 0);
     takeCursor(*layout, kPositionUsage, 12, m_position);
     if (m_position.isEmpty()) {
         // Nothing can be drawn without positions: take no vertices at all.
@@ -222,9 +223,10 @@ TriMesh* CGeneralVertexGrow::createMesh(const char* name)
 {
     if (!isValid() || !m_manager)
         return nullptr;
-    // Made into a mesh part once the scene's mesh types are in place.
-    (void)name;
-    return nullptr;
+    qel_refptr<VertexCollection> collection = createCollection();
+    MeshPart part{collection, m_material, nullptr};
+    MeshPart* parts[] = {&part};
+    return m_manager->createTriMesh(name, parts, 1);
 }
 
 } // namespace scenemanager

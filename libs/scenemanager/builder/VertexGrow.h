@@ -60,7 +60,9 @@ public:
     // The other streams exist when the layout has their usage with room for
     // their value (three floats, two floats, one 32-bit word) inside the
     // stride.
-    explicit VertexGrowBuffer(const CQelVertexDescription* layout);
+    // initialIndices: the first capacity of the index list (the scene
+    // graph's grower starts with 16).
+    explicit VertexGrowBuffer(const CQelVertexDescription* layout, int initialIndices = kInitialIndices);
     VertexGrowBuffer(const VertexGrowBuffer&) = delete;
     VertexGrowBuffer& operator=(const VertexGrowBuffer&) = delete;
 
