@@ -25,6 +25,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "text/QelString.h"
 #include "vertex/VertexDescription.h"
 
 class CQelCanvas;
@@ -152,9 +153,10 @@ public:
     // the grower is invalid. It keeps a client-memory copy when the
     // material's shader is transparent.
     VertexBlaster* createCollection() const;
-    // The scene manager's createTriMesh(name, the one part, 1); null when
-    // the grower is invalid.
-    TriMesh* createMesh(const char* name);
+    // A new mesh (unreferenced) with the name and the one part, made by the
+    // system port's createTriMesh; null when the grower is invalid or its
+    // scene manager is not a system port.
+    TriMesh* createMesh(const CQelString& name);
 
     VertexGrowBuffer& buffer() { return m_buffer; }
     const VertexGrowBuffer& buffer() const { return m_buffer; }
