@@ -12,7 +12,7 @@ namespace scenemanager {
 
 int32_t shaderPaintFlags(const Shader* shader)
 {
-    return shader ? shader->header[0] : 0;
+    return shader ? shader->getPassMask() : 0;
 }
 
 bool shaderKeepsCpuCopy(const Shader* shader)

@@ -38,8 +38,9 @@ class PixelMaterial;
 class Shader;
 class TriMesh;
 
-// The paint-kind flags word of a scene-manager shader (bit 0 opaque, bit 1
-// deferred painters, bit 2 transparent): the first of its leading integers.
+// The paint-kind flags of a scene-manager shader (bit 0 opaque, bit 1
+// deferred painters, bit 2 transparent): its pass mask, as the meshes read
+// it for their render flags.
 int32_t shaderPaintFlags(const Shader* shader);
 // Whether collections drawn with the shader keep a client-memory copy (the
 // transparent ones, whose triangles are read back for sorting).

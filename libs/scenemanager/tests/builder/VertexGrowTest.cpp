@@ -185,7 +185,7 @@ TEST(VertexGrow, TransparentShadersKeepAClientCopyAndAGrowerWithoutLayoutBuildsN
     testsupport::RecordingSceneManager scene(&canvas);
     qel_refptr<Shader> shader = scene.createShader();
     shader->setVertexDescription(mixedLayout());
-    shader->header[0] = 4;
+    shader->setPassMask(4);
     qel_refptr<PixelMaterial> material = scene.createMaterial(shader, nullptr, 0);
     qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(&scene, material);
     grow->setVertex(positionOf(5), normalOf(5), uvOf(5), colourOf(5));
