@@ -11,6 +11,7 @@
 #include "engine/RenderMode.h"
 #include "gl/FrameBuffer.h"
 #include "shader/forward/SceneShader.h"
+#include "text/TextConvert.h"
 
 namespace scenemanager {
 
@@ -158,6 +159,15 @@ TriMesh* SystemPort::createTriMesh(const CQelString& name, std::vector<MeshPart>
     return mesh;
 }
 
+TriMesh* SystemPort::createTriMesh(const char* name, MeshPart* const* parts, int count)
+{
+    std::vector<MeshPart> copies;
+    for (int i = 0; parts && i < count; ++i)
+        if (parts[i])
+            copies.push_back(*parts[i]);
+    return createTriMesh(fromUtf8(name ? name : ""), std::move(copies));
+}
+
 DummyMesh* SystemPort::createDummyMesh(const CQelString& name, const float box[6], DummyMeshHandler* handler,
                                        ReferenceQelOB* user)
 {
@@ -208,19 +218,10 @@ TriMesh* SystemPort::beginTriMesh(const CQelString& name)
 
 TriMesh* SystemPort::endTriMesh()
 {
-    std::vector<BuilderPart> built;
-    TriMesh* mesh = m_builder->closeMesh(built);
-    if (!mesh)
-        return nullptr;
     std::vector<MeshPart> parts;
-    parts.reserve(built.size());
-    for (BuilderPart& part : built) {
-        MeshPart p;
-        p.collection = part.collection;
-        p.material = part.material;
-        parts.push_back(std::move(p));
-    }
-    mesh->setParts(std::move(parts));
+    TriMesh* mesh = m_builder->closeMesh(parts);
+    if (mesh)
+        mesh->setParts(std::move(parts));
     return mesh;
 }
 

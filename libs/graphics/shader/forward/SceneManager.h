@@ -47,6 +47,8 @@ namespace scenemanager {
 class Shader;
 class PixelMaterial;
 class IntLight;
+class TriMesh;
+struct MeshPart;
 
 // The record handed to every interface call (the paint context of frame
 // painting). stage is the stage of the current paint pass, pass the material
@@ -164,6 +166,13 @@ public:
     {
         if (count)
             *count = 0;
+    }
+
+    // --- meshes: a new triangle mesh (unreferenced) with copies of the parts;
+    // none in the base.
+    virtual TriMesh* createTriMesh(const char* /*name*/, MeshPart* const* /*parts*/, int /*count*/)
+    {
+        return nullptr;
     }
 
     // --- the frame (the render mode's entries; SystemPort paints)
