@@ -306,6 +306,18 @@ void SystemPort::removeMaterialReplacement(SceneInstance* instance, PixelMateria
 
 bool SystemPort::setMaterialState(PixelMaterial* material, bool force)
 {
+    if (!material && !force) {
+        // No material and no force: the wanted shader stays the current one,
+        // so only the current material is left.
+        if (m_currentShader && m_currentMaterial) {
+            m_paintState.pass = m_pass;
+            m_paintState.instanceObject = currentPaintData();
+            m_currentShader->leaveMaterial(&m_paintState, m_currentMaterial.get());
+            m_currentMaterial = nullptr;
+        }
+        m_paintState.drawEnabled = false;
+        return false;
+    }
     const bool drawable = SceneManager::setMaterialState(material, force);
     m_paintState.drawEnabled = drawable;
     return drawable;

@@ -212,9 +212,10 @@ public:
     void removeMaterialReplacement(SceneInstance* instance, PixelMaterial* partMaterial);
 
     // --- material state
-    // Binds as the interface's calling order says (force: unbind); keeps
-    // PaintState::drawEnabled: true while a material is bound whose
-    // interface can draw.
+    // Binds as the interface's calling order says; force unbinds the shader
+    // too, no material without force leaves only the current material (the
+    // shader stays). Keeps PaintState::drawEnabled: true while a material is
+    // bound whose interface can draw.
     bool setMaterialState(PixelMaterial* material, bool force = false) override;
     void setInstance(BaseInstance* instance) override;
     // Makes the instance current (a current shader sets it up).

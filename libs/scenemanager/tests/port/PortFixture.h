@@ -19,6 +19,8 @@ struct Painting {
     int32_t kind;
     uint32_t cycle;
     std::string mesh;
+    int32_t stage;    // the material stage while painting
+    float canvasX;    // x translation of the canvas's matrix while painting
 };
 
 // A mesh with the given render flags and a unit box at its origin.
@@ -34,7 +36,9 @@ public:
     void paint(SceneInstance* instance, int32_t kind) override
     {
         PaintState* state = m_owner->getPaintState();
-        m_out->push_back({instance, kind, state->cycle, toUtf8(getName())});
+        CQelCanvas* canvas = m_owner->getCanvas();
+        m_out->push_back({instance, kind, state->cycle, toUtf8(getName()), m_owner->getPass(),
+                          canvas ? canvas->getCurrentTransform().m[3] : 0.0f});
         if (repeats != 0) {
             if (repeats > 0)
                 --repeats;
