@@ -46,9 +46,14 @@ TEST(SystemPort, FreshPortSettingsAndTheirRecord)
     const std::vector<std::string> calls = f.canvas.journal().calls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "setDepthMode(12)"), calls.end());
 
-    // An aspect of 0 comes from the canvas (800 x 600).
+    // An aspect of 0 comes from the canvas (800 x 600); a canvas without
+    // height gives 1, never an infinite or NaN aspect.
     f.port.setPerspective(45.0f, 0.0f, 1.0f, 100.0f);
     EXPECT_EQ(f.port.getAspect(), 1.3333334f);
+    testsupport::RecordingCanvas flat(800, 0);
+    SystemPort flatPort(&flat, nullptr, nullptr);
+    flatPort.setPerspective(45.0f, 0.0f, 1.0f, 100.0f);
+    EXPECT_EQ(flatPort.getAspect(), 1.0f);
 
     // A record restores what it was taken from, perspective or orthographic.
     const ViewSettings perspective = f.port.getViewSettings();
