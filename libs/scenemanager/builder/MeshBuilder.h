@@ -62,6 +62,10 @@ struct BuilderVertex {
     CVector4 extra;
 };
 
+// The parts the builder hands over are mesh parts; the older name stays for
+// callers that still use it.
+using BuilderPart = MeshPart;
+
 // Appends the triangles (as index triples into the primitive's vertices) of
 // a primitive of the type with count vertices: triangles (3t, 3t+1, 3t+2);
 // strip (i-2, i-1, i), the winding not alternated; fan and polygon

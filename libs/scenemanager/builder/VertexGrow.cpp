@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/VertexCollection.h"
+#include "port/SystemPort.h"
 #include "scene/Mesh.h"
 #include "shader/forward/SceneManager.h"
 #include "shader/forward/SceneShader.h"
@@ -11,7 +12,7 @@ namespace scenemanager {
 
 int32_t shaderPaintFlags(const Shader* shader)
 {
-    return shader ? shader->header[0] : 0;
+    return shader ? shader->getPassMask() : 0;
 }
 
 bool shaderKeepsCpuCopy(const Shader* shader)
@@ -219,14 +220,15 @@ VertexBlaster* CGeneralVertexGrow::createCollection() const
                                      shaderKeepsCpuCopy(m_material->getShader()));
 }
 
-TriMesh* CGeneralVertexGrow::createMesh(const char* name)
+TriMesh* CGeneralVertexGrow::createMesh(const CQelString& name)
 {
-    if (!isValid() || !m_manager)
+    auto* port = dynamic_cast<SystemPort*>(m_manager);
+    if (!isValid() || !port)
         return nullptr;
     qel_refptr<VertexCollection> collection = createCollection();
-    MeshPart part{collection, m_material, nullptr};
-    MeshPart* parts[] = {&part};
-    return m_manager->createTriMesh(name, parts, 1);
+    std::vector<MeshPart> parts;
+    parts.push_back(MeshPart{collection, m_material, nullptr});
+    return port->createTriMesh(name, std::move(parts));
 }
 
 } // namespace scenemanager

@@ -25,6 +25,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "text/QelString.h"
 #include "vertex/VertexDescription.h"
 
 class CQelCanvas;
@@ -37,8 +38,9 @@ class PixelMaterial;
 class Shader;
 class TriMesh;
 
-// The paint-kind flags word of a scene-manager shader (bit 0 opaque, bit 1
-// deferred painters, bit 2 transparent): the first of its leading integers.
+// The paint-kind flags of a scene-manager shader (bit 0 opaque, bit 1
+// deferred painters, bit 2 transparent): its pass mask, as the meshes read
+// it for their render flags.
 int32_t shaderPaintFlags(const Shader* shader);
 // Whether collections drawn with the shader keep a client-memory copy (the
 // transparent ones, whose triangles are read back for sorting).
@@ -152,9 +154,10 @@ public:
     // the grower is invalid. It keeps a client-memory copy when the
     // material's shader is transparent.
     VertexBlaster* createCollection() const;
-    // The scene manager's createTriMesh(name, the one part, 1); null when
-    // the grower is invalid.
-    TriMesh* createMesh(const char* name);
+    // A new mesh (unreferenced) with the name and the one part, made by the
+    // system port's createTriMesh; null when the grower is invalid or its
+    // scene manager is not a system port.
+    TriMesh* createMesh(const CQelString& name);
 
     VertexGrowBuffer& buffer() { return m_buffer; }
     const VertexGrowBuffer& buffer() const { return m_buffer; }

@@ -38,7 +38,8 @@ struct BuilderScene {
         qel_refptr<Shader> shader = scene.createShader();
         shader->setVertexDescription(layout);
         shader->setOutputVertexDescription(second);
-        shader->header[0] = flags;
+        if (flags != 0)
+            shader->setPassMask(flags);
         return scene.createMaterial(shader, nullptr, id);
     }
     // Position only (12 bytes).

@@ -13,6 +13,8 @@
 #include "builder/VertexGrow.h"
 #include "canvas/RecordingCanvas.h"
 #include "engine/VertexCollection.h"
+#include "port/SystemPort.h"
+#include "scene/Mesh.h"
 #include "scene/RecordingSceneManager.h"
 #include "shader/forward/SceneShader.h"
 
@@ -183,7 +185,7 @@ TEST(VertexGrow, TransparentShadersKeepAClientCopyAndAGrowerWithoutLayoutBuildsN
     testsupport::RecordingSceneManager scene(&canvas);
     qel_refptr<Shader> shader = scene.createShader();
     shader->setVertexDescription(mixedLayout());
-    shader->header[0] = 4;
+    shader->setPassMask(4);
     qel_refptr<PixelMaterial> material = scene.createMaterial(shader, nullptr, 0);
     qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(&scene, material);
     grow->setVertex(positionOf(5), normalOf(5), uvOf(5), colourOf(5));
@@ -199,7 +201,8 @@ TEST(VertexGrow, TransparentShadersKeepAClientCopyAndAGrowerWithoutLayoutBuildsN
     EXPECT_FALSE(empty->isValid());
     EXPECT_EQ(empty->nextVertex(), -1);
     EXPECT_EQ(empty->createCollection(), nullptr);
-    EXPECT_EQ(empty->createMesh("none"), nullptr);
+    EXPECT_EQ(empty->createMesh(u"none"), nullptr);
+    EXPECT_EQ(grow->createMesh(u"not a port"), nullptr);
 }
 
 TEST(FixedPointTriangleNormal, NormalisedUnlessTooShort)
@@ -231,4 +234,28 @@ TEST(FixedPointTriangleNormal, NormalisedUnlessTooShort)
         EXPECT_FLOAT_EQ(n.y, c.normal.y);
         EXPECT_FLOAT_EQ(n.z, c.normal.z);
     }
+}
+
+TEST(VertexGrow, TheGrowerMakesAMeshOfOnePartThroughTheSystemPort)
+{
+    testsupport::RecordingCanvas canvas;
+    SystemPort port(&canvas, nullptr, nullptr);
+    qel_refptr<Shader> shader = port.createShader();
+    shader->setVertexDescription(mixedLayout());
+    qel_refptr<PixelMaterial> material = port.createMaterial(shader, nullptr, 7);
+    qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(&port, material);
+    for (int i = 0; i < 4; ++i) {
+        grow->setVertex(positionOf(i), normalOf(i), uvOf(i), colourOf(i));
+        grow->nextVertex();
+    }
+    grow->addQuad(0, 1, 2, 3);
+    qel_refptr<TriMesh> mesh = grow->createMesh(u"DOME");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getName(), CQelString(u"DOME"));
+    EXPECT_EQ(mesh->getOwner(), &port);
+    ASSERT_EQ(mesh->getPartCount(), 1);
+    EXPECT_EQ(mesh->getPart(0)->material.get(), material.get());
+    EXPECT_EQ(mesh->getPart(0)->collection->getIndexCount(), 6);
+    EXPECT_EQ(mesh->getPart(0)->collection->getVertexCount(), 4);
+    EXPECT_EQ(mesh->findPart(7), material.get());
 }
