@@ -11,7 +11,6 @@
 #include "engine/RenderMode.h"
 #include "gl/FrameBuffer.h"
 #include "shader/forward/SceneShader.h"
-#include "text/TextConvert.h"
 
 namespace scenemanager {
 
@@ -157,15 +156,6 @@ TriMesh* SystemPort::createTriMesh(const CQelString& name, std::vector<MeshPart>
     mesh->setName(name);
     mesh->setParts(std::move(parts));
     return mesh;
-}
-
-TriMesh* SystemPort::createTriMesh(const char* name, MeshPart* const* parts, int count)
-{
-    std::vector<MeshPart> copies;
-    for (int i = 0; parts && i < count; ++i)
-        if (parts[i])
-            copies.push_back(*parts[i]);
-    return createTriMesh(fromUtf8(name ? name : ""), std::move(copies));
 }
 
 DummyMesh* SystemPort::createDummyMesh(const CQelString& name, const float box[6], DummyMeshHandler* handler,

@@ -155,7 +155,6 @@ public:
 
     // --- factories (the meshes are new and unreferenced: the caller holds them)
     TriMesh* createTriMesh(const CQelString& name, std::vector<MeshPart> parts);
-    TriMesh* createTriMesh(const char* name, MeshPart* const* parts, int count) override;
     // box: minimum x, y, z then maximum x, y, z.
     DummyMesh* createDummyMesh(const CQelString& name, const float box[6], DummyMeshHandler* handler,
                                ReferenceQelOB* user);

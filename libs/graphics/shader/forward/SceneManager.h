@@ -47,8 +47,6 @@ namespace scenemanager {
 class Shader;
 class PixelMaterial;
 class IntLight;
-class TriMesh;
-struct MeshPart;
 
 // The record handed to every interface call (the paint context of frame
 // painting). stage is the stage of the current paint pass, pass the material
@@ -166,13 +164,6 @@ public:
     {
         if (count)
             *count = 0;
-    }
-
-    // --- meshes: a new triangle mesh (unreferenced) with copies of the parts;
-    // none in the base.
-    virtual TriMesh* createTriMesh(const char* /*name*/, MeshPart* const* /*parts*/, int /*count*/)
-    {
-        return nullptr;
     }
 
     // --- the frame (the render mode's entries; SystemPort paints)
