@@ -12,7 +12,7 @@
 // (the light views it was handed are kept in lights),
 // "mode.bindMaterial()" and "mode.bindMaterialIndexed(flags,index)"; its
 // material factories make nothing. RecordingFrameLog keeps the messages it
-// gets, in order, as UTF-8 lines.
+// gets, in order, as UTF-8 lines, and the captions of the images.
 #pragma once
 
 #include <functional>
@@ -67,7 +67,14 @@ private:
 class RecordingFrameLog : public CBaseLogging {
 public:
     void addMessage(const CQelString& text, int, int) override { lines.push_back(toUtf8(text)); }
+    CVector4 addImage(const CQelString& caption, const CVector3&, int, int width, int height, int kind) override
+    {
+        images.push_back(toUtf8(caption) + " " + std::to_string(width) + "x" + std::to_string(height) + " " +
+                         std::to_string(kind));
+        return CVector4(0, 0, 0, 0);
+    }
     std::vector<std::string> lines;
+    std::vector<std::string> images;
 };
 
 } // namespace testsupport

@@ -15,7 +15,10 @@
 #include "gl/GLApi.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
+#include "gl/ScreenRectangle.h"
+#include "gl/texture/GLBitmap.h"
 #include "port/SystemPort.h"
+#include "scene/RecordingRenderMode.h"
 
 using namespace scenemanager;
 using testsupport::kGLTestHeight;
@@ -127,6 +130,44 @@ TEST_F(GLSystemPort, TwoBoxesShowAtTheirPlacesAndMoveWithTheirInstance)
         EXPECT_TRUE(second.litAt(right));
         mode->attachScene(nullptr, nullptr);
     }
+}
+
+TEST_F(GLSystemPort, RenderToBitmapClearsAndFillsTheRectangleWithTheMaterial)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    qel_refptr<testsupport::RecordingFrameLog> log = new testsupport::RecordingFrameLog;
+    canvas->setLogging(log.get());
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+        const CVector4 blue(0.0f, 0.0f, 1.0f, 1.0f);
+        SSpriteMaterialDesc desc;
+        desc.bitmap = testsupport::makeFloatTexture(2, 2, {blue, blue, blue, blue});
+        qel_refptr<PixelMaterial> material = mode->createSpriteMaterial(desc);
+        ASSERT_TRUE(material);
+
+        testsupport::FloatTarget target(8, 8);
+        target.clear(CVector4(1.0f, 0.0f, 0.0f, 1.0f));
+        const int rectangle[4] = {2, 2, 6, 6};
+        ASSERT_TRUE(SystemPort::renderToBitmap(&port, material.get(), target.texture(), 0, rectangle, 1,
+                                               CQelString(u"shot")));
+        expectNoGLError("render to bitmap");
+        const std::vector<CVector4> texels = target.read();
+        const CVector4 corner = texels[0];
+        const CVector4 inside = texels[3 * 8 + 3];
+        EXPECT_NEAR(corner.x, 0.0f, 0.01f);
+        EXPECT_NEAR(corner.w, 1.0f, 0.01f);
+        EXPECT_NEAR(inside.x, blue.x, 0.01f);
+        EXPECT_NEAR(inside.z, blue.z, 0.01f);
+        EXPECT_EQ(log->images, (std::vector<std::string>{"shot 8x8 1"}));
+        EXPECT_EQ(CFrameBufferObject::current(), nullptr);
+        mode->attachScene(nullptr, nullptr);
+    }
+    canvas->setLogging(nullptr);
 }
 
 } // namespace
