@@ -5,12 +5,12 @@
 
 #include "builder/MeshBuilder.h"
 #include "canvas/Canvas.h"
-#include "canvas/DrawInfo.h"
 #include "core/BaseLogging.h"
 #include "engine/DeferredVertexBlaster.h"
 #include "engine/RenderMode.h"
 #include "gl/FrameBuffer.h"
 #include "shader/forward/SceneShader.h"
+#include "vertex/VertexDescription.h"
 
 namespace scenemanager {
 
@@ -208,19 +208,10 @@ TriMesh* SystemPort::beginTriMesh(const CQelString& name)
 
 TriMesh* SystemPort::endTriMesh()
 {
-    std::vector<BuilderPart> built;
-    TriMesh* mesh = m_builder->closeMesh(built);
-    if (!mesh)
-        return nullptr;
     std::vector<MeshPart> parts;
-    parts.reserve(built.size());
-    for (BuilderPart& part : built) {
-        MeshPart p;
-        p.collection = part.collection;
-        p.material = part.material;
-        parts.push_back(std::move(p));
-    }
-    mesh->setParts(std::move(parts));
+    TriMesh* mesh = m_builder->closeMesh(parts);
+    if (mesh)
+        mesh->setParts(std::move(parts));
     return mesh;
 }
 
@@ -305,6 +296,18 @@ void SystemPort::removeMaterialReplacement(SceneInstance* instance, PixelMateria
 
 bool SystemPort::setMaterialState(PixelMaterial* material, bool force)
 {
+    if (!material && !force) {
+        // No material and no force: the wanted shader stays the current one,
+        // so only the current material is left.
+        if (m_currentShader && m_currentMaterial) {
+            m_paintState.pass = m_pass;
+            m_paintState.instanceObject = currentPaintData();
+            m_currentShader->leaveMaterial(&m_paintState, m_currentMaterial.get());
+            m_currentMaterial = nullptr;
+        }
+        m_paintState.drawEnabled = false;
+        return false;
+    }
     const bool drawable = SceneManager::setMaterialState(material, force);
     m_paintState.drawEnabled = drawable;
     return drawable;
@@ -446,11 +449,14 @@ bool SystemPort::renderToBitmap(SystemPort* port, PixelMaterial* material, CQelB
     fbo->attachTexture(CFrameBufferObject::kDepth, 0, nullptr);
     fbo->setDrawBuffers({0});
 
-    canvas->setViewport(0, 0, width, height);
+    // The canvas's viewport counts rows from the top of its drawable: the
+    // bitmap's rows start at its bottom.
+    const CIntRect oldViewport = canvas->getViewport();
+    canvas->setViewport(0, canvas->getPixelHeight() - height, width, height);
     canvas->setMatrixMode(1);
     canvas->pushMatrix();
     canvas->loadIdentity();
-    canvas->ortho(0.0f, static_cast<float>(width), static_cast<float>(height), 0.0f, -1.0f, 1.0f);
+    canvas->ortho(0.0f, static_cast<float>(width), 0.0f, static_cast<float>(height), -1.0f, 1.0f);
     canvas->setMatrixMode(0);
     canvas->pushMatrix();
     canvas->loadIdentity();
@@ -458,17 +464,39 @@ bool SystemPort::renderToBitmap(SystemPort* port, PixelMaterial* material, CQelB
         canvas->setClearColor(CVector4(0.0f, 0.0f, 0.0f, 1.0f));
         canvas->clearColor();
     }
-    port->setMaterialState(material, false);
-    if (rectangle)
-        canvas->RectangleFill(static_cast<float>(rectangle[0]), static_cast<float>(rectangle[1]),
-                              static_cast<float>(rectangle[2]), static_cast<float>(rectangle[3]), di_normal());
+    // The rectangle is one textured quad drawn through the 3D path, so that
+    // what the material bound (program, textures, blending) applies to it.
+    const int depthMode = canvas->getDepthMode();
+    canvas->setDepthMode(0);
+    if (port->setMaterialState(material, false) && rectangle) {
+        qel_refptr<CQelVertexDescription> layout = canvas->createVertexDescription(20, 2);
+        if (layout) {
+            layout->setElement(0, 0, 0, 3, 0);
+            layout->setElement(1, 5, 12, 2, 0);
+            layout->finish();
+            const float x0 = static_cast<float>(rectangle[0]), y0 = static_cast<float>(rectangle[1]);
+            const float x1 = static_cast<float>(rectangle[2]), y1 = static_cast<float>(rectangle[3]);
+            const float quad[4][5] = {
+                {x0, y0, 0.0f, 0.0f, 0.0f},
+                {x1, y0, 0.0f, 1.0f, 0.0f},
+                {x1, y1, 0.0f, 1.0f, 1.0f},
+                {x0, y1, 0.0f, 0.0f, 1.0f},
+            };
+            canvas->drawMesh(layout.get(), quad, 4);
+            canvas->drawArrays(4, 0, 4);
+            canvas->endVertexArrays();
+        }
+    }
     port->setMaterialState(nullptr, true);
+    canvas->setDepthMode(depthMode);
     if (CBaseLogging* log = canvas->getLogging())
         log->addImage(name, CVector3(0.0f, 0.0f, 0.0f), 0, width, height, 1);
     canvas->popMatrix();
     canvas->setMatrixMode(1);
     canvas->popMatrix();
     canvas->setMatrixMode(0);
+    canvas->setViewport(oldViewport.m_min.x, oldViewport.m_min.y, oldViewport.m_max.x - oldViewport.m_min.x,
+                        oldViewport.m_max.y - oldViewport.m_min.y);
     CFrameBufferObject::unbind();
     return true;
 }

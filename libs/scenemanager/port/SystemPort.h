@@ -211,9 +211,10 @@ public:
     void removeMaterialReplacement(SceneInstance* instance, PixelMaterial* partMaterial);
 
     // --- material state
-    // Binds as the interface's calling order says (force: unbind); keeps
-    // PaintState::drawEnabled: true while a material is bound whose
-    // interface can draw.
+    // Binds as the interface's calling order says; force unbinds the shader
+    // too, no material without force leaves only the current material (the
+    // shader stays). Keeps PaintState::drawEnabled: true while a material is
+    // bound whose interface can draw.
     bool setMaterialState(PixelMaterial* material, bool force = false) override;
     void setInstance(BaseInstance* instance) override;
     // Makes the instance current (a current shader sets it up).
@@ -251,10 +252,12 @@ public:
     // The global view (handed to the render mode and notified first).
     void setPaintCallback(BaseView* view) { setGlobalView(view); }
     BaseView* getPaintCallback() const;
-    // One full-screen fill of the rectangle with the material into the target
-    // bitmap (face of a cube map), through the shared frame-buffer object;
-    // flags bit 0 clears to (0, 0, 0, 1) first. Logged as an image under the
-    // name in the canvas's frame log. False when nothing could be drawn.
+    // One pass into the target bitmap (face of a cube map) through the shared
+    // frame-buffer object: the rectangle (x0, y0, x1, y1 in pixels, y up)
+    // drawn as one quad with texture coordinates 0..1 while the material is
+    // bound; flags bit 0 clears to (0, 0, 0, 1) first. Logged as an image
+    // under the name in the canvas's frame log. False without canvas or
+    // target, or without a frame-buffer object.
     static bool renderToBitmap(SystemPort* port, PixelMaterial* material, CQelBitmap* target, int face,
                                const int rectangle[4], int flags, const CQelString& name);
 
