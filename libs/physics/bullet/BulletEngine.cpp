@@ -14,12 +14,6 @@ CQelPHWorld* CQelPHBulletEngine::createWorld() { return new CQelBulletWorld(this
 
 CQelPHBody* CQelPHBulletEngine::createBody(CQelPHWorld* world) { return new CQelBulletBody(world); }
 
-CQelPHJoint* CQelPHBulletEngine::createJoint(CQelPHWorld*)
-{
-    qelLogLine("CQelPHBulletEngine::createJoint: joints are not available");
-    return nullptr;
-}
-
 CQelPHBody* CQelPHBulletEngine::createPlayerController(CQelPHWorld*, const Array<float>&)
 {
     qelLogLine("CQelPHBulletEngine::createPlayerController: player controllers are not available");

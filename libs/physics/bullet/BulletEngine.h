@@ -19,9 +19,10 @@ public:
     CQelPHWorld* createWorld() override;
     // A CQelBulletBody of the world.
     CQelPHBody* createBody(CQelPHWorld* world) override;
-    // Joints and player controllers are not made by this engine yet: null,
-    // with a log line.
+    // A CQelBulletJoint of the world, without constraint (BulletJoint.cpp).
     CQelPHJoint* createJoint(CQelPHWorld* world) override;
+    // Player controllers are not made by this engine yet: null, with a log
+    // line.
     CQelPHBody* createPlayerController(CQelPHWorld* world, const Array<float>& stanceHeights) override;
     // A new, empty CQelBulletShape; the world is not used.
     CQelPHShape* createShape(CQelPHWorld* world) override;
