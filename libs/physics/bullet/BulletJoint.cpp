@@ -11,6 +11,8 @@
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;
+// The user type that marks a constraint whose user pointer is its adapter.
+constexpr int kAdapterConstraint = 0x51454c4a;
 
 float radians(float degrees) { return static_cast<float>(degrees * kDegree); }
 float degrees(float radians) { return static_cast<float>(radians / kDegree); }
@@ -196,6 +198,7 @@ CBulletJoint::~CBulletJoint()
 void CBulletJoint::adopt(btTypedConstraint* constraint)
 {
     m_constraint = constraint;
+    constraint->setUserConstraintType(kAdapterConstraint);
     constraint->setUserConstraintPtr(this);
     m_world->addConstraint(constraint, true);
 }
@@ -203,9 +206,11 @@ void CBulletJoint::adopt(btTypedConstraint* constraint)
 void dropJointConstraintsOf(btRigidBody* body)
 {
     std::vector<CQelBulletJoint*> joints;
-    for (int i = 0; i < body->getNumConstraintRefs(); ++i)
-        if (auto* adapter = static_cast<CBulletJoint*>(body->getConstraintRef(i)->getUserConstraintPtr()))
-            joints.push_back(adapter->getJoint());
+    for (int i = 0; i < body->getNumConstraintRefs(); ++i) {
+        btTypedConstraint* constraint = body->getConstraintRef(i);
+        if (constraint->getUserConstraintType() == kAdapterConstraint)
+            joints.push_back(static_cast<CBulletJoint*>(constraint->getUserConstraintPtr())->getJoint());
+    }
     for (CQelBulletJoint* joint : joints)
         joint->releaseConstraint();
 }
