@@ -20,12 +20,6 @@ CQelPHJoint* CQelPHBulletEngine::createJoint(CQelPHWorld*)
     return nullptr;
 }
 
-CQelPHBody* CQelPHBulletEngine::createPlayerController(CQelPHWorld*, const Array<float>&)
-{
-    qelLogLine("CQelPHBulletEngine::createPlayerController: player controllers are not available");
-    return nullptr;
-}
-
 CQelPHShape* CQelPHBulletEngine::createShape(CQelPHWorld*) { return new CQelBulletShape(); }
 
 CQelPHTriMesh* CQelPHBulletEngine::createTriMesh(CTriCallback*, float)

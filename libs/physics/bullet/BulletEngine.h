@@ -19,9 +19,10 @@ public:
     CQelPHWorld* createWorld() override;
     // A CQelBulletBody of the world.
     CQelPHBody* createBody(CQelPHWorld* world) override;
-    // Joints and player controllers are not made by this engine yet: null,
-    // with a log line.
+    // Joints are not made by this engine yet: null, with a log line.
     CQelPHJoint* createJoint(CQelPHWorld* world) override;
+    // A CQelBulletPlayerController with a copy of the stance heights, not
+    // built (BulletPlayer.cpp).
     CQelPHBody* createPlayerController(CQelPHWorld* world, const Array<float>& stanceHeights) override;
     // A new, empty CQelBulletShape; the world is not used.
     CQelPHShape* createShape(CQelPHWorld* world) override;
