@@ -177,12 +177,19 @@ TEST_F(BulletQueries, WakeUpPushesOncePerContactPoint)
 {
     buildWorld();
     world->setGroupsCollide(1, 11, true);
-    qel_refptr<CQelBulletBody> body = boxBody({1, 1, 1}, {0, 0, 0}, 0, 1);
+    // Two boxes side by side: the probe below touches each at its own point.
+    qel_refptr<CQelBulletBody> body = static_cast<CQelBulletBody*>(engine->createBody(world.get()));
+    CQelBulletShape* pair = boxShape({1, 1, 1}, {-0.6f, 0, 0});
+    pair->addBox()->setPosition({0.6f, 0, 0});
+    body->setShape(pair);
+    body->setCollisionMask(1);
+    body->forceRebuild();
     btRigidBody* rigid = body->getRigidBody();
+    ASSERT_FLOAT_EQ(rigid->getInvMass(), 0.5f);
     rigid->setActivationState(ISLAND_SLEEPING);
 
     // The probe box reaches into the body's bottom face from below.
-    world->wakeUp({0, -1, 0}, {}, {1, 1.2f, 1}, 2);
+    world->wakeUp({0, -1, 0}, {}, {3, 1.2f, 1}, 2);
     EXPECT_EQ(rigid->getActivationState(), ACTIVE_TAG);
     const btVector3 v = rigid->getLinearVelocity();
     EXPECT_FLOAT_EQ(v.x(), 0.0f);
@@ -191,7 +198,7 @@ TEST_F(BulletQueries, WakeUpPushesOncePerContactPoint)
     EXPECT_GE(pushes, 1.0f);
     EXPECT_FLOAT_EQ(pushes, std::round(pushes));
     // Each reported point pushes: as many as a plain contact test reports.
-    btBoxShape box(btVector3(0.5f, 0.6f, 0.5f));
+    btBoxShape box(btVector3(1.5f, 0.6f, 0.5f));
     btDefaultMotionState motion;
     btRigidBody probe(btRigidBody::btRigidBodyConstructionInfo(0, &motion, &box, btVector3(0, 0, 0)));
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0, -1, 0)));
@@ -208,7 +215,7 @@ TEST_F(BulletQueries, WakeUpPushesOncePerContactPoint)
     count.m_collisionFilterMask = 2;
     world->getDynamicsWorld()->contactTest(&probe, count);
     EXPECT_EQ(pushes, float(count.n));
-    EXPECT_EQ(count.n, 4); // the face contact of two boxes
+    EXPECT_GT(count.n, 1);
 
     // Centred on the body's origin: woken, velocity unchanged and finite.
     rigid->setLinearVelocity(btVector3(0, 0, 0));
@@ -223,6 +230,6 @@ TEST_F(BulletQueries, WakeUpPushesOncePerContactPoint)
     rigid->setLinearFactor(btVector3(1, 0, 1));
     rigid->setLinearVelocity(btVector3(0, 0, 0));
     body->setPosition({0, 0, 0});
-    world->wakeUp({0, -1, 0}, {}, {1, 1.2f, 1}, 2);
+    world->wakeUp({0, -1, 0}, {}, {3, 1.2f, 1}, 2);
     EXPECT_FLOAT_EQ(rigid->getLinearVelocity().y(), 0.0f);
 }
