@@ -193,8 +193,9 @@ TEST_F(BulletPlayer, CanChangeStanceTestsOnlyTallerStances)
         ASSERT_EQ(compoundOf(player.get())->getNumChildShapes(), 1);
         EXPECT_EQ(compoundOf(player.get())->getChildShape(0), player->getCompound()->getChildShape(1));
         // A mask without group 0 sees nothing.
-        if (c.above == Ceiling && c.stance == 0)
+        if (c.above == Ceiling && c.stance == 0) {
             EXPECT_TRUE(player->canChangeStance(0, 1 << 5));
+        }
         player = nullptr;
         above = nullptr;
         floor = nullptr;
@@ -381,8 +382,9 @@ TEST_F(BulletPlayer, FlyingHoversOrClimbs)
         player->setWalkVelocity({0, climb, 0});
         steps(60);
         EXPECT_NEAR(player->getLinearVelocity().y, climb, 0.1f * climb + 0.02f);
-        if (climb == 0.0f)
+        if (climb == 0.0f) {
             EXPECT_NEAR(player->getPosition().y, 5.0f, 0.01f);
+        }
         player = nullptr;
         world = nullptr;
     }

@@ -120,8 +120,9 @@ TEST_F(BulletQueries, AnglesTurnTheProbesAsEulerYawPitchRoll)
                                         << c.angles.y << " " << c.angles.z);
         EXPECT_EQ(world->isFreeBox(c.centre, c.angles, c.size, 1), c.free);
         // The cylinder probe lies along z like the bar of the second pair.
-        if (c.size.z > 1)
+        if (c.size.z > 1) {
             EXPECT_EQ(world->isFreeCylinder(c.centre, c.angles, 0.1f, 3, 1), c.free);
+        }
     }
 }
 
