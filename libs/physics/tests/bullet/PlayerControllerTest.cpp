@@ -280,6 +280,39 @@ TEST_F(BulletPlayer, LandingAndTwentyStepsOnGround)
     }
 }
 
+// Without a contact receiver a landing tells nobody and is still taken.
+TEST_F(BulletPlayer, LandingWithoutAReceiver)
+{
+    buildWorld();
+    world->setContactCallback(nullptr);
+    qel_refptr<CQelBulletBody> floor = floorAt(-1.0f);
+    qel_refptr<CQelBulletPlayerController> player = newPlayer({1, 2, 1}, {0, 0.2f, 0});
+    steps(40);
+    EXPECT_TRUE(player->getGroundInfo().onGround);
+    EXPECT_TRUE(contact.landings.empty());
+}
+
+// A sleeping player that gains a contact record is stepped again.
+TEST_F(BulletPlayer, ANewContactWakesASleepingPlayer)
+{
+    buildWorld();
+    qel_refptr<CQelBulletPlayerController> player = newPlayer();
+    qel_refptr<CQelBulletBody> floor = floorAt(-1.0f);
+    player->getRigidBody()->setActivationState(ISLAND_SLEEPING);
+    player->moveToSleepList();
+    ASSERT_EQ(player->getCurrentList(), 2);
+    btManifoldPoint cp(btVector3(0, -1, 0), btVector3(0, 0.5f, 0), btVector3(0, 1, 0), -0.01f);
+    const btCollisionObject* p = player->getRigidBody();
+    const btCollisionObject* g = floor->getRigidBody();
+    btCollisionObjectWrapper wp(nullptr, p->getCollisionShape(), p, p->getWorldTransform(), -1, -1);
+    btCollisionObjectWrapper wg(nullptr, g->getCollisionShape(), g, g->getWorldTransform(), -1, -1);
+    gContactAddedCallback(cp, &wp, 0, 0, &wg, 0, 0);
+    EXPECT_EQ(player->getContactCount(), 1);
+    EXPECT_EQ(player->getCurrentList(), 4);
+    EXPECT_EQ(player->getRigidBody()->getActivationState(), ACTIVE_TAG);
+    gContactDestroyedCallback(cp.m_userPersistentData);
+}
+
 // Walking at 4 on flat ground reaches the speed within a second (damping
 // keeps it a little below), whichever side of the contact pairs the player
 // is on: a compound floor made before the player puts the player on side B.
