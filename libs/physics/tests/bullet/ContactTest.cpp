@@ -35,13 +35,25 @@ public:
     std::vector<Impact> impacts;
 };
 
-// A concave shape standing for a triangle source's window mesh: it serves no
-// triangles here, only the material of the one "being served".
+// A concave shape standing for a triangle source's window mesh: a floor of
+// two triangles at y = 0 over x and z in -10..10, served one at a time with
+// the current material set around each (the "material" member; with
+// "current" set directly the hook sees it outside any step).
 class ServedMesh : public btConcaveShape, public IQelBulletTriangleMaterial {
 public:
     ServedMesh() { m_shapeType = FAST_CONCAVE_MESH_PROXYTYPE; }
     CQelPHMaterial* getCurrentMaterial() const override { return current; }
-    void processAllTriangles(btTriangleCallback*, const btVector3&, const btVector3&) const override {}
+    void processAllTriangles(btTriangleCallback* callback, const btVector3&, const btVector3&) const override
+    {
+        btVector3 corners[2][3] = {{{-10, 0, -10}, {-10, 0, 10}, {10, 0, 10}},
+                                   {{10, 0, 10}, {10, 0, -10}, {-10, 0, -10}}};
+        for (int i = 0; i < 2; ++i) {
+            current = material;
+            callback->processTriangle(corners[i], 0, i);
+            current = nullptr;
+            ++served;
+        }
+    }
     void getAabb(const btTransform&, btVector3& lo, btVector3& hi) const override
     {
         lo.setValue(-10, -1, -10);
@@ -52,7 +64,9 @@ public:
     void calculateLocalInertia(btScalar, btVector3& inertia) const override { inertia.setValue(0, 0, 0); }
     const char* getName() const override { return "ServedMesh"; }
 
-    CQelPHMaterial* current = nullptr;
+    mutable CQelPHMaterial* current = nullptr;
+    CQelPHMaterial* material = nullptr;
+    mutable int served = 0;
     btVector3 scaling{1, 1, 1};
 };
 
@@ -246,6 +260,46 @@ TEST_F(BulletContacts, ServedTrianglesBringTheirOwnMaterial)
         EXPECT_FLOAT_EQ(cp.m_combinedFriction, c.friction);
         EXPECT_FLOAT_EQ(cp.m_combinedRestitution, c.restitution);
     }
+}
+
+// In Bullet's own step: a box dropped on the served floor rests on it, and
+// its contact points carry the served triangles' material combined with the
+// box's, not the material of the body that holds the floor.
+TEST_F(BulletContacts, ServedFloorInAStep)
+{
+    qel_refptr<CQelPHMaterial> triangle = new CQelPHMaterial(0.3f, 0.3f, 0.1f, 1, 3);
+    qel_refptr<CQelPHMaterial> boxMaterial = new CQelPHMaterial(0.8f, 0.8f, 0.5f, 1, 4);
+    qel_refptr<CQelPHMaterial> holderMaterial = new CQelPHMaterial(0.05f, 0.05f, 0.9f, 1, 5);
+    qel_refptr<CQelBulletBody> holder = body(0, 0, {0, -5, 0});
+    setMaterial(holder.get(), holderMaterial.get());
+    ServedMesh mesh;
+    mesh.material = triangle.get();
+    btDefaultMotionState motion;
+    btRigidBody terrain(btRigidBody::btRigidBodyConstructionInfo(0, &motion, &mesh, btVector3(0, 0, 0)));
+    terrain.setUserPointer(holder.get());
+    world->getDynamicsWorld()->addRigidBody(&terrain, 1, 1);
+
+    qel_refptr<CQelBulletBody> box = body(1, QELPH_BODY_IMPACTS, {2, 1, 3});
+    setMaterial(box.get(), boxMaterial.get());
+    for (int i = 0; i < 120; ++i)
+        world->stepOnce();
+    EXPECT_GT(mesh.served, 0);
+    EXPECT_EQ(mesh.current, nullptr);
+    EXPECT_NEAR(box->getPosition().y, 0.5f, 0.02f);
+    EXPECT_FALSE(contact.impacts.empty());
+    int points = 0;
+    btDispatcher* dispatcher = world->getDynamicsWorld()->getDispatcher();
+    for (int m = 0; m < dispatcher->getNumManifolds(); ++m) {
+        btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+        if (manifold->getBody0() != &terrain && manifold->getBody1() != &terrain)
+            continue;
+        for (int k = 0; k < manifold->getNumContacts(); ++k, ++points) {
+            EXPECT_FLOAT_EQ(manifold->getContactPoint(k).m_combinedFriction, 0.3f);
+            EXPECT_FLOAT_EQ(manifold->getContactPoint(k).m_combinedRestitution, 0.5f);
+        }
+    }
+    EXPECT_GT(points, 0);
+    world->getDynamicsWorld()->removeRigidBody(&terrain);
 }
 
 // Records go to the sides that keep them, with the normal pointing from each
