@@ -14,10 +14,4 @@ CQelPHWorld* CQelPHBulletEngine::createWorld() { return new CQelBulletWorld(this
 
 CQelPHBody* CQelPHBulletEngine::createBody(CQelPHWorld* world) { return new CQelBulletBody(world); }
 
-CQelPHBody* CQelPHBulletEngine::createPlayerController(CQelPHWorld*, const Array<float>&)
-{
-    qelLogLine("CQelPHBulletEngine::createPlayerController: player controllers are not available");
-    return nullptr;
-}
-
 CQelPHShape* CQelPHBulletEngine::createShape(CQelPHWorld*) { return new CQelBulletShape(); }

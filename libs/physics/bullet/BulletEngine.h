@@ -21,8 +21,8 @@ public:
     CQelPHBody* createBody(CQelPHWorld* world) override;
     // A CQelBulletJoint of the world, without constraint (BulletJoint.cpp).
     CQelPHJoint* createJoint(CQelPHWorld* world) override;
-    // Player controllers are not made by this engine yet: null, with a log
-    // line.
+    // A CQelBulletPlayerController with a copy of the stance heights, not
+    // built (BulletPlayer.cpp).
     CQelPHBody* createPlayerController(CQelPHWorld* world, const Array<float>& stanceHeights) override;
     // A new, empty CQelBulletShape; the world is not used.
     CQelPHShape* createShape(CQelPHWorld* world) override;

@@ -34,6 +34,7 @@
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
 #include "bullet/BulletAdapter.h"
+#include "bullet/BulletContact.h"
 #include "math/Box.h"
 #include "shape/Shape.h"
 #include "shape/TriangleSource.h"
@@ -56,7 +57,7 @@ private:
     btMyTriMesh* m_owner;
 };
 
-class btMyTriMesh : public btConcaveShape {
+class btMyTriMesh : public btConcaveShape, public IQelBulletTriangleMaterial {
 public:
     BT_DECLARE_ALIGNED_ALLOCATOR();
 
@@ -78,7 +79,7 @@ public:
 
     // The material of the triangle Bullet is processing; null outside a
     // query.
-    CQelPHMaterial* getCurrentMaterial() const { return m_currentMaterial; }
+    CQelPHMaterial* getCurrentMaterial() const override { return m_currentMaterial; }
     bool isInQuery() const { return m_inQuery; }
     CTriCallback* getSource() const { return m_source; }
 
