@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "canvas/Canvas.h"
 #include "core/Log.h"
@@ -53,10 +54,89 @@ void VoxelOcclusionElement::setViewBit(int n, bool value)
 
 bool VoxelOcclusionElement::getViewBit(int n) const { return (viewBits >> (static_cast<unsigned>(n) & 31u)) & 1u; }
 
+void VoxelOcclusionElement::dispose()
+{
+    VoxelElementPool* pool = m_pool;
+    if (!pool) {
+        delete this;
+        return;
+    }
+    recycle();
+    pool->give(this); // may free the pool and this element with it: last
+}
+
+void VoxelOcclusionElement::recycle()
+{
+    // Lists that once held many entries give their storage back; small ones
+    // keep it for the element's next use.
+    constexpr size_t kKeptCapacity = 64;
+    auto reset = [](auto& list) {
+        if (list.capacity() > kKeptCapacity)
+            std::decay_t<decltype(list)>().swap(list);
+        else
+            list.clear();
+    };
+    reset(lists.instances);
+    reset(lists.lightViews);
+    reset(lists.kindOneViews);
+    viewBits = 0;
+    parent = nullptr;
+    subtreeInstances = 0;
+    m_refCount = 0;
+}
+
 VoxelOcclusionNode::~VoxelOcclusionNode()
 {
     for (int i = 7; i >= 0; --i)
         children[i] = nullptr;
+}
+
+void VoxelOcclusionNode::recycle()
+{
+    for (int i = 7; i >= 0; --i)
+        children[i] = nullptr;
+    VoxelOcclusionElement::recycle();
+}
+
+// --- the pool
+
+VoxelElementPool::~VoxelElementPool()
+{
+    for (VoxelOcclusionNode* block : m_nodeBlocks)
+        delete[] block;
+    for (VoxelOcclusionLeaf* block : m_leafBlocks)
+        delete[] block;
+}
+
+template <class T>
+T* VoxelElementPool::take(VoxelElementPool* pool, std::vector<T*>& free, std::vector<T*>& blocks)
+{
+    if (free.empty()) {
+        T* block = new T[kBlock];
+        blocks.push_back(block);
+        free.reserve(free.size() + kBlock);
+        for (int i = kBlock - 1; i >= 0; --i) {
+            static_cast<VoxelOcclusionElement&>(block[i]).m_pool = pool;
+            free.push_back(&block[i]);
+        }
+    }
+    T* element = free.back();
+    free.pop_back();
+    pool->incRef();
+    return element;
+}
+
+VoxelOcclusionLeaf* VoxelElementPool::takeLeaf() { return take(this, m_freeLeaves, m_leafBlocks); }
+
+VoxelOcclusionNode* VoxelElementPool::takeNode() { return take(this, m_freeNodes, m_nodeBlocks); }
+
+void VoxelElementPool::give(VoxelOcclusionElement* element)
+{
+    if (element->isLeaf())
+        m_freeLeaves.push_back(static_cast<VoxelOcclusionLeaf*>(element));
+    else
+        m_freeNodes.push_back(static_cast<VoxelOcclusionNode*>(element));
+    decRef();
 }
 
 bool VoxelOcclusionNode::isEmpty() const
@@ -130,7 +210,7 @@ qel_refptr<VoxelTreeStructure> VoxelTreeStructure::create(CQelCanvas* canvas, in
 
 VoxelTreeStructure::VoxelTreeStructure(CQelCanvas* canvas, int halfWidth, int cellSize, int halfDepth,
                                        const CVector3& unit)
-    : m_canvas(canvas), m_halfWidth(halfWidth), m_cellSize(cellSize), m_halfDepth(halfDepth), m_unit(unit),
+    : m_canvas(canvas), m_pool(new VoxelElementPool()), m_halfWidth(halfWidth), m_cellSize(cellSize), m_halfDepth(halfDepth), m_unit(unit),
       m_cellExtent(static_cast<float>(cellSize) * unit.x, static_cast<float>(cellSize) * unit.y,
                    static_cast<float>(cellSize) * unit.z),
       m_leafDepth(leafDepthForCellSize(cellSize)), m_offsetX(halfWidth / cellSize + 2),
@@ -187,7 +267,7 @@ VoxelOcclusionNode* VoxelTreeStructure::getCellNode(int cx, int cz)
         return nullptr;
     qel_refptr<VoxelOcclusionNode>& root = m_grid[static_cast<size_t>(gz * m_gridWidth + gx)];
     if (!root)
-        root = new VoxelOcclusionNode();
+        root = m_pool->takeNode();
     return root.get();
 }
 
@@ -277,13 +357,13 @@ void VoxelTreeStructure::walk(const CVector3& position, const PlaneList& planes,
         }
 }
 
-qel_refptr<VoxelOcclusionElement> VoxelTreeStructure::makeChild(VoxelOcclusionNode* parent, int depth) const
+qel_refptr<VoxelOcclusionElement> VoxelTreeStructure::makeChild(VoxelOcclusionNode* parent, int depth)
 {
     qel_refptr<VoxelOcclusionElement> child;
     if (depth >= m_leafDepth)
-        child = new VoxelOcclusionLeaf();
+        child = m_pool->takeLeaf();
     else
-        child = new VoxelOcclusionNode();
+        child = m_pool->takeNode();
     child->parent = parent;
     return child;
 }
