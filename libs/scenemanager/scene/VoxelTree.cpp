@@ -1,6 +1,7 @@
 #include "scene/VoxelTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <type_traits>
 
@@ -30,6 +31,21 @@ int prepare(const PlaneList& planes, CCullPlane out[VoxelTreeStructure::kMaxPlan
     for (int i = 0; i < count; ++i)
         out[i] = CCullPlane(planes[static_cast<size_t>(i)]);
     return count;
+}
+
+// classifyBoxAgainstPlanes with the same arithmetic, inline: the walks
+// classify every octant they reach.
+inline int classify(const CBox& box, const CCullPlane* planes, int count)
+{
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        const CCullPlane& p = planes[i];
+        if (p.distance > box.m_min.dotProduct(p.negative) + box.m_max.dotProduct(p.positive))
+            return 2;
+        if (p.distance > box.m_min.dotProduct(p.positive) + box.m_max.dotProduct(p.negative))
+            result = 1;
+    }
+    return result;
 }
 
 int firstOctantContaining(const CBox octants[8], const CVector3& p)
@@ -95,6 +111,7 @@ void VoxelOcclusionNode::recycle()
 {
     for (int i = 7; i >= 0; --i)
         children[i] = nullptr;
+    m_touched = 0;
     VoxelOcclusionElement::recycle();
 }
 
@@ -161,9 +178,22 @@ bool VoxelOcclusionNode::isHiddenInView(int n) const
 
 void VoxelOcclusionNode::prune()
 {
+    m_touched = 0;
     for (auto& child : children)
         if (child && child->isEmpty())
             child = nullptr;
+}
+
+void VoxelOcclusionNode::pruneTouched()
+{
+    unsigned bits = m_touched;
+    m_touched = 0;
+    while (bits != 0) {
+        qel_refptr<VoxelOcclusionElement>& child = children[std::countr_zero(bits)];
+        bits &= bits - 1;
+        if (child && child->isEmpty())
+            child = nullptr;
+    }
 }
 
 // --- the structure
@@ -316,7 +346,9 @@ int VoxelTreeStructure::getCellAt(const CVector3& position, ChildElement** out, 
         const int i = firstOctantContaining(octants, position);
         if (i < 0)
             break;
-        element = static_cast<VoxelOcclusionNode*>(element)->children[i].get();
+        auto* node = static_cast<VoxelOcclusionNode*>(element);
+        node->touch(i); // the caller may change the lists handed out
+        element = node->children[i].get();
         box = octants[i];
     }
     return n;
@@ -350,7 +382,7 @@ void VoxelTreeStructure::walk(const CVector3& position, const PlaneList& planes,
             if (!root)
                 continue;
             const CBox box = getCellBox(x, z);
-            if (classifyBoxAgainstPlanes(box, prepared, count) == 2)
+            if (classify(box, prepared, count) == 2)
                 continue;
             qel_refptr<VoxelOcclusionNode> hold = root;
             walkPartial(root, box, prepared, count, create, 0, callback, user);
@@ -392,15 +424,26 @@ void VoxelTreeStructure::walkPartial(VoxelOcclusionElement* element, const CBox&
     callback(m_owner, &node->lists, user, 0, box, planes, count);
     CBox octants[8];
     splitIntoOctants(box, octants);
+    // Classify first and ask for the children reached, so their loads
+    // overlap instead of following one another down the recursion.
+    int sides[8];
     for (int i = 0; i < 8; ++i) {
-        const int side = classifyBoxAgainstPlanes(octants[i], planes, count);
+        VoxelOcclusionElement* child = node->children[i].get();
+        if (!create && !child) {
+            sides[i] = 2;
+            continue;
+        }
+        sides[i] = classify(octants[i], planes, count);
+        if (child && sides[i] != 2)
+            __builtin_prefetch(child);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const int side = sides[i];
         if (side == 2)
             continue;
-        if (!node->children[i]) {
-            if (!create)
-                continue;
+        if (!node->children[i])
             node->children[i] = makeChild(node, depth + 1);
-        }
+        node->touch(i);
         VoxelOcclusionElement* child = node->children[i].get();
         if (side == 1)
             walkPartial(child, octants[i], planes, count, create, depth + 1, callback, user);
@@ -408,7 +451,7 @@ void VoxelTreeStructure::walkPartial(VoxelOcclusionElement* element, const CBox&
             walkFull(child, octants[i], create, depth + 1, callback, user);
     }
     if (create)
-        node->prune();
+        node->pruneTouched();
 }
 
 void VoxelTreeStructure::walkFull(VoxelOcclusionElement* element, const CBox& box, bool create, int depth,
@@ -428,9 +471,10 @@ void VoxelTreeStructure::walkFull(VoxelOcclusionElement* element, const CBox& bo
                 continue;
             node->children[i] = makeChild(node, depth + 1);
         }
+        node->touch(i);
         walkFull(node->children[i].get(), octants[i], create, depth + 1, callback, user);
     }
-    node->prune();
+    node->pruneTouched();
 }
 
 // --- view-filtered walks
@@ -452,15 +496,16 @@ void VoxelTreeStructure::walkVisiblePartial(VoxelOcclusionElement* element, cons
         VoxelOcclusionElement* child = node->children[i].get();
         if (!child || !child->getViewBit(m_viewBit))
             continue;
-        const int side = classifyBoxAgainstPlanes(octants[i], planes, count);
+        const int side = classify(octants[i], planes, count);
         if (side == 2)
             continue;
+        node->touch(i);
         if (side == 1)
             walkVisiblePartial(child, octants[i], planes, count, depth + 1, callback, user);
         else
             walkVisibleFull(child, octants[i], depth + 1, callback, user);
     }
-    node->prune();
+    node->pruneTouched();
 }
 
 void VoxelTreeStructure::walkVisibleFull(VoxelOcclusionElement* element, const CBox& box, int depth,
@@ -477,10 +522,12 @@ void VoxelTreeStructure::walkVisibleFull(VoxelOcclusionElement* element, const C
     splitIntoOctants(box, octants);
     for (int i = 0; i < 8; ++i) {
         VoxelOcclusionElement* child = node->children[i].get();
-        if (child && child->getViewBit(m_viewBit))
+        if (child && child->getViewBit(m_viewBit)) {
+            node->touch(i);
             walkVisibleFull(child, octants[i], depth + 1, callback, user);
+        }
     }
-    node->prune();
+    node->pruneTouched();
 }
 
 VoxelOcclusionLeaf* VoxelTreeStructure::findLeaf(const CVector3& point)
@@ -499,7 +546,9 @@ VoxelOcclusionLeaf* VoxelTreeStructure::findLeaf(const CVector3& point)
         const int i = firstOctantContaining(octants, point);
         if (i < 0)
             return nullptr;
-        element = static_cast<VoxelOcclusionNode*>(element)->children[i].get();
+        auto* node = static_cast<VoxelOcclusionNode*>(element);
+        node->touch(i);
+        element = node->children[i].get();
         box = octants[i];
     }
     return static_cast<VoxelOcclusionLeaf*>(element);

@@ -77,11 +77,20 @@ public:
     bool isHiddenInView(int n) const override;
     // Releases every child that reports itself empty.
     void prune();
+    // The same for the children touched since the last pruning: reached by a
+    // walk or a lookup (getCellAt, findLeaf), or made. The walks prune this
+    // way, so a walk reads only the children it reaches; a child emptied
+    // through its members alone is left to prune().
+    void pruneTouched();
+    void touch(int i) { m_touched = static_cast<uint8_t>(m_touched | (1u << i)); }
 
     qel_refptr<VoxelOcclusionElement> children[8];
 
 protected:
     void recycle() override;
+
+private:
+    uint8_t m_touched = 0; // bit i: child i
 };
 
 // The elements of one structure, made in blocks and handed out again after

@@ -293,3 +293,36 @@ TEST(VoxelTree, AnElementHeldPastItsStructureStaysUsable)
     EXPECT_EQ(held->subtreeInstances, 1);
     held = nullptr;
 }
+
+TEST(VoxelTree, ALeafEmptiedByARemovalIsPrunedByTheNextCreatingWalkThroughItsParent)
+{
+    qel_refptr<VoxelTreeStructure> t = tree();
+    static SceneInstance a{TMeshDescription()}, b{TMeshDescription()};
+    const PlaneList inA = boxPlanes(CBox(0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f)); // leaf (0,0,0)
+    const PlaneList inB = boxPlanes(CBox(1.2f, 0.2f, 0.2f, 1.8f, 0.8f, 0.8f)); // leaf (1,0,0), same parent
+    Walk addA, addB, again;
+    addA.add = &a;
+    addB.add = &b;
+    again.add = &b;
+    t->query(CVector3(0.5f, 0.5f, 0.5f), inA, &visit, &addA, 1);
+    t->query(CVector3(1.5f, 0.5f, 0.5f), inB, &visit, &addB, 1);
+    auto parentOfLeaves = [&] {
+        VoxelOcclusionElement* e = t->peekCellNode(0, 0);
+        for (int level = 0; level < 3 && e; ++level)
+            e = static_cast<VoxelOcclusionNode*>(e)->children[0].get();
+        return static_cast<VoxelOcclusionNode*>(e);
+    };
+    ASSERT_TRUE(parentOfLeaves());
+    ASSERT_TRUE(parentOfLeaves()->children[0] && parentOfLeaves()->children[1]);
+    Walk removeA;
+    removeA.remove = &a;
+    t->query(CVector3(0.5f, 0.5f, 0.5f), inA, &visit, &removeA, 0);
+    EXPECT_TRUE(parentOfLeaves()->children[0]); // straddled all the way down: kept for now
+    // A creating walk that reaches only leaf (1,0,0) still prunes its
+    // emptied sibling.
+    t->query(CVector3(1.5f, 0.5f, 0.5f), inB, &visit, &again, 1);
+    EXPECT_FALSE(parentOfLeaves()->children[0]);
+    ASSERT_TRUE(parentOfLeaves()->children[1]);
+    EXPECT_EQ(parentOfLeaves()->children[1]->lists.instances, (std::vector<SceneInstance*>{&b, &b}));
+    EXPECT_EQ(t->peekCellNode(0, 0)->subtreeInstances, 2);
+}
