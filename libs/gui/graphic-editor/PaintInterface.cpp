@@ -78,7 +78,7 @@ CVector2 QelDefaultPaintInterface::getPixelSize()
 
 void QelDefaultPaintInterface::drawText(const CVector2& p, const CQelString& text, int alignment, int /*flags*/)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = m_canvas;
     if (!canvas)
         return;
     const CVector2 v = toPixel(p);
@@ -101,7 +101,7 @@ void QelDefaultPaintInterface::drawText(const CVector2& p, const CQelString& tex
 
 void QelDefaultPaintInterface::drawRect(const CVector2& a, const CVector2& b, int style, int flags)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = m_canvas;
     if (!canvas || (flags & 1) || style < 0 || style > 5)
         return;
     const CVector2 pa = toPixel(a);
@@ -141,7 +141,7 @@ void QelDefaultPaintInterface::drawRect(const CVector2& a, const CVector2& b, in
 
 void QelDefaultPaintInterface::drawPolygon(const Array<CVector2>& points, int style, int flags)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = m_canvas;
     if (!canvas || (flags & 1) || style < 0 || style > 3)
         return;
     Array<CVector2> pixels(points.size());
@@ -177,7 +177,7 @@ void QelDefaultPaintInterface::drawPolygon(const Array<CVector2>& points, int st
 
 void QelDefaultPaintInterface::drawLine(const CVector2& a, const CVector2& b, int style, int flags)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = m_canvas;
     if (!canvas)
         return;
     const float g = (flags & 1) ? 1.0f : 0.0f;
@@ -199,7 +199,7 @@ void QelDefaultPaintInterface::drawLine(const CVector2& a, const CVector2& b, in
 
 void QelDefaultPaintInterface::drawHandle(const CVector2& p, int style, int flags)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = m_canvas;
     if (!canvas || (flags & 1) || style < 0 || style > 6)
         return;
     const CVector2 v = toPixel(p);

@@ -45,12 +45,14 @@ public:
     virtual void paintHook4(int /*a*/, int /*b*/, int /*c*/) {}
 
     void setCanvas(CQelCanvas* canvas);
-    CQelCanvas* getCanvas() const { return m_canvas.get(); }
+    CQelCanvas* getCanvas() const { return m_canvas; }
     void setTransform(QelTransform* transform);
     QelTransform* getTransform() const { return m_transform.get(); }
 
 protected:
-    qel_refptr<CQelCanvas> m_canvas;
+    // The platform's canvas (not counted: the platform owns it); set
+    // before every paint.
+    CQelCanvas* m_canvas = nullptr;
     qel_refptr<QelTransform> m_transform;
 };
 

@@ -40,7 +40,7 @@ public:
     virtual void controlHook2(int /*what*/, const CQelString& /*text*/) {}
 
     void setCanvas(CQelCanvas* canvas);
-    CQelCanvas* getCanvas() const { return m_canvas.get(); }
+    CQelCanvas* getCanvas() const { return m_canvas; }
     void setTransform(QelTransform* transform);
     QelTransform* getTransform() const { return m_transform.get(); }
 
@@ -48,6 +48,8 @@ protected:
     // Through the transform; the point itself without one.
     CVector2 toPixel(const CVector2& p);
 
-    qel_refptr<CQelCanvas> m_canvas;
+    // The platform's canvas (not counted: the platform owns it); set
+    // before every paint.
+    CQelCanvas* m_canvas = nullptr;
     qel_refptr<QelTransform> m_transform;
 };
