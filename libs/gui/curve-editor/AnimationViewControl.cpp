@@ -36,6 +36,18 @@ void brushColor(CQelCanvas* canvas, const CVector3& c)
 
 } // namespace
 
+// The size painted over: the view's (the panel's, which the transform is
+// told), or the canvas's without a transform. A canvas shared by a whole
+// desktop is larger than the panel that shows the editor.
+CVector2 QelAnimationViewBase::paintSize()
+{
+    if (QelTransform* transform = getTransform())
+        return CVector2(transform->getViewWidth(), transform->getViewHeight());
+    CQelCanvas* canvas = getCanvas();
+    return canvas ? CVector2(static_cast<float>(canvas->getWidth()), static_cast<float>(canvas->getHeight()))
+                  : CVector2();
+}
+
 QelAnimationViewBase::QelAnimationViewBase() = default;
 QelAnimationViewBase::~QelAnimationViewBase() = default;
 
@@ -61,20 +73,20 @@ bool QelAnimationViewBase::isSelected(CAniPoint* key) const
 
 void QelAnimationViewBase::beginPaint(bool /*active*/)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = getCanvas();
     if (!canvas)
         return;
     canvas->beginPaint();
     brushColor(canvas, kWhite);
     if (CQelFont* font = canvas->Font())
         font->setColor(kBlack);
-    canvas->RectangleFill(0.0f, 0.0f, static_cast<float>(canvas->getWidth()), static_cast<float>(canvas->getHeight()),
-                          di_normal());
+    const CVector2 size = paintSize();
+    canvas->RectangleFill(0.0f, 0.0f, size.x, size.y, di_normal());
 }
 
 void QelAnimationViewBase::endPaint(bool /*active*/)
 {
-    if (CQelCanvas* canvas = m_canvas.get())
+    if (CQelCanvas* canvas = getCanvas())
         canvas->endPaint();
 }
 
@@ -92,10 +104,10 @@ CQelString QelAnimationViewControl::keyLabel(double time, float value)
 
 void QelAnimationViewControl::paintModel(bool /*active*/)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = getCanvas();
     if (!canvas)
         return;
-    const float w = static_cast<float>(canvas->getWidth());
+    const float w = paintSize().x;
     if (m_mode == 1) {
         penColor(canvas, kBlue);
         canvas->Line(0.0f, 1.0f, w, 1.0f);
@@ -140,12 +152,12 @@ void QelAnimationViewControl::paintModel(bool /*active*/)
 
 void QelAnimationViewControl::paintCursorAt(const CVector2& p)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = getCanvas();
     if (!canvas)
         return;
     const float x = toPixel(p).x;
     penColor(canvas, kGreen);
-    canvas->Line(x, 0.0f, x, static_cast<float>(canvas->getHeight()));
+    canvas->Line(x, 0.0f, x, paintSize().y);
     penColor(canvas, kBlack);
 }
 
@@ -158,14 +170,14 @@ CQelString QelAnimationViewColor::getClassName()
 
 void QelAnimationViewColor::paintModel(bool /*active*/)
 {
-    CQelCanvas* canvas = m_canvas.get();
+    CQelCanvas* canvas = getCanvas();
     CAnimationDataPoints* list = qel_curve::keyList(getAnimation());
     if (!canvas || !list)
         return;
     list->sortPoints();
     if (list->getPointCount() == 0)
         return;
-    const float h = static_cast<float>(canvas->getHeight());
+    const float h = paintSize().y;
     penColor(canvas, kBlack);
     for (int i = 0; i < list->getPointCount(); ++i) {
         CAniPoint* key = list->getPoint(i);

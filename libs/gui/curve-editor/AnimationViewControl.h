@@ -7,7 +7,9 @@
 // 1 (bool and int values) a blue guide line at pixel row 1.
 // QelAnimationViewColor draws each key of a colour curve as a bar in its
 // colour with its alpha as a grey strip at the bottom, red when selected.
-// Keys without the shown component are skipped.
+// Keys without the shown component are skipped. "The canvas's size" is the
+// view's as the transform knows it, so an editor on a shared canvas paints
+// its own panel only.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +41,8 @@ public:
 
 protected:
     bool isSelected(CAniPoint* key) const;
+    // The view's size in pixels (the canvas's without a transform).
+    CVector2 paintSize();
 
 private:
     qel_refptr<CAnimationClass> m_animatedValue;

@@ -139,8 +139,11 @@ TEST(CurveView, PaintsTheBackgroundCurveLabelsAndSelectedKeysRed)
     addKey(value, keys, 2.0, 3.0f);
     qel_refptr<QelDefaultSelectionInterface> selection = new QelDefaultSelectionInterface();
     selection->select(a, true);
-    qel_refptr<testsupport::RecordingCanvas> canvas = new testsupport::RecordingCanvas(400, 300);
+    // A canvas larger than the view: the view's size is painted.
+    qel_refptr<testsupport::RecordingCanvas> canvas = new testsupport::RecordingCanvas(960, 720);
     qel_refptr<QelStdTransform> transform = new QelStdTransform();
+    transform->setViewWidth(400);
+    transform->setViewHeight(300);
     transform->setZoom(16.0f);
     qel_refptr<QelAnimationViewControl> control = new QelAnimationViewControl();
     control->setCanvas(canvas.get());
@@ -173,8 +176,10 @@ TEST(CurveView, AColourKeyIsTwoBarsBothRedWhenSelected)
     addKey(value, keys, 2.0, CVector4(0, 0, 1, 0.25f));
     qel_refptr<QelDefaultSelectionInterface> selection = new QelDefaultSelectionInterface();
     selection->select(a, true);
-    qel_refptr<testsupport::RecordingCanvas> canvas = new testsupport::RecordingCanvas(200, 100);
+    qel_refptr<testsupport::RecordingCanvas> canvas = new testsupport::RecordingCanvas(960, 720);
     qel_refptr<QelStdTransform> transform = new QelStdTransform();
+    transform->setViewWidth(200);
+    transform->setViewHeight(100);
     transform->setZoom(16.0f);
     qel_refptr<QelAnimationViewColor> control = new QelAnimationViewColor();
     control->setCanvas(canvas.get());
