@@ -365,8 +365,10 @@ TEST(ResourceManagerThreads, JobsRunOnWorkersAndCompleteOnTheOwnersThread)
         // deleting it under the worker (the sanitizer would see that).
         grid->keepJobs = false;
         controller->changeInterest(CIntRect(0, 0, 4, 1), -1);
+        grid->holdJobs(); // the free job may not finish inside the tick
         manager->tick(0.0f);
         EXPECT_EQ(manager->getSetSize(resFreeing), 1);
+        grid->releaseJobs();
     }
     EXPECT_EQ(grid->overlaps, 0);
 }
