@@ -22,7 +22,10 @@
 #include "math/Matrix.h"
 #include "scenegraph/Group.h"
 
+class CAddAnimation;
 class CHangIn;
+class CTraceController;
+struct SCurveValue;
 class CHangInInstance;
 struct SBoneBlock;
 
@@ -220,6 +223,47 @@ public:
     // becomes the rotation when its length exceeds 0.001.
     void applyTopPose();
 
+    // --- animation playback (animation/JointPlayback.cpp)
+    // A joint instance playing the controller's animations: one root slot
+    // per layer (a single slot without a controller), the controller's
+    // variables (all 0) and local-data entries (empty).
+    CJointInstance(CGroup* parent, CWorld* world, CTraceController* controller);
+    void setTraceController(CTraceController* controller);
+    CTraceController* getTraceController() const;
+    // Made on first use (one slot, no controller) for an instance built
+    // without a controller.
+    CAddAnimation* getRootTrace();
+    // Advances the root by the world time that passed since the last advance.
+    void advanceAnimation();
+    // Takes the world time as the last advance without advancing.
+    void syncAnimationTime();
+    // Plays animation id of the controller on the layer: a blend time above
+    // 0.01 s cross-fades from the layer's trace (when the layer has one and
+    // there is a new trace), else the new trace (or nothing) replaces it.
+    void playAnimation(int layer, int animationId, float blendTime);
+    void stopLayer(int layer);
+    void stopAllLayers();
+    int getLayerCount() const;
+    float getLayerBlendTime(int layer) const;
+    void setLayerBlendTime(int layer, float seconds);
+    int getVariableCount() const { return static_cast<int>(m_variables.size()); }
+    // 0 for an index outside the variables.
+    float getVariable(int index) const;
+    // Stores the value when it differs by at least 0.001 and then raises the
+    // change counter; an index outside the variables is ignored.
+    void setVariable(int index, float value);
+    int getVariableChangeCounter() const { return m_variableChangeCounter; }
+    int getLocalDataCount() const { return static_cast<int>(m_localData.size()); }
+    // Null for an index outside the array.
+    ReferenceQelOB* getLocalData(int index) const;
+    void setLocalData(int index, ReferenceQelOB* data);
+    // The value part of the root's curve value.
+    float getCurveValue(const CQelString& curveName);
+    // One animation update: advance, evaluate the root, apply the pose.
+    void updateAnimation();
+    // The simple animation playing on layer 0 (null: none).
+    class CSimpleAnimation* findFirstSimpleAnimation();
+
     // --- the group protocol
     void setVisible(bool visible) override;
     void intersectRayLocal(SRayRecord* ray) override;
@@ -263,4 +307,17 @@ private:
     std::vector<qel_refptr<CHangInInstance>> m_hangIns;
     qel_refptr<CJointMeshCallback> m_meshCallback;
     int m_skinRebuilds = 0;
+
+    struct SLayerInfo {
+        float blendTime = 0.0f;
+    };
+    // A CTraceController and a CAddAnimation (counted through their base so
+    // that this header needs neither).
+    qel_refptr<ReferenceQelOB> m_traceController;
+    qel_refptr<ReferenceQelOB> m_rootTrace;
+    double m_lastAnimationTime = 0.0;
+    std::vector<float> m_variables;
+    int m_variableChangeCounter = 0;
+    std::vector<SLayerInfo> m_layerInfos;
+    std::vector<qel_refptr<ReferenceQelOB>> m_localData;
 };

@@ -1,0 +1,152 @@
+// Animation playback of joint instances: the trace controller, the root
+// trace, the world-time advance, playing and stopping layers, variables,
+// local data and the per-frame update.
+#include <cmath>
+
+#include "animation/AnimationTrace.h"
+#include "animation/AnimationValue.h"
+#include "animation/BlendTree.h"
+#include "animation/TraceController.h"
+#include "scenegraph/Joint.h"
+#include "scenegraph/World.h"
+
+CJointInstance::CJointInstance(CGroup* parent, CWorld* world, CTraceController* controller)
+    : CJointInstance(parent, world)
+{
+    setTraceController(controller);
+}
+
+void CJointInstance::setTraceController(CTraceController* controller)
+{
+    if (m_rootTrace)
+        getRootTrace()->clearChildren();
+    m_traceController = controller;
+    m_rootTrace = new CAddAnimation(this, nullptr, 0, controller);
+    m_variables.assign(controller ? static_cast<size_t>(controller->getVariableCount()) : 0, 0.0f);
+    m_variableChangeCounter = 0;
+    m_layerInfos.assign(controller ? static_cast<size_t>(controller->getLayerCount()) : 0, SLayerInfo());
+    m_localData.assign(controller ? static_cast<size_t>(controller->getInstanceDataCount()) : 0,
+                       qel_refptr<ReferenceQelOB>());
+}
+
+CTraceController* CJointInstance::getTraceController() const
+{
+    return static_cast<CTraceController*>(m_traceController.get());
+}
+
+CAddAnimation* CJointInstance::getRootTrace()
+{
+    if (!m_rootTrace)
+        m_rootTrace = new CAddAnimation(this, nullptr, 0, getTraceController());
+    return static_cast<CAddAnimation*>(m_rootTrace.get());
+}
+
+void CJointInstance::advanceAnimation()
+{
+    const double clock = getWorld() ? getWorld()->getWorldTime() : 0.0;
+    const double step = clock - m_lastAnimationTime;
+    m_lastAnimationTime = clock;
+    qel_refptr<CAddAnimation> root(getRootTrace());
+    root->advance(step);
+}
+
+void CJointInstance::syncAnimationTime() { m_lastAnimationTime = getWorld() ? getWorld()->getWorldTime() : 0.0; }
+
+void CJointInstance::playAnimation(int layer, int animationId, float blendTime)
+{
+    advanceAnimation();
+    CAddAnimation* root = getRootTrace();
+    if (layer < 0 || layer >= root->getSlotCount())
+        return;
+    CTraceController* controller = getTraceController();
+    CBaseAnimation* animation = controller ? controller->getAnimation(animationId) : nullptr;
+    qel_refptr<CAnimationTrace> fresh;
+    if (auto* global = dynamic_cast<CGlobalAnimation*>(animation))
+        fresh = new CInstancedAnimation(this, nullptr, 0, global);
+    else if (auto* tree = dynamic_cast<CBlendTree*>(animation))
+        fresh = new CInstancedBlendTree(this, nullptr, 0, tree);
+    qel_refptr<CAnimationTrace> old(root->getChild(layer));
+    if (blendTime > 0.01f && old && fresh) {
+        // Take the old trace out without ending it, then fade from it.
+        root->replaceChild(old.get(), layer, nullptr);
+        old->setParent(nullptr);
+        old->setSlot(0);
+        root->setChild(layer, new CBlendAnimation(this, nullptr, 0, old.get(), fresh.get(), blendTime));
+        return;
+    }
+    // No cross-fade without both ends: the new trace (or nothing) replaces.
+    root->setChild(layer, fresh.get());
+}
+
+void CJointInstance::stopLayer(int layer)
+{
+    if (CAnimationTrace* trace = getRootTrace()->getChild(layer))
+        trace->replaceWith(nullptr);
+}
+
+void CJointInstance::stopAllLayers() { getRootTrace()->clearChildren(); }
+
+int CJointInstance::getLayerCount() const
+{
+    const CTraceController* controller = getTraceController();
+    return controller ? controller->getLayerCount() : 0;
+}
+
+float CJointInstance::getLayerBlendTime(int layer) const
+{
+    if (layer < 0 || layer >= static_cast<int>(m_layerInfos.size()))
+        return 0.0f;
+    return m_layerInfos[static_cast<size_t>(layer)].blendTime;
+}
+
+void CJointInstance::setLayerBlendTime(int layer, float seconds)
+{
+    if (layer >= 0 && layer < static_cast<int>(m_layerInfos.size()))
+        m_layerInfos[static_cast<size_t>(layer)].blendTime = seconds;
+}
+
+float CJointInstance::getVariable(int index) const
+{
+    if (index < 0 || index >= getVariableCount())
+        return 0.0f;
+    return m_variables[static_cast<size_t>(index)];
+}
+
+void CJointInstance::setVariable(int index, float value)
+{
+    if (index < 0 || index >= getVariableCount())
+        return;
+    float& stored = m_variables[static_cast<size_t>(index)];
+    if (!(std::fabs(stored - value) >= 0.001f))
+        return;
+    stored = value;
+    ++m_variableChangeCounter;
+}
+
+ReferenceQelOB* CJointInstance::getLocalData(int index) const
+{
+    if (index < 0 || index >= getLocalDataCount())
+        return nullptr;
+    return m_localData[static_cast<size_t>(index)].get();
+}
+
+void CJointInstance::setLocalData(int index, ReferenceQelOB* data)
+{
+    if (index >= 0 && index < getLocalDataCount())
+        m_localData[static_cast<size_t>(index)] = data;
+}
+
+float CJointInstance::getCurveValue(const CQelString& curveName) { return getRootTrace()->getCurveValue(curveName).value; }
+
+void CJointInstance::updateAnimation()
+{
+    advanceAnimation();
+    const int depth = getPoseDepth();
+    getRootTrace()->evaluate();
+    if (getPoseDepth() == depth + 1)
+        applyTopPose();
+    while (getPoseDepth() > depth)
+        popPose();
+}
+
+CSimpleAnimation* CJointInstance::findFirstSimpleAnimation() { return getRootTrace()->findFirstSimpleAnimation(); }
