@@ -239,7 +239,15 @@ void CJointInstance::setSkeleton(CJoint* skeleton)
     }
     clearHangInSlots();
     releaseHangInMeshes();
+    stopAllLayers();
     clearPosePool();
+}
+
+void CJointInstance::resetHangInsAndAnimation()
+{
+    clearHangInSlots();
+    releaseHangInMeshes();
+    stopAllLayers();
 }
 
 CQelString CJointInstance::getJointName(int index) const

@@ -182,8 +182,8 @@ public:
 
     // --- skeleton and joint matrices
     // Stores the skeleton root (null: none), sizes the joint matrices and,
-    // from the skeleton's hang-ins, the hang-in instances; clears the slots
-    // and empties the pose pool.
+    // from the hang-ins below the skeleton's joints, the hang-in instances;
+    // clears the slots, stops every layer and empties the pose pool.
     void setSkeleton(CJoint* skeleton);
     CJoint* getSkeleton() const { return m_skeleton; }
     int getJointCount() const { return m_skeleton ? m_skeleton->getJointCount() : 0; }
@@ -289,6 +289,8 @@ public:
     int getSlotInstanceCount(int i) const;
     void updateHangInSlotInstances(int i, bool skip);
     void releaseHangInMeshes();
+    // Clears the slots, releases the hanging objects and stops every layer.
+    void resetHangInsAndAnimation();
     int getHangInInstanceCount() const { return static_cast<int>(m_hangIns.size()); }
     CHangInInstance* getHangInInstance(int i) const;
 

@@ -189,3 +189,33 @@ TEST(JointInstanceSlots, MeshCallbackRebuildsOnlyWithoutPendingUpdate)
     EXPECT_TRUE(callback->onMeshChanged());
     EXPECT_EQ(f.instance->getSkinRebuildCount(), 1);
 }
+
+// A new skeleton: one hang-in instance per hang-in below its joints, the
+// joint matrices sized, slots cleared and the pose pool emptied; no skeleton
+// frees the matrices.
+TEST(JointInstanceSlots, SetSkeletonRebuildsHangInsAndEmptiesThePool)
+{
+    SkeletonFixture f({-1, 0});
+    auto* grip = f.child<CHangIn>(f.joints[1], &f.world);
+    grip->name = CQelString(u"grip");
+    CJointInstance* ji = f.instance;
+    ji->pushPose();
+    ji->popPose();
+    CGroup* sword = f.group(f.main, u"sword");
+    ji->setHangInSlot(0, sword);
+    ji->setSkeleton(f.root());
+    ASSERT_EQ(ji->getHangInInstanceCount(), 1);
+    EXPECT_EQ(ji->getHangInInstance(0)->getHangIn(), grip);
+    EXPECT_EQ(ji->getHangInInstance(1), nullptr);
+    EXPECT_EQ(ji->getJointMatrices().size(), 2u);
+    EXPECT_EQ(ji->getPosePoolSize(), 0);
+    EXPECT_EQ(ji->getHangInSlot(0), nullptr);
+    EXPECT_EQ(ji->getHangInSlotCount(), 1);
+    ji->setSkeleton(nullptr);
+    EXPECT_EQ(ji->getHangInInstanceCount(), 0);
+    EXPECT_TRUE(ji->getJointMatrices().empty());
+    EXPECT_EQ(ji->getJointCount(), 0);
+    // Poses of an instance without a skeleton have no joints.
+    EXPECT_EQ(ji->pushBasePose()->getJointCount(), 0);
+    ji->popPose();
+}
