@@ -116,21 +116,26 @@ void CAnimationController::setTarget(CJoint* skeleton)
 
 CJoint* CAnimationController::jointAt(int index) const { return m_target ? m_target->getJoint(index) : nullptr; }
 
-bool CAnimationController::skinTransform(int index, CVector3& point, CVector3* direction) const
+bool CAnimationController::jointSkinMatrix(int index, CMatrix& out) const
 {
     CJoint* joint = jointAt(index);
     if (!joint)
         return false;
-    if (useBoneConnections) {
-        if (index >= static_cast<int>(boneConnections.size()) || !boneConnections[static_cast<size_t>(index)])
-            return false;
-        const CMatrix& offset = boneConnections[static_cast<size_t>(index)]->offset;
-        point = joint->getGlobalMatrix().TransformP(offset.TransformP(point));
-        if (direction)
-            *direction = joint->getGlobalMatrix().TransformNormal(offset.TransformNormal(*direction));
+    if (!useBoneConnections) {
+        out = joint->getSkinningMatrix();
         return true;
     }
-    const CMatrix& m = joint->getSkinningMatrix();
+    if (index >= static_cast<int>(boneConnections.size()) || !boneConnections[static_cast<size_t>(index)])
+        return false;
+    out = CMatrix(joint->getGlobalMatrix(), boneConnections[static_cast<size_t>(index)]->offset);
+    return true;
+}
+
+bool CAnimationController::skinTransform(int index, CVector3& point, CVector3* direction) const
+{
+    CMatrix m;
+    if (!jointSkinMatrix(index, m))
+        return false;
     point = m.TransformP(point);
     if (direction)
         *direction = m.TransformNormal(*direction);
@@ -271,12 +276,14 @@ void CJointInstance::updateJointMatrices()
         m_jointMatrices[static_cast<size_t>(i)] = m_skeleton->getJoint(i)->getGlobalMatrix();
 }
 
-void CJointInstance::fillBoneBlock(SBoneBlock& block) const
+void CJointInstance::fillBoneBlock(SBoneBlock& block, const CAnimationController* skin) const
 {
     const int n = std::min(getJointCount(), static_cast<int>(SBoneBlock::kMaxBones));
     block.boneCount = n;
     for (int i = 0; i < n; ++i) {
-        const CMatrix& m = m_skeleton->getJoint(i)->getSkinningMatrix();
+        CMatrix m = m_skeleton->getJoint(i)->getSkinningMatrix();
+        if (skin && skin->getTarget() == m_skeleton && !skin->jointSkinMatrix(i, m))
+            m.LoadIdentity();
         block.positions[i] = m.getPosition();
         block.rotations[i] = m.GetRotationAsQuaternion();
     }

@@ -142,6 +142,11 @@ public:
 
     // The joint of the skeleton at that index (null outside the list).
     CJoint* jointAt(int index) const;
+    // The one per-joint skinning matrix: with bone connections the joint's
+    // global matrix x the connection's offset, without them the joint's
+    // skinning matrix. False for an index without a joint (or without a
+    // connection when they are used).
+    bool jointSkinMatrix(int joint, CMatrix& out) const;
     // The point (and direction, when not null) through joint index: with bone
     // connections the connection's offset, then the joint's global matrix;
     // without, the joint's skinning matrix. False, untouched, for an index
@@ -195,9 +200,11 @@ public:
     // Runs the skeleton's matrices (root joint with its own coordinate system)
     // and copies the global matrices into the joint matrices.
     void updateJointMatrices();
-    // Position and rotation of each joint's skinning matrix, the count the
-    // joints (at most the block's capacity).
-    void fillBoneBlock(SBoneBlock& block) const;
+    // Position and rotation of each joint's skinning matrix (the binding's
+    // jointSkinMatrix when a binding to this skeleton is given; identity for
+    // a joint it refuses), the count the joints (at most the block's
+    // capacity, later entries are left as they were).
+    void fillBoneBlock(SBoneBlock& block, const CAnimationController* skin = nullptr) const;
 
     // --- the pose stack
     CAnimationValue* pushPose();
