@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/AnimationManager.h"
 #include "core/Log.h"
 #include "engine/Engine3D.h"
 #include "math/Box.h"
@@ -70,8 +71,15 @@ void CJoint::updateJointMatrices(int tag, bool applyOwn)
 void CJoint::setAnimationSource(CGroup* group)
 {
     m_animationSource = group;
-    // The entries of the source's animation list announce themselves with
-    // message kind 9 (their object code); a joint takes no action on it yet.
+    // Each entry of the source's animation list is announced with message
+    // kind 9 and its code; a joint takes no action on it yet.
+    for (int i = 0; group && i < group->getAnimationEntryCount(); ++i)
+        if (CAnimationManager* entry = group->getAnimationEntry(i)) {
+            SAnimationMessage message;
+            message.code = 9;
+            message.animationCode = &entry->getAnimationCode();
+            handleAnimationMessage(message);
+        }
 }
 
 void CJoint::collectJoints(std::vector<CJoint*>& list)
