@@ -141,12 +141,23 @@ bool CAnimationController::jointSkinMatrix(int index, CMatrix& out) const
 
 bool CAnimationController::skinTransform(int index, CVector3& point, CVector3* direction) const
 {
-    CMatrix m;
-    if (!jointSkinMatrix(index, m))
+    auto apply = [&](const CMatrix& m) {
+        point = m.TransformP(point);
+        if (direction)
+            *direction = m.TransformNormal(*direction);
+    };
+    if (!useBoneConnections) {
+        // The common case reads the joint's matrix in place.
+        CJoint* joint = jointAt(index);
+        if (!joint)
+            return false;
+        apply(joint->getSkinningMatrix());
+        return true;
+    }
+    CMatrix connected;
+    if (!jointSkinMatrix(index, connected))
         return false;
-    point = m.TransformP(point);
-    if (direction)
-        *direction = m.TransformNormal(*direction);
+    apply(connected);
     return true;
 }
 
