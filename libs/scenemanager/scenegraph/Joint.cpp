@@ -441,24 +441,13 @@ void CJointInstance::intersectRayLocal(SRayRecord* ray)
         ray->recordHit(t, CVector3(5.0f, 5.0f, 5.0f), -ray->direction, this, getParentGroup());
 }
 
-void CJointInstance::getJointPointAndDirection(const CQelString& jointName, const CVector3& point,
-                                               const CVector3& direction, CVector3& outPoint, CVector3& outDirection)
+namespace {
+
+// a = own x m x point, b = own x m x (point + direction); out direction b - a,
+// normalised from length 0.00001.
+void mapPointAndDirection(const CMatrix& own, const CMatrix& m, const CVector3& point, const CVector3& direction,
+                          CVector3& outPoint, CVector3& outDirection)
 {
-    int found = -1;
-    for (int i = 0; i < getJointCount() && i < static_cast<int>(m_jointMatrices.size()); ++i) {
-        CJoint* joint = getJoint(i);
-        if (joint && !joint->getName().isEmpty() && joint->getName() == jointName) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0) {
-        outPoint = point;
-        outDirection = direction;
-        return;
-    }
-    const CMatrix& m = m_jointMatrices[static_cast<size_t>(found)];
-    const CMatrix& own = m_system->getMatrix();
     const CVector3 a = own.TransformP(m.TransformP(point));
     const CVector3 b = own.TransformP(m.TransformP(point + direction));
     outPoint = a;
@@ -467,6 +456,41 @@ void CJointInstance::getJointPointAndDirection(const CQelString& jointName, cons
     if (length >= 0.00001f)
         d = d * (1.0f / length);
     outDirection = d;
+}
+
+} // namespace
+
+void CJointInstance::getJointPointAndDirection(const CQelString& jointName, const CVector3& point,
+                                               const CVector3& direction, CVector3& outPoint, CVector3& outDirection)
+{
+    for (int i = 0; i < getJointCount() && i < static_cast<int>(m_jointMatrices.size()); ++i) {
+        CJoint* joint = getJoint(i);
+        if (joint && !joint->getName().isEmpty() && joint->getName() == jointName) {
+            mapPointAndDirection(m_system->getMatrix(), m_jointMatrices[static_cast<size_t>(i)], point, direction,
+                                 outPoint, outDirection);
+            return;
+        }
+    }
+    outPoint = point;
+    outDirection = direction;
+}
+
+void CJointInstance::getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
+                                    CVector3& outPoint, CVector3& outDirection)
+{
+    for (auto& hangIn : m_hangIns) {
+        if (!hangIn || !hangIn->getHangIn() || !(hangIn->getName() == name))
+            continue;
+        auto* joint = dynamic_cast<CJoint*>(hangIn->getHangIn()->getParentGroup());
+        const int index = joint ? joint->getJointIndex() : -1;
+        if (index < 0 || index >= static_cast<int>(m_jointMatrices.size()) || getJoint(index) != joint)
+            continue;
+        const CMatrix m(m_jointMatrices[static_cast<size_t>(index)], hangIn->computeMatrix());
+        mapPointAndDirection(m_system->getMatrix(), m, point, direction, outPoint, outDirection);
+        return;
+    }
+    outPoint = point;
+    outDirection = direction;
 }
 
 // --- hang-in slots

@@ -278,6 +278,11 @@ public:
     // space; the inputs unchanged when no joint has the name.
     void getJointPointAndDirection(const CQelString& jointName, const CVector3& point, const CVector3& direction,
                                    CVector3& outPoint, CVector3& outDirection);
+    // The same for the first hang-in instance of that name whose hang-in
+    // hangs at a joint of the skeleton: through the hang-in's placement, the
+    // joint's matrix and the instance's coordinate system.
+    void getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
+                        CVector3& outPoint, CVector3& outDirection);
     CJointMeshCallback* getMeshCallback() const { return m_meshCallback.get(); }
     // Rebuilds the skinned meshes (counted; the scene manager's rebuild).
     void rebuildSkinnedMesh() { ++m_skinRebuilds; }
