@@ -42,6 +42,9 @@ private:
 
 class CHangIn : public C3DObject {
 public:
+    // Windows a record may hold.
+    static constexpr int32_t kMaxWindows = 65536;
+
     CHangIn(CGroup* parent, CWorld* world);
     ~CHangIn() override;
 
@@ -71,6 +74,9 @@ public:
     CCSystem* getCoordinateSystem() const { return m_system.get(); }
 
 private:
+    // The root of the hang-in's tree when it is a main group, else null.
+    CGroup* findMainGroup() const;
+
     uint8_t m_visibility = 1;
     CGroup* m_targetGroup = nullptr;
     qel_refptr<CCSystem> m_system;
