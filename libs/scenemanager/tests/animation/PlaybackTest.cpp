@@ -3,6 +3,8 @@
 // record, and the steady state of many instances.
 #include <cstdlib>
 #include <new>
+#include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,56 @@ TEST_F(PlaybackTest, StopLayers)
     EXPECT_NE(layer(1), nullptr);
     instance->stopAllLayers();
     EXPECT_EQ(layer(1), nullptr);
+}
+
+TEST_F(PlaybackTest, SimpleAnimationFromASpecification)
+{
+    struct Case {
+        const char16_t* spec;
+        CAnimationManager* entry;
+        std::vector<std::tuple<double, int, int>> commands; // empty: no command system
+    } cases[] = {
+        {u"walk", walk, {}},
+        {u"run$0.5:3X7$1.25:1X2", run, {{0.5, 3, 7}, {1.25, 1, 2}}},
+        {u"walk$1:2$abc$$2X3", walk, {}}, // no "X" after ":" or no ":": nothing
+        {u"walk$1:2$ 2.5:4X9", walk, {{2.5, 4, 9}}},
+        {u"Walk", nullptr, {}}, // names match exactly
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::string(c.spec, c.spec + std::char_traits<char16_t>::length(c.spec)));
+        instance->playAnimation(1, 0, 0.0f);
+        instance->playSimpleAnimation(1, c.spec, 2.0f);
+        auto* simple = dynamic_cast<CSimpleAnimation*>(layer(1));
+        if (!c.entry) {
+            EXPECT_EQ(layer(1), nullptr);
+            continue;
+        }
+        ASSERT_NE(simple, nullptr);
+        EXPECT_EQ(simple->getEntry(), c.entry);
+        EXPECT_EQ(simple->getSpeed(), 2.0f);
+        CAnimationCommandSystem* commands = simple->getCommands();
+        EXPECT_EQ(commands == nullptr, c.commands.empty());
+        for (size_t i = 0; commands && i < c.commands.size(); ++i) {
+            ASSERT_LT(static_cast<int>(i), commands->getCount());
+            EXPECT_DOUBLE_EQ(commands->getAt(static_cast<int>(i))->time, std::get<0>(c.commands[i]));
+            EXPECT_EQ(commands->getAt(static_cast<int>(i))->widget, std::get<1>(c.commands[i]));
+            EXPECT_EQ(commands->getAt(static_cast<int>(i))->subId, std::get<2>(c.commands[i]));
+            EXPECT_TRUE(commands->getAt(static_cast<int>(i))->name.isEmpty());
+        }
+        if (commands)
+            EXPECT_EQ(commands->getCount(), static_cast<int>(c.commands.size()));
+    }
+}
+
+TEST_F(PlaybackTest, ReplacingTheSkeletonStopsTheLayers)
+{
+    instance->playAnimation(0, 0, 0.0f);
+    instance->playAnimation(1, 1, 0.5f);
+    instance->updateAnimation();
+    instance->setSkeleton(joints[kSpine]); // a skeleton of another size
+    EXPECT_EQ(layer(0), nullptr);
+    EXPECT_EQ(layer(1), nullptr);
+    EXPECT_EQ(instance->getPosePoolSize(), 0);
 }
 
 TEST_F(PlaybackTest, AdvancesByTheWorldClock)
