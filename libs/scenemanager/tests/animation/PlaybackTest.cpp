@@ -1,8 +1,7 @@
 // Joint-instance playback: playing and stopping layers, cross-fade rules,
 // the world clock, curves, commands through the group's callback, the entry
 // record, and the steady state of many instances.
-#include <cstdlib>
-#include <new>
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -10,6 +9,7 @@
 
 #include "AnimationFixture.h"
 #include "io/MemoryStream.h"
+#include "support/AllocationCount.h"
 
 using namespace animtest;
 
@@ -297,23 +297,6 @@ TEST(AnimationEntryRecord, WritesMillisecondsAndReadsOldNames)
     EXPECT_EQ(entry.getName(), CQelString(u"a"));
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
-namespace {
-bool g_countAllocations = false;
-long g_allocations = 0;
-} // namespace
-void* operator new(std::size_t size)
-{
-    if (g_countAllocations)
-        ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
-
 TEST_F(PlaybackTest, ManyInstancesReachASteadyState)
 {
     std::vector<CJointInstance*> instances;
@@ -340,16 +323,12 @@ TEST_F(PlaybackTest, ManyInstancesReachASteadyState)
         pools.push_back(in->getPosePoolSize());
         ASSERT_NE(dynamic_cast<CInstancedAnimation*>(in->getRootTrace()->getChild(1)), nullptr);
     }
-#if !defined(__SANITIZE_ADDRESS__)
-    g_allocations = 0;
-    g_countAllocations = true;
-#endif
+    scenetest::startAllocationCount();
     for (int f = 0; f < 120; ++f)
         frame();
-#if !defined(__SANITIZE_ADDRESS__)
-    g_countAllocations = false;
-    EXPECT_EQ(g_allocations, 0);
-#endif
+    const long allocations = scenetest::stopAllocationCount();
+    if (scenetest::allocationCountAvailable())
+        EXPECT_EQ(allocations, 0);
     for (size_t i = 0; i < instances.size(); ++i)
         EXPECT_EQ(instances[i]->getPosePoolSize(), pools[i]);
 }
