@@ -99,9 +99,10 @@ CAnimationTrace* CAddAnimation::getChild(int slot) const
 
 void CAddAnimation::setChild(int slot, CAnimationTrace* trace)
 {
+    // Held first, so that a trace nobody holds yet goes when it is refused.
+    qel_refptr<CAnimationTrace> keep(trace);
     if (slot < 0 || slot >= m_slotCount)
         return;
-    qel_refptr<CAnimationTrace> keep(trace);
     if (CAnimationTrace* old = m_children[slot].get())
         old->replaceWith(nullptr);
     m_children[slot] = trace;

@@ -5,6 +5,10 @@
 
 void CBaseAnimation::registerIn(CTraceController* registry)
 {
+    // Registered again in the same registry (a blend-tree child that the
+    // controller also lists): keep the instance-data index it has.
+    if (m_registered && m_registry == registry && m_instanceDataIndex >= 0)
+        return;
     m_registry = registry;
     m_registered = true;
     m_instanceDataIndex = (needsInstanceData() && registry) ? registry->takeInstanceDataIndex() : -1;

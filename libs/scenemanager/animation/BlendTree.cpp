@@ -63,6 +63,11 @@ CDelaunayTriangulation2D* CBlendTree::getTriangulation() const
 void CBlendTree::registerIn(CTraceController* registry)
 {
     CBaseAnimation::registerIn(registry);
+    // Child animations that the controller does not list would otherwise
+    // never be registered (no source skeleton, no curve map, no local data).
+    for (const auto& child : m_children)
+        if (child && child->getAnimation() && !child->getAnimation()->isRegistered())
+            child->getAnimation()->registerIn(registry);
     m_sorted.clear();
     for (int i = 0; i < getChildCount(); ++i) {
         CBlendTreeChild* child = getChild(i);

@@ -1,8 +1,11 @@
 // Animation playback of joint instances: the trace controller, the root
 // trace, the world-time advance, playing and stopping layers, variables,
 // local data and the per-frame update.
+#include <charconv>
 #include <cmath>
+#include <string>
 
+#include "animation/AnimationManager.h"
 #include "animation/AnimationTrace.h"
 #include "animation/AnimationValue.h"
 #include "animation/BlendTree.h"
@@ -150,3 +153,65 @@ void CJointInstance::updateAnimation()
 }
 
 CSimpleAnimation* CJointInstance::findFirstSimpleAnimation() { return getRootTrace()->findFirstSimpleAnimation(); }
+
+namespace {
+
+// The longest prefix of the text (after leading blanks) that reads as a
+// number, like the C library's wide conversions but without the locale;
+// 0 when none does.
+template <class T>
+T leadingNumber(const CQelString& text, int from, int to)
+{
+    std::string narrow;
+    int i = from;
+    while (i < to && (*text.at(i) == u' ' || *text.at(i) == u'\t'))
+        ++i;
+    for (; i < to && *text.at(i) < 128; ++i)
+        narrow.push_back(static_cast<char>(*text.at(i)));
+    const char* begin = narrow.c_str();
+    if (!narrow.empty() && narrow[0] == '+')
+        ++begin;
+    T value{};
+    std::from_chars(begin, narrow.c_str() + narrow.size(), value);
+    return value;
+}
+
+int findUnit(const CQelString& text, char16_t unit, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (*text.at(i) == unit)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void CJointInstance::playSimpleAnimation(int layer, const CQelString& specification, float speed)
+{
+    advanceAnimation();
+    const int length = specification.length();
+    int end = findUnit(specification, u'$', 0, length);
+    const CQelString name(specification, 0, end < 0 ? length : end);
+    qel_refptr<CAnimationCommandSystem> commands;
+    while (end >= 0) {
+        const int start = end + 1;
+        end = findUnit(specification, u'$', start, length);
+        const int stop = end < 0 ? length : end;
+        const int colon = findUnit(specification, u':', start, stop);
+        const int x = colon < 0 ? -1 : findUnit(specification, u'X', colon + 1, stop);
+        if (x < 0)
+            continue;
+        if (!commands)
+            commands = new CAnimationCommandSystem();
+        commands->addCommand(leadingNumber<double>(specification, start, colon), CQelString(),
+                             leadingNumber<int>(specification, colon + 1, x),
+                             leadingNumber<int>(specification, x + 1, stop));
+    }
+    CAnimationManager* entry = nullptr;
+    if (CJoint* skeleton = getSkeleton())
+        for (CGroup* holder : {static_cast<CGroup*>(skeleton), skeleton->getSkeletonRootSlot(), skeleton->getParentGroup()})
+            if (holder && !entry)
+                entry = holder->findAnimationEntry(name);
+    getRootTrace()->setChild(layer, entry ? new CSimpleAnimation(this, nullptr, 0, entry, commands.get(), speed)
+                                          : nullptr);
+}

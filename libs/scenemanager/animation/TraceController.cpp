@@ -148,6 +148,13 @@ void CGlobalAnimation::registerIn(CTraceController* registry)
         CGroup* group = m_entry->getGroup();
         m_sourceSkeleton = group->isJoint() ? group : group->findFirstJoint();
     }
+    m_sourceJoints.clear();
+    if (auto* root = dynamic_cast<CJoint*>(m_sourceSkeleton)) {
+        std::vector<CJoint*> joints;
+        root->collectJoints(joints);
+        for (CJoint* joint : joints)
+            m_sourceJoints.emplace(joint->getName(), joint);
+    }
 }
 
 CGlobalAnimation::STimeRange CGlobalAnimation::getTimeRange() const
@@ -165,6 +172,10 @@ CGroup* CGlobalAnimation::findSourceJoint(const CQelString& name) const
 {
     if (!m_sourceSkeleton)
         return nullptr;
+    if (!m_sourceJoints.empty()) {
+        auto it = m_sourceJoints.find(name);
+        return it == m_sourceJoints.end() ? nullptr : it->second;
+    }
     if (m_sourceSkeleton->getName().equals(name))
         return m_sourceSkeleton;
     CGroup* found = m_sourceSkeleton->findChild(name.c_str(), true);
@@ -206,14 +217,15 @@ void CGlobalAnimation::evaluate(CJointInstance* instance, double phase)
     for (int i = 0; i < pose->getJointCount(); ++i) {
         SAnimationOutput& out = pose->value(i);
         CGroup* source = nullptr;
-        if (m_entry) {
-            CQelString name = pose->getJointName(i);
+        CJoint* joint = pose->getJoint(i);
+        if (m_entry && joint) {
+            const CQelString* name = &joint->getName();
             if (!m_jointRenameMap.empty()) {
-                auto it = m_jointRenameMap.find(name);
+                auto it = m_jointRenameMap.find(*name);
                 if (it != m_jointRenameMap.end())
-                    name = it->second;
+                    name = &it->second;
             }
-            source = findSourceJoint(name);
+            source = findSourceJoint(*name);
         }
         // Without an entry every joint is neutral with weight 0: the pose
         // still balances the stack and leaves a blended layer unchanged.
@@ -298,6 +310,7 @@ void CTraceController::registerIn(CTraceController* registry)
     m_registry = registry ? registry : this;
     m_registered = true;
     m_instanceDataIndex = -1;
+    m_nameMap.clear();
     for (const auto& layer : m_layers)
         if (layer)
             layer->registerIn(m_registry);

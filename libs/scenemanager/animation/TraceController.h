@@ -185,6 +185,9 @@ private:
     CGroup* m_sourceSkeleton = nullptr;
     std::map<CQelString, CAnimationCurve*, SAnimationNameLess> m_curveMap;
     std::map<CQelString, CQelString, SAnimationNameLess> m_jointRenameMap;
+    // The source skeleton's joints by name (the first of a name), built at
+    // registration so that evaluation looks up without allocating.
+    std::map<CQelString, CGroup*, SAnimationNameLess> m_sourceJoints;
 };
 
 class CTraceController : public CBaseAnimation {

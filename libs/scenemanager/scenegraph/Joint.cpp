@@ -263,6 +263,7 @@ void CJointInstance::setSkeleton(CJoint* skeleton)
     }
     clearHangInSlots();
     releaseHangInMeshes();
+    // The joint count may change: the layers stop before the pool empties.
     stopAllLayers();
     clearPosePool();
 }
