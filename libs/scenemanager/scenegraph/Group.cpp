@@ -10,7 +10,9 @@
 #include "objects/PhysicEngine.h"
 #include "shape/Shape.h"
 #include "world/World.h"
+#include "animation/AnimationManager.h"
 #include "core/Log.h"
+#include "gui-description/Command.h"
 #include "core/Random.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
@@ -107,6 +109,37 @@ CGroup::~CGroup()
     m_dynamicObjects.clear();
     m_children.clear();
     m_system->decRef();
+    for (CAnimationManager* entry : m_animationEntries)
+        delete entry;
+}
+
+CAnimationManager* CGroup::getAnimationEntry(int index) const
+{
+    if (index < 0 || index >= getAnimationEntryCount())
+        return nullptr;
+    return m_animationEntries[static_cast<size_t>(index)];
+}
+
+CAnimationManager* CGroup::findAnimationEntry(const CQelString& name) const
+{
+    for (CAnimationManager* entry : m_animationEntries)
+        if (entry->getName().equals(name))
+            return entry;
+    return nullptr;
+}
+
+void CGroup::appendAnimationEntry(CAnimationManager* entry)
+{
+    if (entry)
+        m_animationEntries.push_back(entry);
+}
+
+void CGroup::setMessageCallback(CGroupMessageCallback* callback) { m_messageCallback = callback; }
+
+void CGroup::sendMessage(const CQelString& name, int a, int b)
+{
+    if (m_messageCallback)
+        m_messageCallback->receiveGroupMessage(this, name, a, b);
 }
 
 void CGroup::addChild(C3DObject* object)

@@ -33,6 +33,9 @@ class CStream;
 class CXNode;
 struct S3DPoint;
 
+class CAnimationManager;
+class CGroupMessageCallback;
+
 class CGroup : public C3DObject {
 public:
     // Object flags with a group meaning.
@@ -214,6 +217,20 @@ public:
     CQelPHTriMesh* getCollisionMesh();
     std::vector<qel_refptr<CCollisionObject>>& collisionObjects() { return m_collisionObjects; }
 
+    // --- named animation entries (owned; an entry's index is its position)
+    int getAnimationEntryCount() const { return static_cast<int>(m_animationEntries.size()); }
+    // Null for an index outside the list.
+    CAnimationManager* getAnimationEntry(int index) const;
+    // The first entry of that name (exact), or null.
+    CAnimationManager* findAnimationEntry(const CQelString& name) const;
+    // Takes ownership; CAnimationManager's constructor calls it.
+    void appendAnimationEntry(CAnimationManager* entry);
+
+    // --- messages: a group without a callback drops them
+    void setMessageCallback(CGroupMessageCallback* callback);
+    CGroupMessageCallback* getMessageCallback() const { return m_messageCallback.get(); }
+    void sendMessage(const CQelString& name, int a, int b);
+
     // --- kd trees and box queries
     // The pick tree and the visibility tree (usually set by the reader).
     void setPickTree(CKDTree* tree);
@@ -273,6 +290,8 @@ protected:
     qel_refptr<CKDTree> m_pickTree;
     qel_refptr<CKDTree> m_visTree;
     std::vector<CObjectOctree*> m_octreeLeaves;
+    std::vector<CAnimationManager*> m_animationEntries;
+    qel_refptr<CGroupMessageCallback> m_messageCallback;
 };
 
 class CMainGroup : public CGroup {

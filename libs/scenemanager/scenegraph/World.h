@@ -31,9 +31,16 @@ public:
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
     void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 
+    // The world time in seconds (0 at start): the frame adds each step; the
+    // joint instances advance their animations by it.
+    double getWorldTime() const { return m_worldTime; }
+    void setWorldTime(double seconds) { m_worldTime = seconds; }
+    void advanceWorldTime(double seconds) { m_worldTime += seconds; }
+
 private:
     C3DEngine* m_engine = nullptr;
     qel_refptr<CSoftEngine> m_softEngine;
     CRetainedScene* m_scene = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
+    double m_worldTime = 0.0;
 };

@@ -1,0 +1,217 @@
+// Animation playback of joint instances: the trace controller, the root
+// trace, the world-time advance, playing and stopping layers, variables,
+// local data and the per-frame update.
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "animation/AnimationManager.h"
+#include "animation/AnimationTrace.h"
+#include "animation/AnimationValue.h"
+#include "animation/BlendTree.h"
+#include "animation/TraceController.h"
+#include "scenegraph/Joint.h"
+#include "scenegraph/World.h"
+
+CJointInstance::CJointInstance(CGroup* parent, CWorld* world, CTraceController* controller)
+    : CJointInstance(parent, world)
+{
+    setTraceController(controller);
+}
+
+void CJointInstance::setTraceController(CTraceController* controller)
+{
+    if (m_rootTrace)
+        getRootTrace()->clearChildren();
+    m_traceController = controller;
+    m_rootTrace = new CAddAnimation(this, nullptr, 0, controller);
+    m_variables.assign(controller ? static_cast<size_t>(controller->getVariableCount()) : 0, 0.0f);
+    m_variableChangeCounter = 0;
+    m_layerInfos.assign(controller ? static_cast<size_t>(controller->getLayerCount()) : 0, SLayerInfo());
+    m_localData.assign(controller ? static_cast<size_t>(controller->getInstanceDataCount()) : 0,
+                       qel_refptr<ReferenceQelOB>());
+}
+
+CTraceController* CJointInstance::getTraceController() const
+{
+    return static_cast<CTraceController*>(m_traceController.get());
+}
+
+CAddAnimation* CJointInstance::getRootTrace()
+{
+    if (!m_rootTrace)
+        m_rootTrace = new CAddAnimation(this, nullptr, 0, getTraceController());
+    return static_cast<CAddAnimation*>(m_rootTrace.get());
+}
+
+void CJointInstance::advanceAnimation()
+{
+    const double clock = getWorld() ? getWorld()->getWorldTime() : 0.0;
+    const double step = clock - m_lastAnimationTime;
+    m_lastAnimationTime = clock;
+    qel_refptr<CAddAnimation> root(getRootTrace());
+    root->advance(step);
+}
+
+void CJointInstance::syncAnimationTime() { m_lastAnimationTime = getWorld() ? getWorld()->getWorldTime() : 0.0; }
+
+void CJointInstance::playAnimation(int layer, int animationId, float blendTime)
+{
+    advanceAnimation();
+    CAddAnimation* root = getRootTrace();
+    if (layer < 0 || layer >= root->getSlotCount())
+        return;
+    CTraceController* controller = getTraceController();
+    CBaseAnimation* animation = controller ? controller->getAnimation(animationId) : nullptr;
+    qel_refptr<CAnimationTrace> fresh;
+    if (auto* global = dynamic_cast<CGlobalAnimation*>(animation))
+        fresh = new CInstancedAnimation(this, nullptr, 0, global);
+    else if (auto* tree = dynamic_cast<CBlendTree*>(animation))
+        fresh = new CInstancedBlendTree(this, nullptr, 0, tree);
+    qel_refptr<CAnimationTrace> old(root->getChild(layer));
+    if (blendTime > 0.01f && old && fresh) {
+        // Take the old trace out without ending it, then fade from it.
+        root->replaceChild(old.get(), layer, nullptr);
+        old->setParent(nullptr);
+        old->setSlot(0);
+        root->setChild(layer, new CBlendAnimation(this, nullptr, 0, old.get(), fresh.get(), blendTime));
+        return;
+    }
+    // No cross-fade without both ends: the new trace (or nothing) replaces.
+    root->setChild(layer, fresh.get());
+}
+
+void CJointInstance::stopLayer(int layer)
+{
+    if (CAnimationTrace* trace = getRootTrace()->getChild(layer))
+        trace->replaceWith(nullptr);
+}
+
+void CJointInstance::stopAllLayers() { getRootTrace()->clearChildren(); }
+
+int CJointInstance::getLayerCount() const
+{
+    const CTraceController* controller = getTraceController();
+    return controller ? controller->getLayerCount() : 0;
+}
+
+float CJointInstance::getLayerBlendTime(int layer) const
+{
+    if (layer < 0 || layer >= static_cast<int>(m_layerInfos.size()))
+        return 0.0f;
+    return m_layerInfos[static_cast<size_t>(layer)].blendTime;
+}
+
+void CJointInstance::setLayerBlendTime(int layer, float seconds)
+{
+    if (layer >= 0 && layer < static_cast<int>(m_layerInfos.size()))
+        m_layerInfos[static_cast<size_t>(layer)].blendTime = seconds;
+}
+
+float CJointInstance::getVariable(int index) const
+{
+    if (index < 0 || index >= getVariableCount())
+        return 0.0f;
+    return m_variables[static_cast<size_t>(index)];
+}
+
+void CJointInstance::setVariable(int index, float value)
+{
+    if (index < 0 || index >= getVariableCount())
+        return;
+    float& stored = m_variables[static_cast<size_t>(index)];
+    if (!(std::fabs(stored - value) >= 0.001f))
+        return;
+    stored = value;
+    ++m_variableChangeCounter;
+}
+
+ReferenceQelOB* CJointInstance::getLocalData(int index) const
+{
+    if (index < 0 || index >= getLocalDataCount())
+        return nullptr;
+    return m_localData[static_cast<size_t>(index)].get();
+}
+
+void CJointInstance::setLocalData(int index, ReferenceQelOB* data)
+{
+    if (index >= 0 && index < getLocalDataCount())
+        m_localData[static_cast<size_t>(index)] = data;
+}
+
+float CJointInstance::getCurveValue(const CQelString& curveName) { return getRootTrace()->getCurveValue(curveName).value; }
+
+void CJointInstance::updateAnimation()
+{
+    advanceAnimation();
+    const int depth = getPoseDepth();
+    getRootTrace()->evaluate();
+    if (getPoseDepth() == depth + 1)
+        applyTopPose();
+    while (getPoseDepth() > depth)
+        popPose();
+}
+
+CSimpleAnimation* CJointInstance::findFirstSimpleAnimation() { return getRootTrace()->findFirstSimpleAnimation(); }
+
+namespace {
+
+// The longest prefix of the text (after leading blanks) that reads as a
+// number, like the C library's wide conversions but without the locale;
+// 0 when none does.
+template <class T>
+T leadingNumber(const CQelString& text, int from, int to)
+{
+    std::string narrow;
+    int i = from;
+    while (i < to && (*text.at(i) == u' ' || *text.at(i) == u'\t'))
+        ++i;
+    for (; i < to && *text.at(i) < 128; ++i)
+        narrow.push_back(static_cast<char>(*text.at(i)));
+    const char* begin = narrow.c_str();
+    if (!narrow.empty() && narrow[0] == '+')
+        ++begin;
+    T value{};
+    std::from_chars(begin, narrow.c_str() + narrow.size(), value);
+    return value;
+}
+
+int findUnit(const CQelString& text, char16_t unit, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+        if (*text.at(i) == unit)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+void CJointInstance::playSimpleAnimation(int layer, const CQelString& specification, float speed)
+{
+    advanceAnimation();
+    const int length = specification.length();
+    int end = findUnit(specification, u'$', 0, length);
+    const CQelString name(specification, 0, end < 0 ? length : end);
+    qel_refptr<CAnimationCommandSystem> commands;
+    while (end >= 0) {
+        const int start = end + 1;
+        end = findUnit(specification, u'$', start, length);
+        const int stop = end < 0 ? length : end;
+        const int colon = findUnit(specification, u':', start, stop);
+        const int x = colon < 0 ? -1 : findUnit(specification, u'X', colon + 1, stop);
+        if (x < 0)
+            continue;
+        if (!commands)
+            commands = new CAnimationCommandSystem();
+        commands->addCommand(leadingNumber<double>(specification, start, colon), CQelString(),
+                             leadingNumber<int>(specification, colon + 1, x),
+                             leadingNumber<int>(specification, x + 1, stop));
+    }
+    CAnimationManager* entry = nullptr;
+    if (CJoint* skeleton = getSkeleton())
+        for (CGroup* holder : {static_cast<CGroup*>(skeleton), skeleton->getSkeletonRootSlot(), skeleton->getParentGroup()})
+            if (holder && !entry)
+                entry = holder->findAnimationEntry(name);
+    getRootTrace()->setChild(layer, entry ? new CSimpleAnimation(this, nullptr, 0, entry, commands.get(), speed)
+                                          : nullptr);
+}

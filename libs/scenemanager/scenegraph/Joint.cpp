@@ -1,0 +1,602 @@
+#include "scenegraph/Joint.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "animation/AnimationManager.h"
+#include "core/Log.h"
+#include "engine/Engine3D.h"
+#include "math/Box.h"
+#include "math/Matrix.h"
+#include "shader/BoneBlock.h"
+#include "scenegraph/Animated.h"
+#include "scenegraph/HangIn.h"
+
+// ---------------------------------------------------------------------------
+// CJoint
+
+CJoint::CJoint(CGroup* parent, CWorld* world) : CGroup(parent, world)
+{
+    setFlags(getFlags() | kFlagJoint);
+}
+
+CJoint::~CJoint() = default;
+
+void CJoint::setInverseBindMatrix(const CMatrix& m)
+{
+    m_inverseBindMatrix = m;
+    m_skinningMatrix = CMatrix(m_globalMatrix, m_inverseBindMatrix);
+}
+
+void CJoint::setGlobalMatrix(const CMatrix& m)
+{
+    m_globalMatrix = m;
+    m_skinningMatrix = CMatrix(m_globalMatrix, m_inverseBindMatrix);
+}
+
+void CJoint::computeJointMatrices(int tag, bool applyOwn, const CVector3& position, const CVector3& rotation,
+                                  const CVector3& scale)
+{
+    C3DEngine* engine = matrixEngine();
+    if (!engine->pushMatrix()) {
+        qelLogLine("Joint matrices: no matrix stack entry left");
+        return;
+    }
+    engine->loadIdentity();
+    engine->translate(position.x, position.y, position.z);
+    engine->rotate(rotation.x, rotation.y, rotation.z);
+    engine->scale(scale.x, scale.y, scale.z);
+    updateJointMatrices(tag, applyOwn);
+    engine->popMatrix();
+}
+
+void CJoint::updateJointMatrices(int tag, bool applyOwn)
+{
+    C3DEngine* engine = matrixEngine();
+    if (!engine->pushMatrix()) {
+        qelLogLine("Joint matrices: no matrix stack entry left");
+        return;
+    }
+    if (applyOwn)
+        engine->multMatrix(&m_system->getMatrix());
+    engine->getMatrix(&m_globalMatrix);
+    engine->getInverseMatrix(&m_inverseGlobalMatrix);
+    m_skinningMatrix = CMatrix(m_globalMatrix, m_inverseBindMatrix);
+    for (int i = 0; i < getChildCount(); ++i)
+        if (auto* joint = dynamic_cast<CJoint*>(getChild(i)))
+            joint->updateJointMatrices(tag, true);
+    engine->popMatrix();
+}
+
+void CJoint::setAnimationSource(CGroup* group)
+{
+    m_animationSource = group;
+    // Each entry of the source's animation list is announced with message
+    // kind 9 and its code; a joint takes no action on it yet.
+    for (int i = 0; group && i < group->getAnimationEntryCount(); ++i)
+        if (CAnimationManager* entry = group->getAnimationEntry(i)) {
+            SAnimationMessage message;
+            message.code = 9;
+            message.animationCode = &entry->getAnimationCode();
+            handleAnimationMessage(message);
+        }
+}
+
+void CJoint::collectJoints(std::vector<CJoint*>& list)
+{
+    list.push_back(this);
+    for (int i = 0; i < getChildCount(); ++i)
+        if (auto* joint = dynamic_cast<CJoint*>(getChild(i)))
+            joint->collectJoints(list);
+}
+
+void CJoint::buildJointList()
+{
+    m_joints.clear();
+    collectJoints(m_joints);
+    for (size_t i = 0; i < m_joints.size(); ++i)
+        m_joints[i]->m_jointIndex = static_cast<int32_t>(i);
+}
+
+CJoint* CJoint::getJoint(int index) const
+{
+    if (index < 0 || index >= getJointCount())
+        return nullptr;
+    return m_joints[static_cast<size_t>(index)];
+}
+
+CJoint* CJoint::findSkeletonRoot()
+{
+    for (CJoint* j = this; j; j = dynamic_cast<CJoint*>(j->getParentGroup()))
+        if (j->m_skeletonRootSlot)
+            return j;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// CAnimationController: skinning
+
+void CAnimationController::setTarget(CJoint* skeleton)
+{
+    m_target = skeleton;
+    m_targetCode = skeleton ? skeleton->getCode() : SCode();
+}
+
+CJoint* CAnimationController::jointAt(int index) const { return m_target ? m_target->getJoint(index) : nullptr; }
+
+bool CAnimationController::jointSkinMatrix(int index, CMatrix& out) const
+{
+    CJoint* joint = jointAt(index);
+    if (!joint)
+        return false;
+    if (!useBoneConnections) {
+        out = joint->getSkinningMatrix();
+        return true;
+    }
+    if (index >= static_cast<int>(boneConnections.size()) || !boneConnections[static_cast<size_t>(index)])
+        return false;
+    out = CMatrix(joint->getGlobalMatrix(), boneConnections[static_cast<size_t>(index)]->offset);
+    return true;
+}
+
+bool CAnimationController::skinTransform(int index, CVector3& point, CVector3* direction) const
+{
+    auto apply = [&](const CMatrix& m) {
+        point = m.TransformP(point);
+        if (direction)
+            *direction = m.TransformNormal(*direction);
+    };
+    if (!useBoneConnections) {
+        // The common case reads the joint's matrix in place.
+        CJoint* joint = jointAt(index);
+        if (!joint)
+            return false;
+        apply(joint->getSkinningMatrix());
+        return true;
+    }
+    CMatrix connected;
+    if (!jointSkinMatrix(index, connected))
+        return false;
+    apply(connected);
+    return true;
+}
+
+namespace {
+
+// Sums weight x transformed position (and normal) over the influences of
+// vertex v; false when the vertex index is outside the list or the weights
+// sum to 0 (the outputs are then left as they were).
+bool skinWeighted(const CAnimationController& skin, const CSkinVertices& list, int v, CVector3& outPosition,
+                  CVector3* outNormal)
+{
+    const int n = list.influencesPerVertex;
+    if (v < 0 || static_cast<size_t>(v) >= list.vertices.size() || n < 1 ||
+        static_cast<size_t>(v + 1) * static_cast<size_t>(n) > list.influences.size())
+        return false;
+    const SSkinVertex& vertex = list.vertices[static_cast<size_t>(v)];
+    if (n == 1) {
+        const SInflInfo& infl = list.influences[static_cast<size_t>(v)];
+        CVector3 p = vertex.position;
+        CVector3 d = vertex.normal;
+        if (!skin.skinTransform(infl.joint, p, outNormal ? &d : nullptr))
+            return false;
+        outPosition = p;
+        if (outNormal)
+            *outNormal = d;
+        return true;
+    }
+    CVector3 position(0, 0, 0), normal(0, 0, 0);
+    float total = 0.0f;
+    for (int k = 0; k < n; ++k) {
+        const SInflInfo& infl = list.influences[static_cast<size_t>(v) * static_cast<size_t>(n) + static_cast<size_t>(k)];
+        total += infl.weight;
+        CVector3 p = vertex.position;
+        CVector3 d = vertex.normal;
+        if (skin.skinTransform(infl.joint, p, outNormal ? &d : nullptr)) {
+            position = position + p * infl.weight;
+            normal = normal + d * infl.weight;
+        }
+    }
+    if (!(std::fabs(total) > 0.0f) || !std::isfinite(total))
+        return false;
+    outPosition = position * (1.0f / total);
+    if (outNormal)
+        *outNormal = normal * (1.0f / total);
+    return true;
+}
+
+} // namespace
+
+void CAnimationController::skinVertex(const CSkinVertices& list, int v, CVector3& outPosition,
+                                      CVector3& outNormal) const
+{
+    skinWeighted(*this, list, v, outPosition, &outNormal);
+}
+
+void CAnimationController::skinVertexPosition(const CSkinVertices& list, int v, CVector3& outPosition) const
+{
+    skinWeighted(*this, list, v, outPosition, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// CJointMeshCallback
+
+bool CJointMeshCallback::onMeshChanged()
+{
+    if (!m_instance || m_instance->isQueued())
+        return false;
+    m_instance->rebuildSkinnedMesh();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// CJointInstance
+
+CJointInstance::CJointInstance(CGroup* parent, CWorld* world)
+    : CGroup(parent, world), m_meshCallback(new CJointMeshCallback(this))
+{
+}
+
+CJointInstance::~CJointInstance()
+{
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        removeSlotInstances(static_cast<int>(i));
+    m_hangIns.clear();
+}
+
+void CJointInstance::setSkeleton(CJoint* skeleton)
+{
+    m_hangIns.clear();
+    m_skeleton = skeleton;
+    if (skeleton) {
+        m_jointMatrices.assign(static_cast<size_t>(skeleton->getJointCount()), CMatrix());
+        for (CJoint* joint : skeleton->getJoints())
+            for (int i = 0; i < joint->getChildCount(); ++i)
+                if (auto* hangIn = dynamic_cast<CHangIn*>(joint->getChild(i))) {
+                    qel_refptr<CHangInInstance> instance = new CHangInInstance(this);
+                    instance->setHangIn(hangIn);
+                    instance->index = static_cast<int32_t>(m_hangIns.size());
+                    m_hangIns.push_back(instance);
+                }
+    } else {
+        m_jointMatrices.clear();
+    }
+    clearHangInSlots();
+    releaseHangInMeshes();
+    // The joint count may change: the layers stop before the pool empties.
+    stopAllLayers();
+    clearPosePool();
+}
+
+void CJointInstance::resetHangInsAndAnimation()
+{
+    clearHangInSlots();
+    releaseHangInMeshes();
+    stopAllLayers();
+}
+
+CQelString CJointInstance::getJointName(int index) const
+{
+    CJoint* joint = getJoint(index);
+    return joint ? joint->getName() : CQelString();
+}
+
+void CJointInstance::updateJointMatrices()
+{
+    if (!m_skeleton)
+        return;
+    C3DEngine* engine = matrixEngine();
+    if (!engine->pushMatrix())
+        return;
+    engine->loadIdentity();
+    m_skeleton->updateJointMatrices(0, true);
+    engine->popMatrix();
+    const int n = std::min(m_skeleton->getJointCount(), static_cast<int>(m_jointMatrices.size()));
+    for (int i = 0; i < n; ++i)
+        m_jointMatrices[static_cast<size_t>(i)] = m_skeleton->getJoint(i)->getGlobalMatrix();
+}
+
+void CJointInstance::fillBoneBlock(SBoneBlock& block, const CAnimationController* skin) const
+{
+    const int n = std::min(getJointCount(), static_cast<int>(SBoneBlock::kMaxBones));
+    block.boneCount = n;
+    for (int i = 0; i < n; ++i) {
+        CMatrix m = m_skeleton->getJoint(i)->getSkinningMatrix();
+        if (skin && skin->getTarget() == m_skeleton && !skin->jointSkinMatrix(i, m))
+            m.LoadIdentity();
+        block.positions[i] = m.getPosition();
+        block.rotations[i] = m.GetRotationAsQuaternion();
+    }
+}
+
+// --- the pose stack
+
+CAnimationValue* CJointInstance::pushPose()
+{
+    ++m_poseDepth;
+    while (static_cast<int>(m_posePool.size()) < m_poseDepth)
+        m_posePool.push_back(std::make_unique<CAnimationValue>(this, getJointCount()));
+    return m_posePool[static_cast<size_t>(m_poseDepth - 1)].get();
+}
+
+CAnimationValue* CJointInstance::pushClearedPose()
+{
+    CAnimationValue* pose = pushPose();
+    pose->clearForAccumulation();
+    return pose;
+}
+
+CAnimationValue* CJointInstance::pushSampledPose(int animationIndex, double seconds)
+{
+    CAnimationValue* pose = pushPose();
+    pose->sample(animationIndex, seconds);
+    return pose;
+}
+
+CAnimationValue* CJointInstance::pushBasePose()
+{
+    CAnimationValue* pose = pushPose();
+    pose->fillBaseValues();
+    return pose;
+}
+
+CAnimationValue* CJointInstance::pushCurrentPose()
+{
+    CAnimationValue* pose = pushPose();
+    pose->fillCurrentValues();
+    return pose;
+}
+
+CAnimationValue* CJointInstance::topPose() const
+{
+    return m_poseDepth >= 1 ? m_posePool[static_cast<size_t>(m_poseDepth - 1)].get() : nullptr;
+}
+
+CAnimationValue* CJointInstance::secondPose() const
+{
+    return m_poseDepth >= 2 ? m_posePool[static_cast<size_t>(m_poseDepth - 2)].get() : nullptr;
+}
+
+void CJointInstance::popPose()
+{
+    if (m_poseDepth > 0)
+        --m_poseDepth;
+    else
+        qelLogLine("Joint instance: pop on an empty pose stack");
+}
+
+void CJointInstance::popAdd()
+{
+    if (CAnimationValue* second = secondPose())
+        second->combine(*topPose(), CAnimationValue::kAdd);
+    popPose();
+}
+
+void CJointInstance::popCombine(int layerMode)
+{
+    if (CAnimationValue* second = secondPose()) {
+        if (layerMode == 0)
+            second->combine(*topPose(), CAnimationValue::kBlend);
+        else if (layerMode == 1)
+            second->combine(*topPose(), CAnimationValue::kAdditiveBlend);
+    }
+    popPose();
+}
+
+void CJointInstance::scaleTopPose(float f)
+{
+    if (CAnimationValue* top = topPose())
+        top->scale(f);
+}
+
+void CJointInstance::clearPosePool()
+{
+    m_posePool.clear();
+    m_poseDepth = 0;
+}
+
+void CJointInstance::applyTopPose()
+{
+    CAnimationValue* top = topPose();
+    if (!top)
+        return;
+    const int n = std::min(top->getJointCount(), getJointCount());
+    for (int i = 0; i < n; ++i) {
+        CJoint* joint = getJoint(i);
+        CCSystem* system = joint ? joint->getCoordinateSystem() : nullptr;
+        if (!system)
+            continue;
+        const SAnimationOutput& o = top->value(i);
+        system->setRotationMode(CCSystem::kModeEuler);
+        system->setPosition(o.position());
+        system->setScale(o.scale());
+        CVector4 q = o.quaternion();
+        const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        if (length >= 0.00001f && std::isfinite(length))
+            q = CVector4(q.x / length, q.y / length, q.z / length, q.w / length);
+        if (length > 0.001f && std::isfinite(length))
+            system->setQuaternion(q);
+        system->markChanged();
+    }
+    popPose();
+}
+
+// --- the group protocol
+
+void CJointInstance::setVisible(bool visible)
+{
+    CGroup::setVisible(visible);
+    if (!visible)
+        removeAllSlotInstances();
+}
+
+void CJointInstance::intersectRayLocal(SRayRecord* ray)
+{
+    if (ray->skipJointInstances || !isPickable() || !m_skeleton)
+        return;
+    if (!(m_groupFlags & kGroupBoxPicking))
+        return;
+    CRay r{ray->origin, ray->direction};
+    float t = 1e10f;
+    if (rayIntersectsBox(r, m_groupBox, t) && t > 0.0f && t < ray->bestDistance)
+        ray->recordHit(t, CVector3(5.0f, 5.0f, 5.0f), -ray->direction, this, getParentGroup());
+}
+
+namespace {
+
+// a = own x m x point, b = own x m x (point + direction); out direction b - a,
+// normalised from length 0.00001.
+void mapPointAndDirection(const CMatrix& own, const CMatrix& m, const CVector3& point, const CVector3& direction,
+                          CVector3& outPoint, CVector3& outDirection)
+{
+    const CVector3 a = own.TransformP(m.TransformP(point));
+    const CVector3 b = own.TransformP(m.TransformP(point + direction));
+    outPoint = a;
+    CVector3 d = b - a;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length >= 0.00001f)
+        d = d * (1.0f / length);
+    outDirection = d;
+}
+
+} // namespace
+
+void CJointInstance::getJointPointAndDirection(const CQelString& jointName, const CVector3& point,
+                                               const CVector3& direction, CVector3& outPoint, CVector3& outDirection)
+{
+    for (int i = 0; i < getJointCount() && i < static_cast<int>(m_jointMatrices.size()); ++i) {
+        CJoint* joint = getJoint(i);
+        if (joint && !joint->getName().isEmpty() && joint->getName() == jointName) {
+            mapPointAndDirection(m_system->getMatrix(), m_jointMatrices[static_cast<size_t>(i)], point, direction,
+                                 outPoint, outDirection);
+            return;
+        }
+    }
+    outPoint = point;
+    outDirection = direction;
+}
+
+void CJointInstance::getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
+                                    CVector3& outPoint, CVector3& outDirection)
+{
+    for (auto& hangIn : m_hangIns) {
+        if (!hangIn || !hangIn->getHangIn() || !(hangIn->getName() == name))
+            continue;
+        auto* joint = dynamic_cast<CJoint*>(hangIn->getHangIn()->getParentGroup());
+        const int index = joint ? joint->getJointIndex() : -1;
+        if (index < 0 || index >= static_cast<int>(m_jointMatrices.size()) || getJoint(index) != joint)
+            continue;
+        const CMatrix m(m_jointMatrices[static_cast<size_t>(index)], hangIn->computeMatrix());
+        mapPointAndDirection(m_system->getMatrix(), m, point, direction, outPoint, outDirection);
+        return;
+    }
+    outPoint = point;
+    outDirection = direction;
+}
+
+// --- hang-in slots
+
+CGroup* CJointInstance::getHangInSlot(int i) const
+{
+    if (i < 0 || i >= getHangInSlotCount())
+        return nullptr;
+    return m_slots[static_cast<size_t>(i)].group;
+}
+
+void CJointInstance::ensureHangInSlots(int n)
+{
+    if (n > static_cast<int>(m_slots.size()))
+        m_slots.resize(static_cast<size_t>(n));
+}
+
+void CJointInstance::removeInstancesOf(SSlot& slot)
+{
+    if (m_scene)
+        for (auto& instance : slot.instances)
+            if (instance)
+                m_scene->removeInstance(instance.get());
+    slot.instances.clear();
+}
+
+void CJointInstance::setHangInSlot(int i, CGroup* group)
+{
+    if (i < 0 || i > kMaxReferenceIndex) {
+        qelLogLine("Joint instance: hang-in slot index out of range");
+        return;
+    }
+    ensureHangInSlots(i + 1);
+    SSlot& slot = m_slots[static_cast<size_t>(i)];
+    if (slot.group == group)
+        return;
+    removeInstancesOf(slot);
+    slot.group = group;
+}
+
+void CJointInstance::clearHangInSlot(int i)
+{
+    if (i < 0 || i >= getHangInSlotCount())
+        return;
+    SSlot& slot = m_slots[static_cast<size_t>(i)];
+    removeInstancesOf(slot);
+    slot.group = nullptr;
+}
+
+void CJointInstance::clearHangInSlots()
+{
+    for (SSlot& slot : m_slots) {
+        removeInstancesOf(slot);
+        slot.group = nullptr;
+    }
+}
+
+void CJointInstance::removeSlotInstances(int i)
+{
+    if (i >= 0 && i < getHangInSlotCount())
+        removeInstancesOf(m_slots[static_cast<size_t>(i)]);
+}
+
+void CJointInstance::removeAllSlotInstances()
+{
+    for (SSlot& slot : m_slots)
+        removeInstancesOf(slot);
+}
+
+int CJointInstance::getSlotInstanceCount(int i) const
+{
+    if (i < 0 || i >= getHangInSlotCount())
+        return 0;
+    return static_cast<int>(m_slots[static_cast<size_t>(i)].instances.size());
+}
+
+void CJointInstance::updateHangInSlotInstances(int i, bool skip)
+{
+    if (skip || i < 0 || i >= getHangInSlotCount() || !m_scene)
+        return;
+    SSlot& slot = m_slots[static_cast<size_t>(i)];
+    if (slot.instances.empty()) {
+        CGroup* group = slot.group ? slot.group->getContentGroup() : nullptr;
+        if (!group)
+            return;
+        for (const auto& mesh : group->getMeshes())
+            if (CRetainedInstance* instance =
+                    m_scene->addInstance(mesh.get(), m_instanceSettings, 0.0f, m_meshCallback.get()))
+                slot.instances.emplace_back(instance);
+        return;
+    }
+    for (auto& instance : slot.instances)
+        m_scene->updateInstanceTransform(instance.get());
+}
+
+void CJointInstance::releaseHangInMeshes()
+{
+    for (auto& hangIn : m_hangIns)
+        if (hangIn)
+            hangIn->hanging = nullptr;
+}
+
+CHangInInstance* CJointInstance::getHangInInstance(int i) const
+{
+    if (i < 0 || i >= getHangInInstanceCount())
+        return nullptr;
+    return m_hangIns[static_cast<size_t>(i)].get();
+}

@@ -1,0 +1,341 @@
+// Skeletons and skinning. CJoint is a group in a skeleton tree; the root
+// joint keeps the list of all joints in index order. Each joint keeps one
+// joint record: the bind matrix and inverse bind matrix read with the model,
+// the current global matrix (model space) written by updateJointMatrices, its
+// inverse, and the skinning matrix = global x inverse bind. Skinning
+// (skinTransform and the bone blocks the shaders read) uses that one
+// skinning matrix per joint.
+//
+// CAnimationController is the skin binding of a group to a skeleton (target,
+// bone connections); CSkinVertices the vertex list with bone influences it
+// deforms. CJointInstance is a placed, animated instance of a skinned model:
+// its joint matrices, the pose stack the animation traces push onto, picking,
+// visibility, the joint-point query and the hang-in slots.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "animation/AnimationValue.h"
+#include "core/RefPtr.h"
+#include "math/Matrix.h"
+#include "scenegraph/Group.h"
+
+class CAddAnimation;
+class CHangIn;
+class CTraceController;
+struct SCurveValue;
+class CHangInInstance;
+struct SBoneBlock;
+
+class CJoint : public CGroup {
+public:
+    // Object flag every joint carries.
+    static constexpr uint32_t kFlagJoint = 0x200000;
+
+    CJoint(CGroup* parent, CWorld* world);
+    ~CJoint() override;
+
+    bool isJoint() const override { return true; }
+
+    // --- matrices
+    // On the matrix engine: identity, translate, rotate (angles), scale, then
+    // updateJointMatrices(tag, applyOwn). The tag is passed down unused.
+    void computeJointMatrices(int tag, bool applyOwn, const CVector3& position, const CVector3& rotation,
+                              const CVector3& scale);
+    // Push; with applyOwn multiply by the joint's coordinate system; the
+    // current matrix becomes the global matrix (and its inverse the inverse
+    // global matrix); skinning = global x inverse bind; then every child joint
+    // with applyOwn true, in list order; pop.
+    void updateJointMatrices(int tag, bool applyOwn);
+
+    const CMatrix& getGlobalMatrix() const { return m_globalMatrix; }
+    const CMatrix& getInverseGlobalMatrix() const { return m_inverseGlobalMatrix; }
+    const CMatrix& getSkinningMatrix() const { return m_skinningMatrix; }
+    const CMatrix& getBindMatrix() const { return m_bindMatrix; }
+    const CMatrix& getInverseBindMatrix() const { return m_inverseBindMatrix; }
+    void setBindMatrix(const CMatrix& m) { m_bindMatrix = m; }
+    // Also refreshes the skinning matrix from the current global matrix.
+    void setInverseBindMatrix(const CMatrix& m);
+    // Sets the global matrix directly (and the skinning matrix from it).
+    void setGlobalMatrix(const CMatrix& m);
+
+    // --- the skeleton
+    // Stores the group and sends the joint message kind 9 with each entry's
+    // object code (the base message handler ignores it).
+    void setAnimationSource(CGroup* group);
+    CGroup* getAnimationSource() const { return m_animationSource; }
+    // Appends this joint, then depth first every child joint (children that
+    // are not joints are not descended into).
+    void collectJoints(std::vector<CJoint*>& list);
+    // On the root: fills the joint list with collectJoints and numbers the
+    // joints by their position in it.
+    void buildJointList();
+    int getJointCount() const { return static_cast<int>(m_joints.size()); }
+    // The joint at that index; null outside the list.
+    CJoint* getJoint(int index) const;
+    const std::vector<CJoint*>& getJoints() const { return m_joints; }
+    int32_t getJointIndex() const { return m_jointIndex; }
+    void setJointIndex(int32_t index) { m_jointIndex = index; }
+    CGroup* getSkeletonRootSlot() const { return m_skeletonRootSlot; }
+    void setSkeletonRootSlot(CGroup* slot) { m_skeletonRootSlot = slot; }
+    bool isSkeletonRoot() const { return m_skeletonRootSlot != nullptr; }
+    // This joint when its slot is set, else the nearest joint ancestor (through
+    // joint parents only) with the slot set, else null.
+    CJoint* findSkeletonRoot();
+
+private:
+    CGroup* m_animationSource = nullptr;
+    CMatrix m_globalMatrix;
+    CMatrix m_inverseGlobalMatrix;
+    CMatrix m_skinningMatrix;
+    CMatrix m_bindMatrix;
+    CMatrix m_inverseBindMatrix;
+    std::vector<CJoint*> m_joints;
+    int32_t m_jointIndex = -1;
+    CGroup* m_skeletonRootSlot = nullptr;
+};
+
+// A bone connection: its name, the stored matrix and the offset matrix that
+// skinning applies before the joint's global matrix.
+class CBoneConnection : public ReferenceQelOB {
+public:
+    CMatrix matrix;
+    CMatrix offset;
+    CQelString name;
+};
+
+// One vertex of a skinned vertex list and one influence on it.
+struct SSkinVertex {
+    int32_t flags = 0;
+    int32_t reserved = 0;
+    CVector3 position;
+    CVector3 normal;
+};
+struct SInflInfo {
+    float weight = 0.0f;
+    int32_t joint = 0;
+};
+
+// The vertex list a skin deforms: influencesPerVertex entries per vertex
+// (1: rigid binding).
+class CSkinVertices : public ReferenceQelOB {
+public:
+    int32_t influencesPerVertex = 1;
+    std::vector<SSkinVertex> vertices;
+    std::vector<SInflInfo> influences;
+};
+
+// The skin binding of a group: the skeleton (a root joint) its mesh follows,
+// and optional bone connections (one per joint index).
+class CAnimationController : public ReferenceQelOB {
+public:
+    // target = the skeleton, code copied from it (zero for null).
+    void setTarget(CJoint* skeleton);
+    CJoint* getTarget() const { return m_target; }
+    const SCode& getTargetCode() const { return m_targetCode; }
+    CMatrix bindMatrix;
+    CMatrix secondMatrix;
+    bool useBoneConnections = false;
+    std::vector<qel_refptr<CBoneConnection>> boneConnections;
+
+    // The joint of the skeleton at that index (null outside the list).
+    CJoint* jointAt(int index) const;
+    // The one per-joint skinning matrix: with bone connections the joint's
+    // global matrix x the connection's offset, without them the joint's
+    // skinning matrix. False for an index without a joint (or without a
+    // connection when they are used).
+    bool jointSkinMatrix(int joint, CMatrix& out) const;
+    // The point (and direction, when not null) through joint index: with bone
+    // connections the connection's offset, then the joint's global matrix;
+    // without, the joint's skinning matrix. False, untouched, for an index
+    // without a joint (or without a connection when they are used).
+    bool skinTransform(int joint, CVector3& point, CVector3* direction) const;
+    bool skinTransformPoint(int joint, CVector3& point) const { return skinTransform(joint, point, nullptr); }
+    // Vertex v of the list skinned: rigid (one influence) keeps the outputs
+    // when its joint is missing; weighted sums weight x transform over the
+    // present joints and divides by the sum of all weights (a zero sum keeps
+    // the outputs).
+    void skinVertex(const CSkinVertices& list, int v, CVector3& outPosition, CVector3& outNormal) const;
+    void skinVertexPosition(const CSkinVertices& list, int v, CVector3& outPosition) const;
+
+private:
+    CJoint* m_target = nullptr;
+    SCode m_targetCode;
+};
+
+class CJointInstance;
+
+// The mesh callback of a joint instance: a changed mesh is rebuilt skinned
+// unless the instance waits for its prepare step.
+class CJointMeshCallback : public ReferenceQelOB {
+public:
+    explicit CJointMeshCallback(CJointInstance* instance) : m_instance(instance) {}
+    // True when it rebuilt.
+    bool onMeshChanged();
+    CJointInstance* getInstance() const { return m_instance; }
+
+private:
+    CJointInstance* m_instance;
+};
+
+class CJointInstance : public CGroup {
+public:
+    CJointInstance(CGroup* parent, CWorld* world);
+    ~CJointInstance() override;
+
+    // --- skeleton and joint matrices
+    // Stores the skeleton root (null: none), sizes the joint matrices and,
+    // from the hang-ins below the skeleton's joints, the hang-in instances;
+    // clears the slots, stops every layer and empties the pose pool.
+    void setSkeleton(CJoint* skeleton);
+    CJoint* getSkeleton() const { return m_skeleton; }
+    int getJointCount() const { return m_skeleton ? m_skeleton->getJointCount() : 0; }
+    // Null outside the list.
+    CJoint* getJoint(int index) const { return m_skeleton ? m_skeleton->getJoint(index) : nullptr; }
+    CQelString getJointName(int index) const;
+    // The current joint matrices (model space of the instance), one per joint.
+    const std::vector<CMatrix>& getJointMatrices() const { return m_jointMatrices; }
+    // Runs the skeleton's matrices (root joint with its own coordinate system)
+    // and copies the global matrices into the joint matrices.
+    void updateJointMatrices();
+    // Position and rotation of each joint's skinning matrix (the binding's
+    // jointSkinMatrix when a binding to this skeleton is given; identity for
+    // a joint it refuses), the count the joints (at most the block's
+    // capacity, later entries are left as they were).
+    void fillBoneBlock(SBoneBlock& block, const CAnimationController* skin = nullptr) const;
+
+    // --- the pose stack
+    CAnimationValue* pushPose();
+    CAnimationValue* pushClearedPose();
+    CAnimationValue* pushSampledPose(int animationIndex, double seconds);
+    CAnimationValue* pushBasePose();
+    CAnimationValue* pushCurrentPose();
+    // Null when the stack holds no (second) pose.
+    CAnimationValue* topPose() const;
+    CAnimationValue* secondPose() const;
+    void popPose();
+    // The second pose adds the top (kind 2), then the top is popped.
+    void popAdd();
+    // Mode 0 blends (kind 1), 1 blends additively (kind 3), others combine
+    // nothing; then the top is popped.
+    void popCombine(int layerMode);
+    void scaleTopPose(float f);
+    int getPoseDepth() const { return m_poseDepth; }
+    int getPosePoolSize() const { return static_cast<int>(m_posePool.size()); }
+    void clearPosePool();
+    // Writes the top pose into the joints' current values and pops it:
+    // position and scale; the quaternion (normalised from length 0.00001)
+    // becomes the rotation when its length exceeds 0.001.
+    void applyTopPose();
+
+    // --- animation playback (animation/JointPlayback.cpp)
+    // A joint instance playing the controller's animations: one root slot
+    // per layer (a single slot without a controller), the controller's
+    // variables (all 0) and local-data entries (empty).
+    CJointInstance(CGroup* parent, CWorld* world, CTraceController* controller);
+    void setTraceController(CTraceController* controller);
+    CTraceController* getTraceController() const;
+    // Made on first use (one slot, no controller) for an instance built
+    // without a controller.
+    CAddAnimation* getRootTrace();
+    // Advances the root by the world time that passed since the last advance.
+    void advanceAnimation();
+    // Takes the world time as the last advance without advancing.
+    void syncAnimationTime();
+    // Plays animation id of the controller on the layer: a blend time above
+    // 0.01 s cross-fades from the layer's trace (when the layer has one and
+    // there is a new trace), else the new trace (or nothing) replaces it.
+    void playAnimation(int layer, int animationId, float blendTime);
+    // Plays an entry of the skeleton's model on the layer without cross-fade
+    // (the layer is cleared when no entry has the name). The specification
+    // is the entry name, then per command "$" time ":" widget "X" sub id.
+    void playSimpleAnimation(int layer, const CQelString& specification, float speed);
+    void stopLayer(int layer);
+    void stopAllLayers();
+    int getLayerCount() const;
+    float getLayerBlendTime(int layer) const;
+    void setLayerBlendTime(int layer, float seconds);
+    int getVariableCount() const { return static_cast<int>(m_variables.size()); }
+    // 0 for an index outside the variables.
+    float getVariable(int index) const;
+    // Stores the value when it differs by at least 0.001 and then raises the
+    // change counter; an index outside the variables is ignored.
+    void setVariable(int index, float value);
+    int getVariableChangeCounter() const { return m_variableChangeCounter; }
+    int getLocalDataCount() const { return static_cast<int>(m_localData.size()); }
+    // Null for an index outside the array.
+    ReferenceQelOB* getLocalData(int index) const;
+    void setLocalData(int index, ReferenceQelOB* data);
+    // The value part of the root's curve value.
+    float getCurveValue(const CQelString& curveName);
+    // One animation update: advance, evaluate the root, apply the pose.
+    void updateAnimation();
+    // The simple animation playing on layer 0 (null: none).
+    class CSimpleAnimation* findFirstSimpleAnimation();
+
+    // --- the group protocol
+    void setVisible(bool visible) override;
+    void intersectRayLocal(SRayRecord* ray) override;
+    // The point and direction on the named joint in the instance's parent
+    // space; the inputs unchanged when no joint has the name.
+    void getJointPointAndDirection(const CQelString& jointName, const CVector3& point, const CVector3& direction,
+                                   CVector3& outPoint, CVector3& outDirection);
+    // The same for the first hang-in instance of that name whose hang-in
+    // hangs at a joint of the skeleton: through the hang-in's placement, the
+    // joint's matrix and the instance's coordinate system.
+    void getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
+                        CVector3& outPoint, CVector3& outDirection);
+    CJointMeshCallback* getMeshCallback() const { return m_meshCallback.get(); }
+    // Rebuilds the skinned meshes (counted; the scene manager's rebuild).
+    void rebuildSkinnedMesh() { ++m_skinRebuilds; }
+    int getSkinRebuildCount() const { return m_skinRebuilds; }
+
+    // --- hang-in slots
+    int getHangInSlotCount() const { return static_cast<int>(m_slots.size()); }
+    // Null when i is outside the slots.
+    CGroup* getHangInSlot(int i) const;
+    void ensureHangInSlots(int n);
+    void setHangInSlot(int i, CGroup* group);
+    void clearHangInSlot(int i);
+    void clearHangInSlots();
+    void removeSlotInstances(int i);
+    void removeAllSlotInstances();
+    int getSlotInstanceCount(int i) const;
+    void updateHangInSlotInstances(int i, bool skip);
+    void releaseHangInMeshes();
+    // Clears the slots, releases the hanging objects and stops every layer.
+    void resetHangInsAndAnimation();
+    int getHangInInstanceCount() const { return static_cast<int>(m_hangIns.size()); }
+    CHangInInstance* getHangInInstance(int i) const;
+
+private:
+    struct SSlot {
+        CGroup* group = nullptr;
+        std::vector<qel_refptr<CRetainedInstance>> instances;
+    };
+    void removeInstancesOf(SSlot& slot);
+
+    CJoint* m_skeleton = nullptr;
+    std::vector<CMatrix> m_jointMatrices;
+    std::vector<std::unique_ptr<CAnimationValue>> m_posePool;
+    int m_poseDepth = 0;
+    std::vector<SSlot> m_slots;
+    std::vector<qel_refptr<CHangInInstance>> m_hangIns;
+    qel_refptr<CJointMeshCallback> m_meshCallback;
+    int m_skinRebuilds = 0;
+
+    struct SLayerInfo {
+        float blendTime = 0.0f;
+    };
+    // A CTraceController and a CAddAnimation (counted through their base so
+    // that this header needs neither).
+    qel_refptr<ReferenceQelOB> m_traceController;
+    qel_refptr<ReferenceQelOB> m_rootTrace;
+    double m_lastAnimationTime = 0.0;
+    std::vector<float> m_variables;
+    int m_variableChangeCounter = 0;
+    std::vector<SLayerInfo> m_layerInfos;
+    std::vector<qel_refptr<ReferenceQelOB>> m_localData;
+};
