@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/AnimationManager.h"
 #include "core/Log.h"
 #include "engine/Engine3D.h"
 #include "math/Box.h"
@@ -70,8 +71,15 @@ void CJoint::updateJointMatrices(int tag, bool applyOwn)
 void CJoint::setAnimationSource(CGroup* group)
 {
     m_animationSource = group;
-    // The entries of the source's animation list announce themselves with
-    // message kind 9 (their object code); a joint takes no action on it yet.
+    // Each entry of the source's animation list is announced with message
+    // kind 9 and its code; a joint takes no action on it yet.
+    for (int i = 0; group && i < group->getAnimationEntryCount(); ++i)
+        if (CAnimationManager* entry = group->getAnimationEntry(i)) {
+            SAnimationMessage message;
+            message.code = 9;
+            message.animationCode = &entry->getAnimationCode();
+            handleAnimationMessage(message);
+        }
 }
 
 void CJoint::collectJoints(std::vector<CJoint*>& list)
@@ -116,24 +124,40 @@ void CAnimationController::setTarget(CJoint* skeleton)
 
 CJoint* CAnimationController::jointAt(int index) const { return m_target ? m_target->getJoint(index) : nullptr; }
 
-bool CAnimationController::skinTransform(int index, CVector3& point, CVector3* direction) const
+bool CAnimationController::jointSkinMatrix(int index, CMatrix& out) const
 {
     CJoint* joint = jointAt(index);
     if (!joint)
         return false;
-    if (useBoneConnections) {
-        if (index >= static_cast<int>(boneConnections.size()) || !boneConnections[static_cast<size_t>(index)])
-            return false;
-        const CMatrix& offset = boneConnections[static_cast<size_t>(index)]->offset;
-        point = joint->getGlobalMatrix().TransformP(offset.TransformP(point));
-        if (direction)
-            *direction = joint->getGlobalMatrix().TransformNormal(offset.TransformNormal(*direction));
+    if (!useBoneConnections) {
+        out = joint->getSkinningMatrix();
         return true;
     }
-    const CMatrix& m = joint->getSkinningMatrix();
-    point = m.TransformP(point);
-    if (direction)
-        *direction = m.TransformNormal(*direction);
+    if (index >= static_cast<int>(boneConnections.size()) || !boneConnections[static_cast<size_t>(index)])
+        return false;
+    out = CMatrix(joint->getGlobalMatrix(), boneConnections[static_cast<size_t>(index)]->offset);
+    return true;
+}
+
+bool CAnimationController::skinTransform(int index, CVector3& point, CVector3* direction) const
+{
+    auto apply = [&](const CMatrix& m) {
+        point = m.TransformP(point);
+        if (direction)
+            *direction = m.TransformNormal(*direction);
+    };
+    if (!useBoneConnections) {
+        // The common case reads the joint's matrix in place.
+        CJoint* joint = jointAt(index);
+        if (!joint)
+            return false;
+        apply(joint->getSkinningMatrix());
+        return true;
+    }
+    CMatrix connected;
+    if (!jointSkinMatrix(index, connected))
+        return false;
+    apply(connected);
     return true;
 }
 
@@ -244,6 +268,13 @@ void CJointInstance::setSkeleton(CJoint* skeleton)
     clearPosePool();
 }
 
+void CJointInstance::resetHangInsAndAnimation()
+{
+    clearHangInSlots();
+    releaseHangInMeshes();
+    stopAllLayers();
+}
+
 CQelString CJointInstance::getJointName(int index) const
 {
     CJoint* joint = getJoint(index);
@@ -265,12 +296,14 @@ void CJointInstance::updateJointMatrices()
         m_jointMatrices[static_cast<size_t>(i)] = m_skeleton->getJoint(i)->getGlobalMatrix();
 }
 
-void CJointInstance::fillBoneBlock(SBoneBlock& block) const
+void CJointInstance::fillBoneBlock(SBoneBlock& block, const CAnimationController* skin) const
 {
     const int n = std::min(getJointCount(), static_cast<int>(SBoneBlock::kMaxBones));
     block.boneCount = n;
     for (int i = 0; i < n; ++i) {
-        const CMatrix& m = m_skeleton->getJoint(i)->getSkinningMatrix();
+        CMatrix m = m_skeleton->getJoint(i)->getSkinningMatrix();
+        if (skin && skin->getTarget() == m_skeleton && !skin->jointSkinMatrix(i, m))
+            m.LoadIdentity();
         block.positions[i] = m.getPosition();
         block.rotations[i] = m.GetRotationAsQuaternion();
     }
@@ -409,24 +442,13 @@ void CJointInstance::intersectRayLocal(SRayRecord* ray)
         ray->recordHit(t, CVector3(5.0f, 5.0f, 5.0f), -ray->direction, this, getParentGroup());
 }
 
-void CJointInstance::getJointPointAndDirection(const CQelString& jointName, const CVector3& point,
-                                               const CVector3& direction, CVector3& outPoint, CVector3& outDirection)
+namespace {
+
+// a = own x m x point, b = own x m x (point + direction); out direction b - a,
+// normalised from length 0.00001.
+void mapPointAndDirection(const CMatrix& own, const CMatrix& m, const CVector3& point, const CVector3& direction,
+                          CVector3& outPoint, CVector3& outDirection)
 {
-    int found = -1;
-    for (int i = 0; i < getJointCount() && i < static_cast<int>(m_jointMatrices.size()); ++i) {
-        CJoint* joint = getJoint(i);
-        if (joint && !joint->getName().isEmpty() && joint->getName() == jointName) {
-            found = i;
-            break;
-        }
-    }
-    if (found < 0) {
-        outPoint = point;
-        outDirection = direction;
-        return;
-    }
-    const CMatrix& m = m_jointMatrices[static_cast<size_t>(found)];
-    const CMatrix& own = m_system->getMatrix();
     const CVector3 a = own.TransformP(m.TransformP(point));
     const CVector3 b = own.TransformP(m.TransformP(point + direction));
     outPoint = a;
@@ -435,6 +457,41 @@ void CJointInstance::getJointPointAndDirection(const CQelString& jointName, cons
     if (length >= 0.00001f)
         d = d * (1.0f / length);
     outDirection = d;
+}
+
+} // namespace
+
+void CJointInstance::getJointPointAndDirection(const CQelString& jointName, const CVector3& point,
+                                               const CVector3& direction, CVector3& outPoint, CVector3& outDirection)
+{
+    for (int i = 0; i < getJointCount() && i < static_cast<int>(m_jointMatrices.size()); ++i) {
+        CJoint* joint = getJoint(i);
+        if (joint && !joint->getName().isEmpty() && joint->getName() == jointName) {
+            mapPointAndDirection(m_system->getMatrix(), m_jointMatrices[static_cast<size_t>(i)], point, direction,
+                                 outPoint, outDirection);
+            return;
+        }
+    }
+    outPoint = point;
+    outDirection = direction;
+}
+
+void CJointInstance::getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
+                                    CVector3& outPoint, CVector3& outDirection)
+{
+    for (auto& hangIn : m_hangIns) {
+        if (!hangIn || !hangIn->getHangIn() || !(hangIn->getName() == name))
+            continue;
+        auto* joint = dynamic_cast<CJoint*>(hangIn->getHangIn()->getParentGroup());
+        const int index = joint ? joint->getJointIndex() : -1;
+        if (index < 0 || index >= static_cast<int>(m_jointMatrices.size()) || getJoint(index) != joint)
+            continue;
+        const CMatrix m(m_jointMatrices[static_cast<size_t>(index)], hangIn->computeMatrix());
+        mapPointAndDirection(m_system->getMatrix(), m, point, direction, outPoint, outDirection);
+        return;
+    }
+    outPoint = point;
+    outDirection = direction;
 }
 
 // --- hang-in slots

@@ -142,6 +142,11 @@ public:
 
     // The joint of the skeleton at that index (null outside the list).
     CJoint* jointAt(int index) const;
+    // The one per-joint skinning matrix: with bone connections the joint's
+    // global matrix x the connection's offset, without them the joint's
+    // skinning matrix. False for an index without a joint (or without a
+    // connection when they are used).
+    bool jointSkinMatrix(int joint, CMatrix& out) const;
     // The point (and direction, when not null) through joint index: with bone
     // connections the connection's offset, then the joint's global matrix;
     // without, the joint's skinning matrix. False, untouched, for an index
@@ -182,8 +187,8 @@ public:
 
     // --- skeleton and joint matrices
     // Stores the skeleton root (null: none), sizes the joint matrices and,
-    // from the skeleton's hang-ins, the hang-in instances; clears the slots
-    // and empties the pose pool.
+    // from the hang-ins below the skeleton's joints, the hang-in instances;
+    // clears the slots, stops every layer and empties the pose pool.
     void setSkeleton(CJoint* skeleton);
     CJoint* getSkeleton() const { return m_skeleton; }
     int getJointCount() const { return m_skeleton ? m_skeleton->getJointCount() : 0; }
@@ -195,9 +200,11 @@ public:
     // Runs the skeleton's matrices (root joint with its own coordinate system)
     // and copies the global matrices into the joint matrices.
     void updateJointMatrices();
-    // Position and rotation of each joint's skinning matrix, the count the
-    // joints (at most the block's capacity).
-    void fillBoneBlock(SBoneBlock& block) const;
+    // Position and rotation of each joint's skinning matrix (the binding's
+    // jointSkinMatrix when a binding to this skeleton is given; identity for
+    // a joint it refuses), the count the joints (at most the block's
+    // capacity, later entries are left as they were).
+    void fillBoneBlock(SBoneBlock& block, const CAnimationController* skin = nullptr) const;
 
     // --- the pose stack
     CAnimationValue* pushPose();
@@ -275,6 +282,11 @@ public:
     // space; the inputs unchanged when no joint has the name.
     void getJointPointAndDirection(const CQelString& jointName, const CVector3& point, const CVector3& direction,
                                    CVector3& outPoint, CVector3& outDirection);
+    // The same for the first hang-in instance of that name whose hang-in
+    // hangs at a joint of the skeleton: through the hang-in's placement, the
+    // joint's matrix and the instance's coordinate system.
+    void getHangInPoint(const CQelString& name, const CVector3& point, const CVector3& direction,
+                        CVector3& outPoint, CVector3& outDirection);
     CJointMeshCallback* getMeshCallback() const { return m_meshCallback.get(); }
     // Rebuilds the skinned meshes (counted; the scene manager's rebuild).
     void rebuildSkinnedMesh() { ++m_skinRebuilds; }
@@ -293,6 +305,8 @@ public:
     int getSlotInstanceCount(int i) const;
     void updateHangInSlotInstances(int i, bool skip);
     void releaseHangInMeshes();
+    // Clears the slots, releases the hanging objects and stops every layer.
+    void resetHangInsAndAnimation();
     int getHangInInstanceCount() const { return static_cast<int>(m_hangIns.size()); }
     CHangInInstance* getHangInInstance(int i) const;
 

@@ -141,6 +141,30 @@ TEST(JointInstanceQuery, JointPointAndDirection)
     expectNear(direction, CVector3(0, 0, 7));
 }
 
+// A hang-in point: the hang-in's placement, then its joint, then the
+// instance; names without a hang-in at a joint give the inputs back.
+TEST(JointInstanceQuery, HangInPoint)
+{
+    SkeletonFixture f({-1, 0}, {u"hip", u"hand"});
+    f.joints[1]->getCoordinateSystem()->setPosition(CVector3(0, 1, 0));
+    auto* muzzle = f.child<CHangIn>(f.joints[1], &f.world);
+    muzzle->name = CQelString(u"muzzle");
+    muzzle->getCoordinateSystem()->setPosition(CVector3(0, 0, 2));
+    muzzle->getCoordinateSystem()->setEulerRotation(CVector3(0, 90, 0));
+    auto* loose = f.child<CHangIn>(f.main, &f.world);
+    loose->name = CQelString(u"loose");
+    f.instance->setSkeleton(f.root());
+    f.instance->getCoordinateSystem()->setPosition(CVector3(10, 0, 0));
+    f.instance->updateJointMatrices();
+    CVector3 point, direction;
+    f.instance->getHangInPoint(CQelString(u"muzzle"), CVector3(0, 0, 0), CVector3(2, 0, 0), point, direction);
+    expectNear(point, CVector3(10, 1, 2));
+    expectNear(direction, CVector3(0, 0, -1));
+    f.instance->getHangInPoint(CQelString(u"loose"), CVector3(1, 2, 3), CVector3(0, 0, 7), point, direction);
+    expectNear(point, CVector3(1, 2, 3));
+    expectNear(direction, CVector3(0, 0, 7));
+}
+
 // Hiding hands back the slot instances and keeps the slot groups; slot
 // indices outside the slots do nothing.
 TEST(JointInstanceSlots, HidingRemovesInstancesAndIndicesAreChecked)
@@ -188,4 +212,34 @@ TEST(JointInstanceSlots, MeshCallbackRebuildsOnlyWithoutPendingUpdate)
     f.instance->unlinkFromQueue();
     EXPECT_TRUE(callback->onMeshChanged());
     EXPECT_EQ(f.instance->getSkinRebuildCount(), 1);
+}
+
+// A new skeleton: one hang-in instance per hang-in below its joints, the
+// joint matrices sized, slots cleared and the pose pool emptied; no skeleton
+// frees the matrices.
+TEST(JointInstanceSlots, SetSkeletonRebuildsHangInsAndEmptiesThePool)
+{
+    SkeletonFixture f({-1, 0});
+    auto* grip = f.child<CHangIn>(f.joints[1], &f.world);
+    grip->name = CQelString(u"grip");
+    CJointInstance* ji = f.instance;
+    ji->pushPose();
+    ji->popPose();
+    CGroup* sword = f.group(f.main, u"sword");
+    ji->setHangInSlot(0, sword);
+    ji->setSkeleton(f.root());
+    ASSERT_EQ(ji->getHangInInstanceCount(), 1);
+    EXPECT_EQ(ji->getHangInInstance(0)->getHangIn(), grip);
+    EXPECT_EQ(ji->getHangInInstance(1), nullptr);
+    EXPECT_EQ(ji->getJointMatrices().size(), 2u);
+    EXPECT_EQ(ji->getPosePoolSize(), 0);
+    EXPECT_EQ(ji->getHangInSlot(0), nullptr);
+    EXPECT_EQ(ji->getHangInSlotCount(), 1);
+    ji->setSkeleton(nullptr);
+    EXPECT_EQ(ji->getHangInInstanceCount(), 0);
+    EXPECT_TRUE(ji->getJointMatrices().empty());
+    EXPECT_EQ(ji->getJointCount(), 0);
+    // Poses of an instance without a skeleton have no joints.
+    EXPECT_EQ(ji->pushBasePose()->getJointCount(), 0);
+    ji->popPose();
 }

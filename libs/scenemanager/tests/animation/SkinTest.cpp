@@ -129,19 +129,30 @@ TEST(Skinning, VerticesWithMissingJointsAndUnnormalisedWeights)
     expectNear(p, CVector3(-7, -7, -7));
 }
 
-// The bone block the shaders read carries each joint's skinning matrix, the
-// same matrix skinTransform applies.
-TEST(Skinning, BoneBlockHoldsTheSkinningMatrices)
+// The bone block the shaders read carries the same per-joint matrix that
+// skinTransform applies, with and without bone connections.
+TEST(Skinning, BoneBlockHoldsTheMatricesSkinTransformApplies)
 {
     SkinFixture f;
     auto block = std::make_unique<SBoneBlock>();
-    f.instance->fillBoneBlock(*block);
-    ASSERT_EQ(block->boneCount, 2);
     const CVector3 local(2, 0, 0);
-    CVector3 viaSkin = local;
-    f.skin->skinTransformPoint(1, viaSkin);
-    const CVector3 viaBlock = rotateVectorByQuaternion(block->rotations[1], local) + block->positions[1];
-    expectNear(viaBlock, viaSkin);
+    for (bool connections : {false, true}) {
+        if (connections) {
+            f.skin->useBoneConnections = true;
+            for (int j = 0; j < 2; ++j)
+                f.skin->boneConnections.emplace_back(new CBoneConnection());
+            f.skin->boneConnections[1]->offset.SetXRotation(90.0f);
+            f.skin->boneConnections[1]->offset.setPosition(CVector3(0, 0, 3));
+        }
+        f.instance->fillBoneBlock(*block, f.skin.get());
+        ASSERT_EQ(block->boneCount, 2);
+        for (const CVector3& p : {local, CVector3(0, 1, -1)}) {
+            CVector3 viaSkin = p;
+            ASSERT_TRUE(f.skin->skinTransformPoint(1, viaSkin));
+            const CVector3 viaBlock = rotateVectorByQuaternion(block->rotations[1], p) + block->positions[1];
+            expectNear(viaBlock, viaSkin);
+        }
+    }
 }
 
 // simple_skin.gltf (assimp-testmodels) posed by the converter script: joint

@@ -1,0 +1,85 @@
+// Skinning: skinVertex for 100,000 vertices with 3 influences on a 60-joint
+// skeleton, against a flat loop over the same skinning matrices and
+// influences. Reported: ours_ns, ref_ns and ratio = ref / ours.
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+
+#include <random>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "engine/Engine3D.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/Joint.h"
+#include "scenegraph/World.h"
+
+namespace {
+
+constexpr int kJoints = 60;
+constexpr int kVertices = 100000;
+
+void BM_SkinVertex(benchmark::State& state)
+{
+    QuietLog quiet;
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(engine.get(), nullptr);
+    auto* main = new CMainGroup(nullptr, &world);
+    std::vector<CJoint*> joints;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (int i = 0; i < kJoints; ++i) {
+        auto* j = new CJoint(nullptr, &world);
+        j->setGroup(i == 0 ? static_cast<CGroup*>(main) : joints[static_cast<size_t>((i - 1) / 2)]);
+        CMatrix m;
+        m.SetEulerRotation(u(rng) * 90.0f, u(rng) * 90.0f, u(rng) * 90.0f);
+        m.setPosition(CVector3(u(rng), u(rng), u(rng)));
+        j->setGlobalMatrix(m);
+        joints.push_back(j);
+    }
+    joints[0]->setSkeletonRootSlot(main);
+    joints[0]->buildJointList();
+    qel_refptr<CAnimationController> skin = new CAnimationController();
+    skin->setTarget(joints[0]);
+    CSkinVertices list;
+    list.influencesPerVertex = 3;
+    std::uniform_int_distribution<int> joint(0, kJoints - 1);
+    for (int v = 0; v < kVertices; ++v) {
+        list.vertices.push_back({0, 0, CVector3(u(rng), u(rng), u(rng)), CVector3(0, 0, 1)});
+        for (int k = 0; k < 3; ++k)
+            list.influences.push_back({0.2f + 0.3f * static_cast<float>(k), joint(rng)});
+    }
+    std::vector<CMatrix> matrices;
+    for (CJoint* j : joints)
+        matrices.push_back(j->getSkinningMatrix());
+    std::vector<CVector3> outPositions(kVertices), outNormals(kVertices);
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            for (int v = 0; v < kVertices; ++v)
+                skin->skinVertex(list, v, outPositions[static_cast<size_t>(v)], outNormals[static_cast<size_t>(v)]);
+        });
+        timer.ref += PairTimer::time([&] {
+            for (int v = 0; v < kVertices; ++v) {
+                const SSkinVertex& vertex = list.vertices[static_cast<size_t>(v)];
+                CVector3 p(0, 0, 0), n(0, 0, 0);
+                float total = 0.0f;
+                for (int k = 0; k < 3; ++k) {
+                    const SInflInfo& infl = list.influences[static_cast<size_t>(v * 3 + k)];
+                    const CMatrix& m = matrices[static_cast<size_t>(infl.joint)];
+                    total += infl.weight;
+                    p = p + m.TransformP(vertex.position) * infl.weight;
+                    n = n + m.TransformNormal(vertex.normal) * infl.weight;
+                }
+                outPositions[static_cast<size_t>(v)] = p * (1.0f / total);
+                outNormals[static_cast<size_t>(v)] = n * (1.0f / total);
+            }
+        });
+        benchmark::DoNotOptimize(outPositions.data());
+    }
+    timer.report(state, kVertices);
+    delete main;
+}
+BENCHMARK(BM_SkinVertex);
+
+} // namespace
