@@ -148,6 +148,8 @@ void CGlobalAnimation::registerIn(CTraceController* registry)
         CGroup* group = m_entry->getGroup();
         m_sourceSkeleton = group->isJoint() ? group : group->findFirstJoint();
     }
+    m_cachedSkeleton = nullptr;
+    m_cachedJointCount = -1;
     m_sourceJoints.clear();
     if (auto* root = dynamic_cast<CJoint*>(m_sourceSkeleton)) {
         std::vector<CJoint*> joints;
@@ -214,23 +216,31 @@ void CGlobalAnimation::evaluate(CJointInstance* instance, double phase)
     const STimeRange range = getTimeRange();
     const double time = range.start + phase * (static_cast<double>(range.end) - range.start);
     const int index = m_entry ? m_entry->getIndex() : -1;
-    for (int i = 0; i < pose->getJointCount(); ++i) {
-        SAnimationOutput& out = pose->value(i);
-        CGroup* source = nullptr;
-        CJoint* joint = pose->getJoint(i);
-        if (m_entry && joint) {
+    const int count = pose->getJointCount();
+    if (m_cachedSkeleton != instance->getSkeleton() || m_cachedJointCount != count) {
+        m_cachedSkeleton = instance->getSkeleton();
+        m_cachedJointCount = count;
+        m_cachedSources.assign(static_cast<size_t>(count), nullptr);
+        for (int i = 0; i < count; ++i) {
+            CJoint* joint = pose->getJoint(i);
+            if (!m_entry || !joint)
+                continue;
             const CQelString* name = &joint->getName();
             if (!m_jointRenameMap.empty()) {
                 auto it = m_jointRenameMap.find(*name);
                 if (it != m_jointRenameMap.end())
                     name = &it->second;
             }
-            source = findSourceJoint(*name);
+            if (CGroup* source = findSourceJoint(*name))
+                m_cachedSources[static_cast<size_t>(i)] = source->getCoordinateSystem();
         }
+    }
+    for (int i = 0; i < count; ++i) {
+        SAnimationOutput& out = pose->value(i);
         // Without an entry every joint is neutral with weight 0: the pose
         // still balances the stack and leaves a blended layer unchanged.
-        if (source && source->getCoordinateSystem()) {
-            sampleSourceJoint(out, source->getCoordinateSystem(), index, time);
+        if (CCSystem* source = m_entry ? m_cachedSources[static_cast<size_t>(i)] : nullptr) {
+            sampleSourceJoint(out, source, index, time);
             pose->setWeight(i, 1.0f);
         } else {
             out = SAnimationOutput();

@@ -14,6 +14,7 @@
 
 class CAnimationCommandSystem;
 class CAnimationManager;
+class CCSystem;
 class CGroup;
 
 // Name maps order their keys by comparing the UTF-16 code units.
@@ -148,7 +149,11 @@ public:
     CGroup* findSourceJoint(const CQelString& name) const;
 
     CAnimationManager* getEntry() const { return m_entry; }
-    void setEntry(CAnimationManager* entry) { m_entry = entry; }
+    void setEntry(CAnimationManager* entry)
+    {
+        m_entry = entry;
+        m_cachedJointCount = -1;
+    }
     float getSpeed() const { return m_speed; }
     void setSpeed(float speed) { m_speed = speed; }
     double getExtra() const { return m_extra; }
@@ -160,7 +165,12 @@ public:
     int getLoopMode() const { return m_loopMode; }
     void setLoopMode(int mode) { m_loopMode = mode; }
     CGroup* getSourceSkeleton() const { return m_sourceSkeleton; }
-    void setSourceSkeleton(CGroup* skeleton) { m_sourceSkeleton = skeleton; }
+    void setSourceSkeleton(CGroup* skeleton)
+    {
+        m_sourceSkeleton = skeleton;
+        m_sourceJoints.clear();
+        m_cachedJointCount = -1;
+    }
     CAnimationCommandSystem* getCommands() const { return m_commands.get(); }
     void setCommands(CAnimationCommandSystem* commands);
     CAnimationMask* getMask() const { return m_mask.get(); }
@@ -188,6 +198,11 @@ private:
     // The source skeleton's joints by name (the first of a name), built at
     // registration so that evaluation looks up without allocating.
     std::map<CQelString, CGroup*, SAnimationNameLess> m_sourceJoints;
+    // The source coordinate system of each joint of the skeleton evaluated
+    // last (null: none), so that instances of one skeleton look names up once.
+    CGroup* m_cachedSkeleton = nullptr;
+    int m_cachedJointCount = -1;
+    std::vector<CCSystem*> m_cachedSources;
 };
 
 class CTraceController : public CBaseAnimation {
