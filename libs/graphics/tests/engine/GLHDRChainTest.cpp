@@ -10,6 +10,7 @@
 
 #include "engine/HDRChain.h"
 #include "engine/RenderSettings.h"
+#include "shader/deferred/DeferredGlobalData.h"
 #include "shader/PostTestParts.h"
 
 namespace {
@@ -56,6 +57,7 @@ protected:
     void TearDown() override
     {
         chain.reset();
+        CDeferredGlobalData::shutdown();
         GLPostFixture::TearDown();
     }
 
@@ -155,6 +157,43 @@ TEST_F(GLHDRChain, ANonFinitePixelDoesNotBreakTheCarriedAdaptation)
     EXPECT_TRUE(std::isfinite(adapted.x)) << adapted.x;
     EXPECT_NEAR(adapted.x, texel(chain->getLuminance2x1(), 0).x, 0.01f);
     expectNoGLError("HDR chain with non-finite pixels");
+}
+
+TEST_F(GLHDRChain, GlobalDataCarriesTheSwitchAndItsNewTargetsRebuildTheChain)
+{
+    CDeferredGlobalData* globals = CDeferredGlobalData::getInstance();
+    globals->positionTarget = position;
+    chain = std::make_unique<CHDRChain>();
+    SHDRChainSetup setup;
+    setup.canvas = canvas.get();
+    setup.manager = manager.get();
+    setup.settings = &settings;
+    setup.renderer = &renderer;
+    setup.globals = globals;
+    settings.hdrActive = false;
+    EXPECT_FALSE(chain->build(setup));
+    EXPECT_EQ(globals->hdrActive, 0);
+    settings.hdrActive = true;
+    ASSERT_TRUE(chain->build(setup));
+    EXPECT_EQ(globals->hdrActive, 1);
+    run(1.0);
+
+    // The window grows and the render mode makes new padded targets.
+    canvas->setDrawableSize(CIVector2(320, 180));
+    qel_refptr<CGLBitmap> bigger = flat(512, 256, CVector4(0.0f, 0.0f, -5.0f, 1.0f));
+    globals->positionTarget = bigger;
+    frame = flat(512, 256, CVector4(0.8f, 0.8f, 0.8f, 1.0f), true);
+    CQelBitmap* out = run(1.1);
+    EXPECT_EQ(out->getWidth(), 512);
+    EXPECT_EQ(out->getHeight(), 256);
+    EXPECT_EQ(chain->getV0(), (SStageRect{0, 76, 320, 256}));
+    EXPECT_EQ(chain->getFrameValues().finalStage->getMaterial()->getTexture(postfinal::kPosition), bigger.get());
+    EXPECT_EQ(renderer.skippedStages, 0);
+    testsupport::FloatTarget o(dynamic_cast<CGLBitmap*>(out));
+    const CVector4 corner = o.texel(319, 255);
+    EXPECT_GT(corner.x, 0.05f);
+    EXPECT_FLOAT_EQ(corner.w, 1.0f);
+    expectNoGLError("rebuilt chain");
 }
 
 } // namespace
