@@ -4,7 +4,9 @@
 // sprites and stars, the clouds and the paint order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "builder/VertexGrow.h"
@@ -15,6 +17,7 @@
 #include "port/SystemPort.h"
 #include "scene/Mesh.h"
 #include "scene/RecordingRenderMode.h"
+#include "scene/RecordingSceneManager.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/forward/SceneShader.h"
 #include "shader/GLSLProgram.h"
@@ -69,10 +72,13 @@ public:
     explicit TestSkyWorld(bool hdr = false)
         : mode(new SkyRenderMode(&canvas.journal())), port(&canvas, mode.get(), nullptr)
     {
+        canvas.keepBuffers = true;
         mode->hdr = hdr;
         for (auto& shader : shaders) {
             shader = port.createShader();
             shader->setVertexDescription(skyLayout());
+            shader->setShaderInterface(0, new testsupport::RecordingShaderInterface(&canvas.journal(), "sky"));
+            shader->setPassMask(4); // blended, like the engine's sky shaders
         }
         settings.hdrBrightness = 3.0f;
         settings.hdrColorfullness = 0.5f;
@@ -383,4 +389,81 @@ TEST(Sky, CloudsRecolourAfterTheClockIsSetAndEveryTenthPaint)
     sky->setDay(200);
     sky->paint();
     EXPECT_EQ(clouds.getColorizeCount(), before + 4);
+}
+
+namespace {
+
+// What one buffer draw of a sky paint was, told apart by its size and spread.
+std::string drawnElement(const testsupport::RecordingCanvas::BufferDraw& draw)
+{
+    const std::vector<CVector3> points = testsupport::RecordingCanvas::drawnPositions(draw);
+    if (points.empty())
+        return "?";
+    if (draw.count == 600)
+        return "clouds";
+    if (draw.count > 6000)
+        return "stars";
+    if (draw.count != 6)
+        return "dome";
+    float spread = 0.0f;
+    for (const CVector3& p : points)
+        spread = std::max(spread, std::fabs(p.x - points[0].x) + std::fabs(p.y - points[0].y));
+    // Moon 0.04, sun 0.1, glow 0.2 radians of half-extent on radius 4:
+    // corner spreads of about 0.64, 1.6 and 3.2.
+    return spread < 1.0f ? "moon" : spread < 2.5f ? "sun" : "glow";
+}
+
+std::vector<std::string> paintedElements(TestSkyWorld& world, CSkyClass& sky)
+{
+    const size_t before = world.canvas.bufferDraws().size();
+    sky.paint();
+    std::vector<std::string> out;
+    for (size_t n = before; n < world.canvas.bufferDraws().size(); ++n)
+        out.push_back(drawnElement(world.canvas.bufferDraws()[n]));
+    return out;
+}
+
+} // namespace
+
+TEST(Sky, PaintOrderFollowsDaylightAndMode)
+{
+    using V = std::vector<std::string>;
+    for (bool hdr : {false, true}) {
+        SCOPED_TRACE(hdr);
+        TestSkyWorld world(hdr);
+        qel_refptr<CSkyClass> sky = new CSkyClass(&world, 32, 16);
+        // 08:00: no stars; the moon (and its glow without HDR) before the dome.
+        EXPECT_EQ(paintedElements(world, *sky),
+                  hdr ? V({"moon", "dome", "sun", "clouds"}) : V({"moon", "glow", "dome", "sun", "clouds"}));
+        // Midnight: stars first, no dome; the sun sprite is drawn below the horizon too.
+        sky->setTimeOfDay(0.0);
+        EXPECT_EQ(paintedElements(world, *sky),
+                  hdr ? V({"stars", "moon", "sun", "clouds"}) : V({"stars", "moon", "glow", "sun", "clouds"}));
+    }
+}
+
+TEST(Sky, SpritesAndStarsAreBuiltOnTheSphereFacingPlusZ)
+{
+    qelSrand(3);
+    TestSkyWorld world;
+    qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+    sky->setTimeOfDay(0.0);
+    paintedElements(world, *sky);
+    bool sawStars = false;
+    for (const auto& draw : world.canvas.bufferDraws()) {
+        const std::string element = drawnElement(draw);
+        const std::vector<CVector3> points = testsupport::RecordingCanvas::drawnPositions(draw);
+        if (element == "clouds")
+            continue;
+        for (const CVector3& p : points) {
+            ASSERT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 4.0f, element == "stars" ? 0.01f : 1e-4f)
+                << element;
+            if (element == "moon" || element == "sun" || element == "glow")
+                EXPECT_GT(p.z, 3.8f) << element; // built around (pi/2, 0): +z
+            if (element == "stars")
+                EXPECT_GT(p.y, -0.1f); // the upper half of the sky
+        }
+        sawStars |= element == "stars";
+    }
+    EXPECT_TRUE(sawStars);
 }
