@@ -5,6 +5,7 @@
 
 #include "bitmap/QelBitmap.h"
 #include "builder/VertexGrow.h"
+#include "engine/OpenGLEngine.h"
 #include "engine/RenderMode.h"
 #include "engine/RenderSettings.h"
 #include "math/Numeric.h"
@@ -98,6 +99,20 @@ uint32_t packSkyColour(const CVector4& c)
 {
     return uint32_t(channelByte(c.x)) | (uint32_t(channelByte(c.y)) << 8) | (uint32_t(channelByte(c.z)) << 16) |
            (uint32_t(channelByte(c.w)) << 24);
+}
+
+CSkyShaders skyShadersOf(const COpenGLEngine* engine)
+{
+    CSkyShaders s;
+    if (!engine)
+        return s;
+    s.colorShaderAlpha = engine->m_colorShaderAlpha.get();
+    s.colorShaderAlphaHDR = engine->m_colorShaderAlphaHDR.get();
+    s.spriteNoZBufferChange = engine->m_spriteNoZBufferChangeShader.get();
+    s.spriteNoZBufferChangeHDR = engine->m_spriteNoZBufferChangeHDRShader.get();
+    s.spriteNoZBufferChangeColor = engine->m_spriteNoZBufferChangeColorShader.get();
+    s.spriteNoZBufferChangeColorHDR = engine->m_spriteNoZBufferChangeColorHDRShader.get();
+    return s;
 }
 
 // --- cloud layer
@@ -221,19 +236,13 @@ void CSkyClass::createMaterials()
 
     CVector4 moonRect(0.0f, 0.0f, 1.0f, 1.0f);
     m_bitmaps[kMoon] = m_world->loadMoonBitmap(moonRect);
-    if (m_bitmaps[kMoon])
-        m_bitmaps[kMoon]->release(); // the world handed over a new reference
     m_moonRect = moonRect;
     m_bitmaps[kStars] = m_world->loadSkyBitmap(CQelString(u"hud/star.png"));
-    if (m_bitmaps[kStars])
-        m_bitmaps[kStars]->release();
     m_bitmaps[kSun] = m_bitmaps[kStars];
     m_bitmaps[kMoonGlow] = m_world->loadSkyBitmap(CQelString(u"hud/moonglow.png"));
-    if (m_bitmaps[kMoonGlow])
-        m_bitmaps[kMoonGlow]->release();
     m_bitmaps[kClouds] = m_world->loadSkyBitmapWithAlpha(CQelString(u"hud/cloudrgb.png"), CQelString(u"hud/cloud.png"));
     if (m_bitmaps[kClouds])
-        m_bitmaps[kClouds]->release();
+        m_bitmaps[kClouds]->setCompression(false);
 
     struct Row {
         Element element;

@@ -66,6 +66,10 @@ struct CSkyShaders {
     scenemanager::Shader* spriteNoZBufferChangeColorHDR = nullptr;
 };
 
+// The six shaders of the engine's members.
+class COpenGLEngine;
+CSkyShaders skyShadersOf(const COpenGLEngine* engine);
+
 // What the sky needs of its world. Everything may be absent: without a port
 // nothing is built or painted, without a sun light no light is set.
 class CSkyWorld {
@@ -79,15 +83,17 @@ public:
     virtual float getUndergroundFade(const CVector3& /*position*/) { return 1.0f; }
     // "Render_HDR_Brightness" and "Render_HDR_Colorfullness" come from here.
     virtual const IRenderSettings* getRenderSettings() { return nullptr; }
-    // A new reference to the texture of the file (null when missing).
+    // The texture of the file (null when missing); the sky holds a reference
+    // for as long as it lives.
     virtual CQelBitmap* loadSkyBitmap(const CQelString& /*name*/) { return nullptr; }
-    // The colour image combined with the alpha image (null when missing).
+    // The colour image combined with the alpha image (null when missing); the
+    // sky switches its compression off.
     virtual CQelBitmap* loadSkyBitmapWithAlpha(const CQelString& /*rgb*/, const CQelString& /*alpha*/)
     {
         return nullptr;
     }
     // The moon picture of the sky bitmap document ("hud/sky.png" described by
-    // "hud/sky.xml", object "MOON"): a new reference to the image and the
+    // "hud/sky.xml", object "MOON"): the image (held as above) and the
     // texture rectangle (left u, top v, right u, bottom v). The default has
     // no image and the whole rectangle.
     virtual CQelBitmap* loadMoonBitmap(CVector4& rectangle)

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bitmap/QelBitmap.h"
 #include "builder/VertexGrow.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/Random.h"
@@ -466,4 +468,108 @@ TEST(Sky, SpritesAndStarsAreBuiltOnTheSphereFacingPlusZ)
         sawStars |= element == "stars";
     }
     EXPECT_TRUE(sawStars);
+}
+
+namespace {
+
+// The test world with textures: each file gets its own bitmap; the moon
+// picture covers a quarter of the sky document.
+class TexturedSkyWorld : public TestSkyWorld {
+public:
+    CQelBitmap* loadSkyBitmap(const CQelString& name) override
+    {
+        loaded.push_back(toUtf8(name));
+        return keep(new CQelBitmap);
+    }
+    CQelBitmap* loadSkyBitmapWithAlpha(const CQelString& rgb, const CQelString& alpha) override
+    {
+        loaded.push_back(toUtf8(rgb) + "+" + toUtf8(alpha));
+        CQelBitmap* bitmap = keep(new CQelBitmap);
+        bitmap->setCompression(true);
+        return bitmap;
+    }
+    CQelBitmap* loadMoonBitmap(CVector4& rectangle) override
+    {
+        rectangle = CVector4(0.25f, 1.0f, 0.5f, 0.75f);
+        return keep(new CQelBitmap);
+    }
+    CQelBitmap* keep(CQelBitmap* bitmap)
+    {
+        bitmaps.emplace_back(bitmap);
+        return bitmap;
+    }
+    std::vector<std::string> loaded;
+    std::vector<qel_refptr<CQelBitmap>> bitmaps; // moon, then in load order
+};
+
+CQelBitmap* spriteTexture(CSkyClass& sky, CSkyClass::Element element)
+{
+    auto* values = dynamic_cast<SpriteBlendMaterial*>(sky.getMaterial(element)->getParameters());
+    return values ? values->texture.get() : nullptr;
+}
+
+class NoPortWorld : public CSkyWorld {
+public:
+    SystemPort* getSkyPort() override { return nullptr; }
+    CSkyShaders getSkyShaders() override { return {}; }
+    CSkyLight* getSunLight() override { return &light; }
+    TestLight light;
+};
+
+} // namespace
+
+TEST(Sky, TexturesComeFromTheWorldAndTheMoonUsesItsRectangle)
+{
+    TexturedSkyWorld world;
+    qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+    EXPECT_EQ(world.loaded, (std::vector<std::string>{"hud/star.png", "hud/moonglow.png",
+                                                      "hud/cloudrgb.png+hud/cloud.png"}));
+    ASSERT_EQ(world.bitmaps.size(), 4u);
+    EXPECT_EQ(spriteTexture(*sky, CSkyClass::kMoon), world.bitmaps[0].get());
+    EXPECT_EQ(spriteTexture(*sky, CSkyClass::kStars), world.bitmaps[1].get());
+    EXPECT_EQ(spriteTexture(*sky, CSkyClass::kSun), world.bitmaps[1].get());
+    EXPECT_EQ(spriteTexture(*sky, CSkyClass::kMoonGlow), world.bitmaps[2].get());
+    EXPECT_EQ(spriteTexture(*sky, CSkyClass::kClouds), world.bitmaps[3].get());
+    EXPECT_FALSE(world.bitmaps[3]->getCompression());
+    // The moon's corners (-w,-h), (w,-h), (w,h), (-w,h) take (left, top),
+    // (right, top), (right, bottom), (left, bottom); the quad is drawn as
+    // (2, 1, 0), (0, 3, 2).
+    auto* moon = static_cast<TriMesh*>(sky->getMesh(CSkyClass::kMoon));
+    auto* part = dynamic_cast<VertexBlaster*>(moon->getPart(0)->collection.get());
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(part->getCpuVertexData(), nullptr);
+    const uint8_t* bytes = part->getCpuVertexData();
+    const CVector2 expected[4] = {CVector2(0.25f, 1.0f), CVector2(0.5f, 1.0f), CVector2(0.5f, 0.75f),
+                                  CVector2(0.25f, 0.75f)};
+    for (int k = 0; k < 4; ++k) {
+        CVector2 uv;
+        std::memcpy(&uv, bytes + 36 * k + 24, sizeof uv);
+        EXPECT_FLOAT_EQ(uv.x, expected[k].x) << k;
+        EXPECT_FLOAT_EQ(uv.y, expected[k].y) << k;
+    }
+    uint16_t indices[6];
+    std::memcpy(indices, part->getCpuIndexData(), sizeof indices);
+    EXPECT_EQ(std::vector<uint16_t>(indices, indices + 6), (std::vector<uint16_t>{2, 1, 0, 0, 3, 2}));
+}
+
+TEST(Sky, WithoutAPortTheClockAndLightStillRun)
+{
+    NoPortWorld world;
+    qel_refptr<CSkyClass> sky = new CSkyClass(&world, 32, 16);
+    EXPECT_EQ(sky->getMesh(CSkyClass::kDome), nullptr);
+    EXPECT_EQ(sky->getMaterial(CSkyClass::kSun), nullptr);
+    EXPECT_EQ(sky->getMesh(CSkyClass::kClouds), nullptr);
+    sky->think(10.0);
+    sky->paint();
+    EXPECT_FLOAT_EQ(sky->getDaylight(), 1.0f);
+    EXPECT_FLOAT_EQ(world.light.intensity, 1.0f);
+    // The dome colours are kept even without geometry; they lag the sun until
+    // the next recolouring.
+    EXPECT_EQ(byteOf(sky->getDomeColour(0, 16), 3), 127);
+    sky->think(5.0);
+    EXPECT_EQ(byteOf(sky->getDomeColour(0, 16), 3), 255);
+    // The engine's members are the sky's shaders; no engine, none.
+    const CSkyShaders none = skyShadersOf(nullptr);
+    EXPECT_EQ(none.colorShaderAlpha, nullptr);
+    EXPECT_EQ(none.spriteNoZBufferChangeColorHDR, nullptr);
 }
