@@ -248,10 +248,10 @@ TEST(Sky, DomeGridIsTransparentBelowTheCutAndFadesWithDaylight)
 {
     TestSkyWorld world;
     qel_refptr<CSkyClass> sky = new CSkyClass(&world, 32, 16);
-    BaseMesh* dome = sky->getMesh(CSkyClass::kDome);
+    qel_refptr<BaseMesh> dome = sky->getMesh(CSkyClass::kDome); // kept alive to compare
     ASSERT_NE(dome, nullptr);
     EXPECT_EQ(dome->getName(), CQelString(u"SKYDOME"));
-    auto* mesh = static_cast<TriMesh*>(dome);
+    auto* mesh = static_cast<TriMesh*>(dome.get());
     ASSERT_EQ(mesh->getPartCount(), 1);
     EXPECT_EQ(mesh->getPart(0)->collection->getVertexCount(), 32 * 19);
     // Quads over rows -2 .. rings - 1, one apex triangle per column.
@@ -268,7 +268,7 @@ TEST(Sky, DomeGridIsTransparentBelowTheCutAndFadesWithDaylight)
         EXPECT_EQ(byteOf(sky->getDomeColour(i, -1), 3), 255) << i;
         EXPECT_EQ(byteOf(sky->getDomeColour(i, 16), 3), 255) << i;
     }
-    EXPECT_NE(sky->getMesh(CSkyClass::kDome), dome); // a new mesh each recolouring
+    EXPECT_NE(sky->getMesh(CSkyClass::kDome), dome.get()); // a new mesh each recolouring
 }
 
 TEST(Sky, MaterialsFollowTheModeOfTheTable)
@@ -460,10 +460,12 @@ TEST(Sky, SpritesAndStarsAreBuiltOnTheSphereFacingPlusZ)
         for (const CVector3& p : points) {
             ASSERT_NEAR(std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z), 4.0f, element == "stars" ? 0.01f : 1e-4f)
                 << element;
-            if (element == "moon" || element == "sun" || element == "glow")
+            if (element == "moon" || element == "sun" || element == "glow") {
                 EXPECT_GT(p.z, 3.8f) << element; // built around (pi/2, 0): +z
-            if (element == "stars")
+            }
+            if (element == "stars") {
                 EXPECT_GT(p.y, -0.1f); // the upper half of the sky
+            }
         }
         sawStars |= element == "stars";
     }
