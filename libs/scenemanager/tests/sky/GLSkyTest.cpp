@@ -1,0 +1,117 @@
+// The sky drawn with the engine's own shaders on the OpenGL canvas: by day
+// the dome colours the view above the horizon and leaves the ground below
+// the cut untouched; at midnight the dome is gone. No OpenGL error.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "core/Random.h"
+#include "engine/MultiTextureRenderMode.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/RenderSettings.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
+#include "gl/ScreenRectangle.h"
+#include "gl/texture/GLBitmap.h"
+#include "port/SystemPort.h"
+#include "sky/Sky.h"
+
+using namespace scenemanager;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
+
+namespace {
+
+class GLSky : public testsupport::GLTest {};
+
+class EngineSkyWorld : public CSkyWorld {
+public:
+    EngineSkyWorld(SystemPort* port, COpenGLEngine* engine) : m_port(port), m_engine(engine) {}
+    SystemPort* getSkyPort() override { return m_port; }
+    CSkyShaders getSkyShaders() override { return skyShadersOf(m_engine); }
+    CSkyLight* getSunLight() override { return nullptr; }
+    // Clear clouds: without a texture the sheet just above the eye would be
+    // white over the whole upper view.
+    CQelBitmap* loadSkyBitmapWithAlpha(const CQelString&, const CQelString&) override
+    {
+        const CVector4 clear(1.0f, 1.0f, 1.0f, 0.0f);
+        clouds = testsupport::makeFloatTexture(2, 2, {clear, clear, clear, clear});
+        return clouds.get();
+    }
+    qel_refptr<CGLBitmap> clouds;
+
+private:
+    SystemPort* m_port;
+    COpenGLEngine* m_engine;
+};
+
+struct Pixels {
+    std::vector<uint8_t> data = std::vector<uint8_t>(size_t(kGLTestWidth) * kGLTestHeight * 4);
+    void read() { glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, data.data()); }
+    // Window row y counts from the bottom.
+    const uint8_t* at(int x, int y) const { return &data[(size_t(y) * kGLTestWidth + size_t(x)) * 4]; }
+};
+
+// Looking along +z (azimuth pi/2) at the horizon with a 60 degree view.
+Pixels paintSky(CGLCanvas& canvas, CSkyClass& sky)
+{
+    canvas.setMatrixMode(1);
+    canvas.loadIdentity();
+    canvas.perspective(60.0f, float(kGLTestWidth) / float(kGLTestHeight), 0.1f, 50.0f);
+    canvas.setMatrixMode(0);
+    canvas.loadIdentity();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    sky.paint();
+    Pixels pixels;
+    pixels.read();
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(GLSky, TheDomeColoursTheDaySkyAndVanishesAtNight)
+{
+    testsupport::QuietLog quiet;
+    qelSrand(11);
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+        EngineSkyWorld world(&port, engine.get());
+        qel_refptr<CSkyClass> sky = new CSkyClass(&world, 32, 16);
+        ASSERT_NE(sky->getMesh(CSkyClass::kDome), nullptr);
+        sky->updateSunFromClock(); // 08:00
+        sky->recolorDome();
+
+        const Pixels day = paintSky(*canvas, *sky);
+        expectNoGLError("day");
+        // Above the horizon: the dome's colour of that direction (azimuth
+        // about pi/2, elevation about 0.3), blue over red.
+        const uint8_t* above = day.at(kGLTestWidth / 2, kGLTestHeight * 3 / 4);
+        const CVector4 expected = sky->getSkyColor(3.14159265f / 2.0f, 0.28f);
+        EXPECT_NEAR(int(above[0]), int(expected.x * 255.0f), 25);
+        EXPECT_NEAR(int(above[2]), int(expected.z * 255.0f), 25);
+        EXPECT_GT(int(above[2]), int(above[0]) + 30);
+        // Near the bottom (about 25 degrees down): below the cut, untouched.
+        const uint8_t* below = day.at(kGLTestWidth / 2, kGLTestHeight / 20);
+        EXPECT_LT(int(below[0]) + int(below[1]) + int(below[2]), 30);
+
+        sky->setTimeOfDay(0.0);
+        sky->updateSunFromClock();
+        sky->recolorDome();
+        const Pixels night = paintSky(*canvas, *sky);
+        expectNoGLError("night");
+        const uint8_t* dark = night.at(kGLTestWidth / 2, kGLTestHeight * 3 / 4);
+        EXPECT_LT(int(dark[2]), 40);
+        mode->attachScene(nullptr, nullptr);
+    }
+}
