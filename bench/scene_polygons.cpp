@@ -34,7 +34,8 @@ struct Field {
                 const CVector3 c[4] = {{float(x), float(y), z}, {float(x + 1), float(y), z},
                                        {float(x + 1), float(y + 1), z}, {float(x), float(y + 1), z}};
                 qel_refptr<CPolygon> p = new CPolygon(nullptr, nullptr, list.get());
-                p->setQuad(list->addVertex(c[0]), list->addVertex(c[1]), list->addVertex(c[2]), list->addVertex(c[3]));
+                // Wound so that the face looks up, towards the rays.
+                p->setQuad(list->addVertex(c[0]), list->addVertex(c[3]), list->addVertex(c[2]), list->addVertex(c[1]));
                 p->recomputeNormals();
                 polygons.push_back(p);
                 triangles.insert(triangles.end(), {c[0], c[1], c[2], c[0], c[2], c[3]});

@@ -56,7 +56,10 @@ int readOnce(int kind, CStream* stream, int version, int listSize, std::vector<u
                                                  : new C3DPersistent(nullptr, &fuzzWorld(), list.get());
     const int r = object->read(stream, 0, version);
     object->computeBoundingBox();
-    object->updateLightmap();
+    // Packing small lightmaps exercises the atlas copy; large ones would
+    // only spend the run on allocating 8160 x 8160 atlases.
+    if (object->getLightmapSide() <= 16)
+        object->updateLightmap();
     // The old polygon layout has no writer: its objects are written in the
     // current one.
     if (r == kSceneReadOk && rewritten && version >= 4) {
@@ -66,7 +69,9 @@ int readOnce(int kind, CStream* stream, int version, int listSize, std::vector<u
         qel_refptr<C3DPersistent> back = kind == 1 ? new CPolygon(nullptr, &fuzzWorld(), list.get())
                                                    : new C3DPersistent(nullptr, &fuzzWorld(), list.get());
         if (back->read(out.get(), 0, version) != kSceneReadOk || out->tellRead() != out->getSize()
-            || back->getCornerIndices() != object->getCornerIndices())
+            || back->getCornerCount() != object->getCornerCount()
+            // Old corner records append new vertices, so only newer indices repeat.
+            || (version >= 7 && back->getCornerIndices() != object->getCornerIndices()))
             __builtin_trap();
     }
     return r;

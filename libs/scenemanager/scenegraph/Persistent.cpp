@@ -231,8 +231,8 @@ int C3DPersistent::readCompactIndices(CStream* stream, int version, int count)
 {
     const int vertexCount = m_vertices ? m_vertices->getVertexCount() : 0;
     const int width = indexWidth(version, vertexCount);
-    std::vector<uint8_t> raw(static_cast<size_t>(count) * width);
-    if (!scene_io::readExact(stream, raw.data(), static_cast<int64_t>(raw.size())))
+    std::vector<uint8_t> raw;
+    if (!scene_io::readBlock(stream, raw, static_cast<int64_t>(count) * width))
         return kSceneReadShort;
     for (int i = 0; i < count; ++i) {
         const uint8_t* p = raw.data() + static_cast<size_t>(i) * width;

@@ -40,6 +40,21 @@ bool readExact(CStream* stream, void* target, int64_t n)
     return true;
 }
 
+bool readBlock(CStream* stream, std::vector<uint8_t>& out, int64_t n)
+{
+    // Grows with what arrives, so a count from a stream of unknown size
+    // allocates no more than the stream delivers.
+    out.clear();
+    while (static_cast<int64_t>(out.size()) < n) {
+        const int64_t chunk = std::min<int64_t>(n - static_cast<int64_t>(out.size()), 1 << 20);
+        const size_t at = out.size();
+        out.resize(at + static_cast<size_t>(chunk));
+        if (!readExact(stream, out.data() + at, chunk))
+            return false;
+    }
+    return true;
+}
+
 bool skipExact(CStream* stream, int64_t n)
 {
     uint8_t scratch[4096];
@@ -79,8 +94,8 @@ int readPairs(CStream* stream, int64_t n, int& pairsPerVertex, std::vector<SInfl
         qelLogLine("Vertex list: influence count " + std::to_string(k) + " per vertex does not fit the data");
         return kSceneReadBadValue;
     }
-    std::vector<uint8_t> raw(static_cast<size_t>(n * k * 8));
-    if (!scene_io::readExact(stream, raw.data(), static_cast<int64_t>(raw.size())))
+    std::vector<uint8_t> raw;
+    if (!scene_io::readBlock(stream, raw, n * k * 8))
         return kSceneReadShort;
     pairs.resize(static_cast<size_t>(n * k));
     const uint8_t* p = raw.data();
@@ -167,8 +182,8 @@ int CVertices::read(CStream* stream, int flags, int /*version*/)
             qelLogLine("Vertex list: " + std::to_string(n) + " vertices do not fit the data");
             return kSceneReadBadValue;
         }
-        std::vector<uint8_t> raw(static_cast<size_t>(n) * 32);
-        if (!scene_io::readExact(stream, raw.data(), static_cast<int64_t>(raw.size())))
+        std::vector<uint8_t> raw;
+        if (!scene_io::readBlock(stream, raw, static_cast<int64_t>(n) * 32))
             return kSceneReadShort;
         vertices.resize(static_cast<size_t>(n));
         const uint8_t* p = raw.data();
@@ -194,8 +209,8 @@ int CVertices::read(CStream* stream, int flags, int /*version*/)
             qelLogLine("Vertex list: " + std::to_string(n) + " vertices do not fit the data");
             return kSceneReadBadValue;
         }
-        std::vector<uint8_t> raw(static_cast<size_t>(n * (perVertex + 3)));
-        if (!scene_io::readExact(stream, raw.data(), static_cast<int64_t>(raw.size())))
+        std::vector<uint8_t> raw;
+        if (!scene_io::readBlock(stream, raw, n * (perVertex + 3)))
             return kSceneReadShort;
         vertices.resize(static_cast<size_t>(n));
         const uint8_t* p = raw.data();

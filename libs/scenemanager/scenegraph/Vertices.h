@@ -106,4 +106,6 @@ bool fitsInStream(CStream* stream, int64_t count, int64_t recordSize, int64_t li
 // Reads exactly n bytes; false on a short read.
 bool readExact(CStream* stream, void* target, int64_t n);
 bool skipExact(CStream* stream, int64_t n);
+// Reads exactly n bytes into out, growing it as the bytes arrive.
+bool readBlock(CStream* stream, std::vector<uint8_t>& out, int64_t n);
 } // namespace scene_io
