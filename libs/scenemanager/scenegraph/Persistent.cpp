@@ -227,13 +227,15 @@ void C3DPersistent::exportCorners(std::vector<float>& out)
 
 // --- binary form
 
-int C3DPersistent::readCompactIndices(CStream* stream, int version, int count)
+int C3DPersistent::readCompactIndices(CStream* stream, int version, int count, std::vector<uint32_t>& out)
 {
     const int vertexCount = m_vertices ? m_vertices->getVertexCount() : 0;
     const int width = indexWidth(version, vertexCount);
     std::vector<uint8_t> raw;
     if (!scene_io::readBlock(stream, raw, static_cast<int64_t>(count) * width))
         return kSceneReadShort;
+    out.clear();
+    out.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const uint8_t* p = raw.data() + static_cast<size_t>(i) * width;
         uint32_t index = 0;
@@ -248,7 +250,7 @@ int C3DPersistent::readCompactIndices(CStream* stream, int version, int count)
                    " vertices");
             return kSceneReadBadValue;
         }
-        m_cornerIndices[static_cast<size_t>(i)] = index;
+        out.push_back(index);
     }
     return kSceneReadOk;
 }
@@ -265,30 +267,39 @@ int C3DPersistent::read(CStream* stream, int flags, int version)
         logBad(std::to_string(n) + " corners do not fit the data");
         return kSceneReadBadValue;
     }
-    if (n != m_cornerCount)
-        setCornerCount(n);
-
+    // Everything sized by the stored count grows only with the bytes that
+    // arrive: a stream that cannot tell its size may still end early.
     if (version <= 6) {
-        std::vector<S3DPoint> records(static_cast<size_t>(n));
-        if (!scene_io::readExact(stream, records.data(), static_cast<int64_t>(n) * kCornerRecordSize))
+        std::vector<uint8_t> raw;
+        if (!scene_io::readBlock(stream, raw, static_cast<int64_t>(n) * kCornerRecordSize))
             return kSceneReadShort;
+        if (n != m_cornerCount)
+            setCornerCount(n);
         if (!m_vertices)
             m_vertices = new CVertices();
         for (int i = 0; i < n; ++i) {
-            const S3DPoint& r = records[static_cast<size_t>(i)];
+            S3DPoint r;
+            std::memcpy(&r, raw.data() + static_cast<size_t>(i) * kCornerRecordSize, kCornerRecordSize);
             const int index = m_vertices->addVertex(CVector3(r.x, r.y, r.z), CVector3(r.nx, r.ny, r.nz));
             m_vertices->vertex(static_cast<uint32_t>(index)).flags = r.word;
             m_cornerIndices[static_cast<size_t>(i)] = static_cast<uint32_t>(index);
             m_cornerUVs[static_cast<size_t>(i)] = CVector3(r.u, r.v, r.w);
         }
     } else {
-        if (const int r = readCompactIndices(stream, version, n); r != kSceneReadOk)
+        std::vector<uint32_t> indices;
+        if (const int r = readCompactIndices(stream, version, n, indices); r != kSceneReadOk)
             return r;
-        std::vector<float> uvs(static_cast<size_t>(n) * 3);
-        if (!scene_io::readExact(stream, uvs.data(), static_cast<int64_t>(uvs.size()) * 4))
+        std::vector<uint8_t> uvs;
+        if (!scene_io::readBlock(stream, uvs, static_cast<int64_t>(n) * 12))
             return kSceneReadShort;
-        for (int i = 0; i < n; ++i)
-            m_cornerUVs[static_cast<size_t>(i)] = CVector3(uvs[3 * i], uvs[3 * i + 1], uvs[3 * i + 2]);
+        if (n != m_cornerCount)
+            setCornerCount(n);
+        m_cornerIndices = std::move(indices);
+        for (int i = 0; i < n; ++i) {
+            float uv[3];
+            std::memcpy(uv, uvs.data() + static_cast<size_t>(i) * 12, sizeof uv);
+            m_cornerUVs[static_cast<size_t>(i)] = CVector3(uv[0], uv[1], uv[2]);
+        }
     }
 
     SCode code;

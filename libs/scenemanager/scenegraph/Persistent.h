@@ -153,8 +153,9 @@ protected:
     bool worldWantsRawLightmaps() const;
     // The lightmap block of the binary form (after the three int32 values).
     int readLightmap(CStream* stream, int version);
-    // The corner indices of versions 7 and on.
-    int readCompactIndices(CStream* stream, int version, int count);
+    // The corner indices of versions 7 and on, each checked against the
+    // vertex list.
+    int readCompactIndices(CStream* stream, int version, int count, std::vector<uint32_t>& out);
 
     int m_cornerCount = 4;
     CVector4 m_plane;

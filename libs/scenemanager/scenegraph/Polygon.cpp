@@ -6,12 +6,11 @@
 
 #include "core/Log.h"
 #include "engine/Material.h"
-#include "engine/Texture.h"
 #include "io/Stream.h"
 #include "math/RayHit.h"
-#include "resource/BitmapReference.h"
 #include "scenegraph/World.h"
-#include "shader/forward/SceneManager.h"
+#include "builder/MeshBuilder.h"
+#include "port/SystemPort.h"
 #include "shader/forward/SceneShader.h"
 
 namespace {
@@ -222,11 +221,11 @@ void CPolygon::intersectRay(SRayRecord* ray, CGroup* parent)
 
 void CPolygon::paint()
 {
-    if (getWorld() && getWorld()->getSceneManager())
-        paintWith(*getWorld()->getSceneManager());
+    if (auto* port = getWorld() ? dynamic_cast<scenemanager::SystemPort*>(getWorld()->getSceneManager()) : nullptr)
+        paintWith(*port);
 }
 
-void CPolygon::paintWith(scenemanager::SceneManager& sm)
+void CPolygon::paintWith(scenemanager::SystemPort& port)
 {
     CMaterial* material = getMaterial();
     if (!isMaterialVisible(material) || m_cornerCount < 3)
@@ -236,14 +235,11 @@ void CPolygon::paintWith(scenemanager::SceneManager& sm)
             return;
     const CVertices& list = *m_vertices;
     const int pairs = list.getPairsPerVertex();
-    if (CMaterial* lightmap = getLightmapMaterial()) {
-        CSimpleTexture* stage = lightmap->findTexture(CQelString(u"TEXTURE"));
-        CBitmapReference* reference = stage ? stage->getBitmap() : nullptr;
-        sm.bindRenderModeMaterial(material, reference ? reference->getBitmap() : nullptr, 0);
-    } else {
-        sm.bindBuilderMaterial(material, pairs != 0, pairs);
-    }
-    sm.beginPrimitive(9);
+    if (CMaterial* lightmap = getLightmapMaterial())
+        port.invokePaintCallback(material, lightmap, 0);
+    else
+        port.bindRenderModeMaterial(material, pairs != 0 ? 1 : 0, pairs);
+    port.beginPrimitive(scenemanager::kBuilderPolygon);
     const int n = m_cornerCount;
     const bool hasPairs = !list.pairs().empty() && pairs >= 1;
     for (int a = 0; a < n; ++a) {
@@ -257,23 +253,23 @@ void CPolygon::paintWith(scenemanager::SceneManager& sm)
         float handedness = 1.0f;
         computeTangent(sub(getCornerPosition(next), v.position), sub(getCornerPosition(prev), v.position), normal,
                        uvNext.x - uv.x, uvPrev.x - uv.x, uvNext.y - uv.y, uvPrev.y - uv.y, tangent, handedness);
-        sm.setNormal(normal.x, normal.y, normal.z);
-        sm.setColor(tangent.x, tangent.y, tangent.z, handedness);
+        port.setNormal(normal.x, normal.y, normal.z);
+        port.setColor(tangent.x, tangent.y, tangent.z, handedness);
         const float bone = hasPairs ? static_cast<float>(getCornerPairIndex(a, 0)) : 0.0f;
-        sm.setTexCoord0(uv.x, uv.y, bone);
+        port.setTexCoord3(uv.x, uv.y, bone);
         if (pairs < 2) {
-            sm.setTexCoord1(getLightmapU(a), getLightmapV(a));
+            port.setSecondTexCoord2(getLightmapU(a), getLightmapV(a));
         } else if (!hasPairs) {
-            sm.setTexCoord1(0.0f, 0.0f, 0.0f, 0.0f);
+            port.setSecondTexCoord4(0.0f, 0.0f, 0.0f, 0.0f);
         } else if (pairs == 2) {
-            sm.setTexCoord1(getCornerPairWeight(a, 1), static_cast<float>(getCornerPairIndex(a, 1)), 0.0f, 0.0f);
+            port.setSecondTexCoord4(getCornerPairWeight(a, 1), static_cast<float>(getCornerPairIndex(a, 1)), 0.0f, 0.0f);
         } else {
-            sm.setTexCoord1(getCornerPairWeight(a, 1), static_cast<float>(getCornerPairIndex(a, 1)),
-                            getCornerPairWeight(a, 2), static_cast<float>(getCornerPairIndex(a, 2)));
+            port.setSecondTexCoord4(getCornerPairWeight(a, 1), static_cast<float>(getCornerPairIndex(a, 1)),
+                                    getCornerPairWeight(a, 2), static_cast<float>(getCornerPairIndex(a, 2)));
         }
-        sm.emitVertex(v.position.x, v.position.y, v.position.z);
+        port.addVertex3(v.position.x, v.position.y, v.position.z);
     }
-    sm.endPrimitive();
+    port.endPrimitive();
 }
 
 CLine::CLine(CGroup* parent, CWorld* world) : C3DObject(parent, world) {}

@@ -11,7 +11,7 @@
 #include "scenegraph/Persistent.h"
 
 namespace scenemanager {
-class SceneManager;
+class SystemPort;
 }
 
 class CPolygon : public C3DPersistent {
@@ -30,11 +30,15 @@ public:
     // Clears the planar flag, then writes the persistent form.
     int write(CStream* stream, int flags, int version) override;
     void intersectRay(SRayRecord* ray, CGroup* parent) override;
-    // Paints through the world's scene manager.
+    // Paints through the world's scene manager (a system port).
     void paint() override;
     void recomputeNormals() override;
 
-    void paintWith(scenemanager::SceneManager& sceneManager);
+        // With a lightmap the material and the lightmap material are bound as a
+    // pair; otherwise the material alone, as a lit model with the vertex
+    // list's influences per vertex. Then one polygon primitive, fanned by
+    // the builder.
+    void paintWith(scenemanager::SystemPort& port);
     bool isSmooth() const { return m_smooth; }
     const std::vector<int32_t>& cornerData() const { return m_cornerData; }
 

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 #include "bitmap/PixelFormat.h"
@@ -232,6 +236,54 @@ TEST(PersistentRead, CraftedRecordsAreRefused)
         EXPECT_EQ(readFrom(p, c.bytes.data, c.version), c.expected);
         EXPECT_TRUE(p.colourLightmap().empty());
     }
+}
+
+namespace {
+
+// A memory stream that, like a plain file stream, cannot tell its size: the
+// reader learns a count is false only when the bytes stop.
+class UnsizedStream : public CMemoryStream {
+public:
+    UnsizedStream(std::vector<uint8_t>& bytes) : CMemoryStream(bytes.data(), static_cast<int>(bytes.size()), false) {}
+    int getSize() override { return 0; }
+};
+
+// Lets the address space grow by extra bytes at most.
+void capAddressSpace(uint64_t extra)
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const uint64_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + extra;
+    struct rlimit r {limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+}
+
+} // namespace
+
+TEST(PersistentRead, HugeCountsFromAnUnsizedStreamCostOnlyTheBytesThatArrive)
+{
+    // The largest corner count a record may claim, followed by a few bytes:
+    // old 44-byte corner records, and compact indices with their texture
+    // coordinates. A reader that allocates what the count claims needs
+    // 0.3 to 1.2 GB and dies in a child that may grow by 128 MB only.
+    const int32_t huge = static_cast<int32_t>(CVertices::kMaxVertices);
+    auto attempt = [huge](int version) {
+        Bytes b(version);
+        b.object(0).put(huge).fill(100, 0);
+        qel_refptr<UnsizedStream> s = new UnsizedStream(b.data);
+        C3DPersistent p(nullptr, nullptr, listOf(4).get());
+        return p.read(s.get(), 0, version);
+    };
+    EXPECT_EXIT(
+        {
+            capAddressSpace(128u << 20);
+            const bool refused = attempt(6) == kSceneReadShort && attempt(9) == kSceneReadShort;
+            std::_Exit(refused ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(attempt(6), kSceneReadShort);
+    EXPECT_EQ(attempt(9), kSceneReadShort);
 }
 
 TEST(PersistentWrite, LightmapAndListFlagsAreClearedSoTheOutputReadsBack)

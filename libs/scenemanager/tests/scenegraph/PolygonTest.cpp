@@ -12,8 +12,7 @@
 #include "scenegraph/Vertices.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
-#include "shader/forward/SceneManager.h"
-#include "shader/forward/SceneShader.h"
+#include "scene/BuilderCapture.h"
 
 namespace {
 
@@ -180,33 +179,11 @@ TEST(Polygon, OldLayoutKeepsAtMostFourCorners)
     EXPECT_EQ(p.getMaterialCode(), C3DPersistent::defaultMaterialCode());
 }
 
-namespace {
-
-// The builder calls a polygon sends, as text.
-class BuilderLog : public scenemanager::SceneManager {
-public:
-    void bindBuilderMaterial(ReferenceQelOB*, bool influences, int count) override
-    {
-        log.push_back("builder " + std::to_string(influences) + " " + std::to_string(count));
-    }
-    void beginPrimitive(int kind) override { log.push_back("begin " + std::to_string(kind)); }
-    void setTexCoord0(float s, float t, float p) override { unit0.push_back({s, t, p}); }
-    void setTexCoord1(float s, float t) override { unit1.push_back({s, t}); }
-    void setTexCoord1(float s, float t, float p, float q) override { unit1.push_back({s, t, p, q}); }
-    void emitVertex(float x, float y, float z) override { log.push_back("vertex"); }
-    void endPrimitive() override { log.push_back("end"); }
-    std::vector<std::string> log;
-    std::vector<std::vector<float>> unit0, unit1;
-};
-
-} // namespace
-
 TEST(Polygon, PaintSendsInfluencesOrLightmapCoordinates)
 {
-    CMaterial* material = nullptr;
     qel_refptr<CVertices> list = square();
     qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
-    material = engine->createMaterial();
+    CMaterial* material = engine->createMaterial();
     list->setPairsPerVertex(2);
     for (int v = 0; v < 4; ++v)
         list->pairs()[static_cast<size_t>(2 * v)] = SInflInfo{1.0f, 3}, list->pairs()[static_cast<size_t>(2 * v + 1)] = SInflInfo{0.5f, 6};
@@ -215,24 +192,36 @@ TEST(Polygon, PaintSendsInfluencesOrLightmapCoordinates)
     p.setQuad(0, 1, 2, 3);
     p.recomputeNormals();
 
-    BuilderLog two;
-    p.paintWith(two);
-    EXPECT_EQ(two.log, (std::vector<std::string>{"builder 1 2", "begin 9", "vertex", "vertex", "vertex", "vertex", "end"}));
-    EXPECT_EQ(two.unit0[1], (std::vector<float>{0, 0, 3}));
-    EXPECT_EQ(two.unit1[2], (std::vector<float>{0.5f, 6, 0, 0}));
+    // Two influences: a lit model with two influences; the fan (0 1 2) (0 2 3).
+    testsupport::BuilderCapture two;
+    two.open();
+    p.paintWith(two.port);
+    const std::vector<testsupport::CapturedVertex> fan = two.close();
+    EXPECT_EQ(two.journal().calls("mode."), (std::vector<std::string>{"mode.bindMaterialIndexed(1,2)"}));
+    ASSERT_EQ(fan.size(), 6u);
+    EXPECT_EQ(fan[1].position[1], 1.0f);
+    EXPECT_EQ(fan[5].position[0], 1.0f);
+    EXPECT_EQ(std::vector<float>(fan[1].texCoord0, fan[1].texCoord0 + 3), (std::vector<float>{0, 0, 3}));
+    EXPECT_EQ(std::vector<float>(fan[2].texCoord1, fan[2].texCoord1 + 4), (std::vector<float>{0.5f, 6, 0, 0}));
 
+    // One influence and a lightmap: the pair binding and atlas coordinates.
     list->setPairsPerVertex(1);
     p.setLightmapSide(16);
     p.setLightmapPlacement(material, (33 << 8) + 2);
-    BuilderLog one;
-    p.paintWith(one);
-    ASSERT_EQ(one.unit1[0].size(), 2u);
-    EXPECT_FLOAT_EQ(one.unit1[0][0], 1.0f / 32 + 1.0f / 1024);
-    EXPECT_FLOAT_EQ(one.unit1[0][1], 1.0f - (1.0f / 32 + 1.0f / 1024));
-    EXPECT_FLOAT_EQ(one.unit1[1][0], 2.0f / 32 - 1.0f / 1024);
+    testsupport::BuilderCapture one;
+    one.open();
+    p.paintWith(one.port);
+    const std::vector<testsupport::CapturedVertex> lit = one.close();
+    EXPECT_EQ(one.journal().calls("mode."), (std::vector<std::string>{"mode.bindMaterial()"}));
+    ASSERT_EQ(lit.size(), 6u);
+    EXPECT_FLOAT_EQ(lit[0].texCoord1[0], 1.0f / 32 + 1.0f / 1024);
+    EXPECT_FLOAT_EQ(lit[0].texCoord1[1], 1.0f - (1.0f / 32 + 1.0f / 1024));
+    EXPECT_FLOAT_EQ(lit[1].texCoord1[0], 2.0f / 32 - 1.0f / 1024);
 
     material->setName(u"&hidden");
-    BuilderLog none;
-    p.paintWith(none);
-    EXPECT_TRUE(none.log.empty());
+    testsupport::BuilderCapture none;
+    none.open();
+    p.paintWith(none.port);
+    EXPECT_TRUE(none.close().empty());
+    EXPECT_TRUE(none.journal().calls("mode.").empty());
 }
