@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "engine/Material.h"
 #include "io/Stream.h"
+#include "math/PolygonMesh.h"
 #include "math/RayHit.h"
 #include "scenegraph/World.h"
 #include "builder/MeshBuilder.h"
@@ -270,6 +271,117 @@ void CPolygon::paintWith(scenemanager::SystemPort& port)
         port.addVertex3(v.position.x, v.position.y, v.position.z);
     }
     port.endPrimitive();
+}
+
+// --- polygon meshes
+
+namespace {
+
+constexpr int kAttrPosition = 0;
+constexpr int kAttrNormal = 1;
+constexpr int kAttrBoneIndex = 5;
+constexpr int kAttrBoneWeight = 6;
+constexpr int kAttrMaterial = 7;
+constexpr int kAttrLightmap = 8;
+constexpr int kAttrLightmapIndex = 9;
+constexpr int kAttrUV = 16;
+// Material flag the mesh painter requires.
+constexpr int32_t kMeshPaintableFlag = 0x4;
+
+// The face's lightmap material, or none.
+CMaterial* faceLightmap(const CPolyFace& face)
+{
+    const DataAccess data = face.getData();
+    if (!data.hasAttribute(kAttrLightmap))
+        return nullptr;
+    return dynamic_cast<CMaterial*>(data.getObject(kAttrLightmap));
+}
+
+// Offset of face corner 0..3 inside its 32-texel tile along u (first) or v.
+float tileOffset(int corner, bool alongV)
+{
+    const bool far = alongV ? (corner == 2 || corner == 3) : (corner == 1 || corner == 2);
+    return far ? 1.0f / 32.0f - 1.0f / 2048.0f : 1.0f / 2048.0f;
+}
+
+float faceLightmapCoordinate(const CPolyFace& face, int corner, bool alongV)
+{
+    if (corner < 0 || corner > 3 || !faceLightmap(face))
+        return 0.0f;
+    const DataAccess data = face.getData();
+    const int tile = data.hasAttribute(kAttrLightmapIndex) ? data.getInt(kAttrLightmapIndex) : 0;
+    const int cell = alongV ? tile / 32 : tile % 32;
+    return static_cast<float>(cell) / 32.0f + tileOffset(corner, alongV);
+}
+
+CVector3 vectorOf(const DataAccess& data, int kind) { return data.hasAttribute(kind) ? data.getVector(kind) : CVector3(); }
+
+CVector3 cornerUVOf(const CPolyFace& face, int corner, bool fromVertex)
+{
+    return vectorOf(fromVertex ? face.getCornerVertexData(corner) : face.getCornerData(corner), kAttrUV);
+}
+
+} // namespace
+
+float getFaceLightmapU(const CPolyFace& face, int corner) { return faceLightmapCoordinate(face, corner, false); }
+
+float getFaceLightmapV(const CPolyFace& face, int corner) { return faceLightmapCoordinate(face, corner, true); }
+
+void paintPolyMeshFaces(CPolyMesh* mesh, scenemanager::SystemPort& port)
+{
+    if (!mesh)
+        return;
+    const DataDescription* vertexLayout = mesh->getDescription()->getVertexLayout();
+    const bool skinned =
+        vertexLayout->getAttributeOfKind(kAttrBoneIndex) && vertexLayout->getAttributeOfKind(kAttrBoneWeight);
+    for (int f = 0; f < mesh->getFaceCount(); ++f) {
+        const CPolyFace face(mesh, f);
+        const DataAccess faceData = face.getData();
+        CMaterial* material =
+            faceData.hasAttribute(kAttrMaterial) ? dynamic_cast<CMaterial*>(faceData.getObject(kAttrMaterial)) : nullptr;
+        if (!isMaterialVisible(material) || !(material->flags & kMeshPaintableFlag))
+            continue;
+        if (CMaterial* lightmap = faceLightmap(face))
+            port.invokePaintCallback(material, lightmap, 0);
+        else
+            port.bindRenderModeMaterial(material, skinned ? 1 : 0, skinned ? 1 : 0);
+        port.beginPrimitive(scenemanager::kBuilderPolygon);
+        const int c = face.getVertexCount();
+        for (int j = 0; j < c; ++j) {
+            const int next = (j + 1) % c, prev = (c + j - 1) % c;
+            const DataAccess v = face.getCornerVertexData(j);
+            const CVector3 position = vectorOf(v, kAttrPosition);
+            const CVector3 normal = vectorOf(v, kAttrNormal);
+            const bool vertexUV = v.hasAttribute(kAttrUV);
+            const CVector3 uv = cornerUVOf(face, j, vertexUV);
+            const CVector3 uvNext = cornerUVOf(face, next, vertexUV);
+            const CVector3 uvPrev = cornerUVOf(face, prev, vertexUV);
+            CVector3 tangent;
+            float handedness = 1.0f;
+            computeTangent(sub(vectorOf(face.getCornerVertexData(next), kAttrPosition), position),
+                           sub(vectorOf(face.getCornerVertexData(prev), kAttrPosition), position), normal,
+                           uvNext.x - uv.x, uvPrev.x - uv.x, uvNext.y - uv.y, uvPrev.y - uv.y, tangent, handedness);
+            port.setNormal(normal.x, normal.y, normal.z);
+            port.setColor(tangent.x, tangent.y, tangent.z, handedness);
+            const float bone =
+                v.hasAttribute(kAttrBoneIndex) ? static_cast<float>(v.getIntVector4(kAttrBoneIndex).x) : 0.0f;
+            port.setTexCoord3(uv.x, uv.y, bone);
+            port.setSecondTexCoord2(getFaceLightmapU(face, j), getFaceLightmapV(face, j));
+            port.addVertex3(position.x, position.y, position.z);
+        }
+        port.endPrimitive();
+    }
+}
+
+scenemanager::TriMesh* buildPolyMeshTriMesh(CPolyMesh* mesh, scenemanager::SystemPort& port)
+{
+    // Closing would hand the faces to a mesh someone else opened.
+    scenemanager::TriMesh* built = port.beginTriMesh(CQelString(u"mesh"));
+    if (!built)
+        return nullptr;
+    paintPolyMeshFaces(mesh, port);
+    port.endTriMesh();
+    return built;
 }
 
 CLine::CLine(CGroup* parent, CWorld* world) : C3DObject(parent, world) {}

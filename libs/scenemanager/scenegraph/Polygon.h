@@ -10,8 +10,12 @@
 #include "math/Plane.h"
 #include "scenegraph/Persistent.h"
 
+class CPolyFace;
+class CPolyMesh;
+
 namespace scenemanager {
 class SystemPort;
+class TriMesh;
 }
 
 class CPolygon : public C3DPersistent {
@@ -62,3 +66,23 @@ public:
 
 // True unless the material is null or its name begins with '&'.
 bool isMaterialVisible(CMaterial* material);
+
+// Painting of polygon meshes (CPolyMesh) through the system port's builder.
+// Every face in index order becomes one polygon primitive: a face is skipped
+// when its "Material" is invisible, missing, or lacks material flag 0x4; a
+// face with a "Lightmap" material binds the pair, others the material alone
+// (as a lit model with one influence when the mesh's vertices carry bone
+// attributes). Per corner: the vertex's "Normal" and "Position", the
+// tangent from the texture coordinates (the vertex "UV" when the vertex has
+// one, else the face-corner "UV"), the first "BoneIndex" as the third
+// texture component and the face's lightmap coordinates on the second unit.
+void paintPolyMeshFaces(CPolyMesh* mesh, scenemanager::SystemPort& port);
+// The faces painted into a new builder mesh named "mesh"; answers it. None
+// (and nothing painted, the open mesh left alone) while the port already
+// builds a mesh.
+scenemanager::TriMesh* buildPolyMeshTriMesh(CPolyMesh* mesh, scenemanager::SystemPort& port);
+// Lightmap coordinates of face corners 0..3 in an atlas of 32 x 32 tiles of
+// 32 texels (tile = the face's "LightmapIndex", half a texel inside the
+// tile, v not flipped); 0 for other corners or a face without a "Lightmap".
+float getFaceLightmapU(const CPolyFace& face, int corner);
+float getFaceLightmapV(const CPolyFace& face, int corner);

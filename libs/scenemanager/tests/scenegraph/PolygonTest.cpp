@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/MemoryStream.h"
+#include "math/PolygonMesh.h"
 #include "scenegraph/Polygon.h"
 #include "scenegraph/Vertices.h"
 #include "engine/Engine3D.h"
@@ -224,4 +225,159 @@ TEST(Polygon, PaintSendsInfluencesOrLightmapCoordinates)
     p.paintWith(none.port);
     EXPECT_TRUE(none.close().empty());
     EXPECT_TRUE(none.journal().calls("mode.").empty());
+}
+
+namespace {
+
+// A polygon mesh over its own description: vertex position, normal and,
+// when skinned, a vertex "UV" and the bone attributes (else a face-corner
+// "UV"); faces carry material, lightmap and lightmap index.
+struct MeshScene {
+    explicit MeshScene(bool skinned)
+    {
+        description->incRef();
+        DataDescription* v = description->getVertexLayout();
+        v->addAttribute(DataAttribute::position());
+        v->addAttribute(DataAttribute::normal());
+        if (skinned) {
+            v->addAttribute(DataAttribute::uv());
+            v->addAttribute(DataAttribute::boneIndex());
+            v->addAttribute(DataAttribute::boneWeight());
+        } else {
+            description->getHalfEdgeLayout()->addAttribute(DataAttribute::uv());
+        }
+        DataDescription* f = description->getFaceLayout();
+        f->addAttribute(DataAttribute::material());
+        f->addAttribute(DataAttribute::lightmap());
+        f->addAttribute(DataAttribute::lightmapIndex());
+        description->finish();
+        mesh = new CPolyMesh(description);
+    }
+    ~MeshScene()
+    {
+        mesh = nullptr;
+        description->decRef();
+    }
+
+    CMaterial* material(int32_t flags, const char16_t* name = u"stone")
+    {
+        CMaterial* m = engine->createMaterial();
+        m->flags = flags;
+        m->setName(name);
+        return m;
+    }
+    // A face on new vertices at the positions; the texture coordinate of
+    // each corner is its position's x and y (and the bone index its number).
+    CPolyFace face(CMaterial* m, std::initializer_list<CVector3> positions, CMaterial* lightmap = nullptr, int tile = 0)
+    {
+        CPolyFace f(mesh.get());
+        f.getData().setObject(7, m);
+        f.getData().setObject(8, lightmap);
+        f.getData().setInt(9, tile);
+        int i = 0;
+        for (const CVector3& p : positions) {
+            CPolyVertex v(mesh.get());
+            v.getData().setVector(0, p);
+            v.getData().setVector(1, CVector3(0, 0, 1));
+            if (v.getData().hasAttribute(5)) {
+                v.getData().setVector(16, CVector3(p.x, p.y, 0));
+                v.getData().setIntVector4(5, CIVector4{10 + i, 0, 0, 0});
+            }
+            f.addVertex(v);
+            if (f.getCornerData(i).hasAttribute(16))
+                f.getCornerData(i).setVector(16, CVector3(p.x, p.y, 0));
+            ++i;
+        }
+        return f;
+    }
+
+    CPolyMeshDescription* description = new CPolyMeshDescription;
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    qel_refptr<CPolyMesh> mesh;
+};
+
+} // namespace
+
+TEST(PolyMeshPaint, FacesPaintWithTheirBindingsOrAreSkipped)
+{
+    MeshScene s(false);
+    CMaterial* stone = s.material(0x5);
+    CMaterial* atlas = s.material(0x4, u"atlas");
+    s.face(stone, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, atlas, 33);
+    s.face(s.material(0x1), {{5, 0, 0}, {6, 0, 0}, {6, 1, 0}});           // lacks flag 0x4
+    s.face(s.material(0x4, u"&hidden"), {{7, 0, 0}, {8, 0, 0}, {8, 1, 0}}); // invisible
+    s.face(nullptr, {{7, 0, 0}, {8, 0, 0}, {8, 1, 0}});                      // no material
+    s.face(stone, {{2, 0, 0}, {3, 0, 0}, {3, 1, 0}});
+
+    testsupport::BuilderCapture capture;
+    capture.open();
+    paintPolyMeshFaces(s.mesh.get(), capture.port);
+    const std::vector<testsupport::CapturedVertex> built = capture.close();
+    EXPECT_EQ(capture.journal().calls("mode."),
+              (std::vector<std::string>{"mode.bindMaterial()", "mode.bindMaterialIndexed(0,0)"}));
+    ASSERT_EQ(built.size(), 9u) << "a fanned quad and a triangle";
+    // Corner 2 of the quad: tile 33 is column 1, row 1.
+    EXPECT_FLOAT_EQ(built[2].texCoord1[0], 2.0f / 32 - 1.0f / 2048);
+    EXPECT_FLOAT_EQ(built[2].texCoord1[1], 2.0f / 32 - 1.0f / 2048);
+    EXPECT_FLOAT_EQ(built[0].texCoord1[1], 1.0f / 32 + 1.0f / 2048) << "v is not flipped";
+    // Texture coordinates follow x, so the tangent does too.
+    EXPECT_NEAR(built[1].colour[0], 1.0f, 1e-5f);
+    EXPECT_NEAR(built[1].colour[1], 0.0f, 1e-5f);
+    EXPECT_EQ(built[1].normal[2], 1.0f);
+    EXPECT_EQ(built[6].position[0], 2.0f);
+    EXPECT_EQ(built[8].texCoord1[0], 0.0f) << "no lightmap, no coordinates";
+}
+
+TEST(PolyMeshPaint, SkinnedMeshesBindALitModelAndSendBoneIndexAndVertexUV)
+{
+    MeshScene s(true);
+    s.face(s.material(0x4), {{0, 0, 0}, {4, 0, 0}, {4, 2, 0}});
+    testsupport::BuilderCapture capture;
+    capture.open();
+    paintPolyMeshFaces(s.mesh.get(), capture.port);
+    const std::vector<testsupport::CapturedVertex> built = capture.close();
+    EXPECT_EQ(capture.journal().calls("mode."), (std::vector<std::string>{"mode.bindMaterialIndexed(1,1)"}));
+    ASSERT_EQ(built.size(), 3u);
+    EXPECT_EQ(std::vector<float>(built[2].texCoord0, built[2].texCoord0 + 3), (std::vector<float>{4, 2, 12}));
+}
+
+TEST(PolyMeshPaint, FaceLightmapCoordinatesByCorner)
+{
+    MeshScene s(false);
+    CMaterial* stone = s.material(0x4);
+    const CPolyFace lit = s.face(stone, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 2, 0}}, stone, 2 * 32 + 5);
+    const CPolyFace unlit = s.face(stone, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, nullptr, 7);
+    const float lo = 1.0f / 2048, hi = 1.0f / 32 - 1.0f / 2048;
+    struct Case {
+        int corner;
+        float u, v;
+    } cases[] = {{0, 5 / 32.0f + lo, 2 / 32.0f + lo},
+                 {1, 5 / 32.0f + hi, 2 / 32.0f + lo},
+                 {2, 5 / 32.0f + hi, 2 / 32.0f + hi},
+                 {3, 5 / 32.0f + lo, 2 / 32.0f + hi},
+                 {4, 0, 0},
+                 {-1, 0, 0}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(getFaceLightmapU(lit, c.corner), c.u) << c.corner;
+        EXPECT_FLOAT_EQ(getFaceLightmapV(lit, c.corner), c.v) << c.corner;
+        EXPECT_EQ(getFaceLightmapU(unlit, c.corner), 0.0f) << c.corner;
+    }
+}
+
+TEST(PolyMeshPaint, BuildMakesAMeshNamedMeshAndLeavesAnOpenMeshAlone)
+{
+    MeshScene s(false);
+    s.face(s.material(0x4), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+    testsupport::BuilderCapture capture;
+    capture.port.setCurrentMaterial(capture.material.get());
+    qel_refptr<scenemanager::TriMesh> built = buildPolyMeshTriMesh(s.mesh.get(), capture.port);
+    ASSERT_TRUE(built);
+    EXPECT_TRUE(built->getName().equals(CQelString(u"mesh")));
+    EXPECT_EQ(built->getPartCount(), 1);
+    EXPECT_FALSE(capture.port.isBuildingMesh());
+
+    capture.open();
+    EXPECT_EQ(buildPolyMeshTriMesh(s.mesh.get(), capture.port), nullptr);
+    EXPECT_TRUE(capture.port.isBuildingMesh());
+    EXPECT_TRUE(capture.close().empty());
 }
