@@ -36,9 +36,9 @@ CWorld& fuzzWorld()
 // Reads one record of the kind; answers the result code.
 int readOnce(int kind, CStream* stream, int version, int listSize, std::vector<uint8_t>* rewritten)
 {
-    qel_refptr<CVertices> list = new CVertices;
-    list->setVertexCount(listSize);
     if (kind >= 2) {
+        // A list read replaces what the list held: a fresh one will do.
+        qel_refptr<CVertices> list = new CVertices;
         const int flags = kind == 3 ? CVertices::kReadQuantised : 0;
         const int r = list->read(stream, flags, version);
         if (r == kSceneReadOk && rewritten) {
@@ -52,6 +52,19 @@ int readOnce(int kind, CStream* stream, int version, int listSize, std::vector<u
         }
         return r;
     }
+    // Corners index one list per size, kept for the whole run: a record
+    // only appends to it, and it is cut back to its size afterwards.
+    static qel_refptr<CVertices> lists[4];
+    qel_refptr<CVertices>& list = lists[listSize == 0 ? 0 : listSize == 4 ? 1 : listSize == 300 ? 2 : 3];
+    if (!list) {
+        list = new CVertices;
+        list->setVertexCount(listSize);
+    }
+    struct Restore {
+        CVertices* list;
+        int size;
+        ~Restore() { list->setVertexCount(size); }
+    } restore{list.get(), listSize};
     qel_refptr<C3DPersistent> object = kind == 1 ? new CPolygon(nullptr, &fuzzWorld(), list.get())
                                                  : new C3DPersistent(nullptr, &fuzzWorld(), list.get());
     const int r = object->read(stream, 0, version);

@@ -43,10 +43,12 @@ bool readExact(CStream* stream, void* target, int64_t n)
 bool readBlock(CStream* stream, std::vector<uint8_t>& out, int64_t n)
 {
     // Grows with what arrives, so a count from a stream of unknown size
-    // allocates no more than the stream delivers.
+    // allocates no more than about twice what the stream delivers: steps
+    // start at 4 KB and double up to 1 MB.
     out.clear();
     while (static_cast<int64_t>(out.size()) < n) {
-        const int64_t chunk = std::min<int64_t>(n - static_cast<int64_t>(out.size()), 1 << 20);
+        const int64_t step = std::clamp<int64_t>(static_cast<int64_t>(out.size()), 4096, 1 << 20);
+        const int64_t chunk = std::min<int64_t>(n - static_cast<int64_t>(out.size()), step);
         const size_t at = out.size();
         out.resize(at + static_cast<size_t>(chunk));
         if (!readExact(stream, out.data() + at, chunk))
