@@ -220,6 +220,17 @@ void CPolygon::intersectRay(SRayRecord* ray, CGroup* parent)
         ray->subElement = 0;
 }
 
+void CPolygon::getCollisionGeometry(SCollisionGeometry& out)
+{
+    out = SCollisionGeometry();
+    for (int i = 0; i < m_cornerCount; ++i)
+        if (!hasCornerVertex(i))
+            return;
+    out.kind = SCollisionGeometry::Polygon;
+    for (int i = 0; i < m_cornerCount; ++i)
+        out.positions.push_back(getCornerPosition(i));
+}
+
 void CPolygon::paint()
 {
     if (auto* port = getWorld() ? dynamic_cast<scenemanager::SystemPort*>(getWorld()->getSceneManager()) : nullptr)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "collision/GroupTriangles.h"
 #include "math/Plane.h"
 #include "scenegraph/Persistent.h"
 
@@ -18,7 +19,7 @@ class SystemPort;
 class TriMesh;
 }
 
-class CPolygon : public C3DPersistent {
+class CPolygon : public C3DPersistent, public ICollisionGeometry {
 public:
     // Object flag: the corners lie in one plane (within 0.01 of the normals).
     static constexpr uint32_t kFlagPlanar = 0x80;
@@ -37,6 +38,10 @@ public:
     // Paints through the world's scene manager (a system port).
     void paint() override;
     void recomputeNormals() override;
+    // Its corner positions as a polygon piece of the group's collision
+    // mesh; nothing when a corner lies outside the vertex list. Engine
+    // materials carry no physics material yet, so the piece has none.
+    void getCollisionGeometry(SCollisionGeometry& out) override;
 
         // With a lightmap the material and the lightmap material are bound as a
     // pair; otherwise the material alone, as a lit model with the vertex
