@@ -60,8 +60,9 @@ TEST(VertexList, PlainFormReadsBackWhatItWrote)
         EXPECT_EQ(back.vertex(1).position, CVector3(4, 5, 6));
         EXPECT_EQ(back.vertex(1).flags, 0x5u);
         EXPECT_EQ(back.getPairsPerVertex(), k);
-        if (k)
+        if (k) {
             EXPECT_EQ(back.pairs()[3].bone, 9);
+        }
     }
 }
 
