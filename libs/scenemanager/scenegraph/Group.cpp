@@ -311,7 +311,7 @@ bool CGroup::hasVertices()
 {
     for (int i = 0; i < getChildCount(); ++i)
         if (auto* p = dynamic_cast<C3DPersistent*>(getChild(i)); p && p->getVertices()
-                                                                  && !p->getVertices()->positions.empty())
+                                                                  && p->getVertices()->getVertexCount() > 0)
             return true;
     return false;
 }
@@ -501,7 +501,7 @@ void CGroup::replaceMaterialCodeRecursive(const SCode& oldCode, const SCode& new
         C3DObject* child = getChild(i);
         if (auto* p = dynamic_cast<C3DPersistent*>(child)) {
             if (p->getMaterialCode() == oldCode)
-                p->setMaterialCode(newCode);
+                p->replaceMaterialCode(newCode);
         } else if (auto* group = dynamic_cast<CGroup*>(child)) {
             group->replaceMaterialCodeRecursive(oldCode, newCode);
         }
@@ -862,11 +862,10 @@ void CGroup::updateBoundingBox()
     for (int i = 0; i < owner->getChildCount(); ++i) {
         C3DObject* child = owner->getChild(i);
         if (auto* p = dynamic_cast<C3DPersistent*>(child)) {
-            const CVertices* v = p->getVertices();
-            for (int32_t index : p->corners) {
-                if (!v || index < 0 || static_cast<size_t>(index) >= v->positions.size())
+            for (int c = 0; c < p->getCornerCount(); ++c) {
+                if (!p->hasCornerVertex(c))
                     continue;
-                const CVector3& pos = v->positions[static_cast<size_t>(index)];
+                const CVector3 pos = p->getCornerPosition(c);
                 extend(m_groupBox, pos);
                 m_radius = std::max(m_radius, pos.length());
             }

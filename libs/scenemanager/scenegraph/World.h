@@ -5,12 +5,18 @@
 #pragma once
 
 #include "core/RefPtr.h"
+#include "scenegraph/LightmapAtlas.h"
 
 class C3DEngine;
+class CMaterial;
 class CQelCanvas;
 class CSoftEngine;
 class CRetainedScene;
 class CQelPHWorld;
+class C3DPersistent;
+namespace scenemanager {
+class SceneManager;
+}
 
 class CWorld {
 public:
@@ -37,10 +43,34 @@ public:
     void setWorldTime(double seconds) { m_worldTime = seconds; }
     void advanceWorldTime(double seconds) { m_worldTime += seconds; }
 
+    // The scene manager whose immediate builder stored geometry paints
+    // through (not owned; null paints nothing).
+    scenemanager::SceneManager* getSceneManager() const { return m_sceneManager; }
+    void setSceneManager(scenemanager::SceneManager* sceneManager) { m_sceneManager = sceneManager; }
+
+    // Lightmap switches: keep lightmaps (else they are skipped while reading
+    // and freed instead of packed) and raw lightmaps (else the colour block
+    // of a binary lightmap is shaded by its second block while reading).
+    bool getKeepLightmaps() const { return m_keepLightmaps; }
+    void setKeepLightmaps(bool on) { m_keepLightmaps = on; }
+    bool getRawLightmaps() const { return m_rawLightmaps; }
+    void setRawLightmaps(bool on) { m_rawLightmaps = on; }
+    // The atlases that stored geometry's lightmaps are packed into.
+    CLightmapAtlases& getLightmapAtlases() { return m_lightmapAtlases; }
+    void packLightmap(C3DPersistent* object);
+    bool createLightmapAtlas(qel_refptr<CMaterial>& out, int size)
+    {
+        return CLightmapAtlases::createLightmapAtlas(m_engine, out, size);
+    }
+
 private:
     C3DEngine* m_engine = nullptr;
     qel_refptr<CSoftEngine> m_softEngine;
     CRetainedScene* m_scene = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
     double m_worldTime = 0.0;
+    scenemanager::SceneManager* m_sceneManager = nullptr;
+    bool m_keepLightmaps = true;
+    bool m_rawLightmaps = true;
+    CLightmapAtlases m_lightmapAtlases;
 };

@@ -15,11 +15,11 @@ namespace {
 CGroup* boxedGroup(SceneFixture& f, qel_refptr<CVertices>& v)
 {
     v = new CVertices;
-    v->positions = {{0, 0, 0}, {2, 4, 6}};
+    v->setPositions({{0, 0, 0}, {2, 4, 6}});
     CGroup* g = f.group(f.main);
     TestGeometry* t = f.child<TestGeometry>(g, "t");
     t->setVertices(v.get());
-    t->corners = {0, 1};
+    t->setCorners({0, 1});
     return g;
 }
 

@@ -6,6 +6,7 @@
 #include "bullet/BulletEngine.h"
 #include "collision/GroupTriangles.h"
 #include "objects/PhysicObject.h"
+#include "scenegraph/Polygon.h"
 #include "support/SceneFixture.h"
 
 using namespace scenetest;
@@ -152,4 +153,19 @@ TEST(GroupTriangles, BulletEngineBuildsTheGroupMeshFromTheWalk)
     EXPECT_EQ(mesh->getTriangleMaterial(0, 1), nullptr);
     EXPECT_EQ(mesh->getTriangleMaterial(0, 2), stone.get());
     EXPECT_EQ(mesh->getTriangleMaterial(0, 3), nullptr);
+}
+
+TEST(GroupTriangles, PolygonChildrenGiveTheirCornersAndBrokenOnesNothing)
+{
+    SceneFixture f;
+    CGroup* g = f.group(f.main);
+    qel_refptr<CVertices> list = new CVertices;
+    list->setPositions({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}});
+    f.child<CPolygon>(g, &f.world, list.get())->setQuad(0, 1, 2, 3);
+    f.child<CPolygon>(g, &f.world, list.get())->setQuad(0, 1, 2, 99); // a corner outside the list
+    f.child<CPolygon>(g, &f.world, list.get())->setTriangle(4, 0, 1);
+    SGroupTriangles out;
+    collectGroupTriangles(g, out);
+    EXPECT_EQ(out.vertices, (std::vector<CVector3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}, {0, 0, 0}, {1, 0, 0}}));
+    EXPECT_EQ(out.indices, (std::vector<int>{2, 1, 0, 3, 2, 0, 6, 5, 4}));
 }

@@ -15,7 +15,7 @@ namespace {
 qel_refptr<CVertices> vertices(std::initializer_list<CVector3> points)
 {
     qel_refptr<CVertices> v = new CVertices;
-    v->positions = points;
+    v->setPositions(points);
     return v;
 }
 
@@ -255,7 +255,7 @@ TEST(GroupBounds, RadiusFloorExtendedCubeAndInvisibleGroups)
     qel_refptr<CVertices> v = vertices({{1, 1, 1}, {2, 3, 4}, {50, 50, 50}});
     TestGeometry* t = f.child<TestGeometry>(tiny, "t");
     t->setVertices(v.get());
-    t->corners = {0, 1};
+    t->setCorners({0, 1});
     tiny->updateBoundingBox();
     EXPECT_EQ(tiny->getGroupBox().m_min.x, 1.0f);
     EXPECT_EQ(tiny->getGroupBox().m_max.z, 4.0f);
@@ -267,7 +267,7 @@ TEST(GroupBounds, RadiusFloorExtendedCubeAndInvisibleGroups)
     placed->getCoordinateSystem()->setPosition(CVector3(100, 0, 0));
     TestGeometry* far = f.child<TestGeometry>(placed, "far");
     far->setVertices(v.get());
-    far->corners = {2};
+    far->setCorners({2});
     outer->updateBoundingBox();
     const float r = 100.0f + std::sqrt(3.0f) * 50.0f;
     EXPECT_NEAR(outer->getRadius(), r, 1e-3f);
@@ -278,7 +278,7 @@ TEST(GroupBounds, RadiusFloorExtendedCubeAndInvisibleGroups)
     // An invisible group keeps its group box; a content group that leads back
     // to the group is not entered twice.
     tiny->setFlags(tiny->getFlags() | CGroup::kFlagInvisible);
-    t->corners = {2};
+    t->setCorners({2});
     tiny->updateBoundingBox();
     EXPECT_EQ(tiny->getGroupBox().m_max.z, 4.0f);
     CGroup* loop = f.group(outer);
@@ -294,7 +294,7 @@ TEST(GroupBounds, DirtyBoundsAreRecomputedOnPaint)
     qel_refptr<CVertices> v = vertices({{-3, 0, 0}, {3, 0, 0}});
     TestGeometry* t = f.child<TestGeometry>(g, "a");
     t->setVertices(v.get());
-    t->corners = {0, 1};
+    t->setCorners({0, 1});
     g->invalidateBounds();
     g->paint();
     EXPECT_EQ(g->getGroupBox().m_min.x, -3.0f);

@@ -16,7 +16,7 @@ namespace {
 qel_refptr<CVertices> unitCube()
 {
     qel_refptr<CVertices> v = new CVertices;
-    v->positions = {{-1, -1, -1}, {1, 1, 1}};
+    v->setPositions({{-1, -1, -1}, {1, 1, 1}});
     return v;
 }
 
@@ -26,7 +26,7 @@ CGroup* placedGroup(SceneFixture& f, CGroup* parent, const CVector3& position, C
     CGroup* g = f.group(parent);
     TestGeometry* t = f.child<TestGeometry>(g, "cube");
     t->setVertices(v);
-    t->corners = {0, 1};
+    t->setCorners({0, 1});
     g->getCoordinateSystem()->setPosition(position);
     g->updateBoundingBox();
     return g;
@@ -51,7 +51,7 @@ TEST(GroupTree, ArrayQueriesStopAt128)
     for (int i = 0; i < 130; ++i) {
         TestGeometry* t = f.child<TestGeometry>(g, "p");
         t->setVertices(v.get());
-        t->corners = {0, 1};
+        t->setCorners({0, 1});
     }
     C3DPersistent* persistents[CGroup::kBoxQueryCapacity + 8] = {};
     int count = -1;
