@@ -178,7 +178,7 @@ bool skinWeighted(const CAnimationController& skin, const CSkinVertices& list, i
         const SInflInfo& infl = list.influences[static_cast<size_t>(v)];
         CVector3 p = vertex.position;
         CVector3 d = vertex.normal;
-        if (!skin.skinTransform(infl.joint, p, outNormal ? &d : nullptr))
+        if (!skin.skinTransform(infl.bone, p, outNormal ? &d : nullptr))
             return false;
         outPosition = p;
         if (outNormal)
@@ -192,7 +192,7 @@ bool skinWeighted(const CAnimationController& skin, const CSkinVertices& list, i
         total += infl.weight;
         CVector3 p = vertex.position;
         CVector3 d = vertex.normal;
-        if (skin.skinTransform(infl.joint, p, outNormal ? &d : nullptr)) {
+        if (skin.skinTransform(infl.bone, p, outNormal ? &d : nullptr)) {
             position = position + p * infl.weight;
             normal = normal + d * infl.weight;
         }

@@ -21,6 +21,7 @@
 #include "core/RefPtr.h"
 #include "math/Matrix.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/Vertices.h"
 
 class CAddAnimation;
 class CHangIn;
@@ -106,18 +107,14 @@ public:
     CQelString name;
 };
 
-// One vertex of a skinned vertex list and one influence on it.
+// One vertex of a skinned vertex list; its influences are the vertex list's
+// SInflInfo records (weight, bone index).
 struct SSkinVertex {
     int32_t flags = 0;
     int32_t reserved = 0;
     CVector3 position;
     CVector3 normal;
 };
-struct SInflInfo {
-    float weight = 0.0f;
-    int32_t joint = 0;
-};
-
 // The vertex list a skin deforms: influencesPerVertex entries per vertex
 // (1: rigid binding).
 class CSkinVertices : public ReferenceQelOB {
