@@ -1,14 +1,14 @@
 // The engine model without OpenAL: channels, buffer counts and fills, the
 // named-sound player, housekeeping and the stored engine-sound record.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "system/TestProcesses.h"
 
 #include "audio/SoundEngine.h"
 #include "audio/SoundSources.h"
@@ -321,17 +321,6 @@ TEST(SoundRecord, VersionDecidesTheCodeWidthAndTheNameStaysWithinFiftyBytes)
     }
 }
 
-// Lets the address space grow by extra bytes at most.
-void capAddressSpace(uint64_t extra)
-{
-    std::ifstream statm("/proc/self/statm");
-    uint64_t pages = 0;
-    statm >> pages;
-    const uint64_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + extra;
-    struct rlimit r {limit, limit};
-    setrlimit(RLIMIT_AS, &r);
-}
-
 TEST(SoundRecord, DataSizesBeyondTheBytesLeftAreRefusedWithoutTakingMemory)
 {
     // Sizes below and above the cap on record data, with 3 bytes present.
@@ -362,7 +351,7 @@ TEST(SoundRecord, DataSizesBeyondTheBytesLeftAreRefusedWithoutTakingMemory)
     // size or count field claims instead of what the stream holds dies there.
     EXPECT_EXIT(
         {
-            capAddressSpace(32u << 20);
+            testsupport::capAddressSpace(32u << 20);
             std::_Exit(refusedCheaply() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -1,6 +1,7 @@
 #include "system/TestProcesses.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 
 extern "C" char** environ;
 
@@ -149,6 +151,16 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     options.environment = std::move(environment);
     options.timeoutSeconds = timeoutSeconds;
     return runProcess(all, options);
+}
+
+void capAddressSpace(uint64_t extra)
+{
+    std::ifstream statm("/proc/self/statm");
+    uint64_t pages = 0;
+    statm >> pages;
+    const uint64_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + extra;
+    struct rlimit r {limit, limit};
+    setrlimit(RLIMIT_AS, &r);
 }
 
 } // namespace testsupport

@@ -5,6 +5,7 @@
 // output and errors captured together or apart.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,5 +56,9 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& removed
 // waits at most timeoutSeconds, then kills it.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       std::vector<std::string> environment, int timeoutSeconds);
+
+// Lets this process's address space grow by extra bytes at most (for a
+// child of EXPECT_EXIT that must show a reader allocates only what arrives).
+void capAddressSpace(uint64_t extra);
 
 } // namespace testsupport

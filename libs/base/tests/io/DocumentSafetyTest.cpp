@@ -3,8 +3,9 @@
 // TinyXML input that its parser cannot run out of.
 #include <gtest/gtest.h>
 
+#include "system/TestProcesses.h"
+
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
 #include <unistd.h>
@@ -181,17 +182,6 @@ protected:
     int files = 0;
 };
 
-// Lets the address space grow by extra bytes at most.
-void capAddressSpace(uint64_t extra)
-{
-    std::ifstream statm("/proc/self/statm");
-    uint64_t pages = 0;
-    statm >> pages;
-    const uint64_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + extra;
-    struct rlimit r {limit, limit};
-    setrlimit(RLIMIT_AS, &r);
-}
-
 } // namespace
 
 TEST_F(BinaryDocumentStreams, DamagedCountsAreRefusedCheaplyThroughEveryStreamKind)
@@ -200,7 +190,7 @@ TEST_F(BinaryDocumentStreams, DamagedCountsAreRefusedCheaplyThroughEveryStreamKi
     // count claims instead of what the stream delivers dies there.
     EXPECT_EXIT(
         {
-            capAddressSpace(256u << 20);
+            testsupport::capAddressSpace(256u << 20);
             std::_Exit(firstUnrefused());
         },
         ::testing::ExitedWithCode(0), "");

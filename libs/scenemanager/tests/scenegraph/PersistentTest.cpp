@@ -4,10 +4,10 @@
 // extrudeQuads and the lightmap atlases.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
+#include "system/TestProcesses.h"
 
-#include <sys/resource.h>
+#include <cstring>
+
 #include <unistd.h>
 #include <vector>
 
@@ -248,17 +248,6 @@ public:
     int getSize() override { return 0; }
 };
 
-// Lets the address space grow by extra bytes at most.
-void capAddressSpace(uint64_t extra)
-{
-    std::ifstream statm("/proc/self/statm");
-    uint64_t pages = 0;
-    statm >> pages;
-    const uint64_t limit = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + extra;
-    struct rlimit r {limit, limit};
-    setrlimit(RLIMIT_AS, &r);
-}
-
 } // namespace
 
 TEST(PersistentRead, HugeCountsFromAnUnsizedStreamCostOnlyTheBytesThatArrive)
@@ -277,7 +266,7 @@ TEST(PersistentRead, HugeCountsFromAnUnsizedStreamCostOnlyTheBytesThatArrive)
     };
     EXPECT_EXIT(
         {
-            capAddressSpace(128u << 20);
+            testsupport::capAddressSpace(128u << 20);
             const bool refused = attempt(6) == kSceneReadShort && attempt(9) == kSceneReadShort;
             std::_Exit(refused ? 0 : 1);
         },
