@@ -109,6 +109,14 @@ CGroup::~CGroup()
     m_system->decRef();
 }
 
+void CGroup::handleAnimationMessage(SAnimationMessage& message)
+{
+    m_system->handleAnimationMessage(message);
+    for (int i = 0; i < getChildCount(); ++i)
+        if (C3DObject* child = getChild(i))
+            child->handleAnimationMessage(message);
+}
+
 void CGroup::addChild(C3DObject* object)
 {
     if (!object)

@@ -126,14 +126,14 @@ void RecordingCanvas::Draw(float x, float y, CQelBitmap* bitmap, const DrawInfo&
     const float h = bitmap ? static_cast<float>(bitmap->getHeight()) : 0.0f;
     r.destination = CRect(x, y, x + w, y + h);
     r.source = CRect(0.0f, 0.0f, w, h);
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::Draw(x, y, bitmap, di);
 }
 
 void RecordingCanvas::DrawRepeat(float x, float y, float w, float h, CQelBitmap* bitmap, const DrawInfo& di)
 {
     recordDraw(Record::Repeat, bitmap, di).destination = CRect(x, y, x + w, y + h);
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::DrawRepeat(x, y, w, h, bitmap, di);
 }
 
@@ -145,7 +145,7 @@ void RecordingCanvas::DrawRotateSimple(const CRect& destination, const CVector2&
     r.source = source;
     r.points = {pivot};
     r.value = angle;
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::DrawRotateSimple(destination, pivot, angle, source, bitmap, di);
 }
 
@@ -162,7 +162,7 @@ void RecordingCanvas::textOutChars(float x, float y, const char16_t* chars, int 
         r.fontSize = m_font->getSize();
         r.colour = withAlpha(m_font->getColor(), m_font->style().alpha);
     }
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::textOutChars(x, y, chars, count);
 }
 
@@ -187,28 +187,28 @@ bool RecordingCanvas::PopWindow()
 void RecordingCanvas::RectangleLine(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::RectangleLine, x1, y1, x2, y2, di);
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::RectangleLine(x1, y1, x2, y2, di);
 }
 
 void RecordingCanvas::Rectangle(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::Rectangle, x1, y1, x2, y2, di);
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::Rectangle(x1, y1, x2, y2, di);
 }
 
 void RecordingCanvas::RectangleFill(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::RectangleFill, x1, y1, x2, y2, di);
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::RectangleFill(x1, y1, x2, y2, di);
 }
 
 void RecordingCanvas::FrameRect(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::FrameRect, x1, y1, x2, y2, di);
-    Nested inside(m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
     CQelCanvas::FrameRect(x1, y1, x2, y2, di);
 }
 
@@ -220,6 +220,69 @@ namespace {
 bool lightIndex(int light) { return light >= 0 && light < 8; }
 
 } // namespace
+
+void RecordingCanvas::setMatrixMode(int mode)
+{
+    if (recordMatrixCalls)
+        m_journal->call("setMatrixMode", {float(mode)}, m_depth);
+    CQelCanvas::setMatrixMode(mode);
+}
+
+void RecordingCanvas::loadIdentity()
+{
+    if (recordMatrixCalls)
+        m_journal->call("loadIdentity", {}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::loadIdentity();
+}
+
+void RecordingCanvas::perspective(float fovy, float aspect, float n, float f)
+{
+    if (recordMatrixCalls)
+        m_journal->call("perspective", {fovy, aspect, n, f}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::perspective(fovy, aspect, n, f);
+}
+
+void RecordingCanvas::pushMatrix()
+{
+    if (recordMatrixCalls)
+        m_journal->call("pushMatrix", {}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::pushMatrix();
+}
+
+void RecordingCanvas::popMatrix()
+{
+    if (recordMatrixCalls)
+        m_journal->call("popMatrix", {}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::popMatrix();
+}
+
+void RecordingCanvas::scale(const CVector3& v)
+{
+    if (recordMatrixCalls)
+        m_journal->call("scale", {v.x, v.y, v.z}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::scale(v);
+}
+
+void RecordingCanvas::rotate(const CVector3& angles)
+{
+    if (recordMatrixCalls)
+        m_journal->call("rotate", {angles.x, angles.y, angles.z}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::rotate(angles);
+}
+
+void RecordingCanvas::translate(const CVector3& v)
+{
+    if (recordMatrixCalls)
+        m_journal->call("translate", {v.x, v.y, v.z}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::translate(v);
+}
 
 void RecordingCanvas::setDepthMode(int mode)
 {
