@@ -226,8 +226,10 @@ void CWorld::paintSky(const CVector3& rotation, float fov, float aspect, float n
     if (m_sky) {
         m_sky->paint();
     } else if (m_skyPaintGroup) {
-        if (!m_skyPaintGroup->meshesBuilt())
-            m_skyPaintGroup->updateSceneInstances();
+        // The group makes its instances (building its meshes first) on its
+        // first paint.
+        if (!m_skyPaintGroup->instancesCreated())
+            m_skyPaintGroup->paint();
         std::vector<CRetainedInstance*> instances;
         for (int i = 0; i < m_skyPaintGroup->getInstanceCount(); ++i)
             instances.push_back(m_skyPaintGroup->getInstance(i));
