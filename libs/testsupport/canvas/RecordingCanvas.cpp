@@ -126,14 +126,14 @@ void RecordingCanvas::Draw(float x, float y, CQelBitmap* bitmap, const DrawInfo&
     const float h = bitmap ? static_cast<float>(bitmap->getHeight()) : 0.0f;
     r.destination = CRect(x, y, x + w, y + h);
     r.source = CRect(0.0f, 0.0f, w, h);
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::Draw(x, y, bitmap, di);
 }
 
 void RecordingCanvas::DrawRepeat(float x, float y, float w, float h, CQelBitmap* bitmap, const DrawInfo& di)
 {
     recordDraw(Record::Repeat, bitmap, di).destination = CRect(x, y, x + w, y + h);
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::DrawRepeat(x, y, w, h, bitmap, di);
 }
 
@@ -145,7 +145,7 @@ void RecordingCanvas::DrawRotateSimple(const CRect& destination, const CVector2&
     r.source = source;
     r.points = {pivot};
     r.value = angle;
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::DrawRotateSimple(destination, pivot, angle, source, bitmap, di);
 }
 
@@ -162,7 +162,7 @@ void RecordingCanvas::textOutChars(float x, float y, const char16_t* chars, int 
         r.fontSize = m_font->getSize();
         r.colour = withAlpha(m_font->getColor(), m_font->style().alpha);
     }
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::textOutChars(x, y, chars, count);
 }
 
@@ -187,28 +187,28 @@ bool RecordingCanvas::PopWindow()
 void RecordingCanvas::RectangleLine(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::RectangleLine, x1, y1, x2, y2, di);
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::RectangleLine(x1, y1, x2, y2, di);
 }
 
 void RecordingCanvas::Rectangle(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::Rectangle, x1, y1, x2, y2, di);
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::Rectangle(x1, y1, x2, y2, di);
 }
 
 void RecordingCanvas::RectangleFill(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::RectangleFill, x1, y1, x2, y2, di);
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::RectangleFill(x1, y1, x2, y2, di);
 }
 
 void RecordingCanvas::FrameRect(float x1, float y1, float x2, float y2, const DrawInfo& di)
 {
     recordRectangle(Record::FrameRect, x1, y1, x2, y2, di);
-    MatrixCall inside(m_depth, recordMatrixCalls);
+    Nested inside(m_depth);
     CQelCanvas::FrameRect(x1, y1, x2, y2, di);
 }
 

@@ -76,13 +76,17 @@ TEST(WorldFile, EmptyWorldGivesTheFourChunks)
     EXPECT_EQ(std::memcmp(&file[16], identifier, 10), 0);
     EXPECT_EQ(file[16 + 50], 1);
     EXPECT_EQ(file[16 + 51], 17);
-    for (size_t i = 16 + 10; i < 16 + 180; ++i)
-        if (i != 16 + 50 && i != 16 + 51)
+    for (size_t i = 16 + 10; i < 16 + 180; ++i) {
+        if (i != 16 + 50 && i != 16 + 51) {
             ASSERT_EQ(file[i], 0) << i;
+        }
+    }
     // The tables after their heads are empty: count 0 and twelve zeros.
-    for (size_t i = chunks[2].payload; i < file.size(); ++i)
-        if (i < chunks[3].payload - 16 || i >= chunks[3].payload)
+    for (size_t i = chunks[2].payload; i < file.size(); ++i) {
+        if (i < chunks[3].payload - 16 || i >= chunks[3].payload) {
             ASSERT_EQ(file[i], 0) << i;
+        }
+    }
 
     // The model chunk holds the main group's record exactly.
     CMemoryStream group;
