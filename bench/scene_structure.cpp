@@ -1,6 +1,8 @@
 // The voxel tree of the scene manager against a hashed uniform grid of the
 // same cell size: add, move and remove 10,000 instances (boxes of 2 x 2 x 2
-// units scattered over 16 x 16 cells of 16 units). ratio = grid / tree.
+// units scattered over 16 x 16 cells of 16 units) in a new tree, and move
+// them to and fro in a tree that has held both sets of places before (the
+// steady state of a running world). ratio = grid / tree.
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -120,5 +122,59 @@ void BM_VoxelTreeAddMoveRemove(benchmark::State& state)
     timer.report(state, 3.0 * kInstances);
 }
 BENCHMARK(BM_VoxelTreeAddMoveRemove)->Unit(benchmark::kMillisecond);
+
+void BM_VoxelTreeMoveWarm(benchmark::State& state)
+{
+    QuietLog quiet;
+    const std::vector<CVector3> places[2] = {positions(1), positions(2)};
+    testsupport::RecordingCanvas canvas;
+    qel_refptr<VoxelTreeStructure> tree = VoxelTreeStructure::create(nullptr, 256, 16, 256, CVector3(1.0f, 1.0f, 1.0f));
+    SceneCore core(&canvas, tree.get());
+    qel_refptr<DummyMesh> mesh = new DummyMesh(&core, CBox(-1, -1, -1, 1, 1, 1), nullptr, nullptr);
+    std::vector<SceneInstance*> instances;
+    HashedGrid grid;
+    for (int i = 0; i < kInstances; ++i) {
+        const CVector3& p = places[0][size_t(i)];
+        SceneInstance* instance = mesh->createInstance(TMeshDescription());
+        instance->setMesh(mesh.get());
+        instance->matrix = translation(p);
+        instance->inverse = translation(CVector3(-p.x, -p.y, -p.z));
+        core.adoptInstance(instance);
+        instances.push_back(instance);
+        grid.add(i, p);
+    }
+    auto moveTree = [&](int to) {
+        for (int i = 0; i < kInstances; ++i) {
+            const CVector3& p = places[to][size_t(i)];
+            core.moveInstance(instances[size_t(i)], translation(p), translation(CVector3(-p.x, -p.y, -p.z)));
+        }
+    };
+    auto moveGrid = [&](int to) {
+        for (int i = 0; i < kInstances; ++i) {
+            grid.remove(i, places[1 - to][size_t(i)]);
+            grid.add(i, places[to][size_t(i)]);
+        }
+    };
+    moveTree(1);
+    moveTree(0);
+    moveGrid(1);
+    moveGrid(0);
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            moveTree(1);
+            moveTree(0);
+        });
+        timer.ref += PairTimer::time([&] {
+            moveGrid(1);
+            moveGrid(0);
+        });
+    }
+    benchmark::DoNotOptimize(grid.cells.size());
+    for (SceneInstance* instance : instances)
+        core.releaseInstance(instance);
+    timer.report(state, 2.0 * kInstances);
+}
+BENCHMARK(BM_VoxelTreeMoveWarm)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <stdexcept>
+#include <type_traits>
 
 #include "animation/Animation.h"
 #include "animation/AnimationContext.h"
+#include "animation/CurveEditorFactory.h"
 #include "undo/ReferenceAdapter.h"
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
@@ -202,6 +204,26 @@ public:
 
     AV* getAnimatedValue() const { return animatedValue.get(); }
     void setAnimatedValue(AV* v) { animatedValue = v; }
+
+    // The curve editor of the animated value: float values in mode 0, bool
+    // and int values (animated as float) in mode 1, the two components of a
+    // CVector2 in modes 3 and 4, the colour editor for a CVector4; none for a
+    // CVector3.
+    void createGUI(CGUICreator* creator, int a, int b) override
+    {
+        Gen::createGUI(creator, a, b);
+        CAnimationClass* value = animatedValue.get();
+        if constexpr (std::is_same_v<T, float>) {
+            describeCurveEditor(creator, value, CurveModeFloat);
+        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int>) {
+            describeCurveEditor(creator, value, CurveModeStep);
+        } else if constexpr (std::is_same_v<T, CVector2>) {
+            describeCurveEditor(creator, value, CurveModeFirst);
+            describeCurveEditor(creator, value, CurveModeSecond);
+        } else if constexpr (std::is_same_v<T, CVector4>) {
+            describeColourCurveEditor(creator, value);
+        }
+    }
 
     // Document form: the keys of BaseViewerChild, then the animated value
     // under "Animation". Reading replaces the animated value made by the

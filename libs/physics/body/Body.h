@@ -28,14 +28,22 @@ struct SQelPHMassInfo {
 };
 static_assert(sizeof(SQelPHMassInfo) == 7 * 4, "the swim propulsion record is seven words");
 
-// Ground contact of a player controller.
+// Ground contact of a player controller; the movement code reads this same
+// record (its fields in this order).
 struct SQelPHGroundInfo {
+    // Set with every ground contact; cleared after 20 steps without one.
     bool onGround = false;
     int32_t stepsSinceGround = 0;
+    // A ground contact exists in this step (cleared at once).
     bool inGroundContact = false;
+    // The last non-null material among the step's ground contacts.
     CQelPHMaterial* material = nullptr;
+    // Where the player touches the ground, and the normal from the player
+    // towards it.
     CVector3 point;
     CVector3 normal{0.0f, 1.0f, 0.0f};
+    // Kept for the movement code; the physics layer leaves it 0.
+    float contactValue = 0.0f;
 };
 
 // Water states written by the swimming force.

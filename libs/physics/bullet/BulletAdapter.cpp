@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "bullet/BulletBody.h"
+#include "bullet/BulletContact.h"
+#include "bullet/BulletPlayer.h"
 #include "bullet/BulletShape.h"
 #include "bullet/BulletWorld.h"
 
@@ -41,8 +43,22 @@ void sideMotion(const btCollisionObject* object, CQelBulletBody* body, const btV
     m = rigid->getInvMass() != 0 ? 1 / rigid->getInvMass() : 0;
 }
 
-CQelPHMaterial* materialOf(const btCollisionObject* object, CQelBulletBody* body, int partId, int index)
+// The triangle-serving shape behind a contact side: along the wrapper's
+// parents (a triangle's wrapper has the mesh's as parent, the mesh's that of
+// a compound), then the collision object's own shape.
+const IQelBulletTriangleMaterial* triangleSource(const btCollisionObjectWrapper* wrap)
 {
+    for (const btCollisionObjectWrapper* w = wrap; w; w = w->m_parent)
+        if (const auto* source = dynamic_cast<const IQelBulletTriangleMaterial*>(w->getCollisionShape()))
+            return source;
+    return dynamic_cast<const IQelBulletTriangleMaterial*>(wrap->getCollisionObject()->getCollisionShape());
+}
+
+CQelPHMaterial* materialOf(const btCollisionObjectWrapper* wrap, CQelBulletBody* body, int partId, int index)
+{
+    if (const IQelBulletTriangleMaterial* source = triangleSource(wrap))
+        return source->getCurrentMaterial();
+    const btCollisionObject* object = wrap->getCollisionObject();
     if (!body)
         return nullptr;
     auto* shape = dynamic_cast<CQelBulletShape*>(body->getShape());
@@ -59,6 +75,41 @@ CContactPoint* newRecord(const btVector3& position, const btVector3& local, cons
     record->otherMaterial = otherMaterial;
     record->otherBody = other;
     return record;
+}
+
+// Walking friction of a walking player's contact: the solver drives the
+// contact along the part of the walk direction that lies in the contact
+// plane (n: the contact normal pointing towards the player). Bullet 3.x reads
+// the point's own lateral directions and contact motion when the point is
+// flagged BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED and the solver mode
+// holds SOLVER_ENABLE_FRICTION_DIRECTION_CACHING (32, part of the world's
+// 0x175). The first contact motion is the velocity of side A relative to
+// side B along the first direction, so a player on side B gets the negated
+// walk speed.
+void walkingFriction(btManifoldPoint& cp, const btVector3& n, const CQelBulletPlayerController& player,
+                     bool playerIsB)
+{
+    const btVector3 w = QelBullet::toBt(player.getWalkDirection());
+    const float v = player.getWalkSpeed();
+    btVector3 t = n.cross(n.cross(w));
+    if (t.length() >= 0.00001f)
+        t /= t.length();
+    cp.m_lateralFrictionDir1 = -t;
+    cp.m_lateralFrictionDir1 /= cp.m_lateralFrictionDir1.length();
+    cp.m_contactPointFlags |= BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+    cp.m_lateralFrictionDir2 = cp.m_lateralFrictionDir1.cross(cp.m_normalWorldOnB);
+    if (v > 0.1f) {
+        cp.m_combinedFriction = 0.025f;
+        cp.m_contactMotion1 = playerIsB ? -v : v;
+    } else {
+        cp.m_combinedFriction = 0.5f;
+    }
+    cp.m_combinedRestitution = 0.2f;
+}
+
+const CQelBulletPlayerController* walkingPlayer(CQelBulletBody* body)
+{
+    return body && body->isConveyor() ? dynamic_cast<const CQelBulletPlayerController*>(body) : nullptr;
 }
 
 // Bullet calls this for every new (or refreshed) contact point of a pair in
@@ -87,8 +138,8 @@ bool qelContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* wrapA,
     }
 
     // Friction and restitution from the materials of both sides.
-    CQelPHMaterial* materialA = materialOf(objectA, bodyA, partA, indexA);
-    CQelPHMaterial* materialB = materialOf(objectB, bodyB, partB, indexB);
+    CQelPHMaterial* materialA = materialOf(wrapA, bodyA, partA, indexA);
+    CQelPHMaterial* materialB = materialOf(wrapB, bodyB, partB, indexB);
     if (!materialA && !materialB) {
         cp.m_combinedFriction = 0.5f;
         cp.m_combinedRestitution = 0.2f;
@@ -127,6 +178,13 @@ bool qelContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* wrapA,
             bodyB->moveToDefaultList();
         }
     }
+    // A walking player's contact with ground below it (or, for side B, the
+    // ground above side A) walks.
+    const btScalar ny = cp.m_normalWorldOnB.y();
+    if (const CQelBulletPlayerController* player = walkingPlayer(bodyA); player && ny > 0.1f)
+        walkingFriction(cp, cp.m_normalWorldOnB, *player, false);
+    else if (const CQelBulletPlayerController* playerB = walkingPlayer(bodyB); playerB && ny < -0.1f)
+        walkingFriction(cp, -cp.m_normalWorldOnB, *playerB, true);
     return false;
 }
 

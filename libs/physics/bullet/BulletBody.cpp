@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bullet/BulletJoint.h"
 #include "bullet/BulletShape.h"
 #include "bullet/BulletWorld.h"
 #include "control/Controller.h"
@@ -79,6 +80,8 @@ void CQelBulletBody::detachFromWorld()
 void CQelBulletBody::releaseRigidBody(bool keepShape)
 {
     if (m_rigidBody) {
+        // Joint constraints never outlive the rigid bodies they link.
+        dropJointConstraintsOf(m_rigidBody);
         // Leaving the dynamics world drops the contact points of the body,
         // and with them the records on both sides.
         if (m_bulletWorld && m_bulletWorld->getDynamicsWorld())

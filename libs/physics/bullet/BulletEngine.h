@@ -19,18 +19,21 @@ public:
     CQelPHWorld* createWorld() override;
     // A CQelBulletBody of the world.
     CQelPHBody* createBody(CQelPHWorld* world) override;
-    // Joints and player controllers are not made by this engine yet: null,
-    // with a log line.
+    // A CQelBulletJoint of the world, without constraint (BulletJoint.cpp).
     CQelPHJoint* createJoint(CQelPHWorld* world) override;
+    // A CQelBulletPlayerController with a copy of the stance heights, not
+    // built (BulletPlayer.cpp).
     CQelPHBody* createPlayerController(CQelPHWorld* world, const Array<float>& stanceHeights) override;
     // A new, empty CQelBulletShape; the world is not used.
     CQelPHShape* createShape(CQelPHWorld* world) override;
     // The engine makes no convex data objects itself: null.
     CQelPHConvex* createConvex(const CVector3* points, int count) override { return nullptr; }
-    // Triangle meshes and height fields are not made by this engine yet:
-    // null, with a log line.
+    // Triangle meshes and height fields (BulletTriMesh.cpp). Arrays with an
+    // index outside the vertices, or not three per triangle, are refused
+    // (null, with a log line).
     CQelPHTriMesh* createTriMesh(CTriCallback* source, float value) override;
     CQelPHTriMesh* createTriMeshFromArrays(const int* indices, int indexCount, const CVector3* vertices,
-                                           int vertexCount, float value) override;
+                                           int vertexCount, CQelPHMaterial* const* materials, float value) override;
+    CQelPHTriMesh* copyTriMesh(const CBox& box, CTriCallback* source) override;
     CQelPHHeightmap* createHeightmap(int width, int length) override;
 };

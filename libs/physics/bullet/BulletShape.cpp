@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bullet/BulletBody.h"
+#include "bullet/BulletTriMesh.h"
 
 namespace {
 
@@ -265,7 +266,9 @@ void CQelBulletGeomTriMesh::rebuild()
 {
     if (rebuiltThroughShape(this))
         return;
-    m_bullet = nullptr;
+    auto* data = dynamic_cast<CQelBulletTriMesh*>(getData());
+    ensureBuilt(data);
+    m_bullet = data ? data->getBulletShape() : nullptr;
     m_builtMass = dataMass(this);
 }
 
@@ -273,6 +276,8 @@ void CQelBulletGeomHeightmap::rebuild()
 {
     if (rebuiltThroughShape(this))
         return;
-    m_bullet = nullptr;
+    auto* data = dynamic_cast<CQelBulletHeightmap*>(getData());
+    ensureBuilt(data);
+    m_bullet = data ? data->getBulletShape() : nullptr;
     m_builtMass = dataMass(this);
 }

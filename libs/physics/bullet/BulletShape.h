@@ -4,7 +4,7 @@
 // Ownership of Bullet shapes, each deleted exactly once by its owner:
 // - a primitive geometry (box, sphere, cylinder, capsule) owns the shape it
 //   made: a rebuild replaces it, the geometry's destructor deletes it;
-// - a shared data object (convex here; meshes and height fields later) owns
+// - a shared data object (convex points, triangle meshes, height fields) owns
 //   its shape and lends it to every geometry that refers to it;
 // - the shape owns the compounds its build made (body part, fixed part and
 //   the one-child compounds of the fixed part).
@@ -155,9 +155,8 @@ private:
     std::unique_ptr<btConvexHullShape> m_shape;
 };
 
-// Geometries over shared data lend the data object's shape. Triangle meshes
-// and height fields have no Bullet data object yet: they lend none (and so
-// take no part in collisions) and count 1.0.
+// Geometries over shared data lend the data object's shape (convex points,
+// triangle meshes and height fields of BulletTriMesh.h) and count 1.0.
 class CQelBulletGeomConvex : public CQelPHGeomConvex, public CQelBulletGeomPart {
 public:
     using CQelPHGeomConvex::CQelPHGeomConvex;

@@ -2,6 +2,7 @@
 
 #include "bullet/BulletBody.h"
 #include "bullet/BulletEngine.h"
+#include "bullet/BulletQuery.h"
 #include "bullet/BulletShape.h"
 #include "core/Log.h"
 #include "core/Report.h"
@@ -11,52 +12,6 @@ namespace {
 
 // Registered as the world's internal tick callback; it does nothing.
 void emptyTickCallback(btDynamicsWorld*, btScalar) {}
-
-// Contact test of a probe: any contact counts unless it is with the ignored
-// object, lies below the minimum height, is closer than the tolerance, or is
-// with a body that records contacts while those are excluded.
-struct QelContactSensorCallback : public btCollisionWorld::ContactResultCallback {
-    bool hit = false;
-    const btCollisionObject* probe = nullptr;
-    float tolerance = 0.0f;
-    float minimumHeight = -1000000.0f;
-    bool includeRecordingBodies = true;
-    const btCollisionObject* ignored = nullptr;
-
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int,
-                             const btCollisionObjectWrapper* b, int, int) override
-    {
-        if (tolerance > std::fabs(cp.getDistance()))
-            return 0;
-        if (minimumHeight > cp.getPositionWorldOnA().y() || minimumHeight > cp.getPositionWorldOnB().y())
-            return 0;
-        const btCollisionObject* objectA = a->getCollisionObject();
-        const btCollisionObject* objectB = b->getCollisionObject();
-        if (ignored && (objectA == ignored || objectB == ignored))
-            return 0;
-        const btCollisionObject* other = objectA == probe ? objectB : objectA;
-        if (!includeRecordingBodies && other->getUserPointer()
-            && static_cast<CQelBulletBody*>(other->getUserPointer())->recordsContacts())
-            return 0;
-        hit = true;
-        return 0;
-    }
-};
-
-struct QelContactSensorCallbackWakeUp : public btCollisionWorld::ContactResultCallback {
-    bool hit = false;
-    const btCollisionObject* probe = nullptr;
-    std::vector<const btCollisionObject*> touched;
-
-    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
-                             const btCollisionObjectWrapper* b, int, int) override
-    {
-        const btCollisionObject* objectA = a->getCollisionObject();
-        touched.push_back(objectA == probe ? b->getCollisionObject() : objectA);
-        hit = true;
-        return 0;
-    }
-};
 
 constexpr int kProbeGroup = 16;   // the bit of group 4
 constexpr int kBoxProbeGroup = 2048; // the bit of group 11
@@ -162,8 +117,11 @@ void CQelBulletWorld::makeProbes()
         probe.body = std::make_unique<btRigidBody>(info);
     };
     make(m_sphereProbe, new btSphereShape(1));
-    make(m_capsuleProbe, new btCapsuleShapeZ(0.5f, 1));
-    make(m_cylinderProbe, new btCylinderShapeZ(btVector3(0.5f, 0.5f, 2)));
+    // Unit-sized: Bullet scales a capsule's radius and half height and a
+    // cylinder's half extents, so the scaling (r, r, h / 2) of a query gives
+    // exactly the requested radius and full height.
+    make(m_capsuleProbe, new btCapsuleShapeZ(1, 2));
+    make(m_cylinderProbe, new btCylinderShapeZ(btVector3(1, 1, 1)));
 }
 
 void CQelBulletWorld::freeProbe(WallOrProbe& probe)

@@ -45,8 +45,10 @@ public:
     // A fixed mesh of every triangle the source sends (for a scene group:
     // the adapter of libs/scenemanager); the value is kept with the mesh.
     virtual CQelPHTriMesh* createTriMesh(CTriCallback* source, float value) = 0;
+    // materials: one per triangle (indexCount / 3 of them), or null.
     virtual CQelPHTriMesh* createTriMeshFromArrays(const int* indices, int indexCount, const CVector3* vertices,
-                                                   int vertexCount, float value) = 0;
+                                                   int vertexCount, CQelPHMaterial* const* materials,
+                                                   float value) = 0;
     // A window onto the triangles the source sends inside the box; none here.
     virtual CQelPHTriMesh* copyTriMesh(const CBox& box, CTriCallback* source) { return nullptr; }
     virtual CQelPHHeightmap* createHeightmap(int width, int length) = 0;

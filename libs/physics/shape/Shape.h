@@ -81,10 +81,11 @@ class CQelPHHeightmap : public CQelPHPhysicObject {
 public:
     CQelPHHeightmap(int width, int length) : m_width(width), m_length(length) {}
 
-    // Heights as 16-bit unsigned samples or as floats, width × length of
-    // them, x fastest; nothing here.
-    virtual void setHeightsFromWords(const uint16_t* samples) {}
-    virtual void setHeightsFromFloats(const float* samples) {}
+    // Heights as 16-bit unsigned samples (word / 65536) or as floats, x
+    // fastest. The source holds count values; fewer than width × length are
+    // refused (false). Nothing here.
+    virtual bool setHeightsFromWords(const uint16_t* samples, int count) { return false; }
+    virtual bool setHeightsFromFloats(const float* samples, int count) { return false; }
 
     int getWidth() const { return m_width; }
     void setWidth(int w) { m_width = w; }

@@ -1,7 +1,9 @@
 #include "scene/VoxelTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <type_traits>
 
 #include "canvas/Canvas.h"
 #include "core/Log.h"
@@ -31,6 +33,21 @@ int prepare(const PlaneList& planes, CCullPlane out[VoxelTreeStructure::kMaxPlan
     return count;
 }
 
+// classifyBoxAgainstPlanes with the same arithmetic, inline: the walks
+// classify every octant they reach.
+inline int classify(const CBox& box, const CCullPlane* planes, int count)
+{
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        const CCullPlane& p = planes[i];
+        if (p.distance > box.m_min.dotProduct(p.negative) + box.m_max.dotProduct(p.positive))
+            return 2;
+        if (p.distance > box.m_min.dotProduct(p.positive) + box.m_max.dotProduct(p.negative))
+            result = 1;
+    }
+    return result;
+}
+
 int firstOctantContaining(const CBox octants[8], const CVector3& p)
 {
     for (int i = 0; i < 8; ++i)
@@ -53,10 +70,90 @@ void VoxelOcclusionElement::setViewBit(int n, bool value)
 
 bool VoxelOcclusionElement::getViewBit(int n) const { return (viewBits >> (static_cast<unsigned>(n) & 31u)) & 1u; }
 
+void VoxelOcclusionElement::dispose()
+{
+    VoxelElementPool* pool = m_pool;
+    if (!pool) {
+        delete this;
+        return;
+    }
+    recycle();
+    pool->give(this); // may free the pool and this element with it: last
+}
+
+void VoxelOcclusionElement::recycle()
+{
+    // Lists that once held many entries give their storage back; small ones
+    // keep it for the element's next use.
+    constexpr size_t kKeptCapacity = 64;
+    auto reset = [](auto& list) {
+        if (list.capacity() > kKeptCapacity)
+            std::decay_t<decltype(list)>().swap(list);
+        else
+            list.clear();
+    };
+    reset(lists.instances);
+    reset(lists.lightViews);
+    reset(lists.kindOneViews);
+    viewBits = 0;
+    parent = nullptr;
+    subtreeInstances = 0;
+    m_refCount = 0;
+}
+
 VoxelOcclusionNode::~VoxelOcclusionNode()
 {
     for (int i = 7; i >= 0; --i)
         children[i] = nullptr;
+}
+
+void VoxelOcclusionNode::recycle()
+{
+    for (int i = 7; i >= 0; --i)
+        children[i] = nullptr;
+    m_touched = 0;
+    VoxelOcclusionElement::recycle();
+}
+
+// --- the pool
+
+VoxelElementPool::~VoxelElementPool()
+{
+    for (VoxelOcclusionNode* block : m_nodeBlocks)
+        delete[] block;
+    for (VoxelOcclusionLeaf* block : m_leafBlocks)
+        delete[] block;
+}
+
+template <class T>
+T* VoxelElementPool::take(VoxelElementPool* pool, std::vector<T*>& free, std::vector<T*>& blocks)
+{
+    if (free.empty()) {
+        T* block = new T[kBlock];
+        blocks.push_back(block);
+        free.reserve(free.size() + kBlock);
+        for (int i = kBlock - 1; i >= 0; --i) {
+            static_cast<VoxelOcclusionElement&>(block[i]).m_pool = pool;
+            free.push_back(&block[i]);
+        }
+    }
+    T* element = free.back();
+    free.pop_back();
+    pool->incRef();
+    return element;
+}
+
+VoxelOcclusionLeaf* VoxelElementPool::takeLeaf() { return take(this, m_freeLeaves, m_leafBlocks); }
+
+VoxelOcclusionNode* VoxelElementPool::takeNode() { return take(this, m_freeNodes, m_nodeBlocks); }
+
+void VoxelElementPool::give(VoxelOcclusionElement* element)
+{
+    if (element->isLeaf())
+        m_freeLeaves.push_back(static_cast<VoxelOcclusionLeaf*>(element));
+    else
+        m_freeNodes.push_back(static_cast<VoxelOcclusionNode*>(element));
+    decRef();
 }
 
 bool VoxelOcclusionNode::isEmpty() const
@@ -81,9 +178,22 @@ bool VoxelOcclusionNode::isHiddenInView(int n) const
 
 void VoxelOcclusionNode::prune()
 {
+    m_touched = 0;
     for (auto& child : children)
         if (child && child->isEmpty())
             child = nullptr;
+}
+
+void VoxelOcclusionNode::pruneTouched()
+{
+    unsigned bits = m_touched;
+    m_touched = 0;
+    while (bits != 0) {
+        qel_refptr<VoxelOcclusionElement>& child = children[std::countr_zero(bits)];
+        bits &= bits - 1;
+        if (child && child->isEmpty())
+            child = nullptr;
+    }
 }
 
 // --- the structure
@@ -130,7 +240,7 @@ qel_refptr<VoxelTreeStructure> VoxelTreeStructure::create(CQelCanvas* canvas, in
 
 VoxelTreeStructure::VoxelTreeStructure(CQelCanvas* canvas, int halfWidth, int cellSize, int halfDepth,
                                        const CVector3& unit)
-    : m_canvas(canvas), m_halfWidth(halfWidth), m_cellSize(cellSize), m_halfDepth(halfDepth), m_unit(unit),
+    : m_canvas(canvas), m_pool(new VoxelElementPool()), m_halfWidth(halfWidth), m_cellSize(cellSize), m_halfDepth(halfDepth), m_unit(unit),
       m_cellExtent(static_cast<float>(cellSize) * unit.x, static_cast<float>(cellSize) * unit.y,
                    static_cast<float>(cellSize) * unit.z),
       m_leafDepth(leafDepthForCellSize(cellSize)), m_offsetX(halfWidth / cellSize + 2),
@@ -187,7 +297,7 @@ VoxelOcclusionNode* VoxelTreeStructure::getCellNode(int cx, int cz)
         return nullptr;
     qel_refptr<VoxelOcclusionNode>& root = m_grid[static_cast<size_t>(gz * m_gridWidth + gx)];
     if (!root)
-        root = new VoxelOcclusionNode();
+        root = m_pool->takeNode();
     return root.get();
 }
 
@@ -236,7 +346,9 @@ int VoxelTreeStructure::getCellAt(const CVector3& position, ChildElement** out, 
         const int i = firstOctantContaining(octants, position);
         if (i < 0)
             break;
-        element = static_cast<VoxelOcclusionNode*>(element)->children[i].get();
+        auto* node = static_cast<VoxelOcclusionNode*>(element);
+        node->touch(i); // the caller may change the lists handed out
+        element = node->children[i].get();
         box = octants[i];
     }
     return n;
@@ -270,20 +382,20 @@ void VoxelTreeStructure::walk(const CVector3& position, const PlaneList& planes,
             if (!root)
                 continue;
             const CBox box = getCellBox(x, z);
-            if (classifyBoxAgainstPlanes(box, prepared, count) == 2)
+            if (classify(box, prepared, count) == 2)
                 continue;
             qel_refptr<VoxelOcclusionNode> hold = root;
             walkPartial(root, box, prepared, count, create, 0, callback, user);
         }
 }
 
-qel_refptr<VoxelOcclusionElement> VoxelTreeStructure::makeChild(VoxelOcclusionNode* parent, int depth) const
+qel_refptr<VoxelOcclusionElement> VoxelTreeStructure::makeChild(VoxelOcclusionNode* parent, int depth)
 {
     qel_refptr<VoxelOcclusionElement> child;
     if (depth >= m_leafDepth)
-        child = new VoxelOcclusionLeaf();
+        child = m_pool->takeLeaf();
     else
-        child = new VoxelOcclusionNode();
+        child = m_pool->takeNode();
     child->parent = parent;
     return child;
 }
@@ -312,15 +424,26 @@ void VoxelTreeStructure::walkPartial(VoxelOcclusionElement* element, const CBox&
     callback(m_owner, &node->lists, user, 0, box, planes, count);
     CBox octants[8];
     splitIntoOctants(box, octants);
+    // Classify first and ask for the children reached, so their loads
+    // overlap instead of following one another down the recursion.
+    int sides[8];
     for (int i = 0; i < 8; ++i) {
-        const int side = classifyBoxAgainstPlanes(octants[i], planes, count);
+        VoxelOcclusionElement* child = node->children[i].get();
+        if (!create && !child) {
+            sides[i] = 2;
+            continue;
+        }
+        sides[i] = classify(octants[i], planes, count);
+        if (child && sides[i] != 2)
+            __builtin_prefetch(child);
+    }
+    for (int i = 0; i < 8; ++i) {
+        const int side = sides[i];
         if (side == 2)
             continue;
-        if (!node->children[i]) {
-            if (!create)
-                continue;
+        if (!node->children[i])
             node->children[i] = makeChild(node, depth + 1);
-        }
+        node->touch(i);
         VoxelOcclusionElement* child = node->children[i].get();
         if (side == 1)
             walkPartial(child, octants[i], planes, count, create, depth + 1, callback, user);
@@ -328,7 +451,7 @@ void VoxelTreeStructure::walkPartial(VoxelOcclusionElement* element, const CBox&
             walkFull(child, octants[i], create, depth + 1, callback, user);
     }
     if (create)
-        node->prune();
+        node->pruneTouched();
 }
 
 void VoxelTreeStructure::walkFull(VoxelOcclusionElement* element, const CBox& box, bool create, int depth,
@@ -348,9 +471,10 @@ void VoxelTreeStructure::walkFull(VoxelOcclusionElement* element, const CBox& bo
                 continue;
             node->children[i] = makeChild(node, depth + 1);
         }
+        node->touch(i);
         walkFull(node->children[i].get(), octants[i], create, depth + 1, callback, user);
     }
-    node->prune();
+    node->pruneTouched();
 }
 
 // --- view-filtered walks
@@ -372,15 +496,16 @@ void VoxelTreeStructure::walkVisiblePartial(VoxelOcclusionElement* element, cons
         VoxelOcclusionElement* child = node->children[i].get();
         if (!child || !child->getViewBit(m_viewBit))
             continue;
-        const int side = classifyBoxAgainstPlanes(octants[i], planes, count);
+        const int side = classify(octants[i], planes, count);
         if (side == 2)
             continue;
+        node->touch(i);
         if (side == 1)
             walkVisiblePartial(child, octants[i], planes, count, depth + 1, callback, user);
         else
             walkVisibleFull(child, octants[i], depth + 1, callback, user);
     }
-    node->prune();
+    node->pruneTouched();
 }
 
 void VoxelTreeStructure::walkVisibleFull(VoxelOcclusionElement* element, const CBox& box, int depth,
@@ -397,10 +522,12 @@ void VoxelTreeStructure::walkVisibleFull(VoxelOcclusionElement* element, const C
     splitIntoOctants(box, octants);
     for (int i = 0; i < 8; ++i) {
         VoxelOcclusionElement* child = node->children[i].get();
-        if (child && child->getViewBit(m_viewBit))
+        if (child && child->getViewBit(m_viewBit)) {
+            node->touch(i);
             walkVisibleFull(child, octants[i], depth + 1, callback, user);
+        }
     }
-    node->prune();
+    node->pruneTouched();
 }
 
 VoxelOcclusionLeaf* VoxelTreeStructure::findLeaf(const CVector3& point)
@@ -419,7 +546,9 @@ VoxelOcclusionLeaf* VoxelTreeStructure::findLeaf(const CVector3& point)
         const int i = firstOctantContaining(octants, point);
         if (i < 0)
             return nullptr;
-        element = static_cast<VoxelOcclusionNode*>(element)->children[i].get();
+        auto* node = static_cast<VoxelOcclusionNode*>(element);
+        node->touch(i);
+        element = node->children[i].get();
         box = octants[i];
     }
     return static_cast<VoxelOcclusionLeaf*>(element);

@@ -10,6 +10,10 @@
 // demand and never pruned. Octant i of a box: bit 0 upper x half, bit 1
 // upper y half, bit 2 upper z half.
 //
+// Elements come from the structure's pool (VoxelElementPool): a released
+// element goes back to it with the storage of its lists kept, so the steady
+// adding, moving and removing of instances allocates nothing.
+//
 // At most kMaxPlanes planes are prepared for a walk; further planes are left
 // out, so a walk with more reports a larger volume, never a smaller one.
 #pragma once
@@ -29,10 +33,13 @@ class CQelCanvas;
 
 namespace scenemanager {
 
+class VoxelElementPool;
 class VoxelOcclusionNode;
 
 class VoxelOcclusionElement : public ReferenceQelOB {
 public:
+    // A pooled element goes back to its pool; any other is deleted.
+    void dispose() override;
     virtual bool isLeaf() const = 0;
     virtual bool isEmpty() const;
     virtual bool isHiddenInView(int n) const = 0;
@@ -45,6 +52,12 @@ public:
     uint32_t viewBits = 0;
     VoxelOcclusionNode* parent = nullptr;
     int32_t subtreeInstances = 0;
+
+protected:
+    friend class VoxelElementPool;
+    // Back to the state of a fresh element, keeping the lists' storage.
+    virtual void recycle();
+    VoxelElementPool* m_pool = nullptr;
 };
 
 class VoxelOcclusionLeaf : public VoxelOcclusionElement {
@@ -64,8 +77,46 @@ public:
     bool isHiddenInView(int n) const override;
     // Releases every child that reports itself empty.
     void prune();
+    // The same for the children touched since the last pruning: reached by a
+    // walk or a lookup (getCellAt, findLeaf), or made. The walks prune this
+    // way, so a walk reads only the children it reaches; a child emptied
+    // through its members alone is left to prune().
+    void pruneTouched();
+    void touch(int i) { m_touched = static_cast<uint8_t>(m_touched | (1u << i)); }
 
     qel_refptr<VoxelOcclusionElement> children[8];
+
+protected:
+    void recycle() override;
+
+private:
+    uint8_t m_touched = 0; // bit i: child i
+};
+
+// The elements of one structure, made in blocks and handed out again after
+// their release. Each element handed out holds a count on the pool, so an
+// element that outlives its structure still has somewhere to return to.
+class VoxelElementPool : public ReferenceQelOB {
+public:
+    static constexpr int kBlock = 256;
+    ~VoxelElementPool() override;
+
+    VoxelOcclusionLeaf* takeLeaf();
+    VoxelOcclusionNode* takeNode();
+    // Called by a pooled element whose last reference went.
+    void give(VoxelOcclusionElement* element);
+
+    size_t freeLeaves() const { return m_freeLeaves.size(); }
+    size_t freeNodes() const { return m_freeNodes.size(); }
+
+private:
+    template <class T>
+    static T* take(VoxelElementPool* pool, std::vector<T*>& free, std::vector<T*>& blocks);
+
+    std::vector<VoxelOcclusionLeaf*> m_freeLeaves;
+    std::vector<VoxelOcclusionNode*> m_freeNodes;
+    std::vector<VoxelOcclusionLeaf*> m_leafBlocks; // arrays of kBlock
+    std::vector<VoxelOcclusionNode*> m_nodeBlocks;
 };
 
 // A pending occlusion query or box request.
@@ -154,9 +205,10 @@ private:
                   StructureCallback callback, void* user);
     void visitLeaf(VoxelOcclusionElement* leaf, const CBox& box, const CCullPlane* planes, int count,
                    StructureCallback callback, void* user);
-    qel_refptr<VoxelOcclusionElement> makeChild(VoxelOcclusionNode* parent, int depth) const;
+    qel_refptr<VoxelOcclusionElement> makeChild(VoxelOcclusionNode* parent, int depth);
 
     CQelCanvas* m_canvas;
+    qel_refptr<VoxelElementPool> m_pool; // before the grid: outlives the elements it holds
     int m_halfWidth;
     int m_cellSize;
     int m_halfDepth;

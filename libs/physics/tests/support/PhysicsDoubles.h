@@ -95,7 +95,7 @@ public:
     CQelPHShape* createShape(CQelPHWorld*) override { return new CQelPHShape; }
     CQelPHConvex* createConvex(const CVector3*, int) override { return nullptr; }
     CQelPHTriMesh* createTriMesh(CTriCallback*, float) override { return nullptr; }
-    CQelPHTriMesh* createTriMeshFromArrays(const int*, int, const CVector3*, int, float) override { return nullptr; }
+    CQelPHTriMesh* createTriMeshFromArrays(const int*, int, const CVector3*, int, CQelPHMaterial* const*, float) override { return nullptr; }
     CQelPHHeightmap* createHeightmap(int, int) override { return nullptr; }
 };
 

@@ -217,3 +217,112 @@ TEST(VoxelTree, TheOcclusionFacilityMakesItsCubeAndReturnsQueriesToThePool)
     EXPECT_EQ(t->getFreeQueryCount(), 1);
     EXPECT_FALSE(t->takeOcclusionResult(record));
 }
+
+TEST(VoxelTree, ElementsUsedAgainComeBackFresh)
+{
+    qel_refptr<VoxelTreeStructure> t = tree();
+    // Fill the cell (0, 0) whole and mark every element in view 3, then
+    // remove the marker: the cell's octants lie inside the volume, so
+    // everything below the root is released for use again.
+    const PlaneList whole = boxPlanes(CBox(0.0f, 0.0f, 0.0f, 16.0f, 16.0f, 16.0f));
+    Walk add;
+    add.add = marker();
+    t->query(CVector3(8.0f, 8.0f, 8.0f), whole, &visit, &add, 1);
+    std::vector<VoxelOcclusionElement*> stack = {t->peekCellNode(0, 0)};
+    while (!stack.empty()) {
+        VoxelOcclusionElement* e = stack.back();
+        stack.pop_back();
+        e->setViewBit(3, true);
+        if (!e->isLeaf())
+            for (const auto& child : static_cast<VoxelOcclusionNode*>(e)->children)
+                if (child)
+                    stack.push_back(child.get());
+    }
+    Walk remove;
+    remove.remove = marker();
+    t->query(CVector3(8.0f, 8.0f, 8.0f), whole, &visit, &remove, 0);
+    ASSERT_EQ(countLeaves(t->peekCellNode(0, 0)), 0);
+
+    // The elements made for the next cell: not in view 3, children of their
+    // new parents, counting only the new instance.
+    static SceneInstance other{TMeshDescription()};
+    Walk again;
+    again.add = &other;
+    t->query(CVector3(24.0f, 8.0f, 8.0f), boxPlanes(CBox(16.0f, 0.0f, 0.0f, 32.0f, 16.0f, 16.0f)), &visit, &again,
+             1);
+    VoxelOcclusionNode* root = t->peekCellNode(1, 0);
+    ASSERT_EQ(countLeaves(root), 4096);
+    stack = {root};
+    int checked = 0;
+    while (!stack.empty()) {
+        VoxelOcclusionElement* e = stack.back();
+        stack.pop_back();
+        ++checked;
+        EXPECT_FALSE(e->getViewBit(3));
+        EXPECT_TRUE(e->lists.lightViews.empty() && e->lists.kindOneViews.empty());
+        if (e->isLeaf()) {
+            EXPECT_EQ(e->lists.instances, std::vector<SceneInstance*>{&other});
+            EXPECT_EQ(e->subtreeInstances, 1);
+        } else {
+            EXPECT_TRUE(e->lists.instances.empty());
+            for (const auto& child : static_cast<VoxelOcclusionNode*>(e)->children) {
+                ASSERT_TRUE(child);
+                EXPECT_EQ(child->parent, e);
+                stack.push_back(child.get());
+            }
+        }
+    }
+    EXPECT_EQ(checked, 1 + 8 + 64 + 512 + 4096);
+    EXPECT_EQ(root->subtreeInstances, 4096);
+}
+
+TEST(VoxelTree, AnElementHeldPastItsStructureStaysUsable)
+{
+    qel_refptr<VoxelOcclusionElement> held;
+    {
+        qel_refptr<VoxelTreeStructure> t = tree();
+        Walk add;
+        add.add = marker();
+        t->query(CVector3(0.5f, 0.5f, 0.5f), boxPlanes(CBox(0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f)), &visit, &add, 1);
+        held = t->peekCellNode(0, 0)->children[0];
+        ASSERT_TRUE(held);
+    }
+    // The structure and its grid are gone; the subtree still answers and is
+    // released with the last reference (the sanitizers watch both).
+    EXPECT_FALSE(held->isEmpty());
+    EXPECT_EQ(held->subtreeInstances, 1);
+    held = nullptr;
+}
+
+TEST(VoxelTree, ALeafEmptiedByARemovalIsPrunedByTheNextCreatingWalkThroughItsParent)
+{
+    qel_refptr<VoxelTreeStructure> t = tree();
+    static SceneInstance a{TMeshDescription()}, b{TMeshDescription()};
+    const PlaneList inA = boxPlanes(CBox(0.2f, 0.2f, 0.2f, 0.8f, 0.8f, 0.8f)); // leaf (0,0,0)
+    const PlaneList inB = boxPlanes(CBox(1.2f, 0.2f, 0.2f, 1.8f, 0.8f, 0.8f)); // leaf (1,0,0), same parent
+    Walk addA, addB, again;
+    addA.add = &a;
+    addB.add = &b;
+    again.add = &b;
+    t->query(CVector3(0.5f, 0.5f, 0.5f), inA, &visit, &addA, 1);
+    t->query(CVector3(1.5f, 0.5f, 0.5f), inB, &visit, &addB, 1);
+    auto parentOfLeaves = [&] {
+        VoxelOcclusionElement* e = t->peekCellNode(0, 0);
+        for (int level = 0; level < 3 && e; ++level)
+            e = static_cast<VoxelOcclusionNode*>(e)->children[0].get();
+        return static_cast<VoxelOcclusionNode*>(e);
+    };
+    ASSERT_TRUE(parentOfLeaves());
+    ASSERT_TRUE(parentOfLeaves()->children[0] && parentOfLeaves()->children[1]);
+    Walk removeA;
+    removeA.remove = &a;
+    t->query(CVector3(0.5f, 0.5f, 0.5f), inA, &visit, &removeA, 0);
+    EXPECT_TRUE(parentOfLeaves()->children[0]); // straddled all the way down: kept for now
+    // A creating walk that reaches only leaf (1,0,0) still prunes its
+    // emptied sibling.
+    t->query(CVector3(1.5f, 0.5f, 0.5f), inB, &visit, &again, 1);
+    EXPECT_FALSE(parentOfLeaves()->children[0]);
+    ASSERT_TRUE(parentOfLeaves()->children[1]);
+    EXPECT_EQ(parentOfLeaves()->children[1]->lists.instances, (std::vector<SceneInstance*>{&b, &b}));
+    EXPECT_EQ(t->peekCellNode(0, 0)->subtreeInstances, 2);
+}

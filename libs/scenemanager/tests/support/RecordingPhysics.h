@@ -90,7 +90,7 @@ public:
         ++meshes;
         return new RecordingTriMesh(source, value);
     }
-    CQelPHTriMesh* createTriMeshFromArrays(const int*, int, const CVector3*, int, float) override { return nullptr; }
+    CQelPHTriMesh* createTriMeshFromArrays(const int*, int, const CVector3*, int, CQelPHMaterial* const*, float) override { return nullptr; }
     CQelPHHeightmap* createHeightmap(int, int) override { return nullptr; }
     bool getMeshCollisionFlag() override { return meshFlag; }
 
