@@ -9,6 +9,7 @@
 #include "engine/Material.h"
 #include "engine/SoftEngine.h"
 #include "io/FileStream.h"
+#include "port/SystemPort.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
@@ -37,6 +38,10 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
       m_defaultCamera(camera)
 {
     m_lightController = new scenemanager::IntLightController(sceneManager);
+    if (auto* port = dynamic_cast<scenemanager::SystemPort*>(sceneManager)) {
+        m_portFrame = std::make_unique<CSystemPortWorldFrame>(port);
+        m_frame = m_portFrame.get();
+    }
     if (m_engine)
         m_engine->setWorld(this);
     m_mainGroup = new CMainGroup(nullptr, this);
@@ -50,6 +55,26 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
     auto* view = new CRenderView(this);
     view->camera = m_defaultCamera;
     m_renderViews.push_back(view);
+}
+
+void CSystemPortWorldFrame::selectMatrix(int matrix) { m_port->selectMatrixStack(matrix); }
+
+void CSystemPortWorldFrame::loadIdentity() { m_port->loadIdentity(); }
+
+void CSystemPortWorldFrame::setPerspective(float fov, float aspect, float nearPlane, float farPlane)
+{
+    m_port->setPerspective(fov, aspect, nearPlane, farPlane);
+}
+
+void CSystemPortWorldFrame::rotate(const CVector3& a) { m_port->rotate(a.x, a.y, a.z); }
+
+void CSystemPortWorldFrame::translate(const CVector3& v) { m_port->translate(v.x, v.y, v.z); }
+
+void CSystemPortWorldFrame::setCameraPosition(const CVector3&) { m_port->computeCameraFrame(); }
+
+void CSystemPortWorldFrame::paintFrame(double time, RenderMode_AdvancedPaintControl* control)
+{
+    m_port->paintFrame(time, control);
 }
 
 CWorld::CWorld(C3DEngine* engine, CQelCanvas* canvas) : CWorld(nullptr, 0, engine, nullptr, nullptr, canvas) {}

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -46,6 +47,7 @@ class CLight;
 class RenderMode_AdvancedPaintControl;
 namespace scenemanager {
 class SceneManager;
+class SystemPort;
 class IntLightController;
 } // namespace scenemanager
 
@@ -72,6 +74,29 @@ public:
     virtual void paintInstances(const std::vector<CRetainedInstance*>& instances, const CMatrix& matrix) = 0;
     // Paints the particle containers with the matrix.
     virtual void paintParticles(const std::vector<CWorldParticleContainer*>& containers, const CMatrix& matrix) = 0;
+};
+
+// The frame on the retained scene manager's port: the matrix calls go to
+// its stacks (1 the model stack, 2 the view stack), the perspective to its
+// view settings, the camera frame is computed from the view stack, and the
+// frame is painted with the paint control. The sky's instances and the
+// particle containers are not the port's objects yet: those two calls
+// paint nothing here.
+class CSystemPortWorldFrame : public CWorldSceneFrame {
+public:
+    explicit CSystemPortWorldFrame(scenemanager::SystemPort* port) : m_port(port) {}
+    void selectMatrix(int matrix) override;
+    void loadIdentity() override;
+    void setPerspective(float fov, float aspect, float nearPlane, float farPlane) override;
+    void rotate(const CVector3& angles) override;
+    void translate(const CVector3& offset) override;
+    void setCameraPosition(const CVector3& position) override;
+    void paintFrame(double time, RenderMode_AdvancedPaintControl* control) override;
+    void paintInstances(const std::vector<CRetainedInstance*>&, const CMatrix&) override {}
+    void paintParticles(const std::vector<CWorldParticleContainer*>&, const CMatrix&) override {}
+
+private:
+    scenemanager::SystemPort* m_port;
 };
 
 // The sky of the session: updated by think, painted by paintSky.
@@ -113,7 +138,8 @@ public:
 
     // The int is not used. The engine, the scene manager, the sound engine
     // and the canvas are not owned; each may be null. Without a camera the
-    // world makes its default camera.
+    // world makes its default camera. A scene manager that is the retained
+    // scene manager's port also becomes the world's scene frame.
     CWorld(CCamera* camera, int unused, C3DEngine* engine, scenemanager::SceneManager* sceneManager,
            CSoundEngine* soundEngine, CQelCanvas* canvas);
     // A world without scene manager and sound (tools and tests).
@@ -179,6 +205,7 @@ public:
     CLight* getSunLight() const { return m_sunLight; }
     void setSunLight(CLight* light) { m_sunLight = light; }
     CWorldSceneFrame* getSceneFrame() const { return m_frame; }
+    // Not owned; null paints no scene-manager frame.
     void setSceneFrame(CWorldSceneFrame* frame) { m_frame = frame; }
     CWorldPaintCallback* getPaintCallback() const { return m_paintCallback.get(); }
     void setPaintCallback(CWorldPaintCallback* callback) { m_paintCallback = callback; }
@@ -262,6 +289,7 @@ private:
     C3DEngine* m_engine = nullptr;
     scenemanager::SceneManager* m_sceneManager = nullptr;
     CWorldSceneFrame* m_frame = nullptr;
+    std::unique_ptr<CSystemPortWorldFrame> m_portFrame;
     qel_refptr<scenemanager::IntLightController> m_lightController;
     CQelCanvas* m_canvas = nullptr;
     qel_refptr<CSoftEngine> m_softEngine;

@@ -14,6 +14,8 @@
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
+#include "port/SystemPort.h"
+#include "scene/RecordingRenderMode.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Sound.h"
@@ -495,4 +497,25 @@ TEST(WorldWeather, UpdateDrawsFromTheProjectGenerator)
     EXPECT_FLOAT_EQ(weather.nextChange, 6.0f + first * 24.0f + 2.0f);
     EXPECT_EQ(weather.lastChange, 7.0f);
     EXPECT_EQ(weather.state, second);
+}
+
+TEST(WorldPaint, OnTheRetainedScenePortTheViewReachesItsStacksAndRenderMode)
+{
+    testsupport::RecordingCanvas canvas(800, 600);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    scenemanager::SystemPort port(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+    ASSERT_NE(world.getSceneFrame(), nullptr);
+    world.getDefaultCamera()->setFarPlane(1024);
+    world.setWorldTime(3.5);
+
+    world.paintView(CVector3(5, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+    EXPECT_EQ(port.getFieldOfView(), 60.0f);
+    EXPECT_EQ(port.getFarPlane(), 1024.0f);
+    EXPECT_FLOAT_EQ(port.getAspect(), 800.0f / 600.0f); // 0: from the canvas
+    EXPECT_EQ(port.getTime(), 3.5);
+    EXPECT_EQ(canvas.journal().calls("mode.paintFrame"), (std::vector<std::string>{"mode.paintFrame()"}));
+    // The camera frame comes from the view stack: the camera stands at P.
+    EXPECT_NEAR(port.getCameraPosition().x, 5.0f, 1e-5f);
 }
