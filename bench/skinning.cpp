@@ -66,7 +66,7 @@ void BM_SkinVertex(benchmark::State& state)
                 float total = 0.0f;
                 for (int k = 0; k < 3; ++k) {
                     const SInflInfo& infl = list.influences[static_cast<size_t>(v * 3 + k)];
-                    const CMatrix& m = matrices[static_cast<size_t>(infl.joint)];
+                    const CMatrix& m = matrices[static_cast<size_t>(infl.bone)];
                     total += infl.weight;
                     p = p + m.TransformP(vertex.position) * infl.weight;
                     n = n + m.TransformNormal(vertex.normal) * infl.weight;

@@ -142,6 +142,14 @@ void CGroup::sendMessage(const CQelString& name, int a, int b)
         m_messageCallback->receiveGroupMessage(this, name, a, b);
 }
 
+void CGroup::handleAnimationMessage(SAnimationMessage& message)
+{
+    m_system->handleAnimationMessage(message);
+    for (int i = 0; i < getChildCount(); ++i)
+        if (C3DObject* child = getChild(i))
+            child->handleAnimationMessage(message);
+}
+
 void CGroup::addChild(C3DObject* object)
 {
     if (!object)

@@ -95,6 +95,8 @@ public:
     int isHidden() override;
     void paint() override;
     CBox getBoundingBox() override;
+    // The coordinate system, then every child, in child order.
+    void handleAnimationMessage(SAnimationMessage& message) override;
     virtual void removeSceneInstances();
     virtual void releaseMeshes();
     virtual void updateSceneInstances();
@@ -187,6 +189,7 @@ public:
     // The meshes of the group that owns the children, built when not built.
     const std::vector<qel_refptr<CRetainedMesh>>& getMeshes();
     int getInstanceCount() const { return static_cast<int>(m_instances.size()); }
+    CRetainedInstance* getInstance(int index) const { return m_instances[static_cast<size_t>(index)].get(); }
     bool instancesCreated() const { return m_instancesCreated; }
     bool meshesBuilt() const { return m_meshesBuilt; }
     int32_t getPaintCounter() const { return m_paintCounter; }

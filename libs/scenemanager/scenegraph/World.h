@@ -1,53 +1,240 @@
-// CWorld: what the scene objects need of their world so far: the 3D engine
-// whose materials the geometry uses and the software engine on which
-// coordinate systems build their matrices. The world's frame, views, chunk
-// file and the rest of its state join this class.
+// CWorld: the root of a 3D scene. It owns the main group ("Hauptgruppe"),
+// the sky group, the default camera, two software matrix engines, the light
+// controller, the weather record and the render views, and holds the 3D
+// engine, the scene manager, the canvas and the sound engine the session
+// gives it. Once per frame the game layer calls think (sky, lights,
+// particles, animation messages) and paint (world time, view record,
+// listener, main group, then paintView, which sets the projection and
+// camera and hands the frame to the scene manager with the world's paint
+// control). Also: the bookkeeping of loading (shared groups, code mapping,
+// face materials) and the world chunk file (write, writeFile; WorldFile.cpp).
+//
+// The frame calls that go to the scene manager pass through CWorldSceneFrame,
+// so that the frame order is the same whatever implements it (the retained
+// scene manager's port, or a recording double in tests).
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "engine/WorldInterface.h"
+#include "math/Box.h"
+#include "math/Matrix.h"
+#include "math/Vector.h"
 #include "scenegraph/LightmapAtlas.h"
+#include "scenegraph/RenderView.h"
+#include "text/QelString.h"
 
 class C3DEngine;
+class C3DPersistent;
+class CCamera;
+class CEngineData;
+class CGroup;
+class CMainGroup;
 class CMaterial;
 class CQelCanvas;
-class CSoftEngine;
-class CRetainedScene;
 class CQelPHWorld;
-class C3DPersistent;
+class CRetainedInstance;
+class CRetainedScene;
+class CSoftEngine;
+class CSound;
+class CSoundEngine;
+class CStream;
+class CLight;
+class RenderMode_AdvancedPaintControl;
 namespace scenemanager {
 class SceneManager;
-}
+class SystemPort;
+class IntLightController;
+} // namespace scenemanager
 
-class CWorld {
+// A particle container of the world: thinks every frame; painted by the
+// scene frame after the effects' projection is set.
+class CWorldParticleContainer : public ReferenceQelOB {
 public:
-    // The engine is not owned; the software engine is made on the canvas
-    // (which may be null).
+    virtual void think(double dt) = 0;
+};
+
+// The scene manager's frame as the world drives it. 1 selects the model-view
+// matrix, 2 the projection; an aspect of 0 takes the canvas's.
+class CWorldSceneFrame {
+public:
+    virtual ~CWorldSceneFrame() = default;
+    virtual void selectMatrix(int matrix) = 0;
+    virtual void loadIdentity() = 0;
+    virtual void setPerspective(float fov, float aspect, float nearPlane, float farPlane) = 0;
+    virtual void rotate(const CVector3& angles) = 0;
+    virtual void translate(const CVector3& offset) = 0;
+    virtual void setCameraPosition(const CVector3& position) = 0;
+    virtual void paintFrame(double time, RenderMode_AdvancedPaintControl* control) = 0;
+    // Paints the instances (the sky's) with the matrix.
+    virtual void paintInstances(const std::vector<CRetainedInstance*>& instances, const CMatrix& matrix) = 0;
+    // Paints the particle containers with the matrix.
+    virtual void paintParticles(const std::vector<CWorldParticleContainer*>& containers, const CMatrix& matrix) = 0;
+};
+
+// The frame on the retained scene manager's port: the matrix calls go to
+// its stacks (1 the model stack, 2 the view stack), the perspective to its
+// view settings, the camera frame is computed from the view stack, and the
+// frame is painted with the paint control. The sky's instances and the
+// particle containers are not the port's objects yet: those two calls
+// paint nothing here.
+class CSystemPortWorldFrame : public CWorldSceneFrame {
+public:
+    explicit CSystemPortWorldFrame(scenemanager::SystemPort* port) : m_port(port) {}
+    void selectMatrix(int matrix) override;
+    void loadIdentity() override;
+    void setPerspective(float fov, float aspect, float nearPlane, float farPlane) override;
+    void rotate(const CVector3& angles) override;
+    void translate(const CVector3& offset) override;
+    void setCameraPosition(const CVector3& position) override;
+    void paintFrame(double time, RenderMode_AdvancedPaintControl* control) override;
+    void paintInstances(const std::vector<CRetainedInstance*>&, const CMatrix&) override {}
+    void paintParticles(const std::vector<CWorldParticleContainer*>&, const CMatrix&) override {}
+
+private:
+    scenemanager::SystemPort* m_port;
+};
+
+// The sky of the session: updated by think, painted by paintSky.
+class CWorldSky : public ReferenceQelOB {
+public:
+    virtual void update(double dt) = 0;
+    virtual void paint() = 0;
+};
+
+// The voxel world controller as the world's debug drawing needs it: the
+// storage collects the nodes in the box into the cache (with the water
+// layer), then the controller's debug painter draws them on the canvas.
+class CWorldVoxelDebug {
+public:
+    virtual ~CWorldVoxelDebug() = default;
+    // A new, empty cache of collected voxels (the world keeps it).
+    virtual ReferenceQelOB* createVoxelCache() = 0;
+    virtual void collectDebugNodes(const CBox& box, CQelCanvas* canvas, ReferenceQelOB* cache, int32_t waterLayer) = 0;
+    virtual void paintDebugNodes(CQelCanvas* canvas, ReferenceQelOB* cache) = 0;
+};
+
+// An entry of the face-material list: how to set the material on a face,
+// and the stored material code.
+struct SFaceMaterial {
+    std::function<void(CMaterial*)> setMaterial;
+    SCode code;
+};
+
+// SCode order of the code mapping: Data1 as unsigned 32 bits, Data2 and
+// Data3 as unsigned 16 bits, then the eight bytes.
+struct SCodeOrder {
+    bool operator()(const SCode& a, const SCode& b) const;
+};
+
+class CWorld : public ReferenceQelOB, public CEngineWorld {
+public:
+    // Groups are registered as shared up to this index.
+    static constexpr int kMaxSharedGroupIndex = 99999;
+
+    // The int is not used. The engine, the scene manager, the sound engine
+    // and the canvas are not owned; each may be null. Without a camera the
+    // world makes its default camera. A scene manager that is the retained
+    // scene manager's port also becomes the world's scene frame.
+    CWorld(CCamera* camera, int unused, C3DEngine* engine, scenemanager::SceneManager* sceneManager,
+           CSoundEngine* soundEngine, CQelCanvas* canvas);
+    // A world without scene manager and sound (tools and tests).
     CWorld(C3DEngine* engine, CQelCanvas* canvas);
-    virtual ~CWorld();
+    ~CWorld() override;
     CWorld(const CWorld&) = delete;
     CWorld& operator=(const CWorld&) = delete;
 
+    // The world chunk file (WorldFile.cpp); always 0.
+    int write(CStream* stream, int flags, int version) override;
+    // Opens the file, writes the world and closes it; false when the file
+    // could not be opened or written.
+    bool writeFile(const CQelString& path, int flags, int version);
+
+    // --- the frame
+    // kind 0 is the game layer's per-frame call: no animation message.
+    void think(double dt, int32_t value, int32_t kind);
+    void paint(double dt);
+    void paintView(const CVector3& position, const CVector3& rotation, const CVector3& scale);
+    void paintSky(const CVector3& rotation, float fov, float aspect, float nearPlane, float farPlane);
+    void paintEffects(const CVector3& position, const CVector3& rotation);
+    void updateListener();
+    // The aspect of the canvas's 3D view (1 without canvas or height).
+    float viewAspect() const;
+
+    // --- loading bookkeeping
+    void registerSharedGroup(CGroup* group);
+    CGroup* getSharedGroup(int index) const;
+    int getSharedGroupCount() const { return static_cast<int>(m_sharedGroups.size()); }
+    void clearSharedGroups() { m_sharedGroups.clear(); }
+    // The first mapping of a code wins.
+    void addCodeMapping(const SCode& stored, const SCode& replacement);
+    const std::map<SCode, SCode, SCodeOrder>& getCodeMapping() const { return m_codeMapping; }
+    void addFaceMaterial(std::function<void(CMaterial*)> setMaterial, const SCode& code);
+    int getFaceMaterialCount() const { return static_cast<int>(m_faceMaterials.size()); }
+    void resolveFaceMaterials();
+    std::vector<CQelString>& stringList() { return m_strings; }
+    void clearStringList() { m_strings.clear(); }
+    void mapLoaded() {}
+
+    // --- CEngineWorld
+    CQelString findInSearchFolders(const CQelString& path) override;
+    std::vector<CQelString>& searchFolders() { return m_searchFolders; }
+
+    // --- members
     C3DEngine* get3DEngine() const { return m_engine; }
+    // The first software engine: coordinate systems and lights.
     CSoftEngine* getSoftEngine() const { return m_softEngine.get(); }
-
-    // The retained scene the groups paint into (not owned; groups take it at
-    // construction) and the physics world their shapes belong to (not owned).
-    CRetainedScene* getScene() const { return m_scene; }
-    void setScene(CRetainedScene* scene) { m_scene = scene; }
-    CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
-    void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
-
-    // The world time in seconds (0 at start): the frame adds each step; the
-    // joint instances advance their animations by it.
-    double getWorldTime() const { return m_worldTime; }
-    void setWorldTime(double seconds) { m_worldTime = seconds; }
-    void advanceWorldTime(double seconds) { m_worldTime += seconds; }
-
-    // The scene manager whose immediate builder stored geometry paints
-    // through (not owned; null paints nothing).
+    CSoftEngine* getPaintEngine() const { return m_paintEngine.get(); }
     scenemanager::SceneManager* getSceneManager() const { return m_sceneManager; }
+    // Replaces the scene manager stored geometry paints through (not owned;
+    // the scene frame stays as it is).
     void setSceneManager(scenemanager::SceneManager* sceneManager) { m_sceneManager = sceneManager; }
+    scenemanager::IntLightController* getLightController() const { return m_lightController.get(); }
+    CQelCanvas* getCanvas() const { return m_canvas; }
+    CSoundEngine* getSoundEngine() const { return m_soundEngine; }
+    CMainGroup* getMainGroup() const { return m_mainGroup; }
+    CGroup* getSkyGroup() const { return m_skyGroup; }
+    CGroup* getSkyPaintGroup() const { return m_skyPaintGroup; }
+    void setSkyPaintGroup(CGroup* group) { m_skyPaintGroup = group; }
+    CCamera* getCamera() const { return m_camera; }
+    void setCamera(CCamera* camera) { m_camera = camera; }
+    CCamera* getDefaultCamera() const { return m_defaultCamera; }
+    CWorldSky* getSky() const { return m_sky.get(); }
+    void setSky(CWorldSky* sky) { m_sky = sky; }
+    CLight* getSunLight() const { return m_sunLight; }
+    void setSunLight(CLight* light) { m_sunLight = light; }
+    CWorldSceneFrame* getSceneFrame() const { return m_frame; }
+    // Not owned; null paints no scene-manager frame.
+    void setSceneFrame(CWorldSceneFrame* frame) { m_frame = frame; }
+    CWorldPaintCallback* getPaintCallback() const { return m_paintCallback.get(); }
+    void setPaintCallback(CWorldPaintCallback* callback) { m_paintCallback = callback; }
+    CEngineData* getEngineSettings() const { return m_engineSettings; }
+    void setEngineSettings(CEngineData* settings) { m_engineSettings = settings; }
+    CWorldVoxelDebug* getVoxelController() const { return m_voxelController; }
+    void setVoxelController(CWorldVoxelDebug* controller) { m_voxelController = controller; }
+    ReferenceQelOB* getVoxelCache() const { return m_voxelCache.get(); }
+    std::vector<CWorldParticleContainer*>& particleContainers() { return m_particles; }
+    // Holds the container and appends it.
+    void addParticleContainer(CWorldParticleContainer* container);
+    std::vector<CSound*>& soundList() { return m_sounds; }
+    std::vector<CRenderView*>& renderViews() { return m_renderViews; }
+    CWetterInfo& weather() { return m_weather; }
 
+    int32_t getFrameCounter() const { return m_frameCounter; }
+    double getWorldTime() const { return m_worldTime; }
+    void setWorldTime(double t) { m_worldTime = t; }
+    // The frame adds each step; joint instances advance their animations by it.
+    void advanceWorldTime(double seconds) { m_worldTime += seconds; }
+    float getFrameStep() const { return m_frameStep; }
+    CVector3 getCameraVelocity() const { return m_cameraVelocity; }
+    bool isLoading() const { return m_loading; }
+    void setLoading(bool on) { m_loading = on; }
     // Lightmap switches: keep lightmaps (else they are skipped while reading
     // and freed instead of packed) and raw lightmaps (else the colour block
     // of a binary lightmap is shaded by its second block while reading).
@@ -62,15 +249,77 @@ public:
     {
         return CLightmapAtlases::createLightmapAtlas(m_engine, out, size);
     }
+    CVector4 getAmbientColor() const { return m_ambient; }
+    void setAmbientColor(const CVector4& colour) { m_ambient = colour; }
+    const CVector3& getListenerForward() const { return m_listenerForward; }
+    const CVector3& getListenerUp() const { return m_listenerUp; }
+    const CVector3& getListenerRight() const { return m_listenerRight; }
+
+    // The retained scene the groups paint into (not owned; groups take it at
+    // construction) and the physics world their shapes belong to (not owned).
+    CRetainedScene* getScene() const { return m_scene; }
+    void setScene(CRetainedScene* scene) { m_scene = scene; }
+    CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
+    void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 
 private:
-    C3DEngine* m_engine = nullptr;
-    qel_refptr<CSoftEngine> m_softEngine;
-    CRetainedScene* m_scene = nullptr;
-    CQelPHWorld* m_physicsWorld = nullptr;
+    // The world settings record; the in-memory file header ends with it.
+    struct SSettings {
+        uint8_t byte0 = 0;
+        int32_t int0 = 0;
+        float a = 1.0f, b = 1.0f, c = 64.0f;
+        CVector4 v0{0, 0, 0, 1};
+        int32_t int1 = 0;
+        CVector4 v1{0, 0, 0, 1}, v2{0, 0, 0, 1}, v3{0, 0, 0, 1};
+        int32_t ints[8] = {};
+        int32_t e = 64, f = 64;
+    };
+
+    // The active camera's view rotation and position (zero without camera).
+    CVector3 cameraRotation() const;
+    CVector3 cameraPosition() const;
+
+    int32_t m_frameCounter = 0;
+    bool m_loading = false;
+    SSettings m_settings;
+    qel_refptr<ReferenceQelOB> m_voxelCache;
+    CEngineData* m_engineSettings = nullptr;
     double m_worldTime = 0.0;
+    CVector4 m_ambient{0.2f, 0.2f, 0.2f, 0.0f};
+    float m_frameStep = 0.0f;
+    CVector3 m_cameraVelocity;
+    CVector3 m_lastCameraPosition;
+    std::vector<CGroup*> m_sharedGroups;
+    std::vector<CQelString> m_strings;
+    std::vector<CQelString> m_searchFolders;
+    std::map<SCode, SCode, SCodeOrder> m_codeMapping;
+    std::vector<SFaceMaterial> m_faceMaterials;
+    CVector3 m_listenerForward, m_listenerUp, m_listenerRight;
+    qel_refptr<CWorldPaintCallback> m_paintCallback;
+    CWorldVoxelDebug* m_voxelController = nullptr;
+    CWetterInfo m_weather;
+    qel_refptr<CWorldSky> m_sky;
+    CLight* m_sunLight = nullptr;
+    CMainGroup* m_mainGroup = nullptr;
+    CGroup* m_skyGroup = nullptr;
+    CGroup* m_skyPaintGroup = nullptr;
+    std::vector<CWorldParticleContainer*> m_particles;
+    std::vector<CSound*> m_sounds;
+    C3DEngine* m_engine = nullptr;
     scenemanager::SceneManager* m_sceneManager = nullptr;
+    CWorldSceneFrame* m_frame = nullptr;
+    std::unique_ptr<CSystemPortWorldFrame> m_portFrame;
+    qel_refptr<scenemanager::IntLightController> m_lightController;
+    CQelCanvas* m_canvas = nullptr;
+    qel_refptr<CSoftEngine> m_softEngine;
+    qel_refptr<CSoftEngine> m_paintEngine;
+    CSoundEngine* m_soundEngine = nullptr;
+    CCamera* m_camera = nullptr;
+    CCamera* m_defaultCamera = nullptr;
+    std::vector<CRenderView*> m_renderViews;
     bool m_keepLightmaps = true;
     bool m_rawLightmaps = true;
     CLightmapAtlases m_lightmapAtlases;
+    CRetainedScene* m_scene = nullptr;
+    CQelPHWorld* m_physicsWorld = nullptr;
 };

@@ -223,6 +223,69 @@ bool lightIndex(int light) { return light >= 0 && light < 8; }
 
 } // namespace
 
+void RecordingCanvas::setMatrixMode(int mode)
+{
+    if (recordMatrixCalls)
+        m_journal->call("setMatrixMode", {float(mode)}, m_depth);
+    CQelCanvas::setMatrixMode(mode);
+}
+
+void RecordingCanvas::loadIdentity()
+{
+    if (recordMatrixCalls)
+        m_journal->call("loadIdentity", {}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::loadIdentity();
+}
+
+void RecordingCanvas::perspective(float fovy, float aspect, float n, float f)
+{
+    if (recordMatrixCalls)
+        m_journal->call("perspective", {fovy, aspect, n, f}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::perspective(fovy, aspect, n, f);
+}
+
+void RecordingCanvas::pushMatrix()
+{
+    if (recordMatrixCalls)
+        m_journal->call("pushMatrix", {}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::pushMatrix();
+}
+
+void RecordingCanvas::popMatrix()
+{
+    if (recordMatrixCalls)
+        m_journal->call("popMatrix", {}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::popMatrix();
+}
+
+void RecordingCanvas::scale(const CVector3& v)
+{
+    if (recordMatrixCalls)
+        m_journal->call("scale", {v.x, v.y, v.z}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::scale(v);
+}
+
+void RecordingCanvas::rotate(const CVector3& angles)
+{
+    if (recordMatrixCalls)
+        m_journal->call("rotate", {angles.x, angles.y, angles.z}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::rotate(angles);
+}
+
+void RecordingCanvas::translate(const CVector3& v)
+{
+    if (recordMatrixCalls)
+        m_journal->call("translate", {v.x, v.y, v.z}, m_depth);
+    MatrixCall inside(m_depth, recordMatrixCalls);
+    CQelCanvas::translate(v);
+}
+
 void RecordingCanvas::setDepthMode(int mode)
 {
     m_journal->call("setDepthMode", {float(mode)}, m_depth);

@@ -125,6 +125,21 @@ public:
     // program handed to setProgram is then also made current (use, or
     // GLSLProgram::useNone for none), so its uniforms can be set.
     bool applyPrograms = false;
+    // Set by tests that check the order of matrix calls: setMatrixMode,
+    // loadIdentity, perspective, pushMatrix, popMatrix, scale, rotate and
+    // translate are then recorded as calls too ("setMatrixMode(1)",
+    // "perspective(60,1.3333334,0.015625,31.25)", "rotate(x,y,z)", ...)
+    // before the base carries them out. Off by default, so the journals of
+    // other tests keep their records.
+    bool recordMatrixCalls = false;
+    void setMatrixMode(int mode) override;
+    void loadIdentity() override;
+    void perspective(float fovy, float aspect, float n, float f) override;
+    void pushMatrix() override;
+    void popMatrix() override;
+    void scale(const CVector3& v) override;
+    void rotate(const CVector3& angles) override;
+    void translate(const CVector3& v) override;
     int getDepthMode() override { return m_state.depthMode; }
     void setDepthMode(int mode) override;
     void setBlendMode(int mode) override;
@@ -201,6 +216,21 @@ private:
         explicit Nested(int& depth) : m_depth(depth) { ++m_depth; }
         ~Nested() { --m_depth; }
         int& m_depth;
+    };
+    // One level deeper while a recorded matrix call runs.
+    struct MatrixCall {
+        MatrixCall(int& depth, bool on) : m_depth(depth), m_on(on)
+        {
+            if (m_on)
+                ++m_depth;
+        }
+        ~MatrixCall()
+        {
+            if (m_on)
+                --m_depth;
+        }
+        int& m_depth;
+        bool m_on;
     };
 
     Journal m_own;

@@ -50,3 +50,24 @@ TEST(RecordingCanvasJournal, WindowsBeyondTheStackAreRecordedAsNotAccepted)
     EXPECT_TRUE(pushes[7].accepted);
     EXPECT_FALSE(pushes[8].accepted);
 }
+
+TEST(RecordingCanvasJournal, MatrixCallsAreRecordedOnlyWhenAskedFor)
+{
+    RecordingCanvas canvas;
+    canvas.setMatrixMode(1);
+    canvas.loadIdentity();
+    EXPECT_TRUE(canvas.journal().calls().empty());
+    const size_t quiet = canvas.journal().size();
+
+    canvas.recordMatrixCalls = true;
+    canvas.perspective(60, 2, 1, 10);
+    canvas.setMatrixMode(0);
+    canvas.rotate(CVector3(0, 90, 0));
+    EXPECT_EQ(canvas.journal().calls(), (std::vector<std::string>{"perspective(60,2,1,10)", "setMatrixMode(0)",
+                                                                  "rotate(0,90,0)"}));
+    // The matrix the base sends for the perspective sits inside its call.
+    const std::vector<Record> inside = canvas.journal().children(quiet);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0].kind, Record::Projection);
+    EXPECT_EQ(inside[0].depth, 1);
+}
