@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/Stream.h"
+#include "voxel/CompressedNode.h"
 
 namespace {
 
@@ -392,9 +393,16 @@ qel_refptr<COzeInnerNode> COzeSingleNode::split()
         child->m_originZ = m_originZ + ((i & 4) ? half : 0);
         inner->setChild(i, child);
     }
+    // This leaf may go with the replacement: what follows reads copies.
+    const int edge = m_edge;
+    const CIVector3 corner = origin();
     if (m_parent)
         m_parent->replaceChild(this, inner.get());
     inner->recomputeFlags();
+    // A sub-tree of edge 32 gets its companion and is listed as expanded.
+    if (edge == kCompressedEdge)
+        if (COzeRootNodeBase* root = COzeRootNodeBase::current())
+            COzeOctreeCompressed::createCompanion(root->getCompressedManager(), inner.get(), corner);
     return inner;
 }
 
@@ -512,7 +520,7 @@ int floorDivide(int64_t v, int64_t d)
 }
 } // namespace
 
-COzeRootNodeBase::COzeRootNodeBase()
+COzeRootNodeBase::COzeRootNodeBase() : m_compressedManager(new CCompressedManager())
 {
     currentRoot = this;
 }
@@ -521,6 +529,7 @@ COzeRootNodeBase::~COzeRootNodeBase()
 {
     if (currentRoot == this)
         currentRoot = nullptr;
+    delete m_compressedManager;
 }
 
 COzeRootNodeBase* COzeRootNodeBase::current()

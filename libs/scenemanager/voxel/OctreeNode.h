@@ -20,6 +20,9 @@
 
 class CStream;
 class COzeInnerNode;
+class COzeOctreeCompressed;
+template <class T>
+class CDataManager;
 
 // Result of the node readers for bytes that break the node rules.
 constexpr int kNodeMalformed = -1;
@@ -189,5 +192,12 @@ public:
 
     // The program-wide root; null when none exists.
     static COzeRootNodeBase* current();
+
+    // The list of expanded sub-trees of edge 32 (voxel/CompressedNode.h); its
+    // entries are unlinked, not packed, when the root goes.
+    CDataManager<COzeOctreeCompressed>* getCompressedManager() const { return m_compressedManager; }
+
+private:
+    CDataManager<COzeOctreeCompressed>* m_compressedManager = nullptr;
 };
 
