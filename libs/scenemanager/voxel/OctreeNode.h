@@ -90,6 +90,8 @@ public:
 
 class COzeLeafNode : public COzeOctreeNode {
 public:
+    // Tells the current root that the leaf goes (its lookup cache may name it).
+    ~COzeLeafNode() override;
     const SPropertyRecord* getSummary() const override { return m_property ? &m_property->m_record : nullptr; }
     int readNode(SOctreeStreamContext& context) override;
     int writeNode(SOctreeStreamContext& context) override;
@@ -189,5 +191,8 @@ public:
 
     // The program-wide root; null when none exists.
     static COzeRootNodeBase* current();
+
+    // A leaf is being destroyed; a root that caches leaves forgets it.
+    virtual void forgetLeaf(const COzeLeafNode* /*leaf*/) {}
 };
 
