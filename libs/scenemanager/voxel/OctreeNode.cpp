@@ -306,6 +306,12 @@ int COzeLeafNode::readNode(SOctreeStreamContext& context)
     return 0;
 }
 
+COzeLeafNode::~COzeLeafNode()
+{
+    if (COzeRootNodeBase* root = COzeRootNodeBase::current())
+        root->forgetLeaf(this);
+}
+
 int COzeLeafNode::writeNode(SOctreeStreamContext& context)
 {
     context.stream->writeInt(m_originX);

@@ -93,6 +93,8 @@ public:
 
 class COzeLeafNode : public COzeOctreeNode {
 public:
+    // Tells the current root that the leaf goes (its lookup cache may name it).
+    ~COzeLeafNode() override;
     const SPropertyRecord* getSummary() const override { return m_property ? &m_property->m_record : nullptr; }
     int readNode(SOctreeStreamContext& context) override;
     int writeNode(SOctreeStreamContext& context) override;
@@ -192,6 +194,9 @@ public:
 
     // The program-wide root; null when none exists.
     static COzeRootNodeBase* current();
+
+    // A leaf is being destroyed; a root that caches leaves forgets it.
+    virtual void forgetLeaf(const COzeLeafNode* /*leaf*/) {}
 
     // The list of expanded sub-trees of edge 32 (voxel/CompressedNode.h); its
     // entries are unlinked, not packed, when the root goes.
