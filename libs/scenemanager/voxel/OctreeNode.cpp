@@ -408,7 +408,7 @@ qel_refptr<COzeInnerNode> COzeSingleNode::split()
     // A sub-tree of edge 32 gets its companion and is listed as expanded.
     if (edge == kCompressedEdge)
         if (COzeRootNodeBase* root = COzeRootNodeBase::current())
-            COzeOctreeCompressed::createCompanion(root->getCompressedManager(), inner.get(), corner);
+            COzeOctreeCompressed::createCompanion(root->getExpandedSubtrees(), inner.get(), corner);
     return inner;
 }
 

@@ -198,9 +198,10 @@ public:
     // A leaf is being destroyed; a root that caches leaves forgets it.
     virtual void forgetLeaf(const COzeLeafNode* /*leaf*/) {}
 
-    // The list of expanded sub-trees of edge 32 (voxel/CompressedNode.h); its
-    // entries are unlinked, not packed, when the root goes.
-    CDataManager<COzeOctreeCompressed>* getCompressedManager() const { return m_compressedManager; }
+    // The list of expanded sub-trees of edge 32 (voxel/CompressedNode.h),
+    // the root's manager of compressed sub-trees; its entries are unlinked,
+    // not packed, when the root goes.
+    CDataManager<COzeOctreeCompressed>* getExpandedSubtrees() const { return m_compressedManager; }
 
 private:
     CDataManager<COzeOctreeCompressed>* m_compressedManager = nullptr;

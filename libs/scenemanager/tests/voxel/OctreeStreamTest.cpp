@@ -317,7 +317,7 @@ protected:
     {
         OctreeStreamTest::SetUp();
         top = root.addSegment(0, 0);
-        manager = root.getCompressedManager();
+        manager = root.getExpandedSubtrees();
     }
 
     // Splits the big segment down to its 512 single leaves of edge 32 (no
