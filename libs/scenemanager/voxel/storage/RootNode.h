@@ -152,6 +152,10 @@ public:
     bool removeBigSegmentAt(const CIVector2& index);
     const std::set<std::pair<int, int>>& getSegmentIndexSet() const { return m_segmentIndexSet; }
     void eraseSegmentIndex(const CIVector2& index);
+    // The big segment takes node as its octree (parent the root, index the
+    // linear grid index); the previous top node is detached.
+    void installOctree(COzeBigSegment* segment, COzeOctreeNode* node);
+    int linearIndex(const CIVector2& index) const;
     COzeFarData* getFarDataEntry(const CIVector2& index) const;
 
     // Lookups. Above the world: zero cell and an all-zero record; below: (7,
