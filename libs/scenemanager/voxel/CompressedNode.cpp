@@ -214,6 +214,18 @@ void COzeOctreeCompressed::invalidate()
     m_fromFile = false;
 }
 
+void COzeOctreeCompressed::invalidateEnclosing(COzeOctreeNode* node)
+{
+    // Sub-trees have edge 32 and leaves at least 8: two levels up at most.
+    COzeInnerNode* inner = node ? node->m_parent : nullptr;
+    for (int level = 0; inner && level < 3; ++level, inner = inner->m_parent)
+        if (COzeOctreeCompressed* companion = companionOf(inner)) {
+            companion->m_packed = nullptr;
+            companion->m_fromFile = false;
+            return;
+        }
+}
+
 qel_refptr<CMemoryStream> COzeOctreeCompressed::pack(COzeInnerNode* inner)
 {
     qel_refptr<CMemoryStream> target(new CMemoryStream(true, 1024));

@@ -173,6 +173,10 @@ public:
             --m_pinCount;
     }
     bool isExpanded() const { return m_expanded != nullptr; }
+    // Drops the packed bytes of the expanded sub-tree that holds node, if
+    // any: for changes made outside the walkers, which invalidate the
+    // sub-trees they enter to write.
+    static void invalidateEnclosing(COzeOctreeNode* node);
     CIntBox box() const;
 
     // The packed form of the sub-tree under inner (null when deflating

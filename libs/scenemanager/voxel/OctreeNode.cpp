@@ -279,6 +279,9 @@ void* COzeLeafNode::getPropertyForWrite(const CIVector3& pos, int size, Array<Pr
 
 void COzeLeafNode::setPropertyFlags(const CIVector3& pos, int size, uint16_t mask, bool set)
 {
+    // Callers outside the walkers change flags here: a packed copy of the
+    // sub-tree around the leaf no longer holds them.
+    COzeOctreeCompressed::invalidateEnclosing(this);
     if (::setPropertyFlags(&m_property, pos, cube(), size, mask, set))
         updateFlags();
 }

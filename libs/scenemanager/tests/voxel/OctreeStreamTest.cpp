@@ -416,6 +416,23 @@ TEST_F(CompressedSubtreeTest, SplitMakesAListedCompanionAndPackingRoundTrips)
     EXPECT_EQ(parent->m_children[index].get(), companion);
 }
 
+TEST_F(CompressedSubtreeTest, FlagsSetOutsideAWalkSurviveRepacking)
+{
+    COzeInnerNode* inner = subtrees(1)[0];
+    COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(inner);
+    qel_refptr<COzeOctreeCompressed> hold(companion);
+    companion->compress();
+    inner = companion->expand(); // keeps the packed bytes
+    ASSERT_TRUE(inner && companion->m_packed);
+    auto* leaf = static_cast<COzeLeafNode*>(inner->m_children[3].get());
+    leaf->setPropertyFlags(leaf->origin(), 16, 0x40, true);
+    companion->compress();
+    inner = companion->expand();
+    ASSERT_TRUE(inner);
+    leaf = static_cast<COzeLeafNode*>(inner->m_children[3].get());
+    EXPECT_TRUE(leaf->getSummary()->m_updateFlags0 & 0x40);
+}
+
 TEST_F(CompressedSubtreeTest, FullListPacksTheOldestUnpinnedOnAnotherExpansion)
 {
     std::vector<COzeSingleNode*> leaves = leaves32();
