@@ -181,6 +181,8 @@ TEST_F(SegmentStreamTest, RefusedStreamsLeaveTheBigSegmentAsItWas)
 TEST_F(SegmentStreamTest, SavingPacksEveryExpandedSubtree)
 {
     storage->createBigSegment(kHome);
+    // The root's manager is this list behind the root's interface.
+    ASSERT_TRUE(storage->getRoot()->getCompressedManager());
     CCompressedManager* list = storage->getRoot()->getExpandedSubtrees();
     for (int i = 0; i < 10; ++i)
         set(CIVector3(32 * i + 5, 6, 7), kStone);
