@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -260,6 +261,16 @@ TEST_F(VoxelStorageTest, OtherWorldHeightsAreRefusedWithAMessage)
     EXPECT_FALSE(tall->hasBigSegment(CIVector2(0, 0)));
     EXPECT_EQ(tall->getData(CIVector3(0, 5, 0)), TOstrelData());
     EXPECT_EQ(tall->readSegment(CIVector2(0, 0), nullptr), kVoxelStreamMalformed);
+}
+
+TEST_F(VoxelStorageTest, OneVoxelWorldAtATime)
+{
+    testsupport::LogCapture log;
+    qel_refptr<COzeVoxelStorage> second(new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller));
+    EXPECT_FALSE(second->isValid());
+    EXPECT_EQ(log.lines.size(), 1u);
+    second = nullptr;
+    EXPECT_EQ(COzeRootNodeBase::current(), root());
 }
 
 // --- root and big segments
@@ -680,6 +691,75 @@ TEST_F(VoxelStorageTest, WaterQueryNormalisesTheFlowAndStaysOutOfTheSky)
     info.depth = 5.0f;
     EXPECT_FALSE(root()->queryWater(CBox(0, 300, 0, 1, 301, 1), CVector3(), &info, &count));
     EXPECT_EQ(info.depth, 5.0f);
+}
+
+// Notes what the root asks of the compressed-sub-tree manager.
+struct RecordingManager : COzeCompressedManagerBase {
+    void update() override { ++updates; }
+    COzeOctreeNode* expand(COzeOctreeNode*) override { return nullptr; }
+    bool pin(COzeInnerNode*) override
+    {
+        ++pins;
+        return true;
+    }
+    void unpin(COzeInnerNode*) override { ++unpins; }
+    void clear() override { ++clears; }
+    static inline int updates = 0, pins = 0, unpins = 0, clears = 0;
+};
+
+// Asks for every restructuring the walker knows.
+class GreedyReader : public COzeOctreeTraverse {
+public:
+    explicit GreedyReader(const CIntBox& box) : m_box(box) {}
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+    void selectChildren(COzeInnerNode*, STraverseNodeInfo* info) override
+    {
+        info->mask = childSelectionTable[childSelectionIndex(m_box, info->box->center())];
+        info->simplify = true;
+    }
+    void visitSingleLeaf(COzeSingleNode*, STraverseNodeInfo* info) override
+    {
+        ++leaves;
+        info->expand = true;
+    }
+    void finish() override
+    {
+        ++finishes;
+        COzeOctreeTraverse::finish();
+    }
+    CIntBox m_box;
+    int leaves = 0, finishes = 0;
+};
+
+TEST_F(VoxelStorageTest, TheRecursiveWalkPinsEdge32SubTreesAndNeverRestructures)
+{
+    storage = nullptr;
+    COzeRootNode::setManagerFactory(
+        [](COzeRootNode*) -> std::unique_ptr<COzeCompressedManagerBase> { return std::make_unique<RecordingManager>(); });
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    COzeRootNode::setManagerFactory(nullptr);
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 16, 16, 16), TOstrelData(3, 0, 0));
+    COzeOctreeNode* top = root()->getBigSegment(CIVector2(0, 0))->m_octree.get();
+    storage->getData(CIVector3(16, 0, 0));
+    qel_refptr<COzeLeafNode> neighbour(root()->getCachedLeaf());
+
+    qel_refptr<GreedyReader> reader(new GreedyReader(CIntBox(0, 0, 0, 20, 20, 20)));
+    root()->walkBox(reader.get());
+    EXPECT_EQ(reader->finishes, 1);
+    EXPECT_GT(reader->leaves, 0);
+    EXPECT_EQ(RecordingManager::pins, 1);
+    EXPECT_EQ(RecordingManager::unpins, 1);
+    EXPECT_EQ(root()->getBigSegment(CIVector2(0, 0))->m_octree.get(), top);
+    EXPECT_EQ(storage->getData(CIVector3(16, 0, 0)), kBelow);
+    EXPECT_EQ(root()->getCachedLeaf(), neighbour.get());
+    EXPECT_NE(neighbour->m_parent, nullptr);
+    EXPECT_EQ(storage->getData(CIVector3(15, 15, 15)), TOstrelData(3, 0, 0));
+    storage->update(0.001);
+    EXPECT_EQ(RecordingManager::updates, 1);
+    storage = nullptr;
+    EXPECT_EQ(RecordingManager::clears, 1);
 }
 
 // --- segment files

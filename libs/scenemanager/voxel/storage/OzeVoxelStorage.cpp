@@ -20,6 +20,12 @@ COzeVoxelStorage::COzeVoxelStorage(const CIVector3& settings, ReferenceQelOB* sh
                    std::to_string(kSupportedHeight) + ")");
         return;
     }
+    if (COzeRootNodeBase::current()) {
+        // One voxel world at a time: leaves clear the lookup cache of the
+        // program-wide root.
+        qelLogLine("Error: a voxel world exists already; the storage stays empty");
+        return;
+    }
     m_root = new COzeRootNode(m_loadedBox, voxelSize, this, controller);
 }
 

@@ -3,7 +3,8 @@
 // segment itself. Only a world height of 1024 voxels is accepted for now
 // (several conversions use the fixed big-segment width 1024): other heights
 // log a line and leave the storage without a root (isValid() false, every
-// operation answers empty).
+// operation answers empty). The same holds while another voxel root exists:
+// there is one at a time.
 #pragma once
 
 #include "voxel/storage/RootNode.h"
