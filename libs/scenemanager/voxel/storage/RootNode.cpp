@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/Report.h"
 #include "system/SystemServices.h"
+#include "voxel/storage/SegmentStream.h"
 
 namespace {
 
@@ -134,8 +135,9 @@ COzeRootNode::COzeRootNode(const CIntBox& loadedBox, float voxelSize, COzeVoxelS
         m_electronics = m_controller->createGlobalElectronics();
     m_backgroundWalker = new CTraverseOctree(this, false);
     m_immediateWalker = new CTraverseOctree(this, true);
-    if (g_managerFactory)
-        m_compressedManager = g_managerFactory(this);
+    // Without an installed factory the root takes the packed sub-trees of the
+    // segment stream.
+    m_compressedManager = g_managerFactory ? g_managerFactory(this) : makeCompressedManager(this);
 }
 
 COzeRootNode::~COzeRootNode()

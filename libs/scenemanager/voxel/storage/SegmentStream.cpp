@@ -55,19 +55,15 @@ private:
     CCompressedManager* m_list;
 };
 
-std::unique_ptr<COzeCompressedManagerBase> makeManager(COzeRootNode* root)
+} // namespace
+
+std::unique_ptr<COzeCompressedManagerBase> makeCompressedManager(COzeRootNode* root)
 {
     return std::make_unique<CCompressedManagerAdapter>(root);
 }
 
-// Installed before main: the root asks for its manager when it is made.
-const bool managerInstalled = (COzeRootNode::setManagerFactory(&makeManager), true);
-
-} // namespace
-
 int readSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stream)
 {
-    (void)managerInstalled;
     if (!root || !segment || !stream)
         return kVoxelStreamMalformed;
     uint8_t head[8];

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class CStream;
 class COzeBigSegment;
+class COzeCompressedManagerBase;
 class COzeRootNode;
 
 constexpr int32_t kSegmentStreamMagic = 0x02312000;
@@ -19,3 +21,7 @@ constexpr int32_t kSegmentStreamVersion = 21;
 int readSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stream);
 // Writes the big segment's stream.
 int writeSegmentStream(COzeRootNode* root, COzeBigSegment* segment, CStream* stream);
+// The manager of compressed sub-trees the root takes when no other factory is
+// installed: the root base's list of expanded sub-trees behind the root's
+// interface.
+std::unique_ptr<COzeCompressedManagerBase> makeCompressedManager(COzeRootNode* root);
