@@ -349,10 +349,14 @@ TEST_F(VoxelStorageTest, ARemovedBigSegmentsTopNodeCannotReplaceItsSuccessor)
     EXPECT_EQ(root()->getBigSegment(CIVector2(0, 0))->m_octree.get(), successor);
     EXPECT_EQ(storage->getData(CIVector3(1, 1, 1)), kBelow);
 
-    // The root's destruction detaches top nodes as well.
+    // The root's destruction detaches top nodes as well, and a big segment
+    // held elsewhere outlives it.
     qel_refptr<COzeOctreeNode> last(successor);
+    qel_refptr<COzeBigSegment> segment(root()->getBigSegment(CIVector2(0, 0)));
     storage = nullptr;
     EXPECT_EQ(last->m_parent, nullptr);
+    EXPECT_EQ(segment->m_root, nullptr);
+    segment = nullptr;
     EXPECT_EQ(COzeRootNodeBase::current(), nullptr);
 }
 
@@ -576,6 +580,8 @@ TEST_F(VoxelStorageTest, LockKeysCountFromZeroAndHoldUntilTheUnlockRuns)
     EXPECT_FALSE(storage->isLocked(b));
     for (auto& u : unlocks)
         EXPECT_TRUE(u->m_finished);
+    EXPECT_GT(storage->getBackgroundStepCount(), 0);
+    EXPECT_FALSE(storage->runBackgroundTraversal(100, 1.0));
     EXPECT_EQ(factory.journal, (std::vector<std::string>{"erase", "other", "other", "other"}));
 }
 

@@ -145,8 +145,13 @@ COzeRootNode::~COzeRootNode()
     // Columns outer, rows inner: circuits first, then the big segment with
     // its top node detached.
     for (int i = 0; i < m_gridWidth; ++i)
-        for (int j = 0; j < m_gridDepth; ++j)
-            removeBigSegmentAt(CIVector2(m_gridOrigin.x + i, m_gridOrigin.y + j));
+        for (int j = 0; j < m_gridDepth; ++j) {
+            const CIVector2 index(m_gridOrigin.x + i, m_gridOrigin.y + j);
+            // A big segment held elsewhere outlives the root without it.
+            if (COzeBigSegment* segment = getBigSegment(index))
+                segment->m_root = nullptr;
+            removeBigSegmentAt(index);
+        }
     m_cachedLeaf = nullptr;
     --g_liveRoots;
     m_electronics = nullptr;

@@ -39,6 +39,9 @@ enum : int {
 // One block of a column: a sixteenth of its height.
 class CVoxelHeightSegment : public ReferenceQelOB {
 public:
+    // The stream forms below take the format version only.
+    using ReferenceQelOB::read;
+    using ReferenceQelOB::write;
     // 0, 1 and 10 count as idle for the far-data refresh.
     virtual int getState() const = 0;
     // The triangle query sends block boxes while this is clear.
@@ -52,6 +55,9 @@ public:
 // One column of 128 x 128 voxels over the full height.
 class CVoxelColumnRecord : public ReferenceQelOB {
 public:
+    // The stream forms below take the format version only.
+    using ReferenceQelOB::read;
+    using ReferenceQelOB::write;
     // Global column x and z, and the big segment that holds it.
     virtual void setPlace(const CIVector2& column, const CIVector2& bigSegment) = 0;
     virtual CIVector2 getColumn() const = 0;
@@ -75,6 +81,9 @@ public:
 // The wire circuits of one big segment.
 class CVoxelLocalElectronics : public ReferenceQelOB {
 public:
+    // The stream forms below take the format version only.
+    using ReferenceQelOB::read;
+    using ReferenceQelOB::write;
     // Takes the circuits out of the world-wide network.
     virtual void detach() = 0;
     // Block form: int32 0, int32 0, int32 n and n records of the first list,
