@@ -8,14 +8,24 @@
 
 #include "BenchSupport.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
+#include "engine/MultiTextureRenderMode.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/RenderSettings.h"
 #include "engine/RetainedScene.h"
+#include "engine/VertexCollection.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLSeam.h"
+#include "port/SystemPort.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Persistent.h"
@@ -127,5 +137,139 @@ void BM_PaintMovingGroups(benchmark::State& state)
     timer.report(state, 10);
 }
 BENCHMARK(BM_PaintMovingGroups);
+
+} // namespace
+
+// Frame painting of the system port. BM_CollectSortPaintList: one opaque pass
+// over 10,000 instances in the single cell (collection with the distance of
+// each, sort nearest first, the paint list and one cycle of painting that
+// does nothing) against std::sort of 10,000 8-byte records (index, distance)
+// in the same random order; ratio = ref / ours. BM_FixedSceneGLCalls: a
+// frame of 64 builder boxes painted through the port on the OpenGL window;
+// reported are the GL calls and draw calls of one pass counted at the GL seam
+// (gl_calls, draw_calls) and those of drawing the same boxes directly
+// (ref_gl_calls); ratio = ref_gl_calls / gl_calls.
+namespace {
+
+using namespace scenemanager;
+
+class SilentMesh : public BaseMesh {
+public:
+    explicit SilentMesh(SceneCore* owner) : BaseMesh(owner) { m_box = CBox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f); }
+    void paint(SceneInstance*, int32_t) override { ++paints; }
+    bool isValid() const override { return true; }
+    long paints = 0;
+};
+
+struct Record8 {
+    uint32_t index;
+    float distance;
+};
+static_assert(sizeof(Record8) == 8);
+
+void BM_CollectSortPaintList(benchmark::State& state)
+{
+    QuietLog quiet;
+    constexpr int kCount = 10000;
+    SystemPort port(nullptr, nullptr, nullptr);
+    qel_refptr<SilentMesh> mesh = new SilentMesh(&port);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> spread(-100.0f, 100.0f);
+    std::vector<Record8> records;
+    port.selectMatrixStack(SystemPort::kModelStack);
+    for (int i = 0; i < kCount; ++i) {
+        const CVector3 p(spread(random), spread(random), spread(random));
+        port.loadIdentity();
+        port.translateVector(p);
+        port.addInstance(mesh.get(), {}, nullptr, nullptr);
+        records.push_back({uint32_t(i), std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z)});
+    }
+    PairTimer timer;
+    std::vector<Record8> work;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] { port.paint(0, 1, nullptr); });
+        work = records;
+        timer.ref += PairTimer::time([&] {
+            std::sort(work.begin(), work.end(),
+                      [](const Record8& a, const Record8& b) { return a.distance < b.distance; });
+        });
+        benchmark::DoNotOptimize(work.data());
+    }
+    if (mesh->paints != long(kCount) * long(state.iterations())) {
+        std::fprintf(stderr, "scene_paint: %ld paintings for %lld passes of %d instances\n", mesh->paints,
+                     static_cast<long long>(state.iterations()), kCount);
+        std::abort();
+    }
+    timer.report(state, kCount);
+}
+BENCHMARK(BM_CollectSortPaintList);
+
+void BM_FixedSceneGLCalls(benchmark::State& state)
+{
+    if (!openBenchGLWindow(state))
+        return;
+    QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
+    canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
+                          testsupport::kGLTestHeight);
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+        mode->bindMaterialIndexed(engine->createMaterial(), 0, 0);
+        qel_refptr<TriMesh> box = port.beginTriMesh(CQelString(u"box"));
+        port.beginPrimitive(7);
+        const float q[6][4][3] = {
+            {{-.5f, -.5f, .5f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}},
+            {{.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {.5f, .5f, -.5f}},
+            {{.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {.5f, .5f, .5f}},
+            {{-.5f, -.5f, -.5f}, {-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {-.5f, .5f, -.5f}},
+            {{-.5f, .5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}},
+            {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, -.5f, .5f}, {-.5f, -.5f, .5f}},
+        };
+        for (const auto& face : q)
+            for (const auto& v : face)
+                port.addVertex3(v[0], v[1], v[2]);
+        port.endPrimitive();
+        port.endTriMesh();
+        std::vector<CMatrix> places;
+        port.selectMatrixStack(SystemPort::kModelStack);
+        for (int i = 0; i < 64; ++i) {
+            port.loadIdentity();
+            port.translate(float(i % 8) - 3.5f, float(i / 8) - 3.5f, 12.0f);
+            port.addInstance(box.get(), {}, nullptr, nullptr);
+            places.push_back(port.getModelStack().top().matrix);
+        }
+        canvas->setMatrixMode(1);
+        canvas->perspective(60.0f, 4.0f / 3.0f, 0.5f, 50.0f);
+        canvas->setMatrixMode(0);
+        VertexCollection* collection = box->getPart(0)->collection.get();
+
+        uint64_t calls = 0, draws = 0, refCalls = 0;
+        for (auto _ : state) {
+            orb::gl::GLCallCounter ours;
+            port.paintPass(0, 1, nullptr);
+            calls += ours.calls();
+            draws += ours.drawCalls();
+            orb::gl::GLCallCounter ref;
+            for (const CMatrix& m : places) {
+                canvas->pushMatrix();
+                canvas->multMatrix(m);
+                collection->draw(0, 0.0);
+                canvas->popMatrix();
+            }
+            refCalls += ref.calls();
+        }
+        const double n = double(state.iterations());
+        state.counters["gl_calls"] = double(calls) / n;
+        state.counters["draw_calls"] = double(draws) / n;
+        state.counters["ref_gl_calls"] = double(refCalls) / n;
+        state.counters["ratio"] = calls ? double(refCalls) / double(calls) : 0.0;
+        mode->attachScene(nullptr, nullptr);
+    }
+}
+BENCHMARK(BM_FixedSceneGLCalls);
 
 } // namespace

@@ -3,8 +3,8 @@
 // 4 is no kind), the rest the records, read from memory and through a plain
 // file stream that cannot say its size. A list that reads is written again
 // and must read back to the same bytes; every primitive is then placed into a
-// compound shape, which must never receive a size that is not finite or not
-// above 0.
+// compound shape, whose geometries must never have a size that is not finite
+// or not above 0.
 #include <cmath>
 #include <cstring>
 #include <cstddef>
@@ -25,47 +25,24 @@ void requirePositive(float v)
         __builtin_trap();
 }
 
-struct CheckedBox : CQelPHGeomBox {
-    void setSize(const CVector3& s) override
-    {
-        requirePositive(s.x);
-        requirePositive(s.y);
-        requirePositive(s.z);
-        CQelPHGeomBox::setSize(s);
+// Every geometry placed in the shape must have finite sizes above 0.
+void checkPlaced(CQelPHShape* shape)
+{
+    for (int i = 0; i < shape->getGeomCount(); ++i) {
+        CQelPHGeom* g = shape->getGeom(i);
+        if (auto* box = dynamic_cast<CQelPHGeomBox*>(g)) {
+            const CVector3 s = box->getSize();
+            requirePositive(s.x);
+            requirePositive(s.y);
+            requirePositive(s.z);
+        } else if (auto* sphere = dynamic_cast<CQelPHGeomSphere*>(g)) {
+            requirePositive(sphere->getRadius());
+        } else if (auto* round = dynamic_cast<CQelPHBaseCylinder*>(g)) {
+            requirePositive(round->getRadius());
+            requirePositive(round->getHeight());
+        }
     }
-};
-struct CheckedSphere : CQelPHGeomSphere {
-    void setRadius(float r) override
-    {
-        requirePositive(r);
-        CQelPHGeomSphere::setRadius(r);
-    }
-};
-struct CheckedCylinder : CQelPHGeomCylinder {
-    void setRadius(float r) override { requirePositive(r); }
-    void setHeight(float h) override { requirePositive(h); }
-};
-struct CheckedCapsule : CQelPHGeomCapsule {
-    void setRadius(float r) override { requirePositive(r); }
-    void setHeight(float h) override { requirePositive(h); }
-};
-
-// Keeps what is appended until it goes.
-struct CheckingShape : CQelPHShape {
-    template <class G>
-    G* keep(G* g)
-    {
-        kept.emplace_back(g);
-        return g;
-    }
-    CQelPHGeomBox* appendBox() override { return keep(new CheckedBox); }
-    CQelPHGeomSphere* appendSphere() override { return keep(new CheckedSphere); }
-    CQelPHGeomCylinder* appendCylinder() override { return keep(new CheckedCylinder); }
-    CQelPHGeomCapsule* appendCapsule() override { return keep(new CheckedCapsule); }
-    void setMeshShape(CQelPHShape*) override {}
-    CQelPHGeom* placeGeometry(CQelPHGeom* g) override { return keep(g); }
-    std::vector<qel_refptr<CQelPHGeom>> kept;
-};
+}
 
 } // namespace
 
@@ -104,9 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (readCollisionObjects(out.get(), kinds, back) != CCollisionObject::kReadOk)
             __builtin_trap();
     }
-    qel_refptr<CheckingShape> shape = new CheckingShape;
+    qel_refptr<CQelPHShape> shape = new CQelPHShape;
     for (const auto& o : objects)
         placeCollisionObject(*o, shape.get());
+    checkPlaced(shape.get());
 
     const std::string path = fuzzScratchFolder() + "collision.bin";
     if (!fuzzWriteFile(path, body.data(), body.size()))
@@ -116,5 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     readCollisionObjects(plain.get(), kinds, fromFile);
     for (const auto& o : fromFile)
         placeCollisionObject(*o, shape.get());
+    checkPlaced(shape.get());
     return 0;
 }

@@ -36,6 +36,8 @@ PACKAGES=(
   assimp-testmodels
   # reference rotations (scipy's Rotation) for the coordinate-system tests
   python3-scipy
+  # reference affine transforms (Eigen) for the graphic editor's matrices
+  libeigen3-dev
 )
 
 # One query for all: a line per known package (unknown ones make dpkg-query

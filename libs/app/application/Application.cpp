@@ -1,6 +1,7 @@
 #include "application/Application.h"
 
 #include <string>
+#include <vector>
 
 #include "core/Log.h"
 #include "io/FileSystem.h"
@@ -78,8 +79,29 @@ CQelComputer* getComputer()
     return computerSlot();
 }
 
+namespace {
+
+std::vector<std::function<void()>>& platformShutdownHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+
+} // namespace
+
+void addPlatformShutdownHook(std::function<void()> hook)
+{
+    if (hook)
+        platformShutdownHooks().push_back(std::move(hook));
+}
+
 void destroyComputer()
 {
+    if (computerSlot()) {
+        const auto hooks = platformShutdownHooks();
+        for (const auto& hook : hooks)
+            hook();
+    }
     CQelComputer* computer = computerSlot();
     computerSlot() = nullptr;
     delete computer;

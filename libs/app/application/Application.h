@@ -92,3 +92,9 @@ double clampStepTime(double elapsed);
 inline constexpr double kFirstStepTime = 0.01;
 // The longest step a single frame may feed into the application.
 inline constexpr double kMaxStepTime = 0.25;
+
+// Work that must run while the platform object, and with it the canvas and
+// the GL context, still lives (releasing GUI objects that hold GL
+// resources): destroyComputer runs every hook, in the order added, before it
+// destroys the computer.
+void addPlatformShutdownHook(std::function<void()> hook);

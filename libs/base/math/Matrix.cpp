@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "containers/Array.h"
 #include "math/Box.h"
 
 namespace {
@@ -498,4 +499,10 @@ C3DPoint::C3DPoint(const CMatrix& m, const C3DPoint& p)
     x = t.x;
     y = t.y;
     z = t.z;
+}
+
+void transformPoints2D(Array<CVector2>& points, const CMatrix& m)
+{
+    for (CVector2& p : points)
+        p = m.transform2(p);
 }

@@ -9,6 +9,8 @@
 
 #include "math/Vector.h"
 
+template <class T>
+class Array;
 struct CRay;
 struct NetRotationInfo;
 
@@ -172,3 +174,7 @@ struct NetRotationInfo {
     CVector4 toQuaternion() const;
     static CVector4 toQuaternion(const CVector3& euler);
 };
+
+// Applies the 2D affine part of m to every point in place:
+// x' = m00 x + m01 y + m03, y' = m10 x + m11 y + m13.
+void transformPoints2D(Array<CVector2>& points, const CMatrix& m);

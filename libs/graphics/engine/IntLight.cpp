@@ -254,12 +254,15 @@ void IntLight::addShadowExcludedGroup(void* group)
 void IntLight::onViewChanged(SceneView* /*view*/, void* light, const CBox& box, const CMatrix* transform)
 {
     auto* self = static_cast<IntLight*>(light);
-    if (!self || !self->m_advancedLight)
+    if (!self)
         return;
-    CAdvancedLight* a = self->m_advancedLight;
-    for (int i = 0; i < a->getSurfaceCount(); ++i)
-        if (CBaseDrawAbleSurface* s = a->getSurface(i))
-            s->invalidateRegion(box, transform, 0);
+    // A surface may change the light's advanced light or its list while it
+    // is told: both are read again before every call.
+    for (int i = 0; self->m_advancedLight && i < self->m_advancedLight->getSurfaceCount(); ++i) {
+        qel_refptr<CBaseDrawAbleSurface> surface = self->m_advancedLight->getSurface(i);
+        if (surface)
+            surface->invalidateRegion(box, transform, 0);
+    }
 }
 
 // --- IntLightController

@@ -12,19 +12,14 @@
 #include <cstdint>
 
 #include "core/QelOB.h"
+#include "engine/MeshDescription.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
 
 class CQelString;
 
 // The three values handed unchanged to every instance a group creates.
-struct SInstanceSettings {
-    int32_t meshMode = 0;
-    int32_t meshFlags = -1;
-    float maxDistance = -1.0f;
-
-    friend bool operator==(const SInstanceSettings&, const SInstanceSettings&) = default;
-};
+using SInstanceSettings = TMeshDescription;
 
 class CRetainedMesh : public ReferenceQelOB {
 public:

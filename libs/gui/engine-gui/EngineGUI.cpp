@@ -6,6 +6,8 @@
 #include "control/Button.h"
 #include "control/Notebook.h"
 #include "engine-gui/EngineGUIRows.h"
+#include "graphic-editor/GraphicEditorDesc.h"
+#include "graphic-editor/GraphicEditorHost.h"
 #include "gui-description/Description.h"
 #include "gui-description/DescriptionRows.h"
 #include "gui-description/SettingsUpdate.h"
@@ -383,5 +385,7 @@ CEngineGUIElement* createEngineGUIElement(CEngineGUIBuilder* builder, CEngineGUI
             return new CEngineGUIEnumSlider(builder, parent, d);
         return new CEngineGUIEnum(builder, parent, d);
     }
+    if (auto* d = dynamic_cast<CGraphicEditorDesc*>(description))
+        return new CEngineGUIGraphicEditor(builder, parent, d);
     return nullptr;
 }

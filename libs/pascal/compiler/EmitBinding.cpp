@@ -152,7 +152,10 @@ void CDeklaration::emitBinding()
     }
     w->newLine();
     w->bindDelphiDeclarations.append(u"\nimplementation\n");
-    w->bindDelphiUnitT = head2 + w->bindDelphiDeclarations + CQelString(u"end.");
+    // The second unit declares the routines that a Pascal client imports;
+    // their implementation is the library that exports them.
+    w->bindDelphiUnitT = head2 + w->bindDelphiDeclarations + w->bindDelphiImports +
+                         CQelString(w->bindDelphiImports.length() > 0 ? u"\n\nend." : u"end.");
     w->bindDelphiDeclarations = head1 + w->bindDelphiDeclarations;
     w->bindLoaderSource.append(u"\nvoid Load(LPVOID lib) {\n   ");
     w->bindLoaderSource.append(w->bindLoaderBody);
@@ -200,6 +203,9 @@ void CFunktion::emitBindingFunction()
     }
     for (CQelString* text : {&wrapper, &header, &decl, &body, &w->bindExportList})
         text->append(e);
+    w->bindDelphiImports.append(CQelString(m_hasResult ? u"\nfunction " : u"\nprocedure ") + e +
+                                CQelString(u"; external '") + CQelString(UnitName) + CQelString(u"' name '") + e +
+                                CQelString(u"';"));
     if (constructor) {
         header.append(u")(");
         wrapper.append(u"(");

@@ -444,6 +444,9 @@ void CFunktion::emitCppFunction(bool prototype)
         if (!v)
             continue;
         put(m_world, cTypeName(v->m_type));
+        // A var parameter refers to the caller's variable.
+        if (getParameter(i)->m_var)
+            put(m_world, u"&");
         put(m_world, u" ");
         putName(m_world, v->m_nameId);
     }
@@ -555,16 +558,61 @@ void CSystemFunc::emitCpp()
     }
 }
 
+namespace {
+
+// Whether the C++ text of an expression has, outside parentheses, an
+// operator that binds more loosely than the "<<" of an output chain: a
+// comparison, or, xor, and (integer and boolean), shl or shr.
+bool bindsLooserThanOutput(CBaseItem* item)
+{
+    auto* relational = dynamic_cast<CAusdruck*>(item);
+    if (!relational || !relational->m_operands.first())
+        return false;
+    if (relational->m_operands.getCount() > 1)
+        return true;
+    auto* simple = dynamic_cast<CEinfacherAusdruck*>(static_cast<CBaseItem*>(relational->m_operands.first()->item));
+    if (!simple)
+        return false;
+    for (CQelList::Node* n = simple->m_operands.first(); n; n = n->next) {
+        if (n != simple->m_operands.first() && (n->key == addop::Or || n->key == addop::Xor))
+            return true;
+        auto* term = dynamic_cast<CTerm*>(static_cast<CBaseItem*>(n->item));
+        if (!term)
+            continue;
+        for (CQelList::Node* t = term->m_operands.first(); t; t = t->next)
+            if (t != term->m_operands.first() &&
+                (t->key == mulop::And || t->key == mulop::Shl || t->key == mulop::Shr))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CWriteOut::emitCpp()
 {
     put(m_world, u"cout");
     for (CQelList::Node* n = m_arguments.first(); n; n = n->next) {
         put(m_world, u" << ");
-        child(static_cast<CBaseItem*>(n->item), false);
+        auto* argument = static_cast<CBaseItem*>(n->item);
+        const bool parenthesize = bindsLooserThanOutput(argument);
+        // cout writes the one-byte integer types as characters.
+        const CBaseTyp* type = operandType(argument);
+        if (isKind(type, typekind::Integer) && cTypeName(type).equals(CQelString(u"unsigned char")))
+            put(m_world, u"(int)");
+        if (parenthesize)
+            put(m_world, u"(");
+        child(argument, false);
+        if (parenthesize)
+            put(m_world, u")");
     }
     if (m_lineBreak)
         put(m_world, u" << endl");
 }
+
+// The statement is written with its members prefixed by the with
+// designator's text, so it stands alone.
+void CWith::emitCpp() { child(m_body.get(), false); }
 
 void CReadIn::emitCpp()
 {
@@ -666,7 +714,8 @@ void CFaktor::emitCpp()
         put(m_world, u")");
         break;
     case NotFactor:
-        put(m_world, u"!");
+        // not of an integer is its bitwise complement
+        put(m_world, isKind(getResultType(), typekind::Integer) ? u"~" : u"!");
         child(static_cast<CBaseItem*>(m_child.get()), false);
         break;
     case DesignatorValue: child(static_cast<CBaseItem*>(m_child.get()), false); break;
@@ -726,6 +775,26 @@ void CBaseTyp::emitCppDeclaration(bool /*forward*/)
 {
     if (!writeAliasTypedef(this))
         emitCpp();
+}
+
+// The values as C++ enumerators, so the names the expressions use exist.
+void CEnumTyp::emitCppDeclaration(bool /*forward*/)
+{
+    if (writeAliasTypedef(this))
+        return;
+    put(m_world, u"enum ");
+    if (getName().length() > 0) {
+        put(m_world, getName());
+        put(m_world, u" ");
+    }
+    put(m_world, u"{");
+    for (size_t i = 0; i < m_identifiers.size(); ++i) {
+        if (i > 0)
+            put(m_world, u", ");
+        putName(m_world, m_identifiers[i]);
+    }
+    put(m_world, u"};");
+    m_world->newLine();
 }
 
 void CRecordTyp::emitCppDeclaration(bool forward)

@@ -256,14 +256,23 @@ void CSystemFunc::emitLua()
 
 void CWriteOut::emitLua()
 {
-    put(m_world, m_lineBreak ? u"print(" : u"io.write(");
+    // print separates several arguments by tabs; writeln writes them
+    // side by side, so it writes them with io.write and a line break.
+    const bool several = m_arguments.getCount() > 1;
+    put(m_world, m_lineBreak && !several ? u"print(" : u"io.write(");
     for (CQelList::Node* n = m_arguments.first(); n; n = n->next) {
         if (n != m_arguments.first())
             put(m_world, u", ");
         child(static_cast<CBaseItem*>(n->item), true);
     }
+    if (m_lineBreak && several)
+        put(m_world, u", \"\\n\"");
     put(m_world, u")");
 }
+
+// The statement is written with its members prefixed by the with
+// designator's text, so it stands alone.
+void CWith::emitLua() { child(m_body.get(), true); }
 
 void CReadIn::emitLua() {}
 

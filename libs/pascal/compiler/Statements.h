@@ -130,6 +130,8 @@ public:
 
 class CWith : public CBaseItem {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CWith(CBaseItem* parent, CWorldItem* world);
     ~CWith() override;
     int32_t parse() override;

@@ -255,6 +255,7 @@ public:
 
 class CEnumTyp : public CBaseOrd {
 public:
+    void emitCppDeclaration(bool forward) override;
     void emitLuaDeclaration(bool forward) override;
     CEnumTyp(CBaseItem* parent, CWorldItem* world);
     ~CEnumTyp() override;

@@ -128,6 +128,9 @@ public:
     CQelString bindDelphiDeclarations;
     CQelString bindDelphiBodies;
     CQelString bindDelphiUnitT;
+    // The implementation part of the second unit text: every routine
+    // imported by its exported name from the binding library.
+    CQelString bindDelphiImports;
     CQelString bindExportList;
 
     // --- parse depth (see CNestingGuard)

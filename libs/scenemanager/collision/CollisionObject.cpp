@@ -74,7 +74,7 @@ void CCollisionSphere::writeFields(CStream* s) const { s->writeFloat(radius); }
 bool CCollisionSphere::readFields(CStream* s) { return readOne(s, radius); }
 CQelPHGeom* CCollisionSphere::appendTo(CQelPHShape* shape) const
 {
-    CQelPHGeomSphere* g = shape->appendSphere();
+    CQelPHGeomSphere* g = shape->addSphere();
     if (g)
         g->setRadius(radius);
     return g;
@@ -85,7 +85,7 @@ void CCollisionCube::writeFields(CStream* s) const { writeVector(s, size); }
 bool CCollisionCube::readFields(CStream* s) { return readVector(s, size); }
 CQelPHGeom* CCollisionCube::appendTo(CQelPHShape* shape) const
 {
-    CQelPHGeomBox* g = shape->appendBox();
+    CQelPHGeomBox* g = shape->addBox();
     if (g)
         g->setSize(size);
     return g;
@@ -100,21 +100,17 @@ void CCollisionCylinder::writeFields(CStream* s) const
 bool CCollisionCylinder::readFields(CStream* s) { return readOne(s, radius) && readOne(s, height); }
 CQelPHGeom* CCollisionCylinder::appendTo(CQelPHShape* shape) const
 {
-    CQelPHGeomCylinder* g = shape->appendCylinder();
-    if (g) {
-        g->setRadius(radius);
-        g->setHeight(height);
-    }
+    CQelPHGeomCylinder* g = shape->addCylinder();
+    if (g)
+        g->setSize(radius, height);
     return g;
 }
 
 CQelPHGeom* CCollisionCappedCylinder::appendTo(CQelPHShape* shape) const
 {
-    CQelPHGeomCapsule* g = shape->appendCapsule();
-    if (g) {
-        g->setRadius(radius);
-        g->setHeight(height);
-    }
+    CQelPHGeomCapsule* g = shape->addCapsule();
+    if (g)
+        g->setSize(radius, height);
     return g;
 }
 
@@ -170,8 +166,8 @@ CQelPHGeom* placeCollisionObject(const CCollisionObject& object, CQelPHShape* sh
     CQelPHGeom* geometry = object.appendTo(shape);
     if (!geometry)
         return nullptr;
-    geometry->setFirstParameter(object.parameter);
-    geometry->setPosition(object.position.x, object.position.y, object.position.z);
+    geometry->setDensity(object.parameter);
+    geometry->setPosition(object.position);
     geometry->setRotation(NetRotationInfo::toQuaternion(object.rotation));
     return geometry;
 }
@@ -182,7 +178,7 @@ void CCollisionSystem::build(CCollisionDesc* description)
     CQelPHPhysicEngine* engine = getPhysicEngine();
     if (!engine)
         return;
-    m_shape = engine->createCompoundShape(m_world);
+    m_shape = engine->createShape(m_world);
     m_description = description;
     if (!m_shape || !description)
         return;
@@ -196,7 +192,7 @@ void CCollisionSystem::build(CCollisionDesc* description)
         switch (d->kind) {
         case CCollisionObjectDesc::Box:
             if (positive3(d->size) && placementOk) {
-                CQelPHGeomBox* box = m_shape->appendBox();
+                CQelPHGeomBox* box = m_shape->addBox();
                 if (box)
                     box->setSize(d->size);
                 geometry = box;
@@ -204,7 +200,7 @@ void CCollisionSystem::build(CCollisionDesc* description)
             break;
         case CCollisionObjectDesc::Sphere:
             if (positive(d->radius) && placementOk) {
-                CQelPHGeomSphere* sphere = m_shape->appendSphere();
+                CQelPHGeomSphere* sphere = m_shape->addSphere();
                 if (sphere)
                     sphere->setRadius(d->radius);
                 geometry = sphere;
@@ -213,13 +209,11 @@ void CCollisionSystem::build(CCollisionDesc* description)
         case CCollisionObjectDesc::Cylinder:
         case CCollisionObjectDesc::Capsule:
             if (positive(d->radius) && positive(d->height) && placementOk) {
-                CQelPHGeomCylinder* c = d->kind == CCollisionObjectDesc::Cylinder
-                                            ? m_shape->appendCylinder()
-                                            : static_cast<CQelPHGeomCylinder*>(m_shape->appendCapsule());
-                if (c) {
-                    c->setRadius(d->radius);
-                    c->setHeight(d->height);
-                }
+                CQelPHBaseCylinder* c = d->kind == CCollisionObjectDesc::Cylinder
+                                             ? static_cast<CQelPHBaseCylinder*>(m_shape->addCylinder())
+                                             : static_cast<CQelPHBaseCylinder*>(m_shape->addCapsule());
+                if (c)
+                    c->setSize(d->radius, d->height);
                 geometry = c;
             }
             break;
@@ -230,9 +224,9 @@ void CCollisionSystem::build(CCollisionDesc* description)
             qelLogLine("Collision description: an object with a size that is not finite or not above 0 is skipped");
             continue;
         }
-        geometry->setFirstParameter(d->parameter1);
-        geometry->setSecondParameter(d->parameter2);
-        geometry->setPosition(d->position.x, d->position.y, d->position.z);
+        geometry->setDensity(d->parameter1);
+        geometry->setMass(d->parameter2);
+        geometry->setPosition(d->position);
         geometry->setRotation(d->rotation);
         geometry->setMaterial(d->material.get());
     }

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "collision/Physics.h"
+#include "objects/PhysicEngine.h"
+#include "shape/Shape.h"
+#include "world/World.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"

@@ -6,7 +6,10 @@
 #include <string>
 
 #include "collision/CollisionObject.h"
-#include "collision/Physics.h"
+#include "collision/GroupTriangles.h"
+#include "objects/PhysicEngine.h"
+#include "shape/Shape.h"
+#include "world/World.h"
 #include "core/Log.h"
 #include "core/Random.h"
 #include "engine/Engine3D.h"
@@ -903,7 +906,7 @@ void CGroup::setCollisionType(int32_t type)
 void CGroup::rebuildCollision()
 {
     m_collisionShape = nullptr;
-    m_meshShape = nullptr;
+    m_mesh = nullptr;
     updateBoundingBox();
     if (isContentSharing() && m_contentGroup && m_contentGroup != this
         && m_contentGroup->m_collisionType == m_collisionType) {
@@ -934,15 +937,15 @@ void CGroup::buildCollision()
         m_collisionShape = m_collisionHolder->getCollisionShape();
         return;
     }
-    m_collisionShape = engine->createCompoundShape(getWorld() ? getWorld()->getPhysicsWorld() : nullptr);
+    m_collisionShape = engine->createShape(getWorld() ? getWorld()->getPhysicsWorld() : nullptr);
     CQelPHShape* shape = m_collisionShape.get();
     if (!shape)
         return;
 
     auto addBox = [&] {
-        if (CQelPHGeomBox* box = shape->appendBox()) {
+        if (CQelPHGeomBox* box = shape->addBox()) {
             box->setSize(size);
-            box->setPosition(centre.x, centre.y, centre.z);
+            box->setPosition(centre);
         }
     };
     switch (m_collisionType) {
@@ -950,9 +953,9 @@ void CGroup::buildCollision()
         addBox();
         break;
     case kCollisionSphere:
-        if (CQelPHGeomSphere* sphere = shape->appendSphere()) {
+        if (CQelPHGeomSphere* sphere = shape->addSphere()) {
             sphere->setRadius(radius);
-            sphere->setPosition(centre.x, centre.y, centre.z);
+            sphere->setPosition(centre);
         }
         break;
     case kCollisionObjects:
@@ -962,13 +965,15 @@ void CGroup::buildCollision()
                 if (object)
                     placeCollisionObject(*object, shape);
         } else if (m_collisionType == kCollisionObjectsOrMesh && engine->getMeshCollisionFlag()) {
-            shape->setMeshShape(getCollisionMeshShape());
+            if (CQelPHTriMesh* mesh = getCollisionMesh())
+                shape->addTriMesh(mesh);
         } else {
             addBox();
         }
         break;
     case kCollisionMesh:
-        shape->setMeshShape(getCollisionMeshShape());
+        if (CQelPHTriMesh* mesh = getCollisionMesh())
+            shape->addTriMesh(mesh);
         break;
     case 6:
     case 7:
@@ -986,17 +991,19 @@ CQelPHShape* CGroup::getCollisionShape()
     return m_collisionShape.get();
 }
 
-CQelPHShape* CGroup::getCollisionMeshShape()
+CQelPHTriMesh* CGroup::getCollisionMesh()
 {
-    if (m_meshShape)
-        return m_meshShape.get();
+    if (m_mesh)
+        return m_mesh.get();
     if (isContentSharing() && m_contentGroup) {
-        m_meshShape = m_contentGroup->m_meshShape.get();
-        return m_meshShape.get();
+        m_mesh = m_contentGroup->m_mesh.get();
+        return m_mesh.get();
     }
-    if (CQelPHPhysicEngine* engine = getPhysicEngine())
-        m_meshShape = engine->createTriMeshShape(this, 1.0f);
-    return m_meshShape.get();
+    if (CQelPHPhysicEngine* engine = getPhysicEngine()) {
+        qel_refptr<CGroupTriangleSource> source = new CGroupTriangleSource(this);
+        m_mesh = engine->createTriMesh(source.get(), 1.0f);
+    }
+    return m_mesh.get();
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@ class CKDTree;
 class CMaterial;
 class CObjectOctree;
 class CQelPHShape;
+class CQelPHTriMesh;
 class CStream;
 class CXNode;
 struct S3DPoint;
@@ -208,7 +209,9 @@ public:
     CQelPHShape* getCollisionShape();
     // The shape without building one.
     CQelPHShape* currentCollisionShape() const { return m_collisionShape.get(); }
-    CQelPHShape* getCollisionMeshShape();
+    // The group's triangle mesh, made once (a content-sharing group takes
+    // its content group's).
+    CQelPHTriMesh* getCollisionMesh();
     std::vector<qel_refptr<CCollisionObject>>& collisionObjects() { return m_collisionObjects; }
 
     // --- kd trees and box queries
@@ -247,7 +250,7 @@ protected:
     qel_refptr<CCollisionHolder> m_collisionHolder;
     bool m_instancesCreated = false;
     bool m_meshesBuilt = false;
-    qel_refptr<CQelPHShape> m_meshShape;
+    qel_refptr<CQelPHTriMesh> m_mesh;
     CGroup* m_contentGroup = nullptr;
     CRetainedScene* m_scene = nullptr;
     SInstanceSettings m_instanceSettings;

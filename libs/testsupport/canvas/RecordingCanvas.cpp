@@ -3,11 +3,13 @@
 #include "bitmap/QelBitmap.h"
 #include "canvas/PenBrush.h"
 #include "font/QelFont.h"
+#include "gl/VBOBuffer.h"
 #include "shader/GLSLProgram.h"
 #include "software/BinBitmap.h"
 #include "text/TextConvert.h"
 #include "vertex/VertexDescription.h"
 
+#include <cstring>
 #include <string>
 
 namespace testsupport {
@@ -377,6 +379,101 @@ CQelVertexDescription* RecordingCanvas::createVertexDescription(int stride, int 
 {
     m_journal->call("createVertexDescription", {float(stride), float(elementCount)}, m_depth);
     return new CQelVertexDescription(stride, elementCount);
+}
+
+void RecordingCanvas::debug_BeginLines(const CVector3& c)
+{
+    m_journal->call("debug_BeginLines", {c.x, c.y, c.z}, m_depth);
+}
+
+void RecordingCanvas::debug_EndLines() { m_journal->call("debug_EndLines", {}, m_depth); }
+
+void RecordingCanvas::debug_NewColor(const CVector3& c) { m_journal->call("debug_NewColor", {c.x, c.y, c.z}, m_depth); }
+
+void RecordingCanvas::debug_Line(const CVector3& a, const CVector3& b)
+{
+    m_journal->call("debug_Line", {a.x, a.y, a.z, b.x, b.y, b.z}, m_depth);
+}
+
+CQelVertexBuffer* RecordingCanvas::createVertexBuffer(int size, const void* data, int usageFlags, int streamFlag)
+{
+    return keepBuffers ? new CNormalVertexBuffer(size, data, usageFlags, streamFlag) : nullptr;
+}
+
+CQelIndexBuffer* RecordingCanvas::createIndexBuffer(int size, const void* data, int usageFlags, int streamFlag)
+{
+    return keepBuffers ? new CNormalIndexBuffer(size, data, usageFlags, streamFlag) : nullptr;
+}
+
+void RecordingCanvas::setVertexDescription(CQelVertexDescription* description)
+{
+    if (keepBuffers)
+        m_selectedDescription = description;
+}
+
+void RecordingCanvas::setVertexBuffer(CQelVertexBuffer* buffer)
+{
+    if (keepBuffers)
+        m_selectedVertices = buffer;
+}
+
+void RecordingCanvas::setIndexBuffer(CQelIndexBuffer* buffer)
+{
+    if (keepBuffers)
+        m_selectedIndices = buffer;
+}
+
+void RecordingCanvas::drawElementsFromBuffer(int primitive, int first, int count, int indexType)
+{
+    if (!keepBuffers)
+        return;
+    m_journal->call("drawElementsFromBuffer", {float(primitive), float(first), float(count), float(indexType)},
+                    m_depth);
+    BufferDraw draw;
+    draw.primitive = primitive;
+    draw.first = first;
+    draw.count = count;
+    draw.indexType = indexType;
+    draw.description = m_selectedDescription;
+    draw.vertices = m_selectedVertices;
+    draw.indices = m_selectedIndices;
+    m_bufferDraws.push_back(draw);
+}
+
+std::vector<CVector3> RecordingCanvas::drawnPositions(const BufferDraw& draw)
+{
+    std::vector<CVector3> out;
+    auto* vertices = dynamic_cast<CNormalVertexBuffer*>(draw.vertices.get());
+    auto* indices = dynamic_cast<CNormalIndexBuffer*>(draw.indices.get());
+    const CQelVertexDescription* description = draw.description.get();
+    if (!vertices || !indices || !description || description->getPositionElement() < 0)
+        return out;
+    const int indexSize = draw.indexType == 0 ? 1 : draw.indexType == 1 ? 2 : 4;
+    const int stride = description->getStride();
+    const int position = description->getElement(description->getPositionElement()).offset;
+    if (stride <= 0 || position < 0 || position + 12 > stride || draw.first < 0 || draw.count < 0 ||
+        int64_t(draw.first + draw.count) * indexSize > indices->getSize())
+        return out;
+    const int64_t vertexCount = vertices->getSize() / stride;
+    for (int i = draw.first; i < draw.first + draw.count; ++i) {
+        uint32_t index = 0;
+        const uint8_t* at = indices->getData() + int64_t(i) * indexSize;
+        if (indexSize == 1)
+            index = at[0];
+        else if (indexSize == 2) {
+            uint16_t value = 0;
+            std::memcpy(&value, at, 2);
+            index = value;
+        }
+        else
+            std::memcpy(&index, at, 4);
+        if (int64_t(index) >= vertexCount)
+            return {};
+        CVector3 p;
+        std::memcpy(&p, vertices->getData() + int64_t(index) * stride + position, sizeof p);
+        out.push_back(p);
+    }
+    return out;
 }
 
 } // namespace testsupport

@@ -38,6 +38,9 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/Journal.h"
+#include "core/RefPtr.h"
+#include "math/Vector.h"
+#include "vertex/VertexDescription.h"
 
 namespace testsupport {
 
@@ -149,8 +152,44 @@ public:
     void setMaterialEmission(const CVector4& colour) override;
     void setAmbientLight(const CVector4& colour) override;
     int getTextureUnitCount() override { return 8; }
+    // --- 3D debug lines (recorded as calls: "debug_BeginLines(r,g,b)",
+    // "debug_EndLines()", "debug_NewColor(r,g,b)", "debug_Line(x,y,z,x,y,z)";
+    // the figures the base builds from lines record their lines)
+    void debug_BeginLines(const CVector3& colour) override;
+    void debug_EndLines() override;
+    void debug_NewColor(const CVector3& colour) override;
+    void debug_Line(const CVector3& from, const CVector3& to) override;
+
     // A real, empty description (the caller takes the reference); recorded.
     CQelVertexDescription* createVertexDescription(int stride, int elementCount) override;
+
+    // --- buffer draws, off unless keepBuffers is set: the canvas then makes
+    // client-memory vertex and index buffers, remembers what is selected and
+    // records every drawElementsFromBuffer as the call
+    // "drawElementsFromBuffer(primitive,first,count,indexType)" plus a
+    // BufferDraw with the selected description and buffers, so a test can
+    // read back the triangles a collection draws (drawnPositions).
+    bool keepBuffers = false;
+    struct BufferDraw {
+        int primitive = 0;
+        int first = 0;
+        int count = 0;
+        int indexType = 0;
+        qel_refptr<CQelVertexDescription> description;
+        qel_refptr<CQelVertexBuffer> vertices;
+        qel_refptr<CQelIndexBuffer> indices;
+    };
+    const std::vector<BufferDraw>& bufferDraws() const { return m_bufferDraws; }
+    // The positions (first three floats of the position element) of the
+    // vertices the draw's indices reach, in index order; empty when a buffer
+    // or the description is missing or an index lies outside the vertices.
+    static std::vector<CVector3> drawnPositions(const BufferDraw& draw);
+    CQelVertexBuffer* createVertexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
+    CQelIndexBuffer* createIndexBuffer(int size, const void* data, int usageFlags, int streamFlag) override;
+    void setVertexDescription(CQelVertexDescription* description) override;
+    void setVertexBuffer(CQelVertexBuffer* buffer) override;
+    void setIndexBuffer(CQelIndexBuffer* buffer) override;
+    void drawElementsFromBuffer(int primitive, int first, int count, int indexType) override;
 
 private:
     // Appends a record at the current depth; the guard of a call the base
@@ -168,6 +207,10 @@ private:
     Journal* m_journal;
     int m_depth = 0;
     RecordedRenderState m_state;
+    std::vector<BufferDraw> m_bufferDraws;
+    qel_refptr<CQelVertexDescription> m_selectedDescription;
+    qel_refptr<CQelVertexBuffer> m_selectedVertices;
+    qel_refptr<CQelIndexBuffer> m_selectedIndices;
 };
 
 } // namespace testsupport

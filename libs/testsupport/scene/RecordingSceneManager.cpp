@@ -48,10 +48,10 @@ void RecordingSceneManager::collectInstances(const CVector3& point, scenemanager
     *count = found;
 }
 
-void RecordingSceneManager::paintPass(int32_t stage, int32_t flags, scenemanager::CPaintCustomFinalizer* finalizer)
+void RecordingSceneManager::paintPass(int32_t stage, int32_t flags, ReferenceQelOB* object)
 {
     m_journal->call("scene.paintPass", {float(stage), float(flags)});
-    scenemanager::SceneManager::paintPass(stage, flags, finalizer);
+    scenemanager::SceneManager::paintPass(stage, flags, object);
 }
 
 void RecordingSceneManager::setCurrentMaterial(scenemanager::PixelMaterial* material)

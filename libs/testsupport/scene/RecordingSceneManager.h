@@ -46,7 +46,7 @@ public:
     bool setMaterialState(scenemanager::PixelMaterial* material, bool leave = false) override;
     void setInstance(scenemanager::BaseInstance* instance) override;
     void collectInstances(const CVector3& point, scenemanager::IntLight** out, int* count) override;
-    void paintPass(int32_t stage, int32_t flags, scenemanager::CPaintCustomFinalizer* finalizer) override;
+    void paintPass(int32_t stage, int32_t flags, ReferenceQelOB* object) override;
     void setCurrentMaterial(scenemanager::PixelMaterial* material) override;
 
     std::vector<scenemanager::IntLight*> lights;

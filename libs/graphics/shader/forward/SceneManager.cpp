@@ -23,7 +23,7 @@ bool SceneManager::setMaterialState(PixelMaterial* material, bool leave)
     qel_refptr<Shader> targetShader = target ? target->getShader() : nullptr;
     PaintState* state = &m_paintState;
     state->pass = m_pass;
-    state->instanceObject = m_currentInstance ? m_currentInstance->userObject.get() : nullptr;
+    state->instanceObject = currentPaintData();
 
     if (targetShader.get() == m_currentShader.get()) {
         if (target.get() != m_currentMaterial.get()) {
@@ -63,7 +63,7 @@ void SceneManager::setInstance(BaseInstance* instance)
     if (!instance || !m_currentShader)
         return;
     m_paintState.pass = m_pass;
-    m_paintState.instanceObject = instance->userObject.get();
+    m_paintState.instanceObject = currentPaintData();
     m_currentShader->setupInstance(instance, &m_paintState, m_currentMaterial);
 }
 

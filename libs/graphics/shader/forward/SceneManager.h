@@ -1,8 +1,9 @@
-// The scene manager as the shader family and the scene graph call it. The
-// retained scene manager itself lives in a higher library (it implements
-// this interface); what the shaders need of it is declared here:
+// The scene manager as the shader family, the render modes and the lights
+// call it. The retained scene manager itself lives in a higher library
+// (libs/scenemanager: SceneCore and SystemPort implement this interface);
+// what the lower libraries need of it is declared here:
 //
-//   - its canvas, the current pass number (the index of a scene-manager
+//   - its canvas, the current material stage (the index of a scene-manager
 //     shader's interfaces) and the paint-state record handed to every
 //     interface call;
 //   - the shader and material factories (createShader, createMaterial);
@@ -10,8 +11,10 @@
 //     the interfaces (setMaterialState, setInstance), which is carried out
 //     here once for every implementation;
 //   - the light query of the lit forward shaders (collectInstances);
-//   - the frame, retained-mesh, immediate-builder and structure-builder
-//     operations of the scene graph, with empty defaults.
+//   - the views of the lights, the global view and the scene time;
+//   - the render mode's entries: paintFrame and paintPass.
+// Meshes, instances, the matrix stacks, the camera and the immediate builder
+// are operations of SystemPort (libs/scenemanager/port/SystemPort.h).
 //
 // Calling order when a pixel material is made current (setMaterialState):
 //   same shader, other material:  leaveMaterial(old), applyMaterial(new)
@@ -37,28 +40,31 @@
 class CQelCanvas;
 class CQelBitmap;
 class RenderMode;
+class RenderMode_AdvancedPaintControl;
 
 namespace scenemanager {
 
 class Shader;
 class PixelMaterial;
-class TriMesh;
-class MeshPart;
 class IntLight;
-class StructureNode;
-class PaintControl;
-class CPaintCustomFinalizer;
 
-// The record handed to every interface call. The first three words belong to
-// the scene manager's painter; instanceObject is the current paint-state word:
-// the per-instance object of the instance being drawn (the user object given
-// to addInstance; for a skinned model its bone pose), refreshed before every
-// interface call. Not owned.
+// The record handed to every interface call (the paint context of frame
+// painting). stage is the stage of the current paint pass, pass the material
+// stage (the interface slot in use), frame is kept for the painters.
+// instanceObject is the paint data: the per-instance object of the instance
+// being drawn (for a skinned model its bone pose), refreshed before every
+// interface call; not owned. cycle is the paint cycle of the current
+// collection; drawEnabled tells a mesh whether the material it bound can
+// draw; an instance sets repeatRequested while it paints to be painted again
+// in the next cycle.
 struct PaintState {
     int32_t stage = 0;
     int32_t pass = 0;
     int32_t frame = 0;
     ReferenceQelOB* instanceObject = nullptr;
+    uint32_t cycle = 0;
+    bool drawEnabled = false;
+    bool repeatRequested = false;
 };
 
 // The three instance settings of a retained instance.
@@ -160,61 +166,9 @@ public:
             *count = 0;
     }
 
-    // --- the frame
-    // 1 model view, 2 projection.
-    virtual void selectMatrix(int /*matrix*/) {}
-    virtual void loadIdentity() {}
-    // aspect 0: from the canvas.
-    virtual void setPerspective(float /*fov*/, float /*aspect*/, float /*nearPlane*/, float /*farPlane*/) {}
-    virtual void rotate(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void translate(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void pushMatrix() {}
-    virtual void popMatrix() {}
-    virtual void multMatrix(const CMatrix& /*m*/) {}
-    virtual void setCameraPosition(const CVector3& /*position*/) {}
-    virtual void paintFrame(double /*time*/, PaintControl* /*control*/) {}
-    // Paints the instances (or meshes) with the matrix.
-    virtual void paintInstances(BaseInstance* const* /*instances*/, int /*count*/, const CMatrix& /*m*/) {}
-
-    // --- retained meshes and instances
-    virtual TriMesh* beginTriMesh(const char* /*name*/) { return nullptr; }
-    virtual void endTriMesh() {}
-    virtual TriMesh* createTriMesh(const char* /*name*/, MeshPart* const* /*parts*/, int /*count*/) { return nullptr; }
-    virtual BaseInstance* addInstance(TriMesh* /*mesh*/, const InstanceSettings& /*settings*/, float /*value*/,
-                                      ReferenceQelOB* /*userObject*/)
-    {
-        return nullptr;
-    }
-    virtual void updateInstanceTransform(BaseInstance* /*instance*/) {}
-    virtual void removeInstance(BaseInstance* /*instance*/) {}
-    virtual MeshPart* findMeshPart(TriMesh* /*mesh*/, PixelMaterial* /*material*/) { return nullptr; }
-    virtual void setPartMaterial(BaseInstance* /*instance*/, MeshPart* /*part*/, PixelMaterial* /*material*/) {}
-    virtual void clearPartMaterial(BaseInstance* /*instance*/, MeshPart* /*part*/) {}
-    virtual ReferenceQelOB* getBuilderMaterial() { return nullptr; }
-    virtual void bindBuilderMaterial(ReferenceQelOB* /*material*/, bool /*hasInfluences*/, int /*influenceCount*/) {}
-    virtual void bindRenderModeMaterial(ReferenceQelOB* /*material*/, CQelBitmap* /*lightmap*/, int /*flags*/) {}
-
-    // --- immediate builder: kind 9 polygon (fanned), 4 triangles, 5 strip,
-    // 7 quads, 8 quad strip. emitVertex outside a primitive is ignored.
-    virtual void beginPrimitive(int /*kind*/) {}
-    virtual void emitVertex(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void setNormal(float /*x*/, float /*y*/, float /*z*/) {}
-    virtual void setColor(float /*x*/, float /*y*/, float /*z*/, float /*w*/) {}
-    virtual void setTexCoord1(float /*s*/, float /*t*/) {}
-    virtual void setTexCoord1(float /*s*/, float /*t*/, float /*p*/, float /*q*/) {}
-    virtual void setTexCoord0(float /*s*/, float /*t*/, float /*p*/) {}
-    virtual void endPrimitive() {}
-
-    // --- structure builder (visibility trees)
-    virtual StructureNode* createTree() { return nullptr; }
-    virtual StructureNode* createInnerNode() { return nullptr; }
-    virtual StructureNode* createLeaf() { return nullptr; }
-    virtual void setSplit(StructureNode* /*node*/, float /*position*/, int /*axis*/) {}
-    // which: 0 root, 1 left, 2 right.
-    virtual void setChild(StructureNode* /*node*/, int /*which*/, StructureNode* /*child*/) {}
-    virtual void setLeafContent(StructureNode* /*leaf*/, int /*count*/, BaseInstance* const* /*instances*/) {}
-    virtual void setBounds(StructureNode* /*root*/, const CVector3& /*minimum*/, const CVector3& /*maximum*/) {}
-    virtual void finishTree(StructureNode* /*root*/) {}
+    // --- the frame (the render mode's entries; SystemPort paints)
+    // Sets the time and lets the render mode paint the frame.
+    virtual void paintFrame(double /*time*/, RenderMode_AdvancedPaintControl* /*control*/) {}
 
     // --- views (lights). The base keeps its views in a list and answers
     // them nowhere; the retained scene manager overrides these.
@@ -235,16 +189,26 @@ public:
     // The render mode the scene is painted with (not owned).
     void setRenderMode(::RenderMode* mode) { m_renderMode = mode; }
     ::RenderMode* getRenderMode() const { return m_renderMode; }
-    // One pass over the collected scene with the pass index (stage) and the
-    // flags: 1 opaque, 2 transparent with sprites and particles, 4 clear
-    // first, 8 collect afresh, 16 water-like; the finalizer, when given,
-    // after the opaque part and at the end. The base paints nothing.
-    virtual void paintPass(int32_t /*stage*/, int32_t /*flags*/, CPaintCustomFinalizer* /*finalizer*/) {}
+    // One paint pass of the stage with the flags: 1 opaque, 2 deferred
+    // (sprites, particles, near geometry), 4 clear first, 8 hand the lights
+    // to the render mode, 16 transparent (farthest first). The object may be
+    // none, a painter that replaces the pass (CSpecialPainter) or a
+    // CPaintCustomFinalizer, called after the opaque and transparent part
+    // and after the deferred part; any other object is ignored. The base
+    // paints nothing.
+    virtual void paintPass(int32_t /*stage*/, int32_t /*flags*/, ReferenceQelOB* /*object*/) {}
     // The material that the following immediate and mesh drawing uses; the
     // base makes it current (none: leaves the current one).
     virtual void setCurrentMaterial(PixelMaterial* material) { setMaterialState(material, material == nullptr); }
 
 protected:
+    // The paint data handed to the interfaces (PaintState::instanceObject):
+    // the current instance's user object in the base.
+    virtual ReferenceQelOB* currentPaintData() const
+    {
+        return m_currentInstance ? m_currentInstance->userObject.get() : nullptr;
+    }
+
     CQelCanvas* m_canvas = nullptr;
     int m_pass = 0;
     PaintState m_paintState;

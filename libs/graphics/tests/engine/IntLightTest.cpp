@@ -369,3 +369,49 @@ TEST_F(Lights, MarkPaintedStoresTheFrameCounter)
 }
 
 } // namespace
+
+namespace {
+
+// A shadow surface that writes its name when told about a change and may
+// take the advanced light away from its light while being told.
+class NotedSurface : public CBaseDrawAbleSurface {
+public:
+    NotedSurface(std::vector<std::string>* notes, std::string name) : notes(notes), name(std::move(name)) {}
+    void invalidateRegion(const CBox& /*box*/, const CMatrix* /*transform*/, int32_t /*flag*/) override
+    {
+        notes->push_back(name);
+        if (dropFrom)
+            dropFrom->setAdvancedLight(nullptr);
+    }
+    std::vector<std::string>* notes;
+    std::string name;
+    IntLight* dropFrom = nullptr;
+};
+
+} // namespace
+
+TEST_F(Lights, AViewChangeReachesEachShadowMapOnceInListOrderAndSurvivesALightThatDropsThem)
+{
+    IntLight* light = controller->createLight();
+    std::vector<std::string> notes;
+    const CBox box(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+    IntLight::onViewChanged(light->getView(), light, box, nullptr); // no advanced light: nothing
+    EXPECT_TRUE(notes.empty());
+
+    light->setAdvancedLight(new CAdvancedLight);
+    qel_refptr<NotedSurface> a = new NotedSurface(&notes, "a");
+    qel_refptr<NotedSurface> b = new NotedSurface(&notes, "b");
+    qel_refptr<NotedSurface> c = new NotedSurface(&notes, "c");
+    for (NotedSurface* s : {a.get(), b.get(), c.get()})
+        light->getAdvancedLight()->addSurface(s);
+    IntLight::onViewChanged(light->getView(), light, box, nullptr);
+    EXPECT_EQ(notes, (std::vector<std::string>{"a", "b", "c"}));
+
+    // The second surface takes the advanced light (the only reference) away:
+    // the third is not told and nothing freed is read.
+    notes.clear();
+    b->dropFrom = light;
+    IntLight::onViewChanged(light->getView(), light, box, nullptr);
+    EXPECT_EQ(notes, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(light->getAdvancedLight(), nullptr);
+}

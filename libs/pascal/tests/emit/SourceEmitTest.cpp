@@ -105,6 +105,21 @@ TEST(PascalEmitCpp, NodeForms)
              "procedure TFoo.Paint; begin x := 1; self.x := 2 end;\n"
              "var f: TFoo; begin f.Paint end.",
              "\ntypedef class TFoo_PointerClass_{\npublic:\n   int x;\n   \n   void Paint();\n} *TFoo;\n"},
+            // a var parameter is a reference, so the caller sees the change
+            {"program P; procedure Q(var x: integer; y: integer; const z: integer); begin x := y end; begin end.",
+             "void Q(int& x, int y, int z)"},
+            // an enumeration declares its values
+            {"program P; type TColor = (red, green); var c: TColor; begin c := green end.",
+             "enum TColor {red, green};\n\nTColor c;"},
+            // an output argument that binds more loosely than "<<" stands in parentheses
+            {"program P; var a, b: integer; begin writeln(a shl 3, ' ', a and 255, a or b, a + b, a > b, -a) end.",
+             "cout << (a << 3) << \" \" << (a & 255) << (a | b) << a + b << ((a) > (b)) << -a << endl;"},
+            // not of an integer is the bitwise complement
+            {"program P; var i: integer; b: boolean; begin i := not i; b := not b end.", "i = ~i;\n   b = !b;"},
+            // one-byte integers are written as numbers, not as characters
+            {"program P; var y: byte; c: char; begin writeln(y, c, y + 1) end.", "cout << (int)y << c << y + 1 << endl;"},
+            // the body of a with statement, its members written with the prefix
+            {"program P; type R = record x: integer; end; var r: R; begin with r do x := 1 end.", "r.x = 1;"},
         },
         false);
 }
@@ -197,6 +212,9 @@ TEST(PascalEmitLua, NodeForms)
             {"program P; type TColor = (red, green); begin end.", "local red = 0;\nlocal green = 1;\n"},
             {"program P; var x: double; begin x := 0.1 end.", "x = 0.10000000149011611938;"},
             {"program P; begin write(1, 2); writeln end.", "io.write(1, 2);\n   print();"},
+            // print would put tabs between several arguments
+            {"program P; var i: integer; begin writeln(i, ' ', 2); writeln(i) end.",
+             "io.write(i, \" \", 2, \"\\n\");\n   print(i);"},
             {"program P; var s: string; begin s := s + 'a' end.", "s = s .. \"a\";"},
             {"program P; var i: integer; begin i := i or 4 end.", "i = i logicalor 4;"},
             {"program P; var i: integer; begin for i := 10 downto 1 do i := i + 1 end.",
@@ -214,7 +232,7 @@ TEST(PascalEmitTools, GppBuildsAndRunsTheCppForm)
     if (run({"g++", "--version"}).exitStatus != 0)
         GTEST_SKIP() << "g++ is not installed";
     testsupport::TempFolder folder;
-    for (const char* name : {"strings"}) {
+    for (const char* name : {"strings", "reals", "enums", "arithmetic", "records", "function_results"}) {
         const std::string source = testsupport::readFile(corpusFolder() + "/" + name + ".pas");
         const RunResult ours = runProgram(source);
         ASSERT_EQ(ours.error, 0) << name;
@@ -228,32 +246,38 @@ TEST(PascalEmitTools, GppBuildsAndRunsTheCppForm)
     }
 }
 
-// The Lua form of programs inside the documented subset runs on lua5.4 with
-// the runtime module and prints what the compiled program prints.
+// The Lua form of programs inside the documented subset (a small program
+// and the corpus programs inside it) runs on lua5.4 with the runtime module
+// and prints what the compiled program prints.
 TEST(PascalEmitTools, Lua54RunsTheLuaForm)
 {
     if (run({"lua5.4", "-v"}).exitStatus != 0)
         GTEST_SKIP() << "lua5.4 is not installed";
-    const std::string source = "program L; var i, n: integer; s: string; flag: boolean;\n"
-                               "function Sq(x: integer): integer; begin Sq := x * x end;\n"
-                               "begin n := 0; for i := 1 to 4 do n := n + Sq(i); writeln(n);\n"
-                               "  s := 'ab'; s := s + 'c'; writeln(s); flag := n > 10;\n"
-                               "  if flag then writeln('big') else writeln('small');\n"
-                               "  while n > 20 do n := n - 7; writeln(n);\n"
-                               "  repeat n := n - 1 until n < 14; writeln(n);\n"
-                               "  for i := 3 downto 1 do write(i); writeln end.";
-    const RunResult ours = runProgram(source);
-    ASSERT_EQ(ours.error, 0);
+    std::vector<std::pair<std::string, std::string>> programs = {
+        {"small", "program L; var i, n: integer; s: string; flag: boolean;\n"
+                  "function Sq(x: integer): integer; begin Sq := x * x end;\n"
+                  "begin n := 0; for i := 1 to 4 do n := n + Sq(i); writeln(n);\n"
+                  "  s := 'ab'; s := s + 'c'; writeln(s); flag := n > 10;\n"
+                  "  if flag then writeln('big') else writeln('small');\n"
+                  "  while n > 20 do n := n - 7; writeln(n);\n"
+                  "  repeat n := n - 1 until n < 14; writeln(n);\n"
+                  "  for i := 3 downto 1 do write(i); writeln end."}};
+    for (const char* name : {"strings", "records"})
+        programs.emplace_back(name, testsupport::readFile(corpusFolder() + "/" + name + ".pas"));
     testsupport::TempFolder folder;
-    const std::string chunk = folder.file("program.lua");
-    testsupport::writeFile(chunk, emitted(source, true) + "\n");
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e)
         environment.emplace_back(*e);
     environment.push_back("LUA_PATH=" + toolsFolder() + "/?.lua");
-    const auto result = run({"lua5.4", chunk}, environment);
-    EXPECT_EQ(result.exitStatus, 0) << result.errors;
-    EXPECT_EQ(result.output, ours.output);
+    for (const auto& [name, source] : programs) {
+        const RunResult ours = runProgram(source);
+        ASSERT_EQ(ours.error, 0) << name;
+        const std::string chunk = folder.file(name + ".lua");
+        testsupport::writeFile(chunk, emitted(source, true) + "\n");
+        const auto result = run({"lua5.4", chunk}, environment);
+        EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.errors;
+        EXPECT_EQ(result.output, ours.output) << name;
+    }
 }
 
 namespace {
@@ -317,6 +341,10 @@ TEST(PascalEmitBinding, MethodRoutinesInAllTexts)
     EXPECT_TRUE(has(t.unit, "\nimplementation\n")) << t.unit;
     EXPECT_EQ(t.unit.substr(t.unit.size() - 5), "end.\n");
     EXPECT_TRUE(has(t.unitT, "unit QelBinding_T;\n")) << t.unitT;
+    EXPECT_TRUE(has(t.unitT, "\nimplementation\n\nfunction U_Foo_Create; external 'QelBinding' name 'U_Foo_Create';\n"
+                             "function U_Foo_Area; external 'QelBinding' name 'U_Foo_Area';\n"
+                             "procedure U_Foo_Paint; external 'QelBinding' name 'U_Foo_Paint';\n"))
+        << t.unitT;
     EXPECT_TRUE(has(t.loader, "\nPN_U_Foo_Area U_Foo_Area;")) << t.loader;
     EXPECT_TRUE(has(t.loader, "\n   U_Foo_Area = (PN_U_Foo_Area)QelGetProcAddress(lib, \"U_Foo_Area\");")) << t.loader;
     EXPECT_EQ(t.exports, "U_Foo_Create,\nU_Foo_Area,\nU_Foo_Paint,\nU_Foo_Name,\n");
@@ -330,6 +358,7 @@ TEST(PascalEmitBinding, FrameAloneAndForwardClasses)
                             "void Load(LPVOID lib);\n};\n#endif\n");
     EXPECT_TRUE(has(empty.loader, "\nvoid Load(LPVOID lib) {\n   \n   \n};\n}")) << empty.loader;
     EXPECT_EQ(empty.exports, "");
+    EXPECT_TRUE(has(empty.unitT, "\n\n\nimplementation\nend.\n")) << empty.unitT;
     const BindingTexts forward = binding("program P; type TFoo = class; TBar = class public f: TFoo; end;\n"
                                          "TFoo = class public x: integer; end; R = record x: integer; end; begin end.");
     size_t count = 0;
@@ -340,20 +369,18 @@ TEST(PascalEmitBinding, FrameAloneAndForwardClasses)
     EXPECT_TRUE(has(forward.header, "typedef struct S_R {\n   int x;\n} R;")) << forward.header;
 }
 
-// g++ builds the wrapper into a library that exports the named routines,
-// and the header and loader into a client that loads them by name.
-TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
+namespace {
+
+// Writes the binding files of FooProgram into the folder, with a small
+// prelude standing for the framework headers the C++ texts include.
+void writeBindingWithPrelude(const testsupport::TempFolder& folder)
 {
-    if (run({"g++", "--version"}).exitStatus != 0)
-        GTEST_SKIP() << "g++ is not installed";
-    testsupport::TempFolder folder;
     CPascalCompilation compilation;
     compilation.setSourceText(fromUtf8(FooProgram));
     ASSERT_EQ(compilation.parse(), 0);
     compilation.getProgram()->emitBinding();
     for (const auto& [name, text] : compilation.getWorld()->bindingFiles())
         testsupport::writeFile(folder.file(toUtf8(name)), toUtf8(text));
-    // The framework headers the texts include, as a small prelude.
     testsupport::writeFile(folder.file("qelsystem.h"),
                            "#pragma once\n#include <dlfcn.h>\ntypedef void* LPVOID;\n#define __cdecl\n"
                            "#define QEL_API extern \"C\" __attribute__((visibility(\"default\")))\n"
@@ -366,15 +393,33 @@ TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
                            "#pragma once\nclass CFoo { public: explicit CFoo(int x) : m_x(x) {}\n"
                            "  int Area(int w) { return m_x * w; } void Paint() {} void Name(char16_t*) {}\n"
                            "  int m_x; };\n");
+}
+
+// g++ builds the wrapper source into the shared library libQelBinding.so.
+testsupport::ProgramRun buildWrapperLibrary(const testsupport::TempFolder& folder)
+{
+    return run({"g++", "-std=c++20", "-w", "-shared", "-fPIC", "-I" + folder.file(""), "-o",
+                folder.file("libQelBinding.so"), folder.file("QelWrapper.cpp")});
+}
+
+} // namespace
+
+// g++ builds the wrapper into a library that exports the named routines,
+// and the header and loader into a client that loads them by name.
+TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
+{
+    if (run({"g++", "--version"}).exitStatus != 0)
+        GTEST_SKIP() << "g++ is not installed";
+    testsupport::TempFolder folder;
+    writeBindingWithPrelude(folder);
     testsupport::writeFile(folder.file("client.cpp"),
                            "#include \"qelsystem.h\"\n#include \"qelclasses.h\"\n#include <cstdio>\n"
                            "int main(int, char** argv) { void* lib = dlopen(argv[1], RTLD_NOW);\n"
                            "  if (!lib) return 2; QelClasses::Load(lib);\n"
                            "  QelClasses::TFoo foo = QelClasses::U_Foo_Create(6); QelClasses::U_Foo_Paint(foo);\n"
                            "  std::printf(\"%d\\n\", QelClasses::U_Foo_Area(foo, 7)); return 0; }\n");
-    const std::string library = folder.file("libfoo.so");
-    const auto wrapper = run({"g++", "-std=c++20", "-w", "-shared", "-fPIC", "-I" + folder.file(""), "-o", library,
-                              folder.file("QelWrapper.cpp")});
+    const std::string library = folder.file("libQelBinding.so");
+    const auto wrapper = buildWrapperLibrary(folder);
     ASSERT_EQ(wrapper.exitStatus, 0) << wrapper.errors << wrapper.output;
     const auto symbols = run({"nm", "-D", "--defined-only", library});
     for (const char* name : {"U_Foo_Create", "U_Foo_Area", "U_Foo_Paint", "U_Foo_Name"})
@@ -388,19 +433,17 @@ TEST(PascalEmitBinding, GppBuildsLibraryAndLoadingClient)
     EXPECT_EQ(result.output, "42\n");
 }
 
-// Free Pascal compiles the first unit text (the routines with their
-// bodies) against stub units that stand for the hosting application.
-TEST(PascalEmitBinding, FreePascalCompilesTheUnitText)
+// Free Pascal compiles both unit texts against stub units that stand for
+// the hosting application: the first with the routines' bodies, the second
+// importing the same routines from the binding library; a Free Pascal
+// client of the second unit, linked against the library g++ built from the
+// wrapper source, calls the methods through the exported names.
+TEST(PascalEmitBinding, FreePascalCompilesBothUnitTexts)
 {
-    if (run({"fpc", "-iV"}).exitStatus != 0)
-        GTEST_SKIP() << "fpc is not installed";
+    if (run({"fpc", "-iV"}).exitStatus != 0 || run({"g++", "--version"}).exitStatus != 0)
+        GTEST_SKIP() << "fpc or g++ is not installed";
     testsupport::TempFolder folder;
-    CPascalCompilation compilation;
-    compilation.setSourceText(fromUtf8(FooProgram));
-    ASSERT_EQ(compilation.parse(), 0);
-    compilation.getProgram()->emitBinding();
-    for (const auto& [name, text] : compilation.getWorld()->bindingFiles())
-        testsupport::writeFile(folder.file(toUtf8(name)), toUtf8(text));
+    writeBindingWithPrelude(folder);
     for (const char* unit : {"Windows", "Graphics", "QelTypes", "QelSystem", "QelStrings", "QelMath", "Qel3D",
                              "QelBitmaps", "QelFonts", "QelFiles", "QelSound", "QelInput", "QelClient", "QelServer",
                              "QelEngineApp", "QelGameMain", "QelMainEngine", "QelResources"})
@@ -413,7 +456,27 @@ TEST(PascalEmitBinding, FreePascalCompilesTheUnitText)
                            "constructor TFoo.Create(x: integer); begin end;\n"
                            "function TFoo.Area(w: integer): integer; begin Area := w end;\n"
                            "procedure TFoo.Paint; begin end;\nprocedure TFoo.Name(s: WideString); begin end;\nend.\n");
-    const auto result = run({"fpc", "-Mdelphi", "-Fu" + folder.file(""), "-FU" + folder.file(""),
-                             folder.file("QelBinding.pas")});
-    EXPECT_EQ(result.exitStatus, 0) << result.output << result.errors;
+    const auto fpc = [&](const std::string& file) {
+        return run({"fpc", "-Mdelphi", "-Fu" + folder.file(""), "-FU" + folder.file(""), "-Fl" + folder.file(""),
+                    "-FE" + folder.file(""), folder.file(file)});
+    };
+    for (const char* unit : {"QelBinding.pas", "QelBinding_T.pas"}) {
+        const auto result = fpc(unit);
+        EXPECT_EQ(result.exitStatus, 0) << unit << ":\n" << result.output << result.errors;
+    }
+    const auto wrapper = buildWrapperLibrary(folder);
+    ASSERT_EQ(wrapper.exitStatus, 0) << wrapper.errors << wrapper.output;
+    testsupport::writeFile(folder.file("client.pas"),
+                           "program client;\nuses QelClassesBase, QelBinding_T;\nvar foo: Pointer;\n"
+                           "begin\n  foo := Pointer(U_Foo_Create(6));\n  U_Foo_Paint(foo);\n"
+                           "  U_Foo_Name(foo, 'name');\n  writeln(U_Foo_Area(foo, 7));\nend.\n");
+    const auto build = fpc("client.pas");
+    ASSERT_EQ(build.exitStatus, 0) << build.output << build.errors;
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    environment.push_back("LD_LIBRARY_PATH=" + folder.file(""));
+    const auto result = run({folder.file("client")}, environment);
+    EXPECT_EQ(result.exitStatus, 0) << result.errors;
+    EXPECT_EQ(result.output, "42\n");
 }

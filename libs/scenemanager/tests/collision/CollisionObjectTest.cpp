@@ -147,7 +147,7 @@ TEST(CollisionRecord, ListReaderChecksTheCountBeforeReading)
 TEST(CollisionPlacement, GeometryPerKindWithParameterPlacementAndRotation)
 {
     RecordingPhysics physics;
-    qel_refptr<CQelPHShape> shape = physics.createCompoundShape(nullptr);
+    qel_refptr<CQelPHShape> shape = physics.createShape(nullptr);
     for (int kind = 0; kind < 4; ++kind)
         ASSERT_NE(placeCollisionObject(*sample(kind), shape.get()), nullptr);
     RecordingShape* s = RecordingPhysics::shape(shape.get());
@@ -159,7 +159,7 @@ TEST(CollisionPlacement, GeometryPerKindWithParameterPlacementAndRotation)
     EXPECT_EQ(capsule->getHeight(), 7.0f);
     CVector4 q = NetRotationInfo::toQuaternion(CVector3(10, 20, 30));
     for (const auto& g : s->geometries) {
-        EXPECT_EQ(g->getFirstParameter(), 0.25f);
+        EXPECT_EQ(g->getDensity(), 0.25f);
         EXPECT_EQ(g->getPosition().y, 2.0f);
         EXPECT_EQ(g->getRotation().w, q.w);
         EXPECT_EQ(g->getRotation().x, q.x);
@@ -171,7 +171,7 @@ TEST(CollisionPlacement, SizesThatAreNotFiniteOrNotPositiveNeverReachPhysics)
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     RecordingPhysics physics;
-    qel_refptr<CQelPHShape> shape = physics.createCompoundShape(nullptr);
+    qel_refptr<CQelPHShape> shape = physics.createShape(nullptr);
     testsupport::LogCapture log;
     for (float bad : {0.0f, -1.0f, nan, inf}) {
         CCollisionSphere sphere;
@@ -194,7 +194,7 @@ TEST(CollisionPlacement, SizesThatAreNotFiniteOrNotPositiveNeverReachPhysics)
 TEST(CollisionSystem, BuildsOneGeometryPerKnownDescription)
 {
     RecordingPhysics physics;
-    qel_refptr<CQelPHWorld> world = new CQelPHWorld;
+    qel_refptr<CQelPHWorld> world = new CQelPHWorld(&physics);
     qel_refptr<CQelPHMaterial> material = new CQelPHMaterial;
     qel_refptr<CCollisionDesc> desc = new CCollisionDesc;
     auto add = [&](int kind) {
@@ -229,8 +229,8 @@ TEST(CollisionSystem, BuildsOneGeometryPerKnownDescription)
     for (size_t i = 0; i < s->geometries.size(); ++i) {
         const CQelPHGeom* g = s->geometries[i].get();
         EXPECT_EQ(g->getPosition().x, float(i));
-        EXPECT_EQ(g->getFirstParameter(), 0.5f);
-        EXPECT_EQ(g->getSecondParameter(), 2.0f);
+        EXPECT_EQ(g->getDensity(), 0.5f);
+        EXPECT_EQ(g->getMass(), 2.0f);
         EXPECT_EQ(g->getRotation().z, 0.6f);
         EXPECT_EQ(g->getMaterial(), material.get());
     }

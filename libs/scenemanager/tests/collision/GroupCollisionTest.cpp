@@ -51,7 +51,7 @@ TEST(GroupCollision, ShapeByCollisionType)
 {
     SceneFixture f;
     RecordingPhysics physics;
-    qel_refptr<CQelPHWorld> physicsWorld = new CQelPHWorld;
+    qel_refptr<CQelPHWorld> physicsWorld = new CQelPHWorld(&physics);
     f.world.setPhysicsWorld(physicsWorld.get());
     qel_refptr<CVertices> v;
     CGroup* g = boxedGroup(f, v);
@@ -82,10 +82,12 @@ TEST(GroupCollision, ShapeByCollisionType)
         EXPECT_EQ(physics.lastWorld, physicsWorld.get());
         RecordingShape* s = RecordingPhysics::shape(shape);
         EXPECT_EQ(s->kinds, c.kinds);
-        EXPECT_EQ(s->meshShape.get() != nullptr, c.mesh);
+        EXPECT_EQ(s->mesh.get() != nullptr, c.mesh);
         if (c.mesh) {
-            EXPECT_EQ(RecordingPhysics::shape(s->meshShape.get())->group, g);
-            EXPECT_EQ(RecordingPhysics::shape(s->meshShape.get())->scale, 1.0f);
+            EXPECT_EQ(s->mesh->group(), g);
+            EXPECT_EQ(s->mesh->getValue(), 1.0f);
+            ASSERT_EQ(s->getGeomCount(), 1);
+            EXPECT_EQ(s->getGeom(0)->getGeomType(), QELPH_GEOM_TRIMESH);
         }
         if (c.kinds == std::vector<std::string>{"box"}) {
             auto* box = static_cast<CQelPHGeomBox*>(s->geometries[0].get());
@@ -100,8 +102,8 @@ TEST(GroupCollision, ShapeByCollisionType)
     }
     // The triangle mesh is made once and kept.
     g->setCollisionType(1);
-    CQelPHShape* mesh = g->getCollisionMeshShape();
-    EXPECT_EQ(g->getCollisionMeshShape(), mesh);
+    CQelPHTriMesh* mesh = g->getCollisionMesh();
+    EXPECT_EQ(g->getCollisionMesh(), mesh);
 }
 
 TEST(GroupCollision, CollisionObjectsArePlacedWhereTheySayAndBadOnesSkipped)
@@ -132,7 +134,7 @@ TEST(GroupCollision, CollisionObjectsArePlacedWhereTheySayAndBadOnesSkipped)
     const CVector4 q = NetRotationInfo::toQuaternion(CVector3(0, 90, 0));
     for (size_t i = 0; i < s->geometries.size(); ++i) {
         EXPECT_EQ(s->geometries[i]->getPosition().x, float(i + 1)); // no centre placement
-        EXPECT_EQ(s->geometries[i]->getFirstParameter(), 0.5f);
+        EXPECT_EQ(s->geometries[i]->getDensity(), 0.5f);
         EXPECT_FLOAT_EQ(s->geometries[i]->getRotation().y, q.y);
     }
     EXPECT_EQ(log.countContaining("skipped"), 1);
@@ -164,7 +166,7 @@ TEST(GroupCollision, ContentSharingGroupsShareTheShapeAndHoldersSupplyIt)
         qel_refptr<CQelPHShape> held;
     };
     qel_refptr<Holder> holder = new Holder;
-    holder->held = physics.createCompoundShape(nullptr);
+    holder->held = physics.createShape(nullptr);
     source->setCollisionHolder(holder.get());
     source->rebuildCollision();
     EXPECT_EQ(source->currentCollisionShape(), holder->held.get());

@@ -1,8 +1,8 @@
-// A physics engine for scene-graph tests: shapes keep the geometries appended
-// to them (with their kind, sizes, parameters and placement), and every
-// creation is counted. Installed with setPhysicEngine for the test's life:
+// A physics engine for scene-graph tests: shapes record the kind of every
+// geometry their factories make, triangle meshes keep their source and value,
+// and every creation is counted. It is the current engine for the test's life:
 //
-//   RecordingPhysics physics;              // installs itself, uninstalls at the end
+//   RecordingPhysics physics;              // current engine until the end
 //   group->buildCollision();
 //   RecordingShape* shape = physics.shape(group->getCollisionShape());
 //   ASSERT_EQ(shape->geometries.size(), 1u);
@@ -11,80 +11,87 @@
 #include <string>
 #include <vector>
 
-#include "collision/Physics.h"
+#include "body/Body.h"
+#include "collision/GroupTriangles.h"
+#include "containers/Array.h"
+#include "objects/PhysicEngine.h"
+#include "shape/Shape.h"
+#include "world/World.h"
 
 namespace scenetest {
 
+class RecordingTriMesh : public CQelPHTriMesh {
+public:
+    using CQelPHTriMesh::CQelPHTriMesh;
+    CQelPHMaterial* getTriangleMaterial(int, int) override { return nullptr; }
+    // The scene group behind the mesh.
+    CGroup* group() const
+    {
+        auto* s = dynamic_cast<CGroupTriangleSource*>(getSource());
+        return s ? s->getGroup() : nullptr;
+    }
+};
+
 class RecordingShape : public CQelPHShape {
 public:
-    explicit RecordingShape(std::string kind) : kind(std::move(kind)) {}
-
-    CQelPHGeomBox* appendBox() override { return add<CQelPHGeomBox>("box"); }
-    CQelPHGeomSphere* appendSphere() override { return add<CQelPHGeomSphere>("sphere"); }
-    CQelPHGeomCylinder* appendCylinder() override { return add<CQelPHGeomCylinder>("cylinder"); }
-    CQelPHGeomCapsule* appendCapsule() override { return add<CQelPHGeomCapsule>("capsule"); }
-    void setMeshShape(CQelPHShape* mesh) override { meshShape = mesh; }
-    CQelPHGeom* placeGeometry(CQelPHGeom* geometry) override
+    CQelPHGeomBox* createBox() override { return made("box", CQelPHShape::createBox()); }
+    CQelPHGeomSphere* createSphere() override { return made("sphere", CQelPHShape::createSphere()); }
+    CQelPHGeomCylinder* createCylinder() override { return made("cylinder", CQelPHShape::createCylinder()); }
+    CQelPHGeomCapsule* createCapsule() override { return made("capsule", CQelPHShape::createCapsule()); }
+    CQelPHGeomTriMesh* createTriMesh(CQelPHTriMesh* data) override
     {
-        geometries.emplace_back(geometry);
-        kinds.push_back("placed");
-        return geometry;
+        mesh = static_cast<RecordingTriMesh*>(data);
+        return CQelPHShape::createTriMesh(data);
     }
 
-    std::string kind; // "compound" or "mesh"
-    std::vector<qel_refptr<CQelPHGeom>> geometries;
-    std::vector<std::string> kinds;
-    qel_refptr<CQelPHShape> meshShape;
-    CGroup* group = nullptr;
-    float scale = 0.0f;
+    const std::vector<qel_refptr<CQelPHGeom>>& geometries = m_geoms;
+    std::vector<std::string> kinds;  // of the primitives, in order
+    qel_refptr<RecordingTriMesh> mesh;
 
 private:
     template <class G>
-    G* add(const char* name)
+    G* made(const char* kind, G* g)
     {
-        G* g = new G;
-        geometries.emplace_back(g);
-        kinds.push_back(name);
+        kinds.push_back(kind);
         return g;
     }
 };
 
 class RecordingBody : public CQelPHBody {
 public:
-    void attachShape(CQelPHShape* s) override { shape = s; }
-    void setCollisionMask(int group) override { mask = group; }
-    qel_refptr<CQelPHShape> shape;
-    int mask = 0;
+    using CQelPHBody::CQelPHBody;
+    CVector3 localToWorldPoint(const CVector3& p) override { return p; }
+    CVector3 localToWorldVector(const CVector3& v) override { return v; }
+    CVector3 getPointVelocity(const CVector3&) override { return {}; }
+    CVector3 getWorldPointVelocity(const CVector3&) override { return {}; }
+    CVector3 worldToLocalPoint(const CVector3& p) override { return p; }
+    CVector3 worldToLocalVector(const CVector3& v) override { return v; }
+    CVector3 localToWorldVector2(const CVector3& v) override { return v; }
 };
 
 class RecordingPhysics : public CQelPHPhysicEngine {
 public:
-    RecordingPhysics()
-    {
-        incRef(); // lives on the test's stack
-        setPhysicEngine(this);
-    }
-    ~RecordingPhysics() override
-    {
-        if (getPhysicEngine() == this)
-            setPhysicEngine(nullptr);
-    }
+    RecordingPhysics() { incRef(); }  // lives on the test's stack
 
-    CQelPHShape* createCompoundShape(CQelPHWorld* world) override
+    int32_t getEngineType() override { return 0; }
+    CQelPHWorld* createWorld() override { return new CQelPHWorld(this); }
+    CQelPHBody* createBody(CQelPHWorld* world) override { return new RecordingBody(world); }
+    CQelPHJoint* createJoint(CQelPHWorld*) override { return nullptr; }
+    CQelPHBody* createPlayerController(CQelPHWorld*, const Array<float>&) override { return nullptr; }
+    CQelPHShape* createShape(CQelPHWorld* world) override
     {
         ++compounds;
         lastWorld = world;
-        return new RecordingShape("compound");
+        return new RecordingShape;
     }
-    CQelPHShape* createTriMeshShape(CGroup* group, float scale) override
+    CQelPHConvex* createConvex(const CVector3*, int) override { return nullptr; }
+    CQelPHTriMesh* createTriMesh(CTriCallback* source, float value) override
     {
         ++meshes;
-        auto* s = new RecordingShape("mesh");
-        s->group = group;
-        s->scale = scale;
-        return s;
+        return new RecordingTriMesh(source, value);
     }
-    CQelPHBody* createBody(CQelPHWorld*) override { return new RecordingBody; }
+    CQelPHTriMesh* createTriMeshFromArrays(const int*, int, const CVector3*, int, CQelPHMaterial* const*, float) override { return nullptr; }
+    CQelPHHeightmap* createHeightmap(int, int) override { return nullptr; }
     bool getMeshCollisionFlag() override { return meshFlag; }
 
     static RecordingShape* shape(CQelPHShape* s) { return static_cast<RecordingShape*>(s); }

@@ -1,0 +1,389 @@
+// Frame painting of the system port: the pass, the collections, sorting, the
+// paint list and the paint cycles (see port/SystemPort.h).
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "canvas/Canvas.h"
+#include "core/BaseLogging.h"
+#include "core/Log.h"
+#include "engine/RenderMode.h"
+#include "port/SystemPort.h"
+#include "scene/View.h"
+#include "text/TextConvert.h"
+
+namespace scenemanager {
+
+bool nearerFirst(const SCollectionElement& a, const SCollectionElement& b)
+{
+    if (std::isnan(a.distance))
+        return false;
+    if (std::isnan(b.distance))
+        return true;
+    return a.distance < b.distance;
+}
+
+bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b)
+{
+    if (std::isnan(a.distance))
+        return false;
+    if (std::isnan(b.distance))
+        return true;
+    return a.distance > b.distance;
+}
+
+// What an instance callback is asked to collect.
+struct CollectRequest {
+    int32_t renderBit = kPaintOpaque;
+    bool stageOne = false;
+    // Stage 1 with both collections: the transparent one leaves the opaque
+    // meshes to the opaque one, so every instance is collected once.
+    bool skipOpaque = false;
+};
+
+struct FramePaintingAccess {
+    static int collectInstances(SceneCore* scene, ChildElement* cell, void* user, int mode, const CBox& /*box*/,
+                                const CCullPlane* planes, int planeCount)
+    {
+        if (!(mode & 3) || !cell)
+            return 0;
+        SystemPort* port = static_cast<SystemPort*>(scene);
+        const CollectRequest& request = *static_cast<const CollectRequest*>(user);
+        const uint32_t pass = port->m_passNumber;
+        for (SceneInstance* instance : cell->instances) {
+            if (instance->visitStamp == pass)
+                continue;
+            instance->visitStamp = pass;
+            if (!request.stageOne)
+                instance->visibleInPass = false;
+            BaseMesh* mesh = instance->getMesh();
+            if (!mesh)
+                continue;
+            mesh->reportPaintState();
+            const int32_t renderFlags = mesh->getRenderFlags();
+            if (!(renderFlags & request.renderBit))
+                continue;
+            if (request.skipOpaque && (renderFlags & kPaintOpaque))
+                continue;
+            if (!instance->intersectsPlanes(planes, planeCount))
+                continue;
+            if (request.stageOne)
+                port->m_paintState.repeatRequested = false;
+            else
+                instance->visibleInPass = true;
+            if (port->m_collectionCount < SystemPort::kCollectionCapacity) {
+                const CVector3 local = instance->inverse.TransformP(port->m_cameraPosition);
+                SCollectionElement& element = port->m_collection[static_cast<size_t>(port->m_collectionCount++)];
+                element.instance = instance;
+                element.distance = std::sqrt(local.x * local.x + local.y * local.y + local.z * local.z);
+            }
+        }
+        return 0;
+    }
+
+    static int collectLights(SceneCore* scene, ChildElement* cell, void* /*user*/, int mode, const CBox& /*box*/,
+                             const CCullPlane* /*planes*/, int /*planeCount*/)
+    {
+        if (!(mode & 3) || !cell)
+            return 0;
+        SystemPort* port = static_cast<SystemPort*>(scene);
+        ::RenderMode* renderMode = port->getRenderMode();
+        const uint32_t pass = port->m_passNumber;
+        for (BaseView* view : cell->lightViews) {
+            if (view->passStamp == pass)
+                continue;
+            view->passStamp = pass;
+            if (renderMode)
+                renderMode->paintLight(view, view->user);
+        }
+        return 0;
+    }
+};
+
+uint32_t SystemPort::raisePassNumber()
+{
+    m_passNumber = m_passNumber >= kPassNumberLimit ? 0u : m_passNumber + 1u;
+    return m_passNumber;
+}
+
+void SystemPort::frameLog(const char16_t* text)
+{
+    if (m_frameLog)
+        m_frameLog->addMessage(CQelString(text), 0, 0);
+}
+
+void SystemPort::frameLog(const CQelString& text)
+{
+    if (m_frameLog)
+        m_frameLog->addMessage(text, 0, 0);
+}
+
+void SystemPort::paint(int32_t stage, int32_t flags, ReferenceQelOB* object)
+{
+    startPass(stage, flags);
+    if (auto* special = dynamic_cast<CSpecialPainter*>(object))
+        special->paintInstead(this);
+    else if (stage == 1)
+        paintStageOne(flags);
+    else
+        paintStages(flags, dynamic_cast<CPaintCustomFinalizer*>(object));
+    endPass();
+}
+
+void SystemPort::startPass(int32_t stage, int32_t flags)
+{
+    m_paintState.instanceObject = nullptr;
+    if (m_frameLog) {
+        const std::string line =
+            "SystemPort::paint(" + std::to_string(stage) + ", " + std::to_string(flags) + ") <br>";
+        frameLog(fromUtf8(line));
+    }
+    if (m_canvas)
+        m_canvas->setDrawMode(0);
+    registerDirtyViews();
+    setStage(stage);
+    if (m_canvas) {
+        if (flags & 4)
+            m_canvas->clear();
+        m_canvas->setMatrixMode(0);
+        m_canvas->pushMatrix();
+    }
+    unbindMaterialState();
+    m_paintState.stage = stage;
+    m_paintState.cycle = 0;
+    m_paintState.drawEnabled = true;
+    m_paintState.instanceObject = nullptr;
+    m_paintData = nullptr;
+    emptyPaintList();
+    computeCameraFrame();
+    clearPaintState();
+    if (m_canvas)
+        m_canvas->setLightViewMatrix(m_canvas->getCurrentTransform());
+}
+
+void SystemPort::endPass()
+{
+    if (m_currentShader)
+        unbindMaterialState();
+    emptyPaintList();
+    if (m_canvas) {
+        m_canvas->setLightViewMatrix(CMatrix());
+        m_canvas->setMatrixMode(0);
+        m_canvas->popMatrix();
+    }
+    setStage(0);
+}
+
+void SystemPort::paintStageOne(int32_t flags)
+{
+    m_paintState.cycle = 0;
+    m_collectionCount = 0;
+    int32_t kind = 0;
+    CollectRequest request;
+    request.stageOne = true;
+    if (flags & 1) {
+        raisePassNumber();
+        request.renderBit = kPaintOpaque;
+        collect(nullptr, &FramePaintingAccess::collectInstances, &request);
+        kind = kPaintOpaque;
+    }
+    if (flags & 16) {
+        // A pass number of its own, so that the transparent-only instances the
+        // opaque collection reached are not taken for visited.
+        raisePassNumber();
+        request.renderBit = kPaintTransparent;
+        request.skipOpaque = (flags & 1) != 0;
+        collect(nullptr, &FramePaintingAccess::collectInstances, &request);
+        kind += kPaintTransparent;
+    }
+    sortCollection(false);
+    for (int i = 0; i < m_collectionCount; ++i)
+        m_collection[static_cast<size_t>(i)].instance->paint(kind);
+    m_collectionCount = 0;
+    unbindMaterialState();
+}
+
+void SystemPort::paintStages(int32_t flags, CPaintCustomFinalizer* finalizer)
+{
+    if (flags & 8) {
+        m_paintState.cycle = 0;
+        raisePassNumber();
+        if (m_globalView && m_renderMode)
+            m_renderMode->paintLight(m_globalView, m_globalView->user);
+        m_collectionCount = 0;
+        collect(nullptr, &FramePaintingAccess::collectLights, nullptr);
+    }
+    CollectRequest request;
+    if (flags & 1) {
+        m_paintState.cycle = 0;
+        raisePassNumber();
+        m_collectionCount = 0;
+        request.renderBit = kPaintOpaque;
+        collect(nullptr, &FramePaintingAccess::collectInstances, &request);
+        sortCollection(false);
+        buildPaintList();
+        runCycles(kPaintOpaque);
+    }
+    if (flags & 16) {
+        m_paintState.cycle = 0;
+        raisePassNumber();
+        m_collectionCount = 0;
+        request.renderBit = kPaintTransparent;
+        collect(nullptr, &FramePaintingAccess::collectInstances, &request);
+        sortCollection(true);
+        buildPaintList();
+        runCycles(kPaintTransparent);
+    }
+    if (finalizer) {
+        finalizer->finishFrame(this, m_paintState.stage, flags);
+        unbindMaterialState();
+    }
+    m_paintState.cycle = 0;
+    if (flags & 2) {
+        raisePassNumber();
+        m_collectionCount = 0;
+        request.renderBit = kPaintDeferred;
+        collect(nullptr, &FramePaintingAccess::collectInstances, &request);
+        sortCollection(false);
+        buildPaintList();
+        runDeferredCycles();
+    }
+    if (finalizer) {
+        finalizer->finishDeferred(this, m_paintState.stage, flags);
+        unbindMaterialState();
+    }
+}
+
+void SystemPort::collect(const PlaneList* extraPlanes, StructureCallback callback, void* user)
+{
+    m_planes.clear();
+    CVector3 position;
+    if (m_viewSettings.orthographic)
+        buildOrthoPlanes(m_viewStack, m_viewSettings.orthoRect, m_viewSettings.nearPlane, m_viewSettings.farPlane,
+                         position, m_planes);
+    else
+        buildPerspectivePlanes(m_viewStack, m_viewSettings.fieldOfView, m_viewSettings.aspect, 0.0001f,
+                               m_viewSettings.farPlane, position, m_planes);
+    if (extraPlanes)
+        m_planes.insert(m_planes.end(), extraPlanes->begin(), extraPlanes->end());
+    if (m_structure)
+        m_structure->walkVisible(position, m_planes, callback, user, 0);
+}
+
+void SystemPort::sortCollection(bool farthestFirst)
+{
+    auto first = m_collection.begin();
+    auto last = first + m_collectionCount;
+    if (farthestFirst)
+        std::sort(first, last, fartherFirst);
+    else
+        std::sort(first, last, nearerFirst);
+}
+
+void SystemPort::buildPaintList()
+{
+    const int capacity = getPaintListCapacity();
+    int dropped = 0;
+    for (int i = 0; i < m_collectionCount; ++i) {
+        SceneInstance* instance = m_collection[static_cast<size_t>(i)].instance;
+        if (m_paintListCount >= capacity) {
+            instance->paintListNode = nullptr;
+            ++dropped;
+            continue;
+        }
+        PaintListNode* node = &m_nodePool[static_cast<size_t>(m_paintListCount++)];
+        node->instance = instance;
+        node->next = nullptr;
+        *m_listTail = node;
+        m_listTail = &node->next;
+        instance->paintListNode = node;
+    }
+    m_collectionCount = 0;
+    if (dropped > 0 && !m_poolExhaustionLogged) {
+        m_poolExhaustionLogged = true;
+        qelLogLine("SystemPort: the paint list holds " + std::to_string(capacity) + " instances; " +
+                   std::to_string(dropped) + " visible instances were not painted");
+    }
+}
+
+void SystemPort::emptyPaintList()
+{
+    for (PaintListNode* node = m_listHead; node; node = node->next)
+        if (node->instance && node->instance->paintListNode == node)
+            node->instance->paintListNode = nullptr;
+    m_listHead = nullptr;
+    m_listTail = &m_listHead;
+    m_paintListCount = 0;
+}
+
+void SystemPort::paintCycle(int32_t kind)
+{
+    frameLog(u"New Stage<br>");
+    PaintListNode* node = m_listHead;
+    m_listHead = nullptr;
+    m_listTail = &m_listHead;
+    m_paintListCount = 0;
+    while (node) {
+        PaintListNode* next = node->next;
+        SceneInstance* instance = node->instance;
+        m_paintState.repeatRequested = false;
+        instance->paint(kind);
+        if (m_frameLog) {
+            BaseMesh* mesh = instance->getMesh();
+            frameLog(CQelString(u"Paint (") + (mesh ? mesh->getName() : CQelString()) + u")<br>");
+        }
+        if (m_paintState.repeatRequested) {
+            // The nodes come from the pool in list order, so the kept ones
+            // are relinked in place.
+            node->next = nullptr;
+            *m_listTail = node;
+            m_listTail = &node->next;
+            ++m_paintListCount;
+        } else if (instance->paintListNode == node) {
+            instance->paintListNode = nullptr;
+        }
+        node = next;
+    }
+}
+
+bool SystemPort::cycleCapReached()
+{
+    if (m_paintState.cycle < kMaxCycles)
+        return false;
+    if (!m_cycleCapLogged) {
+        m_cycleCapLogged = true;
+        qelLogLine("SystemPort: a paint pass stopped after " + std::to_string(kMaxCycles) +
+                   " cycles while instances still asked for another one");
+    }
+    return true;
+}
+
+void SystemPort::runCycles(int32_t kind)
+{
+    do {
+        paintCycle(kind);
+        unbindMaterialState();
+        ++m_paintState.cycle;
+    } while (m_listHead && !cycleCapReached());
+    emptyPaintList();
+}
+
+void SystemPort::runDeferredCycles()
+{
+    do {
+        if (m_deferredPainter)
+            m_deferredPainter->reset();
+        paintCycle(kPaintDeferred);
+        if (m_particles)
+            m_particles->renderParticles(false);
+        if (m_deferredPainter)
+            m_deferredPainter->paint();
+        for (const qel_refptr<CycleObject>& object : m_cycleObjects)
+            object->setCameraPosition(m_cameraPosition);
+        unbindMaterialState();
+        ++m_paintState.cycle;
+    } while (m_listHead && !cycleCapReached());
+    emptyPaintList();
+}
+
+} // namespace scenemanager

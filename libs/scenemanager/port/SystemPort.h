@@ -1,0 +1,346 @@
+// SystemPort: the scene manager of a game screen. It keeps the scene through
+// SceneCore (structure, instances, views, the two matrix stacks) and adds the
+// camera and view settings, the matrix-stack operations, the mesh and
+// material factories, the instance operations, the material state, the
+// update brackets, the relays to the render mode and the immediate builder,
+// and frame painting (port/FramePainting.cpp).
+//
+//   SystemPort port(canvas, renderMode, new SimpleSceneManagerStructure);
+//   port.selectMatrixStack(SystemPort::kModelStack);
+//   port.translate(0, 0, 5);
+//   SceneInstance* box = port.addInstance(mesh, TMeshDescription{}, nullptr, nullptr);
+//   port.paintFrame(time, paintControl);    // the render mode asks for passes
+//
+// A paint pass (paint, reached through paintPass and the structure):
+//   start: stage set, canvas model-view pushed, material state unbound,
+//          camera frame computed, paint state cleared;
+//   stage 1: one collection of the opaque (flag 1) and transparent (flag 16)
+//          instances, sorted nearest first, each painted once with kind
+//          1, 4 or 5;
+//   other stages: lights (flag 8) handed to the render mode; opaque (flag 1,
+//          nearest first, kind 1) and transparent (flag 16, farthest first,
+//          kind 4) instances painted in cycles; the finaliser; deferred
+//          cycles (flag 2, kind 2) around the deferred painter;
+//   end:   material state unbound, canvas matrix popped, stage 0.
+// An instance that sets PaintState::repeatRequested while it paints is
+// painted again in the next cycle; a pass stops after kMaxCycles cycles.
+//
+// Fixed capacities, allocated once: the collection (10000 instances), the
+// plane list (16 reserved) and the paint-list node pool (the capacity given
+// at construction, 10000 by default). Instances beyond a capacity are not
+// painted in that pass; running out of paint-list nodes and hitting the
+// cycle cap are each logged once per scene manager.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "engine/MeshDescription.h"
+#include "math/Matrix.h"
+#include "math/MatrixStack.h"
+#include "math/Vector.h"
+#include "port/PaintSlots.h"
+#include "scene/Instance.h"
+#include "scene/Mesh.h"
+#include "scene/SceneCore.h"
+#include "scene/Structure.h"
+#include "text/QelString.h"
+
+class CBaseLogging;
+class CMaterial;
+class CQelBitmap;
+class CQelCanvas;
+class RenderMode;
+class RenderMode_AdvancedPaintControl;
+
+namespace scenemanager {
+
+class MeshBuilder;
+
+// The camera's projection as the scene manager keeps it.
+struct ViewSettings {
+    float fieldOfView = 60.0f;
+    float aspect = 4.0f / 3.0f;
+    float nearPlane = 1.0f;
+    float farPlane = 31.25f;
+    bool orthographic = false;
+    float orthoRect[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// One collected instance and its distance from the camera (in the
+// instance's own units).
+struct SCollectionElement {
+    SceneInstance* instance = nullptr;
+    float distance = 0.0f;
+};
+
+// A node of the paint list; an instance points to its node while it is on
+// the list (SceneInstance::paintListNode).
+struct PaintListNode {
+    SceneInstance* instance = nullptr;
+    PaintListNode* next = nullptr;
+};
+
+// Sort orders of a collection: strict weak orders for every float, NaN
+// distances (degenerate instance matrices) after all others in both.
+bool nearerFirst(const SCollectionElement& a, const SCollectionElement& b);
+bool fartherFirst(const SCollectionElement& a, const SCollectionElement& b);
+
+// Makes the sprite meshes of createSpriteMesh (installed by the sprite code).
+using SpriteMeshFactory = BaseMesh* (*)(SceneCore* owner, PixelMaterial* material, float size, int32_t columns,
+                                       int32_t rows, int32_t orientation, const CVector4& uv,
+                                       ReferenceQelOB* controller);
+
+class SystemPort : public SceneCore {
+public:
+    static constexpr int kModelStack = 1;
+    static constexpr int kViewStack = 2;
+    static constexpr int kCollectionCapacity = 10000;
+    static constexpr int kDefaultPaintListCapacity = 10000;
+    static constexpr int kMaxParticles = 1000;
+    static constexpr uint32_t kPassNumberLimit = 100000000u;
+    static constexpr uint32_t kMaxCycles = 64;
+
+    // A null structure gets a SimpleSceneManagerStructure; the render mode is
+    // held. paintListCapacity (at least 1) is the size of the node pool.
+    SystemPort(CQelCanvas* canvas, ::RenderMode* renderMode, SceneManagerStructure* structure,
+               int paintListCapacity = kDefaultPaintListCapacity);
+    ~SystemPort() override;
+
+    // Moves every instance and every registered view into the new structure.
+    void setStructure(SceneManagerStructure* structure) override;
+
+    // --- camera and view settings
+    // An aspect of exactly 0 takes the canvas's width / height (1 when the
+    // canvas has no height).
+    void setPerspective(float fieldOfView, float aspect, float nearPlane, float farPlane);
+    void setOrthographic(const float rectangle[4], float nearPlane, float farPlane);
+    ViewSettings getViewSettings() const { return m_viewSettings; }
+    void applyViewSettings(const ViewSettings& settings);
+    float getNearPlane() const { return m_viewSettings.nearPlane; }
+    float getFarPlane() const { return m_viewSettings.farPlane; }
+    float getAspect() const { return m_viewSettings.aspect; }
+    float getFieldOfView() const { return m_viewSettings.fieldOfView; }
+    // The camera frame of the last paint (see computeCameraFrame).
+    CVector3 getCameraPosition() const { return m_cameraPosition; }
+    CVector3 getCameraUp() const { return m_cameraUp; }
+    CVector3 getCameraRight() const { return m_cameraRight; }
+    CVector3 getCameraDirection() const { return m_cameraDirection; }
+    // From the inverse of the view stack's matrix: position = inverse x
+    // origin, right/up/direction = inverse x unit axis - position.
+    void computeCameraFrame();
+
+    // --- matrix stacks: 1 the model stack (32 entries), 2 the view stack (4
+    // entries); other selectors change nothing
+    void selectMatrixStack(int which);
+    MatrixStack& currentStack() { return *m_current; }
+    bool isViewStackSelected() const { return m_current == &m_viewStack; }
+    void loadIdentity() { m_current->loadIdentity(); }
+    // Dropped at the top of the stack.
+    void pushMatrix() { m_current->push(); }
+    // The new depth (0 when nothing was popped).
+    int popMatrix() { return m_current->pop(); }
+    void translate(float x, float y, float z) { m_current->translate(x, y, z); }
+    void rotate(float x, float y, float z) { m_current->rotate(x, y, z); }
+    void rotateInverse(float x, float y, float z) { m_current->rotateInv(x, y, z); }
+    void scale(float x, float y, float z) { m_current->scale(x, y, z); }
+    void multMatrix(const CMatrix& m) { m_current->multMatrix(m); }
+    void translateVector(const CVector3& v) { translate(v.x, v.y, v.z); }
+    void rotateVector(const CVector3& v) { rotate(v.x, v.y, v.z); }
+    void rotateInverseVector(const CVector3& v) { rotateInverse(v.x, v.y, v.z); }
+    void scaleVector(const CVector3& v) { scale(v.x, v.y, v.z); }
+    // The translation of the model stack's current matrix.
+    CVector3 getCurrentTranslation() const;
+
+    // --- factories (the meshes are new and unreferenced: the caller holds them)
+    TriMesh* createTriMesh(const CQelString& name, std::vector<MeshPart> parts);
+    // box: minimum x, y, z then maximum x, y, z.
+    DummyMesh* createDummyMesh(const CQelString& name, const float box[6], DummyMeshHandler* handler,
+                               ReferenceQelOB* user);
+    LODMesh* createLODMesh(const CQelString& name);
+    // None while a builder mesh is open or when no sprite factory is
+    // installed; otherwise the factory's mesh with the builder material.
+    BaseMesh* createSpriteMesh(float size, int32_t columns, int32_t rows, int32_t orientation, const CVector4& uv,
+                               ReferenceQelOB* controller);
+    static void setSpriteMeshFactory(SpriteMeshFactory factory);
+    // The builder material: given to new builder parts and sprite meshes
+    // (counted; none allowed). Nothing is bound.
+    void setCurrentMaterial(PixelMaterial* material) override;
+    PixelMaterial* getBuilderMaterial() const { return m_builderMaterial.get(); }
+
+    // --- the immediate builder (builder/MeshBuilder.h)
+    // A new mesh (unreferenced) that the following primitives fill; none
+    // while one is open.
+    TriMesh* beginTriMesh(const CQelString& name);
+    // Hands the finished parts to the open mesh; answers it (none when no
+    // mesh was open).
+    TriMesh* endTriMesh();
+    bool isBuildingMesh() const;
+    void beginPrimitive(int type);
+    void endPrimitive();
+    void addVertex2(float x, float y);
+    void addVertex3(float x, float y, float z);
+    void addVertex4(float x, float y, float z, float w);
+    void setNormal(float x, float y, float z);
+    void setColor(float r, float g, float b, float a);
+    void setTexCoord2(float s, float t);
+    void setTexCoord3(float s, float t, float r);
+    void setTexCoord4(float s, float t, float r, float q);
+    void setSecondTexCoord2(float s, float t);
+    void setSecondTexCoord3(float s, float t, float r);
+    void setSecondTexCoord4(float s, float t, float r, float q);
+    MeshBuilder& getBuilder() { return *m_builder; }
+
+    // --- instances
+    // A new instance of the mesh placed with the model stack's current
+    // matrix, registered in the cells; the scene manager keeps it until
+    // removeInstance. None for no mesh.
+    SceneInstance* addInstance(BaseMesh* mesh, const TMeshDescription& description,
+                               InstancePaintListener* listener, ReferenceQelOB* paintData);
+    // Moves the instance to the model stack's current matrix; nothing when
+    // that equals its matrix byte for byte.
+    void updateInstanceTransform(SceneInstance* instance);
+    void removeInstance(SceneInstance* instance);
+    // The part material of the mesh with the id (replacements are keyed by it).
+    PixelMaterial* findMeshPart(BaseMesh* mesh, int32_t id);
+    // The part material made for the engine material source (by address).
+    PixelMaterial* findMeshPartFor(BaseMesh* mesh, const void* source);
+    // The first registration for a part material wins.
+    void addMaterialReplacement(SceneInstance* instance, PixelMaterial* partMaterial, PixelMaterial* replacement);
+    void removeMaterialReplacement(SceneInstance* instance, PixelMaterial* partMaterial);
+
+    // --- material state
+    // Binds as the interface's calling order says; force unbinds the shader
+    // too, no material without force leaves only the current material (the
+    // shader stays). Keeps PaintState::drawEnabled: true while a material is
+    // bound whose interface can draw.
+    bool setMaterialState(PixelMaterial* material, bool force = false) override;
+    void setInstance(BaseInstance* instance) override;
+    // Makes the instance current (a current shader sets it up).
+    void setCurrentInstance(SceneInstance* instance) { setInstance(instance); }
+    // Forgets the current instance when it is that one.
+    void forgetCurrentInstance(SceneInstance* instance);
+    // A different paint data is stored and the material unbound, so that the
+    // next bind applies it with the new data.
+    void setPaintData(ReferenceQelOB* data) override;
+    // A different stage unbinds everything and becomes the material stage.
+    void setStage(int32_t stage);
+    int32_t getStage() const { return m_pass; }
+
+    // --- update brackets and direct painting
+    void beginUpdate() { ++m_updateDepth; }
+    // The outermost end sets the stage 0 and paints and resets the deferred
+    // painter.
+    void endUpdate();
+    int getUpdateDepth() const { return m_updateDepth; }
+    // Reports and clears the changed flag.
+    int32_t takeChangedFlag();
+    void setChangedFlag(int32_t flag) { m_changedFlag = flag; }
+    // Paints the meshes without instances, each with the matrix when it uses
+    // one (kind 0xFFFF), in the stage, inside an update bracket when asked.
+    void paintMeshList(int32_t stage, const CMatrix& matrix, BaseMesh* const* meshes, int count, bool bracket);
+
+    // --- render mode relays
+    void paintPass(int32_t stage, int32_t flags, ReferenceQelOB* object) override;
+    void paintFrame(double time, RenderMode_AdvancedPaintControl* control) override;
+    // Draw mode 0, then the render mode's pair binding.
+    void invokePaintCallback(CMaterial* first, CMaterial* second, int32_t flags);
+    // The render mode's indexed binding.
+    bool bindRenderModeMaterial(CMaterial* material, int32_t flags, int32_t index);
+    void forwardToParticleRenderer(double time, int32_t what);
+    // The global view (handed to the render mode and notified first).
+    void setPaintCallback(BaseView* view) { setGlobalView(view); }
+    BaseView* getPaintCallback() const;
+    // One pass into the target bitmap (face of a cube map) through the shared
+    // frame-buffer object: the rectangle (x0, y0, x1, y1 in pixels, y up)
+    // drawn as one quad with texture coordinates 0..1 while the material is
+    // bound; flags bit 0 clears to (0, 0, 0, 1) first. Logged as an image
+    // under the name in the canvas's frame log. False without canvas or
+    // target, or without a frame-buffer object.
+    static bool renderToBitmap(SystemPort* port, PixelMaterial* material, CQelBitmap* target, int face,
+                               const int rectangle[4], int flags, const CQelString& name);
+
+    // --- paint slots
+    DeferredPainter* getDeferredPainter() const { return m_deferredPainter.get(); }
+    void setDeferredPainter(DeferredPainter* painter);
+    CParticleController* getParticleController() const { return m_particles.get(); }
+    void setParticleController(CParticleController* controller) { m_particles = controller; }
+    void addCycleObject(CycleObject* object);
+    void removeCycleObject(CycleObject* object);
+    int getCycleObjectCount() const { return static_cast<int>(m_cycleObjects.size()); }
+    // The frame log: painting writes its lines there (none: no lines).
+    void setFrameLog(CBaseLogging* log) { m_frameLog = log; }
+    CBaseLogging* getFrameLog() const { return m_frameLog; }
+    ::RenderMode* getRenderModeObject() const { return m_renderModeRef.get(); }
+
+    // --- frame painting (FramePainting.cpp)
+    void paint(int32_t stage, int32_t flags, ReferenceQelOB* object) override;
+    // Fills the plane list with the view volume (near 0.0001), appends the
+    // extra planes and walks the visible cells with the callback.
+    void collect(const PlaneList* extraPlanes, StructureCallback callback, void* user);
+    // Paints the paint list once with the kind; keeps the nodes of the
+    // instances that asked for another cycle.
+    void paintCycle(int32_t kind);
+    // Raises the pass number, wrapping to 0 beyond 100000000.
+    uint32_t raisePassNumber();
+    void setPassNumber(uint32_t number) { m_passNumber = number; }
+    int getCollectionCount() const { return m_collectionCount; }
+    const SCollectionElement& getCollected(int i) const { return m_collection[static_cast<size_t>(i)]; }
+    int getPaintListCount() const { return m_paintListCount; }
+    int getPaintListCapacity() const { return static_cast<int>(m_nodePool.size()); }
+    const PlaneList& getPlaneList() const { return m_planes; }
+
+protected:
+    ReferenceQelOB* currentPaintData() const override { return m_paintData; }
+
+private:
+    // Frame painting steps.
+    void startPass(int32_t stage, int32_t flags);
+    void endPass();
+    void paintStageOne(int32_t flags);
+    void paintStages(int32_t flags, CPaintCustomFinalizer* finalizer);
+    void sortCollection(bool farthestFirst);
+    void buildPaintList();
+    void emptyPaintList();
+    void runCycles(int32_t kind);
+    void runDeferredCycles();
+    void unbindMaterialState() { setMaterialState(nullptr, true); }
+    void frameLog(const char16_t* text);
+    void frameLog(const CQelString& text);
+    bool cycleCapReached();
+    friend struct FramePaintingAccess;
+
+    qel_refptr<::RenderMode> m_renderModeRef;
+    qel_refptr<DeferredPainter> m_deferredPainter;
+    qel_refptr<CParticleController> m_particles;
+    std::vector<qel_refptr<CycleObject>> m_cycleObjects;
+    CBaseLogging* m_frameLog = nullptr;
+
+    ViewSettings m_viewSettings;
+    CVector3 m_cameraPosition{0.0f, 0.0f, 0.0f};
+    CVector3 m_cameraUp{0.0f, 1.0f, 0.0f};
+    CVector3 m_cameraRight{1.0f, 0.0f, 0.0f};
+    CVector3 m_cameraDirection{0.0f, 0.0f, 1.0f};
+    MatrixStack* m_current = nullptr;
+
+    qel_refptr<PixelMaterial> m_builderMaterial;
+    MeshBuilder* m_builder = nullptr;
+    int m_updateDepth = 0;
+    int32_t m_changedFlag = 0;
+
+    PlaneList m_planes;
+    std::vector<SCollectionElement> m_collection;
+    int m_collectionCount = 0;
+    std::vector<PaintListNode> m_nodePool;
+    PaintListNode* m_listHead = nullptr;
+    PaintListNode** m_listTail = &m_listHead;
+    int m_paintListCount = 0;
+    // The stage-1 transparent collection skips opaque meshes when the
+    // opaque collection of the same pass took them.
+    bool m_opaqueCollected = false;
+    bool m_poolExhaustionLogged = false;
+    bool m_cycleCapLogged = false;
+};
+
+} // namespace scenemanager

@@ -1,0 +1,308 @@
+#include "scene/Mesh.h"
+
+#include <cmath>
+
+#include "engine/VertexCollection.h"
+#include "math/Noise.h"
+#include "scene/Instance.h"
+#include "scene/SceneCore.h"
+#include "shader/forward/SceneShader.h"
+#include "shader/forward/ShaderInterface.h"
+
+namespace scenemanager {
+
+namespace {
+
+// floor(v) as an int, 0 when v is not finite, clamped to +-2^30.
+int32_t floorClamped(float v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const double f = std::floor(static_cast<double>(v));
+    constexpr double kLimit = 1073741824.0;
+    return static_cast<int32_t>(f < -kLimit ? -kLimit : (f > kLimit ? kLimit : f));
+}
+
+int32_t shaderFlags(const PixelMaterial* material)
+{
+    return material && material->getShader() ? material->getShader()->getPassMask() : 0;
+}
+
+// The part's shader shares a bit with the kind and has an interface for the
+// scene manager's current stage.
+bool partServesKind(const MeshPart& part, int32_t kind)
+{
+    return (shaderFlags(part.material.get()) & kind) != 0 && part.material->getShader()->getShaderInterface();
+}
+
+} // namespace
+
+CBox emptyMeshBox() { return CBox(1e7f, 1e7f, 1e7f, -1e7f, -1e7f, -1e7f); }
+
+SceneInstance* BaseMesh::createInstance(const TMeshDescription& description) { return new SceneInstance(description); }
+
+// --- TriMesh
+
+void TriMesh::setParts(std::vector<MeshPart> parts)
+{
+    m_parts = std::move(parts);
+    recompute();
+}
+
+const MeshPart* TriMesh::getPart(int index) const
+{
+    if (index < 0 || index >= getPartCount())
+        return nullptr;
+    return &m_parts[static_cast<size_t>(index)];
+}
+
+bool TriMesh::hasDrawCommands() const
+{
+    for (const MeshPart& part : m_parts)
+        if (part.collection && part.collection->getVertexCount() > 0 && part.collection->getCommands() &&
+            part.collection->getCommands()->getCount() > 0)
+            return true;
+    return false;
+}
+
+void TriMesh::setUserValue(float margin)
+{
+    m_margin = margin;
+    recompute();
+}
+
+void TriMesh::recompute()
+{
+    m_box = emptyMeshBox();
+    m_vertexCount = 0;
+    m_renderFlags = 0;
+    for (MeshPart& part : m_parts) {
+        if (part.collection) {
+            m_vertexCount += part.collection->getVertexCount();
+            CBox partBox = emptyMeshBox();
+            part.collection->getBoundingBox(partBox);
+            m_box.expand(partBox);
+        }
+        m_renderFlags |= shaderFlags(part.material.get());
+    }
+    m_box.m_min -= CVector3(m_margin, m_margin, m_margin);
+    m_box.m_max += CVector3(m_margin, m_margin, m_margin);
+}
+
+void TriMesh::reportPaintState()
+{
+    if (!m_owner)
+        return;
+    for (const MeshPart& part : m_parts) {
+        const int32_t flags = shaderFlags(part.material.get());
+        if (flags & kPaintDeferred)
+            m_owner->reportDeferredPart(part.material->getShader()->getCategory());
+        if (flags & kPaintTransparent)
+            m_owner->reportTransparentPart();
+    }
+}
+
+void TriMesh::paint(SceneInstance* instance, int32_t kind)
+{
+    SceneCore* scene = m_owner;
+    if (m_parts.empty() || !scene)
+        return;
+    bool nearPath = false;
+    if (instance && (instance->getMaximumDistance() >= 0.0f || scene->getNearDeferred())) {
+        const CVector3 local = instance->inverse.TransformP(scene->getReferencePosition());
+        const float d = m_box.getMinMaxDistance(local);
+        if (instance->getMaximumDistance() >= 0.0f && d > instance->getMaximumDistance())
+            return;
+        nearPath = scene->getNearDeferred() && d < scene->getNearDeferredDistance();
+    }
+    const MeshPart* first = nullptr;
+    for (const MeshPart& part : m_parts)
+        if (partServesKind(part, kind)) {
+            first = &part;
+            break;
+        }
+    if (!first)
+        return;
+    if (instance)
+        scene->setPaintData(instance->getPaintData());
+    if (nearPath && scene->getNearGeometrySink()) {
+        paintNear(instance, kind);
+        return;
+    }
+    auto materialOf = [instance](const MeshPart& part) {
+        return instance ? instance->materialFor(part.material.get()) : part.material.get();
+    };
+    scene->setMaterialState(materialOf(*first), false);
+    scene->setInstance(instance);
+    for (const MeshPart& part : m_parts) {
+        if (!partServesKind(part, kind))
+            continue;
+        PixelMaterial* material = materialOf(part);
+        frShaderInterface* stage = part.material->getShader()->getShaderInterface();
+        if (!material || !stage->supportsPass(material->getParameters(), scene->getPass()))
+            continue;
+        if (scene->setMaterialState(material, false) && part.collection)
+            part.collection->draw(0, scene->getTime());
+    }
+}
+
+void TriMesh::paintNear(SceneInstance* instance, int32_t kind)
+{
+    SceneCore* scene = m_owner;
+    NearGeometrySink* sink = scene->getNearGeometrySink();
+    for (const MeshPart& part : m_parts) {
+        if ((shaderFlags(part.material.get()) & kind) == 0)
+            continue;
+        if (!part.material->getShader()->getShaderInterface())
+            return;
+        // Only collections that keep client copies can be handed over.
+        auto* blaster = dynamic_cast<VertexBlaster*>(part.collection.get());
+        if (!blaster || !blaster->getCpuVertexData() || !blaster->getCommands())
+            continue;
+        PixelMaterial* material = instance ? instance->materialFor(part.material.get()) : part.material.get();
+        const VertexCommands* commands = blaster->getCommands();
+        for (int i = 0; i < commands->getCount(); ++i) {
+            const VertexCommand& c = commands->getCommand(i);
+            if (c.kind == 0)
+                sink->addPrimitives(c.primitive, c.first, c.count, material, instance, blaster->getCpuVertexData(),
+                                    true);
+            else if (c.kind == 1 && blaster->getCpuIndexData())
+                sink->addIndexedPrimitives(c.primitive, c.first, c.count, material, instance,
+                                           blaster->getCpuVertexData(), blaster->getCpuIndexData(),
+                                           blaster->getIndexSize(), true);
+        }
+    }
+}
+
+PixelMaterial* TriMesh::findPart(int32_t id)
+{
+    for (const MeshPart& part : m_parts)
+        if (part.material && part.material->getValue() == id)
+            return part.material.get();
+    return nullptr;
+}
+
+PixelMaterial* TriMesh::findPartFor(const void* source)
+{
+    if (!source)
+        return nullptr;
+    for (const MeshPart& part : m_parts)
+        if (part.material && part.source == source)
+            return part.material.get();
+    return nullptr;
+}
+
+// --- LODMesh
+
+void LODMesh::addLevel(const std::vector<BaseMesh*>& meshes, float switchDistance)
+{
+    qel_refptr<LODMeshUnit> unit = new LODMeshUnit();
+    for (BaseMesh* mesh : meshes)
+        if (mesh)
+            unit->meshes.emplace_back(mesh);
+    m_levels.push_back(unit);
+    m_distances.push_back(switchDistance);
+    recompute();
+}
+
+void LODMesh::addLevel(BaseMesh* mesh, float switchDistance)
+{
+    std::vector<BaseMesh*> meshes;
+    if (mesh)
+        meshes.push_back(mesh);
+    addLevel(meshes, switchDistance);
+}
+
+int LODMesh::chooseLevel(float d) const
+{
+    if (m_levels.empty())
+        return -1;
+    if (m_alwaysFirst)
+        return 0;
+    for (size_t i = 0; i < m_distances.size(); ++i)
+        if (m_distances[i] > d)
+            return static_cast<int>(i);
+    return static_cast<int>(m_levels.size()) - 1;
+}
+
+void LODMesh::recompute()
+{
+    m_box = CBox::ADVANCEINIT();
+    m_renderFlags = 0;
+    for (const qel_refptr<LODMeshUnit>& level : m_levels)
+        for (const qel_refptr<BaseMesh>& mesh : level->meshes) {
+            m_box.expand(mesh->getBoundingBox());
+            m_renderFlags |= mesh->getRenderFlags();
+        }
+    float* mins[3] = {&m_box.m_min.x, &m_box.m_min.y, &m_box.m_min.z};
+    float* maxs[3] = {&m_box.m_max.x, &m_box.m_max.y, &m_box.m_max.z};
+    for (int a = 0; a < 3; ++a)
+        if (*maxs[a] - *mins[a] > 3.0f * m_shrinkMargin) {
+            *mins[a] += m_shrinkMargin;
+            *maxs[a] -= m_shrinkMargin;
+        }
+    const CVector3 c = m_box.center();
+    m_lodOffset = noise3D(CIVector3(floorClamped(c.x), floorClamped(c.y), floorClamped(c.z)));
+}
+
+LODMeshUnit* LODMesh::firstFilledLevel() const
+{
+    for (const qel_refptr<LODMeshUnit>& level : m_levels)
+        if (!level->meshes.empty())
+            return level.get();
+    return nullptr;
+}
+
+void LODMesh::reportPaintState()
+{
+    for (const qel_refptr<LODMeshUnit>& level : m_levels)
+        for (const qel_refptr<BaseMesh>& mesh : level->meshes)
+            mesh->reportPaintState();
+}
+
+void LODMesh::paint(SceneInstance* instance, int32_t kind)
+{
+    if (m_levels.empty() || !m_owner)
+        return;
+    float d = 0.0f;
+    if (m_owner->getLevelOfDetail()) {
+        const CVector3& reference = m_owner->getReferencePosition();
+        const CVector3 local = instance ? instance->inverse.TransformP(reference) : reference;
+        d = m_box.getMinMaxDistance(local) + m_lodOffset;
+    }
+    const int level = chooseLevel(d);
+    if (level < 0)
+        return;
+    // Hold the level: a mesh's painting may add levels.
+    qel_refptr<LODMeshUnit> unit = m_levels[static_cast<size_t>(level)];
+    for (const qel_refptr<BaseMesh>& mesh : unit->meshes)
+        mesh->paint(instance, kind);
+}
+
+PixelMaterial* LODMesh::findPart(int32_t id)
+{
+    LODMeshUnit* unit = firstFilledLevel();
+    return unit ? unit->meshes.front()->findPart(id) : nullptr;
+}
+
+PixelMaterial* LODMesh::findPartFor(const void* source)
+{
+    LODMeshUnit* unit = firstFilledLevel();
+    return unit ? unit->meshes.front()->findPartFor(source) : nullptr;
+}
+
+// --- DummyMesh
+
+DummyMesh::DummyMesh(SceneCore* owner, const CBox& box, DummyMeshHandler* handler, ReferenceQelOB* user)
+    : BaseMesh(owner), m_handler(handler), m_user(user)
+{
+    m_box = box;
+}
+
+void DummyMesh::paint(SceneInstance* /*instance*/, int32_t kind)
+{
+    if (m_handler)
+        m_handler->paintDummy(m_user.get(), kind);
+}
+
+} // namespace scenemanager

@@ -1,0 +1,193 @@
+// Scene meshes: shared geometry with a bounding box that instances place
+// (scene/Instance.h). Every mesh has render flags, the paint-kind bits
+// 1 opaque, 2 handed to the deferred painters, 4 transparent; painting is
+// asked for a kind (a mask of the same bits, 0xFFFF for everything) and a
+// mesh paints only the parts whose shader flags share a bit with it.
+//
+//   TriMesh     a list of parts (vertex collection + pixel material)
+//   LODMesh     levels of detail chosen by distance
+//   DummyMesh   a box whose painting is handed to a handler
+//
+// Meshes are created by the scene manager's factories, which set the owner.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "engine/MeshDescription.h"
+#include "engine/VertexCollection.h"
+#include "math/Box.h"
+#include "shader/forward/SceneShader.h"
+#include "text/QelString.h"
+
+
+namespace scenemanager {
+
+class PixelMaterial;
+class SceneCore;
+class SceneInstance;
+
+// Paint kinds.
+enum : int32_t { kPaintOpaque = 1, kPaintDeferred = 2, kPaintTransparent = 4, kPaintAll = 0xFFFF };
+
+// The box of a mesh without geometry: minimum +1e7, maximum -1e7.
+CBox emptyMeshBox();
+
+class BaseMesh : public ReferenceQelOB {
+public:
+    explicit BaseMesh(SceneCore* owner) : m_owner(owner) {}
+
+    // Called once for every instance a paint collection reaches, before the
+    // kind test; lets the mesh report state to the scene manager.
+    virtual void reportPaintState() {}
+    // Paints the mesh for one instance (may be null) and a kind.
+    virtual void paint(SceneInstance* instance, int32_t kind) = 0;
+    virtual void paintDirect(SceneInstance* /*instance*/) {}
+    virtual bool isValid() const = 0;
+    // True when the instance matrix is multiplied onto the canvas first.
+    virtual bool usesInstanceMatrix() const { return true; }
+    virtual int32_t getRenderFlags() const { return kPaintOpaque; }
+    // A new instance built from the description, not yet bound to the mesh.
+    virtual SceneInstance* createInstance(const TMeshDescription& description);
+    // The part material with that integer id (none by default).
+    virtual PixelMaterial* findPart(int32_t /*id*/) { return nullptr; }
+    // The part material made for the engine material source (compared by
+    // address, full width); none by default.
+    virtual PixelMaterial* findPartFor(const void* /*source*/) { return nullptr; }
+    // The bounding-box margin.
+    virtual void setUserValue(float margin) { m_margin = margin; }
+    virtual float getUserValue() const { return m_margin; }
+
+    SceneCore* getOwner() const { return m_owner; }
+    const CBox& getBoundingBox() const { return m_box; }
+    void setName(const CQelString& name) { m_name = name; }
+    const CQelString& getName() const { return m_name; }
+
+protected:
+    SceneCore* m_owner;
+    CQelString m_name;
+    float m_margin = 0.0f;
+    CBox m_box;
+};
+
+// One drawable part of a triangle mesh. source is the identity of the engine
+// material the part material was made for (may be null).
+struct MeshPart {
+    qel_refptr<VertexCollection> collection;
+    qel_refptr<PixelMaterial> material;
+    const void* source = nullptr;
+};
+
+class TriMesh : public BaseMesh {
+public:
+    explicit TriMesh(SceneCore* owner) : BaseMesh(owner) { m_box = emptyMeshBox(); }
+
+    // Takes the parts and recomputes box, vertex count and render flags.
+    void setParts(std::vector<MeshPart> parts);
+    int getPartCount() const { return static_cast<int>(m_parts.size()); }
+    // Null outside the list.
+    const MeshPart* getPart(int index) const;
+    bool hasDrawCommands() const;
+    int getVertexCount() const { return m_vertexCount; }
+
+    void reportPaintState() override;
+    void paint(SceneInstance* instance, int32_t kind) override;
+    bool isValid() const override { return true; }
+    int32_t getRenderFlags() const override { return m_renderFlags; }
+    PixelMaterial* findPart(int32_t id) override;
+    PixelMaterial* findPartFor(const void* source) override;
+    // Recomputes the box with the new margin.
+    void setUserValue(float margin) override;
+
+private:
+    void recompute();
+    void paintNear(SceneInstance* instance, int32_t kind);
+
+    std::vector<MeshPart> m_parts;
+    int32_t m_renderFlags = 0;
+    int m_vertexCount = 0;
+};
+
+// One level of a level-of-detail mesh.
+class LODMeshUnit : public ReferenceQelOB {
+public:
+    std::vector<qel_refptr<BaseMesh>> meshes;
+};
+
+class LODMesh : public BaseMesh {
+public:
+    explicit LODMesh(SceneCore* owner) : BaseMesh(owner) {}
+
+    // Appends a level with the meshes (nulls are left out; an empty list
+    // makes an empty level) and its switch distance, then recomputes.
+    void addLevel(const std::vector<BaseMesh*>& meshes, float switchDistance);
+    // One mesh; null appends an empty level.
+    void addLevel(BaseMesh* mesh, float switchDistance);
+
+    int getLevelCount() const { return static_cast<int>(m_levels.size()); }
+    // The level painted at distance d (already including the offset): the
+    // first whose switch distance is greater than d, else the last; 0 with
+    // the always-first flag. -1 without levels.
+    int chooseLevel(float d) const;
+    float getLodOffset() const { return m_lodOffset; }
+    void setShrinkMargin(float margin) { m_shrinkMargin = margin; }
+    float getShrinkMargin() const { return m_shrinkMargin; }
+    void setAlwaysFirstLevel(bool on) { m_alwaysFirst = on; }
+    bool getAlwaysFirstLevel() const { return m_alwaysFirst; }
+
+    // What the voxel landscape notes on its block meshes.
+    void setBlockCoordinates(int32_t x, int32_t y, int32_t z)
+    {
+        m_blockX = x;
+        m_blockY = y;
+        m_blockZ = z;
+    }
+    int32_t getBlockX() const { return m_blockX; }
+    int32_t getBlockY() const { return m_blockY; }
+    int32_t getBlockZ() const { return m_blockZ; }
+    void setWater(bool water) { m_water = water; }
+    bool isWater() const { return m_water; }
+
+    void reportPaintState() override;
+    void paint(SceneInstance* instance, int32_t kind) override;
+    bool isValid() const override { return true; }
+    int32_t getRenderFlags() const override { return m_renderFlags; }
+    PixelMaterial* findPart(int32_t id) override;
+    PixelMaterial* findPartFor(const void* source) override;
+
+private:
+    void recompute();
+    LODMeshUnit* firstFilledLevel() const;
+
+    std::vector<qel_refptr<LODMeshUnit>> m_levels;
+    std::vector<float> m_distances;
+    float m_lodOffset = 0.0f;
+    float m_shrinkMargin = 0.0f;
+    bool m_alwaysFirst = false;
+    int32_t m_renderFlags = kPaintOpaque;
+    int32_t m_blockX = 0, m_blockY = 0, m_blockZ = 0;
+    bool m_water = false;
+};
+
+// What a dummy mesh hands its painting to.
+class DummyMeshHandler {
+public:
+    virtual ~DummyMeshHandler() = default;
+    virtual void paintDummy(ReferenceQelOB* user, int32_t kind) = 0;
+};
+
+class DummyMesh : public BaseMesh {
+public:
+    DummyMesh(SceneCore* owner, const CBox& box, DummyMeshHandler* handler, ReferenceQelOB* user);
+
+    void paint(SceneInstance* instance, int32_t kind) override;
+    bool isValid() const override { return true; }
+
+private:
+    DummyMeshHandler* m_handler;
+    qel_refptr<ReferenceQelOB> m_user;
+};
+
+} // namespace scenemanager

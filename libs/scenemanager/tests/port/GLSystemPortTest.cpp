@@ -1,0 +1,173 @@
+// A frame of the system port through the multitexture render mode and the
+// OpenGL canvas: a box mesh built with the immediate builder, placed twice,
+// shows at both places; moving one instance moves its pixels; no OpenGL
+// error is raised.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "engine/Material.h"
+#include "engine/MultiTextureRenderMode.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/RenderSettings.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
+#include "gl/ScreenRectangle.h"
+#include "gl/texture/GLBitmap.h"
+#include "port/SystemPort.h"
+#include "scene/RecordingRenderMode.h"
+
+using namespace scenemanager;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
+
+namespace {
+
+class GLSystemPort : public testsupport::GLTest {};
+
+constexpr float kFieldOfView = 60.0f;
+
+// The window pixel (origin bottom left) of a point in eye space; the
+// canvas's perspective looks along +z.
+void project(const CVector3& p, int& x, int& y)
+{
+    const float f = 1.0f / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float aspect = float(kGLTestWidth) / float(kGLTestHeight);
+    const float ndcX = f / aspect * p.x / p.z;
+    const float ndcY = f * p.y / p.z;
+    x = int((ndcX + 1.0f) * 0.5f * float(kGLTestWidth));
+    y = int((ndcY + 1.0f) * 0.5f * float(kGLTestHeight));
+}
+
+struct Frame {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kGLTestWidth) * kGLTestHeight * 4);
+    void read() { glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); }
+    bool litAt(const CVector3& eye) const
+    {
+        int x = 0, y = 0;
+        project(eye, x, y);
+        const uint8_t* p = &pixels[(size_t(y) * kGLTestWidth + size_t(x)) * 4];
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+};
+
+void buildBox(SystemPort& port)
+{
+    // The six faces of the unit box, counter-clockwise seen from outside.
+    static const float faces[6][4][3] = {
+        {{-.5f, -.5f, .5f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}},
+        {{.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {.5f, .5f, -.5f}},
+        {{.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {.5f, .5f, .5f}},
+        {{-.5f, -.5f, -.5f}, {-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {-.5f, .5f, -.5f}},
+        {{-.5f, .5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}},
+        {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, -.5f, .5f}, {-.5f, -.5f, .5f}},
+    };
+    port.beginPrimitive(7);
+    for (const auto& face : faces)
+        for (const auto& v : face)
+            port.addVertex3(v[0], v[1], v[2]);
+    port.endPrimitive();
+}
+
+TEST_F(GLSystemPort, TwoBoxesShowAtTheirPlacesAndMoveWithTheirInstance)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+
+        // The render mode binds an untextured engine material: it becomes the
+        // builder material of the box.
+        CMaterial* material = engine->createMaterial();
+        ASSERT_TRUE(mode->bindMaterialIndexed(material, 0, 0));
+        ASSERT_NE(port.getBuilderMaterial(), nullptr);
+        qel_refptr<TriMesh> box = port.beginTriMesh(CQelString(u"box"));
+        ASSERT_TRUE(box);
+        buildBox(port);
+        ASSERT_EQ(port.endTriMesh(), box.get());
+        ASSERT_EQ(box->getPartCount(), 1);
+
+        const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f), raised(-1.5f, 1.5f, 6.0f);
+        port.selectMatrixStack(SystemPort::kModelStack);
+        port.translateVector(left);
+        SceneInstance* moving = port.addInstance(box.get(), {}, nullptr, nullptr);
+        port.loadIdentity();
+        port.translateVector(right);
+        port.addInstance(box.get(), {}, nullptr, nullptr);
+
+        canvas->setMatrixMode(1);
+        canvas->loadIdentity();
+        canvas->perspective(kFieldOfView, float(kGLTestWidth) / float(kGLTestHeight), 0.5f, 50.0f);
+        canvas->setMatrixMode(0);
+        canvas->loadIdentity();
+        canvas->setLighting(false);
+
+        Frame first;
+        port.paintFrame(0.0, nullptr);
+        first.read();
+        expectNoGLError("first frame");
+        EXPECT_TRUE(first.litAt(left));
+        EXPECT_TRUE(first.litAt(right));
+        EXPECT_FALSE(first.litAt(CVector3(0.0f, 0.0f, 6.0f)));
+        EXPECT_FALSE(first.litAt(raised));
+
+        port.loadIdentity();
+        port.translateVector(raised);
+        port.updateInstanceTransform(moving);
+        Frame second;
+        port.paintFrame(0.1, nullptr);
+        second.read();
+        expectNoGLError("second frame");
+        EXPECT_FALSE(second.litAt(left));
+        EXPECT_TRUE(second.litAt(raised));
+        EXPECT_TRUE(second.litAt(right));
+        mode->attachScene(nullptr, nullptr);
+    }
+}
+
+TEST_F(GLSystemPort, RenderToBitmapClearsAndFillsTheRectangleWithTheMaterial)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    qel_refptr<testsupport::RecordingFrameLog> log = new testsupport::RecordingFrameLog;
+    canvas->setLogging(log.get());
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+        const CVector4 blue(0.0f, 0.0f, 1.0f, 1.0f);
+        SSpriteMaterialDesc desc;
+        desc.bitmap = testsupport::makeFloatTexture(2, 2, {blue, blue, blue, blue});
+        qel_refptr<PixelMaterial> material = mode->createSpriteMaterial(desc);
+        ASSERT_TRUE(material);
+
+        testsupport::FloatTarget target(8, 8);
+        target.clear(CVector4(1.0f, 0.0f, 0.0f, 1.0f));
+        const int rectangle[4] = {2, 2, 6, 6};
+        ASSERT_TRUE(SystemPort::renderToBitmap(&port, material.get(), target.texture(), 0, rectangle, 1,
+                                               CQelString(u"shot")));
+        expectNoGLError("render to bitmap");
+        const std::vector<CVector4> texels = target.read();
+        const CVector4 corner = texels[0];
+        const CVector4 inside = texels[3 * 8 + 3];
+        EXPECT_NEAR(corner.x, 0.0f, 0.01f);
+        EXPECT_NEAR(corner.w, 1.0f, 0.01f);
+        EXPECT_NEAR(inside.x, blue.x, 0.01f);
+        EXPECT_NEAR(inside.z, blue.z, 0.01f);
+        EXPECT_EQ(log->images, (std::vector<std::string>{"shot 8x8 1"}));
+        EXPECT_EQ(CFrameBufferObject::current(), nullptr);
+        mode->attachScene(nullptr, nullptr);
+    }
+    canvas->setLogging(nullptr);
+}
+
+} // namespace
