@@ -6,14 +6,21 @@
 //   memory             allocator bytes per voxel of the area's octree
 //                      (height field, caves, water), against the dense 12
 //                      bytes per voxel
+//   save and load      the area's big segment written as its segment file
+//                      holds it (deflated into memory) and read back into a
+//                      second big segment, against zlib compress and
+//                      uncompress of the area's dense cells
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster); the memory benchmark reports bytes_per_voxel, dense_bytes and
-// ratio = dense / ours (above 1: ours is smaller).
+// ratio = dense / ours (above 1: ours is smaller); save and load report
+// save_ms, load_ms, ref_save_ms, ref_load_ms, their ratios (ref / ours) and
+// file_bytes against ref_bytes.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
 #include <malloc.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <unordered_map>
@@ -21,6 +28,8 @@
 
 #include "containers/Array3DYContainer.h"
 #include "core/QelOB.h"
+#include "io/MemoryStream.h"
+#include "io/ZipMemoryStream.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
 
@@ -199,5 +208,59 @@ void BM_SurfaceBigSegmentBytesPerVoxel(benchmark::State& state)
     state.counters["ratio"] = perVoxel > 0 ? double(sizeof(TOstrelData)) / perVoxel : 0;
 }
 BENCHMARK(BM_SurfaceBigSegmentBytesPerVoxel);
+
+void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
+{
+    World& w = world();
+    QuietLog quiet;
+    std::vector<TOstrelData> dense;
+    dense.reserve(size_t(kArea) * kArea * kTop);
+    for (int z = 0; z < kArea; ++z)
+        for (int x = 0; x < kArea; ++x)
+            for (int y = 0; y < kTop; ++y)
+                dense.push_back(w.flat->m_array.get(unsigned(x), unsigned(y), unsigned(z)));
+    const uLong denseBytes = uLong(dense.size() * sizeof(TOstrelData));
+    std::vector<Bytef> packed(compressBound(denseBytes));
+    std::vector<TOstrelData> unpacked(dense.size());
+
+    double save = 0, load = 0, refSave = 0, refLoad = 0;
+    double fileBytes = 0, refBytes = 0;
+    for (auto _ : state) {
+        qel_refptr<CMemoryStream> memory(new CMemoryStream);
+        save += PairTimer::time([&] {
+            qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(memory.get()));
+            w.storage->writeSegment(CIVector2(0, 0), zip.get());
+            zip->endDeflate();
+        });
+        fileBytes = double(memory->getLength());
+        load += PairTimer::time([&] {
+            qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createInflateStream(memory.get()));
+            benchmark::DoNotOptimize(w.storage->readSegment(CIVector2(1, 0), zip.get()));
+            zip->endInflate();
+        });
+        uLongf packedLength = uLongf(packed.size());
+        refSave += PairTimer::time([&] {
+            compress2(packed.data(), &packedLength, reinterpret_cast<const Bytef*>(dense.data()), denseBytes,
+                      Z_DEFAULT_COMPRESSION);
+        });
+        refBytes = double(packedLength);
+        refLoad += PairTimer::time([&] {
+            uLongf length = denseBytes;
+            uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &length, packed.data(), packedLength);
+        });
+    }
+    const double n = double(state.iterations());
+    state.counters["save_ms"] = save / n / 1e6;
+    state.counters["load_ms"] = load / n / 1e6;
+    state.counters["ref_save_ms"] = refSave / n / 1e6;
+    state.counters["ref_load_ms"] = refLoad / n / 1e6;
+    state.counters["save_ratio"] = save > 0 ? refSave / save : 0;
+    state.counters["load_ratio"] = load > 0 ? refLoad / load : 0;
+    state.counters["file_bytes"] = fileBytes;
+    state.counters["ref_bytes"] = refBytes;
+    if (w.storage->getData(CIVector3(1024 + 17, 120, 33)) != w.storage->getData(CIVector3(17, 120, 33)))
+        state.SkipWithError("the loaded big segment differs from the saved one");
+}
+BENCHMARK(BM_SaveLoadBigSegmentVsDenseZlib)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
+#include "core/Random.h"
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
 #include "system/TempFolderTest.h"
@@ -62,20 +63,22 @@ public:
         requests.push_back(request);
         return qel_refptr<COzeOctreeTraverse>(new RecordedJob(request, &journal));
     }
-    qel_refptr<COzeOctreeTraverse> prepareMesher(bool, const SMeshRequest&) override { return nullptr; }
-    bool isMesherIdle() const override { return true; }
 
     std::vector<SVoxelJobRequest> requests;
     std::vector<std::string> journal;
 };
 
-class RecordingTriangles : public CVoxelTriangleReceiver {
+class RecordingTriangles : public CTriSender {
 public:
-    void addTriangle(const CVector3*, const CVector3*, const CVector3*, int, int partId, int index) override
+    void sendTriangle(const CVector3& a, const CVector3& b, const CVector3& c, CQelPHMaterial* material, int partId,
+                      int index) override
     {
+        corners.push_back({a, b, c});
+        EXPECT_EQ(material, nullptr);
         parts.push_back(partId);
         indices.push_back(index);
     }
+    std::vector<std::vector<CVector3>> corners;
     std::vector<int> parts, indices;
 };
 
@@ -91,6 +94,7 @@ protected:
     void TearDown() override
     {
         storage = nullptr;
+        COzeCreateVoxelArray::releaseShared();
         COzeRootNode::setJobFactory(nullptr);
     }
     COzeRootNode* root() const { return storage->getRoot(); }
@@ -582,7 +586,7 @@ TEST_F(VoxelStorageTest, LockKeysCountFromZeroAndHoldUntilTheUnlockRuns)
         EXPECT_TRUE(u->m_finished);
     EXPECT_GT(storage->getBackgroundStepCount(), 0);
     EXPECT_FALSE(storage->runBackgroundTraversal(100, 1.0));
-    EXPECT_EQ(factory.journal, (std::vector<std::string>{"erase", "other", "other", "other"}));
+    EXPECT_EQ(factory.journal, (std::vector<std::string>{"erase", "other", "other"}));
 }
 
 TEST_F(VoxelStorageTest, UpdateTypesAreLoggedRefusedOrRecordedAsTheyMean)
@@ -639,22 +643,48 @@ TEST_F(VoxelStorageTest, MarginsAreReadIntoTheSourceAtOnceForImmediateWrites)
     EXPECT_FALSE(root()->getBackgroundWalker()->isBusy());
 }
 
-TEST_F(VoxelStorageTest, RandomKindsChooseTheirFlagMasks)
+TEST_F(VoxelStorageTest, RandomPositionsDrawOnlyVoxelsWhoseFlagsMeetTheKind)
 {
-    struct Case {
+    // Solid voxel a, flagged voxel b without the solid bit, and a cube of
+    // surface flags, all in one big segment.
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIVector3 a(5, 5, 5), b(40, 3, 70);
+    const CIntBox surface(64, 8, 0, 72, 16, 8);
+    root()->setVoxelFlags(a, 1, 0x801, true);
+    root()->setVoxelFlags(b, 1, 0x1, true);
+    root()->setVoxelFlags(surface.m_min, 8, 0x20, true);
+
+    enum Where { A = 1, B = 2, Surface = 4 };
+    const struct {
         int kind;
-        int32_t required, excluded;
-    };
-    const Case cases[] = {{0, 0x800, 0}, {1, -1, 0x800}, {2, 0x60, 0}, {3, 0x80, 0},
-                          {4, 0x1000, 0}, {5, -1, 0},     {7, -1, 0}};
-    for (const Case& c : cases) {
-        factory.requests.clear();
-        SRandomPositionResult r;
-        storage->getRandomPositions(CIntBox(0, 0, 0, 8, 8, 8), c.kind, &r, true);
-        ASSERT_EQ(factory.requests.size(), 1u);
-        EXPECT_EQ(factory.requests[0].requiredFlags, c.required) << c.kind;
-        EXPECT_EQ(factory.requests[0].excludedFlags, c.excluded) << c.kind;
+        int reached; // exactly these places, over the draws
+    } cases[] = {{0, A}, {1, B | Surface}, {2, Surface}, {4, 0}, {7, A | B | Surface}};
+    qelSrand(12345);
+    for (const auto& c : cases) {
+        int reached = 0;
+        for (int draw = 0; draw < 100; ++draw) {
+            SRandomPositionResult r;
+            r.found = true;
+            storage->getRandomPositions(CIntBox(0, 0, 0, 128, 128, 128), c.kind, &r, true);
+            if (!r.found)
+                continue;
+            const int where = r.position == a ? A : r.position == b ? B : surface.contains(r.position) ? Surface : 64;
+            reached |= where;
+        }
+        EXPECT_EQ(reached, c.reached) << "kind " << c.kind;
     }
+
+    // The box bounds the draw; background draws answer once the unlock ran.
+    SRandomPositionResult r;
+    for (int draw = 0; draw < 20; ++draw) {
+        storage->getRandomPositions(CIntBox(0, 0, 0, 32, 32, 32), 7, &r, true);
+        EXPECT_TRUE(r.found && r.position == a);
+    }
+    qel_refptr<COzeOctreeTraverse> unlock = storage->getRandomPositions(CIntBox(64, 0, 0, 80, 20, 20), 7, &r, false);
+    EXPECT_FALSE(r.found);
+    drainBackground();
+    EXPECT_TRUE(unlock->m_finished);
+    EXPECT_TRUE(r.found && surface.contains(r.position));
 }
 
 TEST_F(VoxelStorageTest, UpdateListCellsAreEightOrASixteenthOfTheHeight)
@@ -671,19 +701,79 @@ TEST_F(VoxelStorageTest, BlocksWithoutAReadyRecordSendTwelveTriangles)
 {
     storage->createBigSegment(CIVector2(0, 0));
     RecordingTriangles triangles;
-    root()->queryTriangles(CBox(1, 1, 1, 2, 2, 2), CVector3(0, 0, 0), false, &triangles);
+    CTriCallback* terrain = root()->getTriCallback();
+    terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
     ASSERT_EQ(triangles.indices.size(), 12u);
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(triangles.indices[size_t(k)], 0x100000 + k);
     EXPECT_TRUE(std::all_of(triangles.parts.begin(), triangles.parts.end(),
                             [](int p) { return p == ((128 << 16) | (128 << 8) | 128); }));
+    // Block (0, 0, 0): 32 x 16 x 32 world units.
+    EXPECT_EQ(triangles.corners[0], (std::vector<CVector3>{{0, 0, 0}, {32, 0, 0}, {32, 16, 0}}));
+    EXPECT_EQ(triangles.corners[6], (std::vector<CVector3>{{0, 16, 0}, {32, 16, 0}, {32, 16, 32}}));
+    EXPECT_EQ(triangles.corners[11], (std::vector<CVector3>{{32, 16, 32}, {32, 0, 32}, {32, 0, 0}}));
 
     // Ready blocks and the full mode send none of their own.
     static_cast<CHeightSegmentStandIn*>(storage->getHeightSegment(CIVector3(0, 0, 0)))->m_ready = true;
     triangles.indices.clear();
-    root()->queryTriangles(CBox(1, 1, 1, 2, 2, 2), CVector3(0, 0, 0), false, &triangles);
-    root()->queryTriangles(CBox(40, 1, 1, 41, 2, 2), CVector3(0, 0, 0), true, &triangles);
+    terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
+    CQelOzeTriCallback water(root(), 0, 0, 0, 1);
+    water.collectTriangles(CBox(40, 1, 1, 41, 2, 2), &triangles);
     EXPECT_TRUE(triangles.indices.empty());
+}
+
+TEST_F(VoxelStorageTest, MesherIsResetCountsItsRunsAndCutsItsPool)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox b(0, 0, 0, 16, 16, 16);
+    qel_refptr<COzeCreateVoxelArray> mesher = COzeCreateVoxelArray::shared(true);
+    const std::vector<SMeshEntry> entries = {{1, 7}, {2, 5}, {3, 5}};
+    qel_refptr<COzeOctreeTraverse> erase = storage->createMesh(b, entries, SMeshEntry{9, 9}, 3, false, true);
+    EXPECT_EQ(factory.journal, (std::vector<std::string>{"erase"}));
+    EXPECT_EQ(mesher->m_runCounter, 1);
+    EXPECT_EQ(mesher->m_flagByte, 3);
+    EXPECT_EQ(mesher->m_smallestSecond, 5);
+    EXPECT_EQ(mesher->m_entryIndex.at(5), 1);
+    EXPECT_EQ(mesher->m_outerBox.m_min, CIVector3(-1, -1, -1));
+    EXPECT_EQ(mesher->m_pass, COzeCreateVoxelArray::kLastPass); // ran every pass
+    EXPECT_TRUE(mesher->m_finished);
+
+    // The pool is cut to the cell table while the counter has a bit of 100,
+    // else to 64; the counter wraps at 65000 and clears the cell table.
+    struct Case {
+        int32_t counterBefore;
+        int32_t counterAfter;
+        size_t pool;
+        int32_t table;
+    };
+    for (const Case& c : {Case{64998, 64999, 2, 5}, Case{64999, 0, 64, 0}, Case{2, 3, 64, 5}, Case{3, 4, 2, 5}}) {
+        mesher->m_runCounter = c.counterBefore;
+        mesher->m_cellTable.assign(2, 5);
+        mesher->m_pool.assign(100, nullptr);
+        mesher->m_poolUsed = 7;
+        storage->createMesh(b, {}, SMeshEntry{9, 9}, 0, false, true);
+        EXPECT_EQ(mesher->m_runCounter, c.counterAfter) << c.counterBefore;
+        EXPECT_EQ(mesher->m_pool.size(), c.pool) << c.counterBefore;
+        EXPECT_EQ(mesher->m_cellTable[0], c.table) << c.counterBefore;
+        EXPECT_EQ(mesher->m_poolUsed, 0);
+        EXPECT_EQ(mesher->m_smallestSecond, 32); // no entries
+    }
+
+    // The last pass alone takes the pair as its list.
+    storage->createMesh(b, entries, SMeshEntry{4, 6}, 0, true, true);
+    ASSERT_EQ(mesher->m_entries.size(), 1u);
+    EXPECT_EQ(mesher->m_entries[0].second, 6);
+
+    // In the background the mesher is busy until its unlock has run.
+    EXPECT_TRUE(storage->isMesherIdle());
+    qel_refptr<COzeOctreeTraverse> unlock = storage->createMesh(b, entries, SMeshEntry{}, 0, false, false);
+    EXPECT_NE(dynamic_cast<COzeLockUnLockUpdateArray*>(unlock.get()), nullptr);
+    EXPECT_FALSE(storage->isMesherIdle());
+    EXPECT_TRUE(storage->isLocked(b));
+    drainBackground();
+    EXPECT_TRUE(storage->isMesherIdle());
+    EXPECT_EQ(COzeCreateVoxelArray::shared(false)->m_pass, COzeCreateVoxelArray::kLastPass);
+    EXPECT_FALSE(storage->isLocked(b));
 }
 
 TEST_F(VoxelStorageTest, WaterQueryNormalisesTheFlowAndStaysOutOfTheSky)

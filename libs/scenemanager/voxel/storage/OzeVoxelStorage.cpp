@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Report.h"
 #include "voxel/storage/SegmentStream.h"
+#include "voxel/storage/VoxelOperations.h"
 
 COzeVoxelStorage::COzeVoxelStorage(const CIVector3& settings, ReferenceQelOB* sharedObject, float voxelSize,
                                    CVoxelWorldController* controller)
@@ -237,8 +238,8 @@ bool COzeVoxelStorage::runBackgroundTraversal(int32_t steps, double seconds)
 
 bool COzeVoxelStorage::isMesherIdle()
 {
-    COzeVoxelJobFactory* factory = COzeRootNode::getJobFactory();
-    return factory ? factory->isMesherIdle() : true;
+    // Referenced only by its global holder.
+    return COzeCreateVoxelArray::shared(false)->getRefCount() == 1;
 }
 
 void COzeVoxelStorage::update(double dt)

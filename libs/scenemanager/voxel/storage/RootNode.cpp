@@ -8,6 +8,7 @@
 #include "core/Report.h"
 #include "system/SystemServices.h"
 #include "voxel/storage/SegmentStream.h"
+#include "voxel/storage/VoxelOperations.h"
 
 namespace {
 

@@ -35,6 +35,7 @@
 
 class COzeRootNode;
 class COzeVoxelStorage;
+class CQelOzeTriCallback;
 
 // The state record of a big segment. The world controller reads and sets the
 // bytes: the first while the big segment's file still has to be read, the
@@ -219,7 +220,11 @@ public:
                     int value);
     // Returns false when the box lies above the world (nothing written).
     bool queryWater(const CBox& worldBox, const CVector3& point, SVoxelWaterInfo* info, int* outCount);
-    void queryTriangles(const CBox& worldBox, const CVector3& origin, bool full, CVoxelTriangleReceiver* receiver);
+    // The triangles of the box (world units relative to origin) for the
+    // physics layer: blocks whose height segment is missing or not ready get
+    // their 12 box triangles (unless full), then the triangle pass runs.
+    void queryTriangles(const CBox& worldBox, const CVector3& origin, bool full, CTriSender* receiver,
+                        CTriCallback* callback = nullptr);
     // Internal: queues a lock or unlock visitor on the background walker.
     qel_refptr<COzeOctreeTraverse> lockBox(const CIntBox& box, bool lock, int32_t* key);
 
@@ -227,6 +232,8 @@ public:
     void update(double dt);
     double getElectronicsTime() const { return m_electronicsTime; }
 
+    // The terrain's triangle source for the physics layer (origin 0, solid).
+    CQelOzeTriCallback* getTriCallback();
     CVoxelGlobalElectronics* getElectronics() const { return m_electronics.get(); }
     COzeCompressedManagerBase* getCompressedManager() const { return m_compressedManager.get(); }
     CVoxelWorldController* getController() const { return m_controller; }
@@ -276,4 +283,5 @@ private:
     qel_refptr<CTraverseOctree> m_backgroundWalker;
     qel_refptr<CTraverseOctree> m_immediateWalker;
     int64_t m_descentCount = 0;
+    qel_refptr<CQelOzeTriCallback> m_triCallback;
 };

@@ -15,7 +15,9 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "shape/TriangleSource.h"
 
+class COzeCreateVoxelArray;
 class COzeOctreeTraverse;
 class COzeRootNode;
 class CVoxelWorldController;
@@ -56,14 +58,6 @@ struct SVoxelWaterInfo {
     CVector3 flow;
 };
 
-// Takes the collision triangles of a box.
-class CVoxelTriangleReceiver {
-public:
-    virtual ~CVoxelTriangleReceiver() = default;
-    virtual void addTriangle(const CVector3* a, const CVector3* b, const CVector3* c, int flags, int partId,
-                             int index) = 0;
-};
-
 // Drawing target of debugPaint.
 class CVoxelDebugTarget {
 public:
@@ -88,7 +82,6 @@ enum class EVoxelJob : int {
     EraseUpdate,      // COzeEraseUpdateArray
     EraseTempData,    // COzeEraseTempDataVoxelArray
     CollectNodes,     // COzeCollectNodesUpdateArray
-    RandomPosition,   // COzeRandomPositionArray
     CreateUpdateList, // COzeCreateUpdateList
     Fire,             // COzeFireVoxelArray
     Water,            // COzeWaterVoxelArray
@@ -120,19 +113,15 @@ struct SVoxelJobRequest {
     int mode = 0;
     int cellEdge = 8;
     qel_refptr<CVoxelCellSet> cellSet;
-    // RandomPosition.
-    int kindOfRandom = 0;
-    int32_t requiredFlags = -1;
-    int32_t excludedFlags = 0;
-    SRandomPositionResult* randomResult = nullptr;
     // Fire: (x, y, z, radius) per burning voxel.
     std::vector<CVector4>* fireOutput = nullptr;
     // Water.
     CBox worldBox;
     CVector3 point;
     SVoxelWaterInfo* water = nullptr;
-    // Triangles.
-    CVoxelTriangleReceiver* receiver = nullptr;
+    // Triangles: the physics layer's sender and the callback that asked.
+    CTriSender* receiver = nullptr;
+    CTriCallback* callback = nullptr;
     // DebugPaint.
     CVoxelDebugTarget* target = nullptr;
 };
@@ -153,9 +142,7 @@ public:
     virtual ~COzeVoxelJobFactory() = default;
     // The visitor for the request, or null when this pass does not exist.
     virtual qel_refptr<COzeOctreeTraverse> create(const SVoxelJobRequest& request) = 0;
-    // The shared mesher (immediate or background), reset for the request; null
-    // when there is none.
-    virtual qel_refptr<COzeOctreeTraverse> prepareMesher(bool immediate, const SMeshRequest& request) = 0;
-    // True when the background mesher is held only by its global holder.
-    virtual bool isMesherIdle() const = 0;
+    // A shared mesher (immediate or background) with the meshing passes; made
+    // once per holder. Null: the plain mesher.
+    virtual qel_refptr<COzeCreateVoxelArray> createMesher(bool immediate);
 };

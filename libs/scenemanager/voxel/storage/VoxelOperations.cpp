@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "math/Numeric.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 
@@ -72,19 +73,6 @@ void fillCells(Array3DYContainer<TOstrelData>* k, const CIntBox& box, const CIVe
                     continue;
                 a.set(unsigned(ax), unsigned(ay), unsigned(az), value);
             }
-}
-
-// The required and excluded flag masks of a random-position kind.
-void randomMasks(int kind, int32_t* required, int32_t* excluded)
-{
-    switch (kind) {
-    case 0: *required = 0x800; *excluded = 0; break;
-    case 1: *required = -1; *excluded = 0x800; break;
-    case 2: *required = 0x60; *excluded = 0; break;
-    case 3: *required = 0x80; *excluded = 0; break;
-    case 4: *required = 0x1000; *excluded = 0; break;
-    default: *required = -1; *excluded = 0; break;
-    }
 }
 
 } // namespace
@@ -247,6 +235,198 @@ int COzeLockUnLockUpdateArray::visitFullLeaf(COzeFullNode* leaf, STraverseNodeIn
     if (leaf->getEdge() == 8 && m_targetBox.intersect(*info->box))
         leaf->setPropertyFlags(leaf->origin(), 8, 2, m_lock);
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// COzeRandomPositionArray
+
+COzeRandomPositionArray::COzeRandomPositionArray(COzeRootNode* root, CVoxelWorldController* controller, int kind,
+                                                 SRandomPositionResult* result, int32_t requiredFlags,
+                                                 int32_t excludedFlags, const CIntBox& box)
+    : m_root(root), m_controller(controller), m_kind(kind), m_result(result), m_requiredFlags(requiredFlags),
+      m_excludedFlags(excludedFlags), m_box(box)
+{
+    m_name = u"COzeRandomPositionArray";
+    m_modifies = false;
+}
+
+void COzeRandomPositionArray::masksOfKind(int kind, int32_t* required, int32_t* excluded)
+{
+    switch (kind) {
+    case 0: *required = 0x800; *excluded = 0; break;
+    case 1: *required = -1; *excluded = 0x800; break;
+    case 2: *required = 0x60; *excluded = 0; break;
+    case 3: *required = 0x80; *excluded = 0; break;
+    case 4: *required = 0x1000; *excluded = 0; break;
+    default: *required = -1; *excluded = 0; break;
+    }
+}
+
+int32_t COzeRandomPositionArray::drawChild(const STraverseNodeInfo* info, bool ownFlags) const
+{
+    const int32_t meets = boxMask(m_box, info->box);
+    int candidates[8];
+    int count = 0;
+    for (int i = 0; i < 8; ++i)
+        if ((meets & (1 << i)) && (ownFlags ? accepts(info->childFlags[i]) : mayHold(info->childFlags[i])))
+            candidates[count++] = i;
+    return count ? 1 << candidates[randomInt(count)] : 0;
+}
+
+void COzeRandomPositionArray::found(const CIVector3& position)
+{
+    if (!m_result)
+        return;
+    m_result->position = position;
+    m_result->found = true;
+}
+
+void COzeRandomPositionArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
+{
+    info->mask = (m_result && m_result->found) ? 0 : drawChild(info, false);
+}
+
+void COzeRandomPositionArray::visitSingleLeaf(COzeSingleNode*, STraverseNodeInfo* info)
+{
+    info->descend = m_result && !m_result->found && info->summary && mayHold(info->summary->m_updateFlags0);
+}
+
+int COzeRandomPositionArray::visitFullLeaf(COzeFullNode*, STraverseNodeInfo* info)
+{
+    info->descend = m_result && !m_result->found && info->summary && mayHold(info->summary->m_updateFlags0);
+    return 0;
+}
+
+void COzeRandomPositionArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
+{
+    info->mask = 0;
+    if (!m_result || m_result->found)
+        return;
+    // A split node's own flags hold for its whole cube, like the flags of a
+    // node without children.
+    const int32_t cubeFlags = node->isSplit() ? node->m_record.m_updateFlags1 : node->m_record.m_updateFlags0;
+    if (!accepts(cubeFlags)) {
+        // Children of a final node are voxels: their flags are their own.
+        if (node->isSplit())
+            info->mask = drawChild(info, node->getKind() == 2);
+        return;
+    }
+    const CIntBox& cube = *info->box;
+    const CIVector3 lo(std::max(cube.m_min.x, m_box.m_min.x), std::max(cube.m_min.y, m_box.m_min.y),
+                       std::max(cube.m_min.z, m_box.m_min.z));
+    const CIVector3 hi(std::min(cube.m_max.x, m_box.m_max.x), std::min(cube.m_max.y, m_box.m_max.y),
+                       std::min(cube.m_max.z, m_box.m_max.z));
+    if (lo.x >= hi.x || lo.y >= hi.y || lo.z >= hi.z)
+        return;
+    found(CIVector3(lo.x + randomInt(hi.x - lo.x), lo.y + randomInt(hi.y - lo.y), lo.z + randomInt(hi.z - lo.z)));
+}
+
+int COzeRandomPositionArray::processVoxel(SVoxelProperty*, const CIVector3& position, const TOstrelData*,
+                                          STraverseLeafInfo*)
+{
+    if (m_result && !m_result->found && m_box.contains(position))
+        found(position);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// COzeCreateVoxelArray
+
+COzeCreateVoxelArray::COzeCreateVoxelArray()
+{
+    m_name = u"COzeCreateVoxelArray";
+}
+
+namespace {
+qel_refptr<COzeCreateVoxelArray> s_meshers[2];
+}
+
+qel_refptr<COzeCreateVoxelArray> COzeVoxelJobFactory::createMesher(bool)
+{
+    return nullptr;
+}
+
+qel_refptr<COzeCreateVoxelArray>& COzeCreateVoxelArray::shared(bool immediate)
+{
+    qel_refptr<COzeCreateVoxelArray>& holder = s_meshers[immediate ? 0 : 1];
+    if (!holder) {
+        if (COzeVoxelJobFactory* factory = COzeRootNode::getJobFactory())
+            holder = factory->createMesher(immediate);
+        if (!holder)
+            holder = qel_refptr<COzeCreateVoxelArray>(new COzeCreateVoxelArray);
+    }
+    return holder;
+}
+
+void COzeCreateVoxelArray::releaseShared()
+{
+    s_meshers[0] = nullptr;
+    s_meshers[1] = nullptr;
+}
+
+void COzeCreateVoxelArray::reset(COzeRootNode* root, CVoxelWorldController* controller, const SMeshRequest& request)
+{
+    COzeOctreeTraverse::setFinished(nullptr, false);
+    m_root = root;
+    m_controller = controller;
+    m_flagByte = request.flagByte;
+    m_entries = request.entries;
+    m_box = request.box;
+
+    if (++m_runCounter >= kRunCounterWrap) {
+        m_runCounter = 0;
+        std::fill(m_cellTable.begin(), m_cellTable.end(), 0);
+    }
+    m_poolUsed = 0;
+    // A bit mask of 100, not a remainder.
+    const size_t poolLimit = (m_runCounter & 100) != 0 ? m_cellTable.size() : size_t(kPlainPoolLimit);
+    if (m_pool.size() > poolLimit)
+        m_pool.resize(poolLimit);
+    m_cellSet.clear();
+    ++m_generation;
+    m_cellIndex.clear();
+    m_entryIndex.clear();
+    m_smallestSecond = 32;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        const int32_t second = m_entries[i].second;
+        m_entryIndex.emplace(second, int32_t(i));
+        m_smallestSecond = i == 0 ? second : std::min(m_smallestSecond, second);
+    }
+    m_pass = 0;
+    m_outerBox = grown(request.box, 1);
+
+    m_pairs.assign(1, request.pair);
+    if (request.lastPassOnly) {
+        m_entries = m_pairs;
+        m_pass = kLastPass;
+    }
+}
+
+void COzeCreateVoxelArray::setFinished(CTraverseOctree* walker, bool finished)
+{
+    if (finished && walker && m_pass < kLastPass) {
+        ++m_pass;
+        walker->begin(this);
+        return;
+    }
+    COzeOctreeTraverse::setFinished(walker, finished);
+}
+
+// ---------------------------------------------------------------------------
+// CQelOzeTriCallback
+
+CQelOzeTriCallback* COzeRootNode::getTriCallback()
+{
+    if (!m_triCallback)
+        m_triCallback = qel_refptr<CQelOzeTriCallback>(new CQelOzeTriCallback(this));
+    return m_triCallback.get();
+}
+
+void CQelOzeTriCallback::collectTriangles(const CBox& box, CTriSender* sender)
+{
+    if (m_root)
+        m_root->queryTriangles(box, CVector3(float(m_origin[0]), float(m_origin[1]), float(m_origin[2])),
+                               m_full != 0, sender, this);
 }
 
 // ---------------------------------------------------------------------------
@@ -556,13 +736,11 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::getRandomPositions(const CIntBox& b
 {
     if (result)
         result->found = false;
-    SVoxelJobRequest r;
-    r.kind = EVoxelJob::RandomPosition;
-    r.box = box;
-    r.kindOfRandom = kind;
-    randomMasks(kind, &r.requiredFlags, &r.excludedFlags);
-    r.randomResult = result;
-    return bracket(this, box, immediate, makeJob(r));
+    int32_t required = -1, excluded = 0;
+    COzeRandomPositionArray::masksOfKind(kind, &required, &excluded);
+    qel_refptr<COzeOctreeTraverse> visitor(
+        new COzeRandomPositionArray(this, m_controller, kind, result, required, excluded, box));
+    return bracket(this, box, immediate, visitor);
 }
 
 qel_refptr<COzeOctreeTraverse> COzeRootNode::collectNodes(const CIntBox& box, CVoxelUpdateList* list, int value,
@@ -603,17 +781,17 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::createMesh(const CIntBox& box, cons
     int32_t key = 0;
     if (!immediate)
         lockBox(box, true, &key);
-    if (COzeVoxelJobFactory* factory = getJobFactory()) {
-        SMeshRequest m;
-        m.root = this;
-        m.controller = m_controller;
-        m.box = box;
-        m.entries = entries;
-        m.pair = pair;
-        m.flagByte = flagByte;
-        m.lastPassOnly = lastPassOnly;
-        runVisitorChecked(factory->prepareMesher(immediate, m), immediate);
-    }
+    SMeshRequest m;
+    m.root = this;
+    m.controller = m_controller;
+    m.box = box;
+    m.entries = entries;
+    m.pair = pair;
+    m.flagByte = flagByte;
+    m.lastPassOnly = lastPassOnly;
+    qel_refptr<COzeCreateVoxelArray> mesher = COzeCreateVoxelArray::shared(immediate);
+    mesher->reset(this, m_controller, m);
+    runVisitor(mesher.get(), immediate);
     SVoxelJobRequest r;
     r.kind = EVoxelJob::EraseUpdate;
     r.box = box;
@@ -708,8 +886,8 @@ bool COzeRootNode::queryWater(const CBox& worldBox, const CVector3& point, SVoxe
     return true;
 }
 
-void COzeRootNode::queryTriangles(const CBox& worldBox, const CVector3& origin, bool full,
-                                  CVoxelTriangleReceiver* receiver)
+void COzeRootNode::queryTriangles(const CBox& worldBox, const CVector3& origin, bool full, CTriSender* receiver,
+                                  CTriCallback* callback)
 {
     const int hs = m_segmentEdge.y;
     const CIVector3 lo = positionToVoxel(worldBox.m_min - origin);
@@ -738,7 +916,8 @@ void COzeRootNode::queryTriangles(const CBox& worldBox, const CVector3& origin, 
                                                    {2, 3, 7}, {7, 6, 2}, {0, 2, 6}, {6, 4, 0}, {1, 3, 7}, {7, 5, 1}};
                     const int partId = ((bx + 128) << 16) | ((row + 128) << 8) | (bz + 128);
                     for (int k = 0; k < 12; ++k)
-                        receiver->addTriangle(&c[tri[k][0]], &c[tri[k][1]], &c[tri[k][2]], 0, partId, 0x100000 + k);
+                        receiver->sendTriangle(c[tri[k][0]], c[tri[k][1]], c[tri[k][2]], nullptr, partId,
+                                               0x100000 + k);
                 }
     }
     SVoxelJobRequest r;
@@ -747,6 +926,7 @@ void COzeRootNode::queryTriangles(const CBox& worldBox, const CVector3& origin, 
     r.worldBox = worldBox;
     r.point = origin;
     r.receiver = receiver;
+    r.callback = callback;
     if (qel_refptr<COzeOctreeTraverse> v = makeJob(r))
         walkBox(v.get());
 }
