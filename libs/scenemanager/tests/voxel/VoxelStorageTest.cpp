@@ -646,8 +646,11 @@ TEST_F(VoxelStorageTest, MarginsAreReadIntoTheSourceAtOnceForImmediateWrites)
 TEST_F(VoxelStorageTest, RandomPositionsDrawOnlyVoxelsWhoseFlagsMeetTheKind)
 {
     // Solid voxel a, flagged voxel b without the solid bit, and a cube of
-    // surface flags, all in one big segment.
+    // surface flags, all in one big segment whose octree is split down to a
+    // leaf of edge 8 around a (flags meet at inner nodes and inside property
+    // trees).
     storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 8, 8, 8), TOstrelData(3, 0, 0));
     const CIVector3 a(5, 5, 5), b(40, 3, 70);
     const CIntBox surface(64, 8, 0, 72, 16, 8);
     root()->setVoxelFlags(a, 1, 0x801, true);
