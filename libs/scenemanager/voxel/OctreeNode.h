@@ -153,6 +153,8 @@ public:
         return m_code.getVoxelPtr(local.x, local.y, local.z);
     }
     TOstrelData getVoxelAt(const CIVector3& local) { return *getVoxelPtr(local); }
+    // One cell without taking a decoded array from the cache.
+    TOstrelData readCell(const CIVector3& local) const { return m_code.readCell(local.x, local.y, local.z); }
     TOstrelData getVoxelAtWorld(const CIVector3& pos) { return getVoxelAt(pos.sub(origin())); }
     void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) override;
     int getEdge() const override { return m_code.getEdge(); }

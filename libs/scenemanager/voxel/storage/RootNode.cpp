@@ -355,7 +355,7 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
     if (m_cachedLeaf && m_cachedLeafBox.contains(voxel) && (!property || level <= 8)) {
         if (value) {
             if (m_cachedLeafKind == 0)
-                *value = *m_cachedLeaf->getVoxelPtr(voxel.sub(m_cachedLeafBox.m_min));
+                *value = static_cast<COzeFullNode*>(m_cachedLeaf)->readCell(voxel.sub(m_cachedLeafBox.m_min));
             else
                 *value = static_cast<COzeSingleNode*>(m_cachedLeaf)->m_value;
         }
@@ -385,7 +385,8 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
             auto* leaf = static_cast<COzeLeafNode*>(node);
             const bool full = node->m_kind == COzeOctreeNode::KindFull;
             if (value)
-                *value = full ? *leaf->getVoxelPtr(voxel.sub(box.m_min)) : static_cast<COzeSingleNode*>(leaf)->m_value;
+                *value = full ? static_cast<COzeFullNode*>(leaf)->readCell(voxel.sub(box.m_min))
+                              : static_cast<COzeSingleNode*>(leaf)->m_value;
             m_cachedLeaf = leaf;
             m_cachedLeafBox = box;
             m_cachedLeafKind = full ? 0 : 1;
