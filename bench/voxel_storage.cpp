@@ -7,9 +7,9 @@
 //                      (height field, caves, water), against the dense 12
 //                      bytes per voxel
 //   save and load      the area's big segment written as its segment file
-//                      holds it (deflated into memory) and read back into a
-//                      second big segment, against zlib compress and
-//                      uncompress of the area's dense cells
+//                      holds it (deflated into memory) and read back in its
+//                      place, against zlib compress and uncompress of the
+//                      area's dense cells
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster); the memory benchmark reports bytes_per_voxel, dense_bytes and
 // ratio = dense / ours (above 1: ours is smaller); save and load report
@@ -225,6 +225,7 @@ void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
 
     double save = 0, load = 0, refSave = 0, refLoad = 0;
     double fileBytes = 0, refBytes = 0;
+    int loaded = 0;
     for (auto _ : state) {
         qel_refptr<CMemoryStream> memory(new CMemoryStream);
         save += PairTimer::time([&] {
@@ -235,7 +236,7 @@ void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
         fileBytes = double(memory->getLength());
         load += PairTimer::time([&] {
             qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createInflateStream(memory.get()));
-            benchmark::DoNotOptimize(w.storage->readSegment(CIVector2(1, 0), zip.get()));
+            loaded |= w.storage->readSegment(CIVector2(0, 0), zip.get());
             zip->endInflate();
         });
         uLongf packedLength = uLongf(packed.size());
@@ -258,7 +259,12 @@ void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
     state.counters["load_ratio"] = load > 0 ? refLoad / load : 0;
     state.counters["file_bytes"] = fileBytes;
     state.counters["ref_bytes"] = refBytes;
-    if (w.storage->getData(CIVector3(1024 + 17, 120, 33)) != w.storage->getData(CIVector3(17, 120, 33)))
+    bool same = loaded == 0;
+    for (int i = 0; i < 4096 && same; ++i) {
+        const int x = int(hash3(i, 1, 0) % kArea), y = int(hash3(i, 2, 0) % kTop), z = int(hash3(i, 3, 0) % kArea);
+        same = w.storage->getData(CIVector3(x, y, z)) == w.flat->m_array.get(unsigned(x), unsigned(y), unsigned(z));
+    }
+    if (!same)
         state.SkipWithError("the loaded big segment differs from the saved one");
 }
 BENCHMARK(BM_SaveLoadBigSegmentVsDenseZlib)->Unit(benchmark::kMillisecond);
