@@ -197,20 +197,8 @@ private:
         Entry* cover[Levels] = {};
     };
 
-    static int32_t floorDiv(int32_t v, int64_t c)
-    {
-        int64_t q = v / c;
-        if (v % c != 0 && v < 0)
-            --q;
-        return static_cast<int32_t>(q);
-    }
-    static int32_t ceilDiv(int32_t v, int64_t c)
-    {
-        int64_t q = v / c;
-        if (v % c != 0 && v > 0)
-            ++q;
-        return static_cast<int32_t>(q);
-    }
+    static int32_t floorDiv(int32_t v, int64_t c) { return ::floorDiv(v, c); }
+    static int32_t ceilDiv(int32_t v, int64_t c) { return ::ceilDiv(v, c); }
 
     int64_t cellSize(int level) const { return static_cast<int64_t>(m_base) << level; }
 

@@ -320,6 +320,24 @@ inline int floorToInt(float x)
     return static_cast<int>(x - 0.99999f);
 }
 
+// Integer division rounded toward minus infinity, for a positive divisor n:
+// floorDiv(-1, 128) = -1, floorDiv(-128, 128) = -1, floorDiv(-129, 128) = -2.
+// Worked in 64 bits, so a coordinate near the int32 limits does not wrap.
+constexpr int32_t floorDiv(int64_t a, int64_t n)
+{
+    const int64_t q = a / n;
+    return static_cast<int32_t>((a % n != 0 && a < 0) ? q - 1 : q);
+}
+// The exclusive upper bound in units of n of an exclusive bound a:
+// floorDiv(a - 1, n) + 1, which is the ceiling of a / n.
+constexpr int32_t ceilDiv(int64_t a, int64_t n) { return floorDiv(a - 1, n) + 1; }
+// The remainder of a by n in 0 .. n - 1, for a positive n.
+constexpr int32_t posMod(int64_t a, int64_t n)
+{
+    const int64_t r = a % n;
+    return static_cast<int32_t>(r < 0 ? r + n : r);
+}
+
 int nextPowerOfTwo(int n);
 int binomial(int n, int k);
 

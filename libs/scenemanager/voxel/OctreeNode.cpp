@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "io/Stream.h"
+#include "voxel/CompressedNode.h"
 
 namespace {
 
@@ -278,6 +279,9 @@ void* COzeLeafNode::getPropertyForWrite(const CIVector3& pos, int size, Array<Pr
 
 void COzeLeafNode::setPropertyFlags(const CIVector3& pos, int size, uint16_t mask, bool set)
 {
+    // Callers outside the walkers change flags here: a packed copy of the
+    // sub-tree around the leaf no longer holds them.
+    COzeOctreeCompressed::invalidateEnclosing(this);
     if (::setPropertyFlags(&m_property, pos, cube(), size, mask, set))
         updateFlags();
 }
@@ -303,6 +307,12 @@ int COzeLeafNode::readNode(SOctreeStreamContext& context)
         return kNodeMalformed;
     m_property = tree;
     return 0;
+}
+
+COzeLeafNode::~COzeLeafNode()
+{
+    if (COzeRootNodeBase* root = COzeRootNodeBase::current())
+        root->forgetLeaf(this);
 }
 
 int COzeLeafNode::writeNode(SOctreeStreamContext& context)
@@ -392,9 +402,16 @@ qel_refptr<COzeInnerNode> COzeSingleNode::split()
         child->m_originZ = m_originZ + ((i & 4) ? half : 0);
         inner->setChild(i, child);
     }
+    // This leaf may go with the replacement: what follows reads copies.
+    const int edge = m_edge;
+    const CIVector3 corner = origin();
     if (m_parent)
         m_parent->replaceChild(this, inner.get());
     inner->recomputeFlags();
+    // A sub-tree of edge 32 gets its companion and is listed as expanded.
+    if (edge == kCompressedEdge)
+        if (COzeRootNodeBase* root = COzeRootNodeBase::current())
+            COzeOctreeCompressed::createCompanion(root->getExpandedSubtrees(), inner.get(), corner);
     return inner;
 }
 
@@ -512,7 +529,7 @@ int floorDivide(int64_t v, int64_t d)
 }
 } // namespace
 
-COzeRootNodeBase::COzeRootNodeBase()
+COzeRootNodeBase::COzeRootNodeBase() : m_compressedManager(new CCompressedManager())
 {
     currentRoot = this;
 }
@@ -521,6 +538,7 @@ COzeRootNodeBase::~COzeRootNodeBase()
 {
     if (currentRoot == this)
         currentRoot = nullptr;
+    delete m_compressedManager;
 }
 
 COzeRootNodeBase* COzeRootNodeBase::current()

@@ -20,6 +20,9 @@
 
 class CStream;
 class COzeInnerNode;
+class COzeOctreeCompressed;
+template <class T>
+class CDataManager;
 
 // Result of the node readers for bytes that break the node rules.
 constexpr int kNodeMalformed = -1;
@@ -90,6 +93,8 @@ public:
 
 class COzeLeafNode : public COzeOctreeNode {
 public:
+    // Tells the current root that the leaf goes (its lookup cache may name it).
+    ~COzeLeafNode() override;
     const SPropertyRecord* getSummary() const override { return m_property ? &m_property->m_record : nullptr; }
     int readNode(SOctreeStreamContext& context) override;
     int writeNode(SOctreeStreamContext& context) override;
@@ -148,6 +153,8 @@ public:
         return m_code.getVoxelPtr(local.x, local.y, local.z);
     }
     TOstrelData getVoxelAt(const CIVector3& local) { return *getVoxelPtr(local); }
+    // One cell without taking a decoded array from the cache.
+    TOstrelData readCell(const CIVector3& local) const { return m_code.readCell(local.x, local.y, local.z); }
     TOstrelData getVoxelAtWorld(const CIVector3& pos) { return getVoxelAt(pos.sub(origin())); }
     void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) override;
     int getEdge() const override { return m_code.getEdge(); }
@@ -189,5 +196,16 @@ public:
 
     // The program-wide root; null when none exists.
     static COzeRootNodeBase* current();
+
+    // A leaf is being destroyed; a root that caches leaves forgets it.
+    virtual void forgetLeaf(const COzeLeafNode* /*leaf*/) {}
+
+    // The list of expanded sub-trees of edge 32 (voxel/CompressedNode.h),
+    // the root's manager of compressed sub-trees; its entries are unlinked,
+    // not packed, when the root goes.
+    CDataManager<COzeOctreeCompressed>* getExpandedSubtrees() const { return m_compressedManager; }
+
+private:
+    CDataManager<COzeOctreeCompressed>* m_compressedManager = nullptr;
 };
 

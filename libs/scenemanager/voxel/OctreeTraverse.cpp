@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "system/SystemServices.h"
+#include "voxel/CompressedNode.h"
 
 namespace {
 
@@ -164,6 +165,7 @@ CTraverseOctree::CTraverseOctree(COzeRootNodeBase* root, bool immediate)
 
 CTraverseOctree::~CTraverseOctree()
 {
+    releasePins();
     m_visitor = nullptr;
     m_pending.clear();
 }
@@ -184,6 +186,8 @@ void CTraverseOctree::add(COzeOctreeTraverse* visitor)
 void CTraverseOctree::begin(COzeOctreeTraverse* visitor)
 {
     qel_refptr<COzeOctreeTraverse> hold(visitor);
+    // A walk that was let go inside a sub-tree leaves it.
+    releasePins();
     m_depth = 0;
     // An empty box: the start element is always taken, whatever the budget.
     push(kWalkStart, nullptr, nullptr, 0, CIntBox(), 0);
@@ -340,8 +344,12 @@ void CTraverseOctree::handleWalkStart()
 void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
 {
     auto* node = static_cast<COzeOctreeNode*>(element.node);
-    if (!node || !node->m_parent)
-        return; // detached since it was pushed: skipped with all below it
+    if (!node || !node->m_parent) {
+        // Detached since it was pushed: skipped with all below it.
+        if (node && node->m_kind == COzeOctreeNode::KindInner && edgeOf(element.box) == kCompressedEdge)
+            unpinSubtree(static_cast<COzeInnerNode*>(node));
+        return;
+    }
     qel_refptr<COzeOctreeNode> hold(node);
     CIntBox box = element.box;
     STraverseNodeInfo info = makeInfo(element);
@@ -357,12 +365,28 @@ void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
         m_visitor->selectChildren(inner, &info);
         if (info.mask == 0) {
             inner->recomputeFlags();
+            if (edgeOf(element.box) == kCompressedEdge)
+                unpinSubtree(inner);
             return;
         }
         push(kEndOctreeNode, inner, nullptr, info.simplify ? 1 : 0, element.box, element.level);
-        for (int i = 7; i >= 0; --i)
-            if ((info.mask & (1 << i)) && inner->m_children[i])
-                pushNode(inner->m_children[i].get(), childBox(element.box, i), element.level - 1);
+        for (int i = 7; i >= 0; --i) {
+            if (!(info.mask & (1 << i)) || !inner->m_children[i])
+                continue;
+            COzeOctreeNode* child = inner->m_children[i].get();
+            if (child->m_kind == COzeOctreeNode::KindCompressed) {
+                // Unpacking ends the slice at the next cube above edge 8.
+                auto* companion = static_cast<COzeOctreeCompressed*>(child);
+                qel_refptr<COzeOctreeCompressed> holdCompanion(companion);
+                child = companion->expand();
+                m_left = 0;
+                if (!child)
+                    continue; // damaged packed bytes: the sub-tree is left out
+            }
+            if (child->m_kind == COzeOctreeNode::KindInner && edgeOf(element.box) == 2 * kCompressedEdge)
+                pinSubtree(static_cast<COzeInnerNode*>(child));
+            pushNode(child, childBox(element.box, i), element.level - 1);
+        }
         break;
     }
     case COzeOctreeNode::KindSingle: {
@@ -380,6 +404,8 @@ void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
             } else {
                 split = leaf->split();
                 finer = split.get();
+                if (leaf->getEdge() == kCompressedEdge)
+                    pinSubtree(split.get());
             }
             pushNode(finer, element.box, element.level);
         } else if (info.descend && leaf->m_property) {
@@ -434,6 +460,8 @@ void CTraverseOctree::endOctreeNode(const STraverseStackElement& element)
         info.summary = summaryOf(inner);
         inner->recomputeFlags();
         m_visitor->endNode(inner, &info);
+        if (edgeOf(element.box) == kCompressedEdge)
+            unpinSubtree(inner);
         if (info.simplify)
             inner->mergeUniformChildren();
         break;
@@ -566,4 +594,37 @@ void CTraverseOctree::endProperty(const STraverseStackElement& element, bool sin
         if (slot->get())
             slot->get()->recomputeFlags();
     }
+}
+
+void CTraverseOctree::pinSubtree(COzeInnerNode* inner)
+{
+    COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(inner);
+    if (!companion)
+        return;
+    companion->pin();
+    m_pins.emplace_back(companion);
+    if (m_visitor && m_visitor->m_modifies)
+        companion->invalidate();
+    else
+        companion->expand(); // marks it most recently used
+}
+
+void CTraverseOctree::unpinSubtree(COzeInnerNode* inner)
+{
+    COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(inner);
+    if (!companion)
+        return;
+    for (size_t i = m_pins.size(); i-- > 0;)
+        if (m_pins[i].get() == companion) {
+            companion->unpin();
+            m_pins.erase(m_pins.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+}
+
+void CTraverseOctree::releasePins()
+{
+    for (auto& companion : m_pins)
+        companion->unpin();
+    m_pins.clear();
 }

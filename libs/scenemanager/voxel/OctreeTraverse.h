@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "containers/Array.h"
 #include "containers/GrowList.h"
@@ -31,6 +32,7 @@
 #include "voxel/PropertyTree.h"
 
 class CTraverseOctree;
+class COzeOctreeCompressed;
 
 // The walker's record of the leaf whose property tree is walked.
 struct STraverseLeafInfo {
@@ -208,6 +210,12 @@ private:
     void visitProperty(const STraverseStackElement& element, bool single);
     void endProperty(const STraverseStackElement& element, bool single);
     STraverseNodeInfo makeInfo(const STraverseStackElement& element);
+    // Sub-trees of edge 32 are pinned while the walk stands inside them, so
+    // that the packing between slices leaves them alone; a visitor that
+    // writes drops their packed bytes.
+    void pinSubtree(COzeInnerNode* inner);
+    void unpinSubtree(COzeInnerNode* inner);
+    void releasePins();
 
     Array<STraverseStackElement> m_stack;
     Array<STraverseStackSave> m_stackSave;
@@ -223,4 +231,5 @@ private:
     // Steps left in the running slice; visitor costs are taken from it.
     int m_left = 0;
     std::function<double()> m_clock;
+    std::vector<qel_refptr<COzeOctreeCompressed>> m_pins;
 };

@@ -48,6 +48,22 @@ public:
 // One entry of the mesher's per-cell chain.
 class COneMeshData : public ReferenceQelOB {
 public:
+    COneMeshData() = default;
+    // Chains read from streams run to 65535 entries: they are let go one
+    // entry at a time instead of one nested destructor per entry.
+    ~COneMeshData() override
+    {
+        qel_refptr<COneMeshData> chain = m_next;
+        m_next = nullptr;
+        while (chain && chain->getRefCount() == 1) {
+            qel_refptr<COneMeshData> next = chain->m_next;
+            chain->m_next = nullptr;
+            chain = next;
+        }
+    }
+    COneMeshData(const COneMeshData&) = delete;
+    COneMeshData& operator=(const COneMeshData&) = delete;
+
     int32_t m_a = -1;
     int32_t m_b = -1;
     uint8_t m_c = 0;

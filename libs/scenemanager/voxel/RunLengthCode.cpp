@@ -1,5 +1,7 @@
 #include "voxel/RunLengthCode.h"
 
+#include <algorithm>
+
 #include "core/Endian.h"
 #include "core/Report.h"
 #include "io/Stream.h"
@@ -306,6 +308,30 @@ const TOstrelData* CRunLengthCode::getVoxelPtr(int x, int y, int z)
 {
     touch();
     return m_element->m_array.getData() + (y + x * m_edge + z * m_edge * m_edge);
+}
+
+TOstrelData CRunLengthCode::readCell(int x, int y, int z) const
+{
+    const int n = m_edge;
+    if (m_element)
+        return m_element->m_array.getData()[y + x * n + z * n * n];
+    if (!validOrder(m_axisOrder) || !m_coded)
+        return TOstrelData();
+    // The cell's place in the walk of the axis order, then the run that
+    // covers it (a run of length 0 covers one cell, as in decode).
+    const int* axes = kOrderAxes[m_axisOrder / 3];
+    const int c[3] = {x, y, z};
+    const int place = c[axes[0]] + c[axes[1]] * n + c[axes[2]] * n * n;
+    const uint8_t* bytes = m_coded->getData();
+    const int length = m_coded->getLength();
+    int covered = 0;
+    for (int at = 0; at + kRunRecordBytes <= length; at += kRunRecordBytes) {
+        covered += std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
+        if (place < covered)
+            return TOstrelData(qel_le::get<uint32_t>(bytes + at + 2), qel_le::get<uint32_t>(bytes + at + 6),
+                               qel_le::get<uint32_t>(bytes + at + 10));
+    }
+    return TOstrelData();
 }
 
 TOstrelData* CRunLengthCode::getVoxelPtrForWrite(int x, int y, int z)

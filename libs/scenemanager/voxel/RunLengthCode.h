@@ -100,6 +100,9 @@ public:
     // Read-only view of one cell (index y + x * N + z * N * N); writers use
     // fill or the leaf's writing operations, which mark the array changed.
     const TOstrelData* getVoxelPtr(int x, int y, int z);
+    // One cell: from the decoded array when there is one, else straight from
+    // the runs (no array is taken from the cache).
+    TOstrelData readCell(int x, int y, int z) const;
     bool isUniform();
     void fill(const TOstrelData& value);
     // Writable cell for the leaf's writing operations: touches and marks the

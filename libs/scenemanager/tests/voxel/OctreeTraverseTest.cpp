@@ -11,112 +11,12 @@
 
 #include "core/QelOB.h"
 #include "system/HandClock.h"
+#include "support/VoxelGridRoot.h"
 #include "voxel/OctreeTraverse.h"
 
+using namespace voxeltest;
+
 namespace {
-
-const TOstrelData kBelow(7, 0, 0);
-const TOstrelData kStone(3, 1, 2);
-
-// The root seam over a grid of big segments of edge 1024, as the world's
-// root node gives it; top nodes hang below it by their linear grid index.
-class GridRoot : public COzeRootNodeBase {
-public:
-    GridRoot(int width, int depth, CIVector2 origin = CIVector2(0, 0))
-        : m_width(width), m_depth(depth), m_origin(origin), m_cells(size_t(width * depth))
-    {
-    }
-    ~GridRoot() override
-    {
-        for (auto& cell : m_cells)
-            if (cell) {
-                cell->m_parent = nullptr;
-                cell->m_indexInParent = -1;
-            }
-    }
-
-    COzeOctreeNode* getSegmentOctree(const CIVector2& index) const override
-    {
-        const int i = index.x - m_origin.x, j = index.y - m_origin.y;
-        if (i < 0 || j < 0 || i >= m_width || j >= m_depth)
-            return nullptr;
-        return m_cells[size_t(j * m_width + i)].get();
-    }
-    int getDepth() const override { return 10; }
-    CIVector3 getSegmentEdge() const override { return CIVector3(1024, 1024, 1024); }
-    CIntBox getRootBox() const override
-    {
-        return CIntBox(m_origin.x * 1024, 0, m_origin.y * 1024, (m_origin.x + m_width) * 1024, 1024,
-                       (m_origin.y + m_depth) * 1024);
-    }
-    void replaceChild(COzeOctreeNode* oldChild, COzeOctreeNode* newChild) override
-    {
-        qel_refptr<COzeOctreeNode> holdOld(oldChild), holdNew(newChild);
-        const int a = oldChild->m_indexInParent;
-        m_cells[size_t(a)] = newChild;
-        oldChild->m_parent = nullptr;
-        oldChild->m_indexInParent = -1;
-        newChild->m_parent = this;
-        newChild->m_indexInParent = a;
-    }
-
-    // A fresh big segment: one single leaf of edge 1024 holding value.
-    COzeSingleNode* addSegment(int sx, int sz, const TOstrelData& value = kBelow)
-    {
-        auto* leaf = new COzeSingleNode(1024, nullptr);
-        leaf->m_value = value;
-        leaf->m_originX = sx * 1024;
-        leaf->m_originY = 0;
-        leaf->m_originZ = sz * 1024;
-        const int a = (sz - m_origin.y) * m_width + (sx - m_origin.x);
-        m_cells[size_t(a)] = leaf;
-        leaf->m_parent = this;
-        leaf->m_indexInParent = a;
-        return leaf;
-    }
-
-private:
-    int m_width, m_depth;
-    CIVector2 m_origin;
-    std::vector<qel_refptr<COzeOctreeNode>> m_cells;
-};
-
-// The leaf that holds a voxel, found from the top of its big segment.
-COzeLeafNode* leafAt(GridRoot& root, const CIVector3& p)
-{
-    COzeOctreeNode* node = root.getSegmentOctree(CIVector2(p.x >> 10, p.z >> 10));
-    CIntBox box((p.x >> 10) * 1024, 0, (p.z >> 10) * 1024, (p.x >> 10) * 1024 + 1024, 1024,
-                (p.z >> 10) * 1024 + 1024);
-    while (node && node->m_kind == COzeOctreeNode::KindInner) {
-        const CIVector3 c = box.center();
-        const int i = childIndexOf(p, c);
-        const int half = box.width() / 2;
-        box.m_min = CIVector3(box.m_min.x + ((i & 1) ? half : 0), box.m_min.y + ((i & 2) ? half : 0),
-                              box.m_min.z + ((i & 4) ? half : 0));
-        box.m_max = CIVector3(box.m_min.x + half, box.m_min.y + half, box.m_min.z + half);
-        node = static_cast<COzeInnerNode*>(node)->m_children[i].get();
-    }
-    return static_cast<COzeLeafNode*>(node);
-}
-
-TOstrelData valueAt(GridRoot& root, const CIVector3& p)
-{
-    COzeLeafNode* leaf = leafAt(root, p);
-    if (leaf->m_kind == COzeOctreeNode::KindSingle)
-        return static_cast<COzeSingleNode*>(leaf)->m_value;
-    return static_cast<COzeFullNode*>(leaf)->getVoxelAtWorld(p);
-}
-
-bool boxContains(const CIntBox& outer, const CIntBox& inner)
-{
-    return inner.m_min.x >= outer.m_min.x && inner.m_min.y >= outer.m_min.y && inner.m_min.z >= outer.m_min.z &&
-           inner.m_max.x <= outer.m_max.x && inner.m_max.y <= outer.m_max.y && inner.m_max.z <= outer.m_max.z;
-}
-
-int selectionIn(const CIntBox& box, const CIntBox& cube)
-{
-    return childSelectionTable[childSelectionIndex(box, cube.center())];
-}
 
 // A visitor that records what it is shown; by default it selects nothing.
 class Recorder : public COzeOctreeTraverse {
@@ -180,40 +80,6 @@ public:
     std::vector<COzeOctreeNode*> visited;
 };
 
-// Writes one value into a box, as the single-value writer of the voxel
-// operations does: single leaves inside the box take the value, others are
-// expanded; full leaves are written cell by cell; everything asks to be
-// simplified on the way back up.
-class BoxWriter : public COzeOctreeTraverse {
-public:
-    BoxWriter(const CIntBox& box, const TOstrelData& value) : m_box(box), m_value(value) {}
-    CIntBox getBox() override { return m_box; }
-    CIntBox getTargetBox() override { return m_box; }
-    void selectChildren(COzeInnerNode* /*node*/, STraverseNodeInfo* info) override
-    {
-        info->mask = selectionIn(m_box, *info->box);
-        info->simplify = true;
-    }
-    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override
-    {
-        if (boxContains(m_box, *info->box))
-            leaf->m_value = m_value;
-        else if (!(leaf->m_value == m_value))
-            info->expand = true;
-    }
-    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override
-    {
-        const CIntBox& c = *info->box;
-        for (int z = std::max(c.m_min.z, m_box.m_min.z); z < std::min(c.m_max.z, m_box.m_max.z); ++z)
-            for (int x = std::max(c.m_min.x, m_box.m_min.x); x < std::min(c.m_max.x, m_box.m_max.x); ++x)
-                for (int y = std::max(c.m_min.y, m_box.m_min.y); y < std::min(c.m_max.y, m_box.m_max.y); ++y)
-                    leaf->setVoxel(CIVector3(x, y, z).sub(c.m_min), m_value);
-        info->simplify = true;
-        return 0;
-    }
-    CIntBox m_box;
-    TOstrelData m_value;
-};
 
 // Sets (or clears) voxel flags in a box through the property trees: enters
 // leaves, asks for splits down to the voxels, and simplifies on the way up.

@@ -111,6 +111,12 @@ TEST_F(RunLengthCodeTest, EncodingTakesTheFirstOrderWithFewestRuns)
         // Exactly runs x 14 bytes, in a stream sized for them.
         EXPECT_EQ(code.getCoded()->getLength(), int(c.runs.size()) * kRunRecordBytes);
         EXPECT_EQ(code.getCoded()->getCapacity(), code.getCoded()->getLength());
+        // Single cells come straight from the runs, without decoding.
+        for (int z = 0; z < 8; ++z)
+            for (int x = 0; x < 8; ++x)
+                for (int y = 0; y < 8; ++y)
+                    ASSERT_EQ(code.readCell(x, y, z), cellOf(c.value(x, y, z))) << x << "," << y << "," << z;
+        EXPECT_EQ(code.getElement(), nullptr);
         expectCells(code, c.value);
     }
 }

@@ -1,0 +1,73 @@
+// Fuzz target: big-segment streams (magic, version, column records, wire
+// circuits, breadth-first octree with packed sub-trees) read by the voxel
+// storage from memory and through the inflating stream that segment files
+// come through. A refused stream must leave the big segment readable as it
+// was; an accepted one must write and read back to the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
+#include "io/ZipMemoryStream.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/VoxelWorldStandIns.h"
+
+namespace {
+
+const CIVector2 kSegment(0, 0);
+
+std::string written(COzeVoxelStorage* storage)
+{
+    qel_refptr<CMemoryStream> out(new CMemoryStream(true, 4096));
+    if (storage->writeSegment(kSegment, out.get()) != 0)
+        __builtin_trap();
+    return std::string(reinterpret_cast<const char*>(out->getData()), static_cast<size_t>(out->getLength()));
+}
+
+void check(COzeVoxelStorage* storage, CStream* stream)
+{
+    const TOstrelData before = storage->getData(CIVector3(5, 5, 5));
+    const int result = storage->readSegment(kSegment, stream);
+    if (result != 0) {
+        // Refused: the big segment is as it was.
+        if (!storage->hasBigSegment(kSegment) || !(storage->getData(CIVector3(5, 5, 5)) == before))
+            __builtin_trap();
+        return;
+    }
+    (void)storage->getData(CIVector3(1023, 1023, 1023));
+    const std::string first = written(storage);
+    qel_refptr<CMemoryStream> in(new CMemoryStream(const_cast<char*>(first.data()), static_cast<int>(first.size()), false));
+    if (storage->readSegment(kSegment, in.get()) != 0 || written(storage) != first)
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzQuiet();
+    rememberMainThread();
+    CWorldControllerStandIn controller;
+    qel_refptr<COzeVoxelStorage> storage(
+        new COzeVoxelStorage(CIVector3(8, 1024, 8), nullptr, 0.25f, &controller));
+    storage->createBigSegment(kSegment);
+    {
+        qel_refptr<CMemoryStream> in(new CMemoryStream(const_cast<uint8_t*>(data), static_cast<int>(size), false));
+        check(storage.get(), in.get());
+    }
+    // The same bytes as a segment file delivers them: deflated, then inflated
+    // while the reader consumes them.
+    qel_refptr<CMemoryStream> packed(new CMemoryStream(true, 256));
+    {
+        qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(packed.get());
+        zip->write(data, static_cast<int>(size));
+        zip->endDeflate();
+    }
+    qel_refptr<CZipMemoryStream> inflating = CZipMemoryStream::createInflateStream(packed.get());
+    check(storage.get(), inflating.get());
+    inflating->endInflate();
+    return 0;
+}

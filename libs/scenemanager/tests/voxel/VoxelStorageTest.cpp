@@ -1,0 +1,952 @@
+// The voxel storage, its root node with the big segments, and the box
+// operations with their lock bracket, over the world controller stand-ins.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <string>
+#include <vector>
+
+#include "containers/Array3DYContainer.h"
+#include "core/LogCapture.h"
+#include "core/Random.h"
+#include "core/QelOB.h"
+#include "io/MemoryStream.h"
+#include "system/TempFolderTest.h"
+#include "text/TextConvert.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/VoxelOperations.h"
+#include "voxel/storage/VoxelWorldStandIns.h"
+
+namespace {
+
+const TOstrelData kBelow(7, 0, 0);
+
+// A pass of the voxel jobs, as the job factory would make it: it only notes
+// its finish in the shared journal.
+class RecordedJob : public COzeOctreeTraverse {
+public:
+    RecordedJob(const SVoxelJobRequest& request, std::vector<std::string>* journal)
+        : m_request(request), m_journal(journal)
+    {
+        m_modifies = false;
+    }
+    CIntBox getBox() override { return m_request.box; }
+    CIntBox getTargetBox() override { return m_request.box; }
+    void finish() override
+    {
+        m_journal->push_back(name(m_request.kind));
+        COzeOctreeTraverse::finish();
+    }
+    static std::string name(EVoxelJob kind)
+    {
+        switch (kind) {
+        case EVoxelJob::Recalc: return "recalc";
+        case EVoxelJob::FastRecalc: return "fast";
+        case EVoxelJob::Reduce: return "reduce";
+        case EVoxelJob::MarkForDeletion: return "mark";
+        case EVoxelJob::EraseUpdate: return "erase";
+        default: return "other";
+        }
+    }
+    SVoxelJobRequest m_request;
+    std::vector<std::string>* m_journal;
+};
+
+class RecordingFactory : public COzeVoxelJobFactory {
+public:
+    qel_refptr<COzeOctreeTraverse> create(const SVoxelJobRequest& request) override
+    {
+        requests.push_back(request);
+        return qel_refptr<COzeOctreeTraverse>(new RecordedJob(request, &journal));
+    }
+
+    std::vector<SVoxelJobRequest> requests;
+    std::vector<std::string> journal;
+};
+
+class RecordingTriangles : public CTriSender {
+public:
+    void sendTriangle(const CVector3& a, const CVector3& b, const CVector3& c, CQelPHMaterial* material, int partId,
+                      int index) override
+    {
+        corners.push_back({a, b, c});
+        EXPECT_EQ(material, nullptr);
+        parts.push_back(partId);
+        indices.push_back(index);
+    }
+    std::vector<std::vector<CVector3>> corners;
+    std::vector<int> parts, indices;
+};
+
+class VoxelStorageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rememberMainThread();
+        COzeRootNode::setJobFactory(&factory);
+        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+        ASSERT_TRUE(storage->isValid());
+    }
+    void TearDown() override
+    {
+        storage = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        COzeRootNode::setJobFactory(nullptr);
+    }
+    COzeRootNode* root() const { return storage->getRoot(); }
+    int drainBackground()
+    {
+        int slices = 0;
+        while (storage->runBackgroundTraversal(100000, 1000.0) && slices < 100000)
+            ++slices;
+        return slices;
+    }
+    static qel_refptr<Array3DYContainer<TOstrelData>> box(const CIntBox& b)
+    {
+        qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
+        k->m_origin = b.m_min;
+        k->m_array.setSize(b.size());
+        return k;
+    }
+
+    RecordingFactory factory;
+    CWorldControllerStandIn controller{1024, CQelString(u"world/")};
+    qel_refptr<COzeVoxelStorage> storage;
+};
+
+// --- coordinates
+
+TEST(VoxelCoordinates, FloorDivisionAndRemainderRoundTowardMinusInfinity)
+{
+    struct Case {
+        int64_t a, n;
+        int floor, ceil, mod;
+    };
+    const Case cases[] = {
+        {-1, 128, -1, 0, 127},   {-128, 128, -1, -1, 0}, {-129, 128, -2, -1, 127}, {0, 128, 0, 0, 0},
+        {127, 128, 0, 1, 127},   {128, 128, 1, 1, 0},    {1024, 1024, 1, 1, 0},    {-1025, 1024, -2, -1, 1023},
+        {INT32_MIN, 1024, -2097152, -2097152, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(floorDiv(c.a, c.n), c.floor) << c.a;
+        EXPECT_EQ(ceilDiv(c.a, c.n), c.ceil) << c.a;
+        EXPECT_EQ(posMod(c.a, c.n), c.mod) << c.a;
+    }
+}
+
+TEST_F(VoxelStorageTest, ConversionsFollowTheFixedAndEdgeForms)
+{
+    EXPECT_EQ(storage->positionToVoxel(CVector3(-0.000001f, 0, 0)).x, 0);
+    EXPECT_EQ(storage->positionToVoxel(CVector3(-0.1f, 0, 0)).x, -1);
+    EXPECT_EQ(storage->positionToVoxel(CVector3(-0.25f, 0.3f, 256.0f)), CIVector3(-1, 1, 1024));
+    EXPECT_EQ(storage->columnToBigSegment(CIVector2(-1, -9)), CIVector2(-1, -2));
+    EXPECT_EQ(storage->boxToBigSegmentRange(CIntBox(-1024, 0, 0, 1024, 10, 1)), (SBigSegmentRange{-1, 0, 1, 1}));
+    EXPECT_EQ(storage->boxToBigSegmentRange(CIntBox(-1025, 0, -1, 1025, 10, 0)), (SBigSegmentRange{-2, -1, 2, 0}));
+
+    const CIntBox block = storage->getBlockBox(CIVector3(0, 15, 0));
+    EXPECT_EQ(block.m_min.y, 960);
+    EXPECT_EQ(block.m_max.y, 1024);
+    EXPECT_EQ(storage->voxelToBlock(CIVector3(-1, 63, 128)), CIVector3(-1, 0, 1));
+    EXPECT_EQ(storage->voxelToBlock(CIVector3(0, 64, -129)), CIVector3(0, 1, -2));
+
+    const CBox world = storage->voxelBoxToWorldBox(CIntBox(0, 0, 0, 4, 4, 4));
+    EXPECT_EQ(world.m_min, CVector3(0, 0, 0));
+    EXPECT_EQ(world.m_max, CVector3(1, 1, 1));
+    EXPECT_EQ(storage->voxelToWorldBox(CIVector3(-1, 0, 0)).m_min.x, -0.25f);
+
+    EXPECT_EQ(storage->voxelToBigSegment(CIVector3(-1, 0, 1024)), CIVector2(-1, 1));
+    EXPECT_EQ(storage->positionToBigSegment(CVector3(-0.1f, 0, 256.0f)), CIVector2(-1, 1));
+    EXPECT_EQ(storage->positionToColumn(CVector3(-0.1f, 0, 255.9f)), CIVector2(-1, 0));
+    const CIntBox segment = storage->getBigSegmentBox(CIVector2(-1, 2));
+    EXPECT_EQ(segment.m_min, CIVector3(-1024, 0, 2048));
+    EXPECT_EQ(segment.m_max, CIVector3(0, 1024, 3072));
+    EXPECT_EQ(storage->getBigSegmentRangeBox(SBigSegmentRange{-1, 0, 1, 2}).m_max, CIVector3(1024, 1024, 2048));
+    EXPECT_EQ(storage->getBigSegmentWorldBox(CIVector2(1, 0)).m_max, CVector3(512, 256, 256));
+    EXPECT_EQ(storage->getBigSegmentColumnBox(CIVector2(-1, 1)).m_min, CIVector3(-8, 0, 8));
+    EXPECT_EQ(storage->getWorldColumnBox().m_max, CIVector3(16, 1024, 16));
+    EXPECT_EQ(storage->getLoadedVoxelBox().m_min, CIVector3(-2048, 0, -2048));
+    EXPECT_EQ(storage->getWorldVoxelHeight(), 1024);
+    EXPECT_EQ(storage->getBigSegmentEdge(), 1024);
+}
+
+TEST(VoxelCoordinates, TheInterfaceAloneAnswersZeroConversions)
+{
+    // The interface's own versions, called past the storage's.
+    rememberMainThread();
+    CWorldControllerStandIn controller;
+    qel_refptr<CVoxelStorage> s(new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller));
+    CVoxelStorage* base = s.get();
+    EXPECT_EQ(base->CVoxelStorage::getBlockBox(CIVector3(3, 3, 3)).m_max, CIVector3(0, 0, 0));
+    EXPECT_EQ(base->CVoxelStorage::positionToVoxel(CVector3(9, 9, 9)), CIVector3(0, 0, 0));
+    EXPECT_EQ(base->CVoxelStorage::boxToBigSegmentRange(CIntBox(0, 0, 0, 5000, 5, 5000)), SBigSegmentRange());
+}
+
+TEST_F(VoxelStorageTest, ReadsAboveBelowAndOutsideTheLoadedWorldAreDefined)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(5, 1024, 5)), TOstrelData());
+    EXPECT_EQ(storage->getData(CIVector3(5, -1, 5)), kBelow);
+    EXPECT_EQ(storage->getData(CIVector3(5, 0, 5)), kBelow);
+    // Not loaded, or outside the grid: the zero cell and the default record.
+    SPropertyRecord record;
+    record.m_updateFlags0 = 77;
+    TOstrelData value(9, 9, 9);
+    root()->lookupVoxel(CIVector3(-5, 3, 5), &value, &record, 1);
+    EXPECT_EQ(value, TOstrelData());
+    EXPECT_EQ(record.m_updateFlags0, 0);
+    EXPECT_FLOAT_EQ(record.m_density, kNoDensity);
+    EXPECT_EQ(storage->getData(CIVector3(900000, 3, 5)), TOstrelData());
+    root()->setVoxelFlags(CIVector3(-5, 3, 5), 1, 0x10, true);
+    // Above the world the record is all zero, density included.
+    root()->lookupVoxel(CIVector3(5, 2000, 5), &value, &record, 1);
+    EXPECT_EQ(record.m_density, 0.0f);
+}
+
+TEST_F(VoxelStorageTest, ColumnRecordsAndListsUseLocalColumnsOfTheBigSegment)
+{
+    storage->createBigSegment(CIVector2(-1, 0));
+    CVoxelColumnRecord* record = storage->getSegmentData(CIVector2(-1, 0));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record, root()->getBigSegment(CIVector2(-1, 0))->getColumn(7, 0));
+    EXPECT_EQ(record->getColumn(), CIVector2(-1, 0));
+    EXPECT_EQ(record->getBigSegment(), CIVector2(-1, 0));
+    EXPECT_EQ(storage->getSegmentData(CIVector2(-9, 0)), nullptr);
+    EXPECT_NE(storage->getHeightSegment(CIVector3(-8, 15, 7)), nullptr);
+    EXPECT_EQ(storage->getHeightSegment(CIVector3(-8, 16, 7)), nullptr);
+    EXPECT_EQ(storage->getHeightSegment(CIVector3(0, 0, 0)), nullptr);
+
+    std::vector<CIVector2> columns;
+    storage->listColumns(CIVector2(1, -1), columns);
+    ASSERT_EQ(columns.size(), 64u);
+    EXPECT_EQ(columns[0], CIVector2(8, -8));
+    EXPECT_EQ(columns[1], CIVector2(9, -8));
+    EXPECT_EQ(columns[7], CIVector2(15, -8));
+    EXPECT_EQ(columns[8], CIVector2(8, -7));
+}
+
+TEST_F(VoxelStorageTest, NeighbourhoodIsIdleOnlyWhenAllNineBigSegmentsAreLoadedAndIdle)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    EXPECT_TRUE(storage->isNeighbourhoodIdle(CIVector2(3, 3)));
+    EXPECT_FALSE(storage->isNeighbourhoodIdle(CIVector2(0, 3))); // column -1 lies in (-1, 0)
+    storage->getBigSegmentDataAtColumn(CIVector2(4, 4))->loading = 1;
+    EXPECT_FALSE(storage->isNeighbourhoodIdle(CIVector2(3, 3)));
+}
+
+TEST_F(VoxelStorageTest, ElectronicsTicksFollowEveryStrictlyExceededHundredth)
+{
+    CGlobalElectronicsStandIn* e = controller.m_electronics;
+    ASSERT_NE(e, nullptr);
+    storage->update(0.01);
+    EXPECT_EQ(e->m_ticks, 0);
+    storage->update(0.0001);
+    EXPECT_EQ(e->m_ticks, 1);
+    EXPECT_EQ(e->m_advanceCalls, 2);
+
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    storage->update(0.025);
+    EXPECT_EQ(controller.m_electronics->m_ticks, 2);
+    EXPECT_NEAR(storage->getRoot()->getElectronicsTime(), 0.005, 1e-9);
+}
+
+TEST_F(VoxelStorageTest, OtherWorldHeightsAreRefusedWithAMessage)
+{
+    storage = nullptr;
+    testsupport::LogCapture log;
+    qel_refptr<COzeVoxelStorage> tall(new COzeVoxelStorage(CIVector3(16, 2048, 16), nullptr, 0.25f, &controller));
+    EXPECT_FALSE(tall->isValid());
+    EXPECT_TRUE(log.contains("2048"));
+    tall->createBigSegment(CIVector2(0, 0));
+    EXPECT_FALSE(tall->hasBigSegment(CIVector2(0, 0)));
+    EXPECT_EQ(tall->getData(CIVector3(0, 5, 0)), TOstrelData());
+    EXPECT_EQ(tall->readSegment(CIVector2(0, 0), nullptr), kVoxelStreamMalformed);
+}
+
+TEST_F(VoxelStorageTest, OneVoxelWorldAtATime)
+{
+    testsupport::LogCapture log;
+    qel_refptr<COzeVoxelStorage> second(new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller));
+    EXPECT_FALSE(second->isValid());
+    EXPECT_EQ(log.lines.size(), 1u);
+    second = nullptr;
+    EXPECT_EQ(COzeRootNodeBase::current(), root());
+}
+
+// --- root and big segments
+
+TEST_F(VoxelStorageTest, DefaultWorldHasAFiveByFiveGridWithBothEnds)
+{
+    EXPECT_EQ(root()->getGridWidth(), 5);
+    EXPECT_EQ(root()->getGridDepth(), 5);
+    EXPECT_EQ(root()->getGridOrigin(), CIVector2(-2, -2));
+    EXPECT_EQ(root()->getRootBox().m_min, CIVector3(-2048, 0, -2048));
+    EXPECT_EQ(root()->getRootBox().m_max, CIVector3(3072, 1024, 3072));
+    EXPECT_EQ(root()->getDepth(), 10);
+    EXPECT_EQ(storage->getBigSegmentRange(), (SBigSegmentRange{-2, -2, 3, 3}));
+    EXPECT_EQ(COzeRootNodeBase::current(), root());
+
+    CIntBox clamped(-5000, -3, 0, 5000, 5000, 10);
+    root()->clampToRootBox(clamped);
+    EXPECT_EQ(clamped.m_min, CIVector3(-2048, 0, 0));
+    EXPECT_EQ(clamped.m_max, CIVector3(3072, 1024, 10));
+}
+
+TEST_F(VoxelStorageTest, BigSegmentsAreCreatedListedAndRemoved)
+{
+    for (CIVector2 i : {CIVector2(1, 0), CIVector2(-1, 2), CIVector2(-1, -1)})
+        storage->createBigSegment(i);
+    std::vector<CIVector2> list;
+    storage->listBigSegments(list);
+    EXPECT_EQ(list, (std::vector<CIVector2>{CIVector2(-1, -1), CIVector2(-1, 2), CIVector2(1, 0)}));
+
+    COzeBigSegment* segment = root()->getBigSegment(CIVector2(1, 0));
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->m_state.fresh, 1);
+    EXPECT_EQ(segment->m_state.index, CIVector2(1, 0));
+    EXPECT_EQ(segment->getColumn(2, 5)->getColumn(), CIVector2(10, 5));
+    EXPECT_NE(segment->m_electronics.get(), nullptr);
+    for (CIVector3 v : {CIVector3(1024, 0, 0), CIVector3(2047, 1023, 1023), CIVector3(1500, 512, 7)})
+        EXPECT_EQ(storage->getData(v), kBelow);
+    EXPECT_EQ(segment->m_octree->m_parent, root());
+
+    // Outside the grid, or never created: nothing changes.
+    storage->createBigSegment(CIVector2(3, 0));
+    storage->removeBigSegment(CIVector2(0, 0));
+    storage->removeBigSegment(CIVector2(-9, 0));
+    storage->listBigSegments(list);
+    EXPECT_EQ(list.size(), 3u);
+
+    auto* local = static_cast<CLocalElectronicsStandIn*>(segment->m_electronics.get());
+    qel_refptr<CVoxelLocalElectronics> holdLocal(local);
+    storage->removeBigSegment(CIVector2(1, 0));
+    EXPECT_TRUE(local->m_detached);
+    EXPECT_FALSE(storage->hasBigSegment(CIVector2(1, 0)));
+    EXPECT_EQ(storage->getBigSegmentData(CIVector2(1, 0)), nullptr);
+    storage->listBigSegments(list);
+    EXPECT_EQ(list, (std::vector<CIVector2>{CIVector2(-1, -1), CIVector2(-1, 2)}));
+
+    storage->createAllBigSegments();
+    storage->listBigSegments(list);
+    EXPECT_EQ(list.size(), 25u);
+    EXPECT_TRUE(storage->getFarDataEntry(CIVector2(2, 2))->m_infoLoaded);
+}
+
+TEST_F(VoxelStorageTest, ARemovedBigSegmentsTopNodeCannotReplaceItsSuccessor)
+{
+    // A paused walk still holds the old top node.
+    storage->createBigSegment(CIVector2(0, 0));
+    qel_refptr<COzeOctreeNode> held(root()->getBigSegment(CIVector2(0, 0))->m_octree.get());
+    storage->removeBigSegment(CIVector2(0, 0));
+    EXPECT_EQ(held->m_parent, nullptr);
+    EXPECT_EQ(held->m_indexInParent, -1);
+
+    storage->createBigSegment(CIVector2(0, 0));
+    COzeOctreeNode* successor = root()->getBigSegment(CIVector2(0, 0))->m_octree.get();
+    auto* old = static_cast<COzeSingleNode*>(held.get());
+    old->m_value = TOstrelData(3, 0, 0);
+    qel_refptr<COzeInnerNode> finer = old->split();
+    EXPECT_EQ(root()->getBigSegment(CIVector2(0, 0))->m_octree.get(), successor);
+    EXPECT_EQ(storage->getData(CIVector3(1, 1, 1)), kBelow);
+
+    // The root's destruction detaches top nodes as well, and a big segment
+    // held elsewhere outlives it.
+    qel_refptr<COzeOctreeNode> last(successor);
+    qel_refptr<COzeBigSegment> segment(root()->getBigSegment(CIVector2(0, 0)));
+    storage = nullptr;
+    EXPECT_EQ(last->m_parent, nullptr);
+    EXPECT_EQ(segment->m_root, nullptr);
+    segment = nullptr;
+    EXPECT_EQ(COzeRootNodeBase::current(), nullptr);
+}
+
+TEST_F(VoxelStorageTest, TheLeafCacheAnswersRepeatedLookupsAndForgetsDestroyedLeaves)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->getData(CIVector3(3, 3, 3));
+    const int64_t descents = root()->getDescentCount();
+    EXPECT_EQ(storage->getData(CIVector3(900, 500, 10)), kBelow);
+    EXPECT_EQ(root()->getDescentCount(), descents);
+    ASSERT_NE(root()->getCachedLeaf(), nullptr);
+
+    storage->removeBigSegment(CIVector2(0, 0));
+    EXPECT_EQ(root()->getCachedLeaf(), nullptr);
+
+    // Property records above edge 8 bypass the cache.
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->getData(CIVector3(3, 3, 3));
+    SPropertyRecord record;
+    const int64_t before = root()->getDescentCount();
+    root()->lookupVoxel(CIVector3(3, 3, 3), nullptr, &record, 16);
+    EXPECT_EQ(root()->getDescentCount(), before + 1);
+}
+
+TEST_F(VoxelStorageTest, UniformRegionsAndVoxelFlags)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    EXPECT_TRUE(root()->isUniformRegion(CIVector3(5, 5, 5), 8, TOstrelData(3, 0, 0))); // stored type 7
+    storage->setSingleData(CIntBox(0, 0, 0, 16, 16, 16), TOstrelData(3, 0, 0));
+    EXPECT_TRUE(root()->isUniformRegion(CIVector3(5, 5, 5), 16, TOstrelData(3, 0, 0)));
+    EXPECT_FALSE(root()->isUniformRegion(CIVector3(5, 5, 5), 16, TOstrelData(4, 0, 0)));
+    EXPECT_FALSE(root()->isUniformRegion(CIVector3(-5, 5, 5), 16, TOstrelData(4, 0, 0)));
+
+    root()->setVoxelFlags(CIVector3(5, 5, 5), 1, 0x40, true);
+    SPropertyRecord record;
+    root()->lookupVoxel(CIVector3(5, 5, 5), nullptr, &record, 1);
+    EXPECT_EQ(record.m_updateFlags0 & 0x40, 0x40);
+}
+
+TEST_F(VoxelStorageTest, LocksCountSharedVolumeThenTheElectronics)
+{
+    int32_t key = -1;
+    root()->lockBox(CIntBox(0, 0, 0, 8, 8, 8), true, &key);
+    EXPECT_EQ(key, 0);
+    drainBackground();
+    EXPECT_FALSE(storage->isLocked(CIntBox(8, 0, 0, 16, 8, 8)));
+    EXPECT_FALSE(storage->isLocked(CIntBox(0, 8, 0, 8, 9, 8)));
+    EXPECT_TRUE(storage->isLocked(CIntBox(7, 7, 7, 16, 16, 16)));
+
+    controller.m_electronics->m_unavailable.push_back(CIntBox(100, 0, 100, 101, 1, 101));
+    EXPECT_TRUE(storage->isLocked(CIntBox(90, 0, 90, 110, 5, 110)));
+    EXPECT_FALSE(storage->isLocked(CIntBox(0, 100, 0, 5, 105, 5)));
+}
+
+TEST_F(VoxelStorageTest, FarDataBaseNames)
+{
+    EXPECT_EQ(toUtf8(storage->getFarDataEntry(CIVector2(0, 0))->getBaseName()), "world/fardatap0xp0");
+    EXPECT_EQ(toUtf8(storage->getFarDataEntry(CIVector2(-2, 2))->getBaseName()), "world/fardatan2xp2");
+    EXPECT_EQ(toUtf8(COzeFarData::makeBaseName(CQelString(), CIVector2(-2, 3))), "fardatan2xp3");
+    EXPECT_EQ(storage->getFarDataEntry(CIVector2(3, 0)), nullptr);
+}
+
+// --- operations
+
+TEST_F(VoxelStorageTest, ReadingABoxFillsBelowAndAboveTheOctree)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 8, 8, 8), TOstrelData(1, 2, 3));
+
+    auto k = box(CIntBox(0, -4, 0, 2, 4, 2));
+    EXPECT_NE(storage->getVoxelArray(CIntBox(0, -4, 0, 2, 4, 2), CIVector3(0, 0, 0), k.get(), true, nullptr), nullptr);
+    for (int y = 0; y < 8; ++y)
+        EXPECT_EQ(k->m_array.get(1u, unsigned(y), 1u), y < 4 ? kBelow : TOstrelData(1, 2, 3)) << y;
+
+    auto top = box(CIntBox(0, 1020, 0, 1, 1030, 1));
+    top->m_array.fill(TOstrelData(9, 9, 9));
+    storage->getVoxelArray(CIntBox(0, 1020, 0, 1, 1030, 1), CIVector3(0, 0, 0), top.get(), true, nullptr);
+    for (int y = 0; y < 10; ++y)
+        EXPECT_EQ(top->m_array.get(0u, unsigned(y), 0u), y < 4 ? kBelow : TOstrelData()) << y;
+
+    // Wholly below 0, or from Hs up: none, and no lock.
+    EXPECT_EQ(storage->getVoxelArray(CIntBox(0, -9, 0, 2, -1, 2), CIVector3(), k.get(), false, nullptr), nullptr);
+    EXPECT_EQ(storage->getVoxelArray(CIntBox(0, 1024, 0, 2, 1030, 2), CIVector3(), k.get(), false, nullptr), nullptr);
+    EXPECT_EQ(storage->setVoxelArray(CIntBox(0, -9, 0, 2, -1, 2), CIVector3(), k.get(), false, true, false,
+                                     CIntBox(), 4, false, nullptr),
+              nullptr);
+    EXPECT_EQ(storage->setVoxelArray(CIntBox(0, 1024, 0, 2, 1030, 2), CIVector3(), k.get(), false, true, false,
+                                     CIntBox(), 4, false, nullptr),
+              nullptr);
+    EXPECT_EQ(root()->getNextLockKey(), 0);
+    EXPECT_TRUE(root()->getLockMap().empty());
+}
+
+TEST_F(VoxelStorageTest, WritesMatchAFlatReferenceAcrossLeavesAndBigSegments)
+{
+    storage->createBigSegment(CIVector2(-1, 0));
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox area(-20, 0, 0, 20, 40, 30);
+    std::vector<TOstrelData> reference(size_t(area.width() * area.height() * area.depth()), kBelow);
+    auto at = [&](const CIVector3& p) -> TOstrelData& {
+        const CIVector3 l = p.sub(area.m_min);
+        return reference[size_t((l.z * area.height() + l.y) * area.width() + l.x)];
+    };
+    uint32_t s = 12345;
+    auto next = [&](int n) {
+        s = s * 214013u + 2531011u;
+        return int((s >> 16) & 0x7FFF) % n;
+    };
+    for (int i = 0; i < 40; ++i) {
+        const CIVector3 a(area.m_min.x + next(area.width()), next(area.height()), next(30));
+        const CIntBox b(a, CIVector3(std::min(a.x + 1 + next(12), area.m_max.x), std::min(a.y + 1 + next(12), 40),
+                                     std::min(a.z + 1 + next(12), 30)));
+        auto k = box(b);
+        for (int z = 0; z < b.depth(); ++z)
+            for (int y = 0; y < b.height(); ++y)
+                for (int x = 0; x < b.width(); ++x) {
+                    const TOstrelData v(uint32_t(1 + next(3)), uint32_t(i), 0);
+                    k->m_array.set(unsigned(x), unsigned(y), unsigned(z), v);
+                    at(b.m_min.add(CIVector3(x, y, z))) = v;
+                }
+        storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, i % 2 == 0, CIntBox(), i % 3 == 0 ? 0 : 4,
+                               false, nullptr);
+        if (i % 2 == 1)
+            drainBackground();
+        if (i % 5 == 0) {
+            storage->setData(CIVector3(-1, 7, 0), TOstrelData(2, 2, 2), false, true);
+            at(CIVector3(-1, 7, 0)) = TOstrelData(2, 2, 2);
+        }
+    }
+    drainBackground();
+    int wrong = 0;
+    for (int z = area.m_min.z; z < area.m_max.z; ++z)
+        for (int y = area.m_min.y; y < area.m_max.y; ++y)
+            for (int x = area.m_min.x; x < area.m_max.x; ++x)
+                wrong += storage->getData(CIVector3(x, y, z)) != at(CIVector3(x, y, z));
+    EXPECT_EQ(wrong, 0);
+    auto out = box(area);
+    storage->getVoxelArray(area, CIVector3(0, 0, 0), out.get(), true, nullptr);
+    wrong = 0;
+    for (int z = 0; z < area.depth(); ++z)
+        for (int y = 0; y < area.height(); ++y)
+            for (int x = 0; x < area.width(); ++x)
+                wrong += out->m_array.get(unsigned(x), unsigned(y), unsigned(z)) !=
+                         at(area.m_min.add(CIVector3(x, y, z)));
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(storage->getVoxelsWritten());
+}
+
+TEST_F(VoxelStorageTest, ReplaceOnlyType7KeepsOtherCells)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setData(CIVector3(1, 1, 1), TOstrelData(5, 0, 0), false, true);
+    auto k = box(CIntBox(0, 0, 0, 4, 4, 4));
+    k->m_array.fill(TOstrelData(9, 0, 0));
+    storage->setVoxelArray(CIntBox(0, 0, 0, 4, 4, 4), CIVector3(0, 0, 0), k.get(), true, false, true, CIntBox(), 0,
+                           false, nullptr);
+    EXPECT_EQ(storage->getData(CIVector3(1, 1, 1)), TOstrelData(5, 0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(2, 1, 1)), TOstrelData(9, 0, 0));
+}
+
+TEST_F(VoxelStorageTest, SingleValueWritesFillTheirBoxExactly)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox b(3, 5, 60, 70, 21, 64);
+    storage->setSingleData(b, TOstrelData(4, 4, 4));
+    for (CIVector3 p : {CIVector3(3, 5, 60), CIVector3(69, 20, 63), CIVector3(35, 12, 61)})
+        EXPECT_EQ(storage->getData(p), TOstrelData(4, 4, 4));
+    for (CIVector3 p : {CIVector3(2, 5, 60), CIVector3(70, 20, 63), CIVector3(35, 21, 61), CIVector3(35, 12, 64)})
+        EXPECT_EQ(storage->getData(p), kBelow);
+}
+
+TEST_F(VoxelStorageTest, BackgroundWriteEndsWithItsUnlockAfterEveryPass)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox b(10, 10, 10, 12, 12, 12);
+    auto k = box(b);
+    k->m_array.fill(TOstrelData(3, 0, 0));
+    qel_refptr<COzeOctreeTraverse> unlock =
+        storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, false, CIntBox(), 4, false, nullptr);
+    ASSERT_NE(unlock, nullptr);
+    auto* lock = dynamic_cast<COzeLockUnLockUpdateArray*>(unlock.get());
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->m_lock);
+    EXPECT_EQ(lock->m_key, 0);
+    EXPECT_EQ(lock->m_box.m_min, CIVector3(9, 9, 9));
+    EXPECT_TRUE(storage->isLocked(b));
+    EXPECT_FALSE(unlock->m_finished);
+
+    while (storage->runBackgroundTraversal(1, 1000.0)) {
+        if (unlock->m_finished)
+            break;
+    }
+    EXPECT_TRUE(unlock->m_finished);
+    EXPECT_EQ(factory.journal, (std::vector<std::string>{"recalc", "reduce", "reduce"}));
+    EXPECT_EQ(storage->getData(CIVector3(11, 11, 11)), TOstrelData(3, 0, 0));
+    EXPECT_FALSE(storage->isLocked(b));
+
+    // Each reduce pass: its box and the target box minima - 32, maxima + 48.
+    ASSERT_EQ(factory.requests.size(), 3u);
+    EXPECT_EQ(factory.requests[1].box.m_min, CIVector3(8, 8, 8));
+    EXPECT_EQ(factory.requests[1].limit, 1);
+    EXPECT_EQ(factory.requests[2].box.m_min, CIVector3(4, 4, 4));
+    EXPECT_EQ(factory.requests[2].targetBox.m_min, CIVector3(-28, -28, -28));
+    EXPECT_EQ(factory.requests[2].targetBox.m_max, CIVector3(66, 66, 66));
+}
+
+TEST_F(VoxelStorageTest, LockKeysCountFromZeroAndHoldUntilTheUnlockRuns)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox b(0, 0, 0, 8, 8, 8);
+    SRandomPositionResult found;
+    found.found = true;
+    std::vector<qel_refptr<COzeOctreeTraverse>> unlocks = {
+        storage->eraseUpdateArray(b, false), storage->getRandomPositions(b, 0, &found, false),
+        storage->collectNodes(b, nullptr, 1, false), storage->eraseTempData(b, false)};
+    EXPECT_FALSE(found.found);
+    for (size_t i = 0; i < unlocks.size(); ++i)
+        EXPECT_EQ(static_cast<COzeLockUnLockUpdateArray*>(unlocks[i].get())->m_key, int32_t(i));
+    EXPECT_TRUE(storage->isLocked(b));
+    drainBackground();
+    EXPECT_FALSE(storage->isLocked(b));
+    for (auto& u : unlocks)
+        EXPECT_TRUE(u->m_finished);
+    EXPECT_GT(storage->getBackgroundStepCount(), 0);
+    EXPECT_FALSE(storage->runBackgroundTraversal(100, 1.0));
+    EXPECT_EQ(factory.journal, (std::vector<std::string>{"erase", "other", "other"}));
+}
+
+TEST_F(VoxelStorageTest, UpdateTypesAreLoggedRefusedOrRecordedAsTheyMean)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox b(0, 0, 0, 2, 2, 2);
+    auto k = box(b);
+    {
+        testsupport::LogCapture log;
+        storage->setVoxelArray(b, CIVector3(), k.get(), false, false, true, CIntBox(), 2, false, nullptr);
+        EXPECT_TRUE(log.contains("Warning: Change Waterupdate To Full"));
+    }
+    // Type 5 immediate records its grown box; type 4 does not.
+    ASSERT_EQ(controller.m_changedAreas.size(), 1u);
+    EXPECT_EQ(controller.m_changedAreas[0].m_min, CIVector3(-1, 0, -1)); // grown, then cut to the root box
+    storage->setVoxelArray(b, CIVector3(), k.get(), false, false, true, CIntBox(), 4, false, nullptr);
+    EXPECT_EQ(controller.m_changedAreas.size(), 1u);
+
+    storage->clearVoxelsWritten();
+    for (int type : {6, -1, 99}) {
+        testsupport::LogCapture log;
+        k->m_array.fill(TOstrelData(8, 8, 8));
+        EXPECT_EQ(storage->setVoxelArray(b, CIVector3(), k.get(), false, false, false, CIntBox(), type, false, nullptr),
+                  nullptr);
+        EXPECT_EQ(log.lines.size(), 1u) << type;
+    }
+    EXPECT_EQ(root()->getNextLockKey(), 0);
+    EXPECT_EQ(storage->getData(CIVector3(0, 0, 0)), TOstrelData());
+    EXPECT_FALSE(storage->getVoxelsWritten());
+    EXPECT_FALSE(storage->getRoot()->getBackgroundWalker()->isBusy());
+
+    // Type 0 sets no written flag; type 1 with marks runs the mark pass.
+    factory.journal.clear();
+    storage->setVoxelArray(b, CIVector3(), k.get(), false, false, true, CIntBox(), 0, false, nullptr);
+    EXPECT_FALSE(storage->getVoxelsWritten());
+    storage->setVoxelArray(b, CIVector3(), k.get(), false, true, true, CIntBox(), 1, false, nullptr);
+    storage->setVoxelArray(b, CIVector3(), k.get(), false, false, true, CIntBox(), 3, false, nullptr);
+    EXPECT_EQ(factory.journal, (std::vector<std::string>{"mark", "fast"}));
+    EXPECT_TRUE(storage->getVoxelsWritten());
+}
+
+TEST_F(VoxelStorageTest, MarginsAreReadIntoTheSourceAtOnceForImmediateWrites)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 16, 16, 16), TOstrelData(6, 0, 0));
+    auto k = box(CIntBox(2, 2, 2, 8, 8, 8));
+    k->m_array.fill(TOstrelData(1, 0, 0));
+    storage->setVoxelArray(CIntBox(4, 4, 4, 6, 6, 6), CIVector3(2, 2, 2), k.get(), false, false, true, CIntBox(), 4,
+                           false, nullptr);
+    // The recalculation sees the world's cells around the written box.
+    EXPECT_EQ(k->m_array.get(0u, 0u, 0u), TOstrelData(6, 0, 0));
+    EXPECT_EQ(k->m_array.get(5u, 5u, 5u), TOstrelData(6, 0, 0));
+    EXPECT_EQ(k->m_array.get(2u, 2u, 2u), TOstrelData(1, 0, 0));
+    EXPECT_FALSE(root()->getBackgroundWalker()->isBusy());
+}
+
+TEST_F(VoxelStorageTest, RandomPositionsDrawOnlyVoxelsWhoseFlagsMeetTheKind)
+{
+    // Solid voxel a, flagged voxel b without the solid bit, and a cube of
+    // surface flags, all in one big segment whose octree is split down to a
+    // leaf of edge 8 around a (flags meet at inner nodes and inside property
+    // trees).
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 8, 8, 8), TOstrelData(3, 0, 0));
+    const CIVector3 a(5, 5, 5), b(40, 3, 70);
+    const CIntBox surface(64, 8, 0, 72, 16, 8);
+    root()->setVoxelFlags(a, 1, 0x801, true);
+    root()->setVoxelFlags(b, 1, 0x1, true);
+    root()->setVoxelFlags(surface.m_min, 8, 0x20, true);
+
+    enum Where { A = 1, B = 2, Surface = 4 };
+    const struct {
+        int kind;
+        int reached; // exactly these places, over the draws
+    } cases[] = {{0, A}, {1, B | Surface}, {2, Surface}, {4, 0}, {7, A | B | Surface}};
+    qelSrand(12345);
+    for (const auto& c : cases) {
+        int reached = 0;
+        for (int draw = 0; draw < 100; ++draw) {
+            SRandomPositionResult r;
+            r.found = true;
+            storage->getRandomPositions(CIntBox(0, 0, 0, 128, 128, 128), c.kind, &r, true);
+            if (!r.found)
+                continue;
+            const int where = r.position == a ? A : r.position == b ? B : surface.contains(r.position) ? Surface : 64;
+            reached |= where;
+        }
+        EXPECT_EQ(reached, c.reached) << "kind " << c.kind;
+    }
+
+    // The box bounds the draw; background draws answer once the unlock ran.
+    SRandomPositionResult r;
+    for (int draw = 0; draw < 20; ++draw) {
+        storage->getRandomPositions(CIntBox(0, 0, 0, 32, 32, 32), 7, &r, true);
+        EXPECT_TRUE(r.found && r.position == a);
+    }
+    qel_refptr<COzeOctreeTraverse> unlock = storage->getRandomPositions(CIntBox(64, 0, 0, 80, 20, 20), 7, &r, false);
+    EXPECT_FALSE(r.found);
+    drainBackground();
+    EXPECT_TRUE(unlock->m_finished);
+    EXPECT_TRUE(r.found && surface.contains(r.position));
+}
+
+TEST_F(VoxelStorageTest, UpdateListCellsAreEightOrASixteenthOfTheHeight)
+{
+    storage->createUpdateList(nullptr, CIntBox(0, 0, 0, 8, 8, 8), 1, 1);
+    storage->createUpdateList(nullptr, CIntBox(0, 0, 0, 8, 8, 8), 1, 0);
+    ASSERT_EQ(factory.requests.size(), 2u);
+    EXPECT_EQ(factory.requests[0].cellEdge, 8);
+    EXPECT_EQ(factory.requests[1].cellEdge, 64);
+    EXPECT_EQ(factory.journal.size(), 2u);
+}
+
+TEST_F(VoxelStorageTest, BlocksWithoutAReadyRecordSendTwelveTriangles)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    RecordingTriangles triangles;
+    CTriCallback* terrain = root()->getTriCallback();
+    terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
+    ASSERT_EQ(triangles.indices.size(), 12u);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(triangles.indices[size_t(k)], 0x100000 + k);
+    EXPECT_TRUE(std::all_of(triangles.parts.begin(), triangles.parts.end(),
+                            [](int p) { return p == ((128 << 16) | (128 << 8) | 128); }));
+    // Block (0, 0, 0): 32 x 16 x 32 world units.
+    EXPECT_EQ(triangles.corners[0], (std::vector<CVector3>{{0, 0, 0}, {32, 0, 0}, {32, 16, 0}}));
+    EXPECT_EQ(triangles.corners[6], (std::vector<CVector3>{{0, 16, 0}, {32, 16, 0}, {32, 16, 32}}));
+    EXPECT_EQ(triangles.corners[11], (std::vector<CVector3>{{32, 16, 32}, {32, 0, 32}, {32, 0, 0}}));
+
+    // Ready blocks and the full mode send none of their own.
+    static_cast<CHeightSegmentStandIn*>(storage->getHeightSegment(CIVector3(0, 0, 0)))->m_ready = true;
+    triangles.indices.clear();
+    terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
+    CQelOzeTriCallback water(root(), 0, 0, 0, 1);
+    water.collectTriangles(CBox(40, 1, 1, 41, 2, 2), &triangles);
+    EXPECT_TRUE(triangles.indices.empty());
+}
+
+TEST_F(VoxelStorageTest, MesherIsResetCountsItsRunsAndCutsItsPool)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox b(0, 0, 0, 16, 16, 16);
+    qel_refptr<COzeCreateVoxelArray> mesher = COzeCreateVoxelArray::shared(true);
+    const std::vector<SMeshEntry> entries = {{1, 7}, {2, 5}, {3, 5}};
+    qel_refptr<COzeOctreeTraverse> erase = storage->createMesh(b, entries, SMeshEntry{9, 9}, 3, false, true);
+    EXPECT_EQ(factory.journal, (std::vector<std::string>{"erase"}));
+    EXPECT_EQ(mesher->m_runCounter, 1);
+    EXPECT_EQ(mesher->m_flagByte, 3);
+    EXPECT_EQ(mesher->m_smallestSecond, 5);
+    EXPECT_EQ(mesher->m_entryIndex.at(5), 1);
+    EXPECT_EQ(mesher->m_outerBox.m_min, CIVector3(-1, -1, -1));
+    EXPECT_EQ(mesher->m_pass, COzeCreateVoxelArray::kLastPass); // ran every pass
+    EXPECT_TRUE(mesher->m_finished);
+
+    // The pool is cut to the cell table while the counter has a bit of 100,
+    // else to 64; the counter wraps at 65000 and clears the cell table.
+    struct Case {
+        int32_t counterBefore;
+        int32_t counterAfter;
+        size_t pool;
+        int32_t table;
+    };
+    for (const Case& c : {Case{64998, 64999, 2, 5}, Case{64999, 0, 64, 0}, Case{2, 3, 64, 5}, Case{3, 4, 2, 5}}) {
+        mesher->m_runCounter = c.counterBefore;
+        mesher->m_cellTable.assign(2, 5);
+        mesher->m_pool.assign(100, nullptr);
+        mesher->m_poolUsed = 7;
+        storage->createMesh(b, {}, SMeshEntry{9, 9}, 0, false, true);
+        EXPECT_EQ(mesher->m_runCounter, c.counterAfter) << c.counterBefore;
+        EXPECT_EQ(mesher->m_pool.size(), c.pool) << c.counterBefore;
+        EXPECT_EQ(mesher->m_cellTable[0], c.table) << c.counterBefore;
+        EXPECT_EQ(mesher->m_poolUsed, 0);
+        EXPECT_EQ(mesher->m_smallestSecond, 32); // no entries
+    }
+
+    // The last pass alone takes the pair as its list.
+    storage->createMesh(b, entries, SMeshEntry{4, 6}, 0, true, true);
+    ASSERT_EQ(mesher->m_entries.size(), 1u);
+    EXPECT_EQ(mesher->m_entries[0].second, 6);
+
+    // In the background the mesher is busy until its unlock has run.
+    EXPECT_TRUE(storage->isMesherIdle());
+    qel_refptr<COzeOctreeTraverse> unlock = storage->createMesh(b, entries, SMeshEntry{}, 0, false, false);
+    EXPECT_NE(dynamic_cast<COzeLockUnLockUpdateArray*>(unlock.get()), nullptr);
+    EXPECT_FALSE(storage->isMesherIdle());
+    EXPECT_TRUE(storage->isLocked(b));
+    drainBackground();
+    EXPECT_TRUE(storage->isMesherIdle());
+    EXPECT_EQ(COzeCreateVoxelArray::shared(false)->m_pass, COzeCreateVoxelArray::kLastPass);
+    EXPECT_FALSE(storage->isLocked(b));
+}
+
+TEST_F(VoxelStorageTest, WaterQueryNormalisesTheFlowAndStaysOutOfTheSky)
+{
+    SVoxelWaterInfo info;
+    int count = 9;
+    EXPECT_TRUE(root()->queryWater(CBox(0, 0, 0, 1, 1, 1), CVector3(), &info, &count));
+    EXPECT_EQ(info.depth, 65536.0f);
+    EXPECT_EQ(info.drag, 1.0f);
+    EXPECT_EQ(count, 0);
+    info.depth = 5.0f;
+    EXPECT_FALSE(root()->queryWater(CBox(0, 300, 0, 1, 301, 1), CVector3(), &info, &count));
+    EXPECT_EQ(info.depth, 5.0f);
+}
+
+// Notes what the root asks of the compressed-sub-tree manager.
+struct RecordingManager : COzeCompressedManagerBase {
+    void update() override { ++updates; }
+    COzeOctreeNode* expand(COzeOctreeNode*) override { return nullptr; }
+    bool pin(COzeInnerNode*) override
+    {
+        ++pins;
+        return true;
+    }
+    void unpin(COzeInnerNode*) override { ++unpins; }
+    void clear() override { ++clears; }
+    static inline int updates = 0, pins = 0, unpins = 0, clears = 0;
+};
+
+// Asks for every restructuring the walker knows.
+class GreedyReader : public COzeOctreeTraverse {
+public:
+    explicit GreedyReader(const CIntBox& box) : m_box(box) {}
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+    void selectChildren(COzeInnerNode*, STraverseNodeInfo* info) override
+    {
+        info->mask = childSelectionTable[childSelectionIndex(m_box, info->box->center())];
+        info->simplify = true;
+    }
+    void visitSingleLeaf(COzeSingleNode*, STraverseNodeInfo* info) override
+    {
+        ++leaves;
+        info->expand = true;
+    }
+    void finish() override
+    {
+        ++finishes;
+        COzeOctreeTraverse::finish();
+    }
+    CIntBox m_box;
+    int leaves = 0, finishes = 0;
+};
+
+TEST_F(VoxelStorageTest, TheRecursiveWalkPinsEdge32SubTreesAndNeverRestructures)
+{
+    storage = nullptr;
+    COzeRootNode::setManagerFactory(
+        [](COzeRootNode*) -> std::unique_ptr<COzeCompressedManagerBase> { return std::make_unique<RecordingManager>(); });
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    COzeRootNode::setManagerFactory(nullptr);
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 16, 16, 16), TOstrelData(3, 0, 0));
+    COzeOctreeNode* top = root()->getBigSegment(CIVector2(0, 0))->m_octree.get();
+    storage->getData(CIVector3(16, 0, 0));
+    qel_refptr<COzeLeafNode> neighbour(root()->getCachedLeaf());
+
+    qel_refptr<GreedyReader> reader(new GreedyReader(CIntBox(0, 0, 0, 20, 20, 20)));
+    root()->walkBox(reader.get());
+    EXPECT_EQ(reader->finishes, 1);
+    EXPECT_GT(reader->leaves, 0);
+    EXPECT_EQ(RecordingManager::pins, 1);
+    EXPECT_EQ(RecordingManager::unpins, 1);
+    EXPECT_EQ(root()->getBigSegment(CIVector2(0, 0))->m_octree.get(), top);
+    EXPECT_EQ(storage->getData(CIVector3(16, 0, 0)), kBelow);
+    EXPECT_EQ(root()->getCachedLeaf(), neighbour.get());
+    EXPECT_NE(neighbour->m_parent, nullptr);
+    EXPECT_EQ(storage->getData(CIVector3(15, 15, 15)), TOstrelData(3, 0, 0));
+    storage->update(0.001);
+    EXPECT_EQ(RecordingManager::updates, 1);
+    storage = nullptr;
+    EXPECT_EQ(RecordingManager::clears, 1);
+}
+
+// --- segment files
+
+class VoxelSegmentFileTest : public testsupport::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        rememberMainThread();
+        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    }
+    void TearDown() override { storage = nullptr; }
+
+    CWorldControllerStandIn controller;
+    qel_refptr<COzeVoxelStorage> storage;
+};
+
+TEST_F(VoxelSegmentFileTest, SavesRotateAndLoadIntoAFreshStorage)
+{
+    storage->createBigSegment(CIVector2(-1, 1));
+    uint32_t s = 99;
+    std::vector<std::pair<CIVector3, TOstrelData>> edits;
+    for (int i = 0; i < 300; ++i) {
+        s = s * 214013u + 2531011u;
+        const CIVector3 p(-1024 + int((s >> 8) % 1024), int((s >> 3) % 64), 1024 + int((s >> 12) % 1024));
+        const TOstrelData v(1 + (s & 3), s, s >> 7);
+        storage->setData(p, v, false, true);
+        edits.emplace_back(p, v);
+    }
+    storage->setSingleData(CIntBox(-512, 100, 1500, -256, 164, 1600), TOstrelData(12, 0, 1));
+    const CQelString file = path("seg.bin");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(storage->writeSegmentFile(CIVector2(-1, 1), file), 0);
+    for (const char* name : {"seg.bin", "seg.binold1", "seg.binold2"})
+        EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    ASSERT_EQ(storage->readSegmentFile(CIVector2(-1, 1), file), 0);
+    ASSERT_TRUE(storage->hasBigSegment(CIVector2(-1, 1)));
+    // The last edit of a voxel wins.
+    std::map<std::tuple<int, int, int>, TOstrelData> expected;
+    for (auto& [p, v] : edits)
+        expected[{p.x, p.y, p.z}] = v;
+    int wrong = 0;
+    for (auto& [p, v] : expected)
+        wrong += storage->getData(CIVector3(std::get<0>(p), std::get<1>(p), std::get<2>(p))) != v;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(storage->getData(CIVector3(-300, 120, 1550)), TOstrelData(12, 0, 1));
+    EXPECT_EQ(storage->getData(CIVector3(-1, 1000, 2047)), kBelow);
+    EXPECT_EQ(storage->getSegmentData(CIVector2(-1, 15))->getColumn(), CIVector2(-1, 15));
+}
+
+TEST_F(VoxelSegmentFileTest, AFailedSaveIsReportedAndKeepsEveryVersion)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    putFile("seg.bin", "current");
+    putFile("seg.binold1", "previous");
+    putFile("seg.binold2", "oldest");
+    std::filesystem::create_directories(dir / "seg.binnew" / "x");
+    EXPECT_EQ(storage->writeSegmentFile(CIVector2(0, 0), path("seg.bin")), 1004);
+    EXPECT_EQ(fileBytes("seg.bin"), "current");
+    EXPECT_EQ(fileBytes("seg.binold1"), "previous");
+    EXPECT_EQ(fileBytes("seg.binold2"), "oldest");
+    EXPECT_EQ(storage->readSegmentFile(CIVector2(0, 0), path("missing.bin")), 1001);
+}
+
+TEST_F(VoxelSegmentFileTest, AWrongMagicNumberIsAnErrorResultThatChangesNothing)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setData(CIVector3(3, 3, 3), TOstrelData(2, 0, 0), false, true);
+    COzeOctreeNode* before = storage->getRoot()->getBigSegment(CIVector2(0, 0))->m_octree.get();
+    CMemoryStream bytes;
+    bytes.writeInt(0x02312001);
+    bytes.writeInt(21);
+    for (int i = 0; i < 40; ++i)
+        bytes.writeInt(0);
+    for (CIVector2 index : {CIVector2(0, 0), CIVector2(1, 1)}) {
+        testsupport::LogCapture log;
+        bytes.seek(0, 0);
+        EXPECT_EQ(storage->readSegment(index, &bytes), kVoxelStreamWrongMagic);
+        EXPECT_TRUE(log.contains("Error: Wrong Magic Number"));
+    }
+    EXPECT_EQ(storage->getRoot()->getBigSegment(CIVector2(0, 0))->m_octree.get(), before);
+    EXPECT_EQ(storage->getData(CIVector3(3, 3, 3)), TOstrelData(2, 0, 0));
+    EXPECT_FALSE(storage->hasBigSegment(CIVector2(1, 1)));
+    EXPECT_EQ(storage->readSegment(CIVector2(7, 0), &bytes), kVoxelStreamMalformed);
+}
+
+} // namespace

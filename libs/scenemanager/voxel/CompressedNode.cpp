@@ -1,0 +1,273 @@
+#include "voxel/CompressedNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/Endian.h"
+#include "core/Log.h"
+#include "io/Stream.h"
+#include "io/ZipMemoryStream.h"
+#include "voxel/OctreeStream.h"
+
+namespace {
+
+void logLine(const std::string& what)
+{
+    qelLogLine("Error:voxel sub-tree " + what);
+}
+
+// Hands out at most limit bytes of another stream; asking for more marks the
+// stream as exceeded.
+class CBoundedReadStream : public CStream {
+public:
+    CBoundedReadStream(CStream* source, int64_t limit) : m_source(source), m_left(limit) {}
+    int read(void* buffer, int count) override
+    {
+        if (count <= 0)
+            return 0;
+        if (count > m_left) {
+            m_exceeded = true;
+            count = static_cast<int>(m_left);
+        }
+        const int n = count > 0 ? m_source->read(buffer, count) : 0;
+        m_left -= n;
+        return n;
+    }
+    bool eof() override { return m_left == 0 || m_source->eof(); }
+    bool hasError() override { return m_exceeded || m_source->hasError(); }
+    bool exceeded() const { return m_exceeded; }
+
+    using CQelOB::read;
+    using CQelOB::write;
+
+private:
+    CStream* m_source;
+    int64_t m_left;
+    bool m_exceeded = false;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// CCompressedData
+
+CCompressedData::CCompressedData(COzeOctreeCompressed* compressed) : m_compressed(compressed)
+{
+    m_kind = 3;
+}
+
+// ---------------------------------------------------------------------------
+// COzeOctreeCompressed
+
+COzeOctreeCompressed::COzeOctreeCompressed(CCompressedManager* manager) : m_manager(manager)
+{
+    m_kind = KindCompressed;
+}
+
+COzeOctreeCompressed::~COzeOctreeCompressed()
+{
+    if (m_inList && m_manager) {
+        m_manager->unlink(this);
+        ++m_manager->m_opsSinceUpdate;
+    }
+}
+
+CIntBox COzeOctreeCompressed::box() const
+{
+    return CIntBox(m_origin.x, m_origin.y, m_origin.z, m_origin.x + kCompressedEdge, m_origin.y + kCompressedEdge,
+                   m_origin.z + kCompressedEdge);
+}
+
+int COzeOctreeCompressed::readNode(SOctreeStreamContext& context)
+{
+    uint8_t b[14];
+    if (context.stream->read(b, 14) != 14)
+        return kNodeMalformed;
+    m_summary.m_updateFlags0 = qel_le::get<uint16_t>(b);
+    m_summary.m_updateFlags1 = qel_le::get<uint16_t>(b + 2);
+    m_summary.m_shapeClass = qel_le::get<uint16_t>(b + 4);
+    const float density = qel_le::get<float>(b + 6);
+    m_summary.m_density = std::isfinite(density) ? density : kNoDensity;
+    const int32_t count = qel_le::get<int32_t>(b + 10);
+    if (count <= 0 || count > kMaxPackedBytes)
+        return kNodeMalformed;
+    // The bytes are taken as they arrive, so a count larger than the data
+    // costs no more memory than the data.
+    qel_refptr<CMemoryStream> packed(new CMemoryStream(true, std::min(count, 65536)));
+    uint8_t chunk[8192];
+    for (int done = 0; done < count;) {
+        const int n = std::min(count - done, static_cast<int>(sizeof(chunk)));
+        if (context.stream->read(chunk, n) != n)
+            return kNodeMalformed;
+        packed->write(chunk, n);
+        done += n;
+    }
+    packed->seek(0, 0);
+    m_packed = packed;
+    m_fromFile = true;
+    return 0;
+}
+
+int COzeOctreeCompressed::writeNode(SOctreeStreamContext& context)
+{
+    qel_refptr<CMemoryStream> bytes = m_packed;
+    if (!bytes && m_expanded)
+        bytes = pack(m_expanded);
+    if (!bytes)
+        return kNodeMalformed;
+    CStream* s = context.stream;
+    s->writeUShort(m_summary.m_updateFlags0);
+    s->writeUShort(m_summary.m_updateFlags1);
+    s->writeUShort(m_summary.m_shapeClass);
+    s->writeFloat(m_summary.m_density);
+    s->writeInt(bytes->getLength());
+    s->write(bytes->getData(), bytes->getLength());
+    return 0;
+}
+
+COzeOctreeCompressed* COzeOctreeCompressed::createCompanion(CCompressedManager* manager, COzeInnerNode* inner,
+                                                            const CIVector3& origin)
+{
+    auto* companion = new COzeOctreeCompressed(manager);
+    companion->m_summary = inner->m_summary;
+    companion->m_expanded = inner;
+    companion->m_origin = origin;
+    inner->m_tempData = new CCompressedData(companion);
+    if (manager) {
+        manager->applyLimit();
+        ++manager->m_opsSinceUpdate;
+        manager->append(companion);
+    }
+    return companion;
+}
+
+COzeOctreeCompressed* COzeOctreeCompressed::companionOf(const COzeOctreeNode* node)
+{
+    if (!node || node->m_kind != KindInner)
+        return nullptr;
+    auto* data = dynamic_cast<CCompressedData*>(static_cast<const COzeInnerNode*>(node)->m_tempData.get());
+    return data ? data->m_compressed.get() : nullptr;
+}
+
+COzeInnerNode* COzeOctreeCompressed::expand()
+{
+    if (m_expanded) {
+        if (m_inList && m_manager)
+            m_manager->moveToTail(this);
+        return m_expanded;
+    }
+    if (!m_parent || !m_packed)
+        return nullptr;
+    qel_refptr<COzeInnerNode> inner = unpack(m_packed.get(), m_origin, m_fromFile ? 1 : 0, m_manager);
+    if (!inner)
+        return nullptr;
+    qel_refptr<COzeOctreeCompressed> self(this);
+    if (m_manager) {
+        m_manager->applyLimit();
+        ++m_manager->m_opsSinceUpdate;
+        m_manager->append(this);
+    }
+    m_expanded = inner.get();
+    inner->m_tempData = new CCompressedData(this);
+    inner->m_summary = m_summary;
+    inner->m_parent = nullptr;
+    inner->m_indexInParent = -1;
+    m_parent->replaceChild(this, inner.get());
+    return m_expanded;
+}
+
+void COzeOctreeCompressed::compress()
+{
+    if (!m_expanded)
+        return;
+    qel_refptr<COzeOctreeCompressed> self(this);
+    qel_refptr<COzeInnerNode> inner(m_expanded);
+    if (!m_packed) {
+        m_packed = pack(inner.get());
+        m_fromFile = false;
+        if (!m_packed) {
+            logLine("could not be packed; it stays expanded");
+            if (m_manager)
+                ++m_manager->m_opsSinceUpdate;
+            return;
+        }
+    }
+    inner->recomputeFlags();
+    m_summary = inner->m_summary;
+    if (inner->m_parent)
+        inner->m_parent->replaceChild(inner.get(), this);
+    m_expanded = nullptr;
+    inner->m_tempData = nullptr;
+    if (m_manager) {
+        m_manager->unlink(this);
+        ++m_manager->m_opsSinceUpdate;
+    }
+}
+
+void COzeOctreeCompressed::invalidate()
+{
+    if (!expand())
+        return;
+    m_packed = nullptr;
+    m_fromFile = false;
+}
+
+void COzeOctreeCompressed::invalidateEnclosing(COzeOctreeNode* node)
+{
+    // Sub-trees have edge 32 and leaves at least 8: two levels up at most.
+    COzeInnerNode* inner = node ? node->m_parent : nullptr;
+    for (int level = 0; inner && level < 3; ++level, inner = inner->m_parent)
+        if (COzeOctreeCompressed* companion = companionOf(inner)) {
+            companion->m_packed = nullptr;
+            companion->m_fromFile = false;
+            return;
+        }
+}
+
+qel_refptr<CMemoryStream> COzeOctreeCompressed::pack(COzeInnerNode* inner)
+{
+    qel_refptr<CMemoryStream> target(new CMemoryStream(true, 1024));
+    qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
+    zip->writeInt(kOctreeStreamVersion);
+    const bool written = writeOctreeSection(zip.get(), inner);
+    const bool ended = zip->endDeflate();
+    if (!written || !ended || target->hasError())
+        return nullptr;
+    target->shrinkToFit();
+    target->seek(0, 0);
+    return target;
+}
+
+qel_refptr<COzeInnerNode> COzeOctreeCompressed::unpack(CMemoryStream* packed, const CIVector3& origin, int mode,
+                                                       CCompressedManager* manager)
+{
+    if (!packed || packed->getLength() <= 0)
+        return nullptr;
+    qel_refptr<CMemoryStream> view(new CMemoryStream(packed->getData(), packed->getLength(), false));
+    qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createInflateStream(view.get());
+    CBoundedReadStream bounded(zip.get(), kMaxPackedInflatedBytes);
+    bounded.incRef(); // on the stack: never released to zero
+    uint8_t head[4];
+    qel_refptr<COzeInnerNode> result;
+    if (bounded.read(head, 4) != 4) {
+        logLine("is truncated");
+    } else {
+        const int32_t version = qel_le::get<int32_t>(head);
+        const char* failure = "";
+        const CIntBox box(origin.x, origin.y, origin.z, origin.x + kCompressedEdge, origin.y + kCompressedEdge,
+                          origin.z + kCompressedEdge);
+        qel_refptr<COzeOctreeNode> top = readOctreeSection(&bounded, mode, version, box, manager, &failure);
+        if (bounded.exceeded())
+            logLine("inflates beyond what a sub-tree of edge 32 holds");
+        else if (!top)
+            logLine(std::string("is refused: ") + failure);
+        else if (top->m_kind != KindInner)
+            logLine("does not start with an inner node");
+        else
+            result = static_cast<COzeInnerNode*>(top.get());
+    }
+    zip->endInflate();
+    return result;
+}

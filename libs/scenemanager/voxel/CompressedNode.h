@@ -1,0 +1,202 @@
+// Sub-trees of 32 x 32 x 32 voxels kept deflated while nobody uses them.
+//
+// A sub-tree is either expanded (its inner node stands in the tree and carries
+// a CCompressedData that refers to its companion COzeOctreeCompressed, which
+// is listed in the manager) or compressed (the companion stands in the tree
+// and holds the packed bytes). The manager keeps the expanded sub-trees in
+// least-recently-used order and packs the oldest ones when too many are
+// expanded. Pinned sub-trees (a walk stands inside them) are never packed by
+// the manager.
+//
+// Packed form: one zlib stream of an int32 version and the octree section of
+// the sub-tree, its first record the sub-tree's inner node.
+//
+// Main thread only, like the nodes.
+#pragma once
+
+#include <cstdint>
+
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
+#include "voxel/OctreeNode.h"
+
+class COzeOctreeCompressed;
+
+// The edge of every compressed sub-tree.
+constexpr int kCompressedEdge = 32;
+// The most bytes one packed sub-tree may inflate to: the records of 64 full
+// leaves with fully split property trees and 512 runs each, plus mesh chains
+// of eight entries per voxel, rounded up.
+constexpr int kMaxPackedInflatedBytes = 4 << 20;
+// The most packed bytes a record may announce (deflate never grows data by
+// more than a small fraction).
+constexpr int kMaxPackedBytes = kMaxPackedInflatedBytes + (kMaxPackedInflatedBytes >> 6) + 4096;
+
+// The list of expanded sub-trees, least recently used first. T provides
+// m_next, m_prev, m_inList, m_pinCount and compress(), which takes the entry
+// out of the list.
+template <class T>
+class CDataManager {
+public:
+    CDataManager() = default;
+    CDataManager(const CDataManager&) = delete;
+    CDataManager& operator=(const CDataManager&) = delete;
+    ~CDataManager() { unlinkAll(); }
+
+    void append(T* entry)
+    {
+        entry->m_prev = m_tail;
+        entry->m_next = nullptr;
+        if (m_tail)
+            m_tail->m_next = entry;
+        else
+            m_head = entry;
+        m_tail = entry;
+        entry->m_inList = true;
+        ++m_count;
+    }
+
+    void unlink(T* entry)
+    {
+        if (!entry->m_inList)
+            return;
+        if (entry->m_prev)
+            entry->m_prev->m_next = entry->m_next;
+        else
+            m_head = entry->m_next;
+        if (entry->m_next)
+            entry->m_next->m_prev = entry->m_prev;
+        else
+            m_tail = entry->m_prev;
+        entry->m_next = entry->m_prev = nullptr;
+        entry->m_inList = false;
+        --m_count;
+    }
+
+    void moveToTail(T* entry)
+    {
+        if (m_tail == entry)
+            return;
+        unlink(entry);
+        append(entry);
+    }
+
+    // Before an entry is added: when the list is full, packs unpinned entries
+    // from the oldest on, examining at most half the list, until it is below
+    // the maximum.
+    void applyLimit()
+    {
+        if (m_count < m_maxExpanded)
+            return;
+        int examine = m_count / 2;
+        T* entry = m_head;
+        while (entry && examine-- > 0 && m_count >= m_maxExpanded) {
+            T* next = entry->m_next;
+            if (entry->m_pinCount == 0)
+                entry->compress();
+            entry = next;
+        }
+    }
+
+    // Once per frame: packs the oldest entry when nothing was packed or
+    // unpacked since the last call and more than the target are expanded.
+    void update()
+    {
+        while (m_opsSinceUpdate < m_opsPerUpdate && m_count > m_targetExpanded) {
+            if (!m_head || m_head->m_pinCount > 0)
+                break;
+            m_head->compress();
+        }
+        m_opsSinceUpdate = 0;
+    }
+
+    // Empties the list without packing anything.
+    void unlinkAll()
+    {
+        while (m_head)
+            unlink(m_head);
+    }
+
+    int32_t m_maxExpanded = 300;
+    int32_t m_targetExpanded = 150;
+    int32_t m_opsSinceUpdate = 0;
+    int32_t m_opsPerUpdate = 1;
+    T* m_head = nullptr;
+    T* m_tail = nullptr;
+    int32_t m_count = 0;
+};
+
+using CCompressedManager = CDataManager<COzeOctreeCompressed>;
+
+// Temporary data of kind 3 on an expanded sub-tree's inner node: the link to
+// its companion.
+class CCompressedData : public CTemporaryData {
+public:
+    explicit CCompressedData(COzeOctreeCompressed* compressed);
+    qel_refptr<COzeOctreeCompressed> m_compressed;
+};
+
+class COzeOctreeCompressed : public COzeOctreeNode {
+public:
+    explicit COzeOctreeCompressed(CCompressedManager* manager);
+    // A listed companion leaves the list.
+    ~COzeOctreeCompressed() override;
+
+    const SPropertyRecord* getSummary() const override { return &m_summary; }
+    // Record payload: the summary in 10 bytes, int32 byte count, packed bytes.
+    // Reading checks the count against kMaxPackedBytes and reads no more
+    // bytes than arrive; the bytes themselves are checked by the caller.
+    int readNode(SOctreeStreamContext& context) override;
+    // Writes the packed bytes; an expanded sub-tree is serialised afresh
+    // without touching the tree.
+    int writeNode(SOctreeStreamContext& context) override;
+
+    // Gives an inner node of edge 32 a companion and lists it as expanded.
+    static COzeOctreeCompressed* createCompanion(CCompressedManager* manager, COzeInnerNode* inner,
+                                                 const CIVector3& origin);
+    // The companion of an expanded sub-tree's inner node; null for others.
+    static COzeOctreeCompressed* companionOf(const COzeOctreeNode* node);
+
+    // The expanded inner node, unpacked and put in this node's place when
+    // needed, marked most recently used. Null when the packed bytes are
+    // damaged (logged; the node stays compressed).
+    COzeInnerNode* expand();
+    // Packs the sub-tree when it has no packed bytes yet and puts this node in
+    // the inner node's place.
+    void compress();
+    // Expands, then drops the packed bytes: the sub-tree is about to change.
+    void invalidate();
+    void pin() { ++m_pinCount; }
+    void unpin()
+    {
+        if (m_pinCount > 0)
+            --m_pinCount;
+    }
+    bool isExpanded() const { return m_expanded != nullptr; }
+    // Drops the packed bytes of the expanded sub-tree that holds node, if
+    // any: for changes made outside the walkers, which invalidate the
+    // sub-trees they enter to write.
+    static void invalidateEnclosing(COzeOctreeNode* node);
+    CIntBox box() const;
+
+    // The packed form of the sub-tree under inner (null when deflating
+    // failed).
+    static qel_refptr<CMemoryStream> pack(COzeInnerNode* inner);
+    // Unpacks packed bytes of the sub-tree at origin; null (and a log line)
+    // when they are damaged or break the octree rules for that box.
+    static qel_refptr<COzeInnerNode> unpack(CMemoryStream* packed, const CIVector3& origin, int mode,
+                                            CCompressedManager* manager);
+
+    qel_refptr<CMemoryStream> m_packed;
+    CCompressedManager* m_manager = nullptr;
+    COzeOctreeCompressed* m_next = nullptr;
+    COzeOctreeCompressed* m_prev = nullptr;
+    bool m_inList = false;
+    int32_t m_pinCount = 0;
+    SPropertyRecord m_summary;
+    bool m_fromFile = false;
+    COzeInnerNode* m_expanded = nullptr;
+    // The minimum corner of the sub-tree's cube, checked against every record
+    // when unpacking.
+    CIVector3 m_origin;
+};

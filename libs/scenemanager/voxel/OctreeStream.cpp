@@ -1,0 +1,287 @@
+#include "voxel/OctreeStream.h"
+
+#include <string>
+
+#include "core/Endian.h"
+#include "core/Log.h"
+#include "io/Stream.h"
+
+namespace {
+
+bool readExact(CStream* stream, void* target, int n)
+{
+    return stream->read(target, n) == n;
+}
+
+int edgeOf(const CIntBox& box)
+{
+    return box.m_max.x - box.m_min.x;
+}
+
+CIntBox childBox(const CIntBox& box, int index)
+{
+    const int half = edgeOf(box) / 2;
+    const int x = box.m_min.x + ((index & 1) ? half : 0);
+    const int y = box.m_min.y + ((index & 2) ? half : 0);
+    const int z = box.m_min.z + ((index & 4) ? half : 0);
+    return CIntBox(x, y, z, x + half, y + half, z + half);
+}
+
+void writeSummary(CStream* stream, const SPropertyRecord& s)
+{
+    stream->writeUShort(s.m_updateFlags0);
+    stream->writeUShort(s.m_updateFlags1);
+    stream->writeUShort(s.m_shapeClass);
+    stream->writeFloat(s.m_density);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void COzeOctreeStream::beginWrite(CStream* stream, COzeOctreeNode* node, int version)
+{
+    m_context = SOctreeStreamContext();
+    m_context.stream = stream;
+    m_context.version = version;
+    m_boxes.clear();
+    m_writing = true;
+    m_failed = false;
+    m_failure = "";
+    m_root = nullptr;
+    if (!node)
+        fail("no node to write");
+    else
+        writeRecord(node, true);
+}
+
+bool COzeOctreeStream::writeRecord(COzeOctreeNode* node, bool top)
+{
+    CStream* s = m_context.stream;
+    qel_refptr<COzeOctreeNode> hold(node);
+    // An expanded sub-tree below the top is written as its compressed record.
+    if (!top) {
+        if (COzeOctreeCompressed* companion = COzeOctreeCompressed::companionOf(node)) {
+            qel_refptr<COzeOctreeCompressed> holdCompanion(companion);
+            if (companion->m_pinCount == 0)
+                companion->compress();
+            if (companion->isExpanded()) {
+                // A walk stands inside it: its record comes from a fresh
+                // serialisation and the tree stays as it is.
+                auto* inner = static_cast<COzeInnerNode*>(node);
+                inner->recomputeFlags();
+                qel_refptr<CMemoryStream> bytes = companion->m_packed;
+                if (!bytes)
+                    bytes = COzeOctreeCompressed::pack(inner);
+                if (!bytes)
+                    return fail("a sub-tree could not be packed");
+                s->writeUChar(kRecordCompressed);
+                writeSummary(s, inner->m_summary);
+                s->writeInt(bytes->getLength());
+                s->write(bytes->getData(), bytes->getLength());
+                return true;
+            }
+            node = companion;
+        }
+    }
+    switch (node->m_kind) {
+    case COzeOctreeNode::KindFull:
+    case COzeOctreeNode::KindSingle:
+        s->writeUChar(node->m_kind == COzeOctreeNode::KindFull ? kRecordFull : kRecordSingle);
+        s->writeUShort(static_cast<uint16_t>(static_cast<COzeLeafNode*>(node)->getEdge()));
+        break;
+    case COzeOctreeNode::KindInner:
+        s->writeUChar(kRecordInner);
+        break;
+    case COzeOctreeNode::KindCompressed:
+        s->writeUChar(kRecordCompressed);
+        break;
+    default:
+        return fail("a node of unknown kind");
+    }
+    if (node->writeNode(m_context) != 0)
+        return fail("a node could not be written");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+void COzeOctreeStream::beginRead(CStream* stream, int mode, int version, const CIntBox& box,
+                                 CCompressedManager* manager)
+{
+    m_context = SOctreeStreamContext();
+    m_context.stream = stream;
+    m_context.mode = mode;
+    m_context.version = version;
+    m_boxes.clear();
+    m_writing = false;
+    m_failed = false;
+    m_failure = "";
+    m_manager = manager;
+    m_root = nullptr;
+    if (version > kOctreeStreamVersion) {
+        fail("the version is newer than this program reads");
+        return;
+    }
+    const CIVector3 size = box.m_max.sub(box.m_min);
+    if (size.x <= 0 || size.x != size.y || size.x != size.z || (size.x & (size.x - 1)) != 0) {
+        fail("the cube of the top record is not a power-of-two cube");
+        return;
+    }
+    m_root = readRecord(box);
+}
+
+qel_refptr<COzeOctreeNode> COzeOctreeStream::readRecord(const CIntBox& box)
+{
+    CStream* s = m_context.stream;
+    const int edge = edgeOf(box);
+    uint8_t kind = 0;
+    if (!readExact(s, &kind, 1)) {
+        fail("the stream ends inside the octree section");
+        return nullptr;
+    }
+    qel_refptr<COzeOctreeNode> node;
+    if (kind == kRecordFull || kind == kRecordSingle) {
+        uint8_t e[2];
+        if (!readExact(s, e, 2)) {
+            fail("the stream ends inside the octree section");
+            return nullptr;
+        }
+        const int recordEdge = e[0] | (e[1] << 8);
+        if (recordEdge != edge) {
+            fail("a leaf's edge differs from the edge of its place");
+            return nullptr;
+        }
+        if (kind == kRecordFull && edge != 8) {
+            fail("a full leaf has an edge other than 8");
+            return nullptr;
+        }
+        if (kind == kRecordSingle && edge < 8) {
+            fail("a single leaf has an edge below 8");
+            return nullptr;
+        }
+        if (kind == kRecordFull)
+            node = new COzeFullNode(edge);
+        else
+            node = new COzeSingleNode(edge, nullptr);
+        if (node->readNode(m_context) != 0) {
+            fail("a leaf record is malformed");
+            return nullptr;
+        }
+        const auto* leaf = static_cast<const COzeLeafNode*>(node.get());
+        if (leaf->m_originX != box.m_min.x || leaf->m_originY != box.m_min.y || leaf->m_originZ != box.m_min.z) {
+            fail("a leaf's origin differs from the corner of its place");
+            return nullptr;
+        }
+        return node;
+    }
+    if (kind == kRecordInner) {
+        if (edge < 16) {
+            fail("an inner node stands where its children would be below edge 8");
+            return nullptr;
+        }
+        node = new COzeInnerNode();
+        const size_t queued = m_context.queue.size();
+        if (node->readNode(m_context) != 0 || m_context.queue.size() != queued + 1) {
+            fail("an inner node record is malformed");
+            return nullptr;
+        }
+        m_boxes.push_back(box);
+        return node;
+    }
+    if (kind == kRecordCompressed) {
+        if (edge != kCompressedEdge) {
+            fail("a compressed record stands at an edge other than 32");
+            return nullptr;
+        }
+        qel_refptr<COzeOctreeCompressed> compressed(new COzeOctreeCompressed(m_manager));
+        if (compressed->readNode(m_context) != 0) {
+            fail("a compressed record is malformed");
+            return nullptr;
+        }
+        compressed->m_origin = box.m_min;
+        compressed->m_fromFile = true;
+        if (m_checkPacked &&
+            !COzeOctreeCompressed::unpack(compressed->m_packed.get(), box.m_min, 1, m_manager)) {
+            fail("a packed sub-tree is damaged");
+            return nullptr;
+        }
+        return compressed;
+    }
+    fail("a record has an unknown kind code");
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+
+bool COzeOctreeStream::step(int maxNodes)
+{
+    for (int n = 0; n < maxNodes && !m_failed && !m_context.queue.empty(); ++n) {
+        qel_refptr<COzeInnerNode> inner(m_context.queue.front());
+        m_context.queue.pop_front();
+        if (m_writing) {
+            for (int i = 0; i < 8 && !m_failed; ++i) {
+                COzeOctreeNode* child = inner->m_children[i].get();
+                if (!child) {
+                    fail("an inner node lacks a child");
+                    break;
+                }
+                writeRecord(child, false);
+            }
+            continue;
+        }
+        const CIntBox box = m_boxes.front();
+        m_boxes.pop_front();
+        for (int i = 0; i < 8 && !m_failed; ++i) {
+            qel_refptr<COzeOctreeNode> child = readRecord(childBox(box, i));
+            if (!child)
+                break;
+            inner->setChild(i, child.get());
+        }
+    }
+    if (m_writing && !m_failed && m_context.stream->hasError() && m_context.queue.empty())
+        fail("the stream did not take the bytes");
+    return !m_failed && !m_context.queue.empty();
+}
+
+bool COzeOctreeStream::fail(const char* why)
+{
+    if (!m_failed)
+        m_failure = why;
+    m_failed = true;
+    m_context.queue.clear();
+    m_boxes.clear();
+    return false;
+}
+
+qel_refptr<COzeOctreeNode> COzeOctreeStream::takeRoot()
+{
+    if (m_failed || !m_context.queue.empty())
+        return nullptr;
+    qel_refptr<COzeOctreeNode> root = m_root;
+    m_root = nullptr;
+    return root;
+}
+
+bool writeOctreeSection(CStream* stream, COzeOctreeNode* top, int version)
+{
+    COzeOctreeStream writer;
+    writer.beginWrite(stream, top, version);
+    while (writer.step()) {
+    }
+    return !writer.hasFailed();
+}
+
+qel_refptr<COzeOctreeNode> readOctreeSection(CStream* stream, int mode, int version, const CIntBox& box,
+                                             CCompressedManager* manager, const char** failure)
+{
+    COzeOctreeStream reader;
+    reader.beginRead(stream, mode, version, box, manager);
+    while (reader.step()) {
+    }
+    if (failure)
+        *failure = reader.failure();
+    return reader.takeRoot();
+}

@@ -1,0 +1,87 @@
+// The octree section of the big-segment stream and of packed sub-trees: node
+// records in breadth-first order. The first record is the top node; then, for
+// every inner node in the order its record was written, the records of its
+// eight children 0 ... 7. A record is a kind byte (0 full leaf, 1 single leaf,
+// 2 inner node, 3 compressed sub-tree), a uint16 edge for leaves, then the
+// node's payload. Nothing marks the end: the section ends when no inner node
+// waits for its children.
+//
+// Writer and reader work in steps of a bounded number of inner nodes and keep
+// their state between steps:
+//
+//   COzeOctreeStream writer;
+//   writer.beginWrite(stream, top);
+//   while (writer.step()) {}
+//
+// The reader checks every record against the cube its position implies (kind,
+// edge, origin) and builds a tree of its own; nothing is installed anywhere.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "voxel/CompressedNode.h"
+#include "voxel/OctreeNode.h"
+
+// The version written into every stream; readers refuse later ones.
+constexpr int kOctreeStreamVersion = 21;
+
+// Kind bytes of the node records.
+enum EOctreeRecordKind : uint8_t {
+    kRecordFull = 0,
+    kRecordSingle = 1,
+    kRecordInner = 2,
+    kRecordCompressed = 3,
+};
+
+class COzeOctreeStream {
+public:
+    static constexpr int kNodesPerStep = 1000;
+
+    COzeOctreeStream() = default;
+    COzeOctreeStream(const COzeOctreeStream&) = delete;
+    COzeOctreeStream& operator=(const COzeOctreeStream&) = delete;
+
+    // Writes the record of node. Children of inner nodes that head expanded
+    // sub-trees are packed as they are written (compress) unless pinned; a
+    // pinned one is written from a fresh serialisation and stays expanded.
+    void beginWrite(CStream* stream, COzeOctreeNode* node, int version = kOctreeStreamVersion);
+    // Reads the record of the top node, whose cube is box (a cube of a power
+    // of two edge). mode is handed to the node readers; manager receives the
+    // compressed records (not listed, not expanded).
+    void beginRead(CStream* stream, int mode, int version, const CIntBox& box, CCompressedManager* manager);
+    // Handles up to maxNodes queued inner nodes (eight child records each).
+    // True while inner nodes wait; false when done or failed.
+    bool step(int maxNodes = kNodesPerStep);
+
+    bool hasFailed() const { return m_failed; }
+    // Why the reader refused the stream (empty when it did not).
+    const char* failure() const { return m_failure; }
+    // The tree read (null when the reader failed or is not done).
+    qel_refptr<COzeOctreeNode> takeRoot();
+    // Whether the reader checks the packed bytes of compressed records by
+    // unpacking them (on by default).
+    void setCheckPacked(bool check) { m_checkPacked = check; }
+
+private:
+    bool fail(const char* why);
+    bool writeRecord(COzeOctreeNode* node, bool top);
+    qel_refptr<COzeOctreeNode> readRecord(const CIntBox& box);
+
+    SOctreeStreamContext m_context;
+    std::deque<CIntBox> m_boxes;
+    bool m_writing = false;
+    bool m_failed = false;
+    bool m_checkPacked = true;
+    const char* m_failure = "";
+    qel_refptr<COzeOctreeNode> m_root;
+    CCompressedManager* m_manager = nullptr;
+};
+
+// Writes the whole section (all steps); false when the stream failed.
+bool writeOctreeSection(CStream* stream, COzeOctreeNode* top, int version = kOctreeStreamVersion);
+// Reads the whole section; null (failure set when given) for a refused stream.
+qel_refptr<COzeOctreeNode> readOctreeSection(CStream* stream, int mode, int version, const CIntBox& box,
+                                             CCompressedManager* manager, const char** failure = nullptr);

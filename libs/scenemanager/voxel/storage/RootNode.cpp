@@ -1,0 +1,627 @@
+#include "voxel/storage/RootNode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/Log.h"
+#include "core/Report.h"
+#include "system/SystemServices.h"
+#include "voxel/storage/SegmentStream.h"
+#include "voxel/storage/VoxelOperations.h"
+
+namespace {
+
+COzeVoxelJobFactory* g_jobFactory = nullptr;
+COzeRootNode::ManagerFactory g_managerFactory = nullptr;
+int g_liveRoots = 0;
+
+// The fixed big-segment width of the lookups.
+constexpr int kFixedWidth = 1024;
+
+CIntBox childBox(const CIntBox& box, int i)
+{
+    CIntBox out;
+    box.createOctreeBox(i, out);
+    return out;
+}
+
+CIVector3 voxelOf(const CIntBox& cube, int i)
+{
+    return CIVector3(cube.m_min.x + (i & 1), cube.m_min.y + ((i >> 1) & 1), cube.m_min.z + ((i >> 2) & 1));
+}
+
+bool selectsChildren(int32_t mask) { return (mask & ~kTraverseSplitRequest & 0xFFFF) != 0; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// COzeBigSegment
+
+COzeBigSegment::COzeBigSegment(COzeRootNode* root, const CIVector2& index, const CIntBox& box)
+    : m_box(box), m_index(index), m_root(root)
+{
+    m_state.createdAt = sysGetTime();
+    m_state.index = index;
+}
+
+COzeBigSegment::~COzeBigSegment()
+{
+    if (m_root && m_box.m_max.x != m_box.m_min.x)
+        m_root->eraseSegmentIndex(m_index);
+    if (m_electronics) {
+        m_electronics->detach();
+        m_electronics = nullptr;
+    }
+    if (m_octree && m_octree->m_parent == m_root) {
+        m_octree->m_parent = nullptr;
+        m_octree->m_indexInParent = -1;
+    }
+    m_octree = nullptr;
+    m_columns.clear();
+}
+
+CVoxelColumnRecord* COzeBigSegment::getColumn(int x, int z) const
+{
+    if (x < 0 || z < 0 || x >= m_columnWidth || z >= m_columnDepth)
+        return nullptr;
+    return m_columns[size_t(z * m_columnWidth + x)].get();
+}
+
+// ---------------------------------------------------------------------------
+// COzeFarData
+
+COzeFarData::COzeFarData(const CIntBox& box, const CIVector2& index, COzeRootNode* root)
+    : m_box(box), m_index(index), m_root(root)
+{
+    CQelString path;
+    if (root && root->getController())
+        path = root->getController()->getWorldPath();
+    m_baseName = makeBaseName(path, index);
+}
+
+CQelString COzeFarData::makeBaseName(const CQelString& worldPath, const CIVector2& index)
+{
+    std::string tail = "fardata";
+    tail += index.x < 0 ? 'n' : 'p';
+    tail += std::to_string(std::abs(int64_t(index.x)));
+    tail += 'x';
+    tail += index.y < 0 ? 'n' : 'p';
+    tail += std::to_string(std::abs(int64_t(index.y)));
+    CQelString name = worldPath;
+    for (char c : tail)
+        name.append(char16_t(c));
+    return name;
+}
+
+// ---------------------------------------------------------------------------
+// COzeRootNode: construction and the grid
+
+void COzeRootNode::setJobFactory(COzeVoxelJobFactory* factory) { g_jobFactory = factory; }
+COzeVoxelJobFactory* COzeRootNode::getJobFactory() { return g_jobFactory; }
+void COzeRootNode::setManagerFactory(ManagerFactory factory) { g_managerFactory = factory; }
+
+COzeRootNode::COzeRootNode(const CIntBox& loadedBox, float voxelSize, COzeVoxelStorage* storage,
+                           CVoxelWorldController* controller)
+    : m_loadedBox(loadedBox), m_voxelSize(voxelSize), m_storage(storage), m_controller(controller)
+{
+    QEL_ASSERT(isMainThread(), u"the voxel root is made outside the main thread");
+    QEL_ASSERT(g_liveRoots == 0, u"a second voxel root while one exists");
+    ++g_liveRoots;
+
+    const int height = loadedBox.height();
+    int e = 1;
+    if (height >= 2) {
+        e = 2;
+        for (int i = 0; i < 30 && e < height; ++i)
+            e *= 2;
+    }
+    m_segmentEdge = CIVector3(e, e, e);
+    m_gridOrigin = CIVector2(floorDiv(loadedBox.m_min.x, e), floorDiv(loadedBox.m_min.z, e));
+    const CIVector2 last(floorDiv(loadedBox.m_max.x, e), floorDiv(loadedBox.m_max.z, e));
+    m_gridWidth = last.x - m_gridOrigin.x + 1;
+    m_gridDepth = last.y - m_gridOrigin.y + 1;
+    m_rootBox = CIntBox(m_gridOrigin.x * e, loadedBox.m_min.y, m_gridOrigin.y * e, (last.x + 1) * e,
+                        loadedBox.m_min.y + e, (last.y + 1) * e);
+    m_depth = int(std::lround(std::log2(double(e))));
+
+    m_segmentGrid.resize(size_t(m_gridWidth) * size_t(m_gridDepth));
+    m_farDataGrid.resize(m_segmentGrid.size());
+    for (int j = 0; j < m_gridDepth; ++j)
+        for (int i = 0; i < m_gridWidth; ++i) {
+            const CIVector2 index(m_gridOrigin.x + i, m_gridOrigin.y + j);
+            m_farDataGrid[size_t(j * m_gridWidth + i)] = new COzeFarData(getBigSegmentBox(index), index, this);
+        }
+    if (m_controller)
+        m_electronics = m_controller->createGlobalElectronics();
+    m_backgroundWalker = new CTraverseOctree(this, false);
+    m_immediateWalker = new CTraverseOctree(this, true);
+    // Without an installed factory the root takes the packed sub-trees of the
+    // segment stream.
+    m_compressedManager = g_managerFactory ? g_managerFactory(this) : makeCompressedManager(this);
+}
+
+COzeRootNode::~COzeRootNode()
+{
+    // Columns outer, rows inner: circuits first, then the big segment with
+    // its top node detached.
+    for (int i = 0; i < m_gridWidth; ++i)
+        for (int j = 0; j < m_gridDepth; ++j) {
+            const CIVector2 index(m_gridOrigin.x + i, m_gridOrigin.y + j);
+            // A big segment held elsewhere outlives the root without it.
+            if (COzeBigSegment* segment = getBigSegment(index))
+                segment->m_root = nullptr;
+            removeBigSegmentAt(index);
+        }
+    m_cachedLeaf = nullptr;
+    --g_liveRoots;
+    m_electronics = nullptr;
+    m_farDataGrid.clear();
+    m_segmentGrid.clear();
+    m_segmentIndexSet.clear();
+    if (m_compressedManager)
+        m_compressedManager->clear();
+    m_compressedManager.reset();
+    m_lockMap.clear();
+    m_backgroundWalker = nullptr;
+    m_immediateWalker = nullptr;
+}
+
+bool COzeRootNode::isInGrid(const CIVector2& index) const
+{
+    const int i = index.x - m_gridOrigin.x, j = index.y - m_gridOrigin.y;
+    return i >= 0 && j >= 0 && i < m_gridWidth && j < m_gridDepth;
+}
+
+int COzeRootNode::linearIndex(const CIVector2& index) const
+{
+    return (index.y - m_gridOrigin.y) * m_gridWidth + (index.x - m_gridOrigin.x);
+}
+
+COzeBigSegment* COzeRootNode::getBigSegment(const CIVector2& index) const
+{
+    if (!isInGrid(index))
+        return nullptr;
+    return m_segmentGrid[size_t(linearIndex(index))].get();
+}
+
+COzeOctreeNode* COzeRootNode::getSegmentOctree(const CIVector2& index) const
+{
+    COzeBigSegment* segment = getBigSegment(index);
+    return segment ? segment->m_octree.get() : nullptr;
+}
+
+CIntBox COzeRootNode::getBigSegmentBox(const CIVector2& index) const
+{
+    const int e = m_segmentEdge.x;
+    return CIntBox(index.x * e, m_rootBox.m_min.y, index.y * e, index.x * e + e, m_rootBox.m_min.y + e,
+                   index.y * e + e);
+}
+
+CIVector2 COzeRootNode::voxelToBigSegment(const CIVector3& voxel) const
+{
+    return CIVector2(floorDiv(voxel.x, kFixedWidth), floorDiv(voxel.z, kFixedWidth));
+}
+
+CIVector3 COzeRootNode::positionToVoxel(const CVector3& position) const
+{
+    return CIVector3(floorToInt(position.x / m_voxelSize), floorToInt(position.y / m_voxelSize),
+                     floorToInt(position.z / m_voxelSize));
+}
+
+COzeBigSegment* COzeRootNode::createBigSegmentAt(const CIVector2& index)
+{
+    QEL_ASSERT(isMainThread(), u"a big segment is made outside the main thread");
+    const CIntBox box = getBigSegmentBox(index);
+    qel_refptr<COzeBigSegment> segment(new COzeBigSegment(this, index, box));
+    const int a = linearIndex(index);
+
+    auto* leaf = new COzeSingleNode(box.m_max.y - box.m_min.y, nullptr);
+    leaf->m_value = TOstrelData(7, 0, 0);
+    leaf->m_originX = box.m_min.x;
+    leaf->m_originY = box.m_min.y;
+    leaf->m_originZ = box.m_min.z;
+    leaf->m_parent = this;
+    leaf->m_indexInParent = a;
+    segment->m_octree = leaf;
+
+    segment->m_columnWidth = box.width() / 128;
+    segment->m_columnDepth = box.depth() / 128;
+    segment->m_columns.resize(size_t(segment->m_columnWidth) * size_t(segment->m_columnDepth));
+    for (int z = 0; z < segment->m_columnDepth; ++z)
+        for (int x = 0; x < segment->m_columnWidth; ++x) {
+            qel_refptr<CVoxelColumnRecord> record;
+            if (m_controller)
+                record = m_controller->createColumnRecord();
+            if (record)
+                record->setPlace(CIVector2(x + index.x * segment->m_columnWidth, z + index.y * segment->m_columnDepth),
+                                 index);
+            segment->m_columns[size_t(z * segment->m_columnWidth + x)] = record;
+        }
+    if (m_electronics)
+        segment->m_electronics = m_electronics->createLocal(index);
+
+    // A previous occupant goes the way removeBigSegment takes it.
+    removeBigSegmentAt(index);
+    m_segmentGrid[size_t(a)] = segment;
+    if (box.m_max.x != box.m_min.x)
+        m_segmentIndexSet.insert({index.x, index.y});
+    return segment.get();
+}
+
+bool COzeRootNode::removeBigSegmentAt(const CIVector2& index)
+{
+    if (!isInGrid(index))
+        return false;
+    qel_refptr<COzeBigSegment> segment = m_segmentGrid[size_t(linearIndex(index))];
+    if (!segment)
+        return false;
+    if (segment->m_electronics) {
+        segment->m_electronics->detach();
+        segment->m_electronics = nullptr;
+    }
+    // A node that a paused walk still holds must not reach this cell again.
+    if (segment->m_octree && segment->m_octree->m_parent == this) {
+        segment->m_octree->m_parent = nullptr;
+        segment->m_octree->m_indexInParent = -1;
+    }
+    m_segmentGrid[size_t(linearIndex(index))] = nullptr;
+    if (segment->m_box.m_max.x != segment->m_box.m_min.x)
+        eraseSegmentIndex(index);
+    return true;
+}
+
+void COzeRootNode::eraseSegmentIndex(const CIVector2& index)
+{
+    // Only when no live big segment of this index remains in the grid.
+    if (COzeBigSegment* live = getBigSegment(index); live && live->m_index.x == index.x && live->m_index.y == index.y)
+        return;
+    m_segmentIndexSet.erase({index.x, index.y});
+}
+
+void COzeRootNode::installOctree(COzeBigSegment* segment, COzeOctreeNode* node)
+{
+    qel_refptr<COzeOctreeNode> hold(node);
+    if (segment->m_octree && segment->m_octree->m_parent == this) {
+        segment->m_octree->m_parent = nullptr;
+        segment->m_octree->m_indexInParent = -1;
+    }
+    segment->m_octree = node;
+    const bool inGrid = getBigSegment(segment->m_index) == segment;
+    node->m_parent = inGrid ? this : nullptr;
+    node->m_indexInParent = inGrid ? linearIndex(segment->m_index) : -1;
+    m_cachedLeaf = nullptr;
+}
+
+COzeFarData* COzeRootNode::getFarDataEntry(const CIVector2& index) const
+{
+    if (!isInGrid(index))
+        return nullptr;
+    return m_farDataGrid[size_t(linearIndex(index))].get();
+}
+
+void COzeRootNode::replaceChild(COzeOctreeNode* oldChild, COzeOctreeNode* newChild)
+{
+    qel_refptr<COzeOctreeNode> holdOld(oldChild), holdNew(newChild);
+    const int a = oldChild->m_indexInParent;
+    if (a < 0 || a >= int(m_segmentGrid.size()))
+        return;
+    COzeBigSegment* segment = m_segmentGrid[size_t(a)].get();
+    // Only the cell's own top node can be replaced through it.
+    if (!segment || segment->m_octree.get() != oldChild)
+        return;
+    segment->m_octree = newChild;
+    oldChild->m_parent = nullptr;
+    oldChild->m_indexInParent = -1;
+    newChild->m_parent = this;
+    newChild->m_indexInParent = a;
+}
+
+void COzeRootNode::forgetLeaf(const COzeLeafNode* leaf)
+{
+    if (m_cachedLeaf == leaf)
+        m_cachedLeaf = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+COzeOctreeNode* COzeRootNode::expandIfCompressed(COzeOctreeNode* node)
+{
+    while (node && node->m_kind == COzeOctreeNode::KindCompressed)
+        node = m_compressedManager ? m_compressedManager->expand(node) : nullptr;
+    return node;
+}
+
+void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SPropertyRecord* property, int level)
+{
+    const int e = m_segmentEdge.y;
+    if (voxel.y >= e) {
+        if (value)
+            *value = TOstrelData();
+        if (property) {
+            *property = SPropertyRecord();
+            property->m_density = 0.0f;
+        }
+        return;
+    }
+    if (voxel.y < 0) {
+        if (value)
+            *value = TOstrelData(7, 0, 0);
+        if (property)
+            *property = SPropertyRecord();
+        return;
+    }
+    if (m_cachedLeaf && m_cachedLeafBox.contains(voxel) && (!property || level <= 8)) {
+        if (value) {
+            if (m_cachedLeafKind == 0)
+                *value = static_cast<COzeFullNode*>(m_cachedLeaf)->readCell(voxel.sub(m_cachedLeafBox.m_min));
+            else
+                *value = static_cast<COzeSingleNode*>(m_cachedLeaf)->m_value;
+        }
+        if (property)
+            m_cachedLeaf->getProperty(voxel, level, property);
+        return;
+    }
+    // Defined answers for a big segment that is not loaded or a broken tree.
+    if (value)
+        *value = TOstrelData();
+    if (property)
+        *property = SPropertyRecord();
+    ++m_descentCount;
+    COzeBigSegment* segment = getBigSegment(voxelToBigSegment(voxel));
+#ifndef NDEBUG
+    QEL_ASSERT(segment != nullptr, u"a voxel lookup in a big segment that is not loaded");
+#endif
+    if (!segment)
+        return;
+    COzeOctreeNode* node = segment->m_octree.get();
+    CIntBox box = segment->m_box;
+    for (int d = m_depth; node && d >= 0; --d) {
+        node = expandIfCompressed(node);
+        if (!node)
+            return;
+        if (node->m_kind == COzeOctreeNode::KindSingle || node->m_kind == COzeOctreeNode::KindFull) {
+            auto* leaf = static_cast<COzeLeafNode*>(node);
+            const bool full = node->m_kind == COzeOctreeNode::KindFull;
+            if (value)
+                *value = full ? static_cast<COzeFullNode*>(leaf)->readCell(voxel.sub(box.m_min))
+                              : static_cast<COzeSingleNode*>(leaf)->m_value;
+            m_cachedLeaf = leaf;
+            m_cachedLeafBox = box;
+            m_cachedLeafKind = full ? 0 : 1;
+            if (property && level <= leaf->getEdge())
+                leaf->getProperty(voxel, level, property);
+            return;
+        }
+        if (node->m_kind != COzeOctreeNode::KindInner)
+            return;
+        auto* inner = static_cast<COzeInnerNode*>(node);
+        if (property && level == box.width())
+            *property = inner->m_summary;
+        const int child = childIndexOf(voxel, box.center());
+        box = childBox(box, child);
+        node = inner->m_children[child].get();
+    }
+}
+
+TOstrelData COzeRootNode::getVoxel(const CIVector3& voxel)
+{
+    TOstrelData value;
+    lookupVoxel(voxel, &value, nullptr, 1);
+    return value;
+}
+
+bool COzeRootNode::isUniformRegion(const CIVector3& voxel, int level, const TOstrelData& value)
+{
+    if (value.getType() == 7 || voxel.y < 0 || voxel.y >= m_segmentEdge.y)
+        return true;
+    COzeBigSegment* segment = getBigSegment(voxelToBigSegment(voxel));
+    if (!segment)
+        return false;
+    COzeOctreeNode* node = segment->m_octree.get();
+    if (!node)
+        return true;
+    CIntBox box = segment->m_box;
+    while (box.width() >= level) {
+        node = expandIfCompressed(node);
+        if (!node)
+            return false;
+        if (node->m_kind == COzeOctreeNode::KindSingle) {
+            const TOstrelData& stored = static_cast<COzeSingleNode*>(node)->m_value;
+            return stored == value || stored.getType() == 7;
+        }
+        if (node->m_kind != COzeOctreeNode::KindInner)
+            return false;
+        const int child = childIndexOf(voxel, box.center());
+        box = childBox(box, child);
+        node = static_cast<COzeInnerNode*>(node)->m_children[child].get();
+    }
+    return false;
+}
+
+void COzeRootNode::setVoxelFlags(const CIVector3& voxel, int size, uint16_t mask, bool set)
+{
+    if (voxel.y < 0 || voxel.y >= m_segmentEdge.y)
+        return;
+    if (!(m_cachedLeaf && m_cachedLeafBox.contains(voxel))) {
+        if (!getBigSegment(voxelToBigSegment(voxel))) {
+#ifndef NDEBUG
+            QEL_ASSERT(false, u"voxel flags in a big segment that is not loaded");
+#endif
+            return;
+        }
+        lookupVoxel(voxel, nullptr, nullptr, 1);
+    }
+    if (m_cachedLeaf && m_cachedLeafBox.contains(voxel))
+        m_cachedLeaf->setPropertyFlags(voxel, size, mask, set);
+}
+
+// ---------------------------------------------------------------------------
+// Locks, boxes and walks
+
+bool COzeRootNode::isLocked(const CIntBox& box) const
+{
+    for (const auto& [key, record] : m_lockMap)
+        if (record.lockBox.intersect(box))
+            return true;
+    return m_electronics ? !m_electronics->isAvailable(box) : false;
+}
+
+void COzeRootNode::clampToRootBox(CIntBox& box) const
+{
+    box.m_min.x = std::max(box.m_min.x, m_rootBox.m_min.x);
+    box.m_min.y = std::max(box.m_min.y, m_rootBox.m_min.y);
+    box.m_min.z = std::max(box.m_min.z, m_rootBox.m_min.z);
+    box.m_max.x = std::min(box.m_max.x, m_rootBox.m_max.x);
+    box.m_max.y = std::min(box.m_max.y, m_rootBox.m_max.y);
+    box.m_max.z = std::min(box.m_max.z, m_rootBox.m_max.z);
+}
+
+void COzeRootNode::runVisitor(COzeOctreeTraverse* visitor, bool immediate)
+{
+    if (!visitor)
+        return;
+    if (!immediate) {
+        m_backgroundWalker->add(visitor);
+        return;
+    }
+    m_immediateWalker->add(visitor);
+    while (m_immediateWalker->walk(kImmediateSteps, kImmediateSeconds)) {
+    }
+}
+
+void COzeRootNode::walkBox(COzeOctreeTraverse* visitor)
+{
+    qel_refptr<COzeOctreeTraverse> hold(visitor);
+    const CIntBox box = visitor->getBox();
+    visitor->start();
+    const CIVector2 lower(floorDiv(box.m_min.x, kFixedWidth), floorDiv(box.m_min.z, kFixedWidth));
+    const CIVector2 upper(ceilDiv(box.m_max.x, kFixedWidth), ceilDiv(box.m_max.z, kFixedWidth));
+    for (int sx = lower.x; sx < upper.x; ++sx)
+        for (int sz = lower.y; sz < upper.y; ++sz) {
+            COzeBigSegment* segment = getBigSegment(CIVector2(sx, sz));
+            if (segment && segment->m_octree) {
+                qel_refptr<COzeBigSegment> holdSegment(segment);
+                walkNode(visitor, segment->m_octree.get(), segment->m_box, m_depth);
+            }
+        }
+    visitor->finish();
+}
+
+void COzeRootNode::walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& nodeBox, int level)
+{
+    node = expandIfCompressed(node);
+    if (!node)
+        return;
+    qel_refptr<COzeOctreeNode> hold(node);
+    CIntBox box = nodeBox;
+    STraverseNodeInfo info;
+    info.box = &box;
+    info.level = level;
+    info.summary = const_cast<SPropertyRecord*>(node->getSummary());
+    switch (node->m_kind) {
+    case COzeOctreeNode::KindSingle: {
+        auto* leaf = static_cast<COzeSingleNode*>(node);
+        visitor->visitSingleLeaf(leaf, &info);
+        if (info.descend && leaf->m_property) {
+            STraverseLeafInfo context;
+            context.isSingle = 1;
+            context.leaf = leaf;
+            context.leafBox = nodeBox;
+            context.value = leaf->m_value;
+            context.root = this;
+            walkSingleProperties(visitor, leaf, leaf->m_property.get(), &leaf->m_property, nodeBox, &context, level);
+        }
+        break;
+    }
+    case COzeOctreeNode::KindFull: {
+        auto* leaf = static_cast<COzeFullNode*>(node);
+        visitor->visitFullLeaf(leaf, &info);
+        if (info.descend && leaf->m_property) {
+            STraverseLeafInfo context;
+            context.isSingle = 0;
+            context.leaf = leaf;
+            context.leafBox = nodeBox;
+            context.root = this;
+            visitFullLeafProperties(leaf, visitor, leaf->m_property.get(), nodeBox, &context, level);
+        }
+        break;
+    }
+    case COzeOctreeNode::KindInner: {
+        auto* inner = static_cast<COzeInnerNode*>(node);
+        const bool pinned = nodeBox.width() == 32 && m_compressedManager && m_compressedManager->pin(inner);
+        for (int i = 0; i < 8; ++i) {
+            const SPropertyRecord* s = inner->m_children[i] ? inner->m_children[i]->getSummary() : nullptr;
+            info.childFlags[i] = s ? s->m_updateFlags0 : 0;
+        }
+        visitor->selectChildren(inner, &info);
+        if (info.mask != 0) {
+            const bool reverse = visitor->m_reverseChildOrder;
+            for (int k = 0; k < 8; ++k) {
+                const int i = reverse ? 7 - k : k;
+                if ((info.mask & (1 << i)) && inner->m_children[i])
+                    walkNode(visitor, inner->m_children[i].get(), childBox(nodeBox, i), level - 1);
+            }
+        }
+        visitor->endNode(inner, &info);
+        if (pinned)
+            m_compressedManager->unpin(inner);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void COzeRootNode::walkSingleProperties(COzeOctreeTraverse* visitor, COzeSingleNode* leaf, CSysIProperty* node,
+                                        PropertySlot* slot, const CIntBox& cube, STraverseLeafInfo* leafInfo,
+                                        int level)
+{
+    qel_refptr<CSysIProperty> hold(node);
+    CIntBox box = cube;
+    STraverseNodeInfo info;
+    info.summary = &node->m_record;
+    for (int32_t& f : info.childFlags)
+        f = node->m_record.m_updateFlags0;
+    info.box = &box;
+    info.level = level;
+    info.leafInfo = leafInfo;
+    info.slot = slot;
+    visitor->processNodeEx(node, &info, leaf, leafInfo->leafBox, leafInfo->value);
+    if (node->isSplit() && selectsChildren(info.mask)) {
+        const bool reverse = visitor->m_reverseChildOrder;
+        for (int k = 0; k < 8; ++k) {
+            const int i = reverse ? 7 - k : k;
+            if (!(info.mask & (1 << i)))
+                continue;
+            if (node->getKind() == 2) {
+                visitor->processVoxel(&static_cast<CSysIFinalNode*>(node)->m_voxels[i], voxelOf(cube, i),
+                                      &leafInfo->value, leafInfo);
+            } else if (node->getKind() == 1) {
+                auto* inner = static_cast<CSysINode*>(node);
+                if (CSysIProperty* child = inner->m_children[i].get())
+                    walkSingleProperties(visitor, leaf, child, &inner->m_children[i], childBox(cube, i), leafInfo,
+                                         level - 1);
+            }
+        }
+    }
+    visitor->endPropertyNode(node, &info);
+}
+
+// ---------------------------------------------------------------------------
+// Per frame
+
+void COzeRootNode::update(double dt)
+{
+    if (m_compressedManager)
+        m_compressedManager->update();
+    if (m_electronics)
+        m_electronics->advance(dt);
+    m_electronicsTime += dt;
+    while (m_electronicsTime > 0.01) {
+        if (m_electronics)
+            m_electronics->tick();
+        m_electronicsTime -= 0.01;
+    }
+}

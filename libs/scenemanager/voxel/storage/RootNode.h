@@ -1,0 +1,287 @@
+// The root of the voxel octree and owner of everything the storage keeps: the
+// grid of big segments (each an octree with its 8 x 8 column records and wire
+// circuits), the far-data grid, the map of locked boxes, the set of loaded
+// big-segment indexes, a one-entry cache of the last leaf a lookup reached,
+// the manager of compressed sub-trees, the world-wide electronics, and the two
+// walkers that run visitors (immediate and background) besides a recursive
+// walk of its own for visitors that never restructure the tree.
+//
+// Top nodes of big segments have the root as their parent and the linear grid
+// index as their index in it; when a big segment goes, its top node is
+// detached (parent null, index -1), so a node that a paused walk still holds
+// can never reach a later big segment of the same grid cell.
+//
+// Main thread only; while a root exists, COzeRootNodeBase::current() names it
+// and no second root may be made.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "containers/OstrelData.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+#include "text/QelString.h"
+#include "voxel/OctreeNode.h"
+#include "voxel/OctreeTraverse.h"
+#include "voxel/storage/VoxelJobs.h"
+#include "voxel/storage/VoxelWorldSeams.h"
+
+class COzeRootNode;
+class COzeVoxelStorage;
+class CQelOzeTriCallback;
+
+// The state record of a big segment. The world controller reads and sets the
+// bytes: the first while the big segment's file still has to be read, the
+// second while it is being read; the third starts at 1.
+struct TBigSegmentState {
+    uint8_t pendingLoad = 0;
+    uint8_t loading = 0;
+    uint8_t fresh = 1;
+    double createdAt = 0.0;
+    CIVector2 index;
+
+    bool isIdle() const { return pendingLoad == 0 && loading == 0; }
+};
+
+class COzeBigSegment : public ReferenceQelOB {
+public:
+    COzeBigSegment(COzeRootNode* root, const CIVector2& index, const CIntBox& box);
+    // Takes the index out of the root's index set (non-empty boxes only),
+    // detaches the circuits, then releases the octree and the column records.
+    ~COzeBigSegment() override;
+
+    // Local column (x, z), 0 .. width - 1 and 0 .. depth - 1; null outside.
+    CVoxelColumnRecord* getColumn(int x, int z) const;
+    int getColumnWidth() const { return m_columnWidth; }
+    int getColumnDepth() const { return m_columnDepth; }
+
+    CIntBox m_box;
+    CIVector2 m_index;
+    COzeRootNode* m_root = nullptr;
+    TBigSegmentState m_state;
+    // Row = local z, column = local x.
+    std::vector<qel_refptr<CVoxelColumnRecord>> m_columns;
+    int m_columnWidth = 0;
+    int m_columnDepth = 0;
+    qel_refptr<COzeOctreeNode> m_octree;
+    qel_refptr<CVoxelLocalElectronics> m_electronics;
+};
+
+// The far-view data of one grid cell; this part holds its box, index and
+// file base name, the far-view code fills in the rest.
+class COzeFarData : public ReferenceQelOB {
+public:
+    COzeFarData(const CIntBox& box, const CIVector2& index, COzeRootNode* root);
+
+    // World folder, "fardata", "n" or "p" and |sx|, "x", "n" or "p" and |sz|:
+    // (-2, 3) gives ...fardatan2xp3.
+    static CQelString makeBaseName(const CQelString& worldPath, const CIVector2& index);
+    const CQelString& getBaseName() const { return m_baseName; }
+
+    CIntBox m_box;
+    CIVector2 m_index;
+    COzeRootNode* m_root = nullptr;
+    CQelString m_baseName;
+    // Set when the information is loaded (createAllBigSegments sets it).
+    bool m_infoLoaded = false;
+};
+
+// The manager of compressed sub-trees as the root uses it; the segment stream
+// layer implements it and installs its maker with setManagerFactory.
+class COzeCompressedManagerBase {
+public:
+    virtual ~COzeCompressedManagerBase() = default;
+    // Once per frame: compresses at most the per-update budget while more
+    // sub-trees than the target are expanded, then resets the count.
+    virtual void update() = 0;
+    // A compressed node (kind 4) in the tree: expands it in place and returns
+    // the expanded inner node, or null when its bytes are damaged.
+    virtual COzeOctreeNode* expand(COzeOctreeNode* compressed) = 0;
+    // An inner node of edge 32: pins its companion and marks it recently used;
+    // false when it has none.
+    virtual bool pin(COzeInnerNode* node) = 0;
+    virtual void unpin(COzeInnerNode* node) = 0;
+    // Unlinks every entry without compressing anything.
+    virtual void clear() = 0;
+};
+
+struct SLockRecord {
+    int32_t operation[6] = {};
+    CIntBox lockBox;
+};
+
+class COzeRootNode : public COzeRootNodeBase {
+public:
+    static constexpr int kImmediateSteps = 10000000;
+    static constexpr double kImmediateSeconds = 20.0;
+
+    COzeRootNode(const CIntBox& loadedBox, float voxelSize, COzeVoxelStorage* storage,
+                 CVoxelWorldController* controller);
+    ~COzeRootNode() override;
+    COzeRootNode(const COzeRootNode&) = delete;
+    COzeRootNode& operator=(const COzeRootNode&) = delete;
+
+    // The walker's seam.
+    COzeOctreeNode* getSegmentOctree(const CIVector2& index) const override;
+    int getDepth() const override { return m_depth; }
+    CIVector3 getSegmentEdge() const override { return m_segmentEdge; }
+    CIntBox getRootBox() const override { return m_rootBox; }
+    void replaceChild(COzeOctreeNode* oldChild, COzeOctreeNode* newChild) override;
+    int readNode(SOctreeStreamContext&) override { return 0; }
+    int writeNode(SOctreeStreamContext&) override { return 0; }
+    // A leaf going away: clears the cache when it names it.
+    void forgetLeaf(const COzeLeafNode* leaf) override;
+
+    // Grid.
+    int getGridWidth() const { return m_gridWidth; }
+    int getGridDepth() const { return m_gridDepth; }
+    CIVector2 getGridOrigin() const { return m_gridOrigin; }
+    bool isInGrid(const CIVector2& index) const;
+    COzeBigSegment* getBigSegment(const CIVector2& index) const;
+    // Replaces (and releases) a previous occupant; the index must lie inside
+    // the grid.
+    COzeBigSegment* createBigSegmentAt(const CIVector2& index);
+    // Detaches the circuits and the top node and clears the cell; false when
+    // nothing was there.
+    bool removeBigSegmentAt(const CIVector2& index);
+    const std::set<std::pair<int, int>>& getSegmentIndexSet() const { return m_segmentIndexSet; }
+    void eraseSegmentIndex(const CIVector2& index);
+    // The big segment takes node as its octree (parent the root, index the
+    // linear grid index); the previous top node is detached.
+    void installOctree(COzeBigSegment* segment, COzeOctreeNode* node);
+    int linearIndex(const CIVector2& index) const;
+    COzeFarData* getFarDataEntry(const CIVector2& index) const;
+
+    // Lookups. Above the world: zero cell and an all-zero record; below: (7,
+    // 0, 0) and the default record. A voxel whose big segment is not loaded
+    // answers the zero cell and the default record (and asserts in debug
+    // builds).
+    void lookupVoxel(const CIVector3& voxel, TOstrelData* value, SPropertyRecord* property, int level);
+    TOstrelData getVoxel(const CIVector3& voxel);
+    bool isUniformRegion(const CIVector3& voxel, int level, const TOstrelData& value);
+    void setVoxelFlags(const CIVector3& voxel, int size, uint16_t mask, bool set);
+    COzeLeafNode* getCachedLeaf() const { return m_cachedLeaf; }
+    // Lookups that had to descend the tree (the cache did not answer).
+    int64_t getDescentCount() const { return m_descentCount; }
+
+    // Locks.
+    bool isLocked(const CIntBox& box) const;
+    std::map<int32_t, SLockRecord>& getLockMap() { return m_lockMap; }
+    int32_t getNextLockKey() const { return m_nextLockKey; }
+
+    void clampToRootBox(CIntBox& box) const;
+    // Immediate: runs the visitor to its end on the immediate walker; else
+    // queues it on the background walker.
+    void runVisitor(COzeOctreeTraverse* visitor, bool immediate);
+    // Runs a visitor that never restructures the tree over its box in one
+    // recursive call.
+    void walkBox(COzeOctreeTraverse* visitor);
+    CTraverseOctree* getBackgroundWalker() const { return m_backgroundWalker.get(); }
+    CTraverseOctree* getImmediateWalker() const { return m_immediateWalker.get(); }
+
+    // Conversions.
+    CIntBox getBigSegmentBox(const CIVector2& index) const;
+    CIVector2 voxelToBigSegment(const CIVector3& voxel) const;
+    CIVector3 positionToVoxel(const CVector3& position) const;
+
+    // Box operations; background work is bracketed by a lock and an unlock
+    // visitor and returns the unlock visitor.
+    qel_refptr<COzeOctreeTraverse> getVoxelArray(const CIntBox& box, const CIVector3& destinationOffset,
+                                                 Array3DYContainer<TOstrelData>* destination, bool immediate,
+                                                 CVoxelUpdateList* updateList);
+    qel_refptr<COzeOctreeTraverse> setVoxelArray(const CIntBox& box, const CIVector3& sourceOffset,
+                                                 Array3DYContainer<TOstrelData>* source, bool replaceOnlyType7,
+                                                 bool markForDeletion, bool immediate, const CIntBox& secondBox,
+                                                 int type, bool updateElectronics, CVoxelRecalcEngine* engine);
+    qel_refptr<COzeOctreeTraverse> setData(const CIVector3& position, const TOstrelData& value,
+                                           bool replaceOnlyType7, bool immediate);
+    void setSingleData(const CIntBox& box, const TOstrelData& value);
+    qel_refptr<COzeOctreeTraverse> recalcBox(const CIntBox& box, bool immediate, bool markForDeletion,
+                                             CVoxelUpdateList* updateList);
+    qel_refptr<COzeOctreeTraverse> eraseUpdateArray(const CIntBox& box, bool immediate);
+    qel_refptr<COzeOctreeTraverse> getRandomPositions(const CIntBox& box, int kind, SRandomPositionResult* result,
+                                                      bool immediate);
+    qel_refptr<COzeOctreeTraverse> collectNodes(const CIntBox& box, CVoxelUpdateList* list, int value,
+                                                bool immediate);
+    qel_refptr<COzeOctreeTraverse> eraseTempData(const CIntBox& box, bool immediate);
+    void createUpdateList(CVoxelCellSet* cells, const CIntBox& box, int value, int mode);
+    qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
+                                              const SMeshEntry& pair, uint8_t flagByte, bool lastPassOnly,
+                                              bool immediate);
+    void spreadFire(const CIntBox& box, std::vector<CVector4>* output);
+    void debugPaint(const CBox& worldBox, CVoxelDebugTarget* target, Array3DYContainer<TOstrelData>* container,
+                    int value);
+    // Returns false when the box lies above the world (nothing written).
+    bool queryWater(const CBox& worldBox, const CVector3& point, SVoxelWaterInfo* info, int* outCount);
+    // The triangles of the box (world units relative to origin) for the
+    // physics layer: blocks whose height segment is missing or not ready get
+    // their 12 box triangles (unless full), then the triangle pass runs.
+    void queryTriangles(const CBox& worldBox, const CVector3& origin, bool full, CTriSender* receiver,
+                        CTriCallback* callback = nullptr);
+    // Internal: queues a lock or unlock visitor on the background walker.
+    qel_refptr<COzeOctreeTraverse> lockBox(const CIntBox& box, bool lock, int32_t* key);
+
+    // Per frame (from the storage's update).
+    void update(double dt);
+    double getElectronicsTime() const { return m_electronicsTime; }
+
+    // The terrain's triangle source for the physics layer (origin 0, solid).
+    CQelOzeTriCallback* getTriCallback();
+    CVoxelGlobalElectronics* getElectronics() const { return m_electronics.get(); }
+    COzeCompressedManagerBase* getCompressedManager() const { return m_compressedManager.get(); }
+    CVoxelWorldController* getController() const { return m_controller; }
+    COzeVoxelStorage* getStorage() const { return m_storage; }
+    float getVoxelSize() const { return m_voxelSize; }
+    const CIntBox& getLoadedBox() const { return m_loadedBox; }
+    int getSegmentEdgeY() const { return m_segmentEdge.y; }
+
+    // Seams: the voxel jobs and the compressed-sub-tree manager. Installed
+    // once by the libraries that build them; null factories leave the
+    // passes out.
+    static void setJobFactory(COzeVoxelJobFactory* factory);
+    static COzeVoxelJobFactory* getJobFactory();
+    using ManagerFactory = std::unique_ptr<COzeCompressedManagerBase> (*)(COzeRootNode* root);
+    static void setManagerFactory(ManagerFactory factory);
+
+private:
+    qel_refptr<COzeOctreeTraverse> makeJob(SVoxelJobRequest request);
+    void runVisitorChecked(const qel_refptr<COzeOctreeTraverse>& visitor, bool immediate);
+    void walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& box, int level);
+    void walkSingleProperties(COzeOctreeTraverse* visitor, COzeSingleNode* leaf, CSysIProperty* node,
+                              PropertySlot* slot, const CIntBox& cube, STraverseLeafInfo* leafInfo, int level);
+    COzeOctreeNode* expandIfCompressed(COzeOctreeNode* node);
+    CIntBox clipY(const CIntBox& box) const;
+
+    std::map<int32_t, SLockRecord> m_lockMap;
+    int32_t m_nextLockKey = 0;
+    double m_electronicsTime = 0.0;
+    CIntBox m_rootBox;
+    CIVector3 m_segmentEdge;
+    CIVector2 m_gridOrigin;
+    CIntBox m_loadedBox;
+    COzeLeafNode* m_cachedLeaf = nullptr;
+    CIntBox m_cachedLeafBox;
+    int32_t m_cachedLeafKind = 0;
+    float m_voxelSize = 0.25f;
+    int32_t m_depth = 0;
+    std::unique_ptr<COzeCompressedManagerBase> m_compressedManager;
+    COzeVoxelStorage* m_storage = nullptr;
+    CVoxelWorldController* m_controller = nullptr;
+    std::set<std::pair<int, int>> m_segmentIndexSet;
+    int m_gridWidth = 0;
+    int m_gridDepth = 0;
+    std::vector<qel_refptr<COzeBigSegment>> m_segmentGrid;
+    std::vector<qel_refptr<COzeFarData>> m_farDataGrid;
+    qel_refptr<CVoxelGlobalElectronics> m_electronics;
+    qel_refptr<CTraverseOctree> m_backgroundWalker;
+    qel_refptr<CTraverseOctree> m_immediateWalker;
+    int64_t m_descentCount = 0;
+    qel_refptr<CQelOzeTriCallback> m_triCallback;
+};

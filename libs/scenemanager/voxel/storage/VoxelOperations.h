@@ -1,0 +1,228 @@
+// The visitors the root's box operations build themselves: reading a box out,
+// writing a box in, writing one value over a box, the lock bracket of
+// background work, the random position, the shared mesher's state and the
+// terrain's triangle source. The voxel-job visitors extend this set through
+// the root's job factory (VoxelJobs.h).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
+#include "shape/TriangleSource.h"
+#include "voxel/OctreeTraverse.h"
+#include "voxel/storage/VoxelJobs.h"
+
+class COzeRootNode;
+
+// Copies the part of every leaf inside the box into the destination. With an
+// update list a full leaf whose cells are not marked is skipped (the list's
+// marks belong to the job library; without it every leaf is copied).
+// Read-only.
+class COzeGetVoxelArray : public COzeOctreeTraverse {
+public:
+    COzeGetVoxelArray(Array3DYContainer<TOstrelData>* destination, const CIVector3& destinationOffset,
+                      const CIntBox& box, CVoxelUpdateList* updateList);
+
+    void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
+    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+
+    qel_refptr<Array3DYContainer<TOstrelData>> m_destination;
+    // Container position of the box's minimum corner.
+    CIVector3 m_destinationOffset;
+    CIntBox m_box;
+    qel_refptr<CVoxelUpdateList> m_updateList;
+
+private:
+    void copyLeaf(COzeLeafNode* leaf, const CIntBox& leafBox);
+};
+
+// Writes the source cells into every leaf inside the box; single leaves that
+// the box cuts are split (down to full leaves of edge 8). With
+// replaceOnlyType7 only cells of type 7 are replaced; inside the second box
+// (when set) full leaves take the source cells directly.
+class COzeSetVoxelArray : public COzeOctreeTraverse {
+public:
+    COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, const CIVector3& sourceOffset, bool replaceOnlyType7,
+                      const CIntBox& box);
+
+    void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
+    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+
+    void setSecondBox(const CIntBox& box)
+    {
+        m_secondBox = box;
+        m_hasSecondBox = true;
+    }
+
+    qel_refptr<Array3DYContainer<TOstrelData>> m_source;
+    // Container position of the box's minimum corner.
+    CIVector3 m_sourceOffset;
+    bool m_replaceOnlyType7 = false;
+    CIntBox m_box;
+    CIntBox m_secondBox;
+    bool m_hasSecondBox = false;
+};
+
+// One value over a box: single leaves inside the box take it, single leaves
+// the box cuts are split until their parts fit, inner nodes are offered for
+// merging afterwards; full leaves stay as they are.
+class COzeSetSingleVoxelArray : public COzeOctreeTraverse {
+public:
+    COzeSetSingleVoxelArray(const TOstrelData& value, const CIntBox& box);
+
+    void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
+    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+
+    TOstrelData m_value;
+    CIntBox m_box;
+};
+
+// Lock: at its start enters {key, box} in the root's lock map. Unlock: at its
+// finish removes the key. Its per-node step sets (lock) or clears (unlock)
+// own-flags bit value 2 of the property nodes of edge 8 in the box.
+class COzeLockUnLockUpdateArray : public COzeOctreeTraverse {
+public:
+    COzeLockUnLockUpdateArray(COzeRootNode* root, int32_t key, bool lock, const CIntBox& box);
+
+    void start() override;
+    void finish() override;
+    void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
+    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_targetBox; }
+
+    COzeRootNode* m_root = nullptr;
+    int32_t m_key = 0;
+    bool m_lock = true;
+    CIntBox m_box;
+    CIntBox m_targetBox;
+    CIntBox m_lockBox;
+};
+
+// A random voxel of the box whose flags meet the masks: in each node it
+// chooses, with randomInt, one of the children that meet the box and may
+// hold such a voxel, and descends into that one only; at the voxel it writes
+// the position into the result and sets its found flag. A draw can end
+// without an answer (found stays false).
+//
+// The flags above a voxel are the OR of everything below, so a region passes
+// when it has a required bit; the excluded bits are tested only where the
+// flags are a voxel's own (a cell, or a property node without children).
+// Tested on the OR, one excluded voxel would hide its whole big segment.
+class COzeRandomPositionArray : public COzeOctreeTraverse {
+public:
+    COzeRandomPositionArray(COzeRootNode* root, CVoxelWorldController* controller, int kind,
+                            SRandomPositionResult* result, int32_t requiredFlags, int32_t excludedFlags,
+                            const CIntBox& box);
+
+    // The required and excluded masks of a kind.
+    static void masksOfKind(int kind, int32_t* required, int32_t* excluded);
+
+    void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
+    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
+    void processNode(CSysIProperty* node, STraverseNodeInfo* info) override;
+    int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
+                     STraverseLeafInfo* leafInfo) override;
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+
+    COzeRootNode* m_root = nullptr;
+    CVoxelWorldController* m_controller = nullptr;
+    int m_kind = 0;
+    SRandomPositionResult* m_result = nullptr;
+    int32_t m_requiredFlags = -1;
+    int32_t m_excludedFlags = 0;
+    CIntBox m_box;
+
+private:
+    bool mayHold(int32_t flags) const { return (flags & m_requiredFlags) != 0; }
+    bool accepts(int32_t flags) const { return mayHold(flags) && (flags & m_excludedFlags) == 0; }
+    // One child, drawn among those that meet the box and whose flags pass.
+    int32_t drawChild(const STraverseNodeInfo* info, bool ownFlags) const;
+    void found(const CIVector3& position);
+};
+
+// The shared mesher: the state that createMesh resets before each run. The
+// meshing passes themselves belong to the voxel jobs, which install a
+// subclass through the job factory (createMesher); a plain mesher runs its
+// passes over the box without output. Passes 0 to 3 run by the mesher
+// restarting itself on its walker.
+class COzeCreateVoxelArray : public COzeOctreeTraverse {
+public:
+    static constexpr int32_t kRunCounterWrap = 65000;
+    static constexpr int kPlainPoolLimit = 64;
+    static constexpr int kLastPass = 3;
+
+    COzeCreateVoxelArray();
+
+    // The two meshers held for the program's life (immediate and
+    // background); made on first use, through the job factory when one is
+    // installed.
+    static qel_refptr<COzeCreateVoxelArray>& shared(bool immediate);
+    // Releases both (tests and exit).
+    static void releaseShared();
+
+    // Before a run: root, controller, flag byte, a copy of the entries and the
+    // box; run counter, cell table and pool; cell set, index and passes; the
+    // pair; the outer box (box grown by 1).
+    void reset(COzeRootNode* root, CVoxelWorldController* controller, const SMeshRequest& request);
+
+    void setFinished(CTraverseOctree* walker, bool finished) override;
+    CIntBox getBox() override { return m_outerBox; }
+    CIntBox getTargetBox() override { return m_outerBox; }
+
+    COzeRootNode* m_root = nullptr;
+    CVoxelWorldController* m_controller = nullptr;
+    uint8_t m_flagByte = 0;
+    std::vector<SMeshEntry> m_entries;
+    std::vector<SMeshEntry> m_pairs;
+    CIntBox m_box;
+    CIntBox m_outerBox;
+    int32_t m_runCounter = 0;
+    // Per-cell table (the job library sizes it) and the pool of mesh data.
+    std::vector<int32_t> m_cellTable;
+    std::vector<qel_refptr<ReferenceQelOB>> m_pool;
+    int32_t m_poolUsed = 0;
+    std::set<std::tuple<int, int, int>> m_cellSet;
+    int32_t m_generation = 0;
+    std::map<std::tuple<int, int, int>, int32_t> m_cellIndex;
+    // Entries by their second word; the smallest second word (32 if none).
+    std::map<int32_t, int32_t> m_entryIndex;
+    int32_t m_smallestSecond = 32;
+    int32_t m_pass = 0;
+};
+
+// The voxel terrain as a source of collision triangles for the physics layer:
+// collectTriangles runs the root's triangle query over the box relative to
+// the origin (world units); with the full flag the water form runs and no
+// block boxes are sent.
+class CQelOzeTriCallback : public CTriCallback {
+public:
+    explicit CQelOzeTriCallback(COzeRootNode* root) : m_root(root) {}
+    CQelOzeTriCallback(COzeRootNode* root, int32_t x, int32_t y, int32_t z, uint8_t full)
+        : m_root(root), m_origin{x, y, z}, m_full(full)
+    {
+    }
+
+    void collectTriangles(const CBox& box, CTriSender* sender) override;
+
+    COzeRootNode* m_root = nullptr;
+    int32_t m_origin[3] = {};
+    uint8_t m_full = 0;
+};
