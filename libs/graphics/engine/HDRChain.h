@@ -1,0 +1,297 @@
+// CHDRChain: the post-processing of the deferred render mode with HDR on.
+// The frame is drawn into a 16-bit float colour target; the chain turns it
+// into the displayed 8-bit image with a fixed list of image-space stages:
+//
+//   luminance   m_scaldown (64 x 64), m_RGBtoLogLuminance, m_SumLuminance
+//               (16 x 16), m_SumLuminance_16_4 (4 x 4), m_SumLuminanceFinal
+//               (texel 0 of a 2 x 1 image), m_CalculateAdaptedLuminance
+//               (1 x 1), m_CopyBackAdapted (back into texel 1 of the 2 x 1
+//               image, so the adapted value carries over to the next frame);
+//   focus       m_generateDoF (4 x 4 samples of the middle of the position
+//               target), m_minDoF, m_CalculateAdaptedDOF,
+//               m_CopyBackAdaptedDOF (the same feedback as the luminance);
+//   glare       m_basicglare.m_scaltoquarter (quarter size), Blur5 X/Y into
+//               the blur image, BlurMax5 X/Y into the glare image, filteru /
+//               filterv into the star image;
+//   final       one of m_basicglare.m_Final4 (motion blur),
+//               m_Final4NoMotionBlur and the variant without motion blur and
+//               depth of field (which shares that name): tone mapping,
+//               glare, depth of field, colour transform, into the output.
+//
+// Each stage draws one rectangle with one material of the post-processing
+// programs (shader/post) into one bitmap, through an IHDRStageRenderer (the
+// scene manager's renderToBitmap in a game; tests install their own).
+//
+// Sizes: level 0 of the size pyramid is the position target's (padded)
+// texture size with the canvas's pixel size as view size; every further
+// level halves all four values, rounding halves away from zero. V0 and V2
+// are the view rectangles of levels 0 and 2 at the top of their targets
+// (y up). The chain is built by build() and re-built by postProcess() when
+// the canvas's pixel size or the position target changed since (a window
+// that grew would otherwise be cropped to the old sizes).
+//
+// Nothing is built without OpenGL 2 or with "Render_HDR_Active" off; then
+// postProcess answers its input. Everything runs on the GL thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Vector.h"
+#include "text/QelString.h"
+
+class CQelBitmap;
+class CQelCanvas;
+class CPostMaterial;
+class CDeferredGlobalData;
+class IRenderSettings;
+
+namespace scenemanager {
+class SceneManager;
+class Shader;
+class PixelMaterial;
+} // namespace scenemanager
+
+// One level of the size pyramid: texture and view size as floats, then the
+// same four as integers.
+struct SScalDownInfo {
+    float textureWidth = 0.0f;
+    float textureHeight = 0.0f;
+    float viewWidth = 0.0f;
+    float viewHeight = 0.0f;
+    int32_t iTextureWidth = 0;
+    int32_t iTextureHeight = 0;
+    int32_t iViewWidth = 0;
+    int32_t iViewHeight = 0;
+};
+
+// The ten levels from level 0 (texture size, view size); the vector is
+// reused when it already has ten elements.
+void computeScalDownLevels(std::vector<SScalDownInfo>& levels, int textureWidth, int textureHeight, int viewWidth,
+                           int viewHeight);
+
+// A stage rectangle in target pixels: x0 <= x < x1, y0 <= y < y1, y up.
+struct SStageRect {
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 64;
+    int y1 = 64;
+    bool operator==(const SStageRect&) const = default;
+};
+
+// The view rectangle of a level: (0, texture height - view height, view
+// width, texture height); an empty view (0 x 0) gives the whole target.
+SStageRect levelViewRect(const SScalDownInfo& level, int targetWidth, int targetHeight);
+
+// Draws one stage: binds a frame buffer of the target's size with the
+// target (face of a cube map) as colour 0 and no depth, sets the viewport
+// and a 2D projection of the target size, clears to (0, 0, 0, 1) when flags
+// bit 0 is set, draws the rectangle with the material and logs the target
+// under the name. False when nothing was drawn.
+class IHDRStageRenderer {
+public:
+    virtual ~IHDRStageRenderer() = default;
+    virtual bool renderToBitmap(scenemanager::SceneManager* manager, scenemanager::PixelMaterial* material,
+                                CQelBitmap* target, int face, const SStageRect& rectangle, int flags,
+                                const CQelString& name) = 0;
+};
+
+// The renderer the chain uses when its set-up names none; the scene-manager
+// library installs the one of its frame painting. Null uninstalls.
+void installHDRStageRenderer(IHDRStageRenderer* renderer);
+IHDRStageRenderer* installedHDRStageRenderer();
+
+using HDRShaderFactory = scenemanager::Shader* (*)(scenemanager::SceneManager*);
+
+// One stage: scene-manager shader, target, face, rectangle, clear flag,
+// name, and the pixel material made of shader and post material.
+class ShaderAndMaterial {
+public:
+    ShaderAndMaterial() = default;
+    ~ShaderAndMaterial();
+    ShaderAndMaterial(const ShaderAndMaterial&) = delete;
+    ShaderAndMaterial& operator=(const ShaderAndMaterial&) = delete;
+
+    // The shader is the shared stage's when one is given, else a new one of
+    // the factory; the material is the given one or a new one of the
+    // shader's material table.
+    void init(scenemanager::SceneManager* manager, HDRShaderFactory factory, CPostMaterial* material,
+              const char* name, ShaderAndMaterial* shared = nullptr);
+    // Draws the stage through the renderer; false when it was skipped.
+    bool run(IHDRStageRenderer* renderer);
+    // Releases material, scene material, name, target and shader, in that order.
+    void release();
+
+    scenemanager::Shader* getShader() const;
+    CPostMaterial* getMaterial() const;
+    scenemanager::PixelMaterial* getSceneMaterial() const;
+
+    qel_refptr<CQelBitmap> target;
+    int face = 0;
+    SStageRect rectangle;
+    int clear = 0;
+    CQelString name;
+
+private:
+    qel_refptr<scenemanager::Shader> m_shader;
+    scenemanager::SceneManager* m_manager = nullptr;
+    qel_refptr<scenemanager::PixelMaterial> m_sceneMaterial;
+    qel_refptr<CPostMaterial> m_material;
+};
+
+// What the render mode hands to build().
+struct SHDRChainSetup {
+    CQelCanvas* canvas = nullptr;
+    scenemanager::SceneManager* manager = nullptr;
+    const IRenderSettings* settings = nullptr;
+    // Null: the installed renderer.
+    IHDRStageRenderer* renderer = nullptr;
+    // The deferred global data: its hdrActive flag is set or cleared and its
+    // positionTarget is the position target. Null: positionTarget below.
+    CDeferredGlobalData* globals = nullptr;
+    CQelBitmap* positionTarget = nullptr;
+};
+
+// What the render mode knows of the frame.
+struct SHDRFrameInput {
+    // Scene time in seconds.
+    double time = 0.0;
+    // The position of the world's own camera.
+    CVector3 cameraPosition{0.0f, 0.0f, 0.0f};
+    // The sky's four HDR parameters when the world has a sky.
+    bool hasSky = false;
+    CVector4 skyHDR{1.0f, 0.0f, 1.0f, 0.5f};
+};
+
+// The values postProcess computed for the last frame (what went into the
+// materials), for the render mode's statistics and for tests.
+struct SHDRFrameValues {
+    float dt = 0.0f;
+    CVector2 motionVector{0.0f, 0.0f};
+    float motionBlurStrength = 0.0f;
+    float effect1 = 0.0f;
+    float effect2 = 0.0f;
+    float effect3 = 0.0f;
+    float baseImageWeight = 1.0f;
+    CVector3 frontMotion{0.0f, 0.0f, 0.0f};
+    float frontMotionStrength = 0.0f;
+    float adaptationFactor = 0.0f;
+    float depthOfFieldStrength = 0.0f;
+    float focusFactor = 0.0f;
+    float luminanceMultiplier = 1.0f;
+    // The final stage that ran.
+    const ShaderAndMaterial* finalStage = nullptr;
+};
+
+// The per-frame factors of the chain, finite for any input (a non-finite dt
+// counts as the first frame's 0.25; a negative one as 0).
+float hdrFrameDt(double now, double lastTime);
+// "Render_HDR_AdaptionSpeed": 1 dt, 2 dt/2, 4 dt/6, 5 dt/10, 6 dt/14, else dt/4; at most 1.
+float hdrAdaptationFactor(int32_t speed, float dt);
+// "Render_HDR_FocusAdaptionSpeed": 1 dt/2, 2 dt, 4 3dt, 5 8dt, 6 12dt, else 2dt; at most 1.
+float hdrFocusFactor(int32_t speed, float dt);
+// 1 / 2^(luminance - 3).
+float hdrLuminanceMultiplier(int32_t luminance);
+
+class CHDRChain {
+public:
+    CHDRChain();
+    ~CHDRChain();
+    CHDRChain(const CHDRChain&) = delete;
+    CHDRChain& operator=(const CHDRChain&) = delete;
+
+    // Computes the levels and, with OpenGL 2 and "Render_HDR_Active" on,
+    // builds every stage and bitmap. Answers whether the chain is active.
+    // A second call releases what the first built.
+    bool build(const SHDRChainSetup& setup);
+    bool isActive() const { return m_active; }
+    // Releases the stages and bitmaps in reverse order of building.
+    void release();
+
+    // The image to present: the input itself when the chain is not active,
+    // otherwise the output bitmap (level 0 texture size, 8-bit RGB) with
+    // the frame's view in its V0 rectangle. Re-builds first when the canvas
+    // or the position target changed size.
+    CQelBitmap* postProcess(CQelBitmap* frame, const SHDRFrameInput& input);
+
+    const std::vector<SScalDownInfo>& getLevels() const { return m_levels; }
+    SStageRect getV0() const;
+    SStageRect getV2() const;
+    const SHDRFrameValues& getFrameValues() const { return m_values; }
+    int getFrameCounter() const { return m_frameCounter; }
+    // Every stage in building order (the final stages last).
+    std::vector<const ShaderAndMaterial*> stages() const;
+    CQelBitmap* getOutput() const { return m_output.get(); }
+    // The 2 x 1 luminance (texel 0 the frame's, texel 1 the adapted) and
+    // focus buffers.
+    CQelBitmap* getLuminance2x1() const { return m_lum2x1.get(); }
+    CQelBitmap* getAdaptedLuminance() const { return m_lum1x1.get(); }
+    CQelBitmap* getFocus2x1() const { return m_focus2x1.get(); }
+
+    // --- the stages, in building order
+    ShaderAndMaterial m_scaldown;
+    ShaderAndMaterial m_RGBtoLogLuminance;
+    ShaderAndMaterial m_SumLuminance;
+    ShaderAndMaterial m_SumLuminance_16_4;
+    ShaderAndMaterial m_SumLuminanceFinal;
+    ShaderAndMaterial m_CalculateAdaptedLuminance;
+    ShaderAndMaterial m_CopyBackAdapted;
+    ShaderAndMaterial m_generateDoF;
+    ShaderAndMaterial m_minDoF;
+    ShaderAndMaterial m_CalculateAdaptedDOF;
+    ShaderAndMaterial m_CopyBackAdaptedDOF;
+
+    struct BasicGlare {
+        float cameraX = 0.0f;
+        float cameraY = 0.0f;
+        CVector3 motion{0.0f, 0.0f, 0.0f};
+        ShaderAndMaterial m_scaltoquarter;
+        ShaderAndMaterial m_BlurMax5XFilter;
+        ShaderAndMaterial m_BlurMax5YFilter;
+        ShaderAndMaterial m_Blur5XFilter;
+        ShaderAndMaterial m_Blur5YFilter;
+        std::vector<std::unique_ptr<ShaderAndMaterial>> m_filteru;
+        std::vector<std::unique_ptr<ShaderAndMaterial>> m_filterv;
+        std::vector<qel_refptr<CQelBitmap>> starImages;
+        ShaderAndMaterial m_Final4;
+        ShaderAndMaterial m_Final4NoMotionBlur;
+        ShaderAndMaterial m_Final4NoMotionBlurNoDoF;
+    } m_basicglare;
+
+private:
+    qel_refptr<CQelBitmap> makeBitmap(int width, int height, int32_t format);
+    void buildStages();
+    bool needsRebuild() const;
+    CQelBitmap* currentPositionTarget() const;
+
+    SHDRChainSetup m_setup;
+    IHDRStageRenderer* m_renderer = nullptr;
+    bool m_active = false;
+    std::vector<SScalDownInfo> m_levels;
+    int m_builtCanvasWidth = 0;
+    int m_builtCanvasHeight = 0;
+    CQelBitmap* m_builtPositionTarget = nullptr;
+    int m_builtPositionWidth = 0;
+    int m_builtPositionHeight = 0;
+
+    qel_refptr<CQelBitmap> m_scaled;
+    qel_refptr<CQelBitmap> m_log64;
+    qel_refptr<CQelBitmap> m_lum16;
+    qel_refptr<CQelBitmap> m_lum4;
+    qel_refptr<CQelBitmap> m_lum2x1;
+    qel_refptr<CQelBitmap> m_lum1x1;
+    qel_refptr<CQelBitmap> m_depthSamples;
+    qel_refptr<CQelBitmap> m_focus2x1;
+    qel_refptr<CQelBitmap> m_focus1x1;
+    qel_refptr<CQelBitmap> m_output;
+    qel_refptr<CQelBitmap> m_quarter;
+    qel_refptr<CQelBitmap> m_glare;
+    qel_refptr<CQelBitmap> m_blur;
+    qel_refptr<CQelBitmap> m_temporary;
+    double m_lastTime = 0.0;
+    int m_frameCounter = 0;
+    SHDRFrameValues m_values;
+};
