@@ -343,8 +343,10 @@ scenemanager::PixelMaterial* DeferredRenderMode::finishMaterial(AdvancedShader_M
     shaderMaterial->setCombination(3, g->shadingGenerator.generate(material, 0));
     shaderMaterial->setCombination(1, g->depthGenerator.generate(material, 0));
     shaderMaterial->setCombination(5, g->depthColorCodedGenerator.generate(material, 0));
+    // Programs are built only where there is an OpenGL context.
     CQelCanvas* canvas = m_sceneManager ? m_sceneManager->getCanvas() : nullptr;
-    shaderMaterial->prepare(canvas);
+    if (dynamic_cast<CGLCanvas*>(canvas))
+        shaderMaterial->prepare(canvas);
     const int row = std::clamp<int>(shaderMaterial->transparencyKind, 0, kShaderRows - 1);
     scenemanager::Shader* shader = getTableShader(row, shaderMaterial->getVertexLevel());
     if (!shader || !m_sceneManager)
@@ -596,7 +598,7 @@ void DeferredRenderMode::buildLightShader(IntLight* light)
             if (advanced->getType() == CAdvancedLight::kPoint) {
                 advanced->setShadowKind(2);
                 qel_refptr<CShadowMapCubeMapSurface> cube =
-                    new CShadowMapCubeMapSurface(advanced.get(), canvas, width, height, light);
+                    new CShadowMapCubeMapSurface(advanced.get(), canvas, width, height);
                 light->setShadowMapSize(width, height);
                 advanced->addSurface(cube.get());
                 for (int i = 0; i < cube->getSubSurfaceCount(); ++i)
@@ -604,7 +606,7 @@ void DeferredRenderMode::buildLightShader(IntLight* light)
             } else {
                 advanced->setShadowKind(1);
                 qel_refptr<CShadowMapSimpleSurface> map =
-                    new CShadowMapSimpleSurface(advanced.get(), canvas, width, height, light);
+                    new CShadowMapSimpleSurface(advanced.get(), canvas, width, height);
                 light->setShadowMapSize(width, height);
                 advanced->addSurface(map.get());
             }
@@ -614,9 +616,9 @@ void DeferredRenderMode::buildLightShader(IntLight* light)
             advanced->setShadowKind(3);
             const int32_t size = g->skyShadowMapSize;
             qel_refptr<CShadowMapSimpleSurface> nearMap =
-                new CShadowMapSimpleSurface(advanced.get(), canvas, size, size, light);
+                new CShadowMapSimpleSurface(advanced.get(), canvas, size, size);
             qel_refptr<CShadowMapSimpleSurface> farMap =
-                new CShadowMapSimpleSurface(advanced.get(), canvas, size, size, light);
+                new CShadowMapSimpleSurface(advanced.get(), canvas, size, size);
             nearMap->isNear = 1;
             light->setShadowMapSize(size, size);
             CRect& r = farMap->viewInfo.m_orthogonalrect;
@@ -631,7 +633,8 @@ void DeferredRenderMode::buildLightShader(IntLight* light)
         advanced->setShadowKind(0);
     }
     shaderMaterial->setCombination(4, g->lightGenerator.generate(advanced.get(), 0));
-    shaderMaterial->prepare(canvas);
+    if (dynamic_cast<CGLCanvas*>(canvas))
+        shaderMaterial->prepare(canvas);
     CComposeShaderConfiguration* configuration = shaderMaterial->getCombination(4);
     if (!configuration || !configuration->hasProgram() || !m_lightShader) {
         // No usable program: the light keeps no shader and is skipped.
@@ -659,7 +662,9 @@ void DeferredRenderMode::paintLight(scenemanager::SceneView* view, void* userLig
         (view->boxMaximum.x == view->boxMinimum.x && view->boxMaximum.y == view->boxMinimum.y &&
          view->boxMaximum.z == view->boxMinimum.z))
         return; // no box region
-    if (!light->getLightShader())
+    // Built once: a light whose program failed keeps its record and maps
+    // (and is skipped in the light pass) instead of rebuilding every frame.
+    if (!light->getLightShader() && !light->getAdvancedLight())
         buildLightShader(light);
     CAdvancedLight* advanced = light->getAdvancedLight();
     bool allRendered = true;
@@ -728,8 +733,7 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
         return;
     scenemanager::PixelMaterial* material =
         dynamic_cast<scenemanager::PixelMaterial*>(record->drawShader ? record->drawShader.get() : record->shader.get());
-    if (!material || !m_sceneManager->setMaterialState(material))
-        return; // the light has no program: nothing is drawn
+    const bool drawable = material && m_sceneManager->setMaterialState(material);
     const float z = record->depth;
     const float a = m_projection[0];
     const float f = m_projection[2];
@@ -739,7 +743,8 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
     const float y1 = z * record->rect[3] / f;
     const float quad[12] = {x1, y1, z, x0, y1, z, x0, y0, z, x1, y0, z};
     std::copy(quad, quad + 12, m_lightQuad.begin());
-    if (CQelCanvas* canvas = m_sceneManager->getCanvas())
+    CQelCanvas* canvas = m_sceneManager->getCanvas();
+    if (drawable && canvas) // a light without a program draws nothing
         canvas->drawArrays(3, 0, 4);
 }
 
@@ -789,6 +794,7 @@ int DeferredRenderMode::updateSurfaces(RenderMode_AdvancedPaintControl* paintCon
         if (drawSurface(surface, paintControl))
             ++drawn;
     }
+    m_surfacesToRender.clear();
     return drawn;
 }
 

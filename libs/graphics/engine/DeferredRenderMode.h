@@ -172,11 +172,15 @@ public:
     const float* getLightQuad() const { return m_lightQuad.data(); }
     void setHDRActive(bool on) { m_hdrActive = on; }
 
-    // The surface updates of one frame (step 6 of the frame); answers how
+    // The surface updates of one frame: draws at most six of the queued
+    // surfaces, nearest in priority first, empties the queue and answers how
     // many were drawn. Public for the tests of the limit.
     int updateSurfaces(RenderMode_AdvancedPaintControl* paintControl);
     // Queue a surface for the next surface update.
     void queueSurface(CBaseDrawAbleSurface* surface);
+    void clearQueuedSurfaces() { m_surfacesToRender.clear(); }
+    // What paintFrame sets around its collection pass.
+    void setCollectingForTest(bool on) { m_collecting = on; }
 
 protected:
     // Building the targets; virtual so that a test can stand in for the GPU.
