@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/Canvas.h"
+#include "core/BaseLogging.h"
 #include "core/Log.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
@@ -312,9 +313,13 @@ bool DeferredRenderMode::ensureTargets()
         return false;
     if (canvas->getPixelWidth() != m_targetWidth || canvas->getPixelHeight() != m_targetHeight) {
         // The window changed size: the targets are made anew for it.
-        if (CGLCanvas::getLiveCanvasCount() > 0 && CDeferredGlobalData::hasInstance()) {
+        if (CGLCanvas::getLiveCanvasCount() > 0 && CDeferredGlobalData::hasInstance() &&
+            globals()->initialised) {
+            float renderScale[4];
+            std::copy(globals()->renderScale, globals()->renderScale + 4, renderScale);
             CDeferredGlobalData::shutdown();
             copySettingsToGlobals();
+            std::copy(renderScale, renderScale + 4, globals()->renderScale);
         }
         m_usable = createTargets();
         if (m_lightSystem)
@@ -841,6 +846,7 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         canvas->setCullMode(0);
         m_sceneManager->paintPass(1, kPassOpaque, nullptr);
         canvas->setCullMode(2);
+        logTarget(u"DepthMap", surface->getWidth(), surface->getHeight());
         if (fbo)
             CFrameBufferObject::unbind();
         break;
@@ -877,6 +883,7 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
         canvas->clear();
         if (paintControl)
             paintControl->paintSkyView(v.m_rotation, v.m_openangle, v.m_aspect, v.m_near, v.m_far);
+        logTarget(u"ColorSky", surface->getWidth(), surface->getHeight());
         if (fbo)
             CFrameBufferObject::unbind();
         break;
@@ -969,6 +976,13 @@ void DeferredRenderMode::waterPass()
         canvas->resetStencilMode();
 }
 
+void DeferredRenderMode::logTarget(const char16_t* name, int width, int height)
+{
+    CQelCanvas* canvas = m_sceneManager ? m_sceneManager->getCanvas() : nullptr;
+    if (CBaseLogging* log = canvas ? canvas->getLogging() : nullptr)
+        log->addImage(CQelString(name), CVector3(0.0f, 0.0f, 0.0f), 0, width, height, 0);
+}
+
 void DeferredRenderMode::present(CQelBitmap* bitmap)
 {
     if (!bitmap)
@@ -995,6 +1009,8 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     // 1. - 2.
     ++m_frameCounter;
     const double t = sysGetTime();
+    if (CBaseLogging* log = canvas->getLogging())
+        log->newFrame();
     canvas->setDepthMode(12);
     if (m_port)
         g->cameraPosition = m_port->getCameraPosition();
@@ -1016,8 +1032,15 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
             }
         }
     }
-    // 4. sun: set by the world's main light through setSunColour; default here
-    canvas->setAmbientLight(CVector4(0.2f, 0.2f, 0.2f, 1.0f));
+    // 4. sun
+    CVector4 skyColour(1.0f, 1.0f, 1.0f, 1.0f);
+    CVector4 ambient(0.2f, 0.2f, 0.2f, 1.0f);
+    if (m_sun && !m_sun->getSunColours(skyColour, ambient)) {
+        skyColour = CVector4(1.0f, 1.0f, 1.0f, 1.0f);
+        ambient = CVector4(0.2f, 0.2f, 0.2f, 1.0f);
+    }
+    g->sunColour = skyColour;
+    canvas->setAmbientLight(ambient);
 
     // 5. - 7. surface updates
     m_collecting = false;
@@ -1066,6 +1089,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
         if (paintControl)
             paintControl->paintWorldObjects();
         if (m_hdrActive) {
+            logTarget(u"Renderresult", g->width, g->height);
             g->endColourTarget();
             present(postProcess(bitmap));
             g->releaseBuffer(bitmap);

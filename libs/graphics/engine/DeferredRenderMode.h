@@ -81,6 +81,15 @@ public:
     virtual int32_t getLastBufferLevel() const = 0;
 };
 
+// The world's main light as the frame reads it: its sky colour becomes the
+// shading's sun colour and its ambient colour the canvas's ambient light.
+class IDeferredSunSource {
+public:
+    virtual ~IDeferredSunSource() = default;
+    // False when the world has no main light.
+    virtual bool getSunColours(CVector4& skyColour, CVector4& ambient) const = 0;
+};
+
 // Runs adaptRenderScale when the light pass has collected its lights.
 class DeferredPaintCustomFinalizer : public scenemanager::CPaintCustomFinalizer {
 public:
@@ -142,6 +151,8 @@ public:
     virtual CQelBitmap* postProcess(CQelBitmap* input) { return input; }
 
     void setScenePort(IDeferredScenePort* port) { m_port = port; }
+    // Not owned; null: sun colour (1, 1, 1, 1) and ambient (0.2, 0.2, 0.2, 1).
+    void setSunSource(IDeferredSunSource* sun) { m_sun = sun; }
     IDeferredScenePort* getScenePort() const { return m_port; }
     // False once the targets could not be built complete (or without a canvas).
     bool isUsable() const { return m_usable; }
@@ -198,6 +209,8 @@ private:
     void waterPass();
     void present(CQelBitmap* bitmap);
     bool ensureTargets();
+    // Writes the target into the canvas's frame log when one is set.
+    void logTarget(const char16_t* name, int width, int height);
     int maxTextureSize() const;
 
     int32_t m_frameCounter = 0;
@@ -222,6 +235,7 @@ private:
     bool m_hdrActive = false;
 
     IDeferredScenePort* m_port = nullptr;
+    IDeferredSunSource* m_sun = nullptr;
     bool m_usable = false;
     int m_targetWidth = 0;
     int m_targetHeight = 0;

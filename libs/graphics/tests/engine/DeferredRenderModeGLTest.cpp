@@ -1,0 +1,234 @@
+// The deferred render mode on a real OpenGL context: targets sized for the
+// canvas and made anew when it changes size, the single- and two-buffer
+// paths with the stencil-limited water light pass, materials and lights with
+// built programs, and the release of the global data.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/DeferredRenderMode.h"
+#include "engine/IntLight.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/RenderSettings.h"
+#include "gl/FrameBuffer.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
+#include "shader/advanced/AdvancedShaderMaterial.h"
+#include "shader/deferred/DeferredGlobalData.h"
+#include "shader/deferred/DrawAbleSurface.h"
+#include "shader/forward/SceneShader.h"
+
+namespace {
+
+using scenemanager::PixelMaterial;
+
+// One paint pass as the scene saw it.
+struct SeenPass {
+    int32_t stage = 0;
+    int32_t flags = 0;
+    bool stencilTest = false;
+    GLint stencilBits = 0;
+};
+
+// A scene manager that draws nothing, answers the frame flags the test sets
+// and runs a finalizer it is given, as the retained scene manager does.
+class PortScene : public scenemanager::SceneManager, public IDeferredScenePort {
+public:
+    explicit PortScene(CQelCanvas* canvas) : scenemanager::SceneManager(canvas) {}
+
+    void paintPass(int32_t stage, int32_t flags, ReferenceQelOB* object) override
+    {
+        SeenPass seen;
+        seen.stage = stage;
+        seen.flags = flags;
+        seen.stencilTest = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+        glGetIntegerv(GL_STENCIL_BITS, &seen.stencilBits);
+        passes.push_back(seen);
+        if (auto* finalizer = dynamic_cast<scenemanager::CPaintCustomFinalizer*>(object))
+            finalizer->finishFrame(this, stage, flags);
+    }
+    bool saw(int32_t stage, int32_t flags) const
+    {
+        for (const SeenPass& p : passes)
+            if (p.stage == stage && p.flags == flags)
+                return true;
+        return false;
+    }
+
+    CVector3 getCameraPosition() const override { return CVector3(0.0f, 0.0f, 0.0f); }
+    CVector3 getCameraDirection() const override { return CVector3(0.0f, 0.0f, -1.0f); }
+    float getNearPlane() const override { return 0.1f; }
+    float getFarPlane() const override { return 100.0f; }
+    float getAspect() const override { return 4.0f / 3.0f; }
+    float getFieldOfView() const override { return 60.0f; }
+    void saveViewSettings() override {}
+    void restoreViewSettings() override {}
+    void beginSurfaceView(const SDrawAbleViewInfo&) override {}
+    void endSurfaceView() override {}
+    void setShadowFilter(scenemanager::SceneView*) override {}
+    void resetShadowFilter() override {}
+    void setNearDistanceTest(bool, float) override {}
+    bool getWaterFlag() const override { return water; }
+    bool getLastBufferFlag() const override { return lastBuffer; }
+    int32_t getLastBufferLevel() const override { return lastBufferLevel; }
+
+    std::vector<SeenPass> passes;
+    bool water = false;
+    bool lastBuffer = false;
+    int32_t lastBufferLevel = 0;
+};
+
+class GLDeferredRenderMode : public testsupport::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        canvas = testsupport::makeGLTestCanvas();
+        canvas->setCanvasSize(160, 120, 160, 120);
+        scene = std::make_unique<PortScene>(canvas.get());
+        engine = new COpenGLEngine(canvas.get(), scene.get());
+        mode = new DeferredRenderMode(&settings);
+        scene->setRenderMode(mode.get());
+        mode->attachScene(scene.get(), engine.get());
+    }
+    void TearDown() override
+    {
+        mode = nullptr;
+        engine = nullptr;
+        scene.reset();
+        CDeferredGlobalData::shutdown();
+        CFrameBufferObject::clearCaches();
+        canvas = nullptr;
+        GLTest::TearDown();
+    }
+    CDeferredGlobalData& data() { return *CDeferredGlobalData::getInstance(); }
+
+    RenderSettingsValues settings;
+    qel_refptr<CGLCanvas> canvas;
+    std::unique_ptr<PortScene> scene;
+    qel_refptr<COpenGLEngine> engine;
+    qel_refptr<DeferredRenderMode> mode;
+};
+
+TEST_F(GLDeferredRenderMode, TargetsArePaddedAndFollowTheCanvasSize)
+{
+    ASSERT_TRUE(mode->isUsable());
+    EXPECT_EQ(chooseAttachedRenderMode(RenderModeKind::Deferred, mode.get()), RenderModeKind::Deferred);
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(data().paddedWidth, 256);
+    EXPECT_EQ(data().paddedHeight, 128);
+    expectNoGLError("first frame");
+
+    // The window grows: the next frame's targets have the new padded size.
+    canvas->setCanvasSize(300, 200, 300, 200);
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(data().width, 300);
+    EXPECT_EQ(data().height, 200);
+    EXPECT_EQ(data().paddedWidth, 512);
+    EXPECT_EQ(data().paddedHeight, 256);
+    EXPECT_EQ(mode->getLightSystem()->getScreenWidth(), 300);
+    EXPECT_TRUE(mode->isUsable());
+    expectNoGLError("after the resize");
+}
+
+TEST_F(GLDeferredRenderMode, WaterAndLastBufferFlagsChooseThePath)
+{
+    for (int i = 0; i < 100; ++i)
+        mode->paintFrame(nullptr);
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassOpaque));
+    EXPECT_FALSE(scene->saw(2, RenderMode::kPassWater));
+    expectNoGLError("100 single-buffer frames");
+
+    scene->passes.clear();
+    scene->water = true;
+    mode->paintFrame(nullptr);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_TRUE(scene->saw(2, RenderMode::kPassWater));
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassWater));
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassTransparent));
+    // The second light pass (for the water) is limited by the stencil.
+    int lightPasses = 0;
+    for (const SeenPass& p : scene->passes)
+        if (p.stage == 4 && p.flags == RenderMode::kPassCollect && lightPasses++ == 2) {
+            EXPECT_TRUE(p.stencilTest);
+            EXPECT_EQ(p.stencilBits, 8);
+        }
+    EXPECT_EQ(lightPasses, 3); // collection, opaque lights, water lights
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    expectNoGLError("water frame");
+
+    scene->passes.clear();
+    scene->water = false;
+    scene->lastBuffer = true;
+    scene->lastBufferLevel = 2;
+    mode->paintFrame(nullptr);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_FALSE(scene->saw(2, RenderMode::kPassWater));
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassTransparent));
+    scene->lastBufferLevel = 1; // level 1 does not need the last buffer
+    mode->paintFrame(nullptr);
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
+    expectNoGLError("last-buffer frames");
+}
+
+TEST_F(GLDeferredRenderMode, MaterialsAreBuiltAndSitInTheirTableCell)
+{
+    SVoxelMaterialDesc desc;
+    desc.diffuse = canvas->CreateCBitmap();
+    for (int kind : {0, 1, 2, 3, 4}) {
+        qel_refptr<PixelMaterial> made = mode->createVoxelMaterialOfKind(kind, desc);
+        ASSERT_NE(made, nullptr) << kind;
+        auto* shaderMaterial = dynamic_cast<AdvancedShader_Material*>(made->getParameters());
+        ASSERT_NE(shaderMaterial, nullptr) << kind;
+        ASSERT_NE(shaderMaterial->getCombination(2), nullptr) << kind;
+        EXPECT_TRUE(shaderMaterial->getCombination(2)->hasProgram()) << kind;
+        EXPECT_TRUE(shaderMaterial->getCombination(3)->hasProgram()) << kind;
+        EXPECT_EQ(made->getShader(),
+                  mode->getTableShader(shaderMaterial->transparencyKind, shaderMaterial->getVertexLevel()))
+            << kind;
+        if (kind == 3)
+            EXPECT_GT(shaderMaterial->transparencyKind, 0);
+        else
+            EXPECT_EQ(shaderMaterial->transparencyKind, 0) << kind;
+    }
+    expectNoGLError("materials");
+}
+
+TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
+{
+    qel_refptr<IntLightController> controller = new IntLightController(nullptr);
+    IntLight* light = controller->createLight();
+    light->setType(IntLight::kPoint);
+    light->setPosition(CVector3(0.0f, 0.0f, -5.0f));
+    light->setRadius(4.0f);
+    scenemanager::SceneView view;
+    view.boxMinimum = CVector3(-4.0f, -4.0f, -9.0f);
+    view.boxMaximum = CVector3(4.0f, 4.0f, -1.0f);
+    mode->paintLight(&view, light);
+    ASSERT_NE(light->getLightShader(), nullptr);
+    ASSERT_NE(light->getAdvancedLight(), nullptr);
+    EXPECT_EQ(light->getAdvancedLight()->getSurfaceCount(), 7);
+    EXPECT_EQ(light->getShadowMapWidth(), 128);
+
+    CDeferredLightSystem* system = mode->getLightSystem();
+    system->clear();
+    mode->paintLight(&view, light);
+    EXPECT_EQ(system->getLightCount(), 1);
+    controller->removeLight(light);
+    expectNoGLError("light");
+}
+
+TEST_F(GLDeferredRenderMode, DestructionReleasesTheGlobalData)
+{
+    mode->paintFrame(nullptr);
+    ASSERT_TRUE(CDeferredGlobalData::hasInstance());
+    mode = nullptr;
+    EXPECT_FALSE(CDeferredGlobalData::hasInstance());
+    CDeferredGlobalData* fresh = CDeferredGlobalData::getInstance();
+    EXPECT_EQ(fresh->initialised, 0);
+}
+
+} // namespace
