@@ -1,0 +1,24 @@
+#include "port/HDRStageRenderer.h"
+
+#include "port/SystemPort.h"
+
+namespace scenemanager {
+
+bool CSystemPortStageRenderer::renderToBitmap(SceneManager* manager, PixelMaterial* material, CQelBitmap* target,
+                                              int face, const SStageRect& rectangle, int flags,
+                                              const CQelString& name)
+{
+    auto* port = dynamic_cast<SystemPort*>(manager);
+    if (!port)
+        return false;
+    const int r[4] = {rectangle.x0, rectangle.y0, rectangle.x1, rectangle.y1};
+    return SystemPort::renderToBitmap(port, material, target, face, r, flags, name);
+}
+
+void installSystemPortStageRenderer()
+{
+    static CSystemPortStageRenderer renderer;
+    installHDRStageRenderer(&renderer);
+}
+
+} // namespace scenemanager

@@ -1,0 +1,22 @@
+// The HDR chain's stages drawn by the system port: each stage is one
+// SystemPort::renderToBitmap into its target. Installed once by the game
+// before a deferred render mode builds its chain:
+//
+//   scenemanager::installSystemPortStageRenderer();
+#pragma once
+
+#include "engine/HDRChain.h"
+
+namespace scenemanager {
+
+class CSystemPortStageRenderer : public IHDRStageRenderer {
+public:
+    // False (nothing drawn) when the scene manager is no SystemPort.
+    bool renderToBitmap(SceneManager* manager, PixelMaterial* material, CQelBitmap* target, int face,
+                        const SStageRect& rectangle, int flags, const CQelString& name) override;
+};
+
+// Makes one process-wide CSystemPortStageRenderer the chain's default renderer.
+void installSystemPortStageRenderer();
+
+} // namespace scenemanager

@@ -1,0 +1,146 @@
+// The HDR chain drawn through the system port on Mesa: each stage is one
+// renderToBitmap logged under its name, the luminance adapts to a constant
+// frame, and the output's view rectangle is a displayable image. A scene
+// manager that is no system port draws nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "engine/HDRChain.h"
+#include "engine/MultiTextureRenderMode.h"
+#include "engine/RenderSettings.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
+#include "gl/ScreenRectangle.h"
+#include "gl/texture/GLBitmap.h"
+#include "port/HDRStageRenderer.h"
+#include "port/SystemPort.h"
+#include "scene/RecordingRenderMode.h"
+#include "shader/GLSLProgram.h"
+
+using namespace scenemanager;
+
+namespace {
+
+class GLHDRStageRenderer : public testsupport::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        canvas = testsupport::makeGLTestCanvas();
+        log = new testsupport::RecordingFrameLog;
+        canvas->setLogging(log.get());
+        settings.hdrActive = true;
+        settings.hdrAdaptionSpeed = 1;
+        settings.hdrLuminance = 3;
+        mode = new MultiTextureRenderMode(&settings);
+        position = testsupport::makeFloatTexture(1024, 1024);
+        frame = testsupport::makeFloatTexture(
+            1024, 1024, std::vector<CVector4>(1024 * 1024, CVector4(0.8f, 0.8f, 0.8f, 1.0f)), true);
+    }
+    void TearDown() override
+    {
+        installHDRStageRenderer(nullptr);
+        canvas->setLogging(nullptr);
+        GLSLProgram::useNone();
+        CFrameBufferObject::clearCaches();
+        GLTest::TearDown();
+    }
+
+    SHDRChainSetup setupFor(SceneManager* manager)
+    {
+        SHDRChainSetup setup;
+        setup.canvas = canvas.get();
+        setup.manager = manager;
+        setup.settings = &settings;
+        setup.positionTarget = position.get();
+        return setup;
+    }
+
+    CVector4 texel(CQelBitmap* bitmap, int x)
+    {
+        testsupport::FloatTarget t(dynamic_cast<CGLBitmap*>(bitmap));
+        return t.texel(x, 0);
+    }
+
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas;
+    qel_refptr<testsupport::RecordingFrameLog> log;
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode;
+    qel_refptr<CGLBitmap> position;
+    qel_refptr<CGLBitmap> frame;
+};
+
+TEST_F(GLHDRStageRenderer, ChainRunsThroughTheSystemPortAndAdapts)
+{
+    installSystemPortStageRenderer();
+    SystemPort port(canvas.get(), mode.get(), nullptr);
+    {
+        CHDRChain chain;
+        ASSERT_TRUE(chain.build(setupFor(&port)));
+        SHDRFrameInput in;
+        in.time = 1.0;
+        CQelBitmap* out = chain.postProcess(frame.get(), in);
+        ASSERT_EQ(out, chain.getOutput());
+        // One logged image per stage, in order, with the target's size.
+        EXPECT_EQ(log->images,
+                  (std::vector<std::string>{"m_scaldown 64x64 1",
+                                            "m_RGBtoLogLuminance 64x64 1",
+                                            "m_SumLuminance 16x16 1",
+                                            "m_SumLuminance_16_4 4x4 1",
+                                            "m_SumLuminanceFinal 2x1 1",
+                                            "m_CalculateAdaptedLuminance 1x1 1",
+                                            "m_CopyBackAdapted 2x1 1",
+                                            "m_basicglare.m_scaltoquarter 256x256 1",
+                                            "m_basicglare.m_Blur5XFilter 256x256 1",
+                                            "m_basicglare.m_Blur5YFilter 256x256 1",
+                                            "m_basicglare.m_BlurMax5XFilter 256x256 1",
+                                            "m_basicglare.m_BlurMax5YFilter 256x256 1",
+                                            "m_basicglare.m_filteru 256x256 1",
+                                            "m_basicglare.m_filterv 256x256 1",
+                                            "m_basicglare.m_Final4NoMotionBlur 1024x1024 1"}));
+        for (int i = 0; i < 30; ++i) {
+            in.time += 0.1;
+            chain.postProcess(frame.get(), in);
+        }
+        expectNoGLError("HDR chain through the system port");
+        const float lum = texel(chain.getLuminance2x1(), 0).x;
+        EXPECT_NEAR(lum, 0.81f, 0.02f);
+        EXPECT_NEAR(texel(chain.getLuminance2x1(), 1).x, lum, 0.01f * lum);
+
+        testsupport::FloatTarget o(dynamic_cast<CGLBitmap*>(out));
+        const std::vector<CVector4> px = o.read();
+        const SStageRect v0 = chain.getV0();
+        EXPECT_EQ(v0, (SStageRect{0, 304, 960, 1024}));
+        // Inside the view: grey, 0..1, alpha 1; below it the cleared rows stay black.
+        for (const int y : {v0.y0, (v0.y0 + v0.y1) / 2, v0.y1 - 1})
+            for (const int x : {0, 480, 959}) {
+                const CVector4& p = px[static_cast<size_t>(y * 1024 + x)];
+                EXPECT_GT(p.x, 0.05f) << x << "," << y;
+                EXPECT_LE(p.x, 1.0f);
+                EXPECT_FLOAT_EQ(p.w, 1.0f);
+            }
+        EXPECT_FLOAT_EQ(px[static_cast<size_t>((v0.y0 - 1) * 1024 + 10)].x, 0.0f);
+    }
+}
+
+TEST_F(GLHDRStageRenderer, AManagerThatIsNoSystemPortDrawsNothing)
+{
+    SceneManager plain(canvas.get());
+    CSystemPortStageRenderer renderer;
+    SHDRChainSetup setup = setupFor(&plain);
+    setup.renderer = &renderer;
+    CHDRChain chain;
+    ASSERT_TRUE(chain.build(setup));
+    SHDRFrameInput in;
+    EXPECT_EQ(chain.postProcess(frame.get(), in), chain.getOutput());
+    EXPECT_TRUE(log->images.empty());
+    expectNoGLError("refused stages");
+}
+
+} // namespace
