@@ -6,6 +6,7 @@
 #include "canvas/Canvas.h"
 #include "core/BaseLogging.h"
 #include "core/Log.h"
+#include "engine/HDRChain.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
 #include "engine/OpenGLEngine.h"
@@ -132,6 +133,7 @@ DeferredRenderMode::~DeferredRenderMode()
     // Deleting GL objects needs the context; without one none were made.
     if (CGLCanvas::getLiveCanvasCount() > 0)
         CDeferredGlobalData::shutdown();
+    m_hdrChain.reset();
     m_hdrActive = false;
     m_textureShader.release();
     m_finalizer.release();
@@ -290,7 +292,37 @@ void DeferredRenderMode::createShaders()
         m_lightShader->setShaderInterface(4, new AdvancedShader_Shader(m_sceneManager, canvas, 4));
         m_lightShader->setPassMask(1 << 4);
     }
-    // 10. the post-processing chain is built by postProcess's owner.
+    // 10. HDR chain
+    buildHDRChain();
+}
+
+void DeferredRenderMode::buildHDRChain()
+{
+    if (!m_hdrChain)
+        m_hdrChain = std::make_unique<CHDRChain>();
+    SHDRChainSetup setup;
+    setup.canvas = m_sceneManager ? m_sceneManager->getCanvas() : nullptr;
+    setup.manager = m_sceneManager;
+    setup.settings = m_settings;
+    setup.globals = globals();
+    // Without complete targets there is nothing to post-process.
+    m_hdrActive = m_usable && m_settings && m_hdrChain->build(setup);
+    if (!m_hdrActive)
+        globals()->hdrActive = 0;
+}
+
+CQelBitmap* DeferredRenderMode::postProcess(CQelBitmap* input)
+{
+    if (!m_hdrActive || !m_hdrChain)
+        return input;
+    SHDRFrameInput frame;
+    frame.time = m_sceneManager ? m_sceneManager->getTime() : 0.0;
+    if (m_port)
+        frame.cameraPosition = m_port->getCameraPosition();
+    if (m_sun)
+        frame.hasSky = m_sun->getSkyHDR(frame.skyHDR);
+    CQelBitmap* output = m_hdrChain->postProcess(input, frame);
+    return output ? output : input;
 }
 
 bool DeferredRenderMode::createTargets()
@@ -299,7 +331,9 @@ bool DeferredRenderMode::createTargets()
     if (!dynamic_cast<CGLCanvas*>(canvas))
         return false;
     CDeferredGlobalData* g = globals();
-    g->hdrActive = m_hdrActive ? 1 : 0;
+    // The light targets are half-float when the chain is to run; building
+    // the chain confirms or clears the flag.
+    g->hdrActive = (m_settings && m_settings->getHDRActive() && canvas->supportsOpenGL2()) ? 1 : 0;
     const bool complete = g->createTargets(canvas);
     m_targetWidth = g->width;
     m_targetHeight = g->height;
@@ -322,6 +356,9 @@ bool DeferredRenderMode::ensureTargets()
             std::copy(renderScale, renderScale + 4, globals()->renderScale);
         }
         m_usable = createTargets();
+        // The chain reads the new global data and its new position target.
+        if (m_hdrChain)
+            buildHDRChain();
         if (m_lightSystem)
             m_lightSystem->setScreenSize(canvas->getPixelWidth(), canvas->getPixelHeight());
     }

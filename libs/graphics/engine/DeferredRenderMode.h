@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -41,6 +42,7 @@
 class AdvancedShader_Material;
 class CAdvancedMaterial;
 class CBaseDrawAbleSurface;
+class CHDRChain;
 class CEnvMapCubeMapSurface;
 class CQelVertexDescription;
 class SDrawAbleViewInfo;
@@ -88,6 +90,8 @@ public:
     virtual ~IDeferredSunSource() = default;
     // False when the world has no main light.
     virtual bool getSunColours(CVector4& skyColour, CVector4& ambient) const = 0;
+    // The sky's four HDR parameters; false when the world has no sky.
+    virtual bool getSkyHDR(CVector4& /*values*/) const { return false; }
 };
 
 // Runs adaptRenderScale when the light pass has collected its lights.
@@ -147,8 +151,9 @@ public:
     void copySettingsToGlobals();
     void paintLightRect(CDeferredPaintInfo* record);
     void adaptRenderScale();
-    // The post-processing of the frame; the input when it is not active.
-    virtual CQelBitmap* postProcess(CQelBitmap* input) { return input; }
+    // The HDR chain's image of the frame; the input when the chain is not active.
+    virtual CQelBitmap* postProcess(CQelBitmap* input);
+    CHDRChain* getHDRChain() const { return m_hdrChain.get(); }
 
     void setScenePort(IDeferredScenePort* port) { m_port = port; }
     // Not owned; null: sun colour (1, 1, 1, 1) and ambient (0.2, 0.2, 0.2, 1).
@@ -181,7 +186,6 @@ public:
     int getTargetHeight() const { return m_targetHeight; }
     const float* getProjection() const { return m_projection; }
     const float* getLightQuad() const { return m_lightQuad.data(); }
-    void setHDRActive(bool on) { m_hdrActive = on; }
 
     // The surface updates of one frame: draws at most six of the queued
     // surfaces, nearest in priority first, empties the queue and answers how
@@ -209,6 +213,8 @@ private:
     void waterPass();
     void present(CQelBitmap* bitmap);
     bool ensureTargets();
+    // Builds (or re-builds) the HDR chain over the current global data.
+    void buildHDRChain();
     // Writes the target into the canvas's frame log when one is set.
     void logTarget(const char16_t* name, int width, int height);
     int maxTextureSize() const;
@@ -232,6 +238,7 @@ private:
     qel_refptr<DeferredRenderMode_PaintCallback> m_paintCallback;
     qel_refptr<DeferredPaintCustomFinalizer> m_finalizer;
     qel_refptr<scenemanager::Shader> m_textureShader;
+    std::unique_ptr<CHDRChain> m_hdrChain;
     bool m_hdrActive = false;
 
     IDeferredScenePort* m_port = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/DeferredRenderMode.h"
+#include "engine/HDRChain.h"
 #include "engine/IntLight.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
@@ -219,6 +220,52 @@ TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
     EXPECT_EQ(system->getLightCount(), 1);
     controller->removeLight(light);
     expectNoGLError("light");
+}
+
+// Counts the stages the chain hands over; draws nothing.
+class CountingStageRenderer : public IHDRStageRenderer {
+public:
+    bool renderToBitmap(scenemanager::SceneManager*, scenemanager::PixelMaterial*, CQelBitmap*, int,
+                        const SStageRect&, int, const CQelString&) override
+    {
+        ++stages;
+        return false;
+    }
+    int stages = 0;
+};
+
+TEST_F(GLDeferredRenderMode, WithHDRTheFrameGoesThroughTheChainAlsoAfterAResize)
+{
+    // The fixture's mode was made with HDR off: it has no chain to run.
+    EXPECT_FALSE(mode->isHDRActive());
+    EXPECT_EQ(data().hdrActive, 0);
+
+    CountingStageRenderer renderer;
+    installHDRStageRenderer(&renderer);
+    mode = nullptr;
+    settings.hdrActive = true;
+    mode = new DeferredRenderMode(&settings);
+    scene->setRenderMode(mode.get());
+    mode->attachScene(scene.get(), engine.get());
+    ASSERT_TRUE(mode->isUsable());
+    ASSERT_TRUE(mode->isHDRActive());
+    EXPECT_EQ(data().hdrActive, 1);
+
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(mode->getHDRChain()->getFrameCounter(), 1);
+    EXPECT_GT(renderer.stages, 0);
+
+    // After a resize the chain works on the new targets.
+    canvas->setCanvasSize(320, 180, 320, 180);
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(data().paddedWidth, 512);
+    EXPECT_TRUE(mode->isHDRActive());
+    EXPECT_EQ(mode->getHDRChain()->getLevels().at(0).iViewWidth, 320);
+    scene->water = true;
+    mode->paintFrame(nullptr);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    installHDRStageRenderer(nullptr);
+    expectNoGLError("HDR frames");
 }
 
 TEST_F(GLDeferredRenderMode, DestructionReleasesTheGlobalData)
