@@ -276,12 +276,12 @@ void DeferredRenderMode::createShaders()
                 stages.push_back(1);
                 stages.push_back(5);
             }
-            int32_t mask = 0;
-            for (int stage : stages) {
+            for (int stage : stages)
                 shader->setShaderInterface(stage, new AdvancedShader_Shader(m_sceneManager, canvas, stage));
-                mask |= 1 << stage;
-            }
-            shader->setPassMask(mask);
+            // The scene manager paints a mesh part in the passes whose flags
+            // meet its shader's mask: 1 opaque, 4 water-like (pass flag 16),
+            // 2 the last-buffer materials (pass flag 2).
+            shader->setPassMask(categories[row]);
         }
     }
     // 9. light shader
@@ -290,7 +290,6 @@ void DeferredRenderMode::createShaders()
         if (m_positionDescription)
             m_lightShader->setVertexDescription(m_positionDescription.get());
         m_lightShader->setShaderInterface(4, new AdvancedShader_Shader(m_sceneManager, canvas, 4));
-        m_lightShader->setPassMask(1 << 4);
     }
     // 10. HDR chain
     buildHDRChain();

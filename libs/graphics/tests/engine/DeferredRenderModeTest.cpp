@@ -96,6 +96,8 @@ TEST(DeferredRenderModeSetup, LayoutLevelsShaderTableAndLightShader)
             scenemanager::Shader* shader = f.mode->getTableShader(row, level);
             ASSERT_NE(shader, nullptr);
             EXPECT_EQ(shader->getCategory(), categories[row]);
+            EXPECT_EQ(shader->getPassMask(), categories[row]);
+            EXPECT_EQ(shader->header[0], row); // level: 0, 1, 2
             EXPECT_EQ(shader->getVertexDescription()->getStride(), strides[level]);
             for (int stage = 0; stage < 6; ++stage) {
                 auto* face = dynamic_cast<AdvancedShader_Shader*>(shader->getShaderInterface(stage));
