@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bitmap/PixelFormat.h"
 #include "canvas/Canvas.h"
 #include "core/BaseLogging.h"
 #include "core/Log.h"
@@ -32,6 +33,9 @@
 namespace {
 
 CDeferredGlobalData* globals() { return CDeferredGlobalData::getInstance(); }
+
+// The 16-bit depth texture shared by the cube-face and environment passes.
+const int32_t kSharedDepth16 = TBitmapFormat{3, 16, 8, false}.pack();
 
 struct LayoutElement {
     int usage, count, type;
@@ -894,7 +898,7 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             surface->attachTo(fbo, 0);
             fbo->attachTexture(CFrameBufferObject::kDepth, 0,
                                CFrameBufferObject::getSharedTexture(canvas, surface->getWidth(),
-                                                                    surface->getHeight(), 3));
+                                                                    surface->getHeight(), kSharedDepth16));
             fbo->setDrawBuffers({0});
         }
         canvas->setDepthMode(12);
@@ -912,7 +916,7 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
             surface->attachTo(fbo, 0);
             fbo->attachTexture(CFrameBufferObject::kDepth, 0,
                                CFrameBufferObject::getSharedTexture(canvas, surface->getWidth(),
-                                                                    surface->getHeight(), 3));
+                                                                    surface->getHeight(), kSharedDepth16));
             fbo->setDrawBuffers({0});
         }
         canvas->setClearColor(CVector4(0.0f, 0.0f, 0.0f, 1.0f));

@@ -38,6 +38,7 @@
 #include "engine/LightSystem.h"
 #include "engine/RenderMode.h"
 #include "shader/forward/SceneManager.h"
+#include "shader/surface/DrawAbleSurface.h"
 
 class AdvancedShader_Material;
 class CAdvancedMaterial;

@@ -218,6 +218,16 @@ TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
     system->clear();
     mode->paintLight(&view, light);
     EXPECT_EQ(system->getLightCount(), 1);
+
+    // Its six new cube faces are queued and drawn in one surface update,
+    // each into a complete frame buffer.
+    mode->setCollectingForTest(true);
+    mode->paintLight(&view, light);
+    mode->setCollectingForTest(false);
+    EXPECT_EQ(mode->getQueuedSurfaceCount(), 6);
+    EXPECT_EQ(mode->updateSurfaces(nullptr), 6);
+    for (int i = 1; i < 7; ++i)
+        EXPECT_TRUE(light->getAdvancedLight()->getSurface(i)->isRendered()) << i;
     controller->removeLight(light);
     expectNoGLError("light");
 }
