@@ -278,6 +278,35 @@ TEST_F(GLDeferredRenderMode, WithHDRTheFrameGoesThroughTheChainAlsoAfterAResize)
     expectNoGLError("HDR frames");
 }
 
+// A world's main light, or none.
+class FixedSun : public IDeferredSunSource {
+public:
+    bool getSunColours(CVector4& skyColour, CVector4& ambient) const override
+    {
+        if (!present)
+            return false;
+        skyColour = CVector4(0.9f, 0.8f, 0.7f, 1.0f);
+        ambient = CVector4(0.1f, 0.2f, 0.3f, 1.0f);
+        return true;
+    }
+    bool present = true;
+};
+
+TEST_F(GLDeferredRenderMode, TheSunColourComesFromTheMainLightOrDefaults)
+{
+    FixedSun sun;
+    mode->setSunSource(&sun);
+    mode->paintFrame(nullptr);
+    EXPECT_FLOAT_EQ(data().sunColour.x, 0.9f);
+    EXPECT_FLOAT_EQ(data().sunColour.z, 0.7f);
+    sun.present = false;
+    mode->paintFrame(nullptr);
+    EXPECT_FLOAT_EQ(data().sunColour.x, 1.0f);
+    EXPECT_FLOAT_EQ(data().sunColour.z, 1.0f);
+    mode->setSunSource(nullptr);
+    expectNoGLError("sun");
+}
+
 TEST_F(GLDeferredRenderMode, DestructionReleasesTheGlobalData)
 {
     mode->paintFrame(nullptr);
