@@ -396,7 +396,10 @@ scenemanager::PixelMaterial* DeferredRenderMode::finishMaterial(AdvancedShader_M
     scenemanager::Shader* shader = getTableShader(row, shaderMaterial->getVertexLevel());
     if (!shader || !m_sceneManager)
         return nullptr;
-    return m_sceneManager->createMaterial(shader, shaderMaterial, engineMaterial ? 0 : 0);
+    // The engine material keeps the result in its render slot; the scene
+    // material needs no pointer back to it.
+    (void)engineMaterial;
+    return m_sceneManager->createMaterial(shader, shaderMaterial, 0);
 }
 
 scenemanager::PixelMaterial* DeferredRenderMode::makeSurfaceMaterial(int kind, const SVoxelMaterialDesc& desc)
