@@ -1,0 +1,256 @@
+// DeferredRenderMode: the high-end render strategy. Per frame it redraws the
+// shadow and environment surfaces that are out of date (at most six, by
+// update priority), draws the opaque scene into the G-buffer, accumulates
+// the lights into the light targets through the screen-space light system,
+// composes the lit scene, draws transparent and water geometry and hands the
+// result to the post-processing before it is presented.
+//
+// Passes (scenemanager::SceneManager::paintPass stage): 0 forward, 1 depth
+// maps, 2 G-buffer, 3 shading, 4 lights, 5 colour-coded depth.
+//
+// What the mode needs of the scene beyond scenemanager::SceneManager (the
+// camera, the view settings, the matrix stack of surface views, the shadow
+// filter, the near-distance test and the flags the passes gather) is the
+// interface IDeferredScenePort below; the retained scene manager implements
+// it (attachScene finds it by dynamic_cast, setScenePort overrides).
+//
+// Faults handled here:
+//   - the targets follow the canvas: when its pixel size changes they are
+//     created anew at the start of the next frame;
+//   - a G-buffer that stays incomplete is reported (isUsable() false after
+//     attachScene) and no frame draws into it; the game layer then uses the
+//     multitexture mode (chooseAttachedRenderMode);
+//   - shadow sizes from the settings are clamped to powers of two from 16 up
+//     to the smaller of 4096 and the canvas's maximum texture size;
+//   - bindMaterialIndexed refuses a render-slot index outside 0..3; the last
+//     material is forgotten at the start of each frame and when it dies;
+//   - a light without a usable program is skipped, water without one draws
+//     nothing.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "engine/LightSystem.h"
+#include "engine/RenderMode.h"
+#include "shader/forward/SceneManager.h"
+#include "shader/surface/DrawAbleSurface.h"
+
+class AdvancedShader_Material;
+class CAdvancedMaterial;
+class CBaseDrawAbleSurface;
+class CHDRChain;
+class CEnvMapCubeMapSurface;
+class CQelVertexDescription;
+class SDrawAbleViewInfo;
+class DeferredRenderMode;
+
+namespace scenemanager {
+class Shader;
+class IntLight;
+} // namespace scenemanager
+
+class IDeferredScenePort {
+public:
+    virtual ~IDeferredScenePort() = default;
+
+    virtual CVector3 getCameraPosition() const = 0;
+    virtual CVector3 getCameraDirection() const = 0;
+    virtual float getNearPlane() const = 0;
+    virtual float getFarPlane() const = 0;
+    virtual float getAspect() const = 0;
+    virtual float getFieldOfView() const = 0;
+    // Keeps and gives back the camera's view settings around the surface updates.
+    virtual void saveViewSettings() = 0;
+    virtual void restoreViewSettings() = 0;
+    // Surface views: stack 2 pushed, identity, times the view's model-view,
+    // then its orthographic or perspective projection; stack 1 selected.
+    virtual void beginSurfaceView(const SDrawAbleViewInfo& view) = 0;
+    // Pops stack 2.
+    virtual void endSurfaceView() = 0;
+    // The shadow filter of the light's view, and its reset (-1, 0, 100000).
+    virtual void setShadowFilter(scenemanager::SceneView* view) = 0;
+    virtual void resetShadowFilter() = 0;
+    // Meshes nearer than the distance are painted with their near flag.
+    virtual void setNearDistanceTest(bool on, float distance) = 0;
+    // Gathered by the passes of the current frame: a water-like mesh (shader
+    // row 1) was seen; a last-buffer mesh (row 2) was seen, with its level.
+    virtual bool getWaterFlag() const = 0;
+    virtual bool getLastBufferFlag() const = 0;
+    virtual int32_t getLastBufferLevel() const = 0;
+};
+
+// The world's main light as the frame reads it: its sky colour becomes the
+// shading's sun colour and its ambient colour the canvas's ambient light.
+class IDeferredSunSource {
+public:
+    virtual ~IDeferredSunSource() = default;
+    // False when the world has no main light.
+    virtual bool getSunColours(CVector4& skyColour, CVector4& ambient) const = 0;
+    // The sky's four HDR parameters; false when the world has no sky.
+    virtual bool getSkyHDR(CVector4& /*values*/) const { return false; }
+};
+
+// Runs adaptRenderScale when the light pass has collected its lights.
+class DeferredPaintCustomFinalizer : public scenemanager::CPaintCustomFinalizer {
+public:
+    explicit DeferredPaintCustomFinalizer(DeferredRenderMode* mode) : m_mode(mode) {}
+    void finishFrame(scenemanager::SceneManager* sceneManager, int32_t stage, int32_t flags) override;
+    void finishDeferred(scenemanager::SceneManager*, int32_t, int32_t) override {}
+
+private:
+    DeferredRenderMode* m_mode;
+};
+
+class DeferredRenderMode_PaintCallback : public CDeferredLightSystem_PaintCallback {
+public:
+    explicit DeferredRenderMode_PaintCallback(DeferredRenderMode* mode) : m_mode(mode) {}
+    void paintLight(CDeferredPaintInfo* info) override;
+
+private:
+    DeferredRenderMode* m_mode;
+};
+
+class DeferredRenderMode : public RenderMode {
+public:
+    // Binding flags.
+    static constexpr int32_t kBindSkinned = 0x1;
+    static constexpr int32_t kBindSprite = 0x2;
+    static constexpr int32_t kBindDecal = 0x4;
+    // Most surfaces redrawn in one frame.
+    static constexpr int kMaxSurfaceUpdates = 6;
+    static constexpr int kLayoutLevels = 6;
+    static constexpr int kShaderRows = 3;
+
+    explicit DeferredRenderMode(const IRenderSettings* settings);
+    // Writes "Freeing DeferredRenderer" to the log and shuts the global data down.
+    ~DeferredRenderMode() override;
+
+    void attachScene(scenemanager::SceneManager* sceneManager, COpenGLEngine* engine) override;
+    void createShaders() override;
+    bool isHDRActive() override { return m_hdrActive; }
+    void invalidateEnvironmentMap() override;
+    bool isDeferred() override { return true; }
+
+    scenemanager::PixelMaterial* createVoxelMaterial(const SVoxelMaterialDesc& desc) override;
+    scenemanager::PixelMaterial* createVoxelMaterial2(const SVoxelMaterialDesc& desc) override;
+    scenemanager::PixelMaterial* createVoxelMaterial3(const SVoxelMaterialDesc& desc) override;
+    scenemanager::PixelMaterial* createWaterMaterial(const SVoxelMaterialDesc& desc) override;
+    scenemanager::PixelMaterial* createVoxelMaterial4(const SVoxelMaterialDesc& desc) override;
+    scenemanager::PixelMaterial* createModelMaterial(const SVoxelMaterialDesc& desc) override;
+    scenemanager::PixelMaterial* createSpriteMaterial(const SSpriteMaterialDesc& desc) override;
+
+    bool bindMaterialIndexed(CMaterial* material, int32_t flags, int32_t index) override;
+    void bindMaterial(CMaterial* first, CMaterial* second, int32_t flags) override;
+    void paintFrame(RenderMode_AdvancedPaintControl* paintControl) override;
+    void paintLight(scenemanager::SceneView* view, void* light) override;
+
+    void copySettingsToGlobals();
+    void paintLightRect(CDeferredPaintInfo* record);
+    void adaptRenderScale();
+    // The HDR chain's image of the frame; the input when the chain is not active.
+    virtual CQelBitmap* postProcess(CQelBitmap* input);
+    CHDRChain* getHDRChain() const { return m_hdrChain.get(); }
+
+    void setScenePort(IDeferredScenePort* port) { m_port = port; }
+    // Not owned; null: sun colour (1, 1, 1, 1) and ambient (0.2, 0.2, 0.2, 1).
+    void setSunSource(IDeferredSunSource* sun) { m_sun = sun; }
+    IDeferredScenePort* getScenePort() const { return m_port; }
+    // False once the targets could not be built complete (or without a canvas).
+    bool isUsable() const { return m_usable; }
+
+    // The normal-map mode of a shading setting (1..17 from the table, else 0).
+    static int32_t normalMapModeOfShading(int32_t shading);
+    // A shadow size: a power of two from 16 to min(4096, maxTextureSize)
+    // (4096 when the maximum is not positive).
+    static int32_t clampShadowSize(int32_t size, int32_t maxTextureSize);
+
+    // --- what tests and the frame read
+    int32_t getFrameCounter() const { return m_frameCounter; }
+    bool isCollecting() const { return m_collecting; }
+    scenemanager::Shader* getTableShader(int row, int level) const;
+    int getTableColumns() const { return m_tableColumns; }
+    scenemanager::Shader* getLightShader() const { return m_lightShader.get(); }
+    CDeferredLightSystem* getLightSystem() const { return m_lightSystem.get(); }
+    CEnvMapCubeMapSurface* getEnvironmentMap() const { return m_environmentMap.get(); }
+    int getQueuedSurfaceCount() const { return static_cast<int>(m_surfacesToRender.size()); }
+    // Surfaces drawn by the last frame.
+    int getSurfacesDrawnLastFrame() const { return m_surfacesDrawn; }
+    // Whether the last frame took the two-buffer path.
+    bool lastFrameUsedTwoBuffers() const { return m_lastTwoBuffers; }
+    // Pixel size the targets were made for.
+    int getTargetWidth() const { return m_targetWidth; }
+    int getTargetHeight() const { return m_targetHeight; }
+    const float* getProjection() const { return m_projection; }
+    const float* getLightQuad() const { return m_lightQuad.data(); }
+
+    // The surface updates of one frame: draws at most six of the queued
+    // surfaces, nearest in priority first, empties the queue and answers how
+    // many were drawn. Public for the tests of the limit.
+    int updateSurfaces(RenderMode_AdvancedPaintControl* paintControl);
+    // Queue a surface for the next surface update.
+    void queueSurface(CBaseDrawAbleSurface* surface);
+    void clearQueuedSurfaces() { m_surfacesToRender.clear(); }
+    // What paintFrame sets around its collection pass.
+    void setCollectingForTest(bool on) { m_collecting = on; }
+
+protected:
+    // Building the targets; virtual so that a test can stand in for the GPU.
+    virtual bool createTargets();
+    // Draws one surface with its view; false when its mode draws nothing.
+    virtual bool drawSurface(CBaseDrawAbleSurface* surface, RenderMode_AdvancedPaintControl* paintControl);
+
+private:
+    scenemanager::PixelMaterial* makeSurfaceMaterial(int kind, const SVoxelMaterialDesc& desc);
+    // Steps 6 and 7 of a surface material.
+    scenemanager::PixelMaterial* finishMaterial(AdvancedShader_Material* shaderMaterial, CMaterial* engineMaterial);
+    scenemanager::PixelMaterial* makeEngineAdvanced(CMaterial* material, int32_t skinningBones);
+    void buildLightShader(scenemanager::IntLight* light);
+    void lightPass();
+    void waterPass();
+    void present(CQelBitmap* bitmap);
+    bool ensureTargets();
+    // Builds (or re-builds) the HDR chain over the current global data.
+    void buildHDRChain();
+    // Writes the target into the canvas's frame log when one is set.
+    void logTarget(const char16_t* name, int width, int height);
+    int maxTextureSize() const;
+
+    int32_t m_frameCounter = 0;
+    bool m_collecting = false;
+    int32_t m_lastFlags = 0;
+    int32_t m_lastIndex = 0;
+    // aspect, field of view, focal factor, near, far
+    float m_projection[5] = {1.0f, 60.0f, 1.0f, 1.0f, 32.0f};
+    qel_refptr<CQelBitmap> m_waterNormalMap;
+    qel_refptr<CEnvMapCubeMapSurface> m_environmentMap;
+    qel_refptr<CQelBitmap> m_environmentBitmap;
+    std::vector<float> m_lightQuad;
+    std::vector<qel_refptr<scenemanager::Shader>> m_shaderTable; // row-major, 3 rows
+    int m_tableColumns = 0;
+    std::vector<qel_refptr<CBaseDrawAbleSurface>> m_surfacesToRender;
+    qel_refptr<scenemanager::Shader> m_lightShader;
+    qel_refptr<CQelVertexDescription> m_positionDescription;
+    qel_refptr<CDeferredLightSystem> m_lightSystem;
+    qel_refptr<DeferredRenderMode_PaintCallback> m_paintCallback;
+    qel_refptr<DeferredPaintCustomFinalizer> m_finalizer;
+    qel_refptr<scenemanager::Shader> m_textureShader;
+    std::unique_ptr<CHDRChain> m_hdrChain;
+    bool m_hdrActive = false;
+
+    IDeferredScenePort* m_port = nullptr;
+    IDeferredSunSource* m_sun = nullptr;
+    bool m_usable = false;
+    int m_targetWidth = 0;
+    int m_targetHeight = 0;
+    int m_surfacesDrawn = 0;
+    bool m_lastTwoBuffers = false;
+};
+
+// The game layer's choice after the deferred mode was attached: the
+// multitexture mode when the deferred mode could not build its targets.
+RenderModeKind chooseAttachedRenderMode(RenderModeKind chosen, const DeferredRenderMode* attached);

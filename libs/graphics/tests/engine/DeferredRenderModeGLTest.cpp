@@ -1,0 +1,320 @@
+// The deferred render mode on a real OpenGL context: targets sized for the
+// canvas and made anew when it changes size, the single- and two-buffer
+// paths with the stencil-limited water light pass, materials and lights with
+// built programs, and the release of the global data.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/DeferredRenderMode.h"
+#include "engine/HDRChain.h"
+#include "engine/IntLight.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/RenderSettings.h"
+#include "gl/FrameBuffer.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
+#include "shader/advanced/AdvancedShaderMaterial.h"
+#include "shader/deferred/DeferredGlobalData.h"
+#include "shader/deferred/DrawAbleSurface.h"
+#include "shader/forward/SceneShader.h"
+
+namespace {
+
+using scenemanager::PixelMaterial;
+
+// One paint pass as the scene saw it.
+struct SeenPass {
+    int32_t stage = 0;
+    int32_t flags = 0;
+    bool stencilTest = false;
+    GLint stencilBits = 0;
+};
+
+// A scene manager that draws nothing, answers the frame flags the test sets
+// and runs a finalizer it is given, as the retained scene manager does.
+class PortScene : public scenemanager::SceneManager, public IDeferredScenePort {
+public:
+    explicit PortScene(CQelCanvas* canvas) : scenemanager::SceneManager(canvas) {}
+
+    void paintPass(int32_t stage, int32_t flags, ReferenceQelOB* object) override
+    {
+        SeenPass seen;
+        seen.stage = stage;
+        seen.flags = flags;
+        seen.stencilTest = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
+        glGetIntegerv(GL_STENCIL_BITS, &seen.stencilBits);
+        passes.push_back(seen);
+        if (auto* finalizer = dynamic_cast<scenemanager::CPaintCustomFinalizer*>(object))
+            finalizer->finishFrame(this, stage, flags);
+    }
+    bool saw(int32_t stage, int32_t flags) const
+    {
+        for (const SeenPass& p : passes)
+            if (p.stage == stage && p.flags == flags)
+                return true;
+        return false;
+    }
+
+    CVector3 getCameraPosition() const override { return CVector3(0.0f, 0.0f, 0.0f); }
+    CVector3 getCameraDirection() const override { return CVector3(0.0f, 0.0f, -1.0f); }
+    float getNearPlane() const override { return 0.1f; }
+    float getFarPlane() const override { return 100.0f; }
+    float getAspect() const override { return 4.0f / 3.0f; }
+    float getFieldOfView() const override { return 60.0f; }
+    void saveViewSettings() override {}
+    void restoreViewSettings() override {}
+    void beginSurfaceView(const SDrawAbleViewInfo&) override {}
+    void endSurfaceView() override {}
+    void setShadowFilter(scenemanager::SceneView*) override {}
+    void resetShadowFilter() override {}
+    void setNearDistanceTest(bool, float) override {}
+    bool getWaterFlag() const override { return water; }
+    bool getLastBufferFlag() const override { return lastBuffer; }
+    int32_t getLastBufferLevel() const override { return lastBufferLevel; }
+
+    std::vector<SeenPass> passes;
+    bool water = false;
+    bool lastBuffer = false;
+    int32_t lastBufferLevel = 0;
+};
+
+class GLDeferredRenderMode : public testsupport::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        canvas = testsupport::makeGLTestCanvas();
+        canvas->setCanvasSize(160, 120, 160, 120);
+        scene = std::make_unique<PortScene>(canvas.get());
+        engine = new COpenGLEngine(canvas.get(), scene.get());
+        mode = new DeferredRenderMode(&settings);
+        scene->setRenderMode(mode.get());
+        mode->attachScene(scene.get(), engine.get());
+    }
+    void TearDown() override
+    {
+        mode = nullptr;
+        engine = nullptr;
+        scene.reset();
+        CDeferredGlobalData::shutdown();
+        CFrameBufferObject::clearCaches();
+        canvas = nullptr;
+        GLTest::TearDown();
+    }
+    CDeferredGlobalData& data() { return *CDeferredGlobalData::getInstance(); }
+
+    RenderSettingsValues settings;
+    qel_refptr<CGLCanvas> canvas;
+    std::unique_ptr<PortScene> scene;
+    qel_refptr<COpenGLEngine> engine;
+    qel_refptr<DeferredRenderMode> mode;
+};
+
+TEST_F(GLDeferredRenderMode, TargetsArePaddedAndFollowTheCanvasSize)
+{
+    ASSERT_TRUE(mode->isUsable());
+    EXPECT_EQ(chooseAttachedRenderMode(RenderModeKind::Deferred, mode.get()), RenderModeKind::Deferred);
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(data().paddedWidth, 256);
+    EXPECT_EQ(data().paddedHeight, 128);
+    expectNoGLError("first frame");
+
+    // The window grows: the next frame's targets have the new padded size.
+    canvas->setCanvasSize(300, 200, 300, 200);
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(data().width, 300);
+    EXPECT_EQ(data().height, 200);
+    EXPECT_EQ(data().paddedWidth, 512);
+    EXPECT_EQ(data().paddedHeight, 256);
+    EXPECT_EQ(mode->getLightSystem()->getScreenWidth(), 300);
+    EXPECT_TRUE(mode->isUsable());
+    expectNoGLError("after the resize");
+}
+
+TEST_F(GLDeferredRenderMode, WaterAndLastBufferFlagsChooseThePath)
+{
+    for (int i = 0; i < 100; ++i)
+        mode->paintFrame(nullptr);
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassOpaque));
+    EXPECT_FALSE(scene->saw(2, RenderMode::kPassWater));
+    expectNoGLError("100 single-buffer frames");
+
+    scene->passes.clear();
+    scene->water = true;
+    mode->paintFrame(nullptr);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_TRUE(scene->saw(2, RenderMode::kPassWater));
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassWater));
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassTransparent));
+    // The second light pass (for the water) is limited by the stencil.
+    int lightPasses = 0;
+    for (const SeenPass& p : scene->passes)
+        if (p.stage == 4 && p.flags == RenderMode::kPassCollect && lightPasses++ == 2) {
+            EXPECT_TRUE(p.stencilTest);
+            EXPECT_EQ(p.stencilBits, 8);
+        }
+    EXPECT_EQ(lightPasses, 3); // collection, opaque lights, water lights
+    EXPECT_FALSE(glIsEnabled(GL_STENCIL_TEST));
+    expectNoGLError("water frame");
+
+    scene->passes.clear();
+    scene->water = false;
+    scene->lastBuffer = true;
+    scene->lastBufferLevel = 2;
+    mode->paintFrame(nullptr);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    EXPECT_FALSE(scene->saw(2, RenderMode::kPassWater));
+    EXPECT_TRUE(scene->saw(3, RenderMode::kPassTransparent));
+    scene->lastBufferLevel = 1; // level 1 does not need the last buffer
+    mode->paintFrame(nullptr);
+    EXPECT_FALSE(mode->lastFrameUsedTwoBuffers());
+    expectNoGLError("last-buffer frames");
+}
+
+TEST_F(GLDeferredRenderMode, MaterialsAreBuiltAndSitInTheirTableCell)
+{
+    SVoxelMaterialDesc desc;
+    desc.diffuse = canvas->CreateCBitmap();
+    for (int kind : {0, 1, 2, 3, 4}) {
+        qel_refptr<PixelMaterial> made = mode->createVoxelMaterialOfKind(kind, desc);
+        ASSERT_NE(made, nullptr) << kind;
+        auto* shaderMaterial = dynamic_cast<AdvancedShader_Material*>(made->getParameters());
+        ASSERT_NE(shaderMaterial, nullptr) << kind;
+        ASSERT_NE(shaderMaterial->getCombination(2), nullptr) << kind;
+        EXPECT_TRUE(shaderMaterial->getCombination(2)->hasProgram()) << kind;
+        EXPECT_TRUE(shaderMaterial->getCombination(3)->hasProgram()) << kind;
+        EXPECT_EQ(made->getShader(),
+                  mode->getTableShader(shaderMaterial->transparencyKind, shaderMaterial->getVertexLevel()))
+            << kind;
+        if (kind == 3)
+            EXPECT_GT(shaderMaterial->transparencyKind, 0);
+        else
+            EXPECT_EQ(shaderMaterial->transparencyKind, 0) << kind;
+    }
+    expectNoGLError("materials");
+}
+
+TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
+{
+    qel_refptr<IntLightController> controller = new IntLightController(nullptr);
+    IntLight* light = controller->createLight();
+    light->setType(IntLight::kPoint);
+    light->setPosition(CVector3(0.0f, 0.0f, -5.0f));
+    light->setRadius(4.0f);
+    scenemanager::SceneView view;
+    view.boxMinimum = CVector3(-4.0f, -4.0f, -9.0f);
+    view.boxMaximum = CVector3(4.0f, 4.0f, -1.0f);
+    mode->paintLight(&view, light);
+    ASSERT_NE(light->getLightShader(), nullptr);
+    ASSERT_NE(light->getAdvancedLight(), nullptr);
+    EXPECT_EQ(light->getAdvancedLight()->getSurfaceCount(), 7);
+    EXPECT_EQ(light->getShadowMapWidth(), 128);
+
+    CDeferredLightSystem* system = mode->getLightSystem();
+    system->clear();
+    mode->paintLight(&view, light);
+    EXPECT_EQ(system->getLightCount(), 1);
+
+    // Its six new cube faces are queued and drawn in one surface update,
+    // each into a complete frame buffer.
+    mode->setCollectingForTest(true);
+    mode->paintLight(&view, light);
+    mode->setCollectingForTest(false);
+    EXPECT_EQ(mode->getQueuedSurfaceCount(), 6);
+    EXPECT_EQ(mode->updateSurfaces(nullptr), 6);
+    for (int i = 1; i < 7; ++i)
+        EXPECT_TRUE(light->getAdvancedLight()->getSurface(i)->isRendered()) << i;
+    controller->removeLight(light);
+    expectNoGLError("light");
+}
+
+// Counts the stages the chain hands over; draws nothing.
+class CountingStageRenderer : public IHDRStageRenderer {
+public:
+    bool renderToBitmap(scenemanager::SceneManager*, scenemanager::PixelMaterial*, CQelBitmap*, int,
+                        const SStageRect&, int, const CQelString&) override
+    {
+        ++stages;
+        return false;
+    }
+    int stages = 0;
+};
+
+TEST_F(GLDeferredRenderMode, WithHDRTheFrameGoesThroughTheChainAlsoAfterAResize)
+{
+    // The fixture's mode was made with HDR off: it has no chain to run.
+    EXPECT_FALSE(mode->isHDRActive());
+    EXPECT_EQ(data().hdrActive, 0);
+
+    CountingStageRenderer renderer;
+    installHDRStageRenderer(&renderer);
+    mode = nullptr;
+    settings.hdrActive = true;
+    mode = new DeferredRenderMode(&settings);
+    scene->setRenderMode(mode.get());
+    mode->attachScene(scene.get(), engine.get());
+    ASSERT_TRUE(mode->isUsable());
+    ASSERT_TRUE(mode->isHDRActive());
+    EXPECT_EQ(data().hdrActive, 1);
+
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(mode->getHDRChain()->getFrameCounter(), 1);
+    EXPECT_GT(renderer.stages, 0);
+
+    // After a resize the chain works on the new targets.
+    canvas->setCanvasSize(320, 180, 320, 180);
+    mode->paintFrame(nullptr);
+    EXPECT_EQ(data().paddedWidth, 512);
+    EXPECT_TRUE(mode->isHDRActive());
+    EXPECT_EQ(mode->getHDRChain()->getLevels().at(0).iViewWidth, 320);
+    scene->water = true;
+    mode->paintFrame(nullptr);
+    EXPECT_TRUE(mode->lastFrameUsedTwoBuffers());
+    installHDRStageRenderer(nullptr);
+    expectNoGLError("HDR frames");
+}
+
+// A world's main light, or none.
+class FixedSun : public IDeferredSunSource {
+public:
+    bool getSunColours(CVector4& skyColour, CVector4& ambient) const override
+    {
+        if (!present)
+            return false;
+        skyColour = CVector4(0.9f, 0.8f, 0.7f, 1.0f);
+        ambient = CVector4(0.1f, 0.2f, 0.3f, 1.0f);
+        return true;
+    }
+    bool present = true;
+};
+
+TEST_F(GLDeferredRenderMode, TheSunColourComesFromTheMainLightOrDefaults)
+{
+    FixedSun sun;
+    mode->setSunSource(&sun);
+    mode->paintFrame(nullptr);
+    EXPECT_FLOAT_EQ(data().sunColour.x, 0.9f);
+    EXPECT_FLOAT_EQ(data().sunColour.z, 0.7f);
+    sun.present = false;
+    mode->paintFrame(nullptr);
+    EXPECT_FLOAT_EQ(data().sunColour.x, 1.0f);
+    EXPECT_FLOAT_EQ(data().sunColour.z, 1.0f);
+    mode->setSunSource(nullptr);
+    expectNoGLError("sun");
+}
+
+TEST_F(GLDeferredRenderMode, DestructionReleasesTheGlobalData)
+{
+    mode->paintFrame(nullptr);
+    ASSERT_TRUE(CDeferredGlobalData::hasInstance());
+    mode = nullptr;
+    EXPECT_FALSE(CDeferredGlobalData::hasInstance());
+    CDeferredGlobalData* fresh = CDeferredGlobalData::getInstance();
+    EXPECT_EQ(fresh->initialised, 0);
+}
+
+} // namespace
