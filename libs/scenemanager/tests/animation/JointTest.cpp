@@ -5,12 +5,13 @@
 
 #include <cmath>
 
-#include "animation/SkeletonFixture.h"
+#include "animation/AnimationFixture.h"
 #include "core/LogCapture.h"
 #include "math/Box.h"
 #include "scenegraph/HangIn.h"
 
 using namespace scenetest;
+using namespace animtest;
 
 namespace {
 
