@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/AnimationManager.h"
+#include "animation/TraceController.h"
 #include "core/Log.h"
 #include "engine/Engine3D.h"
 #include "engine/RetainedScene.h"
@@ -258,6 +259,14 @@ void CJointInstance::setSkeleton(CJoint* skeleton)
                 if (auto* hangIn = dynamic_cast<CHangIn*>(joint->getChild(i))) {
                     qel_refptr<CHangInInstance> instance = new CHangInInstance(this);
                     instance->setHangIn(hangIn);
+                    instance->index = static_cast<int32_t>(m_hangIns.size());
+                    m_hangIns.push_back(instance);
+                }
+        if (auto* controller = getTraceController())
+            for (int i = 0; i < controller->getHangInDescriptionCount(); ++i)
+                if (auto* description = dynamic_cast<CHangInDesc*>(controller->getHangInDescription(i))) {
+                    qel_refptr<CHangInInstance> instance = new CHangInInstance(this);
+                    instance->setDescription(description);
                     instance->index = static_cast<int32_t>(m_hangIns.size());
                     m_hangIns.push_back(instance);
                 }
@@ -543,9 +552,9 @@ void CJointInstance::getHangInPoint(const CQelString& name, const CVector3& poin
                                     CVector3& outPoint, CVector3& outDirection)
 {
     for (auto& hangIn : m_hangIns) {
-        if (!hangIn || !hangIn->getHangIn() || !(hangIn->getName() == name))
+        if (!hangIn || !(hangIn->getName() == name))
             continue;
-        auto* joint = dynamic_cast<CJoint*>(hangIn->getHangIn()->getParentGroup());
+        CJoint* joint = hangIn->getJoint(m_skeleton);
         const int index = joint ? joint->getJointIndex() : -1;
         if (index < 0 || index >= static_cast<int>(m_jointMatrices.size()) || getJoint(index) != joint)
             continue;

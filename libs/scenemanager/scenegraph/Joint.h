@@ -323,6 +323,7 @@ public:
     CHangInInstance* getHangInInstance(int i) const;
 
 private:
+    friend class CHangInInstance; // places description hang-ins on the matrix engine
     struct SSlot {
         CGroup* group = nullptr;
         std::vector<qel_refptr<CRetainedInstance>> instances;
