@@ -23,6 +23,7 @@
 #include "scenegraph/ObjectOctree.h"
 #include "scenegraph/Persistent.h"
 #include "scenegraph/World.h"
+#include "scenegraph/Joint.h"
 
 namespace {
 
@@ -855,6 +856,15 @@ void CGroup::paint()
         engine->popMatrix();
     m_groupFlags &= ~kGroupBoundsDirty;
 }
+
+CAnimationController* CGroup::getAnimationController()
+{
+    if (!m_animationController)
+        m_animationController = new CAnimationController();
+    return m_animationController.get();
+}
+
+void CGroup::setAnimationController(CAnimationController* controller) { m_animationController = controller; }
 
 // ---------------------------------------------------------------------------
 void CGroup::updateBoundingBox()

@@ -33,6 +33,7 @@ class CStream;
 class CXNode;
 struct S3DPoint;
 
+class CAnimationController;
 class CAnimationManager;
 class CGroupMessageCallback;
 
@@ -199,8 +200,14 @@ public:
     void setGroupBox(const CBox& box) { m_groupBox = box; }
     const CBox& getExtendedBox() const { return m_extendedBox; }
     float getRadius() const { return m_radius; }
-    // A group with a controller draws nothing (its skeleton paints it).
-    void setAnimationController(ReferenceQelOB* controller) { m_animationController = controller; }
+    // The skin binding to a skeleton. A group with one draws nothing itself
+    // (the joint instance that plays its skeleton paints it).
+    // getAnimationController makes an empty one (identity matrices, no target,
+    // no bone connections) on the first call and keeps it;
+    // findAnimationController answers null when there is none.
+    CAnimationController* getAnimationController();
+    CAnimationController* findAnimationController() const { return m_animationController.get(); }
+    void setAnimationController(CAnimationController* controller);
 
     // Replaces entry index of the array, growing it with null entries up to
     // the index. An index below 0 or above kMaxReferenceIndex is refused with
@@ -284,7 +291,7 @@ protected:
     CCacheList m_children;
     std::vector<C3DObject*> m_dynamicObjects;
     std::vector<qel_refptr<CCollisionObject>> m_collisionObjects;
-    qel_refptr<ReferenceQelOB> m_animationController;
+    qel_refptr<CAnimationController> m_animationController;
     CQelString m_name{u"UNNAMED"};
     CQelString m_meshName;
     CBox m_groupBox;

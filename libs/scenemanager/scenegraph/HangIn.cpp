@@ -2,6 +2,7 @@
 
 #include "animation/AnimationManager.h"
 #include "core/Log.h"
+#include "engine/Engine3D.h"
 #include "io/Stream.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Group.h"
@@ -216,12 +217,55 @@ void CHangIn::resolveAnimations()
 
 const CMatrix& CHangInInstance::computeMatrix()
 {
-    if (m_hangIn && m_hangIn->getCoordinateSystem()) {
-        CCSystem* system = m_hangIn->getCoordinateSystem();
-        m_matrix = system->getMatrix();
-        m_inverse = system->getInverseMatrix();
+    if (m_hangIn) {
+        if (CCSystem* system = m_hangIn->getCoordinateSystem()) {
+            m_matrix = system->getMatrix();
+            m_inverse = system->getInverseMatrix();
+        }
+    } else if (m_description && m_owner) {
+        C3DEngine* engine = m_owner->matrixEngine();
+        if (!engine->pushMatrix()) {
+            qelLogLine("Hang-in matrix: no matrix stack entry left");
+            return m_matrix;
+        }
+        const CVector3 p = m_description->getPosition();
+        const CVector3 r = m_description->getRotation();
+        const CVector3 s = m_description->getScal();
+        engine->loadIdentity();
+        engine->translate(p.x, p.y, p.z);
+        engine->rotate(r.x, r.y, r.z);
+        engine->scale(s.x, s.y, s.z);
+        engine->getInverseMatrix(&m_inverse);
+        engine->getMatrix(&m_matrix);
+        engine->popMatrix();
     }
     return m_matrix;
+}
+
+void CHangInInstance::setDescription(CHangInDesc* description)
+{
+    m_description = description;
+    m_jointNumber = -1;
+}
+
+CJoint* CHangInInstance::getJoint(CJoint* skeleton)
+{
+    if (m_hangIn) {
+        auto* joint = dynamic_cast<CJoint*>(m_hangIn->getParentGroup());
+        return joint && skeleton && skeleton->getJoint(joint->getJointIndex()) == joint ? joint : nullptr;
+    }
+    if (!m_description || !skeleton)
+        return nullptr;
+    if (m_jointNumber == -1) {
+        m_jointNumber = -2;
+        const CQelString name = m_description->getJoint();
+        for (int i = 0; i < skeleton->getJointCount(); ++i)
+            if (skeleton->getJoint(i)->getName() == name) {
+                m_jointNumber = i;
+                break;
+            }
+    }
+    return m_jointNumber >= 0 ? skeleton->getJoint(m_jointNumber) : nullptr;
 }
 
 CVector3 CHangInInstance::transformPoint(const CVector3& point)
@@ -231,4 +275,9 @@ CVector3 CHangInInstance::transformPoint(const CVector3& point)
     return m_matrix.TransformP(point);
 }
 
-CQelString CHangInInstance::getName() const { return m_hangIn ? m_hangIn->name : CQelString(); }
+CQelString CHangInInstance::getName() const
+{
+    if (m_hangIn)
+        return m_hangIn->name;
+    return m_description ? m_description->getName() : CQelString();
+}

@@ -1,8 +1,10 @@
 // Hang-ins: attachment points of a model. CHangIn is the scene object of such
 // a point (name, its own coordinate system, the target group that hangs
 // there and the time windows of the model's animations during which that
-// group is hidden or shown); CVC is one window; CHangInInstance is a hang-in
-// of a joint instance's skeleton with its placement matrix.
+// group is hidden or shown); CVC is one window; CHangInDesc describes a
+// hang-in point as plain data (a named place at a named joint);
+// CHangInInstance is a hang-in of a joint instance's skeleton, made from a
+// hang-in object or from a description, with its placement matrix.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@ class CAnimationManager;
 class CCSystem;
 class CGroup;
 class CHangIn;
+class CJoint;
 class CJointInstance;
 class CStream;
 
@@ -82,16 +85,65 @@ private:
     qel_refptr<CCSystem> m_system;
 };
 
+// A hang-in point description: the name models are attached by, the joint it
+// sits at, its placement (position, rotation angles, scale) and the
+// visibility rule of what hangs there.
+class CHangInDesc : public ReferenceADR {
+public:
+    CQelString getClassName() override { return CQelString(u"CHangInDesc"); }
+
+    CQelString getName() const { return m_name; }
+    void setName(const CQelString& v) { m_name = v; }
+    CQelString getJoint() const { return m_joint; }
+    void setJoint(const CQelString& v) { m_joint = v; }
+    CVector3 getPosition() const { return m_position; }
+    void setPosition(CVector3 v) { m_position = v; }
+    CVector3 getRotation() const { return m_rotation; }
+    void setRotation(CVector3 v) { m_rotation = v; }
+    CVector3 getScal() const { return m_scal; }
+    void setScal(CVector3 v) { m_scal = v; }
+    bool getDefaultVisibility() const { return m_defaultVisibility; }
+    void setDefaultVisibility(bool v) { m_defaultVisibility = v; }
+    CQelString getControlCurve() const { return m_controlCurve; }
+    void setControlCurve(const CQelString& v) { m_controlCurve = v; }
+    float getControlValue() const { return m_controlValue; }
+    void setControlValue(float v) { m_controlValue = v; }
+    bool getConditionLesser() const { return m_conditionLesser; }
+    void setConditionLesser(bool v) { m_conditionLesser = v; }
+
+private:
+    CQelString m_name;
+    CQelString m_joint;
+    CVector3 m_position{0.0f, 0.0f, 0.0f};
+    CVector3 m_rotation{0.0f, 0.0f, 0.0f};
+    CVector3 m_scal{1.0f, 1.0f, 1.0f};
+    bool m_defaultVisibility = true;
+    CQelString m_controlCurve;
+    float m_controlValue = 0.5f;
+    bool m_conditionLesser = false;
+};
+
 class CHangInInstance : public ReferenceQelOB {
 public:
     explicit CHangInInstance(CJointInstance* owner) : m_owner(owner) {}
 
-    // With a hang-in object its coordinate system's matrix (and inverse).
+    // With a hang-in object its coordinate system's matrix (and inverse);
+    // with a description translate by its position, rotate by its angles and
+    // scale by its scale (on the owner's matrix engine).
     const CMatrix& computeMatrix();
+    // Hang-in space to the joint's space: through the hang-in object's
+    // coordinate system, else through the placement matrix.
     CVector3 transformPoint(const CVector3& point);
     void setHangIn(CHangIn* hangIn) { m_hangIn = hangIn; }
     CHangIn* getHangIn() const { return m_hangIn; }
+    void setDescription(CHangInDesc* description);
+    CHangInDesc* getDescription() const { return m_description.get(); }
+    // The hang-in object's name, else the description's.
     CQelString getName() const;
+    // The joint of the skeleton the point sits at: the hang-in object's parent
+    // joint, or the joint the description names (looked up once and cached);
+    // null when there is none.
+    CJoint* getJoint(CJoint* skeleton);
     const CMatrix& getMatrix() const { return m_matrix; }
     const CMatrix& getInverseMatrix() const { return m_inverse; }
     int32_t index = -1;
@@ -99,6 +151,9 @@ public:
 
 private:
     CHangIn* m_hangIn = nullptr;
+    qel_refptr<CHangInDesc> m_description;
+    // The description's joint index; -1 until looked up, -2 when absent.
+    int32_t m_jointNumber = -1;
     CMatrix m_matrix;
     CMatrix m_inverse;
     CJointInstance* m_owner;

@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "animation/AnimationManager.h"
+#include "animation/TraceController.h"
 #include "core/Log.h"
 #include "engine/Engine3D.h"
+#include "engine/RetainedScene.h"
+#include "engine/SoftEngine.h"
+#include "scenegraph/World.h"
 #include "math/Box.h"
 #include "math/Matrix.h"
 #include "shader/BoneBlock.h"
@@ -258,6 +262,14 @@ void CJointInstance::setSkeleton(CJoint* skeleton)
                     instance->index = static_cast<int32_t>(m_hangIns.size());
                     m_hangIns.push_back(instance);
                 }
+        if (auto* controller = getTraceController())
+            for (int i = 0; i < controller->getHangInDescriptionCount(); ++i)
+                if (auto* description = dynamic_cast<CHangInDesc*>(controller->getHangInDescription(i))) {
+                    qel_refptr<CHangInInstance> instance = new CHangInInstance(this);
+                    instance->setDescription(description);
+                    instance->index = static_cast<int32_t>(m_hangIns.size());
+                    m_hangIns.push_back(instance);
+                }
     } else {
         m_jointMatrices.clear();
     }
@@ -307,6 +319,66 @@ void CJointInstance::fillBoneBlock(SBoneBlock& block, const CAnimationController
         block.positions[i] = m.getPosition();
         block.rotations[i] = m.GetRotationAsQuaternion();
     }
+}
+
+// --- the frame
+
+void CJointInstance::paint()
+{
+    prepareQueued();
+    if (!isVisible() || !m_skeleton)
+        return;
+    bumpPaintCounter();
+    const CMatrix& matrix = m_system->getMatrix();
+    if (m_scene) {
+        m_scene->pushMatrix();
+        m_scene->multMatrix(matrix);
+    }
+    C3DEngine* engine = getWorld() ? getWorld()->getSoftEngine() : nullptr;
+    const bool pushed = engine && engine->pushMatrix();
+    if (pushed)
+        engine->multMatrix(&matrix);
+
+    updateSkinning(false);
+    if (m_groupFlags & kGroupBoundsDirty)
+        updateBoundingBox();
+
+    if (m_scene)
+        m_scene->popMatrix();
+    if (pushed)
+        engine->popMatrix();
+    m_groupFlags &= ~kGroupBoundsDirty;
+}
+
+void CJointInstance::updateSkinning(bool leaveInstances)
+{
+    updateAnimation();
+    updateJointMatrices();
+    const int slots = getHangInSlotCount();
+    if (static_cast<int>(m_boneBlocks.size()) != slots)
+        m_boneBlocks.resize(static_cast<size_t>(slots));
+    for (int i = 0; i < slots; ++i) {
+        CGroup* group = m_slots[static_cast<size_t>(i)].group;
+        if (!group)
+            continue;
+        std::unique_ptr<SBoneBlock>& block = m_boneBlocks[static_cast<size_t>(i)];
+        if (!block)
+            block = std::make_unique<SBoneBlock>();
+        CGroup* content = group->getContentGroup();
+        const CAnimationController* skin = group->findAnimationController();
+        if (!skin && content)
+            skin = content->findAnimationController();
+        fillBoneBlock(*block, skin);
+        if (!leaveInstances)
+            updateHangInSlotInstances(i, false);
+    }
+}
+
+const SBoneBlock* CJointInstance::getBoneBlock(int slot) const
+{
+    if (slot < 0 || slot >= static_cast<int>(m_boneBlocks.size()))
+        return nullptr;
+    return m_boneBlocks[static_cast<size_t>(slot)].get();
 }
 
 // --- the pose stack
@@ -480,9 +552,9 @@ void CJointInstance::getHangInPoint(const CQelString& name, const CVector3& poin
                                     CVector3& outPoint, CVector3& outDirection)
 {
     for (auto& hangIn : m_hangIns) {
-        if (!hangIn || !hangIn->getHangIn() || !(hangIn->getName() == name))
+        if (!hangIn || !(hangIn->getName() == name))
             continue;
-        auto* joint = dynamic_cast<CJoint*>(hangIn->getHangIn()->getParentGroup());
+        CJoint* joint = hangIn->getJoint(m_skeleton);
         const int index = joint ? joint->getJointIndex() : -1;
         if (index < 0 || index >= static_cast<int>(m_jointMatrices.size()) || getJoint(index) != joint)
             continue;

@@ -22,13 +22,13 @@
 #include "math/Matrix.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Vertices.h"
+#include "shader/BoneBlock.h"
 
 class CAddAnimation;
 class CHangIn;
 class CTraceController;
 struct SCurveValue;
 class CHangInInstance;
-struct SBoneBlock;
 
 class CJoint : public CGroup {
 public:
@@ -272,6 +272,21 @@ public:
     // The simple animation playing on layer 0 (null: none).
     class CSimpleAnimation* findFirstSimpleAnimation();
 
+    // --- the frame
+    // Runs the queued children; then, while visible and with a skeleton, one
+    // skinning update under the instance's coordinate system (on the scene's
+    // and the world's matrix stacks) and the bounds when they were marked.
+    void paint() override;
+    // One skinning update: the animation advanced by the world clock and
+    // written into the joints, the joint matrices, one bone block per hang-in
+    // slot (through the slot group's skin binding) and, unless leaveInstances,
+    // the slot instances created or moved.
+    void updateSkinning(bool leaveInstances);
+    void updateSkinningNoHangIns() { updateSkinning(true); }
+    // The bone block of a slot as the last skinning update left it; null for
+    // a slot that has none yet or an index outside them.
+    const SBoneBlock* getBoneBlock(int slot) const;
+
     // --- the group protocol
     void setVisible(bool visible) override;
     void intersectRayLocal(SRayRecord* ray) override;
@@ -308,6 +323,7 @@ public:
     CHangInInstance* getHangInInstance(int i) const;
 
 private:
+    friend class CHangInInstance; // places description hang-ins on the matrix engine
     struct SSlot {
         CGroup* group = nullptr;
         std::vector<qel_refptr<CRetainedInstance>> instances;
@@ -322,6 +338,8 @@ private:
     std::vector<qel_refptr<CHangInInstance>> m_hangIns;
     qel_refptr<CJointMeshCallback> m_meshCallback;
     int m_skinRebuilds = 0;
+    // One per slot; kept across frames (the shaders read them in place).
+    std::vector<std::unique_ptr<SBoneBlock>> m_boneBlocks;
 
     struct SLayerInfo {
         float blendTime = 0.0f;

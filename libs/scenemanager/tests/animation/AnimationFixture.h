@@ -1,11 +1,17 @@
-// A skeleton with keyframed entries for the trace, blend-tree, controller and
-// playback tests: joints hip (root) > spine > chest and hip > leg below a model
-// group, two entries of the model ("walk", 2 s, and "run", 4 s, repeating)
-// whose keys move every joint's position x as x = t (walk) and x = 100 + t
-// (run), a rest pose of x = -1, and joint instances playing a controller.
-// poseX() evaluates a trace and answers the x and weight of every joint.
+// Skeletons for the animation tests.
+// SkeletonFixture: a scene (SceneFixture), a tree of joints (named "j0",
+// "j1", ... unless names are given) below the main group or below a model
+// group of its own, the root's joint list built, and a joint instance that
+// uses it. keys() gives an animated float a keyframed animation.
+// AnimationFixture (trace, blend-tree, controller and playback tests): joints
+// hip (root) > spine > chest and hip > leg below a model group, two entries
+// of the model ("walk", 2 s, and "run", 4 s, repeating) whose keys move every
+// joint's position x as x = t (walk) and x = 100 + t (run), a rest pose of
+// x = -1, and joint instances playing a controller. poseX() evaluates a trace
+// and answers the x and weight of every joint.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,22 +58,58 @@ struct SPoseX {
     std::vector<float> weight;
 };
 
-struct AnimationFixture : testing::Test, scenetest::SceneFixture {
-    enum { kHip, kSpine, kChest, kLeg };
-
-    AnimationFixture()
+struct SkeletonFixture : scenetest::SceneFixture {
+    // parents[i] is the index of joint i's parent joint (-1: the root; only
+    // joint 0 may be the root). The root hangs below a new group of that name
+    // below the main group, or below the main group itself without a name.
+    explicit SkeletonFixture(std::vector<int> parents = {-1, 0, 1}, std::vector<std::u16string> names = {},
+                             const char16_t* modelName = nullptr)
     {
-        model = group(main, u"model");
-        const int parents[] = {-1, 0, 1, 0};
-        const char16_t* names[] = {u"hip", u"spine", u"chest", u"leg"};
-        for (int i = 0; i < 4; ++i) {
+        model = modelName ? group(main, modelName) : static_cast<CGroup*>(main);
+        for (size_t i = 0; i < parents.size(); ++i) {
             auto* j = new CJoint(nullptr, &world);
-            j->setName(names[i]);
+            std::u16string name = i < names.size() ? names[i] : u"j" + std::u16string(1, char16_t(u'0' + i));
+            j->setName(CQelString(name.c_str()));
             j->setGroup(parents[i] < 0 ? model : joints[static_cast<size_t>(parents[i])]);
             joints.push_back(j);
         }
-        joints[0]->setSkeletonRootSlot(model);
-        joints[0]->buildJointList();
+        root()->setSkeletonRootSlot(model);
+        root()->buildJointList();
+        instance = new CJointInstance(nullptr, &world);
+        instance->setGroup(main);
+        instance->setSkeleton(root());
+    }
+
+    CJoint* root() const { return joints.front(); }
+
+    // Appends an animation of that length with linear keys (time, value) to
+    // the value and answers its index in the value's animation list.
+    static int keys(CAnimationValueClass_float& value, double length, std::initializer_list<std::pair<double, float>> ks)
+    {
+        CAnimation* a = value.createAnimation(length, 0, 0, 0, 0, false);
+        auto* points = static_cast<CAnimationDataPoints*>(a->getData());
+        points->clearPoints();
+        for (auto [t, v] : ks) {
+            qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
+            p->Time = t;
+            p->Value = v;
+            points->addPoint(p.get());
+        }
+        return value.getAnimationInfo()->indexOfAnimation(a);
+    }
+
+    // The group the skeleton hangs below (the main group or the model group).
+    CGroup* model = nullptr;
+    std::vector<CJoint*> joints;
+    // A joint instance without a controller on the skeleton.
+    CJointInstance* instance = nullptr;
+};
+
+struct AnimationFixture : testing::Test, SkeletonFixture {
+    enum { kHip, kSpine, kChest, kLeg };
+
+    AnimationFixture() : SkeletonFixture({-1, 0, 1, 0}, {u"hip", u"spine", u"chest", u"leg"}, u"model")
+    {
         walk = new CAnimationManager(model, &world, 0);
         walk->setName(u"walk");
         walk->setLength(2.0);
@@ -78,24 +120,10 @@ struct AnimationFixture : testing::Test, scenetest::SceneFixture {
         for (CJoint* j : joints) {
             CAnimationValueClass_float& x = j->getCoordinateSystem()->positionTriple()->x;
             x.setBaseValue(-1.0f);
-            keys(x, {{0.0, 0.0f}, {10.0, 10.0f}});
-            keys(x, {{0.0, 100.0f}, {10.0, 110.0f}});
+            keys(x, 10.0, {{0.0, 0.0f}, {10.0, 10.0f}});
+            keys(x, 10.0, {{0.0, 100.0f}, {10.0, 110.0f}});
         }
         messages = new RecordingMessages();
-    }
-
-    // Appends an animation with linear keys to the value.
-    static void keys(CAnimationValueClass_float& value, std::vector<std::pair<double, float>> ks)
-    {
-        CAnimation* a = value.createAnimation(10.0, 0, 0, 0, 0, false);
-        auto* points = static_cast<CAnimationDataPoints*>(a->getData());
-        points->clearPoints();
-        for (auto [t, v] : ks) {
-            qel_refptr<CLinearInterpolationPoint_float> p = new CLinearInterpolationPoint_float();
-            p->Time = t;
-            p->Value = v;
-            points->addPoint(p.get());
-        }
     }
 
     // A joint instance on the skeleton playing the controller (null: none).
@@ -154,8 +182,6 @@ struct AnimationFixture : testing::Test, scenetest::SceneFixture {
         return out;
     }
 
-    CGroup* model = nullptr;
-    std::vector<CJoint*> joints;
     CAnimationManager* walk = nullptr;
     CAnimationManager* run = nullptr;
     qel_refptr<RecordingMessages> messages;

@@ -5,12 +5,13 @@
 
 #include <cmath>
 
-#include "animation/SkeletonFixture.h"
+#include "animation/AnimationFixture.h"
 #include "core/LogCapture.h"
 #include "math/Box.h"
 #include "scenegraph/HangIn.h"
 
 using namespace scenetest;
+using namespace animtest;
 
 namespace {
 
@@ -161,6 +162,43 @@ TEST(JointInstanceQuery, HangInPoint)
     expectNear(point, CVector3(10, 1, 2));
     expectNear(direction, CVector3(0, 0, -1));
     f.instance->getHangInPoint(CQelString(u"loose"), CVector3(1, 2, 3), CVector3(0, 0, 7), point, direction);
+    expectNear(point, CVector3(1, 2, 3));
+    expectNear(direction, CVector3(0, 0, 7));
+}
+
+// A hang-in point described by the controller maps like a hang-in object with
+// the same placement; a description naming no joint of the skeleton is
+// skipped.
+TEST(JointInstanceQuery, HangInPointFromDescription)
+{
+    SkeletonFixture f({-1, 0}, {u"hip", u"hand"});
+    f.joints[1]->getCoordinateSystem()->setPosition(CVector3(0, 1, 0));
+    qel_refptr<CTraceController> controller = new CTraceController();
+    const struct {
+        const char16_t* name;
+        const char16_t* joint;
+    } descriptions[] = {{u"muzzle", u"hand"}, {u"lost", u"tail"}};
+    for (const auto& d : descriptions) {
+        qel_refptr<CHangInDesc> description = new CHangInDesc();
+        description->setName(CQelString(d.name));
+        description->setJoint(CQelString(d.joint));
+        description->setPosition(CVector3(0, 0, 2));
+        description->setRotation(CVector3(0, 90, 0));
+        controller->addHangInDescription(description.get());
+    }
+    controller->registerIn(nullptr);
+    auto* ji = new CJointInstance(nullptr, &f.world, controller.get());
+    ji->setGroup(f.main);
+    ji->setSkeleton(f.root());
+    ASSERT_EQ(ji->getHangInInstanceCount(), 2);
+    EXPECT_EQ(ji->getHangInInstance(0)->getName(), CQelString(u"muzzle"));
+    ji->getCoordinateSystem()->setPosition(CVector3(10, 0, 0));
+    ji->updateJointMatrices();
+    CVector3 point, direction;
+    ji->getHangInPoint(CQelString(u"muzzle"), CVector3(0, 0, 0), CVector3(2, 0, 0), point, direction);
+    expectNear(point, CVector3(10, 1, 2));
+    expectNear(direction, CVector3(0, 0, -1));
+    ji->getHangInPoint(CQelString(u"lost"), CVector3(1, 2, 3), CVector3(0, 0, 7), point, direction);
     expectNear(point, CVector3(1, 2, 3));
     expectNear(direction, CVector3(0, 0, 7));
 }

@@ -193,6 +193,46 @@ TEST_F(PlaybackTest, AdvancesByTheWorldClock)
     EXPECT_FLOAT_EQ(joints[kChest]->getCoordinateSystem()->getPosition().x, 102.0f);
 }
 
+// A painted instance advances its animation by the world clock and leaves
+// the pose of its skeleton in the bone block of each skinned slot; while
+// hidden it paints nothing and the block keeps the last pose.
+TEST_F(PlaybackTest, PaintedBoneBlocksFollowThePlayingAnimation)
+{
+    CGroup* body = group(main, u"body");
+    child<scenetest::TestGeometry>(body, "skin");
+    body->getAnimationController()->setTarget(joints[kHip]);
+    instance->setHangInSlot(0, body);
+    world.setWorldTime(10.0);
+    instance->syncAnimationTime();
+    instance->playAnimation(0, 0, 0.0f); // walk: every joint at x = t
+
+    const SBoneBlock* block = nullptr;
+    for (double t : {1.0, 1.5}) {
+        SCOPED_TRACE(t);
+        world.setWorldTime(10.0 + t);
+        instance->paint();
+        EXPECT_EQ(instance->getPoseDepth(), 0);
+        EXPECT_EQ(instance->getSlotInstanceCount(0), 1);
+        if (block)
+            EXPECT_EQ(instance->getBoneBlock(0), block); // kept in place
+        block = instance->getBoneBlock(0);
+        ASSERT_NE(block, nullptr);
+        ASSERT_EQ(block->boneCount, 4);
+        const float x = static_cast<float>(t);
+        const float expected[] = {x, 2 * x, 3 * x, 2 * x}; // hip > spine > chest, hip > leg
+        for (int j = 0; j < 4; ++j) {
+            EXPECT_NEAR(block->positions[j].x, expected[j], 1e-5f) << j;
+            EXPECT_NEAR(block->rotations[j].w, 1.0f, 1e-5f) << j;
+        }
+    }
+    instance->setVisible(false);
+    world.setWorldTime(12.0);
+    instance->paint();
+    EXPECT_NEAR(instance->getBoneBlock(0)->positions[0].x, 1.5f, 1e-5f);
+    EXPECT_EQ(instance->getBoneBlock(1), nullptr);
+    EXPECT_EQ(instance->getBoneBlock(-1), nullptr);
+}
+
 TEST_F(PlaybackTest, CurveQueryReadsTheLayers)
 {
     auto* curve = new CAnimationCurve();

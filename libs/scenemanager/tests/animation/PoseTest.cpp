@@ -6,11 +6,12 @@
 #include <cmath>
 
 #include "animation/AnimationValue.h"
-#include "animation/SkeletonFixture.h"
+#include "animation/AnimationFixture.h"
 #include "core/LogCapture.h"
 #include "scenegraph/Animated.h"
 
 using namespace scenetest;
+using namespace animtest;
 
 namespace {
 

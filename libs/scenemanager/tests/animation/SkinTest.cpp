@@ -8,13 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "animation/SkeletonFixture.h"
+#include "animation/AnimationFixture.h"
 #include "math/Rotation.h"
 #include "shader/BoneBlock.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 
 using namespace scenetest;
+using namespace animtest;
 
 namespace {
 

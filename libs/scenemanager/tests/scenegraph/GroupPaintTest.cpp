@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/Material.h"
+#include "scenegraph/Joint.h"
 #include "support/SceneFixture.h"
 
 using namespace scenetest;
@@ -76,10 +77,18 @@ TEST(GroupPaint, GroupsThatDrawNothingKeepTheirInstances)
         const char* name;
         std::function<void()> make, undo;
     };
-    qel_refptr<ReferenceQelOB> controller = new ReferenceQelOB;
     CGroup* empty = f.group(f.main);
     const Case cases[] = {
-        {"animation controller", [&] { g->setAnimationController(controller.get()); },
+        // Made on first use and kept: asking again must not replace it.
+        {"animation controller",
+         [&] {
+             ASSERT_EQ(g->findAnimationController(), nullptr);
+             CAnimationController* made = g->getAnimationController();
+             ASSERT_NE(made, nullptr);
+             EXPECT_EQ(g->getAnimationController(), made);
+             EXPECT_EQ(made->getTarget(), nullptr);
+             EXPECT_TRUE(made->boneConnections.empty());
+         },
          [&] { g->setAnimationController(nullptr); }},
         {"invisible flag", [&] { g->setFlags(g->getFlags() | CGroup::kFlagInvisible); },
          [&] { g->setFlags(g->getFlags() & ~CGroup::kFlagInvisible); }},
