@@ -6,7 +6,7 @@
 // Counters: ours_ns, ref_ns per iteration and ratio = ref / ours.
 #include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
+#include "PhysicsBenchSupport.h"
 
 #include <memory>
 #include <vector>
@@ -56,65 +56,24 @@ struct OurScene {
 };
 
 struct RawScene {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btAxisSweep3 broadphase{btVector3(-10000, -10000, -10000), btVector3(10000, 10000, 10000), 16384};
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    RawBulletWorld bullet{10000};
 
     RawScene()
     {
-        world.getSolverInfo().m_numIterations = 20;
-        world.getSolverInfo().m_solverMode = 0x175;
         add(btVector3(50, 0.5f, 50), 0, btVector3(0, -0.5f, 0));
         for (int i = 0; i < kBoxes; ++i)
             add(btVector3(0.5f, 0.5f, 0.5f), 1, QelBullet::toBt(boxPosition(i)));
     }
-    ~RawScene()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
-    }
     void add(const btVector3& half, float mass, const btVector3& position)
     {
-        shapes.push_back(std::make_unique<btBoxShape>(half));
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0)
-            shapes.back()->calculateLocalInertia(mass, inertia);
-        motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion(0, 0, 0, 1), position)));
-        bodies.push_back(std::make_unique<btRigidBody>(
-            btRigidBody::btRigidBodyConstructionInfo(mass, motions.back().get(), shapes.back().get(), inertia)));
-        bodies.back()->setDamping(0.2f, 0.5f);
-        world.addRigidBody(bodies.back().get(), 1, 1);
+        bullet.shapes.push_back(std::make_unique<btBoxShape>(half));
+        bullet.addBody(mass, position);
     }
 };
 
 void BM_PhysicsStep200Boxes(benchmark::State& state)
 {
-    QuietLog quiet;
-    qel_refptr<CQelPHBulletEngine> engine = new CQelPHBulletEngine;
-    PairTimer t;
-    for (auto _ : state) {
-        {
-            OurScene ours(engine.get());
-            t.ours += PairTimer::time([&] {
-                for (int i = 0; i < kSteps; ++i)
-                    ours.world->stepOnce();
-            });
-        }
-        {
-            RawScene raw;
-            const float step = CQelPHWorld::kFixedTimeStep;
-            t.ref += PairTimer::time([&] {
-                for (int i = 0; i < kSteps; ++i)
-                    raw.world.stepSimulation(step, 1, step);
-            });
-        }
-    }
-    t.report(state, kSteps);
+    timeStepPair<OurScene, RawScene>(state, kSteps);
 }
 BENCHMARK(BM_PhysicsStep200Boxes)->Unit(benchmark::kMillisecond);
 

@@ -7,7 +7,7 @@
 // Counters: ours_ns, ref_ns per iteration and ratio = ref / ours.
 #include <benchmark/benchmark.h>
 
-#include "BenchSupport.h"
+#include "PhysicsBenchSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,22 +93,14 @@ struct OurScene {
 };
 
 struct RawScene {
-    btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
-    btAxisSweep3 broadphase{btVector3(-20, -20, -20), btVector3(20, 20, 20), 16384};
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    // The mesh data outlives the shape that reads it.
     std::vector<CVector3> vertices;
     std::vector<int> indices;
     std::unique_ptr<btTriangleIndexVertexArray> mesh;
-    std::vector<std::unique_ptr<btCollisionShape>> shapes;
-    std::vector<std::unique_ptr<btDefaultMotionState>> motions;
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    RawBulletWorld bullet{20};
 
     RawScene()
     {
-        world.getSolverInfo().m_numIterations = 20;
-        world.getSolverInfo().m_solverMode = 0x175;
         for (int x = -kHalf; x < kHalf; ++x)
             for (int z = -kHalf; z < kHalf; ++z) {
                 const int first = static_cast<int>(vertices.size());
@@ -122,58 +114,21 @@ struct RawScene {
             static_cast<int>(indices.size() / 3), indices.data(), 3 * static_cast<int>(sizeof(int)),
             static_cast<int>(vertices.size()), reinterpret_cast<btScalar*>(vertices.data()),
             static_cast<int>(sizeof(CVector3)));
-        shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true));
-        add(0, btVector3(0, 0, 0));
+        bullet.shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(mesh.get(), true, true));
+        bullet.addBody(0, btVector3(0, 0, 0));
         for (int i = 0; i < kBodies; ++i) {
             if (i % 2)
-                shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+                bullet.shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
             else
-                shapes.push_back(std::make_unique<btSphereShape>(0.5f));
-            add(1, QelBullet::toBt(bodyPosition(i)));
+                bullet.shapes.push_back(std::make_unique<btSphereShape>(0.5f));
+            bullet.addBody(1, QelBullet::toBt(bodyPosition(i)));
         }
-    }
-    ~RawScene()
-    {
-        for (auto& body : bodies)
-            world.removeRigidBody(body.get());
-    }
-    // A body over the last shape.
-    void add(float mass, const btVector3& position)
-    {
-        btVector3 inertia(0, 0, 0);
-        if (mass > 0)
-            shapes.back()->calculateLocalInertia(mass, inertia);
-        motions.push_back(std::make_unique<btDefaultMotionState>(btTransform(btQuaternion(0, 0, 0, 1), position)));
-        bodies.push_back(std::make_unique<btRigidBody>(
-            btRigidBody::btRigidBodyConstructionInfo(mass, motions.back().get(), shapes.back().get(), inertia)));
-        bodies.back()->setDamping(0.2f, 0.5f);
-        world.addRigidBody(bodies.back().get(), 1, 1);
     }
 };
 
 void BM_PhysicsWindow20Bodies(benchmark::State& state)
 {
-    QuietLog quiet;
-    qel_refptr<CQelPHBulletEngine> engine = new CQelPHBulletEngine;
-    PairTimer t;
-    for (auto _ : state) {
-        {
-            OurScene ours(engine.get());
-            t.ours += PairTimer::time([&] {
-                for (int i = 0; i < kSteps; ++i)
-                    ours.world->stepOnce();
-            });
-        }
-        {
-            RawScene raw;
-            const float step = CQelPHWorld::kFixedTimeStep;
-            t.ref += PairTimer::time([&] {
-                for (int i = 0; i < kSteps; ++i)
-                    raw.world.stepSimulation(step, 1, step);
-            });
-        }
-    }
-    t.report(state, kSteps);
+    timeStepPair<OurScene, RawScene>(state, kSteps);
 }
 BENCHMARK(BM_PhysicsWindow20Bodies)->Unit(benchmark::kMillisecond);
 

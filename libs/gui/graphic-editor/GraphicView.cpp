@@ -217,33 +217,31 @@ bool QelGraphicView::mouseDown(QelToolEvent& event)
     return event.handled;
 }
 
-bool QelGraphicView::mouseMove(QelToolEvent& event)
+bool QelGraphicView::forwardDrag(QelToolEvent& event, void (QelGraphicTool::*toTool)(QelToolEvent&),
+                                 void (QelGraphicOverlay::*toOverlay)(QelToolEvent&))
 {
-    qel_refptr<QelGraphicView> self(getRefCount() > 0 ? this : nullptr);
     beginOperation();
     QelToolEvent copy = toolEvent(event);
     if (m_captureIndex == -1) {
         if (qel_refptr<QelGraphicTool> tool = m_currentTool)
-            tool->mouseMove(copy);
+            (tool.get()->*toTool)(copy);
     } else if (qel_refptr<QelGraphicOverlay> overlay = getOverlay(m_captureIndex)) {
-        overlay->mouseMove(copy);
+        (overlay.get()->*toOverlay)(copy);
     }
     event.handled = copy.handled;
     return event.handled;
 }
 
+bool QelGraphicView::mouseMove(QelToolEvent& event)
+{
+    qel_refptr<QelGraphicView> self(getRefCount() > 0 ? this : nullptr);
+    return forwardDrag(event, &QelGraphicTool::mouseMove, &QelGraphicOverlay::mouseMove);
+}
+
 bool QelGraphicView::mouseUp(QelToolEvent& event)
 {
     qel_refptr<QelGraphicView> self(getRefCount() > 0 ? this : nullptr);
-    beginOperation();
-    QelToolEvent copy = toolEvent(event);
-    if (m_captureIndex == -1) {
-        if (qel_refptr<QelGraphicTool> tool = m_currentTool)
-            tool->mouseUp(copy);
-    } else if (qel_refptr<QelGraphicOverlay> overlay = getOverlay(m_captureIndex)) {
-        overlay->mouseUp(copy);
-    }
-    event.handled = copy.handled;
+    forwardDrag(event, &QelGraphicTool::mouseUp, &QelGraphicOverlay::mouseUp);
     m_captureIndex = -1;
     m_buttonDown = false;
     return event.handled;

@@ -228,6 +228,10 @@ public:
 protected:
     // The event copy the elements get: position in model units.
     QelToolEvent toolEvent(const QelToolEvent& event);
+    // Hands a move or release to the overlay that took the press, else to
+    // the current tool, and returns whether it was handled.
+    bool forwardDrag(QelToolEvent& event, void (QelGraphicTool::*toTool)(QelToolEvent&),
+                     void (QelGraphicOverlay::*toOverlay)(QelToolEvent&));
     // Runs one editing command as one undo step on the current model's
     // document, ending with notifyChanged (also when the command throws).
     template <class F>

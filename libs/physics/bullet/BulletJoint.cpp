@@ -134,9 +134,13 @@ public:
     }
 };
 
-class CBulletUniversal : public CBulletJoint {
+// A joint with two axes through one anchor (universal, hinge-2): bullet's
+// constraints of that kind take the same arguments and report both angles.
+// Without a second body the first turns against the fixed world.
+template <class Constraint>
+class CBulletTwoAxes : public CBulletJoint {
 public:
-    CBulletUniversal(CQelBulletJoint* joint, btDiscreteDynamicsWorld* world, btRigidBody* a, btRigidBody* b)
+    CBulletTwoAxes(CQelBulletJoint* joint, btDiscreteDynamicsWorld* world, btRigidBody* a, btRigidBody* b)
         : CBulletJoint(joint, world)
     {
         btRigidBody& first = b ? *a : btTypedConstraint::getFixedBody();
@@ -144,35 +148,18 @@ public:
         btVector3 anchor = QelBullet::toBt(joint->getAnchor());
         btVector3 axis1 = QelBullet::toBt(joint->getAxis1());
         btVector3 axis2 = QelBullet::toBt(joint->getAxis2());
-        m_universal = new btUniversalConstraint(first, second, anchor, axis1, axis2);
-        adopt(m_universal);
+        m_constraint = new Constraint(first, second, anchor, axis1, axis2);
+        adopt(m_constraint);
     }
-    float getAngle1() override { return m_universal->getAngle1(); }
-    float getAngle2() override { return m_universal->getAngle2(); }
+    float getAngle1() override { return m_constraint->getAngle1(); }
+    float getAngle2() override { return m_constraint->getAngle2(); }
 
 private:
-    btUniversalConstraint* m_universal;
+    Constraint* m_constraint;
 };
 
-class CBulletHinge2 : public CBulletJoint {
-public:
-    CBulletHinge2(CQelBulletJoint* joint, btDiscreteDynamicsWorld* world, btRigidBody* a, btRigidBody* b)
-        : CBulletJoint(joint, world)
-    {
-        btRigidBody& first = b ? *a : btTypedConstraint::getFixedBody();
-        btRigidBody& second = b ? *b : *a;
-        btVector3 anchor = QelBullet::toBt(joint->getAnchor());
-        btVector3 axis1 = QelBullet::toBt(joint->getAxis1());
-        btVector3 axis2 = QelBullet::toBt(joint->getAxis2());
-        m_hinge2 = new btHinge2Constraint(first, second, anchor, axis1, axis2);
-        adopt(m_hinge2);
-    }
-    float getAngle1() override { return m_hinge2->getAngle1(); }
-    float getAngle2() override { return m_hinge2->getAngle2(); }
-
-private:
-    btHinge2Constraint* m_hinge2;
-};
+using CBulletUniversal = CBulletTwoAxes<btUniversalConstraint>;
+using CBulletHinge2 = CBulletTwoAxes<btHinge2Constraint>;
 
 // Body 1 keeps its freedom of position and may turn only about its own x.
 class CBulletUpright : public CBulletJoint {

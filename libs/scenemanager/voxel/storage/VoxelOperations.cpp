@@ -15,6 +15,14 @@ int32_t boxMask(const CIntBox& target, const CIntBox* nodeBox)
     return childSelectionTable[childSelectionIndex(target, nodeBox->center())];
 }
 
+// A write over `box` goes down into the children it meets and lets the
+// nodes it leaves uniform fold back together.
+void selectWrittenChildren(const CIntBox& box, STraverseNodeInfo* info)
+{
+    info->mask = boxMask(box, info->box);
+    info->simplify = true;
+}
+
 CIntBox grown(CIntBox box, int n)
 {
     box.expandSize(n, n, n);
@@ -123,8 +131,7 @@ COzeSetVoxelArray::COzeSetVoxelArray(Array3DYContainer<TOstrelData>* source, con
 
 void COzeSetVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
 {
-    info->mask = boxMask(m_box, info->box);
-    info->simplify = true;
+    selectWrittenChildren(m_box, info);
 }
 
 void COzeSetVoxelArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info)
@@ -160,8 +167,7 @@ COzeSetSingleVoxelArray::COzeSetSingleVoxelArray(const TOstrelData& value, const
 
 void COzeSetSingleVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
 {
-    info->mask = boxMask(m_box, info->box);
-    info->simplify = true;
+    selectWrittenChildren(m_box, info);
 }
 
 void COzeSetSingleVoxelArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info)
