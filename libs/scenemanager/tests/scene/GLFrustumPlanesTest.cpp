@@ -65,11 +65,11 @@ std::string describe(const Plane& p)
     return out.str();
 }
 
-class GLPerspectivePlanes : public testsupport::GLTest {};
+class GLFrustumPlanes : public testsupport::GLTest {};
 
 } // namespace
 
-TEST_F(GLPerspectivePlanes, AgreeWithThePlanesOfGluPerspective)
+TEST_F(GLFrustumPlanes, AgreeWithThePlanesOfGluPerspective)
 {
     struct Camera {
         float fov, aspect, nearPlane, farPlane;
