@@ -539,3 +539,67 @@ qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable*
     engine->run();
     return engine;
 }
+
+// ---------------------------------------------------------------------------
+// COzeSuperSpeedRecalc_Write
+
+COzeSuperSpeedRecalc_Write::COzeSuperSpeedRecalc_Write(COzeSuperSpeedRecalc* engine)
+    : m_engine(engine), m_box(engine ? engine->getBox() : CIntBox())
+{
+    m_name = CQelString(u"COzeSuperSpeedRecalc_Write");
+}
+
+int32_t COzeSuperSpeedRecalc_Write::write(SPropertyRecord* record, const CIntBox& cube, int level, bool hasChildren)
+{
+    const int32_t octants = childSelectionTable[childSelectionIndex(m_box, cube.center())];
+    if (!m_engine || level < 1 || level >= m_engine->m_levelCount ||
+        !boxInside(cube, m_engine->m_passBoxes[size_t(level)]))
+        return octants | kTraverseSplitRequest;
+    const COzeSuperSpeedRecalc::SSecondLayer* cell = m_engine->levelCell(level, cube.m_min);
+    if (!cell)
+        return octants | kTraverseSplitRequest;
+    if (record) {
+        record->m_density = cell->density;
+        record->m_updateFlags1 = cell->ownFlags;
+        record->m_shapeClass = cell->material;
+    }
+    if (!cell->uniform)
+        return octants | kTraverseSplitRequest;
+    if (record)
+        record->m_updateFlags0 = cell->flags;
+    return hasChildren ? octants : 0;
+}
+
+void COzeSuperSpeedRecalc_Write::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
+{
+    info->mask = write(&node->m_summary, *info->box, info->level, true) & ~kTraverseSplitRequest;
+}
+
+void COzeSuperSpeedRecalc_Write::visitSingleLeaf(COzeSingleNode* /*leaf*/, STraverseNodeInfo* info)
+{
+    info->descend = true;
+}
+
+int COzeSuperSpeedRecalc_Write::visitFullLeaf(COzeFullNode* /*leaf*/, STraverseNodeInfo* info)
+{
+    info->descend = true;
+    return 0;
+}
+
+void COzeSuperSpeedRecalc_Write::processNode(CSysIProperty* node, STraverseNodeInfo* info)
+{
+    info->mask = write(node ? &node->m_record : nullptr, *info->box, info->level, node && node->isSplit());
+}
+
+int COzeSuperSpeedRecalc_Write::processVoxel(SVoxelProperty* entry, const CIVector3& position,
+                                             const TOstrelData* /*cell*/, STraverseLeafInfo* /*leafInfo*/)
+{
+    if (!m_engine || !m_engine->m_passBoxes[0].contains(position))
+        return 1;
+    if (const COzeSuperSpeedRecalc::SFirstLayer* c = m_engine->firstCell(position)) {
+        entry->flags = c->flags;
+        entry->material = c->material;
+        entry->density = c->density;
+    }
+    return 1;
+}

@@ -28,6 +28,7 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "voxel/OctreeTraverse.h"
 #include "voxel/storage/VoxelJobs.h"
 
 class CVoxelBlockTypeTable;
@@ -142,3 +143,30 @@ bool boxInside(const CIntBox& inner, const CIntBox& outer);
 // the input is missing, compressed or smaller than its margin.
 qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable* controller,
                                                       Array3DYContainer<TOstrelData>* input, int levels);
+
+// The write-back of an engine's results into the octree (its box is pass
+// box 0). Per node of a level below the level count whose cube lies in the
+// pass box of its level: density, own flags and material of the level cell;
+// a uniform cell also gives its combined flags and the walk goes on only
+// where the node has children; otherwise the octants that meet the box are
+// asked for with the split request. Per voxel: the first-layer cell.
+class COzeSuperSpeedRecalc_Write : public COzeOctreeTraverse {
+public:
+    explicit COzeSuperSpeedRecalc_Write(COzeSuperSpeedRecalc* engine);
+
+    void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
+    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
+    void processNode(CSysIProperty* node, STraverseNodeInfo* info) override;
+    int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
+                     STraverseLeafInfo* leafInfo) override;
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+
+    qel_refptr<COzeSuperSpeedRecalc> m_engine;
+    CIntBox m_box;
+
+private:
+    // Writes the level cell into the record; the mask to answer.
+    int32_t write(SPropertyRecord* record, const CIntBox& cube, int level, bool hasChildren);
+};

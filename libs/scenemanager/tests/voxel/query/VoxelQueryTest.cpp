@@ -9,6 +9,7 @@
 #include "core/QelOB.h"
 #include "voxel/PropertyTree.h"
 #include "voxel/query/BlockTypeTable.h"
+#include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/query/VoxelRay.h"
 #include "voxel/query/WaterDepthCalculator.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -223,6 +224,68 @@ TEST_F(VoxelQueryTest, MeshRaysTestTheListedTrianglesOfTheRenderBlock)
     none.mode = 0;
     voxelIntersectRay(root(), none, SVoxelRayContext{&table, &blocks});
     EXPECT_EQ(none.bestDistance, 1e10f);
+}
+
+// --- the fast recalculation's write-back
+
+TEST_F(VoxelQueryTest, TheWriteBackPutsTheEnginesCellsIntoTheOctree)
+{
+    CVoxelBlockTypeTable table;
+    SVoxelBlockType terrain;
+    terrain.fillKind = 1;
+    terrain.material = 6;
+    table.setType(1, terrain);
+    auto cellAt = [](int x, int y, int z) {
+        return y < 12 + (x + 2 * z) / 8 ? TOstrelData(1, 0, 64u << 24) : TOstrelData();
+    };
+    const CIntBox written(0, 0, 0, 32, 32, 32);
+    qel_refptr<Array3DYContainer<TOstrelData>> cells(new Array3DYContainer<TOstrelData>);
+    qel_refptr<Array3DYContainer<TOstrelData>> input(new Array3DYContainer<TOstrelData>);
+    cells->m_origin = written.m_min;
+    cells->m_array.setSize(written.size());
+    input->m_origin = CIVector3(-1, -1, -1);
+    input->m_array.setSize(CIVector3(34, 34, 34));
+    for (int z = -1; z < 33; ++z)
+        for (int y = -1; y < 33; ++y)
+            for (int x = -1; x < 33; ++x) {
+                input->setData(CIVector3(x, y, z), cellAt(x, y, z));
+                if (written.contains(CIVector3(x, y, z)))
+                    cells->setData(CIVector3(x, y, z), cellAt(x, y, z));
+            }
+    storage->setVoxelArray(written, CIVector3(0, 0, 0), cells.get(), false, false, true, CIntBox(), 0, false,
+                           nullptr);
+    qel_refptr<COzeSuperSpeedRecalc> engine = runSuperSpeedRecalc(&table, input.get(), 3);
+    ASSERT_TRUE(engine);
+    qel_refptr<COzeSuperSpeedRecalc_Write> write(new COzeSuperSpeedRecalc_Write(engine.get()));
+    EXPECT_EQ(write->getBox(), CIntBox(0, 0, 0, 32, 32, 32));
+    root()->runVisitor(write.get(), true);
+    int surface = 0;
+    for (int z = 0; z < 32; z += 3)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; x += 5) {
+                const CIVector3 v(x, y, z);
+                SPropertyRecord p;
+                root()->lookupVoxel(v, nullptr, &p, 1);
+                const COzeSuperSpeedRecalc::SFirstLayer* c = engine->firstCell(v);
+                // The walk stops at the first uniform cell from the top; below
+                // it the voxels read that cell's record.
+                uint16_t flags = c->flags, material = c->material;
+                for (int k = engine->getLevelCount() - 1; k >= 1; --k)
+                    if (const COzeSuperSpeedRecalc::SSecondLayer* l = engine->levelCell(k, v); l->uniform) {
+                        flags = l->flags;
+                        material = l->material;
+                        break;
+                    }
+                ASSERT_EQ(p.m_updateFlags0, flags) << x << "," << y << "," << z;
+                ASSERT_EQ(p.m_shapeClass, material) << x << "," << y << "," << z;
+                surface += (c->flags & 0x20) ? 1 : 0;
+            }
+    EXPECT_GT(surface, 20);
+    // Voxel rays follow the written solid flags (0x800) to the ground's top
+    // voxel, 12 + (7 + 14) / 8 - 1.
+    SVoxelRayRecord r = ray(centre(CIVector3(7, 30, 7)), CVector3(0, -1, 0));
+    voxelIntersectRay(root(), r);
+    EXPECT_EQ(r.hitVoxel, CIVector3(7, 13, 7));
 }
 
 // --- water
