@@ -153,12 +153,27 @@ void COzeSuperSpeedRecalc::recalc1()
                 const TOstrelData v = m_input->getData(p);
                 // 1. The neighbourhood; type 7 (and cells beyond the input)
                 // read as the voxel itself.
-                for (int i = 0; i < 27; ++i) {
-                    const CIVector3 q(x + i % 3 - 1, y + (i / 3) % 3 - 1, z + i / 9 - 1);
-                    TOstrelData n = in.contains(q) ? m_input->getData(q) : v;
-                    if (n.getType() == 7)
-                        n = v;
-                    m_neighbourhood[i] = n;
+                if (x > in.m_min.x && y > in.m_min.y && z > in.m_min.z && x + 1 < in.m_max.x &&
+                    y + 1 < in.m_max.y && z + 1 < in.m_max.z) {
+                    // Whole columns of three cells along y.
+                    for (int dz = 0; dz < 3; ++dz)
+                        for (int dx = 0; dx < 3; ++dx) {
+                            const TOstrelData* column =
+                                m_input->m_array.column(x + dx - 1 - in.m_min.x, z + dz - 1 - in.m_min.z) +
+                                (y - 1 - in.m_min.y);
+                            for (int dy = 0; dy < 3; ++dy) {
+                                const TOstrelData& n = column[dy];
+                                m_neighbourhood[dx + 3 * dy + 9 * dz] = n.getType() == 7 ? v : n;
+                            }
+                        }
+                } else {
+                    for (int i = 0; i < 27; ++i) {
+                        const CIVector3 q(x + i % 3 - 1, y + (i / 3) % 3 - 1, z + i / 9 - 1);
+                        TOstrelData n = in.contains(q) ? m_input->getData(q) : v;
+                        if (n.getType() == 7)
+                            n = v;
+                        m_neighbourhood[i] = n;
+                    }
                 }
                 // 2. The density factor.
                 const uint32_t b = v.getData3() >> 24;
