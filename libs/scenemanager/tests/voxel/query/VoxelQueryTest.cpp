@@ -5,7 +5,13 @@
 
 #include <vector>
 
+#include "body/Body.h"
+#include "bullet/BulletBody.h"
+#include "bullet/BulletEngine.h"
+#include "bullet/BulletShape.h"
+#include "bullet/BulletWorld.h"
 #include "core/LogCapture.h"
+#include "shape/Shape.h"
 #include "core/QelOB.h"
 #include "voxel/PropertyTree.h"
 #include "voxel/query/BlockTypeTable.h"
@@ -350,6 +356,34 @@ TEST_F(VoxelQueryTest, CalculatorsOutlivingTheirWorldAnswerNothing)
 }
 
 // --- triangles
+
+TEST_F(VoxelQueryTest, ABoxDroppedOntoUnreadyBlocksRestsOnTheBlockTop)
+{
+    // Block (0, 0, 0) has no ready record: its box (32 x 16 x 32 world
+    // units) is the terrain the physics world collides with.
+    qel_refptr<CQelPHBulletEngine> engine(new CQelPHBulletEngine);
+    qel_refptr<CQelBulletWorld> world(static_cast<CQelBulletWorld*>(engine->createWorld()));
+    world->setFlags(QELPH_WORLD_BOUNDED);
+    world->setWorldBounds(CBox(-10, -10, -10, 50, 50, 50));
+    world->forceRebuild();
+    qel_refptr<CQelPHTriMesh> window = engine->copyTriMesh(CBox(0, 10, 0, 12, 22, 12), root()->getTriCallback());
+    auto* floorShape = static_cast<CQelBulletShape*>(engine->createShape(nullptr));
+    floorShape->addTriMesh(window.get());
+    qel_refptr<CQelBulletBody> floor(static_cast<CQelBulletBody*>(engine->createBody(world.get())));
+    floor->setShape(floorShape);
+    floor->setFlags(QELPH_BODY_STATIC);
+    floor->forceRebuild();
+    auto* boxShape = static_cast<CQelBulletShape*>(engine->createShape(nullptr));
+    boxShape->addBox()->setSize(CVector3(1, 1, 1));
+    qel_refptr<CQelBulletBody> box(static_cast<CQelBulletBody*>(engine->createBody(world.get())));
+    box->setShape(boxShape);
+    box->setPosition(CVector3(5.2f, 18.0f, 6.4f));
+    box->forceRebuild();
+    for (int i = 0; i < 150; ++i)
+        world->stepOnce();
+    EXPECT_NEAR(box->getPosition().y, 16.5f, 0.03f);
+    EXPECT_NEAR(box->getPosition().x, 5.2f, 0.1f);
+}
 
 TEST(VoxelTriangleBlocks, WorldsBeyondTheEightBitBlockRangeAreLoggedAndCutToIt)
 {
