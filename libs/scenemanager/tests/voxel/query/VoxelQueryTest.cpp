@@ -180,6 +180,38 @@ TEST_F(VoxelQueryTest, ARayOnASplitPlaneVisitsOnlyTheHalfItPointsTo)
     }
 }
 
+// Counts what a ray asks of the compressed-sub-tree manager.
+struct PinCounter : COzeCompressedManagerBase {
+    void update() override {}
+    COzeOctreeNode* expand(COzeOctreeNode*) override { return nullptr; }
+    bool pin(COzeInnerNode*) override
+    {
+        ++pins;
+        return true;
+    }
+    void unpin(COzeInnerNode*) override { ++unpins; }
+    void clear() override {}
+    static inline int pins = 0, unpins = 0;
+};
+
+TEST_F(VoxelQueryTest, RaysPinTheEdge32NodesTheyEnterUntilTheCallEnds)
+{
+    storage = nullptr;
+    COzeRootNode::setManagerFactory(
+        [](COzeRootNode*) -> std::unique_ptr<COzeCompressedManagerBase> { return std::make_unique<PinCounter>(); });
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, kVoxel, &controller);
+    COzeRootNode::setManagerFactory(nullptr);
+    storage->createBigSegment(CIVector2(0, 0));
+    put(CIVector3(10, 20, 30), TOstrelData(5, 6, 7));
+    PinCounter::pins = PinCounter::unpins = 0;
+    SVoxelRayRecord r = ray(centre(CIVector3(10, 20, 25)), CVector3(0, 0, 1));
+    voxelIntersectRay(root(), r);
+    EXPECT_EQ(r.hitVoxel, CIVector3(10, 20, 30));
+    EXPECT_EQ(PinCounter::pins, 1);
+    EXPECT_EQ(PinCounter::unpins, 1);
+    storage = nullptr;
+}
+
 TEST_F(VoxelQueryTest, MeshRaysTestTheListedTrianglesOfTheRenderBlock)
 {
     // The edge-8 leaf at the origin carries the surface flag and lists one
