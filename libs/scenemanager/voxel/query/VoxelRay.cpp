@@ -1,5 +1,6 @@
 #include "voxel/query/VoxelRay.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Report.h"

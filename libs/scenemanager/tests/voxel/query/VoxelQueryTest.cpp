@@ -214,8 +214,8 @@ TEST_F(VoxelQueryTest, RaysPinTheEdge32NodesTheyEnterUntilTheCallEnds)
 
 TEST_F(VoxelQueryTest, MeshRaysTestTheListedTrianglesOfTheRenderBlock)
 {
-    // The edge-8 leaf at the origin carries the surface flag and lists one
-    // triangle of mesh part 0 in the plane z = 1.0.
+    // The edge-8 leaf at voxel (8, 8, 8) carries the surface flag and lists
+    // one triangle of mesh part 0 in the world plane z = 3.0.
     put(CIVector3(9, 9, 9), TOstrelData(1, 0, 0), 0x20);
     root()->getVoxel(CIVector3(9, 9, 9));
     COzeLeafNode* leaf = root()->getCachedLeaf();
