@@ -37,9 +37,10 @@ int codeSizeFor(int version) { return version > 10 ? 16 : 8; }
 // byte c, n = c & 0x7F; with c & 0x80 one value repeated n times, else n
 // values. Runs that pass the end of the array are cut there (their bytes are
 // still consumed). False when the stream ends before the array is full.
-bool readRuns(CStream* stream, uint8_t* out, int count, int size)
+template <int size>
+bool readRuns(CStream* stream, uint8_t* out, int count)
 {
-    uint8_t scratch[127 * 8];
+    uint8_t scratch[127 * size];
     int filled = 0;
     while (filled < count) {
         uint8_t control = 0;
@@ -47,12 +48,12 @@ bool readRuns(CStream* stream, uint8_t* out, int count, int size)
             return false;
         const int n = control & 0x7F;
         if (control & 0x80) {
-            uint8_t value[8];
+            uint8_t value[size];
             if (stream->read(value, size) != size)
                 return false;
             const int take = std::min(n, count - filled);
             for (int k = 0; k < take; ++k)
-                std::memcpy(out + static_cast<size_t>(filled + k) * size, value, static_cast<size_t>(size));
+                std::memcpy(out + static_cast<size_t>(filled + k) * size, value, size);
             filled += take;
         } else if (n > 0) {
             if (stream->read(scratch, n * size) != n * size)
@@ -320,8 +321,8 @@ int CTerrainSegment::read(CStream* stream, int, int)
         return kSceneReadShort;
     }
     if (!scene_io::readExact(stream, m_heights.data(), int64_t(kGridValues) * 4) ||
-        !readRuns(stream, reinterpret_cast<uint8_t*>(m_grid2.data()), kGridValues, 4) ||
-        !readRuns(stream, reinterpret_cast<uint8_t*>(m_layers.data()), kLayerRecords, 8)) {
+        !readRuns<4>(stream, reinterpret_cast<uint8_t*>(m_grid2.data()), kGridValues) ||
+        !readRuns<8>(stream, reinterpret_cast<uint8_t*>(m_layers.data()), kLayerRecords)) {
         logTerrain("segment grids are cut short");
         return kSceneReadShort;
     }
