@@ -157,4 +157,10 @@ private:
     CMatrix m_matrix;
     CMatrix m_inverse;
     CJointInstance* m_owner;
+
+    // --- joint number (defined with the animation builds)
+public:
+    // The index in the skeleton's joint list of the joint getJoint answers
+    // (for a hang-in object its parent joint's); -1 when there is none.
+    int getJointNumber(CJoint* skeleton);
 };
