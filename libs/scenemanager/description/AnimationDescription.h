@@ -12,7 +12,7 @@
 #include "core/RefPtr.h"
 #include "description/DescriptionList.h"
 #include "math/Vector.h"
-#include "scenegraph/HangIn.h"
+#include "description/ModelDescription.h" // CHangInDesc
 #include "text/QelString.h"
 
 class CAnimationMaskDesc;

@@ -7,6 +7,7 @@
 #include "core/LogCapture.h"
 #include "description/AnimationDescription.h"
 #include "io/MemoryStream.h"
+#include "scenegraph/HangIn.h"
 #include "support/DescriptionFakes.h"
 
 using namespace animtest;
