@@ -216,10 +216,11 @@ public:
 
     // --- the near path of triangle meshes (NearGeometrySink)
     void addPrimitives(int32_t primitive, int32_t first, int32_t count, PixelMaterial* material,
-                       SceneInstance* instance, const uint8_t* vertices, bool transform) override;
+                       SceneInstance* instance, const uint8_t* vertices, int32_t vertexCount,
+                       bool transform) override;
     void addIndexedPrimitives(int32_t primitive, int32_t first, int32_t count, PixelMaterial* material,
-                              SceneInstance* instance, const uint8_t* vertices, const uint8_t* indices,
-                              int32_t indexWidth, bool transform) override;
+                              SceneInstance* instance, const uint8_t* vertices, int32_t vertexCount,
+                              const uint8_t* indices, int32_t indexWidth, bool transform) override;
 
     SceneCore* getOwner() const { return m_owner; }
     SystemPort* getPort() const { return m_port; }
