@@ -150,8 +150,9 @@ TEST(DeferredPaint, BatchesBreakOnMaterialAndSize)
         for (const DrawnBatch& d : f.canvas.draws)
             counts.push_back(d.indexCount);
         EXPECT_EQ(counts, c.indexCounts);
-        if (c.quads == 10)
+        if (c.quads == 10) {
             EXPECT_EQ(f.canvas.draws[0].vertexCount, 40);
+        }
         EXPECT_EQ(f.store().getStreamedPainter()->getIndexCount(), 0);
     }
 }
