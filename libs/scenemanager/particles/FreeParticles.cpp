@@ -114,8 +114,12 @@ void Free_ParticleMeshContainer::update(double dt)
     const int32_t live = m_liveCount;
     const int end = m_cursor.getCount();
     int32_t visited = 0;
+    Free_Particle* page = nullptr;
     for (int i = 0; i < end && visited < live; ++i) {
-        Free_Particle& p = m_store[i];
+        // Slots of one page lie together: one table walk per 1024 slots.
+        if ((i & (kPageSlots - 1)) == 0 || !page)
+            page = &m_store[i] - (i & (kPageSlots - 1));
+        Free_Particle& p = page[i & (kPageSlots - 1)];
         if (!p.alive)
             continue;
         ++visited;

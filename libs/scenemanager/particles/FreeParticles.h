@@ -52,6 +52,7 @@ struct Free_Particle {
 class Free_ParticleMeshContainer : public SpriteMesh {
 public:
     static constexpr int kMaxSlots = 16384;
+    static constexpr int kPageSlots = 1024;
     using Store = Defrag_SegmentArray<Free_Particle, 13, 10>;
 
     explicit Free_ParticleMeshContainer(SceneCore* owner, uint32_t seed = 1);
