@@ -6,6 +6,7 @@
 
 #include "core/LogCapture.h"
 #include "core/Numeric.h"
+#include "engine/VertexCollection.h"
 #include "particles/PainterFixture.h"
 
 using namespace paintertest;
@@ -281,3 +282,33 @@ TEST(DeferredPaint, APolygonLargerThanABatchIsDrawnAlone)
 }
 
 } // namespace
+
+// The near path of a triangle mesh hands its collection's vertex count on:
+// an index beyond the vertices (mesh data is not checked on upload) skips
+// its triangle instead of reading past the vertex copy.
+TEST(DeferredStore, TheNearPathOfAMeshChecksItsIndices)
+{
+    PainterFixture f;
+    PixelMaterial* m = f.material();
+    m->getShader()->setPassMask(kPaintDeferred);
+    qel_refptr<VertexCommands> commands = new VertexCommands(1);
+    commands->setCommand(0, 1, 0, 0, 6);
+    qel_refptr<VertexBlaster> blaster = new VertexBlaster(6, 4, kIndexType16, m->getShader()->getVertexDescription(),
+                                                          commands.get(), &f.canvas, true);
+    std::vector<float> v(4 * 9, 0.0f);
+    const float corners[4][3] = {{-1, -1, 5}, {1, -1, 5}, {1, 1, 5}, {-1, 1, 5}};
+    for (int k = 0; k < 4; ++k)
+        std::memcpy(&v[size_t(k) * 9], corners[k], 12);
+    ASSERT_TRUE(blaster->setVertices(0, 4, v.data()));
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 60000};
+    ASSERT_TRUE(blaster->setIndices(0, 6, indices));
+    ASSERT_NE(blaster->getCpuIndexData(), nullptr);
+    MeshPart part;
+    part.collection = blaster.get();
+    part.material = m;
+    qel_refptr<TriMesh> mesh = f.port.createTriMesh(CQelString(u"near"), {part});
+    qel_refptr<SceneInstance> instance = new SceneInstance(TMeshDescription{});
+    f.port.setNearDeferred(1, 1000.0f);
+    mesh->paint(instance.get(), kPaintDeferred);
+    EXPECT_EQ(f.store().getPolygonCount(), 1);
+}
