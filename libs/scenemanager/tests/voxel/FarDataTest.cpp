@@ -259,6 +259,24 @@ TEST_F(FarDataTest, AFailedSaveIsReportedAndKeepsThePreviousFiles)
     EXPECT_EQ(fileBytes("fardatap0xp0.info"), before);
 }
 
+TEST(FarDataScanner, LevelsFollowTheWidthAndMarksRiseWhenAllFourChildrenAgree)
+{
+    EXPECT_EQ(qel_refptr<COzeFarDataScanner>(new COzeFarDataScanner(CIVector2(0, 0), CIVector2(1, 1)))->getLevelCount(),
+              0);
+    qel_refptr<COzeFarDataScanner> s(new COzeFarDataScanner(CIVector2(128, 256), CIVector2(128, 128)));
+    ASSERT_EQ(s->getLevelCount(), 7);
+    EXPECT_EQ(s->level(6).width(), 2);
+    EXPECT_EQ(s->mark(0, 0, 5), 0);
+    EXPECT_EQ(s->mark(1, 0, 5), 0);
+    EXPECT_EQ(s->mark(0, 1, 1), 0);
+    EXPECT_EQ(s->mark(1, 1, 5), 0);
+    EXPECT_EQ(s->get(1, 0, 0), 1);
+    EXPECT_FALSE(s->isDone(1, 0, 0));
+    s->mark(0, 1, 5);
+    EXPECT_TRUE(s->isDone(1, 0, 0));
+    EXPECT_FALSE(s->isDone(2, 0, 0));
+}
+
 TEST_F(FarDataTest, TheRefreshSkipsBusyColumnsAndPacksTheSurfaceOfOthers)
 {
     storage->createBigSegment(CIVector2(0, 0));
