@@ -221,7 +221,7 @@ int COzeCreateMeshJob::terrainVertex(int m, int l)
         return slot;
     const int e = m_current->m_step;
     const int a = m * e, b = l * e;
-    const SCorner c = corner(a, b, e, int(std::lround(std::log2(double(e)))));
+    const SCorner c = corner(a, b, e, m_level);
     SFarMeshVertex v;
     v.position = CVector3(m_originX + 0.125f + float(a), m_originY + 0.25f + c.height * 0.25f,
                           m_originZ + 0.125f + float(b));
@@ -269,6 +269,17 @@ void COzeCreateMeshJob::executeJob(int, int)
     delete m_pyramid;
     m_pyramid = new CQelImagePyramid<float>(&m_heights, 5, CQelImagePyramid<float>::ModeMean);
     m_pyramid->buildLevels();
+    // The lowest sample under each segment column (1024 for an empty block).
+    const int block = std::max(1, kSize / m_columns);
+    m_columnLowest.assign(size_t(m_columns) * size_t(m_rows), 1024.0f);
+    for (int b = 0; b < kSize; ++b)
+        for (int a = 0; a < kSize; ++a) {
+            const int c = a / block, r = b / block;
+            if (c < m_columns && r < m_rows) {
+                float& low = m_columnLowest[size_t(r) * size_t(m_columns) + size_t(c)];
+                low = std::min(low, m_heights.get(a, b));
+            }
+        }
     m_levels.clear();
     for (int k = m_detail - 1; k <= 3; ++k)
         buildLevel(k);
@@ -281,6 +292,7 @@ void COzeCreateMeshJob::buildLevel(int k)
 {
     const int e = 1 << k;
     m_step = e;
+    m_level = k;
     const int cells = kSize / e;
     const int Y = std::max(1, cells / m_columns);
     qel_refptr<CHeightMapCreator> level(new CHeightMapCreator(cells, m_columns, m_rows, e));
@@ -290,14 +302,10 @@ void COzeCreateMeshJob::buildLevel(int k)
     // Water: one quad per segment column whose block at the water layer is
     // drawn and whose lowest sample lies below the water (the last column
     // always).
-    const int block = kSize / m_columns;
     const int waterLayer = std::clamp(int(std::floor(float(m_waterLevel + 1) / m_layerHeight)), 0, kLayers - 1);
     for (int r = 0; r < m_rows; ++r)
         for (int c = 0; c < m_columns; ++c) {
-            float lowest = 1024.0f;
-            for (int b = r * block; b < (r + 1) * block && b < kSize; ++b)
-                for (int a = c * block; a < (c + 1) * block && a < kSize; ++a)
-                    lowest = std::min(lowest, m_heights.get(a, b));
+            const float lowest = m_columnLowest[size_t(r) * size_t(m_columns) + size_t(c)];
             if (!isOccupied(c, waterLayer, r))
                 continue;
             if (float(m_waterLevel) > lowest || c == m_columns - 1) {

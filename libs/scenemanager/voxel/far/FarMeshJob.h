@@ -130,6 +130,9 @@ private:
     int m_detail = 1;
     float m_layerHeight = 64.0f;
     Array2D<float> m_heights;
+    // Lowest sample of each segment column (row x columns + column).
+    std::vector<float> m_columnLowest;
+    int m_level = 0;
     CQelImagePyramid<float>* m_pyramid = nullptr;
     CHeightMapCreator* m_current = nullptr;
     std::vector<qel_refptr<CHeightMapCreator>> m_levels;

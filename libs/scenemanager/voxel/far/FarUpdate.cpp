@@ -197,3 +197,8 @@ int rebuildAndSaveFarData(COzeFarData* far)
     far->runMeshTextureJob();
     return far->save();
 }
+
+int rebuildAndSaveFarData(COzeRootNode* root, const CIVector2& bigSegment)
+{
+    return root ? rebuildAndSaveFarData(root->getFarDataEntry(bigSegment)) : 0;
+}

@@ -59,6 +59,8 @@ int writeBigSegmentWithFarView(CVoxelStorage* storage, COzeRootNode* root, const
                                bool farWanted, Write write);
 void refreshChangedColumns(CVoxelStorage* storage, const CIVector2& bigSegment);
 int rebuildAndSaveFarData(COzeFarData* far);
+// rebuildAndSaveFarData of the big segment's far data.
+int rebuildAndSaveFarData(COzeRootNode* root, const CIVector2& bigSegment);
 
 template <class Write>
 int writeBigSegmentWithFarView(CVoxelStorage* storage, COzeRootNode* root, const CIVector2& bigSegment,
@@ -66,8 +68,7 @@ int writeBigSegmentWithFarView(CVoxelStorage* storage, COzeRootNode* root, const
 {
     refreshChangedColumns(storage, bigSegment);
     const int written = write();
-    if (written != 0 || !farWanted || !root)
+    if (written != 0 || !farWanted)
         return written;
-    COzeFarData* far = root->getFarDataEntry(bigSegment);
-    return far ? rebuildAndSaveFarData(far) : 0;
+    return rebuildAndSaveFarData(root, bigSegment);
 }
