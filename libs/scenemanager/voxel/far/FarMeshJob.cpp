@@ -315,11 +315,16 @@ void COzeCreateMeshJob::buildLevel(int k)
             }
         }
 
-    // Terrain cells.
+    // Terrain cells; the corner heights are looked up once per corner.
+    const int side = cells + 1;
+    std::vector<float> cornerHeight(size_t(side) * size_t(side));
+    for (int l = 0; l <= cells; ++l)
+        for (int m = 0; m <= cells; ++m)
+            cornerHeight[size_t(l) * size_t(side) + size_t(m)] = corner(m * e, l * e, e, k).height;
+    auto H = [&](int m, int l) { return cornerHeight[size_t(l) * size_t(side) + size_t(m)]; };
     for (int l = 0; l < cells; ++l)
         for (int m = 0; m < cells; ++m) {
-            float h[4] = {corner(m * e, l * e, e, k).height, corner((m + 1) * e, l * e, e, k).height,
-                          corner((m + 1) * e, (l + 1) * e, e, k).height, corner(m * e, (l + 1) * e, e, k).height};
+            float h[4] = {H(m, l), H(m + 1, l), H(m + 1, l + 1), H(m, l + 1)};
             // The corner cell tests the far corner with the first sample of
             // the diagonal neighbour.
             if (m == cells - 1 && l == cells - 1 && m_corner.present())
