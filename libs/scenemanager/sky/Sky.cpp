@@ -470,7 +470,7 @@ void CSkyClass::setSun(float T, float azimuth, float elevation)
     else
         m_daylight = (degrees + 10.0f) / 20.0f;
 
-    CSkyLight* light = m_world ? m_world->getSunLight() : nullptr;
+    CSkyLight* light = m_world ? m_world->getSkyLight() : nullptr;
     if (!light)
         return;
     const float o = m_world->getUndergroundFade(m_world->getCameraPosition());
@@ -498,7 +498,7 @@ void CSkyClass::setSun(float T, float azimuth, float elevation)
     m_hdrParameters[3] = 2.5f - 2.0f * m_daylight;
     p = normalisedIfLong(p);
     light->setIntensity(m_daylight * 0.7f + 0.3f);
-    light->setPosition(p);
+    light->setDirection(p);
 }
 
 CVector3 CSkyClass::getSunPosition() const { return onSphere(m_sunAzimuth, m_sunElevation); }
