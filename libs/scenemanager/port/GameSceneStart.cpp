@@ -7,6 +7,8 @@
 
 namespace scenemanager {
 
+CGameSceneStart::CGameSceneStart() = default;
+
 CGameSceneStart::~CGameSceneStart() { release(); }
 
 void CGameSceneStart::release()

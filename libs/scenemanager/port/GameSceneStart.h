@@ -27,7 +27,7 @@ namespace scenemanager {
 
 class CGameSceneStart {
 public:
-    CGameSceneStart() = default;
+    CGameSceneStart();
     ~CGameSceneStart();
     CGameSceneStart(const CGameSceneStart&) = delete;
     CGameSceneStart& operator=(const CGameSceneStart&) = delete;

@@ -11,6 +11,7 @@
 #include "math/Numeric.h"
 #include "math/Rotation.h"
 #include "port/SystemPort.h"
+#include "resource/XMLBitmap.h"
 #include "scene/Mesh.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/GLSLProgram.h"
@@ -99,6 +100,24 @@ uint32_t packSkyColour(const CVector4& c)
 {
     return uint32_t(channelByte(c.x)) | (uint32_t(channelByte(c.y)) << 8) | (uint32_t(channelByte(c.z)) << 16) |
            (uint32_t(channelByte(c.w)) << 24);
+}
+
+CQelBitmap* CSkyWorld::loadMoonBitmap(CVector4& rectangle)
+{
+    rectangle = CVector4(0.0f, 0.0f, 1.0f, 1.0f);
+    const CQelString image(u"hud/sky.png");
+    qel_refptr<CXMLBitmapController> document = new CXMLBitmapController();
+    document->getBitmap(image, CQelString(u"hud/sky.xml"));
+    const CXMLBitmapObjectInfo moon(document.get(), CQelString(u"MOON"));
+    if (!moon.found())
+        return nullptr;
+    CQelBitmap* bitmap = loadSkyBitmap(image);
+    if (!bitmap)
+        return nullptr;
+    const CVector4 r = moon.getTextureRect(bitmap);
+    if (r.x != r.z && r.y != r.w)
+        rectangle = r;
+    return bitmap;
 }
 
 CSkyShaders skyShadersOf(const COpenGLEngine* engine)

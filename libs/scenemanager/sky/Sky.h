@@ -94,13 +94,11 @@ public:
     }
     // The moon picture of the sky bitmap document ("hud/sky.png" described by
     // "hud/sky.xml", object "MOON"): the image (held as above) and the
-    // texture rectangle (left u, top v, right u, bottom v). The default has
-    // no image and the whole rectangle.
-    virtual CQelBitmap* loadMoonBitmap(CVector4& rectangle)
-    {
-        rectangle = CVector4(0.0f, 0.0f, 1.0f, 1.0f);
-        return nullptr;
-    }
+    // texture rectangle (left u, top v, right u, bottom v). The default reads
+    // the layout through the mounted file system and the image through
+    // loadSkyBitmap; without the layout, its object or the image: no image
+    // and the whole rectangle.
+    virtual CQelBitmap* loadMoonBitmap(CVector4& rectangle);
 };
 
 class CSkyClass;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "builder/VertexGrow.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/Random.h"
+#include "io/FileSystem.h"
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/RenderSettings.h"
@@ -516,6 +518,37 @@ CQelBitmap* spriteTexture(CSkyClass& sky, CSkyClass::Element element)
     return values ? values->texture.get() : nullptr;
 }
 
+// A world whose textures are 256 x 256 pixels and that leaves the moon to
+// the sky document.
+class DocumentSkyWorld : public TestSkyWorld {
+public:
+    CQelBitmap* loadSkyBitmap(const CQelString& name) override
+    {
+        loaded.push_back(toUtf8(name));
+        bitmaps.emplace_back(new CQelBitmap);
+        bitmaps.back()->setSize(256, 256, 0);
+        return bitmaps.back().get();
+    }
+    std::vector<std::string> loaded;
+    std::vector<qel_refptr<CQelBitmap>> bitmaps;
+};
+
+// The moon's texture coordinates at its four corners.
+std::vector<CVector2> moonCorners(CSkyClass& sky)
+{
+    auto* moon = static_cast<TriMesh*>(sky.getMesh(CSkyClass::kMoon));
+    auto* part = moon ? dynamic_cast<VertexBlaster*>(moon->getPart(0)->collection.get()) : nullptr;
+    std::vector<CVector2> corners;
+    if (!part || !part->getCpuVertexData())
+        return corners;
+    for (int k = 0; k < 4; ++k) {
+        CVector2 uv;
+        std::memcpy(&uv, part->getCpuVertexData() + 36 * k + 24, sizeof uv);
+        corners.push_back(uv);
+    }
+    return corners;
+}
+
 class NoPortWorld : public CSkyWorld {
 public:
     SystemPort* getSkyPort() override { return nullptr; }
@@ -634,4 +667,29 @@ TEST(Sky, OnARealWorldTheSunLightAndPortAreTheWorlds)
     world.getMainGroup()->paint();
     ASSERT_NE(sun->getRenderLight(), nullptr);
     EXPECT_EQ(sun->getRenderLight()->getType(), IntLight::kDirectional);
+}
+
+TEST(Sky, TheMoonIsThePictureOfTheSkyDocument)
+{
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const CQelString data = fromUtf8(std::string(root ? root : "libs/scenemanager/tests/data") + "/");
+    ASSERT_NE(CFileSystem::getInstance()->addArchive(data, u"filesystem"), nullptr);
+    DocumentSkyWorld world;
+    qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+    CFileSystem::getInstance()->removeArchive(data);
+    ASSERT_FALSE(world.loaded.empty());
+    EXPECT_EQ(world.loaded[0], "hud/sky.png");
+    EXPECT_EQ(spriteTexture(*sky, CSkyClass::kMoon), world.bitmaps[0].get());
+    // "MOON" covers pixels 128..192 x 0..64 of the 256 x 256 picture: u from
+    // 0.5 to 0.75, v from 1 (top) down to 0.75.
+    EXPECT_EQ(moonCorners(*sky), (std::vector<CVector2>{CVector2(0.5f, 1.0f), CVector2(0.75f, 1.0f),
+                                                        CVector2(0.75f, 0.75f), CVector2(0.5f, 0.75f)}));
+
+    // Without the document the moon has no picture and the whole rectangle.
+    DocumentSkyWorld bare;
+    qel_refptr<CSkyClass> plain = new CSkyClass(&bare, 8, 4);
+    EXPECT_EQ(std::count(bare.loaded.begin(), bare.loaded.end(), "hud/sky.png"), 0);
+    EXPECT_EQ(spriteTexture(*plain, CSkyClass::kMoon), nullptr);
+    EXPECT_EQ(moonCorners(*plain), (std::vector<CVector2>{CVector2(0.0f, 0.0f), CVector2(1.0f, 0.0f),
+                                                          CVector2(1.0f, 1.0f), CVector2(0.0f, 1.0f)}));
 }
