@@ -31,7 +31,12 @@ class RecordingRenderMode : public RenderMode {
 public:
     explicit RecordingRenderMode(Journal* journal) : RenderMode(nullptr), m_journal(journal) {}
 
-    scenemanager::PixelMaterial* createVoxelMaterial(const SVoxelMaterialDesc&) override { return nullptr; }
+    // What voxelMaterial makes (nothing without it); the caller of the
+    // render mode takes the first reference.
+    scenemanager::PixelMaterial* createVoxelMaterial(const SVoxelMaterialDesc& desc) override
+    {
+        return voxelMaterial ? voxelMaterial(desc) : nullptr;
+    }
     scenemanager::PixelMaterial* createVoxelMaterial2(const SVoxelMaterialDesc&) override { return nullptr; }
     scenemanager::PixelMaterial* createVoxelMaterial3(const SVoxelMaterialDesc&) override { return nullptr; }
     scenemanager::PixelMaterial* createWaterMaterial(const SVoxelMaterialDesc&) override { return nullptr; }
@@ -58,6 +63,7 @@ public:
     }
 
     std::function<void()> onPaintFrame;
+    std::function<scenemanager::PixelMaterial*(const SVoxelMaterialDesc&)> voxelMaterial;
     std::vector<scenemanager::SceneView*> lights;
 
 private:

@@ -36,6 +36,7 @@
 class COzeRootNode;
 class COzeVoxelStorage;
 class CQelOzeTriCallback;
+class CQelOzeWaterDepthCalculator;
 
 // The state record of a big segment. The world controller reads and sets the
 // bytes: the first while the big segment's file still has to be read, the
@@ -250,7 +251,23 @@ public:
     using ManagerFactory = std::unique_ptr<COzeCompressedManagerBase> (*)(COzeRootNode* root);
     static void setManagerFactory(ManagerFactory factory);
 
+    // --- voxel queries (voxel/query/)
+    // The physics layer's water depth calculator over this root.
+    CQelOzeWaterDepthCalculator* getWaterDepthCalculator();
+    // Block x and z of the triangle query are packed into 8 bits (+128):
+    // blocks outside -128 ... 127 are logged when the world is made and left
+    // out of the query.
+    static constexpr int kMinTriangleBlock = -128;
+    static constexpr int kMaxTriangleBlock = 127;
+    static bool isTriangleBlock(int bx, int bz)
+    {
+        return bx >= kMinTriangleBlock && bx <= kMaxTriangleBlock && bz >= kMinTriangleBlock &&
+               bz <= kMaxTriangleBlock;
+    }
+
 private:
+    qel_refptr<CQelOzeWaterDepthCalculator> m_waterCalculator;
+
     qel_refptr<COzeOctreeTraverse> makeJob(SVoxelJobRequest request);
     void runVisitorChecked(const qel_refptr<COzeOctreeTraverse>& visitor, bool immediate);
     void walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& box, int level);
