@@ -259,9 +259,12 @@ CJoint* CHangInInstance::getJoint(CJoint* skeleton)
         return nullptr;
     if (m_jointNumber == -1) {
         m_jointNumber = -2;
-        const int32_t number = skeleton->getJointIndex(m_description->getJoint());
-        if (number >= 0)
-            m_jointNumber = number;
+        const CQelString name = m_description->getJoint();
+        for (int i = 0; i < skeleton->getJointCount(); ++i)
+            if (skeleton->getJoint(i)->getName() == name) {
+                m_jointNumber = i;
+                break;
+            }
     }
     return m_jointNumber >= 0 ? skeleton->getJoint(m_jointNumber) : nullptr;
 }

@@ -101,19 +101,8 @@ void CJoint::buildJointList()
 {
     m_joints.clear();
     collectJoints(m_joints);
-    m_jointNames.clear();
-    for (size_t i = 0; i < m_joints.size(); ++i) {
+    for (size_t i = 0; i < m_joints.size(); ++i)
         m_joints[i]->m_jointIndex = static_cast<int32_t>(i);
-        const CQelString name = m_joints[i]->getName();
-        m_jointNames.emplace(std::u16string(name.c_str(), static_cast<size_t>(name.length())),
-                             static_cast<int32_t>(i));
-    }
-}
-
-int32_t CJoint::getJointIndex(const CQelString& name) const
-{
-    auto it = m_jointNames.find(std::u16string(name.c_str(), static_cast<size_t>(name.length())));
-    return it == m_jointNames.end() ? -1 : it->second;
 }
 
 CJoint* CJoint::getJoint(int index) const

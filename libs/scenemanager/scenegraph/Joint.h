@@ -14,9 +14,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "animation/AnimationValue.h"
@@ -82,9 +80,6 @@ public:
     CJoint* getJoint(int index) const;
     const std::vector<CJoint*>& getJoints() const { return m_joints; }
     int32_t getJointIndex() const { return m_jointIndex; }
-    // On the root: the number of the first joint of that name when the list
-    // was built; -1 for a name no joint had.
-    int32_t getJointIndex(const CQelString& name) const;
     void setJointIndex(int32_t index) { m_jointIndex = index; }
     CGroup* getSkeletonRootSlot() const { return m_skeletonRootSlot; }
     void setSkeletonRootSlot(CGroup* slot) { m_skeletonRootSlot = slot; }
@@ -101,7 +96,6 @@ private:
     CMatrix m_bindMatrix;
     CMatrix m_inverseBindMatrix;
     std::vector<CJoint*> m_joints;
-    std::map<std::u16string, int32_t> m_jointNames;
     int32_t m_jointIndex = -1;
     CGroup* m_skeletonRootSlot = nullptr;
 };

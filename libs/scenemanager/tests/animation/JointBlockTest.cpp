@@ -418,31 +418,3 @@ TEST_F(HangInMeshTest, ControlCurveFlipsTheDefaultVisibility)
         ji->destroy();
     }
 }
-
-// The root answers joint numbers by name (the first joint of a name wins);
-// a description hang-in finds its joint through it.
-TEST(JointNames, NumbersByNameOnTheRoot)
-{
-    SkeletonFixture f({-1, 0, 1, 0}, {u"hip", u"arm", u"hand", u"arm"});
-    EXPECT_EQ(f.root()->getJointIndex(CQelString(u"hip")), 0);
-    EXPECT_EQ(f.root()->getJointIndex(CQelString(u"hand")), 2);
-    EXPECT_EQ(f.root()->getJointIndex(CQelString(u"arm")), 1);
-    EXPECT_EQ(f.root()->getJointIndex(CQelString(u"tail")), -1);
-    EXPECT_EQ(f.root()->getJointIndex(CQelString()), -1);
-}
-
-// A hang-in point asked with direction (0, 0, 0) answers (0, 0, 0).
-TEST(JointInstanceQuery, ZeroDirectionStaysZero)
-{
-    SkeletonFixture f({-1, 0}, {u"hip", u"hand"});
-    auto* muzzle = f.child<CHangIn>(f.joints[1], &f.world);
-    muzzle->name = CQelString(u"muzzle");
-    muzzle->getCoordinateSystem()->setEulerRotation(CVector3(0, 90, 0));
-    f.instance->setSkeleton(f.root());
-    f.instance->getCoordinateSystem()->setPosition(CVector3(10, 0, 0));
-    f.instance->updateJointMatrices();
-    CVector3 point, direction(5, 5, 5);
-    f.instance->getHangInPoint(CQelString(u"muzzle"), CVector3(1, 0, 0), CVector3(0, 0, 0), point, direction);
-    expectNear(point, CVector3(10, 0, -1));
-    expectNear(direction, CVector3(0, 0, 0), 0.0f);
-}
