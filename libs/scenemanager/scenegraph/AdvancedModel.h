@@ -123,11 +123,11 @@ public:
 
     // Model ids are the descriptions' Name values (the first node of a name
     // answers it). An id that no node has is ignored with one log line.
-    void setModelProperty3f(int model, int property, const CVector3& value);
-    void setModelPropertyb(int model, int property, bool value);
-    void setMaterialReplace(int model, const CQelString& oldName, const CQelString& newName);
+    virtual void setModelProperty3f(int model, int property, const CVector3& value);
+    virtual void setModelPropertyb(int model, int property, bool value);
+    virtual void setMaterialReplace(int model, const CQelString& oldName, const CQelString& newName);
     // A new handle for this mesh; it forwards nothing once the mesh is gone.
-    CAdvMeshControl* createMeshControl();
+    virtual CAdvMeshControl* createMeshControl();
 
     CAdvInstancedModel* getRootModel() const { return m_root.get(); }
     // The node of the id, or null.
