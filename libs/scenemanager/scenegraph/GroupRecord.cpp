@@ -28,6 +28,7 @@
 #include "scenegraph/Sound.h"
 #include "scenegraph/Terrain.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/TriModel.h"
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
 #include "text/TextConvert.h"
@@ -221,6 +222,8 @@ int32_t CGroup::typeIdOf(C3DObject* object)
         return kTypeText;
     // A terrain stores nothing of its own in the record (its data lives in
     // its segment files), so it has no record the reader could read back.
+    if (dynamic_cast<CTriModel*>(object))
+        return kTypeTriModel;
     if (dynamic_cast<CSound*>(object))
         return kTypeSound;
     return -1;
@@ -238,6 +241,7 @@ C3DObject* CGroup::createChild(CVertices* vertexList, int typeId, CStream* /*str
     case kTypeSound: object = new CSound(this, world); break;
     case kTypeText: object = new CText(this, world); break;
     case kTypeTerrain: object = new CTerrain(this, world, vertexList); break;
+    case kTypeTriModel: object = new CTriModel(this, world, vertexList); break;
     case kTypeJoint: object = new CJoint(this, world); break;
     case kTypeHangIn: object = new CHangIn(this, world); break;
     default: return nullptr;

@@ -20,6 +20,8 @@
 #include "scenegraph/Light.h"
 #include "scenegraph/Sound.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/Persistent.h"
+#include "scenegraph/Vertices.h"
 #include "scenegraph/WorldFile.h"
 #include "support/SceneFixture.h"
 
@@ -644,4 +646,34 @@ TEST(GroupRecord, WorldWrittenByTheWorldWriterReadsBackGroupByGroup)
         expected.emplace_back(f.engine->getMaterial(i)->getName().c_str(),
                               static_cast<size_t>(f.engine->getMaterial(i)->getName().length()));
     EXPECT_EQ(materials, expected);
+}
+
+TEST(GroupRecord, FactoryCreatesByTypeIdAndWriterNamesTheSameIds)
+{
+    SceneFixture f;
+    CGroup g(nullptr, &f.world);
+    qel_refptr<CVertices> given = new CVertices(&g);
+    struct Case {
+        int id;
+        bool made;
+    } cases[] = {{1, true},      {2, true},       {6, false},     {8, true},        {16, true},
+                 {64, true},     {128, true},     {0x8000, true}, {0x100000, true}, {0x200000, true},
+                 {0x40000, true}, {0x4000, false}, {3, false},     {-1, false},    {0, false}};
+    int expectedChildren = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        C3DObject* o = g.createChild(given.get(), c.id, nullptr, 0, 18);
+        EXPECT_EQ(o != nullptr, c.made);
+        if (!o)
+            continue;
+        ++expectedChildren;
+        EXPECT_EQ(o->getParentGroup(), &g);
+        EXPECT_EQ(o->getWorld(), &f.world);
+        EXPECT_EQ(g.getChild(g.getChildCount() - 1), o);
+        if (auto* p = dynamic_cast<C3DPersistent*>(o))
+            EXPECT_EQ(p->getVertices(), given.get());
+        // A terrain keeps its data in its segment files: no record to write.
+        EXPECT_EQ(CGroup::typeIdOf(o), c.id == 0x8000 ? -1 : c.id);
+    }
+    EXPECT_EQ(g.getChildCount(), expectedChildren);
 }
