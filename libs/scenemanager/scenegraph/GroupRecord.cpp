@@ -691,8 +691,10 @@ int CGroup::write(CStream* stream, int flags, int version)
         stream->writeInt(1);
         stream->writeFloat(1.0f);
         stream->writeFloat(1.0f);
-        writeMatrix(stream, m_boneMatrix);
-        writeMatrix(stream, m_boneInverse);
+        // A joint keeps its bind matrices itself.
+        auto* joint = dynamic_cast<CJoint*>(this);
+        writeMatrix(stream, joint ? joint->getBindMatrix() : m_boneMatrix);
+        writeMatrix(stream, joint ? joint->getInverseBindMatrix() : m_boneInverse);
         qel_refptr<CAnimationController> blank;
         CAnimationController* controller = m_animationController.get();
         if (!controller) {

@@ -268,6 +268,9 @@ TEST(GroupRecord, RootJointNumbersItsSkeletonAndCollectsHangIns)
     right->setName(CQelString(u"right"));
     f.child<CHangIn>(left, &f.world)->name = CQelString(u"hand");
     f.child<CHangIn>(right, &f.world)->name = CQelString(u"hand");
+    CMatrix bind;
+    bind.m[3] = 6.0f;
+    left->setBindMatrix(bind);
 
     const Bytes bytes = recordOf(model, 18);
     CGroup copy(nullptr, &f.world);
@@ -283,6 +286,7 @@ TEST(GroupRecord, RootJointNumbersItsSkeletonAndCollectsHangIns)
     EXPECT_EQ(r->findJointNumber(CQelString(u"none")), -1);
     ASSERT_EQ(r->getHangInTable().size(), 2u);
     EXPECT_EQ(r->findHangIn(CQelString(u"hand")), r->getHangInTable()[0]);
+    EXPECT_EQ(r->getJoint(1)->getBindMatrix().m[3], 6.0f);
     // Child joints are numbered by their root only.
     EXPECT_EQ(r->getJoint(1)->getJointCount(), 0);
 }
