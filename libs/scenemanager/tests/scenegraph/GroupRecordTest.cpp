@@ -13,6 +13,7 @@
 #include "collision/CollisionObject.h"
 #include "engine/Material.h"
 #include "io/MemoryStream.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Joint.h"
@@ -302,6 +303,12 @@ TEST(GroupRecord, MainGroupTerrainNameAndEntityInformation)
     EXPECT_EQ(main.getPickTree(), nullptr);
     ASSERT_NE(main.getEntityInformation(), nullptr);
     EXPECT_EQ(main.getEntityInformation(), main.getChild(1));
+
+    // A big dynamic mesh reads the same record.
+    CBigDynamicMesh big(nullptr, &f.world);
+    ASSERT_EQ(readInto(big, recordOf(g, 18), 18), kSceneReadOk);
+    EXPECT_EQ(big.getChildCount(), 2);
+    EXPECT_EQ(big.getEntityInformation(), big.getChild(1));
 
     for (uint32_t flags : {0u, CGroup::kFlagSolidWorld}) {
         CGroup terrain(nullptr, &f.world);
