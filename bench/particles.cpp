@@ -37,7 +37,7 @@
 #include "particles/DeferredMaterial.h"
 #include "particles/DeferredPainter.h"
 #include "particles/FreeParticles.h"
-#include "particles/ParticleController.h"
+#include "particles/ParticleDescription.h"
 #include "port/SystemPort.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/forward/SceneShader.h"

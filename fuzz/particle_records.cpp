@@ -21,7 +21,7 @@
 #include "io/FileStream.h"
 #include "io/XmlDocument.h"
 #include "text/TextConvert.h"
-#include "particles/ParticleController.h"
+#include "particles/ParticleDescription.h"
 #include "viewer/ViewerArchive.h"
 
 namespace {

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animation/AnimationContext.h"
 #include "io/ClassRegistry.h"
 #include "math/Noise.h"
+#include "particles/ParticleDescription.h"
 
 QEL_REGISTER_CLASS(CParticleAccess, CParticleAccess::typeCode());
 
@@ -70,6 +72,15 @@ CVector4 mixColour(const CVector4& base, const CVector4& mix, float s)
 }
 
 } // namespace
+
+CParticle::CParticle() = default;
+CParticle::~CParticle() = default;
+
+struct CParticleController::SimulationContext {
+    SimulationContext() { calc.setContext(&animation); }
+    CalcContext calc;
+    CAnimationContext animation;
+};
 
 CParticleController::CParticleController() = default;
 

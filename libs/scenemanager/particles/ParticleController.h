@@ -36,17 +36,55 @@
 #include <memory>
 #include <vector>
 
-#include "animation/AnimationContext.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
 #include "particles/DeferredMaterial.h"
 #include "particles/DeferredPainter.h"
-#include "particles/ParticleDescription.h"
+
+// The descriptions and emitters are in ParticleDescription.h (which includes
+// this header); this one stays free of the viewer model so that the scene
+// manager's paint slots can include it.
+class CalcContext;
+class CEmitter;
+class CParticle;
+class CParticleController;
+class CParticleDescription;
+
+// Thirteen floats: the per-particle parameters, an emitter's factors on them,
+// or a description's over-life factors.
+struct ParticleParameters {
+    CVector3 size;
+    CVector4 colour;
+    float bounce = 0.0f;
+    float lifeTime = 0.0f;
+    float weight = 0.0f;
+    float motionRandomness = 0.0f;
+    float angularSpeed = 0.0f;
+    float velocity = 0.0f;
+
+    // Component by component.
+    ParticleParameters operator*(const ParticleParameters& o) const;
+};
+
+// The live particles that point at one emitter or description: an intrusive
+// doubly linked list through one of the particle's link sets (not counted;
+// the controller owns the particles).
+struct ParticleChain {
+    CParticle* first = nullptr;
+    CParticle* last = nullptr;
+    int32_t count = 0;
+};
+
+// Takes every particle of the chain out of its controller (pool or freed).
+void retireChainParticles(ParticleChain& chain);
+
 
 // One particle. Owned by its controller (live list or pool, one reference);
 // the emitter's and the description's lists only link it.
 class CParticle : public ReferenceQelOB {
 public:
+    CParticle();
+    ~CParticle() override;
     struct Links {
         CParticle* next = nullptr;
         CParticle* previous = nullptr;
@@ -185,11 +223,7 @@ private:
     // A calculation context with an animation context in its slot, one per
     // nesting level of simulateParticle (a sub-emitter's spawn simulates
     // inside the simulation of its parent particle).
-    struct SimulationContext {
-        SimulationContext() { calc.setContext(&animation); }
-        CalcContext calc;
-        CAnimationContext animation;
-    };
+    struct SimulationContext;
     SimulationContext* enterSimulation();
     void leaveSimulation() { --m_simulationDepth; }
     void releaseAll();

@@ -28,14 +28,12 @@
 
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "particles/ParticleController.h"
 #include "undo/Watched.h"
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Viewer.h"
 
-class CParticle;
-class CParticleController;
-class CEmitter;
 class CSubEmitter;
 
 enum TParticleAngle : int32_t { paDirection = 0, paValue = 1 };
@@ -47,34 +45,6 @@ enum TParticleCombineMode : int32_t {
     cmParticleAddCorrected = 3,
     cmParticleMul = 4,
 };
-
-// Thirteen floats: the per-particle parameters, an emitter's factors on them,
-// or a description's over-life factors.
-struct ParticleParameters {
-    CVector3 size;
-    CVector4 colour;
-    float bounce = 0.0f;
-    float lifeTime = 0.0f;
-    float weight = 0.0f;
-    float motionRandomness = 0.0f;
-    float angularSpeed = 0.0f;
-    float velocity = 0.0f;
-
-    // Component by component.
-    ParticleParameters operator*(const ParticleParameters& o) const;
-};
-
-// The live particles that point at one emitter or description: an intrusive
-// doubly linked list through one of the particle's link sets (not counted;
-// the controller owns the particles).
-struct ParticleChain {
-    CParticle* first = nullptr;
-    CParticle* last = nullptr;
-    int32_t count = 0;
-};
-
-// Takes every particle of the chain out of its controller (pool or freed).
-void retireChainParticles(ParticleChain& chain);
 
 class CParticleDescription : public BaseViewerContainer {
 public:

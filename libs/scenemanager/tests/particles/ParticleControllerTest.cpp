@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "particles/ParticleController.h"
+#include "particles/ParticleDescription.h"
 #include "particles/PainterFixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "io/ClassRegistry.h"
 #include "io/MemoryStream.h"
 #include "io/XmlDocument.h"
-#include "particles/ParticleController.h"
+#include "particles/ParticleDescription.h"
 #include "text/TextConvert.h"
 #include "viewer/ArchiveKeys.h"
 #include "viewer/ViewerArchive.h"

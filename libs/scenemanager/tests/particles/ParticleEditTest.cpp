@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "io/ClassCollector.h"
-#include "particles/ParticleController.h"
+#include "particles/ParticleDescription.h"
 #include "undo/UndoControl.h"
 
 namespace {
