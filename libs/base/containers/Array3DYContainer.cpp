@@ -80,6 +80,11 @@ bool Reader::open(size_t cellSize)
     const uint64_t cells = static_cast<uint64_t>(f[3]) * static_cast<uint64_t>(f[4]) * static_cast<uint64_t>(f[5]);
     if (cells > kMaxCells || cells * cellSize > kMaxBytes)
         return fail("is too large");
+    // An empty box is refused too when a face of it would not fit: the array
+    // computes its slice lengths in int.
+    const uint64_t w = static_cast<uint64_t>(f[3]), h = static_cast<uint64_t>(f[4]), d = static_cast<uint64_t>(f[5]);
+    if (w * h > kMaxCells || h * d > kMaxCells || w * d > kMaxCells)
+        return fail("is too large");
     const uint64_t bytes = cells * cellSize;
     const uint64_t packedBytes = static_cast<uint64_t>(m_packed->getLength());
     if (bytes > packedBytes * kMaxInflateRatio)

@@ -41,6 +41,7 @@ class CQelCanvas;
 class CQelPHWorld;
 class CRetainedInstance;
 class CRetainedScene;
+class CAdvModelData;
 class CSoftEngine;
 class CSound;
 class CSoundEngine;
@@ -262,6 +263,12 @@ public:
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
     void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 
+    // --- advanced models: the client's data callback that loads model files
+    // and precached materials (not owned; null: models are built without
+    // meshes)
+    CAdvModelData* getModelData() const { return m_modelData; }
+    void setModelData(CAdvModelData* data) { m_modelData = data; }
+
 private:
     // The world settings record; the in-memory file header ends with it.
     struct SSettings {
@@ -322,4 +329,5 @@ private:
     CLightmapAtlases m_lightmapAtlases;
     CRetainedScene* m_scene = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
+    CAdvModelData* m_modelData = nullptr; // advanced models
 };

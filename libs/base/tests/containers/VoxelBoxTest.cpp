@@ -193,6 +193,8 @@ TEST(VoxelBox, DamagedPackedFormsLeaveTheContainerUnchanged)
         {"negative size", withHeader(-1, 3, 3, 0)},
         {"size product over 2^31", withHeader(65536, 65536, 2, 0)},
         {"bytes over 2^31", withHeader(1024, 1024, 200, 0)},
+        {"empty box with a face over 2^31", withHeader(57869315, 24314883, 0, 0)},
+        {"empty box with a side face over 2^31", withHeader(0, 65536, 65536, 0)},
         {"more cells than the data", withHeader(1000, 1000, 100, 0)},
         {"cells missing", withHeader(2, 2, 2, 12 * 7)},
         {"bytes after the cells", withHeader(2, 2, 2, 12 * 8 + 1)},

@@ -8,6 +8,7 @@
 #include "core/Report.h"
 #include "system/SystemServices.h"
 #include "voxel/storage/SegmentStream.h"
+#include "voxel/query/WaterDepthCalculator.h"
 #include "voxel/storage/VoxelOperations.h"
 
 namespace {
@@ -69,32 +70,6 @@ CVoxelColumnRecord* COzeBigSegment::getColumn(int x, int z) const
 }
 
 // ---------------------------------------------------------------------------
-// COzeFarData
-
-COzeFarData::COzeFarData(const CIntBox& box, const CIVector2& index, COzeRootNode* root)
-    : m_box(box), m_index(index), m_root(root)
-{
-    CQelString path;
-    if (root && root->getController())
-        path = root->getController()->getWorldPath();
-    m_baseName = makeBaseName(path, index);
-}
-
-CQelString COzeFarData::makeBaseName(const CQelString& worldPath, const CIVector2& index)
-{
-    std::string tail = "fardata";
-    tail += index.x < 0 ? 'n' : 'p';
-    tail += std::to_string(std::abs(int64_t(index.x)));
-    tail += 'x';
-    tail += index.y < 0 ? 'n' : 'p';
-    tail += std::to_string(std::abs(int64_t(index.y)));
-    CQelString name = worldPath;
-    for (char c : tail)
-        name.append(char16_t(c));
-    return name;
-}
-
-// ---------------------------------------------------------------------------
 // COzeRootNode: construction and the grid
 
 void COzeRootNode::setJobFactory(COzeVoxelJobFactory* factory) { g_jobFactory = factory; }
@@ -124,6 +99,15 @@ COzeRootNode::COzeRootNode(const CIntBox& loadedBox, float voxelSize, COzeVoxelS
     m_rootBox = CIntBox(m_gridOrigin.x * e, loadedBox.m_min.y, m_gridOrigin.y * e, (last.x + 1) * e,
                         loadedBox.m_min.y + e, (last.y + 1) * e);
     m_depth = int(std::lround(std::log2(double(e))));
+    {
+        // The triangle query names blocks by 8-bit x and z.
+        const int bx0 = floorDiv(m_rootBox.m_min.x, 128), bx1 = floorDiv(m_rootBox.m_max.x - 1, 128);
+        const int bz0 = floorDiv(m_rootBox.m_min.z, 128), bz1 = floorDiv(m_rootBox.m_max.z - 1, 128);
+        if (!isTriangleBlock(bx0, bz0) || !isTriangleBlock(bx1, bz1))
+            qelLogLine("Error: the voxel world reaches blocks x " + std::to_string(bx0) + " ... " +
+                       std::to_string(bx1) + ", z " + std::to_string(bz0) + " ... " + std::to_string(bz1) +
+                       "; the triangle query names blocks -128 ... 127 only and leaves the others out");
+    }
 
     m_segmentGrid.resize(size_t(m_gridWidth) * size_t(m_gridDepth));
     m_farDataGrid.resize(m_segmentGrid.size());
@@ -143,6 +127,11 @@ COzeRootNode::COzeRootNode(const CIntBox& loadedBox, float voxelSize, COzeVoxelS
 
 COzeRootNode::~COzeRootNode()
 {
+    // The physics layer may hold the calculators longer than the world.
+    if (m_waterCalculator)
+        m_waterCalculator->m_root = nullptr;
+    if (m_triCallback)
+        m_triCallback->m_root = nullptr;
     // Columns outer, rows inner: circuits first, then the big segment with
     // its top node detached.
     for (int i = 0; i < m_gridWidth; ++i)
@@ -624,4 +613,13 @@ void COzeRootNode::update(double dt)
             m_electronics->tick();
         m_electronicsTime -= 0.01;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Far view
+
+COzeFarData* COzeRootNode::getReadyFarData(const CIVector2& index) const
+{
+    COzeFarData* far = getFarDataEntry(index);
+    return far && far->m_meshTexturePresent && far->m_meshTexture ? far : nullptr;
 }

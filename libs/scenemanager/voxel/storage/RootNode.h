@@ -30,12 +30,14 @@
 #include "text/QelString.h"
 #include "voxel/OctreeNode.h"
 #include "voxel/OctreeTraverse.h"
+#include "voxel/far/FarData.h"
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
 class COzeRootNode;
 class COzeVoxelStorage;
 class CQelOzeTriCallback;
+class CQelOzeWaterDepthCalculator;
 
 // The state record of a big segment. The world controller reads and sets the
 // bytes: the first while the big segment's file still has to be read, the
@@ -72,25 +74,6 @@ public:
     int m_columnDepth = 0;
     qel_refptr<COzeOctreeNode> m_octree;
     qel_refptr<CVoxelLocalElectronics> m_electronics;
-};
-
-// The far-view data of one grid cell; this part holds its box, index and
-// file base name, the far-view code fills in the rest.
-class COzeFarData : public ReferenceQelOB {
-public:
-    COzeFarData(const CIntBox& box, const CIVector2& index, COzeRootNode* root);
-
-    // World folder, "fardata", "n" or "p" and |sx|, "x", "n" or "p" and |sz|:
-    // (-2, 3) gives ...fardatan2xp3.
-    static CQelString makeBaseName(const CQelString& worldPath, const CIVector2& index);
-    const CQelString& getBaseName() const { return m_baseName; }
-
-    CIntBox m_box;
-    CIVector2 m_index;
-    COzeRootNode* m_root = nullptr;
-    CQelString m_baseName;
-    // Set when the information is loaded (createAllBigSegments sets it).
-    bool m_infoLoaded = false;
 };
 
 // The manager of compressed sub-trees as the root uses it; the segment stream
@@ -157,6 +140,7 @@ public:
     // linear grid index); the previous top node is detached.
     void installOctree(COzeBigSegment* segment, COzeOctreeNode* node);
     int linearIndex(const CIVector2& index) const;
+    // Null outside the grid.
     COzeFarData* getFarDataEntry(const CIVector2& index) const;
 
     // Lookups. Above the world: zero cell and an all-zero record; below: (7,
@@ -250,7 +234,28 @@ public:
     using ManagerFactory = std::unique_ptr<COzeCompressedManagerBase> (*)(COzeRootNode* root);
     static void setManagerFactory(ManagerFactory factory);
 
+    // --- far view
+    // The far data at the index when it lies in the grid and its mesh
+    // texture is present; null otherwise.
+    COzeFarData* getReadyFarData(const CIVector2& index) const;
+
+    // --- voxel queries (voxel/query/)
+    // The physics layer's water depth calculator over this root.
+    CQelOzeWaterDepthCalculator* getWaterDepthCalculator();
+    // Block x and z of the triangle query are packed into 8 bits (+128):
+    // blocks outside -128 ... 127 are logged when the world is made and left
+    // out of the query.
+    static constexpr int kMinTriangleBlock = -128;
+    static constexpr int kMaxTriangleBlock = 127;
+    static bool isTriangleBlock(int bx, int bz)
+    {
+        return bx >= kMinTriangleBlock && bx <= kMaxTriangleBlock && bz >= kMinTriangleBlock &&
+               bz <= kMaxTriangleBlock;
+    }
+
 private:
+    qel_refptr<CQelOzeWaterDepthCalculator> m_waterCalculator;
+
     qel_refptr<COzeOctreeTraverse> makeJob(SVoxelJobRequest request);
     void runVisitorChecked(const qel_refptr<COzeOctreeTraverse>& visitor, bool immediate);
     void walkNode(COzeOctreeTraverse* visitor, COzeOctreeNode* node, const CIntBox& box, int level);

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/QelOB.h"
+#include "core/Report.h"
 #include "math/Numeric.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
@@ -430,6 +432,7 @@ CQelOzeTriCallback* COzeRootNode::getTriCallback()
 
 void CQelOzeTriCallback::collectTriangles(const CBox& box, CTriSender* sender)
 {
+    QEL_ASSERT(isMainThread(), u"voxel triangles are asked for outside the main thread");
     if (m_root)
         m_root->queryTriangles(box, CVector3(float(m_origin[0]), float(m_origin[1]), float(m_origin[2])),
                                m_full != 0, sender, this);
@@ -908,6 +911,8 @@ void COzeRootNode::queryTriangles(const CBox& worldBox, const CVector3& origin, 
         for (int bx = floorDiv(b.m_min.x, 128); bx <= floorDiv(b.m_max.x, 128); ++bx)
             for (int bz = floorDiv(b.m_min.z, 128); bz <= floorDiv(b.m_max.z, 128); ++bz)
                 for (int row = floorDiv(b.m_min.y, h); row <= floorDiv(b.m_max.y, h) && row <= 15; ++row) {
+                    if (!isTriangleBlock(bx, bz))
+                        continue;
                     CVoxelHeightSegment* segment =
                         m_storage ? m_storage->getHeightSegment(CIVector3(bx, row, bz)) : nullptr;
                     if (segment && segment->isReady())

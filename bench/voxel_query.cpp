@@ -1,0 +1,231 @@
+// Voxel query benchmarks, each against a reference in the same run:
+//   rays          voxel-mode rays through a generated terrain (hills of
+//                 128 x 128 columns whose top voxels carry the 0x800 flag),
+//                 against a 3D-DDA over a flat array of the same flagged
+//                 cells; reports us_per_ray and mismatches (hits that differ)
+//   fast recalc   the fast recalculation of a generated 64^3 box (with its
+//                 one-voxel margin), per voxel; no octree recalculation has
+//                 landed yet, so the reference is the bare 27-tap density
+//                 kernel over the same flat cells (a lower bound)
+// Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
+// faster).
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "containers/Array3DYContainer.h"
+#include "core/QelOB.h"
+#include "voxel/query/BlockTypeTable.h"
+#include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/query/VoxelRay.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/VoxelWorldStandIns.h"
+
+namespace {
+
+constexpr int kArea = 128;
+constexpr int kTop = 256;
+constexpr float kVoxel = 0.25f;
+
+uint32_t hash3(int x, int y, int z)
+{
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(z) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    return h ^ (h >> 15);
+}
+
+int groundHeight(int x, int z)
+{
+    auto lattice = [](int x, int z, int cell) {
+        const int cx = x / cell, cz = z / cell;
+        const float fx = float(x % cell) / float(cell), fz = float(z % cell) / float(cell);
+        auto h = [&](int i, int k) { return float(hash3(cx + i, 0, cz + k) % 1000) / 1000.0f; };
+        const float a = h(0, 0) + (h(1, 0) - h(0, 0)) * fx;
+        const float b = h(0, 1) + (h(1, 1) - h(0, 1)) * fx;
+        return a + (b - a) * fz;
+    };
+    return 100 + int(70.0f * lattice(x, z, 64) + 30.0f * lattice(x, z, 16));
+}
+
+struct Terrain {
+    CWorldControllerStandIn controller;
+    qel_refptr<COzeVoxelStorage> storage;
+    // The flagged cells, x-major then z then y.
+    std::vector<uint8_t> solid;
+
+    Terrain()
+    {
+        rememberMainThread();
+        QuietLog quiet;
+        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, kVoxel, &controller);
+        storage->createBigSegment(CIVector2(0, 0));
+        storage->setSingleData(CIntBox(0, 0, 0, 1024, 1024, 1024), TOstrelData());
+        const CIntBox b(0, 0, 0, kArea, kTop, kArea);
+        qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
+        k->m_origin = b.m_min;
+        k->m_array.setSize(b.size());
+        solid.assign(size_t(kArea) * kArea * kTop, 0);
+        for (int z = 0; z < kArea; ++z)
+            for (int x = 0; x < kArea; ++x) {
+                const int h = groundHeight(x, z);
+                for (int y = 0; y < h; ++y)
+                    k->m_array.set(unsigned(x), unsigned(y), unsigned(z), TOstrelData(3, 1, 0));
+            }
+        storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 0, false, nullptr);
+        for (int z = 0; z < kArea; ++z)
+            for (int x = 0; x < kArea; ++x) {
+                const int y = groundHeight(x, z) - 1;
+                storage->getRoot()->setVoxelFlags(CIVector3(x, y, z), 1, 0x800, true);
+                solid[index(x, y, z)] = 1;
+            }
+    }
+    static size_t index(int x, int y, int z) { return (size_t(x) * kArea + size_t(z)) * kTop + size_t(y); }
+
+    // Amanatides and Woo over the flat cells; false when the ray leaves the
+    // area first.
+    bool dda(const CVector3& o, const CVector3& d, CIVector3* hit) const
+    {
+        const float p[3] = {o.x / kVoxel, o.y / kVoxel, o.z / kVoxel};
+        const float dir[3] = {d.x, d.y, d.z};
+        const int size[3] = {kArea, kTop, kArea};
+        int c[3], step[3];
+        float tMax[3], tDelta[3];
+        for (int a = 0; a < 3; ++a) {
+            c[a] = int(std::floor(p[a]));
+            step[a] = dir[a] > 0 ? 1 : -1;
+            tDelta[a] = dir[a] != 0 ? std::fabs(1.0f / dir[a]) : 1e30f;
+            const float next = dir[a] > 0 ? float(c[a] + 1) - p[a] : p[a] - float(c[a]);
+            tMax[a] = dir[a] != 0 ? next * tDelta[a] : 1e30f;
+        }
+        for (;;) {
+            for (int a = 0; a < 3; ++a)
+                if (c[a] < 0 || c[a] >= size[a])
+                    return false;
+            if (solid[index(c[0], c[1], c[2])]) {
+                *hit = CIVector3(c[0], c[1], c[2]);
+                return true;
+            }
+            const int a = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
+            c[a] += step[a];
+            tMax[a] += tDelta[a];
+        }
+    }
+};
+
+Terrain& terrain()
+{
+    static Terrain t;
+    return t;
+}
+
+struct Ray {
+    CVector3 origin, direction;
+};
+
+std::vector<Ray> makeRays(int n)
+{
+    std::vector<Ray> rays;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t h = hash3(i, 7, 11);
+        const float x = 2.0f + float(h % 1000) / 1000.0f * 28.0f;
+        const float z = 2.0f + float((h >> 10) % 1000) / 1000.0f * 28.0f;
+        const float dx = (float((h >> 20) % 100) / 100.0f - 0.5f) * 1.2f;
+        const float dz = (float(hash3(i, 3, 5) % 100) / 100.0f - 0.5f) * 1.2f;
+        const float len = std::sqrt(dx * dx + 1.0f + dz * dz);
+        rays.push_back({CVector3(x, 60.0f, z), CVector3(dx / len, -1.0f / len, dz / len)});
+    }
+    return rays;
+}
+
+void BM_VoxelRays(benchmark::State& state)
+{
+    Terrain& t = terrain();
+    const std::vector<Ray> rays = makeRays(256);
+    PairTimer timer;
+    int64_t mismatches = 0;
+    for (auto _ : state) {
+        std::vector<CIVector3> ours(rays.size()), ref(rays.size());
+        timer.ours += PairTimer::time([&] {
+            for (size_t i = 0; i < rays.size(); ++i) {
+                SVoxelRayRecord r;
+                r.origin = rays[i].origin;
+                r.direction = rays[i].direction;
+                r.copyToSecond();
+                voxelIntersectRay(t.storage->getRoot(), r);
+                ours[i] = r.hitObject ? r.hitVoxel : CIVector3(-1, -1, -1);
+            }
+        });
+        timer.ref += PairTimer::time([&] {
+            for (size_t i = 0; i < rays.size(); ++i)
+                if (!t.dda(rays[i].origin, rays[i].direction, &ref[i]))
+                    ref[i] = CIVector3(-1, -1, -1);
+        });
+        for (size_t i = 0; i < rays.size(); ++i)
+            mismatches += ours[i] != ref[i] ? 1 : 0;
+        benchmark::DoNotOptimize(ours.data());
+    }
+    timer.report(state, double(rays.size()));
+    const double n = double(state.iterations()) * double(rays.size());
+    state.counters["us_per_ray"] = timer.ours / n / 1000.0;
+    state.counters["ref_us_per_ray"] = timer.ref / n / 1000.0;
+    state.counters["mismatches"] = double(mismatches) / double(state.iterations());
+}
+BENCHMARK(BM_VoxelRays)->Unit(benchmark::kMillisecond);
+
+void BM_FastRecalc(benchmark::State& state)
+{
+    rememberMainThread();
+    CVoxelBlockTypeTable table;
+    SVoxelBlockType ground;
+    ground.fillKind = 1;
+    ground.material = 3;
+    table.setType(3, ground);
+    for (int m = 0; m < 256; ++m)
+        table.setPriority(uint32_t(m), m % 7);
+    constexpr int n = 64;
+    const CIntBox box(-1, 99, -1, n + 1, 100 + n + 1, n + 1);
+    qel_refptr<Array3DYContainer<TOstrelData>> in(new Array3DYContainer<TOstrelData>);
+    in->m_origin = box.m_min;
+    in->m_array.setSize(box.size());
+    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+        for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+            const int h = groundHeight(x + 1, z + 1) + 30;
+            for (int y = box.m_min.y; y < box.m_max.y; ++y)
+                in->setData(CIVector3(x, y, z), y < h ? TOstrelData(3, 1, 64u << 24) : TOstrelData());
+        }
+    PairTimer timer;
+    std::vector<uint8_t> density(size_t(n) * n * n);
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            qel_refptr<COzeSuperSpeedRecalc> e = runSuperSpeedRecalc(&table, in.get(), 5);
+            benchmark::DoNotOptimize(e.get());
+        });
+        timer.ref += PairTimer::time([&] {
+            size_t i = 0;
+            for (int y = 100; y < 100 + n; ++y)
+                for (int z = 0; z < n; ++z)
+                    for (int x = 0; x < n; ++x) {
+                        float sum = 0.0f;
+                        for (int k = 0; k < 27; ++k) {
+                            const TOstrelData& c = in->getData(CIVector3(x + k % 3 - 1, y + (k / 3) % 3 - 1, z + k / 9 - 1));
+                            const float w = k == 13 ? 0.6f : 1.0f / 140.0f;
+                            sum += c.getType() == 3 ? w : 0.0f;
+                        }
+                        density[i++] = uint8_t(int(sum * 127.0f + 0.5f));
+                    }
+            benchmark::DoNotOptimize(density.data());
+        });
+    }
+    timer.report(state, double(n) * n * n);
+    const double voxels = double(state.iterations()) * n * n * n;
+    state.counters["ns_per_voxel"] = timer.ours / voxels;
+    state.counters["ref_ns_per_voxel"] = timer.ref / voxels;
+}
+BENCHMARK(BM_FastRecalc)->Unit(benchmark::kMillisecond);
+
+} // namespace

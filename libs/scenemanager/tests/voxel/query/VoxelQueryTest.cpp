@@ -1,0 +1,447 @@
+// Rays through the voxel octree, the water depth calculator and the
+// triangle source's block range, over a real storage with the world
+// controller stand-ins.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "body/Body.h"
+#include "bullet/BulletBody.h"
+#include "bullet/BulletEngine.h"
+#include "bullet/BulletShape.h"
+#include "bullet/BulletWorld.h"
+#include "core/LogCapture.h"
+#include "shape/Shape.h"
+#include "core/QelOB.h"
+#include "voxel/PropertyTree.h"
+#include "voxel/query/BlockTypeTable.h"
+#include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/query/VoxelRay.h"
+#include "voxel/query/WaterDepthCalculator.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/VoxelOperations.h"
+#include "voxel/storage/VoxelWorldStandIns.h"
+
+namespace {
+
+constexpr float kVoxel = 0.25f;
+
+// Remembers the water requests; makes no visitor.
+class WaterRequests : public COzeVoxelJobFactory {
+public:
+    qel_refptr<COzeOctreeTraverse> create(const SVoxelJobRequest& request) override
+    {
+        requests.push_back(request);
+        return nullptr;
+    }
+    std::vector<SVoxelJobRequest> requests;
+};
+
+class VoxelQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        rememberMainThread();
+        COzeRootNode::setJobFactory(&factory);
+        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, kVoxel, &controller);
+        ASSERT_TRUE(storage->isValid());
+        storage->createBigSegment(CIVector2(0, 0));
+    }
+    void TearDown() override
+    {
+        storage = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        COzeRootNode::setJobFactory(nullptr);
+    }
+    COzeRootNode* root() const { return storage->getRoot(); }
+    void put(const CIVector3& v, const TOstrelData& value, uint16_t flags = 0x800)
+    {
+        root()->setData(v, value, false, true);
+        if (flags)
+            root()->setVoxelFlags(v, 1, flags, true);
+    }
+    static SVoxelRayRecord ray(const CVector3& origin, const CVector3& direction)
+    {
+        SVoxelRayRecord r;
+        r.origin = origin;
+        r.direction = direction;
+        r.copyToSecond();
+        return r;
+    }
+    // The world centre of a voxel.
+    static CVector3 centre(const CIVector3& v)
+    {
+        return CVector3((float(v.x) + 0.5f) * kVoxel, (float(v.y) + 0.5f) * kVoxel, (float(v.z) + 0.5f) * kVoxel);
+    }
+
+    WaterRequests factory;
+    CWorldControllerStandIn controller{1024, CQelString(u"world/")};
+    qel_refptr<COzeVoxelStorage> storage;
+};
+
+TEST_F(VoxelQueryTest, AnAxisAlignedRayReportsTheVoxelItsFaceAndItsCell)
+{
+    put(CIVector3(10, 20, 30), TOstrelData(5, 6, 7));
+    SVoxelRayRecord r = ray(centre(CIVector3(10, 20, 25)), CVector3(0, 0, 1));
+    voxelIntersectRay(root(), r);
+    EXPECT_EQ(r.hitObject, root());
+    EXPECT_EQ(r.hitVoxel, CIVector3(10, 20, 30));
+    EXPECT_FLOAT_EQ(r.bestDistance, 4.5f * kVoxel);
+    EXPECT_EQ(r.hitPoint, CVector3(2.625f, 5.125f, 7.5f));
+    EXPECT_EQ(r.hitNormal, CVector3(0, 0, -1));
+    auto* cell = dynamic_cast<COstrelTypTypeContainer*>(r.hitValue.get());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->m_data[0], 5);
+    EXPECT_EQ(cell->m_data[1], 6);
+    EXPECT_EQ(cell->m_data[2], 7);
+
+    // From above, along -y: the top face.
+    SVoxelRayRecord down = ray(centre(CIVector3(10, 40, 30)), CVector3(0, -1, 0));
+    voxelIntersectRay(root(), down);
+    EXPECT_EQ(down.hitVoxel, CIVector3(10, 20, 30));
+    EXPECT_EQ(down.hitNormal, CVector3(0, 1, 0));
+    // Voxels without the flag are passed through; a shorter best distance
+    // stops the ray before the voxel.
+    put(CIVector3(10, 20, 28), TOstrelData(9, 9, 9), 0);
+    SVoxelRayRecord again = ray(centre(CIVector3(10, 20, 25)), CVector3(0, 0, 1));
+    voxelIntersectRay(root(), again);
+    EXPECT_EQ(again.hitVoxel, CIVector3(10, 20, 30));
+    SVoxelRayRecord shortRay = ray(centre(CIVector3(10, 20, 25)), CVector3(0, 0, 1));
+    shortRay.bestDistance = 1.0f;
+    voxelIntersectRay(root(), shortRay);
+    EXPECT_EQ(shortRay.hitObject, nullptr);
+    EXPECT_EQ(shortRay.bestDistance, 1.0f);
+}
+
+TEST_F(VoxelQueryTest, TheNearerOfTwoHitsStaysInEitherOrder)
+{
+    storage->createBigSegment(CIVector2(1, 0));
+    put(CIVector3(1000, 20, 30), TOstrelData(1, 0, 0));
+    put(CIVector3(1100, 20, 30), TOstrelData(2, 0, 0));
+    const CVector3 from = centre(CIVector3(900, 20, 30));
+    SVoxelRayRecord forward = ray(from, CVector3(1, 0, 0));
+    voxelIntersectRay(root(), forward);
+    EXPECT_EQ(forward.hitVoxel, CIVector3(1000, 20, 30));
+    SVoxelRayRecord backward = ray(centre(CIVector3(1200, 20, 30)), CVector3(-1, 0, 0));
+    voxelIntersectRay(root(), backward);
+    EXPECT_EQ(backward.hitVoxel, CIVector3(1100, 20, 30));
+    // The far big segment first, then the near one, and the other way.
+    for (bool farFirst : {true, false}) {
+        SVoxelRayRecord r = ray(from, CVector3(1, 0, 0));
+        const CIVector2 order[2] = {farFirst ? CIVector2(1, 0) : CIVector2(0, 0),
+                                    farFirst ? CIVector2(0, 0) : CIVector2(1, 0)};
+        for (const CIVector2& index : order)
+            voxelIntersectRayInSegment(root(), index, r);
+        EXPECT_EQ(r.hitVoxel, CIVector3(1000, 20, 30)) << farFirst;
+        EXPECT_FLOAT_EQ(r.bestDistance, 99.5f * kVoxel);
+    }
+}
+
+TEST_F(VoxelQueryTest, RaysCrossIntoLoadedNeighboursAndStopBeforeMissingOnes)
+{
+    storage->createBigSegment(CIVector2(2, 0));
+    put(CIVector3(2100, 20, 30), TOstrelData(1, 0, 0));
+    const CVector3 from = centre(CIVector3(1000, 20, 30));
+    SVoxelRayRecord r = ray(from, CVector3(1, 0, 0));
+    voxelIntersectRay(root(), r);
+    EXPECT_EQ(r.hitObject, nullptr); // big segment (1, 0) is not loaded
+    EXPECT_EQ(r.bestDistance, 1e10f);
+    storage->createBigSegment(CIVector2(1, 0));
+    SVoxelRayRecord through = ray(from, CVector3(1, 0, 0));
+    voxelIntersectRay(root(), through);
+    EXPECT_EQ(through.hitVoxel, CIVector3(2100, 20, 30));
+    // Rays that start outside the grid leave the record as it was.
+    SVoxelRayRecord outside = ray(CVector3(-100000.0f, 5.0f, 7.5f), CVector3(1, 0, 0));
+    outside.hitInfo = 42;
+    voxelIntersectRay(root(), outside);
+    EXPECT_EQ(outside.hitObject, nullptr);
+    EXPECT_EQ(outside.bestDistance, 1e10f);
+    EXPECT_EQ(outside.hitInfo, 42);
+    EXPECT_EQ(outside.hitValue.get(), nullptr);
+}
+
+TEST_F(VoxelQueryTest, ARayOnASplitPlaneVisitsOnlyTheHalfItPointsTo)
+{
+    // x = 512 voxels (128.0 world) splits the big segment's top node.
+    put(CIVector3(511, 20, 40), TOstrelData(1, 0, 0));
+    put(CIVector3(512, 20, 40), TOstrelData(2, 0, 0));
+    struct Case {
+        float x, dx;
+        int expected;
+    };
+    // Within 0.001 of the plane: the half the direction points to, on the
+    // plane's either side; nearly parallel (|dx| <= 0.001): the origin's side.
+    for (const Case& k : {Case{128.0005f, 0.002f, 512}, Case{127.9995f, 0.002f, 512}, Case{128.0005f, -0.002f, 511},
+                          Case{127.9995f, -0.002f, 511}, Case{128.0005f, -0.00005f, 512},
+                          Case{127.9995f, 0.00005f, 511}, Case{127.9f, 0.0f, 511}, Case{128.1f, 0.0f, 512}}) {
+        SVoxelRayRecord r = ray(CVector3(k.x, 20.5f * kVoxel, 30 * kVoxel), CVector3(k.dx, 0, 1));
+        voxelIntersectRay(root(), r);
+        EXPECT_EQ(r.hitVoxel.x, k.expected) << k.x << " " << k.dx;
+    }
+}
+
+// Counts what a ray asks of the compressed-sub-tree manager.
+struct PinCounter : COzeCompressedManagerBase {
+    void update() override {}
+    COzeOctreeNode* expand(COzeOctreeNode*) override { return nullptr; }
+    bool pin(COzeInnerNode*) override
+    {
+        ++pins;
+        return true;
+    }
+    void unpin(COzeInnerNode*) override { ++unpins; }
+    void clear() override {}
+    static inline int pins = 0, unpins = 0;
+};
+
+TEST_F(VoxelQueryTest, RaysPinTheEdge32NodesTheyEnterUntilTheCallEnds)
+{
+    storage = nullptr;
+    COzeRootNode::setManagerFactory(
+        [](COzeRootNode*) -> std::unique_ptr<COzeCompressedManagerBase> { return std::make_unique<PinCounter>(); });
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, kVoxel, &controller);
+    COzeRootNode::setManagerFactory(nullptr);
+    storage->createBigSegment(CIVector2(0, 0));
+    put(CIVector3(10, 20, 30), TOstrelData(5, 6, 7));
+    PinCounter::pins = PinCounter::unpins = 0;
+    SVoxelRayRecord r = ray(centre(CIVector3(10, 20, 25)), CVector3(0, 0, 1));
+    voxelIntersectRay(root(), r);
+    EXPECT_EQ(r.hitVoxel, CIVector3(10, 20, 30));
+    EXPECT_EQ(PinCounter::pins, 1);
+    EXPECT_EQ(PinCounter::unpins, 1);
+    storage = nullptr;
+}
+
+TEST_F(VoxelQueryTest, MeshRaysTestTheListedTrianglesOfTheRenderBlock)
+{
+    // The edge-8 leaf at voxel (8, 8, 8) carries the surface flag and lists
+    // one triangle of mesh part 0 in the world plane z = 3.0.
+    put(CIVector3(9, 9, 9), TOstrelData(1, 0, 0), 0x20);
+    root()->getVoxel(CIVector3(9, 9, 9));
+    COzeLeafNode* leaf = root()->getCachedLeaf();
+    ASSERT_NE(leaf, nullptr);
+    ASSERT_TRUE(leaf->m_property);
+    qel_refptr<CTemporaryMeshData> listed(new CTemporaryMeshData());
+    listed->m_first.m_a = 0;
+    listed->m_first.m_b = 6;
+    listed->m_first.m_c = 0;
+    leaf->m_property->m_tempData = listed;
+
+    CVoxelRenderBlocksStandIn blocks;
+    SVoxelMeshPart part;
+    part.hasGeometry = true;
+    part.base = CVector3(0, 0, 0);
+    part.vertices = {2048, 2048, 3072, 4096, 2048, 3072, 2048, 4096, 3072, 0, 0, 0};
+    // A degenerate triangle first (two equal indices), then the real one.
+    part.indices = {0, 0, 1, 0, 1, 2};
+    part.faceTypes = {9, 12};
+    blocks.getBlockData(CIVector3(0, 0, 0))->m_mesh.parts.push_back(part);
+    blocks.m_fetches = 0;
+    CVoxelBlockTypeTable table;
+    SVoxelBlockType face;
+    face.hitInfo = 77;
+    table.setType(12, face);
+    SVoxelBlockType wrong;
+    wrong.hitInfo = 5;
+    table.setType(9, wrong);
+
+    SVoxelRayRecord r = ray(CVector3(2.3f, 2.3f, 1.0f), CVector3(0, 0, 1));
+    r.mode = 0;
+    voxelIntersectRay(root(), r, SVoxelRayContext{&table, &blocks});
+    EXPECT_FLOAT_EQ(r.bestDistance, 2.0f);
+    EXPECT_EQ(r.hitInfo, 77);
+    EXPECT_EQ(r.hitPoint, CVector3(2.3f, 2.3f, 3.0f));
+    EXPECT_EQ(blocks.m_fetches, 1);
+    EXPECT_EQ(r.cachedBlock, nullptr); // reset on leaving the level-6 node
+    EXPECT_EQ(r.cachedBlockMesh, nullptr);
+    EXPECT_EQ(r.hitObject, nullptr);
+
+    // A part without geometry, or a negative first index, is skipped.
+    blocks.getBlockData(CIVector3(0, 0, 0))->m_mesh.parts[0].hasGeometry = false;
+    SVoxelRayRecord none = ray(CVector3(2.3f, 2.3f, 1.0f), CVector3(0, 0, 1));
+    none.mode = 0;
+    voxelIntersectRay(root(), none, SVoxelRayContext{&table, &blocks});
+    EXPECT_EQ(none.bestDistance, 1e10f);
+}
+
+// --- the fast recalculation's write-back
+
+TEST_F(VoxelQueryTest, TheWriteBackPutsTheEnginesCellsIntoTheOctree)
+{
+    CVoxelBlockTypeTable table;
+    SVoxelBlockType terrain;
+    terrain.fillKind = 1;
+    terrain.material = 6;
+    table.setType(1, terrain);
+    auto cellAt = [](int x, int y, int z) {
+        return y < 12 + (x + 2 * z) / 8 ? TOstrelData(1, 0, 64u << 24) : TOstrelData();
+    };
+    const CIntBox written(0, 0, 0, 32, 32, 32);
+    qel_refptr<Array3DYContainer<TOstrelData>> cells(new Array3DYContainer<TOstrelData>);
+    qel_refptr<Array3DYContainer<TOstrelData>> input(new Array3DYContainer<TOstrelData>);
+    cells->m_origin = written.m_min;
+    cells->m_array.setSize(written.size());
+    input->m_origin = CIVector3(-1, -1, -1);
+    input->m_array.setSize(CIVector3(34, 34, 34));
+    for (int z = -1; z < 33; ++z)
+        for (int y = -1; y < 33; ++y)
+            for (int x = -1; x < 33; ++x) {
+                input->setData(CIVector3(x, y, z), cellAt(x, y, z));
+                if (written.contains(CIVector3(x, y, z)))
+                    cells->setData(CIVector3(x, y, z), cellAt(x, y, z));
+            }
+    storage->setVoxelArray(written, CIVector3(0, 0, 0), cells.get(), false, false, true, CIntBox(), 0, false,
+                           nullptr);
+    qel_refptr<COzeSuperSpeedRecalc> engine = runSuperSpeedRecalc(&table, input.get(), 3);
+    ASSERT_TRUE(engine);
+    qel_refptr<COzeSuperSpeedRecalc_Write> write(new COzeSuperSpeedRecalc_Write(engine.get()));
+    EXPECT_EQ(write->getBox(), CIntBox(0, 0, 0, 32, 32, 32));
+    root()->runVisitor(write.get(), true);
+    int surface = 0;
+    for (int z = 0; z < 32; z += 3)
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; x += 5) {
+                const CIVector3 v(x, y, z);
+                SPropertyRecord p;
+                root()->lookupVoxel(v, nullptr, &p, 1);
+                const COzeSuperSpeedRecalc::SFirstLayer* c = engine->firstCell(v);
+                // The walk stops at the first uniform cell from the top; below
+                // it the voxels read that cell's record.
+                uint16_t flags = c->flags, material = c->material;
+                for (int k = engine->getLevelCount() - 1; k >= 1; --k)
+                    if (const COzeSuperSpeedRecalc::SSecondLayer* l = engine->levelCell(k, v); l->uniform) {
+                        flags = l->flags;
+                        material = l->material;
+                        break;
+                    }
+                ASSERT_EQ(p.m_updateFlags0, flags) << x << "," << y << "," << z;
+                ASSERT_EQ(p.m_shapeClass, material) << x << "," << y << "," << z;
+                surface += (c->flags & 0x20) ? 1 : 0;
+            }
+    EXPECT_GT(surface, 20);
+    // Voxel rays follow the written solid flags (0x800) to the ground's top
+    // voxel, 12 + (7 + 14) / 8 - 1.
+    SVoxelRayRecord r = ray(centre(CIVector3(7, 30, 7)), CVector3(0, -1, 0));
+    voxelIntersectRay(root(), r);
+    EXPECT_EQ(r.hitVoxel, CIVector3(7, 13, 7));
+}
+
+// --- water
+
+TEST_F(VoxelQueryTest, UnderWaterMeansEmptyTypeWithWater)
+{
+    CQelOzeWaterDepthCalculator* water = root()->getWaterDepthCalculator();
+    ASSERT_EQ(water, root()->getWaterDepthCalculator());
+    struct Case {
+        TOstrelData cell;
+        bool under;
+    };
+    for (const Case& k : {Case{TOstrelData(0, 0, 0), false}, Case{TOstrelData(0, 0, 5), true},
+                          Case{TOstrelData(1, 0, 5), false}, Case{TOstrelData(0, 0, 0x30), false}}) {
+        put(CIVector3(4, 8, 4), k.cell, 0);
+        EXPECT_EQ(water->isUnderWater(centre(CIVector3(4, 8, 4))), k.under) << k.cell.getData1() << " "
+                                                                            << k.cell.getData3();
+    }
+    put(CIVector3(4, 8, 4), TOstrelData(0, 0, 5), 0);
+    EXPECT_FALSE(water->isUnderWater(CVector3(1.1f, -0.1f, 1.1f)));
+    EXPECT_FALSE(water->isUnderWater(CVector3(1.1f, 256.0f, 1.1f)));
+    EXPECT_FALSE(water->isUnderWater(CVector3(-100.0f, 2.1f, 1.1f))); // big segment not loaded
+}
+
+TEST_F(VoxelQueryTest, WaterDepthAsksOverThePointPlusMinusHalfHeightOnEveryAxis)
+{
+    CQelOzeWaterDepthCalculator* water = root()->getWaterDepthCalculator();
+    SQelPHWaterInfo info;
+    factory.requests.clear();
+    water->getWaterDepth(CVector3(10, 20, 30), 1.5f, &info);
+    ASSERT_EQ(factory.requests.size(), 1u);
+    EXPECT_EQ(factory.requests[0].kind, EVoxelJob::Water);
+    EXPECT_EQ(factory.requests[0].worldBox.m_min, CVector3(8.5f, 18.5f, 28.5f));
+    EXPECT_EQ(factory.requests[0].worldBox.m_max, CVector3(11.5f, 21.5f, 31.5f));
+    EXPECT_EQ(factory.requests[0].point, CVector3(10, 20, 30));
+    EXPECT_EQ(info.depth, 65536.0f); // nothing found
+    EXPECT_EQ(info.drag, 1.0f);
+    water->getWaterVolume(CVector3(1, 2, 3), CBox(0, 1, 2, 4, 5, 6), &info);
+    ASSERT_EQ(factory.requests.size(), 2u);
+    EXPECT_EQ(factory.requests[1].worldBox.m_max, CVector3(4, 5, 6));
+}
+
+TEST_F(VoxelQueryTest, CalculatorsOutlivingTheirWorldAnswerNothing)
+{
+    qel_refptr<CQelOzeWaterDepthCalculator> water = root()->getWaterDepthCalculator();
+    qel_refptr<CTriCallback> triangles = root()->getTriCallback();
+    storage = nullptr;
+    EXPECT_FALSE(water->isUnderWater(CVector3(1, 2, 1)));
+    SQelPHWaterInfo info;
+    info.depth = 3.0f;
+    water->getWaterDepth(CVector3(1, 2, 1), 1.0f, &info);
+    EXPECT_EQ(info.depth, 3.0f);
+    struct None : CTriSender {
+        void sendTriangle(const CVector3&, const CVector3&, const CVector3&, CQelPHMaterial*, int, int) override
+        {
+            ++count;
+        }
+        int count = 0;
+    } sender;
+    triangles->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &sender);
+    EXPECT_EQ(sender.count, 0);
+}
+
+// --- triangles
+
+TEST_F(VoxelQueryTest, ABoxDroppedOntoUnreadyBlocksRestsOnTheBlockTop)
+{
+    // Block (0, 0, 0) has no ready record: its box (32 x 16 x 32 world
+    // units) is the terrain the physics world collides with.
+    qel_refptr<CQelPHBulletEngine> engine(new CQelPHBulletEngine);
+    qel_refptr<CQelBulletWorld> world(static_cast<CQelBulletWorld*>(engine->createWorld()));
+    world->setFlags(QELPH_WORLD_BOUNDED);
+    world->setWorldBounds(CBox(-10, -10, -10, 50, 50, 50));
+    world->forceRebuild();
+    qel_refptr<CQelPHTriMesh> window = engine->copyTriMesh(CBox(0, 10, 0, 12, 22, 12), root()->getTriCallback());
+    auto* floorShape = static_cast<CQelBulletShape*>(engine->createShape(nullptr));
+    floorShape->addTriMesh(window.get());
+    qel_refptr<CQelBulletBody> floor(static_cast<CQelBulletBody*>(engine->createBody(world.get())));
+    floor->setShape(floorShape);
+    floor->setFlags(QELPH_BODY_STATIC);
+    floor->forceRebuild();
+    auto* boxShape = static_cast<CQelBulletShape*>(engine->createShape(nullptr));
+    boxShape->addBox()->setSize(CVector3(1, 1, 1));
+    qel_refptr<CQelBulletBody> box(static_cast<CQelBulletBody*>(engine->createBody(world.get())));
+    box->setShape(boxShape);
+    box->setPosition(CVector3(5.2f, 18.0f, 6.4f));
+    box->forceRebuild();
+    for (int i = 0; i < 150; ++i)
+        world->stepOnce();
+    EXPECT_NEAR(box->getPosition().y, 16.5f, 0.03f);
+    EXPECT_NEAR(box->getPosition().x, 5.2f, 0.1f);
+}
+
+TEST(VoxelTriangleBlocks, WorldsBeyondTheEightBitBlockRangeAreLoggedAndCutToIt)
+{
+    rememberMainThread();
+    CWorldControllerStandIn controller{1024, CQelString(u"world/")};
+    testsupport::LogCapture log;
+    qel_refptr<COzeVoxelStorage> wide(new COzeVoxelStorage(CIVector3(130, 1024, 16), nullptr, kVoxel, &controller));
+    ASSERT_TRUE(wide->isValid());
+    EXPECT_TRUE(log.contains("-128 ... 127"));
+    struct Parts : CTriSender {
+        void sendTriangle(const CVector3&, const CVector3&, const CVector3&, CQelPHMaterial*, int part, int) override
+        {
+            parts.push_back(part);
+        }
+        std::vector<int> parts;
+    } sender;
+    // Block x -130 and -129: nothing; block -128: its 12 triangles.
+    wide->getRoot()->getTriCallback()->collectTriangles(CBox(-130 * 32 + 1, 1, 1, -128 * 32 + 1, 2, 2), &sender);
+    ASSERT_EQ(sender.parts.size(), 12u);
+    EXPECT_EQ(sender.parts[0], (0 << 16) | (128 << 8) | 128);
+
+    testsupport::LogCapture quiet;
+    qel_refptr<COzeVoxelStorage> normal;
+    wide = nullptr;
+    normal = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, kVoxel, &controller);
+    EXPECT_TRUE(quiet.lines.empty());
+}
+
+} // namespace

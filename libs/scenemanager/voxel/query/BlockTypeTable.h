@@ -1,0 +1,102 @@
+// The block-type table as the voxel queries read it: per block type its fill
+// kind, open flag, face tests and hit info, per material its priority, and
+// the cover lists of the six faces. The world controller owns the real
+// table; until it lands, tests and tools fill this one.
+//
+// Every lookup is checked: a type or material outside the table answers
+// null (callers decide what an unknown entry means; the recalculation counts
+// it as open with material 255, the neighbour scheduling as not open).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "containers/OstrelData.h"
+#include "math/Vector.h"
+
+struct SVoxelBlockType {
+    // 0 plain cube, 1 density terrain, 3 always meshed, others open.
+    uint8_t fillKind = 2;
+    // Cubes that let water and light through (and count as open).
+    bool open = false;
+    // Takes part in the face conditions.
+    bool faceCheck = false;
+    // Always has an open face (always meshed).
+    bool alwaysOpen = false;
+    // Bit f: the block has a face toward direction f (0 +x, 1 -x, 2 +y,
+    // 3 -y, 4 +z, 5 -z).
+    uint8_t faces = 0x3F;
+    // Blocks of one cover group hide each other's faces.
+    int32_t coverGroup = 0;
+    uint16_t material = 255;
+    // Answered by mesh-mode rays for triangles of this face type.
+    int32_t hitInfo = 0;
+};
+
+// One neighbour of a face's cover list: its offset and the face it must
+// show toward the block.
+struct SVoxelCoverEntry {
+    CIVector3 offset;
+    int face = 0;
+};
+
+class CVoxelBlockTypeTable {
+public:
+    // Direction vectors of the six faces.
+    static const CIVector3 kFaceOffsets[6];
+
+    CVoxelBlockTypeTable();
+
+    // Null outside the table.
+    const SVoxelBlockType* find(uint32_t type) const
+    {
+        return type < m_types.size() ? &m_types[type] : nullptr;
+    }
+    // Material priority; materials outside the table rank below every known
+    // one.
+    int priority(uint32_t material) const
+    {
+        return material < m_priorities.size() ? m_priorities[material] : kUnknownPriority;
+    }
+    // The hit info of a face type; 0 outside the table.
+    int32_t hitInfo(uint32_t faceType) const
+    {
+        const SVoxelBlockType* t = find(faceType);
+        return t ? t->hitInfo : 0;
+    }
+    // Type 0, or a known type with the open flag. Unknown types are not open.
+    bool isOpen(uint32_t type) const
+    {
+        if (type == 0)
+            return true;
+        const SVoxelBlockType* t = find(type);
+        return t && t->open;
+    }
+
+    void setType(uint32_t type, const SVoxelBlockType& record);
+    void setPriority(uint32_t material, int priority);
+
+    // The neighbours that can hide face f; by default the one face neighbour
+    // showing its opposite face.
+    std::vector<SVoxelCoverEntry> m_cover[6];
+
+    static constexpr int kUnknownPriority = -2147483647 - 1;
+
+private:
+    std::vector<SVoxelBlockType> m_types;
+    std::vector<int> m_priorities;
+};
+
+// The water substitute: a voxel with water reads as type 38 holding only the
+// water bits.
+TOstrelData waterSubstitute(const TOstrelData& voxel);
+
+// The voxel flag rule: the starting flags of a voxel cell (0x1000 with
+// water, 0x2000 without, 0x0800 for a type neither 0 nor 7, 0x0200 for
+// type 7).
+uint16_t voxelFlagRule(const TOstrelData& voxel);
+
+// The face conditions of a voxel among its 27 neighbours (x fastest, then
+// y, then z; index 13 the voxel): 0x40 for an open face of its block, 0x80
+// for an open face of the water in it. Shared by every recalculation.
+uint16_t voxelFaceConditions(const CVoxelBlockTypeTable& table, const TOstrelData neighbourhood[27]);

@@ -1,0 +1,347 @@
+#include "voxel/query/VoxelRay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Report.h"
+#include "math/RayHit.h"
+#include "voxel/OctreeNode.h"
+#include "voxel/PropertyTree.h"
+#include "voxel/query/BlockTypeTable.h"
+#include "voxel/storage/RootNode.h"
+
+CVoxelRenderBlock* CVoxelRenderBlocksStandIn::getBlockData(const CIVector3& block)
+{
+    ++m_fetches;
+    qel_refptr<CVoxelRenderBlock>& b = m_blocks[{block.x, block.y, block.z}];
+    if (!b)
+        b = new CVoxelRenderBlock();
+    return b.get();
+}
+
+bool voxelRayTriangle(SVoxelRayRecord& ray, const CVector3& a, const CVector3& b, const CVector3& c, int32_t hitInfo)
+{
+    SRayQuery q(ray.origin, ray.direction, ray.bestDistance);
+    if (!rayHitsTriangle(a, b, c, nullptr, 0, q) || !(q.nearest > 0.0f) || !(q.nearest < ray.bestDistance))
+        return false;
+    ray.bestDistance = q.nearest;
+    ray.hitPoint = q.hitPoint;
+    ray.hitInfo = hitInfo;
+    return true;
+}
+
+namespace {
+
+constexpr float kPlaneTolerance = 0.001f;
+constexpr float kParallel = 1e8f;
+constexpr int kFixedWidth = 1024;
+
+inline float axisOf(const CVector3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+inline float& axisOf(CVector3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+inline int& axisOf(CIVector3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+inline int axisOf(const CIVector3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+
+class RayWalk {
+public:
+    RayWalk(COzeRootNode* root, SVoxelRayRecord& ray, const SVoxelRayContext& context)
+        : m_root(root), m_ray(ray), m_context(context), m_voxelMode(ray.mode != 0),
+          m_mask(ray.mode != 0 ? kRayVoxelMask : kRayMeshMask), m_manager(root->getCompressedManager())
+    {
+    }
+    ~RayWalk()
+    {
+        for (COzeInnerNode* n : m_pinned)
+            m_manager->unpin(n);
+    }
+    RayWalk(const RayWalk&) = delete;
+    RayWalk& operator=(const RayWalk&) = delete;
+
+    void node(COzeOctreeNode* n, const CBox& wb, const CIntBox& vb, float t0, float t1, int level);
+
+private:
+    // The x, y and z splits of a cube: calls visit(octant bits, world box,
+    // voxel box, t0, t1) for each half visited, near half first.
+    template <class Visit>
+    void split(const CBox& wb, const CIntBox& vb, int axis, int bits, float t0, float t1, Visit& visit);
+    void leaf(COzeLeafNode* leafNode, CSysIProperty* property, const CBox& wb, const CIntBox& vb, float t0,
+              float t1, int level);
+    void voxel(COzeLeafNode* leafNode, const CBox& wb, const CIntBox& vb);
+    bool meshTest(int level, const CIntBox& vb, CTemporaryData* data);
+    void triangles(const CTemporaryMeshData& data);
+    void resetBlock()
+    {
+        m_ray.cachedBlock = nullptr;
+        m_ray.cachedBlockMesh = nullptr;
+    }
+
+    COzeRootNode* m_root;
+    SVoxelRayRecord& m_ray;
+    SVoxelRayContext m_context;
+    bool m_voxelMode;
+    uint16_t m_mask;
+    COzeCompressedManagerBase* m_manager;
+    std::vector<COzeInnerNode*> m_pinned;
+};
+
+template <class Visit>
+void RayWalk::split(const CBox& wb, const CIntBox& vb, int axis, int bits, float t0, float t1, Visit& visit)
+{
+    if (!(t0 < t1) || !(t0 < m_ray.bestDistance))
+        return;
+    if (axis == 3) {
+        visit(bits, wb, vb, t0, t1);
+        return;
+    }
+    const float m = (axisOf(wb.m_min, axis) + axisOf(wb.m_max, axis)) * 0.5f;
+    const int vm = (axisOf(vb.m_min, axis) + axisOf(vb.m_max, axis)) >> 1;
+    const float o = axisOf(m_ray.secondOrigin, axis);
+    const float d = axisOf(m_ray.secondDirection, axis);
+    const bool onPlane = std::fabs(o - m) < kPlaneTolerance;
+    const bool nearIsLower = o < m;
+    const float u = std::fabs(d) <= kPlaneTolerance ? kParallel : (m - o) / d;
+    auto half = [&](bool upper, float a, float b) {
+        CBox hw = wb;
+        CIntBox hv = vb;
+        if (upper) {
+            axisOf(hw.m_min, axis) = m;
+            axisOf(hv.m_min, axis) = vm;
+        } else {
+            axisOf(hw.m_max, axis) = m;
+            axisOf(hv.m_max, axis) = vm;
+        }
+        split(hw, hv, axis + 1, bits | (upper ? (1 << axis) : 0), a, b, visit);
+    };
+    // A ray on the plane visits only the half its direction points to,
+    // whichever side of the plane (within the tolerance) its origin lies;
+    // one that runs along the plane stays on its origin's side.
+    if (onPlane) {
+        half(std::fabs(d) <= kPlaneTolerance ? o >= m : d > 0.0f, t0, t1);
+    } else if (u < 0.0f || u >= t1) {
+        half(!nearIsLower, t0, t1);
+    } else if (u <= t0) {
+        half(nearIsLower, t0, t1);
+    } else {
+        half(!nearIsLower, t0, u);
+        half(nearIsLower, u, t1);
+    }
+}
+
+void RayWalk::node(COzeOctreeNode* n, const CBox& wb, const CIntBox& vb, float t0, float t1, int level)
+{
+    if (!n || !(t0 < t1) || !(t0 < m_ray.bestDistance))
+        return;
+    if (n->m_kind == COzeOctreeNode::KindCompressed) {
+        n = m_manager ? m_manager->expand(n) : nullptr;
+        if (!n)
+            return;
+    }
+    if (n->m_kind != COzeOctreeNode::KindInner) {
+        if (n->m_kind == COzeOctreeNode::KindSingle || n->m_kind == COzeOctreeNode::KindFull) {
+            COzeLeafNode* l = static_cast<COzeLeafNode*>(n);
+            // A leaf without a property tree has no flags: nothing to find.
+            if (l->m_property)
+                leaf(l, l->m_property.get(), wb, vb, t0, t1, level);
+        }
+        return;
+    }
+    COzeInnerNode* inner = static_cast<COzeInnerNode*>(n);
+    if (level == 5 && m_manager && m_manager->pin(inner))
+        m_pinned.push_back(inner);
+    if (!m_voxelMode && !meshTest(level, vb, inner->m_tempData.get())) {
+        if (level == 6)
+            resetBlock();
+        return;
+    }
+    if (inner->m_summary.m_updateFlags0 & m_mask) {
+        auto visit = [&](int bits, const CBox& cw, const CIntBox& cv, float a, float b) {
+            node(inner->m_children[bits].get(), cw, cv, a, b, level - 1);
+        };
+        split(wb, vb, 0, 0, t0, t1, visit);
+    }
+    if (!m_voxelMode && level == 6)
+        resetBlock();
+}
+
+void RayWalk::leaf(COzeLeafNode* leafNode, CSysIProperty* property, const CBox& wb, const CIntBox& vb, float t0,
+                   float t1, int level)
+{
+    if (property && !(property->m_record.m_updateFlags0 & m_mask))
+        return;
+    if (!(t0 < t1) || !(t0 < m_ray.bestDistance))
+        return;
+    if (m_voxelMode && level < 1) {
+        voxel(leafNode, wb, vb);
+        return;
+    }
+    if (!m_voxelMode) {
+        const bool more = meshTest(level, vb, property ? property->m_tempData.get() : nullptr);
+        if (level == 6)
+            resetBlock();
+        if (!more || level <= 1)
+            return;
+    }
+    auto visit = [&](int bits, const CBox& cw, const CIntBox& cv, float a, float b) {
+        CSysIProperty* next = nullptr;
+        if (property) {
+            switch (property->getKind()) {
+            case 1:
+                next = static_cast<CSysINode*>(property)->m_children[bits].get();
+                if (!next)
+                    return;
+                break;
+            case 2:
+                if (!(static_cast<CSysIFinalNode*>(property)->m_voxels[bits].flags & m_mask))
+                    return;
+                break;
+            case 0:
+                break;
+            default:
+                return;
+            }
+        }
+        leaf(leafNode, next, cw, cv, a, b, level - 1);
+    };
+    split(wb, vb, 0, 0, t0, t1, visit);
+}
+
+void RayWalk::voxel(COzeLeafNode* leafNode, const CBox& wb, const CIntBox& vb)
+{
+    float distance = 0.0f;
+    CVector3 face;
+    if (!rayBoxIntersection(CRay{m_ray.origin, m_ray.direction}, wb, distance, face))
+        return;
+    if (distance < 0.0f || !(distance < m_ray.bestDistance))
+        return;
+    m_ray.bestDistance = distance;
+    m_ray.hitObject = m_root;
+    m_ray.hitFollow = 0;
+    m_ray.hitVoxel = vb.m_min;
+    m_ray.hitPoint = m_ray.origin + m_ray.direction * distance;
+    m_ray.hitNormal = CVector3(-face.x, -face.y, -face.z);
+    TOstrelData cell;
+    if (leafNode->m_kind == COzeOctreeNode::KindFull)
+        cell = static_cast<COzeFullNode*>(leafNode)->readCell(vb.m_min - leafNode->origin());
+    else
+        cell = static_cast<COzeSingleNode*>(leafNode)->m_value;
+    qel_refptr<COstrelTypTypeContainer> value(new COstrelTypTypeContainer());
+    for (int i = 0; i < 3; ++i)
+        value->m_data[i] = int32_t(cell.m_data[i]);
+    m_ray.hitValue = value;
+}
+
+bool RayWalk::meshTest(int level, const CIntBox& vb, CTemporaryData* data)
+{
+    const CTemporaryMeshData* mesh = dynamic_cast<const CTemporaryMeshData*>(data);
+    if (mesh && m_ray.cachedBlockMesh && (level == 3 || level == 1)) {
+        triangles(*mesh);
+        return level == 3;
+    }
+    if (level == 6 && m_context.renderBlocks) {
+        const int h = m_root->getSegmentEdgeY() / 16;
+        const CIVector3 block(floorDiv(vb.m_min.x, 128), floorDiv(vb.m_min.y, h > 0 ? h : 1),
+                              floorDiv(vb.m_min.z, 128));
+        m_ray.cachedBlock = m_context.renderBlocks->getBlockData(block);
+        m_ray.cachedBlockMesh = m_ray.cachedBlock ? &m_ray.cachedBlock->m_mesh : nullptr;
+    }
+    return true;
+}
+
+void RayWalk::triangles(const CTemporaryMeshData& data)
+{
+    const SVoxelBlockMesh& mesh = *m_ray.cachedBlockMesh;
+    for (const COneMeshData* e = &data.m_first; e; e = e->m_next.get()) {
+        if (e->m_a < 0 || e->m_c >= mesh.parts.size())
+            continue;
+        const SVoxelMeshPart& part = mesh.parts[e->m_c];
+        if (!part.hasGeometry)
+            continue;
+        const int64_t vertexCount = int64_t(part.vertices.size() / 3);
+        const int64_t end = std::min<int64_t>(e->m_b, int64_t(part.indices.size()));
+        for (int64_t i = e->m_a; i + 3 <= end; i += 3) {
+            const int32_t k[3] = {part.indices[size_t(i)], part.indices[size_t(i + 1)], part.indices[size_t(i + 2)]};
+            if (k[0] == k[1] || k[1] == k[2] || k[0] == k[2])
+                continue;
+            bool valid = true;
+            CVector3 p[3];
+            for (int j = 0; j < 3 && valid; ++j) {
+                if (k[j] < 0 || k[j] >= vertexCount) {
+                    valid = false;
+                    break;
+                }
+                const uint16_t* c = &part.vertices[size_t(k[j]) * 3];
+                p[j] = CVector3(part.base.x + float(c[0]) * 0.0009765625f, part.base.y + float(c[1]) * 0.0009765625f,
+                                part.base.z + float(c[2]) * 0.0009765625f);
+            }
+            if (!valid)
+                continue;
+            const size_t triangle = size_t(i / 3);
+            const int32_t faceType = triangle < part.faceTypes.size() ? part.faceTypes[triangle] : -1;
+            const int32_t info =
+                m_context.blockTypes && faceType >= 0 ? m_context.blockTypes->hitInfo(uint32_t(faceType)) : 0;
+            voxelRayTriangle(m_ray, p[0], p[1], p[2], info);
+        }
+    }
+}
+
+CIVector2 positionToBigSegment(const COzeRootNode* root, const CVector3& p)
+{
+    const CIVector3 v = root->positionToVoxel(p);
+    return CIVector2(floorDiv(v.x, kFixedWidth), floorDiv(v.z, kFixedWidth));
+}
+
+CBox segmentWorldBox(const COzeRootNode* root, const CIVector2& index)
+{
+    const CIntBox b = root->getBigSegmentBox(index);
+    const float s = root->getVoxelSize();
+    return CBox(CVector3(float(b.m_min.x) * s, float(b.m_min.y) * s, float(b.m_min.z) * s),
+                CVector3(float(b.m_max.x) * s, float(b.m_max.y) * s, float(b.m_max.z) * s));
+}
+
+} // namespace
+
+void voxelIntersectRayInSegment(COzeRootNode* root, const CIVector2& index, SVoxelRayRecord& ray,
+                                const SVoxelRayContext& context)
+{
+    QEL_ASSERT(isMainThread(), u"a voxel ray outside the main thread");
+    if (!root || !root->isInGrid(index))
+        return;
+    COzeOctreeNode* top = root->getSegmentOctree(index);
+    if (!top)
+        return;
+    RayWalk walk(root, ray, context);
+    walk.node(top, segmentWorldBox(root, index), root->getBigSegmentBox(index), 0.0f, ray.bestDistance,
+              root->getDepth());
+}
+
+void voxelIntersectRay(COzeRootNode* root, SVoxelRayRecord& ray, const SVoxelRayContext& context)
+{
+    QEL_ASSERT(isMainThread(), u"a voxel ray outside the main thread");
+    if (!root)
+        return;
+    CIVector2 index = positionToBigSegment(root, ray.origin);
+    if (!root->isInGrid(index))
+        return;
+    for (int i = 0; i < kRayMaxBigSegments && root->getBigSegment(index); ++i) {
+        voxelIntersectRayInSegment(root, index, ray, context);
+        // Where the ray leaves this big segment: the exit distance, also
+        // once the origin lies behind (the entry distance would keep the
+        // probes inside the segment and end every ray after two).
+        const CBox box = segmentWorldBox(root, index);
+        float distance = 0.0f;
+        if (!rayIntersectsBox(CRay{ray.origin, ray.direction}, box, distance))
+            return;
+        float entry = 0.0f;
+        raySlabInterval(CRay{ray.origin, ray.direction}, box, entry, distance);
+        if (distance < 0.0f || !(distance < ray.bestDistance))
+            return;
+        CIVector2 next = positionToBigSegment(root, ray.origin + ray.direction * (distance + 0.02f));
+        if (next == index) {
+            next = positionToBigSegment(root, ray.origin + ray.direction * (distance + 0.22f));
+            if (next == index)
+                return;
+        }
+        index = next;
+        if (!root->isInGrid(index))
+            return;
+    }
+}

@@ -1,0 +1,119 @@
+// Rays through the voxel octree. The terrain's scene object copies the ray
+// into the record's second ray and calls voxelIntersectRay. Voxel mode finds
+// the nearest voxel whose flags carry 0x800 and reports it with its cell;
+// mesh mode tests the triangles of the rendered terrain that the nodes'
+// temporary mesh data lists, fetching the render block at level 6.
+//
+// Rays expand compressed sub-trees and may pin their edge-32 companions
+// (released at the end of the call); they run on the main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <tuple>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+
+class COzeRootNode;
+class CVoxelBlockTypeTable;
+
+// The cell a voxel-mode ray hit: its three words.
+class COstrelTypTypeContainer : public ReferenceQelOB {
+public:
+    int32_t m_data[3] = {};
+};
+
+// One mesh part of a terrain render block: triangles as index triples into
+// vertices of three 16-bit coordinates in units of 1/1024 added to the base
+// point, with a face type per triangle.
+struct SVoxelMeshPart {
+    CVector3 base;
+    std::vector<int32_t> indices;
+    std::vector<uint16_t> vertices; // three per vertex
+    std::vector<int32_t> faceTypes; // one per triangle
+    bool hasGeometry = false;
+};
+
+struct SVoxelBlockMesh {
+    std::vector<SVoxelMeshPart> parts;
+};
+
+// The render block of one terrain block.
+class CVoxelRenderBlock : public ReferenceQelOB {
+public:
+    SVoxelBlockMesh m_mesh;
+};
+
+// What mesh-mode rays need of the terrain: its render block of a block
+// index (made on first use). The voxel meshing code implements it; tests and
+// tools use CVoxelRenderBlocksStandIn.
+class CVoxelRenderBlocks {
+public:
+    virtual ~CVoxelRenderBlocks() = default;
+    virtual CVoxelRenderBlock* getBlockData(const CIVector3& block) = 0;
+};
+
+class CVoxelRenderBlocksStandIn : public CVoxelRenderBlocks {
+public:
+    CVoxelRenderBlock* getBlockData(const CIVector3& block) override;
+    std::map<std::tuple<int, int, int>, qel_refptr<CVoxelRenderBlock>> m_blocks;
+    int m_fetches = 0;
+};
+
+// The ray record of a voxel query.
+struct SVoxelRayRecord {
+    // First ray: origin, direction and five further words.
+    CVector3 origin;
+    CVector3 direction;
+    int32_t further[5] = {};
+    // Second ray: a copy of the first eleven words, made by the caller; the
+    // split tests use it.
+    CVector3 secondOrigin;
+    CVector3 secondDirection;
+    int32_t secondFurther[5] = {};
+    void* hitObject = nullptr;
+    int32_t hitFollow = 0;
+    CVector3 hitPoint;
+    CVector3 hitNormal;
+    CIVector3 hitVoxel;
+    // In: the largest distance of interest; out: the nearest hit.
+    float bestDistance = 1e10f;
+    // Non-zero: voxel mode.
+    uint8_t mode = 1;
+    int32_t hitInfo = 0;
+    CVoxelRenderBlock* cachedBlock = nullptr;
+    const SVoxelBlockMesh* cachedBlockMesh = nullptr;
+    qel_refptr<ReferenceQelOB> hitValue;
+
+    void copyToSecond()
+    {
+        secondOrigin = origin;
+        secondDirection = direction;
+        for (int i = 0; i < 5; ++i)
+            secondFurther[i] = further[i];
+    }
+};
+
+// What a ray reads besides the octree: the block-type table (hit info of
+// mesh hits) and the terrain's render blocks (mesh mode). Either may be null.
+struct SVoxelRayContext {
+    const CVoxelBlockTypeTable* blockTypes = nullptr;
+    CVoxelRenderBlocks* renderBlocks = nullptr;
+};
+
+constexpr int kRayMaxBigSegments = 20;
+constexpr uint16_t kRayVoxelMask = 0x800;
+constexpr uint16_t kRayMeshMask = 0x60;
+
+// The whole cast: through at most 20 loaded big segments in ray order.
+void voxelIntersectRay(COzeRootNode* root, SVoxelRayRecord& ray, const SVoxelRayContext& context = {});
+// The cast through one big segment's octree.
+void voxelIntersectRayInSegment(COzeRootNode* root, const CIVector2& index, SVoxelRayRecord& ray,
+                                const SVoxelRayContext& context = {});
+// Mesh mode's triangle test of one given triangle: on a hit nearer than the
+// best distance the record takes it and the given hit info.
+bool voxelRayTriangle(SVoxelRayRecord& ray, const CVector3& a, const CVector3& b, const CVector3& c, int32_t hitInfo);
