@@ -17,13 +17,16 @@
 #include "animation/AnimationManager.h"
 #include "core/Log.h"
 #include "io/Stream.h"
+#include "scenegraph/AnalyticalObject.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Joint.h"
 #include "scenegraph/KDVisTree.h"
+#include "scenegraph/LSystem.h"
 #include "scenegraph/Light.h"
+#include "scenegraph/NURBS.h"
 #include "scenegraph/Polygon.h"
 #include "scenegraph/Sound.h"
 #include "scenegraph/Terrain.h"
@@ -224,6 +227,14 @@ int32_t CGroup::typeIdOf(C3DObject* object)
     // its segment files), so it has no record the reader could read back.
     if (dynamic_cast<CTriModel*>(object))
         return kTypeTriModel;
+    if (dynamic_cast<CLSystem*>(object))
+        return kTypeLSystem;
+    if (dynamic_cast<CNURBSSurface*>(object))
+        return kTypeNURBSSurface;
+    if (dynamic_cast<CNURBSCurve*>(object))
+        return kTypeNURBSCurve;
+    if (dynamic_cast<CAnalyticalObject*>(object))
+        return kTypeAnalytical;
     if (dynamic_cast<CSound*>(object))
         return kTypeSound;
     return -1;
@@ -242,6 +253,10 @@ C3DObject* CGroup::createChild(CVertices* vertexList, int typeId, CStream* /*str
     case kTypeText: object = new CText(this, world); break;
     case kTypeTerrain: object = new CTerrain(this, world, vertexList); break;
     case kTypeTriModel: object = new CTriModel(this, world, vertexList); break;
+    case kTypeLSystem: object = new CLSystem(this, world, vertexList); break;
+    case kTypeNURBSSurface: object = new CNURBSSurface(this, world, vertexList); break;
+    case kTypeNURBSCurve: object = new CNURBSCurve(this, world, vertexList); break;
+    case kTypeAnalytical: object = new CAnalyticalObject(this, world, vertexList); break;
     case kTypeJoint: object = new CJoint(this, world); break;
     case kTypeHangIn: object = new CHangIn(this, world); break;
     default: return nullptr;

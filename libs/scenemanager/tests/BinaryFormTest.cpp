@@ -137,8 +137,9 @@ TEST(AnimatedBinary, VersionTable)
         EXPECT_EQ(4u + (v <= 6 ? 4u : static_cast<size_t>(codeBytes(v))) + memberBytes + 4u +
                       static_cast<size_t>(codeBytes(v)),
                   system.size());
-        if (v <= 6)
+        if (v <= 6) {
             EXPECT_EQ(6, int32At(system, 4));
+        }
 
         Members b;
         const SCode codeBefore = b.object->getObjectCode();

@@ -176,8 +176,9 @@ TEST_F(PlaybackTest, SimpleAnimationFromASpecification)
             EXPECT_EQ(commands->getAt(static_cast<int>(i))->subId, std::get<2>(c.commands[i]));
             EXPECT_TRUE(commands->getAt(static_cast<int>(i))->name.isEmpty());
         }
-        if (commands)
+        if (commands) {
             EXPECT_EQ(commands->getCount(), static_cast<int>(c.commands.size()));
+        }
     }
 }
 
@@ -231,8 +232,9 @@ TEST_F(PlaybackTest, PaintedBoneBlocksFollowThePlayingAnimation)
         instance->paint();
         EXPECT_EQ(instance->getPoseDepth(), 0);
         EXPECT_EQ(instance->getSlotInstanceCount(0), 1);
-        if (block)
+        if (block) {
             EXPECT_EQ(instance->getBoneBlock(0), block); // kept in place
+        }
         block = instance->getBoneBlock(0);
         ASSERT_NE(block, nullptr);
         ASSERT_EQ(block->boneCount, 4);
@@ -385,8 +387,9 @@ TEST_F(PlaybackTest, ManyInstancesReachASteadyState)
     for (int f = 0; f < 120; ++f)
         frame();
     const long allocations = scenetest::stopAllocationCount();
-    if (scenetest::allocationCountAvailable())
+    if (scenetest::allocationCountAvailable()) {
         EXPECT_EQ(allocations, 0);
+    }
     for (size_t i = 0; i < instances.size(); ++i)
         EXPECT_EQ(instances[i]->getPosePoolSize(), pools[i]);
 }

@@ -669,7 +669,8 @@ TEST(GroupRecord, FactoryCreatesByTypeIdAndWriterNamesTheSameIds)
         bool made;
     } cases[] = {{1, true},      {2, true},       {6, false},     {8, true},        {16, true},
                  {64, true},     {128, true},     {0x8000, true}, {0x100000, true}, {0x200000, true},
-                 {0x40000, true}, {0x4000, false}, {3, false},     {-1, false},    {0, false}};
+                 {0x40000, true}, {0x4000, true},  {0x10000, true}, {0x20000, true}, {0x80000, true},
+                 {3, false},      {-1, false},    {0, false}};
     int expectedChildren = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

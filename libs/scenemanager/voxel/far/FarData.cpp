@@ -199,7 +199,7 @@ int COzeFarData::writeInfo(CStream* stream) const
         for (int j = 0; ok && j < kSamples; ++j)
             ok = stream->write(zeros.data(), kSamples * 3) == kSamples * 3;
     }
-    return ok ? kVoxelStreamOk : CMemoryStream::ResultSaveFailed;
+    return ok ? int(kVoxelStreamOk) : int(CMemoryStream::ResultSaveFailed);
 }
 
 int COzeFarData::readInfo(CStream* stream)
