@@ -7,6 +7,7 @@
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
+#include "engine/OpenGLEngine.h"
 #include "engine/SoftEngine.h"
 #include "io/FileStream.h"
 #include "port/SystemPort.h"
@@ -343,6 +344,10 @@ void CWorld::registerSharedGroup(CGroup* group)
         m_sharedGroups.resize(at + 1, nullptr);
     CGroup* registered = m_sharedGroups[at];
     if (registered && registered != group) {
+        // A group never shows itself, an ancestor, a descendant or a group
+        // whose own source leads back to it.
+        if (!group->canShowContentOf(registered))
+            return;
         group->removeSceneInstances();
         group->setContentGroup(registered);
         group->setMeshName(registered->getMeshName());
@@ -389,3 +394,11 @@ bool CWorld::writeFile(const CQelString& path, int flags, int version)
     write(&stream, flags, version);
     return !stream.hasError();
 }
+
+// --- the sky's world
+
+scenemanager::SystemPort* CWorld::getSkyPort() { return dynamic_cast<scenemanager::SystemPort*>(m_sceneManager); }
+
+CSkyShaders CWorld::getSkyShaders() { return skyShadersOf(dynamic_cast<COpenGLEngine*>(m_engine)); }
+
+CSkyLight* CWorld::getSkyLight() { return m_sunLight; }

@@ -28,6 +28,7 @@
 #include "math/Vector.h"
 #include "scenegraph/LightmapAtlas.h"
 #include "scenegraph/RenderView.h"
+#include "sky/Sky.h"
 #include "text/QelString.h"
 
 class C3DEngine;
@@ -134,7 +135,7 @@ struct SCodeOrder {
     bool operator()(const SCode& a, const SCode& b) const;
 };
 
-class CWorld : public ReferenceQelOB, public CEngineWorld {
+class CWorld : public ReferenceQelOB, public CEngineWorld, public CSkyWorld {
 public:
     // Groups are registered as shared up to this index.
     static constexpr int kMaxSharedGroupIndex = 99999;
@@ -269,6 +270,17 @@ public:
     CAdvModelData* getModelData() const { return m_modelData; }
     void setModelData(CAdvModelData* data) { m_modelData = data; }
 
+    // --- the sky's world (CSkyWorld): the scene manager when it is the
+    // system port, the OpenGL engine's sky shaders (none with another
+    // engine), the sun light, the active camera's position and the render
+    // settings the game hands in (not owned; none: the sky's defaults).
+    scenemanager::SystemPort* getSkyPort() override;
+    CSkyShaders getSkyShaders() override;
+    CSkyLight* getSkyLight() override;
+    CVector3 getCameraPosition() override { return cameraPosition(); }
+    const IRenderSettings* getRenderSettings() override { return m_skyRenderSettings; }
+    void setSkyRenderSettings(const IRenderSettings* settings) { m_skyRenderSettings = settings; }
+
 private:
     // The world settings record; the in-memory file header ends with it.
     struct SSettings {
@@ -330,4 +342,6 @@ private:
     CRetainedScene* m_scene = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
     CAdvModelData* m_modelData = nullptr; // advanced models
+    // The sky's world.
+    const IRenderSettings* m_skyRenderSettings = nullptr;
 };
