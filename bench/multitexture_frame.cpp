@@ -43,9 +43,7 @@ void BM_MultiTextureFrame(benchmark::State& state)
     if (!openBenchGLWindow(state))
         return;
     QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
-    canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
-                          testsupport::kGLTestHeight);
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
     scenemanager::SceneManager scene(canvas.get());
     RenderSettingsValues settings;
     qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &scene);

@@ -77,9 +77,7 @@ void BM_DeferredPaint(benchmark::State& state)
     if (!openBenchGLWindow(state))
         return;
     QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
-    canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
-                          testsupport::kGLTestHeight);
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
     RenderSettingsValues settings;
     qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
     auto port = std::make_unique<scenemanager::SystemPort>(canvas.get(), mode.get(), nullptr);

@@ -209,9 +209,7 @@ void BM_FixedSceneGLCalls(benchmark::State& state)
     if (!openBenchGLWindow(state))
         return;
     QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
-    canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
-                          testsupport::kGLTestHeight);
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
     RenderSettingsValues settings;
     qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
     {

@@ -31,27 +31,6 @@ constexpr int kArea = 128;
 constexpr int kTop = 256;
 constexpr float kVoxel = 0.25f;
 
-uint32_t hash3(int x, int y, int z)
-{
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(z) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    return h ^ (h >> 15);
-}
-
-int groundHeight(int x, int z)
-{
-    auto lattice = [](int x, int z, int cell) {
-        const int cx = x / cell, cz = z / cell;
-        const float fx = float(x % cell) / float(cell), fz = float(z % cell) / float(cell);
-        auto h = [&](int i, int k) { return float(hash3(cx + i, 0, cz + k) % 1000) / 1000.0f; };
-        const float a = h(0, 0) + (h(1, 0) - h(0, 0)) * fx;
-        const float b = h(0, 1) + (h(1, 1) - h(0, 1)) * fx;
-        return a + (b - a) * fz;
-    };
-    return 100 + int(70.0f * lattice(x, z, 64) + 30.0f * lattice(x, z, 16));
-}
-
 struct Terrain {
     CWorldControllerStandIn controller;
     qel_refptr<COzeVoxelStorage> storage;
@@ -72,14 +51,14 @@ struct Terrain {
         solid.assign(size_t(kArea) * kArea * kTop, 0);
         for (int z = 0; z < kArea; ++z)
             for (int x = 0; x < kArea; ++x) {
-                const int h = groundHeight(x, z);
+                const int h = benchGroundHeight(x, z);
                 for (int y = 0; y < h; ++y)
                     k->m_array.set(unsigned(x), unsigned(y), unsigned(z), TOstrelData(3, 1, 0));
             }
         storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 0, false, nullptr);
         for (int z = 0; z < kArea; ++z)
             for (int x = 0; x < kArea; ++x) {
-                const int y = groundHeight(x, z) - 1;
+                const int y = benchGroundHeight(x, z) - 1;
                 storage->getRoot()->setVoxelFlags(CIVector3(x, y, z), 1, 0x800, true);
                 solid[index(x, y, z)] = 1;
             }
@@ -131,11 +110,11 @@ std::vector<Ray> makeRays(int n)
 {
     std::vector<Ray> rays;
     for (int i = 0; i < n; ++i) {
-        const uint32_t h = hash3(i, 7, 11);
+        const uint32_t h = benchHash3(i, 7, 11);
         const float x = 2.0f + float(h % 1000) / 1000.0f * 28.0f;
         const float z = 2.0f + float((h >> 10) % 1000) / 1000.0f * 28.0f;
         const float dx = (float((h >> 20) % 100) / 100.0f - 0.5f) * 1.2f;
-        const float dz = (float(hash3(i, 3, 5) % 100) / 100.0f - 0.5f) * 1.2f;
+        const float dz = (float(benchHash3(i, 3, 5) % 100) / 100.0f - 0.5f) * 1.2f;
         const float len = std::sqrt(dx * dx + 1.0f + dz * dz);
         rays.push_back({CVector3(x, 60.0f, z), CVector3(dx / len, -1.0f / len, dz / len)});
     }
@@ -194,7 +173,7 @@ void BM_FastRecalc(benchmark::State& state)
     in->m_array.setSize(box.size());
     for (int z = box.m_min.z; z < box.m_max.z; ++z)
         for (int x = box.m_min.x; x < box.m_max.x; ++x) {
-            const int h = groundHeight(x + 1, z + 1) + 30;
+            const int h = benchGroundHeight(x + 1, z + 1) + 30;
             for (int y = box.m_min.y; y < box.m_max.y; ++y)
                 in->setData(CIVector3(x, y, z), y < h ? TOstrelData(3, 1, 64u << 24) : TOstrelData());
         }

@@ -41,36 +41,14 @@ constexpr int kArea = 128;
 constexpr int kTop = 256;
 constexpr int kWater = 150;
 
-uint32_t hash3(int x, int y, int z)
-{
-    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(z) * 83492791u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    return h ^ (h >> 15);
-}
-
-int groundHeight(int x, int z)
-{
-    // Smooth hills from two coarse lattices.
-    auto lattice = [](int x, int z, int cell) {
-        const int cx = x / cell, cz = z / cell;
-        const float fx = float(x % cell) / float(cell), fz = float(z % cell) / float(cell);
-        auto h = [&](int i, int k) { return float(hash3(cx + i, 0, cz + k) % 1000) / 1000.0f; };
-        const float a = h(0, 0) + (h(1, 0) - h(0, 0)) * fx;
-        const float b = h(0, 1) + (h(1, 1) - h(0, 1)) * fx;
-        return a + (b - a) * fz;
-    };
-    return 100 + int(70.0f * lattice(x, z, 64) + 30.0f * lattice(x, z, 16));
-}
-
 TOstrelData cellAt(int x, int y, int z)
 {
-    const int h = groundHeight(x, z);
+    const int h = benchGroundHeight(x, z);
     if (y < h) {
         // Caves: a few hollow blobs on a coarse grid.
-        if (y > 20 && y < h - 6 && hash3(x / 6, y / 4, z / 6) % 11 == 0)
+        if (y > 20 && y < h - 6 && benchHash3(x / 6, y / 4, z / 6) % 11 == 0)
             return TOstrelData();
-        return TOstrelData(3 + (hash3(x, y, z) % 97 == 0 ? 9 : 0), 1, 0);
+        return TOstrelData(3 + (benchHash3(x, y, z) % 97 == 0 ? 9 : 0), 1, 0);
     }
     if (y < kWater)
         return TOstrelData(0, 0, 0x0Fu);
@@ -261,7 +239,8 @@ void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
     state.counters["ref_bytes"] = refBytes;
     bool same = loaded == 0;
     for (int i = 0; i < 4096 && same; ++i) {
-        const int x = int(hash3(i, 1, 0) % kArea), y = int(hash3(i, 2, 0) % kTop), z = int(hash3(i, 3, 0) % kArea);
+        const int x = int(benchHash3(i, 1, 0) % kArea), y = int(benchHash3(i, 2, 0) % kTop);
+        const int z = int(benchHash3(i, 3, 0) % kArea);
         same = w.storage->getData(CIVector3(x, y, z)) == w.flat->m_array.get(unsigned(x), unsigned(y), unsigned(z));
     }
     if (!same)

@@ -1,6 +1,6 @@
 // Helpers shared by the fuzz targets: a silent log, a scratch folder that is
-// removed when the process ends, writing an input as a real file, a
-// document's saved bytes and an input/output hook that answers quietly.
+// removed when the process ends, writing an input as a real file (and
+// reading it back through a plain file stream), a document's saved bytes and an input/output hook that answers quietly.
 #pragma once
 
 #include <unistd.h>
@@ -18,8 +18,10 @@
 #include "core/RefPtr.h"
 #include "core/Report.h"
 #include "io/BinaryDocument.h"
+#include "io/FileStream.h"
 #include "io/InputOutputHook.h"
 #include "io/MemoryStream.h"
+#include "text/TextConvert.h"
 
 // Silences the log and the message boxes (once per process; later calls do
 // nothing).
@@ -64,6 +66,17 @@ inline bool fuzzWriteFile(const std::string& path, const uint8_t* data, size_t s
         return false;
     const bool whole = size == 0 || std::fwrite(data, 1, size, f) == size;
     return std::fclose(f) == 0 && whole;
+}
+
+// The input written as the file name in the scratch folder, opened as a
+// plain file stream: read as a file arrives, without a size to trust. Null
+// when the file cannot be written.
+inline qel_refptr<CFileStream> fuzzPlainFileStream(const std::string& name, const uint8_t* data, size_t size)
+{
+    const std::string path = fuzzScratchFolder() + name;
+    if (!fuzzWriteFile(path, data, size))
+        return nullptr;
+    return new CFileStream(fromUtf8(path), false, false);
 }
 
 // The bytes a binary document saves to; a failed save ends the run.

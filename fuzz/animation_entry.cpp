@@ -14,7 +14,6 @@
 #include "animation/AnimationManager.h"
 #include "io/FileStream.h"
 #include "io/MemoryStream.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -50,10 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
         }
     }
-    const std::string path = fuzzScratchFolder() + "animation_entry.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("animation_entry.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     CAnimationManager fromFile(nullptr, nullptr, 0);
     fromFile.read(plain.get(), 0, version);
     return 0;

@@ -15,7 +15,6 @@
 #include "FuzzSupport.h"
 #include "collision/CollisionObject.h"
 #include "io/FileStream.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -86,10 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         placeCollisionObject(*o, shape.get());
     checkPlaced(shape.get());
 
-    const std::string path = fuzzScratchFolder() + "collision.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("collision.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     std::vector<qel_refptr<CCollisionObject>> fromFile;
     readCollisionObjects(plain.get(), kinds, fromFile);
     for (const auto& o : fromFile)

@@ -11,7 +11,6 @@
 #include "FuzzSupport.h"
 #include "io/FileStream.h"
 #include "scenegraph/HangIn.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -44,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 __builtin_trap();
         }
     }
-    const std::string path = fuzzScratchFolder() + "hangin_record.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("hangin_record.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     qel_refptr<CHangIn> fromFile = new CHangIn(nullptr, nullptr);
     fromFile->read(plain.get(), 0, version);
     return 0;

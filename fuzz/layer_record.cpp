@@ -17,7 +17,6 @@
 #include "engine/Material.h"
 #include "engine/Texture.h"
 #include "io/FileStream.h"
-#include "text/TextConvert.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -62,10 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    const std::string path = fuzzScratchFolder() + "layer.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("layer.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     COneTexture fromFile(m);
     fromFile.read(plain.get(), 0, version);
     return 0;

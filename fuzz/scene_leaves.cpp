@@ -20,7 +20,6 @@
 #include "scenegraph/Sound.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/World.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -79,10 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    const std::string path = fuzzScratchFolder() + "scene_leaves.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("scene_leaves.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     std::unique_ptr<C3DObject> fromFile = make(kind);
     fromFile->read(plain.get(), 0, version);
     return 0;

@@ -12,7 +12,6 @@
 #include "io/FileStream.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Object3D.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -87,10 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    const std::string path = fuzzScratchFolder() + "scene_object.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("scene_object.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     Subject fromFile(kind);
     fromFile.get()->read(plain.get(), 0, version);
     return 0;

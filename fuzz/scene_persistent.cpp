@@ -15,7 +15,6 @@
 #include "scenegraph/Polygon.h"
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -116,10 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         readOnce(kind, in.get(), version, listSize, &scratch);
     }
 
-    const std::string path = fuzzScratchFolder() + "scene_persistent.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("scene_persistent.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     readOnce(kind, plain.get(), version, listSize, nullptr);
     return 0;
 }

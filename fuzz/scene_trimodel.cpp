@@ -18,7 +18,6 @@
 #include "scenegraph/TriModel.h"
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -102,10 +101,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qel_refptr<CMemoryStream> in = new CMemoryStream(body.data(), static_cast<int>(body.size()), false);
         readOnce(kind, in.get(), version, listSize);
     }
-    const std::string path = fuzzScratchFolder() + "scene_trimodel.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("scene_trimodel.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     readOnce(kind, plain.get(), version, listSize);
     return 0;
 }

@@ -13,7 +13,6 @@
 #include "engine/Material.h"
 #include "engine/Texture.h"
 #include "io/FileStream.h"
-#include "text/TextConvert.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -45,10 +44,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         m->flags = packed ? CMaterial::FlagPackedPixels : 0;
     }
 
-    const std::string path = fuzzScratchFolder() + "texture.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("texture.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     CSimpleTexture fromFile(m);
     fromFile.read(plain.get(), 0, version);
     return 0;

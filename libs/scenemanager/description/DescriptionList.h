@@ -4,6 +4,10 @@
 // reachable from mods, so get, insert and delete check their index: get
 // answers null and insert or delete change nothing outside 0..count-1
 // (insert also accepts count, which appends).
+// ORB_DESCRIPTION_LIST_REFUSING is the same for a list that turns some
+// elements away: add and insert leave the list unchanged where the class's
+// const member refuses(element) answers true; add answers the element, or
+// null when refused.
 #pragma once
 
 #include "containers/GrowList.h"
@@ -36,13 +40,24 @@ bool erase(CReferenceList<T>& list, int index)
 
 } // namespace description_list
 
-#define ORB_DESCRIPTION_LIST(Type, Name, member)                                                                      \
+#define ORB_DESCRIPTION_LIST_COMMON_(Type, Name, member)                                                              \
     Type* get##Name(int index) const { return description_list::get(member, index); }                                 \
     int get##Name##Count() const { return member.getCount(); }                                                        \
-    void add##Name(Type* element) { member.pushBack(element); }                                                       \
-    bool insert##Name(int index, Type* element) { return description_list::insert(member, index, element); }          \
     bool remove##Name(Type* element) { return member.removeValue(element); }                                          \
     bool delete##Name(int index) { return description_list::erase(member, index); }                                   \
     void clear##Name() { member.clear(); }                                                                            \
     int indexOf##Name(Type* element) const { return member.indexOf(element); }                                        \
     const CReferenceList<Type>& get##Name##List() const { return member; }
+
+#define ORB_DESCRIPTION_LIST(Type, Name, member)                                                                      \
+    ORB_DESCRIPTION_LIST_COMMON_(Type, Name, member)                                                                  \
+    void add##Name(Type* element) { member.pushBack(element); }                                                       \
+    bool insert##Name(int index, Type* element) { return description_list::insert(member, index, element); }
+
+#define ORB_DESCRIPTION_LIST_REFUSING(Type, Name, member, refuses)                                                    \
+    ORB_DESCRIPTION_LIST_COMMON_(Type, Name, member)                                                                  \
+    Type* add##Name(Type* element) { return refuses(element) ? nullptr : member.pushBack(element); }                  \
+    bool insert##Name(int index, Type* element)                                                                       \
+    {                                                                                                                 \
+        return !refuses(element) && description_list::insert(member, index, element);                                 \
+    }

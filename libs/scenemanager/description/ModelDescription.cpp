@@ -9,12 +9,6 @@
 
 namespace {
 
-template <class T>
-bool inRange(const CReferenceList<T>& list, int index)
-{
-    return index >= 0 && index < list.getCount();
-}
-
 // The children list as the archive fills it: an entry that would make the
 // owner its own descendant (a link back to an ancestor) is stored as null.
 class CChildListAdapter : public CListReferenceAdapter<CAdvBaseMesh> {
@@ -71,69 +65,6 @@ void CAdvBaseMesh::collectBelow(std::vector<const CAdvBaseMesh*>& out) const
         if (child)
             out.push_back(child);
     }
-}
-
-CAdvBaseMesh* CAdvBaseMesh::getChildren(int index) const
-{
-    return inRange(m_children, index) ? m_children.get(index) : nullptr;
-}
-
-CAdvBaseMesh* CAdvBaseMesh::addChildren(CAdvBaseMesh* element)
-{
-    if (wouldCycle(element))
-        return nullptr;
-    return m_children.pushBack(element);
-}
-
-void CAdvBaseMesh::insertChildren(int index, CAdvBaseMesh* element)
-{
-    if (index < 0 || index > m_children.getCount() || wouldCycle(element))
-        return;
-    m_children.insertAt(index, element);
-}
-
-void CAdvBaseMesh::removeChildren(CAdvBaseMesh* element)
-{
-    m_children.removeValue(element);
-}
-
-void CAdvBaseMesh::deleteChildren(int index)
-{
-    if (inRange(m_children, index))
-        m_children.removeAt(index);
-}
-
-CAdvMaterialReplace* CAdvBaseMesh::getMaterialReplace(int index) const
-{
-    return inRange(m_materialReplace, index) ? m_materialReplace.get(index) : nullptr;
-}
-
-CAdvMaterialReplace* CAdvBaseMesh::addMaterialReplace(CAdvMaterialReplace* element)
-{
-    return m_materialReplace.pushBack(element);
-}
-
-void CAdvBaseMesh::insertMaterialReplace(int index, CAdvMaterialReplace* element)
-{
-    if (index < 0 || index > m_materialReplace.getCount())
-        return;
-    m_materialReplace.insertAt(index, element);
-}
-
-void CAdvBaseMesh::removeMaterialReplace(CAdvMaterialReplace* element)
-{
-    m_materialReplace.removeValue(element);
-}
-
-void CAdvBaseMesh::deleteMaterialReplace(int index)
-{
-    if (inRange(m_materialReplace, index))
-        m_materialReplace.removeAt(index);
-}
-
-int CAdvBaseMesh::indexOfMaterialReplace(CAdvMaterialReplace* element) const
-{
-    return m_materialReplace.indexOf(element);
 }
 
 void CAdvBaseMesh::xread(CXNode* node, CWriteReadInterface* info)

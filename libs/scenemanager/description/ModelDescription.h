@@ -17,12 +17,32 @@
 #include "containers/GrowList.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "description/DescriptionList.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
 
 class CXNode;
 class CWriteReadInterface;
-class CAdvMaterialReplace;
+
+class CAdvMaterialReplace : public ReferenceADR {
+public:
+    static SCode typeCode() { return SCode(2766550); }
+
+    ~CAdvMaterialReplace() override;
+    SCode GetTypeCode() override { return typeCode(); }
+    CQelString getClassName() override { return CQelString(u"CAdvMaterialReplace"); }
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+
+    CQelString getMaterial_Old_InternName() const { return m_oldInternName; }
+    void setMaterial_Old_InternName(const CQelString& v) { m_oldInternName = v; }
+    CQelString getMaterial_New_PrecacheName() const { return m_newPrecacheName; }
+    void setMaterial_New_PrecacheName(const CQelString& v) { m_newPrecacheName = v; }
+
+private:
+    CQelString m_oldInternName;
+    CQelString m_newPrecacheName;
+};
 
 class CAdvBaseMesh : public ReferenceADR {
 public:
@@ -53,25 +73,11 @@ public:
     float getMeshMaxDistance() const { return m_meshMaxDistance; }
     void setMeshMaxDistance(float v) { m_meshMaxDistance = v; }
 
-    // Children. add answers the element (null when refused).
-    CAdvBaseMesh* getChildren(int index) const;
-    int getChildrenCount() const { return m_children.getCount(); }
-    CAdvBaseMesh* addChildren(CAdvBaseMesh* element);
-    void insertChildren(int index, CAdvBaseMesh* element);
-    void removeChildren(CAdvBaseMesh* element);
-    void deleteChildren(int index);
-    void clearChildren() { m_children.clear(); }
-    int indexOfChildren(CAdvBaseMesh* element) const { return m_children.indexOf(element); }
+    // Children; add and insert refuse an element that would close a cycle.
+    ORB_DESCRIPTION_LIST_REFUSING(CAdvBaseMesh, Children, m_children, wouldCycle)
 
     // Material substitutions.
-    CAdvMaterialReplace* getMaterialReplace(int index) const;
-    int getMaterialReplaceCount() const { return m_materialReplace.getCount(); }
-    CAdvMaterialReplace* addMaterialReplace(CAdvMaterialReplace* element);
-    void insertMaterialReplace(int index, CAdvMaterialReplace* element);
-    void removeMaterialReplace(CAdvMaterialReplace* element);
-    void deleteMaterialReplace(int index);
-    void clearMaterialReplace() { m_materialReplace.clear(); }
-    int indexOfMaterialReplace(CAdvMaterialReplace* element) const;
+    ORB_DESCRIPTION_LIST(CAdvMaterialReplace, MaterialReplace, m_materialReplace)
 
     // True when candidate is this description or lies below it (children,
     // and a controller's Mesh). Shared sub-trees are walked once.
@@ -123,26 +129,6 @@ public:
 
 private:
     qel_refptr<CAdvBaseMesh> m_mesh;
-};
-
-class CAdvMaterialReplace : public ReferenceADR {
-public:
-    static SCode typeCode() { return SCode(2766550); }
-
-    ~CAdvMaterialReplace() override;
-    SCode GetTypeCode() override { return typeCode(); }
-    CQelString getClassName() override { return CQelString(u"CAdvMaterialReplace"); }
-    void xread(CXNode* node, CWriteReadInterface* info) override;
-    void xwrite(CXNode* node, CWriteReadInterface* info) override;
-
-    CQelString getMaterial_Old_InternName() const { return m_oldInternName; }
-    void setMaterial_Old_InternName(const CQelString& v) { m_oldInternName = v; }
-    CQelString getMaterial_New_PrecacheName() const { return m_newPrecacheName; }
-    void setMaterial_New_PrecacheName(const CQelString& v) { m_newPrecacheName = v; }
-
-private:
-    CQelString m_oldInternName;
-    CQelString m_newPrecacheName;
 };
 
 // A hang-in point: a named place on a skeleton where model descriptions are

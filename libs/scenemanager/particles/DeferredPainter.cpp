@@ -545,6 +545,21 @@ void DeferredPainter::placeQuad(DeferredMaterial* material, BaseInstance* instan
     addFrameQuad(material, instance, corners, frame, colour);
 }
 
+void DeferredPainter::placeBillboard(DeferredMaterial* material, BaseInstance* instance, int32_t frame,
+                                     const CVector3& position, float width, float height, float angle,
+                                     const CVector4& colour, CVector3 facing, bool upright)
+{
+    if (upright) {
+        if (facing.y > 0.999f)
+            return;
+        facing.y = 0.0f;
+        facing.normalize();
+    }
+    CVector3 r, u;
+    axesFrom(facing, m_port->getCameraRight(), r, u);
+    placeQuad(material, instance, frame, position, r, u, width, height, angle, colour, CVector3(0, 0, 0));
+}
+
 void DeferredPainter::addBillboard(DeferredMaterial* material, BaseInstance* instance, int32_t frame,
                                    const CVector3& position, float width, float height, float angle,
                                    const CVector4& colour)
@@ -553,9 +568,7 @@ void DeferredPainter::addBillboard(DeferredMaterial* material, BaseInstance* ins
         return;
     CVector3 d = position - m_port->getCameraPosition();
     d.normalize();
-    CVector3 r, u;
-    axesFrom(d, m_port->getCameraRight(), r, u);
-    placeQuad(material, instance, frame, position, r, u, width, height, angle, colour, CVector3(0, 0, 0));
+    placeBillboard(material, instance, frame, position, width, height, angle, colour, d, false);
 }
 
 void DeferredPainter::addUprightBillboard(DeferredMaterial* material, BaseInstance* instance, int32_t frame,
@@ -566,13 +579,7 @@ void DeferredPainter::addUprightBillboard(DeferredMaterial* material, BaseInstan
         return;
     CVector3 d = position - m_port->getCameraPosition();
     d.normalize();
-    if (d.y > 0.999f)
-        return;
-    d.y = 0.0f;
-    d.normalize();
-    CVector3 r, u;
-    axesFrom(d, m_port->getCameraRight(), r, u);
-    placeQuad(material, instance, frame, position, r, u, width, height, angle, colour, CVector3(0, 0, 0));
+    placeBillboard(material, instance, frame, position, width, height, angle, colour, d, true);
 }
 
 void DeferredPainter::addViewUprightBillboard(DeferredMaterial* material, BaseInstance* instance, int32_t frame,
@@ -581,14 +588,8 @@ void DeferredPainter::addViewUprightBillboard(DeferredMaterial* material, BaseIn
 {
     if (!m_port)
         return;
-    CVector3 d = m_port->getCameraDirection();
-    if (d.y > 0.999f)
-        return;
-    d.y = 0.0f;
-    d.normalize();
-    CVector3 r, u;
-    axesFrom(d, m_port->getCameraRight(), r, u);
-    placeQuad(material, instance, frame, position, r, u, width, height, angle, colour, CVector3(0, 0, 0));
+    placeBillboard(material, instance, frame, position, width, height, angle, colour,
+                   m_port->getCameraDirection(), true);
 }
 
 void DeferredPainter::addScreenQuad(DeferredMaterial* material, BaseInstance* instance, int32_t frame,

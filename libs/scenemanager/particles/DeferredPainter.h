@@ -234,6 +234,13 @@ private:
     void placeQuad(DeferredMaterial* material, BaseInstance* instance, int32_t frame, const CVector3& position,
                    const CVector3& right, const CVector3& up, float width, float height, float angle,
                    const CVector4& colour, const CVector3& lift);
+    // Places a camera-facing quad whose normal runs along facing (the
+    // camera's right breaks the tie when facing is vertical). An upright one
+    // lays facing into the ground plane first and is skipped while facing
+    // points straight up. Needs the port.
+    void placeBillboard(DeferredMaterial* material, BaseInstance* instance, int32_t frame, const CVector3& position,
+                        float width, float height, float angle, const CVector4& colour, CVector3 facing,
+                        bool upright);
     // Axes from a facing direction with the fallback vector.
     static void axesFrom(const CVector3& facing, const CVector3& fallback, CVector3& right, CVector3& up);
     // Converts n corners into the material's layout in the scratch area;

@@ -10,6 +10,41 @@
 #include "scenegraph/Animated.h"
 #include "scenegraph/World.h"
 
+namespace {
+
+// A group's matrix on its retained scene and on the world's soft engine for
+// the length of a paint (each only where there is one), popped at the end.
+class CPaintMatrixScope {
+public:
+    CPaintMatrixScope(CRetainedScene* scene, CWorld* world, const CMatrix& matrix) : m_scene(scene)
+    {
+        if (m_scene) {
+            m_scene->pushMatrix();
+            m_scene->multMatrix(matrix);
+        }
+        C3DEngine* engine = world ? world->getSoftEngine() : nullptr;
+        if (engine && engine->pushMatrix()) {
+            m_engine = engine;
+            m_engine->multMatrix(&matrix);
+        }
+    }
+    ~CPaintMatrixScope()
+    {
+        if (m_scene)
+            m_scene->popMatrix();
+        if (m_engine)
+            m_engine->popMatrix();
+    }
+    CPaintMatrixScope(const CPaintMatrixScope&) = delete;
+    CPaintMatrixScope& operator=(const CPaintMatrixScope&) = delete;
+
+private:
+    CRetainedScene* m_scene;
+    C3DEngine* m_engine = nullptr;
+};
+
+} // namespace
+
 // ---------------------------------------------------------------------------
 // CAdvInstancedModel
 CAdvInstancedModel::CAdvInstancedModel(CAdvInstancedMesh* owner, CAdvInstancedModel* parent,
@@ -362,15 +397,7 @@ void CAdvancedModelInstance::paint()
     if (getFlags() & kFlagInvisible)
         return;
     m_paintCounter += 2;
-    const CMatrix& matrix = m_system->getMatrix();
-    if (m_scene) {
-        m_scene->pushMatrix();
-        m_scene->multMatrix(matrix);
-    }
-    C3DEngine* engine = getWorld() ? getWorld()->getSoftEngine() : nullptr;
-    const bool pushed = engine && engine->pushMatrix();
-    if (pushed)
-        engine->multMatrix(&matrix);
+    const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
 
     updateModel();
     if (m_groupFlags & kGroupBoundsDirty) {
@@ -378,11 +405,6 @@ void CAdvancedModelInstance::paint()
         if (CGroup* picking = root ? root->getPickingGroup() : nullptr)
             setGroupBox(picking->getGroupBox());
     }
-
-    if (m_scene)
-        m_scene->popMatrix();
-    if (pushed)
-        engine->popMatrix();
     m_groupFlags &= ~kGroupBoundsDirty;
 }
 
@@ -422,15 +444,7 @@ void CBigDynamicMesh::updateSceneInstances()
 void CBigDynamicMesh::paint()
 {
     m_paintCounter += 2;
-    const CMatrix& matrix = m_system->getMatrix();
-    if (m_scene) {
-        m_scene->pushMatrix();
-        m_scene->multMatrix(matrix);
-    }
-    C3DEngine* engine = getWorld() ? getWorld()->getSoftEngine() : nullptr;
-    const bool pushed = engine && engine->pushMatrix();
-    if (pushed)
-        engine->multMatrix(&matrix);
+    const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
 
     if (m_scene) {
         if (!m_instancesCreated) {
@@ -444,9 +458,6 @@ void CBigDynamicMesh::paint()
             for (const auto& instance : m_instances)
                 m_scene->updateInstanceTransform(instance.get());
         }
-        m_scene->popMatrix();
     }
-    if (pushed)
-        engine->popMatrix();
     m_groupFlags &= ~kGroupBoundsDirty;
 }

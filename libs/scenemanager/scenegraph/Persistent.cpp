@@ -50,6 +50,30 @@ bool readBinaryProperty(CXNode* node, const CQelString& name, std::vector<uint8_
 
 void logBad(const std::string& what) { qelLogLine("Stored geometry: " + what); }
 
+// The head of a lightmap block (width, height, flags as int32): the side of
+// the square map (1..255) and the bytes its texel blocks take, which the data
+// must hold (side x side x 4 before version 8, two blocks of x 3 from it).
+int readLightmapHead(CStream* stream, int version, int32_t& side, int32_t& flags, int64_t& stored)
+{
+    int32_t width = 0, height = 0;
+    if (!scene_io::readInt(stream, &width) || !scene_io::readInt(stream, &height)
+        || !scene_io::readInt(stream, &flags))
+        return kSceneReadShort;
+    if (width != height || height < 1 || height > C3DPersistent::kMaxLightmapSide) {
+        logBad("a lightmap of " + std::to_string(width) + " x " + std::to_string(height) +
+               " texels is not square with a side of 1 to 255");
+        return kSceneReadBadValue;
+    }
+    const int64_t texels = static_cast<int64_t>(height) * height;
+    stored = version <= 7 ? texels * 4 : texels * 6;
+    if (!scene_io::fitsInStream(stream, stored, 1, stored)) {
+        logBad("the lightmap block does not fit the data");
+        return kSceneReadBadValue;
+    }
+    side = height;
+    return kSceneReadOk;
+}
+
 } // namespace
 
 SCode C3DPersistent::defaultMaterialCode()
@@ -291,22 +315,12 @@ int C3DPersistent::read(CStream* stream, int flags, int version)
 
 int C3DPersistent::readLightmap(CStream* stream, int version)
 {
-    int32_t width = 0, height = 0, lightmapFlags = 0;
-    if (!scene_io::readInt(stream, &width) || !scene_io::readInt(stream, &height)
-        || !scene_io::readInt(stream, &lightmapFlags))
-        return kSceneReadShort;
-    if (width != height || height < 1 || height > kMaxLightmapSide) {
-        logBad("a lightmap of " + std::to_string(width) + " x " + std::to_string(height) +
-               " texels is not square with a side of 1 to 255");
-        return kSceneReadBadValue;
-    }
-    const int64_t texels = static_cast<int64_t>(height) * height;
-    const int64_t stored = version <= 7 ? texels * 4 : texels * 6;
-    if (!scene_io::fitsInStream(stream, stored, 1, stored)) {
-        logBad("the lightmap block does not fit the data");
-        return kSceneReadBadValue;
-    }
-    m_lightmapSide = height;
+    int32_t side = 0, lightmapFlags = 0;
+    int64_t stored = 0;
+    if (const int r = readLightmapHead(stream, version, side, lightmapFlags, stored); r != kSceneReadOk)
+        return r;
+    const int64_t texels = static_cast<int64_t>(side) * side;
+    m_lightmapSide = side;
     m_lightmapFlags = static_cast<uint16_t>(lightmapFlags);
     freeLightmapBlocks();
     if (!worldKeepsLightmaps())
@@ -604,20 +618,9 @@ int readLegacyMaterialList(CStream* stream, int version, SCode* code)
 
 int skipLightmapBlock(CStream* stream, int version)
 {
-    int32_t width = 0, height = 0, lightmapFlags = 0;
-    if (!scene_io::readInt(stream, &width) || !scene_io::readInt(stream, &height)
-        || !scene_io::readInt(stream, &lightmapFlags))
-        return kSceneReadShort;
-    if (width != height || height < 1 || height > C3DPersistent::kMaxLightmapSide) {
-        logBad("a lightmap of " + std::to_string(width) + " x " + std::to_string(height) +
-               " texels is not square with a side of 1 to 255");
-        return kSceneReadBadValue;
-    }
-    const int64_t texels = static_cast<int64_t>(height) * height;
-    const int64_t stored = version <= 7 ? texels * 4 : texels * 6;
-    if (!scene_io::fitsInStream(stream, stored, 1, stored)) {
-        logBad("the lightmap block does not fit the data");
-        return kSceneReadBadValue;
-    }
+    int32_t side = 0, lightmapFlags = 0;
+    int64_t stored = 0;
+    if (const int r = readLightmapHead(stream, version, side, lightmapFlags, stored); r != kSceneReadOk)
+        return r;
     return scene_io::skipExact(stream, stored) ? kSceneReadOk : kSceneReadShort;
 }

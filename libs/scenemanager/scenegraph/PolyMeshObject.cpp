@@ -195,15 +195,20 @@ CPolyFace C3DPolyMesh::addFace(const SFaceRecord& record, const uint32_t* corner
     return face;
 }
 
+int C3DPolyMesh::readFaceRecord(CStream* stream, int version, uint32_t& objectFlags, SFaceRecord& record)
+{
+    if (const int r = readHeader(stream, version, objectFlags); r != kSceneReadOk)
+        return r;
+    if (const int r = readCorners(stream, version, record); r != kSceneReadOk)
+        return r;
+    return readMaterialBlocks(stream, version, objectFlags, record);
+}
+
 int C3DPolyMesh::readPolygon(CStream* stream, int /*flags*/, int version)
 {
     uint32_t objectFlags = 0;
-    if (const int r = readHeader(stream, version, objectFlags); r != kSceneReadOk)
-        return r;
     SFaceRecord record;
-    if (const int r = readCorners(stream, version, record); r != kSceneReadOk)
-        return r;
-    if (const int r = readMaterialBlocks(stream, version, objectFlags, record); r != kSceneReadOk)
+    if (const int r = readFaceRecord(stream, version, objectFlags, record); r != kSceneReadOk)
         return r;
     std::vector<uint32_t> corners(record.uvs.size());
     for (size_t i = 0; i < corners.size(); ++i)
@@ -215,12 +220,8 @@ int C3DPolyMesh::readPolygon(CStream* stream, int /*flags*/, int version)
 int C3DPolyMesh::readTriModel(CStream* stream, int /*flags*/, int version)
 {
     uint32_t objectFlags = 0;
-    if (const int r = readHeader(stream, version, objectFlags); r != kSceneReadOk)
-        return r;
     SFaceRecord record;
-    if (const int r = readCorners(stream, version, record); r != kSceneReadOk)
-        return r;
-    if (const int r = readMaterialBlocks(stream, version, objectFlags, record); r != kSceneReadOk)
+    if (const int r = readFaceRecord(stream, version, objectFlags, record); r != kSceneReadOk)
         return r;
     const int corners = static_cast<int>(record.uvs.size());
 
@@ -242,23 +243,8 @@ int C3DPolyMesh::readTriModel(CStream* stream, int /*flags*/, int version)
         triangles.insert(triangles.end(), numbers.begin(), numbers.end());
     }
 
-    int32_t edgeCount = 0;
-    if (!scene_io::readInt(stream, &edgeCount))
-        return kSceneReadShort;
-    const int triangleWidth = compactNumberWidth(version, triangleCount);
-    if (!scene_io::fitsInStream(stream, edgeCount, 2 * cornerWidth + 2 * triangleWidth, CTriModel::kMaxTriangles)) {
-        logBad(std::to_string(edgeCount) + " edges do not fit the data");
-        return kSceneReadBadValue;
-    }
-    for (int e = 0; e < edgeCount; ++e) {
-        std::vector<uint32_t> numbers;
-        if (const int r = readCompactNumbers(stream, version, 2, corners, "edge corner number", numbers);
-            r != kSceneReadOk)
-            return r;
-        if (const int r = readCompactNumbers(stream, version, 2, triangleCount, "edge triangle number", numbers);
-            r != kSceneReadOk)
-            return r;
-    }
+    if (const int r = skipTriangleEdges(stream, version, corners, triangleCount); r != kSceneReadOk)
+        return r;
     if (objectFlags & kFlagSmoothing) {
         int32_t a = 0, b = 0;
         if (!scene_io::readInt(stream, &a) || !scene_io::readInt(stream, &b))

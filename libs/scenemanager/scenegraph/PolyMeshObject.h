@@ -61,6 +61,9 @@ public:
 
 private:
     struct SFaceRecord;
+    // The part a polygon and a triangle-model record share: header (its
+    // object flags into objectFlags), corners and material blocks.
+    int readFaceRecord(CStream* stream, int version, uint32_t& objectFlags, SFaceRecord& record);
     int readCorners(CStream* stream, int version, SFaceRecord& record);
     int readMaterialBlocks(CStream* stream, int version, uint32_t objectFlags, SFaceRecord& record);
     // Adds a face over the record's corners (indices into it); answers it.

@@ -78,6 +78,26 @@ bool skipMap(CStream* stream, int64_t n)
     return scene_io::skipExact(stream, n);
 }
 
+// Skips the two optional per-cell maps of a geometry or layer record (one
+// byte, then four bytes a cell of the terrain's half grid), each behind an
+// int that says whether it is stored. False when the data ends or cannot
+// hold a map; what names the record in the log.
+bool skipCellMaps(CStream* stream, const CTerrain* terrain, const char* what)
+{
+    const int64_t cells = terrain ? int64_t(terrain->getHalfWidth()) * terrain->getHalfDepth() : 0;
+    for (int64_t bytesPerCell : {int64_t(1), int64_t(4)}) {
+        int32_t present = 0;
+        if (!scene_io::readInt(stream, &present))
+            return false;
+        if (present != 0 && !skipMap(stream, cells * bytesPerCell)) {
+            logTerrain(std::string(what) + " map of " + std::to_string(cells * bytesPerCell) +
+                       " bytes runs past the data");
+            return false;
+        }
+    }
+    return true;
+}
+
 // Floor division by a positive divisor.
 int floorDiv(int a, int b)
 {
@@ -170,16 +190,8 @@ int CTerrainGeometry::read(CStream* stream, int flags, int version)
     std::memcpy(&g10, middle + 3, 4);
     std::memcpy(&g11, middle + 7, 4);
 
-    const int64_t cells = m_terrain ? int64_t(m_terrain->getHalfWidth()) * m_terrain->getHalfDepth() : 0;
-    for (int64_t bytesPerCell : {int64_t(1), int64_t(4)}) {
-        int32_t present = 0;
-        if (!scene_io::readInt(stream, &present))
-            return kSceneReadShort;
-        if (present != 0 && !skipMap(stream, cells * bytesPerCell)) {
-            logTerrain("geometry map of " + std::to_string(cells * bytesPerCell) + " bytes runs past the data");
-            return kSceneReadShort;
-        }
-    }
+    if (!skipCellMaps(stream, m_terrain, "geometry"))
+        return kSceneReadShort;
 
     uint8_t tail[1 + 16 + 1 + 16];
     if (!scene_io::readExact(stream, tail, sizeof tail))
@@ -218,16 +230,8 @@ int CTerrainLayer::read(CStream* stream, int flags, int version)
     std::memcpy(&vector, head + 1, 12);
     std::memcpy(words0.data(), head + 13, 20);
 
-    const int64_t cells = m_terrain ? int64_t(m_terrain->getHalfWidth()) * m_terrain->getHalfDepth() : 0;
-    for (int64_t bytesPerCell : {int64_t(1), int64_t(4)}) {
-        int32_t present = 0;
-        if (!scene_io::readInt(stream, &present))
-            return kSceneReadShort;
-        if (present != 0 && !skipMap(stream, cells * bytesPerCell)) {
-            logTerrain("layer map of " + std::to_string(cells * bytesPerCell) + " bytes runs past the data");
-            return kSceneReadShort;
-        }
-    }
+    if (!skipCellMaps(stream, m_terrain, "layer"))
+        return kSceneReadShort;
 
     uint8_t tail[1 + 1 + 16 + 1 + 16 + 1];
     if (!scene_io::readExact(stream, tail, sizeof tail))

@@ -65,24 +65,8 @@ int CTriModel::read(CStream* stream, int flags, int version)
         planes.emplace_back(plane[0], plane[1], plane[2], plane[3]);
     }
 
-    // Edges: two corner numbers and two triangle numbers, checked, not kept.
-    int32_t edgeCount = 0;
-    if (!scene_io::readInt(stream, &edgeCount))
-        return kSceneReadShort;
-    const int triangleWidth = compactNumberWidth(version, triangleCount);
-    if (!scene_io::fitsInStream(stream, edgeCount, 2 * cornerWidth + 2 * triangleWidth, kMaxTriangles)) {
-        logBad(std::to_string(edgeCount) + " edges do not fit the data");
-        return kSceneReadBadValue;
-    }
-    for (int e = 0; e < edgeCount; ++e) {
-        std::vector<uint32_t> numbers;
-        if (const int r = readCompactNumbers(stream, version, 2, corners, "edge corner number", numbers);
-            r != kSceneReadOk)
-            return r;
-        if (const int r = readCompactNumbers(stream, version, 2, triangleCount, "edge triangle number", numbers);
-            r != kSceneReadOk)
-            return r;
-    }
+    if (const int r = skipTriangleEdges(stream, version, corners, triangleCount); r != kSceneReadOk)
+        return r;
 
     std::vector<int32_t> smoothingA;
     std::vector<uint32_t> smoothingB;
@@ -271,6 +255,28 @@ CVector3 cornerTriangleNormal(const C3DPersistent& object, int a, int b, int c)
     if (length >= 0.00001f)
         n.divto(length);
     return n;
+}
+
+int skipTriangleEdges(CStream* stream, int version, int corners, int triangleCount)
+{
+    int32_t edgeCount = 0;
+    if (!scene_io::readInt(stream, &edgeCount))
+        return kSceneReadShort;
+    const int width = 2 * compactNumberWidth(version, corners) + 2 * compactNumberWidth(version, triangleCount);
+    if (!scene_io::fitsInStream(stream, edgeCount, width, CTriModel::kMaxTriangles)) {
+        logBad(std::to_string(edgeCount) + " edges do not fit the data");
+        return kSceneReadBadValue;
+    }
+    for (int e = 0; e < edgeCount; ++e) {
+        std::vector<uint32_t> numbers;
+        if (const int r = readCompactNumbers(stream, version, 2, corners, "edge corner number", numbers);
+            r != kSceneReadOk)
+            return r;
+        if (const int r = readCompactNumbers(stream, version, 2, triangleCount, "edge triangle number", numbers);
+            r != kSceneReadOk)
+            return r;
+    }
+    return kSceneReadOk;
 }
 
 // --- triangle adjacency

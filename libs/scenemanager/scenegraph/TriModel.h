@@ -105,6 +105,12 @@ private:
 // normalised unless shorter than 0.00001. Zero when a corner has no vertex.
 CVector3 cornerTriangleNormal(const C3DPersistent& object, int a, int b, int c);
 
+// The edge list of a stored triangle model: a count, then per edge two
+// corner numbers (below corners) and two triangle numbers (below
+// triangleCount), checked and not kept. Answers kSceneReadOk,
+// kSceneReadShort or kSceneReadBadValue (logged).
+int skipTriangleEdges(CStream* stream, int version, int corners, int triangleCount);
+
 // --- triangle adjacency for strips
 struct STriAdjacency {
     int32_t corners[3] = {0, 0, 0};

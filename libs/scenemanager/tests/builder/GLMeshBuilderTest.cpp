@@ -2,62 +2,24 @@
 // distinct vertices reaches its last vertices through 32-bit indices.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "builder/MeshBuilder.h"
-#include "engine/VertexCollection.h"
-#include "gl/GLApi.h"
-#include "gl/GLCanvas.h"
-#include "gl/GLTestContext.h"
 #include "scene/Mesh.h"
-#include "shader/forward/SceneManager.h"
-#include "shader/forward/SceneShader.h"
-#include "vertex/VertexDescription.h"
+#include "support/GLSceneManagerFixture.h"
 
 using namespace scenemanager;
-using testsupport::kGLTestHeight;
-using testsupport::kGLTestWidth;
 
 namespace {
 
-class GLMeshBuilder : public testsupport::GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        canvas = new CGLCanvas(nullptr);
-        canvas->setCanvasSize(kGLTestWidth, kGLTestHeight, kGLTestWidth, kGLTestHeight);
-        canvas->setDrawMode(4); // drawable pixels, origin top left
-        manager = std::make_unique<SceneManager>(canvas.get());
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        canvas.release();
-        GLTest::TearDown();
-    }
-
-    // Whether the pixel (origin top left) is lit.
-    bool lit(const std::vector<uint8_t>& frame, int x, int y) const
-    {
-        return frame[(size_t(kGLTestHeight - 1 - y) * kGLTestWidth + size_t(x)) * 4] > 128;
-    }
-
-    qel_refptr<CGLCanvas> canvas;
-    std::unique_ptr<SceneManager> manager;
-};
+class GLMeshBuilder : public scenetest::GLSceneManagerTest {};
 
 TEST_F(GLMeshBuilder, SeventyThousandDistinctVerticesDrawEveryTriangle)
 {
     qel_refptr<CQelVertexDescription> layout = new CQelVertexDescription(12, 1);
     layout->setElement(0, 0, 0, 3, 0);
     layout->finish();
-    qel_refptr<Shader> shader = new Shader(manager.get());
-    shader->setVertexDescription(layout);
-    qel_refptr<PixelMaterial> material = new PixelMaterial(shader, nullptr, 0);
+    qel_refptr<PixelMaterial> material = materialFor(layout);
 
     // Triangle t fills the lower-left half of a 3 x 3 square in cell t of a
     // grid of 4 x 4 pixel cells, 160 cells a row: no two share a corner.
@@ -81,13 +43,7 @@ TEST_F(GLMeshBuilder, SeventyThousandDistinctVerticesDrawEveryTriangle)
     ASSERT_EQ(parts.size(), 1u);
     ASSERT_EQ(parts[0].collection->getVertexCount(), 3 * kTriangles);
 
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1, 1, 1, 1);
-    parts[0].collection->draw(0, 0.0);
-    expectNoGLError("draw");
-    std::vector<uint8_t> frame(size_t(kGLTestWidth) * kGLTestHeight * 4);
-    glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    const std::vector<uint8_t> frame = drawWhite(parts[0].collection.get());
 
     int missing = 0;
     int extra = 0;

@@ -2,53 +2,18 @@
 // quad uses vertices beyond 65535 (32-bit indices) lights exactly its pixels.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
 #include "builder/VertexGrow.h"
 #include "engine/VertexCollection.h"
-#include "gl/GLApi.h"
-#include "gl/GLCanvas.h"
-#include "gl/GLTestContext.h"
 #include "scene/Mesh.h"
-#include "shader/forward/SceneManager.h"
-#include "shader/forward/SceneShader.h"
-#include "vertex/VertexDescription.h"
+#include "support/GLSceneManagerFixture.h"
 
 using namespace scenemanager;
-using testsupport::kGLTestHeight;
-using testsupport::kGLTestWidth;
 
 namespace {
 
-class GLVertexGrow : public testsupport::GLTest {
-protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        canvas = new CGLCanvas(nullptr);
-        canvas->setCanvasSize(kGLTestWidth, kGLTestHeight, kGLTestWidth, kGLTestHeight);
-        canvas->setDrawMode(4); // drawable pixels, origin top left
-        manager = std::make_unique<SceneManager>(canvas.get());
-    }
-    void TearDown() override
-    {
-        manager.reset();
-        canvas.release();
-        GLTest::TearDown();
-    }
-
-    // Whether the pixel (origin top left) is lit.
-    bool lit(const std::vector<uint8_t>& frame, int x, int y) const
-    {
-        return frame[(size_t(kGLTestHeight - 1 - y) * kGLTestWidth + size_t(x)) * 4] > 128;
-    }
-
-    qel_refptr<CGLCanvas> canvas;
-    std::unique_ptr<SceneManager> manager;
-};
+class GLVertexGrow : public scenetest::GLSceneManagerTest {};
 
 TEST_F(GLVertexGrow, AQuadBeyondSixteenBitIndicesDrawsItsPixels)
 {
@@ -57,9 +22,7 @@ TEST_F(GLVertexGrow, AQuadBeyondSixteenBitIndicesDrawsItsPixels)
     layout->setElement(0, 0, 0, 3, 0);
     layout->setElement(1, 2, 12, 4, 1);
     layout->finish();
-    qel_refptr<Shader> shader = new Shader(manager.get());
-    shader->setVertexDescription(layout);
-    qel_refptr<PixelMaterial> material = new PixelMaterial(shader, nullptr, 0);
+    qel_refptr<PixelMaterial> material = materialFor(layout);
 
     qel_refptr<CVertexGrow> grow = new CVertexGrow(manager.get(), material);
     ASSERT_TRUE(grow->isValid());
@@ -80,13 +43,7 @@ TEST_F(GLVertexGrow, AQuadBeyondSixteenBitIndicesDrawsItsPixels)
     ASSERT_TRUE(grow->createMeshPart(part));
     ASSERT_EQ(dynamic_cast<VertexBlaster*>(part.collection.get())->getIndexType(), kIndexType32);
 
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glColor4f(1, 1, 1, 1);
-    part.collection->draw(0, 0.0);
-    expectNoGLError("draw");
-    std::vector<uint8_t> frame(size_t(kGLTestWidth) * kGLTestHeight * 4);
-    glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    const std::vector<uint8_t> frame = drawWhite(part.collection.get());
 
     int wrong = 0;
     for (int y = 0; y < 40; ++y)

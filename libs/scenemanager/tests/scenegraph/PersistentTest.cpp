@@ -23,26 +23,14 @@
 #include "scenegraph/LightmapAtlas.h"
 #include "scenegraph/Persistent.h"
 #include "scenegraph/World.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
 // Little-endian bytes of a stored record, built field by field.
-struct Bytes {
+struct Bytes : scenetest::RecordBytesOf<Bytes> {
     explicit Bytes(int version = 12) : version(version) {}
     int version;
-    std::vector<uint8_t> data;
-    template <class T>
-    Bytes& put(T v)
-    {
-        const auto* p = reinterpret_cast<const uint8_t*>(&v);
-        data.insert(data.end(), p, p + sizeof v);
-        return *this;
-    }
-    Bytes& fill(size_t n, uint8_t value)
-    {
-        data.insert(data.end(), n, value);
-        return *this;
-    }
     int codeSize() const { return version >= 11 ? 16 : 8; }
     // The object part: the code, the second code from version 10, the flags.
     Bytes& object(uint32_t flags) { return fill(static_cast<size_t>(codeSize() * (version >= 10 ? 2 : 1)), 0).put(flags); }

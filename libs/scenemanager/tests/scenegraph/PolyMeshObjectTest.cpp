@@ -13,29 +13,15 @@
 #include "scene/BuilderCapture.h"
 #include "scenegraph/PolyMeshObject.h"
 #include "scenegraph/World.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> data;
-    template <class T>
-    Bytes& put(T v)
-    {
-        const auto* p = reinterpret_cast<const uint8_t*>(&v);
-        data.insert(data.end(), p, p + sizeof v);
-        return *this;
-    }
-    Bytes& fill(size_t n, uint8_t value)
-    {
-        data.insert(data.end(), n, value);
-        return *this;
-    }
+struct Bytes : scenetest::RecordBytesOf<Bytes> {
     Bytes& code(int32_t word0) // a 16-byte code
     {
         return put(word0).fill(12, 0);
     }
-    // The stream reads the bytes in place: keep the Bytes alive.
-    qel_refptr<CMemoryStream> stream() { return new CMemoryStream(data.data(), static_cast<int>(data.size()), false); }
 };
 
 // A plain vertex list: vertex i at (i, 0, 0) with normal (0, 0, 1) and

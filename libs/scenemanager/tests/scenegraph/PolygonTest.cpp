@@ -14,25 +14,11 @@
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
 #include "scene/BuilderCapture.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> data;
-    template <class T>
-    Bytes& put(T v)
-    {
-        const auto* p = reinterpret_cast<const uint8_t*>(&v);
-        data.insert(data.end(), p, p + sizeof v);
-        return *this;
-    }
-    Bytes& fill(size_t n, uint8_t value)
-    {
-        data.insert(data.end(), n, value);
-        return *this;
-    }
-    qel_refptr<CMemoryStream> stream() { return new CMemoryStream(data.data(), static_cast<int>(data.size()), false); }
-};
+using Bytes = scenetest::RecordBytes;
 
 } // namespace
 

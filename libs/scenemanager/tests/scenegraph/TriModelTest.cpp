@@ -16,33 +16,11 @@
 #include "scene/BuilderCapture.h"
 #include "scenegraph/TriModel.h"
 #include "scenegraph/Vertices.h"
+#include "support/RecordBytes.h"
 
 namespace {
 
-struct Bytes {
-    std::vector<uint8_t> data;
-    template <class T>
-    Bytes& put(T v)
-    {
-        const auto* p = reinterpret_cast<const uint8_t*>(&v);
-        data.insert(data.end(), p, p + sizeof v);
-        return *this;
-    }
-    Bytes& fill(size_t n, uint8_t value)
-    {
-        data.insert(data.end(), n, value);
-        return *this;
-    }
-    // The stream reads the bytes in place: keep the Bytes alive.
-    // A number stored in width bytes, little-endian.
-    Bytes& number(uint32_t v, int width)
-    {
-        for (int i = 0; i < width; ++i)
-            data.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        return *this;
-    }
-    qel_refptr<CMemoryStream> stream() { return new CMemoryStream(data.data(), static_cast<int>(data.size()), false); }
-};
+using Bytes = scenetest::RecordBytes;
 
 // A triangle-model record as the world writer lays it out. Corner i sits on
 // vertex i with the texture coordinate (i, 2i, 0).
