@@ -302,6 +302,11 @@ protected:
     std::vector<CObjectOctree*> m_octreeLeaves;
     std::vector<CAnimationManager*> m_animationEntries;
     qel_refptr<CGroupMessageCallback> m_messageCallback;
+
+    // --- named clips added by code (defined with the animation entries)
+public:
+    // Appends a new entry (index = the count before, a new code, no repeat).
+    CAnimationManager* addAnimationManager(const CQelString& name, double length);
 };
 
 class CMainGroup : public CGroup {

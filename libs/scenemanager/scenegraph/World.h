@@ -42,6 +42,7 @@ class CQelCanvas;
 class CQelPHWorld;
 class CRetainedInstance;
 class CRetainedScene;
+class CAdvModelData;
 class CSoftEngine;
 class CSound;
 class CSoundEngine;
@@ -274,6 +275,12 @@ public:
     const IRenderSettings* getRenderSettings() override { return m_skyRenderSettings; }
     void setSkyRenderSettings(const IRenderSettings* settings) { m_skyRenderSettings = settings; }
 
+    // --- advanced models: the client's data callback that loads model files
+    // and precached materials (not owned; null: models are built without
+    // meshes)
+    CAdvModelData* getModelData() const { return m_modelData; }
+    void setModelData(CAdvModelData* data) { m_modelData = data; }
+
 private:
     // The world settings record; the in-memory file header ends with it.
     struct SSettings {
@@ -336,4 +343,5 @@ private:
     CQelPHWorld* m_physicsWorld = nullptr;
     // The sky's world.
     const IRenderSettings* m_skyRenderSettings = nullptr;
+    CAdvModelData* m_modelData = nullptr; // advanced models
 };
