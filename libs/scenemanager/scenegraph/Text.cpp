@@ -6,6 +6,7 @@
 #include "animation/Animation.h"
 #include "core/Log.h"
 #include "io/Stream.h"
+#include "scenegraph/Group.h"
 #include "text/TextConvert.h"
 
 namespace scene_io {
@@ -115,6 +116,13 @@ void CText::parse()
     }
 }
 
+CText* CGroup::createText()
+{
+    auto* text = new CText(this, getWorld());
+    addChild(text);
+    return text;
+}
+
 CQelString CText::getProperty(const CQelString& key) const
 {
     auto it = m_map.find(std::u16string(view(key)));
@@ -123,4 +131,17 @@ CQelString CText::getProperty(const CQelString& key) const
     CQelString value;
     value.assign(it->second.c_str(), static_cast<int>(it->second.size()));
     return value;
+}
+
+// ---------------------------------------------------------------------------
+// The look-up the client uses on a group's entity information.
+bool CText::getProperty(const char16_t* key, CQelString& value) const
+{
+    if (!key)
+        return false;
+    auto it = m_map.find(std::u16string(key));
+    if (it == m_map.end())
+        return false;
+    value.assign(it->second.c_str(), static_cast<int>(it->second.size()));
+    return true;
 }
