@@ -193,9 +193,11 @@ TEST_F(GLDeferredFrame, TheReferenceSceneRunsAHundredFramesWithTheShadowMapsOfIt
 }
 
 // Open: the G-buffer holds the scene and the diffuse light target the point
-// light's light, but the shaded frame is black over all geometry (not even
-// the ambient part shows). ORB_SAVE_PICTURES=1 writes the last frame to
-// reference.ppm.
+// light's light, but the shaded frame is black over all geometry. Without
+// the specular term (specular light x specular texture) of the shading the
+// frame is lit and the first check holds; the second still fails (the
+// hidden point is as bright as its mirror: the point light's cube shadow).
+// ORB_SAVE_PICTURES=1 writes the last frame to reference.ppm.
 TEST_F(GLDeferredFrame, DISABLED_TheReferenceSceneIsLitAndShadowedByItsLights)
 {
     qel_refptr<ReferenceSky> sky = new ReferenceSky(canvas.get());
