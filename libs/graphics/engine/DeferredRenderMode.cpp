@@ -717,10 +717,13 @@ void DeferredRenderMode::paintLight(scenemanager::SceneView* view, void* userLig
     const CVector3 colour = light->getColor();
     if (colour.x < 0.01f && colour.y < 0.01f && colour.z < 0.01f)
         return;
-    if (!(view->boxMaximum.x >= view->boxMinimum.x && view->boxMaximum.y >= view->boxMinimum.y &&
-          view->boxMaximum.z >= view->boxMinimum.z) ||
-        (view->boxMaximum.x == view->boxMinimum.x && view->boxMaximum.y == view->boxMinimum.y &&
-         view->boxMaximum.z == view->boxMinimum.z))
+    // A global light (negative radius, the sun) lights everything: its view's
+    // box is inverted and says nothing about its reach.
+    const bool global = light->getRadius() < 0.0f;
+    if (!global && (!(view->boxMaximum.x >= view->boxMinimum.x && view->boxMaximum.y >= view->boxMinimum.y &&
+                      view->boxMaximum.z >= view->boxMinimum.z) ||
+                    (view->boxMaximum.x == view->boxMinimum.x && view->boxMaximum.y == view->boxMinimum.y &&
+                     view->boxMaximum.z == view->boxMinimum.z)))
         return; // no box region
     // Built once: a light whose program failed keeps its record and maps
     // (and is skipped in the light pass) instead of rebuilding every frame.

@@ -3,6 +3,7 @@
 #include "engine/DeferredRenderMode.h"
 #include "engine/MultiTextureRenderMode.h"
 #include "engine/OpenGLEngine.h"
+#include "particles/SpriteMesh.h"
 #include "port/HDRStageRenderer.h"
 
 namespace scenemanager {
@@ -30,6 +31,7 @@ RenderModeKind CGameSceneStart::start(const IRenderSettings* settings, CQelCanva
 {
     release();
     m_kind = RenderModeKind::MultiTexture;
+    SystemPort::setSpriteMeshFactory(&SpriteMesh::create);
     if (!settings || !canvas)
         return m_kind;
     if (chooseRenderMode(*settings, *canvas) == RenderModeKind::Deferred) {

@@ -1,6 +1,7 @@
 // The start of the game's 3D view on a canvas: the render mode the settings
 // and the canvas allow, the system port over it, the OpenGL engine and the
-// mode attached to both. The deferred mode gets the port's deferred access
+// mode attached to both, with the particle code's sprite meshes installed as
+// the port's factory. The deferred mode gets the port's deferred access
 // and the port's HDR stage renderer; when it reports that its targets or its
 // chain could not be built, everything is made again with the multitexture
 // mode.

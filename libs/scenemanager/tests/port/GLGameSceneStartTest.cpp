@@ -1,7 +1,7 @@
 // The start of the game's 3D view: on an OpenGL canvas the deferred mode is
 // chosen, gets the port's deferred access and the port's HDR stages, and
-// paints a frame; "RenderMode" 1 and a canvas without OpenGL give the
-// multitexture mode.
+// paints a frame, and the port makes sprite meshes; "RenderMode" 1 and a
+// canvas without OpenGL give the multitexture mode.
 #include <gtest/gtest.h>
 
 #include "canvas/RecordingCanvas.h"
@@ -13,6 +13,7 @@
 #include "gl/FrameBuffer.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
+#include "particles/SpriteMesh.h"
 #include "port/GameSceneStart.h"
 #include "port/HDRStageRenderer.h"
 #include "shader/deferred/DeferredGlobalData.h"
@@ -58,6 +59,12 @@ TEST_F(GLGameSceneStart, AnOpenGLCanvasGetsTheDeferredModeOnThePort)
     ASSERT_NE(deferred->getHDRChain(), nullptr);
     EXPECT_EQ(deferred->getHDRChain()->getFrameCounter(), 1);
     expectNoGLError("a deferred frame on the port");
+
+    // The particle code's sprite meshes are installed with the view.
+    qel_refptr<BaseMesh> sprite = view.getPort()->createSpriteMesh(1.0f, 1, 1, 0, CVector4(0, 0, 1, 1), nullptr);
+    EXPECT_NE(dynamic_cast<SpriteMesh*>(sprite.get()), nullptr);
+    sprite = nullptr;
+    SystemPort::setSpriteMeshFactory(nullptr);
     view.release();
     canvas = nullptr;
 }

@@ -1,0 +1,156 @@
+// The reference scene of the deferred frame, for its tests and its benchmark:
+// painted through the system port by whatever render mode the port has.
+//
+//   scenemanager::ReferenceScene scene(port, mode);   // port's mode
+//   port->paintFrame(time, control);
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/RefPtr.h"
+#include "engine/IntLight.h"
+#include "canvas/Canvas.h"
+#include "engine/RenderMode.h"
+#include "gl/ScreenRectangle.h"
+#include "gl/texture/GLBitmap.h"
+#include "port/SystemPort.h"
+
+namespace scenemanager {
+
+// The reference scene's sky: a dark grey behind everything.
+class ReferenceSky : public RenderMode_AdvancedPaintControl {
+public:
+    explicit ReferenceSky(CQelCanvas* canvas) : m_canvas(canvas) {}
+    void paintBackground() override
+    {
+        m_canvas->setClearColor(CVector4(0.1f, 0.1f, 0.1f, 1.0f));
+        m_canvas->clearColor();
+    }
+    void paintSkyView(const CVector3&, float, float, float, float) override {}
+    void paintWorldObjects() override {}
+    void paintWorldCallback() override {}
+
+private:
+    CQelCanvas* m_canvas;
+};
+
+// The reference scene: a unit cube standing on a 16 x 16 plane, seen from
+// above and to the left; the sun from high above with its near and far maps,
+// and a shadow-casting point light left of the cube at its height and a
+// half.
+struct ReferenceScene {
+    static constexpr float kFieldOfView = 60.0f;
+
+    ReferenceScene(CQelCanvas* canvas_, SystemPort* port_, ::RenderMode* mode)
+        : canvas(canvas_), port(port_), lights(new IntLightController(port_))
+    {
+        SVoxelMaterialDesc desc;
+        desc.diffuse = canvas->CreateCBitmap();
+        desc.diffuse->setSize(4, 4, 3);
+        desc.diffuse->fill(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
+        desc.flag = 1; // casts shadows
+        material = mode->createVoxelMaterial2(desc);
+        port->setCurrentMaterial(material.get());
+        mesh = port->beginTriMesh(CQelString(u"reference"));
+        port->beginPrimitive(7);
+        // Cube faces: +x, -x, +y, -y, +z, -z, each counter-clockwise seen
+        // from outside; then the plane.
+        const float q[7][4][3] = {
+            {{.5f, 0, -.5f}, {.5f, 1, -.5f}, {.5f, 1, .5f}, {.5f, 0, .5f}},
+            {{-.5f, 0, .5f}, {-.5f, 1, .5f}, {-.5f, 1, -.5f}, {-.5f, 0, -.5f}},
+            {{-.5f, 1, -.5f}, {-.5f, 1, .5f}, {.5f, 1, .5f}, {.5f, 1, -.5f}},
+            {{-.5f, 0, .5f}, {-.5f, 0, -.5f}, {.5f, 0, -.5f}, {.5f, 0, .5f}},
+            {{.5f, 0, .5f}, {.5f, 1, .5f}, {-.5f, 1, .5f}, {-.5f, 0, .5f}},
+            {{-.5f, 0, -.5f}, {-.5f, 1, -.5f}, {.5f, 1, -.5f}, {.5f, 0, -.5f}},
+            {{-8, 0, -8}, {-8, 0, 8}, {8, 0, 8}, {8, 0, -8}},
+        };
+        const float n[7][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}};
+        // The view flips z, so front faces wind clockwise seen from outside.
+        for (int f = 0; f < 7; ++f)
+            for (int v = 3; v >= 0; --v) {
+                port->setNormal(n[f][0], n[f][1], n[f][2]);
+                port->setTexCoord2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f);
+                port->addVertex3(q[f][v][0], q[f][v][1], q[f][v][2]);
+            }
+        port->endPrimitive();
+        port->endTriMesh();
+        port->selectMatrixStack(SystemPort::kModelStack);
+        port->loadIdentity();
+        instance = port->addInstance(mesh.get(), {}, nullptr, nullptr);
+
+        placeCamera();
+
+        sun = lights->createLight();
+        sun->setType(IntLight::kDirectional);
+        sun->setRadius(-1.0f);
+        sun->setPosition(CVector3(0.2f, 1.0f, 0.1f));
+        sun->setColor(CVector3(0.25f, 0.25f, 0.25f));
+        sun->setCastShadow(1);
+        point = lights->createLight();
+        point->setType(IntLight::kPoint);
+        point->setPosition(pointPosition);
+        point->setRadius(12.0f);
+        point->setColor(CVector3(1.0f, 1.0f, 1.0f));
+        point->setCastShadow(1);
+    }
+    ReferenceScene(const ReferenceScene&) = delete;
+    ReferenceScene& operator=(const ReferenceScene&) = delete;
+    ~ReferenceScene()
+    {
+        lights->removeLight(point);
+        lights->removeLight(sun);
+        port->removeInstance(instance);
+        port->setCurrentMaterial(nullptr);
+    }
+
+    // The camera as the world places it before each frame: the canvas's
+    // projection, model-view and fog range, and the port's view stack.
+    void placeCamera()
+    {
+        const CVector3 back = CVector3() - camera;
+        const float aspect = float(canvas->getWidth()) / float(std::max(canvas->getHeight(), 1));
+        canvas->setMatrixMode(1);
+        canvas->loadIdentity();
+        canvas->perspective(kFieldOfView, aspect, 0.5f, 60.0f);
+        canvas->setMatrixMode(0);
+        canvas->loadIdentity();
+        canvas->rotate(rotation);
+        canvas->translate(back);
+        // The shading ends in the fog: it starts beyond the scene.
+        canvas->setFogRange(40.0f, 60.0f);
+        port->selectMatrixStack(SystemPort::kViewStack);
+        port->loadIdentity();
+        port->setPerspective(kFieldOfView, 0.0f, 0.5f, 60.0f);
+        port->rotateVector(rotation);
+        port->translateVector(back);
+        port->computeCameraFrame();
+        port->selectMatrixStack(SystemPort::kModelStack);
+    }
+
+    // The pixel (origin bottom left) a world point lands on in a canvas of
+    // that size.
+    std::pair<int, int> pixelOf(const CVector3& world, int width, int height) const
+    {
+        const CVector3 eye = port->getViewStack().top().matrix.TransformP(world);
+        const float t = std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
+        const float aspect = float(width) / float(height);
+        const float x = eye.x / (eye.z * t * aspect), y = eye.y / (eye.z * t);
+        return {int((x + 1.0f) * 0.5f * float(width)), int((y + 1.0f) * 0.5f * float(height))};
+    }
+
+    CQelCanvas* canvas;
+    SystemPort* port;
+    qel_refptr<IntLightController> lights;
+    qel_refptr<PixelMaterial> material;
+    qel_refptr<TriMesh> mesh;
+    SceneInstance* instance = nullptr;
+    IntLight* sun = nullptr;
+    IntLight* point = nullptr;
+    const CVector3 camera{-3.0f, 7.0f, -8.0f};
+    const CVector3 rotation{-40.0f, 0.0f, 0.0f};
+    const CVector3 pointPosition{-2.5f, 1.5f, 0.0f};
+};
+
+} // namespace scenemanager
