@@ -96,6 +96,13 @@ private:
     std::vector<CJoint*> m_joints;
     int32_t m_jointIndex = -1;
     CGroup* m_skeletonRootSlot = nullptr;
+
+public:
+    // --- model documents: the joint node's "JointInverse" and "HangInMatrix"
+    // rows (its "BoneMatrix" and "BoneInverse" are the bind matrix and its
+    // inverse).
+    CMatrix jointInverseMatrix;
+    CMatrix hangInMatrix;
 };
 
 // A bone connection: its name, the stored matrix and the offset matrix that

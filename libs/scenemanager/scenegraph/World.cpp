@@ -9,6 +9,7 @@
 #include "engine/Material.h"
 #include "engine/SoftEngine.h"
 #include "io/FileStream.h"
+#include "io/FileSystem.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
@@ -16,6 +17,12 @@
 #include "scenegraph/Light.h"
 #include "scenegraph/Sound.h"
 #include "settings/EngineData.h"
+
+namespace {
+CWorld::ParticleContainerFactory g_particleContainerFactory = nullptr;
+} // namespace
+
+void CWorld::setParticleContainerFactory(ParticleContainerFactory factory) { g_particleContainerFactory = factory; }
 
 bool SCodeOrder::operator()(const SCode& a, const SCode& b) const
 {
@@ -55,6 +62,10 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
     auto* view = new CRenderView(this);
     view->camera = m_defaultCamera;
     m_renderViews.push_back(view);
+    if (sceneManager && g_particleContainerFactory) {
+        m_freeParticles = g_particleContainerFactory(sceneManager);
+        addParticleContainer(m_freeParticles.get());
+    }
 }
 
 void CSystemPortWorldFrame::selectMatrix(int matrix) { m_port->selectMatrixStack(matrix); }
@@ -90,8 +101,12 @@ CWorld::~CWorld()
     m_defaultCamera = nullptr;
     for (CRenderView* v : m_renderViews)
         delete v;
+    // The particle containers keep a plain pointer to the scene manager,
+    // which the caller destroys after the world.
     for (CWorldParticleContainer* c : m_particles)
         c->decRef();
+    m_particles.clear();
+    m_freeParticles = nullptr;
     if (m_engine && m_engine->getWorld() == this)
         m_engine->setWorld(nullptr);
 }
@@ -104,7 +119,7 @@ void CWorld::addParticleContainer(CWorldParticleContainer* container)
     m_particles.push_back(container);
 }
 
-CQelString CWorld::findInSearchFolders(const CQelString& path) { return findInFolderList(m_searchFolders, path); }
+CQelString CWorld::findInSearchFolders(const CQelString& path) { return findFile(path); }
 
 float CWorld::viewAspect() const
 {
@@ -156,6 +171,8 @@ void CWorld::think(double dt, int32_t value, int32_t kind)
 void CWorld::paint(double dt)
 {
     ++m_frameCounter;
+    if (auto* port = dynamic_cast<scenemanager::SystemPort*>(m_sceneManager))
+        port->forwardToParticleRenderer(dt, 0);
     if (!m_engine)
         return;
     m_worldTime += dt;
@@ -182,6 +199,7 @@ void CWorld::paint(double dt)
     }
     if (m_mainGroup)
         m_mainGroup->paint();
+    paintTerrainSegments();
     paintView(cameraPosition(), cameraRotation(), CVector3(1.0f, 1.0f, 1.0f));
     if (m_canvas && m_camera) {
         m_canvas->loadIdentity();
@@ -193,6 +211,37 @@ void CWorld::paint(double dt)
         m_canvas->loadIdentity();
     }
     m_paintEngine->popMatrix();
+}
+
+void CWorld::visitTerrainCells(const std::function<void(int, int, CTerrainSegment*)>& visit)
+{
+    if (!m_terrain)
+        return;
+    const CIVector2 counts = m_terrain->getSegmentCounts();
+    for (int x = -counts.x; x < counts.x; ++x)
+        for (int z = -counts.y; z < counts.y; ++z)
+            visit(x, z, m_terrain->getSegment(x, z));
+}
+
+void CWorld::paintTerrainSegments()
+{
+    visitTerrainCells([](int, int, CTerrainSegment* segment) {
+        if (segment)
+            segment->buildMesh();
+    });
+}
+
+bool CWorld::isTerrainDiskRoute() { return !m_currentFileName.isEmpty() && m_currentFileName.c_str()[0] == kDiskPathMark; }
+
+void CWorld::setSkyAnchor(int which, const CVector3& position, bool present)
+{
+    if (which == 1) {
+        m_skyAnchor1 = position;
+        m_skyAnchor1Present = present;
+    } else if (which == 2) {
+        m_skyAnchor2 = position;
+        m_skyAnchor2Present = present;
+    }
 }
 
 void CWorld::paintView(const CVector3& position, const CVector3& rotation, const CVector3& scale)
