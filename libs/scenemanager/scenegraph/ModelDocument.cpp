@@ -298,7 +298,10 @@ bool CWorld::loadModelFile(const CQelString& path, CGroup* group)
         return false;
     CFileSystem* fs = CFileSystem::getInstance();
     const bool disk = !path.isEmpty() && path.c_str()[0] == kDiskPathMark;
-    qel_refptr<CStream> stream = disk ? fs->openDiskFile(path, 0) : fs->openFile(path, 0);
+    const bool exists = disk ? fs->diskFileExists(path) : fs->fileExists(path);
+    qel_refptr<CStream> stream;
+    if (exists)
+        stream = disk ? fs->openDiskFile(path, 0) : fs->openFile(path, 0);
     if (!stream) {
         qelLogLine(CQelString(u"Model file could not be opened: ") + path);
         return false;
