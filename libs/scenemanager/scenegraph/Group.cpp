@@ -24,6 +24,9 @@
 #include "scenegraph/Persistent.h"
 #include "scenegraph/World.h"
 #include "scenegraph/Joint.h"
+#include "scenegraph/Text.h"
+#include "scenegraph/Vertices.h"
+#include "body/Body.h"
 
 namespace {
 
@@ -96,6 +99,8 @@ CGroup::CGroup(CGroup* parent, CWorld* world) : C3DObject(parent, world), m_owne
     m_system = new CCSystem(this);
     m_system->incRef();
     m_scene = world ? world->getScene() : nullptr;
+    m_vertexList = new CVertices(this);
+    m_animationControllers.m_owning = true;
 }
 
 CGroup::~CGroup()
@@ -145,10 +150,9 @@ void CGroup::sendMessage(const CQelString& name, int a, int b)
 
 void CGroup::handleAnimationMessage(SAnimationMessage& message)
 {
-    m_system->handleAnimationMessage(message);
-    for (int i = 0; i < getChildCount(); ++i)
-        if (C3DObject* child = getChild(i))
-            child->handleAnimationMessage(message);
+    if (getFlags() & kFlagIgnoreMessages)
+        return;
+    dispatchAnimationMessage(message);
 }
 
 void CGroup::addChild(C3DObject* object)
@@ -229,6 +233,8 @@ void CGroup::setPickable(bool pickable)
 
 void CGroup::setContentGroup(CGroup* source)
 {
+    if (source && !canShowContentOf(source))
+        return;
     removeSceneInstances();
     m_contentGroup = source;
     if (source)
@@ -1246,4 +1252,179 @@ int32_t CMainGroup::nextQueryStamp()
     // each other's marks for their own.
     m_queryStamp = (m_queryStamp + 1) | 0x80000000u;
     return static_cast<int32_t>(m_queryStamp);
+}
+
+// ---------------------------------------------------------------------------
+// Transform setters, animation dispatch and reference groups.
+
+bool CGroup::canShowContentOf(CGroup* source)
+{
+    if (!source)
+        return true;
+    if (source == this || hasParent(source) || source->hasParent(this)) {
+        qelLogLine("Group reference refused: the source is the group itself, an ancestor or a descendant");
+        return false;
+    }
+    CGroup* g = source;
+    for (int depth = 0; (g->getFlags() & kFlagContentSharing) && g->m_contentGroup; ++depth) {
+        g = g->m_contentGroup;
+        if (g == this || depth >= kMaxChainDepth) {
+            qelLogLine("Group reference refused: the chain of source groups leads back to the group");
+            return false;
+        }
+    }
+    return true;
+}
+
+void CGroup::refreshReference()
+{
+    m_mesh = nullptr;
+    m_collisionShape = nullptr;
+    invalidateBounds();
+    updateBoundingBox();
+    rebuildCollision();
+}
+
+void CGroup::setPhysicsBody(CQelPHBody* body) { m_physicsBody = body; }
+
+namespace {
+
+// What every setter does after storing.
+template <class Store>
+void applySetter(CGroup* group, CCSystem* system, Store store)
+{
+    store();
+    system->markChanged();
+    group->syncTransform();
+    group->markChanged(false);
+    group->requeueDynamicChildren();
+}
+
+} // namespace
+
+void CGroup::setPosition(const CVector3& position)
+{
+    applySetter(this, m_system, [&] {
+        m_system->setPosition(position);
+        m_system->setRotationMode(CCSystem::kModeEuler);
+    });
+}
+
+void CGroup::setRotation(const CVector3& angles)
+{
+    applySetter(this, m_system, [&] { m_system->setEulerRotation(angles); });
+}
+
+void CGroup::setPositionRotation(const CVector3& position, const CVector3& angles)
+{
+    applySetter(this, m_system, [&] {
+        m_system->setPosition(position);
+        m_system->setEulerRotation(angles);
+    });
+}
+
+void CGroup::setRotationQuaternion(const CVector4& q)
+{
+    if (isJoint()) {
+        m_system->setQuaternion(q);
+        m_system->markChanged();
+        return;
+    }
+    applySetter(this, m_system, [&] { m_system->setQuaternion(q); });
+}
+
+void CGroup::applyRotationQuaternion(const CVector4& q)
+{
+    applySetter(this, m_system, [&] { m_system->setQuaternion(q); });
+}
+
+void CGroup::setScale(const CVector3& scale)
+{
+    applySetter(this, m_system, [&] { m_system->setScale(scale); });
+}
+
+void CGroup::setMatrix(const CMatrix& m)
+{
+    applySetter(this, m_system, [&] {
+        m_system->setPosition(CVector3(m.m[3], m.m[7], m.m[11]));
+        *m_system->getMatrixCache() = m;
+        m_system->setRotationMode(CCSystem::kModeMatrixCache);
+    });
+}
+
+void CGroup::setRotationRecord(const SRotationValue& record)
+{
+    if (record.isQuaternion) {
+        setRotationQuaternion(CVector4(record.x, record.y, record.z, record.w));
+        return;
+    }
+    setRotation(CVector3(record.x, record.y, record.z));
+}
+
+void CGroup::setPlacement(const CVector3& position, const SRotationValue& record)
+{
+    setPosition(position);
+    setRotationRecord(record);
+}
+
+void CGroup::syncTransform()
+{
+    m_system->markChanged();
+    if (m_physicsBody) {
+        m_physicsBody->setPosition(m_system->getPosition());
+        const int32_t mode = m_system->getRotationMode();
+        if (mode == CCSystem::kModeEuler)
+            m_physicsBody->setRotation(NetRotationInfo::toQuaternion(m_system->getRotation()));
+        else if (mode != CCSystem::kModeMatrixCache)
+            m_physicsBody->setRotation(m_system->getQuaternion());
+    }
+    if (getParentGroup() && getParentGroup()->isMainGroup())
+        updateOctreeMembership();
+}
+
+void CGroup::dispatchAnimationMessage(SAnimationMessage& message)
+{
+    if ((m_groupFlags & kGroupAnimatedSystem) || message.code == 9)
+        m_system->handleAnimationMessage(message);
+    for (int i = 0; i < m_animationControllers.getCount(); ++i)
+        if (auto* system = dynamic_cast<CQelOBAnimated*>(m_animationControllers.get(i)))
+            system->handleAnimationMessage(message);
+    for (int i = 0; i < getChildCount(); ++i)
+        if (C3DObject* child = getChild(i))
+            child->handleAnimationMessage(message);
+    if (!(getFlags() & kFlagContentSharing))
+        return;
+    if (message.code == 7) {
+        CMainGroup* main = getWorld() ? getWorld()->getMainGroup() : nullptr;
+        C3DObject* found = nullptr;
+        if (main)
+            found = main->getCode() == m_sourceObjectCode ? main : main->findChildByCode(m_sourceObjectCode, true);
+        if (auto* source = dynamic_cast<CGroup*>(found); source && source != this)
+            setContentGroup(source);
+    } else if (message.code == 8) {
+        refreshReference();
+        syncTransform();
+    }
+}
+
+void CGroup::playAnimation(int /*layer*/, const CQelString& name, float /*speed*/, int32_t /*n*/, float /*f*/)
+{
+    if (name == CQelString(u"ZERO")) {
+        SAnimationMessage stop;
+        stop.code = 3;
+        handleAnimationMessage(stop);
+        return;
+    }
+    if (CAnimationManager* entry = findAnimationEntry(name)) {
+        setFlags(getFlags() & ~kFlagIgnoreMessages);
+        const SCode code = entry->getAnimationCode();
+        SAnimationMessage start;
+        start.code = 2;
+        start.animationCode = &code;
+        handleAnimationMessage(start);
+        return;
+    }
+    for (int i = 0; i < getChildCount(); ++i)
+        if (auto* group = dynamic_cast<CGroup*>(getChild(i)))
+            group->playAnimation(0, name, 1.0f, 0, 1.0f);
 }

@@ -16,6 +16,7 @@
 #include "core/RefPtr.h"
 #include "engine/RetainedScene.h"
 #include "math/Box.h"
+#include "math/Matrix.h"
 #include "scenegraph/Object3D.h"
 #include "text/QelString.h"
 
@@ -36,6 +37,12 @@ struct S3DPoint;
 class CAnimationController;
 class CAnimationManager;
 class CGroupMessageCallback;
+class CKDElement;
+class CQelPHBody;
+class CText;
+class CTypeInterface;
+class CVertices;
+struct SRotationValue;
 
 class CGroup : public C3DObject {
 public:
@@ -302,6 +309,151 @@ protected:
     std::vector<CObjectOctree*> m_octreeLeaves;
     std::vector<CAnimationManager*> m_animationEntries;
     qel_refptr<CGroupMessageCallback> m_messageCallback;
+
+public:
+    // ------------------------------------------------------------------
+    // The group record (GroupRecord.cpp), the transform setters, animation
+    // dispatch and the members only the record carries.
+
+    // Object flags of the record.
+    static constexpr uint32_t kFlagWritten = 0x1;
+    static constexpr uint32_t kFlagOldTriples = 0x2;
+    static constexpr uint32_t kFlagSolidWorld = 0x20;
+    static constexpr uint32_t kFlagUserText = 0x1000;
+    static constexpr uint32_t kFlagOldSystem = 0x8000;
+    static constexpr uint32_t kFlagSkinning = 0x200000;
+    static constexpr uint32_t kFlagControllers = 0x400000;
+    static constexpr uint32_t kFlagIgnoreMessages = 0x10000000;
+    static constexpr uint32_t kFlagExtraFloats = 0x40000000;
+    static constexpr uint32_t kFlagExtraText = 0x80000000;
+    // Group flags.
+    static constexpr int32_t kGroupAnimatedSystem = 0x1;
+    static constexpr int32_t kGroupWorldLoading = 0x20;
+    // Physics shape kinds the record sets.
+    static constexpr int32_t kCollisionTerrain = 5;
+    // Type ids of the children in a record.
+    enum TypeId : int32_t {
+        kTypePolygon = 1,
+        kTypeGroup = 2,
+        kTypeNone = 6,
+        kTypeLight = 8,
+        kTypeCamera = 16,
+        kTypeSound = 64,
+        kTypeText = 128,
+        kTypeNURBSCurve = 0x4000,
+        kTypeTerrain = 0x8000,
+        kTypeLSystem = 0x10000,
+        kTypeNURBSSurface = 0x20000,
+        kTypeTriModel = 0x40000,
+        kTypeAnalytical = 0x80000,
+        kTypeJoint = 0x100000,
+        kTypeHangIn = 0x200000,
+    };
+    // Collision kinds of a record.
+    static constexpr int32_t kRecordCube = 1;
+    static constexpr int32_t kRecordSphere = 2;
+    static constexpr int32_t kRecordCylinder = 3;
+    static constexpr int32_t kRecordCappedCylinder = 4;
+    // Nesting bounds of the reader (group records, visibility nodes).
+    static constexpr int kMaxRecordDepth = 128;
+    static constexpr int kMaxVisDepth = 64;
+    static constexpr int kUserTextBytes = 40;
+
+    // Reads the record (versions 2 to 18). kSceneReadOk; kSceneReadShort when
+    // the data ends inside it; kSceneReadBadValue (with a log line) for a
+    // count the data cannot hold, nesting beyond the bounds, a collision kind
+    // outside 1..4 or a visibility-leaf object without class: the record is
+    // corrupt and the read stops there.
+    int read(CStream* stream, int flags, int version) override;
+    // Writes what read reads back at that version: reference groups and
+    // groups whose content is omitted (version 16 on) carry no content,
+    // solid-world groups no vertex list but their visibility tree.
+    int write(CStream* stream, int flags, int version) override;
+    // The object factory: creates the class of the type id as a child of this
+    // group (not read); null, and nothing added, for ids without class.
+    C3DObject* createChild(CVertices* vertexList, int typeId, CStream* stream, int flags, int version);
+    // The id the writer stores for the object; -1 when it has none (such
+    // children are written as -1 alone, which the reader skips).
+    static int32_t typeIdOf(C3DObject* object);
+    // One visibility node; out stays as it is for a kind other than 0 and 1.
+    int readVisNode(CStream* stream, int flags, int version, CKDElement*& out, int depth = 0);
+
+    // Transform setters: store, mark the coordinate system changed,
+    // syncTransform, mark the group changed and requeue the dynamic children.
+    void setPosition(const CVector3& position);
+    void setRotation(const CVector3& angles);
+    void setPositionRotation(const CVector3& position, const CVector3& angles);
+    // A joint stops after storing.
+    void setRotationQuaternion(const CVector4& q);
+    void applyRotationQuaternion(const CVector4& q);
+    void setScale(const CVector3& scale);
+    void setMatrix(const CMatrix& m);
+    void setRotationRecord(const SRotationValue& record);
+    void setPlacement(const CVector3& position, const SRotationValue& record);
+    // Pushes position and rotation to the physics body; re-registers a child
+    // of the main group in its octree.
+    void syncTransform();
+    void requeueDynamicChildren() { queueDynamicObjects(); }
+
+    void setPhysicsBody(CQelPHBody* body);
+    CQelPHBody* getPhysicsBody() const { return m_physicsBody.get(); }
+
+    // Coordinate system (when flag 0x1 or kind 9), the animation controllers,
+    // the children; kinds 7 and 8 resolve and refresh a reference group.
+    void dispatchAnimationMessage(SAnimationMessage& message);
+    // "ZERO" stops; else the first entry of that name starts (flag
+    // 0x10000000 cleared); else each child group with (0, name, 1.0, 0, 1.0).
+    virtual void playAnimation(int layer, const CQelString& name, float speed, int32_t n, float f);
+    void releaseSceneMeshes() { releaseMeshes(); }
+    // Refuses (false, with a log line) a source that is the group itself, an
+    // ancestor or a descendant, or whose own source chain leads back here.
+    bool canShowContentOf(CGroup* source);
+    // Releases the auxiliary references, recomputes the bounds and rebuilds
+    // the collision shape.
+    void refreshReference();
+
+    // Record members.
+    const CQelString& getSecondName() const { return m_secondName; }
+    void setSecondName(const CQelString& name) { m_secondName = name; }
+    bool isContentOmitted() const { return m_contentOmitted; }
+    void setContentOmitted(bool omitted) { m_contentOmitted = omitted; }
+    CCacheList& animationControllers() { return m_animationControllers; }
+    CVertices* getVertexList() const;
+    CText* getEntityInformation() const { return m_entityInformation; }
+    const uint8_t* getUserText() const { return m_userText; }
+    void setUserText(const char* text);
+    const CMatrix& getBoneMatrix() const { return m_boneMatrix; }
+    const CMatrix& getBoneInverse() const { return m_boneInverse; }
+    void setBoneMatrices(const CMatrix& bone, const CMatrix& inverse);
+    const SCode& getSourceObjectCode() const { return m_sourceObjectCode; }
+    void setSourceObjectCode(const SCode& code) { m_sourceObjectCode = code; }
+    float getExtraFloat(int i) const { return m_extraFloats[i & 1]; }
+    void setExtraFloats(float a, float b)
+    {
+        m_extraFloats[0] = a;
+        m_extraFloats[1] = b;
+    }
+    int32_t getFurtherValueA() const { return m_furtherA; }
+    int32_t getFurtherValueB() const { return m_furtherB; }
+
+protected:
+    int readContent(CStream* stream, int flags, int version, int depth);
+    int readSkinning(CStream* stream, int version);
+    void writeContent(CStream* stream, int flags, int version);
+
+    qel_refptr<CVertices> m_vertexList;
+    qel_refptr<CQelPHBody> m_physicsBody;
+    CCacheList m_animationControllers;
+    CQelString m_secondName;
+    bool m_contentOmitted = false;
+    CText* m_entityInformation = nullptr;
+    uint8_t m_userText[kUserTextBytes] = {};
+    CMatrix m_boneMatrix;
+    CMatrix m_boneInverse;
+    SCode m_sourceObjectCode;
+    float m_extraFloats[2] = {0.0f, 0.0f};
+    int32_t m_furtherA = -1;
+    int32_t m_furtherB = 255;
 };
 
 class CMainGroup : public CGroup {

@@ -14,7 +14,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "animation/AnimationValue.h"
@@ -98,6 +100,27 @@ private:
     CGroup* m_skeletonRootSlot = nullptr;
 
 public:
+    // --- numbering after a group record read the skeleton (GroupRecord.cpp)
+    // On the root: the hang-in table, the bind pose, then every joint of
+    // collectJoints appended to the joint list with its index as number and
+    // its name in the joint-name map (the first joint of a name keeps it).
+    void numberSkeleton();
+    // Empties the hang-in table and its name map, then collectHangIns(this).
+    void rebuildHangInTable();
+    // Child joints are descended into; hang-ins go to root's table and (first
+    // of a name) its hang-in name map.
+    void collectHangIns(CJoint* root);
+    // -1 for a name the map does not hold.
+    int findJointNumber(const CQelString& name) const;
+    const std::vector<CHangIn*>& getHangInTable() const { return m_hangInTable; }
+    CHangIn* findHangIn(const CQelString& name) const;
+
+private:
+    std::map<std::u16string, int> m_jointNames;
+    std::vector<CHangIn*> m_hangInTable;
+    std::map<std::u16string, CHangIn*> m_hangInNames;
+
+public:
     // --- model documents: the joint node's "JointInverse" and "HangInMatrix"
     // rows (its "BoneMatrix" and "BoneInverse" are the bind matrix and its
     // inverse).
@@ -167,6 +190,10 @@ public:
 private:
     CJoint* m_target = nullptr;
     SCode m_targetCode;
+
+public:
+    // The group record stores the code alone; the target is found later.
+    void setTargetCode(const SCode& code) { m_targetCode = code; }
 };
 
 class CJointInstance;

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "math/KDTree.h"
+#include "scenegraph/Vertices.h"
 #include "scenegraph/Object3D.h"
 
 class CGroup;
@@ -44,6 +46,12 @@ public:
     // Handed unchanged to the retained scene.
     std::vector<int32_t> visibilityData;
     std::unique_ptr<CQelOB> ownedObject;
+    // The leaf data of a group record: its length in bytes (visibilityData
+    // holds the bytes, padded to whole words), the leaf's own vertex list and
+    // the 32-bit word that ends the leaf record.
+    int32_t dataBytes = 0;
+    qel_refptr<CVertices> vertices;
+    uint32_t word = 0;
 };
 
 class CKDVisTree : public CKDTree {

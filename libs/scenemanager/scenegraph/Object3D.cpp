@@ -83,7 +83,9 @@ void C3DObject::exchange(CTypeInterface* ti)
     if (!ti)
         return;
     ti->exchangeCode(&Code, SCode(), kExchangeArchived, CQelString(u"Code"), CQelString(), 0);
-    ti->exchangeCode(&UrCode, SCode(), kExchangeArchived, CQelString(u"UrCode"), CQelString(), 0);
+    // "UrCode" is exchanged as a code of zeros; a value read for it is dropped.
+    SCode zero;
+    ti->exchangeCode(&zero, SCode(), kExchangeArchived, CQelString(u"UrCode"), CQelString(), 0);
 }
 
 SCode C3DObject::GetTypeCode() { return scene3DObjectTypeCode(); }

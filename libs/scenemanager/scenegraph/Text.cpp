@@ -124,3 +124,16 @@ CQelString CText::getProperty(const CQelString& key) const
     value.assign(it->second.c_str(), static_cast<int>(it->second.size()));
     return value;
 }
+
+// ---------------------------------------------------------------------------
+// The look-up the client uses on a group's entity information.
+bool CText::getProperty(const char16_t* key, CQelString& value) const
+{
+    if (!key)
+        return false;
+    auto it = m_map.find(std::u16string(key));
+    if (it == m_map.end())
+        return false;
+    value.assign(it->second.c_str(), static_cast<int>(it->second.size()));
+    return true;
+}

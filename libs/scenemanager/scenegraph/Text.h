@@ -38,6 +38,11 @@ private:
     CQelString m_name{u"UK"};
     CQelString m_body;
     std::map<std::u16string, std::u16string> m_map;
+
+public:
+    // The value of the key into value and true; false, value untouched, when
+    // the map has no such key (a null key included).
+    bool getProperty(const char16_t* key, CQelString& value) const;
 };
 
 namespace scene_io {

@@ -392,6 +392,10 @@ void CWorld::registerSharedGroup(CGroup* group)
         m_sharedGroups.resize(at + 1, nullptr);
     CGroup* registered = m_sharedGroups[at];
     if (registered && registered != group) {
+        // A group never shows itself, an ancestor, a descendant or a group
+        // whose own source leads back to it.
+        if (!group->canShowContentOf(registered))
+            return;
         group->removeSceneInstances();
         group->setContentGroup(registered);
         group->setMeshName(registered->getMeshName());
