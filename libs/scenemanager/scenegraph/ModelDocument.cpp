@@ -138,7 +138,9 @@ bool readMesh(CGroup* group, CXNode* node, const MaterialTable& table)
             return refuse("a triangle names a vertex that does not exist");
 
     group->setName(node->getPropString(u"name", CQelString()));
-    qel_refptr<CVertices> list = new CVertices(group);
+    qel_refptr<CVertices> list = group->getVertexList();
+    if (!list)
+        list = new CVertices(group);
     list->setVertexCount(v);
     list->setPairsPerVertex(influences);
     for (int32_t i = 0; i < v; ++i) {

@@ -92,6 +92,7 @@ TEST(ModelDocument, MeshNodesTakeIndexWidthsFromTheVertexCount)
         C3DPersistent* second = face(w.group, 1);
         EXPECT_EQ(second->getCornerIndices(), (std::vector<uint32_t>{1, 2, c.lastCorner}));
         EXPECT_EQ(second->cornerUV(1), CVector3(0.2f, 0.5f, 0.0f));
+        EXPECT_EQ(second->getVertices(), w.group->getVertexList());
         EXPECT_EQ(second->getVertices()->getVertexCount(), c.vertices);
         EXPECT_TRUE(second->getVertices()->pairs().empty());
     }

@@ -20,6 +20,8 @@
 #include "io/MemoryStream.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Persistent.h"
+#include "scenegraph/Polygon.h"
+#include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
 #include "support/ListEngine.h"
 #include "system/TempFolder.h"
@@ -348,4 +350,47 @@ TEST_F(WorldLoadFiles, CompressedFilesFromPythonZlibLoadLikeTheirPlainTwins)
         EXPECT_TRUE(w.target->messages.empty()) << mode;
         EXPECT_EQ(log.countStartingWith("World file"), 1) << mode;
     }
+}
+
+TEST(WorldLoad, AWrittenWorldReadsBackWithItsGroupsAndMaterials)
+{
+    // Written by CWorld::write, read by CWorld::loadFile into a fresh world
+    // whose engine already knows a material of the same code and name.
+    qel_refptr<scenetest::ListEngine> sourceEngine = new scenetest::ListEngine();
+    CWorld source(sourceEngine.get(), nullptr);
+    CMaterial* wood = sourceEngine->createMaterial();
+    wood->setName(CQelString(u"wood"));
+    CMaterial* stone = sourceEngine->createMaterial();
+    stone->setName(CQelString(u"stone"));
+    auto* box = new CGroup(source.getMainGroup(), &source);
+    box->setName(CQelString(u"box"));
+    source.getMainGroup()->addChild(box);
+    CVertices* vertices = box->getVertexList();
+    vertices->setPositions({CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)});
+    auto* face = new CPolygon(box, &source, vertices);
+    face->setTriangle(0, 1, 2);
+    face->setMaterial(stone);
+    box->addChild(face);
+    qel_refptr<CMemoryStream> file = new CMemoryStream();
+    source.write(file.get(), 0, 18);
+    file->seek(0, CStream::SeekSet);
+
+    LoadWorld w;
+    CMaterial* known = w.engine->createMaterial();
+    known->setName(CQelString(u"stone"));
+    known->setId(stone->getId());
+    EXPECT_EQ(w.world.loadFile(file.get(), w.world.getMainGroup(), 0x2), 0);
+    ASSERT_EQ(w.world.getMainGroup()->getChildCount(), 1);
+    auto* read = dynamic_cast<CGroup*>(w.world.getMainGroup()->getChild(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getName(), CQelString(u"box"));
+    ASSERT_EQ(read->getChildCount(), 1);
+    auto* readFace = dynamic_cast<CPolygon*>(read->getChild(0));
+    ASSERT_NE(readFace, nullptr);
+    EXPECT_EQ(readFace->getCornerIndices(), (std::vector<uint32_t>{0, 1, 2}));
+    // The copy of "stone" is merged into the engine's; "wood" is new.
+    ASSERT_EQ(w.engine->getMaterialCount(), 2);
+    EXPECT_EQ(readFace->getMaterial(), known);
+    EXPECT_EQ(w.engine->getMaterial(1)->getName(), CQelString(u"wood"));
+    EXPECT_EQ(w.engine->getMaterial(1)->getId(), wood->getId());
 }
