@@ -5,7 +5,10 @@
 // ends the program; closing the window ends it too.
 //
 // Options: --frames N ends the program after N frames (tests and scripts);
-// --window WxH opens a window of that many pixels (default 960x720).
+// --window WxH opens a window of that many pixels (default 960x720);
+// --render-check starts the game's 3D view on the window's canvas, writes
+// "Render mode: deferred" or "Render mode: multitexture" to the log and
+// standard output and ends the program.
 // With SDL_VIDEODRIVER=dummy the platform draws with the software canvas.
 //
 // The game folder is the program's own folder. Before anything else starts
@@ -25,10 +28,14 @@
 #include "canvas/Canvas.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/RefPtr.h"
 #include "font/BitmapFont.h"
 #include "font/QelFont.h"
 #include "io/FileSystem.h"
 #include "platform/sdl/SDLPlatform.h"
+#include "port/GameSceneStart.h"
+#include "settings/EngineData.h"
+#include "settings/EngineRenderSettings.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 
@@ -146,6 +153,9 @@ class CSpaceApplication : public CStateApplication {
 public:
     void parseArguments(int argc, char** argv) override
     {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], "--render-check") == 0)
+                m_renderCheck = true;
         for (int i = 1; i + 1 < argc; ++i) {
             if (std::strcmp(argv[i], "--frames") == 0)
                 m_frameLimit = std::atoi(argv[++i]);
@@ -188,6 +198,28 @@ public:
         if (m_renderWindow)
             m_renderWindow->setTitle(CQelString(kSDLWindowCaption));
         console->getStream()->writeString(CQelString(u"Console ready. Press F1 or Escape to close it.\n"));
+        if (m_renderCheck) {
+            checkRenderStart();
+            if (CQelComputer* computer = getComputer())
+                computer->requestQuit();
+        }
+    }
+
+    // The start of the game's 3D view with the engine's settings: the
+    // deferred mode when the canvas can run it, else the multitexture mode.
+    void checkRenderStart()
+    {
+        qel_refptr<CEngineData> data = new CEngineData();
+        CEngineRenderSettings settings(data.get());
+        scenemanager::CGameSceneStart view;
+        CQelCanvas* canvas = m_renderWindow ? m_renderWindow->getCanvas() : nullptr;
+        const RenderModeKind kind = view.start(&settings, canvas);
+        const std::string line =
+            std::string("Render mode: ") + (kind == RenderModeKind::Deferred ? "deferred" : "multitexture");
+        view.release();
+        qelLogLine(line);
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
     }
 
     TScreenMode getScreenMode() override { return m_mode; }
@@ -212,6 +244,7 @@ private:
     TScreenMode m_mode{960, 720, 24};
     int m_frameLimit = 0;
     int m_frames = 0;
+    bool m_renderCheck = false;
 };
 
 } // namespace

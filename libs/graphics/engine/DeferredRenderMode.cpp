@@ -32,6 +32,18 @@
 
 namespace {
 
+// The viewport of w x h pixels whose lowest row is row y0 of the bound
+// target (the canvas counts rows from the top of its drawable).
+void setTargetViewport(CQelCanvas* canvas, int y0, int w, int h)
+{
+    canvas->setViewport(0, canvas->getPixelHeight() - y0 - h, w, h);
+}
+
+void restoreViewport(CQelCanvas* canvas, const CIntRect& viewport)
+{
+    canvas->setViewport(viewport.m_min.x, viewport.m_min.y, viewport.width(), viewport.height());
+}
+
 CDeferredGlobalData* globals() { return CDeferredGlobalData::getInstance(); }
 
 // The 16-bit depth texture shared by the cube-face and environment passes.
@@ -867,7 +879,7 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     g->shadowMaxDistance = v.m_far;
     if (m_port)
         m_port->beginSurfaceView(v);
-    canvas->setViewport(0, 0, surface->getWidth(), surface->getHeight());
+    setTargetViewport(canvas, 0, surface->getWidth(), surface->getHeight());
     const bool gl = dynamic_cast<CGLCanvas*>(canvas) != nullptr;
     bool drew = true;
     switch (v.m_mode) {
@@ -1031,9 +1043,10 @@ void DeferredRenderMode::present(CQelBitmap* bitmap)
     if (!bitmap)
         return;
     CQelCanvas* canvas = m_sceneManager->getCanvas();
-    CDeferredGlobalData* g = globals();
+    // The pixel drawing mode places the bitmap's top edge at y (rows from the
+    // viewport's top): the target's bottom row lands on the canvas's.
     canvas->setDrawMode(4);
-    canvas->Draw(0.0f, static_cast<float>(canvas->getHeight() - g->paddedHeight), bitmap, DrawInfo());
+    canvas->Draw(0.0f, static_cast<float>(canvas->getPixelHeight() - bitmap->getHeight()), bitmap, DrawInfo());
     canvas->setDrawMode(0);
 }
 
@@ -1091,7 +1104,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     if (m_port)
         m_port->saveViewSettings();
     m_surfacesDrawn = updateSurfaces(paintControl);
-    canvas->setViewport(viewport.m_min.x, viewport.m_min.y, viewport.width(), viewport.height());
+    restoreViewport(canvas, viewport);
     if (m_port) {
         m_port->restoreViewSettings();
         m_port->resetShadowFilter();
@@ -1169,9 +1182,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
         g->markInUse(b);
         g->beginColourTarget(b);
     }
-    canvas->setDrawMode(4);
-    canvas->Draw(0.0f, static_cast<float>(canvas->getHeight() - g->paddedHeight), a, DrawInfo());
-    canvas->setDrawMode(0);
+    present(a);
     canvas->setDepthMode(5);
     m_sceneManager->paintPass(0, kPassTransparent, nullptr);
     if (water) {

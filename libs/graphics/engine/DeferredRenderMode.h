@@ -14,6 +14,12 @@
 // interface IDeferredScenePort below; the retained scene manager implements
 // it (attachScene finds it by dynamic_cast, setScenePort overrides).
 //
+// Rows: the canvas counts viewport rows from the top of its drawable, a
+// target's rows start at its bottom. The frame's view lies at the bottom of
+// the padded targets (the chain's stage rectangles count rows from the top,
+// so its view rectangles name the same rows); surfaces are drawn over their
+// whole size whatever the canvas's size.
+//
 // Faults handled here:
 //   - the targets follow the canvas: when its pixel size changes they are
 //     created anew at the start of the next frame;
@@ -212,6 +218,7 @@ private:
     void buildLightShader(scenemanager::IntLight* light);
     void lightPass();
     void waterPass();
+    // Draws the target onto the canvas (or into the bound target), row for row.
     void present(CQelBitmap* bitmap);
     bool ensureTargets();
     // Builds (or re-builds) the HDR chain over the current global data.

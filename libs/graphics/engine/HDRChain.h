@@ -25,8 +25,9 @@
 // Sizes: level 0 of the size pyramid is the position target's (padded)
 // texture size with the canvas's pixel size as view size; every further
 // level halves all four values, rounding halves away from zero. V0 and V2
-// are the view rectangles of levels 0 and 2 at the top of their targets
-// (y up). The chain is built by build() and re-built by postProcess() when
+// are the view rectangles of levels 0 and 2 at the top of their targets,
+// rows counted from the top as the canvas's viewport counts them: the rows
+// at the bottom of the bitmaps, where a frame's view lies. The chain is built by build() and re-built by postProcess() when
 // the canvas's pixel size or the position target changed since (a window
 // that grew would otherwise be cropped to the old sizes).
 //

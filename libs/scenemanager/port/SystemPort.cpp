@@ -474,8 +474,12 @@ bool SystemPort::renderToBitmap(SystemPort* port, PixelMaterial* material, CQelB
             layout->setElement(0, 0, 0, 3, 0);
             layout->setElement(1, 5, 12, 2, 0);
             layout->finish();
-            const float x0 = static_cast<float>(rectangle[0]), y0 = static_cast<float>(rectangle[1]);
-            const float x1 = static_cast<float>(rectangle[2]), y1 = static_cast<float>(rectangle[3]);
+            // The rectangle counts rows from the top, as the canvas's
+            // viewport does (the chain's view rectangles "at the top" name
+            // the rows where a frame's view lies in the targets); the quad's
+            // texture coordinates grow with the bitmap's rows.
+            const float x0 = static_cast<float>(rectangle[0]), y0 = static_cast<float>(height - rectangle[3]);
+            const float x1 = static_cast<float>(rectangle[2]), y1 = static_cast<float>(height - rectangle[1]);
             const float quad[4][5] = {
                 {x0, y0, 0.0f, 0.0f, 0.0f},
                 {x1, y0, 0.0f, 1.0f, 0.0f},

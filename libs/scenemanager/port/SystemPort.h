@@ -253,8 +253,11 @@ public:
     void setPaintCallback(BaseView* view) { setGlobalView(view); }
     BaseView* getPaintCallback() const;
     // One pass into the target bitmap (face of a cube map) through the shared
-    // frame-buffer object: the rectangle (x0, y0, x1, y1 in pixels, y up)
-    // drawn as one quad with texture coordinates 0..1 while the material is
+    // frame-buffer object: the rectangle (x0, y0, x1, y1 in pixels, rows
+    // counted from the target's top like the canvas's viewport, so a frame's
+    // view at the bottom of a padded target is the rectangle at its "top")
+    // drawn as one quad with texture coordinates 0..1 (v growing with the
+    // bitmap's rows) while the material is
     // bound; flags bit 0 clears to (0, 0, 0, 1) first. Logged as an image
     // under the name in the canvas's frame log. False without canvas or
     // target, or without a frame-buffer object.

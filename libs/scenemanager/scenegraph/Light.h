@@ -17,6 +17,7 @@
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "scenegraph/Object3D.h"
+#include "sky/Sky.h"
 #include "text/QelString.h"
 
 class CMaterial;
@@ -32,7 +33,7 @@ struct SLightClipVolume {
     int32_t planeCount = 0;
 };
 
-class CLight : public C3DObject {
+class CLight : public C3DObject, public CSkyLight {
 public:
     // The first version whose light records carry the range.
     static constexpr int kRangeVersion = 14;
@@ -138,6 +139,16 @@ private:
     float m_reservedC = -1.0f;
     std::vector<ReferenceQelOB*> m_instances;
     scenemanager::IntLight* m_renderLight = nullptr;
+
+public:
+    // --- the sky's sun light (CSkyLight): the colours, intensity and
+    // direction are the members above; the sky colour is what the deferred
+    // frame takes as the sun's colour.
+    void setSkyColor(const CVector4& colour) override { m_skyColour = colour; }
+    CVector4 getSkyColor() const override { return m_skyColour; }
+
+private:
+    CVector4 m_skyColour{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 // The unit direction between two light points: both positional a - b,

@@ -7,6 +7,7 @@
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
+#include "engine/OpenGLEngine.h"
 #include "engine/SoftEngine.h"
 #include "io/FileStream.h"
 #include "io/FileSystem.h"
@@ -442,3 +443,11 @@ bool CWorld::writeFile(const CQelString& path, int flags, int version)
     write(&stream, flags, version);
     return !stream.hasError();
 }
+
+// --- the sky's world
+
+scenemanager::SystemPort* CWorld::getSkyPort() { return dynamic_cast<scenemanager::SystemPort*>(m_sceneManager); }
+
+CSkyShaders CWorld::getSkyShaders() { return skyShadersOf(dynamic_cast<COpenGLEngine*>(m_engine)); }
+
+CSkyLight* CWorld::getSkyLight() { return m_sunLight; }

@@ -29,6 +29,7 @@
 #include "scenegraph/LightmapAtlas.h"
 #include "scenegraph/RenderView.h"
 #include "scenegraph/Terrain.h"
+#include "sky/Sky.h"
 #include "text/QelString.h"
 
 class C3DEngine;
@@ -143,7 +144,7 @@ struct SCodeOrder {
     bool operator()(const SCode& a, const SCode& b) const;
 };
 
-class CWorld : public ReferenceQelOB, public CEngineWorld, public CTerrainWorld {
+class CWorld : public ReferenceQelOB, public CEngineWorld, public CTerrainWorld, public CSkyWorld {
 public:
     // Groups are registered as shared up to this index.
     static constexpr int kMaxSharedGroupIndex = 99999;
@@ -350,6 +351,17 @@ public:
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
     void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 
+    // --- the sky's world (CSkyWorld): the scene manager when it is the
+    // system port, the OpenGL engine's sky shaders (none with another
+    // engine), the sun light, the active camera's position and the render
+    // settings the game hands in (not owned; none: the sky's defaults).
+    scenemanager::SystemPort* getSkyPort() override;
+    CSkyShaders getSkyShaders() override;
+    CSkyLight* getSkyLight() override;
+    CVector3 getCameraPosition() override { return cameraPosition(); }
+    const IRenderSettings* getRenderSettings() override { return m_skyRenderSettings; }
+    void setSkyRenderSettings(const IRenderSettings* settings) { m_skyRenderSettings = settings; }
+
 private:
     // The world settings record; the in-memory file header ends with it.
     struct SSettings {
@@ -423,4 +435,6 @@ private:
     CLightmapAtlases m_lightmapAtlases;
     CRetainedScene* m_scene = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
+    // The sky's world.
+    const IRenderSettings* m_skyRenderSettings = nullptr;
 };

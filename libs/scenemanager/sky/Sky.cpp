@@ -11,6 +11,7 @@
 #include "math/Numeric.h"
 #include "math/Rotation.h"
 #include "port/SystemPort.h"
+#include "resource/XMLBitmap.h"
 #include "scene/Mesh.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/GLSLProgram.h"
@@ -99,6 +100,24 @@ uint32_t packSkyColour(const CVector4& c)
 {
     return uint32_t(channelByte(c.x)) | (uint32_t(channelByte(c.y)) << 8) | (uint32_t(channelByte(c.z)) << 16) |
            (uint32_t(channelByte(c.w)) << 24);
+}
+
+CQelBitmap* CSkyWorld::loadMoonBitmap(CVector4& rectangle)
+{
+    rectangle = CVector4(0.0f, 0.0f, 1.0f, 1.0f);
+    const CQelString image(u"hud/sky.png");
+    qel_refptr<CXMLBitmapController> document = new CXMLBitmapController();
+    document->getBitmap(image, CQelString(u"hud/sky.xml"));
+    const CXMLBitmapObjectInfo moon(document.get(), CQelString(u"MOON"));
+    if (!moon.found())
+        return nullptr;
+    CQelBitmap* bitmap = loadSkyBitmap(image);
+    if (!bitmap)
+        return nullptr;
+    const CVector4 r = moon.getTextureRect(bitmap);
+    if (r.x != r.z && r.y != r.w)
+        rectangle = r;
+    return bitmap;
 }
 
 CSkyShaders skyShadersOf(const COpenGLEngine* engine)
@@ -470,7 +489,7 @@ void CSkyClass::setSun(float T, float azimuth, float elevation)
     else
         m_daylight = (degrees + 10.0f) / 20.0f;
 
-    CSkyLight* light = m_world ? m_world->getSunLight() : nullptr;
+    CSkyLight* light = m_world ? m_world->getSkyLight() : nullptr;
     if (!light)
         return;
     const float o = m_world->getUndergroundFade(m_world->getCameraPosition());
@@ -498,7 +517,7 @@ void CSkyClass::setSun(float T, float azimuth, float elevation)
     m_hdrParameters[3] = 2.5f - 2.0f * m_daylight;
     p = normalisedIfLong(p);
     light->setIntensity(m_daylight * 0.7f + 0.3f);
-    light->setPosition(p);
+    light->setDirection(p);
 }
 
 CVector3 CSkyClass::getSunPosition() const { return onSphere(m_sunAzimuth, m_sunElevation); }

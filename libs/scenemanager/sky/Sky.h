@@ -49,8 +49,8 @@ public:
     virtual void setAmbient(const CVector4& colour) = 0;
     virtual CVector4 getAmbient() const = 0;
     virtual void setIntensity(float intensity) = 0;
-    // A direction: the light becomes directional (w = 0).
-    virtual void setPosition(const CVector3& direction) = 0;
+    // The light becomes directional (w = 0) along the direction.
+    virtual void setDirection(const CVector3& direction) = 0;
     virtual void setSkyColor(const CVector4& colour) = 0;
     virtual CVector4 getSkyColor() const = 0;
 };
@@ -77,7 +77,7 @@ public:
     virtual ~CSkyWorld() = default;
     virtual scenemanager::SystemPort* getSkyPort() = 0;
     virtual CSkyShaders getSkyShaders() = 0;
-    virtual CSkyLight* getSunLight() = 0;
+    virtual CSkyLight* getSkyLight() = 0;
     virtual CVector3 getCameraPosition() { return CVector3(0.0f, 0.0f, 0.0f); }
     // 1 above ground; the voxel world fades the sun light underground.
     virtual float getUndergroundFade(const CVector3& /*position*/) { return 1.0f; }
@@ -94,13 +94,11 @@ public:
     }
     // The moon picture of the sky bitmap document ("hud/sky.png" described by
     // "hud/sky.xml", object "MOON"): the image (held as above) and the
-    // texture rectangle (left u, top v, right u, bottom v). The default has
-    // no image and the whole rectangle.
-    virtual CQelBitmap* loadMoonBitmap(CVector4& rectangle)
-    {
-        rectangle = CVector4(0.0f, 0.0f, 1.0f, 1.0f);
-        return nullptr;
-    }
+    // texture rectangle (left u, top v, right u, bottom v). The default reads
+    // the layout through the mounted file system and the image through
+    // loadSkyBitmap; without the layout, its object or the image: no image
+    // and the whole rectangle.
+    virtual CQelBitmap* loadMoonBitmap(CVector4& rectangle);
 };
 
 class CSkyClass;

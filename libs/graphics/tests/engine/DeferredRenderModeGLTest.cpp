@@ -31,6 +31,7 @@ struct SeenPass {
     int32_t flags = 0;
     bool stencilTest = false;
     GLint stencilBits = 0;
+    GLint viewport[4] = {};
 };
 
 // A scene manager that draws nothing, answers the frame flags the test sets
@@ -46,6 +47,7 @@ public:
         seen.flags = flags;
         seen.stencilTest = glIsEnabled(GL_STENCIL_TEST) == GL_TRUE;
         glGetIntegerv(GL_STENCIL_BITS, &seen.stencilBits);
+        glGetIntegerv(GL_VIEWPORT, seen.viewport);
         passes.push_back(seen);
         if (auto* finalizer = dynamic_cast<scenemanager::CPaintCustomFinalizer*>(object))
             finalizer->finishFrame(this, stage, flags);
@@ -225,9 +227,19 @@ TEST_F(GLDeferredRenderMode, ALightGetsAProgramAndJoinsTheLightPass)
     mode->paintLight(&view, light);
     mode->setCollectingForTest(false);
     EXPECT_EQ(mode->getQueuedSurfaceCount(), 6);
+    scene->passes.clear();
     EXPECT_EQ(mode->updateSurfaces(nullptr), 6);
     for (int i = 1; i < 7; ++i)
         EXPECT_TRUE(light->getAdvancedLight()->getSurface(i)->isRendered()) << i;
+    // Each face is drawn over the whole of its 128 x 128 surface, whatever
+    // the canvas's size (160 x 120).
+    int faces = 0;
+    for (const SeenPass& p : scene->passes)
+        if (p.stage == 5) {
+            ++faces;
+            EXPECT_EQ(std::vector<GLint>(p.viewport, p.viewport + 4), (std::vector<GLint>{0, 0, 128, 128}));
+        }
+    EXPECT_EQ(faces, 6);
     controller->removeLight(light);
     expectNoGLError("light");
 }

@@ -117,15 +117,18 @@ TEST_F(GLHDRStageRenderer, ChainRunsThroughTheSystemPortAndAdapts)
         const std::vector<CVector4> px = o.read();
         const SStageRect v0 = chain.getV0();
         EXPECT_EQ(v0, (SStageRect{0, 304, 960, 1024}));
-        // Inside the view: grey, 0..1, alpha 1; below it the cleared rows stay black.
-        for (const int y : {v0.y0, (v0.y0 + v0.y1) / 2, v0.y1 - 1})
+        // The rectangle counts rows from the top: the view is the output's
+        // rows 0..719 (from the bottom), where the frame's view lies in the
+        // targets. Inside it: grey, 0..1, alpha 1; above it the cleared rows
+        // stay black.
+        for (const int y : {0, 360, 719})
             for (const int x : {0, 480, 959}) {
                 const CVector4& p = px[static_cast<size_t>(y * 1024 + x)];
                 EXPECT_GT(p.x, 0.05f) << x << "," << y;
                 EXPECT_LE(p.x, 1.0f);
                 EXPECT_FLOAT_EQ(p.w, 1.0f);
             }
-        EXPECT_FLOAT_EQ(px[static_cast<size_t>((v0.y0 - 1) * 1024 + 10)].x, 0.0f);
+        EXPECT_FLOAT_EQ(px[static_cast<size_t>(720 * 1024 + 10)].x, 0.0f);
     }
 }
 

@@ -32,7 +32,7 @@ public:
     EngineSkyWorld(SystemPort* port, COpenGLEngine* engine) : m_port(port), m_engine(engine) {}
     SystemPort* getSkyPort() override { return m_port; }
     CSkyShaders getSkyShaders() override { return skyShadersOf(m_engine); }
-    CSkyLight* getSunLight() override { return nullptr; }
+    CSkyLight* getSkyLight() override { return nullptr; }
     // Clear clouds: without a texture the sheet just above the eye would be
     // white over the whole upper view.
     CQelBitmap* loadSkyBitmapWithAlpha(const CQelString&, const CQelString&) override

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,12 +15,19 @@
 #include "builder/VertexGrow.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/Random.h"
+#include "io/FileSystem.h"
+#include "engine/Engine3D.h"
+#include "engine/IntLight.h"
 #include "engine/RenderSettings.h"
 #include "engine/VertexCollection.h"
 #include "port/SystemPort.h"
 #include "scene/Mesh.h"
 #include "scene/RecordingRenderMode.h"
 #include "scene/RecordingSceneManager.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/Light.h"
+#include "scenegraph/World.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/forward/SceneShader.h"
 #include "shader/GLSLProgram.h"
@@ -48,7 +56,7 @@ public:
     void setAmbient(const CVector4& c) override { ambient = c; }
     CVector4 getAmbient() const override { return ambient; }
     void setIntensity(float i) override { intensity = i; }
-    void setPosition(const CVector3& p) override { position = p; }
+    void setDirection(const CVector3& p) override { position = p; }
     void setSkyColor(const CVector4& c) override { sky = c; }
     CVector4 getSkyColor() const override { return sky; }
     CVector4 diffuse, ambient, sky;
@@ -97,7 +105,7 @@ public:
         s.spriteNoZBufferChangeColorHDR = shaders[5].get();
         return s;
     }
-    CSkyLight* getSunLight() override { return withLight ? &light : nullptr; }
+    CSkyLight* getSkyLight() override { return withLight ? &light : nullptr; }
     float getUndergroundFade(const CVector3&) override { return fade; }
     const IRenderSettings* getRenderSettings() override { return &settings; }
 
@@ -510,11 +518,42 @@ CQelBitmap* spriteTexture(CSkyClass& sky, CSkyClass::Element element)
     return values ? values->texture.get() : nullptr;
 }
 
+// A world whose textures are 256 x 256 pixels and that leaves the moon to
+// the sky document.
+class DocumentSkyWorld : public TestSkyWorld {
+public:
+    CQelBitmap* loadSkyBitmap(const CQelString& name) override
+    {
+        loaded.push_back(toUtf8(name));
+        bitmaps.emplace_back(new CQelBitmap);
+        bitmaps.back()->setSize(256, 256, 0);
+        return bitmaps.back().get();
+    }
+    std::vector<std::string> loaded;
+    std::vector<qel_refptr<CQelBitmap>> bitmaps;
+};
+
+// The moon's texture coordinates at its four corners.
+std::vector<CVector2> moonCorners(CSkyClass& sky)
+{
+    auto* moon = static_cast<TriMesh*>(sky.getMesh(CSkyClass::kMoon));
+    auto* part = moon ? dynamic_cast<VertexBlaster*>(moon->getPart(0)->collection.get()) : nullptr;
+    std::vector<CVector2> corners;
+    if (!part || !part->getCpuVertexData())
+        return corners;
+    for (int k = 0; k < 4; ++k) {
+        CVector2 uv;
+        std::memcpy(&uv, part->getCpuVertexData() + 36 * k + 24, sizeof uv);
+        corners.push_back(uv);
+    }
+    return corners;
+}
+
 class NoPortWorld : public CSkyWorld {
 public:
     SystemPort* getSkyPort() override { return nullptr; }
     CSkyShaders getSkyShaders() override { return {}; }
-    CSkyLight* getSunLight() override { return &light; }
+    CSkyLight* getSkyLight() override { return &light; }
     TestLight light;
 };
 
@@ -574,4 +613,83 @@ TEST(Sky, WithoutAPortTheClockAndLightStillRun)
     const CSkyShaders none = skyShadersOf(nullptr);
     EXPECT_EQ(none.colorShaderAlpha, nullptr);
     EXPECT_EQ(none.spriteNoZBufferChangeColorHDR, nullptr);
+}
+
+TEST(Sky, OnARealWorldTheSunLightAndPortAreTheWorlds)
+{
+    testsupport::RecordingCanvas canvas(320, 240);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    SystemPort port(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+    auto* sun = new CLight(nullptr, &world);
+    sun->setGroup(world.getMainGroup());
+    sun->setPosition(CVector3(1, 2, 3)); // a lamp until the sky takes it over
+    world.setSunLight(sun);
+    RenderSettingsValues settings;
+    settings.hdrBrightness = 3.0f;
+    world.setSkyRenderSettings(&settings);
+    world.getDefaultCamera()->getViewInfo().position = CVector3(4, 5, 6);
+
+    CSkyWorld& skyWorld = world;
+    EXPECT_EQ(skyWorld.getSkyPort(), &port);
+    EXPECT_EQ(skyWorld.getSkyLight(), static_cast<CSkyLight*>(sun));
+    EXPECT_EQ(skyWorld.getCameraPosition(), CVector3(4, 5, 6));
+    EXPECT_EQ(skyWorld.getSkyShaders().colorShaderAlpha, nullptr); // not the OpenGL engine
+
+    qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+    // Midnight: the moon lights the world, directionally.
+    sky->setTimeOfDay(0.0);
+    sky->paint(); // follows the clock
+    EXPECT_FLOAT_EQ(sky->getDaylight(), 0.0f);
+    EXPECT_NEAR(sun->getDiffuse().y, 0.0353f, 1e-4f);
+    EXPECT_NEAR(sun->getDiffuse().z, 0.1961f, 1e-4f);
+    EXPECT_EQ(sun->getPosition4().w, 0.0f);
+    EXPECT_NEAR(sun->getPosition4().y, 0.8660254f, 1e-5f); // the moon's direction
+    EXPECT_FLOAT_EQ(sun->getSkyColor().x, 1.0f);
+    EXPECT_FLOAT_EQ(sun->getIntensity(), 0.3f);
+    EXPECT_FLOAT_EQ(sky->getHDRParameters()[0], 1.0f);
+
+    // 08:00: full daylight, the sun's direction, the settings' brightness.
+    sky->setTimeOfDay(28800.0);
+    sky->paint();
+    EXPECT_FLOAT_EQ(sun->getDiffuse().x, 1.0f);
+    EXPECT_EQ(sun->getSkyColor(), sun->getDiffuse());
+    EXPECT_FLOAT_EQ(sun->getAmbient().x, 0.2f);
+    EXPECT_FLOAT_EQ(sun->getIntensity(), 1.0f);
+    const CVector3 direction = sky->getSunPosition();
+    const float length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    EXPECT_NEAR(sun->getPosition4().y, direction.y / length, 1e-5f);
+    EXPECT_EQ(sun->getPosition4().w, 0.0f);
+    EXPECT_FLOAT_EQ(sky->getHDRParameters()[0], 4.0f);
+
+    // The world's next paint makes the sun light a directional render light.
+    world.getMainGroup()->paint();
+    ASSERT_NE(sun->getRenderLight(), nullptr);
+    EXPECT_EQ(sun->getRenderLight()->getType(), IntLight::kDirectional);
+}
+
+TEST(Sky, TheMoonIsThePictureOfTheSkyDocument)
+{
+    const char* root = std::getenv("ORB_TEST_DATA");
+    const CQelString data = fromUtf8(std::string(root ? root : "libs/scenemanager/tests/data") + "/");
+    ASSERT_NE(CFileSystem::getInstance()->addArchive(data, u"filesystem"), nullptr);
+    DocumentSkyWorld world;
+    qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+    CFileSystem::getInstance()->removeArchive(data);
+    ASSERT_FALSE(world.loaded.empty());
+    EXPECT_EQ(world.loaded[0], "hud/sky.png");
+    EXPECT_EQ(spriteTexture(*sky, CSkyClass::kMoon), world.bitmaps[0].get());
+    // "MOON" covers pixels 128..192 x 0..64 of the 256 x 256 picture: u from
+    // 0.5 to 0.75, v from 1 (top) down to 0.75.
+    EXPECT_EQ(moonCorners(*sky), (std::vector<CVector2>{CVector2(0.5f, 1.0f), CVector2(0.75f, 1.0f),
+                                                        CVector2(0.75f, 0.75f), CVector2(0.5f, 0.75f)}));
+
+    // Without the document the moon has no picture and the whole rectangle.
+    DocumentSkyWorld bare;
+    qel_refptr<CSkyClass> plain = new CSkyClass(&bare, 8, 4);
+    EXPECT_EQ(std::count(bare.loaded.begin(), bare.loaded.end(), "hud/sky.png"), 0);
+    EXPECT_EQ(spriteTexture(*plain, CSkyClass::kMoon), nullptr);
+    EXPECT_EQ(moonCorners(*plain), (std::vector<CVector2>{CVector2(0.0f, 0.0f), CVector2(1.0f, 0.0f),
+                                                          CVector2(1.0f, 1.0f), CVector2(0.0f, 1.0f)}));
 }
