@@ -571,3 +571,15 @@ TEST(WorldPaint, TerrainCellsAroundTheMiddleEmptyCellsSkipped)
     w.world.paint(0.5);
     w.world.setWorldTerrain(nullptr);
 }
+
+TEST(WorldPaint, ACanvasOfHeightZeroGivesAFiniteAspect)
+{
+    testsupport::RecordingCanvas canvas{800, 0};
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(engine.get(), &canvas);
+    canvas.recordMatrixCalls = true;
+    world.paint(0.5);
+    const std::vector<std::string> perspectives = canvas.journal().calls("perspective");
+    ASSERT_FALSE(perspectives.empty());
+    EXPECT_EQ(perspectives.back(), call("perspective", {60, 1.0f, 0.015625f, 31.25f}));
+}
