@@ -221,6 +221,25 @@ void xwriteObject(CXNode* node, CWriteReadInterface* context, CQelOB* object)
     object->xwrite(node, context);
 }
 
+namespace {
+void discardObject(CQelOB* object);
+
+// Reads a new object's node. When the read throws (a damaged value), the
+// object, which nobody holds yet, is forgotten by the context and dropped
+// with what it read so far, and the exception goes on to the root's guard.
+void readOrDiscard(CQelOB* object, CXNode* node, CWriteReadInterface* context)
+{
+    try {
+        object->xread(node, context);
+    } catch (...) {
+        if (auto* read = dynamic_cast<CReadInfo*>(context))
+            read->forgetObject(object);
+        discardObject(object);
+        throw;
+    }
+}
+} // namespace
+
 CQelOB* xreadObjectWithParent(CXNode* node, CWriteReadInterface* context, CQelOB* parent)
 {
     SCode type = node->getPropCode(kTypeCode, SCode());
@@ -231,7 +250,7 @@ CQelOB* xreadObjectWithParent(CXNode* node, CWriteReadInterface* context, CQelOB
         logUnknownClass(type);
         return nullptr;
     }
-    object->xread(node, context);
+    readOrDiscard(object, node, context);
     return object;
 }
 
@@ -247,7 +266,7 @@ CQelOB* xreadObject(CXNode* node, CWriteReadInterface* context)
     }
     if (auto* read = dynamic_cast<CReadInfo*>(context))
         read->registerObject(object, node->getPropCode(kObjectCode, SCode()));
-    object->xread(node, context);
+    readOrDiscard(object, node, context);
     return object;
 }
 

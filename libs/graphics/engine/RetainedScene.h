@@ -30,6 +30,14 @@ public:
 
 class CRetainedInstance : public ReferenceQelOB {};
 
+// A part of a retained mesh: the triangles of one material. Owned by its mesh.
+class CRetainedMeshPart {
+public:
+    virtual ~CRetainedMeshPart() = default;
+};
+
+class CMaterial;
+
 // A node of a visibility structure (tree, inner node or leaf); owned by the
 // scene.
 class CStructureNode;
@@ -65,4 +73,19 @@ public:
     virtual void setLeafContent(CStructureNode* leaf, int count, const int32_t* data) = 0;
     virtual void setBounds(CStructureNode* root, const CVector3& minimum, const CVector3& maximum) = 0;
     virtual void finishTree(CStructureNode* root) = 0;
+
+    // --- per-instance material replacements (advanced models). A scene that
+    // keeps no parts finds none, and then nothing is replaced.
+    // The part of the mesh that draws with the engine material, or null.
+    virtual CRetainedMeshPart* findMeshPart(CRetainedMesh* /*mesh*/, CMaterial* /*material*/) { return nullptr; }
+    // The instance draws the part with the scene material (a reference is
+    // kept) instead of the part's own; clearPartMaterial ends that.
+    virtual void setPartMaterial(CRetainedInstance* /*instance*/, CRetainedMeshPart* /*part*/,
+                                 ReferenceQelOB* /*sceneMaterial*/)
+    {
+    }
+    virtual void clearPartMaterial(CRetainedInstance* /*instance*/, CRetainedMeshPart* /*part*/) {}
+    // The scene material that the render mode's binding makes of an engine
+    // material (the builder material it leaves current), or null.
+    virtual ReferenceQelOB* bindReplacementMaterial(CMaterial* /*material*/) { return nullptr; }
 };

@@ -83,3 +83,14 @@ int CAnimationCommandSystem::indexOf(CAnimationCommand* command) const
             return i;
     return -1;
 }
+
+// ---------------------------------------------------------------------------
+CAnimationManager* CGroup::addAnimationManager(const CQelString& name, double length)
+{
+    auto* entry = new CAnimationManager(this, getWorld(), getAnimationEntryCount());
+    entry->setName(name);
+    entry->setLength(length);
+    entry->setAnimationCode(createCode());
+    entry->setAnimationFlags(0);
+    return entry;
+}

@@ -10,7 +10,11 @@
 #include "text/QelString.h"
 
 class CAnimationMask;
+class CAnimationMaskDesc;
+class CBaseAnimationDesc;
 class CJointInstance;
+class CTraceDesc;
+class MeshManager;
 class CTraceController;
 class CBaseAnimation;
 
@@ -22,6 +26,16 @@ struct SCurveValue {
 // The map from a description to the object built from it, kept while one
 // controller is built so that shared descriptions give shared objects.
 using CAnimationBuildMap = std::map<const void*, ReferenceQelOB*>;
+
+// The object a build made of the description: null for a null description;
+// the object already made in this build; else a new CGlobalAnimation of a
+// CAnimationDesc or CBlendTree of a CMotionBlendingDesc, null for any other
+// kind. The answer carries no reference of the caller.
+CBaseAnimation* findOrBuildAnimation(CBaseAnimationDesc* description, CAnimationBuildMap& buildMap,
+                                     MeshManager* meshes);
+// The same for masks.
+CAnimationMask* findOrBuildAnimationMask(CAnimationMaskDesc* description, CAnimationBuildMap& buildMap,
+                                         MeshManager* meshes);
 
 class CBaseAnimation : public ReferenceADR {
 public:
@@ -79,6 +93,9 @@ public:
     void setWeight(float weight) { m_weight = weight; }
     CAnimationMask* getMask() const { return m_mask.get(); }
     void setMask(CAnimationMask* mask);
+
+    // Blending, weight and the (shared) mask of the description.
+    void buildFromDescription(CTraceDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
 
 private:
     int m_mode = 0;

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "animation/TraceController.h"
+#include "core/Log.h"
+#include "text/NumberFormat.h"
 #include "math/Delaunay.h"
 #include "scenegraph/Joint.h"
 
@@ -60,9 +62,57 @@ CDelaunayTriangulation2D* CBlendTree::getTriangulation() const
     return static_cast<CDelaunayTriangulation2D*>(m_triangulation.get());
 }
 
+void CBlendTree::checkVariables() const
+{
+    const int count = m_registry ? m_registry->getVariableCount() : 0;
+    auto check = [&](int index, const char16_t* what) {
+        if (index >= 0 && index < count)
+            return;
+        CQelString line(u"The blend tree '");
+        line.append(getName());
+        line.append(u"' reads ");
+        line.append(what);
+        line.append(u" ");
+        line.append(fromInt(index));
+        line.append(u", which is not one of its ");
+        line.append(fromInt(count));
+        line.append(u" variables; it reads 0");
+        qelLogLine(line);
+    };
+    switch (m_mode) {
+    case btr1D:
+        check(m_variableX, u"variable x");
+        break;
+    case btrDirect:
+    case btrDirectNormalize:
+        for (const auto& child : m_children)
+            if (child)
+                check(child->getVariable(), u"child variable");
+        break;
+    case btr2DDelaunayTriangulation:
+    case btr2DThreshold:
+    case btr2DnthBest:
+        check(m_variableX, u"variable x");
+        check(m_variableY, u"variable y");
+        break;
+    default: {
+        CQelString line(u"The blend tree '");
+        line.append(getName());
+        line.append(u"' has the unknown mode ");
+        line.append(fromInt(m_mode));
+        line.append(u"; it gives no weights");
+        qelLogLine(line);
+        break;
+    }
+    }
+}
+
 void CBlendTree::registerIn(CTraceController* registry)
 {
     CBaseAnimation::registerIn(registry);
+    // Evaluation reads a variable outside the instance's list as 0 and gives
+    // an unknown mode no weights; say so once here.
+    checkVariables();
     // Child animations that the controller does not list would otherwise
     // never be registered (no source skeleton, no curve map, no local data).
     for (const auto& child : m_children)

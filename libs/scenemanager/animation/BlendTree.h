@@ -9,6 +9,8 @@
 #include "animation/BaseAnimation.h"
 
 class CDelaunayTriangulation2D;
+class CMotionBlendingChildDesc;
+class CMotionBlendingDesc;
 
 enum EBlendTreeMode {
     btr1D = 0,
@@ -40,6 +42,10 @@ public:
     void setMirror(bool mirror) { m_mirror = mirror; }
     int getVariable() const { return m_variable; }
     void setVariable(int variable) { m_variable = variable; }
+
+    // Position, speed, mirror, variable and the (shared) animation.
+    void buildFromDescription(CMotionBlendingChildDesc* description, CAnimationBuildMap& buildMap,
+                              MeshManager* meshes);
 
 private:
     qel_refptr<CBaseAnimation> m_animation;
@@ -117,7 +123,17 @@ public:
     void setUserPointer(void* p) { m_userPointer = p; }
     CDelaunayTriangulation2D* getTriangulation() const;
 
+    // The children (null for null descriptions), max blend, threshold, mode
+    // and variables of the description. A child whose animation reaches this
+    // tree again (a description that contains itself) is left null with a
+    // log line, so that no tree holds itself.
+    void buildFromDescription(CMotionBlendingDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
+    bool isBuilding() const { return m_building; }
+
 private:
+    // Logs variable indices outside the registry's variables and an unknown
+    // mode.
+    void checkVariables() const;
     int weightCapacity() const;
     void compute1D(CJointInstance* instance, LocalData& data);
     void computeDirect(CJointInstance* instance, LocalData& data, bool normalize);
@@ -132,4 +148,5 @@ private:
     void* m_userPointer = nullptr;
     std::vector<SortedIndexInfo> m_sorted;
     qel_refptr<ReferenceQelOB> m_triangulation;
+    bool m_building = false;
 };

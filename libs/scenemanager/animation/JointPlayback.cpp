@@ -1,8 +1,8 @@
 // Animation playback of joint instances: the trace controller, the root
 // trace, the world-time advance, playing and stopping layers, variables,
 // local data and the per-frame update.
-#include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "animation/AnimationManager.h"
@@ -12,6 +12,7 @@
 #include "animation/TraceController.h"
 #include "scenegraph/Joint.h"
 #include "scenegraph/World.h"
+#include "text/NumberFormat.h"
 
 CJointInstance::CJointInstance(CGroup* parent, CWorld* world, CTraceController* controller)
     : CJointInstance(parent, world)
@@ -156,24 +157,22 @@ CSimpleAnimation* CJointInstance::findFirstSimpleAnimation() { return getRootTra
 
 namespace {
 
-// The longest prefix of the text (after leading blanks) that reads as a
-// number, like the C library's wide conversions but without the locale;
-// 0 when none does.
-template <class T>
-T leadingNumber(const CQelString& text, int from, int to)
+// The number at the start of text[from, to), read without the locale; false
+// when it does not fit (a time that is not finite, an integer beyond 32 bits).
+bool readTime(const CQelString& text, int from, int to, double& time)
 {
-    std::string narrow;
-    int i = from;
-    while (i < to && (*text.at(i) == u' ' || *text.at(i) == u'\t'))
-        ++i;
-    for (; i < to && *text.at(i) < 128; ++i)
-        narrow.push_back(static_cast<char>(*text.at(i)));
-    const char* begin = narrow.c_str();
-    if (!narrow.empty() && narrow[0] == '+')
-        ++begin;
-    T value{};
-    std::from_chars(begin, narrow.c_str() + narrow.size(), value);
-    return value;
+    time = toDouble(CQelString(text, from, to - from));
+    return std::isfinite(time);
+}
+
+bool readInteger(const CQelString& text, int from, int to, int& value)
+{
+    const CQelString part(text, from, to - from);
+    value = toInt(part);
+    if (value != std::numeric_limits<int>::max() && value != std::numeric_limits<int>::min())
+        return true;
+    const double wide = toDouble(part);
+    return wide >= std::numeric_limits<int>::min() && wide <= std::numeric_limits<int>::max();
 }
 
 int findUnit(const CQelString& text, char16_t unit, int from, int to)
@@ -201,11 +200,14 @@ void CJointInstance::playSimpleAnimation(int layer, const CQelString& specificat
         const int x = colon < 0 ? -1 : findUnit(specification, u'X', colon + 1, stop);
         if (x < 0)
             continue;
+        double time = 0.0;
+        int widget = 0, subId = 0;
+        if (!readTime(specification, start, colon, time) || !readInteger(specification, colon + 1, x, widget)
+            || !readInteger(specification, x + 1, stop, subId))
+            continue;
         if (!commands)
             commands = new CAnimationCommandSystem();
-        commands->addCommand(leadingNumber<double>(specification, start, colon), CQelString(),
-                             leadingNumber<int>(specification, colon + 1, x),
-                             leadingNumber<int>(specification, x + 1, stop));
+        commands->addCommand(time, CQelString(), widget, subId);
     }
     CAnimationManager* entry = nullptr;
     if (CJoint* skeleton = getSkeleton())

@@ -13,7 +13,10 @@
 #include "animation/BaseAnimation.h"
 
 class CAnimationCommandSystem;
+class CAnimationDesc;
 class CAnimationManager;
+class CAnimationRenameMapDesc;
+class CTraceControllerDesc;
 class CCSystem;
 class CGroup;
 
@@ -62,6 +65,10 @@ public:
     // for a null joint.
     float getFactor(CGroup* joint) const;
 
+    // One entry per joint description in order (null for null); joint
+    // descriptions already built in this build are shared.
+    void buildFromDescription(CAnimationMaskDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
+
 private:
     std::vector<qel_refptr<CAnimationJointName>> m_entries;
     std::map<CQelString, CAnimationJointName*, SAnimationNameLess> m_nameMap;
@@ -94,6 +101,10 @@ public:
     void addEntry(CAnimationRenameEntry* entry) { m_entries.emplace_back(entry); }
     int getEntryCount() const { return static_cast<int>(m_entries.size()); }
     CAnimationRenameEntry* getEntry(int index) const;
+
+    // One entry per entry description in order (null for null).
+    void buildFromDescription(CAnimationRenameMapDesc* description, CAnimationBuildMap& buildMap,
+                              MeshManager* meshes);
 
 private:
     std::vector<qel_refptr<CAnimationRenameEntry>> m_entries;
@@ -181,6 +192,14 @@ public:
     int getCurveCount() const { return static_cast<int>(m_curves.size()); }
     CAnimationCurve* getCurve(int index) const;
 
+    // The clip from the mesh manager (logged when it cannot be loaded), the
+    // commands, the shared mask, rename map and curves, speed, window and
+    // mode of the description.
+    void buildFromDescription(CAnimationDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
+    // Keeps the cached file of the clip alive while the animation lives.
+    ReferenceQelOB* getClipKeeper() const { return m_clipKeeper.get(); }
+    void setClipKeeper(ReferenceQelOB* keeper) { m_clipKeeper = keeper; }
+
 private:
     CAnimationManager* m_entry = nullptr;
     qel_refptr<CAnimationCommandSystem> m_commands;
@@ -203,6 +222,7 @@ private:
     CGroup* m_cachedSkeleton = nullptr;
     int m_cachedJointCount = -1;
     std::vector<CCSystem*> m_cachedSources;
+    qel_refptr<ReferenceQelOB> m_clipKeeper;
 };
 
 class CTraceController : public CBaseAnimation {
@@ -249,6 +269,12 @@ public:
     void setInstanceDataCount(int count) { m_instanceDataCount = count < 0 ? 0 : count; }
     // Hands out the next instance-data index.
     int takeInstanceDataIndex() { return m_instanceDataCount++; }
+
+    // Fills a new controller from the description with a description map of
+    // its own: variable count, the animations, the traces and the hang-in
+    // descriptions in order (null and unknown descriptions keep their
+    // positions as null entries). Register it afterwards.
+    void buildFromDescription(CTraceControllerDesc* description, MeshManager* meshes);
 
 private:
     std::vector<qel_refptr<CTrace>> m_layers;

@@ -174,7 +174,13 @@ CQelVertexDescription* layoutOf(PixelMaterial* material)
 } // namespace
 
 CGeneralVertexGrow::CGeneralVertexGrow(SceneManager* manager, PixelMaterial* material)
-    : m_manager(manager), m_material(material), m_layout(layoutOf(material)), m_buffer(layoutOf(material))
+    : CGeneralVertexGrow(manager, material, VertexGrowBuffer::kInitialIndices)
+{
+}
+
+CGeneralVertexGrow::CGeneralVertexGrow(SceneManager* manager, PixelMaterial* material, int initialIndices)
+    : m_manager(manager), m_material(material), m_layout(layoutOf(material)),
+      m_buffer(layoutOf(material), initialIndices)
 {
 }
 
@@ -232,3 +238,22 @@ TriMesh* CGeneralVertexGrow::createMesh(const CQelString& name)
 }
 
 } // namespace scenemanager
+
+// ---------------------------------------------------------------------------
+
+CVertexGrow::CVertexGrow(scenemanager::SceneManager* owner, scenemanager::PixelMaterial* material)
+    : CGeneralVertexGrow(owner, material, kInitialIndices)
+{
+}
+
+CVertexGrow::~CVertexGrow() = default;
+
+bool CVertexGrow::createMeshPart(scenemanager::MeshPart& part) const
+{
+    qel_refptr<VertexCollection> collection = createCollection();
+    if (!collection)
+        return false;
+    part.collection = collection;
+    part.material = getMaterial();
+    return true;
+}

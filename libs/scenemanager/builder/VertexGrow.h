@@ -37,6 +37,7 @@ class SceneManager;
 class PixelMaterial;
 class Shader;
 class TriMesh;
+struct MeshPart;
 
 // The paint-kind flags of a scene-manager shader (bit 0 opaque, bit 1
 // deferred painters, bit 2 transparent): its pass mask, as the meshes read
@@ -163,6 +164,10 @@ public:
     const VertexGrowBuffer& buffer() const { return m_buffer; }
     PixelMaterial* getMaterial() const { return m_material.get(); }
 
+protected:
+    // The first capacity of the index list given (CVertexGrow starts small).
+    CGeneralVertexGrow(SceneManager* manager, PixelMaterial* material, int initialIndices);
+
 private:
     SceneManager* m_manager;
     qel_refptr<PixelMaterial> m_material;
@@ -171,3 +176,37 @@ private:
 };
 
 } // namespace scenemanager
+
+// The scene graph's grower, filled by the voxel mesh jobs: the same buffer
+// behind the scene manager's grower, with an index list that starts at 16
+// entries, and the part or mesh built from it.
+//
+// Threads: the counted material and layout are taken by the constructor and
+// dropped by the destructor, both on the main thread. A worker thread may
+// fill the grower between the two through buffer() (setVertex or the
+// cursors, nextVertex, addTriangle, addQuad) and nothing else: that touches
+// no counted object. createMeshPart and buildSceneMesh run in the job's
+// finish step on the main thread.
+//
+//   qel_refptr<CVertexGrow> grow = new CVertexGrow(port, material);   // main
+//   grow->buffer().setVertex(...); grow->buffer().nextVertex(); ...   // worker
+//   scenemanager::MeshPart part; grow->createMeshPart(part);          // main
+class CVertexGrow : public scenemanager::CGeneralVertexGrow {
+public:
+    static constexpr int kInitialIndices = 16;
+
+    // A material whose shader has no layout, or a layout whose vertex size
+    // is 0 or that has no position, gives an invalid grower: it takes no
+    // vertices and builds nothing.
+    CVertexGrow(scenemanager::SceneManager* owner, scenemanager::PixelMaterial* material);
+    ~CVertexGrow() override;
+
+    // The part {collection, this grower's material}: one indexed triangle
+    // list over every index, 16-bit indices up to 0xfff9 vertices, a client
+    // copy when bit 2 of the shader's paint flags is set. False (the part
+    // left as it was) when the grower is invalid.
+    bool createMeshPart(scenemanager::MeshPart& part) const;
+    // A mesh of one part from the owner's createTriMesh (a system port);
+    // null when the grower is invalid or the owner is not a system port.
+    scenemanager::TriMesh* buildSceneMesh(const CQelString& name) { return createMesh(name); }
+};

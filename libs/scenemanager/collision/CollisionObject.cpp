@@ -182,38 +182,38 @@ void CCollisionSystem::build(CCollisionDesc* description)
     m_description = description;
     if (!m_shape || !description)
         return;
-    for (const qel_refptr<CCollisionObjectDesc>& entry : description->objects) {
-        const CCollisionObjectDesc* d = entry.get();
+    for (const CCollisionObjectDesc* d : description->getObjectsList()) {
         if (!d)
             continue;
-        bool placementOk = finite3(d->position) && std::isfinite(d->rotation.x) && std::isfinite(d->rotation.y)
-                           && std::isfinite(d->rotation.z) && std::isfinite(d->rotation.w);
+        const CVector4 rotation = d->getRotation();
+        bool placementOk = finite3(d->getPosition()) && std::isfinite(rotation.x) && std::isfinite(rotation.y)
+                           && std::isfinite(rotation.z) && std::isfinite(rotation.w);
         CQelPHGeom* geometry = nullptr;
-        switch (d->kind) {
+        switch (d->getType()) {
         case CCollisionObjectDesc::Box:
-            if (positive3(d->size) && placementOk) {
+            if (positive3(d->getSize()) && placementOk) {
                 CQelPHGeomBox* box = m_shape->addBox();
                 if (box)
-                    box->setSize(d->size);
+                    box->setSize(d->getSize());
                 geometry = box;
             }
             break;
         case CCollisionObjectDesc::Sphere:
-            if (positive(d->radius) && placementOk) {
+            if (positive(d->getRadius()) && placementOk) {
                 CQelPHGeomSphere* sphere = m_shape->addSphere();
                 if (sphere)
-                    sphere->setRadius(d->radius);
+                    sphere->setRadius(d->getRadius());
                 geometry = sphere;
             }
             break;
         case CCollisionObjectDesc::Cylinder:
         case CCollisionObjectDesc::Capsule:
-            if (positive(d->radius) && positive(d->height) && placementOk) {
-                CQelPHBaseCylinder* c = d->kind == CCollisionObjectDesc::Cylinder
+            if (positive(d->getRadius()) && positive(d->getLength()) && placementOk) {
+                CQelPHBaseCylinder* c = d->getType() == CCollisionObjectDesc::Cylinder
                                              ? static_cast<CQelPHBaseCylinder*>(m_shape->addCylinder())
                                              : static_cast<CQelPHBaseCylinder*>(m_shape->addCapsule());
                 if (c)
-                    c->setSize(d->radius, d->height);
+                    c->setSize(d->getRadius(), d->getLength());
                 geometry = c;
             }
             break;
@@ -224,10 +224,10 @@ void CCollisionSystem::build(CCollisionDesc* description)
             qelLogLine("Collision description: an object with a size that is not finite or not above 0 is skipped");
             continue;
         }
-        geometry->setDensity(d->parameter1);
-        geometry->setMass(d->parameter2);
-        geometry->setPosition(d->position);
-        geometry->setRotation(d->rotation);
-        geometry->setMaterial(d->material.get());
+        geometry->setDensity(d->getDensity());
+        geometry->setMass(d->getMass());
+        geometry->setPosition(d->getPosition());
+        geometry->setRotation(rotation);
+        geometry->setMaterial(d->getMaterial());
     }
 }

@@ -18,6 +18,8 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "description/DescriptionList.h"
+#include "text/QelString.h"
 
 class CStream;
 
@@ -122,26 +124,57 @@ int readCollisionObjects(CStream* stream, const std::vector<int>& kinds,
 CQelPHGeom* placeCollisionObject(const CCollisionObject& object, CQelPHShape* shape);
 
 // ---------------------------------------------------------------------------
-// A model's collision description, as the collision system reads it.
-class CCollisionObjectDesc : public ReferenceQelOB {
+// A model's collision description, as the collision system reads it: one
+// object per collision shape module of the entity class. Never archived.
+class CCollisionObjectDesc : public ReferenceADR {
 public:
-    enum Kind { Box = 0, Sphere = 1, Cylinder = 2, Capsule = 3 };
-    int32_t kind = Box;
-    CVector3 position;
-    CVector4 rotation{0.0f, 0.0f, 0.0f, 1.0f}; // quaternion x, y, z, w
-    float parameter1 = 1.0f;
-    float parameter2 = 1.0f;
-    CVector3 size{1.0f, 1.0f, 1.0f};
-    float radius = 1.0f;
-    float height = 1.0f;
-    qel_refptr<CQelPHMaterial> material;
+    // Cylinders and capsules stand along local z.
+    enum Kind { Box = 0, Sphere = 1, Cylinder = 2, Capsule = 3, ConvexHull = 4, TriangleMesh = 5 };
+    CQelString getClassName() override { return CQelString(u"CCollisionObjectDesc"); }
+
+    int getType() const { return m_type; }
+    void setType(int type) { m_type = type; }
+    CVector3 getPosition() const { return m_position; }
+    void setPosition(CVector3 position) { m_position = position; }
+    // A quaternion (x, y, z, w).
+    CVector4 getRotation() const { return m_rotation; }
+    void setRotation(CVector4 rotation) { m_rotation = rotation; }
+    float getDensity() const { return m_density; }
+    void setDensity(float density) { m_density = density; }
+    float getMass() const { return m_mass; }
+    void setMass(float mass) { m_mass = mass; }
+    CVector3 getSize() const { return m_size; }
+    void setSize(CVector3 size) { m_size = size; }
+    float getRadius() const { return m_radius; }
+    void setRadius(float radius) { m_radius = radius; }
+    float getLength() const { return m_length; }
+    void setLength(float length) { m_length = length; }
+    CQelString getFileName() const { return m_fileName; }
+    void setFileName(const CQelString& name) { m_fileName = name; }
+    CQelPHMaterial* getMaterial() const { return m_material.get(); }
+    void setMaterial(CQelPHMaterial* material) { m_material = material; }
+
+private:
+    int m_type = Box;
+    CVector3 m_position{0.0f, 0.0f, 0.0f};
+    CVector4 m_rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    float m_density = 1.0f;
+    float m_mass = 1.0f;
+    CVector3 m_size{1.0f, 1.0f, 1.0f};
+    float m_radius = 1.0f;
+    float m_length = 1.0f;
+    CQelString m_fileName;
+    qel_refptr<CQelPHMaterial> m_material;
 };
 
-class CCollisionDesc : public ReferenceQelOB {
+class CCollisionDesc : public ReferenceADR {
 public:
-    std::vector<qel_refptr<CCollisionObjectDesc>> objects;
-};
+    CQelString getClassName() override { return CQelString(u"CCollisionDesc"); }
+    ORB_DESCRIPTION_LIST(CCollisionObjectDesc, Objects, m_objects)
 
+private:
+    CReferenceList<CCollisionObjectDesc> m_objects;
+};
 
 // Builds a compound shape from a collision description for the client side.
 class CCollisionSystem : public ReferenceADR {

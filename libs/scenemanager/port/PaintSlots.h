@@ -10,10 +10,10 @@
 //   CycleObject         told the camera position in every deferred cycle
 //   CSpecialPainter     a paint pass object that replaces the whole pass
 //
-// The painter and the controller are the slots the sprite, particle and
-// near-geometry code fills in; here they collect nothing and draw nothing,
-// and their operations are virtual so that the full classes (and tests)
-// take their place.
+// The deferred painter is the real one (particles/DeferredPainter.h); the
+// controller is the slot the particle code fills in: here it draws nothing,
+// and its operations are virtual so that the full class (and tests) take
+// its place.
 #pragma once
 
 #include <cstdint>
@@ -21,36 +21,12 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Vector.h"
+#include "particles/DeferredPainter.h"
 #include "scene/SceneCore.h"
 
 namespace scenemanager {
 
 class SceneManager;
-
-class DeferredPainter : public ReferenceQelOB, public NearGeometrySink {
-public:
-    explicit DeferredPainter(SceneCore* owner) : m_owner(owner) {}
-
-    // Draws what was collected since the last reset.
-    virtual void paint() {}
-    // Forgets what was collected.
-    virtual void reset() {}
-
-    void addPrimitives(int32_t /*primitive*/, int32_t /*first*/, int32_t /*count*/, PixelMaterial* /*material*/,
-                       SceneInstance* /*instance*/, const uint8_t* /*vertices*/, bool /*transform*/) override
-    {
-    }
-    void addIndexedPrimitives(int32_t /*primitive*/, int32_t /*first*/, int32_t /*count*/,
-                              PixelMaterial* /*material*/, SceneInstance* /*instance*/, const uint8_t* /*vertices*/,
-                              const uint8_t* /*indices*/, int32_t /*indexWidth*/, bool /*transform*/) override
-    {
-    }
-
-    SceneCore* getOwner() const { return m_owner; }
-
-private:
-    SceneCore* m_owner;
-};
 
 // What a particle controller draws its particles with.
 class CParticleRenderer : public ReferenceQelOB {};

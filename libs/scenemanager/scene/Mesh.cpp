@@ -165,10 +165,11 @@ void TriMesh::paintNear(SceneInstance* instance, int32_t kind)
             const VertexCommand& c = commands->getCommand(i);
             if (c.kind == 0)
                 sink->addPrimitives(c.primitive, c.first, c.count, material, instance, blaster->getCpuVertexData(),
-                                    true);
+                                    blaster->getVertexCount(), true);
             else if (c.kind == 1 && blaster->getCpuIndexData())
                 sink->addIndexedPrimitives(c.primitive, c.first, c.count, material, instance,
-                                           blaster->getCpuVertexData(), blaster->getCpuIndexData(),
+                                           blaster->getCpuVertexData(), blaster->getVertexCount(),
+                                           blaster->getCpuIndexData(),
                                            blaster->getIndexSize(), true);
         }
     }

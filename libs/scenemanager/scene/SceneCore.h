@@ -33,15 +33,16 @@
 namespace scenemanager {
 
 // Where the near path of a triangle mesh hands its primitives (the deferred
-// painter). vertices/indices are the collection's client copies.
+// painter). vertices/indices are the collection's client copies; vertexCount
+// is the number of vertices the copy holds (indices are checked against it).
 class NearGeometrySink {
 public:
     virtual ~NearGeometrySink() = default;
     virtual void addPrimitives(int32_t primitive, int32_t first, int32_t count, PixelMaterial* material,
-                               SceneInstance* instance, const uint8_t* vertices, bool transform) = 0;
+                               SceneInstance* instance, const uint8_t* vertices, int32_t vertexCount, bool transform) = 0;
     virtual void addIndexedPrimitives(int32_t primitive, int32_t first, int32_t count, PixelMaterial* material,
-                                      SceneInstance* instance, const uint8_t* vertices, const uint8_t* indices,
-                                      int32_t indexWidth, bool transform) = 0;
+                                      SceneInstance* instance, const uint8_t* vertices, int32_t vertexCount,
+                                      const uint8_t* indices, int32_t indexWidth, bool transform) = 0;
 };
 
 class SceneCore : public SceneManager {

@@ -454,6 +454,11 @@ protected:
     float m_extraFloats[2] = {0.0f, 0.0f};
     int32_t m_furtherA = -1;
     int32_t m_furtherB = 255;
+
+    // --- named clips added by code (defined with the animation entries)
+public:
+    // Appends a new entry (index = the count before, a new code, no repeat).
+    CAnimationManager* addAnimationManager(const CQelString& name, double length);
 };
 
 class CMainGroup : public CGroup {

@@ -1,8 +1,8 @@
 // Hang-ins: attachment points of a model. CHangIn is the scene object of such
 // a point (name, its own coordinate system, the target group that hangs
 // there and the time windows of the model's animations during which that
-// group is hidden or shown); CVC is one window; CHangInDesc describes a
-// hang-in point as plain data (a named place at a named joint);
+// group is hidden or shown); CVC is one window (the plain hang-in point
+// description CHangInDesc is a model description);
 // CHangInInstance is a hang-in of a joint instance's skeleton, made from a
 // hang-in object or from a description, with its placement matrix.
 #pragma once
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "description/ModelDescription.h" // CHangInDesc
 #include "math/Matrix.h"
 #include "scenegraph/Object3D.h"
 #include "text/QelString.h"
@@ -94,44 +95,6 @@ public:
     void readXml(int a, CXNode* node, int b);
 };
 
-// A hang-in point description: the name models are attached by, the joint it
-// sits at, its placement (position, rotation angles, scale) and the
-// visibility rule of what hangs there.
-class CHangInDesc : public ReferenceADR {
-public:
-    CQelString getClassName() override { return CQelString(u"CHangInDesc"); }
-
-    CQelString getName() const { return m_name; }
-    void setName(const CQelString& v) { m_name = v; }
-    CQelString getJoint() const { return m_joint; }
-    void setJoint(const CQelString& v) { m_joint = v; }
-    CVector3 getPosition() const { return m_position; }
-    void setPosition(CVector3 v) { m_position = v; }
-    CVector3 getRotation() const { return m_rotation; }
-    void setRotation(CVector3 v) { m_rotation = v; }
-    CVector3 getScal() const { return m_scal; }
-    void setScal(CVector3 v) { m_scal = v; }
-    bool getDefaultVisibility() const { return m_defaultVisibility; }
-    void setDefaultVisibility(bool v) { m_defaultVisibility = v; }
-    CQelString getControlCurve() const { return m_controlCurve; }
-    void setControlCurve(const CQelString& v) { m_controlCurve = v; }
-    float getControlValue() const { return m_controlValue; }
-    void setControlValue(float v) { m_controlValue = v; }
-    bool getConditionLesser() const { return m_conditionLesser; }
-    void setConditionLesser(bool v) { m_conditionLesser = v; }
-
-private:
-    CQelString m_name;
-    CQelString m_joint;
-    CVector3 m_position{0.0f, 0.0f, 0.0f};
-    CVector3 m_rotation{0.0f, 0.0f, 0.0f};
-    CVector3 m_scal{1.0f, 1.0f, 1.0f};
-    bool m_defaultVisibility = true;
-    CQelString m_controlCurve;
-    float m_controlValue = 0.5f;
-    bool m_conditionLesser = false;
-};
-
 class CHangInInstance : public ReferenceQelOB {
 public:
     explicit CHangInInstance(CJointInstance* owner) : m_owner(owner) {}
@@ -166,4 +129,10 @@ private:
     CMatrix m_matrix;
     CMatrix m_inverse;
     CJointInstance* m_owner;
+
+    // --- joint number (defined with the animation builds)
+public:
+    // The index in the skeleton's joint list of the joint getJoint answers
+    // (for a hang-in object its parent joint's); -1 when there is none.
+    int getJointNumber(CJoint* skeleton);
 };

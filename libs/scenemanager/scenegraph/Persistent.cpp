@@ -19,17 +19,6 @@ namespace {
 // coordinate, vertex flags, a reserved word.
 constexpr int kCornerRecordSize = 44;
 
-// Width in bytes of a stored corner index: compact (1 or 2 bytes) only in
-// version 8, bounded by the vertex count of the list.
-int indexWidth(int version, int vertexCount)
-{
-    if (version != 8)
-        return 4;
-    if (vertexCount < 256)
-        return 1;
-    return vertexCount <= 65535 ? 2 : 4;
-}
-
 // "uv[" i "]", the document key of corner i's texture coordinate.
 CQelString uvKey(int i)
 {
@@ -230,29 +219,7 @@ void C3DPersistent::exportCorners(std::vector<float>& out)
 int C3DPersistent::readCompactIndices(CStream* stream, int version, int count, std::vector<uint32_t>& out)
 {
     const int vertexCount = m_vertices ? m_vertices->getVertexCount() : 0;
-    const int width = indexWidth(version, vertexCount);
-    std::vector<uint8_t> raw;
-    if (!scene_io::readBlock(stream, raw, static_cast<int64_t>(count) * width))
-        return kSceneReadShort;
-    out.clear();
-    out.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const uint8_t* p = raw.data() + static_cast<size_t>(i) * width;
-        uint32_t index = 0;
-        if (width == 1)
-            index = p[0];
-        else if (width == 2)
-            index = static_cast<uint32_t>(p[0] | (p[1] << 8));
-        else
-            std::memcpy(&index, p, 4);
-        if (index >= static_cast<uint32_t>(vertexCount)) {
-            logBad("corner index " + std::to_string(index) + " lies outside a list of " + std::to_string(vertexCount) +
-                   " vertices");
-            return kSceneReadBadValue;
-        }
-        out.push_back(index);
-    }
-    return kSceneReadOk;
+    return readCompactNumbers(stream, version, count, vertexCount, "corner index", out);
 }
 
 int C3DPersistent::read(CStream* stream, int flags, int version)
@@ -311,22 +278,10 @@ int C3DPersistent::read(CStream* stream, int flags, int version)
     afterRead();
 
     if ((m_flags & kFlagMaterialList) && version <= 15) {
-        int32_t ignored = 0, c = 0;
         SCode again;
-        if (!scene_io::readInt(stream, &ignored) || !scene_io::readCode(stream, &again, version)
-            || !scene_io::readInt(stream, &ignored) || !scene_io::readInt(stream, &ignored)
-            || !scene_io::readInt(stream, &c))
-            return kSceneReadShort;
+        if (const int r = readLegacyMaterialList(stream, version, &again); r != kSceneReadOk)
+            return r;
         m_materialCode = again.isNull() ? defaultMaterialCode() : again;
-        while (c != 0) {
-            SCode entry;
-            int32_t b = 0;
-            if (!scene_io::readCode(stream, &entry, version) || !scene_io::readInt(stream, &ignored)
-                || !scene_io::readInt(stream, &b) || !scene_io::readInt(stream, &c))
-                return kSceneReadShort;
-            if (b != 0 && !scene_io::skipExact(stream, 48))
-                return kSceneReadShort;
-        }
     }
 
     if (m_flags & kFlagLightmap)
@@ -412,7 +367,7 @@ int C3DPersistent::write(CStream* stream, int flags, int version)
             stream->write(&r, kCornerRecordSize);
         }
     } else {
-        const int width = indexWidth(version, m_vertices ? m_vertices->getVertexCount() : 0);
+        const int width = compactNumberWidth(version, m_vertices ? m_vertices->getVertexCount() : 0);
         for (uint32_t index : m_cornerIndices) {
             if (width == 1)
                 stream->writeUChar(static_cast<uint8_t>(index));
@@ -581,4 +536,88 @@ void extrudeQuads(const S3DPoint* quads, S3DPoint* out, int& count, const CVecto
         std::memcpy(out + 20 * q, quadsOut, sizeof quadsOut);
     }
     count *= 5;
+}
+
+// --- compact numbers
+
+int compactNumberWidth(int version, int64_t bound)
+{
+    if (version != 8)
+        return 4;
+    if (bound < 256)
+        return 1;
+    return bound <= 65535 ? 2 : 4;
+}
+
+int readCompactNumbers(CStream* stream, int version, int count, int64_t bound, const char* what,
+                       std::vector<uint32_t>& out)
+{
+    const int width = compactNumberWidth(version, bound);
+    if (count < 0 || !scene_io::fitsInStream(stream, count, width, CVertices::kMaxPairs)) {
+        logBad(std::to_string(count) + " " + what + "s do not fit the data");
+        return kSceneReadBadValue;
+    }
+    std::vector<uint8_t> raw;
+    if (!scene_io::readBlock(stream, raw, static_cast<int64_t>(count) * width))
+        return kSceneReadShort;
+    out.clear();
+    out.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const uint8_t* p = raw.data() + static_cast<size_t>(i) * width;
+        uint32_t number = 0;
+        if (width == 1)
+            number = p[0];
+        else if (width == 2)
+            number = static_cast<uint32_t>(p[0] | (p[1] << 8));
+        else
+            std::memcpy(&number, p, 4);
+        if (static_cast<int64_t>(number) >= bound) {
+            logBad(std::string(what) + " " + std::to_string(number) + " is not below " + std::to_string(bound));
+            return kSceneReadBadValue;
+        }
+        out.push_back(number);
+    }
+    return kSceneReadOk;
+}
+
+int readLegacyMaterialList(CStream* stream, int version, SCode* code)
+{
+    int32_t ignored = 0, c = 0;
+    SCode again;
+    if (!scene_io::readInt(stream, &ignored) || !scene_io::readCode(stream, &again, version)
+        || !scene_io::readInt(stream, &ignored) || !scene_io::readInt(stream, &ignored)
+        || !scene_io::readInt(stream, &c))
+        return kSceneReadShort;
+    if (code)
+        *code = again;
+    while (c != 0) {
+        SCode entry;
+        int32_t b = 0;
+        if (!scene_io::readCode(stream, &entry, version) || !scene_io::readInt(stream, &ignored)
+            || !scene_io::readInt(stream, &b) || !scene_io::readInt(stream, &c))
+            return kSceneReadShort;
+        if (b != 0 && !scene_io::skipExact(stream, 48))
+            return kSceneReadShort;
+    }
+    return kSceneReadOk;
+}
+
+int skipLightmapBlock(CStream* stream, int version)
+{
+    int32_t width = 0, height = 0, lightmapFlags = 0;
+    if (!scene_io::readInt(stream, &width) || !scene_io::readInt(stream, &height)
+        || !scene_io::readInt(stream, &lightmapFlags))
+        return kSceneReadShort;
+    if (width != height || height < 1 || height > C3DPersistent::kMaxLightmapSide) {
+        logBad("a lightmap of " + std::to_string(width) + " x " + std::to_string(height) +
+               " texels is not square with a side of 1 to 255");
+        return kSceneReadBadValue;
+    }
+    const int64_t texels = static_cast<int64_t>(height) * height;
+    const int64_t stored = version <= 7 ? texels * 4 : texels * 6;
+    if (!scene_io::fitsInStream(stream, stored, 1, stored)) {
+        logBad("the lightmap block does not fit the data");
+        return kSceneReadBadValue;
+    }
+    return scene_io::skipExact(stream, stored) ? kSceneReadOk : kSceneReadShort;
 }

@@ -180,3 +180,22 @@ void expandBoxByPoints(const CVector3* points, int count, CBox& box);
 // moved by offset (or by -offset when the quad faces away from it) and the
 // four side walls. count becomes 5 x count (a negative count 0).
 void extrudeQuads(const S3DPoint* quads, S3DPoint* out, int& count, const CVector3& offset);
+
+// Compact numbers of the binary forms: in version 8 a number whose bound is
+// below 256 takes one byte and one with a bound up to 65535 two (unsigned,
+// little-endian); otherwise four. compactNumberWidth answers the width.
+int compactNumberWidth(int version, int64_t bound);
+// Reads count numbers, each checked to lie below bound. Answers
+// kSceneReadOk, kSceneReadShort or kSceneReadBadValue (a negative count, more
+// numbers than the bytes left hold, a number not below the bound; logged
+// with what, e.g. "corner number").
+int readCompactNumbers(CStream* stream, int version, int count, int64_t bound, const char* what,
+                       std::vector<uint32_t>& out);
+// The legacy material list that follows a material code under object flag
+// 0x1 (files up to version 15): read and dropped; code (when given) becomes
+// the replacement code it names first.
+int readLegacyMaterialList(CStream* stream, int version, SCode* code);
+// The lightmap block of object flag 0x100 (three int32, then one block of
+// side x side x 4 bytes before version 8, two of side x side x 3 from it),
+// consumed and not kept. The lightmap must be square with a side of 1..255.
+int skipLightmapBlock(CStream* stream, int version);

@@ -43,6 +43,7 @@ class CQelCanvas;
 class CQelPHWorld;
 class CRetainedInstance;
 class CRetainedScene;
+class CAdvModelData;
 class CSoftEngine;
 class CSound;
 class CSoundEngine;
@@ -361,6 +362,11 @@ public:
     CVector3 getCameraPosition() override { return cameraPosition(); }
     const IRenderSettings* getRenderSettings() override { return m_skyRenderSettings; }
     void setSkyRenderSettings(const IRenderSettings* settings) { m_skyRenderSettings = settings; }
+    // --- advanced models: the client's data callback that loads model files
+    // and precached materials (not owned; null: models are built without
+    // meshes)
+    CAdvModelData* getModelData() const { return m_modelData; }
+    void setModelData(CAdvModelData* data) { m_modelData = data; }
 
 private:
     // The world settings record; the in-memory file header ends with it.
@@ -437,4 +443,5 @@ private:
     CQelPHWorld* m_physicsWorld = nullptr;
     // The sky's world.
     const IRenderSettings* m_skyRenderSettings = nullptr;
+    CAdvModelData* m_modelData = nullptr; // advanced models
 };

@@ -168,3 +168,74 @@ void RecordingRetainedScene::finishTree(CStructureNode* handle)
 }
 
 } // namespace testsupport
+
+// ---------------------------------------------------------------------------
+// Material replacements.
+namespace testsupport {
+
+RecordingMeshPart* RecordingMesh::addPart(CMaterial* material)
+{
+    auto* part = new RecordingMeshPart;
+    part->material = material;
+    part->index = static_cast<int>(parts.size());
+    parts.emplace_back(part);
+    return part;
+}
+
+ReferenceQelOB* RecordingInstance::partMaterial(const CRetainedMeshPart* part) const
+{
+    auto it = partMaterials.find(part);
+    return it == partMaterials.end() ? nullptr : it->second.get();
+}
+
+RecordingMesh* RecordingRetainedScene::makeMesh(const std::string& name)
+{
+    auto* mesh = new RecordingMesh;
+    mesh->id = static_cast<int>(m_meshes.size());
+    mesh->name = name;
+    mesh->ended = true;
+    mesh->visibleItems = 1;
+    m_meshes.emplace_back(mesh);
+    return mesh;
+}
+
+CRetainedMeshPart* RecordingRetainedScene::findMeshPart(CRetainedMesh* mesh, CMaterial* material)
+{
+    auto* recording = dynamic_cast<RecordingMesh*>(mesh);
+    if (!recording || !material)
+        return nullptr;
+    for (const auto& part : recording->parts)
+        if (part->material == material)
+            return part.get();
+    return nullptr;
+}
+
+void RecordingRetainedScene::setPartMaterial(CRetainedInstance* instance, CRetainedMeshPart* part,
+                                             ReferenceQelOB* sceneMaterial)
+{
+    auto* recording = static_cast<RecordingInstance*>(instance);
+    auto* recordingPart = static_cast<RecordingMeshPart*>(part);
+    note("scene.setPartMaterial(" + std::to_string(recording->id) + "," + std::to_string(recordingPart->index) + ")");
+    recording->partMaterials[part] = sceneMaterial;
+}
+
+void RecordingRetainedScene::clearPartMaterial(CRetainedInstance* instance, CRetainedMeshPart* part)
+{
+    auto* recording = static_cast<RecordingInstance*>(instance);
+    auto* recordingPart = static_cast<RecordingMeshPart*>(part);
+    note("scene.clearPartMaterial(" + std::to_string(recording->id) + "," + std::to_string(recordingPart->index) +
+         ")");
+    recording->partMaterials.erase(part);
+}
+
+ReferenceQelOB* RecordingRetainedScene::bindReplacementMaterial(CMaterial* material)
+{
+    note("scene.bindReplacementMaterial()");
+    if (!material)
+        return nullptr;
+    auto* made = new RecordingSceneMaterial;
+    made->engineMaterial = material;
+    return made;
+}
+
+} // namespace testsupport

@@ -17,6 +17,7 @@
 // at least one visible item.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +30,18 @@ namespace testsupport {
 
 class RecordingRetainedScene;
 
+// A part of a recording mesh: the engine material it draws with.
+class RecordingMeshPart : public CRetainedMeshPart {
+public:
+    CMaterial* material = nullptr;
+    int index = 0;
+};
+
 class RecordingMesh : public CRetainedMesh {
 public:
+    // Adds a part that draws with the material (findMeshPart finds it).
+    RecordingMeshPart* addPart(CMaterial* material);
+    std::vector<std::unique_ptr<RecordingMeshPart>> parts;
     bool hasVisiblePart() const override { return visibleItems > 0; }
 
     int id = 0;
@@ -49,6 +60,17 @@ public:
     CMatrix matrix;
     int transformUpdates = 0;
     bool removed = false;
+    // Replacement scene materials by part (setPartMaterial/clearPartMaterial).
+    std::map<const CRetainedMeshPart*, qel_refptr<ReferenceQelOB>> partMaterials;
+    // The scene material that replaces the part, or null.
+    ReferenceQelOB* partMaterial(const CRetainedMeshPart* part) const;
+};
+
+// The scene material that bindReplacementMaterial makes: it names its engine
+// material.
+class RecordingSceneMaterial : public ReferenceQelOB {
+public:
+    CMaterial* engineMaterial = nullptr;
 };
 
 struct RecordingStructureNode {
@@ -83,6 +105,17 @@ public:
     void setLeafContent(CStructureNode* leaf, int count, const int32_t* data) override;
     void setBounds(CStructureNode* root, const CVector3& minimum, const CVector3& maximum) override;
     void finishTree(CStructureNode* root) override;
+    // Recorded as "scene.setPartMaterial(<instance id>,<part index>)",
+    // "scene.clearPartMaterial(<instance id>,<part index>)" and
+    // "scene.bindReplacementMaterial()"; the last answers a new
+    // RecordingSceneMaterial (null for a null material).
+    CRetainedMeshPart* findMeshPart(CRetainedMesh* mesh, CMaterial* material) override;
+    void setPartMaterial(CRetainedInstance* instance, CRetainedMeshPart* part, ReferenceQelOB* sceneMaterial) override;
+    void clearPartMaterial(CRetainedInstance* instance, CRetainedMeshPart* part) override;
+    ReferenceQelOB* bindReplacementMaterial(CMaterial* material) override;
+
+    // A new mesh that is not being built (for tests that hand meshes over).
+    RecordingMesh* makeMesh(const std::string& name);
 
     // Puts an item into the mesh being built (ignored outside a mesh).
     void emit(const std::string& item, bool visible = true);

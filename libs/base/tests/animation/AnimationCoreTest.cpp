@@ -7,6 +7,7 @@
 #include "animation/Animation.h"
 #include "core/LogCapture.h"
 #include "io/MemoryStream.h"
+#include "io/BinaryDocument.h"
 
 namespace {
 
@@ -610,4 +611,16 @@ TEST(AnimationBinary, DamagedInputFailsWithLogLine)
     EXPECT_EQ(r->getCurrentAnimation(), nullptr);
     EXPECT_EQ(r->getAnimationInfo()->getAnimationCount(), 2);
     EXPECT_EQ(log.lines.size(), 1u);
+}
+
+TEST(AnimationDocumentForm, OnlyValueGivesBaseValueZero)
+{
+    CXQelDocument doc;
+    doc.getRoot()->setPropFloat(u"Value", 3.0f);
+    CAnimationValueClass_float value;
+    value.setValue(1.0f);
+    value.setBaseValue(7.0f);
+    value.xread(doc.getRoot(), nullptr);
+    EXPECT_EQ(value.getValue(), 3.0f);
+    EXPECT_EQ(value.getBaseValue(), 0.0f);
 }

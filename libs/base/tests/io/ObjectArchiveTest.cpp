@@ -137,3 +137,58 @@ TEST(ObjectArchive, InstantContextResolvesOnlyEarlierObjects)
     EXPECT_EQ(target.get(), nullptr);
     EXPECT_EQ(context->getPendingLinkCount(), 0);
 }
+
+// ---------------------------------------------------------------------------
+// A value that cannot be read inside a nested object: the load fails with
+// its failure code and every object made on the way is gone again.
+namespace {
+
+class CountedArchiveItem : public ReferenceQelOB {
+public:
+    static int& live()
+    {
+        static int n = 0;
+        return n;
+    }
+    static SCode typeCode() { return SCode(990002); }
+    CountedArchiveItem() { ++live(); }
+    ~CountedArchiveItem() override { --live(); }
+    SCode GetTypeCode() override { return typeCode(); }
+    void xwriteIntern(CXNode* node, CWriteReadInterface* info) override
+    {
+        xwriteReferenceList(new CListReferenceAdapter<CountedArchiveItem>(&list), node, info, u"list");
+        node->setPropVector(u"v", CVector3(1, 2, 3));
+    }
+    void xreadIntern(CXNode* node, CWriteReadInterface* info) override
+    {
+        xreadReferenceList(new CListReferenceAdapter<CountedArchiveItem>(&list), node, info, u"list");
+        (void)node->getPropVector(u"v", CVector3());
+    }
+    CReferenceList<CountedArchiveItem> list;
+};
+
+CCreateClassOf<CountedArchiveItem> countedCreator(u"CountedArchiveItem", CountedArchiveItem::typeCode());
+
+} // namespace
+
+TEST(ObjectArchive, ADamagedValueInANestedObjectLeavesNoObjectBehind)
+{
+    CXMLDocument doc;
+    {
+        qel_refptr<CountedArchiveItem> root(new CountedArchiveItem());
+        qel_refptr<CountedArchiveItem> child(new CountedArchiveItem());
+        root->list.pushBack(child.get());
+        child->list.pushBack(new CountedArchiveItem()); // a grandchild read in full
+        child->list.pushBack(root.get());               // and a link back to the root
+        ASSERT_EQ(saveObjectToNode(doc.getRoot(), root.get()), 0);
+        child->list.clear();
+    }
+    ASSERT_EQ(CountedArchiveItem::live(), 0);
+    CXNode* child = doc.getRoot()->getNodeByName(u"list")->getChild(0);
+    child->setPropString(u"v", u"0.0, 0.00.0");
+
+    CQelOB* loaded = nullptr;
+    EXPECT_EQ(loadObjectFromNode(doc.getRoot(), nullptr, &loaded), 1003); // the node loader's failure
+    EXPECT_EQ(loaded, nullptr);
+    EXPECT_EQ(CountedArchiveItem::live(), 0);
+}

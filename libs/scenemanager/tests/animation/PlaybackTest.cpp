@@ -1,6 +1,8 @@
 // Joint-instance playback: playing and stopping layers, cross-fade rules,
 // the world clock, curves, commands through the group's callback, the entry
 // record, and the steady state of many instances.
+#include <climits>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -136,7 +138,23 @@ TEST_F(PlaybackTest, SimpleAnimationFromASpecification)
         {u"walk$1:2$abc$$2X3", walk, {}}, // no "X" after ":" or no ":": nothing
         {u"walk$1:2$ 2.5:4X9", walk, {{2.5, 4, 9}}},
         {u"Walk", nullptr, {}}, // names match exactly
+        // Values that do not fit give no command.
+        {u"walk$1e999:1X2$0.5:99999999999X2$0.5:1X-99999999999", walk, {}},
+        {u"walk$0.5:1X-2$-2147483648:-2147483648X2147483647", walk, {{0.5, 1, -2}, {-2147483648.0, INT_MIN, INT_MAX}}},
     };
+    // Numbers are read without the locale: also under a decimal comma.
+    const std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+    const char* commaLocale = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name)) {
+            commaLocale = name;
+            break;
+        }
+    struct Restore {
+        const std::string& name;
+        ~Restore() { std::setlocale(LC_NUMERIC, name.c_str()); }
+    } restore{savedLocale};
+    SCOPED_TRACE(commaLocale ? commaLocale : "no decimal-comma locale installed");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.spec, c.spec + std::char_traits<char16_t>::length(c.spec)));
         instance->playAnimation(1, 0, 0.0f);

@@ -1,12 +1,14 @@
-// The growing vertex buffer and the single-material grower: streams laid out
-// by the layout, growth that keeps every stream, index width by vertex
-// count, checked writes at earlier vertices, the collection it builds; and
-// the fixed-point triangle normal.
+// The growing vertex buffer, the single-material grower and the scene
+// graph's grower: streams laid out by the layout, growth that keeps every
+// stream, index width by vertex count, checked writes at earlier vertices,
+// the collection it builds, growers filled on worker threads; and the
+// fixed-point triangle normal.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "builder/TriangleNormal.h"
@@ -17,6 +19,7 @@
 #include "scene/Mesh.h"
 #include "scene/RecordingSceneManager.h"
 #include "shader/forward/SceneShader.h"
+#include "system/JobQueue.h"
 
 using namespace scenemanager;
 
@@ -258,4 +261,164 @@ TEST(VertexGrow, TheGrowerMakesAMeshOfOnePartThroughTheSystemPort)
     EXPECT_EQ(mesh->getPart(0)->collection->getIndexCount(), 6);
     EXPECT_EQ(mesh->getPart(0)->collection->getVertexCount(), 4);
     EXPECT_EQ(mesh->findPart(7), material.get());
+}
+
+// --- the scene graph's grower
+
+namespace {
+
+// Vertex i of grower g: distinct in every stream.
+CVector3 grownPosition(int g, int i) { return CVector3(float(i), float(g), -float(i)); }
+CVector3 grownNormal(int g, int i) { return CVector3(float(g), 1, float(i % 7)); }
+CVector2 grownUV(int g, int i) { return CVector2(float(i) * 0.5f, float(g)); }
+uint32_t grownColour(int g, int i) { return uint32_t(g) << 24 | uint32_t(i); }
+
+// A mesh job: fills its grower on a worker thread (touching only the
+// grower's buffer) and builds the part in its finish step on the owner's
+// thread.
+class GrowJob : public CBaseJob {
+public:
+    GrowJob(CVertexGrow* grow, int number, int vertices) : m_grow(grow), m_number(number), m_vertices(vertices) {}
+
+    void executeJob(int, int) override
+    {
+        VertexGrowBuffer& buffer = m_grow->buffer();
+        for (int i = 0; i < m_vertices; ++i) {
+            // In-place writes through the cursors of the current vertex.
+            *buffer.position() = grownPosition(m_number, i);
+            *buffer.normal() = grownNormal(m_number, i);
+            *buffer.texCoord() = grownUV(m_number, i);
+            *buffer.colour() = grownColour(m_number, i);
+            buffer.nextVertex();
+        }
+        for (int i = 0; i + 3 < m_vertices; i += 4)
+            buffer.addQuad(uint32_t(i), uint32_t(i + 1), uint32_t(i + 2), uint32_t(i + 3));
+        setFinished();
+    }
+    void finishJob() override { built = m_grow->createMeshPart(part); }
+
+    MeshPart part;
+    bool built = false;
+
+private:
+    CVertexGrow* m_grow;
+    int m_number;
+    int m_vertices;
+};
+
+} // namespace
+
+TEST(CVertexGrow, PartsCarryTheMaterialTheIndexWidthAndTheBufferFlag)
+{
+    testsupport::RecordingCanvas canvas;
+    testsupport::RecordingSceneManager scene(&canvas);
+    qel_refptr<Shader> shader = scene.createShader();
+    shader->setVertexDescription(positionLayout());
+    shader->setPassMask(4 | 1);
+    qel_refptr<PixelMaterial> material = scene.createMaterial(shader, nullptr, 0);
+    qel_refptr<CVertexGrow> grow = new CVertexGrow(&scene, material);
+    EXPECT_EQ(grow->buffer().getIndexCapacity(), CVertexGrow::kInitialIndices);
+    grow->addQuad(0, 1, 2, 3);
+    EXPECT_EQ(std::vector<uint32_t>(grow->buffer().getIndexData(), grow->buffer().getIndexData() + 6),
+              (std::vector<uint32_t>{0, 1, 2, 2, 3, 0}));
+    for (int i = 0; i < 65530; ++i) {
+        grow->setVertex(positionOf(i), CVector3(), CVector2(), 0);
+        grow->nextVertex();
+    }
+    MeshPart part;
+    ASSERT_TRUE(grow->createMeshPart(part));
+    EXPECT_EQ(part.material.get(), material.get());
+    auto* blaster = dynamic_cast<VertexBlaster*>(part.collection.get());
+    ASSERT_NE(blaster, nullptr);
+    EXPECT_EQ(blaster->getIndexType(), kIndexType32);
+    EXPECT_EQ(blaster->getIndexCount(), 6);
+    EXPECT_NE(blaster->getCpuVertexData(), nullptr) << "bit 2 of the shader's flags keeps a copy";
+
+    // A layout whose vertex size is 0 is refused: nothing is taken or built.
+    qel_refptr<CQelVertexDescription> empty = new CQelVertexDescription(0, 1);
+    empty->setElement(0, 0, 0, 3, 0);
+    qel_refptr<Shader> emptyShader = scene.createShader();
+    emptyShader->setVertexDescription(empty);
+    qel_refptr<PixelMaterial> emptyMaterial = scene.createMaterial(emptyShader, nullptr, 0);
+    qel_refptr<CVertexGrow> refused = new CVertexGrow(&scene, emptyMaterial);
+    EXPECT_FALSE(refused->isValid());
+    EXPECT_EQ(refused->nextVertex(), -1);
+    MeshPart untouched = part;
+    EXPECT_FALSE(refused->createMeshPart(untouched));
+    EXPECT_EQ(untouched.collection.get(), part.collection.get());
+    EXPECT_EQ(refused->buildSceneMesh(u"none"), nullptr);
+}
+
+// Four growers filled on four worker threads while the main thread draws,
+// each built in its job's finish step. Run under a ThreadSanitizer build
+// (-DORB_TSAN=ON) this is the race check of the growers.
+TEST(CVertexGrow, FourGrowersFilledOnWorkerThreadsAreBuiltInTheirFinishSteps)
+{
+    constexpr int kVertices = 100000; // 128 -> 131072: ten doublings
+    testsupport::RecordingCanvas canvas;
+    testsupport::RecordingSceneManager scene(&canvas);
+    qel_refptr<Shader> shader = scene.createShader();
+    shader->setVertexDescription(mixedLayout());
+    shader->setPassMask(4); // keep a client copy to check the contents
+    qel_refptr<PixelMaterial> material = scene.createMaterial(shader, nullptr, 0);
+
+    // What the main thread draws meanwhile.
+    qel_refptr<CVertexGrow> shown = new CVertexGrow(&scene, material);
+    for (int i = 0; i < 3; ++i) {
+        shown->setVertex(positionOf(i), normalOf(i), uvOf(i), colourOf(i));
+        shown->nextVertex();
+    }
+    shown->addTriangle(0, 1, 2);
+    MeshPart drawn;
+    ASSERT_TRUE(shown->createMeshPart(drawn));
+
+    std::vector<qel_refptr<CVertexGrow>> growers;
+    std::vector<qel_refptr<GrowJob>> jobs;
+    for (int g = 0; g < 4; ++g) {
+        growers.push_back(new CVertexGrow(&scene, material));
+        jobs.push_back(new GrowJob(growers.back().get(), g, kVertices));
+    }
+    {
+        CThreadNormalJobQueue queue(4);
+        for (auto& job : jobs)
+            queue.addJob(job.get());
+        int pending = 4;
+        int draws = 0;
+        while (pending > 0) {
+            if (draws < 2000) {
+                drawn.collection->draw(0, 0.0);
+                ++draws;
+            } else {
+                std::this_thread::yield();
+            }
+            for (auto& job : jobs)
+                if (!job->built && job->isFinished()) {
+                    job->finishJob();
+                    --pending;
+                }
+        }
+    }
+    for (int g = 0; g < 4; ++g) {
+        SCOPED_TRACE(g);
+        ASSERT_TRUE(jobs[size_t(g)]->built);
+        auto* blaster = dynamic_cast<VertexBlaster*>(jobs[size_t(g)]->part.collection.get());
+        ASSERT_NE(blaster, nullptr);
+        EXPECT_EQ(blaster->getVertexCount(), kVertices);
+        EXPECT_EQ(blaster->getIndexCount(), kVertices / 4 * 6);
+        EXPECT_EQ(blaster->getIndexType(), kIndexType32);
+        EXPECT_GE(growers[size_t(g)]->buffer().getVertexCapacity(), kVertices + 1);
+        const uint8_t* bytes = blaster->getCpuVertexData();
+        ASSERT_NE(bytes, nullptr);
+        int wrong = 0;
+        for (int i = 0; i < kVertices; ++i) {
+            const size_t v = size_t(i) * 44;
+            wrong += readAt<uint32_t>(bytes, v) == grownColour(g, i) ? 0 : 1;
+            wrong += readAt<CVector2>(bytes, v + 4) == grownUV(g, i) ? 0 : 1;
+            wrong += readAt<CVector3>(bytes, v + 16) == grownPosition(g, i) ? 0 : 1;
+            wrong += readAt<CVector3>(bytes, v + 28) == grownNormal(g, i) ? 0 : 1;
+        }
+        EXPECT_EQ(wrong, 0);
+        const uint8_t* indices = blaster->getCpuIndexData();
+        EXPECT_EQ(readAt<uint32_t>(indices, 4 * (kVertices / 4 * 6 - 1)), uint32_t(kVertices - 4));
+    }
 }

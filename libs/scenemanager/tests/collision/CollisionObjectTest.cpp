@@ -199,16 +199,16 @@ TEST(CollisionSystem, BuildsOneGeometryPerKnownDescription)
     qel_refptr<CCollisionDesc> desc = new CCollisionDesc;
     auto add = [&](int kind) {
         qel_refptr<CCollisionObjectDesc> d = new CCollisionObjectDesc;
-        d->kind = kind;
-        d->position = CVector3(float(kind), 0, 0);
-        d->rotation = CVector4(0, 0, 0.6f, 0.8f);
-        d->parameter1 = 0.5f;
-        d->parameter2 = 2.0f;
-        d->size = CVector3(1, 2, 3);
-        d->radius = 0.75f;
-        d->height = 3.0f;
-        d->material = material.get();
-        desc->objects.push_back(d);
+        d->setType(kind);
+        d->setPosition(CVector3(float(kind), 0, 0));
+        d->setRotation(CVector4(0, 0, 0.6f, 0.8f));
+        d->setDensity(0.5f);
+        d->setMass(2.0f);
+        d->setSize(CVector3(1, 2, 3));
+        d->setRadius(0.75f);
+        d->setLength(3.0f);
+        d->setMaterial(material.get());
+        desc->addObjects(d.get());
         return d;
     };
     add(0);
@@ -216,7 +216,7 @@ TEST(CollisionSystem, BuildsOneGeometryPerKnownDescription)
     add(2);
     add(3);
     add(9);                       // unknown kind: nothing
-    add(1)->radius = -2.0f;       // impossible size: skipped
+    add(1)->setRadius(-2.0f);     // impossible size: skipped
     qel_refptr<CCollisionSystem> system = new CCollisionSystem(world.get());
     testsupport::LogCapture log;
     system->build(desc.get());

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/Report.h"
+#include "voxel/far/FarUpdate.h"
 #include "voxel/storage/SegmentStream.h"
 #include "voxel/storage/VoxelOperations.h"
 
@@ -334,4 +335,12 @@ void COzeVoxelStorage::spreadFire(const CIntBox& box, std::vector<CVector4>* out
 {
     if (m_root)
         m_root->spreadFire(box, output);
+}
+
+// ---------------------------------------------------------------------------
+// Far view
+
+void COzeVoxelStorage::updateFarData(const CIVector2& column)
+{
+    ::updateFarData(m_root.get(), column);
 }

@@ -53,7 +53,8 @@ public:
     void createBigSegment(const CIVector2& bigSegment) override;
     void removeBigSegment(const CIVector2& bigSegment) override;
     bool hasBigSegment(const CIVector2& bigSegment) override;
-    void updateFarData(const CIVector2& column) override {}
+    // The far-view refresh of a column record (voxel/far/FarUpdate.h).
+    void updateFarData(const CIVector2& column) override;
     SBigSegmentRange getBigSegmentRange() override;
     CIntBox getWorldColumnBox() override;
     CIntBox getBigSegmentColumnBox(const CIVector2& bigSegment) override;

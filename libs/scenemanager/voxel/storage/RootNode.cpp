@@ -70,32 +70,6 @@ CVoxelColumnRecord* COzeBigSegment::getColumn(int x, int z) const
 }
 
 // ---------------------------------------------------------------------------
-// COzeFarData
-
-COzeFarData::COzeFarData(const CIntBox& box, const CIVector2& index, COzeRootNode* root)
-    : m_box(box), m_index(index), m_root(root)
-{
-    CQelString path;
-    if (root && root->getController())
-        path = root->getController()->getWorldPath();
-    m_baseName = makeBaseName(path, index);
-}
-
-CQelString COzeFarData::makeBaseName(const CQelString& worldPath, const CIVector2& index)
-{
-    std::string tail = "fardata";
-    tail += index.x < 0 ? 'n' : 'p';
-    tail += std::to_string(std::abs(int64_t(index.x)));
-    tail += 'x';
-    tail += index.y < 0 ? 'n' : 'p';
-    tail += std::to_string(std::abs(int64_t(index.y)));
-    CQelString name = worldPath;
-    for (char c : tail)
-        name.append(char16_t(c));
-    return name;
-}
-
-// ---------------------------------------------------------------------------
 // COzeRootNode: construction and the grid
 
 void COzeRootNode::setJobFactory(COzeVoxelJobFactory* factory) { g_jobFactory = factory; }
@@ -639,4 +613,13 @@ void COzeRootNode::update(double dt)
             m_electronics->tick();
         m_electronicsTime -= 0.01;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Far view
+
+COzeFarData* COzeRootNode::getReadyFarData(const CIVector2& index) const
+{
+    COzeFarData* far = getFarDataEntry(index);
+    return far && far->m_meshTexturePresent && far->m_meshTexture ? far : nullptr;
 }

@@ -30,6 +30,7 @@
 #include "text/QelString.h"
 #include "voxel/OctreeNode.h"
 #include "voxel/OctreeTraverse.h"
+#include "voxel/far/FarData.h"
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
@@ -73,25 +74,6 @@ public:
     int m_columnDepth = 0;
     qel_refptr<COzeOctreeNode> m_octree;
     qel_refptr<CVoxelLocalElectronics> m_electronics;
-};
-
-// The far-view data of one grid cell; this part holds its box, index and
-// file base name, the far-view code fills in the rest.
-class COzeFarData : public ReferenceQelOB {
-public:
-    COzeFarData(const CIntBox& box, const CIVector2& index, COzeRootNode* root);
-
-    // World folder, "fardata", "n" or "p" and |sx|, "x", "n" or "p" and |sz|:
-    // (-2, 3) gives ...fardatan2xp3.
-    static CQelString makeBaseName(const CQelString& worldPath, const CIVector2& index);
-    const CQelString& getBaseName() const { return m_baseName; }
-
-    CIntBox m_box;
-    CIVector2 m_index;
-    COzeRootNode* m_root = nullptr;
-    CQelString m_baseName;
-    // Set when the information is loaded (createAllBigSegments sets it).
-    bool m_infoLoaded = false;
 };
 
 // The manager of compressed sub-trees as the root uses it; the segment stream
@@ -158,6 +140,7 @@ public:
     // linear grid index); the previous top node is detached.
     void installOctree(COzeBigSegment* segment, COzeOctreeNode* node);
     int linearIndex(const CIVector2& index) const;
+    // Null outside the grid.
     COzeFarData* getFarDataEntry(const CIVector2& index) const;
 
     // Lookups. Above the world: zero cell and an all-zero record; below: (7,
@@ -250,6 +233,11 @@ public:
     static COzeVoxelJobFactory* getJobFactory();
     using ManagerFactory = std::unique_ptr<COzeCompressedManagerBase> (*)(COzeRootNode* root);
     static void setManagerFactory(ManagerFactory factory);
+
+    // --- far view
+    // The far data at the index when it lies in the grid and its mesh
+    // texture is present; null otherwise.
+    COzeFarData* getReadyFarData(const CIVector2& index) const;
 
     // --- voxel queries (voxel/query/)
     // The physics layer's water depth calculator over this root.

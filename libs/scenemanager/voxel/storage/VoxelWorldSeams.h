@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "containers/ZipArray.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
@@ -42,7 +43,9 @@ public:
     // The stream forms below take the format version only.
     using ReferenceQelOB::read;
     using ReferenceQelOB::write;
-    // 0, 1 and 10 count as idle for the far-data refresh.
+    // Build state: 1 to be generated, 2 to be recalculated, 3 voxels but no
+    // mesh, 0 complete, 4 complete and re-meshed after an edit. Only 0 and 4
+    // count as idle (isHeightSegmentIdle).
     virtual int getState() const = 0;
     // The triangle query sends block boxes while this is clear.
     virtual bool isReady() const = 0;
@@ -51,6 +54,29 @@ public:
     virtual int write(CStream* stream, int version) const = 0;
     virtual int read(CStream* stream, int version) = 0;
 };
+
+// The build states of a height segment in which nothing works on its voxels.
+inline bool isHeightSegmentIdle(int state) { return state == 0 || state == 4; }
+
+// The surface record of one voxel column (24 bytes), as the far view reads
+// and writes it: word 1 bits 0-9 the top voxel's block type and bits 10-19
+// its far-view material, word 2 bits 18-29 the top solid voxel's height,
+// word 3 bits 20-31 the highest water. The other bits belong to generation.
+struct TGenerationInfo {
+    uint32_t word[6] = {};
+
+    uint32_t topType() const { return word[1] & 0x3FFu; }
+    uint32_t farMaterial() const { return (word[1] >> 10) & 0x3FFu; }
+    uint32_t topHeight() const { return (word[2] >> 18) & 0xFFFu; }
+    uint32_t waterHeight() const { return word[3] >> 20; }
+    void setSurface(uint32_t type, uint32_t material)
+    {
+        word[1] = (word[1] & ~0xFFFFFu) | (type & 0x3FFu) | ((material & 0x3FFu) << 10);
+    }
+    void setTopHeight(uint32_t h) { word[2] = (word[2] & ~(0xFFFu << 18)) | ((h & 0xFFFu) << 18); }
+    void setWaterHeight(uint32_t h) { word[3] = (word[3] & 0xFFFFFu) | ((h & 0xFFFu) << 20); }
+};
+static_assert(sizeof(TGenerationInfo) == 24, "the surface record is six words");
 
 // One column of 128 x 128 voxels over the full height.
 class CVoxelColumnRecord : public ReferenceQelOB {
@@ -76,6 +102,17 @@ public:
     // allocating; a failed read leaves the record as it was.
     virtual int write(CStream* stream, int version) const = 0;
     virtual int read(CStream* stream, int version) = 0;
+
+    // --- far view
+    virtual void clearChanged() = 0;
+    static constexpr int kCellEdge = 128;
+    // The surface records of the 128 x 128 voxel columns, get(x, z) for the
+    // local column (x, z); zlib-packed (state 3) while nobody reads them,
+    // state 0 before the first refresh (all zero then). Main thread only.
+    ZipArray2D<TGenerationInfo> m_cells;
+    // Lowest and highest top height: first range (maximum, minimum), second
+    // range (minimum, maximum).
+    int32_t m_heightRange[4] = {0, 16384, 16384, 0};
 };
 
 // The wire circuits of one big segment.
@@ -122,4 +159,25 @@ public:
     // Immediate writes of update type 5 record their grown box here (the
     // world box of the voxel box).
     virtual void recordChangedArea(const CIntBox& voxelBox, bool immediate, bool flag) = 0;
+
+    // --- far view (defaults: the settings of a new world)
+    // Voxels per metre.
+    virtual int getMeter() const { return 4; }
+    // The sea level in world units (metres).
+    virtual float getWaterPosition() const { return 96.0f; }
+    // Far-mesh detail; the mesh job clamps it to 1..5.
+    virtual int getFarMeshDetail() const { return 1; }
+    // The far-view material table: count and the colour of material m at
+    // pixel (x, z) of a far image (grey 0.66 until the material's images are
+    // loaded). Read by the image jobs on workers: it must not change while
+    // they run.
+    virtual int getFarMaterialCount() const { return 1; }
+    virtual CVector4 getFarMaterialColour(int material, int x, int z) const
+    {
+        return CVector4(0.66f, 0.66f, 0.66f, 1.0f);
+    }
+    // The far-view material of a column's top voxel (the column scan).
+    virtual uint32_t getFarMaterialOf(const TOstrelData& cell) const { return 0; }
+    // The water material of the far mesh (counted by the caller); none here.
+    virtual ReferenceQelOB* getFarWaterMaterial() const { return nullptr; }
 };

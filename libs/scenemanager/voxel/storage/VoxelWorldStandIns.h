@@ -39,6 +39,7 @@ public:
     int32_t getStateWord(int i) const override { return i >= 0 && i < 4 ? m_state[i] : 0; }
     bool isBusy() const override { return m_busy; }
     bool isChanged() const override { return m_changed; }
+    void clearChanged() override { m_changed = false; }
     int write(CStream* stream, int version) const override;
     int read(CStream* stream, int version) override;
 

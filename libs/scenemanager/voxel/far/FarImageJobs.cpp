@@ -1,0 +1,312 @@
+#include "voxel/far/FarImageJobs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bitmap/PixelFormat.h"
+#include "bitmap/QelBitmap.h"
+#include "io/ZipBlock.h"
+#include "resource/BitmapReference.h"
+#include "voxel/far/FarData.h"
+#include "voxel/storage/RootNode.h"
+
+namespace {
+
+constexpr int kEdge = CVoxelColumnRecord::kCellEdge; // voxel columns per record side
+constexpr int kColumns = 8;                          // records per big segment side
+constexpr int kPixelsPerColumn = 32;
+constexpr int kSize = COzeFarData::kSamples;
+constexpr size_t kCellCount = size_t(kEdge) * kEdge;
+
+float heightOf(const std::vector<unsigned short>& map, int x, int z)
+{
+    x = std::clamp(x, 0, kSize - 1);
+    z = std::clamp(z, 0, kSize - 1);
+    return float(map[size_t(z) * kSize + size_t(x)]) * 65537.0f / 1048576.0f;
+}
+
+CVector3 normalised(const CVector3& v)
+{
+    const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l >= 0.00001f ? CVector3(v.x / l, v.y / l, v.z / l) : v;
+}
+
+CVector3 cross(const CVector3& a, const CVector3& b)
+{
+    return CVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The normal of a pixel from its four neighbours' heights (a missing
+// neighbour repeats the pixel's own height).
+CVector3 pixelNormal(float h, float right, float left, float front, float back, bool* degenerate)
+{
+    const CVector3 r(1, right - h, 0), l(-1, left - h, 0), f(0, front - h, 1), b(0, back - h, -1);
+    const CVector3 n1 = normalised(cross(l, f)), n2 = normalised(cross(b, l)), n3 = normalised(cross(r, b)),
+                   n4 = normalised(cross(f, r));
+    const CVector3 sum(n1.x + n2.x + n3.x + n4.x, n1.y + n2.y + n3.y + n4.y, n1.z + n2.z + n3.z + n4.z);
+    const float length = std::sqrt(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z);
+    if (degenerate)
+        *degenerate = length < 0.00001f;
+    return normalised(sum);
+}
+
+} // namespace
+
+void SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
+{
+    cells.assign(kCellCount, TGenerationInfo{});
+    const size_t bytes = kCellCount * sizeof(TGenerationInfo);
+    if (!present || bytes == 0)
+        return;
+    if (state == 3) {
+        uint64_t length = bytes;
+        if (zipUncompress(cells.data(), &length, this->bytes.data(), uint32_t(this->bytes.size())) != 0 ||
+            length != bytes)
+            cells.assign(kCellCount, TGenerationInfo{});
+    } else if ((state == 1 || state == 2) && this->bytes.size() == bytes) {
+        std::memcpy(cells.data(), this->bytes.data(), bytes);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// COzeFarImageJob
+
+COzeFarImageJob::COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
+                                 CBitmapReference* image)
+    : m_far(far), m_controller(controller), m_image(image)
+{
+    if (controller)
+        m_materialCount = std::max(1, controller->getFarMaterialCount());
+    m_bitmap = image ? image->getBitmap() : nullptr;
+    m_columns.resize(size_t(kColumns) * kColumns);
+    for (int z = 0; z < kColumns; ++z)
+        for (int x = 0; x < kColumns; ++x) {
+            SFarColumnCopy& copy = m_columns[size_t(z) * kColumns + size_t(x)];
+            copy.place = CIVector2(x, z);
+            CVoxelColumnRecord* record = segment ? segment->getColumn(x, z) : nullptr;
+            if (!record || record->m_cells.width() != kEdge || record->m_cells.height() != kEdge)
+                continue;
+            copy.present = true;
+            copy.state = record->m_cells.getState();
+            if (copy.state == 3) {
+                const Array<unsigned char>& packed = record->m_cells.getCompressedBytes();
+                copy.bytes.assign(packed.getData(), packed.getData() + packed.size());
+            } else if (copy.state == 1 || copy.state == 2) {
+                const auto* block = reinterpret_cast<const uint8_t*>(record->m_cells.getData());
+                copy.bytes.assign(block, block + kCellCount * sizeof(TGenerationInfo));
+            }
+        }
+}
+
+COzeFarImageJob::~COzeFarImageJob()
+{
+    if (!m_far || m_far->m_lock.owner != this)
+        return;
+    m_far->m_lock.owner = nullptr;
+    m_far->m_lock.ownerName = CQelString();
+    m_far->m_jobState = COzeFarData::JobIdle;
+}
+
+void COzeFarImageJob::columnHeights(std::vector<TGenerationInfo>& cells, const SFarColumnCopy& column,
+                                    float* heightMap, bool withWater) const
+{
+    column.unpack(cells);
+    for (int j = 0; j < kPixelsPerColumn; ++j)
+        for (int i = 0; i < kPixelsPerColumn; ++i) {
+            float sum = 0.0f;
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a) {
+                    const TGenerationInfo& c = cells[size_t(i * 4 + a) * kEdge + size_t(j * 4 + b)];
+                    sum += float(withWater ? std::max(c.topHeight(), c.waterHeight()) : c.topHeight());
+                }
+            const int px = column.place.x * kPixelsPerColumn + i, pz = column.place.y * kPixelsPerColumn + j;
+            heightMap[size_t(pz) * kSize + size_t(px)] = sum * 0.0625f;
+        }
+}
+
+CVector4 COzeFarImageJob::materialColour(const TGenerationInfo& cell, int px, int pz) const
+{
+    const int m = std::clamp(int(cell.farMaterial()), 0, m_materialCount - 1);
+    return m_controller ? m_controller->getFarMaterialColour(m, px, pz) : CVector4(0.66f, 0.66f, 0.66f, 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// COzeCreateMapJob
+
+COzeCreateMapJob::COzeCreateMapJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
+                                   CBitmapReference* image)
+    : COzeFarImageJob(segment, far, controller, image)
+{
+}
+
+COzeCreateMapJob::~COzeCreateMapJob()
+{
+    if (m_done && m_far && m_far->m_lock.owner == this)
+        m_far->m_mapPresent = true;
+}
+
+void COzeCreateMapJob::executeJob(int, int)
+{
+    if (!m_bitmap)
+        return;
+    std::vector<float> heights(size_t(kSize) * kSize, 0.0f);
+    std::vector<TGenerationInfo> cells;
+    for (const SFarColumnCopy& column : m_columns)
+        columnHeights(cells, column, heights.data(), true);
+    auto H = [&](int x, int z) {
+        return heights[size_t(std::clamp(z, 0, kSize - 1)) * kSize + size_t(std::clamp(x, 0, kSize - 1))];
+    };
+    const CVector4 water = m_controller && m_materialCount > 70 ? m_controller->getFarMaterialColour(70, 0, 0)
+                                                                 : CVector4(0.1f, 0.2f, 0.5f, 1.0f);
+    CBitmapLock lock;
+    m_bitmap->lock(lock);
+    CVector4 row[kPixelsPerColumn];
+    for (const SFarColumnCopy& column : m_columns) {
+        column.unpack(cells);
+        for (int j = 0; j < kPixelsPerColumn; ++j) {
+            const int pz = column.place.y * kPixelsPerColumn + j;
+            for (int i = 0; i < kPixelsPerColumn; ++i) {
+                const int px = column.place.x * kPixelsPerColumn + i;
+                CVector4 colour(0, 0, 0, 0);
+                for (int b = 0; b < 4; ++b)
+                    for (int a = 0; a < 4; ++a) {
+                        const TGenerationInfo& c = cells[size_t(i * 4 + a) * kEdge + size_t(j * 4 + b)];
+                        CVector4 m = materialColour(c, px, pz);
+                        if (c.topHeight() < c.waterHeight()) {
+                            const float w = std::clamp(float(c.waterHeight() - c.topHeight()) * 0.0625f * 0.7f + 0.3f,
+                                                       0.0f, 1.0f);
+                            m.x += w * (water.x - m.x);
+                            m.y += w * (water.y - m.y);
+                            m.z += w * (water.z - m.z);
+                        }
+                        colour.x += m.x;
+                        colour.y += m.y;
+                        colour.z += m.z;
+                    }
+                const float h = H(px, pz);
+                const CVector3 n = pixelNormal(h, H(px + 1, pz), H(px - 1, pz), H(px, pz + 1), H(px, pz - 1), nullptr);
+                const float s = n.x * -0.40824828f + n.y * 0.81649655f + n.z * -0.40824828f;
+                const float light = s < 0.0f ? 0.5f : 0.5f * s + 0.5f;
+                row[i] = CVector4(light * colour.x / 16.0f, light * colour.y / 16.0f, light * colour.z / 16.0f, 1.0f);
+            }
+            writePixelSpan(lock, row, kSize - 1 - pz, column.place.x * kPixelsPerColumn, kPixelsPerColumn, 0);
+        }
+    }
+    m_bitmap->unlock(lock);
+    m_done = true;
+}
+
+void COzeCreateMapJob::finishJob()
+{
+    if (m_bitmap && m_done)
+        m_bitmap->notifyChanged();
+}
+
+// ---------------------------------------------------------------------------
+// COzeCreateMeshTextureJob
+
+COzeCreateMeshTextureJob::COzeCreateMeshTextureJob(COzeBigSegment* segment, COzeFarData* far,
+                                                   CVoxelWorldController* controller, CBitmapReference* image)
+    : COzeFarImageJob(segment, far, controller, image)
+{
+}
+
+COzeCreateMeshTextureJob::~COzeCreateMeshTextureJob()
+{
+    if (m_done && m_far && m_far->m_lock.owner == this) {
+        m_far->m_meshTexturePresent = true;
+        m_far->m_farMeshCurrent = false;
+    }
+}
+
+void COzeCreateMeshTextureJob::executeJob(int, int)
+{
+    m_heights.assign(size_t(kSize) * kSize, 0);
+    m_normals.assign(size_t(kSize) * kSize * 3, 0);
+    m_columnRanges.assign(m_columns.size(), CIVector2(16384, 0));
+    std::vector<TGenerationInfo> cells;
+    for (size_t k = 0; k < m_columns.size(); ++k) {
+        const SFarColumnCopy& column = m_columns[k];
+        column.unpack(cells);
+        int low = 16384, high = 0;
+        for (int j = 0; j < kPixelsPerColumn; ++j)
+            for (int i = 0; i < kPixelsPerColumn; ++i) {
+                int sum = 0;
+                for (int b = 0; b < 4; ++b)
+                    for (int a = 0; a < 4; ++a) {
+                        const int h = int(cells[size_t(i * 4 + a) * kEdge + size_t(j * 4 + b)].topHeight());
+                        sum += h;
+                        low = std::min(low, h);
+                        high = std::max(high, h);
+                    }
+                const double value = double(sum) / 16.0 * 65535.0 / 4096.0;
+                const int px = column.place.x * kPixelsPerColumn + i, pz = column.place.y * kPixelsPerColumn + j;
+                m_heights[size_t(pz) * kSize + size_t(px)] = uint16_t(std::clamp(int(value), 0, 65535));
+            }
+        m_columnRanges[k] = CIVector2(low, high);
+    }
+    if (!m_bitmap)
+        return;
+    CBitmapLock lock;
+    m_bitmap->lock(lock);
+    CVector4 row[kPixelsPerColumn];
+    for (const SFarColumnCopy& column : m_columns) {
+        column.unpack(cells);
+        for (int m = 0; m < kPixelsPerColumn; ++m) {
+            const int Z = column.place.y * kPixelsPerColumn + m;
+            for (int u = 0; u < kPixelsPerColumn; ++u) {
+                const int X = column.place.x * kPixelsPerColumn + u;
+                CVector4 colour(0, 0, 0, 0);
+                for (int b = 0; b < 4; ++b)
+                    for (int a = 0; a < 4; ++a) {
+                        const CVector4 c = materialColour(cells[size_t(u * 4 + a) * kEdge + size_t(m * 4 + b)], X, Z);
+                        colour.x += c.x;
+                        colour.y += c.y;
+                        colour.z += c.z;
+                    }
+                row[u] = CVector4(colour.x / 16.0f, colour.y / 16.0f, colour.z / 16.0f, 1.0f);
+                const float h = heightOf(m_heights, X, Z);
+                bool degenerate = false;
+                const CVector3 n = pixelNormal(h, heightOf(m_heights, X + 1, Z), heightOf(m_heights, X - 1, Z),
+                                               heightOf(m_heights, X, Z + 1), heightOf(m_heights, X, Z - 1),
+                                               &degenerate);
+                uint8_t* out = &m_normals[(size_t(Z) * kSize + size_t(X)) * 3];
+                if (degenerate) {
+                    out[0] = 127;
+                    out[1] = 255;
+                    out[2] = 127;
+                } else {
+                    out[0] = uint8_t(std::clamp(int((n.x + 1.0f) * 127.5f), 0, 255));
+                    out[1] = uint8_t(std::clamp(int((n.y + 1.0f) * 127.5f), 0, 255));
+                    out[2] = uint8_t(std::clamp(int((n.z + 1.0f) * 127.5f), 0, 255));
+                }
+            }
+            writePixelSpan(lock, row, kSize - 1 - Z, column.place.x * kPixelsPerColumn, kPixelsPerColumn, 0);
+        }
+    }
+    m_bitmap->unlock(lock);
+    m_done = true;
+}
+
+void COzeCreateMeshTextureJob::finishJob()
+{
+    if (!m_done || !m_far)
+        return;
+    m_far->allocateArrays();
+    for (int j = 0; j < kSize; ++j)
+        for (int i = 0; i < kSize; ++i)
+            m_far->m_heights.get(i, j) = m_heights[size_t(j) * kSize + size_t(i)];
+    std::memcpy(m_far->m_normals.getData(), m_normals.data(), m_normals.size());
+    COzeBigSegment* segment = m_far->m_root ? m_far->m_root->getBigSegment(m_far->m_index) : nullptr;
+    for (const SFarColumnCopy& column : m_columns) {
+        CVoxelColumnRecord* record = segment ? segment->getColumn(column.place.x, column.place.y) : nullptr;
+        if (!record || !column.present)
+            continue;
+        const CIVector2 range = m_columnRanges[size_t(column.place.y) * kColumns + size_t(column.place.x)];
+        record->m_heightRange[2] = range.x;
+        record->m_heightRange[3] = range.y;
+    }
+    if (m_bitmap)
+        m_bitmap->notifyChanged();
+}

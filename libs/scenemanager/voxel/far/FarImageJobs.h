@@ -1,0 +1,85 @@
+// The two image jobs of a far data: the map image (COzeCreateMapJob) and the
+// mesh texture with the far heights and normals (COzeCreateMeshTextureJob).
+//
+// Both take a copy of the packed surface cells of the big segment's 8 x 8
+// column records when they are made (main thread) and unpack that copy in
+// executeJob, which may run on a worker: the main thread may refresh and
+// repack the records meanwhile. executeJob writes only the job's bitmap and
+// the job's own arrays; finishJob (main thread) hands the heights, normals and
+// column height ranges to the far data and its records. The destructor clears
+// the far data's lock and job state and marks the image present when the
+// work was done.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "containers/Array2D.h"
+#include "core/RefPtr.h"
+#include "math/Vector.h"
+#include "system/JobQueue.h"
+#include "voxel/storage/VoxelWorldSeams.h"
+
+class CBitmapReference;
+class CQelBitmap;
+class COzeBigSegment;
+class COzeFarData;
+
+// The surface cells of one column record as they were when a job was made.
+struct SFarColumnCopy {
+    // Packed bytes (state 3), or the open block's bytes (state 1 or 2).
+    std::vector<uint8_t> bytes;
+    int state = 0;
+    bool present = false;
+    CIVector2 place; // local column (0..7, 0..7)
+    // Unpacks into 128 x 128 records (get(x, z) = x * 128 + z); zeros for a
+    // column never filled or damaged bytes.
+    void unpack(std::vector<TGenerationInfo>& cells) const;
+};
+
+class COzeFarImageJob : public CBaseJob {
+public:
+    ~COzeFarImageJob() override;
+    bool isDone() const { return m_done; }
+    COzeFarData* getFarData() const { return m_far; }
+
+protected:
+    COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
+                    CBitmapReference* image);
+    // The mean top/water height per pixel (256 x 256, voxels).
+    void columnHeights(std::vector<TGenerationInfo>& cells, const SFarColumnCopy& column, float* heightMap,
+                       bool withWater) const;
+    CVector4 materialColour(const TGenerationInfo& cell, int px, int pz) const;
+
+    COzeFarData* m_far;
+    CVoxelWorldController* m_controller;
+    std::vector<SFarColumnCopy> m_columns;
+    int m_materialCount = 1;
+    qel_refptr<CBitmapReference> m_image;
+    CQelBitmap* m_bitmap = nullptr;
+    bool m_done = false;
+};
+
+class COzeCreateMapJob : public COzeFarImageJob {
+public:
+    COzeCreateMapJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
+                     CBitmapReference* image);
+    ~COzeCreateMapJob() override;
+    void executeJob(int, int) override;
+    void finishJob() override;
+};
+
+class COzeCreateMeshTextureJob : public COzeFarImageJob {
+public:
+    COzeCreateMeshTextureJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
+                             CBitmapReference* image);
+    ~COzeCreateMeshTextureJob() override;
+    void executeJob(int, int) override;
+    void finishJob() override;
+
+    // Results of executeJob.
+    std::vector<unsigned short> m_heights;
+    std::vector<unsigned char> m_normals;
+    // Per column (z * 8 + x): lowest and highest top height.
+    std::vector<CIVector2> m_columnRanges;
+};

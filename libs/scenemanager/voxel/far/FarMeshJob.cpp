@@ -1,0 +1,418 @@
+#include "voxel/far/FarMeshJob.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "bitmap/QelBitmap.h"
+#include "builder/VertexGrow.h"
+#include "containers/ImagePyramid.h"
+#include "engine/RenderMode.h"
+#include "engine/VertexCollection.h"
+#include "port/SystemPort.h"
+#include "resource/BitmapReference.h"
+#include "scene/Mesh.h"
+#include "voxel/far/FarData.h"
+#include "voxel/storage/RootNode.h"
+
+using namespace scenemanager;
+
+namespace {
+
+constexpr int kSize = COzeFarData::kSamples;
+constexpr int kLayers = 16;
+
+} // namespace
+
+CHeightMapCreator::CHeightMapCreator(int cells, int columns, int rows, int step)
+    : m_terrainIndex(cells + 1, cells + 1), m_waterIndex(columns + 1, rows + 1), m_skirtIndex(cells + 1, cells + 1),
+      m_drawn(cells + 2, cells + 2), m_cells(cells), m_columns(columns), m_rows(rows), m_step(step)
+{
+    for (int l = 0; l <= cells; ++l)
+        for (int m = 0; m <= cells; ++m) {
+            m_terrainIndex.get(m, l) = -1;
+            m_skirtIndex.get(m, l) = -1;
+        }
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c <= columns; ++c)
+            m_waterIndex.get(c, r) = -1;
+    for (int l = 0; l < cells + 2; ++l)
+        for (int m = 0; m < cells + 2; ++m)
+            m_drawn.get(m, l) = false;
+}
+
+// ---------------------------------------------------------------------------
+// Samples copied from a far data
+
+float COzeCreateMeshJob::SSamples::height(int a, int b) const
+{
+    a = std::clamp(a, 0, kSize - 1);
+    b = std::clamp(b, 0, kSize - 1);
+    return toVoxels(heights[size_t(b) * kSize + size_t(a)]);
+}
+
+float COzeCreateMeshJob::SSamples::mean(int a, int b, int e) const
+{
+    float sum = 0.0f;
+    for (int j = 0; j < e; ++j)
+        for (int i = 0; i < e; ++i)
+            sum += height(a + i, b + j);
+    return sum / float(e * e);
+}
+
+CVector3 COzeCreateMeshJob::SSamples::normal(int a, int b) const
+{
+    a = std::clamp(a, 0, kSize - 1);
+    b = std::clamp(b, 0, kSize - 1);
+    const unsigned char* n = &normals[(size_t(b) * kSize + size_t(a)) * 3];
+    return CVector3(n[0] * 0.007843138f - 1.0f, n[1] * 0.007843138f - 1.0f, n[2] * 0.007843138f - 1.0f);
+}
+
+// ---------------------------------------------------------------------------
+// COzeCreateMeshJob
+
+COzeCreateMeshJob::COzeCreateMeshJob(COzeFarData* far, COzeFarData* right, COzeFarData* front, COzeFarData* corner,
+                                     COzeBigSegment* segment, CVoxelWorldController* controller, SystemPort* port)
+    : m_controller(controller), m_port(port)
+{
+    static const char16_t* const kNames[4] = {u"COzeCreateMeshJob00", u"COzeCreateMeshJob10", u"COzeCreateMeshJob01",
+                                              u"COzeCreateMeshJob11"};
+    COzeFarData* all[4] = {far, right, front, corner};
+    SSamples* samples[4] = {&m_own, &m_right, &m_front, &m_corner};
+    for (int i = 0; i < 4; ++i) {
+        COzeFarData* f = all[i];
+        if (!f)
+            continue;
+        if (!f->m_lock.owner) {
+            f->m_lock.owner = this;
+            f->m_lock.ownerName = CQelString(kNames[i]);
+            f->m_jobState = COzeFarData::JobMesh;
+            m_far[i] = f;
+        }
+        // The copies: load, unload and rebuilds of the far data may run
+        // while executeJob does.
+        SSamples& s = *samples[i];
+        s.far = f;
+        if (f->isFullSize() && f->m_heights.width() == kSize && f->m_heights.height() == kSize &&
+            f->m_normals.size() == kSize * kSize * 3) {
+            s.heights.resize(size_t(kSize) * kSize);
+            for (int b = 0; b < kSize; ++b)
+                for (int a = 0; a < kSize; ++a)
+                    s.heights[size_t(b) * kSize + size_t(a)] = f->m_heights.get(a, b);
+            s.normals.assign(f->m_normals.getData(), f->m_normals.getData() + f->m_normals.size());
+        }
+    }
+    if (!m_own.present()) {
+        // A far data without samples gives a flat tile at height 0.
+        m_own.heights.assign(size_t(kSize) * kSize, 0);
+        m_own.normals.assign(size_t(kSize) * kSize * 3, 0);
+        for (size_t i = 0; i < m_own.normals.size(); i += 3) {
+            m_own.normals[i] = 127;
+            m_own.normals[i + 1] = 255;
+            m_own.normals[i + 2] = 127;
+        }
+    }
+
+    const int worldHeight = controller ? controller->getWorldVoxelHeight() : 1024;
+    const int meter = controller ? std::max(1, controller->getMeter()) : 4;
+    const int edge = far && far->m_root ? far->m_root->getSegmentEdgeY() : worldHeight;
+    const CIVector2 index = far ? far->m_index : CIVector2(0, 0);
+    m_originX = float((edge / meter) * index.x);
+    m_originZ = float((edge / meter) * index.y);
+    m_originY = 0.0f;
+
+    // Materials: a voxel material over the mesh texture from the render
+    // mode; the water material of the controller.
+    ::RenderMode* mode = port ? port->getRenderModeObject() : nullptr;
+    if (mode && far && far->m_meshTexture && far->m_meshTexture->getBitmap()) {
+        SVoxelMaterialDesc desc;
+        desc.diffuse = far->m_meshTexture->getBitmap();
+        m_terrainMaterial = mode->createVoxelMaterial(desc);
+    }
+    if (controller)
+        m_waterMaterial = dynamic_cast<PixelMaterial*>(controller->getFarWaterMaterial());
+
+    // Occupancy: a block is drawn where its height segment is missing or in
+    // state 0; without a big segment everywhere.
+    if (segment) {
+        m_columns = segment->getColumnWidth();
+        m_rows = segment->getColumnDepth();
+    } else {
+        m_columns = m_rows = std::max(1, worldHeight / 128);
+    }
+    m_occupancy.assign(size_t(m_columns) * kLayers * size_t(m_rows), segment == nullptr);
+    if (segment)
+        for (int row = 0; row < m_rows; ++row)
+            for (int column = 0; column < m_columns; ++column) {
+                CVoxelColumnRecord* record = segment->getColumn(column, row);
+                for (int k = kLayers - 1; k >= 0; --k) {
+                    CVoxelHeightSegment* block = record ? record->getHeightSegment(k) : nullptr;
+                    m_occupancy[size_t(column + k * m_columns + row * m_columns * kLayers)] =
+                        !block || block->getState() == 0;
+                }
+            }
+
+    if (far)
+        far->m_farMeshPresent = false;
+    m_step = 1;
+    m_waterHeight = controller ? controller->getWaterPosition() : 96.0f;
+    m_waterLevel = int(m_waterHeight * float(meter));
+    m_waterColumnWidth = 256.0f / float(std::max(1, edge / 128));
+    m_detail = std::clamp(controller ? controller->getFarMeshDetail() : 1, 1, 5);
+    m_layerHeight = float(worldHeight / kLayers);
+}
+
+COzeCreateMeshJob::~COzeCreateMeshJob()
+{
+    for (COzeFarData* f : m_far)
+        if (f && f->m_lock.owner == this) {
+            f->m_lock.owner = nullptr;
+            f->m_lock.ownerName = CQelString();
+            f->m_jobState = COzeFarData::JobIdle;
+        }
+    delete m_pyramid;
+}
+
+void COzeCreateMeshJob::setMaterials(PixelMaterial* terrain, PixelMaterial* water)
+{
+    m_terrainMaterial = terrain;
+    m_waterMaterial = water;
+}
+
+bool COzeCreateMeshJob::isOccupied(int column, int layer, int row) const
+{
+    if (column < 0 || row < 0 || column >= m_columns || row >= m_rows || layer < 0 || layer >= kLayers)
+        return false;
+    return m_occupancy[size_t(column + layer * m_columns + row * m_columns * kLayers)];
+}
+
+LODMesh* COzeCreateMeshJob::getMesh() const
+{
+    return m_mesh.get();
+}
+
+bool COzeCreateMeshJob::isCovered(int column, int row, float height) const
+{
+    const int layer = std::clamp(int(std::floor(height / m_layerHeight)), 0, kLayers - 1);
+    return isOccupied(column, layer, row);
+}
+
+COzeCreateMeshJob::SCorner COzeCreateMeshJob::corner(int a, int b, int e, int k) const
+{
+    const Array2D<float>& level = *m_pyramid->getLevel(k);
+    auto own = [&](int x, int z, int nx, int nz) {
+        return SCorner{level.get(std::min(x >> k, level.width() - 1), std::min(z >> k, level.height() - 1)),
+                       m_own.normal(nx, nz)};
+    };
+    if (a < kSize && b < kSize)
+        return own(a, b, a, b);
+    if (a >= kSize && b < kSize)
+        return m_right.present() ? SCorner{m_right.mean(0, b, e), m_right.normal(0, b)} : own(kSize - e, b, 255, b);
+    if (b >= kSize && a < kSize)
+        return m_front.present() ? SCorner{m_front.mean(a, 0, e), m_front.normal(a, 0)} : own(a, kSize - e, a, 255);
+    return m_corner.present() ? SCorner{m_corner.mean(0, 0, e), m_corner.normal(0, 0)}
+                              : own(kSize - e, kSize - e, 255, 255);
+}
+
+int COzeCreateMeshJob::terrainVertex(int m, int l)
+{
+    int& slot = m_current->m_terrainIndex.get(m, l);
+    if (slot >= 0)
+        return slot;
+    const int e = m_current->m_step;
+    const int a = m * e, b = l * e;
+    const SCorner c = corner(a, b, e, m_level);
+    SFarMeshVertex v;
+    v.position = CVector3(m_originX + 0.125f + float(a), m_originY + 0.25f + c.height * 0.25f,
+                          m_originZ + 0.125f + float(b));
+    v.normal = c.normal;
+    v.uv = CVector2(float(a) / 256.0f, float(b) / 256.0f);
+    slot = int(m_current->m_terrainVertices.size());
+    m_current->m_terrainVertices.push_back(v);
+    return slot;
+}
+
+int COzeCreateMeshJob::skirtVertex(int m, int l)
+{
+    int& slot = m_current->m_skirtIndex.get(m, l);
+    if (slot >= 0)
+        return slot;
+    SFarMeshVertex v = m_current->m_terrainVertices[size_t(terrainVertex(m, l))];
+    v.position.y -= 4.0f;
+    slot = int(m_current->m_terrainVertices.size());
+    m_current->m_terrainVertices.push_back(v);
+    return slot;
+}
+
+int COzeCreateMeshJob::waterVertex(int c, int r)
+{
+    int& slot = m_current->m_waterIndex.get(c, r);
+    if (slot >= 0)
+        return slot;
+    SFarMeshVertex v;
+    v.position = CVector3(m_originX + float(c) * m_waterColumnWidth, m_originY + 0.25f + m_waterHeight,
+                          m_originZ + float(r) * m_waterColumnWidth);
+    v.normal = CVector3(0.0f, 1.0f, 0.0f);
+    v.uv = CVector2(v.position.x * 0.5f, v.position.z * 0.5f);
+    slot = int(m_current->m_waterVertices.size());
+    m_current->m_waterVertices.push_back(v);
+    return slot;
+}
+
+void COzeCreateMeshJob::executeJob(int, int)
+{
+    if (m_heights.width() != kSize || m_heights.height() != kSize)
+        m_heights = Array2D<float>(kSize, kSize);
+    for (int b = 0; b < kSize; ++b)
+        for (int a = 0; a < kSize; ++a)
+            m_heights.get(a, b) = toVoxels(m_own.heights[size_t(b) * kSize + size_t(a)]);
+    delete m_pyramid;
+    m_pyramid = new CQelImagePyramid<float>(&m_heights, 5, CQelImagePyramid<float>::ModeMean);
+    m_pyramid->buildLevels();
+    // The lowest sample under each segment column (1024 for an empty block).
+    const int block = std::max(1, kSize / m_columns);
+    m_columnLowest.assign(size_t(m_columns) * size_t(m_rows), 1024.0f);
+    for (int b = 0; b < kSize; ++b)
+        for (int a = 0; a < kSize; ++a) {
+            const int c = a / block, r = b / block;
+            if (c < m_columns && r < m_rows) {
+                float& low = m_columnLowest[size_t(r) * size_t(m_columns) + size_t(c)];
+                low = std::min(low, m_heights.get(a, b));
+            }
+        }
+    m_levels.clear();
+    for (int k = m_detail - 1; k <= 3; ++k)
+        buildLevel(k);
+    m_current = nullptr;
+    delete m_pyramid;
+    m_pyramid = nullptr;
+}
+
+void COzeCreateMeshJob::buildLevel(int k)
+{
+    const int e = 1 << k;
+    m_step = e;
+    m_level = k;
+    const int cells = kSize / e;
+    const int Y = std::max(1, cells / m_columns);
+    qel_refptr<CHeightMapCreator> level(new CHeightMapCreator(cells, m_columns, m_rows, e));
+    m_levels.push_back(level);
+    m_current = level.get();
+
+    // Water: one quad per segment column whose block at the water layer is
+    // drawn and whose lowest sample lies below the water (the last column
+    // always).
+    const int waterLayer = std::clamp(int(std::floor(float(m_waterLevel + 1) / m_layerHeight)), 0, kLayers - 1);
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_columns; ++c) {
+            const float lowest = m_columnLowest[size_t(r) * size_t(m_columns) + size_t(c)];
+            if (!isOccupied(c, waterLayer, r))
+                continue;
+            if (float(m_waterLevel) > lowest || c == m_columns - 1) {
+                const uint32_t w0 = uint32_t(waterVertex(c, r)), w1 = uint32_t(waterVertex(c + 1, r)),
+                               w2 = uint32_t(waterVertex(c + 1, r + 1)), w3 = uint32_t(waterVertex(c, r + 1));
+                m_current->m_waterIndices.insert(m_current->m_waterIndices.end(), {w0, w1, w2, w2, w3, w0});
+            }
+        }
+
+    // Terrain cells; the corner heights are looked up once per corner.
+    const int side = cells + 1;
+    std::vector<float> cornerHeight(size_t(side) * size_t(side));
+    for (int l = 0; l <= cells; ++l)
+        for (int m = 0; m <= cells; ++m)
+            cornerHeight[size_t(l) * size_t(side) + size_t(m)] = corner(m * e, l * e, e, k).height;
+    auto H = [&](int m, int l) { return cornerHeight[size_t(l) * size_t(side) + size_t(m)]; };
+    for (int l = 0; l < cells; ++l)
+        for (int m = 0; m < cells; ++m) {
+            float h[4] = {H(m, l), H(m + 1, l), H(m + 1, l + 1), H(m, l + 1)};
+            // The corner cell tests the far corner with the first sample of
+            // the diagonal neighbour.
+            if (m == cells - 1 && l == cells - 1 && m_corner.present())
+                h[2] = m_corner.height(0, 0);
+            bool drawn = false;
+            for (float v : h)
+                drawn = drawn || isCovered(m / Y, l / Y, v);
+            if (!drawn)
+                continue;
+            m_current->m_drawn.get(m + 1, l + 1) = true;
+            const uint32_t p0 = uint32_t(terrainVertex(m, l)), p1 = uint32_t(terrainVertex(m + 1, l)),
+                           p2 = uint32_t(terrainVertex(m + 1, l + 1)), p3 = uint32_t(terrainVertex(m, l + 1));
+            m_current->m_terrainIndices.insert(m_current->m_terrainIndices.end(), {p0, p1, p3, p1, p2, p3});
+            m_current->m_cellTriangles += 2;
+        }
+
+    // Skirts on every edge between a drawn and an undrawn cell (the ring
+    // around the cells counts as undrawn).
+    auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        m_current->m_terrainIndices.insert(m_current->m_terrainIndices.end(), {a, b, c, c, d, a});
+        ++m_current->m_skirtQuads;
+    };
+    const Array2D<bool>& drawnGrid = m_current->m_drawn;
+    for (int l = 0; l < cells; ++l)
+        for (int m = 0; m <= cells; ++m) {
+            // The edge x = m between cells (m - 1, l) and (m, l).
+            const bool left = drawnGrid.get(m, l + 1), right = drawnGrid.get(m + 1, l + 1);
+            if (left == right)
+                continue;
+            const uint32_t A = uint32_t(terrainVertex(m, l)), B = uint32_t(terrainVertex(m, l + 1));
+            const uint32_t SA = uint32_t(skirtVertex(m, l)), SB = uint32_t(skirtVertex(m, l + 1));
+            if (left)
+                quad(A, SA, SB, B);
+            else
+                quad(B, SB, SA, A);
+        }
+    for (int l = 0; l <= cells; ++l)
+        for (int m = 0; m < cells; ++m) {
+            // The edge z = l between cells (m, l - 1) and (m, l).
+            const bool lower = drawnGrid.get(m + 1, l), upper = drawnGrid.get(m + 1, l + 1);
+            if (lower == upper)
+                continue;
+            const uint32_t A = uint32_t(terrainVertex(m, l)), B = uint32_t(terrainVertex(m + 1, l));
+            const uint32_t SA = uint32_t(skirtVertex(m, l)), SB = uint32_t(skirtVertex(m + 1, l));
+            if (lower)
+                quad(B, SB, SA, A);
+            else
+                quad(A, SA, SB, B);
+        }
+}
+
+void COzeCreateMeshJob::finishJob()
+{
+    COzeFarData* far = m_own.far;
+    if (m_port && far) {
+        m_mesh = m_port->createLODMesh(COzeFarData::makeMeshName(far->m_index));
+        size_t next = 0;
+        for (int j = 0; j < 4; ++j) {
+            if (j < m_detail - 1 || next >= m_levels.size())
+                continue;
+            CHeightMapCreator* level = m_levels[next++].get();
+            std::vector<MeshPart> parts;
+            auto addPart = [&](PixelMaterial* material, const std::vector<SFarMeshVertex>& vertices,
+                               const std::vector<uint32_t>& indices) {
+                if (vertices.empty())
+                    return;
+                qel_refptr<CGeneralVertexGrow> grow(new CGeneralVertexGrow(m_port, material));
+                if (!grow->isValid())
+                    return;
+                for (const SFarMeshVertex& v : vertices) {
+                    grow->setVertex(v.position, v.normal, v.uv, 0xFFFFFFFFu);
+                    grow->nextVertex();
+                }
+                for (size_t i = 0; i + 2 < indices.size(); i += 3)
+                    grow->addTriangle(indices[i], indices[i + 1], indices[i + 2]);
+                qel_refptr<VertexCollection> collection(grow->createCollection());
+                parts.push_back(MeshPart{collection, material, nullptr});
+            };
+            addPart(m_terrainMaterial.get(), level->m_terrainVertices, level->m_terrainIndices);
+            addPart(m_waterMaterial.get(), level->m_waterVertices, level->m_waterIndices);
+            qel_refptr<TriMesh> mesh(m_port->createTriMesh(CQelString(u"FARMESH"), std::move(parts)));
+            m_mesh->addLevel(mesh.get(), float(64 << j));
+        }
+        far->m_farMesh = m_mesh.get();
+        far->m_farMeshPresent = true;
+        far->removeMeshInstance();
+        far->m_meshInstance = m_port->addInstance(m_mesh.get(), TMeshDescription{}, nullptr, nullptr);
+        far->m_meshOwner = far->m_meshInstance ? m_port : nullptr;
+    }
+    m_done = true;
+}
