@@ -11,6 +11,7 @@
 #include "engine/SoftEngine.h"
 #include "io/FileStream.h"
 #include "io/FileSystem.h"
+#include "particles/FreeParticles.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
@@ -19,11 +20,32 @@
 #include "scenegraph/Sound.h"
 #include "settings/EngineData.h"
 
+CFreeParticleWorldContainer::CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container)
+    : m_container(container)
+{
+}
+
+CFreeParticleWorldContainer::~CFreeParticleWorldContainer() = default;
+
+void CFreeParticleWorldContainer::think(double dt)
+{
+    if (m_container)
+        m_container->update(dt);
+}
+
 namespace {
-CWorld::ParticleContainerFactory g_particleContainerFactory = nullptr;
+CWorldParticleContainer* makeFreeParticles(scenemanager::SceneManager* sceneManager)
+{
+    auto* core = dynamic_cast<scenemanager::SceneCore*>(sceneManager);
+    return core ? new CFreeParticleWorldContainer(new scenemanager::Free_ParticleMeshContainer(core)) : nullptr;
+}
+
+CWorld::ParticleContainerFactory g_particleContainerFactory = &makeFreeParticles;
 } // namespace
 
 void CWorld::setParticleContainerFactory(ParticleContainerFactory factory) { g_particleContainerFactory = factory; }
+
+CWorld::ParticleContainerFactory CWorld::defaultParticleContainerFactory() { return &makeFreeParticles; }
 
 bool SCodeOrder::operator()(const SCode& a, const SCode& b) const
 {

@@ -132,6 +132,23 @@ public:
 // The voxel world's terrain renderer (set by it; not owned).
 class COstrelTerrain;
 
+namespace scenemanager {
+class Free_ParticleMeshContainer;
+}
+// The world's free-particle container: steps the scene manager's free
+// particles every frame. The container keeps a plain pointer to its scene
+// core, so the world lets it go before the scene core goes.
+class CFreeParticleWorldContainer : public CWorldParticleContainer {
+public:
+    explicit CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container);
+    ~CFreeParticleWorldContainer() override;
+    void think(double dt) override;
+    scenemanager::Free_ParticleMeshContainer* getContainer() const { return m_container.get(); }
+
+private:
+    qel_refptr<scenemanager::Free_ParticleMeshContainer> m_container;
+};
+
 // An entry of the face-material list: how to set the material on a face,
 // and the stored material code.
 struct SFaceMaterial {
@@ -268,8 +285,10 @@ public:
     // The world makes its particle container with this when a scene manager
     // is given (the free-particle container of the particles area installs
     // it); null makes none.
+    // By default, on a scene core, a CFreeParticleWorldContainer.
     using ParticleContainerFactory = CWorldParticleContainer* (*)(scenemanager::SceneManager*);
     static void setParticleContainerFactory(ParticleContainerFactory factory);
+    static ParticleContainerFactory defaultParticleContainerFactory();
     CWorldParticleContainer* getFreeParticleContainer() const { return m_freeParticles.get(); }
 
     // --- CEngineWorld

@@ -528,6 +528,17 @@ CWorldParticleContainer* makeCountingParticles(scenemanager::SceneManager*) { re
 TEST(WorldConstruction, AParticleContainerWhenAScenemanagerIsGiven)
 {
     scenetest::SceneFixture f;
+    {
+        // The default: the scene core's free particles.
+        testsupport::RecordingCanvas canvas;
+        scenemanager::SystemPort port(&canvas, nullptr, nullptr);
+        CWorld world(nullptr, 0, nullptr, &port, nullptr, &canvas);
+        ASSERT_EQ(world.particleContainers().size(), 1u);
+        auto* free = dynamic_cast<CFreeParticleWorldContainer*>(world.getFreeParticleContainer());
+        ASSERT_NE(free, nullptr);
+        ASSERT_NE(free->getContainer(), nullptr);
+        world.think(0.25, 250, 0);
+    }
     CWorld::setParticleContainerFactory(&makeCountingParticles);
     {
         testsupport::RecordingCanvas canvas;
@@ -542,6 +553,13 @@ TEST(WorldConstruction, AParticleContainerWhenAScenemanagerIsGiven)
         // The world goes before the port it was given (ASan watches the order).
     }
     CWorld::setParticleContainerFactory(nullptr);
+    {
+        testsupport::RecordingCanvas canvas;
+        scenemanager::SystemPort port(&canvas, nullptr, nullptr);
+        CWorld world(nullptr, 0, nullptr, &port, nullptr, &canvas);
+        EXPECT_TRUE(world.particleContainers().empty());
+    }
+    CWorld::setParticleContainerFactory(CWorld::defaultParticleContainerFactory());
 }
 
 TEST(WorldPaint, TerrainCellsAroundTheMiddleEmptyCellsSkipped)
