@@ -4,6 +4,7 @@
 // records read and matched through a hashed code index; and the chunk loop
 // over a map of many chunks against one raw read of the same bytes.
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "io/MemoryStream.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ std::vector<uint8_t> materialMap(int count)
     s->write(zeros, 12);
     for (int i = 0; i < count; ++i) {
         CMaterial* m = source->createMaterial();
-        m->setName(CQelString(u"m") + CQelString(std::to_string(i).c_str()));
+        m->setName(CQelString(u"m") + fromUtf8(std::to_string(i)));
         m->write(s.get(), 0, 18);
     }
     std::vector<uint8_t> file = header();
