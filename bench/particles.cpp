@@ -7,6 +7,12 @@
 // BM_FreeParticleUpdate: one update of 16384 live free particles (gravity,
 // speed limit, fades, ageing) against the same arithmetic over a
 // std::vector of plain structs.
+// BM_ParticleControllerStep: one fixed step of the particle controller with
+// 1000 live particles in steady state (life 1 s, 1000 per second: 50 deaths
+// and 50 spawns per step, every value read through the data-flow
+// properties) against the same motion, colour and spawning over plain
+// structure-of-arrays vectors; counter allocs = allocations per step (-1 in
+// sanitizer builds, which bring their own operator new).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -14,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "core/Random.h"
@@ -29,10 +37,36 @@
 #include "particles/DeferredMaterial.h"
 #include "particles/DeferredPainter.h"
 #include "particles/FreeParticles.h"
+#include "particles/ParticleDescription.h"
 #include "port/SystemPort.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/forward/SceneShader.h"
 #include "vertex/VertexDescription.h"
+
+// Allocations made through operator new while counting is on (not in
+// sanitizer builds, which bring their own operator new).
+namespace allocations {
+bool counting = false;
+long count = 0;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool available = false;
+#else
+constexpr bool available = true;
+#endif
+} // namespace allocations
+
+#if !defined(__SANITIZE_ADDRESS__)
+void* operator new(std::size_t size)
+{
+    if (allocations::counting)
+        ++allocations::count;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -175,5 +209,118 @@ void BM_FreeParticleUpdate(benchmark::State& state)
     timer.report(state, plain.size());
 }
 BENCHMARK(BM_FreeParticleUpdate)->Unit(benchmark::kMicrosecond);
+
+
+// One source over one emitter.
+class OneSource : public CParticleAccess {
+public:
+    explicit OneSource(CEmitter* e) : emitter(e) {}
+    qel_refptr<CEmitter> emitter;
+    bool done = false;
+    bool atEnd() override { return done; }
+    CEmitter* getEmitter() override { return done ? nullptr : emitter.get(); }
+    void next() override { done = true; }
+    void reset() override { done = false; }
+};
+
+// The reference: the controller's arithmetic over plain arrays.
+struct PlainParticles {
+    std::vector<float> x, y, z, dx, dy, age, life, angle, r, g, b, a;
+    uint32_t counter = 0;
+    float random()
+    {
+        uint32_t n = ++counter;
+        uint32_t m = (n << 13) * n * n;
+        return float(double((m * (m * m * 15731u + 789221u) + 1376312589u) & 0x7fffffffu) / 2147483648.0);
+    }
+    void spawn()
+    {
+        const float r1 = random(), r2 = random();
+        float ux = 0.5f - r2, uy = 0.5f - r1;
+        const float l = std::sqrt(ux * ux + uy * uy);
+        if (l >= 0.00001f) {
+            ux /= l;
+            uy /= l;
+        }
+        for (auto* v : {&x, &y, &z, &age, &angle})
+            v->push_back(0.0f);
+        dx.push_back(ux);
+        dy.push_back(uy);
+        life.push_back(1.0f);
+        for (auto* v : {&r, &g, &b, &a})
+            v->push_back(1.0f);
+    }
+    void remove(size_t i)
+    {
+        for (auto* v : {&x, &y, &z, &dx, &dy, &age, &life, &angle, &r, &g, &b, &a}) {
+            (*v)[i] = v->back();
+            v->pop_back();
+        }
+    }
+    void step(float dt, float velocity, float angular, float perStep)
+    {
+        for (size_t i = 0; i < age.size();) {
+            age[i] += dt;
+            if (age[i] > life[i]) {
+                remove(i);
+                continue;
+            }
+            x[i] += dt * velocity * dx[i];
+            y[i] += dt * velocity * dy[i];
+            angle[i] += dt * angular;
+            r[i] = r[i] + (0.5f - r[i]) * 0.25f;
+            ++i;
+        }
+        float n = perStep;
+        while (n > 1.0f) {
+            if (age.size() < 1000)
+                spawn();
+            n -= 1.0f;
+        }
+        if (n > random() && age.size() < 1000)
+            spawn();
+    }
+};
+
+void BM_ParticleControllerStep(benchmark::State& state)
+{
+    qel_refptr<CEmitter> emitter = new CEmitter();
+    qel_refptr<CParticleDescription> description = new CParticleDescription();
+    description->setNumber(1000.0f);
+    description->setLifeTime(1.0f);
+    description->setAngularSpeed(30.0f);
+    emitter->setMixColorStrength(0.25f);
+    emitter->addParticleDescription(description.get());
+    qel_refptr<CParticleController> controller = new CParticleController();
+    controller->setMaxParticles(1000);
+    controller->setAccess(new OneSource(emitter.get()));
+    const double dt = double(0.05f);
+    for (int i = 0; i < 40; ++i)
+        controller->step(dt);
+    PlainParticles plain;
+    plain.age.reserve(1100);
+    for (int i = 0; i < 40; ++i)
+        plain.step(0.05f, 16.0f, 30.0f, 50.0f);
+    for (auto* v : {&plain.x, &plain.y, &plain.z, &plain.dx, &plain.dy, &plain.life, &plain.angle, &plain.r, &plain.g,
+                    &plain.b, &plain.a})
+        v->reserve(1100);
+
+    PairTimer timer;
+    long perStep = 0;
+    for (auto _ : state) {
+        allocations::count = 0;
+        allocations::counting = true;
+        timer.ours += PairTimer::time([&] { controller->step(dt); });
+        allocations::counting = false;
+        perStep = allocations::available ? allocations::count : -1;
+        timer.ref += PairTimer::time([&] { plain.step(0.05f, 16.0f, 30.0f, 50.0f); });
+        benchmark::DoNotOptimize(plain.x.data());
+    }
+    state.counters["live"] = controller->getParticleCount();
+    state.counters["ref_live"] = double(plain.age.size());
+    state.counters["allocs"] = double(perStep);
+    timer.report(state, controller->getParticleCount());
+}
+BENCHMARK(BM_ParticleControllerStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace

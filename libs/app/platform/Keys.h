@@ -134,3 +134,24 @@ constexpr int digit(int n) { return Digit0 + n; }
 constexpr int letter(char c) { return c >= 'a' && c <= 'z' ? c - 'a' + A : c; }
 constexpr int function(int n) { return F1 + n - 1; } // n = 1..12
 } // namespace QelKey
+
+// The printable character of a key (a UTF-16 unit), 0 when the key has none:
+// digits and letters give their own code, then underscore, comma, the full
+// stop of the key symbol 0xffae, double quote, apostrophe, less-than,
+// greater-than and the euro sign. Hot-key texts use it before their key names.
+constexpr char16_t keyCodeToCharacter(int code)
+{
+    if ((code >= QelKey::Digit0 && code <= QelKey::Digit0 + 9) || (code >= QelKey::A && code <= QelKey::A + 25))
+        return static_cast<char16_t>(code);
+    switch (code) {
+    case QelKey::Underscore: return u'_';
+    case QelKey::Comma: return u',';
+    case 0xffae: return u'.';
+    case QelKey::DoubleQuote: return u'"';
+    case QelKey::Apostrophe: return u'\'';
+    case QelKey::Less: return u'<';
+    case QelKey::Greater: return u'>';
+    case QelKey::Euro: return u'\u20ac';
+    default: return 0;
+    }
+}

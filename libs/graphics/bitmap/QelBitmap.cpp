@@ -30,6 +30,15 @@ inline int wrapIndex(int64_t a, int m)
 
 } // namespace
 
+CBitmapCanvasAccess::~CBitmapCanvasAccess()
+{
+    // unlockCanvas clears the owner, so an ended access is not ended again.
+    if (active && owner)
+        owner->unlockCanvas(*this);
+    second = nullptr;
+    first = nullptr;
+}
+
 int64_t getBitmapSize(int width, int height, int depth, int format, bool cube)
 {
     return int64_t(width) * height * (cube ? 6 : depth) * (getFormatBitsPerPixel(format) / 8);

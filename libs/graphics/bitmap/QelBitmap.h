@@ -40,9 +40,33 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-// What lockCanvas hands out: a canvas that draws into the current layer.
+// What lockCanvas hands out: a canvas that draws into the current layer. Its
+// users hold it as a local variable while they draw:
+//
+//   CBitmapCanvasAccess access;
+//   access.active = true;           // end the access when the record goes
+//   bitmap->lockCanvas(access);     // sets owner, canvas and pixels
+//   ... draw on access.canvas ...   // unlockCanvas, or leave it to the end
+//
+// lockCanvas records the bitmap as owner when it opens an access, and
+// unlockCanvas clears it, so an access is never ended twice.
 struct CBitmapCanvasAccess {
+    // Set by the user before lockCanvas: the record ends an access that is
+    // still open when it is destroyed.
+    bool active = false;
+    CQelBitmap* owner = nullptr;  // set by lockCanvas, cleared by unlockCanvas
     CQelCanvas* canvas = nullptr; // one reference while the access is open
+    CBitmapLock pixels;           // the pixel description as lock fills it
+    // Two counted references that travel with the access; none at the start.
+    qel_refptr<ReferenceQelOB> first;
+    qel_refptr<ReferenceQelOB> second;
+
+    CBitmapCanvasAccess() = default;
+    CBitmapCanvasAccess(const CBitmapCanvasAccess&) = delete;
+    CBitmapCanvasAccess& operator=(const CBitmapCanvasAccess&) = delete;
+    // When active with an owner: owner->unlockCanvas(*this). Then releases the
+    // second reference, then the first.
+    ~CBitmapCanvasAccess();
 };
 
 // How a bitmap was loaded. Type 0 none, 1 colour image from a file, 2 alpha

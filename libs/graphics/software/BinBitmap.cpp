@@ -169,6 +169,8 @@ void CBinBitmap::openAccess(CBitmapCanvasAccess& access, ReferenceQelOB* target,
         canvas->setSurfaceOwner(this);
     canvas->incRef();
     access.canvas = canvas;
+    access.owner = this;
+    access.pixels = lk;
     ++m_openAccesses;
 }
 
@@ -199,6 +201,8 @@ void CBinBitmap::unlockCanvas(CBitmapCanvasAccess& access)
         canvas->setTarget(nullptr);
     }
     access.canvas = nullptr;
+    access.owner = nullptr;
+    access.pixels = CBitmapLock();
     --m_openAccesses;
     pool->release(canvas);
     canvas->decRef();

@@ -10,27 +10,8 @@ namespace {
 
 // Key symbols of the name table that have no QelKey constant.
 constexpr int kKeyNumpadMultiply = 0xffaa;
-constexpr int kKeyNumpadDecimal = 0xffae;
 constexpr int kKeyNumpadDivide = 0xffaf;
 constexpr int kKeyShiftLock = 0xffe6;
-
-// Keys that name themselves with one character.
-char16_t printableName(int code)
-{
-    if ((code >= QelKey::Digit0 && code <= QelKey::Digit0 + 9) || (code >= QelKey::A && code <= QelKey::A + 25))
-        return static_cast<char16_t>(code);
-    switch (code) {
-    case QelKey::Underscore: return u'_';
-    case QelKey::Comma: return u',';
-    case kKeyNumpadDecimal: return u'.';
-    case QelKey::Euro: return u'\u20ac';
-    case QelKey::DoubleQuote: return u'"';
-    case QelKey::Apostrophe: return u'\'';
-    case QelKey::Less: return u'<';
-    case QelKey::Greater: return u'>';
-    default: return 0;
-    }
-}
 
 struct SKeyName {
     int code;
@@ -104,7 +85,7 @@ CEHotKey::~CEHotKey() = default;
 
 CQelString CEHotKey::keyName(int code)
 {
-    if (const char16_t c = printableName(code))
+    if (const char16_t c = keyCodeToCharacter(code))
         return CQelString(c);
     if (code >= QelKey::Keypad0 && code <= QelKey::Keypad0 + 9)
         return CQelString(u"Num ") + (code - QelKey::Keypad0);

@@ -10,10 +10,9 @@
 //   CycleObject         told the camera position in every deferred cycle
 //   CSpecialPainter     a paint pass object that replaces the whole pass
 //
-// The deferred painter is the real one (particles/DeferredPainter.h); the
-// controller is the slot the particle code fills in: here it draws nothing,
-// and its operations are virtual so that the full class (and tests) take
-// its place.
+// The deferred painter and the particle controller are the real ones
+// (particles/DeferredPainter.h, particles/ParticleController.h); their
+// operations are virtual so that tests can take their place.
 #pragma once
 
 #include <cstdint>
@@ -22,42 +21,12 @@
 #include "core/RefPtr.h"
 #include "math/Vector.h"
 #include "particles/DeferredPainter.h"
+#include "particles/ParticleController.h"
 #include "scene/SceneCore.h"
 
 namespace scenemanager {
 
 class SceneManager;
-
-// What a particle controller draws its particles with.
-class CParticleRenderer : public ReferenceQelOB {};
-
-// The particle renderer of the scene manager: it draws into the deferred
-// painter it was made with (held).
-class CSceneParticleRenderer : public CParticleRenderer {
-public:
-    explicit CSceneParticleRenderer(DeferredPainter* painter) : m_painter(painter) {}
-    DeferredPainter* getPainter() const { return m_painter.get(); }
-
-private:
-    qel_refptr<DeferredPainter> m_painter;
-};
-
-class CParticleController : public ReferenceQelOB {
-public:
-    void setMaxParticles(int32_t count) { m_maxParticles = count; }
-    int32_t getMaxParticles() const { return m_maxParticles; }
-    void setRenderer(CParticleRenderer* renderer) { m_renderer = renderer; }
-    CParticleRenderer* getRenderer() const { return m_renderer.get(); }
-
-    // Draws the living particles through the renderer.
-    virtual void renderParticles(bool /*immediate*/) {}
-    // What the scene manager relays from its owner (forwardToParticleRenderer).
-    virtual void updateParticles(double /*time*/, int32_t /*what*/) {}
-
-private:
-    int32_t m_maxParticles = 0;
-    qel_refptr<CParticleRenderer> m_renderer;
-};
 
 // Registered with the scene manager; told the camera position in every
 // deferred paint cycle.

@@ -425,10 +425,10 @@ bool SystemPort::bindRenderModeMaterial(CMaterial* material, int32_t flags, int3
     return m_renderMode && m_renderMode->bindMaterialIndexed(material, flags, index);
 }
 
-void SystemPort::forwardToParticleRenderer(double time, int32_t what)
+void SystemPort::forwardToParticleRenderer(double time, int32_t /*what*/)
 {
     if (m_particles)
-        m_particles->updateParticles(time, what);
+        m_particles->updateParticles(time);
 }
 
 BaseView* SystemPort::getPaintCallback() const { return static_cast<BaseView*>(getGlobalView()); }

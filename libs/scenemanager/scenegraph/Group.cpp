@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 #include "collision/CollisionObject.h"
 #include "collision/GroupTriangles.h"
@@ -1265,13 +1266,28 @@ bool CGroup::canShowContentOf(CGroup* source)
         qelLogLine("Group reference refused: the source is the group itself, an ancestor or a descendant");
         return false;
     }
-    CGroup* g = source;
-    for (int depth = 0; (g->getFlags() & kFlagContentSharing) && g->m_contentGroup; ++depth) {
-        g = g->m_contentGroup;
-        if (g == this || depth >= kMaxChainDepth) {
-            qelLogLine("Group reference refused: the chain of source groups leads back to the group");
+    // Every group the source shows: its content group (for a reference) or
+    // its child groups, and so on. Reaching this group or one of its
+    // ancestors would close a loop.
+    constexpr size_t kMaxVisited = size_t(1) << 20;
+    std::vector<CGroup*> stack{source};
+    std::unordered_set<CGroup*> seen;
+    while (!stack.empty()) {
+        CGroup* g = stack.back();
+        stack.pop_back();
+        if (!seen.insert(g).second)
+            continue;
+        if (g == this || hasParent(g) || seen.size() > kMaxVisited) {
+            qelLogLine("Group reference refused: the source shows the group or one of its ancestors");
             return false;
         }
+        if ((g->getFlags() & kFlagContentSharing) && g->m_contentGroup) {
+            stack.push_back(g->m_contentGroup);
+            continue;
+        }
+        for (int i = 0; i < g->getChildCount(); ++i)
+            if (auto* child = dynamic_cast<CGroup*>(g->getChild(i)))
+                stack.push_back(child);
     }
     return true;
 }

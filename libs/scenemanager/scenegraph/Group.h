@@ -84,6 +84,11 @@ public:
     void detachChild(C3DObject* object);
     // Leaves the array unchanged when the object is not in it.
     void removeFromDynamicObjects(C3DObject* object);
+    // --- leaf objects made by the group (defined with CLight and CText)
+    // A new light of the group's world, added as a child.
+    class CLight* createLight();
+    // A new text named "UK" with an empty body, added as a child.
+    class CText* createText();
     // Unlinks every queued object, empties the dynamic-object array and
     // deletes the children.
     void clearChildren();

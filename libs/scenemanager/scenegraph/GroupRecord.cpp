@@ -28,6 +28,7 @@
 #include "scenegraph/Sound.h"
 #include "scenegraph/Terrain.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/TriModel.h"
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
 #include "text/TextConvert.h"
@@ -221,6 +222,8 @@ int32_t CGroup::typeIdOf(C3DObject* object)
         return kTypeText;
     // A terrain stores nothing of its own in the record (its data lives in
     // its segment files), so it has no record the reader could read back.
+    if (dynamic_cast<CTriModel*>(object))
+        return kTypeTriModel;
     if (dynamic_cast<CSound*>(object))
         return kTypeSound;
     return -1;
@@ -238,6 +241,7 @@ C3DObject* CGroup::createChild(CVertices* vertexList, int typeId, CStream* /*str
     case kTypeSound: object = new CSound(this, world); break;
     case kTypeText: object = new CText(this, world); break;
     case kTypeTerrain: object = new CTerrain(this, world, vertexList); break;
+    case kTypeTriModel: object = new CTriModel(this, world, vertexList); break;
     case kTypeJoint: object = new CJoint(this, world); break;
     case kTypeHangIn: object = new CHangIn(this, world); break;
     default: return nullptr;
@@ -687,8 +691,10 @@ int CGroup::write(CStream* stream, int flags, int version)
         stream->writeInt(1);
         stream->writeFloat(1.0f);
         stream->writeFloat(1.0f);
-        writeMatrix(stream, m_boneMatrix);
-        writeMatrix(stream, m_boneInverse);
+        // A joint keeps its bind matrices itself.
+        auto* joint = dynamic_cast<CJoint*>(this);
+        writeMatrix(stream, joint ? joint->getBindMatrix() : m_boneMatrix);
+        writeMatrix(stream, joint ? joint->getInverseBindMatrix() : m_boneInverse);
         qel_refptr<CAnimationController> blank;
         CAnimationController* controller = m_animationController.get();
         if (!controller) {

@@ -1,6 +1,7 @@
 #include "scenegraph/HangIn.h"
 
 #include "animation/AnimationManager.h"
+#include "scenegraph/AdvancedModel.h"
 #include "core/Log.h"
 #include "engine/Engine3D.h"
 #include "io/Stream.h"
@@ -281,3 +282,25 @@ CQelString CHangInInstance::getName() const
         return m_hangIn->name;
     return m_description ? m_description->getName() : CQelString();
 }
+
+// ---------------------------------------------------------------------------
+// CHangInInstance: attached meshes and their visibility
+
+bool CHangInInstance::isVisible(CAnimationManager* current)
+{
+    if (m_hangIn)
+        return m_hangIn->isVisibleDuring(current);
+    if (!m_description)
+        return true;
+    bool visible = m_description->getDefaultVisibility();
+    const CQelString curve = m_description->getControlCurve();
+    if (!curve.isEmpty() && m_owner) {
+        const float value = m_owner->getCurveValue(curve);
+        const float limit = m_description->getControlValue();
+        if (m_description->getConditionLesser() ? value < limit : value >= limit)
+            visible = !visible;
+    }
+    return visible;
+}
+
+CAdvInstancedMesh* CHangInInstance::getAttachedMesh() const { return dynamic_cast<CAdvInstancedMesh*>(hanging.get()); }

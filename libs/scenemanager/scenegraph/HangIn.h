@@ -17,6 +17,7 @@
 #include "scenegraph/Object3D.h"
 #include "text/QelString.h"
 
+class CAdvInstancedMesh;
 class CAnimationManager;
 class CCSystem;
 class CGroup;
@@ -135,4 +136,16 @@ public:
     // The index in the skeleton's joint list of the joint getJoint answers
     // (for a hang-in object its parent joint's); -1 when there is none.
     int getJointNumber(CJoint* skeleton);
+
+    // --- what hangs here and when it shows (defined with the hang-ins)
+public:
+    // With a hang-in object: the opposite of its always-visible flag while
+    // its time lies in one of its windows of the current animation
+    // (start / 1000 <= time < end / 1000), else the flag. With a description:
+    // its DefaultVisibility, flipped when its ControlCurve (when named) read
+    // from the owner's layers is below ControlValue (ConditionLesser) or not
+    // below it (ConditionLesser clear).
+    bool isVisible(CAnimationManager* current);
+    // The instanced mesh that hangs here, or null.
+    CAdvInstancedMesh* getAttachedMesh() const;
 };

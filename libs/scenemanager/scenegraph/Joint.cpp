@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "animation/AnimationManager.h"
+#include "animation/AnimationTrace.h"
 #include "animation/TraceController.h"
 #include "core/Log.h"
 #include "engine/Engine3D.h"
@@ -13,8 +14,10 @@
 #include "math/Box.h"
 #include "math/Matrix.h"
 #include "shader/BoneBlock.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/HangIn.h"
+#include "scenegraph/Persistent.h"
 
 // ---------------------------------------------------------------------------
 // CJoint
@@ -133,12 +136,13 @@ bool CAnimationController::jointSkinMatrix(int index, CMatrix& out) const
     CJoint* joint = jointAt(index);
     if (!joint)
         return false;
-    if (!useBoneConnections) {
+    // A binding with fewer connections than joints skins the rest as a
+    // binding without connections does.
+    if (!useBoneConnections || index >= static_cast<int>(boneConnections.size()) ||
+        !boneConnections[static_cast<size_t>(index)]) {
         out = joint->getSkinningMatrix();
         return true;
     }
-    if (index >= static_cast<int>(boneConnections.size()) || !boneConnections[static_cast<size_t>(index)])
-        return false;
     out = CMatrix(joint->getGlobalMatrix(), boneConnections[static_cast<size_t>(index)]->offset);
     return true;
 }
@@ -150,7 +154,8 @@ bool CAnimationController::skinTransform(int index, CVector3& point, CVector3* d
         if (direction)
             *direction = m.TransformNormal(*direction);
     };
-    if (!useBoneConnections) {
+    if (!useBoneConnections || index < 0 || index >= static_cast<int>(boneConnections.size()) ||
+        !boneConnections[static_cast<size_t>(index)]) {
         // The common case reads the joint's matrix in place.
         CJoint* joint = jointAt(index);
         if (!joint)
@@ -254,6 +259,7 @@ void CJointInstance::setSkeleton(CJoint* skeleton)
     m_skeleton = skeleton;
     if (skeleton) {
         m_jointMatrices.assign(static_cast<size_t>(skeleton->getJointCount()), CMatrix());
+        m_jointInverseMatrices.assign(static_cast<size_t>(skeleton->getJointCount()), CMatrix());
         for (CJoint* joint : skeleton->getJoints())
             for (int i = 0; i < joint->getChildCount(); ++i)
                 if (auto* hangIn = dynamic_cast<CHangIn*>(joint->getChild(i))) {
@@ -272,6 +278,7 @@ void CJointInstance::setSkeleton(CJoint* skeleton)
                 }
     } else {
         m_jointMatrices.clear();
+        m_jointInverseMatrices.clear();
     }
     clearHangInSlots();
     releaseHangInMeshes();
@@ -306,6 +313,9 @@ void CJointInstance::updateJointMatrices()
     const int n = std::min(m_skeleton->getJointCount(), static_cast<int>(m_jointMatrices.size()));
     for (int i = 0; i < n; ++i)
         m_jointMatrices[static_cast<size_t>(i)] = m_skeleton->getJoint(i)->getGlobalMatrix();
+    const int m = std::min(m_skeleton->getJointCount(), static_cast<int>(m_jointInverseMatrices.size()));
+    for (int i = 0; i < m; ++i)
+        m_jointInverseMatrices[static_cast<size_t>(i)] = m_skeleton->getJoint(i)->getInverseBindMatrix();
 }
 
 void CJointInstance::fillBoneBlock(SBoneBlock& block, const CAnimationController* skin) const
@@ -339,7 +349,7 @@ void CJointInstance::paint()
     if (pushed)
         engine->multMatrix(&matrix);
 
-    updateSkinning(false);
+    updateSkinning(false, true);
     if (m_groupFlags & kGroupBoundsDirty)
         updateBoundingBox();
 
@@ -350,35 +360,122 @@ void CJointInstance::paint()
     m_groupFlags &= ~kGroupBoundsDirty;
 }
 
-void CJointInstance::updateSkinning(bool leaveInstances)
+namespace {
+
+// The influences per vertex of the group's first vertex list (0 without).
+int32_t influencesOf(CGroup* group)
 {
+    for (int i = 0; group && i < group->getChildCount(); ++i)
+        if (auto* p = dynamic_cast<C3DPersistent*>(group->getChild(i)); p && p->getVertices())
+            return p->getVertices()->getPairsPerVertex();
+    return 0;
+}
+
+} // namespace
+
+void CJointInstance::setSkinningOffset(const CVector3& translation, const CVector3& rotation, const CVector3& scale)
+{
+    m_offsetTranslation = translation;
+    m_offsetRotation = rotation;
+    m_offsetScale = scale;
+}
+
+void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
+{
+    if (m_scene) {
+        CMatrix offset;
+        offset.Translation(m_offsetTranslation);
+        offset.EulerRotation(m_offsetRotation);
+        offset.Scal(m_offsetScale);
+        m_scene->pushMatrix();
+        m_scene->multMatrix(offset);
+    }
     updateAnimation();
     updateJointMatrices();
     const int slots = getHangInSlotCount();
-    if (static_cast<int>(m_boneBlocks.size()) != slots)
-        m_boneBlocks.resize(static_cast<size_t>(slots));
+    if (static_cast<int>(m_jointBlocks.size()) != slots)
+        m_jointBlocks.resize(static_cast<size_t>(slots));
     for (int i = 0; i < slots; ++i) {
         CGroup* group = m_slots[static_cast<size_t>(i)].group;
         if (!group)
             continue;
-        std::unique_ptr<SBoneBlock>& block = m_boneBlocks[static_cast<size_t>(i)];
+        qel_refptr<MeshModel>& block = m_jointBlocks[static_cast<size_t>(i)];
         if (!block)
-            block = std::make_unique<SBoneBlock>();
+            block = new MeshModel();
         CGroup* content = group->getContentGroup();
         const CAnimationController* skin = group->findAnimationController();
         if (!skin && content)
             skin = content->findAnimationController();
-        fillBoneBlock(*block, skin);
+        block->changed = 1;
+        block->influences = influencesOf(content ? content : group);
+        fillBoneBlock(block->bones, skin);
         if (!leaveInstances)
             updateHangInSlotInstances(i, false);
     }
+    if (paintHangIns)
+        paintHangInMeshes();
+    if (m_scene)
+        m_scene->popMatrix();
+}
+
+void CJointInstance::updateSkinningIfIdle()
+{
+    if (!isQueued())
+        updateSkinningNoHangIns();
 }
 
 const SBoneBlock* CJointInstance::getBoneBlock(int slot) const
 {
-    if (slot < 0 || slot >= static_cast<int>(m_boneBlocks.size()))
+    const MeshModel* block = getJointBlock(slot);
+    return block ? &block->bones : nullptr;
+}
+
+MeshModel* CJointInstance::getJointBlock(int slot) const
+{
+    if (slot < 0 || slot >= static_cast<int>(m_jointBlocks.size()))
         return nullptr;
-    return m_boneBlocks[static_cast<size_t>(slot)].get();
+    return m_jointBlocks[static_cast<size_t>(slot)].get();
+}
+
+void CJointInstance::paintHangInMeshes()
+{
+    CSimpleAnimation* playing = m_rootTrace ? findFirstSimpleAnimation() : nullptr;
+    CAnimationManager* current = playing ? playing->getEntry() : nullptr;
+    for (auto& hangIn : m_hangIns) {
+        CAdvInstancedMesh* mesh = hangIn ? hangIn->getAttachedMesh() : nullptr;
+        CAdvInstancedModel* model = mesh ? mesh->getRootModel() : nullptr;
+        if (!model)
+            continue;
+        const bool visible = hangIn->isVisible(current);
+        if (model->getWantedVisible() != visible)
+            model->setPropertyb(0, visible);
+        CJoint* joint = hangIn->getJoint(m_skeleton);
+        const int index = joint ? joint->getJointIndex() : -1;
+        // Joint numbers are checked against the joint matrices.
+        if (index < 0 || index >= static_cast<int>(m_jointMatrices.size()) || getJoint(index) != joint)
+            continue;
+        if (m_scene) {
+            m_scene->pushMatrix();
+            m_scene->multMatrix(m_jointMatrices[static_cast<size_t>(index)]);
+            m_scene->multMatrix(hangIn->computeMatrix());
+        }
+        mesh->updateModels();
+        if (m_scene)
+            m_scene->popMatrix();
+    }
+}
+
+CAdvInstancedMesh* CJointInstance::attachHangInMesh(const CQelString& name, CAdvancedMeshController* description)
+{
+    qel_refptr<CAdvInstancedMesh> mesh;
+    for (auto& hangIn : m_hangIns) {
+        if (!hangIn || !(hangIn->getName() == name))
+            continue;
+        if (!mesh)
+            mesh = new CAdvInstancedMesh(this, getWorld(), description);
+        hangIn->hanging = mesh.get();
+    }
+    return mesh.get();
 }
 
 // --- the pose stack

@@ -27,6 +27,8 @@
 #include "shader/BoneBlock.h"
 
 class CAddAnimation;
+class CAdvancedMeshController;
+class CAdvInstancedMesh;
 class CHangIn;
 class CTraceController;
 struct SCurveValue;
@@ -198,6 +200,18 @@ public:
 
 class CJointInstance;
 
+// The joint block of one skinned mesh part, as the skinning painter reads it
+// (by field): changed (1 after every skinning update; the consumer clears
+// it), the influences per vertex of the part's vertex list, and the joint
+// count with the translation and rotation quaternion of joints 0..59. A
+// skeleton of more joints fills the first 60 and counts 60.
+class MeshModel : public ReferenceQelOB {
+public:
+    int32_t changed = 0;
+    int32_t influences = 0;
+    SBoneBlock bones;
+};
+
 // The mesh callback of a joint instance: a changed mesh is rebuilt skinned
 // unless the instance waits for its prepare step.
 class CJointMeshCallback : public ReferenceQelOB {
@@ -311,15 +325,32 @@ public:
     // skinning update under the instance's coordinate system (on the scene's
     // and the world's matrix stacks) and the bounds when they were marked.
     void paint() override;
-    // One skinning update: the animation advanced by the world clock and
-    // written into the joints, the joint matrices, one bone block per hang-in
-    // slot (through the slot group's skin binding) and, unless leaveInstances,
-    // the slot instances created or moved.
-    void updateSkinning(bool leaveInstances);
-    void updateSkinningNoHangIns() { updateSkinning(true); }
+    // One skinning update under the skinning offset (translation, rotation,
+    // scale, on the scene's matrix stack): the animation advanced by the
+    // world clock and written into the joints, the joint matrices, one joint
+    // block per hang-in slot (through the slot group's skin binding), unless
+    // leaveInstances the slot instances created or moved, and with
+    // paintHangIns the meshes attached to hang-in points shown or hidden and
+    // placed at their joints.
+    void updateSkinning(bool leaveInstances, bool paintHangIns = false);
+    void updateSkinningNoHangIns() { updateSkinning(true, false); }
+    // The same, but only while the instance is not queued in its parent's
+    // update list.
+    void updateSkinningIfIdle();
     // The bone block of a slot as the last skinning update left it; null for
     // a slot that has none yet or an index outside them.
     const SBoneBlock* getBoneBlock(int slot) const;
+    // The whole joint block of the slot (null as for getBoneBlock).
+    MeshModel* getJointBlock(int slot) const;
+    // The inverse bind matrix of every joint, as the last skinning update
+    // copied them (one per joint, like the joint matrices).
+    const std::vector<CMatrix>& getJointInverseMatrices() const { return m_jointInverseMatrices; }
+    // The placement of the skeleton inside the instance: translation,
+    // rotation (Euler angles, degrees) and scale, applied in this order.
+    void setSkinningOffset(const CVector3& translation, const CVector3& rotation, const CVector3& scale);
+    const CVector3& getOffsetTranslation() const { return m_offsetTranslation; }
+    const CVector3& getOffsetRotation() const { return m_offsetRotation; }
+    const CVector3& getOffsetScale() const { return m_offsetScale; }
 
     // --- the group protocol
     void setVisible(bool visible) override;
@@ -355,6 +386,11 @@ public:
     void resetHangInsAndAnimation();
     int getHangInInstanceCount() const { return static_cast<int>(m_hangIns.size()); }
     CHangInInstance* getHangInInstance(int i) const;
+    // Builds one instanced mesh from the description (this instance its
+    // parent; it is no child) and hangs it at every hang-in instance of that
+    // name, releasing what hung there before. Answers the mesh (held by the
+    // hang-in instances; null when no hang-in bears the name).
+    CAdvInstancedMesh* attachHangInMesh(const CQelString& name, CAdvancedMeshController* description);
 
 private:
     friend class CHangInInstance; // places description hang-ins on the matrix engine
@@ -363,6 +399,9 @@ private:
         std::vector<qel_refptr<CRetainedInstance>> instances;
     };
     void removeInstancesOf(SSlot& slot);
+    // Shows or hides every attached hang-in mesh by its hang-in's rule and
+    // places it at its joint (on the scene's matrix stack).
+    void paintHangInMeshes();
 
     CJoint* m_skeleton = nullptr;
     std::vector<CMatrix> m_jointMatrices;
@@ -373,7 +412,11 @@ private:
     qel_refptr<CJointMeshCallback> m_meshCallback;
     int m_skinRebuilds = 0;
     // One per slot; kept across frames (the shaders read them in place).
-    std::vector<std::unique_ptr<SBoneBlock>> m_boneBlocks;
+    std::vector<qel_refptr<MeshModel>> m_jointBlocks;
+    std::vector<CMatrix> m_jointInverseMatrices;
+    CVector3 m_offsetTranslation{0.0f, 0.0f, 0.0f};
+    CVector3 m_offsetRotation{0.0f, 0.0f, 0.0f};
+    CVector3 m_offsetScale{1.0f, 1.0f, 1.0f};
 
     struct SLayerInfo {
         float blendTime = 0.0f;

@@ -57,6 +57,13 @@ CLight::~CLight()
         m_world->setSunLight(nullptr);
 }
 
+CLight* CGroup::createLight()
+{
+    auto* light = new CLight(this, getWorld());
+    addChild(light);
+    return light;
+}
+
 // --- accessors
 
 void CLight::setAmbient(const CVector4& colour)

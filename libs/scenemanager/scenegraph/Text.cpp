@@ -6,6 +6,7 @@
 #include "animation/Animation.h"
 #include "core/Log.h"
 #include "io/Stream.h"
+#include "scenegraph/Group.h"
 #include "text/TextConvert.h"
 
 namespace scene_io {
@@ -113,6 +114,13 @@ void CText::parse()
             continue;
         m_map[std::u16string(line.substr(0, separator))] = std::u16string(line.substr(separator + 1));
     }
+}
+
+CText* CGroup::createText()
+{
+    auto* text = new CText(this, getWorld());
+    addChild(text);
+    return text;
 }
 
 CQelString CText::getProperty(const CQelString& key) const

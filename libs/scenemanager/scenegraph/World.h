@@ -371,6 +371,12 @@ public:
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
     void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 
+    // --- advanced models: the client's data callback that loads model files
+    // and precached materials (not owned; null: models are built without
+    // meshes)
+    CAdvModelData* getModelData() const { return m_modelData; }
+    void setModelData(CAdvModelData* data) { m_modelData = data; }
+
     // --- the sky's world (CSkyWorld): the scene manager when it is the
     // system port, the OpenGL engine's sky shaders (none with another
     // engine), the sun light, the active camera's position and the render
@@ -381,11 +387,6 @@ public:
     CVector3 getCameraPosition() override { return cameraPosition(); }
     const IRenderSettings* getRenderSettings() override { return m_skyRenderSettings; }
     void setSkyRenderSettings(const IRenderSettings* settings) { m_skyRenderSettings = settings; }
-    // --- advanced models: the client's data callback that loads model files
-    // and precached materials (not owned; null: models are built without
-    // meshes)
-    CAdvModelData* getModelData() const { return m_modelData; }
-    void setModelData(CAdvModelData* data) { m_modelData = data; }
 
 private:
     // The world settings record; the in-memory file header ends with it.
@@ -460,7 +461,7 @@ private:
     CLightmapAtlases m_lightmapAtlases;
     CRetainedScene* m_scene = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
+    CAdvModelData* m_modelData = nullptr; // advanced models
     // The sky's world.
     const IRenderSettings* m_skyRenderSettings = nullptr;
-    CAdvModelData* m_modelData = nullptr; // advanced models
 };

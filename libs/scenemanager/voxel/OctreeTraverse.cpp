@@ -261,7 +261,8 @@ bool CTraverseOctree::walk(int steps, double seconds)
     qel_refptr<COzeOctreeTraverse> visitor = m_visitor;
     visitor->m_stepsUsed += used;
     holdStackNodes();
-    m_totalSteps += used;
+    // A long-lived walker's count stops at the largest value instead of wrapping.
+    m_totalSteps = used > INT32_MAX - m_totalSteps ? INT32_MAX : m_totalSteps + used;
     if (m_depth > 0) {
         visitor->suspend();
         return true;

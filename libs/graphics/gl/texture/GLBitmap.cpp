@@ -85,12 +85,17 @@ void CGLBitmap::lockCanvas(CBitmapCanvasAccess& access)
         m_texture->beginPaint(m_currentLayer, access);
     else
         access.canvas = nullptr;
+    // The access is ended through this bitmap, which marks the texture.
+    if (access.canvas)
+        access.owner = this;
 }
 
 void CGLBitmap::unlockCanvas(CBitmapCanvasAccess& access)
 {
     if (m_texture)
         m_texture->endPaint(m_currentLayer, access);
+    if (!access.canvas)
+        access.owner = nullptr;
 }
 
 CInternGLBitmap* CGLBitmap::createTexture2D() { return new CNormalTexture2D(this, m_gpuOnly); }

@@ -66,14 +66,16 @@ TEST(Skinning, JointTransformUsesSkinningMatrixOrConnectionThenGlobal)
     ASSERT_TRUE(f.skin->skinTransform(1, p, &d));
     expectNear(p, CVector3(0, 7, 3));
     expectNear(d, CVector3(0, 1, 0));
-    // Indices outside the skeleton (or without a connection) are refused.
+    // Indices outside the skeleton are refused.
     p = CVector3(2, 0, 0);
     for (int bad : {-1, 2, 1000}) {
         EXPECT_FALSE(f.skin->skinTransformPoint(bad, p));
         expectNear(p, CVector3(2, 0, 0));
     }
+    // A joint beyond the connections skins as without connections.
     f.skin->boneConnections.pop_back();
-    EXPECT_FALSE(f.skin->skinTransformPoint(1, p));
+    ASSERT_TRUE(f.skin->skinTransformPoint(1, p));
+    expectNear(p, CVector3(0, 6, 0));
 }
 
 TEST(Skinning, VerticesWithMissingJointsAndUnnormalisedWeights)

@@ -2,6 +2,8 @@
 // record, the sound's orders and record, the text's record and parser.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/Light.h"
 #include "scenegraph/Sound.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/World.h"
@@ -269,4 +272,72 @@ TEST(TextParse, LinesSeparatorsCommentsAndSections)
             EXPECT_EQ(text.getProperty(k), v);
         }
     }
+}
+
+// Cameras, lights, sounds and texts keep the scene objects' type code, stored
+// as 2E 1F 9F 07 69 FD EB 46 95 EB FB 1D F7 1E 42 F4.
+TEST(LeafObjects, ShareTheSceneObjectTypeCode)
+{
+    LeafWorld w;
+    CCamera camera(nullptr, &w.world);
+    CLight light(nullptr, &w.world);
+    CSound sound(nullptr, &w.world);
+    CText text(nullptr, &w.world);
+    const uint8_t expected[16] = {0x2e, 0x1f, 0x9f, 0x07, 0x69, 0xfd, 0xeb, 0x46,
+                                  0x95, 0xeb, 0xfb, 0x1d, 0xf7, 0x1e, 0x42, 0xf4};
+    for (CQelOB* object : {static_cast<CQelOB*>(&camera), static_cast<CQelOB*>(&light),
+                           static_cast<CQelOB*>(&sound), static_cast<CQelOB*>(&text)}) {
+        uint8_t raw[16];
+        object->GetTypeCode().toBytes(raw);
+        EXPECT_EQ(0, std::memcmp(raw, expected, 16));
+    }
+}
+
+// A group makes lights and texts as queued children of its own world; the
+// text starts as "UK" with an empty body.
+TEST(LeafObjects, GroupsCreateLightsAndTexts)
+{
+    LeafWorld w;
+    CGroup* group = new CGroup(nullptr, &w.world);
+    CGroup* inner = new CGroup(nullptr, &w.world);
+    inner->setGroup(group);
+    CLight* light = inner->createLight();
+    CText* text = inner->createText();
+    ASSERT_EQ(inner->getChildCount(), 2);
+    EXPECT_EQ(inner->getChild(0), light);
+    EXPECT_EQ(inner->getChild(1), text);
+    for (C3DObject* o : {static_cast<C3DObject*>(light), static_cast<C3DObject*>(text)}) {
+        EXPECT_EQ(o->getParentGroup(), inner);
+        EXPECT_EQ(o->getWorld(), &w.world);
+        EXPECT_TRUE(o->isQueued());
+    }
+    EXPECT_NE(light->getRenderLight(), nullptr);
+    EXPECT_EQ(text->getName(), CQelString(u"UK"));
+    EXPECT_TRUE(text->getBody().isEmpty());
+    text->setBody(CQelString(u"FindGround=1"));
+    text->parse();
+    EXPECT_EQ(text->getProperty(CQelString(u"FindGround")), CQelString(u"1"));
+    delete group;
+}
+
+// Destroying a group's update list leaves every queued object it held
+// unlinked, with state 0 and no owner, also one that is no child of the
+// group and outlives it.
+TEST(LeafObjects, DestroyedUpdateListReleasesItsObjects)
+{
+    LeafWorld w;
+    CGroup* group = new CGroup(nullptr, &w.world);
+    CText* first = group->createText();
+    auto survivor = std::make_unique<CText>(group, &w.world);
+    survivor->markChanged();
+    CText* last = group->createText();
+    ASSERT_EQ(group->getUpdateQueue().count, 3);
+    EXPECT_EQ(survivor->getPreviousQueued(), first);
+    EXPECT_EQ(survivor->getNextQueued(), last);
+    delete group;
+    EXPECT_FALSE(survivor->isQueued());
+    EXPECT_EQ(survivor->getPendingPasses(), 0);
+    EXPECT_EQ(survivor->getQueueOwner(), nullptr);
+    EXPECT_EQ(survivor->getNextQueued(), nullptr);
+    EXPECT_EQ(survivor->getPreviousQueued(), nullptr);
 }

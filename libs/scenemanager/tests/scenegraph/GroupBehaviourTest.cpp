@@ -269,6 +269,11 @@ TEST(GroupReferences, NeverItselfAnAncestorADescendantOrALoop)
     EXPECT_EQ(a->getContentGroup(), b);
     b->setContentGroup(a);
     EXPECT_FALSE(b->isContentSharing());
+    // A group inside b would show a, which shows b: a loop through children.
+    CGroup* inside = f.group(b, u"inside");
+    inside->setContentGroup(a);
+    EXPECT_FALSE(inside->isContentSharing());
+    EXPECT_EQ(f.main->findChildByCode(SCode(123456), true), nullptr); // the search ends
 
     // The tree paints, bounds and answers rays.
     f.main->paint();

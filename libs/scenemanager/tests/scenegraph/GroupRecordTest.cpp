@@ -13,6 +13,7 @@
 #include "collision/CollisionObject.h"
 #include "engine/Material.h"
 #include "io/MemoryStream.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/HangIn.h"
 #include "scenegraph/Joint.h"
@@ -20,6 +21,8 @@
 #include "scenegraph/Light.h"
 #include "scenegraph/Sound.h"
 #include "scenegraph/Text.h"
+#include "scenegraph/Persistent.h"
+#include "scenegraph/Vertices.h"
 #include "scenegraph/WorldFile.h"
 #include "support/SceneFixture.h"
 
@@ -266,6 +269,9 @@ TEST(GroupRecord, RootJointNumbersItsSkeletonAndCollectsHangIns)
     right->setName(CQelString(u"right"));
     f.child<CHangIn>(left, &f.world)->name = CQelString(u"hand");
     f.child<CHangIn>(right, &f.world)->name = CQelString(u"hand");
+    CMatrix bind;
+    bind.m[3] = 6.0f;
+    left->setBindMatrix(bind);
 
     const Bytes bytes = recordOf(model, 18);
     CGroup copy(nullptr, &f.world);
@@ -281,6 +287,7 @@ TEST(GroupRecord, RootJointNumbersItsSkeletonAndCollectsHangIns)
     EXPECT_EQ(r->findJointNumber(CQelString(u"none")), -1);
     ASSERT_EQ(r->getHangInTable().size(), 2u);
     EXPECT_EQ(r->findHangIn(CQelString(u"hand")), r->getHangInTable()[0]);
+    EXPECT_EQ(r->getJoint(1)->getBindMatrix().m[3], 6.0f);
     // Child joints are numbered by their root only.
     EXPECT_EQ(r->getJoint(1)->getJointCount(), 0);
 }
@@ -296,6 +303,12 @@ TEST(GroupRecord, MainGroupTerrainNameAndEntityInformation)
     EXPECT_EQ(main.getPickTree(), nullptr);
     ASSERT_NE(main.getEntityInformation(), nullptr);
     EXPECT_EQ(main.getEntityInformation(), main.getChild(1));
+
+    // A big dynamic mesh reads the same record.
+    CBigDynamicMesh big(nullptr, &f.world);
+    ASSERT_EQ(readInto(big, recordOf(g, 18), 18), kSceneReadOk);
+    EXPECT_EQ(big.getChildCount(), 2);
+    EXPECT_EQ(big.getEntityInformation(), big.getChild(1));
 
     for (uint32_t flags : {0u, CGroup::kFlagSolidWorld}) {
         CGroup terrain(nullptr, &f.world);
@@ -644,4 +657,34 @@ TEST(GroupRecord, WorldWrittenByTheWorldWriterReadsBackGroupByGroup)
         expected.emplace_back(f.engine->getMaterial(i)->getName().c_str(),
                               static_cast<size_t>(f.engine->getMaterial(i)->getName().length()));
     EXPECT_EQ(materials, expected);
+}
+
+TEST(GroupRecord, FactoryCreatesByTypeIdAndWriterNamesTheSameIds)
+{
+    SceneFixture f;
+    CGroup g(nullptr, &f.world);
+    qel_refptr<CVertices> given = new CVertices(&g);
+    struct Case {
+        int id;
+        bool made;
+    } cases[] = {{1, true},      {2, true},       {6, false},     {8, true},        {16, true},
+                 {64, true},     {128, true},     {0x8000, true}, {0x100000, true}, {0x200000, true},
+                 {0x40000, true}, {0x4000, false}, {3, false},     {-1, false},    {0, false}};
+    int expectedChildren = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        C3DObject* o = g.createChild(given.get(), c.id, nullptr, 0, 18);
+        EXPECT_EQ(o != nullptr, c.made);
+        if (!o)
+            continue;
+        ++expectedChildren;
+        EXPECT_EQ(o->getParentGroup(), &g);
+        EXPECT_EQ(o->getWorld(), &f.world);
+        EXPECT_EQ(g.getChild(g.getChildCount() - 1), o);
+        if (auto* p = dynamic_cast<C3DPersistent*>(o))
+            EXPECT_EQ(p->getVertices(), given.get());
+        // A terrain keeps its data in its segment files: no record to write.
+        EXPECT_EQ(CGroup::typeIdOf(o), c.id == 0x8000 ? -1 : c.id);
+    }
+    EXPECT_EQ(g.getChildCount(), expectedChildren);
 }

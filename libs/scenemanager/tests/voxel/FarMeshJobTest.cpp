@@ -122,6 +122,7 @@ TEST_F(FarMeshJobTest, DetailChoosesTheLevelsAndTheirSwitchDistances)
         for (size_t i = 0; i < c.probes.size(); ++i)
             EXPECT_EQ(job->getMesh()->chooseLevel(c.probes[i]), c.chosen[i]) << c.detail << " at " << c.probes[i];
         EXPECT_EQ(toUtf8(job->getMesh()->getName()), "farmesh(0, 0)");
+        EXPECT_EQ(job->getMesh()->getShrinkMargin(), 0.25f);
         // Registered with the scene manager even without levels.
         EXPECT_NE(f->m_meshInstance, nullptr) << c.detail;
         EXPECT_EQ(f->m_farMesh.get(), job->getMesh());

@@ -381,6 +381,9 @@ void COzeCreateMeshJob::finishJob()
     COzeFarData* far = m_own.far;
     if (m_port && far) {
         m_mesh = m_port->createLODMesh(COzeFarData::makeMeshName(far->m_index));
+        // Its box is drawn in by a quarter unit on every side (the LOD
+        // mesh's shrink margin).
+        m_mesh->setShrinkMargin(0.25f);
         size_t next = 0;
         for (int j = 0; j < 4; ++j) {
             if (j < m_detail - 1 || next >= m_levels.size())

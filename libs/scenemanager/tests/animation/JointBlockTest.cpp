@@ -1,0 +1,420 @@
+// The skinning update of joint instances: the joint blocks of the mesh parts
+// (count, untouched tail, the 60-joint cap, rotations checked against an
+// independent conversion, bindings with too few bone connections), the
+// skinning offset, the pose edge cases, and the meshes hung at hang-in
+// points (attachment, visibility by windows and control curves, placement).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "animation/AnimationFixture.h"
+#include "math/Rotation.h"
+#include "scenegraph/AdvancedModel.h"
+#include "scenegraph/HangIn.h"
+#include "scenegraph/Vertices.h"
+
+using namespace scenetest;
+using namespace animtest;
+
+namespace {
+
+void expectNear(const CVector3& a, const CVector3& b, float tolerance = 1e-4f)
+{
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
+}
+
+// Joint 0 the root, every other joint its child.
+std::vector<int> star(int n)
+{
+    std::vector<int> parents(static_cast<size_t>(n), 0);
+    parents[0] = -1;
+    return parents;
+}
+
+// The unit quaternion (x, y, z, w) of the rotation part of a row-form matrix
+// (x' = m0 x + m1 y + m2 z + m3), by Shepperd's choice of the largest term.
+CVector4 quaternionOf(const CMatrix& m)
+{
+    const float r00 = m.m[0], r01 = m.m[1], r02 = m.m[2];
+    const float r10 = m.m[4], r11 = m.m[5], r12 = m.m[6];
+    const float r20 = m.m[8], r21 = m.m[9], r22 = m.m[10];
+    const float trace = r00 + r11 + r22;
+    CVector4 q;
+    if (trace > 0) {
+        const float s = 2.0f * std::sqrt(1.0f + trace);
+        q = CVector4((r21 - r12) / s, (r02 - r20) / s, (r10 - r01) / s, 0.25f * s);
+    } else if (r00 > r11 && r00 > r22) {
+        const float s = 2.0f * std::sqrt(1.0f + r00 - r11 - r22);
+        q = CVector4(0.25f * s, (r01 + r10) / s, (r02 + r20) / s, (r21 - r12) / s);
+    } else if (r11 > r22) {
+        const float s = 2.0f * std::sqrt(1.0f + r11 - r00 - r22);
+        q = CVector4((r01 + r10) / s, 0.25f * s, (r12 + r21) / s, (r02 - r20) / s);
+    } else {
+        const float s = 2.0f * std::sqrt(1.0f + r22 - r00 - r11);
+        q = CVector4((r02 + r20) / s, (r12 + r21) / s, 0.25f * s, (r10 - r01) / s);
+    }
+    return q;
+}
+
+void setBase(C3DTriple* t, const CVector3& v)
+{
+    t->x.setBaseValue(v.x);
+    t->y.setBaseValue(v.y);
+    t->z.setBaseValue(v.z);
+}
+
+// A skeleton of n joints (a star), a skinned part "body" in slot 0 bound to
+// it, each joint i at (i, 0, 0) turned by (7i, 13i, 3i) degrees.
+struct BlockFixture : SkeletonFixture {
+    explicit BlockFixture(int n) : SkeletonFixture(star(n))
+    {
+        body = group(main, u"body");
+        geometry = child<TestGeometry>(body, "skin");
+        body->getAnimationController()->setTarget(root());
+        // Base values: the update applies the rest pose the layers leave.
+        for (int i = 1; i < n; ++i) {
+            CCSystem* s = joints[static_cast<size_t>(i)]->getCoordinateSystem();
+            setBase(s->positionTriple(), CVector3(static_cast<float>(i), 0, 0));
+            setBase(s->rotationTriple(), CVector3(7.0f * i, 13.0f * i, 3.0f * i));
+        }
+        instance->setHangInSlot(0, body);
+    }
+    CGroup* body = nullptr;
+    TestGeometry* geometry = nullptr;
+};
+
+} // namespace
+
+// The block counts the joints up to 60; entries beyond the count are left as
+// they were, a skeleton of more than 60 joints writes 60 and counts 60; every
+// update sets changed again.
+TEST(JointBlocks, CountIsCappedAtSixtyAndTheTailIsLeft)
+{
+    const struct {
+        int joints;
+        int count;
+    } cases[] = {{30, 30}, {60, 60}, {61, 60}, {100, 60}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joints);
+        BlockFixture f(c.joints);
+        f.instance->updateSkinningNoHangIns();
+        MeshModel* block = f.instance->getJointBlock(0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->changed, 1);
+        EXPECT_EQ(block->bones.boneCount, c.count);
+        // Marks in the tail stay; the consumer's cleared changed is set again.
+        for (int j = c.count; j < SBoneBlock::kMaxBones; ++j)
+            block->bones.positions[j] = CVector3(-9, -9, -9);
+        block->changed = 0;
+        f.instance->updateSkinningNoHangIns();
+        EXPECT_EQ(f.instance->getJointBlock(0), block);
+        EXPECT_EQ(block->changed, 1);
+        for (int j = c.count; j < SBoneBlock::kMaxBones; ++j)
+            EXPECT_EQ(block->bones.positions[j].x, -9.0f) << j;
+        for (int j = 0; j < c.count; ++j)
+            expectNear(block->bones.positions[j], f.joints[static_cast<size_t>(j)]->getGlobalMatrix().getPosition());
+    }
+}
+
+// Each rotation equals an independent matrix-to-quaternion conversion of the
+// joint's matrix (up to the sign of the quaternion) and turns the axes as the
+// matrix does.
+TEST(JointBlocks, RotationsMatchAnIndependentConversion)
+{
+    BlockFixture f(40);
+    f.instance->updateSkinningNoHangIns();
+    const SBoneBlock* block = f.instance->getBoneBlock(0);
+    ASSERT_NE(block, nullptr);
+    for (int j = 0; j < 40; ++j) {
+        SCOPED_TRACE(j);
+        const CMatrix& m = f.joints[static_cast<size_t>(j)]->getSkinningMatrix();
+        const CVector4 want = quaternionOf(m);
+        const CVector4 got = block->rotations[j];
+        if (j > 0)
+            EXPECT_LT(std::fabs(got.w), 0.9999f) << "a turned joint";
+        const float sign = (want.x * got.x + want.y * got.y + want.z * got.z + want.w * got.w) < 0 ? -1.0f : 1.0f;
+        EXPECT_NEAR(got.x, sign * want.x, 1e-4f);
+        EXPECT_NEAR(got.y, sign * want.y, 1e-4f);
+        EXPECT_NEAR(got.z, sign * want.z, 1e-4f);
+        EXPECT_NEAR(got.w, sign * want.w, 1e-4f);
+        for (const CVector3& axis : {CVector3(1, 0, 0), CVector3(0, 1, 0), CVector3(0, 0, 1)})
+            expectNear(rotateVectorByQuaternion(got, axis), m.TransformNormal(axis));
+    }
+}
+
+// A binding with bone connections for only the first joints skins the rest
+// as a binding without connections does (never the identity); the block
+// carries the influences per vertex of the part's vertex list.
+TEST(JointBlocks, FewerBoneConnectionsThanJointsAndInfluences)
+{
+    BlockFixture f(3);
+    CAnimationController* skin = f.body->getAnimationController();
+    skin->useBoneConnections = true;
+    for (int j = 0; j < 2; ++j)
+        skin->boneConnections.emplace_back(new CBoneConnection());
+    skin->boneConnections[1]->offset = CMatrix::TranslationMatrix(0, 0, 5);
+    f.joints[2]->setInverseBindMatrix(CMatrix::TranslationMatrix(0, -1, 0));
+    qel_refptr<CVertices> vertices = new CVertices();
+    vertices->setPairsPerVertex(3);
+    f.geometry->setVertices(vertices.get());
+
+    f.instance->updateSkinningNoHangIns();
+    MeshModel* block = f.instance->getJointBlock(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->influences, 3);
+    ASSERT_EQ(block->bones.boneCount, 3);
+    expectNear(block->bones.positions[1], CMatrix(f.joints[1]->getGlobalMatrix(), CMatrix::TranslationMatrix(0, 0, 5)).getPosition());
+    expectNear(block->bones.positions[2], f.joints[2]->getSkinningMatrix().getPosition());
+    EXPECT_GT(block->bones.positions[2].x, 1.0f) << "not the identity";
+    EXPECT_LT(block->bones.positions[2].y, -0.5f) << "the inverse bind applies";
+    // The CPU path agrees.
+    CVector3 p(0, 0, 0);
+    ASSERT_TRUE(skin->skinTransformPoint(2, p));
+    expectNear(p, f.joints[2]->getSkinningMatrix().getPosition());
+}
+
+// The skinning offset (translation, rotation, scale in this order) places
+// the part instances inside the instance; it is popped after the update.
+TEST(JointInstanceSkinning, OffsetPlacesThePartInstances)
+{
+    BlockFixture f(2);
+    f.instance->getCoordinateSystem()->setPosition(CVector3(10, 0, 0));
+    f.instance->setSkinningOffset(CVector3(0, 1, 0), CVector3(0, 0, 90), CVector3(2, 2, 2));
+    const int depth = f.scene.depth();
+    f.instance->paint();
+    EXPECT_EQ(f.scene.depth(), depth);
+    ASSERT_EQ(f.instance->getSlotInstanceCount(0), 1);
+    auto instances = f.scene.instances();
+    ASSERT_FALSE(instances.empty());
+    const CMatrix& m = instances.back()->matrix;
+    // Local (1, 0, 0): scaled (2, 0, 0), turned (0, 2, 0), moved (0, 3, 0),
+    // then the instance's (10, 0, 0).
+    expectNear(m.TransformP(CVector3(1, 0, 0)), CVector3(10, 3, 0));
+}
+
+// Pose entries: a quaternion no longer than 0.001 leaves the rotation, a
+// longer one is normalised; a pose shorter than the skeleton writes its own
+// joints only.
+TEST(JointInstancePose, QuaternionLengthsAndTheSmallerJointCount)
+{
+    SkeletonFixture f({-1, 0});
+    const struct {
+        CVector4 q;
+        CVector4 want;
+    } cases[] = {
+        {CVector4(0, 0, 0, 0.0005f), CVector4(1, 0, 0, 0)},
+        {CVector4(0, 0, 0, 2), CVector4(0, 0, 0, 1)},
+        {CVector4(0, 3, 0, 4), CVector4(0, 0.6f, 0, 0.8f)},
+    };
+    for (const auto& c : cases) {
+        f.joints[1]->getCoordinateSystem()->setQuaternion(CVector4(1, 0, 0, 0));
+        CAnimationValue* pose = f.instance->pushClearedPose();
+        pose->setRotation(1, c.q);
+        f.instance->applyTopPose();
+        const CVector4 q = f.joints[1]->getCoordinateSystem()->getQuaternion();
+        EXPECT_NEAR(q.x, c.want.x, 1e-6f);
+        EXPECT_NEAR(q.y, c.want.y, 1e-6f);
+        EXPECT_NEAR(q.z, c.want.z, 1e-6f);
+        EXPECT_NEAR(q.w, c.want.w, 1e-6f);
+    }
+    // The skeleton grows by a joint while a two-joint pose waits (ASan).
+    CAnimationValue* pose = f.instance->pushClearedPose();
+    pose->setPosition(1, CVector3(4, 0, 0));
+    auto* extra = new CJoint(nullptr, &f.world);
+    extra->setGroup(f.joints[1]);
+    extra->getCoordinateSystem()->setPosition(CVector3(7, 7, 7));
+    f.root()->buildJointList();
+    ASSERT_EQ(f.instance->getJointCount(), 3);
+    f.instance->applyTopPose();
+    EXPECT_FLOAT_EQ(f.joints[1]->getCoordinateSystem()->getPosition().x, 4.0f);
+    EXPECT_FLOAT_EQ(extra->getCoordinateSystem()->getPosition().x, 7.0f);
+}
+
+namespace {
+
+// Every model file is one mesh of the recording scene.
+class OneMeshPerFile : public CAdvModelData {
+public:
+    explicit OneMeshPerFile(testsupport::RecordingRetainedScene* scene) : m_scene(scene) {}
+    CGroup* loadModel(const CQelString&, std::vector<qel_refptr<CRetainedMesh>>& meshes) override
+    {
+        meshes.emplace_back(m_scene->makeMesh("hung"));
+        return nullptr;
+    }
+    CMaterial* findPrecachedMaterial(const CQelString&) override { return nullptr; }
+
+private:
+    testsupport::RecordingRetainedScene* m_scene;
+};
+
+qel_refptr<CAdvancedMeshController> oneModel()
+{
+    qel_refptr<CAdvancedMeshController> controller = new CAdvancedMeshController();
+    auto* model = new CAdvModel();
+    model->setFileName(u"sword.xqel");
+    model->setName(1);
+    controller->setMesh(model);
+    return controller;
+}
+
+// The animation fixture with two hang-ins "grip" (at the chest and the leg)
+// and one "belt" at the hip; the chest's grip is hidden in [500, 1250) ms of
+// walk.
+struct HangInMeshTest : AnimationFixture {
+    HangInMeshTest()
+    {
+        world.setModelData(&data);
+        for (auto [joint, name] : {std::pair{kChest, u"grip"}, std::pair{kLeg, u"grip"}, std::pair{kHip, u"belt"}}) {
+            auto* h = child<CHangIn>(joints[joint], &world);
+            h->name = CQelString(name);
+            hangIns.push_back(h);
+        }
+        auto window = std::make_unique<CVC>(hangIns[0]);
+        window->animation = walk;
+        window->start = 500;
+        window->end = 1250;
+        hangIns[0]->windows.push_back(std::move(window));
+        instance->setSkeleton(joints[kHip]);
+    }
+    OneMeshPerFile data{&scene};
+    std::vector<CHangIn*> hangIns;
+};
+
+} // namespace
+
+// Both hang-ins of a name receive the one mesh; attaching again releases the
+// previous mesh; a name no hang-in bears builds nothing.
+TEST_F(HangInMeshTest, AttachToEveryHangInOfTheNameAndReleaseThePrevious)
+{
+    qel_refptr<CAdvancedMeshController> description = oneModel();
+    qel_refptr<CAdvInstancedMesh> first = instance->attachHangInMesh(u"grip", description.get());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getParentGroup(), instance);
+    EXPECT_EQ(instance->getChildCount(), 0) << "the mesh is no child";
+    ASSERT_EQ(instance->getHangInInstanceCount(), 3);
+    int holding = 0;
+    for (int i = 0; i < 3; ++i)
+        holding += instance->getHangInInstance(i)->getAttachedMesh() == first.get();
+    EXPECT_EQ(holding, 2);
+    const int refs = first->getRefCount();
+    CAdvInstancedMesh* second = instance->attachHangInMesh(u"grip", description.get());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first.get());
+    EXPECT_EQ(first->getRefCount(), refs - 2);
+    EXPECT_EQ(instance->attachHangInMesh(u"nowhere", description.get()), nullptr);
+}
+
+// The chest's grip hides its mesh while the hang-in's time lies in
+// [0.5 s, 1.25 s) of the playing walk and shows it again at 1.25 s; the leg's
+// grip has no window and stays visible.
+TEST_F(HangInMeshTest, WindowsHideTheMeshWhileTheAnimationIsInThem)
+{
+    instance->attachHangInMesh(u"grip", oneModel().get());
+    CHangInInstance* chest = nullptr;
+    CHangInInstance* leg = nullptr;
+    for (int i = 0; i < instance->getHangInInstanceCount(); ++i) {
+        CHangInInstance* h = instance->getHangInInstance(i);
+        if (h->getHangIn() == hangIns[0])
+            chest = h;
+        if (h->getHangIn() == hangIns[1])
+            leg = h;
+    }
+    ASSERT_TRUE(chest && leg);
+    // Chest and leg each get their own attachment so their visibility differs.
+    qel_refptr<CAdvInstancedMesh> own = new CAdvInstancedMesh(instance, &world, oneModel().get());
+    leg->hanging = own.get();
+    instance->playSimpleAnimation(0, u"walk", 1.0f);
+    const struct {
+        double time;
+        bool visible;
+    } cases[] = {{0.0, true}, {0.499, true}, {0.5, false}, {1.0, false}, {1.249, false}, {1.25, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        hangIns[0]->time = c.time;
+        instance->paint();
+        EXPECT_EQ(chest->getAttachedMesh()->getRootModel()->isShown(), c.visible);
+        EXPECT_TRUE(leg->getAttachedMesh()->getRootModel()->isShown());
+    }
+    // Without a playing animation no window applies.
+    instance->stopAllLayers();
+    hangIns[0]->time = 1.0;
+    instance->paint();
+    EXPECT_TRUE(chest->getAttachedMesh()->getRootModel()->isShown());
+}
+
+// The attached mesh is placed at its joint through the hang-in's own
+// placement, under the instance and its skinning offset.
+TEST_F(HangInMeshTest, MeshIsPlacedAtTheJointThroughTheHangIn)
+{
+    joints[kSpine]->getCoordinateSystem()->positionTriple()->y.setBaseValue(1.0f);
+    joints[kChest]->getCoordinateSystem()->positionTriple()->y.setBaseValue(2.0f);
+    hangIns[0]->name = CQelString(u"torch");
+    hangIns[0]->getCoordinateSystem()->setPosition(CVector3(0, 0, 3));
+    hangIns[2]->getCoordinateSystem()->setEulerRotation(CVector3(0, 0, 90));
+    instance->getCoordinateSystem()->setPosition(CVector3(100, 0, 0));
+    instance->setSkinningOffset(CVector3(0, 0, 0), CVector3(0, 0, 0), CVector3(2, 2, 2));
+    CAdvInstancedMesh* torch = instance->attachHangInMesh(u"torch", oneModel().get());
+    CAdvInstancedMesh* belt = instance->attachHangInMesh(u"belt", oneModel().get());
+    const int depth = scene.depth();
+    instance->paint();
+    EXPECT_EQ(scene.depth(), depth);
+    auto matrixOf = [](CAdvInstancedMesh* mesh) {
+        CAdvInstancedModel* model = mesh->getRootModel();
+        EXPECT_EQ(model->getInstanceCount(), 1);
+        return static_cast<testsupport::RecordingInstance*>(model->getInstance(0))->matrix;
+    };
+    // The rest pose puts every joint at x = -1 of its parent: the chest at
+    // (-3, 3, 0), the hang-in 3 further along z, all scaled by 2; the belt's
+    // hang-in at the hip (-1, 0, 0) turns x into y.
+    expectNear(matrixOf(torch).TransformP(CVector3(0, 0, 0)), CVector3(94, 6, 6));
+    expectNear(matrixOf(belt).TransformP(CVector3(1, 0, 0)), CVector3(98, 2, 0));
+}
+
+// A described hang-in starts from DefaultVisibility and flips by its control
+// curve: ConditionLesser flips below the control value, otherwise at or
+// above it.
+TEST_F(HangInMeshTest, ControlCurveFlipsTheDefaultVisibility)
+{
+    const struct {
+        bool defaultVisible;
+        const char16_t* curveName;
+        float controlValue;
+        bool lesser;
+        bool visible;
+    } cases[] = {
+        {true, u"", 3.0f, false, true},      {false, u"", 3.0f, false, false},
+        {true, u"open", 3.0f, false, false}, {true, u"open", 4.0f, false, false},
+        {true, u"open", 5.0f, false, true},  {true, u"open", 5.0f, true, false},
+        {false, u"open", 5.0f, true, true},  {true, u"open", 4.0f, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.defaultVisible << " " << c.controlValue << " " << c.lesser);
+        qel_refptr<CHangInDesc> description = new CHangInDesc();
+        description->setName(u"light");
+        description->setJoint(u"chest");
+        description->setDefaultVisibility(c.defaultVisible);
+        description->setControlCurve(c.curveName);
+        description->setControlValue(c.controlValue);
+        description->setConditionLesser(c.lesser);
+        auto* curve = new CAnimationCurve();
+        curve->setName(u"open");
+        curve->setPoints({{0.0, 4.0f}, {4.0, 4.0f}});
+        CGlobalAnimation* running = global(run, amLoop, u"run");
+        running->addCurve(curve);
+        qel_refptr<CTraceController> controller = new CTraceController();
+        controller->addLayer(new CTrace());
+        controller->addAnimation(running);
+        controller->addHangInDescription(description.get());
+        controller->registerIn(nullptr);
+        CJointInstance* ji = makeInstance(controller.get());
+        ji->playAnimation(0, 0, 0.0f);
+        CAdvInstancedMesh* mesh = ji->attachHangInMesh(u"light", oneModel().get());
+        ASSERT_NE(mesh, nullptr);
+        ji->paint();
+        EXPECT_EQ(mesh->getRootModel()->isShown(), c.visible);
+        ji->destroy();
+    }
+}
