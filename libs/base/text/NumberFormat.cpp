@@ -61,9 +61,9 @@ std::string fixed(double value, int precision)
     return buffer;
 }
 
-std::string hex(uint32_t value, int digits)
+std::string hex(uint64_t value, int digits)
 {
-    char buffer[16];
+    char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
     std::string text(buffer, result.ptr);
     for (char& c : text)
@@ -410,6 +410,15 @@ void setHex(CQelString& s, int value, int digits)
 }
 
 void setHex2(CQelString& s, int value) { setHex(s, value, 2); }
+
+void setHex64(CQelString& s, uint64_t value, int digits)
+{
+    if (digits < 0 || digits > 16) {
+        s = CQelString();
+        return;
+    }
+    assignAscii(s, hex(value, digits));
+}
 
 // ---------------------------------------------------------------------------
 // Floating point

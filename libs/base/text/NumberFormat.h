@@ -13,6 +13,7 @@
 // code units (79 for format): a longer text is cut at that length.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/QelOB.h"
@@ -46,6 +47,8 @@ void formatInPlace(CQelString& s, const CQelString& formatText, int value);
 // other digit count gives the empty text.
 void setHex(CQelString& s, int value, int digits);
 void setHex2(CQelString& s, int value);
+// The 64-bit form: at least digits digits (0 to 16, the same rules).
+void setHex64(CQelString& s, uint64_t value, int digits);
 
 // --- floating point (fixed notation, six decimals unless said otherwise)
 void assignFloat(CQelString& s, float value); // the string's operator=(float)

@@ -25,6 +25,7 @@ class CHangIn;
 class CJoint;
 class CJointInstance;
 class CStream;
+class CXNode;
 
 // One time window [start, end) in milliseconds of a named animation.
 class CVC : public CQelOB {
@@ -85,6 +86,14 @@ private:
     uint8_t m_visibility = 1;
     CGroup* m_targetGroup = nullptr;
     qel_refptr<CCSystem> m_system;
+
+public:
+    // --- model documents (ModelDocument.cpp): the "hangin" node: "name",
+    // "currentanimation", "position" (seconds), Base_*, "flags",
+    // "AlwaysVisible" (the visibility outside the windows) and one window per
+    // "vc" child ("Animation", "starttime", "endtime" in seconds, kept as
+    // milliseconds).
+    void readXml(int a, CXNode* node, int b);
 };
 
 class CHangInInstance : public ReferenceQelOB {

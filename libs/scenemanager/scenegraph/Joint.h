@@ -121,6 +121,13 @@ private:
     std::map<std::u16string, int> m_jointNames;
     std::vector<CHangIn*> m_hangInTable;
     std::map<std::u16string, CHangIn*> m_hangInNames;
+
+public:
+    // --- model documents: the joint node's "JointInverse" and "HangInMatrix"
+    // rows (its "BoneMatrix" and "BoneInverse" are the bind matrix and its
+    // inverse).
+    CMatrix jointInverseMatrix;
+    CMatrix hangInMatrix;
 };
 
 // A bone connection: its name, the stored matrix and the offset matrix that

@@ -10,6 +10,8 @@
 #include "engine/OpenGLEngine.h"
 #include "engine/SoftEngine.h"
 #include "io/FileStream.h"
+#include "io/FileSystem.h"
+#include "particles/FreeParticles.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
@@ -17,6 +19,33 @@
 #include "scenegraph/Light.h"
 #include "scenegraph/Sound.h"
 #include "settings/EngineData.h"
+
+CFreeParticleWorldContainer::CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container)
+    : m_container(container)
+{
+}
+
+CFreeParticleWorldContainer::~CFreeParticleWorldContainer() = default;
+
+void CFreeParticleWorldContainer::think(double dt)
+{
+    if (m_container)
+        m_container->update(dt);
+}
+
+namespace {
+CWorldParticleContainer* makeFreeParticles(scenemanager::SceneManager* sceneManager)
+{
+    auto* core = dynamic_cast<scenemanager::SceneCore*>(sceneManager);
+    return core ? new CFreeParticleWorldContainer(new scenemanager::Free_ParticleMeshContainer(core)) : nullptr;
+}
+
+CWorld::ParticleContainerFactory g_particleContainerFactory = &makeFreeParticles;
+} // namespace
+
+void CWorld::setParticleContainerFactory(ParticleContainerFactory factory) { g_particleContainerFactory = factory; }
+
+CWorld::ParticleContainerFactory CWorld::defaultParticleContainerFactory() { return &makeFreeParticles; }
 
 bool SCodeOrder::operator()(const SCode& a, const SCode& b) const
 {
@@ -56,6 +85,10 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
     auto* view = new CRenderView(this);
     view->camera = m_defaultCamera;
     m_renderViews.push_back(view);
+    if (sceneManager && g_particleContainerFactory) {
+        m_freeParticles = g_particleContainerFactory(sceneManager);
+        addParticleContainer(m_freeParticles.get());
+    }
 }
 
 void CSystemPortWorldFrame::selectMatrix(int matrix) { m_port->selectMatrixStack(matrix); }
@@ -91,8 +124,12 @@ CWorld::~CWorld()
     m_defaultCamera = nullptr;
     for (CRenderView* v : m_renderViews)
         delete v;
+    // The particle containers keep a plain pointer to the scene manager,
+    // which the caller destroys after the world.
     for (CWorldParticleContainer* c : m_particles)
         c->decRef();
+    m_particles.clear();
+    m_freeParticles = nullptr;
     if (m_engine && m_engine->getWorld() == this)
         m_engine->setWorld(nullptr);
 }
@@ -105,7 +142,7 @@ void CWorld::addParticleContainer(CWorldParticleContainer* container)
     m_particles.push_back(container);
 }
 
-CQelString CWorld::findInSearchFolders(const CQelString& path) { return findInFolderList(m_searchFolders, path); }
+CQelString CWorld::findInSearchFolders(const CQelString& path) { return findFile(path); }
 
 float CWorld::viewAspect() const
 {
@@ -157,6 +194,8 @@ void CWorld::think(double dt, int32_t value, int32_t kind)
 void CWorld::paint(double dt)
 {
     ++m_frameCounter;
+    if (auto* port = dynamic_cast<scenemanager::SystemPort*>(m_sceneManager))
+        port->forwardToParticleRenderer(dt, 0);
     if (!m_engine)
         return;
     m_worldTime += dt;
@@ -183,6 +222,7 @@ void CWorld::paint(double dt)
     }
     if (m_mainGroup)
         m_mainGroup->paint();
+    paintTerrainSegments();
     paintView(cameraPosition(), cameraRotation(), CVector3(1.0f, 1.0f, 1.0f));
     if (m_canvas && m_camera) {
         m_canvas->loadIdentity();
@@ -194,6 +234,37 @@ void CWorld::paint(double dt)
         m_canvas->loadIdentity();
     }
     m_paintEngine->popMatrix();
+}
+
+void CWorld::visitTerrainCells(const std::function<void(int, int, CTerrainSegment*)>& visit)
+{
+    if (!m_terrain)
+        return;
+    const CIVector2 counts = m_terrain->getSegmentCounts();
+    for (int x = -counts.x; x < counts.x; ++x)
+        for (int z = -counts.y; z < counts.y; ++z)
+            visit(x, z, m_terrain->getSegment(x, z));
+}
+
+void CWorld::paintTerrainSegments()
+{
+    visitTerrainCells([](int, int, CTerrainSegment* segment) {
+        if (segment)
+            segment->buildMesh();
+    });
+}
+
+bool CWorld::isTerrainDiskRoute() { return !m_currentFileName.isEmpty() && m_currentFileName.c_str()[0] == kDiskPathMark; }
+
+void CWorld::setSkyAnchor(int which, const CVector3& position, bool present)
+{
+    if (which == 1) {
+        m_skyAnchor1 = position;
+        m_skyAnchor1Present = present;
+    } else if (which == 2) {
+        m_skyAnchor2 = position;
+        m_skyAnchor2Present = present;
+    }
 }
 
 void CWorld::paintView(const CVector3& position, const CVector3& rotation, const CVector3& scale)

@@ -28,6 +28,7 @@
 #include "math/Vector.h"
 #include "scenegraph/LightmapAtlas.h"
 #include "scenegraph/RenderView.h"
+#include "scenegraph/Terrain.h"
 #include "sky/Sky.h"
 #include "text/QelString.h"
 
@@ -122,6 +123,32 @@ public:
     virtual void paintDebugNodes(CQelCanvas* canvas, ReferenceQelOB* cache) = 0;
 };
 
+// Told about every material of a loaded material list (the client's).
+class CWorldDataCallback : public ReferenceQelOB {
+public:
+    virtual void materialLoaded(CMaterial* material) = 0;
+};
+
+// The voxel world's terrain renderer (set by it; not owned).
+class COstrelTerrain;
+
+namespace scenemanager {
+class Free_ParticleMeshContainer;
+}
+// The world's free-particle container: steps the scene manager's free
+// particles every frame. The container keeps a plain pointer to its scene
+// core, so the world lets it go before the scene core goes.
+class CFreeParticleWorldContainer : public CWorldParticleContainer {
+public:
+    explicit CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container);
+    ~CFreeParticleWorldContainer() override;
+    void think(double dt) override;
+    scenemanager::Free_ParticleMeshContainer* getContainer() const { return m_container.get(); }
+
+private:
+    qel_refptr<scenemanager::Free_ParticleMeshContainer> m_container;
+};
+
 // An entry of the face-material list: how to set the material on a face,
 // and the stored material code.
 struct SFaceMaterial {
@@ -135,7 +162,7 @@ struct SCodeOrder {
     bool operator()(const SCode& a, const SCode& b) const;
 };
 
-class CWorld : public ReferenceQelOB, public CEngineWorld, public CSkyWorld {
+class CWorld : public ReferenceQelOB, public CEngineWorld, public CTerrainWorld, public CSkyWorld {
 public:
     // Groups are registered as shared up to this index.
     static constexpr int kMaxSharedGroupIndex = 99999;
@@ -166,6 +193,12 @@ public:
     void paintSky(const CVector3& rotation, float fov, float aspect, float nearPlane, float farPlane);
     void paintEffects(const CVector3& position, const CVector3& rotation);
     void updateListener();
+    // Builds the mesh of every terrain segment of the grid cells around the
+    // middle (cells without a segment are skipped).
+    void paintTerrainSegments();
+    // The terrain's cells x = -sx .. sx - 1 (outer), z = -sz .. sz - 1 (inner)
+    // with (sx, sz) its segment counts; the segment is null for an empty cell.
+    void visitTerrainCells(const std::function<void(int x, int z, CTerrainSegment* segment)>& visit);
     // The aspect of the canvas's 3D view (1 without canvas or height).
     float viewAspect() const;
 
@@ -183,6 +216,80 @@ public:
     std::vector<CQelString>& stringList() { return m_strings; }
     void clearStringList() { m_strings.clear(); }
     void mapLoaded() {}
+
+    // --- reading chunk files (WorldFile.cpp) and model files (ModelDocument.cpp)
+    // Results of loadFile.
+    static constexpr int kLoadOk = 0;
+    // No first chunk header (fewer than 16 bytes, or its length is negative).
+    static constexpr int kLoadNoHeader = 4;
+    // A compressed file that is damaged: the lengths do not fit, zlib fails,
+    // or it holds another compressed file. Nothing is loaded.
+    static constexpr int kLoadDamaged = 1008;
+    // The header block is read into an area of this size; the rest is skipped.
+    static constexpr int kHeaderAreaSize = 12344;
+    // Load flags.
+    static constexpr int kLoadSkipMaterials = 0x1;
+    static constexpr int kLoadKeepMaterials = 0x2;
+    static constexpr int kLoadNoLights = 0x8;
+    static constexpr int kLoadSecondVertexRecord = 0x200;
+
+    // Reads the chunk file from the stream's position into the target group
+    // (the main group when null), then binds materials, computes bounds, sends
+    // the after-load messages 7 and 8 and resolves the material bindings.
+    int loadFile(CStream* stream, CGroup* target, int flags);
+    // header: the first chunk header (tag character 6 is 'C').
+    int loadCompressedFile(CStream* stream, CGroup* target, int flags, const uint8_t header[16]);
+    // A folder that begins with the disk-path mark is a disk folder (a map of
+    // the user's maps/ folder): its candidates are tested with diskFileExists;
+    // every other folder is a content folder (fileExists).
+    void addSearchPath(const CQelString& folder);
+    // The empty folder: a name is also tried as given.
+    void addRootSearchPath();
+    void clearSearchPaths() { m_searchFolders.clear(); }
+    // folder + "/" (only for a folder longer than two characters) + name, every
+    // backslash a slash; the first candidate that exists, else the empty text.
+    // A name that is no content name (it begins with the disk-path mark or a
+    // separator, or holds ".." or a colon) finds nothing.
+    CQelString findFile(const CQelString& name);
+    // Dispatches by extension: "xqel" to the document reader, "dae" refused,
+    // everything else to loadFile with flags 6. The search folders are empty
+    // afterwards. False when the file could not be opened (the group and the
+    // search folders then stay as they were) or was refused.
+    bool loadModelFile(const CQelString& path, CGroup* group);
+    // The group registry is the shared-group table; the material remap table
+    // is the code mapping; the deferred material bindings are the face
+    // materials.
+    void rememberMaterialRemap(const SCode& stored, const SCode& replacement) { addCodeMapping(stored, replacement); }
+    void resolveMaterialBindings() { resolveFaceMaterials(); }
+    CWorldDataCallback* getWorldDataCallback() const { return m_worldDataCallback.get(); }
+    void setWorldDataCallback(CWorldDataCallback* callback) { m_worldDataCallback = callback; }
+    const CQelString& getCurrentFileName() const { return m_currentFileName; }
+    void setCurrentFileName(const CQelString& name) { m_currentFileName = name; }
+    CGroup* getMapRootGroup() const { return m_mapRootGroup; }
+    void setMapRootGroup(CGroup* group) { m_mapRootGroup = group; }
+
+    // --- the terrain's world (CTerrainWorld): the current file name is the
+    // world file, a disk file when it begins with the disk-path mark.
+    CQelString getTerrainWorldPath() override { return m_currentFileName; }
+    bool isTerrainDiskRoute() override;
+    scenemanager::SceneManager* getTerrainSceneManager() override { return m_sceneManager; }
+    CTerrain* getWorldTerrain() override { return m_terrain; }
+    void setWorldTerrain(CTerrain* terrain) override { m_terrain = terrain; }
+    COstrelTerrain* getVoxelTerrain() const { return m_voxelTerrain; }
+    void setVoxelTerrain(COstrelTerrain* terrain) { m_voxelTerrain = terrain; }
+    // Positions of the map groups "C3DSky" and "CSky" (set by the session).
+    void setSkyAnchor(int which, const CVector3& position, bool present);
+    bool hasSkyAnchor(int which) const { return which == 1 ? m_skyAnchor1Present : m_skyAnchor2Present; }
+    CVector3 getSkyAnchor(int which) const { return which == 1 ? m_skyAnchor1 : m_skyAnchor2; }
+
+    // The world makes its particle container with this when a scene manager
+    // is given (the free-particle container of the particles area installs
+    // it); null makes none.
+    // By default, on a scene core, a CFreeParticleWorldContainer.
+    using ParticleContainerFactory = CWorldParticleContainer* (*)(scenemanager::SceneManager*);
+    static void setParticleContainerFactory(ParticleContainerFactory factory);
+    static ParticleContainerFactory defaultParticleContainerFactory();
+    CWorldParticleContainer* getFreeParticleContainer() const { return m_freeParticles.get(); }
 
     // --- CEngineWorld
     CQelString findInSearchFolders(const CQelString& path) override;
@@ -311,6 +418,19 @@ private:
     std::vector<CGroup*> m_sharedGroups;
     std::vector<CQelString> m_strings;
     std::vector<CQelString> m_searchFolders;
+    // Reading chunk files: the world-data callback, the world file being read
+    // and the map root group; the terrains and sky anchors.
+    qel_refptr<CWorldDataCallback> m_worldDataCallback;
+    CQelString m_currentFileName;
+    CGroup* m_mapRootGroup = nullptr;
+    CTerrain* m_terrain = nullptr;
+    COstrelTerrain* m_voxelTerrain = nullptr;
+    CVector3 m_skyAnchor1, m_skyAnchor2;
+    bool m_skyAnchor1Present = false, m_skyAnchor2Present = false;
+    qel_refptr<CWorldParticleContainer> m_freeParticles;
+    int loadChunks(CStream* stream, CGroup* target, int flags, bool insideCompressed);
+    void readMaterialList(CStream* stream, CGroup* target, int flags, int version, int64_t chunkEnd);
+    void readExternalMaterialList(CStream* stream, CGroup* target, int flags, int version, int64_t chunkEnd);
     std::map<SCode, SCode, SCodeOrder> m_codeMapping;
     std::vector<SFaceMaterial> m_faceMaterials;
     CVector3 m_listenerForward, m_listenerUp, m_listenerRight;

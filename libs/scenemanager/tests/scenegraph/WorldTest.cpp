@@ -19,6 +19,7 @@
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Sound.h"
+#include "scenegraph/Terrain.h"
 #include "scenegraph/World.h"
 #include "settings/EngineData.h"
 #include "support/RecordingWorldFrame.h"
@@ -518,4 +519,86 @@ TEST(WorldPaint, OnTheRetainedScenePortTheViewReachesItsStacksAndRenderMode)
     EXPECT_EQ(canvas.journal().calls("mode.paintFrame"), (std::vector<std::string>{"mode.paintFrame()"}));
     // The camera frame comes from the view stack: the camera stands at P.
     EXPECT_NEAR(port.getCameraPosition().x, 5.0f, 1e-5f);
+}
+
+namespace {
+CWorldParticleContainer* makeCountingParticles(scenemanager::SceneManager*) { return new CountingParticles(); }
+} // namespace
+
+TEST(WorldConstruction, AParticleContainerWhenAScenemanagerIsGiven)
+{
+    scenetest::SceneFixture f;
+    {
+        // The default: the scene core's free particles.
+        testsupport::RecordingCanvas canvas;
+        scenemanager::SystemPort port(&canvas, nullptr, nullptr);
+        CWorld world(nullptr, 0, nullptr, &port, nullptr, &canvas);
+        ASSERT_EQ(world.particleContainers().size(), 1u);
+        auto* free = dynamic_cast<CFreeParticleWorldContainer*>(world.getFreeParticleContainer());
+        ASSERT_NE(free, nullptr);
+        ASSERT_NE(free->getContainer(), nullptr);
+        world.think(0.25, 250, 0);
+    }
+    CWorld::setParticleContainerFactory(&makeCountingParticles);
+    {
+        testsupport::RecordingCanvas canvas;
+        CWorld without(nullptr, 0, nullptr, nullptr, nullptr, &canvas);
+        EXPECT_TRUE(without.particleContainers().empty());
+        scenemanager::SystemPort port(&canvas, nullptr, nullptr);
+        CWorld world(nullptr, 0, nullptr, &port, nullptr, &canvas);
+        ASSERT_EQ(world.particleContainers().size(), 1u);
+        EXPECT_EQ(world.particleContainers()[0], world.getFreeParticleContainer());
+        world.think(0.25, 250, 0);
+        EXPECT_EQ(static_cast<CountingParticles*>(world.getFreeParticleContainer())->steps, std::vector<double>{0.25});
+        // The world goes before the port it was given (ASan watches the order).
+    }
+    CWorld::setParticleContainerFactory(nullptr);
+    {
+        testsupport::RecordingCanvas canvas;
+        scenemanager::SystemPort port(&canvas, nullptr, nullptr);
+        CWorld world(nullptr, 0, nullptr, &port, nullptr, &canvas);
+        EXPECT_TRUE(world.particleContainers().empty());
+    }
+    CWorld::setParticleContainerFactory(CWorld::defaultParticleContainerFactory());
+}
+
+TEST(WorldPaint, TerrainCellsAroundTheMiddleEmptyCellsSkipped)
+{
+    FrameWorld w;
+    qel_refptr<CTerrain> terrain = new CTerrain(nullptr, &w.world);
+    w.world.setWorldTerrain(terrain.get());
+    EXPECT_EQ(w.world.getWorldTerrain(), terrain.get());
+    struct Case {
+        int half;
+        std::vector<std::pair<int, int>> cells;
+    };
+    for (const Case& c : {Case{128, {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}}},
+                          Case{129, {{-2, -1}, {-2, 0}, {-1, -1}, {-1, 0}, {0, -1}, {0, 0}, {1, -1}, {1, 0}}}}) {
+        terrain->setExtent(c.half, 128);
+        std::vector<std::pair<int, int>> seen;
+        w.world.visitTerrainCells([&](int x, int z, CTerrainSegment*) { seen.emplace_back(x, z); });
+        EXPECT_EQ(seen, c.cells) << c.half;
+    }
+    // Only the cell that holds a segment is built; the empty ones are passed.
+    terrain->setExtent(128, 128);
+    qel_refptr<CTerrainSegment> segment = new CTerrainSegment(nullptr, terrain.get());
+    ASSERT_TRUE(terrain->setSegment(0, -1, segment.get()));
+    int present = 0;
+    w.world.visitTerrainCells([&](int, int, CTerrainSegment* s) { present += s != nullptr; });
+    EXPECT_EQ(present, 1);
+    w.world.paint(0.5);
+    w.world.setWorldTerrain(nullptr);
+}
+
+TEST(WorldPaint, ACanvasOfHeightZeroGivesAFiniteAspect)
+{
+    testsupport::RecordingCanvas canvas{800, 0};
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(engine.get(), &canvas);
+    canvas.recordMatrixCalls = true;
+    world.paint(0.5);
+    const std::vector<std::string> perspectives = canvas.journal().calls("perspective");
+    ASSERT_FALSE(perspectives.empty());
+    EXPECT_EQ(perspectives.back().find("inf"), std::string::npos) << perspectives.back();
+    EXPECT_EQ(perspectives.back().find("nan"), std::string::npos) << perspectives.back();
 }
