@@ -575,6 +575,9 @@ CTerrain::CTerrain(CGroup* parent, CWorld* world, CVertices* vertices) : C3DPers
 
 CTerrain::~CTerrain()
 {
+    // The world must not keep pointing at a terrain that is gone.
+    if (CTerrainWorld* world = getTerrainWorld(); world && world->getWorldTerrain() == this)
+        world->setWorldTerrain(nullptr);
     m_texture = nullptr;
     m_geometries.clear();
     m_layers.clear();

@@ -486,6 +486,12 @@ TEST_F(TerrainFiles, RecordReadsDescriptionsAndLoadsSegmentsInOrder)
     second->setTerrainWorld(&seam);
     ASSERT_EQ(second->read(memoryOf(bytes).get(), 0, 18), kSceneReadOk);
     EXPECT_EQ(seam.terrain, terrain.get());
+
+    // The world forgets its terrain when the terrain goes, not another's.
+    second = nullptr;
+    EXPECT_EQ(seam.terrain, terrain.get());
+    terrain = nullptr;
+    EXPECT_EQ(seam.terrain, nullptr);
 }
 
 TEST_F(TerrainFiles, FormatNumberSizesAndMissingFiles)
