@@ -106,6 +106,8 @@ CGroup::CGroup(CGroup* parent, CWorld* world) : C3DObject(parent, world), m_owne
 
 CGroup::~CGroup()
 {
+    if (CWorld* world = getWorld())
+        world->forgetSharedGroup(this);
     if (getParentGroup())
         if (CMainGroup* main = mainGroupOf(this))
             main->removeFromOctree(this);

@@ -402,13 +402,33 @@ void CWorld::updateListener()
 
 // --- loading bookkeeping
 
+namespace {
+
+// The table slot of a group: the first word of its code; -1 outside the table.
+int64_t sharedGroupSlot(const CGroup* group)
+{
+    const int32_t data1 = group->getCode().word0;
+    return data1 >= 0 && data1 <= CWorld::kMaxSharedGroupIndex ? data1 : -1;
+}
+
+} // namespace
+
+void CWorld::forgetSharedGroup(CGroup* group)
+{
+    if (!group)
+        return;
+    const int64_t index = sharedGroupSlot(group);
+    if (index >= 0 && static_cast<size_t>(index) < m_sharedGroups.size() &&
+        m_sharedGroups[static_cast<size_t>(index)] == group)
+        m_sharedGroups[static_cast<size_t>(index)] = nullptr;
+}
+
 void CWorld::registerSharedGroup(CGroup* group)
 {
     if (!group)
         return;
-    const int32_t data1 = group->getCode().word0;
-    const int64_t index = data1 >= 0 ? data1 : 1000000000;
-    if (index > kMaxSharedGroupIndex)
+    const int64_t index = sharedGroupSlot(group);
+    if (index < 0)
         return;
     const auto at = static_cast<size_t>(index);
     if (m_sharedGroups.size() <= at)

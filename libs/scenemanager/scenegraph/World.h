@@ -205,6 +205,9 @@ public:
     // --- loading bookkeeping
     void registerSharedGroup(CGroup* group);
     CGroup* getSharedGroup(int index) const;
+    // Called by a group that goes: its entry (if it is the registered one) is
+    // cleared.
+    void forgetSharedGroup(CGroup* group);
     int getSharedGroupCount() const { return static_cast<int>(m_sharedGroups.size()); }
     void clearSharedGroups() { m_sharedGroups.clear(); }
     // The first mapping of a code wins.

@@ -353,6 +353,21 @@ TEST(WorldLoading, SharedGroupsByData1)
             EXPECT_FALSE(second->isContentSharing());
         }
     }
+
+    // A group that goes leaves the table, so a later registration of its
+    // number never reaches a freed group.
+    scenetest::SceneFixture f;
+    CGroup* gone = f.group(f.main, u"gone");
+    gone->setObjectCode(SCode(5));
+    f.world.registerSharedGroup(gone);
+    ASSERT_EQ(f.world.getSharedGroup(5), gone);
+    f.main->removeChild(gone);
+    EXPECT_EQ(f.world.getSharedGroup(5), nullptr);
+    CGroup* next = f.group(f.main, u"next");
+    next->setObjectCode(SCode(5));
+    f.world.registerSharedGroup(next);
+    EXPECT_EQ(f.world.getSharedGroup(5), next);
+    EXPECT_FALSE(next->isContentSharing());
 }
 
 TEST(WorldLoading, CodeMappingKeepsTheFirstAndFaceMaterialsResolveThroughIt)
