@@ -1,0 +1,156 @@
+// A world's group painted through the system port's retained scene: a box of
+// six polygons and a light in a group, the world's scene set to the port's
+// retained scene, painted by the port through the multitexture render mode
+// and the OpenGL canvas. The box shows where its group places it and moves
+// with the group; no OpenGL error is raised.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "engine/Material.h"
+#include "engine/MultiTextureRenderMode.h"
+#include "engine/OpenGLEngine.h"
+#include "engine/RenderSettings.h"
+#include "gl/GLApi.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLTestContext.h"
+#include "port/RetainedScenePort.h"
+#include "port/SystemPort.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/Light.h"
+#include "scenegraph/Polygon.h"
+#include "scenegraph/Vertices.h"
+#include "scenegraph/World.h"
+
+using namespace scenemanager;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
+
+namespace {
+
+class GLRetainedScenePort : public testsupport::GLTest {};
+
+constexpr float kFieldOfView = 60.0f;
+
+// The window pixel (origin bottom left) of a point in eye space; the
+// canvas's perspective looks along +z.
+void project(const CVector3& p, int& x, int& y)
+{
+    const float f = 1.0f / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float aspect = float(kGLTestWidth) / float(kGLTestHeight);
+    x = int((f / aspect * p.x / p.z + 1.0f) * 0.5f * float(kGLTestWidth));
+    y = int((f * p.y / p.z + 1.0f) * 0.5f * float(kGLTestHeight));
+}
+
+struct Frame {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kGLTestWidth) * kGLTestHeight * 4);
+    void read() { glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); }
+    // Something brighter than the cleared (black) background.
+    bool drawnAt(const CVector3& eye) const
+    {
+        int x = 0, y = 0;
+        project(eye, x, y);
+        const uint8_t* p = &pixels[(size_t(y) * kGLTestWidth + size_t(x)) * 4];
+        return p[0] + p[1] + p[2] > 150;
+    }
+};
+
+// The unit box as six quads, each with its own four corners, counter-
+// clockwise seen from outside.
+void addBox(CWorld& world, CGroup* group, CMaterial* material)
+{
+    static const float faces[6][4][3] = {
+        {{-.5f, -.5f, .5f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}},
+        {{.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {.5f, .5f, -.5f}},
+        {{.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {.5f, .5f, .5f}},
+        {{-.5f, -.5f, -.5f}, {-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {-.5f, .5f, -.5f}},
+        {{-.5f, .5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}},
+        {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, -.5f, .5f}, {-.5f, -.5f, .5f}},
+    };
+    qel_refptr<CVertices> corners = new CVertices;
+    for (const auto& face : faces)
+        for (const auto& v : face)
+            corners->addVertex(v[0], v[1], v[2]);
+    for (uint32_t f = 0; f < 6; ++f) {
+        auto* polygon = new CPolygon(nullptr, &world, corners.get());
+        polygon->setQuad(4 * f, 4 * f + 1, 4 * f + 2, 4 * f + 3);
+        polygon->recomputeNormals();
+        polygon->setMaterial(material);
+        polygon->setGroup(group);
+    }
+}
+
+TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+        CSystemPortRetainedScene scene(&port);
+        {
+            CWorld world(nullptr, 0, engine.get(), &port, nullptr, canvas.get());
+            world.setScene(&scene);
+
+            auto* group = new CGroup(nullptr, &world);
+            ASSERT_EQ(group->getScene(), &scene);
+            group->setGroup(world.getMainGroup());
+            addBox(world, group, engine->createMaterial());
+            auto* light = new CLight(nullptr, &world);
+            light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+            light->setGroup(group);
+
+            const CVector3 left(-1.5f, 0.0f, 6.0f), right(1.5f, 0.0f, 6.0f), raised(-1.5f, 1.5f, 6.0f);
+            group->setPosition(left);
+            group->paint();
+            // One mesh (all six faces share their corner list and material),
+            // one instance in the port, the model stack back at its depth.
+            EXPECT_EQ(group->getMeshes().size(), 1u);
+            EXPECT_EQ(scene.getLiveInstanceCount(), 1);
+            EXPECT_EQ(port.getInstanceCount(), 1);
+            port.selectMatrixStack(SystemPort::kModelStack);
+            EXPECT_EQ(port.currentStack().getDepth(), 0);
+
+            canvas->setMatrixMode(1);
+            canvas->loadIdentity();
+            canvas->perspective(kFieldOfView, float(kGLTestWidth) / float(kGLTestHeight), 0.5f, 50.0f);
+            canvas->setMatrixMode(0);
+            canvas->loadIdentity();
+            canvas->setLighting(false);
+
+            Frame first;
+            port.paintFrame(0.0, nullptr);
+            first.read();
+            expectNoGLError("first frame");
+            EXPECT_TRUE(first.drawnAt(left));
+            EXPECT_FALSE(first.drawnAt(right));
+            EXPECT_FALSE(first.drawnAt(raised));
+
+            group->setPosition(right);
+            group->paint();
+            EXPECT_EQ(port.getInstanceCount(), 1);
+            Frame second;
+            port.paintFrame(0.1, nullptr);
+            second.read();
+            expectNoGLError("second frame");
+            EXPECT_FALSE(second.drawnAt(left));
+            EXPECT_TRUE(second.drawnAt(right));
+
+            // A hidden group takes its instance out of the port.
+            group->setVisible(false);
+            EXPECT_EQ(port.getInstanceCount(), 0);
+            Frame third;
+            port.paintFrame(0.2, nullptr);
+            third.read();
+            EXPECT_FALSE(third.drawnAt(right));
+        }
+        mode->attachScene(nullptr, nullptr);
+    }
+}
+
+} // namespace
