@@ -1,7 +1,5 @@
 #include "port/RetainedScenePort.h"
 
-#include <algorithm>
-
 #include "engine/Material.h"
 #include "port/SystemPort.h"
 #include "scene/Instance.h"
@@ -43,7 +41,7 @@ CSystemPortRetainedScene::CSystemPortRetainedScene(SystemPort* port) : m_port(po
 
 CSystemPortRetainedScene::~CSystemPortRetainedScene()
 {
-    for (const auto& instance : m_live) {
+    for (const auto& [key, instance] : m_live) {
         if (m_port)
             m_port->removeInstance(instance->m_instance.get());
         instance->m_instance = nullptr;
@@ -108,10 +106,8 @@ void CSystemPortRetainedScene::endTriMesh()
 
 CSystemPortRetainedInstance* CSystemPortRetainedScene::liveInstance(CRetainedInstance* instance) const
 {
-    for (const auto& live : m_live)
-        if (live.get() == instance)
-            return live.get();
-    return nullptr;
+    auto it = m_live.find(instance);
+    return it == m_live.end() ? nullptr : it->second.get();
 }
 
 CRetainedInstance* CSystemPortRetainedScene::addInstance(CRetainedMesh* mesh, const SInstanceSettings& settings,
@@ -124,8 +120,9 @@ CRetainedInstance* CSystemPortRetainedScene::addInstance(CRetainedMesh* mesh, co
                                                   dynamic_cast<InstancePaintListener*>(userObject), userObject);
     if (!instance)
         return nullptr;
-    m_live.emplace_back(new CSystemPortRetainedInstance(portMesh, instance));
-    return m_live.back().get();
+    qel_refptr<CSystemPortRetainedInstance> live = new CSystemPortRetainedInstance(portMesh, instance);
+    m_live.emplace(live.get(), live);
+    return live.get();
 }
 
 void CSystemPortRetainedScene::updateInstanceTransform(CRetainedInstance* instance)
@@ -136,10 +133,10 @@ void CSystemPortRetainedScene::updateInstanceTransform(CRetainedInstance* instan
 
 void CSystemPortRetainedScene::removeInstance(CRetainedInstance* instance)
 {
-    auto it = std::find_if(m_live.begin(), m_live.end(), [instance](const auto& l) { return l.get() == instance; });
+    auto it = m_live.find(instance);
     if (it == m_live.end())
         return;
-    qel_refptr<CSystemPortRetainedInstance> live = *it; // until the port let go
+    qel_refptr<CSystemPortRetainedInstance> live = it->second; // until the port let go
     m_live.erase(it);
     m_port->removeInstance(live->m_instance.get());
     live->m_instance = nullptr;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -143,7 +144,8 @@ private:
     SystemPort* m_port;
     // The mesh between beginTriMesh and endTriMesh (the caller holds it).
     CSystemPortRetainedMesh* m_building = nullptr;
-    std::vector<qel_refptr<CSystemPortRetainedInstance>> m_live;
+    // The registered instances (looked up on every transform update).
+    std::unordered_map<const CRetainedInstance*, qel_refptr<CSystemPortRetainedInstance>> m_live;
     // Whether each open push took effect (the full stack drops a push).
     std::vector<bool> m_pushes;
     std::vector<std::unique_ptr<SNode>> m_nodes;
