@@ -20,7 +20,6 @@
 #include "io/BinaryDocument.h"
 #include "io/FileStream.h"
 #include "io/XmlDocument.h"
-#include "text/TextConvert.h"
 #include "particles/ParticleDescription.h"
 #include "viewer/ViewerArchive.h"
 
@@ -120,11 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         document = text.get();
     } else {
-        const std::string path = fuzzScratchFolder() + "effect.bin";
-        if (!fuzzWriteFile(path, data + 1, size - 1))
-            return 0;
-        qel_refptr<CFileStream> in(new CFileStream(fromUtf8(path), false, false));
-        if (in->hasError())
+        qel_refptr<CFileStream> in = fuzzPlainFileStream("effect.bin", data + 1, size - 1);
+        if (!in || in->hasError())
             return 0;
         document = new CXQelDocument();
         if (document->loadFromStream(in.get()) != 0)

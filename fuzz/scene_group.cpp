@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
@@ -18,7 +17,6 @@
 #include "io/MemoryStream.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -80,11 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    const std::string path = fuzzScratchFolder() + "scene_group.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("scene_group.bin", body.data(), body.size());
+    if (!plain)
         return 0;
     Registry registry;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     std::unique_ptr<CGroup> fromFile = make(main);
     fromFile->read(plain.get(), flags, version);
     return 0;

@@ -14,7 +14,6 @@
 #include "FuzzSupport.h"
 #include "io/FileStream.h"
 #include "scenegraph/LSystem.h"
-#include "text/TextConvert.h"
 
 namespace {
 
@@ -106,10 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qel_refptr<CMemoryStream> in = new CMemoryStream(body.data(), static_cast<int>(body.size()), false);
         readOnce(whole, in.get(), version, true);
     }
-    const std::string path = fuzzScratchFolder() + "scene_lsystem.bin";
-    if (!fuzzWriteFile(path, body.data(), body.size()))
+    qel_refptr<CFileStream> plain = fuzzPlainFileStream("scene_lsystem.bin", body.data(), body.size());
+    if (!plain)
         return 0;
-    qel_refptr<CFileStream> plain = new CFileStream(fromUtf8(path), false, false);
     readOnce(whole, plain.get(), version, false);
     return 0;
 }

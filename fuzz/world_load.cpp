@@ -38,14 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text->parse();
         return 0;
     }
-    const std::string file = fuzzScratchFolder() + "input.map";
-    if (!fuzzWriteFile(file, data + 1, size - 1))
+    qel_refptr<CFileStream> in = fuzzPlainFileStream("input.map", data + 1, size - 1);
+    if (!in)
         return 0;
     qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
     CWorld world(engine.get(), nullptr);
     world.addSearchPath(fromUtf8(fuzzScratchFolder()));
     world.addRootSearchPath();
-    qel_refptr<CFileStream> in = new CFileStream(fromUtf8(file), otRead);
     // Bits 1..3 of the byte: skip materials, keep materials, no lights.
     const int flags = (mode >> 1) & 0x0B;
     world.loadFile(in.get(), nullptr, flags);

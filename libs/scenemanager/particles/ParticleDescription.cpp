@@ -78,6 +78,22 @@ void store(BaseViewer* viewer, ClassDescription* cls, int index, const T& value)
 const CVector3 kOne3(1.0f, 1.0f, 1.0f);
 const CVector4 kOne4(1.0f, 1.0f, 1.0f, 1.0f);
 
+// The settings a description and an emitter both have, read in this order;
+// the colour is left to the caller.
+template <class Source>
+ParticleParameters sharedParameters(Source* source, CalcContext* c)
+{
+    ParticleParameters p;
+    p.angularSpeed = source->getAngularSpeed(c);
+    p.bounce = source->getBounce(c);
+    p.lifeTime = source->getLifeTime(c);
+    p.motionRandomness = source->getMotionRandomness(c);
+    p.size = source->getSize(c);
+    p.velocity = source->getVelocity(c);
+    p.weight = source->getWeight(c);
+    return p;
+}
+
 } // namespace
 
 ParticleParameters ParticleParameters::operator*(const ParticleParameters& o) const
@@ -195,14 +211,7 @@ ReferenceQelOB* CParticleDescription::getBitmap(CalcContext* c)
 
 ParticleParameters CParticleDescription::getParameters(CalcContext* c)
 {
-    ParticleParameters p;
-    p.angularSpeed = getAngularSpeed(c);
-    p.bounce = getBounce(c);
-    p.lifeTime = getLifeTime(c);
-    p.motionRandomness = getMotionRandomness(c);
-    p.size = getSize(c);
-    p.velocity = getVelocity(c);
-    p.weight = getWeight(c);
+    ParticleParameters p = sharedParameters(this, c);
     p.colour = getColor(c);
     return p;
 }
@@ -302,14 +311,7 @@ CVector4 CEmitter::getMixColor(CalcContext* c)
 
 ParticleParameters CEmitter::getParameterFactors(CalcContext* c)
 {
-    ParticleParameters p;
-    p.angularSpeed = getAngularSpeed(c);
-    p.bounce = getBounce(c);
-    p.lifeTime = getLifeTime(c);
-    p.motionRandomness = getMotionRandomness(c);
-    p.size = getSize(c);
-    p.velocity = getVelocity(c);
-    p.weight = getWeight(c);
+    ParticleParameters p = sharedParameters(this, c);
     p.colour = kOne4;
     return p;
 }

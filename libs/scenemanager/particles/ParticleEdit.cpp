@@ -9,6 +9,15 @@
 
 namespace {
 
+// A member setter: the watched assignment (recorded when the value changes),
+// then the owner's invalidation, also when the value was equal.
+template <class Owner, class T>
+void setAndInvalidate(Owner* owner, CWatchedValue<T>& member, const T& value)
+{
+    member.set(value);
+    owner->invalidate(0);
+}
+
 // The list edits shared by the description and sub-emitter lists. add and
 // insert refuse null and insert an index outside 0..count; the element's
 // parent becomes the emitter (recorded).
@@ -65,48 +74,15 @@ void clearListWatched(CEmitter* owner, CReferenceList<T>* list)
 // ---------------------------------------------------------------------------
 // member setters
 
-void CParticleDescription::setOldestFirst(bool on)
-{
-    m_oldestFirst = on;
-    invalidate(0);
-}
+void CParticleDescription::setOldestFirst(bool on) { setAndInvalidate(this, m_oldestFirst, on); }
+void CParticleDescription::setParticleAngle(TParticleAngle angle) { setAndInvalidate(this, m_particleAngle, angle); }
+void CParticleDescription::setKeepAligntoDirection(bool on) { setAndInvalidate(this, m_keepAligntoDirection, on); }
 
-void CParticleDescription::setParticleAngle(TParticleAngle angle)
-{
-    m_particleAngle = angle;
-    invalidate(0);
-}
-
-void CParticleDescription::setKeepAligntoDirection(bool on)
-{
-    m_keepAligntoDirection = on;
-    invalidate(0);
-}
-
-void CEmitter::setPreTime(double seconds)
-{
-    // NaN never equals, so it always counts as a change.
-    m_preTime = seconds;
-    invalidate(0);
-}
-
-void CEmitter::setSprite(bool on)
-{
-    m_sprite = on;
-    invalidate(0);
-}
-
-void CEmitter::setInLocalCoordinateSystem(bool on)
-{
-    m_inLocalCoordinateSystem = on;
-    invalidate(0);
-}
-
-void CEmitter::setCombiner(TParticleCombineMode mode)
-{
-    m_combiner = mode;
-    invalidate(0);
-}
+// NaN never equals, so it always counts as a change.
+void CEmitter::setPreTime(double seconds) { setAndInvalidate(this, m_preTime, seconds); }
+void CEmitter::setSprite(bool on) { setAndInvalidate(this, m_sprite, on); }
+void CEmitter::setInLocalCoordinateSystem(bool on) { setAndInvalidate(this, m_inLocalCoordinateSystem, on); }
+void CEmitter::setCombiner(TParticleCombineMode mode) { setAndInvalidate(this, m_combiner, mode); }
 
 // ---------------------------------------------------------------------------
 // lists

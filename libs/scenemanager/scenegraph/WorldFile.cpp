@@ -197,6 +197,27 @@ int loadMaterialFile(CMaterial* material, const CQelString& path)
     return material->loadFromFile(path);
 }
 
+// A material table's head: the count and twelve unused bytes. Unless they
+// are kept, the engine's materials go. False when the head is short or there
+// is no engine to take the table's materials.
+bool beginMaterialTable(CStream* stream, C3DEngine* engine, int flags, int32_t* count)
+{
+    uint8_t rest[12];
+    if (!scene_io::readInt(stream, count) || !scene_io::readExact(stream, rest, sizeof rest) || !engine)
+        return false;
+    if (!(flags & CWorld::kLoadKeepMaterials))
+        engine->clearMaterials();
+    return true;
+}
+
+// A stored material code that the loaded model must use as another: changed
+// in the model and remembered for what is read later.
+void remapMaterialCode(CWorld* world, CGroup* target, const SCode& stored, const SCode& replacement)
+{
+    target->replaceMaterialCodeRecursive(stored, replacement);
+    world->rememberMaterialRemap(stored, replacement);
+}
+
 } // namespace
 
 void CWorld::addSearchPath(const CQelString& folder)
@@ -323,12 +344,7 @@ int CWorld::loadChunks(CStream* stream, CGroup* target, int flags, bool insideCo
 void CWorld::readMaterialList(CStream* stream, CGroup* target, int flags, int version, int64_t chunkEnd)
 {
     int32_t count = 0;
-    uint8_t rest[12];
-    if (!scene_io::readInt(stream, &count) || !scene_io::readExact(stream, rest, sizeof rest))
-        return;
-    if (!(flags & kLoadKeepMaterials) && m_engine)
-        m_engine->clearMaterials();
-    if (!m_engine)
+    if (!beginMaterialTable(stream, m_engine, flags, &count))
         return;
     for (int32_t i = 0; i < count; ++i) {
         // Never a material after the end of the data.
@@ -347,15 +363,13 @@ void CWorld::readMaterialList(CStream* stream, CGroup* target, int flags, int ve
             CMaterial* sameName = m->getName().isEmpty() ? nullptr : findMaterialByNameLinear(m->getName(), m_engine);
             if (sameName && sameName != m) {
                 // A copy of a material already there.
-                target->replaceMaterialCodeRecursive(m->getId(), sameName->getId());
-                rememberMaterialRemap(m->getId(), sameName->getId());
+                remapMaterialCode(this, target, m->getId(), sameName->getId());
                 removeEngineMaterial(m_engine, m);
                 continue;
             }
             // The code is taken by another material: a new code.
             const SCode fresh = createCode();
-            target->replaceMaterialCodeRecursive(m->getId(), fresh);
-            rememberMaterialRemap(m->getId(), fresh);
+            remapMaterialCode(this, target, m->getId(), fresh);
             m->setId(fresh);
         }
         if (m_worldDataCallback)
@@ -366,12 +380,7 @@ void CWorld::readMaterialList(CStream* stream, CGroup* target, int flags, int ve
 void CWorld::readExternalMaterialList(CStream* stream, CGroup* target, int flags, int version, int64_t chunkEnd)
 {
     int32_t count = 0;
-    uint8_t rest[12];
-    if (!scene_io::readInt(stream, &count) || !scene_io::readExact(stream, rest, sizeof rest))
-        return;
-    if (!(flags & kLoadKeepMaterials) && m_engine)
-        m_engine->clearMaterials();
-    if (!m_engine)
+    if (!beginMaterialTable(stream, m_engine, flags, &count))
         return;
     for (int32_t i = 0; i < count; ++i) {
         if (!moreInChunk(stream, chunkEnd))
@@ -390,13 +399,11 @@ void CWorld::readExternalMaterialList(CStream* stream, CGroup* target, int flags
         if (findMaterialByIdLinear(code, m_engine)) {
             CMaterial* sameName = name.isEmpty() ? nullptr : findMaterialByNameLinear(name, m_engine);
             if (sameName) {
-                target->replaceMaterialCodeRecursive(code, sameName->getId());
-                rememberMaterialRemap(code, sameName->getId());
+                remapMaterialCode(this, target, code, sameName->getId());
                 continue;
             }
             const SCode fresh = createCode();
-            target->replaceMaterialCodeRecursive(code, fresh);
-            rememberMaterialRemap(code, fresh);
+            remapMaterialCode(this, target, code, fresh);
             CMaterial* m = m_engine->createMaterial();
             const CQelString fileName = safeName + hexName;
             CQelString path = findFile(fileName);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "engine/DeferredRenderMode.h"
@@ -192,32 +193,52 @@ TEST_F(GLDeferredFrame, TheReferenceSceneRunsAHundredFramesWithTheShadowMapsOfIt
     expectNoGLError("reference scene");
 }
 
-// Open: the G-buffer holds the scene and the diffuse light target the point
-// light's light, but the shaded frame is black over all geometry. Without
-// the specular term (specular light x specular texture) of the shading the
-// frame is lit and the first check holds; the second still fails (the
-// hidden point is as bright as its mirror: the point light's cube shadow).
-// ORB_SAVE_PICTURES=1 writes the last frame to reference.ppm.
-TEST_F(GLDeferredFrame, DISABLED_TheReferenceSceneIsLitAndShadowedByItsLights)
-{
-    qel_refptr<ReferenceSky> sky = new ReferenceSky(canvas.get());
-    ReferenceScene scene(canvas.get(), view.getPort(), mode);
-    Screen screen;
-    for (int i = 0; i < 20; ++i) {
-        scene.placeCamera();
-        screen = frame(sky.get(), 160, 120);
+// The reference scene after twenty frames, its last frame read back.
+class GLDeferredReferenceFrame : public GLDeferredFrame {
+protected:
+    void SetUp() override
+    {
+        GLDeferredFrame::SetUp();
+        sky = new ReferenceSky(canvas.get());
+        scene = std::make_unique<ReferenceScene>(canvas.get(), view.getPort(), mode);
+        for (int i = 0; i < 20; ++i) {
+            scene->placeCamera();
+            screen = frame(sky.get(), 160, 120);
+        }
+        savePicture(screen, "reference.ppm");
     }
-    savePicture(screen, "reference.ppm");
-    auto brightness = [&](const CVector3& world) {
-        const auto [x, y] = scene.pixelOf(world, 160, 120);
+    void TearDown() override
+    {
+        scene.reset();
+        sky = nullptr;
+        GLDeferredFrame::TearDown();
+    }
+    int brightness(const CVector3& world)
+    {
+        const auto [x, y] = scene->pixelOf(world, 160, 120);
         EXPECT_TRUE(x >= 0 && x < 160 && y >= 0 && y < 120) << x << ", " << y;
         return screen.brightness(std::clamp(x, 0, 159), std::clamp(y, 0, 119));
-    };
-    // The cube's face towards the point light against the ground behind the
-    // cube, and that ground against its mirror point on the light's side.
+    }
+
+    qel_refptr<ReferenceSky> sky;
+    std::unique_ptr<ReferenceScene> scene;
+    Screen screen;
+};
+
+// The cube's face towards the point light is brighter than the ground
+// behind the cube, which the point light reaches only at a grazing angle.
+// ORB_SAVE_PICTURES=1 writes the last frame to reference.ppm.
+TEST_F(GLDeferredReferenceFrame, TheFaceTowardsThePointLightIsLit)
+{
     const int litFace = brightness(CVector3(-0.5f, 0.5f, 0.0f));
+    EXPECT_GT(litFace, brightness(CVector3(2.0f, 0.0f, 0.0f)) + 30);
+}
+
+// Open: the ground the cube hides from the point light is as bright as its
+// mirror point on the light's side (the point light's cube shadow).
+TEST_F(GLDeferredReferenceFrame, DISABLED_TheCubeShadowsTheGroundBehindItFromThePointLight)
+{
     const CVector3 hidden(2.0f, 0.0f, 0.0f); // the cube lies between it and the light
     const CVector3 mirror(-7.0f, 0.0f, 0.0f); // as far from the light on its side
-    EXPECT_GT(litFace, brightness(hidden) + 30);
     EXPECT_LT(brightness(hidden) + 30, brightness(mirror));
 }

@@ -11,6 +11,7 @@
 
 #include "core/RefPtr.h"
 #include "engine/IntLight.h"
+#include "builder/VertexGrow.h"
 #include "canvas/Canvas.h"
 #include "engine/RenderMode.h"
 #include "gl/ScreenRectangle.h"
@@ -52,9 +53,11 @@ struct ReferenceScene {
         desc.diffuse->fill(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
         desc.flag = 1; // casts shadows
         material = mode->createVoxelMaterial2(desc);
-        port->setCurrentMaterial(material.get());
-        mesh = port->beginTriMesh(CQelString(u"reference"));
-        port->beginPrimitive(7);
+        // Voxel materials multiply the lit colour by the packed vertex
+        // colour, which the grower writes (the port's mesh builder leaves
+        // it black): white vertices, as the voxel meshes give a face in full
+        // light.
+        qel_refptr<CGeneralVertexGrow> grow = new CGeneralVertexGrow(port, material.get());
         // Cube faces: +x, -x, +y, -y, +z, -z, each counter-clockwise seen
         // from outside; then the plane.
         const float q[7][4][3] = {
@@ -68,14 +71,16 @@ struct ReferenceScene {
         };
         const float n[7][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, 1, 0}};
         // The view flips z, so front faces wind clockwise seen from outside.
-        for (int f = 0; f < 7; ++f)
+        for (int f = 0; f < 7; ++f) {
             for (int v = 3; v >= 0; --v) {
-                port->setNormal(n[f][0], n[f][1], n[f][2]);
-                port->setTexCoord2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f);
-                port->addVertex3(q[f][v][0], q[f][v][1], q[f][v][2]);
+                grow->setVertex(CVector3(q[f][v][0], q[f][v][1], q[f][v][2]), CVector3(n[f][0], n[f][1], n[f][2]),
+                                CVector2(v == 1 || v == 2 ? 1.0f : 0.0f, v >= 2 ? 1.0f : 0.0f), 0xffffffffu);
+                grow->nextVertex();
             }
-        port->endPrimitive();
-        port->endTriMesh();
+            const uint32_t first = uint32_t(f) * 4u;
+            grow->addQuad(first, first + 1, first + 2, first + 3);
+        }
+        mesh = grow->createMesh(CQelString(u"reference"));
         port->selectMatrixStack(SystemPort::kModelStack);
         port->loadIdentity();
         instance = port->addInstance(mesh.get(), {}, nullptr, nullptr);
@@ -102,7 +107,6 @@ struct ReferenceScene {
         lights->removeLight(point);
         lights->removeLight(sun);
         port->removeInstance(instance);
-        port->setCurrentMaterial(nullptr);
     }
 
     // The camera as the world places it before each frame: the canvas's
