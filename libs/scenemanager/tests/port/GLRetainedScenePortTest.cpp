@@ -9,13 +9,19 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "engine/DeferredRenderMode.h"
+#include "engine/HDRChain.h"
 #include "engine/Material.h"
 #include "engine/MultiTextureRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
+#include "gl/FrameBuffer.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
+#include "io/MemoryStream.h"
+#include "port/GameSceneStart.h"
+#include "port/HDRStageRenderer.h"
 #include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Group.h"
@@ -23,6 +29,7 @@
 #include "scenegraph/Polygon.h"
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
+#include "shader/deferred/DeferredGlobalData.h"
 
 using namespace scenemanager;
 using testsupport::kGLTestHeight;
@@ -150,6 +157,85 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
             EXPECT_FALSE(third.drawnAt(right));
         }
         mode->attachScene(nullptr, nullptr);
+    }
+}
+
+// A generated map on disk bytes: the box group and its light written by the
+// world writer, read back by a fresh world whose scene is the retained scene
+// over the game's port, and painted by the world through the deferred mode.
+class GLWorldMapDeferred : public testsupport::GLTest {
+protected:
+    void TearDown() override
+    {
+        view.release();
+        installHDRStageRenderer(nullptr);
+        CDeferredGlobalData::shutdown();
+        CFrameBufferObject::clearCaches();
+        GLTest::TearDown();
+    }
+    RenderSettingsValues settings;
+    CGameSceneStart view;
+};
+
+// Disabled until it passes: the written box group reads back with one of
+// its six faces and without its light, and the world's paint reaches no
+// group below the main group (the main group is made before the world's
+// scene is set and so has none), so nothing enters the port.
+TEST_F(GLWorldMapDeferred, DISABLED_AWrittenBoxMapLoadsAndPaintsThroughTheWorld)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    settings.hdrActive = true;
+    installHDRStageRenderer(nullptr);
+    ASSERT_EQ(view.start(&settings, canvas.get()), RenderModeKind::Deferred);
+    SystemPort* port = view.getPort();
+    COpenGLEngine* engine = view.getEngine();
+    const CVector3 boxAt(0.0f, 0.0f, 6.0f);
+
+    std::vector<uint8_t> map;
+    {
+        CWorld source(nullptr, 0, engine, port, nullptr, canvas.get());
+        auto* group = new CGroup(nullptr, &source);
+        group->setGroup(source.getMainGroup());
+        group->setPosition(boxAt);
+        addBox(source, group, engine->createMaterial());
+        auto* light = new CLight(nullptr, &source);
+        light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+        light->setGroup(group);
+        CMemoryStream out;
+        source.write(&out, 0, 18);
+        map.assign(out.getData(), out.getData() + out.getSize());
+    }
+    ASSERT_GT(map.size(), 64u);
+
+    CSystemPortRetainedScene scene(port);
+    {
+        CWorld world(nullptr, 0, engine, port, nullptr, canvas.get());
+        world.setScene(&scene);
+        CMemoryStream in(map.data(), int(map.size()), false);
+        ASSERT_EQ(world.loadFile(&in, nullptr, 0), CWorld::kLoadOk);
+
+        // The box group comes back whole: six faces and the light.
+        CGroup* main = world.getMainGroup();
+        ASSERT_EQ(main->getChildCount(), 1);
+        auto* loaded = dynamic_cast<CGroup*>(main->getChild(0));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->getChildCount(), 7);
+        EXPECT_EQ(loaded->getScene(), &scene);
+        world.paint(0.0);
+        expectNoGLError("world frame");
+        EXPECT_GE(port->getInstanceCount(), 1);
+
+        const CVector3 eye = port->getViewStack().top().matrix.TransformP(boxAt);
+        int x = 0, y = 0;
+        project(CVector3(eye.x, eye.y, std::fabs(eye.z)), x, y);
+        Frame shot;
+        shot.read();
+        const auto at = [&](int px, int py) {
+            const uint8_t* p = &shot.pixels[(size_t(py) * kGLTestWidth + size_t(px)) * 4];
+            return int(p[0]) + p[1] + p[2];
+        };
+        EXPECT_GT(at(x, y), at(2, 2) + 30);
     }
 }
 
