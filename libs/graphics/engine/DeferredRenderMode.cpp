@@ -872,12 +872,15 @@ bool DeferredRenderMode::drawSurface(CBaseDrawAbleSurface* surface, RenderMode_A
     if (owner && m_port && !owner->getShadowExcludedGroups().empty())
         m_port->setShadowFilter(owner->getView());
     CDeferredGlobalData* g = globals();
+    // loadMatrix, not the set...Matrix hooks: those only tell a device about
+    // its stack's top (the GL canvas ignores them), so the surface would be
+    // drawn with the camera's matrices.
     canvas->setMatrixMode(1);
     canvas->pushMatrix();
-    canvas->setProjectionMatrix(v.m_projection);
+    canvas->loadMatrix(v.m_projection);
     canvas->setMatrixMode(0);
     canvas->pushMatrix();
-    canvas->setModelViewMatrix(v.m_modelview);
+    canvas->loadMatrix(v.m_modelview);
     g->shadowLightPosition = v.m_modelview.TransformP(v.m_position);
     g->shadowMaxDistance = v.m_far;
     if (m_port)

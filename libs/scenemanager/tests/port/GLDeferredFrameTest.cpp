@@ -234,9 +234,10 @@ TEST_F(GLDeferredReferenceFrame, TheFaceTowardsThePointLightIsLit)
     EXPECT_GT(litFace, brightness(CVector3(2.0f, 0.0f, 0.0f)) + 30);
 }
 
-// Open: the ground the cube hides from the point light is as bright as its
-// mirror point on the light's side (the point light's cube shadow).
-TEST_F(GLDeferredReferenceFrame, DISABLED_TheCubeShadowsTheGroundBehindItFromThePointLight)
+// The ground the cube hides from the point light is darker than its mirror
+// point on the light's side: the point light's cube shadow (each face drawn
+// with its own view, not the camera's).
+TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLight)
 {
     const CVector3 hidden(2.0f, 0.0f, 0.0f); // the cube lies between it and the light
     const CVector3 mirror(-7.0f, 0.0f, 0.0f); // as far from the light on its side
