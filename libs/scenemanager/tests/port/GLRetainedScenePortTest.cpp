@@ -20,6 +20,7 @@
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
 #include "io/MemoryStream.h"
+#include "port/EyeFrame.h"
 #include "port/GameSceneStart.h"
 #include "port/HDRStageRenderer.h"
 #include "port/RetainedScenePort.h"
@@ -39,43 +40,16 @@ namespace {
 
 class GLRetainedScenePort : public testsupport::GLTest {};
 
-constexpr float kFieldOfView = 60.0f;
-
-// The window pixel (origin bottom left) of a point in eye space; the
-// canvas's perspective looks along +z.
-void project(const CVector3& p, int& x, int& y)
-{
-    const float f = 1.0f / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
-    const float aspect = float(kGLTestWidth) / float(kGLTestHeight);
-    x = int((f / aspect * p.x / p.z + 1.0f) * 0.5f * float(kGLTestWidth));
-    y = int((f * p.y / p.z + 1.0f) * 0.5f * float(kGLTestHeight));
-}
-
-struct Frame {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kGLTestWidth) * kGLTestHeight * 4);
-    void read() { glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); }
-    // Something brighter than the cleared (black) background.
-    bool drawnAt(const CVector3& eye) const
-    {
-        int x = 0, y = 0;
-        project(eye, x, y);
-        const uint8_t* p = &pixels[(size_t(y) * kGLTestWidth + size_t(x)) * 4];
-        return p[0] + p[1] + p[2] > 150;
-    }
-};
+using porttest::Frame;
+using porttest::kFieldOfView;
+using porttest::kUnitBoxFaces;
+using porttest::project;
 
 // The unit box as six quads, each with its own four corners, counter-
 // clockwise seen from outside.
 void addBox(CWorld& world, CGroup* group, CMaterial* material)
 {
-    static const float faces[6][4][3] = {
-        {{-.5f, -.5f, .5f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}},
-        {{.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {.5f, .5f, -.5f}},
-        {{.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {.5f, .5f, .5f}},
-        {{-.5f, -.5f, -.5f}, {-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {-.5f, .5f, -.5f}},
-        {{-.5f, .5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}},
-        {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, -.5f, .5f}, {-.5f, -.5f, .5f}},
-    };
+    const auto& faces = kUnitBoxFaces;
     qel_refptr<CVertices> corners = new CVertices;
     for (const auto& face : faces)
         for (const auto& v : face)

@@ -17,6 +17,7 @@
 #include "gl/GLTestContext.h"
 #include "gl/ScreenRectangle.h"
 #include "gl/texture/GLBitmap.h"
+#include "port/EyeFrame.h"
 #include "port/SystemPort.h"
 #include "scene/RecordingRenderMode.h"
 
@@ -28,43 +29,15 @@ namespace {
 
 class GLSystemPort : public testsupport::GLTest {};
 
-constexpr float kFieldOfView = 60.0f;
-
-// The window pixel (origin bottom left) of a point in eye space; the
-// canvas's perspective looks along +z.
-void project(const CVector3& p, int& x, int& y)
-{
-    const float f = 1.0f / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
-    const float aspect = float(kGLTestWidth) / float(kGLTestHeight);
-    const float ndcX = f / aspect * p.x / p.z;
-    const float ndcY = f * p.y / p.z;
-    x = int((ndcX + 1.0f) * 0.5f * float(kGLTestWidth));
-    y = int((ndcY + 1.0f) * 0.5f * float(kGLTestHeight));
-}
-
-struct Frame {
-    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kGLTestWidth) * kGLTestHeight * 4);
-    void read() { glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); }
-    bool litAt(const CVector3& eye) const
-    {
-        int x = 0, y = 0;
-        project(eye, x, y);
-        const uint8_t* p = &pixels[(size_t(y) * kGLTestWidth + size_t(x)) * 4];
-        return p[0] > 200 && p[1] > 200 && p[2] > 200;
-    }
-};
+using porttest::Frame;
+using porttest::kFieldOfView;
+using porttest::kUnitBoxFaces;
+using porttest::project;
 
 void buildBox(SystemPort& port)
 {
     // The six faces of the unit box, counter-clockwise seen from outside.
-    static const float faces[6][4][3] = {
-        {{-.5f, -.5f, .5f}, {.5f, -.5f, .5f}, {.5f, .5f, .5f}, {-.5f, .5f, .5f}},
-        {{.5f, -.5f, -.5f}, {-.5f, -.5f, -.5f}, {-.5f, .5f, -.5f}, {.5f, .5f, -.5f}},
-        {{.5f, -.5f, .5f}, {.5f, -.5f, -.5f}, {.5f, .5f, -.5f}, {.5f, .5f, .5f}},
-        {{-.5f, -.5f, -.5f}, {-.5f, -.5f, .5f}, {-.5f, .5f, .5f}, {-.5f, .5f, -.5f}},
-        {{-.5f, .5f, .5f}, {.5f, .5f, .5f}, {.5f, .5f, -.5f}, {-.5f, .5f, -.5f}},
-        {{-.5f, -.5f, -.5f}, {.5f, -.5f, -.5f}, {.5f, -.5f, .5f}, {-.5f, -.5f, .5f}},
-    };
+    const auto& faces = kUnitBoxFaces;
     port.beginPrimitive(7);
     for (const auto& face : faces)
         for (const auto& v : face)
