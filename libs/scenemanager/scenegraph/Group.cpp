@@ -686,6 +686,20 @@ void CGroup::removeSceneInstances()
     m_instancesCreated = false;
 }
 
+void CGroup::moveToScene(CRetainedScene* scene)
+{
+    for (int i = 0; i < getChildCount(); ++i)
+        if (auto* child = dynamic_cast<CGroup*>(getChild(i)))
+            child->moveToScene(scene);
+    if (scene == m_scene)
+        return;
+    removeSceneInstances();
+    releaseMeshes();
+    m_scene = scene;
+    if (getParentGroup())
+        markChanged();
+}
+
 void CGroup::releaseMeshes()
 {
     m_meshes.clear();

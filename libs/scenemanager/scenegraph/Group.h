@@ -139,6 +139,10 @@ public:
     const CQelString& getMeshName() const { return m_meshName; }
     void setMeshName(const CQelString& name) { m_meshName = name; }
     CRetainedScene* getScene() const { return m_scene; }
+    // This group and every group below it paint into the scene from now on:
+    // instances and meshes of the former scene are dropped and a moved group
+    // is queued, so its next paints build them again.
+    void moveToScene(CRetainedScene* scene);
 
     // --- content sharing: the group shows the children of another group
     void setContentGroup(CGroup* source);

@@ -224,9 +224,8 @@ int32_t CGroup::typeIdOf(C3DObject* object)
     if (dynamic_cast<CText*>(object))
         return kTypeText;
     // A terrain stores nothing of its own in the record (its data lives in
-    // its segment files), so it has no record the reader could read back.
-    if (dynamic_cast<CTriModel*>(object))
-        return kTypeTriModel;
+    // its segment files) and a triangle model is never written back, so
+    // neither has a record the reader could read back.
     if (dynamic_cast<CLSystem*>(object))
         return kTypeLSystem;
     if (dynamic_cast<CNURBSSurface*>(object))
@@ -744,15 +743,48 @@ int CGroup::write(CStream* stream, int flags, int version)
 
 void CGroup::writeContent(CStream* stream, int flags, int version)
 {
-    if (version > 6 && !(m_flags & kFlagSolidWorld))
-        m_vertexList->write(stream, flags, version);
+    // The reader gives every child the group's vertex list. Children whose
+    // corners live in a list of their own are written against one list: the
+    // group's, followed by each of theirs once.
+    std::vector<const CVertices*> apart;
+    std::vector<uint32_t> bases;
+    int total = m_vertexList->getVertexCount();
+    const bool listed = version > 6 && !(m_flags & kFlagSolidWorld);
+    const auto ownList = [this](C3DObject* child) -> const CVertices* {
+        auto* p = dynamic_cast<C3DPersistent*>(child);
+        if (!p || typeIdOf(child) == -1 || !p->getVertices() || p->getVertices() == m_vertexList.get())
+            return nullptr;
+        return p->getVertices();
+    };
+    if (listed) {
+        for (int i = 0; i < getChildCount(); ++i)
+            if (const CVertices* list = ownList(getChild(i));
+                list && std::find(apart.begin(), apart.end(), list) == apart.end()) {
+                apart.push_back(list);
+                bases.push_back(static_cast<uint32_t>(total));
+                total += list->getVertexCount();
+            }
+        if (apart.empty())
+            m_vertexList->write(stream, flags, version);
+        else
+            qel_refptr<CVertices>(m_vertexList->joinedWith(apart))->write(stream, flags, version);
+    }
     stream->writeInt(getChildCount());
     for (int i = 0; i < getChildCount(); ++i) {
         C3DObject* child = getChild(i);
         const int32_t type = typeIdOf(child);
         stream->writeInt(type);
-        if (type != -1)
-            child->write(stream, flags, version);
+        if (type == -1)
+            continue;
+        auto* persistent = apart.empty() ? nullptr : dynamic_cast<C3DPersistent*>(child);
+        if (persistent) {
+            const CVertices* list = ownList(child);
+            const auto at = std::find(apart.begin(), apart.end(), list);
+            persistent->setWritePlacement(at == apart.end() ? 0u : bases[static_cast<size_t>(at - apart.begin())], total);
+        }
+        child->write(stream, flags, version);
+        if (persistent)
+            persistent->setWritePlacement(0, -1);
     }
     stream->writeInt(getAnimationEntryCount());
     for (CAnimationManager* entry : m_animationEntries)

@@ -381,8 +381,10 @@ int C3DPersistent::write(CStream* stream, int flags, int version)
             stream->write(&r, kCornerRecordSize);
         }
     } else {
-        const int width = compactNumberWidth(version, m_vertices ? m_vertices->getVertexCount() : 0);
-        for (uint32_t index : m_cornerIndices) {
+        const int listed = m_writeTotal >= 0 ? m_writeTotal : (m_vertices ? m_vertices->getVertexCount() : 0);
+        const int width = compactNumberWidth(version, listed);
+        for (uint32_t stored : m_cornerIndices) {
+            const uint32_t index = stored + m_writeBase;
             if (width == 1)
                 stream->writeUChar(static_cast<uint8_t>(index));
             else if (width == 2)

@@ -89,6 +89,15 @@ public:
     const CVector3& cornerUV(int i) const { return m_cornerUVs[static_cast<size_t>(i)]; }
     // True when corner i exists and its index lies inside the vertex list.
     bool hasCornerVertex(int i) const;
+    // How the next writes number the corners: from base in a written list of
+    // total vertices (the group writes its own list followed by the lists of
+    // children that keep their corners apart). A total below 0 writes the
+    // indices as they are, against the object's own list.
+    void setWritePlacement(uint32_t base, int total)
+    {
+        m_writeBase = base;
+        m_writeTotal = total;
+    }
 
     // Corner queries: V is the vertex of corner i, which must exist
     // (hasCornerVertex).
@@ -171,6 +180,8 @@ protected:
     std::vector<uint8_t> m_colourBlock;
     std::vector<uint8_t> m_secondBlock;
     int32_t m_lastWord = 0;
+    uint32_t m_writeBase = 0;
+    int32_t m_writeTotal = -1;
 };
 
 // Widens the box (min x, y, z, max x, y, z) to hold every point.

@@ -246,6 +246,35 @@ int CVertices::read(CStream* stream, int flags, int /*version*/)
     return kSceneReadOk;
 }
 
+CVertices* CVertices::joinedWith(const std::vector<const CVertices*>& others) const
+{
+    auto* joined = new CVertices();
+    joined->m_storedValue = m_storedValue;
+    int pairs = m_pairsPerVertex;
+    size_t count = m_vertices.size();
+    for (const CVertices* other : others) {
+        pairs = std::max(pairs, other->m_pairsPerVertex);
+        count += other->m_vertices.size();
+    }
+    joined->m_pairsPerVertex = pairs;
+    joined->m_vertices.reserve(count);
+    joined->m_pairs.reserve(count * static_cast<size_t>(pairs));
+    const auto append = [&](const CVertices& list) {
+        const size_t stride = static_cast<size_t>(list.m_pairsPerVertex);
+        for (size_t i = 0; i < list.m_vertices.size(); ++i) {
+            joined->m_vertices.push_back(list.m_vertices[i]);
+            for (size_t k = 0; k < static_cast<size_t>(pairs); ++k) {
+                const size_t at = i * stride + k;
+                joined->m_pairs.push_back(k < stride && at < list.m_pairs.size() ? list.m_pairs[at] : SInflInfo{});
+            }
+        }
+    };
+    append(*this);
+    for (const CVertices* other : others)
+        append(*other);
+    return joined;
+}
+
 int CVertices::write(CStream* stream, int /*flags*/, int /*version*/)
 {
     stream->writeInt(m_storedValue);

@@ -80,6 +80,11 @@ public:
     std::vector<SInflInfo>& pairs() { return m_pairs; }
     const std::vector<SInflInfo>& pairs() const { return m_pairs; }
 
+    // A new list without owner: these vertices followed by those of each
+    // other list, with as many influences per vertex as the widest of them
+    // (missing ones empty) and this list's stored value.
+    CVertices* joinedWith(const std::vector<const CVertices*>& others) const;
+
     // For every persistent child of the owning group, corner index i becomes
     // table[i]; indices outside the table are left alone.
     void remapIndices(const std::vector<uint32_t>& table);

@@ -191,6 +191,14 @@ void CWorld::think(double dt, int32_t value, int32_t kind)
     // The materials' animation hook does nothing.
 }
 
+void CWorld::setScene(CRetainedScene* scene)
+{
+    m_scene = scene;
+    for (CGroup* top : {static_cast<CGroup*>(m_mainGroup), m_skyGroup})
+        if (top)
+            top->moveToScene(scene);
+}
+
 void CWorld::paint(double dt)
 {
     ++m_frameCounter;

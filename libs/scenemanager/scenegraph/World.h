@@ -369,8 +369,11 @@ public:
 
     // The retained scene the groups paint into (not owned; groups take it at
     // construction) and the physics world their shapes belong to (not owned).
+    // Setting another scene moves the groups the world owns (its main group,
+    // its sky group and everything below them) to it: their instances leave
+    // the former scene and are built again at their next paints.
     CRetainedScene* getScene() const { return m_scene; }
-    void setScene(CRetainedScene* scene) { m_scene = scene; }
+    void setScene(CRetainedScene* scene);
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
     void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 

@@ -15,6 +15,9 @@
 #include "engine/MultiTextureRenderMode.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderSettings.h"
+#include "engine/Texture.h"
+#include "resource/BitmapReference.h"
+#include "bitmap/QelBitmap.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasFixture.h"
@@ -25,6 +28,7 @@
 #include "port/HDRStageRenderer.h"
 #include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
+#include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Light.h"
 #include "scenegraph/Polygon.h"
@@ -134,9 +138,10 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
     }
 }
 
-// A generated map on disk bytes: the box group and its light written by the
-// world writer, read back by a fresh world whose scene is the retained scene
-// over the game's port, and painted by the world through the deferred mode.
+// A generated map on disk bytes: the box group, with a material whose
+// picture is stored in the map, and its light written by the world writer,
+// read back by a fresh world whose scene is the retained scene over the
+// game's port, and painted by the world through the deferred mode.
 class GLWorldMapDeferred : public testsupport::GLTest {
 protected:
     void TearDown() override
@@ -151,20 +156,19 @@ protected:
     CGameSceneStart view;
 };
 
-// Disabled until it passes: the written box group reads back with one of
-// its six faces and without its light, and the world's paint reaches no
-// group below the main group (the main group is made before the world's
-// scene is set and so has none), so nothing enters the port.
-TEST_F(GLWorldMapDeferred, DISABLED_AWrittenBoxMapLoadsAndPaintsThroughTheWorld)
+TEST_F(GLWorldMapDeferred, AWrittenBoxMapLoadsAndPaintsThroughTheWorld)
 {
     testsupport::QuietLog quiet;
     qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    constexpr int kWidth = 160, kHeight = 120;
+    canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
     settings.hdrActive = true;
     installHDRStageRenderer(nullptr);
     ASSERT_EQ(view.start(&settings, canvas.get()), RenderModeKind::Deferred);
     SystemPort* port = view.getPort();
     COpenGLEngine* engine = view.getEngine();
     const CVector3 boxAt(0.0f, 0.0f, 6.0f);
+    const CVector3 inFront(0.0f, 0.5f, -2.5f), behind(0.0f, 0.5f, 2.5f);
 
     std::vector<uint8_t> map;
     {
@@ -172,9 +176,16 @@ TEST_F(GLWorldMapDeferred, DISABLED_AWrittenBoxMapLoadsAndPaintsThroughTheWorld)
         auto* group = new CGroup(nullptr, &source);
         group->setGroup(source.getMainGroup());
         group->setPosition(boxAt);
-        addBox(source, group, engine->createMaterial());
+        CMaterial* boxPaint = engine->createMaterial();
+        boxPaint->setName(CQelString(u"box"));
+        CSimpleTexture* texture = boxPaint->getOrCreateTexture(CQelString(u"TEXTURE"));
+        texture->widthTexels = texture->heightTexels = 4;
+        boxPaint->createTextureBitmap(texture);
+        ASSERT_NE(texture->getBitmap(), nullptr);
+        texture->getBitmap()->getBitmap()->fill(CVector4(1.0f, 0.8f, 0.6f, 1.0f));
+        addBox(source, group, boxPaint);
         auto* light = new CLight(nullptr, &source);
-        light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+        light->setPosition(inFront);
         light->setGroup(group);
         CMemoryStream out;
         source.write(&out, 0, 18);
@@ -183,34 +194,54 @@ TEST_F(GLWorldMapDeferred, DISABLED_AWrittenBoxMapLoadsAndPaintsThroughTheWorld)
     ASSERT_GT(map.size(), 64u);
 
     CSystemPortRetainedScene scene(port);
-    {
-        CWorld world(nullptr, 0, engine, port, nullptr, canvas.get());
-        world.setScene(&scene);
-        CMemoryStream in(map.data(), int(map.size()), false);
-        ASSERT_EQ(world.loadFile(&in, nullptr, 0), CWorld::kLoadOk);
+    CWorld world(nullptr, 0, engine, port, nullptr, canvas.get());
+    world.setScene(&scene);
+    CMemoryStream in(map.data(), int(map.size()), false);
+    ASSERT_EQ(world.loadFile(&in, nullptr, 0), CWorld::kLoadOk);
 
-        // The box group comes back whole: six faces and the light.
-        CGroup* main = world.getMainGroup();
-        ASSERT_EQ(main->getChildCount(), 1);
-        auto* loaded = dynamic_cast<CGroup*>(main->getChild(0));
-        ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->getChildCount(), 7);
-        EXPECT_EQ(loaded->getScene(), &scene);
-        world.paint(0.0);
-        expectNoGLError("world frame");
-        EXPECT_GE(port->getInstanceCount(), 1);
+    // The box group comes back whole: six faces and the light.
+    CGroup* main = world.getMainGroup();
+    ASSERT_EQ(main->getChildCount(), 1);
+    auto* loaded = dynamic_cast<CGroup*>(main->getChild(0));
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->getChildCount(), 7);
+    auto* light = dynamic_cast<CLight*>(loaded->getChild(6));
+    ASSERT_NE(light, nullptr);
+    EXPECT_EQ(loaded->getScene(), &scene);
 
+    // Brightness at the box's middle and in a corner after a few frames (the
+    // exposure settles), read from the window.
+    const auto paint = [&](int& box, int& corner) {
+        for (int i = 0; i < 10; ++i)
+            world.paint(0.05);
+        expectNoGLError("world frames");
         const CVector3 eye = port->getViewStack().top().matrix.TransformP(boxAt);
-        int x = 0, y = 0;
-        project(CVector3(eye.x, eye.y, std::fabs(eye.z)), x, y);
-        Frame shot;
-        shot.read();
+        const float t = std::tan(world.getCamera()->getFieldOfView() * 0.5f * 3.14159265f / 180.0f);
+        const float aspect = float(kWidth) / float(kHeight);
+        const int x = int((eye.x / (std::fabs(eye.z) * t * aspect) + 1.0f) * 0.5f * float(kWidth));
+        const int y = int((eye.y / (std::fabs(eye.z) * t) + 1.0f) * 0.5f * float(kHeight));
+        ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
+        std::vector<uint8_t> pixels(size_t(kWidth) * kHeight * 4);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         const auto at = [&](int px, int py) {
-            const uint8_t* p = &shot.pixels[(size_t(py) * kGLTestWidth + size_t(px)) * 4];
+            const uint8_t* p = &pixels[(size_t(py) * kWidth + size_t(px)) * 4];
             return int(p[0]) + p[1] + p[2];
         };
-        EXPECT_GT(at(x, y), at(2, 2) + 30);
-    }
+        box = at(x, y);
+        corner = at(2, 2);
+    };
+    int lit = 0, corner = 0;
+    paint(lit, corner);
+    EXPECT_EQ(port->getInstanceCount(), 1);
+    EXPECT_GT(lit, corner + 150);
+
+    // The light is the map's: moved behind the box, it leaves the face the
+    // camera sees to the ambient light.
+    light->setPosition(behind);
+    int unlit = 0;
+    paint(unlit, corner);
+    EXPECT_GT(lit, unlit + 150);
 }
 
 } // namespace

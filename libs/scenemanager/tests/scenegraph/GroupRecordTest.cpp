@@ -684,8 +684,9 @@ TEST(GroupRecord, FactoryCreatesByTypeIdAndWriterNamesTheSameIds)
         EXPECT_EQ(g.getChild(g.getChildCount() - 1), o);
         if (auto* p = dynamic_cast<C3DPersistent*>(o))
             EXPECT_EQ(p->getVertices(), given.get());
-        // A terrain keeps its data in its segment files: no record to write.
-        EXPECT_EQ(CGroup::typeIdOf(o), c.id == 0x8000 ? -1 : c.id);
+        // A terrain keeps its data in its segment files and a triangle model
+        // is never written back: no record to write.
+        EXPECT_EQ(CGroup::typeIdOf(o), c.id == 0x8000 || c.id == 0x40000 ? -1 : c.id);
     }
     EXPECT_EQ(g.getChildCount(), expectedChildren);
 }

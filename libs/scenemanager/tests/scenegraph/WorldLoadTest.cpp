@@ -19,8 +19,10 @@
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/Light.h"
 #include "scenegraph/Persistent.h"
 #include "scenegraph/Polygon.h"
+#include "scenegraph/TriModel.h"
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
 #include "support/ListEngine.h"
@@ -393,4 +395,74 @@ TEST(WorldLoad, AWrittenWorldReadsBackWithItsGroupsAndMaterials)
     EXPECT_EQ(readFace->getMaterial(), known);
     EXPECT_EQ(w.engine->getMaterial(1)->getName(), CQelString(u"wood"));
     EXPECT_EQ(w.engine->getMaterial(1)->getId(), wood->getId());
+}
+
+TEST(WorldLoad, ChildrenOnCornerListsOfTheirOwnAndChildrenWithoutRecordsReadBack)
+{
+    // One face on the group's vertex list, three on two lists of their own,
+    // a triangle model (it has no record to write) and a light after them.
+    qel_refptr<scenetest::ListEngine> sourceEngine = new scenetest::ListEngine();
+    CWorld source(sourceEngine.get(), nullptr);
+    CMaterial* paint = sourceEngine->createMaterial();
+    auto* box = new CGroup(nullptr, &source);
+    box->setGroup(source.getMainGroup());
+    box->getVertexList()->setPositions({CVector3(9, 9, 9), CVector3(8, 9, 9), CVector3(9, 8, 9)});
+    // With the lists apart the written list passes 255 vertices: every
+    // child's indices take two bytes, also those on the group's list.
+    box->getVertexList()->setVertexCount(250);
+    qel_refptr<CVertices> first = new CVertices, second = new CVertices;
+    first->setPositions({CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(1, 1, 0), CVector3(0, 1, 0),
+                         CVector3(0, 0, 1), CVector3(1, 0, 1), CVector3(1, 1, 1), CVector3(0, 1, 1)});
+    second->setPositions({CVector3(5, 0, 0), CVector3(6, 0, 0), CVector3(5, 1, 0)});
+    const auto face = [&](CVertices* list, std::vector<uint32_t> corners) {
+        auto* polygon = new CPolygon(nullptr, &source, list);
+        if (corners.size() == 4)
+            polygon->setQuad(corners[0], corners[1], corners[2], corners[3]);
+        else
+            polygon->setTriangle(corners[0], corners[1], corners[2]);
+        polygon->setMaterial(paint);
+        polygon->setGroup(box);
+    };
+    face(box->getVertexList(), {0, 1, 2});
+    face(first.get(), {0, 1, 2, 3});
+    face(second.get(), {2, 1, 0});
+    face(first.get(), {4, 5, 6, 7});
+    (new CTriModel(nullptr, &source, box->getVertexList()))->setGroup(box);
+    auto* light = new CLight(nullptr, &source);
+    light->setPosition(CVector3(0.0f, 3.0f, 0.0f));
+    light->setGroup(box);
+
+    std::vector<std::vector<CVector3>> written;
+    for (int i = 0; i < 4; ++i) {
+        auto* polygon = dynamic_cast<CPolygon*>(box->getChild(i));
+        ASSERT_NE(polygon, nullptr);
+        written.emplace_back();
+        for (int c = 0; c < polygon->getCornerCount(); ++c)
+            written.back().push_back(polygon->getCornerPosition(c));
+    }
+    qel_refptr<CMemoryStream> file = new CMemoryStream();
+    source.write(file.get(), 0, 18);
+    file->seek(0, CStream::SeekSet);
+    // Writing leaves the source as it was.
+    EXPECT_EQ(box->getVertexList()->getVertexCount(), 250);
+    EXPECT_EQ(dynamic_cast<CPolygon*>(box->getChild(1))->getVertices(), first.get());
+
+    LoadWorld w;
+    EXPECT_EQ(w.world.loadFile(file.get(), w.world.getMainGroup(), 0), 0);
+    ASSERT_EQ(w.world.getMainGroup()->getChildCount(), 1);
+    auto* read = dynamic_cast<CGroup*>(w.world.getMainGroup()->getChild(0));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->getChildCount(), 5);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto* polygon = dynamic_cast<CPolygon*>(read->getChild(i));
+        ASSERT_NE(polygon, nullptr);
+        EXPECT_EQ(polygon->getVertices(), read->getVertexList());
+        ASSERT_EQ(polygon->getCornerCount(), static_cast<int>(written[i].size()));
+        for (int c = 0; c < polygon->getCornerCount(); ++c)
+            EXPECT_EQ(polygon->getCornerPosition(c), written[i][c]);
+    }
+    auto* readLight = dynamic_cast<CLight*>(read->getChild(4));
+    ASSERT_NE(readLight, nullptr);
+    EXPECT_EQ(readLight->getPosition4(), light->getPosition4());
 }

@@ -617,3 +617,35 @@ TEST(WorldPaint, ACanvasOfHeightZeroGivesAFiniteAspect)
     EXPECT_EQ(perspectives.back().find("inf"), std::string::npos) << perspectives.back();
     EXPECT_EQ(perspectives.back().find("nan"), std::string::npos) << perspectives.back();
 }
+
+TEST(WorldPaint, ASceneSetLaterReachesTheGroupsTheWorldAlreadyHas)
+{
+    // The world's main group is made with the world, before any scene is set.
+    Journal journal;
+    testsupport::RecordingRetainedScene first{&journal}, second{&journal};
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(engine.get(), nullptr);
+    auto* box = new CGroup(nullptr, &world);
+    box->setGroup(world.getMainGroup());
+    auto* geometry = new scenetest::TestGeometry(nullptr, "box");
+    geometry->setWorld(&world);
+    geometry->setGroup(box);
+
+    world.setScene(&first);
+    EXPECT_EQ(world.getMainGroup()->getScene(), &first);
+    EXPECT_EQ(box->getScene(), &first);
+    world.paint(0.1);
+    world.paint(0.1);
+    EXPECT_EQ(first.liveInstances(), 1);
+
+    // Another scene: the instances leave the first and are built again in
+    // the second at the next paints.
+    world.setScene(&second);
+    EXPECT_EQ(first.liveInstances(), 0);
+    world.paint(0.1);
+    world.paint(0.1);
+    EXPECT_EQ(second.liveInstances(), 1);
+    EXPECT_EQ(box->getScene(), &second);
+    world.setScene(nullptr);
+    EXPECT_EQ(second.liveInstances(), 0);
+}
