@@ -10,41 +10,6 @@
 #include "scenegraph/Animated.h"
 #include "scenegraph/World.h"
 
-namespace {
-
-// A group's matrix on its retained scene and on the world's soft engine for
-// the length of a paint (each only where there is one), popped at the end.
-class CPaintMatrixScope {
-public:
-    CPaintMatrixScope(CRetainedScene* scene, CWorld* world, const CMatrix& matrix) : m_scene(scene)
-    {
-        if (m_scene) {
-            m_scene->pushMatrix();
-            m_scene->multMatrix(matrix);
-        }
-        C3DEngine* engine = world ? world->getSoftEngine() : nullptr;
-        if (engine && engine->pushMatrix()) {
-            m_engine = engine;
-            m_engine->multMatrix(&matrix);
-        }
-    }
-    ~CPaintMatrixScope()
-    {
-        if (m_scene)
-            m_scene->popMatrix();
-        if (m_engine)
-            m_engine->popMatrix();
-    }
-    CPaintMatrixScope(const CPaintMatrixScope&) = delete;
-    CPaintMatrixScope& operator=(const CPaintMatrixScope&) = delete;
-
-private:
-    CRetainedScene* m_scene;
-    C3DEngine* m_engine = nullptr;
-};
-
-} // namespace
-
 // ---------------------------------------------------------------------------
 // CAdvInstancedModel
 CAdvInstancedModel::CAdvInstancedModel(CAdvInstancedMesh* owner, CAdvInstancedModel* parent,

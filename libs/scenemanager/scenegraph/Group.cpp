@@ -846,38 +846,49 @@ void CGroup::paint()
         return;
     m_paintCounter += 2;
 
-    const CMatrix& matrix = m_system->getMatrix();
+    {
+        const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
+        if (m_groupFlags & kGroupBoundsDirty)
+            updateBoundingBox();
+        if (!isContentSharing())
+            prepareQueued();
+
+        if (m_scene) {
+            if (m_instancesCreated) {
+                for (const auto& instance : m_instances)
+                    m_scene->updateInstanceTransform(instance.get());
+            } else {
+                // Copied: building the meshes may reach this group again.
+                const std::vector<qel_refptr<CRetainedMesh>> meshes = getMeshes();
+                for (const auto& mesh : meshes)
+                    if (CRetainedInstance* instance = m_scene->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
+                        m_instances.emplace_back(instance);
+                m_instancesCreated = true;
+            }
+        }
+    }
+    m_groupFlags &= ~kGroupBoundsDirty;
+}
+
+CPaintMatrixScope::CPaintMatrixScope(CRetainedScene* scene, CWorld* world, const CMatrix& matrix) : m_scene(scene)
+{
     if (m_scene) {
         m_scene->pushMatrix();
         m_scene->multMatrix(matrix);
     }
-    C3DEngine* engine = getWorld() ? getWorld()->getSoftEngine() : nullptr;
-    const bool pushed = engine && engine->pushMatrix();
-    if (pushed)
-        engine->multMatrix(&matrix);
-
-    if (m_groupFlags & kGroupBoundsDirty)
-        updateBoundingBox();
-    if (!isContentSharing())
-        prepareQueued();
-
-    if (m_scene) {
-        if (m_instancesCreated) {
-            for (const auto& instance : m_instances)
-                m_scene->updateInstanceTransform(instance.get());
-        } else {
-            // Copied: building the meshes may reach this group again.
-            const std::vector<qel_refptr<CRetainedMesh>> meshes = getMeshes();
-            for (const auto& mesh : meshes)
-                if (CRetainedInstance* instance = m_scene->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
-                    m_instances.emplace_back(instance);
-            m_instancesCreated = true;
-        }
-        m_scene->popMatrix();
+    C3DEngine* engine = world ? world->getSoftEngine() : nullptr;
+    if (engine && engine->pushMatrix()) {
+        m_engine = engine;
+        m_engine->multMatrix(&matrix);
     }
-    if (pushed)
-        engine->popMatrix();
-    m_groupFlags &= ~kGroupBoundsDirty;
+}
+
+CPaintMatrixScope::~CPaintMatrixScope()
+{
+    if (m_scene)
+        m_scene->popMatrix();
+    if (m_engine)
+        m_engine->popMatrix();
 }
 
 CAnimationController* CGroup::getAnimationController()

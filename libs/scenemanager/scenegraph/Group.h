@@ -470,6 +470,20 @@ public:
     CAnimationManager* addAnimationManager(const CQelString& name, double length);
 };
 
+// A group's matrix on its retained scene and on the world's soft engine for
+// the length of a paint (each only where there is one), popped at the end.
+class CPaintMatrixScope {
+public:
+    CPaintMatrixScope(CRetainedScene* scene, CWorld* world, const CMatrix& matrix);
+    ~CPaintMatrixScope();
+    CPaintMatrixScope(const CPaintMatrixScope&) = delete;
+    CPaintMatrixScope& operator=(const CPaintMatrixScope&) = delete;
+
+private:
+    CRetainedScene* m_scene;
+    C3DEngine* m_engine = nullptr;
+};
+
 class CMainGroup : public CGroup {
 public:
     CMainGroup(CGroup* parent, CWorld* world) : CGroup(parent, world) {}

@@ -339,24 +339,12 @@ void CJointInstance::paint()
     if (!isVisible() || !m_skeleton)
         return;
     bumpPaintCounter();
-    const CMatrix& matrix = m_system->getMatrix();
-    if (m_scene) {
-        m_scene->pushMatrix();
-        m_scene->multMatrix(matrix);
+    {
+        const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
+        updateSkinning(false, true);
+        if (m_groupFlags & kGroupBoundsDirty)
+            updateBoundingBox();
     }
-    C3DEngine* engine = getWorld() ? getWorld()->getSoftEngine() : nullptr;
-    const bool pushed = engine && engine->pushMatrix();
-    if (pushed)
-        engine->multMatrix(&matrix);
-
-    updateSkinning(false, true);
-    if (m_groupFlags & kGroupBoundsDirty)
-        updateBoundingBox();
-
-    if (m_scene)
-        m_scene->popMatrix();
-    if (pushed)
-        engine->popMatrix();
     m_groupFlags &= ~kGroupBoundsDirty;
 }
 
