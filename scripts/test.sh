@@ -94,7 +94,11 @@ ccache_before=$(ccache_snapshot)
 phase configure cmake -S "$root" -B "$build" -G Ninja "${options[@]}"
 phase build cmake --build "$build" -j "$jobs"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+# intercept_tls_get_addr=0: the leak checker then does not walk the dynamic
+# thread-local blocks of libraries opened at run time (Mesa's driver); one of
+# their entries can be stale, and walking it crashed the checker's tracer at
+# exit now and then in processes that drew through OpenGL.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0}
 # X11, Mesa and SDL keep allocations for the life of a process that opened a window.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/scripts/lsan-gl.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
