@@ -16,12 +16,11 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "core/AllocationCount.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "core/Random.h"
@@ -43,30 +42,6 @@
 #include "shader/forward/SceneShader.h"
 #include "vertex/VertexDescription.h"
 
-// Allocations made through operator new while counting is on (not in
-// sanitizer builds, which bring their own operator new).
-namespace allocations {
-bool counting = false;
-long count = 0;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool available = false;
-#else
-constexpr bool available = true;
-#endif
-} // namespace allocations
-
-#if !defined(__SANITIZE_ADDRESS__)
-void* operator new(std::size_t size)
-{
-    if (allocations::counting)
-        ++allocations::count;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -306,11 +281,10 @@ void BM_ParticleControllerStep(benchmark::State& state)
     PairTimer timer;
     long perStep = 0;
     for (auto _ : state) {
-        allocations::count = 0;
-        allocations::counting = true;
+        testsupport::startAllocationCount();
         timer.ours += PairTimer::time([&] { controller->step(dt); });
-        allocations::counting = false;
-        perStep = allocations::available ? allocations::count : -1;
+        const long counted = testsupport::stopAllocationCount();
+        perStep = testsupport::allocationCountAvailable() ? counted : -1;
         timer.ref += PairTimer::time([&] { plain.step(0.05f, 16.0f, 30.0f, 50.0f); });
         benchmark::DoNotOptimize(plain.x.data());
     }

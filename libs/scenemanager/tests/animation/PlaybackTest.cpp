@@ -11,7 +11,7 @@
 
 #include "AnimationFixture.h"
 #include "io/MemoryStream.h"
-#include "support/AllocationCount.h"
+#include "core/AllocationCount.h"
 
 using namespace animtest;
 
@@ -383,11 +383,11 @@ TEST_F(PlaybackTest, ManyInstancesReachASteadyState)
         pools.push_back(in->getPosePoolSize());
         ASSERT_NE(dynamic_cast<CInstancedAnimation*>(in->getRootTrace()->getChild(1)), nullptr);
     }
-    scenetest::startAllocationCount();
+    testsupport::startAllocationCount();
     for (int f = 0; f < 120; ++f)
         frame();
-    const long allocations = scenetest::stopAllocationCount();
-    if (scenetest::allocationCountAvailable()) {
+    const long allocations = testsupport::stopAllocationCount();
+    if (testsupport::allocationCountAvailable()) {
         EXPECT_EQ(allocations, 0);
     }
     for (size_t i = 0; i < instances.size(); ++i)

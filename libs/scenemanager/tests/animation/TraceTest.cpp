@@ -136,8 +136,9 @@ TEST_F(TraceTest, InstancedAnimationLoopModes)
         }
         EXPECT_EQ(instance->getRootTrace()->getChild(0), trace.get());
         EXPECT_NEAR(trace->getPhase(), c.phaseAfter, 1e-9);
-        if (c.mode != 7)
+        if (c.mode != 7) {
             EXPECT_NEAR(poseX(instance, trace.get()).x[kChest], c.x, 1e-5);
+        }
     }
 }
 

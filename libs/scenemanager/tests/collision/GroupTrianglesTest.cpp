@@ -7,6 +7,7 @@
 #include "collision/GroupTriangles.h"
 #include "objects/PhysicObject.h"
 #include "scenegraph/Polygon.h"
+#include "shape/Shape.h"
 #include "support/SceneFixture.h"
 
 using namespace scenetest;

@@ -26,6 +26,7 @@
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/QelString.h"
+#include "text/TextConvert.h"
 
 using namespace scenemanager;
 using testsupport::kGLTestHeight;

@@ -1,4 +1,4 @@
-#include "support/AllocationCount.h"
+#include "core/AllocationCount.h"
 
 #include <cstdlib>
 #include <new>
@@ -8,7 +8,7 @@ bool g_counting = false;
 long g_count = 0;
 } // namespace
 
-namespace scenetest {
+namespace testsupport {
 
 #if defined(__SANITIZE_ADDRESS__)
 bool allocationCountAvailable() { return false; }
@@ -28,7 +28,7 @@ long stopAllocationCount()
     return g_count;
 }
 
-} // namespace scenetest
+} // namespace testsupport
 
 #if !defined(__SANITIZE_ADDRESS__)
 void* operator new(std::size_t size)
