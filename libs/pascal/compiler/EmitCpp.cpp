@@ -627,10 +627,12 @@ void CReadIn::emitCpp()
 
 // --- expressions ------------------------------------------------------------
 
-void CAusdruck::emitCpp()
+void CAusdruck::emitCpp() { emitChain(false); }
+
+void CAusdruck::emitChain(bool lua)
 {
     if (m_operands.getCount() == 1) {
-        child(static_cast<CBaseItem*>(m_operands.first()->item), false);
+        child(static_cast<CBaseItem*>(m_operands.first()->item), lua);
         return;
     }
     for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
@@ -640,43 +642,55 @@ void CAusdruck::emitCpp()
             case relop::Less: put(m_world, u" < "); break;
             case relop::LessEqual: put(m_world, u" <= "); break;
             case relop::GreaterEqual: put(m_world, u" >= "); break;
-            case relop::NotEqual: put(m_world, u" != "); break;
+            case relop::NotEqual: put(m_world, lua ? u" ~= " : u" != "); break;
             case relop::Equal: put(m_world, u" == "); break;
             case relop::Is: printIsMessage(); break;
             default: break;
             }
         }
         put(m_world, u"(");
-        child(static_cast<CBaseItem*>(n->item), false);
+        child(static_cast<CBaseItem*>(n->item), lua);
         put(m_world, u")");
     }
 }
 
-void CEinfacherAusdruck::emitCpp()
+void CEinfacherAusdruck::emitCpp() { emitChain(false); }
+
+void CEinfacherAusdruck::emitChain(bool lua)
 {
     if (m_negate)
         put(m_world, u"-");
     for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
         if (n != m_operands.first()) {
             const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
+            // Lua joins texts with its own operator.
+            const bool text = lua && isKind(operandType(static_cast<CBaseItem*>(n->item)), typekind::String);
             switch (n->key) {
-            case addop::Plus: put(m_world, u" + "); break;
+            case addop::Plus: put(m_world, text ? u" .. " : u" + "); break;
             case addop::Minus: put(m_world, u" - "); break;
-            case addop::Or: put(m_world, boolean ? u" || " : u" | "); break;
-            case addop::Xor: put(m_world, u" ^ "); break;
+            case addop::Or:
+                if (lua)
+                    put(m_world, boolean ? u" or " : u" logicalor ");
+                else
+                    put(m_world, boolean ? u" || " : u" | ");
+                break;
+            case addop::Xor: put(m_world, lua ? u" logicalxor " : u" ^ "); break;
             default: break;
             }
         }
-        child(static_cast<CBaseItem*>(n->item), false);
+        child(static_cast<CBaseItem*>(n->item), lua);
     }
 }
 
-void CTerm::emitCpp()
+void CTerm::emitCpp() { emitChain(false); }
+
+void CTerm::emitChain(bool lua)
 {
     for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
-        CBaseTyp* type = operandType(static_cast<CBaseItem*>(n->item));
-        // An integer division with "/" is done in floating point.
-        if (n->next && n->next->key == mulop::Slash && isKind(type, typekind::Integer))
+        // An integer division with "/" is done in floating point (Lua's "/"
+        // always is).
+        if (!lua && n->next && n->next->key == mulop::Slash
+            && isKind(operandType(static_cast<CBaseItem*>(n->item)), typekind::Integer))
             put(m_world, u"(double)");
         if (n != m_operands.first()) {
             const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
@@ -685,13 +699,18 @@ void CTerm::emitCpp()
             case mulop::Slash:
             case mulop::Div: put(m_world, u" / "); break;
             case mulop::Mod: put(m_world, u" % "); break;
-            case mulop::And: put(m_world, boolean ? u" && " : u" & "); break;
-            case mulop::Shl: put(m_world, u" << "); break;
-            case mulop::Shr: put(m_world, u" >> "); break;
+            case mulop::And:
+                if (lua)
+                    put(m_world, boolean ? u" and " : u" logicaland ");
+                else
+                    put(m_world, boolean ? u" && " : u" & ");
+                break;
+            case mulop::Shl: put(m_world, lua ? u" logicalshl " : u" << "); break;
+            case mulop::Shr: put(m_world, lua ? u" logicalshr " : u" >> "); break;
             default: break;
             }
         }
-        child(static_cast<CBaseItem*>(n->item), false);
+        child(static_cast<CBaseItem*>(n->item), lua);
     }
 }
 

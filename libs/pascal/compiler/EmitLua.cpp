@@ -276,70 +276,11 @@ void CWith::emitLua() { child(m_body.get(), true); }
 
 void CReadIn::emitLua() {}
 
-void CAusdruck::emitLua()
-{
-    if (m_operands.getCount() == 1) {
-        child(static_cast<CBaseItem*>(m_operands.first()->item), true);
-        return;
-    }
-    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
-        if (n != m_operands.first()) {
-            switch (n->key) {
-            case relop::Greater: put(m_world, u" > "); break;
-            case relop::Less: put(m_world, u" < "); break;
-            case relop::LessEqual: put(m_world, u" <= "); break;
-            case relop::GreaterEqual: put(m_world, u" >= "); break;
-            case relop::NotEqual: put(m_world, u" ~= "); break;
-            case relop::Equal: put(m_world, u" == "); break;
-            case relop::Is: printIsMessage(); break;
-            default: break;
-            }
-        }
-        put(m_world, u"(");
-        child(static_cast<CBaseItem*>(n->item), true);
-        put(m_world, u")");
-    }
-}
+void CAusdruck::emitLua() { emitChain(true); }
 
-void CEinfacherAusdruck::emitLua()
-{
-    if (m_negate)
-        put(m_world, u"-");
-    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
-        if (n != m_operands.first()) {
-            const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
-            const bool text = isKind(operandType(static_cast<CBaseItem*>(n->item)), typekind::String);
-            switch (n->key) {
-            case addop::Plus: put(m_world, text ? u" .. " : u" + "); break;
-            case addop::Minus: put(m_world, u" - "); break;
-            case addop::Or: put(m_world, boolean ? u" or " : u" logicalor "); break;
-            case addop::Xor: put(m_world, u" logicalxor "); break;
-            default: break;
-            }
-        }
-        child(static_cast<CBaseItem*>(n->item), true);
-    }
-}
+void CEinfacherAusdruck::emitLua() { emitChain(true); }
 
-void CTerm::emitLua()
-{
-    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
-        if (n != m_operands.first()) {
-            const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
-            switch (n->key) {
-            case mulop::Star: put(m_world, u" * "); break;
-            case mulop::Slash:
-            case mulop::Div: put(m_world, u" / "); break;
-            case mulop::Mod: put(m_world, u" % "); break;
-            case mulop::And: put(m_world, boolean ? u" and " : u" logicaland "); break;
-            case mulop::Shl: put(m_world, u" logicalshl "); break;
-            case mulop::Shr: put(m_world, u" logicalshr "); break;
-            default: break;
-            }
-        }
-        child(static_cast<CBaseItem*>(n->item), true);
-    }
-}
+void CTerm::emitLua() { emitChain(true); }
 
 void CFaktor::emitLua()
 {

@@ -54,6 +54,8 @@ public:
     int32_t compile(BaseCompiler* compiler, int32_t mode) override { return compileChain(compiler, mode); }
 
 protected:
+    // The operands in order, each operator spelt for the target (C++ or Lua).
+    void emitChain(bool lua);
     CBaseItem* makeOperand() override;
     CBaseTyp* operandType(CBaseItem* operand) override;
     bool matchOperator(int32_t& code, int32_t& length) override;
@@ -78,6 +80,8 @@ public:
     std::vector<int32_t> m_words;
 
 protected:
+    // The operands in order, each operator spelt for the target (C++ or Lua).
+    void emitChain(bool lua);
     CBaseItem* makeOperand() override;
     CBaseTyp* operandType(CBaseItem* operand) override;
     bool matchOperator(int32_t& code, int32_t& length) override;
@@ -97,6 +101,8 @@ public:
     int32_t compile(BaseCompiler* compiler, int32_t mode) override { return compileChain(compiler, mode); }
 
 protected:
+    // The operands in order, each operator spelt for the target (C++ or Lua).
+    void emitChain(bool lua);
     CBaseItem* makeOperand() override;
     CBaseTyp* operandType(CBaseItem* operand) override;
     bool matchOperator(int32_t& code, int32_t& length) override;
