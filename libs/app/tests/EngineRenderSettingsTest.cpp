@@ -2,6 +2,7 @@
 // own setting (distinct values, so a crossed wire shows).
 #include <gtest/gtest.h>
 
+#include "core/RefPtr.h"
 #include "settings/EngineRenderSettings.h"
 
 namespace {

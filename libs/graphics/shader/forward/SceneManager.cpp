@@ -6,6 +6,8 @@ namespace scenemanager {
 
 CVector3 BaseInstance::getWorldCenter() const { return matrix.TransformP(CVector3(0.0f, 0.0f, 0.0f)); }
 
+SceneManager::SceneManager(CQelCanvas* canvas) : m_canvas(canvas) {}
+
 SceneManager::~SceneManager() = default;
 
 Shader* SceneManager::createShader() { return new Shader(this); }

@@ -119,7 +119,9 @@ public:
 
 class SceneManager {
 public:
-    explicit SceneManager(CQelCanvas* canvas = nullptr) : m_canvas(canvas) {}
+    // Out of line: the members are counted references to shaders and
+    // materials that this header only declares.
+    explicit SceneManager(CQelCanvas* canvas = nullptr);
     virtual ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;

@@ -8,6 +8,7 @@
 #include "engine/WorldInterface.h"
 #include "bitmap/QelBitmap.h"
 #include "io/FileSystem.h"
+#include "io/MemoryStream.h"
 #include "io/XmlDocument.h"
 #include "resource/BitmapReference.h"
 #include "system/TempFolder.h"
