@@ -669,10 +669,7 @@ void CEinfacherAusdruck::emitChain(bool lua)
             case addop::Plus: put(m_world, text ? u" .. " : u" + "); break;
             case addop::Minus: put(m_world, u" - "); break;
             case addop::Or:
-                if (lua)
-                    put(m_world, boolean ? u" or " : u" logicalor ");
-                else
-                    put(m_world, boolean ? u" || " : u" | ");
+                put(m_world, lua ? (boolean ? u" or " : u" logicalor ") : (boolean ? u" || " : u" | "));
                 break;
             case addop::Xor: put(m_world, lua ? u" logicalxor " : u" ^ "); break;
             default: break;
@@ -700,10 +697,7 @@ void CTerm::emitChain(bool lua)
             case mulop::Div: put(m_world, u" / "); break;
             case mulop::Mod: put(m_world, u" % "); break;
             case mulop::And:
-                if (lua)
-                    put(m_world, boolean ? u" and " : u" logicaland ");
-                else
-                    put(m_world, boolean ? u" && " : u" & ");
+                put(m_world, lua ? (boolean ? u" and " : u" logicaland ") : (boolean ? u" && " : u" & "));
                 break;
             case mulop::Shl: put(m_world, lua ? u" logicalshl " : u" << "); break;
             case mulop::Shr: put(m_world, lua ? u" logicalshr " : u" >> "); break;
