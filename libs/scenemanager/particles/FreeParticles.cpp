@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "particles/DeferredPainter.h"
 #include "particles/SpriteEffects.h"
@@ -62,8 +61,7 @@ void Free_ParticleMeshContainer::emit(const CVector3& position, const CVector3& 
     if (!std::isfinite(lifetime))
         lifetime = 0.0f;
 
-    Free_Particle p;
-    std::memset(&p, 0, sizeof p);
+    Free_Particle p{};
     p.alive = 1;
     p.position = position;
     p.velocity = direction * speed;

@@ -293,6 +293,7 @@ public:
     // 0.01 s cross-fades from the layer's trace (when the layer has one and
     // there is a new trace), else the new trace (or nothing) replaces it.
     void playAnimation(int layer, int animationId, float blendTime);
+    using CGroup::playAnimation; // by entry name, as every group
     // Plays an entry of the skeleton's model on the layer without cross-fade
     // (the layer is cleared when no entry has the name). The specification
     // is the entry name, then per command "$" time ":" widget "X" sub id.

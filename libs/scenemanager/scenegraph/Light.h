@@ -50,7 +50,7 @@ public:
     void prepare(int pass) override { update(); }
     void handleAnimationMessage(SAnimationMessage& message) override;
 
-    virtual void setIntensity(float intensity) { m_intensity = intensity; }
+    void setIntensity(float intensity) override { m_intensity = intensity; }
     virtual float getIntensity() { return m_intensity; }
     virtual void setStyle(const CQelString& style) { m_style = style; }
     virtual CQelString getStyle() { return m_style; }
@@ -60,16 +60,16 @@ public:
     virtual int getRandomStylePhase() { return m_randomStylePhase; }
 
     // --- accessors; the setters marked "queued" queue the light for update
-    CVector4 getAmbient() const { return m_ambient.getValue(); }
-    void setAmbient(const CVector4& colour); // queued
-    CVector4 getDiffuse() const { return m_diffuse.getValue(); }
-    void setDiffuse(const CVector4& colour); // queued
+    CVector4 getAmbient() const override { return m_ambient.getValue(); }
+    void setAmbient(const CVector4& colour) override; // queued
+    CVector4 getDiffuse() const override { return m_diffuse.getValue(); }
+    void setDiffuse(const CVector4& colour) override; // queued
     CVector4 getSpecular() const { return m_specular.getValue(); }
     void setSpecular(const CVector4& colour); // queued
     CVector4 getPosition4() const { return m_position.getValue(); }
     // Position (v, 1) and direction (v, 0); both queued.
     void setPosition(const CVector3& v);
-    void setDirection(const CVector3& v);
+    void setDirection(const CVector3& v) override;
     CVector3 getSpotDirection() const { return m_spotDirection.getValue(); }
     void setSpotDirection(const CVector3& v); // queued
     // (constant, linear, quadratic)

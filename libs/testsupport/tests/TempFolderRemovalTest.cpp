@@ -55,8 +55,9 @@ TEST(TempFolder, GoesWithLockedFoldersAndLeavesWhatALinkPointsTo)
     // What the child leaves when it fails goes with this folder.
     testsupport::TempFolder home;
     ASSERT_FALSE(home.path().empty());
-    if (geteuid() == 0)
+    if (geteuid() == 0) {
         ASSERT_EQ(chown(home.path().c_str(), 65534, 65534), 0);
+    }
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)

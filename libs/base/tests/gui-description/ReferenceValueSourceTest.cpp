@@ -32,12 +32,12 @@ protected:
     {
         UndoDocumentTest::SetUp();
         for (char c : std::string("pqrsxyz"))
-            items[c] = new Item(c, &deaths);
+            items[static_cast<unsigned char>(c)] = new Item(c, &deaths);
     }
     void fill(const std::string& names)
     {
         for (char c : names)
-            list.pushBack(items[c].get());
+            list.pushBack(items[static_cast<unsigned char>(c)].get());
     }
     std::string contents() const
     {

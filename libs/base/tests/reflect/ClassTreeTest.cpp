@@ -171,8 +171,9 @@ TEST_F(ObserverClassTree, ListenersForwardEveryNotificationWithItsArguments)
         EXPECT_EQ(calls[i].what, expected[i]);
         EXPECT_EQ(calls[i].list, static_cast<const void*>(&list));
         EXPECT_EQ(calls[i].cookie, cookie.get());
-        if (i >= 1 && i <= 4)
+        if (i >= 1 && i <= 4) {
             EXPECT_EQ(calls[i].index, &index);
+        }
     }
     // Indexes outside the list leave the tree as it is.
     EXPECT_EQ(node.getChildCount(), 0);

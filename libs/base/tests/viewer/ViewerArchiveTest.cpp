@@ -384,8 +384,9 @@ TEST_P(ViewerArchive, DamagedDocumentsAreReadErrors)
         qel_refptr<BaseViewer> read;
         EXPECT_EQ(loadViewerFromNode(back->getRoot(), &read), c.expected);
         EXPECT_EQ(read.get() != nullptr, c.expected == 0);
-        if (*c.logged)
+        if (*c.logged) {
             EXPECT_GE(m_log.countContaining(c.logged), 1);
+        }
         if (read) {
             auto* root = dynamic_cast<BaseViewerContainer*>(read.get());
             ASSERT_NE(root, nullptr);

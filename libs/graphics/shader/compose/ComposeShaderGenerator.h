@@ -80,7 +80,10 @@ public:
 
     using CBaseComposeShaderGenerator::generate;
     // Overrides the base operation of its source class.
-    CComposeShaderConfiguration* generate(Source* source, int32_t variant) { return generateFor(source, variant); }
+    CComposeShaderConfiguration* generate(Source* source, int32_t variant) override
+    {
+        return generateFor(source, variant);
+    }
 
     // The cached configuration of the source's key, or a new one. The
     // generator keeps its reference; callers take their own.

@@ -20,7 +20,7 @@
 
 class CAdvancedMaterial;
 class CBaseColorSource;
-class CVector4;
+struct CVector4;
 
 // Property types.
 enum : int32_t {

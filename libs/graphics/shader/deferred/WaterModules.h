@@ -16,7 +16,7 @@
 
 class CBackgroundRefractionType;
 class CAdvancedMaterial;
-class CVector4;
+struct CVector4;
 
 // Property types.
 enum : int32_t {

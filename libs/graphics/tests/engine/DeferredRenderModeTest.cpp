@@ -102,8 +102,9 @@ TEST(DeferredRenderModeSetup, LayoutLevelsShaderTableAndLightShader)
             for (int stage = 0; stage < 6; ++stage) {
                 auto* face = dynamic_cast<AdvancedShader_Shader*>(shader->getShaderInterface(stage));
                 EXPECT_EQ(face != nullptr, serves[row][stage]) << row << "," << stage;
-                if (face)
+                if (face) {
                     EXPECT_EQ(face->getPassIndex(), stage);
+                }
             }
         }
     EXPECT_EQ(f.mode->getTableShader(3, 0), nullptr);
@@ -416,8 +417,9 @@ TEST(DeferredRenderModeLights, NearSunMapIsQueuedEveryFrameWhenTheSettingAsks)
         f.mode->clearQueuedSurfaces();
         f.mode->paintLight(&f.view, sun);
         EXPECT_EQ(f.mode->getQueuedSurfaceCount(), update > 0 ? 1 : 0) << update;
-        if (update > 0)
+        if (update > 0) {
             EXPECT_FLOAT_EQ(advanced->getSurface(0)->viewInfo.m_maxturn, 0.00001f);
+        }
         f.mode->setCollectingForTest(false);
         f.mode->clearQueuedSurfaces();
     }

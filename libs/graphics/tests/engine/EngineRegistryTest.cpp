@@ -223,8 +223,9 @@ TEST(EngineClasses, CodesAndNamesAreRegisteredAndUnique)
         const CQelString name = c->getClassName();
         EXPECT_TRUE(names.insert(std::u16string(name.c_str(), name.length())).second);
         const SCode code = c->getObjectCode();
-        if (code.word1 == 0 && code.word2 == 0)
+        if (code.word1 == 0 && code.word2 == 0) {
             EXPECT_TRUE(codes.insert(code.word0).second) << code.word0;
+        }
     }
     struct Expected {
         int code;

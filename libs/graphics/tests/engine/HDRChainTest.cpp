@@ -390,8 +390,9 @@ TEST_F(HDRChainTest, CameraMotionGivesMotionBlurAndAVectorAcrossTheMotion)
         const float tx = v.motionVector.x * 256.0f, ty = v.motionVector.y * 128.0f;
         EXPECT_NEAR(std::sqrt(tx * tx + ty * ty), c.texels, 1e-4f);
         // The vector is across the motion: (uy, ux).
-        if (c.move.x != c.move.y && c.texels > 0.0f)
+        if (c.move.x != c.move.y && c.texels > 0.0f) {
             EXPECT_GT(tx, ty);
+        }
         // Final material: vector and strength.
         CPostMaterial* fm = v.finalStage->getMaterial();
         EXPECT_FLOAT_EQ(fm->getValue(postfinal::kBlurImageSpeedVector).x, v.motionVector.x);

@@ -256,8 +256,9 @@ TEST(DeferredGeneratorModules, ParallaxWiring)
     auto* pixel = dynamic_cast<CParallaxMapping_Pixel*>(gbuffer->fragmentStage.getModule(0));
     ASSERT_NE(pixel, nullptr);
     for (int i = 1; i < gbuffer->fragmentStage.getModuleCount(); ++i)
-        if (auto* t = dynamic_cast<CDeferredTexture*>(gbuffer->fragmentStage.getModule(i)))
+        if (auto* t = dynamic_cast<CDeferredTexture*>(gbuffer->fragmentStage.getModule(i))) {
             EXPECT_EQ(t->getTexCoordSource()->getExpression(), "parallax_mapping_result");
+        }
     EXPECT_EQ(textureKinds(gbuffer->fragmentStage), (std::vector<int32_t>{0, 2}));
 
     // Shading: the local encoder feeds the vertex parallax; the combination

@@ -303,13 +303,15 @@ TEST(ForwardShader, FactoriesGiveTheirLayoutsMasksAndPasses)
         ASSERT_TRUE(shader->getShaderInterface(0));
         EXPECT_EQ(shader->getShaderInterface(0)->isPerInstance(), c.perInstance);
         EXPECT_EQ(shader->getShaderInterface(1) != nullptr, c.pass1);
-        if (c.pass1)
+        if (c.pass1) {
             EXPECT_FALSE(shader->getShaderInterface(1)->isPerInstance());
+        }
         CQelVertexDescription* out = shader->getOutputVertexDescription();
         EXPECT_EQ(out ? out->getStride() : 0, c.outputStride);
-        if (out)
+        if (out) {
             for (int e = 0; e < 3; ++e)
                 EXPECT_EQ(out->getElement(e).offset, 12 * e);
+        }
     }
     // Without a scene manager there is no shader.
     EXPECT_EQ(createSpriteShader(nullptr), nullptr);

@@ -71,8 +71,9 @@ TEST_F(GLForwardLights, SpotValuesOutsideOpenGLsRangesAreStoredButNotSent)
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.cutoff << " " << c.exponent;
         EXPECT_FLOAT_EQ(spotValue(2, GL_SPOT_CUTOFF), c.sentCutoff) << c.cutoff;
         EXPECT_FLOAT_EQ(spotValue(2, GL_SPOT_EXPONENT), c.sentExponent) << c.exponent;
-        if (c.cutoff == c.cutoff)
+        if (c.cutoff == c.cutoff) {
             EXPECT_FLOAT_EQ(canvas->getRenderState().lights[2].spot[0], c.cutoff);
+        }
     }
 }
 

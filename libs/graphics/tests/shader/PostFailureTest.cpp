@@ -95,8 +95,9 @@ TEST_F(GLPostFailure, ProgramsThatReadTexturesInTheVertexStageNeedVertexTextureU
         EXPECT_EQ(tryPass(shader, m, &texel), r.usable);
         EXPECT_EQ(texel != -1.0f, r.usable);
         EXPECT_EQ(log.countContaining("vertex texture units"), r.usable ? 0 : 1);
-        if (!r.usable)
+        if (!r.usable) {
             EXPECT_EQ(posttest::postProgram(shader)->getProgram(), nullptr) << "no GPU program is made";
+        }
         EXPECT_EQ(s->supportsPass(m, 0), r.usable);
     }
 }

@@ -160,8 +160,9 @@ TEST_F(GLPostFinalGlare, TheRadialTermStartsAtTheCentreAndAConfusionAboveOneShow
     const std::vector<CVector4> all = run(kNoDoF, blurOnly);
     const std::vector<CVector4> clamped = run(kNoDoF, m);
     for (size_t i = 0; i < clamped.size(); ++i)
-        if (i != 4 * 16 + 8) // the centre keeps its own base
+        if (i != 4 * 16 + 8) { // the centre keeps its own base
             ASSERT_NEAR(clamped[i].x, all[i].x, 1e-6f) << i;
+        }
 }
 
 TEST_F(GLPostFinalGlare, TheColourTransformWithAnAverageLuminanceOfZero)

@@ -126,8 +126,9 @@ TEST(PostProgramText, EveryProgramWritesItsDeclarationsAnnotationsAndVertexText)
         SCOPED_TRACE(row.desc->name);
         const std::vector<std::string> vertex = row.desc->vertexLines();
         const std::vector<std::string> fragment = row.desc->fragmentLines();
-        if (row.commonIndent > 0)
+        if (row.commonIndent > 0) {
             EXPECT_EQ(vertex, commonVertex(std::string(static_cast<size_t>(row.commonIndent), ' ')));
+        }
         ASSERT_GE(fragment.size(), 3u);
         EXPECT_EQ(fragment.front(), "#version 110");
         EXPECT_EQ(vertex.front(), "#version 110");

@@ -193,7 +193,7 @@ private:
 class RecordingOverlay : public QelGraphicOverlay {
 public:
     RecordingOverlay(CallLog* log, std::string label, bool takes = false)
-        : m_log(log), m_label(std::move(label)), takesPress(takes)
+        : takesPress(takes), m_log(log), m_label(std::move(label))
     {
     }
     bool mouseDown(QelToolEvent& e) override

@@ -223,8 +223,9 @@ TEST(PascalClasses, RefusedClassPrograms)
         // A class rule broken inside a type section is followed by the
         // section's "Typ erwartet" (1005).
         EXPECT_EQ(compilation.compile(), c.code);
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_TRUE(capture.contains(c.message)) << (capture.lines.empty() ? "" : capture.lines.back());
+        }
     }
     // The class name with a method that is neither a class method nor a
     // constructor names the method's id.

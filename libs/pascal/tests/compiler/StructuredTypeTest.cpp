@@ -89,8 +89,9 @@ TEST(PascalStructuredTypes, RefusedArrayDenoters)
         int32_t code = 0;
         const std::string message = compileMessage(std::string("program t; ") + c.text + " begin end.", &code);
         EXPECT_NE(code, 0) << c.text;
-        if (std::string(c.text).rfind("type", 0) == 0)
+        if (std::string(c.text).rfind("type", 0) == 0) {
             EXPECT_EQ(message, "Typ erwartet") << c.text;
+        }
         Parsed p(std::string("program t; ") + c.text + " begin end.");
         EXPECT_TRUE(p.log.contains(c.message)) << c.text;
     }
@@ -257,8 +258,9 @@ TEST(PascalStructuredTypes, RefusedDesignators)
         int32_t code = 0;
         const std::string message = compileMessage(std::string("program t; ") + c.text, &code);
         EXPECT_NE(code, 0) << c.text;
-        if (*c.message)
+        if (*c.message) {
             EXPECT_EQ(message, c.message) << c.text;
+        }
     }
 }
 

@@ -133,8 +133,9 @@ TEST(JointBlocks, RotationsMatchAnIndependentConversion)
         const CMatrix& m = f.joints[static_cast<size_t>(j)]->getSkinningMatrix();
         const CVector4 want = quaternionOf(m);
         const CVector4 got = block->rotations[j];
-        if (j > 0)
+        if (j > 0) {
             EXPECT_LT(std::fabs(got.w), 0.9999f) << "a turned joint";
+        }
         const float sign = (want.x * got.x + want.y * got.y + want.z * got.z + want.w * got.w) < 0 ? -1.0f : 1.0f;
         EXPECT_NEAR(got.x, sign * want.x, 1e-4f);
         EXPECT_NEAR(got.y, sign * want.y, 1e-4f);

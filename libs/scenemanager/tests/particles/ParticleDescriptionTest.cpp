@@ -245,8 +245,9 @@ TEST(ParticleDescriptions, TheFiveClassesAreRegisteredApartFromTheCoreAnimationS
         ASSERT_NE(made.get(), nullptr) << x.name;
         EXPECT_EQ(toUtf8(made->getClassName()), x.name);
         EXPECT_TRUE(made->GetTypeCode() == SCode(x.code)) << x.name;
-        if (auto* v = dynamic_cast<BaseViewer*>(made.get()))
+        if (auto* v = dynamic_cast<BaseViewer*>(made.get())) {
             EXPECT_NE(v->getDataContainer(), nullptr) << x.name;
+        }
     }
     EXPECT_EQ(toUtf8(registry->getClassNameForCode(CAnimationSource_float::typeCode())), "CAnimationSource_float");
     EXPECT_FALSE(CAnimationSource_float::typeCode() == CAnimationSource::typeCode());

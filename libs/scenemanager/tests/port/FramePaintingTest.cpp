@@ -79,9 +79,10 @@ TEST(FramePainting, SortOrdersAreStrictWeakOrdersWithNaNLast)
                 EXPECT_FALSE(less(a, b) && less(b, a));
                 // Incomparability is transitive: equivalent elements compare
                 // alike with every third one.
-                if (!less(a, b) && !less(b, a))
+                if (!less(a, b) && !less(b, a)) {
                     for (const SCollectionElement& c : elements)
                         EXPECT_EQ(less(a, c), less(b, c));
+                }
             }
         }
         std::vector<SCollectionElement> sorted = elements;

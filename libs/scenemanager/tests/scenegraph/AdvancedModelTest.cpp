@@ -126,8 +126,9 @@ TEST_F(AdvancedModelTest, VisibilityAtConstructionFollowsTheParents)
     qel_refptr<CAdvInstancedMesh> shown = build(threeNodes(true).get());
     EXPECT_EQ(scene.liveInstances(), 3);
     for (RecordingInstance* instance : scene.instances())
-        if (!instance->removed)
+        if (!instance->removed) {
             EXPECT_EQ(instance->settings, (TMeshDescription{4, -1, -1.0f}));
+        }
 }
 
 TEST_F(AdvancedModelTest, OnlyModelsNameFilesAndEveryNodeIsBuiltSafely)

@@ -155,8 +155,9 @@ TEST(GroupRecord, ChildrenAnimationsAndCollisionsReadBackAtEveryVersion)
             EXPECT_EQ(copy.getEntityInformation()->getProperty(CQelString(u"team")), CQelString(u"3"));
         }
         ASSERT_EQ(copy.getAnimationEntryCount(), named ? 1 : 0);
-        if (named)
+        if (named) {
             EXPECT_EQ(copy.getAnimationEntry(0)->getName(), CQelString(u"walk"));
+        }
         ASSERT_EQ(copy.collisionObjects().size(), version > 12 ? 2u : 0u);
         if (version > 12) {
             EXPECT_EQ(copy.collisionObjects()[0]->kind(), CCollisionObject::Cube);
@@ -390,8 +391,9 @@ TEST(GroupRecord, CountsBeyondTheDataAndUnknownKindsAreCorrupt)
         int64_t consumed = 0;
         EXPECT_EQ(readInto(g, bytes, 18, 0, &consumed), c.expected);
         EXPECT_EQ(g.getChildCount(), c.children);
-        if (c.expected == kSceneReadOk)
+        if (c.expected == kSceneReadOk) {
             EXPECT_EQ(consumed, static_cast<int64_t>(bytes.size()));
+        }
     }
 }
 
@@ -682,8 +684,9 @@ TEST(GroupRecord, FactoryCreatesByTypeIdAndWriterNamesTheSameIds)
         EXPECT_EQ(o->getParentGroup(), &g);
         EXPECT_EQ(o->getWorld(), &f.world);
         EXPECT_EQ(g.getChild(g.getChildCount() - 1), o);
-        if (auto* p = dynamic_cast<C3DPersistent*>(o))
+        if (auto* p = dynamic_cast<C3DPersistent*>(o)) {
             EXPECT_EQ(p->getVertices(), given.get());
+        }
         // A terrain keeps its data in its segment files and a triangle model
         // is never written back: no record to write.
         EXPECT_EQ(CGroup::typeIdOf(o), c.id == 0x8000 || c.id == 0x40000 ? -1 : c.id);

@@ -146,8 +146,9 @@ TEST(LSystemCompile, ArgumentsBecomeFloatsInFiveUnits)
         ASSERT_EQ(info.getProgram().size(), c.length);
         EXPECT_EQ(info.getProgram()[0], uint16_t(u'F' | 0x80));
         EXPECT_EQ(argumentAt(info.getProgram(), 0), c.value);
-        if (c.length == 6)
+        if (c.length == 6) {
             EXPECT_EQ(info.getProgram()[5], uint16_t(u'G'));
+        }
     }
 }
 

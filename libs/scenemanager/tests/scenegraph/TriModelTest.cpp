@@ -99,8 +99,9 @@ int readInto(CTriModel& model, const Record& r)
     Bytes bytes = r.bytes();
     qel_refptr<CMemoryStream> in = bytes.stream();
     const int result = model.read(in.get(), 0, r.version);
-    if (result == kSceneReadOk)
+    if (result == kSceneReadOk) {
         EXPECT_EQ(in->tellRead(), in->getSize()) << "the whole record is read";
+    }
     return result;
 }
 

@@ -363,8 +363,9 @@ TEST_F(OctreeTraverseTest, ClockIsReadOnlyAboveEdgeEightAndEndsTheSlice)
         // slice ends there. Never read before a cube of edge 8 or less.
         ASSERT_EQ(edgesAtRead.size(), 2u) << slices;
         EXPECT_TRUE(edgesAtRead[1] == -1 || edgesAtRead[1] > 8) << edgesAtRead[1];
-        if (more)
+        if (more) {
             EXPECT_GT(walker->getElement(walker->getDepth() - 1).box.width(), 8);
+        }
     }
     EXPECT_GE(slices, 3);
     EXPECT_EQ(valueAt(root, CIVector3(11, 15, 15)), kStone);
