@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <string>
 #include <thread>
@@ -218,13 +219,12 @@ TEST_F(UndoTest, DestroyingAWatchedValueTellsEachListenerOnce)
     std::vector<std::string> log;
     ChangeProbe a(&log, "a"), b(&log, "b");
     qel_refptr<Cookie> cookie = new Cookie();
-    const void* address;
-    {
-        CWatchedValue<int> w(1);
-        address = &w;
-        control->registerListener(&w, &a, cookie);
-        control->registerListener(&w, &b, nullptr);
-    }
+    // The value goes; its address stays a key that is never followed.
+    std::optional<CWatchedValue<int>> w(std::in_place, 1);
+    const void* address = &*w;
+    control->registerListener(&*w, &a, cookie);
+    control->registerListener(&*w, &b, nullptr);
+    w.reset();
     std::sort(log.begin(), log.end());
     EXPECT_EQ(log, (std::vector<std::string>{"adestroyed+", "bdestroyed0"}));
     EXPECT_EQ(control->getListenerCount(address), 0);
