@@ -38,7 +38,7 @@ void storeGeneratorValue(DataContainer* container, int index, const T& value)
 {
     if (!container || index < 0 || index >= container->getPropertyCount())
         return;
-    auto* p = dynamic_cast<Property<T>*>(container->getProperty(index));
+    auto* p = Property<T>::of(container->getProperty(index));
     if (!p || p->equals(value))
         return;
     p->setFlag0x100(false);
@@ -75,7 +75,7 @@ public:
         // A container read from a damaged document may lack "Value" or hold
         // another type there.
         if (!c || !context || valueIndex() < 0 || valueIndex() >= c->getPropertyCount() ||
-            !dynamic_cast<Property<T>*>(c->getProperty(valueIndex())))
+            !Property<T>::of(c->getProperty(valueIndex())))
             return qel_anim::generatorDefault<T>();
         if (context->m_depth == 0)
             context->startPass();

@@ -69,7 +69,7 @@ template <class Base, class A>
 BaseProperty* CDAGValueSource<Base, A>::accessibleProperty(bool write) const
 {
     BaseProperty* p = this->boundProperty();
-    if (!p || !dynamic_cast<Property<A>*>(p))
+    if (!Property<A>::of(p))
         return nullptr;
     if (p->testFlag0x20() || (write && p->testFlag0x08()))
         return nullptr;

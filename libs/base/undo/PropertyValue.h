@@ -43,7 +43,9 @@ void changeGraphPropertyDestroyed(BaseProperty* property);
 
 class BaseProperty : public CQelOB {
 public:
-    explicit BaseProperty(uint32_t flags = 0) : m_flags(flags) {}
+    explicit BaseProperty(uint32_t flags = 0, const void* valueType = nullptr) : m_flags(flags), m_valueType(valueType)
+    {
+    }
     // A property that still has a change-graph node leaves the graph, so no
     // node is left pointing at it.
     ~BaseProperty() override
@@ -104,6 +106,10 @@ public:
     bool testFlag0x100() const { return (m_flags & kPropertySwitch) != 0; }
     bool testFlags0x28() const { return (m_flags & (kPropertyConnectedInput | kPropertyHasSources)) != 0; }
     bool testFlags0x50() const { return (m_flags & (kPropertyConnectedOutput | kPropertyNotifies)) != 0; }
+    // The value type's tag of a Property<T> (Property<T>::valueTypeTag()),
+    // null for other properties: a check of the value type without a
+    // dynamic cast.
+    const void* getValueType() const { return m_valueType; }
     void setFlag0x08(bool on) { setBit(kPropertyConnectedInput, on); }
     void setFlag0x10(bool on) { setBit(kPropertyConnectedOutput, on); }
     void setFlag0x20(bool on) { setBit(kPropertyHasSources, on); }
@@ -114,20 +120,36 @@ protected:
     void setBit(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
 
     uint32_t m_flags;
+    const void* m_valueType;
 };
 
 template <class T>
 class Property : public BaseProperty {
 public:
-    using BaseProperty::BaseProperty;
+    explicit Property(uint32_t flags = 0) : BaseProperty(flags, valueTypeTag()) {}
     using ValueType = T;
+
+    // One address per value type.
+    static const void* valueTypeTag()
+    {
+        static const char tag = 0;
+        return &tag;
+    }
+    // The property as a Property<T>, or null: by the tag, else (a tag from
+    // another copy of this program's code) by a dynamic cast.
+    static Property<T>* of(BaseProperty* property)
+    {
+        if (property && property->getValueType() == valueTypeTag())
+            return static_cast<Property<T>*>(property);
+        return dynamic_cast<Property<T>*>(property);
+    }
 
     // Takes the other property's value through its getValue and stores it
     // through this property's own setValue (so an undo property records it).
     // A property of another value type is ignored.
     void assign(BaseProperty* other) override
     {
-        auto* typed = dynamic_cast<Property<T>*>(other);
+        auto* typed = of(other);
         if (!typed)
             return;
         setValue(typed->getValue());

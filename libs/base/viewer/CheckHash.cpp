@@ -10,15 +10,17 @@ int64_t CCheckHash::magnitude(const void* p)
     return v < 0 ? -v : v;
 }
 
+// The magnitude is below 2^32 and never negative: 32-bit division and
+// shifts give what the 64-bit arithmetic gives, sooner.
 int CCheckHash::firstSlot(const void* p) const
 {
-    return static_cast<int>(magnitude(p) % static_cast<int64_t>(m_slots.size()));
+    return static_cast<int>(static_cast<uint32_t>(magnitude(p)) % static_cast<uint32_t>(m_slots.size()));
 }
 
 int CCheckHash::secondSlot(const void* p) const
 {
-    const int64_t n = static_cast<int64_t>(m_slots.size());
-    return static_cast<int>((n * ((magnitude(p) * 375) % 1024)) / 1024);
+    const uint64_t n = m_slots.size();
+    return static_cast<int>((n * ((static_cast<uint64_t>(magnitude(p)) * 375) & 1023)) >> 10);
 }
 
 bool CCheckHash::contains(const void* p) const

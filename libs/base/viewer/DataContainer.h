@@ -216,7 +216,7 @@ private:
     template <class T>
     static Property<T>* typed(BaseProperty* p)
     {
-        auto* t = dynamic_cast<Property<T>*>(p);
+        auto* t = Property<T>::of(p);
         if (!t)
             throw std::invalid_argument("DataContainer::getValue: property of another value type");
         return t;

@@ -30,6 +30,24 @@ TEST(PropertyValue, AssignFromCopiesExactlyIncludingNegativeZero)
     EXPECT_EQ(i.getValue(), 5);
 }
 
+TEST(PropertyValue, ValueTypeIsToldByItsTagForEveryKindOfProperty)
+{
+    OrdinaryProperty<float> plain;
+    OrdinaryPropertyUndo<float> recorded;
+    OrdinaryProperty<int> whole;
+    BaseProperty untyped;
+    for (BaseProperty* p : {static_cast<BaseProperty*>(&plain), static_cast<BaseProperty*>(&recorded)}) {
+        EXPECT_EQ(p->getValueType(), Property<float>::valueTypeTag());
+        EXPECT_EQ(Property<float>::of(p), static_cast<Property<float>*>(p));
+        EXPECT_EQ(Property<int>::of(p), nullptr);
+    }
+    EXPECT_NE(Property<float>::valueTypeTag(), Property<int>::valueTypeTag());
+    EXPECT_EQ(Property<int>::of(&whole), &whole);
+    EXPECT_EQ(untyped.getValueType(), nullptr);
+    EXPECT_EQ(Property<float>::of(&untyped), nullptr);
+    EXPECT_EQ(Property<float>::of(nullptr), nullptr);
+}
+
 TEST(PropertyValue, EqualsPerType)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
