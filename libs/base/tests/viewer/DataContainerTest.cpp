@@ -194,9 +194,14 @@ TEST_F(DataContainerTest, RebuildingAndClearingTheGraphLeaveNoStaleState)
 {
     ASSERT_TRUE(graph.connect(cells[0], 0, cells[1], 0, false));
     BaseProperty* old = cells[1]->getProperty(0);
+    ASSERT_TRUE(old->testFlag0x02() && old->testFlag0x08());
     cells[1]->rebuildProperties();
-    EXPECT_NE(cells[1]->getProperty(0), old);
-    EXPECT_EQ(graph.findNode(old), nullptr);
+    // A fresh property (it may reuse the old one's memory): no node, no input.
+    BaseProperty* fresh = cells[1]->getProperty(0);
+    EXPECT_FALSE(fresh->testFlag0x02());
+    EXPECT_FALSE(fresh->testFlag0x08());
+    EXPECT_EQ(graph.findNode(fresh), nullptr);
+    EXPECT_EQ(graph.findNode(old), nullptr); // the old address is only a key here
     ASSERT_NE(graph.findNode(cells[0]->getProperty(0)), nullptr);
     EXPECT_EQ(graph.findNode(cells[0]->getProperty(0))->getSuccessorCount(), 0) << "no edge to the old property";
 
