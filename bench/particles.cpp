@@ -17,6 +17,7 @@
 
 #include "BenchSupport.h"
 #include "core/AllocationCount.h"
+#include "../libs/scenemanager/tests/support/OneEmitterSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -183,19 +184,6 @@ void BM_FreeParticleUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_FreeParticleUpdate)->Unit(benchmark::kMicrosecond);
 
-
-// One source over one emitter.
-class OneSource : public CParticleAccess {
-public:
-    explicit OneSource(CEmitter* e) : emitter(e) {}
-    qel_refptr<CEmitter> emitter;
-    bool done = false;
-    bool atEnd() override { return done; }
-    CEmitter* getEmitter() override { return done ? nullptr : emitter.get(); }
-    void next() override { done = true; }
-    void reset() override { done = false; }
-};
-
 // The reference: the controller's arithmetic over plain arrays.
 struct PlainParticles {
     std::vector<float> x, y, z, dx, dy, age, life, angle, r, g, b, a;
@@ -266,7 +254,7 @@ void BM_ParticleControllerStep(benchmark::State& state)
     emitter->addParticleDescription(description.get());
     qel_refptr<CParticleController> controller = new CParticleController();
     controller->setMaxParticles(1000);
-    controller->setAccess(new OneSource(emitter.get()));
+    controller->setAccess(new scenetest::OneEmitterSource(emitter.get()));
     const double dt = double(0.05f);
     for (int i = 0; i < 40; ++i)
         controller->step(dt);

@@ -5,6 +5,7 @@
 
 #include "io/ClassCollector.h"
 #include "particles/ParticleDescription.h"
+#include "support/OneEmitterSource.h"
 #include "undo/UndoControl.h"
 
 namespace {
@@ -34,17 +35,6 @@ protected:
 
     qel_refptr<CUndoDocument> document = new CUndoDocument();
     CUndoControl* control = nullptr;
-};
-
-class OneSource : public CParticleAccess {
-public:
-    explicit OneSource(CEmitter* e) : emitter(e) {}
-    qel_refptr<CEmitter> emitter;
-    bool done = false;
-    bool atEnd() override { return done; }
-    CEmitter* getEmitter() override { return done ? nullptr : emitter.get(); }
-    void next() override { done = true; }
-    void reset() override { done = false; }
 };
 
 } // namespace
@@ -184,7 +174,7 @@ TEST_F(UndoEdits, RemovingADescriptionWithLiveParticlesAndUndoingIsSafe)
 {
     qel_refptr<CEmitter> e = new CEmitter();
     qel_refptr<CParticleController> controller = new CParticleController();
-    controller->setAccess(new OneSource(e.get()));
+    controller->setAccess(new scenetest::OneEmitterSource(e.get()));
     {
         qel_refptr<CParticleDescription> d = new CParticleDescription();
         e->addParticleDescription(d.get());

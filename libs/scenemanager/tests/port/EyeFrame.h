@@ -1,12 +1,14 @@
 #pragma once
 // What the GL port tests read back: the window pixel of an eye-space point
-// under the canvas's 60-degree perspective (looking along +z), a frame read
-// from the test window, and the unit box's six faces.
+// under the canvas's 60-degree perspective (looking along +z) and the call
+// that sets that view, a frame read from the test window, and the unit box's
+// six faces.
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "canvas/Canvas.h"
 #include "gl/GLApi.h"
 #include "gl/GLTestContext.h"
 #include "math/Vector.h"
@@ -14,6 +16,19 @@
 namespace porttest {
 
 constexpr float kFieldOfView = 60.0f;
+
+// Sets the canvas to that view: the perspective over the test window (near
+// 0.5, far 50), an identity model view and no fixed-function lighting.
+inline void lookAlongZ(CQelCanvas* canvas)
+{
+    canvas->setMatrixMode(1);
+    canvas->loadIdentity();
+    canvas->perspective(kFieldOfView, float(testsupport::kGLTestWidth) / float(testsupport::kGLTestHeight), 0.5f,
+                        50.0f);
+    canvas->setMatrixMode(0);
+    canvas->loadIdentity();
+    canvas->setLighting(false);
+}
 
 // The window pixel (origin bottom left) of a point in eye space.
 inline void project(const CVector3& p, int& x, int& y)

@@ -20,6 +20,7 @@
 #include "port/GameSceneStart.h"
 #include "shader/advanced/AdvancedMaterial.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "support/GLGameSceneFixture.h"
 #include "support/ReferenceScene.h"
 
 using namespace scenemanager;
@@ -78,7 +79,7 @@ struct Screen {
     int brightness(int x, int y) const { return at(x, y)[0] + at(x, y)[1] + at(x, y)[2]; }
 };
 
-class GLDeferredFrame : public testsupport::GLTest {
+class GLDeferredFrame : public scenetest::GLGameSceneTest {
 protected:
     void SetUp() override
     {
@@ -92,12 +93,8 @@ protected:
     }
     void TearDown() override
     {
-        view.release();
-        installHDRStageRenderer(nullptr);
-        CDeferredGlobalData::shutdown();
-        CFrameBufferObject::clearCaches();
+        GLGameSceneTest::TearDown();
         canvas = nullptr;
-        GLTest::TearDown();
     }
     // Clears the window black, paints a frame and reads the canvas.
     Screen frame(RenderMode_AdvancedPaintControl* control, int width, int height)
@@ -112,9 +109,7 @@ protected:
         return screen;
     }
 
-    RenderSettingsValues settings;
     qel_refptr<CGLCanvas> canvas;
-    CGameSceneStart view;
     DeferredRenderMode* mode = nullptr;
     double time = 0.0;
 };

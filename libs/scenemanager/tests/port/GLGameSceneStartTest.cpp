@@ -17,24 +17,13 @@
 #include "port/GameSceneStart.h"
 #include "port/HDRStageRenderer.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "support/GLGameSceneFixture.h"
 
 using namespace scenemanager;
 
 namespace {
 
-class GLGameSceneStart : public testsupport::GLTest {
-protected:
-    void TearDown() override
-    {
-        view.release();
-        installHDRStageRenderer(nullptr);
-        CDeferredGlobalData::shutdown();
-        CFrameBufferObject::clearCaches();
-        GLTest::TearDown();
-    }
-    RenderSettingsValues settings;
-    CGameSceneStart view;
-};
+class GLGameSceneStart : public scenetest::GLGameSceneTest {};
 
 } // namespace
 

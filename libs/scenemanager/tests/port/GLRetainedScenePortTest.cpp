@@ -35,6 +35,7 @@
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "support/GLGameSceneFixture.h"
 
 using namespace scenemanager;
 using testsupport::kGLTestHeight;
@@ -101,12 +102,7 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
             port.selectMatrixStack(SystemPort::kModelStack);
             EXPECT_EQ(port.currentStack().getDepth(), 0);
 
-            canvas->setMatrixMode(1);
-            canvas->loadIdentity();
-            canvas->perspective(kFieldOfView, float(kGLTestWidth) / float(kGLTestHeight), 0.5f, 50.0f);
-            canvas->setMatrixMode(0);
-            canvas->loadIdentity();
-            canvas->setLighting(false);
+            porttest::lookAlongZ(canvas.get());
 
             Frame first;
             port.paintFrame(0.0, nullptr);
@@ -142,19 +138,7 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
 // picture is stored in the map, and its light written by the world writer,
 // read back by a fresh world whose scene is the retained scene over the
 // game's port, and painted by the world through the deferred mode.
-class GLWorldMapDeferred : public testsupport::GLTest {
-protected:
-    void TearDown() override
-    {
-        view.release();
-        installHDRStageRenderer(nullptr);
-        CDeferredGlobalData::shutdown();
-        CFrameBufferObject::clearCaches();
-        GLTest::TearDown();
-    }
-    RenderSettingsValues settings;
-    CGameSceneStart view;
-};
+class GLWorldMapDeferred : public scenetest::GLGameSceneTest {};
 
 TEST_F(GLWorldMapDeferred, AWrittenBoxMapLoadsAndPaintsThroughTheWorld)
 {

@@ -75,12 +75,7 @@ TEST_F(GLSystemPort, TwoBoxesShowAtTheirPlacesAndMoveWithTheirInstance)
         port.translateVector(right);
         port.addInstance(box.get(), {}, nullptr, nullptr);
 
-        canvas->setMatrixMode(1);
-        canvas->loadIdentity();
-        canvas->perspective(kFieldOfView, float(kGLTestWidth) / float(kGLTestHeight), 0.5f, 50.0f);
-        canvas->setMatrixMode(0);
-        canvas->loadIdentity();
-        canvas->setLighting(false);
+        porttest::lookAlongZ(canvas.get());
 
         Frame first;
         port.paintFrame(0.0, nullptr);
