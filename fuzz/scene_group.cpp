@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "FuzzWorld.h"
 #include "engine/Engine3D.h"
 #include "io/FileStream.h"
 #include "io/MemoryStream.h"
@@ -24,25 +25,18 @@ constexpr int kVersions[16] = {2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 15, 16, 17, 
 // Strings of older versions are read in the code page but written in UTF-16.
 constexpr int kRoundTripVersion = 12;
 
-CWorld& world()
-{
-    static qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
-    static CWorld* w = new CWorld(nullptr, 0, engine.get(), nullptr, nullptr, nullptr);
-    return *w;
-}
-
 std::unique_ptr<CGroup> make(bool main)
 {
     if (main)
-        return std::make_unique<CMainGroup>(nullptr, &world());
-    return std::make_unique<CGroup>(nullptr, &world());
+        return std::make_unique<CMainGroup>(nullptr, &fuzzWorld());
+    return std::make_unique<CGroup>(nullptr, &fuzzWorld());
 }
 
 // The world keeps read groups in its registry by number; each input starts
 // with an empty registry, and the registry is emptied before its groups go.
 struct Registry {
-    Registry() { world().clearSharedGroups(); }
-    ~Registry() { world().clearSharedGroups(); }
+    Registry() { fuzzWorld().clearSharedGroups(); }
+    ~Registry() { fuzzWorld().clearSharedGroups(); }
 };
 
 } // namespace
@@ -50,7 +44,7 @@ struct Registry {
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
-    world();
+    fuzzWorld();
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "FuzzWorld.h"
 #include "engine/Engine3D.h"
 #include "io/FileStream.h"
 #include "scenegraph/Camera.h"
@@ -27,24 +28,17 @@ constexpr int kVersions[8] = {2, 3, 9, 10, 11, 13, 14, 18};
 // Strings of older versions are read in the code page but written in UTF-16.
 constexpr int kRoundTripVersion = 12;
 
-CWorld& world()
-{
-    static qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
-    static CWorld* w = new CWorld(nullptr, 0, engine.get(), nullptr, nullptr, nullptr);
-    return *w;
-}
-
 std::unique_ptr<C3DObject> make(int kind)
 {
     switch (kind) {
     case 0:
-        return std::make_unique<CLight>(nullptr, &world());
+        return std::make_unique<CLight>(nullptr, &fuzzWorld());
     case 1:
-        return std::make_unique<CCamera>(nullptr, &world());
+        return std::make_unique<CCamera>(nullptr, &fuzzWorld());
     case 2:
-        return std::make_unique<CSound>(nullptr, &world());
+        return std::make_unique<CSound>(nullptr, &fuzzWorld());
     default:
-        return std::make_unique<CText>(nullptr, &world());
+        return std::make_unique<CText>(nullptr, &fuzzWorld());
     }
 }
 
@@ -53,7 +47,7 @@ std::unique_ptr<C3DObject> make(int kind)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
-    world();
+    fuzzWorld();
     return 0;
 }
 

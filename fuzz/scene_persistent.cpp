@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "FuzzWorld.h"
 #include "engine/Engine3D.h"
 #include "io/FileStream.h"
 #include "scenegraph/Polygon.h"
@@ -20,17 +21,6 @@ namespace {
 
 constexpr int kVersions[8] = {3, 6, 7, 8, 9, 11, 15, 18};
 constexpr int kListSizes[4] = {0, 4, 300, 70000};
-
-CWorld& fuzzWorld()
-{
-    static C3DEngine* engine = [] {
-        auto* e = new C3DEngine(nullptr);
-        e->incRef();
-        return e;
-    }();
-    static CWorld world(engine, nullptr);
-    return world;
-}
 
 // Reads one record of the kind; answers the result code.
 int readOnce(int kind, CStream* stream, int version, int listSize, std::vector<uint8_t>* rewritten)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "FuzzWorld.h"
 #include "engine/Engine3D.h"
 #include "io/FileStream.h"
 #include "scenegraph/PolyMeshObject.h"
@@ -23,17 +24,6 @@ namespace {
 
 constexpr int kVersions[8] = {6, 7, 8, 9, 11, 15, 16, 18};
 constexpr int kListSizes[4] = {0, 4, 300, 70000};
-
-CWorld& fuzzWorld()
-{
-    static C3DEngine* engine = [] {
-        auto* e = new C3DEngine(nullptr);
-        e->incRef();
-        return e;
-    }();
-    static CWorld world(engine, nullptr);
-    return world;
-}
 
 void readOnce(int kind, CStream* stream, int version, int listSize)
 {
