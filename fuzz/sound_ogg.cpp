@@ -12,10 +12,19 @@
 #include "io/FileSystem.h"
 #include "text/TextConvert.h"
 
-// libvorbisfile 1.3.7 leaks its list of stream serial numbers (8 bytes a
-// stream) when ov_open_callbacks fails on a bad header after the first page;
-// that is outside this code, and the source cannot free it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+// What the Vorbis libraries leak on damaged input, which this code cannot
+// free: libvorbisfile 1.3.7 keeps its list of stream serial numbers (8 bytes
+// a stream) when ov_open_callbacks fails on a bad header after the first
+// page, and on a chained file whose later stream is damaged the codec set-up
+// that vorbis_info_init made for it (about 18 KB) inside libvorbis. Neither
+// library keeps frame pointers, so the default fast unwinder stops in the
+// library's own frame: the rules name the libraries, which are the only
+// frames such a short stack has, rather than our callers.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libvorbisfile.so\n"
+           "leak:libvorbis.so\n";
+}
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {

@@ -749,6 +749,25 @@ int CXMLDocument::parse(const std::string& input)
     return adopt(std::move(parsed));
 }
 
+// Line ends as TinyXML's own file loader gives them: CR LF and a lone CR
+// become LF, and the text ends at its first NUL. Files and texts held in
+// memory go through it alike, so the same bytes read the same either way.
+static std::string withLineFeeds(std::string_view bytes)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
+    }
+    return text;
+}
+
 int CXMLDocument::loadFromFile(const CQelString& path)
 {
     if (!sysFileExists(path))
@@ -768,25 +787,12 @@ int CXMLDocument::loadFromFile(const CQelString& path)
         if (file.hasError() && !file.eof())
             return XDOC_CANNOT_LOAD;
     }
-    // Line ends as TinyXML's own file loader gives them: CR LF and a lone CR
-    // become LF.
-    std::string text;
-    text.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
-        if (bytes[i] == '\r') {
-            text += '\n';
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-                ++i;
-        } else {
-            text += bytes[i];
-        }
-    }
-    return parse(xmlParserInput(text));
+    return parse(xmlParserInput(withLineFeeds(bytes)));
 }
 
 int CXMLDocument::loadFromText(const std::string& text)
 {
-    return parse(xmlParserInput(text));
+    return parse(xmlParserInput(withLineFeeds(text)));
 }
 
 bool CXMLDocument::tooDeepToSave() const

@@ -351,6 +351,74 @@ bool imageExtentAllowed(const SImageExtent& extent)
            saturatingProduct(extent.width, extent.height) <= kMaxImagePixels && extent.bytes <= kMaxImageBytes;
 }
 
+namespace {
+
+// PNG, JNG and MNG: every chunk up to the end chunk.
+bool pngChunksFit(HeaderBytes& in, bool mng)
+{
+    // Every step moves on by at least the twelve bytes of a chunk's frame,
+    // so the walk ends at the end of the stream.
+    int64_t pos = 8;
+    for (;;) {
+        uint8_t chunk[8];
+        if (in.upTo(pos, chunk, 8) < 8)
+            return true; // the file ends between chunks: the decoder reports it
+        const uint32_t length = be32(chunk);
+        if (length > 0x7FFFFFFFu)
+            return false; // no chunk may be that long
+        // The chunk's data and its check sum must be in the stream: its last
+        // byte is read.
+        uint8_t last;
+        if (!in.at(pos + 8 + int64_t(length) + 3, &last, 1))
+            return false;
+        if (std::memcmp(chunk + 4, mng ? "MEND" : "IEND", 4) == 0)
+            return true;
+        pos += 12 + int64_t(length);
+    }
+}
+
+// Photoshop: the colour-mode data, the image resources and the layer
+// section follow the 26-byte header, each behind its length (the layer
+// section's is 8 bytes long in the large-document form, version 2).
+bool psdSectionsFit(HeaderBytes& in)
+{
+    uint8_t version[2];
+    if (!in.at(4, version, 2))
+        return true;
+    const bool large = be16(version) == 2;
+    int64_t pos = 26;
+    for (int section = 0; section < 3; ++section) {
+        uint8_t field[8];
+        const int size = section == 2 && large ? 8 : 4;
+        if (!in.at(pos, field, size))
+            return true; // cut short: the decoder reports it
+        const int64_t length = size == 8 ? (int64_t(be32(field)) << 32) | be32(field + 4) : int64_t(be32(field));
+        if (length < 0 || length > INT_MAX)
+            return false;
+        uint8_t last;
+        if (length > 0 && !in.at(pos + size + length - 1, &last, 1))
+            return false;
+        pos += size + length;
+    }
+    return true;
+}
+
+} // namespace
+
+bool declaredLengthsFitStream(CStream& stream, int64_t start)
+{
+    HeaderBytes in(stream, start);
+    uint8_t signature[8];
+    if (!in.at(0, signature, 8))
+        return true; // too short to be one of these files: the decoder refuses it
+    if (std::memcmp(signature, "8BPS", 4) == 0)
+        return psdSectionsFit(in);
+    const bool mng = std::memcmp(signature + 1, "MNG", 3) == 0;
+    if (std::memcmp(signature + 1, "PNG", 3) == 0 || std::memcmp(signature + 1, "JNG", 3) == 0 || mng)
+        return pngChunksFit(in, mng);
+    return true;
+}
+
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent)
 {
     HeaderBytes in(stream, start);

@@ -49,3 +49,12 @@ enum class EImageHeaderKind { GIF, DDS, SGI, IFF, MNG, XBM, J2K, JP2, PICT, Koal
 // image library's reader would wait for them forever). The stream's
 // position is left anywhere.
 bool readDeclaredExtent(EImageHeaderKind kind, CStream& stream, int64_t start, SImageExtent& extent);
+
+// Whether the lengths that a PNG, JNG or MNG file gives its chunks, and a
+// Photoshop file its sections, fit in the stream from the file's first byte
+// at start. The image library allocates a chunk or section of the length
+// its file claims before it reads the data, so a file of a few bytes
+// claiming gigabytes would cost that much memory and time before failing;
+// such a file is damaged. True for files of other kinds. The stream's
+// position is left anywhere.
+bool declaredLengthsFitStream(CStream& stream, int64_t start);

@@ -190,3 +190,34 @@ TEST_F(XmlDocumentTest, LoadFailuresKeepTheDocumentUsable)
     ASSERT_EQ(doc.loadFromFile(fromUtf8(write("decl.xml", "<?xml version=\"1.0\" ?>\n"))), 0);
     EXPECT_TRUE(doc.getRoot()->getName().equals(CQelString(u"root")));
 }
+
+TEST_F(XmlDocumentTest, TextsAndFilesOfTheSameBytesReadTheSame)
+{
+    // Line ends inside attribute values and text, where they show.
+    const std::string long254(254, 'l');
+    const char* const texts[] = {
+        "<mod name=\"a\rb\"/>",
+        "<mod name=\"a\r\nb\"/>",
+        "<mod name=\"a\n\rb\"/>",
+        "<mod>line\r\rnext\r\n</mod>",
+        "<?xml version=\"1.0\"?>\r\n<mod>\r\n  <library>x</library>\r\n</mod>\r\n",
+        "<mod name=\"a\"/>\r",
+    };
+    std::vector<std::string> cases(std::begin(texts), std::end(texts));
+    cases.push_back("<mod>\r\n<library>" + long254 + "</library>\r\n</mod>\r\n");
+    int n = 0;
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        CXMLDocument fromFile, fromText;
+        const int fileResult = fromFile.loadFromFile(fromUtf8(write("case" + std::to_string(n++) + ".xml", bytes)));
+        const int textResult = fromText.loadFromText(bytes);
+        EXPECT_EQ(fileResult, 0);
+        EXPECT_EQ(textResult, fileResult);
+        EXPECT_EQ(fromText.saveToText(), fromFile.saveToText());
+        EXPECT_EQ(fromText.saveToText().find('\r'), std::string::npos);
+    }
+    // A lone CR inside a value is one line end.
+    CXMLDocument doc;
+    ASSERT_EQ(doc.loadFromText("<mod name=\"a\rb\"/>"), 0);
+    EXPECT_EQ(toUtf8(doc.getRoot()->getPropString(u"name", CQelString())), "a\nb");
+}

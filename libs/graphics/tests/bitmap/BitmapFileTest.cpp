@@ -394,6 +394,74 @@ TEST_F(BitmapFiles, TinyHeadersClaimingHugeImagesAreRefusedBeforeAnyPixelIsDecod
     EXPECT_FALSE(imageExtentAllowed(imageExtent(int64_t(1) << 40, int64_t(1) << 40, 1 << 20)));
 }
 
+// PNGs written with Python's zlib and struct: a 4 x 3 picture, and the same
+// picture with a text chunk that claims far more bytes than the file holds,
+// before or after the pixel data; and Photoshop files whose colour-mode data
+// or layer section claims gigabytes. The image library would allocate and
+// clear the claimed block before noticing that the file is short.
+constexpr const char* kWriteLongChunkPngs = R"(
+import struct, sys, zlib
+def chunk(kind, data, claim=None):
+    length = len(data) if claim is None else claim
+    return struct.pack('>I', length) + kind + data + struct.pack('>I', zlib.crc32(kind + data))
+def png(extra_before=b'', extra_after=b''):
+    rows = b''.join(b'\0' + b''.join(bytes((x * 60, y * 80, 10)) for x in range(4)) for y in range(3))
+    return (b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 4, 3, 8, 2, 0, 0, 0)) + extra_before +
+            chunk(b'IDAT', zlib.compress(rows)) + extra_after + chunk(b'IEND', b''))
+long_text = chunk(b'tEXt', b'Comment\0x', 900000000)
+folder = sys.argv[1]
+for name, data in [('plain.png', png()),
+                   ('claim_before.png', png(long_text)),
+                   ('claim_after.png', png(b'', long_text)),
+                   ('claim_2g.png', png(chunk(b'tEXt', b'Comment\0x', 0x7FFFFFFF))),
+                   ('claim_4g.png', png(chunk(b'zTXt', b'Comment\0\0x', 0xFFFFFFF0)))]:
+    open(folder + '/' + name, 'wb').write(data)
+psd = b'8BPS' + struct.pack('>H', 1) + bytes(6) + struct.pack('>HIIHH', 3, 4, 3, 8, 3)
+open(folder + '/colour_mode.psd', 'wb').write(psd + struct.pack('>I', 0x7FFFFFF0) + bytes(16))
+open(folder + '/layers.psd', 'wb').write(psd + struct.pack('>II', 0, 0) + struct.pack('>I', 900000000) + bytes(16))
+)";
+
+TEST_F(BitmapFiles, ChunksClaimingMoreThanTheFileHoldsAreRefusedBeforeTheLibrarySeesThem)
+{
+    ASSERT_EQ(runTool({"python3", "-c", kWriteLongChunkPngs, tmp.path()}), 0);
+    {
+        LogCapture log;
+        CBinBitmap plain;
+        plain.loadFromFile(u"plain.png", true, true, 0);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(plain.getWidth(), 4);
+        EXPECT_EQ(pixelBytes(plain, 3, 2), (std::vector<int>{180, 160, 10}));
+        // A Photoshop file made by ImageMagick passes the section walk.
+        convert({"-size", "4x3", "-depth", "8", "rgb:" + tmp.file("rgb.raw"), tmp.file("magick.psd")});
+        CBinBitmap psd;
+        psd.loadFromFile(u"magick.psd", true, true, 0);
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_EQ(psd.getWidth(), 4);
+        EXPECT_EQ(pixelBytes(psd, 3, 0), (std::vector<int>{255, 255, 255}));
+    }
+    for (const char* name :
+         {"claim_before.png", "claim_after.png", "claim_2g.png", "claim_4g.png", "colour_mode.psd", "layers.psd"}) {
+        SCOPED_TRACE(name);
+        LogCapture log;
+        CBinBitmap b;
+        b.loadFromFile(fromUtf8(name), true, true, 0);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], std::string("Error:Error loading file") + name + "konnte nicht erkannt werden.");
+        expectCheckerboard(b);
+
+        // Through a stream as well, as the packages hand images over.
+        CMemoryStream memory;
+        const std::vector<uint8_t> bytes = readBytes(tmp.file(name));
+        memory.write(bytes.data(), static_cast<int>(bytes.size()));
+        memory.seek(0, CStream::SeekSet);
+        EXPECT_FALSE(declaredLengthsFitStream(memory, 0));
+    }
+    CMemoryStream plain;
+    const std::vector<uint8_t> bytes = readBytes(tmp.file("plain.png"));
+    plain.write(bytes.data(), static_cast<int>(bytes.size()));
+    EXPECT_TRUE(declaredLengthsFitStream(plain, 0));
+}
+
 TEST_F(BitmapFiles, FilesCutShortThatTheDecoderWouldReadOnAndOnAreRefused)
 {
     // The image library's XBM reader waits at the end of the file for the
