@@ -8,31 +8,50 @@
 #   scripts/tsan.sh -R Name    extra arguments go to every ctest call
 #
 # Any report fails the test that produced it (ThreadSanitizer ends the
-# process with status 66). The only suppressions are those of
-# scripts/tsan-gl.supp: races inside Mesa's software rasteriser and the X11
-# client libraries, which are not ours and not instrumented. Project code
-# never goes into that file. Expect the run to take several times as long as
-# the sanitizer build of scripts/test.sh.
-set -euo pipefail
+# process with status 66). Every stage runs even when an earlier one failed;
+# the failed stages are listed at the end and the script then exits 1. The
+# only suppressions are those of scripts/tsan-gl.supp: the libraries that are
+# not ours and not instrumented (Mesa's software rasteriser, the X11 client
+# libraries, and fontconfig and glib under the uninstaller's wxWidgets
+# dialogs); see that file for what its rules hide. Project code never goes
+# into it. Expect the run to take several times as long as the sanitizer
+# build of scripts/test.sh.
+set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/tsan"
 jobs=${ORB_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_TSAN=ON -DORB_BUILD_BENCH=OFF
-cmake --build "$build" -j "$jobs"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_TSAN=ON -DORB_BUILD_BENCH=OFF || exit 1
+cmake --build "$build" -j "$jobs" || exit 1
 
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan-gl.supp second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 export ALSOFT_DRIVERS=null
 export LIBGL_ALWAYS_SOFTWARE=1
 
-cd "$build"
-ctest --output-on-failure -j "$jobs" -LE '^(gl|e2e)$' "$@"
+cd "$build" || exit 1
+failed=()
+# stage <name> <command>...: runs one stage and remembers a failure.
+stage() {
+  local name=$1; shift
+  echo "== tsan.sh: $name"
+  "$@" || failed+=("$name")
+}
+has_tests() {
+  ctest -N "$@" | grep -q "Total Tests: [1-9]"
+}
 # -noreset: Xvfb would otherwise reset (and refuse connections) whenever its
 # last client leaves, between two test processes.
-if ctest -N -L '^gl$' "$@" | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" -L '^gl$' "$@"
+display=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
+
+stage unit ctest --output-on-failure -j "$jobs" -LE '^(gl|e2e)$' "$@"
+if has_tests -L '^gl$' "$@"; then
+  stage gl "${display[@]}" ctest --output-on-failure -j "$jobs" -L '^gl$' "$@"
 fi
-if ctest -N -L '^e2e$' "$@" | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -L '^e2e$' "$@"
+if has_tests -L '^e2e$' "$@"; then
+  stage e2e "${display[@]}" ctest --output-on-failure -L '^e2e$' "$@"
+fi
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "tsan.sh: FAILED: ${failed[*]}"
+  exit 1
 fi
 echo "tsan.sh: all tests passed under ThreadSanitizer"
