@@ -248,9 +248,15 @@ void CSystemFunc::emitLua()
 {
     switch (m_code) {
     case Break: put(m_world, u"break"); break;
-    case Continue: put(m_world, u"continue"); break;
+    case Continue:
+        put(m_world, u"continue");
+        m_world->noteUnsupported(CQelString(u"the Lua form has no text for continue"));
+        break;
     case Exit: put(m_world, u"return"); break;
-    default: put(m_world, u"halt"); break;
+    default:
+        put(m_world, u"halt");
+        m_world->noteUnsupported(CQelString(u"the Lua form has no text for halt"));
+        break;
     }
 }
 
@@ -274,7 +280,11 @@ void CWriteOut::emitLua()
 // designator's text, so it stands alone.
 void CWith::emitLua() { child(m_body.get(), true); }
 
-void CReadIn::emitLua() {}
+void CReadIn::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for read and readln")); }
+
+void CAssert::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for assert")); }
+void CGetMem::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for getmem")); }
+void CSetLength::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for setlength")); }
 
 void CAusdruck::emitLua() { emitChain(true); }
 
@@ -303,7 +313,8 @@ void CFaktor::emitLua()
         put(m_world, u")");
         break;
     case NotFactor:
-        put(m_world, u"not (");
+        // not of an integer is its bitwise complement
+        put(m_world, isKind(getResultType(), typekind::Integer) ? u"~(" : u"not (");
         child(static_cast<CBaseItem*>(m_child.get()), true);
         put(m_world, u")");
         break;
@@ -312,8 +323,12 @@ void CFaktor::emitLua()
     case FalseValue: put(m_world, u"false"); break;
     case HighValue:
     case LowValue: put(m_world, u"0"); break;
-    default: break; // the address factor and character literals have no Lua form
+    case AddressOf: m_world->noteUnsupported(CQelString(u"the Lua form has no text for the address operator")); break;
+    default:
+        m_world->noteUnsupported(CQelString(u"the Lua form has no text for a character literal in double quotes"));
+        break;
     }
+    m_world->m_emittedStrength = strength::Primary;
 }
 
 void CDesignator::emitLua()
@@ -330,7 +345,7 @@ void CFCall::emitLua() { emitCall(this, true); }
 
 void CBaseTyp::emitLuaDeclaration(bool /*forward*/)
 {
-    if (!writeAliasTypedef(this))
+    if (!writeAliasTypedef(this, true))
         emitLua();
 }
 
@@ -348,7 +363,7 @@ void CEnumTyp::emitLuaDeclaration(bool /*forward*/)
 
 void CRecordTyp::emitLuaDeclaration(bool forward)
 {
-    if (writeAliasTypedef(this) || forward)
+    if (writeAliasTypedef(this, true) || forward)
         return;
     put(m_world, u"function type_create_");
     put(m_world, getName());
@@ -377,7 +392,7 @@ void CRecordTyp::emitLuaDeclaration(bool forward)
 
 void CArrayTyp::emitLuaDeclaration(bool /*forward*/)
 {
-    if (writeAliasTypedef(this))
+    if (writeAliasTypedef(this, true))
         return;
     put(m_world, u"function type_create_");
     put(m_world, getName());
@@ -393,6 +408,7 @@ void CArrayTyp::emitLuaDeclaration(bool /*forward*/)
 
 void CObjectTyp::emitLuaDeclaration(bool forward)
 {
+    m_world->noteUnsupported(CQelString(u"the Lua form has no text for classes"));
     if (!forward)
         writeClassDeclaration(this, false, true);
 }
