@@ -140,8 +140,13 @@ void CFunktion::emitLuaFunction(bool prototype)
     for (int i = 0; i < getParameterCount(); ++i) {
         if (i > 0)
             put(m_world, u", ");
-        if (CVariable* v = getParameter(i)->m_variable)
-            putName(m_world, v->m_nameId);
+        CVariable* v = getParameter(i)->m_variable;
+        if (!v)
+            continue;
+        putName(m_world, v->m_nameId);
+        // Lua hands tables over by reference, other values by value.
+        if (getParameter(i)->m_var && !isKind(v->m_type, typekind::Record) && !isKind(v->m_type, typekind::Array))
+            m_world->noteUnsupported(CQelString(u"the Lua form has no text for var parameters of other types than records and arrays"));
     }
     put(m_world, u")");
     m_world->newLine();

@@ -443,6 +443,10 @@ const ThreeWayCase ThreeWayCases[] = {
      "function TBox.Area: integer; begin Area := w * h end;\n"
      "var b: TBox; begin b := TBox.Create(3, 4); writeln(b.Area, ' ', b.w) end.",
      "12 3\n", true, false, "lua form: the Lua form has no text for classes"},
+    {"var parameters",
+     "program vars; var n: integer; procedure Inc2(var x: integer); begin x := x + 2 end;\n"
+     "begin n := 1; Inc2(n); writeln(n) end.",
+     "3\n", true, false, "lua form: the Lua form has no text for var parameters"},
     {"is",
      "program isop; type TA = class public x: integer; constructor Create; end;\n"
      "  TB = class(TA) public y: integer; end;\n"
