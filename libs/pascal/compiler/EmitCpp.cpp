@@ -598,7 +598,7 @@ bool mayChange(CBaseItem* node, const CVariable* limit)
     if (auto* loop = dynamic_cast<CRepeat*>(node))
         return mayChange(loop->m_condition.get(), limit) || mayChange(loop->m_body.get(), limit);
     if (auto* loop = dynamic_cast<CFor*>(node))
-        return !loop->m_counter || loop->m_counter->m_one->getVariable() == limit ||
+        return !loop->m_counter || !loop->m_counter->m_one || loop->m_counter->m_one->getVariable() == limit ||
                mayChange(loop->m_start.get(), limit) || mayChange(loop->m_end.get(), limit) ||
                mayChange(loop->m_body.get(), limit);
     if (auto* output = dynamic_cast<CWriteOut*>(node)) {
