@@ -383,6 +383,14 @@ const ThreeWayCase ThreeWayCases[] = {
      "end.",
      "49 26 -4 21\n-3 -1 0 6 -7\n2 7 5 3 -7 -4\n3 7 5 6 14\n24 -3 -2 4 2\n"
      "-2147483648 -1 -198967296 -536870912\n4.5\n9.6\n"},
+    {"precedence",
+     "program prec; var a, b, c, d: integer;\n"
+     "begin a := 1; b := 6; c := 3; d := 7;\n"
+     "  writeln(a + b shl c, ' ', b shl c div 2, ' ', a + b and c, ' ', b or c and a, ' ', b xor c or a);\n"
+     "  writeln(b or c xor a, ' ', a shl c + b, ' ', b and c shl a, ' ', b - c xor a, ' ', b - (-c));\n"
+     "  writeln(-d div 2, ' ', -d mod 2, ' ', d - b * c div a mod 4, ' ', not a and b or c xor d)\n"
+     "end.",
+     "49 24 3 7 5\n6 14 4 2 9\n-3 -1 5 0\n"},
     {"bits",
      "program bits; var x, y, i: integer;\n"
      "begin x := 305419896; y := -x;\n"
@@ -499,14 +507,16 @@ TEST(PascalEmitTools, ProgramsRunTheSameThreeWays)
 }
 
 // Free Pascal (integers of 32 bits in its objfpc mode) prints the same for
-// the table's programs inside the language both share (no shr of a negative
-// number, whose sign Free Pascal drops, and none of our library routines).
+// the table's programs inside the language both share: none of our library
+// routines, no shr of a negative number (Free Pascal drops the sign) and no
+// sign before a term with and, shl or shr (Free Pascal binds the sign to the
+// first factor: -b and c is (-b) and c there, -(b and c) here).
 TEST(PascalEmitTools, FreePascalAgreesWithTheTable)
 {
     if (run({"fpc", "-iV"}).exitStatus != 0)
         GTEST_SKIP() << "fpc is not installed";
     testsupport::TempFolder folder;
-    for (const char* name : {"strings", "limits", "records"}) {
+    for (const char* name : {"precedence", "strings", "limits", "records"}) {
         SCOPED_TRACE(name);
         const auto c = std::find_if(std::begin(ThreeWayCases), std::end(ThreeWayCases),
                                     [&](const ThreeWayCase& t) { return std::string(t.name) == name; });
