@@ -1,7 +1,8 @@
 // The runtime header of the C++ source form of a Pascal program: the names
 // the generated text uses besides those of the standard library, that is
 // the Pascal scalar names its casts write, the built-in library routines
-// its calls name, string and halt. It builds under C++17 and later.
+// its calls name, string and halt. It builds under C++17 and later; with
+// -fwrapv integer arithmetic wraps at 32 bits as the Pascal machine's does.
 #pragma once
 
 #include <cmath>
