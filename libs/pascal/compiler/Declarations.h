@@ -92,6 +92,9 @@ public:
     CBaseTyp* getType(int index) const { return m_types.at(static_cast<size_t>(index)); }
 
     std::vector<CBaseItem*> m_order;      // not owning
+    // The leading entries of m_order that the host declared before the
+    // program was parsed (the program's global section only).
+    size_t m_hostEntries = 0;
     int32_t m_frameTypeIndex = -1;
     int32_t m_nextOffset = 0;
     int32_t m_startOffset = 0;

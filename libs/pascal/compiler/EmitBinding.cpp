@@ -99,7 +99,7 @@ void CDeklaration::emitBinding()
     w->bindWrapperSource.append(u"\nusing namespace QelFramework;\n\nnamespace QelClasses {\ntypedef char16_t *string;");
     w->bindWrapperSource.append(u"\n\n");
 
-    std::vector<CBaseItem*> order = m_order;
+    std::vector<CBaseItem*> order(m_order.begin() + static_cast<std::ptrdiff_t>(m_hostEntries), m_order.end());
     // First pass: the classes as opaque pointers.
     countOccurrences(order);
     for (CBaseItem* entry : order) {

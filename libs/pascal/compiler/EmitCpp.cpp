@@ -1,12 +1,13 @@
 // The C++ source form of a parsed program, and the parts of it that the Lua
 // form shares: the output state of the world, the C type names, the
 // declaration walk and the designator text.
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #include "compiler/Declarations.h"
 #include "compiler/EmitShared.h"
 #include "compiler/Expressions.h"
+#include "compiler/NameTable.h"
 #include "compiler/Program.h"
 #include "compiler/Routines.h"
 #include "compiler/Statements.h"
@@ -27,6 +28,16 @@ void CWorldItem::beginEmission()
 {
     m_emittedSelf.clear();
     m_emittedForward.clear();
+    m_emissionNotes.clear();
+    m_emittedStrength = emit::strength::Primary;
+}
+
+void CWorldItem::noteUnsupported(const CQelString& what)
+{
+    for (const CQelString& note : m_emissionNotes)
+        if (note.equals(what))
+            return;
+    m_emissionNotes.push_back(what);
 }
 
 CQelString cTypeName(const CBaseTyp* type)
@@ -101,9 +112,11 @@ bool isRoutineOwnVariable(CDeklaration* section, CBaseItem* entry)
 
 void walkDeclarations(CDeklaration* section, bool lua)
 {
+    // What the host declared before the program (the built-in library, its
+    // constants and natives) comes from the runtime files.
     std::vector<CBaseItem*> order;
-    for (CBaseItem* entry : section->m_order)
-        if (!isRoutineOwnVariable(section, entry))
+    for (size_t i = section->m_hostEntries; i < section->m_order.size(); ++i)
+        if (CBaseItem* entry = section->m_order[i]; !isRoutineOwnVariable(section, entry))
             order.push_back(entry);
     for (CBaseItem* entry : order)
         entry->m_occurrence = 0;
@@ -151,7 +164,7 @@ CBaseTyp* operandType(const CBaseItem* operand)
 
 bool isKind(const CBaseTyp* type, int32_t kind) { return type && type->getKind() == kind; }
 
-void printIsMessage() { std::wcout << L"is Operator kann ich nicht" << std::endl; }
+void noteIs(CWorldItem* world) { world->noteUnsupported(CQelString(u"is Operator kann ich nicht")); }
 
 void emitCall(CFCall* call, bool lua)
 {
@@ -198,6 +211,8 @@ void emitDesignator(COneDesignator* d, bool lua)
     bool suppress = false;
     switch (d->m_headKind) {
     case COneDesignator::HeadCast:
+        if (lua)
+            world->noteUnsupported(CQelString(u"the Lua form has no text for type casts"));
         put(world, u"((");
         put(world, d->m_currentType ? d->m_currentType->getName() : CQelString());
         put(world, u")");
@@ -222,6 +237,10 @@ void emitDesignator(COneDesignator* d, bool lua)
         if (d->m_call && d->m_call->m_callee) {
             CObjectTyp* owner = classOf(d->m_call->m_callee);
             if (d->m_call->m_callee->m_routineKind == CFunktion::KindConstructor) {
+                // The object is of the class named, which may inherit the
+                // constructor.
+                if (isKind(d->m_class, typekind::Object))
+                    owner = static_cast<CObjectTyp*>(d->m_class);
                 put(world, u"new ");
                 if (owner)
                     put(world, owner->getName());
@@ -268,6 +287,8 @@ void emitDesignator(COneDesignator* d, bool lua)
             suppress = false;
         } else if (dynamic_cast<CPointerAccess*>(step)) {
             auto* next = i + 1 < d->m_steps.size() ? dynamic_cast<CRecordAccess*>(d->m_steps[i + 1].get()) : nullptr;
+            if (lua)
+                world->noteUnsupported(CQelString(u"the Lua form has no text for pointers"));
             if (next) {
                 if (isDestructorCall(next)) {
                     suppress = true;
@@ -278,6 +299,8 @@ void emitDesignator(COneDesignator* d, bool lua)
             }
         } else if (auto* element = dynamic_cast<CArrayAccess*>(step)) {
             CBaseTyp* indexed = element->m_indexedType;
+            if (lua && isKind(indexed, typekind::String))
+                world->noteUnsupported(CQelString(u"the Lua form has no text for a character of a string"));
             int dimension = 0;
             for (CQelList::Node* n = element->m_indices.first(); n; n = n->next, ++dimension) {
                 put(world, u"[");
@@ -518,16 +541,168 @@ void CWhile::emitCpp()
     child(m_body.get(), false);
 }
 
+namespace {
+
+bool designatorMayChange(COneDesignator* d, const CVariable* limit);
+
+// Whether running the node may change the variable: an assignment to it, a
+// read into it, a loop counting with it, or anything that may reach it
+// unseen (a call, a write through a pointer, its address). Unknown nodes
+// may.
+bool mayChange(CBaseItem* node, const CVariable* limit)
+{
+    if (!node)
+        return false;
+    if (auto* factor = dynamic_cast<CFaktor*>(node)) {
+        switch (factor->m_factorKind) {
+        case CFaktor::DesignatorValue:
+            return designatorMayChange(static_cast<CDesignator*>(factor->m_child.get())->m_one.get(), limit);
+        case CFaktor::Parenthesis:
+        case CFaktor::NotFactor: return mayChange(static_cast<CBaseItem*>(factor->m_child.get()), limit);
+        case CFaktor::AddressOf: return true;
+        default: return false;
+        }
+    }
+    if (auto* level = dynamic_cast<CExpressionLevel*>(node)) {
+        for (CQelList::Node* n = level->m_operands.first(); n; n = n->next)
+            if (mayChange(static_cast<CBaseItem*>(n->item), limit))
+                return true;
+        return false;
+    }
+    if (auto* designator = dynamic_cast<CDesignator*>(node))
+        return designatorMayChange(designator->m_one.get(), limit);
+    if (auto* assignment = dynamic_cast<CZuweisung*>(node)) {
+        COneDesignator* target = assignment->m_target ? assignment->m_target->m_one.get() : nullptr;
+        if (!target || target->getVariable() == limit)
+            return true;
+        for (const auto& step : target->m_steps)
+            if (dynamic_cast<CPointerAccess*>(step.get()))
+                return true;
+        return designatorMayChange(target, limit) || mayChange(assignment->m_value.get(), limit);
+    }
+    if (auto* statement = dynamic_cast<CAnweisung*>(node))
+        return mayChange(statement->getInner(), limit);
+    if (auto* list = dynamic_cast<CAnweisungsliste*>(node)) {
+        for (int i = 0; i < list->getCount(); ++i)
+            if (mayChange(list->at(i), limit))
+                return true;
+        return false;
+    }
+    if (auto* compound = dynamic_cast<CVerbundanweisung*>(node))
+        return mayChange(compound->m_body.get(), limit);
+    if (auto* branch = dynamic_cast<CIf*>(node))
+        return mayChange(branch->m_condition.get(), limit) || mayChange(branch->m_then.get(), limit) ||
+               mayChange(branch->m_else.get(), limit);
+    if (auto* loop = dynamic_cast<CWhile*>(node))
+        return mayChange(loop->m_condition.get(), limit) || mayChange(loop->m_body.get(), limit);
+    if (auto* loop = dynamic_cast<CRepeat*>(node))
+        return mayChange(loop->m_condition.get(), limit) || mayChange(loop->m_body.get(), limit);
+    if (auto* loop = dynamic_cast<CFor*>(node))
+        return !loop->m_counter || !loop->m_counter->m_one || loop->m_counter->m_one->getVariable() == limit ||
+               mayChange(loop->m_start.get(), limit) || mayChange(loop->m_end.get(), limit) ||
+               mayChange(loop->m_body.get(), limit);
+    if (auto* output = dynamic_cast<CWriteOut*>(node)) {
+        for (CQelList::Node* n = output->m_arguments.first(); n; n = n->next)
+            if (mayChange(static_cast<CBaseItem*>(n->item), limit))
+                return true;
+        return false;
+    }
+    if (dynamic_cast<CSystemFunc*>(node))
+        return false;
+    return true;
+}
+
+bool designatorMayChange(COneDesignator* d, const CVariable* limit)
+{
+    if (!d || d->m_headKind == COneDesignator::HeadCall || d->m_headKind == COneDesignator::HeadClassCall)
+        return true;
+    if (d->m_inner && designatorMayChange(d->m_inner.get(), limit))
+        return true;
+    for (const auto& step : d->m_steps) {
+        if (auto* member = dynamic_cast<CRecordAccess*>(step.get()); member && member->m_call)
+            return true;
+        if (auto* element = dynamic_cast<CArrayAccess*>(step.get()))
+            for (CQelList::Node* n = element->m_indices.first(); n; n = n->next)
+                if (mayChange(static_cast<CBaseItem*>(n->item), limit))
+                    return true;
+    }
+    return false;
+}
+
+// The factor that an expression is made of alone, else null.
+CFaktor* soleFactor(CAusdruck* expression)
+{
+    CBaseItem* node = expression;
+    for (int level = 0; level < 3 && node; ++level) {
+        auto* chain = dynamic_cast<CExpressionLevel*>(node);
+        if (!chain || chain->m_operands.getCount() != 1)
+            return nullptr;
+        if (auto* simple = dynamic_cast<CEinfacherAusdruck*>(chain); simple && simple->m_negate)
+            return nullptr;
+        node = static_cast<CBaseItem*>(chain->m_operands.first()->item);
+    }
+    return dynamic_cast<CFaktor*>(node);
+}
+
+// Whether the loop's limit has the same value on every pass, so that the
+// C++ test may read it again: a literal, or a plain variable that the body
+// cannot change.
+bool limitIsFixed(CFor* loop)
+{
+    CFaktor* factor = soleFactor(loop->m_end.get());
+    if (!factor)
+        return false;
+    if (factor->m_factorKind == CFaktor::IntegerValue)
+        return true;
+    if (factor->m_factorKind != CFaktor::DesignatorValue)
+        return false;
+    COneDesignator* d = static_cast<CDesignator*>(factor->m_child.get())->m_one.get();
+    if (!d || d->m_headKind != COneDesignator::HeadVariable || !d->m_steps.empty() || !d->getVariable())
+        return false;
+    return !mayChange(loop->m_body.get(), d->getVariable());
+}
+
+// A name for the loop's limit that names nothing of the program.
+CQelString limitName()
+{
+    CQelString name(u"for_limit");
+    while (CNameTable::getInstance()->find(name) != -1)
+        name.append(u'_');
+    return name;
+}
+
+} // namespace
+
+// Pascal reads the limit once, before the first pass. Where the body may
+// change it, the C++ form keeps the value read then in a constant of the
+// loop, after the start has been assigned as in Pascal.
 void CFor::emitCpp()
 {
+    const bool fixed = limitIsFixed(this);
+    const CQelString limit = limitName();
     put(m_world, u"for (");
+    if (!fixed) {
+        put(m_world, u"const ");
+        put(m_world, cTypeName(m_counter->m_one ? m_counter->m_one->getType() : nullptr));
+        put(m_world, u" ");
+        put(m_world, limit);
+        put(m_world, u" = (");
+    }
     child(m_counter.get(), false);
     put(m_world, u" = ");
     child(m_start.get(), false);
+    if (!fixed) {
+        put(m_world, u", ");
+        child(m_end.get(), false);
+        put(m_world, u")");
+    }
     put(m_world, u";");
     child(m_counter.get(), false);
     put(m_world, m_downward ? u" >= " : u" <= ");
-    child(m_end.get(), false);
+    if (fixed)
+        child(m_end.get(), false);
+    else
+        put(m_world, limit);
     put(m_world, u";");
     child(m_counter.get(), false);
     put(m_world, m_downward ? u"--" : u"++");
@@ -558,53 +733,22 @@ void CSystemFunc::emitCpp()
     }
 }
 
-namespace {
-
-// Whether the C++ text of an expression has, outside parentheses, an
-// operator that binds more loosely than the "<<" of an output chain: a
-// comparison, or, xor, and (integer and boolean), shl or shr.
-bool bindsLooserThanOutput(CBaseItem* item)
-{
-    auto* relational = dynamic_cast<CAusdruck*>(item);
-    if (!relational || !relational->m_operands.first())
-        return false;
-    if (relational->m_operands.getCount() > 1)
-        return true;
-    auto* simple = dynamic_cast<CEinfacherAusdruck*>(static_cast<CBaseItem*>(relational->m_operands.first()->item));
-    if (!simple)
-        return false;
-    for (CQelList::Node* n = simple->m_operands.first(); n; n = n->next) {
-        if (n != simple->m_operands.first() && (n->key == addop::Or || n->key == addop::Xor))
-            return true;
-        auto* term = dynamic_cast<CTerm*>(static_cast<CBaseItem*>(n->item));
-        if (!term)
-            continue;
-        for (CQelList::Node* t = term->m_operands.first(); t; t = t->next)
-            if (t != term->m_operands.first() &&
-                (t->key == mulop::And || t->key == mulop::Shl || t->key == mulop::Shr))
-                return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void CWriteOut::emitCpp()
 {
     put(m_world, u"cout");
     for (CQelList::Node* n = m_arguments.first(); n; n = n->next) {
         put(m_world, u" << ");
         auto* argument = static_cast<CBaseItem*>(n->item);
-        const bool parenthesize = bindsLooserThanOutput(argument);
+        // An argument whose text binds no tighter than the "<<" of the
+        // output chain stands in parentheses.
+        const int at = m_world->outputText.length();
+        child(argument, false);
+        if (m_world->m_emittedStrength <= strength::CppShift)
+            wrapFrom(m_world, at);
         // cout writes the one-byte integer types as characters.
         const CBaseTyp* type = operandType(argument);
         if (isKind(type, typekind::Integer) && cTypeName(type).equals(CQelString(u"unsigned char")))
-            put(m_world, u"(int)");
-        if (parenthesize)
-            put(m_world, u"(");
-        child(argument, false);
-        if (parenthesize)
-            put(m_world, u")");
+            m_world->outputText.insert(at, CQelString(u"(int)"));
     }
     if (m_lineBreak)
         put(m_world, u" << endl");
@@ -625,7 +769,128 @@ void CReadIn::emitCpp()
     }
 }
 
+void CAssert::emitCpp() { m_world->noteUnsupported(CQelString(u"the C++ form has no text for assert")); }
+void CGetMem::emitCpp() { m_world->noteUnsupported(CQelString(u"the C++ form has no text for getmem")); }
+void CSetLength::emitCpp() { m_world->noteUnsupported(CQelString(u"the C++ form has no text for setlength")); }
+
 // --- expressions ------------------------------------------------------------
+
+void emit::wrapFrom(CWorldItem* world, int at)
+{
+    world->outputText.insert(at, CQelString(u"("));
+    world->outputText.append(u')');
+}
+
+namespace {
+
+// The text of an operator between two operands, its strength, and for the
+// operators that Lua writes as calls of the runtime module the routine's
+// name instead.
+struct OperatorText {
+    const char16_t* text = u"";
+    int32_t strength = strength::Primary;
+    const char16_t* call = nullptr;
+};
+
+OperatorText relationalText(int32_t code, bool lua)
+{
+    const int32_t order = lua ? strength::LuaCompare : strength::CppRelational;
+    const int32_t equality = lua ? strength::LuaCompare : strength::CppEquality;
+    switch (code) {
+    case relop::Greater: return {u" > ", order};
+    case relop::Less: return {u" < ", order};
+    case relop::LessEqual: return {u" <= ", order};
+    case relop::GreaterEqual: return {u" >= ", order};
+    case relop::NotEqual: return {lua ? u" ~= " : u" != ", equality};
+    case relop::Equal: return {u" == ", equality};
+    default: return {u"", order};
+    }
+}
+
+OperatorText additiveText(int32_t code, bool boolean, bool text, bool lua)
+{
+    if (lua) {
+        switch (code) {
+        case addop::Plus: return text ? OperatorText{u" .. ", strength::LuaConcat} : OperatorText{u" + ", strength::LuaAdd};
+        case addop::Minus: return {u" - ", strength::LuaAdd};
+        // Lua's bit operators work on 64-bit integers and rank below its
+        // arithmetic: the runtime module does them at Pascal's 32 bits.
+        case addop::Or: return boolean ? OperatorText{u" or ", strength::LuaOr} : OperatorText{u"", 0, u"logicalor"};
+        case addop::Xor:
+            return boolean ? OperatorText{u" ~= ", strength::LuaCompare} : OperatorText{u"", 0, u"logicalxor"};
+        default: return {};
+        }
+    }
+    switch (code) {
+    case addop::Plus: return {u" + ", strength::CppAdd};
+    case addop::Minus: return {u" - ", strength::CppAdd};
+    case addop::Or: return boolean ? OperatorText{u" || ", strength::CppOr} : OperatorText{u" | ", strength::CppBitOr};
+    case addop::Xor: return {u" ^ ", strength::CppBitXor};
+    default: return {};
+    }
+}
+
+OperatorText multiplicativeText(int32_t code, bool boolean, bool lua)
+{
+    if (lua) {
+        switch (code) {
+        case mulop::Star: return {u" * ", strength::LuaMul};
+        case mulop::Slash: return {u" / ", strength::LuaMul};
+        // Lua's "//" and "%" round towards minus infinity, Pascal's div and
+        // mod towards zero.
+        case mulop::Div: return {u"", 0, u"pascaldiv"};
+        case mulop::Mod: return {u"", 0, u"pascalmod"};
+        case mulop::And: return boolean ? OperatorText{u" and ", strength::LuaAnd} : OperatorText{u"", 0, u"logicaland"};
+        case mulop::Shl: return {u"", 0, u"logicalshl"};
+        case mulop::Shr: return {u"", 0, u"logicalshr"};
+        default: return {};
+        }
+    }
+    switch (code) {
+    case mulop::Star: return {u" * ", strength::CppMul};
+    case mulop::Slash:
+    case mulop::Div: return {u" / ", strength::CppMul};
+    case mulop::Mod: return {u" % ", strength::CppMul};
+    case mulop::And: return boolean ? OperatorText{u" && ", strength::CppAnd} : OperatorText{u" & ", strength::CppBitAnd};
+    case mulop::Shl: return {u" << ", strength::CppShift};
+    case mulop::Shr: return {u" >> ", strength::CppShift};
+    default: return {};
+    }
+}
+
+// Appends the operator and the right operand to the chain text that starts
+// at start and whose loosest operator has the strength loosest; answers the
+// strength of the longer chain. Operators are left-associative in both
+// targets, so the left text is put in parentheses when it binds more loosely
+// than the operator, the right operand when it binds no tighter. A call form
+// takes both texts as its arguments.
+int32_t appendOperand(CWorldItem* world, int start, int32_t loosest, const OperatorText& op, CBaseItem* right,
+                      bool lua, int* rightStart = nullptr)
+{
+    if (op.call) {
+        world->outputText.insert(start, CQelString(op.call) + CQelString(u"("));
+        put(world, u", ");
+        if (rightStart)
+            *rightStart = world->outputText.length();
+        child(right, lua);
+        put(world, u")");
+        return strength::Primary;
+    }
+    if (loosest < op.strength) {
+        wrapFrom(world, start);
+        loosest = strength::Primary;
+    }
+    put(world, op.text);
+    const int at = world->outputText.length();
+    if (rightStart)
+        *rightStart = at;
+    child(right, lua);
+    if (world->m_emittedStrength <= op.strength)
+        wrapFrom(world, at);
+    return std::min(loosest, op.strength);
+}
+
+} // namespace
 
 void CAusdruck::emitCpp() { emitChain(false); }
 
@@ -635,77 +900,99 @@ void CAusdruck::emitChain(bool lua)
         child(static_cast<CBaseItem*>(m_operands.first()->item), lua);
         return;
     }
+    int32_t loosest = strength::Primary;
     for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
         if (n != m_operands.first()) {
-            switch (n->key) {
-            case relop::Greater: put(m_world, u" > "); break;
-            case relop::Less: put(m_world, u" < "); break;
-            case relop::LessEqual: put(m_world, u" <= "); break;
-            case relop::GreaterEqual: put(m_world, u" >= "); break;
-            case relop::NotEqual: put(m_world, lua ? u" ~= " : u" != "); break;
-            case relop::Equal: put(m_world, u" == "); break;
-            case relop::Is: printIsMessage(); break;
-            default: break;
-            }
+            if (n->key == relop::Is)
+                noteIs(m_world);
+            const OperatorText op = relationalText(n->key, lua);
+            put(m_world, op.text);
+            loosest = std::min(loosest, op.strength);
         }
         put(m_world, u"(");
         child(static_cast<CBaseItem*>(n->item), lua);
         put(m_world, u")");
     }
+    m_world->m_emittedStrength = loosest;
 }
+
+namespace {
+
+// Whether a term is a string or character literal alone.
+bool isTextLiteral(CBaseItem* operand)
+{
+    auto* term = dynamic_cast<CTerm*>(operand);
+    if (!term || term->m_operands.getCount() != 1)
+        return false;
+    auto* factor = dynamic_cast<CFaktor*>(static_cast<CBaseItem*>(term->m_operands.first()->item));
+    return factor && (factor->m_factorKind == CFaktor::StringValue || factor->m_factorKind == CFaktor::CharValue);
+}
+
+} // namespace
 
 void CEinfacherAusdruck::emitCpp() { emitChain(false); }
 
 void CEinfacherAusdruck::emitChain(bool lua)
 {
+    const int start = m_world->outputText.length();
     if (m_negate)
         put(m_world, u"-");
-    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
-        if (n != m_operands.first()) {
-            const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
-            // Lua joins texts with its own operator.
-            const bool text = lua && isKind(operandType(static_cast<CBaseItem*>(n->item)), typekind::String);
-            switch (n->key) {
-            case addop::Plus: put(m_world, text ? u" .. " : u" + "); break;
-            case addop::Minus: put(m_world, u" - "); break;
-            case addop::Or:
-                put(m_world, lua ? (boolean ? u" or " : u" logicalor ") : (boolean ? u" || " : u" | "));
-                break;
-            case addop::Xor: put(m_world, lua ? u" logicalxor " : u" ^ "); break;
-            default: break;
-            }
+    // Pascal negates the whole first term: one whose text binds more
+    // loosely than a product (and, shl, shr), or starts with a sign of
+    // its own, stands in parentheses after the sign.
+    const int first = m_world->outputText.length();
+    child(static_cast<CBaseItem*>(m_operands.first()->item), lua);
+    int32_t loosest = m_world->m_emittedStrength;
+    if (m_negate) {
+        const bool signed_ = m_world->outputText.length() > first && *m_world->outputText.at(first) == u'-';
+        if (loosest < (lua ? strength::LuaMul : strength::CppMul) || signed_) {
+            wrapFrom(m_world, first);
+            loosest = strength::Primary;
         }
-        child(static_cast<CBaseItem*>(n->item), lua);
     }
+    // Every + of a string expression joins texts (Lua has its own operator).
+    const bool text = isKind(getResultType(), typekind::String);
+    // C++ cannot add two literals: the first becomes a string.
+    if (!lua && text && m_operands.getCount() > 1 && isTextLiteral(static_cast<CBaseItem*>(m_operands.first()->item)) &&
+        isTextLiteral(static_cast<CBaseItem*>(m_operands.first()->next->item))) {
+        m_world->outputText.insert(first, CQelString(u"string("));
+        put(m_world, u")");
+    }
+    for (CQelList::Node* n = m_operands.first()->next; n; n = n->next) {
+        const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
+        const bool joins = text || isKind(operandType(static_cast<CBaseItem*>(n->item)), typekind::String);
+        loosest = appendOperand(m_world, start, loosest, additiveText(n->key, boolean, joins, lua),
+                                static_cast<CBaseItem*>(n->item), lua);
+    }
+    m_world->m_emittedStrength = loosest;
 }
 
 void CTerm::emitCpp() { emitChain(false); }
 
 void CTerm::emitChain(bool lua)
 {
-    for (CQelList::Node* n = m_operands.first(); n; n = n->next) {
+    const int start = m_world->outputText.length();
+    int operandStart = start;
+    child(static_cast<CBaseItem*>(m_operands.first()->item), lua);
+    int32_t loosest = m_world->m_emittedStrength;
+    for (CQelList::Node* n = m_operands.first()->next; n; n = n->next) {
+        auto* left = static_cast<CBaseItem*>(n->prev->item);
+        const bool boolean = isKind(operandType(left), typekind::Boolean);
         // An integer division with "/" is done in floating point (Lua's "/"
-        // always is).
-        if (!lua && n->next && n->next->key == mulop::Slash
-            && isKind(operandType(static_cast<CBaseItem*>(n->item)), typekind::Integer))
-            put(m_world, u"(double)");
-        if (n != m_operands.first()) {
-            const bool boolean = isKind(operandType(static_cast<CBaseItem*>(n->prev->item)), typekind::Boolean);
-            switch (n->key) {
-            case mulop::Star: put(m_world, u" * "); break;
-            case mulop::Slash:
-            case mulop::Div: put(m_world, u" / "); break;
-            case mulop::Mod: put(m_world, u" % "); break;
-            case mulop::And:
-                put(m_world, lua ? (boolean ? u" and " : u" logicaland ") : (boolean ? u" && " : u" & "));
-                break;
-            case mulop::Shl: put(m_world, lua ? u" logicalshl " : u" << "); break;
-            case mulop::Shr: put(m_world, lua ? u" logicalshr " : u" >> "); break;
-            default: break;
+        // always is): "(double)" before the left operand, or before the
+        // whole left text when that needs parentheses of its own.
+        if (!lua && n->key == mulop::Slash && isKind(operandType(left), typekind::Integer)) {
+            if (loosest < strength::CppMul) {
+                wrapFrom(m_world, start);
+                loosest = strength::Primary;
+                operandStart = start;
             }
+            m_world->outputText.insert(operandStart, CQelString(u"(double)"));
         }
-        child(static_cast<CBaseItem*>(n->item), lua);
+        loosest = appendOperand(m_world, start, loosest, multiplicativeText(n->key, boolean, lua),
+                                static_cast<CBaseItem*>(n->item), lua, &operandStart);
     }
+    m_world->m_emittedStrength = loosest;
 }
 
 void CFaktor::emitCpp()
@@ -740,8 +1027,11 @@ void CFaktor::emitCpp()
         break;
     case HighValue:
     case LowValue: put(m_world, u"0"); break;
-    default: break; // a character literal in double quotes has no C++ form
+    default:
+        m_world->noteUnsupported(CQelString(u"the C++ form has no text for a character literal in double quotes"));
+        break;
     }
+    m_world->m_emittedStrength = strength::Primary;
 }
 
 void CDesignator::emitCpp()
@@ -767,13 +1057,15 @@ bool isTypedefKind(int32_t kind)
 
 } // namespace
 
-bool emit::writeAliasTypedef(CBaseTyp* type)
+bool emit::writeAliasTypedef(CBaseTyp* type, bool lua)
 {
     CBaseTyp* aliased = type->getAliasedType();
     if (!aliased)
         return false;
     if (isTypedefKind(aliased->getKind())) {
         CWorldItem* world = type->getWorld();
+        if (lua)
+            world->noteUnsupported(CQelString(u"the Lua form has no text for a type alias"));
         put(world, u"typedef ");
         put(world, cTypeName(aliased));
         put(world, u" ");

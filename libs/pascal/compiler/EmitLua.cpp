@@ -140,8 +140,13 @@ void CFunktion::emitLuaFunction(bool prototype)
     for (int i = 0; i < getParameterCount(); ++i) {
         if (i > 0)
             put(m_world, u", ");
-        if (CVariable* v = getParameter(i)->m_variable)
-            putName(m_world, v->m_nameId);
+        CVariable* v = getParameter(i)->m_variable;
+        if (!v)
+            continue;
+        putName(m_world, v->m_nameId);
+        // Lua hands tables over by reference, other values by value.
+        if (getParameter(i)->m_var && !isKind(v->m_type, typekind::Record) && !isKind(v->m_type, typekind::Array))
+            m_world->noteUnsupported(CQelString(u"the Lua form has no text for var parameters of other types than records and arrays"));
     }
     put(m_world, u")");
     m_world->newLine();
@@ -248,9 +253,15 @@ void CSystemFunc::emitLua()
 {
     switch (m_code) {
     case Break: put(m_world, u"break"); break;
-    case Continue: put(m_world, u"continue"); break;
+    case Continue:
+        put(m_world, u"continue");
+        m_world->noteUnsupported(CQelString(u"the Lua form has no text for continue"));
+        break;
     case Exit: put(m_world, u"return"); break;
-    default: put(m_world, u"halt"); break;
+    default:
+        put(m_world, u"halt");
+        m_world->noteUnsupported(CQelString(u"the Lua form has no text for halt"));
+        break;
     }
 }
 
@@ -274,7 +285,11 @@ void CWriteOut::emitLua()
 // designator's text, so it stands alone.
 void CWith::emitLua() { child(m_body.get(), true); }
 
-void CReadIn::emitLua() {}
+void CReadIn::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for read and readln")); }
+
+void CAssert::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for assert")); }
+void CGetMem::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for getmem")); }
+void CSetLength::emitLua() { m_world->noteUnsupported(CQelString(u"the Lua form has no text for setlength")); }
 
 void CAusdruck::emitLua() { emitChain(true); }
 
@@ -303,7 +318,8 @@ void CFaktor::emitLua()
         put(m_world, u")");
         break;
     case NotFactor:
-        put(m_world, u"not (");
+        // not of an integer is its bitwise complement
+        put(m_world, isKind(getResultType(), typekind::Integer) ? u"~(" : u"not (");
         child(static_cast<CBaseItem*>(m_child.get()), true);
         put(m_world, u")");
         break;
@@ -312,8 +328,12 @@ void CFaktor::emitLua()
     case FalseValue: put(m_world, u"false"); break;
     case HighValue:
     case LowValue: put(m_world, u"0"); break;
-    default: break; // the address factor and character literals have no Lua form
+    case AddressOf: m_world->noteUnsupported(CQelString(u"the Lua form has no text for the address operator")); break;
+    default:
+        m_world->noteUnsupported(CQelString(u"the Lua form has no text for a character literal in double quotes"));
+        break;
     }
+    m_world->m_emittedStrength = strength::Primary;
 }
 
 void CDesignator::emitLua()
@@ -330,7 +350,7 @@ void CFCall::emitLua() { emitCall(this, true); }
 
 void CBaseTyp::emitLuaDeclaration(bool /*forward*/)
 {
-    if (!writeAliasTypedef(this))
+    if (!writeAliasTypedef(this, true))
         emitLua();
 }
 
@@ -348,7 +368,7 @@ void CEnumTyp::emitLuaDeclaration(bool /*forward*/)
 
 void CRecordTyp::emitLuaDeclaration(bool forward)
 {
-    if (writeAliasTypedef(this) || forward)
+    if (writeAliasTypedef(this, true) || forward)
         return;
     put(m_world, u"function type_create_");
     put(m_world, getName());
@@ -377,7 +397,7 @@ void CRecordTyp::emitLuaDeclaration(bool forward)
 
 void CArrayTyp::emitLuaDeclaration(bool /*forward*/)
 {
-    if (writeAliasTypedef(this))
+    if (writeAliasTypedef(this, true))
         return;
     put(m_world, u"function type_create_");
     put(m_world, getName());
@@ -393,6 +413,7 @@ void CArrayTyp::emitLuaDeclaration(bool /*forward*/)
 
 void CObjectTyp::emitLuaDeclaration(bool forward)
 {
+    m_world->noteUnsupported(CQelString(u"the Lua form has no text for classes"));
     if (!forward)
         writeClassDeclaration(this, false, true);
 }

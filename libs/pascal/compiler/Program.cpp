@@ -135,6 +135,7 @@ int32_t CProgramm::parse()
     }
     if (int32_t error = m_name->parse())
         return error;
+    getGlobalScope()->m_hostEntries = getGlobalScope()->m_order.size();
     if (readChar() != u';') {
         reportError(errcode::MissingSemicolon, CQelString(u"Semicolon not found"));
         return errcode::MissingSemicolon;

@@ -160,6 +160,8 @@ private:
 
 class CAssert : public CBaseCommand {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CAssert(CBaseItem* parent, CWorldItem* world);
     ~CAssert() override;
     int32_t parse() override;
@@ -170,6 +172,8 @@ public:
 // getmem(p): a heap block of the size of p's target type.
 class CGetMem : public CBaseCommand {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CGetMem(CBaseItem* parent, CWorldItem* world);
     ~CGetMem() override;
     int32_t parse() override;
@@ -180,6 +184,8 @@ public:
 // setlength(a, n): a new block of n elements for a dynamic array.
 class CSetLength : public CBaseCommand {
 public:
+    void emitCpp() override;
+    void emitLua() override;
     CSetLength(CBaseItem* parent, CWorldItem* world);
     ~CSetLength() override;
     int32_t parse() override;

@@ -72,8 +72,13 @@ public:
     void unindent() { indentation -= 3; }
     // A line break followed by the current indentation.
     void newLine();
-    // Forgets what one emission noted about the tree (see m_emitted*).
+    // Forgets what one emission noted about the tree (see m_emitted*) and
+    // its notes.
     void beginEmission();
+    // Notes a construct of the program that the source form being written
+    // cannot express (its text stays incomplete there); once per text.
+    void noteUnsupported(const CQelString& what);
+    const std::vector<CQelString>& getEmissionNotes() const { return m_emissionNotes; }
     // The binding texts as files: names and contents, in the order header,
     // loader, wrapper, the two unit texts, the export list.
     std::vector<std::pair<CQelString, CQelString>> bindingFiles() const;
@@ -121,6 +126,9 @@ public:
     // emission writes the same text.
     std::set<const CBaseItem*> m_emittedSelf;
     std::set<const CBaseItem*> m_emittedForward;
+    std::vector<CQelString> m_emissionNotes;
+    // The strength of the expression text written last (emit::strength).
+    int32_t m_emittedStrength = 100;
     // The binding texts besides the header in outputText.
     CQelString bindLoaderSource;
     CQelString bindLoaderBody;

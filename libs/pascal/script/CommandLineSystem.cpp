@@ -69,6 +69,11 @@ void CCommandLineSystem::compile()
     }
 }
 
+int32_t CCommandLineSystem::parseScript()
+{
+    return m_program->parse();
+}
+
 int32_t CCommandLineSystem::compileScript(InputOutputHook* mainHook)
 {
     m_compiled = true;

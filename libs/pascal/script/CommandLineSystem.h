@@ -50,6 +50,11 @@ public:
     // one is given, else through the standard streams; later commands use
     // what setIOHook sets.
     int32_t compileScript(InputOutputHook* mainHook = nullptr);
+    // Parses the script with the same global declarations as compileScript,
+    // generates and runs nothing (the source emitters' view): 0 or the
+    // error code.
+    int32_t parseScript();
+    CProgramm* getProgram() const { return m_program.get(); }
     static constexpr int32_t MachineLayoutError = 1011;
 
     // Runs one command line; "" on success, otherwise the message.

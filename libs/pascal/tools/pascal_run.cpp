@@ -5,11 +5,16 @@
 //   pascal_run [--max-instructions N] <file.pas>
 //   pascal_run --emit cpp|lua|binding <file.pas>
 //
-// With --emit the program is parsed, not run, and its C++ or Lua source
-// form goes to standard output; the binding texts go into files in the
-// program's folder (qelclasses.h, QelLoader.cpp, QelWrapper.cpp,
-// QelBinding.pas, QelBinding_T.pas, QelBinding.exports). Exit code 0, 1
-// when it does not parse, 3 when a file cannot be written.
+// With --emit the program is parsed with the same global declarations as
+// a run, not run, and its C++ or Lua source form goes to standard output
+// (the library routines are written as calls, which the runtime files
+// ParserLib.h and qelbase.lua beside this tool provide); the binding texts
+// go into files in the program's folder (qelclasses.h, QelLoader.cpp,
+// QelWrapper.cpp, QelBinding.pas, QelBinding_T.pas, QelBinding.exports).
+// What the form cannot express (an is operator, a class in Lua, ...) is
+// named on standard error, one line each; the text is still written, but
+// incomplete. Exit code 0, 1 when it does not parse, 3 when standard output
+// or a file cannot be written, 5 when the form cannot express the program.
 //
 // The file's folder is mounted as the file system the compiler reads from.
 // The program's own output goes to standard output and its input comes from
@@ -18,14 +23,17 @@
 // at most N instructions (default 1,000,000,000).
 // Exit code: 0 when the program ran to its end, 1 when it does not compile,
 // 2 when the machine stopped it (a runtime error, a failed check or
-// assertion, out of memory), 3 for a bad command line or an unreadable file,
-// 4 when it reached the instruction limit.
+// assertion, out of memory), 3 for a bad command line, an unreadable file or
+// a standard output that cannot be written, 4 when it reached the
+// instruction limit.
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
-#include "compiler/Compilation.h"
+#include "compiler/Program.h"
 #include "compiler/World.h"
 #include "core/Log.h"
 #include "io/FileSystem.h"
@@ -56,43 +64,54 @@ bool parseCount(std::string_view text, int64_t& value)
 
 void printReason(const std::string& text) { std::fprintf(stderr, "pascal_run: %s\n", text.c_str()); }
 
-// Parses the program and writes the source form; 0, or 1 when it does not
-// parse.
+std::string errnoText() { return errno != 0 ? std::string(": ") + std::strerror(errno) : std::string(); }
+
+// Names on standard error what the form could not express; 5 when there
+// was something, else 0.
+int reportNotes(const CWorldItem* world, const std::string& form)
+{
+    for (const CQelString& note : world->getEmissionNotes())
+        printReason(form + " form: " + toUtf8(note));
+    return world->getEmissionNotes().empty() ? 0 : 5;
+}
+
+// Parses the program and writes the source form; 0, 1 when it does not
+// parse, 3 when the text cannot be written, 5 when it is incomplete.
 int emitSource(const CQelString& fileName, const std::string& path, const std::string& folder,
                const std::string& form)
 {
-    CPascalCompilation compilation;
-    compilation.loadSource(fileName);
-    const int32_t error = compilation.parse();
+    qel_refptr<CCommandLineSystem> system(new CCommandLineSystem(fileName));
+    const int32_t error = system->parseScript();
+    CWorldItem* world = system->getWorld();
     if (error != 0) {
-        printReason(path + ": error " + std::to_string(error) + ": " +
-                    toUtf8(compilation.getWorld()->m_lastErrorMessage));
+        printReason(path + ": error " + std::to_string(error) + ": " + toUtf8(world->m_lastErrorMessage));
         return 1;
     }
-    CWorldItem* world = compilation.getWorld();
     world->outputText = CQelString();
     if (form == "binding") {
-        compilation.getProgram()->emitBinding();
+        system->getProgram()->emitBinding();
         for (const auto& [name, text] : world->bindingFiles()) {
             const std::string file = folder + toUtf8(name);
             const std::string bytes = toUtf8(text);
+            errno = 0;
             std::FILE* out = std::fopen(file.c_str(), "wb");
             const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-            if (out && std::fclose(out) != 0)
-                return printReason("cannot write " + file), 3;
-            if (!written)
-                return printReason("cannot write " + file), 3;
+            const bool closed = !out || std::fclose(out) == 0;
+            if (!written || !closed)
+                return printReason("cannot write " + file + errnoText()), 3;
         }
-        return 0;
+        return reportNotes(world, form);
     }
     if (form == "cpp")
-        compilation.getProgram()->emitCpp();
+        system->getProgram()->emitCpp();
     else
-        compilation.getProgram()->emitLua();
+        system->getProgram()->emitLua();
     const std::string text = toUtf8(world->outputText) + "\n";
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-    return 0;
+    errno = 0;
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    if (!written || std::fflush(stdout) != 0 || std::ferror(stdout))
+        return printReason("cannot write the " + form + " form to standard output" + errnoText()), 3;
+    return reportNotes(world, form);
 }
 
 } // namespace
@@ -146,7 +165,11 @@ int main(int argc, char** argv)
     qel_refptr<CCommandLineSystem> system(new CCommandLineSystem(fileName));
     system->setInstructionCaps(maxInstructions, CCommandLineSystem::DefaultCommandInstructionCap);
     const int32_t error = system->compileScript();
-    std::fflush(stdout);
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        printReason("cannot write the program's output to standard output" + errnoText());
+        return 3;
+    }
     if (error != 0) {
         printReason(path + ": error " + std::to_string(error) + ": " +
                     toUtf8(system->getWorld()->m_lastErrorMessage));

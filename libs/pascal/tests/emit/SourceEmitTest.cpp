@@ -3,6 +3,7 @@
 // run by g++ and lua5.4 against the runtime files of tools/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -120,6 +121,25 @@ TEST(PascalEmitCpp, NodeForms)
             {"program P; var y: byte; c: char; begin writeln(y, c, y + 1) end.", "cout << (int)y << c << y + 1 << endl;"},
             // the body of a with statement, its members written with the prefix
             {"program P; type R = record x: integer; end; var r: R; begin with r do x := 1 end.", "r.x = 1;"},
+            // parentheses where C++ ranks the operators otherwise than Pascal
+            {"program P; var a, b, c: integer; begin a := a + b shl c end.", "a = a + (b << c);"},
+            {"program P; var a, b, c: integer; begin a := b shl c div 2 + a and b end.", "a = (b << c) / 2 + (a & b);"},
+            {"program P; var a, b, c: integer; begin a := -b shr 1; c := -b and c end.", "a = -(b >> 1);\n   c = -(b & c);"},
+            {"program P; var a, b, c: integer; begin a := b or c xor a; a := b xor c or a end.",
+             "a = (b | c) ^ a;\n   a = b ^ c | a;"},
+            {"program P; var a, b, c: integer; x: double; begin x := a shl b / c; x := a * b / c end.",
+             "x = (double)(a << b) / c;\n   x = a * (double)b / c;"},
+            {"program P; var f, g: boolean; a, b: integer; begin f := f or g and (a < b) xor g end.",
+             "f = (f || g && ((a) < (b))) ^ g;"},
+            // a limit that the body may change is read once, after the start
+            {"program P; var i, n: integer; begin for i := 1 to n do n := n - 1 end.",
+             "for (const int for_limit = (i = 1, n);i <= for_limit;i++) n = n - 1;"},
+            {"program P; var i, n: integer; function F: integer; begin F := 1 end; begin for i := 1 to n do F end.",
+             "for (const int for_limit = (i = 1, n);i <= for_limit;i++) F();"},
+            {"program P; var i, n, s: integer; begin for i := n downto s + 1 do s := s + i end.",
+             "for (const int for_limit = (i = n, s + 1);i >= for_limit;i--) s = s + i;"},
+            // C++ cannot add two literals
+            {"program P; var s: string; begin s := 'a' + 'b' + s end.", "s = string(\"a\") + \"b\" + s;"},
         },
         false);
 }
@@ -216,32 +236,92 @@ TEST(PascalEmitLua, NodeForms)
             {"program P; var i: integer; begin writeln(i, ' ', 2); writeln(i) end.",
              "io.write(i, \" \", 2, \"\\n\");\n   print(i);"},
             {"program P; var s: string; begin s := s + 'a' end.", "s = s .. \"a\";"},
-            {"program P; var i: integer; begin i := i or 4 end.", "i = i logicalor 4;"},
+            {"program P; var i: integer; begin i := i or 4 end.", "i = logicalor(i, 4);"},
             {"program P; var i: integer; begin for i := 10 downto 1 do i := i + 1 end.",
              "for i = 10, 1, -1 do i = i + 1 end\n"},
             {"program P; var i: integer; begin i := 1 end.", "local i = 0;"},
+            // the bit operators, div and mod as calls of the runtime module
+            {"program P; var a, b, c: integer; begin a := a + b shl c end.", "a = a + logicalshl(b, c);"},
+            {"program P; var a, b, c: integer; begin a := a * b and c or b shr 1 end.",
+             "a = logicalor(logicaland(a * b, c), logicalshr(b, 1));"},
+            {"program P; var a, b, c: integer; begin a := -b div c mod 2 - a xor 3 end.",
+             "a = logicalxor(-pascalmod(pascaldiv(b, c), 2) - a, 3);"},
+            {"program P; var a: integer; f, g: boolean; begin a := not a; f := f xor not g end.",
+             "a = ~(a);\n   f = f ~= not (g);"},
+            {"program P; var a, b: integer; x: double; begin x := a / b + 1 end.", "x = a / b + 1;"},
         },
         true);
 }
+
+namespace {
+
+// Builds and runs source forms the way their users do: the C++ form with g++
+// against the runtime header, the Lua form with lua5.4 against the runtime
+// module, both of tools/, in a folder of their own.
+class SourceForms {
+public:
+    static bool haveGpp() { return run({"g++", "--version"}).exitStatus == 0; }
+    static bool haveLua() { return run({"lua5.4", "-v"}).exitStatus == 0; }
+
+    // g++ builds the text under the standard; the build's messages in
+    // errors when it fails, else the program's run.
+    testsupport::ProgramRun runCpp(const std::string& name, const std::string& text,
+                                   const std::string& standard = "c++20") const
+    {
+        const std::string cpp = m_folder.file(name + ".cpp");
+        testsupport::writeFile(cpp, text);
+        const std::string binary = m_folder.file(name + "-" + standard);
+        auto build = run({"g++", "-std=" + standard, "-w", "-I" + toolsFolder(), "-o", binary, cpp});
+        if (build.exitStatus != 0) {
+            build.errors = "g++ -std=" + standard + " refused " + name + ":\n" + build.errors + build.output + text;
+            build.exitStatus = -2;
+            return build;
+        }
+        return run({binary});
+    }
+
+    testsupport::ProgramRun runLua(const std::string& name, const std::string& text) const
+    {
+        const std::string chunk = m_folder.file(name + ".lua");
+        testsupport::writeFile(chunk, text);
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        environment.push_back("LUA_PATH=" + toolsFolder() + "/?.lua");
+        return run({"lua5.4", chunk}, environment);
+    }
+
+    // The runner on the program file: its run, or with a form its --emit.
+    testsupport::ProgramRun pascalRun(const std::string& name, const std::string& source,
+                                      const std::string& form = "") const
+    {
+        const std::string file = m_folder.file(name + ".pas");
+        testsupport::writeFile(file, source);
+        if (form.empty())
+            return run({PASCAL_RUN_PATH, file});
+        return run({PASCAL_RUN_PATH, "--emit", form, file});
+    }
+
+private:
+    testsupport::TempFolder m_folder;
+};
+
+} // namespace
 
 // The C++ form of the corpus programs inside the documented subset builds
 // with g++ and the runtime header, and prints what the compiled program
 // prints.
 TEST(PascalEmitTools, GppBuildsAndRunsTheCppForm)
 {
-    if (run({"g++", "--version"}).exitStatus != 0)
+    if (!SourceForms::haveGpp())
         GTEST_SKIP() << "g++ is not installed";
-    testsupport::TempFolder folder;
+    SourceForms forms;
     for (const char* name : {"strings", "reals", "enums", "arithmetic", "records", "function_results"}) {
         const std::string source = testsupport::readFile(corpusFolder() + "/" + name + ".pas");
         const RunResult ours = runProgram(source);
         ASSERT_EQ(ours.error, 0) << name;
-        const std::string cpp = folder.file(std::string(name) + ".cpp");
-        testsupport::writeFile(cpp, emitted(source, false) + "\n");
-        const std::string binary = folder.file(name);
-        const auto build = run({"g++", "-std=c++20", "-w", "-I" + toolsFolder(), "-o", binary, cpp});
-        ASSERT_EQ(build.exitStatus, 0) << name << ":\n" << build.errors << build.output;
-        const auto result = run({binary});
+        const auto result = forms.runCpp(name, emitted(source, false) + "\n");
+        EXPECT_EQ(result.exitStatus, 0) << result.errors;
         EXPECT_EQ(result.output, ours.output) << name;
     }
 }
@@ -251,7 +331,7 @@ TEST(PascalEmitTools, GppBuildsAndRunsTheCppForm)
 // and prints what the compiled program prints.
 TEST(PascalEmitTools, Lua54RunsTheLuaForm)
 {
-    if (run({"lua5.4", "-v"}).exitStatus != 0)
+    if (!SourceForms::haveLua())
         GTEST_SKIP() << "lua5.4 is not installed";
     std::vector<std::pair<std::string, std::string>> programs = {
         {"small", "program L; var i, n: integer; s: string; flag: boolean;\n"
@@ -264,19 +344,189 @@ TEST(PascalEmitTools, Lua54RunsTheLuaForm)
                   "  for i := 3 downto 1 do write(i); writeln end."}};
     for (const char* name : {"strings", "records"})
         programs.emplace_back(name, testsupport::readFile(corpusFolder() + "/" + name + ".pas"));
-    testsupport::TempFolder folder;
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        environment.emplace_back(*e);
-    environment.push_back("LUA_PATH=" + toolsFolder() + "/?.lua");
+    SourceForms forms;
     for (const auto& [name, source] : programs) {
         const RunResult ours = runProgram(source);
         ASSERT_EQ(ours.error, 0) << name;
-        const std::string chunk = folder.file(name + ".lua");
-        testsupport::writeFile(chunk, emitted(source, true) + "\n");
-        const auto result = run({"lua5.4", chunk}, environment);
+        const auto result = forms.runLua(name, emitted(source, true) + "\n");
         EXPECT_EQ(result.exitStatus, 0) << name << ": " << result.errors;
         EXPECT_EQ(result.output, ours.output) << name;
+    }
+}
+
+namespace {
+
+// A program run three ways: on the machine, as its C++ form built by g++,
+// as its Lua form run by lua5.4 (all through pascal_run, so with the
+// built-in library). A form that cannot express the program says so: the
+// runner names what on standard error and exits with 5.
+struct ThreeWayCase {
+    const char* name;
+    const char* source;
+    const char* output; // what the machine prints
+    bool cpp = true;    // inside the C++ form's subset
+    bool lua = true;    // inside the Lua form's subset
+    const char* note = ""; // a part of the runner's note for a form outside
+};
+
+const ThreeWayCase ThreeWayCases[] = {
+    {"operators",
+     "program operators; var a, b, c, d: integer; x: double;\n"
+     "begin a := 1; b := 6; c := 3; d := -7;\n"
+     "  writeln(a + b shl c, ' ', a + b * c - d, ' ', c - b - a, ' ', (a + b) * c);\n"
+     "  writeln(d div 2, ' ', d mod 2, ' ', b div d, ' ', b mod d, ' ', d div c * c + d mod c);\n"
+     "  writeln(b and c, ' ', b or c, ' ', b xor c, ' ', b shr 1, ' ', not b, ' ', d shr 1);\n"
+     "  writeln(a + b and c, ' ', b or c and a, ' ', b xor c or a, ' ', b or c xor a, ' ', a shl c + b);\n"
+     "  writeln(b shl c div 2, ' ', -b shr 1, ' ', -b and c, ' ', b and c shl a, ' ', b - c xor a);\n"
+     "  writeln(a shl 31, ' ', (a shl 31) shr 31, ' ', 1000000 shl 12, ' ', -d shl 29);\n"
+     "  x := b * c / 4; writeln(x); x := (b shl c) / 5; writeln(x)\n"
+     "end.",
+     "49 26 -4 21\n-3 -1 0 6 -7\n2 7 5 3 -7 -4\n3 7 5 6 14\n24 -3 -2 4 2\n"
+     "-2147483648 -1 -198967296 -536870912\n4.5\n9.6\n"},
+    {"precedence",
+     "program prec; var a, b, c, d: integer;\n"
+     "begin a := 1; b := 6; c := 3; d := 7;\n"
+     "  writeln(a + b shl c, ' ', b shl c div 2, ' ', a + b and c, ' ', b or c and a, ' ', b xor c or a);\n"
+     "  writeln(b or c xor a, ' ', a shl c + b, ' ', b and c shl a, ' ', b - c xor a, ' ', b - (-c));\n"
+     "  writeln(-d div 2, ' ', -d mod 2, ' ', d - b * c div a mod 4, ' ', not a and b or c xor d)\n"
+     "end.",
+     "49 24 3 7 5\n6 14 4 2 9\n-3 -1 5 0\n"},
+    {"bits",
+     "program bits; var x, y, i: integer;\n"
+     "begin x := 305419896; y := -x;\n"
+     "  writeln(x shl 4, ' ', x shl 8, ' ', x shl 20 shr 20, ' ', y shr 4, ' ', y shl 3);\n"
+     "  for i := 0 to 7 do write(x shr (i * 4) and 15, ' '); writeln;\n"
+     "  writeln(x and 65535 or 1 shl 20, ' ', x xor y, ' ', not x and 255, ' ', x shl 32, ' ', x shr 33)\n"
+     "end.",
+     "591751040 878082048 1656 -19088744 1851608128\n8 7 6 5 4 3 2 1 \n"
+     "1070712 -16 135 305419896 152709948\n"},
+    {"strings",
+     "program strs; var s, t: string; i: integer;\n"
+     "begin s := 'ab'; t := s + 'c' + s; writeln(t);\n"
+     "  if t = 'abcab' then writeln('same') else writeln('other');\n"
+     "  for i := 1 to 3 do s := s + 'x'; writeln(s, ' ', 'a' + 'b' + t)\n"
+     "end.",
+     "abcab\nsame\nabxxx ababcab\n"},
+    {"limits",
+     "program limits; var i, n, s: integer;\n"
+     "begin n := 5; s := 0;\n"
+     "  for i := 1 to n do begin n := n - 1; s := s + i end; writeln(s, ' ', n);\n"
+     "  n := 3; s := 0;\n"
+     "  for i := n downto 1 do begin n := n + 10; s := s + i end; writeln(s, ' ', n);\n"
+     "  n := 4; s := 0; for i := 1 to n * 2 do begin n := n + 1; s := s + 1 end; writeln(s, ' ', n);\n"
+     "  s := 0; for i := 1 to 10 do if i mod 3 = 0 then s := s + i; writeln(s);\n"
+     "  s := 0; i := 0; while i < 10 do begin i := i + 1; if i = 5 then break; s := s + i end; writeln(s);\n"
+     "  repeat i := i - 1 until i < 2; writeln(i)\n"
+     "end.",
+     "15 0\n6 33\n8 12\n18\n10\n1\n"},
+    {"records",
+     "program recs; type TPoint = record x, y: integer; end;\n"
+     "var p, q: TPoint;\n"
+     "procedure Move(var r: TPoint; dx: integer); begin r.x := r.x + dx end;\n"
+     "function Sum(r: TPoint): integer; begin r.y := r.y + 100; Sum := r.x + r.y end;\n"
+     "begin p.x := 1; p.y := 2; q := p; q.x := 10; Move(p, 5);\n"
+     "  writeln(p.x, ' ', p.y, ' ', q.x, ' ', Sum(q), ' ', q.y)\n"
+     "end.",
+     "6 2 10 112 2\n"},
+    {"library",
+     "program lib; var r: double; i: integer;\n"
+     "begin r := sqrt(16) + round(2.5) + round(3.5) + power(2, 10); writeln(r);\n"
+     "  i := maxi(3, 9) + mini(3, 9) + clampi(20, 0, 10); writeln(i);\n"
+     "  writeln(trunc(-2.7), ' ', floor(-2.5), ' ', ceil(1.2), ' ', log10(1000), ' ', frac(2.25));\n"
+     "  if pi > 3.14159 then writeln('pi')\n"
+     "end.",
+     "1034\n22\n-2 -3 2 3 0.25\npi\n"},
+    // casts of a variable to a type of its size or smaller (the machine reads
+    // the variable's first bytes as the type)
+    {"casts",
+     "program casts; var i, j: integer; b: byte; m: smallint; c: char; t: boolean; r: double;\n"
+     "begin i := 300; b := byte(i); j := 70000; m := smallint(j); i := 65; c := char(i);\n"
+     "  i := 1; t := boolean(i); r := 2.5; r := double(r) * 3; writeln(b, ' ', m, ' ', c, ' ', t, ' ', byte(i) + 1, ' ', r)\n"
+     "end.",
+     "44 4464 A 1 2 7.5\n", true, false, "lua form: the Lua form has no text for type casts"},
+    {"classes",
+     "program cls; type TBox = class public w, h: integer;\n"
+     "  constructor Create(aw, ah: integer); function Area: integer; end;\n"
+     "constructor TBox.Create(aw, ah: integer); begin w := aw; h := ah end;\n"
+     "function TBox.Area: integer; begin Area := w * h end;\n"
+     "var b: TBox; begin b := TBox.Create(3, 4); writeln(b.Area, ' ', b.w) end.",
+     "12 3\n", true, false, "lua form: the Lua form has no text for classes"},
+    {"var parameters",
+     "program vars; var n: integer; procedure Inc2(var x: integer); begin x := x + 2 end;\n"
+     "begin n := 1; Inc2(n); writeln(n) end.",
+     "3\n", true, false, "lua form: the Lua form has no text for var parameters"},
+    {"is",
+     "program isop; type TA = class public x: integer; constructor Create; end;\n"
+     "  TB = class(TA) public y: integer; end;\n"
+     "constructor TA.Create; begin x := 1 end;\n"
+     "var a: TA; begin a := TB.Create; if a is TB then writeln('TB') else writeln('TA') end.",
+     "TB\n", false, false, "form: is Operator kann ich nicht"},
+};
+
+} // namespace
+
+// Every program of the table prints the same on the machine and through
+// each source form that covers it; a form that does not says so.
+TEST(PascalEmitTools, ProgramsRunTheSameThreeWays)
+{
+    const bool gpp = SourceForms::haveGpp();
+    const bool lua = SourceForms::haveLua();
+    if (!gpp || !lua)
+        GTEST_SKIP() << "g++ or lua5.4 is not installed";
+    SourceForms forms;
+    for (const ThreeWayCase& c : ThreeWayCases) {
+        SCOPED_TRACE(c.name);
+        const auto machine = forms.pascalRun(c.name, c.source);
+        ASSERT_EQ(machine.exitStatus, 0) << machine.errors;
+        EXPECT_EQ(machine.output, c.output);
+        for (const std::string form : {"cpp", "lua"}) {
+            SCOPED_TRACE(form);
+            const auto emission = forms.pascalRun(c.name, c.source, form);
+            if (!(form == "cpp" ? c.cpp : c.lua)) {
+                EXPECT_EQ(emission.exitStatus, 5) << emission.errors;
+                EXPECT_NE(emission.errors.find(c.note), std::string::npos) << emission.errors;
+                continue;
+            }
+            ASSERT_EQ(emission.exitStatus, 0) << emission.errors << emission.output;
+            EXPECT_EQ(emission.errors, "");
+            if (form == "lua") {
+                const auto result = forms.runLua(c.name, emission.output);
+                EXPECT_EQ(result.exitStatus, 0) << result.errors << emission.output;
+                EXPECT_EQ(result.output, machine.output) << emission.output;
+                continue;
+            }
+            // The runtime header serves C++17 (where std::byte came in) and
+            // later.
+            for (const char* standard : {"c++17", "c++20"}) {
+                const auto result = forms.runCpp(c.name, emission.output, standard);
+                EXPECT_EQ(result.exitStatus, 0) << result.errors;
+                EXPECT_EQ(result.output, machine.output) << standard << "\n" << emission.output;
+            }
+        }
+    }
+}
+
+// Free Pascal (integers of 32 bits in its objfpc mode) prints the same for
+// the table's programs inside the language both share: none of our library
+// routines, no shr of a negative number (Free Pascal drops the sign) and no
+// sign before a term with and, shl or shr (Free Pascal binds the sign to the
+// first factor: -b and c is (-b) and c there, -(b and c) here).
+TEST(PascalEmitTools, FreePascalAgreesWithTheTable)
+{
+    if (run({"fpc", "-iV"}).exitStatus != 0)
+        GTEST_SKIP() << "fpc is not installed";
+    testsupport::TempFolder folder;
+    for (const char* name : {"precedence", "strings", "limits", "records"}) {
+        SCOPED_TRACE(name);
+        const auto c = std::find_if(std::begin(ThreeWayCases), std::end(ThreeWayCases),
+                                    [&](const ThreeWayCase& t) { return std::string(t.name) == name; });
+        ASSERT_NE(c, std::end(ThreeWayCases));
+        const std::string source = folder.file(std::string(name) + ".pas");
+        testsupport::writeFile(source, std::string("{$mode objfpc}{$H+}\n") + c->source + "\n");
+        const auto build = run({"fpc", "-v0", "-FE" + folder.path(), "-o" + folder.file(name), source});
+        ASSERT_EQ(build.exitStatus, 0) << build.output << build.errors;
+        const auto result = run({folder.file(name)});
+        EXPECT_EQ(result.output, c->output);
     }
 }
 

@@ -3,6 +3,10 @@
 // it prints on standard error.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <string>
 #include <vector>
 
@@ -133,4 +137,72 @@ TEST_F(PascalRunTool, EmitWritesTheSourceFormInsteadOfRunning)
     for (const std::vector<std::string>& options :
          {std::vector<std::string>{"--emit"}, {"--emit", "pascal"}, {"--emit", "cpp", "--emit", "lua"}})
         EXPECT_EQ(run(source, options).exitStatus, 3) << options.back();
+}
+
+// --emit sees the same global declarations as a run: library routines are
+// written as calls, and the host's constants are not declared again.
+TEST_F(PascalRunTool, EmitKnowsTheBuiltInLibrary)
+{
+    const std::string source = "program P; var r: double; begin r := sqrt(16) + pi; writeln(r) end.";
+    for (const char* form : {"cpp", "lua"}) {
+        const ProgramRun r = run(source, {"--emit", form});
+        EXPECT_EQ(r.exitStatus, 0) << r.errors;
+        EXPECT_EQ(r.errors, "");
+        EXPECT_NE(r.output.find("r = sqrt(16) + 3.14159"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("pi"), std::string::npos) << r.output;
+    }
+}
+
+// What a form cannot express is named on standard error; the text still
+// reaches standard output whole, and the exit code says it is incomplete.
+TEST_F(PascalRunTool, EmitNamesWhatTheFormCannotExpress)
+{
+    const std::string source = "program P; type TA = class public x: integer; constructor Create; end;\n"
+                               "constructor TA.Create; begin x := 1 end;\n"
+                               "var a: TA; n: integer; begin a := TA.Create; if a is TA then n := 1; writeln(n) end.";
+    for (const char* form : {"cpp", "lua"}) {
+        SCOPED_TRACE(form);
+        const ProgramRun r = run(source, {"--emit", form});
+        EXPECT_EQ(r.exitStatus, 5);
+        EXPECT_NE(r.errors.find(std::string("pascal_run: ") + form + " form: is Operator kann ich nicht\n"),
+                  std::string::npos)
+            << r.errors;
+        EXPECT_NE(r.output.find(form == std::string("cpp") ? "cout << n << endl;" : "print(n);"), std::string::npos)
+            << r.output;
+        EXPECT_EQ(r.output.find("is Operator"), std::string::npos) << r.output;
+    }
+}
+
+// A standard output that cannot take the text (a full device) ends the
+// tool with the reason and exit code 3.
+TEST_F(PascalRunTool, EmitReportsAStandardOutputThatCannotBeWritten)
+{
+    putFile("program.pas", "program P; var n: integer; begin n := 2; writeln(n) end.");
+    const std::string errors = m_folder.file("errors.txt");
+    for (const std::vector<std::string>& options : {std::vector<std::string>{"--emit", "cpp"}, {}}) {
+        SCOPED_TRACE(options.empty() ? "run" : "emit");
+        std::vector<std::string> args = {PASCAL_RUN_PATH};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(m_folder.file("program.pas"));
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 3);
+        const std::string reason = lastLine(fileBytes("errors.txt"));
+        EXPECT_EQ(reason.rfind("pascal_run: cannot write", 0), 0u) << reason;
+        if (!options.empty())
+            EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+    }
 }
