@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/Log.h"
+#include "core/MessageBox.h"
 #include "core/Report.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -243,12 +244,17 @@ UninstallResult runUninstall(const UninstallPaths& p, const UninstallConfirm& co
         CQelString reason = uninstallRefusal(*t.folder, *t.base, t.shown);
         if (!reason.isEmpty()) {
             logError("Refusing to delete \"" + toUtf8(*t.folder) + "\": " + toUtf8(reason) + ".");
-            showErrorBox(CQelString(u"Error deleting files.") + *t.folder);
+            showErrorBox(CQelString(u"Error deleting files.") + *t.folder + u"\n\nNot deleted: " + reason + u".");
             return UninstallResult::failed;
         }
     }
 
-    const CQelString listed = targets[0].shown + u"\n" + targets[1].shown;
+    // A folder named twice (both bases the same) is deleted once, and a
+    // folder inside another one goes with it.
+    const std::vector<CQelString> folders = distinctUninstallFolders({targets[0].shown, targets[1].shown});
+    CQelString listed;
+    for (const CQelString& folder : folders)
+        listed = listed.isEmpty() ? folder : listed + u"\n" + folder;
     const CQelString caption(kCaption);
     if (!confirm(caption,
                  CQelString(u"Do you want to delete all user game data (Created Worlds, Settings, Save Games): \n\n") +
@@ -259,13 +265,41 @@ UninstallResult runUninstall(const UninstallPaths& p, const UninstallConfirm& co
         return UninstallResult::declined;
 
     UninstallResult result = UninstallResult::deleted;
-    for (Target& t : targets) {
-        if (!RemDirRF(t.shown)) {
-            showErrorBox(CQelString(u"Error deleting files.") + t.shown);
+    for (const CQelString& folder : folders) {
+        if (!RemDirRF(folder)) {
+            showErrorBox(CQelString(u"Error deleting files.") + folder);
             result = UninstallResult::failed;
         }
     }
+    if (result == UninstallResult::deleted)
+        showMessageBox(CQelString(u"The user game data was deleted: \n\n") + listed, caption);
     return result;
+}
+
+std::vector<CQelString> distinctUninstallFolders(const std::vector<CQelString>& named)
+{
+    // Compared as they are on disk; a folder that is not there by its text.
+    std::vector<std::pair<std::string, CQelString>> keyed;
+    for (const CQelString& folder : named) {
+        std::string key = canonical(toUtf8(folder));
+        if (key.empty())
+            key = withoutTrailingSlashes(toUtf8(folder));
+        keyed.emplace_back(key, folder);
+    }
+    std::vector<CQelString> out;
+    for (size_t i = 0; i < keyed.size(); ++i) {
+        bool covered = false;
+        for (size_t j = 0; j < keyed.size() && !covered; ++j) {
+            if (i == j)
+                continue;
+            const bool same = keyed[i].first == keyed[j].first;
+            // Inside another one, or the same as an earlier one.
+            covered = same ? j < i : isWithin(keyed[i].first, keyed[j].first);
+        }
+        if (!covered)
+            out.push_back(keyed[i].second);
+    }
+    return out;
 }
 
 int uninstallExitStatus(UninstallResult result) { return result == UninstallResult::failed ? 1 : 0; }

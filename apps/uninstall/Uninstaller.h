@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "text/QelString.h"
 
@@ -58,12 +59,19 @@ using UninstallConfirm = std::function<bool(const CQelString& caption, const CQe
 
 enum class UninstallResult {
     declined, // a box was answered No; nothing deleted
-    deleted,  // both folders are gone
-    failed,   // refused or not (wholly) deleted; "Error deleting files." was shown
+    deleted,  // both folders are gone; a box said what was deleted
+    failed,   // refused or not (wholly) deleted; "Error deleting files." was
+              // shown, for a refusal with its reason
 };
 
-// Asks twice (caption "Orbendal: Delete User Game Data", both folders in
-// both texts), then deletes the user-data and the configuration folder.
+// The folders in order, each once: a folder that an earlier one names again
+// (also through links) and a folder inside another one are left out.
+std::vector<CQelString> distinctUninstallFolders(const std::vector<CQelString>& folders);
+
+// Asks twice (caption "Orbendal: Delete User Game Data", the folders in both
+// texts, each once), then deletes the user-data and the configuration folder
+// (a folder named twice once) and ends with a box of that caption listing
+// what was deleted.
 UninstallResult runUninstall(const UninstallPaths& paths, const UninstallConfirm& confirm);
 
 // The process exit status for a result: 0 when deleted or declined.

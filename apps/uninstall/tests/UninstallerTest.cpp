@@ -160,17 +160,82 @@ TEST_F(Uninstall, YesTwiceDeletesDataAndSettingsWithHiddenEntries)
     EXPECT_EQ(fileBytes("data/sentinel/keep.txt"), "keep");
     EXPECT_TRUE(fs::exists(dir / "data"));
     EXPECT_TRUE(fs::exists(dir / "config"));
-    EXPECT_EQ(boxes.boxes, 0);
 
     ASSERT_EQ(answers.texts.size(), 2u);
     const std::string data = fs::canonical(dir / "data").string() + "/orbendal";
     const std::string config = fs::canonical(dir / "config").string() + "/orbendal";
+    // The run ends with a box that says what was deleted.
+    ASSERT_EQ(boxes.boxes, 1);
+    EXPECT_EQ(boxes.titles[0], "Orbendal: Delete User Game Data");
+    EXPECT_EQ(boxes.texts[0], "The user game data was deleted: \n\n" + data + "\n" + config);
     EXPECT_EQ(answers.texts[0], "Do you want to delete all user game data (Created Worlds, Settings, Save Games): \n\n" +
                                     data + "\n" + config);
     EXPECT_EQ(answers.texts[1],
               "I will now permanently delete the following directory (check it!): \n\n" + data + "\n" + config);
     for (const std::string& caption : answers.captions)
         EXPECT_EQ(caption, "Orbendal: Delete User Game Data");
+}
+
+// Data and settings in the same folder (the same base, or a base that links
+// to the other): the folder is asked about and deleted once, and the run
+// succeeds.
+TEST_F(Uninstall, AFolderNamedTwiceIsDeletedOnce)
+{
+    putFile("shared/orbendal/ombry/saves/s.dat", "save");
+    putFile("shared/orbendal/ombry/config/engine.xml", "<engine/>");
+    fs::create_directory_symlink(dir / "shared", dir / "shared-link");
+    for (const char* configBase : {"shared", "shared-link"}) {
+        SCOPED_TRACE(configBase);
+        putFile("shared/orbendal/ombry/saves/s.dat", "save");
+        setEnvironment(dir / "home", dir / configBase, dir / "shared");
+        const int before = boxes.boxes;
+        log.clear();
+        Answers answers({true, true});
+        UninstallResult result = runUninstall(paths(), answers.confirm());
+        EXPECT_EQ(result, UninstallResult::deleted);
+        EXPECT_EQ(uninstallExitStatus(result), 0);
+        EXPECT_FALSE(fs::exists(dir / "shared/orbendal"));
+        EXPECT_TRUE(fs::exists(dir / "shared-link"));
+        const std::string shared = fs::canonical(dir / "shared").string() + "/orbendal";
+        ASSERT_EQ(answers.texts.size(), 2u);
+        EXPECT_EQ(answers.texts[1], "I will now permanently delete the following directory (check it!): \n\n" + shared);
+        ASSERT_EQ(boxes.boxes, before + 1);
+        EXPECT_FALSE(boxes.contains("Error deleting files."));
+        EXPECT_EQ(boxes.texts.back(), "The user game data was deleted: \n\n" + shared);
+        EXPECT_FALSE(log.contains("does not exist"));
+    }
+    EXPECT_TRUE(gameDataIntact());
+}
+
+TEST_F(Uninstall, DistinctFoldersDropRepeatsAndFoldersInsideOthers)
+{
+    putFile("a/orbendal/inner/orbendal/x", "x");
+    fs::create_directory_symlink(dir / "a", dir / "a-link");
+    const std::string a = (dir / "a/orbendal").string(), link = (dir / "a-link/orbendal").string();
+    const std::string inner = (dir / "a/orbendal/inner/orbendal").string(), b = (dir / "b/orbendal").string();
+    struct Case {
+        std::vector<std::string> named;
+        std::vector<std::string> kept;
+    };
+    const std::vector<Case> cases{
+        {{a, b}, {a, b}},
+        {{a, a}, {a}},
+        {{a, a + "/"}, {a}},
+        {{a, link}, {a}},
+        {{link, a}, {link}},
+        {{inner, a}, {a}},
+        {{a, inner}, {a}},
+        {{b, b + "//"}, {b}}, // not on disk: by its text
+    };
+    for (const Case& c : cases) {
+        std::vector<CQelString> named;
+        for (const std::string& n : c.named)
+            named.push_back(fromUtf8(n));
+        std::vector<std::string> kept;
+        for (const CQelString& k : distinctUninstallFolders(named))
+            kept.push_back(toUtf8(k));
+        EXPECT_EQ(kept, c.kept) << c.named[0] << " | " << c.named[1];
+    }
 }
 
 TEST_F(Uninstall, AMissingDataFolderIsLoggedAndShown)
@@ -262,7 +327,9 @@ TEST_F(Uninstall, UnsafeTargetsAreRefusedAndNothingIsDeleted)
         EXPECT_TRUE(answers.texts.empty());
         EXPECT_TRUE(log.contains(std::string("\": ") + c.reason + ".")) << (log.lines.empty() ? "" : log.lines[0]);
         EXPECT_EQ(boxes.boxes, before + 1);
+        // The box gives the reason, not only the console.
         EXPECT_TRUE(boxes.contains("Error deleting files."));
+        EXPECT_TRUE(boxes.contains(std::string("Not deleted: ") + c.reason + ".")) << boxes.texts.back();
         EXPECT_EQ(fileBytes("elsewhere/precious.txt"), "precious");
         EXPECT_EQ(fileBytes("config/orbendal/ombry/config/engine.xml"), "<engine/>");
         EXPECT_EQ(fileBytes("data/sentinel/keep.txt"), "keep");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/Log.h"
+#include "core/MessageBox.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 
@@ -83,6 +84,12 @@ QelMessageBoxHandler qelSetMessageBoxHandler(QelMessageBoxHandler handler)
     QelMessageBoxHandler previous = std::move(s.handler);
     s.handler = std::move(handler);
     return previous;
+}
+
+void showMessageBox(const CQelString& text, const CQelString& title)
+{
+    showBox(text, title);
+    qelLogLine(text);
 }
 
 void showErrorBox(const CQelString& text)

@@ -276,7 +276,8 @@ public:
     virtual void setLightPosition(int light, const CVector4& position) {}
     virtual void setLightDirection(int light, const CVector3& direction) {}
     virtual void setLightSpot(int light, float cutoff, float exponent) {}
-    virtual void setLightAttenuation(int light, float constant, float linear, float quadratic) {}
+    // The light's range and its constant, linear and quadratic attenuation.
+    virtual void setLightAttenuation(int light, float range, float constant, float linear, float quadratic) {}
     virtual void setLightAmbient(int light, const CVector4& colour) {}
     virtual void setMaterialAmbient(const CVector4& colour) {}
     virtual void setLightDiffuse(int light, const CVector4& colour) {}

@@ -12,6 +12,7 @@
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "io/XNode.h"
+#include "objects/PhysicObject.h"
 #include "resource/BitmapReference.h"
 #include "resource/ResourceController.h"
 #include "text/TextConvert.h"
@@ -72,6 +73,8 @@ CMaterial::CMaterial(C3DEngine* engine) : m_name(u"UNKNOWN"), m_id(defaultId()),
     if (m_engine)
         m_engine->attachMaterial(this);
 }
+
+void CMaterial::setPhysicsMaterial(CQelPHMaterial* material) { m_physicsMaterial = material; }
 
 CMaterial::~CMaterial()
 {

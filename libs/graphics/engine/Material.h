@@ -18,6 +18,7 @@ class C3DEngine;
 class CSimpleTexture;
 class COneTexture;
 class COneStage;
+class CQelPHMaterial;
 
 class CMaterial : public ReferenceQelOB {
 public:
@@ -87,6 +88,13 @@ public:
     // An empty bitmap of the texture's size through the engine's canvas.
     void createTextureBitmap(CSimpleTexture* texture);
 
+    // The physics surface of this material (may be null, not stored in the
+    // record): the collision triangles of geometry drawn with the material
+    // carry it, so contacts with them report it. The material holds a
+    // reference.
+    CQelPHMaterial* getPhysicsMaterial() const { return m_physicsMaterial.get(); }
+    void setPhysicsMaterial(CQelPHMaterial* material);
+
     C3DEngine* getEngine() const { return m_engine; }
     // The engine is going away: forget it.
     void detachEngine() { m_engine = nullptr; }
@@ -138,4 +146,5 @@ private:
     CQelString m_name;
     SCode m_id;
     C3DEngine* m_engine = nullptr;
+    qel_refptr<CQelPHMaterial> m_physicsMaterial;
 };

@@ -1450,11 +1450,6 @@ void CGLCanvas::setLightAttenuation(int n, float range, float constant, float li
         [&] { applyLight(n); });
 }
 
-void CGLCanvas::setLightAttenuation(int n, float constant, float linear, float quadratic)
-{
-    if (lightIndexValid(n))
-        setLightAttenuation(n, m_state.lights[n].attenuation[0], constant, linear, quadratic);
-}
 
 namespace {
 

@@ -258,9 +258,9 @@ public:
     }
     void setLightDirection(int light, const CVector3& direction) override;
     void setLightSpot(int light, float cutoff, float exponent) override;
-    void setLightAttenuation(int light, float range, float constant, float linear, float quadratic);
-    // Keeps the stored range.
-    void setLightAttenuation(int light, float constant, float linear, float quadratic) override;
+    // Nothing when the range is within 0.001 and each factor within 0.0001
+    // of what is stored; the range is only stored.
+    void setLightAttenuation(int light, float range, float constant, float linear, float quadratic) override;
     void setLightAmbient(int light, const CVector4& colour) override;
     void setLightDiffuse(int light, const CVector4& colour) override;
     void setLightSpecular(int light, const CVector4& colour) override;

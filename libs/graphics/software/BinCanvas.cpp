@@ -302,12 +302,13 @@ void CBinCanvas::setLightSpot(int light, float cutoff, float exponent)
     m_state.lights[light].spot[1] = exponent;
 }
 
-void CBinCanvas::setLightAttenuation(int light, float constant, float linear, float quadratic)
+void CBinCanvas::setLightAttenuation(int light, float range, float constant, float linear, float quadratic)
 {
     float* a = m_state.lights[light].attenuation;
-    a[0] = constant;
-    a[1] = linear;
-    a[2] = quadratic;
+    a[0] = range;
+    a[1] = constant;
+    a[2] = linear;
+    a[3] = quadratic;
 }
 
 void CBinCanvas::setLightAmbient(int light, const CVector4& c) { copy4(m_state.lights[light].ambient, c); }

@@ -129,7 +129,7 @@ public:
     void setLightPosition(int light, const CVector4& position) override;
     void setLightDirection(int light, const CVector3& direction) override;
     void setLightSpot(int light, float cutoff, float exponent) override;
-    void setLightAttenuation(int light, float constant, float linear, float quadratic) override;
+    void setLightAttenuation(int light, float range, float constant, float linear, float quadratic) override;
     void setLightAmbient(int light, const CVector4& colour) override;
     void setMaterialAmbient(const CVector4& colour) override;
     void setLightDiffuse(int light, const CVector4& colour) override;

@@ -253,6 +253,12 @@ CEngineGUIKey::CEngineGUIKey(CEngineGUIBuilder* builder, CEngineGUIElement* pare
     updateFromValue();
 }
 
+int CEngineGUIKey::getRowHeight()
+{
+    const int standard = CEngineGUILabel::getRowHeight();
+    return std::max(standard, CEBlackHotKeyPainter::requiredFieldHeight(desktopOf(m_control.get())));
+}
+
 void CEngineGUIKey::updateFromValue()
 {
     auto* d = static_cast<CGeneralDesc<THotKey>*>(m_description);

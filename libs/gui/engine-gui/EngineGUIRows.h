@@ -94,6 +94,9 @@ public:
 class CEngineGUIKey : public CEngineGUILabel {
 public:
     CEngineGUIKey(CEngineGUIBuilder* builder, CEngineGUIElement* parent, CGeneralDesc<THotKey>* description);
+    // At least the standard height, and the height the black hot-key fields
+    // need to show their whole key name.
+    int getRowHeight() override;
     void updateFromValue() override;
     // Writes the pair only when it differs from the binding.
     void updateToValue() override;

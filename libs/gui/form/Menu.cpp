@@ -143,8 +143,9 @@ void CEMenuItem::paintPopup(int x, int y, CEDesktop* desktop)
         if (!item->isSeparator()) {
             canvas->TextOutXY(floatOf(x + hw), floatOf(top), item->getDisplayCaption());
         } else {
+            // The bar keeps the same distance from both sides of the popup.
             const int middle = top + h / 2;
-            desktop->drawGrayButtonState(CIntRect(x + hw + 2, middle - 2, x + W + hw - 4, middle + 2), true);
+            desktop->drawGrayButtonState(CIntRect(x + hw + 2, middle - 2, x + W - hw - 2, middle + 2), true);
         }
         top += h;
     }

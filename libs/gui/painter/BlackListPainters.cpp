@@ -181,6 +181,22 @@ void CEBlackHotKeyPainter::charTyped(char16_t /*character*/)
 
 CIntRect CEBlackHotKeyPainter::getTextRect(CEBaseWindow* hotKey) { return innerOf(hotKey); }
 
+int CEBlackHotKeyPainter::requiredFieldHeight(CEDesktop* desktop)
+{
+    CQelCanvas* canvas = desktop ? desktop->getCanvas() : nullptr;
+    CQelFont* font = canvas ? canvas->Font() : nullptr;
+    if (!font)
+        return 0;
+    const float previous = font->getSize();
+    font->setSize(kFontSize);
+    const int text = static_cast<int>(std::ceil(canvas->TextHeight()));
+    font->setSize(previous);
+    // The frame: what the text rectangle (innerOf) leaves out of a field.
+    const CIntRect probe(0, 0, 100, 100);
+    const CIntRect inner = desktop->getButtonInnerRect(probe);
+    return text + probe.height() - inner.height();
+}
+
 void CEBlackHotKeyPainter::paintText(CEBaseWindow* window, int scrollOffset, CQelCanvas* canvas)
 {
     auto* hotKey = dynamic_cast<CEHotKey*>(window);
@@ -188,6 +204,8 @@ void CEBlackHotKeyPainter::paintText(CEBaseWindow* window, int scrollOffset, CQe
         return;
     const CIntRect t = getTextRect(hotKey);
     pushWindow(canvas, t);
+    if (CQelFont* font = canvas->Font())
+        font->setSize(kFontSize);
     const float o = static_cast<float>(scrollOffset);
     setFontColour(canvas, kWhite);
     canvas->TextOutXY(o + 2.0f, 0.0f, hotKey->getKeyName());

@@ -16,6 +16,7 @@
 #include "text/QelString.h"
 
 class CBooleanTimeControl;
+class CEDesktop;
 class CGUISound;
 template <class T>
 class CListTimeControl;
@@ -43,11 +44,19 @@ protected:
     qel_refptr<CBooleanTimeControl> m_hover;
 };
 
-// The edit's look for a hot-key field; the key name in white.
+// The edit's look for a hot-key field; the key name in white, in the
+// desktop's text size.
 class CEBlackHotKeyPainter : public CEHotKeyPainter {
 public:
+    static constexpr float kFontSize = 12.0f;
+
     CEBlackHotKeyPainter(const CVector3& colour, const CQelString& typingSound);
     ~CEBlackHotKeyPainter() override;
+
+    // The height a field of this look needs to show the whole key name: the
+    // text height at kFontSize and what the frame takes from the field. 0
+    // without a canvas to measure on.
+    static int requiredFieldHeight(CEDesktop* desktop);
 
     void loadResources() override;
     void paint(CEBaseWindow* window, CQelCanvas* canvas) override;

@@ -1,10 +1,14 @@
 // gui_settings under a real X server with the black look: a click into the
 // first key field of the "Jump" row and a real key press bind that key; the
-// field shows its name and the row's pending binding holds it.
+// row's pending binding holds it and the field shows the whole key name on
+// the screen.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "math/Box.h"
 #include "support/ScreenCheck.h"
@@ -30,8 +34,40 @@ TEST(E2EEngineSettings, AKeyPressedInAKeyFieldBecomesThePendingBinding)
     guitest::xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
     guitest::xdotool({"click", "1"});
     ASSERT_EQ(program.waitForLine("focus"), "focus");
-    guitest::xdotool({"key", "--window", id, "q"});
-    EXPECT_EQ(program.waitForLine("binding "), "binding 81 0 Q");
+    guitest::xdotool({"key", "--window", id, "k"});
+    EXPECT_EQ(program.waitForLine("binding "), "binding 75 0 K");
+
+    // The field's pixels: the rows in which the key name's white glyph shows
+    // (right of the caret, which stands at the start of the text) form one
+    // run of the glyph's whole height inside the field. A field lower than
+    // its text shows only the few rows its frame leaves.
+    const int corner = skinlayout::findFile("hud/BtnCornersGray.jpg").width / 2;
+    const int textLeft = r.m_min.x + corner + 2;
+    auto glyphRows = [&](const guitest::Screen& screen) {
+        std::vector<int> rows;
+        for (int y = r.m_min.y; y < r.m_max.y; ++y)
+            for (int x = textLeft; x < textLeft + 16; ++x) {
+                const guitest::Rgb c = screen.at(x, y);
+                // Brighter than the field's grey frame (about 122).
+                if (c.r + c.g + c.b > 3 * 135) {
+                    rows.push_back(y);
+                    break;
+                }
+            }
+        return rows;
+    };
+    guitest::Screen screen(id);
+    std::vector<int> rows;
+    for (int attempt = 0; attempt < 100 && rows.size() < 8; ++attempt) {
+        if (attempt > 0)
+            usleep(100000);
+        ASSERT_TRUE(screen.grab());
+        rows = glyphRows(screen);
+    }
+    ASSERT_GE(rows.size(), 8u) << "the key name shows only " << rows.size() << " pixel rows";
+    EXPECT_EQ(rows.back() - rows.front() + 1, static_cast<int>(rows.size())) << "the glyph is not one piece";
+    EXPECT_GT(rows.front(), r.m_min.y);
+    EXPECT_LT(rows.back(), r.m_max.y - 1);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,27 @@ TEST(E2EGuiShow, SkinPopupAndCaptionDragOnTheScreen)
         {"pressed entry", e.m_min.x + 2, e.m_min.y + 2, skinColour("hud/BtnCornersDGray.jpg", 0)},
         {"popup", p.m_max.x - 12, p.m_min.y + 4, lineFill}, // inside its gray frame
     });
+    // The separator (the popup's second row) shows inside the popup and stops
+    // before its right frame: from the frame on, its middle row shows what
+    // the first row shows there (frame, then what lies beside the popup).
+    {
+        const int hw = skinlayout::findFile("hud/BtnCornersGray.jpg").width / 2;
+        const int h = p.height();
+        const int firstMiddle = p.m_min.y + h / 2, separatorMiddle = p.m_min.y + h + h / 2;
+        ASSERT_TRUE(screen.grab());
+        auto same = [](const Rgb& a, const Rgb& b) {
+            return std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+        };
+        const int inside = p.m_max.x - hw - 4;
+        EXPECT_FALSE(same(screen.at(inside, separatorMiddle), screen.at(inside, firstMiddle)))
+            << "no separator at " << inside << "," << separatorMiddle;
+        for (int x = p.m_max.x - hw; x < p.m_max.x + hw; ++x) {
+            const Rgb bar = screen.at(x, separatorMiddle), beside = screen.at(x, firstMiddle);
+            EXPECT_TRUE(same(bar, beside)) << "the separator reaches x = " << x << ": " << bar.r << "," << bar.g << ","
+                                           << bar.b << " where the first row shows " << beside.r << "," << beside.g
+                                           << "," << beside.b;
+        }
+    }
     // A click beside the menu closes it again.
     xdotool({"mousemove", "--window", id, "800", "100", "click", "1"});
     do {

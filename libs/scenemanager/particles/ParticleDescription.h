@@ -34,6 +34,7 @@
 #include "viewer/DataContainer.h"
 #include "viewer/Viewer.h"
 
+class CGUICreator;
 class CSubEmitter;
 
 enum TParticleAngle : int32_t { paDirection = 0, paValue = 1 };
@@ -69,6 +70,9 @@ public:
     // "KeepAligntoDirection" (defaults true, 1, false).
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
     void xread(CXNode* node, CWriteReadInterface* info) override;
+    // The property panel (whatever the flags): 22 rows, data-container
+    // properties through data-flow sources, the three members directly.
+    void createGUI(CGUICreator* creator, int a, int flags) override;
 
     // --- properties (set: stored in the container; get: evaluated in the
     // context, following data-flow links)
@@ -159,6 +163,10 @@ public:
     // "Combiner", "ParticleDescriptions", "SubEmitter".
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
     void xread(CXNode* node, CWriteReadInterface* info) override;
+    // With either of the two lowest flag bits: the property panel (21 rows,
+    // the two lists last); else a tree view of the emitter and the group in
+    // which the panel of the selected node is shown.
+    void createGUI(CGUICreator* creator, int a, int flags) override;
 
     void setActive(float v);
     float getActive(CalcContext* c);
@@ -259,6 +267,9 @@ public:
     // "ParticleDescription" and "Emitter".
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
     void xread(CXNode* node, CWriteReadInterface* info) override;
+    // With either of the two lowest flag bits: the reference rows
+    // "ParticleDescription" and "Emitter"; else the tree view as an emitter's.
+    void createGUI(CGUICreator* creator, int a, int flags) override;
 
     CParticleDescription* getParticleDescription() const { return m_description.get(); }
     CEmitter* getEmitter() const { return m_emitter.get(); }

@@ -24,7 +24,9 @@
 #include "scenegraph/ObjectOctree.h"
 #include "scenegraph/Persistent.h"
 #include "scenegraph/World.h"
+#include "scenegraph/Camera.h"
 #include "scenegraph/Joint.h"
+#include "scenegraph/Sound.h"
 #include "scenegraph/Text.h"
 #include "scenegraph/Vertices.h"
 #include "body/Body.h"
@@ -137,6 +139,14 @@ CAnimationManager* CGroup::findAnimationEntry(const CQelString& name) const
     return nullptr;
 }
 
+CAnimationManager* CGroup::findAnimationByCode(const SCode& code) const
+{
+    for (CAnimationManager* entry : m_animationEntries)
+        if (entry->getAnimationCode() == code)
+            return entry;
+    return nullptr;
+}
+
 void CGroup::appendAnimationEntry(CAnimationManager* entry)
 {
     if (entry)
@@ -181,6 +191,8 @@ void CGroup::detachChild(C3DObject* object)
     if (!object)
         return;
     noteRemoved(this, object, false);
+    if (object == m_entityInformation)
+        m_entityInformation = nullptr;
     if (!object->isPersistent())
         removeFromDynamicObjects(object);
     m_children.detach(object);
@@ -193,6 +205,8 @@ void CGroup::removeChild(C3DObject* object)
     noteRemoved(this, object, false);
     if (object->getParentGroup() == this)
         object->unlinkFromQueue();
+    if (object == m_entityInformation)
+        m_entityInformation = nullptr;
     if (!object->isPersistent())
         removeFromDynamicObjects(object);
     m_children.remove(object);
@@ -205,6 +219,7 @@ void CGroup::clearChildren()
         o->unlinkFromQueue();
     m_dynamicObjects.clear();
     m_dynamicObjects.shrink_to_fit();
+    m_entityInformation = nullptr;
     m_children.clear();
 }
 
@@ -424,6 +439,28 @@ void CGroup::multPathTransform(C3DEngine* engine, C3DObject* object, CGroup* anc
     }
 }
 
+bool CGroup::multPathTransformScene(C3DObject* object, CGroup* ancestor)
+{
+    C3DEngine* engine = getWorld() ? getWorld()->get3DEngine() : nullptr;
+    if (!engine)
+        return false;
+    multPathTransform(engine, object, ancestor);
+    return true;
+}
+
+float CGroup::distanceToCamera()
+{
+    CWorld* world = getWorld();
+    if (!world)
+        return 0.0f;
+    // The origin of the group through the whole chain, so the parents'
+    // translations count and the answer does not depend on what the paint
+    // engine's stack holds when it is asked.
+    CVector3 origin(0.0f, 0.0f, 0.0f);
+    transformPointTo(origin, nullptr);
+    return (origin - world->getCameraPosition()).length();
+}
+
 template <class Apply>
 void CGroup::convert(CGroup* ancestor, Apply apply)
 {
@@ -523,6 +560,17 @@ void CGroup::replaceMaterialCodeRecursive(const SCode& oldCode, const SCode& new
         } else if (auto* group = dynamic_cast<CGroup*>(child)) {
             group->replaceMaterialCodeRecursive(oldCode, newCode);
         }
+    }
+}
+
+void CGroup::updateLightmapsRecursive()
+{
+    for (int i = 0; i < getChildCount(); ++i) {
+        C3DObject* child = getChild(i);
+        if (auto* group = dynamic_cast<CGroup*>(child))
+            group->updateLightmapsRecursive();
+        else if (auto* p = dynamic_cast<C3DPersistent*>(child))
+            p->updateLightmap();
     }
 }
 
@@ -921,6 +969,8 @@ void CGroup::updateBoundingBox()
                 extend(m_groupBox, pos);
                 m_radius = std::max(m_radius, pos.length());
             }
+        } else if (auto* sound = dynamic_cast<CSound*>(child)) {
+            extend(m_groupBox, sound->position().getValue());
         } else if (auto* group = dynamic_cast<CGroup*>(child)) {
             // A group that is being bounded already (a content group that
             // leads back here) is not entered again.
@@ -1205,18 +1255,28 @@ void CGroup::collectGroupsInBox(CGroup** array, int& count, const CBox& box)
     collectInOctree(main->getOctree(), box, main->nextQueryStamp(), array, count);
 }
 
+bool CGroup::isExtraInfoChild(C3DObject* object)
+{
+    auto* text = dynamic_cast<CText*>(object);
+    return text && text->getName() == CQelString(u"EINFO");
+}
+
 void CGroup::updateOctreeMembership()
 {
     CMainGroup* main = mainGroupOf(this);
     if (!main || main == this || !main->getOctree())
         return;
-    if (getChildCount() == 0 || (getFlags() & kFlagInvisible) || getParentGroup() != main) {
+    const bool empty = getChildCount() == 0 || (getChildCount() == 1 && isExtraInfoChild(getChild(0)));
+    if (empty || (getFlags() & kFlagInvisible) || getParentGroup() != main) {
         main->removeFromOctree(this);
         return;
     }
     const CVector3 position = getPosition();
     const CVector3 d = position - m_lastOctreePosition;
-    if (std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) < 6.0f)
+    // A small move keeps the leaves; a group that is in no leaf (taken out
+    // while empty or hidden, or after a new octree) registers again wherever
+    // it stands.
+    if (!m_octreeLeaves.empty() && std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) < 6.0f)
         return;
     std::vector<CObjectOctree*> leaves;
     main->getOctree()->collectLeaves(leaves, getBoundsInParent());

@@ -188,11 +188,20 @@ public:
     // Multiplies the engine's current matrix by the coordinate systems from
     // the ancestor (excluded) down to the object, the outermost first.
     static void multPathTransform(C3DEngine* engine, C3DObject* object, CGroup* ancestor);
+    // The same walk on the world's 3D engine; false (nothing multiplied) when
+    // the group has no world or the world no engine.
+    bool multPathTransformScene(C3DObject* object, CGroup* ancestor);
     CBox getBoundsInParent();
+    // Distance from the group's origin in world space to the world's current
+    // camera; 0 without a world.
+    float distanceToCamera();
 
     // --- materials of persistent children
     void resolveMaterialsRecursive();
     void replaceMaterialCodeRecursive(const SCode& oldCode, const SCode& newCode);
+    // Child groups first, then each persistent child's lightmap: packed into
+    // the world's atlas when the world keeps lightmaps, else freed.
+    void updateLightmapsRecursive();
 
     // --- geometry queries in group space
     bool isPointInside(const CVector3& point);
@@ -249,6 +258,9 @@ public:
     CAnimationManager* getAnimationEntry(int index) const;
     // The first entry of that name (exact), or null.
     CAnimationManager* findAnimationEntry(const CQelString& name) const;
+    // The first entry whose animation code equals the code, or null.
+    CAnimationManager* findAnimationByCode(const SCode& code) const;
+    CAnimationManager* findAnimationByName(const CQelString& name) const { return findAnimationEntry(name); }
     // Takes ownership; CAnimationManager's constructor calls it.
     void appendAnimationEntry(CAnimationManager* entry);
 
@@ -272,7 +284,12 @@ public:
     void collectGroupsInBoxLinear(CGroup** array, int& count, const CBox& box);
 
     // --- octree membership (groups directly below the main group)
+    // A group without children, with only its extra-info child (the text
+    // "EINFO"), invisible, or not directly below the main group leaves every
+    // leaf; otherwise it re-registers after a move of 6 or more.
     void updateOctreeMembership();
+    // Whether the object is a group's extra-info child (a text named "EINFO").
+    static bool isExtraInfoChild(C3DObject* object);
     const CVector3& getLastOctreePosition() const { return m_lastOctreePosition; }
     std::vector<CObjectOctree*>& octreeLeaves() { return m_octreeLeaves; }
 

@@ -229,6 +229,8 @@ void CPolygon::getCollisionGeometry(SCollisionGeometry& out)
     out.kind = SCollisionGeometry::Polygon;
     for (int i = 0; i < m_cornerCount; ++i)
         out.positions.push_back(getCornerPosition(i));
+    if (CMaterial* material = getMaterial())
+        out.material = material->getPhysicsMaterial();
 }
 
 void CPolygon::paint()

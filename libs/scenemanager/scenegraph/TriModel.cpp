@@ -6,6 +6,7 @@
 
 #include "builder/MeshBuilder.h"
 #include "core/Log.h"
+#include "engine/Material.h"
 #include "io/Stream.h"
 #include "math/RayHit.h"
 #include "port/SystemPort.h"
@@ -243,6 +244,8 @@ void CTriModel::getCollisionGeometry(SCollisionGeometry& out)
             out.triangles.push_back(static_cast<int>(c));
         out.normals.push_back(getFaceNormal(static_cast<int>(t)));
     }
+    if (CMaterial* material = getMaterial())
+        out.material = material->getPhysicsMaterial();
 }
 
 CVector3 cornerTriangleNormal(const C3DPersistent& object, int a, int b, int c)

@@ -391,9 +391,9 @@ void RecordingCanvas::setLightSpot(int light, float cutoff, float exponent)
     m_state.spotExponent[light] = exponent;
 }
 
-void RecordingCanvas::setLightAttenuation(int light, float constant, float linear, float quadratic)
+void RecordingCanvas::setLightAttenuation(int light, float range, float constant, float linear, float quadratic)
 {
-    m_journal->call("setLightAttenuation", {float(light), constant, linear, quadratic}, m_depth);
+    m_journal->call("setLightAttenuation", {float(light), range, constant, linear, quadratic}, m_depth);
 }
 
 void RecordingCanvas::setLightAmbient(int light, const CVector4& c)

@@ -188,7 +188,7 @@ void setupLightsAtPoint(CQelCanvas* canvas, const CVector3& point, scenemanager:
         const float intensity = light->getIntensity() * light->getAppearanceFactor();
         const CVector3 c = light->getColor();
         canvas->setLightDiffuse(j, CVector4(c.x * intensity, c.y * intensity, c.z * intensity, 1.0f));
-        canvas->setLightAttenuation(j, 1.0f, light->getLinearAttenuation(), light->getQuadraticAttenuation());
+        canvas->setLightAttenuation(j, 16.0f, 1.0f, light->getLinearAttenuation(), light->getQuadraticAttenuation());
         ++j;
     }
     for (; j < 8; ++j)

@@ -263,6 +263,26 @@ TEST_F(GLRenderState, LightsWaitForTheLightBlockThenSendThemselvesOnce)
     glGetLightfv(GL_LIGHT0, GL_SPECULAR, v);
     EXPECT_FLOAT_EQ(v[1], 0.25f);
 
+    // Attenuation through the canvas interface: range and factors are kept;
+    // a change below the tolerances sends nothing, a range change alone
+    // resends the factors.
+    CQelCanvas* plain = canvas.get();
+    counter.restart();
+    plain->setLightAttenuation(0, 40.0f, 2.0f, 0.5f, 0.25f);
+    EXPECT_EQ(counter.calls("glLightf"), 3u);
+    glGetLightfv(GL_LIGHT0, GL_CONSTANT_ATTENUATION, v);
+    EXPECT_FLOAT_EQ(v[0], 2.0f);
+    glGetLightfv(GL_LIGHT0, GL_QUADRATIC_ATTENUATION, v);
+    EXPECT_FLOAT_EQ(v[0], 0.25f);
+    EXPECT_FLOAT_EQ(canvas->getRenderState().lights[0].attenuation[0], 40.0f);
+    counter.restart();
+    plain->setLightAttenuation(0, 40.0005f, 2.00005f, 0.5f, 0.25f);
+    EXPECT_EQ(counter.calls(), 0u);
+    plain->setLightAttenuation(0, 41.0f, 2.0f, 0.5f, 0.25f);
+    EXPECT_EQ(counter.calls("glLightf"), 3u);
+    EXPECT_FLOAT_EQ(canvas->getRenderState().lights[0].attenuation[0], 41.0f);
+    EXPECT_FLOAT_EQ(canvas->getRenderState().lights[0].attenuation[1], 2.0f);
+
     // A directional light has w = 0; a spot light sends its cone.
     canvas->setLightEnabled(1, 1);
     glGetLightfv(GL_LIGHT1, GL_POSITION, v);

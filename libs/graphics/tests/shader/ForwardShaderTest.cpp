@@ -358,11 +358,11 @@ TEST(ForwardLights, LightsFoundAreProgrammedAndTheRestDisabled)
     // cut-off 180, attenuation 0 and 0.1, white.
     const Strings want = {
         "setLightEnabled(0,1)", "setLightPosition(0,0,0,0,1)", "setLightDirection(0,0,0,1)",
-        "setLightSpot(0,180,180)", "setLightDiffuse(0,1,1,1,1)", "setLightAttenuation(0,1,0,0.1)",
+        "setLightSpot(0,180,180)", "setLightDiffuse(0,1,1,1,1)", "setLightAttenuation(0,16,1,0,0.1)",
         "setLightEnabled(1,2)", "setLightPosition(1,1,2,3,1)", "setLightDirection(1,0,0,1)",
-        "setLightSpot(1,180,180)", "setLightDiffuse(1,0.5,0.25,0,1)", "setLightAttenuation(1,1,0.25,0.125)",
+        "setLightSpot(1,180,180)", "setLightDiffuse(1,0.5,0.25,0,1)", "setLightAttenuation(1,16,1,0.25,0.125)",
         "setLightEnabled(2,3)", "setLightPosition(2,0,0,0,1)", "setLightDirection(2,0,0,1)",
-        "setLightSpot(2,30,30)", "setLightDiffuse(2,1,1,1,1)", "setLightAttenuation(2,1,0,0.1)",
+        "setLightSpot(2,30,30)", "setLightDiffuse(2,1,1,1,1)", "setLightAttenuation(2,16,1,0,0.1)",
         "setLightEnabled(3,0)", "setLightEnabled(4,0)", "setLightEnabled(5,0)", "setLightEnabled(6,0)",
         "setLightEnabled(7,0)"};
     EXPECT_EQ(calls, want);

@@ -54,6 +54,15 @@ TEST(SoftwareCanvas, NewCanvasHasNoSurfaceAndTheDefaultState)
     EXPECT_EQ(canvas.getVertexDrawer().matrixCount, 32);
 }
 
+TEST(SoftwareCanvas, LightAttenuationKeepsRangeAndTheThreeFactorsInTheirPlaces)
+{
+    CBinCanvas canvas(nullptr);
+    CQelCanvas& plain = canvas;
+    plain.setLightAttenuation(3, 50.0f, 2.0f, 0.5f, 0.25f);
+    const float* a = canvas.getState().lights[3].attenuation;
+    EXPECT_EQ((std::vector<float>(a, a + 4)), (std::vector<float>{50.0f, 2.0f, 0.5f, 0.25f}));
+}
+
 TEST(SoftwareCanvas, DepthBufferIsKeptForTheSameSizeAndClearedWhenNew)
 {
     std::vector<uint8_t> a(4 * 3 * 3), b(6 * 5 * 3);

@@ -16,6 +16,7 @@
 #include "control/ListBox.h"
 #include "control/ScrollBar.h"
 #include "core/HotKey.h"
+#include "painter/Painter.h"
 #include "platform/Keys.h"
 
 namespace {
@@ -274,16 +275,24 @@ TEST_F(EngineGUIRows, CaptionValueLabelAndKeyFieldsShareTheRow)
         builder->setCaptionWidth(captionWidth);
         builder->build();
         builder->setBounds(0, 0, 640, 400); // rows from 20 to 620
+        // The key row is as high as its fields need to show a key name: the
+        // test font's line at the fields' size 12 and the 8 pixels that the
+        // test skin's button frame takes above and below (28 > 20).
+        const int keyBottom = 55 + 12 + 16;
         for (int i = 0; i < 2; ++i) {
             auto* r = static_cast<CEngineGUILabel*>(row(i));
             EXPECT_EQ(r->getCaptionLabel()->getWindowRect().width(), captionWidth);
-            EXPECT_EQ(r->getValueLabel()->getWindowRect(), CIntRect(525, 30 + 25 * i, 620, 50 + 25 * i));
+            EXPECT_EQ(r->getValueLabel()->getWindowRect(), CIntRect(525, 30 + 25 * i, 620, i == 0 ? 50 : keyBottom));
         }
         EXPECT_EQ(toUtf8(static_cast<CEngineGUILabel*>(row(1))->getCaptionLabel()->getText()), "Jump");
         EXPECT_EQ(row(0)->getControl()->getWindowRect(), CIntRect(20 + captionWidth, 30, 520, 50));
         const int mid = (20 + captionWidth + 520) / 2;
-        EXPECT_EQ(row(1)->getControl()->getWindowRect(), CIntRect(20 + captionWidth, 55, mid - 10, 75));
-        EXPECT_EQ(row(1)->getSecondControl()->getWindowRect(), CIntRect(mid + 10, 55, 520, 75));
+        EXPECT_EQ(row(1)->getControl()->getWindowRect(), CIntRect(20 + captionWidth, 55, mid - 10, keyBottom));
+        EXPECT_EQ(row(1)->getSecondControl()->getWindowRect(), CIntRect(mid + 10, 55, 520, keyBottom));
+        auto* field = static_cast<CEHotKey*>(row(1)->getControl());
+        auto* painter = dynamic_cast<CEHotKeyPainter*>(field->getPainter());
+        ASSERT_NE(painter, nullptr);
+        EXPECT_EQ(painter->getTextRect(field).height(), 12);
     }
 }
 

@@ -3,10 +3,17 @@
 // triangle source as the physics engine sees it.
 #include <gtest/gtest.h>
 
+#include "bullet/BulletBody.h"
 #include "bullet/BulletEngine.h"
+#include "bullet/BulletPlayer.h"
+#include "bullet/BulletShape.h"
+#include "bullet/BulletWorld.h"
+#include "containers/Array.h"
+#include "engine/Material.h"
 #include "collision/GroupTriangles.h"
 #include "objects/PhysicObject.h"
 #include "scenegraph/Polygon.h"
+#include "scenegraph/TriModel.h"
 #include "shape/Shape.h"
 #include "support/SceneFixture.h"
 
@@ -169,4 +176,65 @@ TEST(GroupTriangles, PolygonChildrenGiveTheirCornersAndBrokenOnesNothing)
     collectGroupTriangles(g, out);
     EXPECT_EQ(out.vertices, (std::vector<CVector3>{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {5, 5, 5}, {0, 0, 0}, {1, 0, 0}}));
     EXPECT_EQ(out.indices, (std::vector<int>{2, 1, 0, 3, 2, 0, 6, 5, 4}));
+}
+
+// A player standing on a group's floor meets the physics material of the
+// floor's render material: on its contact records and as its ground.
+TEST(GroupTriangles, ContactsWithPolygonsAndTriangleModelsReportTheirMaterial)
+{
+    for (const bool polygonFloor : {true, false}) {
+        SCOPED_TRACE(polygonFloor ? "polygon" : "triangle model");
+        SceneFixture f;
+        qel_refptr<CQelPHBulletEngine> engine = new CQelPHBulletEngine;
+        qel_refptr<CQelPHWorld> world = engine->createWorld();
+        world->setFlags(QELPH_WORLD_BOUNDED);
+        world->setWorldBounds(CBox(-20, -20, -20, 20, 20, 20));
+        world->setGroupsCollide(0, 1, true);
+        world->forceRebuild();
+
+        qel_refptr<CQelPHMaterial> sand = new CQelPHMaterial(0.7f, 0.6f, 0.05f, 1, 11);
+        qel_refptr<CMaterial> look = new CMaterial(f.engine.get());
+        look->setPhysicsMaterial(sand.get());
+        EXPECT_EQ(look->getPhysicsMaterial(), sand.get());
+
+        CGroup* g = f.group(f.main);
+        qel_refptr<CVertices> list = new CVertices;
+        list->setPositions({{-8, 0, -8}, {8, 0, -8}, {8, 0, 8}, {-8, 0, 8}});
+        C3DPersistent* floor = nullptr;
+        if (polygonFloor) {
+            auto* polygon = f.child<CPolygon>(g, &f.world, list.get());
+            polygon->setQuad(0, 1, 2, 3);
+            floor = polygon;
+        } else {
+            auto* model = f.child<CTriModel>(g, &f.world, list.get());
+            model->setCorners({0, 1, 2, 3});
+            ASSERT_TRUE(model->setTriangles({{{0, 2, 1}}, {{0, 3, 2}}}, {{0, 1, 0, 0}, {0, 1, 0, 0}}));
+            floor = model;
+        }
+        floor->setMaterial(look.get());
+
+        auto* shape = static_cast<CQelBulletShape*>(engine->createShape(nullptr));
+        shape->addTriMesh(g->getCollisionMesh());
+        qel_refptr<CQelPHBody> ground = engine->createBody(world.get());
+        ground->setShape(shape);
+        ground->setFlags(QELPH_BODY_STATIC);
+        ground->forceRebuild();
+
+        float heights[3] = {2.0f, 1.0625f, 0.5f};
+        const Array<float> stances(heights, 3, true);
+        qel_refptr<CQelBulletPlayerController> player =
+            static_cast<CQelBulletPlayerController*>(engine->createPlayerController(world.get(), stances));
+        player->setCharacterSize({1, 2, 1});
+        player->setCollisionMask(1);
+        player->forceRebuild();
+        player->setPosition({0, 1.5f, 0});
+        for (int step = 0; step < 60; ++step)
+            world->stepOnce();
+
+        ASSERT_GT(player->getContactCount(), 0);
+        for (CContactPoint* c = player->getFirstContact(); c; c = c->next)
+            EXPECT_EQ(c->otherMaterial, sand.get());
+        EXPECT_EQ(player->getGroundInfo().material, sand.get());
+        EXPECT_NEAR(player->getPosition().y, 1.0f, 0.1f);
+    }
 }

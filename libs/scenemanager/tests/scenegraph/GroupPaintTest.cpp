@@ -6,6 +6,7 @@
 
 #include "engine/Material.h"
 #include "scenegraph/Joint.h"
+#include "scenegraph/Sound.h"
 #include "support/SceneFixture.h"
 
 using namespace scenetest;
@@ -294,6 +295,30 @@ TEST(GroupBounds, RadiusFloorExtendedCubeAndInvisibleGroups)
     loop->setContentGroup(outer);
     outer->updateBoundingBox();
     EXPECT_NEAR(outer->getRadius(), r, 1e-3f);
+}
+
+TEST(GroupBounds, SoundsExtendTheBoxByTheirPosition)
+{
+    SceneFixture f;
+    CGroup* g = f.group(f.main);
+    qel_refptr<CVertices> v = vertices({{1, 1, 1}, {2, 2, 2}});
+    TestGeometry* t = f.child<TestGeometry>(g, "t");
+    t->setVertices(v.get());
+    t->setCorners({0, 1});
+    CSound* sound = f.child<CSound>(g, &f.world);
+    sound->position().setValue(CVector3(-5, 1.5f, 30));
+    g->updateBoundingBox();
+    EXPECT_EQ(g->getGroupBox().m_min.x, -5.0f);
+    EXPECT_EQ(g->getGroupBox().m_max.z, 30.0f);
+    EXPECT_EQ(g->getGroupBox().m_max.x, 2.0f);
+    EXPECT_EQ(g->getRadius(), 16.0f); // the sound does not widen the radius
+
+    // A group with only a sound is bounded by that point.
+    CGroup* lone = f.group(f.main);
+    f.child<CSound>(lone, &f.world)->position().setValue(CVector3(3, 4, 5));
+    lone->updateBoundingBox();
+    EXPECT_EQ(lone->getGroupBox().m_min, CVector3(3, 4, 5));
+    EXPECT_EQ(lone->getGroupBox().m_max, CVector3(3, 4, 5));
 }
 
 TEST(GroupBounds, DirtyBoundsAreRecomputedOnPaint)

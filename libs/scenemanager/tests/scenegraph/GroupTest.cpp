@@ -5,7 +5,10 @@
 
 #include "core/Random.h"
 #include "io/MemoryStream.h"
+#include "animation/AnimationManager.h"
+#include "engine/SoftEngine.h"
 #include "io/XNode.h"
+#include "scenegraph/Camera.h"
 #include "support/SceneFixture.h"
 
 using namespace scenetest;
@@ -81,6 +84,67 @@ TEST(GroupLookup, RemovingAnObjectOutsideTheDynamicArrayChangesNothing)
     g->removeFromDynamicObjects(other); // empty array
     EXPECT_EQ(g->getDynamicObjectCount(), 0);
     delete other;
+}
+
+TEST(GroupLookup, AnimationsByNameAndByCode)
+{
+    SceneFixture f;
+    CGroup* g = f.group(f.main);
+    CAnimationManager* walk = g->addAnimationManager(u"walk", 1.0);
+    CAnimationManager* run = g->addAnimationManager(u"run", 2.0);
+    CAnimationManager* twin = g->addAnimationManager(u"walk", 3.0);
+    ASSERT_NE(walk->getAnimationCode(), run->getAnimationCode());
+
+    EXPECT_EQ(g->findAnimationByName(u"walk"), walk); // the first of that name
+    EXPECT_EQ(g->findAnimationByName(u"Walk"), nullptr);
+    EXPECT_EQ(g->findAnimationByCode(run->getAnimationCode()), run);
+    EXPECT_EQ(g->findAnimationByCode(twin->getAnimationCode()), twin);
+    EXPECT_EQ(g->findAnimationByCode(SCode()), nullptr);
+    EXPECT_EQ(f.main->findAnimationByCode(run->getAnimationCode()), nullptr); // the group's own list only
+}
+
+TEST(GroupTransform, SceneWalkAndCameraDistanceCountTheWholeChain)
+{
+    qel_refptr<CSoftEngine> engine = new CSoftEngine(nullptr);
+    CWorld world(engine.get(), nullptr);
+    auto* main = new CMainGroup(nullptr, &world);
+    auto* a = new CGroup(nullptr, &world);
+    a->setGroup(main);
+    a->getCoordinateSystem()->setPosition(CVector3(10, 0, 0));
+    auto* b = new CGroup(nullptr, &world);
+    b->setGroup(a);
+    b->getCoordinateSystem()->setPosition(CVector3(0, 0, 5));
+    b->getCoordinateSystem()->setScale(CVector3(2, 2, 2));
+
+    // The walk multiplies the world's 3D engine from the ancestor down.
+    ASSERT_TRUE(engine->pushMatrix());
+    engine->loadIdentity();
+    EXPECT_TRUE(b->multPathTransformScene(b, nullptr));
+    CVector3 p(1, 0, 0);
+    engine->transformPoint(p);
+    engine->popMatrix();
+    expectNear(p, CVector3(12, 0, 5));
+    ASSERT_TRUE(engine->pushMatrix());
+    engine->loadIdentity();
+    b->multPathTransformScene(b, a); // b's own matrix only
+    p = CVector3(1, 0, 0);
+    engine->transformPoint(p);
+    engine->popMatrix();
+    expectNear(p, CVector3(2, 0, 5));
+
+    // The origin of b lies at (10, 0, 5) in the world, whatever the paint
+    // engine's stack holds; the parent's translation counts.
+    world.getCamera()->getViewInfo().position = CVector3(10, 3, 1);
+    EXPECT_NEAR(b->distanceToCamera(), 5.0f, 1e-4f);
+    world.getCamera()->getViewInfo().position = CVector3(10, 0, 5);
+    EXPECT_NEAR(b->distanceToCamera(), 0.0f, 1e-4f);
+    delete main;
+
+    // Without a 3D engine the walk does nothing and says so.
+    CWorld bare(nullptr, nullptr);
+    auto* lone = new CGroup(nullptr, &bare);
+    EXPECT_FALSE(lone->multPathTransformScene(lone, nullptr));
+    delete lone;
 }
 
 TEST(GroupTransform, ConversionRunsFromTheAncestorDown)

@@ -7,6 +7,7 @@
 #include "core/Random.h"
 #include "scenegraph/KDVisTree.h"
 #include "scenegraph/ObjectOctree.h"
+#include "scenegraph/Text.h"
 #include "support/SceneFixture.h"
 
 using namespace scenetest;
@@ -167,6 +168,42 @@ TEST(GroupTree, SmallMovesKeepTheLeavesAndLargeOnesUpdateThem)
     CObjectOctree* leaf = doomed->octreeLeaves().at(0);
     doomed->destroy();
     EXPECT_TRUE(leaf->objects().empty());
+}
+
+TEST(GroupTree, AGroupHoldingOnlyItsExtraInfoIsNotInTheOctree)
+{
+    SceneFixture f;
+    qel_refptr<CVertices> v = unitCube();
+    std::unique_ptr<SOctreeSourceNode> source = makeSource();
+    auto* octree = new CObjectOctree(source->box);
+    octree->mirror(source.get());
+    f.main->setOctree(octree);
+
+    CGroup* g = placedGroup(f, f.main, CVector3(20, 20, 20), v.get());
+    g->createText()->setName(u"EINFO");
+    g->updateOctreeMembership();
+    ASSERT_EQ(g->octreeLeaves().size(), 1u);
+
+    // The geometry goes: only the extra-info text is left.
+    g->getChild(0)->destroy();
+    ASSERT_EQ(g->getChildCount(), 1);
+    g->updateOctreeMembership();
+    EXPECT_TRUE(g->octreeLeaves().empty());
+
+    // Geometry comes back at the same place: the group registers again
+    // although it has not moved since it was last registered.
+    TestGeometry* back = f.child<TestGeometry>(g, "cube");
+    back->setVertices(v.get());
+    back->setCorners({0, 1});
+    g->updateOctreeMembership();
+    EXPECT_EQ(g->octreeLeaves().size(), 1u);
+
+    // One text of another name is content like any other child.
+    CGroup* labelled = f.group(f.main);
+    labelled->createText()->setName(u"UK");
+    labelled->getCoordinateSystem()->setPosition(CVector3(-20, -20, -20));
+    labelled->updateOctreeMembership();
+    EXPECT_EQ(labelled->octreeLeaves().size(), 1u);
 }
 
 TEST(GroupTree, SourceNodesFindAndCollectLeaves)

@@ -467,3 +467,32 @@ TEST(LightmapAtlas, WithoutKeptLightmapsBlocksAreFreed)
     EXPECT_TRUE(p.colourLightmap().empty());
     EXPECT_EQ(f.world.getLightmapAtlases().getAtlas(8), nullptr);
 }
+
+TEST(LightmapAtlas, GroupsHandTheirTreeToTheAtlasInChildOrder)
+{
+    WorldFixture f;
+    auto* outer = new CGroup(nullptr, &f.world);
+    auto* first = new C3DPersistent(nullptr, &f.world);
+    first->setGroup(outer);
+    auto* inner = new CGroup(nullptr, &f.world);
+    inner->setGroup(outer);
+    auto* nested = new C3DPersistent(nullptr, &f.world);
+    nested->setGroup(inner);
+    giveLightmap(*first, 8, 1);
+    giveLightmap(*nested, 8, 2);
+
+    outer->updateLightmapsRecursive();
+    EXPECT_EQ(first->getLightmapTile(), 0 * 256 + 2);
+    EXPECT_EQ(nested->getLightmapTile(), 1 * 256 + 2);
+    EXPECT_TRUE(nested->colourLightmap().empty());
+    EXPECT_EQ(nested->getLightmapMaterial(), f.world.getLightmapAtlases().getAtlas(8));
+
+    // A world that keeps no lightmaps frees the blocks of the whole tree.
+    f.world.setKeepLightmaps(false);
+    giveLightmap(*nested, 8, 3);
+    outer->updateLightmapsRecursive();
+    EXPECT_TRUE(nested->colourLightmap().empty());
+    EXPECT_TRUE(nested->secondLightmap().empty());
+    EXPECT_EQ(f.world.getLightmapAtlases().getNextTile(8), 2);
+    delete outer;
+}
