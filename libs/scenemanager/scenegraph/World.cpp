@@ -13,6 +13,7 @@
 #include "io/FileSystem.h"
 #include "particles/FreeParticles.h"
 #include "port/SystemPort.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
@@ -124,6 +125,10 @@ CWorld::~CWorld()
     m_defaultCamera = nullptr;
     for (CRenderView* v : m_renderViews)
         delete v;
+    // Advanced models that outlive the world keep no pointer to it.
+    for (CAdvInstancedMesh* mesh : std::vector<CAdvInstancedMesh*>(m_advancedMeshes))
+        mesh->forgetWorld();
+    m_advancedMeshes.clear();
     // The particle containers keep a plain pointer to the scene manager,
     // which the caller destroys after the world.
     for (CWorldParticleContainer* c : m_particles)
@@ -193,11 +198,27 @@ void CWorld::think(double dt, int32_t value, int32_t kind)
 
 void CWorld::setScene(CRetainedScene* scene)
 {
-    m_scene = scene;
+    // Advanced models leave the old scene while it is still there.
+    CRetainedScene* old = getScene();
+    if (scene != old)
+        for (CAdvInstancedMesh* mesh : m_advancedMeshes)
+            mesh->leaveScene();
+    m_sceneHandle = scene ? scene->handle() : nullptr;
     for (CGroup* top : {static_cast<CGroup*>(m_mainGroup), m_skyGroup})
         if (top)
             top->moveToScene(scene);
+    if (scene != old)
+        for (CAdvInstancedMesh* mesh : m_advancedMeshes)
+            mesh->enterScene();
 }
+
+void CWorld::addAdvancedMesh(CAdvInstancedMesh* mesh)
+{
+    if (mesh && std::find(m_advancedMeshes.begin(), m_advancedMeshes.end(), mesh) == m_advancedMeshes.end())
+        m_advancedMeshes.push_back(mesh);
+}
+
+void CWorld::removeAdvancedMesh(CAdvInstancedMesh* mesh) { std::erase(m_advancedMeshes, mesh); }
 
 void CWorld::paint(double dt)
 {

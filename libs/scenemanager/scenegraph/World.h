@@ -22,6 +22,7 @@
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "engine/RetainedScene.h"
 #include "engine/WorldInterface.h"
 #include "math/Box.h"
 #include "math/Matrix.h"
@@ -44,6 +45,7 @@ class CQelPHWorld;
 class CRetainedInstance;
 class CRetainedScene;
 class CAdvModelData;
+class CAdvInstancedMesh;
 class CSoftEngine;
 class CSound;
 class CSoundEngine;
@@ -228,6 +230,10 @@ public:
     // A compressed file that is damaged: the lengths do not fit, zlib fails,
     // or it holds another compressed file. Nothing is loaded.
     static constexpr int kLoadDamaged = 1008;
+    // A record of the model was refused (corrupt or cut short): what was read
+    // before it is kept and finished as after a full load, the rest of that
+    // record and its enclosing groups' later children are missing.
+    static constexpr int kLoadIncomplete = 1009;
     // The header block is read into an area of this size; the rest is skipped.
     static constexpr int kHeaderAreaSize = 12344;
     // Load flags.
@@ -372,8 +378,18 @@ public:
     // Setting another scene moves the groups the world owns (its main group,
     // its sky group and everything below them) to it: their instances leave
     // the former scene and are built again at their next paints.
-    CRetainedScene* getScene() const { return m_scene; }
+    // The scene groups and advanced models paint into (null once it is gone)
+    // and its handle, which objects keep instead of the scene's address.
+    CRetainedScene* getScene() const { return m_sceneHandle ? m_sceneHandle->get() : nullptr; }
+    CRetainedSceneHandle* getSceneHandle() const { return m_sceneHandle.get(); }
+    // Moves every group and every advanced model of the world: their
+    // instances leave the old scene (which must still be alive) and are made
+    // again in the new one.
     void setScene(CRetainedScene* scene);
+    // Advanced models built on this world, moved by setScene (their
+    // constructor and destructor call these).
+    void addAdvancedMesh(CAdvInstancedMesh* mesh);
+    void removeAdvancedMesh(CAdvInstancedMesh* mesh);
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
     void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 
@@ -450,6 +466,7 @@ private:
     CGroup* m_skyPaintGroup = nullptr;
     std::vector<CWorldParticleContainer*> m_particles;
     std::vector<CSound*> m_sounds;
+    std::vector<CAdvInstancedMesh*> m_advancedMeshes;
     C3DEngine* m_engine = nullptr;
     scenemanager::SceneManager* m_sceneManager = nullptr;
     CWorldSceneFrame* m_frame = nullptr;
@@ -465,7 +482,7 @@ private:
     bool m_keepLightmaps = true;
     bool m_rawLightmaps = true;
     CLightmapAtlases m_lightmapAtlases;
-    CRetainedScene* m_scene = nullptr;
+    qel_refptr<CRetainedSceneHandle> m_sceneHandle;
     CQelPHWorld* m_physicsWorld = nullptr;
     CAdvModelData* m_modelData = nullptr; // advanced models
     // The sky's world.

@@ -649,3 +649,29 @@ TEST(WorldPaint, ASceneSetLaterReachesTheGroupsTheWorldAlreadyHas)
     world.setScene(nullptr);
     EXPECT_EQ(second.liveInstances(), 0);
 }
+
+TEST(WorldPaint, AGroupOutsideTheWorldsTreeOutlivesTheSceneItPaintedInto)
+{
+    // A group that is not below the main group is not moved by setScene: it
+    // holds its scene by handle, so the first scene may go before it does.
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(engine.get(), nullptr);
+    auto first = std::make_unique<testsupport::RecordingRetainedScene>();
+    testsupport::RecordingRetainedScene second;
+    world.setScene(first.get());
+    auto* loose = new CGroup(nullptr, &world);
+    auto* geometry = new scenetest::TestGeometry(nullptr, "box");
+    geometry->setWorld(&world);
+    geometry->setGroup(loose);
+    loose->paint();
+    loose->paint();
+    EXPECT_EQ(first->liveInstances(), 1);
+
+    world.setScene(&second);
+    first.reset();
+    EXPECT_EQ(loose->getScene(), nullptr);
+    loose->paint();
+    delete loose;
+    EXPECT_EQ(second.addedInstances(), 0);
+    world.setScene(nullptr);
+}
