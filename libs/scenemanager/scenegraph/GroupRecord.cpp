@@ -677,7 +677,7 @@ SolidWorldPlan planSolidWorld(CGroup* group, bool carry, bool quiet = false)
     }
     if (!strays.empty() && plan.leaves.empty()) {
         if (!quiet)
-                qelLogLine("Group record: a solid-world group without visibility leaves has " +
+            qelLogLine("Group record: a solid-world group without visibility leaves has " +
                        std::to_string(strays.size()) + " objects with corners; their corners are not stored");
     } else if (!strays.empty()) {
         // The first leaf carries them; its objects stay in the children's order.

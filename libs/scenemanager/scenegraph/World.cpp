@@ -12,6 +12,7 @@
 #include "io/FileStream.h"
 #include "io/FileSystem.h"
 #include "particles/FreeParticles.h"
+#include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
 #include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Animated.h"
@@ -69,9 +70,12 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
       m_defaultCamera(camera)
 {
     m_lightController = new scenemanager::IntLightController(sceneManager);
-    if (auto* port = dynamic_cast<scenemanager::SystemPort*>(sceneManager)) {
-        m_portFrame = std::make_unique<CSystemPortWorldFrame>(port);
+    m_systemPort = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
+    if (m_systemPort) {
+        m_portFrame = std::make_unique<CSystemPortWorldFrame>(m_systemPort);
         m_frame = m_portFrame.get();
+        // Groups made from here on paint into the port.
+        m_sceneHandle = m_systemPort->getRetainedScene()->handle();
     }
     if (m_engine)
         m_engine->setWorld(this);
@@ -223,8 +227,8 @@ void CWorld::removeAdvancedMesh(CAdvInstancedMesh* mesh) { std::erase(m_advanced
 void CWorld::paint(double dt)
 {
     ++m_frameCounter;
-    if (auto* port = dynamic_cast<scenemanager::SystemPort*>(m_sceneManager))
-        port->forwardToParticleRenderer(dt, 0);
+    if (m_systemPort)
+        m_systemPort->forwardToParticleRenderer(dt, 0);
     if (!m_engine)
         return;
     m_worldTime += dt;
@@ -517,7 +521,16 @@ bool CWorld::writeFile(const CQelString& path, int flags, int version)
 
 // --- the sky's world
 
-scenemanager::SystemPort* CWorld::getSkyPort() { return dynamic_cast<scenemanager::SystemPort*>(m_sceneManager); }
+scenemanager::SystemPort* CWorld::getSkyPort() { return m_systemPort; }
+
+void CWorld::setSceneManager(scenemanager::SceneManager* sceneManager)
+{
+    const bool portScene = m_systemPort && getScene() && getScene() == m_systemPort->getRetainedScene();
+    m_sceneManager = sceneManager;
+    m_systemPort = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
+    if (portScene)
+        setScene(m_systemPort ? m_systemPort->getRetainedScene() : nullptr);
+}
 
 CSkyShaders CWorld::getSkyShaders() { return skyShadersOf(dynamic_cast<COpenGLEngine*>(m_engine)); }
 

@@ -310,9 +310,13 @@ public:
     CSoftEngine* getSoftEngine() const { return m_softEngine.get(); }
     CSoftEngine* getPaintEngine() const { return m_paintEngine.get(); }
     scenemanager::SceneManager* getSceneManager() const { return m_sceneManager; }
+    // The scene manager when it is the system port, else null: the one place
+    // the world's objects (stored geometry, the sky, the frame) find the port.
+    scenemanager::SystemPort* getSystemPort() const { return m_systemPort; }
     // Replaces the scene manager stored geometry paints through (not owned;
-    // the scene frame stays as it is).
-    void setSceneManager(scenemanager::SceneManager* sceneManager) { m_sceneManager = sceneManager; }
+    // the scene frame stays as it is). A world whose scene is its port's own
+    // retained scene moves to the new port's (see setScene).
+    void setSceneManager(scenemanager::SceneManager* sceneManager);
     scenemanager::IntLightController* getLightController() const { return m_lightController.get(); }
     CQelCanvas* getCanvas() const { return m_canvas; }
     CSoundEngine* getSoundEngine() const { return m_soundEngine; }
@@ -373,13 +377,14 @@ public:
     const CVector3& getListenerUp() const { return m_listenerUp; }
     const CVector3& getListenerRight() const { return m_listenerRight; }
 
-    // The retained scene the groups paint into (not owned; groups take it at
-    // construction) and the physics world their shapes belong to (not owned).
-    // Setting another scene moves the groups the world owns (its main group,
-    // its sky group and everything below them) to it: their instances leave
-    // the former scene and are built again at their next paints.
-    // The scene groups and advanced models paint into (null once it is gone)
-    // and its handle, which objects keep instead of the scene's address.
+    // The retained scene the groups paint into (not owned; groups take its
+    // handle at construction) and the physics world their shapes belong to
+    // (not owned). On a system port it is the port's own retained scene until
+    // another is set. Setting another scene moves the groups the world owns
+    // (its main group, its sky group and everything below them) to it: their
+    // instances leave the former scene and are built again at their next
+    // paints. getScene is null once the scene is gone; objects keep the
+    // handle, never the scene's address.
     CRetainedScene* getScene() const { return m_sceneHandle ? m_sceneHandle->get() : nullptr; }
     CRetainedSceneHandle* getSceneHandle() const { return m_sceneHandle.get(); }
     // Moves every group and every advanced model of the world: their
@@ -483,6 +488,7 @@ private:
     bool m_rawLightmaps = true;
     CLightmapAtlases m_lightmapAtlases;
     qel_refptr<CRetainedSceneHandle> m_sceneHandle;
+    scenemanager::SystemPort* m_systemPort = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
     CAdvModelData* m_modelData = nullptr; // advanced models
     // The sky's world.

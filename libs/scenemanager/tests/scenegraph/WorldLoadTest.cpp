@@ -621,6 +621,33 @@ TEST(WorldLoad, SolidWorldLeafObjectsAndLaterSiblingsSurviveTwoSaves)
     EXPECT_EQ(written(twice.world), second);
 }
 
+TEST(WorldLoad, ASolidWorldGroupWithoutTreeKeepsTheFacesOnItsOwnList)
+{
+    // Its faces index the group's list, which the record never stores: they
+    // are carried by one leaf written as the tree's root.
+    qel_refptr<scenetest::ListEngine> sourceEngine = new scenetest::ListEngine();
+    CWorld source(sourceEngine.get(), nullptr);
+    auto* solid = new CGroup(nullptr, &source);
+    solid->setName(CQelString(u"solid"));
+    solid->setFlags(solid->getFlags() | CGroup::kFlagSolidWorld);
+    solid->setGroup(source.getMainGroup());
+    solid->getVertexList()->setPositions({CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)});
+    auto* polygon = new CPolygon(nullptr, &source, solid->getVertexList());
+    polygon->setTriangle(0, 1, 2);
+    polygon->setGroup(solid);
+    const std::string face = describe(polygon, false);
+
+    const Bytes first = written(source);
+    LoadWorld once;
+    ASSERT_EQ(loadInto(once, first), CWorld::kLoadOk);
+    auto* read = dynamic_cast<CGroup*>(once.world.getMainGroup()->getChild(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(describe(read, false), "solid[solid]{" + face + " }vis:leaf(0,0:" + face + " )");
+    LoadWorld twice;
+    ASSERT_EQ(loadInto(twice, written(once.world)), CWorld::kLoadOk);
+    EXPECT_EQ(written(twice.world), written(once.world));
+}
+
 TEST(WorldLoad, AModelRecordCutShortSaysSoInTheResult)
 {
     qel_refptr<scenetest::ListEngine> sourceEngine = new scenetest::ListEngine();

@@ -14,6 +14,7 @@
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
+#include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
 #include "scene/RecordingRenderMode.h"
 #include "scenegraph/Camera.h"
@@ -534,6 +535,38 @@ TEST(WorldPaint, OnTheRetainedScenePortTheViewReachesItsStacksAndRenderMode)
     EXPECT_EQ(canvas.journal().calls("mode.paintFrame"), (std::vector<std::string>{"mode.paintFrame()"}));
     // The camera frame comes from the view stack: the camera stands at P.
     EXPECT_NEAR(port.getCameraPosition().x, 5.0f, 1e-5f);
+}
+
+TEST(WorldPaint, AWorldOnASystemPortPaintsIntoThePortsOwnScene)
+{
+    testsupport::RecordingCanvas canvas(320, 240);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    scenemanager::SystemPort port(&canvas, mode.get(), nullptr), other(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+    CRetainedScene* own = port.getRetainedScene();
+    EXPECT_EQ(world.getSystemPort(), &port);
+    EXPECT_EQ(world.getScene(), own);
+    EXPECT_EQ(world.getMainGroup()->getScene(), own);
+    EXPECT_EQ(world.getSkyGroup()->getScene(), own);
+
+    // Another port: the world's groups follow to that port's scene.
+    world.setSceneManager(&other);
+    EXPECT_EQ(world.getSystemPort(), &other);
+    EXPECT_EQ(world.getScene(), other.getRetainedScene());
+    EXPECT_EQ(world.getMainGroup()->getScene(), other.getRetainedScene());
+
+    // A scene set by hand stays when the scene manager changes; once it is
+    // gone the world and its groups answer no scene.
+    {
+        testsupport::RecordingRetainedScene chosen;
+        world.setScene(&chosen);
+        world.setSceneManager(&port);
+        EXPECT_EQ(world.getScene(), &chosen);
+        EXPECT_EQ(world.getMainGroup()->getScene(), &chosen);
+    }
+    EXPECT_EQ(world.getScene(), nullptr);
+    EXPECT_EQ(world.getMainGroup()->getScene(), nullptr);
 }
 
 namespace {
