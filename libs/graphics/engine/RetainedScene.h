@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
 #include "engine/MeshDescription.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
@@ -42,9 +43,42 @@ class CMaterial;
 // scene.
 class CStructureNode;
 
+class CRetainedScene;
+
+// The one way the scene graph holds on to a retained scene: a counted handle
+// that the scene empties when it is destroyed. Whoever keeps instances or
+// meshes of a scene keeps its handle, never the scene's address, so a scene
+// that goes first leaves handles that answer null instead of freed memory.
+class CRetainedSceneHandle : public ReferenceQelOB {
+public:
+    // The scene, or null once it is destroyed.
+    CRetainedScene* get() const { return m_scene; }
+
+private:
+    friend class CRetainedScene;
+    CRetainedScene* m_scene = nullptr;
+};
+
 class CRetainedScene {
 public:
-    virtual ~CRetainedScene() = default;
+    CRetainedScene() = default;
+    CRetainedScene(const CRetainedScene&) = delete;
+    CRetainedScene& operator=(const CRetainedScene&) = delete;
+    virtual ~CRetainedScene()
+    {
+        if (m_handle)
+            m_handle->m_scene = nullptr;
+    }
+
+    // The scene's handle (made on first use; the same for the scene's life).
+    CRetainedSceneHandle* handle()
+    {
+        if (!m_handle) {
+            m_handle = new CRetainedSceneHandle;
+            m_handle->m_scene = this;
+        }
+        return m_handle.get();
+    }
 
     // --- the model-view stack instances are placed with
     virtual void pushMatrix() = 0;
@@ -88,4 +122,7 @@ public:
     // The scene material that the render mode's binding makes of an engine
     // material (the builder material it leaves current), or null.
     virtual ReferenceQelOB* bindReplacementMaterial(CMaterial* /*material*/) { return nullptr; }
+
+private:
+    qel_refptr<CRetainedSceneHandle> m_handle;
 };

@@ -8,6 +8,7 @@
 #include "core/BaseLogging.h"
 #include "engine/DeferredVertexBlaster.h"
 #include "engine/RenderMode.h"
+#include "port/RetainedScenePort.h"
 #include "gl/FrameBuffer.h"
 #include "shader/forward/SceneShader.h"
 #include "vertex/VertexDescription.h"
@@ -54,6 +55,8 @@ SystemPort::SystemPort(CQelCanvas* canvas, ::RenderMode* renderMode, SceneManage
 
 SystemPort::~SystemPort()
 {
+    // Its instances leave the port while the port is whole.
+    m_retainedScene.reset();
     clearViews();
     emptyPaintList();
     setMaterialState(nullptr, true);
@@ -63,6 +66,13 @@ SystemPort::~SystemPort()
     m_builderMaterial = nullptr;
     m_cycleObjects.clear();
     setNearGeometrySink(nullptr);
+}
+
+CSystemPortRetainedScene* SystemPort::getRetainedScene()
+{
+    if (!m_retainedScene)
+        m_retainedScene = std::make_unique<CSystemPortRetainedScene>(this);
+    return m_retainedScene.get();
 }
 
 void SystemPort::setStructure(SceneManagerStructure* structure)

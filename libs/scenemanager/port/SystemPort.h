@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -57,6 +58,7 @@ class RenderMode_AdvancedPaintControl;
 namespace scenemanager {
 
 class MeshBuilder;
+class CSystemPortRetainedScene;
 
 // The camera's projection as the scene manager keeps it.
 struct ViewSettings {
@@ -110,6 +112,11 @@ public:
 
     // Moves every instance and every registered view into the new structure.
     void setStructure(SceneManagerStructure* structure) override;
+
+    // The port's own retained scene: the scene graph's one route into this
+    // port (made on first use, gone with the port before anything else of
+    // it, which empties its handle).
+    CSystemPortRetainedScene* getRetainedScene();
 
     // --- camera and view settings
     // An aspect of exactly 0 takes the canvas's width / height (1 when the
@@ -314,6 +321,7 @@ private:
     bool cycleCapReached();
     friend struct FramePaintingAccess;
 
+    std::unique_ptr<CSystemPortRetainedScene> m_retainedScene;
     qel_refptr<::RenderMode> m_renderModeRef;
     qel_refptr<DeferredPainter> m_deferredPainter;
     qel_refptr<CParticleController> m_particles;

@@ -80,6 +80,38 @@ CAdvInstancedModel::~CAdvInstancedModel()
 
 CRetainedScene* CAdvInstancedModel::scene() const { return m_owner ? m_owner->getScene() : nullptr; }
 
+void CAdvInstancedModel::leaveScene()
+{
+    m_reshow = m_shown;
+    setInstancesVisible(false);
+    for (const auto& child : m_children)
+        child->leaveScene();
+}
+
+void CAdvInstancedModel::enterScene()
+{
+    // Scene materials belong to the scene that made them: the description's
+    // replacements are made again; those set later keep their scene material.
+    CRetainedScene* s = scene();
+    for (const auto& replacement : m_replacements)
+        if (replacement->newMaterial)
+            replacement->sceneMaterial = s ? s->bindReplacementMaterial(replacement->newMaterial.get()) : nullptr;
+    if (m_reshow)
+        setInstancesVisible(true);
+    m_reshow = false;
+    for (const auto& child : m_children)
+        child->enterScene();
+}
+
+void CAdvInstancedModel::dropInstances()
+{
+    m_instances.clear();
+    m_shownIn = nullptr;
+    m_shown = false;
+    for (const auto& child : m_children)
+        child->dropInstances();
+}
+
 CAdvInstancedModel* CAdvInstancedModel::getChild(int index) const
 {
     return index >= 0 && index < getChildCount() ? m_children[static_cast<size_t>(index)].get() : nullptr;
@@ -102,7 +134,7 @@ void CAdvInstancedModel::applyOverrides(size_t meshIndex, CAdvInstancedModel_Mat
 
 void CAdvInstancedModel::clearOverrides(CAdvInstancedModel_MaterialReplace* replacement)
 {
-    CRetainedScene* s = scene();
+    CRetainedScene* s = m_shownIn ? m_shownIn->get() : nullptr;
     if (!s || !replacement->oldMaterial)
         return;
     for (size_t i = 0; i < m_instances.size(); ++i)
@@ -116,11 +148,14 @@ void CAdvInstancedModel::setInstancesVisible(bool show)
         return;
     CRetainedScene* s = scene();
     if (!show) {
-        if (s)
+        // The instances leave the scene that holds them, if it is still there.
+        if (CRetainedScene* holder = m_shownIn ? m_shownIn->get() : nullptr)
             for (const auto& instance : m_instances)
-                s->removeInstance(instance.get());
+                holder->removeInstance(instance.get());
         m_instances.clear();
+        m_shownIn = nullptr;
     } else if (s) {
+        m_shownIn = m_owner->getSceneHandle();
         for (size_t i = 0; i < m_meshes.size(); ++i) {
             m_instances.emplace_back(s->addInstance(m_meshes[i].get(), m_settings, 0.0f, nullptr));
             for (const auto& replacement : m_replacements)
@@ -134,6 +169,11 @@ void CAdvInstancedModel::update()
 {
     if (!m_shown && !m_changed)
         return;
+    // Shown in another scene than the world's: made again in the world's.
+    if (m_shown && m_owner && m_shownIn.get() != m_owner->getSceneHandle()) {
+        setInstancesVisible(false);
+        m_changed = true;
+    }
     CMatrix matrix;
     matrix.Translation(m_position);
     matrix.EulerRotation(m_rotation);
@@ -232,8 +272,9 @@ void CAdvInstancedModel::setMaterialReplace(const CQelString& oldName, const CQe
 CAdvInstancedMesh::CAdvInstancedMesh(CGroup* parent, CWorld* world, CAdvancedMeshController* description)
     : C3DObject(parent, world)
 {
-    m_scene = world ? world->getScene() : nullptr;
     m_data = world ? world->getModelData() : nullptr;
+    if (world)
+        world->addAdvancedMesh(this);
     CAdvBaseMesh* root = description ? description->getMesh() : nullptr;
     if (!root)
         return;
@@ -248,6 +289,34 @@ CAdvInstancedMesh::~CAdvInstancedMesh()
     m_controls.clear();
     m_root = nullptr;
     m_models.clear();
+    if (getWorld())
+        getWorld()->removeAdvancedMesh(this);
+}
+
+CRetainedScene* CAdvInstancedMesh::getScene() const { return getWorld() ? getWorld()->getScene() : nullptr; }
+
+CRetainedSceneHandle* CAdvInstancedMesh::getSceneHandle() const
+{
+    return getWorld() ? getWorld()->getSceneHandle() : nullptr;
+}
+
+void CAdvInstancedMesh::leaveScene()
+{
+    if (m_root)
+        m_root->leaveScene();
+}
+
+void CAdvInstancedMesh::enterScene()
+{
+    if (m_root)
+        m_root->enterScene();
+}
+
+void CAdvInstancedMesh::forgetWorld()
+{
+    if (m_root)
+        m_root->dropInstances();
+    setWorld(nullptr);
 }
 
 bool CAdvInstancedMesh::registerModel(int name, CAdvInstancedModel* model)
@@ -362,7 +431,7 @@ void CAdvancedModelInstance::paint()
     if (getFlags() & kFlagInvisible)
         return;
     m_paintCounter += 2;
-    const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
+    const CPaintMatrixScope matrixScope(getScene(), getWorld(), m_system->getMatrix());
 
     updateModel();
     if (m_groupFlags & kGroupBoundsDirty) {
@@ -409,19 +478,19 @@ void CBigDynamicMesh::updateSceneInstances()
 void CBigDynamicMesh::paint()
 {
     m_paintCounter += 2;
-    const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
+    const CPaintMatrixScope matrixScope(getScene(), getWorld(), m_system->getMatrix());
 
-    if (m_scene) {
+    if (getScene()) {
         if (!m_instancesCreated) {
             // Copied: building the meshes may reach this group again.
             const std::vector<qel_refptr<CRetainedMesh>> meshes = getMeshes();
             for (const auto& mesh : meshes)
-                if (CRetainedInstance* instance = m_scene->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
+                if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
                     m_instances.emplace_back(instance);
             m_instancesCreated = true;
         } else {
             for (const auto& instance : m_instances)
-                m_scene->updateInstanceTransform(instance.get());
+                getScene()->updateInstanceTransform(instance.get());
         }
     }
     m_groupFlags &= ~kGroupBoundsDirty;

@@ -94,6 +94,11 @@ public:
     const CVector3& getRotation() const { return m_rotation; }
     const CVector3& getScale() const { return m_scale; }
 
+    // See CAdvInstancedMesh::leaveScene, enterScene and forgetWorld.
+    void leaveScene();
+    void enterScene();
+    void dropInstances();
+
 private:
     CRetainedScene* scene() const;
     void applyOverrides(size_t meshIndex, CAdvInstancedModel_MaterialReplace* replacement);
@@ -109,6 +114,8 @@ private:
     bool m_changed = true;
     bool m_shown = false;
     bool m_wantedVisible = true;
+    bool m_reshow = false; // shown when the scene changed
+    qel_refptr<CRetainedSceneHandle> m_shownIn; // the scene that holds the instances
     CAdvInstancedMesh* m_owner;
     CAdvInstancedModel* m_parent;
     std::vector<qel_refptr<CAdvInstancedModel_MaterialReplace>> m_replacements;
@@ -135,8 +142,18 @@ public:
     int getModelCount() const { return m_nodeCount; }
     void updateModels();
 
-    CRetainedScene* getScene() const { return m_scene; }
+    // The world's scene, asked each time: the mesh keeps no scene of its own.
+    CRetainedScene* getScene() const;
+    CRetainedSceneHandle* getSceneHandle() const;
     CAdvModelData* getModelData() const { return m_data; }
+    // Called by the world around a change of its scene: every shown node
+    // removes its instances from the old scene, then makes them again (and
+    // its description's replacement materials) in the new one.
+    void leaveScene();
+    void enterScene();
+    // Called by a world that goes first: the instances are dropped without a
+    // scene call (the scene may be gone already) and the world is forgotten.
+    void forgetWorld();
 
 private:
     friend class CAdvInstancedModel;
@@ -147,7 +164,6 @@ private:
 
     std::map<int32_t, CAdvInstancedModel*> m_models;
     qel_refptr<CAdvInstancedModel> m_root;
-    CRetainedScene* m_scene = nullptr;
     CAdvModelData* m_data = nullptr;
     int m_nodeCount = 0;
     bool m_sizeLogged = false;

@@ -101,7 +101,7 @@ CGroup::CGroup(CGroup* parent, CWorld* world) : C3DObject(parent, world), m_owne
     m_children.m_owning = true;
     m_system = new CCSystem(this);
     m_system->incRef();
-    m_scene = world ? world->getScene() : nullptr;
+    m_sceneHandle = world ? world->getSceneHandle() : nullptr;
     m_vertexList = new CVertices(this);
     m_animationControllers.m_owning = true;
 }
@@ -727,9 +727,9 @@ void CGroup::queueDynamicObjects()
 
 void CGroup::removeSceneInstances()
 {
-    if (m_scene)
+    if (getScene())
         for (const auto& instance : m_instances)
-            m_scene->removeInstance(instance.get());
+            getScene()->removeInstance(instance.get());
     m_instances.clear();
     m_instancesCreated = false;
 }
@@ -739,11 +739,12 @@ void CGroup::moveToScene(CRetainedScene* scene)
     for (int i = 0; i < getChildCount(); ++i)
         if (auto* child = dynamic_cast<CGroup*>(getChild(i)))
             child->moveToScene(scene);
-    if (scene == m_scene)
+    CRetainedSceneHandle* handle = scene ? scene->handle() : nullptr;
+    if (handle == m_sceneHandle.get())
         return;
     removeSceneInstances();
     releaseMeshes();
-    m_scene = scene;
+    m_sceneHandle = handle;
     if (getParentGroup())
         markChanged();
 }
@@ -761,7 +762,7 @@ void CGroup::updateSceneInstances()
         releaseMeshes();
     else if (m_visTree)
         buildSceneStructure();
-    if (!m_scene) {
+    if (!getScene()) {
         m_meshesBuilt = true;
         return;
     }
@@ -804,20 +805,20 @@ void CGroup::updateSceneInstances()
     });
 
     auto keep = [this](CRetainedMesh* mesh) {
-        m_scene->endTriMesh();
+        getScene()->endTriMesh();
         if (mesh && mesh->hasVisiblePart())
             m_meshes.emplace_back(mesh);
         else if (mesh && mesh->getRefCount() == 0) {
             qel_refptr<CRetainedMesh> drop = mesh; // released here
         }
     };
-    CRetainedMesh* mesh = m_scene->beginTriMesh(m_meshName);
+    CRetainedMesh* mesh = getScene()->beginTriMesh(m_meshName);
     const CVertices* previous = nullptr;
     for (size_t i = 0; i < keyed.size(); ++i) {
         C3DPersistent* p = keyed[i].object;
         if (i > 0 && p->getVertices() != previous) {
             keep(mesh);
-            mesh = m_scene->beginTriMesh(m_meshName);
+            mesh = getScene()->beginTriMesh(m_meshName);
         }
         previous = p->getVertices();
         p->paint();
@@ -895,21 +896,21 @@ void CGroup::paint()
     m_paintCounter += 2;
 
     {
-        const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
+        const CPaintMatrixScope matrixScope(getScene(), getWorld(), m_system->getMatrix());
         if (m_groupFlags & kGroupBoundsDirty)
             updateBoundingBox();
         if (!isContentSharing())
             prepareQueued();
 
-        if (m_scene) {
+        if (getScene()) {
             if (m_instancesCreated) {
                 for (const auto& instance : m_instances)
-                    m_scene->updateInstanceTransform(instance.get());
+                    getScene()->updateInstanceTransform(instance.get());
             } else {
                 // Copied: building the meshes may reach this group again.
                 const std::vector<qel_refptr<CRetainedMesh>> meshes = getMeshes();
                 for (const auto& mesh : meshes)
-                    if (CRetainedInstance* instance = m_scene->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
+                    if (CRetainedInstance* instance = getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, nullptr))
                         m_instances.emplace_back(instance);
                 m_instancesCreated = true;
             }
@@ -1170,30 +1171,30 @@ CStructureNode* convertNode(CRetainedScene* scene, CKDElement* element, int dept
 
 void CGroup::buildSceneStructure()
 {
-    if (!m_scene || !m_visTree)
+    if (!getScene() || !m_visTree)
         return;
-    CStructureNode* root = m_scene->createTree();
-    CStructureNode* top = convertNode(m_scene, m_visTree->getRoot(), 0);
-    m_scene->setChild(root, 0, top);
+    CStructureNode* root = getScene()->createTree();
+    CStructureNode* top = convertNode(getScene(), m_visTree->getRoot(), 0);
+    getScene()->setChild(root, 0, top);
     const CBox bounds = m_visTree->getBounds();
-    m_scene->setBounds(root, bounds.m_min, bounds.m_max);
-    m_scene->finishTree(root);
+    getScene()->setBounds(root, bounds.m_min, bounds.m_max);
+    getScene()->finishTree(root);
 }
 
 void CGroup::buildBoxSceneStructure(const CBox& box)
 {
-    if (!m_scene)
+    if (!getScene())
         return;
-    CStructureNode* root = m_scene->createTree();
-    CStructureNode* left = m_scene->createLeaf();
-    CStructureNode* right = m_scene->createLeaf();
-    CStructureNode* node = m_scene->createInnerNode();
-    m_scene->setSplit(node, (box.m_max.z + box.m_min.z) * 0.5f, 0);
-    m_scene->setChild(node, 1, left);
-    m_scene->setChild(node, 2, right);
-    m_scene->setChild(root, 0, node);
-    m_scene->setBounds(root, box.m_min, box.m_max);
-    m_scene->finishTree(root);
+    CStructureNode* root = getScene()->createTree();
+    CStructureNode* left = getScene()->createLeaf();
+    CStructureNode* right = getScene()->createLeaf();
+    CStructureNode* node = getScene()->createInnerNode();
+    getScene()->setSplit(node, (box.m_max.z + box.m_min.z) * 0.5f, 0);
+    getScene()->setChild(node, 1, left);
+    getScene()->setChild(node, 2, right);
+    getScene()->setChild(root, 0, node);
+    getScene()->setBounds(root, box.m_min, box.m_max);
+    getScene()->finishTree(root);
 }
 
 void CGroup::collectPersistentsInBox(CCacheList& list, const CBox& box)

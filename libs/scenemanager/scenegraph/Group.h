@@ -138,7 +138,9 @@ public:
     void setName(const CQelString& name) { m_name = name; }
     const CQelString& getMeshName() const { return m_meshName; }
     void setMeshName(const CQelString& name) { m_meshName = name; }
-    CRetainedScene* getScene() const { return m_scene; }
+    // The scene the group's meshes and instances live in, through its
+    // handle: null once that scene is destroyed.
+    CRetainedScene* getScene() const { return m_sceneHandle ? m_sceneHandle->get() : nullptr; }
     // This group and every group below it paint into the scene from now on:
     // instances and meshes of the former scene are dropped and a moved group
     // is queued, so its next paints build them again.
@@ -312,7 +314,7 @@ protected:
     bool m_meshesBuilt = false;
     qel_refptr<CQelPHTriMesh> m_mesh;
     CGroup* m_contentGroup = nullptr;
-    CRetainedScene* m_scene = nullptr;
+    qel_refptr<CRetainedSceneHandle> m_sceneHandle;
     SInstanceSettings m_instanceSettings;
     CCSystem* m_system = nullptr;
     int32_t m_pickMask = -1;

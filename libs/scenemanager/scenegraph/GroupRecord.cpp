@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "collision/CollisionObject.h"
 #include "animation/AnimationManager.h"
@@ -592,10 +594,187 @@ int CGroup::readVisNode(CStream* stream, int flags, int version, CKDElement*& ou
 // ---------------------------------------------------------------------------
 namespace {
 
-void writeVisNode(CStream* stream, CGroup* group, CKDElement* element, int flags, int version, int depth)
+// What a solid-world group writes where. Such a group stores no vertex list of
+// its own, so every child whose corners live in a list is written inside a
+// visibility leaf, after the list the reader gives it: the objects on a
+// leaf's own list go with that leaf, and objects on any other list (the
+// group's, or one of their own) go with the first leaf, whose written list is
+// its own followed by theirs. The reader appends leaf objects to the children
+// after the plain ones, leaf by leaf, and resolves each leaf's indices against
+// the children read so far: the indices are written for that order.
+struct SolidWorldPlan {
+    struct Carried {
+        C3DPersistent* object;
+        uint32_t base; // where the object's list starts in the written list
+    };
+    struct Leaf {
+        CKDLeaf* leaf = nullptr;
+        std::vector<Carried> objects;
+        std::vector<const CVertices*> apart; // lists written after the leaf's own
+        int total = 0;                       // vertices of the written list
+    };
+    std::vector<Leaf> leaves;                              // in the order the tree is written
+    std::unordered_map<const C3DObject*, size_t> leafOf;   // carried object -> its leaf
+    std::unordered_map<const C3DObject*, int32_t> readIndex; // child -> index after reading
+    bool syntheticRoot = false; // no leaf at all: one leaf written as the root
+};
+
+void collectLeaves(CKDElement* element, int depth, std::vector<SolidWorldPlan::Leaf>& out)
+{
+    if (!element || depth > CGroup::kMaxVisDepth)
+        return;
+    if (element->isLeaf()) {
+        SolidWorldPlan::Leaf leaf;
+        leaf.leaf = static_cast<CKDLeaf*>(element);
+        out.push_back(std::move(leaf));
+        return;
+    }
+    auto* node = static_cast<CKDNode*>(element);
+    collectLeaves(node->childA, depth + 1, out);
+    collectLeaves(node->childB, depth + 1, out);
+}
+
+const CVertices* leafVertices(const SolidWorldPlan::Leaf& leaf)
+{
+    auto* vis = dynamic_cast<CKDVisLeaf*>(leaf.leaf);
+    return vis ? vis->vertices.get() : nullptr;
+}
+
+// carry false: the group's content is not stored, so leaves carry nothing.
+SolidWorldPlan planSolidWorld(CGroup* group, bool carry, bool quiet = false)
+{
+    SolidWorldPlan plan;
+    CKDTree* tree = group->getVisibilityTree();
+    CKDElement* root = tree ? tree->getRoot() : nullptr;
+    collectLeaves(root, 0, plan.leaves);
+    if (!carry)
+        return plan;
+
+    std::unordered_map<const CVertices*, size_t> leafByList;
+    for (size_t i = 0; i < plan.leaves.size(); ++i) {
+        const CVertices* list = leafVertices(plan.leaves[i]);
+        plan.leaves[i].total = list ? list->getVertexCount() : 0;
+        if (list)
+            leafByList.try_emplace(list, i);
+    }
+    std::vector<C3DPersistent*> strays;
+    for (int c = 0; c < group->getChildCount(); ++c) {
+        C3DObject* child = group->getChild(c);
+        auto* persistent = dynamic_cast<C3DPersistent*>(child);
+        const CVertices* list = persistent ? persistent->getVertices() : nullptr;
+        if (!list || CGroup::typeIdOf(child) == -1)
+            continue;
+        if (auto at = leafByList.find(list); at != leafByList.end()) {
+            plan.leaves[at->second].objects.push_back({persistent, 0});
+            plan.leafOf.emplace(child, at->second);
+        } else if (list->getVertexCount() > 0) {
+            strays.push_back(persistent);
+        }
+    }
+    if (!strays.empty() && plan.leaves.empty() && !root) {
+        plan.leaves.emplace_back();
+        plan.syntheticRoot = true;
+    }
+    if (!strays.empty() && plan.leaves.empty()) {
+        if (!quiet)
+            qelLogLine("Group record: a solid-world group without visibility leaves has " +
+                       std::to_string(strays.size()) + " objects with corners; their corners are not stored");
+    } else if (!strays.empty()) {
+        // The first leaf carries them; its objects stay in the children's order.
+        SolidWorldPlan::Leaf& carrier = plan.leaves.front();
+        std::unordered_map<const CVertices*, uint32_t> baseOf;
+        for (C3DPersistent* object : strays) {
+            const CVertices* list = object->getVertices();
+            auto [at, fresh] = baseOf.try_emplace(list, static_cast<uint32_t>(carrier.total));
+            if (fresh) {
+                carrier.apart.push_back(list);
+                carrier.total += list->getVertexCount();
+            }
+            plan.leafOf.emplace(object, 0);
+        }
+        std::vector<SolidWorldPlan::Carried> ordered;
+        for (int c = 0; c < group->getChildCount(); ++c)
+            if (auto found = plan.leafOf.find(group->getChild(c)); found != plan.leafOf.end() && found->second == 0) {
+                auto* object = static_cast<C3DPersistent*>(group->getChild(c));
+                auto base = baseOf.find(object->getVertices());
+                ordered.push_back({object, base == baseOf.end() ? 0u : base->second});
+            }
+        carrier.objects = std::move(ordered);
+    }
+
+    int32_t next = 0;
+    for (int c = 0; c < group->getChildCount(); ++c) {
+        C3DObject* child = group->getChild(c);
+        if (CGroup::typeIdOf(child) != -1 && !plan.leafOf.count(child))
+            plan.readIndex.emplace(child, next++);
+    }
+    for (const SolidWorldPlan::Leaf& leaf : plan.leaves)
+        for (const SolidWorldPlan::Carried& carried : leaf.objects)
+            plan.readIndex.emplace(carried.object, next++);
+    return plan;
+}
+
+void writeLeaf(CStream* stream, CGroup* group, SolidWorldPlan& plan, size_t at, int flags, int version)
+{
+    SolidWorldPlan::Leaf& planned = plan.leaves[at];
+    auto* leaf = dynamic_cast<CKDVisLeaf*>(planned.leaf);
+    stream->writeInt(1);
+    const int32_t d = leaf ? std::min<int32_t>(leaf->dataBytes, static_cast<int32_t>(leaf->visibilityData.size() * 4))
+                           : 0;
+    stream->writeInt(d);
+    if (d > 0)
+        stream->write(leaf->visibilityData.data(), d);
+    // The leaf names its elements by their index among the children once read;
+    // indices of objects that later leaves carry would not be resolved yet.
+    int32_t resolvable = static_cast<int32_t>(plan.readIndex.size());
+    for (size_t i = at + 1; i < plan.leaves.size(); ++i)
+        resolvable -= static_cast<int32_t>(plan.leaves[i].objects.size());
+    std::vector<int32_t> indices;
+    if (planned.leaf)
+        for (int i = 0; i < planned.leaf->list.getCount(); ++i)
+            if (auto* child = dynamic_cast<C3DObject*>(planned.leaf->list.get(i)))
+                if (auto found = plan.readIndex.find(child); found != plan.readIndex.end() && found->second < resolvable)
+                    indices.push_back(found->second);
+    // Objects are read only after a non-empty index list: a leaf that carries
+    // objects but lists nothing lists what it carries.
+    if (indices.empty())
+        for (const SolidWorldPlan::Carried& carried : planned.objects)
+            indices.push_back(plan.readIndex.at(carried.object));
+    stream->writeInt(static_cast<int32_t>(indices.size()));
+    if (!indices.empty()) {
+        for (int32_t index : indices)
+            stream->writeInt(index);
+        const CVertices* own = leaf ? leaf->vertices.get() : nullptr;
+        if (planned.apart.empty() && own) {
+            const_cast<CVertices*>(own)->write(stream, flags, version);
+        } else {
+            qel_refptr<CVertices> empty = new CVertices(group);
+            const CVertices* base = own ? own : empty.get();
+            qel_refptr<CVertices>(base->joinedWith(planned.apart))->write(stream, flags, version);
+        }
+        stream->writeInt(static_cast<int32_t>(planned.objects.size()));
+        for (const SolidWorldPlan::Carried& carried : planned.objects) {
+            stream->writeInt(CGroup::typeIdOf(carried.object));
+            const bool placed = !planned.apart.empty();
+            if (placed)
+                carried.object->setWritePlacement(carried.base, planned.total);
+            carried.object->write(stream, flags, version);
+            if (placed)
+                carried.object->setWritePlacement(0, -1);
+        }
+    }
+    uint32_t word = leaf ? leaf->word : 0;
+    stream->write(&word, 4);
+}
+
+void writeVisNode(CStream* stream, CGroup* group, SolidWorldPlan& plan, size_t& nextLeaf, CKDElement* element,
+                  int flags, int version, int depth)
 {
     if (!element || depth > CGroup::kMaxVisDepth) {
-        stream->writeInt(-1);
+        if (plan.syntheticRoot && depth == 0)
+            writeLeaf(stream, group, plan, nextLeaf++, flags, version);
+        else
+            stream->writeInt(-1);
         return;
     }
     if (!element->isLeaf()) {
@@ -603,42 +782,11 @@ void writeVisNode(CStream* stream, CGroup* group, CKDElement* element, int flags
         stream->writeInt(0);
         stream->writeFloat(node->split);
         stream->writeInt(node->axis);
-        writeVisNode(stream, group, node->childA, flags, version, depth + 1);
-        writeVisNode(stream, group, node->childB, flags, version, depth + 1);
+        writeVisNode(stream, group, plan, nextLeaf, node->childA, flags, version, depth + 1);
+        writeVisNode(stream, group, plan, nextLeaf, node->childB, flags, version, depth + 1);
         return;
     }
-    auto* leaf = dynamic_cast<CKDVisLeaf*>(element);
-    stream->writeInt(1);
-    const int32_t d = leaf ? std::min<int32_t>(leaf->dataBytes, static_cast<int32_t>(leaf->visibilityData.size() * 4))
-                           : 0;
-    stream->writeInt(d);
-    if (d > 0)
-        stream->write(leaf->visibilityData.data(), d);
-    // The leaf's objects are children of the group and are written with the
-    // children; the leaf refers to them by index only.
-    std::vector<int32_t> indices;
-    auto* plain = static_cast<CKDLeaf*>(element);
-    for (int i = 0; i < plain->list.getCount(); ++i)
-        if (auto* child = dynamic_cast<C3DObject*>(plain->list.get(i)))
-            for (int c = 0; c < group->getChildCount(); ++c)
-                if (group->getChild(c) == child) {
-                    indices.push_back(c);
-                    break;
-                }
-    stream->writeInt(static_cast<int32_t>(indices.size()));
-    if (!indices.empty()) {
-        for (int32_t index : indices)
-            stream->writeInt(index);
-        if (leaf && leaf->vertices) {
-            leaf->vertices->write(stream, flags, version);
-        } else {
-            qel_refptr<CVertices> empty = new CVertices(group);
-            empty->write(stream, flags, version);
-        }
-        stream->writeInt(0);
-    }
-    uint32_t word = leaf ? leaf->word : 0;
-    stream->write(&word, 4);
+    writeLeaf(stream, group, plan, nextLeaf++, flags, version);
 }
 
 } // namespace
@@ -695,8 +843,11 @@ int CGroup::write(CStream* stream, int flags, int version)
     const bool hasContent = !(f & kFlagContentSharing) && !(version > 15 && m_contentOmitted);
     if (hasContent)
         writeContent(stream, flags, version);
-    if (f & kFlagSolidWorld)
-        writeVisNode(stream, this, m_visTree ? m_visTree->getRoot() : nullptr, flags, version, 0);
+    if (f & kFlagSolidWorld) {
+        SolidWorldPlan plan = planSolidWorld(this, hasContent);
+        size_t nextLeaf = 0;
+        writeVisNode(stream, this, plan, nextLeaf, m_visTree ? m_visTree->getRoot() : nullptr, flags, version, 0);
+    }
     if (f & kFlagUserText) {
         stream->writeInt(kUserTextBytes);
         stream->write(m_userText, kUserTextBytes);
@@ -769,9 +920,15 @@ void CGroup::writeContent(CStream* stream, int flags, int version)
         else
             qel_refptr<CVertices>(m_vertexList->joinedWith(apart))->write(stream, flags, version);
     }
-    stream->writeInt(getChildCount());
+    // A solid-world group's visibility leaves carry the children with corners.
+    std::unordered_map<const C3DObject*, size_t> carried;
+    if (m_flags & kFlagSolidWorld)
+        carried = planSolidWorld(this, true, true).leafOf;
+    stream->writeInt(getChildCount() - static_cast<int32_t>(carried.size()));
     for (int i = 0; i < getChildCount(); ++i) {
         C3DObject* child = getChild(i);
+        if (carried.count(child))
+            continue;
         const int32_t type = typeIdOf(child);
         stream->writeInt(type);
         if (type == -1)

@@ -340,7 +340,7 @@ void CJointInstance::paint()
         return;
     bumpPaintCounter();
     {
-        const CPaintMatrixScope matrixScope(m_scene, getWorld(), m_system->getMatrix());
+        const CPaintMatrixScope matrixScope(getScene(), getWorld(), m_system->getMatrix());
         updateSkinning(false, true);
         if (m_groupFlags & kGroupBoundsDirty)
             updateBoundingBox();
@@ -370,13 +370,13 @@ void CJointInstance::setSkinningOffset(const CVector3& translation, const CVecto
 
 void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
 {
-    if (m_scene) {
+    if (getScene()) {
         CMatrix offset;
         offset.Translation(m_offsetTranslation);
         offset.EulerRotation(m_offsetRotation);
         offset.Scal(m_offsetScale);
-        m_scene->pushMatrix();
-        m_scene->multMatrix(offset);
+        getScene()->pushMatrix();
+        getScene()->multMatrix(offset);
     }
     updateAnimation();
     updateJointMatrices();
@@ -402,8 +402,8 @@ void CJointInstance::updateSkinning(bool leaveInstances, bool paintHangIns)
     }
     if (paintHangIns)
         paintHangInMeshes();
-    if (m_scene)
-        m_scene->popMatrix();
+    if (getScene())
+        getScene()->popMatrix();
 }
 
 void CJointInstance::updateSkinningIfIdle()
@@ -442,14 +442,14 @@ void CJointInstance::paintHangInMeshes()
         // Joint numbers are checked against the joint matrices.
         if (index < 0 || index >= static_cast<int>(m_jointMatrices.size()) || getJoint(index) != joint)
             continue;
-        if (m_scene) {
-            m_scene->pushMatrix();
-            m_scene->multMatrix(m_jointMatrices[static_cast<size_t>(index)]);
-            m_scene->multMatrix(hangIn->computeMatrix());
+        if (getScene()) {
+            getScene()->pushMatrix();
+            getScene()->multMatrix(m_jointMatrices[static_cast<size_t>(index)]);
+            getScene()->multMatrix(hangIn->computeMatrix());
         }
         mesh->updateModels();
-        if (m_scene)
-            m_scene->popMatrix();
+        if (getScene())
+            getScene()->popMatrix();
     }
 }
 
@@ -668,10 +668,10 @@ void CJointInstance::ensureHangInSlots(int n)
 
 void CJointInstance::removeInstancesOf(SSlot& slot)
 {
-    if (m_scene)
+    if (getScene())
         for (auto& instance : slot.instances)
             if (instance)
-                m_scene->removeInstance(instance.get());
+                getScene()->removeInstance(instance.get());
     slot.instances.clear();
 }
 
@@ -727,7 +727,7 @@ int CJointInstance::getSlotInstanceCount(int i) const
 
 void CJointInstance::updateHangInSlotInstances(int i, bool skip)
 {
-    if (skip || i < 0 || i >= getHangInSlotCount() || !m_scene)
+    if (skip || i < 0 || i >= getHangInSlotCount() || !getScene())
         return;
     SSlot& slot = m_slots[static_cast<size_t>(i)];
     if (slot.instances.empty()) {
@@ -736,12 +736,12 @@ void CJointInstance::updateHangInSlotInstances(int i, bool skip)
             return;
         for (const auto& mesh : group->getMeshes())
             if (CRetainedInstance* instance =
-                    m_scene->addInstance(mesh.get(), m_instanceSettings, 0.0f, m_meshCallback.get()))
+                    getScene()->addInstance(mesh.get(), m_instanceSettings, 0.0f, m_meshCallback.get()))
                 slot.instances.emplace_back(instance);
         return;
     }
     for (auto& instance : slot.instances)
-        m_scene->updateInstanceTransform(instance.get());
+        getScene()->updateInstanceTransform(instance.get());
 }
 
 void CJointInstance::releaseHangInMeshes()

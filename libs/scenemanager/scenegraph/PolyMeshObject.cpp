@@ -275,6 +275,6 @@ void C3DPolyMesh::intersectRay(SRayRecord*, CGroup*)
 
 void C3DPolyMesh::paint()
 {
-    if (auto* port = getWorld() ? dynamic_cast<scenemanager::SystemPort*>(getWorld()->getSceneManager()) : nullptr)
+    if (auto* port = getWorld() ? getWorld()->getSystemPort() : nullptr)
         paintPolyMeshFaces(m_mesh.get(), *port);
 }

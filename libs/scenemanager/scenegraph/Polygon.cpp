@@ -235,7 +235,7 @@ void CPolygon::getCollisionGeometry(SCollisionGeometry& out)
 
 void CPolygon::paint()
 {
-    if (auto* port = getWorld() ? dynamic_cast<scenemanager::SystemPort*>(getWorld()->getSceneManager()) : nullptr)
+    if (auto* port = getWorld() ? getWorld()->getSystemPort() : nullptr)
         paintWith(*port);
 }
 

@@ -194,7 +194,7 @@ void CTriModel::intersectRay(SRayRecord* ray, CGroup* parent)
 
 void CTriModel::paint()
 {
-    if (auto* port = getWorld() ? dynamic_cast<scenemanager::SystemPort*>(getWorld()->getSceneManager()) : nullptr)
+    if (auto* port = getWorld() ? getWorld()->getSystemPort() : nullptr)
         paintWith(*port);
 }
 

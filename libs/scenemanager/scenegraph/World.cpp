@@ -12,7 +12,9 @@
 #include "io/FileStream.h"
 #include "io/FileSystem.h"
 #include "particles/FreeParticles.h"
+#include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Animated.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
@@ -68,9 +70,12 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
       m_defaultCamera(camera)
 {
     m_lightController = new scenemanager::IntLightController(sceneManager);
-    if (auto* port = dynamic_cast<scenemanager::SystemPort*>(sceneManager)) {
-        m_portFrame = std::make_unique<CSystemPortWorldFrame>(port);
+    m_systemPort = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
+    if (m_systemPort) {
+        m_portFrame = std::make_unique<CSystemPortWorldFrame>(m_systemPort);
         m_frame = m_portFrame.get();
+        // Groups made from here on paint into the port.
+        m_sceneHandle = m_systemPort->getRetainedScene()->handle();
     }
     if (m_engine)
         m_engine->setWorld(this);
@@ -124,6 +129,10 @@ CWorld::~CWorld()
     m_defaultCamera = nullptr;
     for (CRenderView* v : m_renderViews)
         delete v;
+    // Advanced models that outlive the world keep no pointer to it.
+    for (CAdvInstancedMesh* mesh : std::vector<CAdvInstancedMesh*>(m_advancedMeshes))
+        mesh->forgetWorld();
+    m_advancedMeshes.clear();
     // The particle containers keep a plain pointer to the scene manager,
     // which the caller destroys after the world.
     for (CWorldParticleContainer* c : m_particles)
@@ -193,17 +202,33 @@ void CWorld::think(double dt, int32_t value, int32_t kind)
 
 void CWorld::setScene(CRetainedScene* scene)
 {
-    m_scene = scene;
+    // Advanced models leave the old scene while it is still there.
+    CRetainedScene* old = getScene();
+    if (scene != old)
+        for (CAdvInstancedMesh* mesh : m_advancedMeshes)
+            mesh->leaveScene();
+    m_sceneHandle = scene ? scene->handle() : nullptr;
     for (CGroup* top : {static_cast<CGroup*>(m_mainGroup), m_skyGroup})
         if (top)
             top->moveToScene(scene);
+    if (scene != old)
+        for (CAdvInstancedMesh* mesh : m_advancedMeshes)
+            mesh->enterScene();
 }
+
+void CWorld::addAdvancedMesh(CAdvInstancedMesh* mesh)
+{
+    if (mesh && std::find(m_advancedMeshes.begin(), m_advancedMeshes.end(), mesh) == m_advancedMeshes.end())
+        m_advancedMeshes.push_back(mesh);
+}
+
+void CWorld::removeAdvancedMesh(CAdvInstancedMesh* mesh) { std::erase(m_advancedMeshes, mesh); }
 
 void CWorld::paint(double dt)
 {
     ++m_frameCounter;
-    if (auto* port = dynamic_cast<scenemanager::SystemPort*>(m_sceneManager))
-        port->forwardToParticleRenderer(dt, 0);
+    if (m_systemPort)
+        m_systemPort->forwardToParticleRenderer(dt, 0);
     if (!m_engine)
         return;
     m_worldTime += dt;
@@ -496,7 +521,16 @@ bool CWorld::writeFile(const CQelString& path, int flags, int version)
 
 // --- the sky's world
 
-scenemanager::SystemPort* CWorld::getSkyPort() { return dynamic_cast<scenemanager::SystemPort*>(m_sceneManager); }
+scenemanager::SystemPort* CWorld::getSkyPort() { return m_systemPort; }
+
+void CWorld::setSceneManager(scenemanager::SceneManager* sceneManager)
+{
+    const bool portScene = m_systemPort && getScene() && getScene() == m_systemPort->getRetainedScene();
+    m_sceneManager = sceneManager;
+    m_systemPort = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
+    if (portScene)
+        setScene(m_systemPort ? m_systemPort->getRetainedScene() : nullptr);
+}
 
 CSkyShaders CWorld::getSkyShaders() { return skyShadersOf(dynamic_cast<COpenGLEngine*>(m_engine)); }
 

@@ -22,6 +22,7 @@
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "engine/RetainedScene.h"
 #include "engine/WorldInterface.h"
 #include "math/Box.h"
 #include "math/Matrix.h"
@@ -44,6 +45,7 @@ class CQelPHWorld;
 class CRetainedInstance;
 class CRetainedScene;
 class CAdvModelData;
+class CAdvInstancedMesh;
 class CSoftEngine;
 class CSound;
 class CSoundEngine;
@@ -228,6 +230,10 @@ public:
     // A compressed file that is damaged: the lengths do not fit, zlib fails,
     // or it holds another compressed file. Nothing is loaded.
     static constexpr int kLoadDamaged = 1008;
+    // A record of the model was refused (corrupt or cut short): what was read
+    // before it is kept and finished as after a full load, the rest of that
+    // record and its enclosing groups' later children are missing.
+    static constexpr int kLoadIncomplete = 1009;
     // The header block is read into an area of this size; the rest is skipped.
     static constexpr int kHeaderAreaSize = 12344;
     // Load flags.
@@ -304,9 +310,13 @@ public:
     CSoftEngine* getSoftEngine() const { return m_softEngine.get(); }
     CSoftEngine* getPaintEngine() const { return m_paintEngine.get(); }
     scenemanager::SceneManager* getSceneManager() const { return m_sceneManager; }
+    // The scene manager when it is the system port, else null: the one place
+    // the world's objects (stored geometry, the sky, the frame) find the port.
+    scenemanager::SystemPort* getSystemPort() const { return m_systemPort; }
     // Replaces the scene manager stored geometry paints through (not owned;
-    // the scene frame stays as it is).
-    void setSceneManager(scenemanager::SceneManager* sceneManager) { m_sceneManager = sceneManager; }
+    // the scene frame stays as it is). A world whose scene is its port's own
+    // retained scene moves to the new port's (see setScene).
+    void setSceneManager(scenemanager::SceneManager* sceneManager);
     scenemanager::IntLightController* getLightController() const { return m_lightController.get(); }
     CQelCanvas* getCanvas() const { return m_canvas; }
     CSoundEngine* getSoundEngine() const { return m_soundEngine; }
@@ -367,13 +377,24 @@ public:
     const CVector3& getListenerUp() const { return m_listenerUp; }
     const CVector3& getListenerRight() const { return m_listenerRight; }
 
-    // The retained scene the groups paint into (not owned; groups take it at
-    // construction) and the physics world their shapes belong to (not owned).
-    // Setting another scene moves the groups the world owns (its main group,
-    // its sky group and everything below them) to it: their instances leave
-    // the former scene and are built again at their next paints.
-    CRetainedScene* getScene() const { return m_scene; }
+    // The retained scene the groups paint into (not owned; groups take its
+    // handle at construction) and the physics world their shapes belong to
+    // (not owned). On a system port it is the port's own retained scene until
+    // another is set. Setting another scene moves the groups the world owns
+    // (its main group, its sky group and everything below them) to it: their
+    // instances leave the former scene and are built again at their next
+    // paints. getScene is null once the scene is gone; objects keep the
+    // handle, never the scene's address.
+    CRetainedScene* getScene() const { return m_sceneHandle ? m_sceneHandle->get() : nullptr; }
+    CRetainedSceneHandle* getSceneHandle() const { return m_sceneHandle.get(); }
+    // Moves every group and every advanced model of the world: their
+    // instances leave the old scene (which must still be alive) and are made
+    // again in the new one.
     void setScene(CRetainedScene* scene);
+    // Advanced models built on this world, moved by setScene (their
+    // constructor and destructor call these).
+    void addAdvancedMesh(CAdvInstancedMesh* mesh);
+    void removeAdvancedMesh(CAdvInstancedMesh* mesh);
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld; }
     void setPhysicsWorld(CQelPHWorld* world) { m_physicsWorld = world; }
 
@@ -450,6 +471,7 @@ private:
     CGroup* m_skyPaintGroup = nullptr;
     std::vector<CWorldParticleContainer*> m_particles;
     std::vector<CSound*> m_sounds;
+    std::vector<CAdvInstancedMesh*> m_advancedMeshes;
     C3DEngine* m_engine = nullptr;
     scenemanager::SceneManager* m_sceneManager = nullptr;
     CWorldSceneFrame* m_frame = nullptr;
@@ -465,7 +487,8 @@ private:
     bool m_keepLightmaps = true;
     bool m_rawLightmaps = true;
     CLightmapAtlases m_lightmapAtlases;
-    CRetainedScene* m_scene = nullptr;
+    qel_refptr<CRetainedSceneHandle> m_sceneHandle;
+    scenemanager::SystemPort* m_systemPort = nullptr;
     CQelPHWorld* m_physicsWorld = nullptr;
     CAdvModelData* m_modelData = nullptr; // advanced models
     // The sky's world.

@@ -289,6 +289,7 @@ int CWorld::loadChunks(CStream* stream, CGroup* target, int flags, bool insideCo
         flags |= kLoadSecondVertexRecord;
     const int version = area[worldfile::kFormatOffset] + 1;
 
+    bool incomplete = false;
     while (true) {
         if (stream->read(header, worldfile::kChunkHeaderSize) < worldfile::kChunkHeaderSize)
             break;
@@ -301,7 +302,10 @@ int CWorld::loadChunks(CStream* stream, CGroup* target, int flags, bool insideCo
         if (tagStarts(header, "MOD")) {
             CTimeMeasurementScope measure;
             measure.start(CCentralTimeMeasurement::KindModel);
-            target->read(stream, flags, version);
+            if (target->read(stream, flags, version) != kSceneReadOk) {
+                qelLogLine("World file: the model record was refused; what came before it is kept");
+                incomplete = true;
+            }
             measure.stop();
         } else if (tagStarts(header, "MATER")) {
             if (!(flags & kLoadSkipMaterials))
@@ -338,7 +342,7 @@ int CWorld::loadChunks(CStream* stream, CGroup* target, int flags, bool insideCo
     target->handleAnimationMessage(refresh);
     resolveMaterialBindings();
     measure.stop();
-    return kLoadOk;
+    return incomplete ? kLoadIncomplete : kLoadOk;
 }
 
 void CWorld::readMaterialList(CStream* stream, CGroup* target, int flags, int version, int64_t chunkEnd)

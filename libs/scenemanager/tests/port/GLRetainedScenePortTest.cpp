@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "core/LogCapture.h"
@@ -132,6 +133,44 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
         }
         mode->attachScene(nullptr, nullptr);
     }
+}
+
+// A world made on the port needs no scene of its own: its groups paint
+// through the port's retained scene.
+TEST_F(GLRetainedScenePort, AWorldOnThePortPaintsThroughThePortsOwnSceneAndMayOutliveIt)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    auto port = std::make_unique<SystemPort>(canvas.get(), mode.get(), nullptr);
+    qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), port.get());
+    mode->attachScene(port.get(), engine.get());
+    auto world = std::make_unique<CWorld>(nullptr, 0, engine.get(), port.get(), nullptr, canvas.get());
+    ASSERT_NE(world->getScene(), nullptr);
+    EXPECT_EQ(world->getScene(), port->getRetainedScene());
+    EXPECT_EQ(world->getSystemPort(), port.get());
+
+    auto* group = new CGroup(nullptr, world.get());
+    group->setGroup(world->getMainGroup());
+    addBox(*world, group, engine->createMaterial());
+    const CVector3 at(-1.5f, 0.0f, 6.0f);
+    group->setPosition(at);
+    group->paint();
+    EXPECT_EQ(port->getRetainedScene()->getLiveInstanceCount(), 1);
+    EXPECT_EQ(port->getInstanceCount(), 1);
+    porttest::lookAlongZ(canvas.get());
+    Frame frame;
+    port->paintFrame(0.0, nullptr);
+    frame.read();
+    expectNoGLError("frame");
+    EXPECT_TRUE(frame.drawnAt(at));
+
+    // The world goes first (its particle containers need the port); the
+    // port's scene takes the instances the world's groups left out.
+    world.reset();
+    EXPECT_EQ(port->getInstanceCount(), 0);
+    mode->attachScene(nullptr, nullptr);
 }
 
 // A generated map on disk bytes: the box group, with a material whose

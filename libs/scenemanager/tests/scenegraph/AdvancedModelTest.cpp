@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -417,4 +418,71 @@ TEST_F(AdvancedModelTest, BigDynamicMeshGetsNewMeshesOnlyWhenInstancesAreMadeAga
     group->paint();
     EXPECT_EQ(scene.liveInstances(), 2);
     EXPECT_EQ(scene.depth(), 0);
+}
+
+TEST_F(AdvancedModelTest, ASceneSwitchMovesTheInstancesAndTheOldSceneMayGo)
+{
+    // Built in a first scene with a description replacement and one hidden
+    // node, moved to a second, the first freed: show, hide and destruction
+    // reach only the second (the sanitizers catch a call into the first).
+    data.partsByFile["root.qel3d"] = {skin};
+    qel_refptr<CAdvancedMeshController> controller = threeNodes();
+    auto* replace = new CAdvMaterialReplace();
+    replace->setMaterial_Old_InternName(u"skin");
+    replace->setMaterial_New_PrecacheName(u"gold");
+    controller->getMesh()->addMaterialReplace(replace);
+    controller->getMesh()->getChildren(1)->setVisible(false);
+    auto first = std::make_unique<RecordingRetainedScene>();
+    world.setScene(first.get());
+    qel_refptr<CAdvInstancedMesh> mesh = build(controller.get());
+    mesh->updateModels();
+    EXPECT_EQ(first->liveInstances(), 2);
+
+    RecordingRetainedScene second;
+    world.setScene(&second);
+    EXPECT_EQ(first->liveInstances(), 0);
+    EXPECT_EQ(second.liveInstances(), 2);
+    EXPECT_FALSE(mesh->getRootModel()->getChild(1)->isShown());
+    // The replacement's scene material is made again by the second scene.
+    RecordingInstance* instance = instanceOf(mesh->getRootModel());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(second.notes("scene.bindReplacementMaterial"), 1);
+    auto* used = dynamic_cast<RecordingSceneMaterial*>(instance->partMaterial(instance->mesh->parts[0].get()));
+    ASSERT_NE(used, nullptr);
+    EXPECT_EQ(used->engineMaterial, gold.get());
+    first.reset();
+
+    mesh->setModelPropertyb(1, 0, false);
+    mesh->updateModels();
+    EXPECT_EQ(second.liveInstances(), 0);
+    mesh->setModelPropertyb(1, 0, true);
+    mesh->setModelPropertyb(3, 0, true);
+    mesh->updateModels();
+    EXPECT_EQ(second.liveInstances(), 3);
+    mesh = nullptr;
+    EXPECT_EQ(second.liveInstances(), 0);
+    world.setScene(&scene);
+}
+
+TEST_F(AdvancedModelTest, AModelOutlivingItsWorldLeavesTheWorldAlone)
+{
+    qel_refptr<CAdvInstancedMesh> mesh;
+    {
+        qel_refptr<C3DEngine> ownEngine{new C3DEngine(&canvas)};
+        CWorld shortLived{ownEngine.get(), nullptr};
+        RecordingRetainedScene own;
+        shortLived.setScene(&own);
+        shortLived.setModelData(&data);
+        mesh = new CAdvInstancedMesh(nullptr, &shortLived, threeNodes().get());
+        mesh->updateModels();
+        EXPECT_EQ(own.liveInstances(), 3);
+        shortLived.setScene(nullptr);
+        EXPECT_EQ(own.liveInstances(), 0);
+        shortLived.setScene(&own);
+        EXPECT_EQ(own.liveInstances(), 3);
+    }
+    EXPECT_EQ(mesh->getWorld(), nullptr);
+    mesh->setModelPropertyb(1, 0, false);
+    mesh->updateModels();
+    mesh = nullptr;
 }

@@ -4,6 +4,7 @@
 // that try to leave the content route.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/KDVisTree.h"
 #include "scenegraph/Light.h"
 #include "scenegraph/Persistent.h"
 #include "scenegraph/Polygon.h"
@@ -465,4 +467,213 @@ TEST(WorldLoad, ChildrenOnCornerListsOfTheirOwnAndChildrenWithoutRecordsReadBack
     auto* readLight = dynamic_cast<CLight*>(read->getChild(4));
     ASSERT_NE(readLight, nullptr);
     EXPECT_EQ(readLight->getPosition4(), light->getPosition4());
+}
+
+namespace {
+
+// A readable form of a group tree: names, the solid-world flag, the corners of
+// every face and the visibility leaves with what they list. sorted: children
+// and leaf lists in a fixed order (a first save puts leaf objects last).
+std::string describe(C3DObject* object, bool sorted);
+
+std::string describeFace(CPolygon* face)
+{
+    std::string out = "face(";
+    for (int c = 0; c < face->getCornerCount(); ++c) {
+        const CVector3 p = face->getCornerPosition(c);
+        out += std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(p.z) + ";";
+    }
+    return out + ")";
+}
+
+void describeVis(CKDElement* element, bool sorted, std::string& out)
+{
+    if (!element) {
+        out += "-";
+        return;
+    }
+    if (!element->isLeaf()) {
+        auto* node = static_cast<CKDNode*>(element);
+        out += "node(" + std::to_string(node->split) + "," + std::to_string(node->axis) + ":";
+        describeVis(node->childA, sorted, out);
+        out += "|";
+        describeVis(node->childB, sorted, out);
+        out += ")";
+        return;
+    }
+    auto* leaf = dynamic_cast<CKDVisLeaf*>(element);
+    std::vector<std::string> listed;
+    for (int i = 0; i < leaf->list.getCount(); ++i)
+        listed.push_back(describe(dynamic_cast<C3DObject*>(leaf->list.get(i)), sorted));
+    if (sorted)
+        std::sort(listed.begin(), listed.end());
+    out += "leaf(" + std::to_string(leaf->dataBytes) + "," + std::to_string(leaf->word) + ":";
+    for (const std::string& s : listed)
+        out += s + " ";
+    out += ")";
+}
+
+std::string describe(C3DObject* object, bool sorted)
+{
+    if (auto* face = dynamic_cast<CPolygon*>(object))
+        return describeFace(face);
+    if (dynamic_cast<CLight*>(object))
+        return "light";
+    auto* group = dynamic_cast<CGroup*>(object);
+    if (!group)
+        return "?";
+    std::vector<std::string> children;
+    for (int i = 0; i < group->getChildCount(); ++i)
+        children.push_back(describe(group->getChild(i), sorted));
+    if (sorted)
+        std::sort(children.begin(), children.end());
+    std::string out = toUtf8(group->getName()) + ((group->getFlags() & CGroup::kFlagSolidWorld) ? "[solid]" : "") + "{";
+    for (const std::string& s : children)
+        out += s + " ";
+    out += "}";
+    if (group->getVisibilityTree()) {
+        out += "vis:";
+        describeVis(group->getVisibilityTree()->getRoot(), sorted, out);
+    }
+    return out;
+}
+
+Bytes written(CWorld& world)
+{
+    qel_refptr<CMemoryStream> file = new CMemoryStream();
+    world.write(file.get(), 0, 18);
+    return Bytes(file->getData(), file->getData() + file->getSize());
+}
+
+int loadInto(LoadWorld& w, const Bytes& file)
+{
+    Bytes copy = file;
+    qel_refptr<CMemoryStream> s = new CMemoryStream(copy.data(), static_cast<int>(copy.size()), false);
+    return w.world.loadFile(s.get(), w.world.getMainGroup(), 0);
+}
+
+} // namespace
+
+TEST(WorldLoad, SolidWorldLeafObjectsAndLaterSiblingsSurviveTwoSaves)
+{
+    // A solid-world group: a plain child group and a light, two leaves whose
+    // faces sit on the leaves' own vertex lists, a face on a list of its own
+    // that no leaf holds, and a sibling group after it.
+    qel_refptr<scenetest::ListEngine> sourceEngine = new scenetest::ListEngine();
+    CWorld source(sourceEngine.get(), nullptr);
+    CMaterial* paint = sourceEngine->createMaterial();
+    auto* solid = new CGroup(nullptr, &source);
+    solid->setName(CQelString(u"solid"));
+    solid->setFlags(solid->getFlags() | CGroup::kFlagSolidWorld);
+    solid->setGroup(source.getMainGroup());
+    auto* room = new CGroup(nullptr, &source);
+    room->setName(CQelString(u"room"));
+    room->setGroup(solid);
+    (new CLight(nullptr, &source))->setGroup(solid);
+    const auto face = [&](CGroup* owner, CVertices* list, std::vector<uint32_t> corners) {
+        auto* polygon = new CPolygon(nullptr, &source, list);
+        polygon->setTriangle(corners[0], corners[1], corners[2]);
+        polygon->setMaterial(paint);
+        polygon->setGroup(owner);
+        return polygon;
+    };
+    auto* tree = new CKDVisTree(solid, new CKDGroupAccess(solid));
+    solid->setVisibilityTree(tree);
+    auto* left = new CKDVisLeaf;
+    auto* right = new CKDVisLeaf;
+    left->vertices = new CVertices(solid);
+    left->vertices->setPositions({CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0), CVector3(1, 1, 0)});
+    right->vertices = new CVertices(solid);
+    right->vertices->setPositions({CVector3(5, 0, 0), CVector3(6, 0, 0), CVector3(5, 1, 0)});
+    left->word = 0x01020304u;
+    right->dataBytes = 3;
+    right->visibilityData = {0x00030201};
+    tree->setRoot(new CKDNode(left, right, 2.5f, 2));
+    CPolygon* a = face(solid, left->vertices.get(), {0, 1, 2});
+    CPolygon* b = face(solid, right->vertices.get(), {2, 1, 0});
+    CPolygon* c = face(solid, left->vertices.get(), {1, 3, 2});
+    qel_refptr<CVertices> apart = new CVertices;
+    apart->setPositions({CVector3(9, 9, 9), CVector3(8, 9, 9), CVector3(9, 8, 9)});
+    face(solid, apart.get(), {0, 2, 1});
+    left->list.add(a);
+    left->list.add(c);
+    left->list.add(room);
+    right->list.add(b);
+    auto* after = new CGroup(nullptr, &source);
+    after->setName(CQelString(u"after"));
+    after->setGroup(source.getMainGroup());
+    after->getVertexList()->setPositions({CVector3(3, 3, 3), CVector3(4, 3, 3), CVector3(3, 4, 3)});
+    face(after, after->getVertexList(), {0, 1, 2});
+    const std::string original = describe(source.getMainGroup(), true);
+
+    const Bytes first = written(source);
+    LoadWorld once;
+    testsupport::LogCapture log;
+    ASSERT_EQ(loadInto(once, first), CWorld::kLoadOk);
+    EXPECT_EQ(log.countContaining("corner index"), 0);
+    EXPECT_EQ(describe(once.world.getMainGroup(), true), original);
+
+    const Bytes second = written(once.world);
+    EXPECT_EQ(second.size(), first.size());
+    LoadWorld twice;
+    ASSERT_EQ(loadInto(twice, second), CWorld::kLoadOk);
+    EXPECT_EQ(describe(twice.world.getMainGroup(), false), describe(once.world.getMainGroup(), false));
+    EXPECT_EQ(written(twice.world), second);
+}
+
+TEST(WorldLoad, ASolidWorldGroupWithoutTreeKeepsTheFacesOnItsOwnList)
+{
+    // Its faces index the group's list, which the record never stores: they
+    // are carried by one leaf written as the tree's root.
+    qel_refptr<scenetest::ListEngine> sourceEngine = new scenetest::ListEngine();
+    CWorld source(sourceEngine.get(), nullptr);
+    auto* solid = new CGroup(nullptr, &source);
+    solid->setName(CQelString(u"solid"));
+    solid->setFlags(solid->getFlags() | CGroup::kFlagSolidWorld);
+    solid->setGroup(source.getMainGroup());
+    solid->getVertexList()->setPositions({CVector3(0, 0, 0), CVector3(1, 0, 0), CVector3(0, 1, 0)});
+    auto* polygon = new CPolygon(nullptr, &source, solid->getVertexList());
+    polygon->setTriangle(0, 1, 2);
+    polygon->setGroup(solid);
+    const std::string face = describe(polygon, false);
+
+    const Bytes first = written(source);
+    LoadWorld once;
+    ASSERT_EQ(loadInto(once, first), CWorld::kLoadOk);
+    auto* read = dynamic_cast<CGroup*>(once.world.getMainGroup()->getChild(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(describe(read, false), "solid[solid]{" + face + " }vis:leaf(0,0:" + face + " )");
+    LoadWorld twice;
+    ASSERT_EQ(loadInto(twice, written(once.world)), CWorld::kLoadOk);
+    EXPECT_EQ(written(twice.world), written(once.world));
+}
+
+TEST(WorldLoad, AModelRecordCutShortSaysSoInTheResult)
+{
+    qel_refptr<scenetest::ListEngine> sourceEngine = new scenetest::ListEngine();
+    CWorld source(sourceEngine.get(), nullptr);
+    for (const char16_t* name : {u"first", u"second"}) {
+        auto* g = new CGroup(nullptr, &source);
+        g->setName(CQelString(name));
+        g->setGroup(source.getMainGroup());
+    }
+    const Bytes file = written(source);
+    // Cut the model chunk's payload in the middle, its length kept.
+    size_t model = 0;
+    int32_t length = 0;
+    for (size_t at = 0; at + 16 <= file.size(); at += 16 + static_cast<size_t>(length)) {
+        std::memcpy(&length, file.data() + at + 12, 4);
+        if (std::memcmp(file.data() + at, "MOD", 3) == 0)
+            model = at;
+    }
+    ASSERT_GT(model, 0u);
+    std::memcpy(&length, file.data() + model + 12, 4);
+    const Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(model + 16 + length / 2));
+
+    LoadWorld whole;
+    EXPECT_EQ(loadInto(whole, file), CWorld::kLoadOk);
+    LoadWorld part;
+    testsupport::LogCapture log;
+    EXPECT_EQ(loadInto(part, cut), CWorld::kLoadIncomplete);
+    EXPECT_EQ(log.countStartingWith("World file: the model record was refused"), 1);
 }

@@ -14,6 +14,7 @@
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
+#include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
 #include "scene/RecordingRenderMode.h"
 #include "scenegraph/Camera.h"
@@ -536,6 +537,38 @@ TEST(WorldPaint, OnTheRetainedScenePortTheViewReachesItsStacksAndRenderMode)
     EXPECT_NEAR(port.getCameraPosition().x, 5.0f, 1e-5f);
 }
 
+TEST(WorldPaint, AWorldOnASystemPortPaintsIntoThePortsOwnScene)
+{
+    testsupport::RecordingCanvas canvas(320, 240);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    scenemanager::SystemPort port(&canvas, mode.get(), nullptr), other(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+    CRetainedScene* own = port.getRetainedScene();
+    EXPECT_EQ(world.getSystemPort(), &port);
+    EXPECT_EQ(world.getScene(), own);
+    EXPECT_EQ(world.getMainGroup()->getScene(), own);
+    EXPECT_EQ(world.getSkyGroup()->getScene(), own);
+
+    // Another port: the world's groups follow to that port's scene.
+    world.setSceneManager(&other);
+    EXPECT_EQ(world.getSystemPort(), &other);
+    EXPECT_EQ(world.getScene(), other.getRetainedScene());
+    EXPECT_EQ(world.getMainGroup()->getScene(), other.getRetainedScene());
+
+    // A scene set by hand stays when the scene manager changes; once it is
+    // gone the world and its groups answer no scene.
+    {
+        testsupport::RecordingRetainedScene chosen;
+        world.setScene(&chosen);
+        world.setSceneManager(&port);
+        EXPECT_EQ(world.getScene(), &chosen);
+        EXPECT_EQ(world.getMainGroup()->getScene(), &chosen);
+    }
+    EXPECT_EQ(world.getScene(), nullptr);
+    EXPECT_EQ(world.getMainGroup()->getScene(), nullptr);
+}
+
 namespace {
 CWorldParticleContainer* makeCountingParticles(scenemanager::SceneManager*) { return new CountingParticles(); }
 } // namespace
@@ -648,4 +681,30 @@ TEST(WorldPaint, ASceneSetLaterReachesTheGroupsTheWorldAlreadyHas)
     EXPECT_EQ(box->getScene(), &second);
     world.setScene(nullptr);
     EXPECT_EQ(second.liveInstances(), 0);
+}
+
+TEST(WorldPaint, AGroupOutsideTheWorldsTreeOutlivesTheSceneItPaintedInto)
+{
+    // A group that is not below the main group is not moved by setScene: it
+    // holds its scene by handle, so the first scene may go before it does.
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(engine.get(), nullptr);
+    auto first = std::make_unique<testsupport::RecordingRetainedScene>();
+    testsupport::RecordingRetainedScene second;
+    world.setScene(first.get());
+    auto* loose = new CGroup(nullptr, &world);
+    auto* geometry = new scenetest::TestGeometry(nullptr, "box");
+    geometry->setWorld(&world);
+    geometry->setGroup(loose);
+    loose->paint();
+    loose->paint();
+    EXPECT_EQ(first->liveInstances(), 1);
+
+    world.setScene(&second);
+    first.reset();
+    EXPECT_EQ(loose->getScene(), nullptr);
+    loose->paint();
+    delete loose;
+    EXPECT_EQ(second.addedInstances(), 0);
+    world.setScene(nullptr);
 }
