@@ -89,9 +89,14 @@ struct SceneView {
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
         return p[0] + p[1] + p[2];
     }
-    // The pixel check of the last frame; an empty text when it holds.
-    std::string checkPixels() const
+    // Lets the exposure settle (four seconds of scene time in 40 frames),
+    // then checks the last frame's pixels; an empty text when they hold.
+    std::string settleAndCheckPixels()
     {
+        for (int i = 0; i < 40; ++i) {
+            time += 0.08;
+            frame();
+        }
         const int litFace = brightness(CVector3(-0.5f, 0.5f, 0.0f));
         const int shadowed = brightness(CVector3(2.0f, 0.0f, 0.0f));
         char text[160] = "";
@@ -133,8 +138,7 @@ void BM_DeferredAgainstMultiTextureFrame(benchmark::State& state)
             std::fprintf(stderr, "deferred_frame: OpenGL error after the frames\n");
             std::abort();
         }
-        deferred.frame();
-        const std::string wrong = deferred.checkPixels();
+        const std::string wrong = deferred.settleAndCheckPixels();
         if (!wrong.empty()) {
             std::fprintf(stderr, "deferred_frame: %s\n", wrong.c_str());
             std::abort();
@@ -188,8 +192,7 @@ void BM_DeferredFrameStages(benchmark::State& state)
             std::fprintf(stderr, "deferred_frame: OpenGL error after the frames\n");
             std::abort();
         }
-        deferred.frame();
-        const std::string wrong = deferred.checkPixels();
+        const std::string wrong = deferred.settleAndCheckPixels();
         if (!wrong.empty()) {
             std::fprintf(stderr, "deferred_frame: %s\n", wrong.c_str());
             std::abort();
