@@ -1,12 +1,13 @@
-// GPU time of the passes of the HDR post-processing chain for a 1280 x 720
+// Time of the passes of the HDR post-processing chain for a 1280 x 720
 // frame, each pass drawn through its scene-manager shader into a float
-// target of the size the chain gives it, measured with timer queries
-// (GL_ARB_timer_query) on the driver at hand (llvmpipe under Xvfb). The
-// reference of every pass is a plain copy pass into a target of the same
-// size in the same run: a hand-written program that reads one texel of the
-// same source per fragment.
+// target of the size the chain gives it. Each pass is timed on the wall
+// clock from a finished pipeline to glFinish after it: Mesa's software
+// rasteriser (llvmpipe under Xvfb) answers timer queries with numbers that
+// do not measure its drawing. The reference of every pass is a plain copy
+// pass into a target of the same size in the same run: a hand-written
+// program that reads one texel of the same source per fragment.
 //
-// Reported per pass: ours_ns and ref_ns (GPU nanoseconds per pass) and
+// Reported per pass: ours_ns and ref_ns (nanoseconds per finished pass) and
 // ratio = ref / ours (how many copy passes of that size one pass costs is
 // 1 / ratio).
 //
@@ -85,26 +86,22 @@ qel_refptr<GLSLProgram> makeCopyProgram()
     return p->link() ? p : nullptr;
 }
 
-// The GPU time of what f draws.
+// The wall-clock time of what f draws, from a finished pipeline until it is
+// finished again.
 template <class F>
-double gpuTime(GLuint query, F&& f)
+double finishedTime(F&& f)
 {
-    glBeginQuery(GL_TIME_ELAPSED, query);
-    f();
-    glEndQuery(GL_TIME_ELAPSED);
-    GLuint64 ns = 0;
-    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &ns);
-    return static_cast<double>(ns);
+    glFinish();
+    return PairTimer::time([&] {
+        f();
+        glFinish();
+    });
 }
 
 void BM_PostPass(benchmark::State& state, const PassRow& row)
 {
     if (!openBenchGLWindow(state))
         return;
-    if (!GLEW_ARB_timer_query) {
-        state.SkipWithError("the driver has no timer queries");
-        return;
-    }
     QuietLog quiet;
     qel_refptr<CGLCanvas> canvas(new CGLCanvas(nullptr));
     canvas->setCanvasSize(testsupport::kGLTestWidth, testsupport::kGLTestHeight, testsupport::kGLTestWidth,
@@ -137,8 +134,6 @@ void BM_PostPass(benchmark::State& state, const PassRow& row)
             return;
         }
         FloatTarget target(row.width, row.height);
-        GLuint query = 0;
-        glGenQueries(1, &query);
 
         auto copyPass = [&] {
             target.bind();
@@ -159,10 +154,9 @@ void BM_PostPass(benchmark::State& state, const PassRow& row)
 
         PairTimer timer;
         for (auto _ : state) {
-            timer.ours += gpuTime(query, [&] { drawn = testsupport::drawPass(manager, pixel, target) && drawn; });
-            timer.ref += gpuTime(query, copyPass);
+            timer.ours += finishedTime([&] { drawn = testsupport::drawPass(manager, pixel, target) && drawn; });
+            timer.ref += finishedTime(copyPass);
         }
-        glDeleteQueries(1, &query);
         if (!drawn)
             state.SkipWithError("the pass was skipped: its program is unusable");
         timer.report(state, static_cast<double>(row.width) * row.height);

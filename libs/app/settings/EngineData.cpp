@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/RenderSettings.h"
 #include "io/ClassRegistry.h"
 #include "io/XNode.h"
 
@@ -18,7 +19,7 @@ CEngineData::CEngineData()
     m_soundBitsPerSample = 16;
     m_soundFrequency = 22050;
     m_window = true;
-    m_renderMode = 0;
+    m_renderMode = SRenderSettingsDefaults::renderMode;
     m_autoSave = true;
     m_autoSaveInterval = 10;
     m_bobbing = true;
@@ -65,28 +66,28 @@ CEngineData::CEngineData()
     m_lodMinFarTerrainLOD = 3;
     m_lodNearTerrainLODScal = 1.0f;
     m_maxTextureSize = 512;
-    m_renderHighEndShadowQuality = 3;
-    m_renderHighEndSkyShadowmap = 512;
-    m_renderHighEndShadowMapMaxSize = 128;
-    m_renderHighEndDeferredAlphaBlending = true;
-    m_renderHighEndSkyShadowmapUpdate = 0;
-    m_renderHighEndShadingSolid = 1;
-    m_renderHighEndShadingVoxel = 1;
-    m_renderHighEndShadingPlants = 1;
-    m_renderHighEndMaxLightArea = 8;
-    m_renderHDRActive = true;
-    m_renderHDRAdaptionSpeed = 3;
-    m_renderHDRLuminance = 3;
-    m_renderHDRBlur = true;
-    m_renderHDRMotionBlur = 0;
-    m_renderHDRDepthOfField = 4;
-    m_renderHDRFocusAdaptionSpeed = 3;
-    m_renderHDRAperture = 2;
-    m_renderHDRGlare = 4;
-    m_renderHDRStarEffect = 4;
-    m_renderHDRFrontMotion = 4;
-    m_renderHDRColorfullness = 1.0f;
-    m_renderHDRBrightness = 1.0f;
+    m_renderHighEndShadowQuality = SRenderSettingsDefaults::shadowQuality;
+    m_renderHighEndSkyShadowmap = SRenderSettingsDefaults::skyShadowMapSize;
+    m_renderHighEndShadowMapMaxSize = SRenderSettingsDefaults::shadowMapMaxSize;
+    m_renderHighEndDeferredAlphaBlending = SRenderSettingsDefaults::deferredAlphaBlending;
+    m_renderHighEndSkyShadowmapUpdate = SRenderSettingsDefaults::skyShadowMapUpdate;
+    m_renderHighEndShadingSolid = SRenderSettingsDefaults::shadingSolid;
+    m_renderHighEndShadingVoxel = SRenderSettingsDefaults::shadingVoxel;
+    m_renderHighEndShadingPlants = SRenderSettingsDefaults::shadingPlants;
+    m_renderHighEndMaxLightArea = SRenderSettingsDefaults::maxLightArea;
+    m_renderHDRActive = SRenderSettingsDefaults::hdrActive;
+    m_renderHDRAdaptionSpeed = SRenderSettingsDefaults::hdrAdaptionSpeed;
+    m_renderHDRLuminance = SRenderSettingsDefaults::hdrLuminance;
+    m_renderHDRBlur = SRenderSettingsDefaults::hdrBlur;
+    m_renderHDRMotionBlur = SRenderSettingsDefaults::hdrMotionBlur;
+    m_renderHDRDepthOfField = SRenderSettingsDefaults::hdrDepthOfField;
+    m_renderHDRFocusAdaptionSpeed = SRenderSettingsDefaults::hdrFocusAdaptionSpeed;
+    m_renderHDRAperture = SRenderSettingsDefaults::hdrAperture;
+    m_renderHDRGlare = SRenderSettingsDefaults::hdrGlare;
+    m_renderHDRStarEffect = SRenderSettingsDefaults::hdrStarEffect;
+    m_renderHDRFrontMotion = SRenderSettingsDefaults::hdrFrontMotion;
+    m_renderHDRColorfullness = SRenderSettingsDefaults::hdrColorfullness;
+    m_renderHDRBrightness = SRenderSettingsDefaults::hdrBrightness;
     m_developerMode = false;
     m_debugMode = false;
     m_showCollisionBoxes = false;

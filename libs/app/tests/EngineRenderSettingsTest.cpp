@@ -62,3 +62,42 @@ TEST(EngineRenderSettings, EveryGetterReadsItsSetting)
 }
 
 } // namespace
+
+namespace {
+
+// The plain values that tests, tools and benchmarks use start where a fresh
+// settings file starts (they once differed in fourteen values: an HDR
+// luminance of 0 made the exposure eight times the game's).
+TEST(EngineRenderSettings, AFreshSettingsObjectReadsLikeThePlainValues)
+{
+    qel_refptr<CEngineData> data = new CEngineData;
+    const CEngineRenderSettings fresh(data.get());
+    const RenderSettingsValues plain;
+    const IRenderSettings& a = fresh;
+    const IRenderSettings& b = plain;
+    EXPECT_EQ(a.getRenderMode(), b.getRenderMode());
+    EXPECT_EQ(a.getShadowQuality(), b.getShadowQuality());
+    EXPECT_EQ(a.getSkyShadowMapSize(), b.getSkyShadowMapSize());
+    EXPECT_EQ(a.getShadowMapMaxSize(), b.getShadowMapMaxSize());
+    EXPECT_EQ(a.getDeferredAlphaBlending(), b.getDeferredAlphaBlending());
+    EXPECT_EQ(a.getSkyShadowMapUpdate(), b.getSkyShadowMapUpdate());
+    EXPECT_EQ(a.getShadingSolid(), b.getShadingSolid());
+    EXPECT_EQ(a.getShadingVoxel(), b.getShadingVoxel());
+    EXPECT_EQ(a.getShadingPlants(), b.getShadingPlants());
+    EXPECT_EQ(a.getMaxLightArea(), b.getMaxLightArea());
+    EXPECT_EQ(a.getHDRActive(), b.getHDRActive());
+    EXPECT_EQ(a.getHDRAdaptionSpeed(), b.getHDRAdaptionSpeed());
+    EXPECT_EQ(a.getHDRLuminance(), b.getHDRLuminance());
+    EXPECT_EQ(a.getHDRBlur(), b.getHDRBlur());
+    EXPECT_EQ(a.getHDRMotionBlur(), b.getHDRMotionBlur());
+    EXPECT_EQ(a.getHDRDepthOfField(), b.getHDRDepthOfField());
+    EXPECT_EQ(a.getHDRFocusAdaptionSpeed(), b.getHDRFocusAdaptionSpeed());
+    EXPECT_EQ(a.getHDRAperture(), b.getHDRAperture());
+    EXPECT_EQ(a.getHDRGlare(), b.getHDRGlare());
+    EXPECT_EQ(a.getHDRStarEffect(), b.getHDRStarEffect());
+    EXPECT_EQ(a.getHDRFrontMotion(), b.getHDRFrontMotion());
+    EXPECT_EQ(a.getHDRBrightness(), b.getHDRBrightness());
+    EXPECT_EQ(a.getHDRColorfullness(), b.getHDRColorfullness());
+}
+
+} // namespace

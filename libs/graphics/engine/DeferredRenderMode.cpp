@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "bitmap/PixelFormat.h"
 #include "canvas/Canvas.h"
@@ -697,7 +698,20 @@ void DeferredRenderMode::buildLightShader(IntLight* light)
         shaderMaterial->prepare(canvas);
     CComposeShaderConfiguration* configuration = shaderMaterial->getCombination(4);
     if (!configuration || !configuration->hasProgram() || !m_lightShader) {
-        // No usable program: the light keeps no shader and is skipped.
+        // No usable program: the light keeps no shader and is skipped. The
+        // log names the program (the driver's listing goes to standard
+        // error without it).
+        if (m_lightShader && dynamic_cast<CGLCanvas*>(canvas)) {
+            static const char* const kinds[] = {"directional", "point", "spot"};
+            const int type = advanced->getType();
+            std::string what = std::string("the ") + (type >= 0 && type < 3 ? kinds[type] : "unknown") +
+                               " light program (shadow kind " + std::to_string(advanced->getShadowKind()) +
+                               ") failed; the light is not drawn";
+            if (configuration)
+                configuration->reportMissingProgram(what.c_str());
+            else
+                qelLogLine("Deferred light without a program: " + what);
+        }
         return;
     }
     light->setLightShader(m_sceneManager->createMaterial(m_lightShader.get(), shaderMaterial.get(), 0));
@@ -1080,6 +1094,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     CBaseDrawAbleSurface::setSurfaceClock(t);
 
     // 3. collection
+    mark(EDeferredStage::Collect);
     m_collecting = true;
     m_sceneManager->paintPass(4, kPassCollect, nullptr);
     if (m_environmentMap) {
@@ -1105,6 +1120,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     canvas->setAmbientLight(ambient);
 
     // 5. - 7. surface updates
+    mark(EDeferredStage::SurfaceUpdates);
     m_collecting = false;
     const CIntRect viewport = canvas->getViewport();
     if (m_port)
@@ -1122,6 +1138,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     g->setViewMatrix(canvas->getCurrentTransform());
 
     // 9. - 11. G-buffer and lights
+    mark(EDeferredStage::GBuffer);
     g->beginGBuffer();
     canvas->clear();
     m_sceneManager->paintPass(2, kPassOpaque, nullptr);
@@ -1129,7 +1146,9 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     const bool water = m_port && m_port->getWaterFlag();
     g->endGBuffer();
     canvas->clearDepth();
+    mark(EDeferredStage::Lights);
     lightPass();
+    mark(EDeferredStage::Shading);
 
     // 12. single buffer
     if (!lastBufferNeeded && !water) {
@@ -1153,9 +1172,13 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
         if (m_hdrActive) {
             logTarget(u"Renderresult", g->width, g->height);
             g->endColourTarget();
-            present(postProcess(bitmap));
+            mark(EDeferredStage::PostProcess);
+            CQelBitmap* shown = postProcess(bitmap);
+            mark(EDeferredStage::Present);
+            present(shown);
             g->releaseBuffer(bitmap);
         }
+        mark(EDeferredStage::End);
         return;
     }
 
@@ -1209,6 +1232,10 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     }
     g->lastBuffer = nullptr;
     g->releaseBuffer(a);
-    present(m_hdrActive ? postProcess(b) : b);
+    mark(EDeferredStage::PostProcess);
+    CQelBitmap* shown = m_hdrActive ? postProcess(b) : b;
+    mark(EDeferredStage::Present);
+    present(shown);
     g->releaseBuffer(b);
+    mark(EDeferredStage::End);
 }

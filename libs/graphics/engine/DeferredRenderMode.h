@@ -37,7 +37,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -121,6 +123,11 @@ private:
     DeferredRenderMode* m_mode;
 };
 
+// The stages of a deferred frame, in order, for whoever times them (the
+// frame benchmark): the marker is called at the start of each and once at
+// the end of the frame.
+enum class EDeferredStage { Collect, SurfaceUpdates, GBuffer, Lights, Shading, PostProcess, Present, End };
+
 class DeferredRenderMode : public RenderMode {
 public:
     // Binding flags.
@@ -163,8 +170,11 @@ public:
     CHDRChain* getHDRChain() const { return m_hdrChain.get(); }
 
     void setScenePort(IDeferredScenePort* port) { m_port = port; }
+    // Null: none (the default; a marker costs one call per stage).
+    void setStageMarker(std::function<void(EDeferredStage)> marker) { m_stageMarker = std::move(marker); }
     // Not owned; null: sun colour (1, 1, 1, 1) and ambient (0.2, 0.2, 0.2, 1).
     void setSunSource(IDeferredSunSource* sun) { m_sun = sun; }
+    IDeferredSunSource* getSunSource() const { return m_sun; }
     IDeferredScenePort* getScenePort() const { return m_port; }
     // False once the targets could not be built complete (or without a canvas).
     bool isUsable() const { return m_usable; }
@@ -227,6 +237,13 @@ private:
     void logTarget(const char16_t* name, int width, int height);
     int maxTextureSize() const;
 
+    void mark(EDeferredStage stage)
+    {
+        if (m_stageMarker)
+            m_stageMarker(stage);
+    }
+
+    std::function<void(EDeferredStage)> m_stageMarker;
     int32_t m_frameCounter = 0;
     bool m_collecting = false;
     int32_t m_lastFlags = 0;

@@ -7,11 +7,13 @@
 #include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
 #include "containers/Array.h"
+#include "core/Log.h"
 #include "engine/RenderSettings.h"
 #include "math/Numeric.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "shader/forward/SceneManager.h"
 #include "shader/forward/SceneShader.h"
+#include "shader/forward/ShaderProgram.h"
 #include "shader/post/BlurPrograms.h"
 #include "shader/post/DepthOfFieldPrograms.h"
 #include "shader/post/FinalGlarePrograms.h"
@@ -163,6 +165,12 @@ bool ShaderAndMaterial::run(IHDRStageRenderer* renderer)
         return false;
     return renderer->renderToBitmap(m_manager, m_sceneMaterial.get(), target.get(), face, rectangle, clear ? 1 : 0,
                                     name);
+}
+
+bool ShaderAndMaterial::canDraw() const
+{
+    auto* program = m_shader ? dynamic_cast<CProgramShaderInterface*>(m_shader->getShaderInterface(0)) : nullptr;
+    return m_sceneMaterial && (!program || program->canDraw());
 }
 
 void ShaderAndMaterial::release()
@@ -460,6 +468,7 @@ void CHDRChain::release()
     m_RGBtoLogLuminance.release();
     m_scaled = nullptr;
     m_scaldown.release();
+    m_reportedFinalStages.clear();
     m_active = false;
 }
 
@@ -599,8 +608,47 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
         chosen = &g.m_Final4NoMotionBlurNoDoF;
     else
         chosen = &g.m_Final4NoMotionBlur;
-    v.finalStage = chosen;
-    CPostMaterial* fm = chosen->getMaterial();
+    // A final stage whose program cannot be used gives way to the plainest
+    // one; without any, the frame is handed on as it came.
+    ShaderAndMaterial* fallback = &g.m_Final4NoMotionBlurNoDoF;
+    ShaderAndMaterial* drawn = nullptr;
+    if (chosen->canDraw() && runFinal(*chosen, frame, input, focusDistance, aperture))
+        drawn = chosen;
+    else if (chosen != fallback && fallback->canDraw() && runFinal(*fallback, frame, input, focusDistance, aperture))
+        drawn = fallback;
+    if (drawn != chosen)
+        reportFinalFallback(chosen, drawn);
+    v.finalStage = drawn;
+    canvas->end2D();
+    m_setup.manager->setMaterialState(nullptr, true);
+    ++m_frameCounter;
+    return drawn ? m_output.get() : frame;
+}
+
+void CHDRChain::reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn)
+{
+    const std::pair<const ShaderAndMaterial*, const ShaderAndMaterial*> key(chosen, drawn);
+    if (std::find(m_reportedFinalStages.begin(), m_reportedFinalStages.end(), key) != m_reportedFinalStages.end())
+        return;
+    m_reportedFinalStages.push_back(key);
+    std::string line = "HDR final stage " + toUtf8(chosen->name);
+    if (chosen == &m_basicglare.m_Final4)
+        line += " (motion blur)";
+    line += chosen->canDraw() ? " was not drawn (the stage renderer refused it)" : " has no usable program";
+    if (drawn)
+        line += "; the stage without motion blur and depth of field draws in its place";
+    else
+        line += "; the stage without motion blur and depth of field could not draw either: frames are presented "
+                "without glare and tone mapping";
+    qelLogLine(line);
+}
+
+bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture)
+{
+    const IRenderSettings& settings = *m_setup.settings;
+    const SScalDownInfo& L0 = m_levels[0];
+    SHDRFrameValues& v = m_values;
+    CPostMaterial* fm = stage.getMaterial();
     const CVector4 transform = fm->getValue(postfinal::kFinalColorTransform);
     const CVector4 sky = input.skyHDR;
     const bool skyUsable =
@@ -625,10 +673,5 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     fm->setVec4(postfinal::kDepthOfField, v.depthOfFieldStrength, focusDistance, aperture, 8.0f);
     v.luminanceMultiplier = hdrLuminanceMultiplier(settings.getHDRLuminance());
     fm->setFloat(postfinal::kLuminanceMul, v.luminanceMultiplier);
-    chosen->run(m_renderer);
-
-    canvas->end2D();
-    m_setup.manager->setMaterialState(nullptr, true);
-    ++m_frameCounter;
-    return m_output.get();
+    return stage.run(m_renderer) && stage.canDraw();
 }

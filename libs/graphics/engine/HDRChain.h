@@ -37,6 +37,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -123,6 +124,9 @@ public:
               const char* name, ShaderAndMaterial* shared = nullptr);
     // Draws the stage through the renderer; false when it was skipped.
     bool run(IHDRStageRenderer* renderer);
+    // False once the stage's program was tried and cannot be used (or when
+    // the stage has no shader); a stage not yet run counts as usable.
+    bool canDraw() const;
     // Releases material, scene material, name, target and shader, in that order.
     void release();
 
@@ -183,7 +187,8 @@ struct SHDRFrameValues {
     float depthOfFieldStrength = 0.0f;
     float focusFactor = 0.0f;
     float luminanceMultiplier = 1.0f;
-    // The final stage that ran.
+    // The final stage that drew the output; null when no final stage could
+    // draw and the frame was handed on as it came.
     const ShaderAndMaterial* finalStage = nullptr;
 };
 
@@ -215,7 +220,12 @@ public:
     // The image to present: the input itself when the chain is not active,
     // otherwise the output bitmap (level 0 texture size, 8-bit RGB) with
     // the frame's view in its V0 rectangle. Re-builds first when the canvas
-    // or the position target changed size.
+    // or the position target changed size. When the chosen final stage
+    // cannot draw (its program is unusable or the renderer refuses it), the
+    // final stage without motion blur and depth of field draws in its
+    // place; when that one cannot either, the input is answered (presented
+    // without glare and tone mapping, never a cleared output). Each such
+    // fallback is logged once.
     CQelBitmap* postProcess(CQelBitmap* frame, const SHDRFrameInput& input);
 
     const std::vector<SScalDownInfo>& getLevels() const { return m_levels; }
@@ -267,6 +277,10 @@ private:
     void buildStages();
     bool needsRebuild() const;
     CQelBitmap* currentPositionTarget() const;
+    // The final stage's values and its run; false when it could not draw.
+    bool runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDRFrameInput& input, float focusDistance, float aperture);
+    // Logs once per chosen and drawn stage that the chosen one could not draw.
+    void reportFinalFallback(const ShaderAndMaterial* chosen, const ShaderAndMaterial* drawn);
 
     SHDRChainSetup m_setup;
     IHDRStageRenderer* m_renderer = nullptr;
@@ -294,5 +308,7 @@ private:
     qel_refptr<CQelBitmap> m_temporary;
     double m_lastTime = 0.0;
     int m_frameCounter = 0;
+    // Final-stage fallbacks already logged (chosen, drawn or null).
+    std::vector<std::pair<const ShaderAndMaterial*, const ShaderAndMaterial*>> m_reportedFinalStages;
     SHDRFrameValues m_values;
 };

@@ -1,6 +1,7 @@
 #include "engine/Material.h"
 
 #include <cstring>
+#include <string>
 
 #include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
@@ -485,31 +486,41 @@ void CMaterial::xread(CXNode* node, CWriteReadInterface* /*info*/)
 
 int CMaterial::loadFromFile(const CQelString& path)
 {
+    // Every refusal names the file: a missing or broken cache file is
+    // otherwise impossible to find among the materials of a map.
+    const std::string fileName = "Material file \"" + toUtf8(path) + "\"";
     CFileSystem* fs = CFileSystem::getInstance();
-    if (!fs->fileExists(path))
+    if (!fs->fileExists(path)) {
+        qelLogLine(fileName + " not found");
         return kErrorMissing;
+    }
     const int64_t size = fs->getFileSize(path);
     if (size < 4 || size > kMaxMaterialFile) {
-        qelLogLine("Material file damaged");
+        qelLogLine(fileName + " damaged (" + std::to_string(size) + " bytes)");
         return kErrorDamaged;
     }
     qel_refptr<CStream> file = fs->openFile(path, 0);
-    if (!file)
+    if (!file) {
+        qelLogLine(fileName + " could not be opened");
         return kErrorMissing;
+    }
     // The whole file in memory, so every count is checked against its size.
     qel_refptr<CMemoryStream> memory = new CMemoryStream(false, static_cast<int>(size));
     copyStream(memory.get(), file.get(), static_cast<int>(size));
     memory->seek(0, CStream::SeekSet);
     int32_t version = 0;
     if (memory->readInt(&version) != 4) {
-        qelLogLine("Material file damaged");
+        qelLogLine(fileName + " damaged");
         return kErrorDamaged;
     }
     if (version < 1 || version > kNewestVersion) {
-        qelLogLine("Material file of an unknown version refused");
+        qelLogLine(fileName + " of an unknown version (" + std::to_string(version) + ") refused");
         return kErrorVersion;
     }
-    return read(memory.get(), 0, version);
+    const int rc = read(memory.get(), 0, version);
+    if (rc != 0)
+        qelLogLine(fileName + " damaged");
+    return rc;
 }
 
 void CMaterial::createTextureBitmap(CSimpleTexture* texture)

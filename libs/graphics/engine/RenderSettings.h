@@ -4,8 +4,10 @@
 //
 // "RenderMode": 0 high end (deferred when the canvas can), 1 no shader
 // (always the multitexture mode). The other keys are read by the deferred
-// mode and its HDR chain; the defaults below are those of a fresh settings
-// file, so a test or a tool can use RenderSettingsValues as it is.
+// mode and its HDR chain. SRenderSettingsDefaults is the one table of their
+// defaults (those of a fresh settings file): CEngineData starts from it and
+// RenderSettingsValues holds it, so tests, tools and benchmarks run what the
+// game runs unless they set a value themselves.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,32 @@ public:
     virtual float getHDRColorfullness() const = 0;
 };
 
+struct SRenderSettingsDefaults {
+    static constexpr int32_t renderMode = IRenderSettings::kRenderModeHighEnd;
+    static constexpr int32_t shadowQuality = 3;
+    static constexpr int32_t skyShadowMapSize = 512;
+    static constexpr int32_t shadowMapMaxSize = 128;
+    static constexpr bool deferredAlphaBlending = true;
+    static constexpr int32_t skyShadowMapUpdate = 0;
+    static constexpr int32_t shadingSolid = 1;
+    static constexpr int32_t shadingVoxel = 1;
+    static constexpr int32_t shadingPlants = 1;
+    static constexpr int32_t maxLightArea = 8;
+    static constexpr bool hdrActive = true;
+    static constexpr int32_t hdrAdaptionSpeed = 3;
+    static constexpr int32_t hdrLuminance = 3;
+    static constexpr bool hdrBlur = true;
+    static constexpr int32_t hdrMotionBlur = 0;
+    static constexpr int32_t hdrDepthOfField = 4;
+    static constexpr int32_t hdrFocusAdaptionSpeed = 3;
+    static constexpr int32_t hdrAperture = 2;
+    static constexpr int32_t hdrGlare = 4;
+    static constexpr int32_t hdrStarEffect = 4;
+    static constexpr int32_t hdrFrontMotion = 4;
+    static constexpr float hdrBrightness = 1.0f;
+    static constexpr float hdrColorfullness = 1.0f;
+};
+
 // Plain values behind the interface: tools, tests and anything that has no
 // settings file.
 class RenderSettingsValues : public IRenderSettings {
@@ -81,27 +109,27 @@ public:
     float getHDRBrightness() const override { return hdrBrightness; }
     float getHDRColorfullness() const override { return hdrColorfullness; }
 
-    int32_t renderMode = kRenderModeHighEnd;
-    int32_t shadowQuality = 3;
-    int32_t skyShadowMapSize = 512;
-    int32_t shadowMapMaxSize = 128;
-    bool deferredAlphaBlending = true;
-    int32_t skyShadowMapUpdate = 0;
-    int32_t shadingSolid = 0;
-    int32_t shadingVoxel = 0;
-    int32_t shadingPlants = 0;
-    int32_t maxLightArea = 0;
-    bool hdrActive = false;
-    int32_t hdrAdaptionSpeed = 0;
-    int32_t hdrLuminance = 0;
-    bool hdrBlur = false;
-    int32_t hdrMotionBlur = 0;
-    int32_t hdrDepthOfField = 0;
-    int32_t hdrFocusAdaptionSpeed = 0;
-    int32_t hdrAperture = 0;
-    int32_t hdrGlare = 0;
-    int32_t hdrStarEffect = 0;
-    int32_t hdrFrontMotion = 0;
-    float hdrBrightness = 1.0f;
-    float hdrColorfullness = 1.0f;
+    int32_t renderMode = SRenderSettingsDefaults::renderMode;
+    int32_t shadowQuality = SRenderSettingsDefaults::shadowQuality;
+    int32_t skyShadowMapSize = SRenderSettingsDefaults::skyShadowMapSize;
+    int32_t shadowMapMaxSize = SRenderSettingsDefaults::shadowMapMaxSize;
+    bool deferredAlphaBlending = SRenderSettingsDefaults::deferredAlphaBlending;
+    int32_t skyShadowMapUpdate = SRenderSettingsDefaults::skyShadowMapUpdate;
+    int32_t shadingSolid = SRenderSettingsDefaults::shadingSolid;
+    int32_t shadingVoxel = SRenderSettingsDefaults::shadingVoxel;
+    int32_t shadingPlants = SRenderSettingsDefaults::shadingPlants;
+    int32_t maxLightArea = SRenderSettingsDefaults::maxLightArea;
+    bool hdrActive = SRenderSettingsDefaults::hdrActive;
+    int32_t hdrAdaptionSpeed = SRenderSettingsDefaults::hdrAdaptionSpeed;
+    int32_t hdrLuminance = SRenderSettingsDefaults::hdrLuminance;
+    bool hdrBlur = SRenderSettingsDefaults::hdrBlur;
+    int32_t hdrMotionBlur = SRenderSettingsDefaults::hdrMotionBlur;
+    int32_t hdrDepthOfField = SRenderSettingsDefaults::hdrDepthOfField;
+    int32_t hdrFocusAdaptionSpeed = SRenderSettingsDefaults::hdrFocusAdaptionSpeed;
+    int32_t hdrAperture = SRenderSettingsDefaults::hdrAperture;
+    int32_t hdrGlare = SRenderSettingsDefaults::hdrGlare;
+    int32_t hdrStarEffect = SRenderSettingsDefaults::hdrStarEffect;
+    int32_t hdrFrontMotion = SRenderSettingsDefaults::hdrFrontMotion;
+    float hdrBrightness = SRenderSettingsDefaults::hdrBrightness;
+    float hdrColorfullness = SRenderSettingsDefaults::hdrColorfullness;
 };

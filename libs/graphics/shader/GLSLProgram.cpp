@@ -1,6 +1,7 @@
 #include "shader/GLSLProgram.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <vector>
 
@@ -63,6 +64,8 @@ void GLSLProgram::setVertexShader(CBaseShader* shader) { setStage(m_vertex, shad
 
 bool GLSLProgram::link()
 {
+    // Linking sets every uniform back to zero.
+    m_sent.clear();
     ORB_GL(glLinkProgramARB)(m_handle);
     GLint status = 0;
     ORB_GL(glGetObjectParameterivARB)(m_handle, GL_OBJECT_LINK_STATUS_ARB, &status);
@@ -88,27 +91,82 @@ int GLSLProgram::getUniformLocation(const char* name) const
     return ORB_GL(glGetUniformLocationARB)(m_handle, name);
 }
 
+// --- the values last sent, per program
+//
+// A uniform keeps its value in the program object from one use to the next,
+// so a value that is sent again unchanged costs a call and changes nothing:
+// each program remembers what it was sent (by location, the bits of up to
+// four components) and skips the repeat. The setters act on the current
+// program; when that is another one, the value is sent and the other's
+// memory of the location forgotten. Linking again clears the memory.
+
+bool GLSLProgram::sendNeeded(int location, uint8_t kind, const uint32_t (&bits)[4])
+{
+    GLSLProgram* target = g_current;
+    if (target != this) {
+        if (target)
+            target->forgetUniform(location);
+        return true;
+    }
+    if (location < 0 || location >= kMaxCachedUniform)
+        return true;
+    if (static_cast<size_t>(location) >= m_sent.size())
+        m_sent.resize(static_cast<size_t>(location) + 1);
+    SSentUniform& sent = m_sent[static_cast<size_t>(location)];
+    if (sent.kind == kind && std::memcmp(sent.bits, bits, sizeof bits) == 0)
+        return false;
+    sent.kind = kind;
+    std::memcpy(sent.bits, bits, sizeof bits);
+    return true;
+}
+
+void GLSLProgram::forgetUniform(int location)
+{
+    if (location >= 0 && static_cast<size_t>(location) < m_sent.size())
+        m_sent[static_cast<size_t>(location)].kind = 0;
+}
+
+namespace {
+
+template <typename T>
+void bitsOf(uint32_t (&bits)[4], T a, T b = T(), T c = T(), T d = T())
+{
+    static_assert(sizeof(T) == 4);
+    const T values[4] = {a, b, c, d};
+    std::memcpy(bits, values, sizeof bits);
+}
+
+} // namespace
+
 void GLSLProgram::setUniform1f(int location, float x)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x);
+    if (location != -1 && sendNeeded(location, 1, bits))
         ORB_GL(glUniform1fARB)(location, x);
 }
 
 void GLSLProgram::setUniform2f(int location, float x, float y)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x, y);
+    if (location != -1 && sendNeeded(location, 2, bits))
         ORB_GL(glUniform2fARB)(location, x, y);
 }
 
 void GLSLProgram::setUniform3f(int location, float x, float y, float z)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x, y, z);
+    if (location != -1 && sendNeeded(location, 3, bits))
         ORB_GL(glUniform3fARB)(location, x, y, z);
 }
 
 void GLSLProgram::setUniform4f(int location, float x, float y, float z, float w)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x, y, z, w);
+    if (location != -1 && sendNeeded(location, 4, bits))
         ORB_GL(glUniform4fARB)(location, x, y, z, w);
 }
 
@@ -118,30 +176,42 @@ void GLSLProgram::setUniformVec4(int location, const CVector4& v) { setUniform4f
 
 void GLSLProgram::setUniform1i(int location, int x)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x);
+    if (location != -1 && sendNeeded(location, 5, bits))
         ORB_GL(glUniform1iARB)(location, x);
 }
 
 void GLSLProgram::setUniform2i(int location, int x, int y)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x, y);
+    if (location != -1 && sendNeeded(location, 6, bits))
         ORB_GL(glUniform2iARB)(location, x, y);
 }
 
 void GLSLProgram::setUniform3i(int location, int x, int y, int z)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x, y, z);
+    if (location != -1 && sendNeeded(location, 7, bits))
         ORB_GL(glUniform3iARB)(location, x, y, z);
 }
 
 void GLSLProgram::setUniform4i(int location, int x, int y, int z, int w)
 {
-    if (location != -1)
+    uint32_t bits[4];
+    bitsOf(bits, x, y, z, w);
+    if (location != -1 && sendNeeded(location, 8, bits))
         ORB_GL(glUniform4iARB)(location, x, y, z, w);
 }
 
 void GLSLProgram::setUniformMatrix4(int location, const CMatrix& m)
 {
+    if (g_current && g_current != this)
+        g_current->forgetUniform(location);
+    else
+        forgetUniform(location);
     if (location != -1)
         ORB_GL(glUniformMatrix4fvARB)(location, 1, GL_TRUE, m.m);
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "canvas/BaseProgram.h"
 #include "core/RefPtr.h"
@@ -57,7 +58,9 @@ public:
     int getUniformLocation(const char* name) const;
 
     // The setters act on the current program (bind it first) and send
-    // nothing for location -1.
+    // nothing for location -1. A value the current program was last sent at
+    // that location (same setter, same bits) is not sent again: the program
+    // keeps it. Matrices are always sent.
     void setUniform1f(int location, float x);
     void setUniform2f(int location, float x, float y);
     void setUniform3f(int location, float x, float y, float z);
@@ -90,6 +93,18 @@ public:
 
 private:
     void setStage(qel_refptr<CBaseShader>& held, CBaseShader* shader);
+    // False when this program is current and was last sent the same value
+    // of the same kind at the location (records it otherwise).
+    bool sendNeeded(int location, uint8_t kind, const uint32_t (&bits)[4]);
+    void forgetUniform(int location);
+
+    // Locations at or above this are always sent.
+    static constexpr int kMaxCachedUniform = 1024;
+    struct SSentUniform {
+        uint8_t kind = 0; // 0: nothing known
+        uint32_t bits[4] = {};
+    };
+    std::vector<SSentUniform> m_sent;
 
     uint32_t m_handle = 0;
     qel_refptr<CBaseShader> m_fragment;

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "bitmap/QelBitmap.h"
 #include "builder/VertexGrow.h"
 #include "engine/OpenGLEngine.h"
 #include "engine/RenderMode.h"
 #include "engine/RenderSettings.h"
+#include "core/Log.h"
+#include "io/FileSystem.h"
+#include "resource/BitmapReference.h"
+#include "resource/ResourceController.h"
 #include "math/Numeric.h"
 #include "math/Rotation.h"
 #include "port/SystemPort.h"
@@ -100,6 +105,27 @@ uint32_t packSkyColour(const CVector4& c)
 {
     return uint32_t(channelByte(c.x)) | (uint32_t(channelByte(c.y)) << 8) | (uint32_t(channelByte(c.z)) << 16) |
            (uint32_t(channelByte(c.w)) << 24);
+}
+
+CQelBitmap* CSkyWorld::loadSkyBitmap(const CQelString& name)
+{
+    // A missing file would give the cache's placeholder, which draws as a
+    // washed-out sheet: the sky leaves that element out instead.
+    CResourceController* controller = getGLResourceController();
+    if (!controller || !CFileSystem::getInstance()->fileExists(name))
+        return nullptr;
+    CBitmapReference* reference = controller->getBitmap(1, name, CQelString(), false);
+    return reference ? reference->getBitmap() : nullptr;
+}
+
+CQelBitmap* CSkyWorld::loadSkyBitmapWithAlpha(const CQelString& rgb, const CQelString& alpha)
+{
+    CResourceController* controller = getGLResourceController();
+    CFileSystem* files = CFileSystem::getInstance();
+    if (!controller || !files->fileExists(rgb) || !files->fileExists(alpha))
+        return nullptr;
+    CBitmapReference* reference = controller->getBitmap(2, rgb, alpha, false);
+    return reference ? reference->getBitmap() : nullptr;
 }
 
 CQelBitmap* CSkyWorld::loadMoonBitmap(CVector4& rectangle)
@@ -262,6 +288,21 @@ void CSkyClass::createMaterials()
     m_bitmaps[kClouds] = m_world->loadSkyBitmapWithAlpha(CQelString(u"hud/cloudrgb.png"), CQelString(u"hud/cloud.png"));
     if (m_bitmaps[kClouds])
         m_bitmaps[kClouds]->setCompression(false);
+    // An element whose image is missing is not drawn (its sampler would
+    // read nothing useful); one line names what is missing.
+    std::string missing;
+    const struct {
+        Element element;
+        const char* files;
+    } images[] = {{kMoon, "hud/sky.png (hud/sky.xml, MOON)"},
+                  {kStars, "hud/star.png (stars and sun)"},
+                  {kMoonGlow, "hud/moonglow.png"},
+                  {kClouds, "hud/cloudrgb.png with hud/cloud.png"}};
+    for (const auto& image : images)
+        if (!m_bitmaps[image.element])
+            missing += (missing.empty() ? "" : ", ") + std::string(image.files);
+    if (!missing.empty())
+        qelLogLine("Sky images missing: " + missing + "; the sky is drawn without them");
 
     struct Row {
         Element element;
@@ -288,7 +329,7 @@ void CSkyClass::createMaterials()
             shader = useHdr ? shaders.spriteNoZBufferChangeColorHDR : shaders.spriteNoZBufferChangeColor;
         else
             shader = useHdr ? shaders.spriteNoZBufferChangeHDR : shaders.spriteNoZBufferChange;
-        if (!shader)
+        if (!shader || (!row.dome && !m_bitmaps[row.element]))
             continue;
         qel_refptr<ReferenceQelOB> parameters = makeParameters(useHdr, row.colourSprite, row.dome, row.factor,
                                                                row.mode, m_bitmaps[row.element].get());

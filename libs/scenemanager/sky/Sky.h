@@ -84,14 +84,13 @@ public:
     // "Render_HDR_Brightness" and "Render_HDR_Colorfullness" come from here.
     virtual const IRenderSettings* getRenderSettings() { return nullptr; }
     // The texture of the file (null when missing); the sky holds a reference
-    // for as long as it lives.
-    virtual CQelBitmap* loadSkyBitmap(const CQelString& /*name*/) { return nullptr; }
-    // The colour image combined with the alpha image (null when missing); the
-    // sky switches its compression off.
-    virtual CQelBitmap* loadSkyBitmapWithAlpha(const CQelString& /*rgb*/, const CQelString& /*alpha*/)
-    {
-        return nullptr;
-    }
+    // for as long as it lives. The default loads it through the OpenGL
+    // resource controller's cache of plain images (load mode 1).
+    virtual CQelBitmap* loadSkyBitmap(const CQelString& name);
+    // The colour image combined with the alpha image (null when either is
+    // missing); the sky switches its compression off. The default loads the
+    // pair through the cache of images with an alpha file (load mode 2).
+    virtual CQelBitmap* loadSkyBitmapWithAlpha(const CQelString& rgb, const CQelString& alpha);
     // The moon picture of the sky bitmap document ("hud/sky.png" described by
     // "hud/sky.xml", object "MOON"): the image (held as above) and the
     // texture rectangle (left u, top v, right u, bottom v). The default reads

@@ -12,6 +12,28 @@ bool twoSided(const AdvancedShader_Material* material)
     return material && material->getMaterial() && material->getMaterial()->getTwoSided();
 }
 
+bool hasProgram(const AdvancedShader_Material* material, int pass)
+{
+    const CComposeShaderConfiguration* c = material ? material->getCombination(pass) : nullptr;
+    return c && c->hasProgram();
+}
+
+// What a missing program of the pass means for the frame.
+const char* missingProgramConsequence(const AdvancedShader_Material* material, int pass)
+{
+    switch (pass) {
+    case 1:
+    case 5: return "its meshes cast no shadow";
+    case 2:
+        // The shading pass still draws the meshes, over G-buffer texels that
+        // are not theirs.
+        return hasProgram(material, 3) ? "its meshes are left out of the G-buffer and drawn flat and unlit"
+                                       : "its meshes are not drawn";
+    case 4: return "its light is not drawn";
+    default: return "its meshes are not drawn";
+    }
+}
+
 } // namespace
 
 AdvancedShader_Shader::AdvancedShader_Shader(scenemanager::SceneManager* manager, CQelCanvas* canvas, int passIndex)
@@ -41,8 +63,12 @@ bool AdvancedShader_Shader::supportsPass(ReferenceQelOB* parameters, int pass)
     if (!material)
         return false;
     CComposeShaderConfiguration* configuration = material->getCombination(m_passIndex);
-    if (!configuration || !configuration->hasProgram())
+    if (!configuration)
         return false;
+    if (!configuration->hasProgram()) {
+        configuration->reportMissingProgram(missingProgramConsequence(material, m_passIndex));
+        return false;
+    }
     const CAdvancedMaterial* description = material->getMaterial();
     if (description && description->getCastsShadow())
         return true;

@@ -152,7 +152,7 @@ int32_t CComposeShaderConfiguration::getTransparencyKind() const
     return std::max({0, vertexStage.getTransparencyKind(), fragmentStage.getTransparencyKind()});
 }
 
-bool CComposeShaderConfiguration::reportMissingProgram()
+bool CComposeShaderConfiguration::reportMissingProgram(const char* consequence)
 {
     if (m_missingProgramReported)
         return false;
@@ -164,7 +164,7 @@ bool CComposeShaderConfiguration::reportMissingProgram()
         keyText += hex;
     }
     qelLogLine("Composed shader without a program (key " + (keyText.empty() ? std::string("none") : keyText) +
-               "): its meshes are not drawn");
+               "): " + (consequence ? consequence : "nothing is drawn with it"));
     return true;
 }
 

@@ -106,8 +106,9 @@ public:
     }
 
     // Logs one line the first time a draw meets this configuration without a
-    // program; true when it logged.
-    bool reportMissingProgram();
+    // program, ending with what that means for its meshes (the caller knows
+    // the pass; null: nothing is drawn with it); true when it logged.
+    bool reportMissingProgram(const char* consequence = nullptr);
 
     // --- fields
     qel_refptr<CComposePropertyList> propertyList;

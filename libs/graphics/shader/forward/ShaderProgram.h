@@ -18,7 +18,8 @@
 // program manager and the program. begin marks every property changed and
 // binds the program (made on first use); applyMaterial copies the material
 // (copyMaterial), flushes the change list (flushChanges) and uploads every
-// property (setUniforms); end unbinds the program's texture units and makes
+// property (setUniforms; the program sends only values that differ from
+// what it holds, GLSLProgram); end unbinds the program's texture units and makes
 // no program current.
 #pragma once
 

@@ -41,7 +41,7 @@ std::vector<std::string> minFragment()
     return postText(postFragmentHead(MinDoFImageMaterialDesc, EPostAnnotations::None),
                     {"void main()",
                      "{",
-                     "    vec2 uv = gl_FragCoord.xy * FragmentToTexture;",
+                     "    vec2 uv = gl_FragCoord.xy * FragmentToTexture - 1.5 * FragmentToPixel;",
                      "    float result = 10000.0;",
                      "    for (int j = 0; j < 4; j++)",
                      "    {",

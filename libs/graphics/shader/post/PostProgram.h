@@ -7,7 +7,8 @@
 //                  property order (textures as counted references);
 //   CPostShader    the shader interface: copies of the values with change
 //                  recording, the change tracker, the program manager and the
-//                  program; applyMaterial uploads every property;
+//                  program; applyMaterial uploads every property (the
+//                  program sends only values that changed);
 //   CPostProgram   the program: writes the texts, compiles, links, looks up
 //                  one location per property in property order, binds the
 //                  textures to their fixed units and sends the values.

@@ -92,6 +92,9 @@ protected:
         canvas->setCanvasSize(160, 120, 160, 120);
         scene = std::make_unique<PortScene>(canvas.get());
         engine = new COpenGLEngine(canvas.get(), scene.get());
+        // The passes are looked at without the HDR chain unless a test
+        // switches it on.
+        settings.hdrActive = false;
         mode = new DeferredRenderMode(&settings);
         scene->setRenderMode(mode.get());
         mode->attachScene(scene.get(), engine.get());

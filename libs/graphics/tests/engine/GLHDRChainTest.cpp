@@ -1,9 +1,13 @@
 // The HDR chain on Mesa: every stage drawn with its real program through the
-// screen-rectangle helper. A constant frame's adapted luminance converges,
+// screen-rectangle helper. The measured luminance averages the whole view
+// (a bright cell counts the same wherever it lies), an uneven frame's
+// adapted luminance converges to it, a final stage without a usable
+// program gives way instead of leaving a black frame,
 // the output is a displayable image, a non-finite pixel does not break the
 // adaptation carried from frame to frame, and no GL error occurs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "engine/HDRChain.h"
 #include "engine/RenderSettings.h"
 #include "shader/deferred/DeferredGlobalData.h"
+#include "core/LogCapture.h"
 #include "shader/PostTestParts.h"
 
 namespace {
@@ -39,6 +44,34 @@ public:
     int skippedStages = 0;
 };
 
+// A frame for the 160 x 120 view at the bottom of the 256 x 128 texture: a
+// 4 x 4 grid of 40 x 30 pixel cells of the given grey values (cell 0 at the
+// bottom left, row by row); texels outside the view black.
+std::vector<CVector4> gridFrame(const std::vector<float>& cells)
+{
+    std::vector<CVector4> texels(256 * 128, CVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x) {
+            const float v = cells[static_cast<size_t>((y / 30) * 4 + x / 40)];
+            texels[static_cast<size_t>(y * 256 + x)] = CVector4(v, v, v, 1.0f);
+        }
+    return texels;
+}
+
+// What the measurement must give for such a frame: the log average over the
+// whole view, every cell weighing 1/16.
+float gridLuminance(const std::vector<float>& cells)
+{
+    double sum = 0.0;
+    for (float v : cells)
+        sum += std::log(0.01 + static_cast<double>(v));
+    return static_cast<float>(std::exp(sum / static_cast<double>(cells.size())));
+}
+
+// Sixteen cells of different luminance, brightest at the bottom left.
+const std::vector<float> kUnevenCells = {6.0f, 3.0f, 1.5f, 0.9f, 2.0f, 1.0f, 0.6f, 0.4f,
+                                         0.8f, 0.5f, 0.3f, 0.2f, 0.3f, 0.2f, 0.1f, 0.05f};
+
 class GLHDRChain : public posttest::GLPostFixture {
 protected:
     void SetUp() override
@@ -53,9 +86,11 @@ protected:
         // Positions 5 units in front of the camera for the focus stages.
         position = flat(256, 128, CVector4(0.0f, 0.0f, -5.0f, 1.0f));
         frame = flat(256, 128, CVector4(0.8f, 0.8f, 0.8f, 1.0f), true);
+        testsupport::setFloatTexels(frame.get(), gridFrame(kUnevenCells));
     }
     void TearDown() override
     {
+        setPostVertexTextureUnitQuery(nullptr);
         chain.reset();
         CDeferredGlobalData::shutdown();
         GLPostFixture::TearDown();
@@ -94,7 +129,7 @@ protected:
     std::unique_ptr<CHDRChain> chain;
 };
 
-TEST_F(GLHDRChain, ConstantFrameAdaptsToItsLuminanceAndGivesADisplayableImage)
+TEST_F(GLHDRChain, AnUnevenFrameAdaptsToTheAverageOfTheWholeViewAndGivesADisplayableImage)
 {
     ASSERT_TRUE(build());
     settings.hdrDepthOfField = 1;
@@ -110,7 +145,7 @@ TEST_F(GLHDRChain, ConstantFrameAdaptsToItsLuminanceAndGivesADisplayableImage)
     const CVector4 lum = texel(chain->getLuminance2x1(), 0);
     const CVector4 adapted = texel(chain->getLuminance2x1(), 1);
     ASSERT_TRUE(std::isfinite(lum.x) && std::isfinite(adapted.x));
-    EXPECT_GT(lum.x, 0.0f);
+    EXPECT_NEAR(lum.x, gridLuminance(kUnevenCells), 0.01f * gridLuminance(kUnevenCells));
     EXPECT_NEAR(adapted.x, lum.x, 0.01f * std::fabs(lum.x));
     EXPECT_NEAR(texel(chain->getAdaptedLuminance(), 0).x, adapted.x, 1e-4f);
     // It moved there from the cleared start.
@@ -134,6 +169,24 @@ TEST_F(GLHDRChain, ConstantFrameAdaptsToItsLuminanceAndGivesADisplayableImage)
     EXPECT_GT(brightest, 0.1f);
 }
 
+TEST_F(GLHDRChain, ABrightCellWeighsTheSameInEveryPlaceOfTheView)
+{
+    ASSERT_TRUE(build());
+    std::vector<float> cells(16, 0.1f);
+    cells[0] = 8.0f;
+    const float expected = gridLuminance(cells);
+    double time = 1.0;
+    for (int place = 0; place < 16; ++place) {
+        std::fill(cells.begin(), cells.end(), 0.1f);
+        cells[static_cast<size_t>(place)] = 8.0f;
+        testsupport::setFloatTexels(frame.get(), gridFrame(cells));
+        run(time += 0.1);
+        EXPECT_NEAR(texel(chain->getLuminance2x1(), 0).x, expected, 0.01f * expected)
+            << "bright cell " << place % 4 << "," << place / 4;
+    }
+    expectNoGLError("HDR chain over a bright cell");
+}
+
 TEST_F(GLHDRChain, ANonFinitePixelDoesNotBreakTheCarriedAdaptation)
 {
     // Every pixel non-finite, so that the sparse down-scaling meets them.
@@ -149,14 +202,164 @@ TEST_F(GLHDRChain, ANonFinitePixelDoesNotBreakTheCarriedAdaptation)
         run(time += 0.1);
     EXPECT_TRUE(std::isfinite(texel(chain->getLuminance2x1(), 1).x));
     EXPECT_TRUE(std::isfinite(texel(chain->getAdaptedLuminance(), 0).x));
-    // The broken pixels are gone; the adapted value must recover.
-    testsupport::setFloatTexels(frame.get(), std::vector<CVector4>(256 * 128, CVector4(0.5f, 0.5f, 0.5f, 1.0f)));
+    // The broken pixels are gone; the adapted value must recover to the
+    // measure of the whole view.
+    testsupport::setFloatTexels(frame.get(), gridFrame(kUnevenCells));
     for (int i = 0; i < 40; ++i)
         run(time += 0.1);
     const CVector4 adapted = texel(chain->getLuminance2x1(), 1);
     EXPECT_TRUE(std::isfinite(adapted.x)) << adapted.x;
     EXPECT_NEAR(adapted.x, texel(chain->getLuminance2x1(), 0).x, 0.01f);
+    EXPECT_NEAR(adapted.x, gridLuminance(kUnevenCells), 0.02f * gridLuminance(kUnevenCells));
     expectNoGLError("HDR chain with non-finite pixels");
+}
+
+// The mean difference of horizontally neighbouring pixels (red) over rows
+// y0..y1 and columns 4..155 of the output: how sharp that part is.
+float sharpness(const std::vector<CVector4>& out, int y0, int y1)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 4; x < 155; ++x) {
+            sum += std::fabs(out[static_cast<size_t>(y * 256 + x + 1)].x - out[static_cast<size_t>(y * 256 + x)].x);
+            ++n;
+        }
+    return static_cast<float>(sum / n);
+}
+
+TEST_F(GLHDRChain, DepthOfFieldBlursTheFarPartAndKeepsTheNearPartInFocus)
+{
+    // A fine checker over the whole view; the lower half 2 units away, the
+    // upper half 30: the focus settles on the nearest sample, 2 units.
+    std::vector<CVector4> checker(256 * 128, CVector4(0.0f, 0.0f, 0.0f, 1.0f));
+    std::vector<CVector4> depth(256 * 128, CVector4(0.0f, 0.0f, -2.0f, 1.0f));
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const float v = ((x / 2 + y / 2) % 2) ? 1.0f : 0.2f;
+            checker[static_cast<size_t>(y * 256 + x)] = CVector4(v, v, v, 1.0f);
+            if (y >= 60)
+                depth[static_cast<size_t>(y * 256 + x)] = CVector4(0.0f, 0.0f, -30.0f, 1.0f);
+        }
+    testsupport::setFloatTexels(frame.get(), checker);
+    testsupport::setFloatTexels(position.get(), depth);
+    settings.hdrDepthOfField = 4;
+    settings.hdrAperture = 6;
+    ASSERT_TRUE(build());
+    double time = 1.0;
+    CQelBitmap* out = nullptr;
+    for (int i = 0; i < 40; ++i)
+        out = run(time += 0.1);
+    ASSERT_EQ(chain->getFrameValues().finalStage, &chain->m_basicglare.m_Final4NoMotionBlur);
+    EXPECT_NEAR(texel(chain->getFocus2x1(), 1).x, 2.0f, 0.1f);
+    FloatTarget o(dynamic_cast<CGLBitmap*>(out));
+    const std::vector<CVector4> px = o.read();
+    const float nearSharpness = sharpness(px, 8, 52);
+    const float farSharpness = sharpness(px, 68, 112);
+    EXPECT_GT(nearSharpness, 0.05f);
+    EXPECT_LT(farSharpness, 0.5f * nearSharpness) << "near " << nearSharpness << ", far " << farSharpness;
+
+    // Without depth of field both halves are equally sharp.
+    settings.hdrDepthOfField = 0;
+    for (int i = 0; i < 3; ++i)
+        out = run(time += 0.1);
+    const std::vector<CVector4> flatPx = FloatTarget(dynamic_cast<CGLBitmap*>(out)).read();
+    EXPECT_NEAR(sharpness(flatPx, 68, 112), sharpness(flatPx, 8, 52), 0.1f * sharpness(flatPx, 8, 52));
+    expectNoGLError("depth of field");
+}
+
+TEST_F(GLHDRChain, GlareSpreadsABrightSpotIntoItsDarkSurroundings)
+{
+    // A dark view with one very bright 8 x 8 spot in its middle.
+    std::vector<CVector4> spot(256 * 128, CVector4(0.05f, 0.05f, 0.05f, 1.0f));
+    for (int y = 56; y < 64; ++y)
+        for (int x = 76; x < 84; ++x)
+            spot[static_cast<size_t>(y * 256 + x)] = CVector4(60.0f, 60.0f, 60.0f, 1.0f);
+    testsupport::setFloatTexels(frame.get(), spot);
+    settings.hdrDepthOfField = 0;
+    ASSERT_TRUE(build());
+    auto surroundings = [&](int32_t glare) {
+        settings.hdrGlare = glare;
+        settings.hdrStarEffect = glare;
+        double time = 1.0;
+        CQelBitmap* out = nullptr;
+        for (int i = 0; i < 20; ++i)
+            out = run(time += 0.1);
+        FloatTarget o(dynamic_cast<CGLBitmap*>(out));
+        // Six pixels left of the spot and six above it.
+        return o.texel(70, 60).x + o.texel(80, 70).x;
+    };
+    const float without = surroundings(0);
+    const float with = surroundings(6);
+    EXPECT_GT(with, without + 0.1f) << "with glare " << with << ", without " << without;
+    expectNoGLError("glare");
+}
+
+int noVertexTextureUnits() { return 0; }
+
+// A final program whose fragment stage does not compile.
+std::vector<std::string> brokenFinalFragment()
+{
+    return {"#version 110", "void main()", "{", "    gl_FragColor = 1;", "}", ""};
+}
+std::vector<std::string> plainVertex() { return postCommonVertexLines(4); }
+const SPostProgramDesc kBrokenFinalDesc{"BrokenFinal", &FinalBasicGlare4PassMaterialDesc, &plainVertex,
+                                        &brokenFinalFragment};
+
+class BrokenFinalShader : public CPostShader {
+public:
+    BrokenFinalShader() : CPostShader(kBrokenFinalDesc) { setProgramObject(new CPostProgram(this, kBrokenFinalDesc)); }
+};
+
+scenemanager::Shader* createBrokenFinalShader(scenemanager::SceneManager* manager)
+{
+    return createPostShader(manager, new BrokenFinalShader);
+}
+
+TEST_F(GLHDRChain, AFinalStageWithoutAUsableProgramGivesWayAndNeverLeavesABlackFrame)
+{
+    for (const bool noUnits : {false, true}) {
+        SCOPED_TRACE(noUnits ? "no vertex texture units" : "broken depth-of-field stage");
+        testing::internal::CaptureStderr(); // the driver's listing of the broken program
+        if (noUnits) {
+            // No final program can read its textures: the frame is handed
+            // on as it came.
+            setPostVertexTextureUnitQuery(&noVertexTextureUnits);
+            settings.hdrDepthOfField = 0;
+            ASSERT_TRUE(build());
+        } else {
+            // The chosen stage (depth of field, no motion blur) does not
+            // compile: the plain final stage draws in its place.
+            settings.hdrDepthOfField = 4;
+            ASSERT_TRUE(build());
+            ShaderAndMaterial& stage = chain->m_basicglare.m_Final4NoMotionBlur;
+            stage.init(manager.get(), &createBrokenFinalShader, new FinalBasicGlare4Pass_Material(),
+                       "m_basicglare.m_Final4NoMotionBlur");
+            stage.target = chain->getOutput();
+            stage.rectangle = chain->getV0();
+            stage.clear = 1;
+        }
+        testsupport::LogCapture log;
+        double time = 1.0;
+        CQelBitmap* out = nullptr;
+        for (int i = 0; i < 3; ++i)
+            out = run(time += 0.1);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(log.countStartingWith("HDR final stage"), 1);
+        ASSERT_NE(out, nullptr);
+        if (!noUnits) {
+            EXPECT_EQ(out, chain->getOutput());
+            EXPECT_EQ(chain->getFrameValues().finalStage, &chain->m_basicglare.m_Final4NoMotionBlurNoDoF);
+        } else {
+            EXPECT_EQ(out, frame.get());
+            EXPECT_EQ(chain->getFrameValues().finalStage, nullptr);
+        }
+        // What is presented shows the frame, not black.
+        FloatTarget o(dynamic_cast<CGLBitmap*>(out));
+        const CVector4 p = o.texel(20, 15);
+        EXPECT_GT(p.x, 0.1f);
+    }
+    expectNoGLError("HDR chain without usable final programs");
 }
 
 TEST_F(GLHDRChain, GlobalDataCarriesTheSwitchAndItsNewTargetsRebuildTheChain)

@@ -6,6 +6,7 @@
 
 #include "EngineTestSupport.h"
 #include "bitmap/QelBitmap.h"
+#include "core/LogCapture.h"
 #include "engine/Texture.h"
 #include "io/FileSystem.h"
 #include "resource/BitmapReference.h"
@@ -383,9 +384,20 @@ TEST_F(MaterialRecord, MaterialFiles)
     EXPECT_EQ(m->loadFromFile(u"0123456789ABCDEF.qelmat"), 0); // case-insensitive fallback
     EXPECT_TRUE(m->getName().equals(q(u"cached")));
     CMaterial* n = fresh();
+    // Every refusal names its file in one log line.
+    testsupport::LogCapture log;
     EXPECT_EQ(n->loadFromFile(u"fedcba9876543210.qelmat"), CMaterial::kErrorVersion);
     EXPECT_TRUE(n->getName().equals(q(u"UNKNOWN")));
+    EXPECT_EQ(log.countContaining("fedcba9876543210.qelmat"), 1);
     EXPECT_EQ(n->loadFromFile(u"0000000000000000.qelmat"), CMaterial::kErrorDamaged);
+    EXPECT_EQ(log.countContaining("0000000000000000.qelmat"), 1);
     EXPECT_EQ(n->loadFromFile(u"missing.qelmat"), CMaterial::kErrorMissing);
+    EXPECT_EQ(log.countContaining("missing.qelmat"), 1);
+    // A body that breaks off after the version names the file too.
+    std::vector<uint8_t> cut = file(18);
+    cut.resize(cut.size() / 2);
+    testsupport::writeBytes(tmp.file("cut.qelmat"), cut);
+    EXPECT_EQ(n->loadFromFile(u"cut.qelmat"), CMaterial::kErrorDamaged);
+    EXPECT_EQ(log.countContaining("cut.qelmat"), 1);
     CFileSystem::getInstance()->removeArchive(mount);
 }

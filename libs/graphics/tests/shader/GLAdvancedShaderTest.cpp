@@ -9,6 +9,7 @@
 #include "ComposeTestParts.h"
 #include "ShaderTestSupport.h"
 #include "canvas/RecordingCanvas.h"
+#include "core/LogCapture.h"
 #include "gl/GLTestContext.h"
 #include "gl/texture/GLBitmap.h"
 #include "scene/RecordingSceneManager.h"
@@ -114,6 +115,28 @@ TEST_F(GLAdvancedShader, PassSupportFollowsTheShadowFlagAndAFailedProgram)
     EXPECT_TRUE(scene.setMaterialState(casting));
     EXPECT_NE(GLSLProgram::current(), nullptr);
     scene.setMaterialState(nullptr, true);
+    expectNoGLError();
+}
+
+TEST_F(GLAdvancedShader, AFailedGBufferProgramIsReportedOnceWithWhatTheFrameShows)
+{
+    testsupport::LogCapture log;
+    qel_refptr<PixelMaterial> failed = material(configuration({}, true), false, true);
+    auto* parameters = dynamic_cast<AdvancedShader_Material*>(failed->getParameters());
+    ASSERT_NE(parameters, nullptr);
+    // The shading pass has its program: the mesh still shows, unlit.
+    parameters->setCombination(3, configuration({}));
+    for (int round = 0; round < 3; ++round)
+        EXPECT_FALSE(advanced->supportsPass(parameters, kPass));
+    EXPECT_EQ(log.countContaining("without a program"), 1);
+    EXPECT_EQ(log.countContaining("left out of the G-buffer and drawn flat and unlit"), 1);
+    EXPECT_EQ(log.countContaining("not drawn"), 0);
+
+    // Without a shading program either, nothing of it is drawn.
+    log.clear();
+    qel_refptr<PixelMaterial> lost = material(configuration({}, true), false, true);
+    EXPECT_FALSE(advanced->supportsPass(lost->getParameters(), kPass));
+    EXPECT_EQ(log.countContaining("its meshes are not drawn"), 1);
     expectNoGLError();
 }
 

@@ -223,8 +223,15 @@ TEST_F(GLPipeline, BoneBlocksUploadAtMostSixtyBones)
         int32_t count;
         uint64_t uploads;
     } cases[] = {{61, 60}, {1000, 60}, {60, 60}, {2, 2}, {0, 0}, {-4, 0}};
+    float shift = 0.0f;
     for (const auto& k : cases) {
         block->boneCount = k.count;
+        // New values each time: an unchanged value is not sent again.
+        shift += 1.0f;
+        for (int i = 0; i < SBoneBlock::kMaxBones; ++i) {
+            block->positions[i] = CVector3(float(i), 1.0f, 2.0f + shift);
+            block->rotations[i] = CVector4(0.0f, 0.0f, 0.01f * shift, 1.0f);
+        }
         GLCallCounter counter;
         c->setInstanceUniforms(info, 0, 0);
         EXPECT_EQ(counter.calls("glUniform3fARB"), k.uploads) << k.count;

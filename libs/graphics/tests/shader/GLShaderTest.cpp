@@ -240,6 +240,56 @@ TEST_F(GLShader, SettersSendNothingForLocationMinusOne)
     EXPECT_EQ(counter.calls(), 0u);
 }
 
+// A value the program holds is not sent again; what reaches OpenGL is
+// always what was set last.
+TEST_F(GLShader, AnUnchangedUniformIsNotSentAgain)
+{
+    qel_refptr<GLSLProgram> program = linkedProgram();
+    qel_refptr<GLSLProgram> other = linkedProgram();
+    const int tint = program->getUniformLocation("tint");
+    ASSERT_NE(tint, -1);
+    auto held = [&](GLSLProgram* p) {
+        GLfloat v[4] = {};
+        glGetUniformfvARB(p->getHandle(), tint, v);
+        return CVector4(v[0], v[1], v[2], v[3]);
+    };
+    program->use();
+    GLCallCounter counter;
+    program->setUniform4f(tint, 1, 2, 3, 4);
+    program->setUniform4f(tint, 1, 2, 3, 4);
+    program->setUniformVec4(tint, CVector4(1, 2, 3, 4));
+    EXPECT_EQ(counter.calls("glUniform4fARB"), 1u);
+    program->setUniform4f(tint, 1, 2, 3, 5);
+    EXPECT_EQ(counter.calls("glUniform4fARB"), 2u);
+    EXPECT_EQ(held(program.get()), CVector4(1, 2, 3, 5));
+
+    // Bound again later, the program still holds its value: nothing is sent.
+    other->use();
+    other->setUniform4f(tint, 9, 9, 9, 9);
+    program->use();
+    counter.restart();
+    program->setUniform4f(tint, 1, 2, 3, 5);
+    EXPECT_EQ(counter.calls("glUniform4fARB"), 0u);
+
+    // A setter of the other program object while this one is current sends
+    // to the current program, which then forgets what it held there.
+    other->setUniform4f(tint, 7, 7, 7, 7);
+    EXPECT_EQ(held(program.get()), CVector4(7, 7, 7, 7));
+    counter.restart();
+    program->setUniform4f(tint, 1, 2, 3, 5);
+    EXPECT_EQ(counter.calls("glUniform4fARB"), 1u);
+    EXPECT_EQ(held(program.get()), CVector4(1, 2, 3, 5));
+
+    // Linking again resets every uniform: the next value is sent.
+    ASSERT_TRUE(program->link());
+    program->use();
+    counter.restart();
+    program->setUniform4f(tint, 1, 2, 3, 5);
+    EXPECT_EQ(counter.calls("glUniform4fARB"), 1u);
+    EXPECT_EQ(held(program.get()), CVector4(1, 2, 3, 5));
+    expectNoGLError("uniform values");
+}
+
 TEST_F(GLShader, MatrixGoesInByRowsAndReadsBackByColumns)
 {
     qel_refptr<GLSLProgram> program = linkedProgram();

@@ -481,9 +481,9 @@ TEST_F(GLHDRDraw, AChangeOfHDRColorAloneSendsOnlyTheUniform)
     GLCallCounter counter;
     scene.setMaterialState(m2);
     EXPECT_EQ(counter.calls("glUniform4fARB"), 1u);
-    EXPECT_EQ(counter.calls("glUniform1iARB"), 1u);
+    EXPECT_EQ(counter.calls("glUniform1iARB"), 0u) << "the sampler's unit is unchanged";
     const uint64_t all = counter.calls();
-    EXPECT_EQ(all, 2u) << "fixed-function calls besides the two uploads";
+    EXPECT_EQ(all, 1u) << "fixed-function calls besides the one upload";
     scene.setMaterialState(nullptr, true);
     EXPECT_EQ(GLSLProgram::current(), nullptr);
 }

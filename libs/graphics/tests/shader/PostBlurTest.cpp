@@ -155,7 +155,7 @@ TEST_F(GLPostBlur, ScalDownFillsTheWholeTargetFromTheWholeSource)
     }
 }
 
-TEST_F(GLPostBlur, ChangingOnlyAccessRectStillUploadsEveryUniform)
+TEST_F(GLPostBlur, ChangingOnlyAccessRectSendsOnlyThatUniform)
 {
     scenemanager::Shader* shader = make(&createWeight5Shader);
     const TapProgram& p = kTapPrograms[0];
@@ -170,9 +170,9 @@ TEST_F(GLPostBlur, ChangingOnlyAccessRectStillUploadsEveryUniform)
     GLCallCounter c;
     ASSERT_TRUE(manager->setMaterialState(pb)); // the same shader: no begin
     EXPECT_EQ(c.calls("glUseProgramObjectARB"), 0u);
-    EXPECT_EQ(c.calls("glUniform1iARB"), 1u);
-    EXPECT_EQ(c.calls("glUniform2fARB"), 1u);
-    EXPECT_EQ(c.calls("glUniform3fARB"), 5u);
+    EXPECT_EQ(c.calls("glUniform1iARB"), 0u);
+    EXPECT_EQ(c.calls("glUniform2fARB"), 0u);
+    EXPECT_EQ(c.calls("glUniform3fARB"), 0u);
     EXPECT_EQ(c.calls("glUniform4fARB"), 1u);
     testsupport::drawScreenRectangle(target.whole());
     manager->setMaterialState(nullptr, true);

@@ -17,7 +17,8 @@ protected:
         pair.clear({-1, -1, -1, -1});
         qel_refptr<MinDoFImage_Material> m = new MinDoFImage_Material;
         m->setTexture(postdof::kMinBaseTexture, testsupport::makeFloatTexture(4, 4, samples));
-        m->setVec2(postdof::kMinFragmentToTexture, 0.25f, 0.25f);
+        // The chain's values: one fragment over the whole 4 x 4 image.
+        m->setVec2(postdof::kMinFragmentToTexture, 1.0f, 1.0f);
         m->setVec2(postdof::kMinFragmentToPixel, 0.25f, 0.25f);
         EXPECT_TRUE(pass(make(&createMinDoFImageShader), m, pair, {0, 0, 1, 1}));
         EXPECT_EQ(pair.texel(1, 0).x, -1.0f);
@@ -50,6 +51,14 @@ TEST_F(GLPostDepthOfField, TheNearestDistanceCountsOnlySamplesBeyondTheNoBlurDis
     mixed[9] = {3.0f, 4.0f, 0.0f, 99.0f}; // length 5; alpha is not read
     mixed[15] = {0.0f, 0.0f, -9.0f, 1.0f};
     EXPECT_FLOAT_EQ(nearest(mixed), 5.0f);
+
+    // Every one of the sixteen samples is read: the nearest one wins
+    // wherever it lies (the bottom row and the left column included).
+    for (int i = 0; i < 16; ++i) {
+        std::vector<CVector4> one(16, CVector4(9.0f, 0.0f, 0.0f, 1.0f));
+        one[static_cast<size_t>(i)] = {0.0f, 2.0f, 0.0f, 1.0f};
+        EXPECT_FLOAT_EQ(nearest(one), 2.0f) << "sample " << i;
+    }
 }
 
 TEST_F(GLPostDepthOfField, TheAdaptedFocusBlendsClampedValues)

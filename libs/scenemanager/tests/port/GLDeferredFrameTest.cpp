@@ -238,3 +238,70 @@ TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLigh
     const CVector3 mirror(-7.0f, 0.0f, 0.0f); // as far from the light on its side
     EXPECT_LT(brightness(hidden) + 30, brightness(mirror));
 }
+
+// The sun alone (the point light dark), low in the +x direction: the cube
+// casts its shadow towards -x onto the ground, which is darker there than
+// at the same distance beside the shadow.
+TEST_F(GLDeferredFrame, TheSunCastsTheCubesShadowOnTheGround)
+{
+    qel_refptr<ReferenceSky> sky = new ReferenceSky(canvas.get());
+    ReferenceScene scene(canvas.get(), view.getPort(), mode);
+    scene.point->setColor(CVector3(0.0f, 0.0f, 0.0f));
+    scene.sun->setColor(CVector3(1.0f, 1.0f, 1.0f));
+    scene.sun->setPosition(CVector3(1.0f, 1.0f, 0.0f));
+    Screen screen;
+    for (int i = 0; i < 20; ++i) {
+        scene.placeCamera();
+        screen = frame(sky.get(), 160, 120);
+    }
+    savePicture(screen, "sun-shadow.ppm");
+    auto brightness = [&](const CVector3& world) {
+        const auto [x, y] = scene.pixelOf(world, 160, 120);
+        EXPECT_TRUE(x >= 0 && x < 160 && y >= 0 && y < 120) << x << ", " << y;
+        return screen.brightness(std::clamp(x, 0, 159), std::clamp(y, 0, 119));
+    };
+    const int shadowed = brightness(CVector3(-1.0f, 0.0f, 0.0f));
+    const int beside = brightness(CVector3(-1.0f, 0.0f, -1.5f));
+    EXPECT_GT(beside, 60);
+    EXPECT_LT(shadowed + 30, beside);
+    expectNoGLError("sun shadow");
+}
+
+// The scene made four times as bright (lights and sky): the first
+// tone-mapped frames are brighter, then the exposure adapts and the frame
+// darkens again, keeping the lit face above the shadowed ground above the
+// sky. (Tone mapping keys a brighter scene somewhat brighter, so it does not
+// return to the old look exactly.)
+TEST_F(GLDeferredFrame, ToneMappingAdaptsTheExposureToABrighterScene)
+{
+    ReferenceScene scene(canvas.get(), view.getPort(), mode);
+    const CVector3 litFace(-0.5f, 0.5f, 0.0f), shadowed(2.0f, 0.0f, 0.0f);
+    auto brightness = [&](const Screen& screen, const CVector3& world) {
+        const auto [x, y] = scene.pixelOf(world, 160, 120);
+        return screen.brightness(std::clamp(x, 0, 159), std::clamp(y, 0, 119));
+    };
+    std::vector<Screen> frames;
+    for (const float scale : {1.0f, 4.0f}) {
+        qel_refptr<ColourBackground> sky =
+            new ColourBackground(canvas.get(), CVector4(0.1f * scale, 0.1f * scale, 0.1f * scale, 1.0f));
+        scene.point->setColor(CVector3(scale, scale, scale));
+        scene.sun->setColor(CVector3(0.25f * scale, 0.25f * scale, 0.25f * scale));
+        for (int i = 0; i < 80; ++i) {
+            scene.placeCamera();
+            Screen screen = frame(sky.get(), 160, 120);
+            if (i == 0 || i == 79)
+                frames.push_back(screen);
+        }
+    }
+    const Screen& settled = frames[1];
+    const Screen& switched = frames[2];
+    const Screen& adapted = frames[3];
+    savePicture(adapted, "tone-mapped.ppm");
+    const int skyX = 80, skyY = 115; // the background above the scene
+    EXPECT_GT(switched.brightness(skyX, skyY), settled.brightness(skyX, skyY) + 60);
+    EXPECT_LT(adapted.brightness(skyX, skyY) + 60, switched.brightness(skyX, skyY));
+    EXPECT_LT(brightness(adapted, shadowed) + 100, brightness(switched, shadowed));
+    EXPECT_GT(brightness(adapted, litFace), brightness(adapted, shadowed) + 30);
+    EXPECT_GT(brightness(adapted, shadowed), adapted.brightness(skyX, skyY) + 30);
+    expectNoGLError("tone-mapped frames");
+}

@@ -37,6 +37,7 @@ protected:
         settings.hdrActive = true;
         settings.hdrAdaptionSpeed = 1;
         settings.hdrLuminance = 3;
+        settings.hdrDepthOfField = 0; // the stage list below has no focus stages
         mode = new MultiTextureRenderMode(&settings);
         position = testsupport::makeFloatTexture(1024, 1024);
         frame = testsupport::makeFloatTexture(
@@ -141,7 +142,10 @@ TEST_F(GLHDRStageRenderer, AManagerThatIsNoSystemPortDrawsNothing)
     CHDRChain chain;
     ASSERT_TRUE(chain.build(setup));
     SHDRFrameInput in;
-    EXPECT_EQ(chain.postProcess(frame.get(), in), chain.getOutput());
+    // No final stage was drawn: the frame is handed on, never the cleared
+    // output.
+    EXPECT_EQ(chain.postProcess(frame.get(), in), frame.get());
+    EXPECT_EQ(chain.getFrameValues().finalStage, nullptr);
     EXPECT_TRUE(log->images.empty());
     expectNoGLError("refused stages");
 }

@@ -35,13 +35,18 @@ public:
     CSkyLight* getSkyLight() override { return nullptr; }
     // Clear clouds: without a texture the sheet just above the eye would be
     // white over the whole upper view.
-    CQelBitmap* loadSkyBitmapWithAlpha(const CQelString&, const CQelString&) override
+    CQelBitmap* loadSkyBitmapWithAlpha(const CQelString& rgb, const CQelString& alpha) override
     {
+        if (!clearClouds)
+            return CSkyWorld::loadSkyBitmapWithAlpha(rgb, alpha);
         const CVector4 clear(1.0f, 1.0f, 1.0f, 0.0f);
         clouds = testsupport::makeFloatTexture(2, 2, {clear, clear, clear, clear});
         return clouds.get();
     }
     qel_refptr<CGLBitmap> clouds;
+    // False: the images come from the game folder as in the game (none
+    // exist here).
+    bool clearClouds = true;
 
 private:
     SystemPort* m_port;
@@ -112,6 +117,39 @@ TEST_F(GLSky, TheDomeColoursTheDaySkyAndVanishesAtNight)
         expectNoGLError("night");
         const uint8_t* dark = night.at(kGLTestWidth / 2, kGLTestHeight * 3 / 4);
         EXPECT_LT(int(dark[2]), 40);
+        mode->attachScene(nullptr, nullptr);
+    }
+}
+
+TEST_F(GLSky, WithoutItsImagesTheSkyShowsItsDomeAndLogsOnce)
+{
+    testsupport::LogCapture log;
+    qelSrand(11);
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    {
+        SystemPort port(canvas.get(), mode.get(), nullptr);
+        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
+        mode->attachScene(&port, engine.get());
+        EngineSkyWorld world(&port, engine.get());
+        world.clearClouds = false;
+        qel_refptr<CSkyClass> sky = new CSkyClass(&world, 32, 16);
+        EXPECT_EQ(sky->getMesh(CSkyClass::kClouds), nullptr);
+        EXPECT_EQ(log.countStartingWith("Sky images missing"), 1);
+        EXPECT_TRUE(log.contains("hud/cloudrgb.png"));
+        sky->updateSunFromClock(); // 08:00
+        sky->recolorDome();
+
+        // The cloud sheet just above the eye would cover the whole upper
+        // view; without its image the dome shows there as it is.
+        const Pixels day = paintSky(*canvas, *sky);
+        expectNoGLError("day without images");
+        const CVector4 expected = sky->getSkyColor(3.14159265f / 2.0f, 0.28f);
+        const uint8_t* above = day.at(kGLTestWidth / 2, kGLTestHeight * 3 / 4);
+        EXPECT_NEAR(int(above[0]), int(expected.x * 255.0f), 25);
+        EXPECT_NEAR(int(above[1]), int(expected.y * 255.0f), 25);
+        EXPECT_NEAR(int(above[2]), int(expected.z * 255.0f), 25);
         mode->attachScene(nullptr, nullptr);
     }
 }

@@ -16,6 +16,7 @@
 #include "canvas/RecordingCanvas.h"
 #include "core/Random.h"
 #include "io/FileSystem.h"
+#include "engine/DeferredRenderMode.h"
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/RenderSettings.h"
@@ -27,12 +28,14 @@
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Light.h"
+#include "core/LogCapture.h"
 #include "scenegraph/World.h"
 #include "shader/forward/ColourSpriteShaders.h"
 #include "shader/forward/SceneShader.h"
 #include "shader/GLSLProgram.h"
 #include "shader/hdr/HDRPrograms.h"
 #include "sky/Sky.h"
+#include "sky/WorldSky.h"
 
 using namespace scenemanager;
 
@@ -108,6 +111,25 @@ public:
     CSkyLight* getSkyLight() override { return withLight ? &light : nullptr; }
     float getUndergroundFade(const CVector3&) override { return fade; }
     const IRenderSettings* getRenderSettings() override { return &settings; }
+    // Every image is there (a plain bitmap each) unless its file is named
+    // in missing.
+    CQelBitmap* loadSkyBitmap(const CQelString& name) override { return image(toUtf8(name)); }
+    CQelBitmap* loadSkyBitmapWithAlpha(const CQelString& rgb, const CQelString&) override
+    {
+        return image(toUtf8(rgb));
+    }
+    CQelBitmap* loadMoonBitmap(CVector4& rectangle) override
+    {
+        rectangle = CVector4(0.0f, 0.0f, 1.0f, 1.0f);
+        return image("hud/sky.png");
+    }
+    CQelBitmap* image(const std::string& file)
+    {
+        if (std::find(missing.begin(), missing.end(), file) != missing.end())
+            return nullptr;
+        images.emplace_back(new CQelBitmap);
+        return images.back().get();
+    }
 
     testsupport::RecordingCanvas canvas;
     qel_refptr<SkyRenderMode> mode;
@@ -117,6 +139,8 @@ public:
     bool withLight = true;
     float fade = 1.0f;
     RenderSettingsValues settings;
+    std::vector<std::string> missing;
+    std::vector<qel_refptr<CQelBitmap>> images;
 };
 
 float elevationDegrees(const CSkyClass& sky) { return sky.getSunElevation() / kDegree; }
@@ -522,6 +546,7 @@ CQelBitmap* spriteTexture(CSkyClass& sky, CSkyClass::Element element)
 // the sky document.
 class DocumentSkyWorld : public TestSkyWorld {
 public:
+    CQelBitmap* loadMoonBitmap(CVector4& rectangle) override { return CSkyWorld::loadMoonBitmap(rectangle); }
     CQelBitmap* loadSkyBitmap(const CQelString& name) override
     {
         loaded.push_back(toUtf8(name));
@@ -685,11 +710,106 @@ TEST(Sky, TheMoonIsThePictureOfTheSkyDocument)
     EXPECT_EQ(moonCorners(*sky), (std::vector<CVector2>{CVector2(0.5f, 1.0f), CVector2(0.75f, 1.0f),
                                                         CVector2(0.75f, 0.75f), CVector2(0.5f, 0.75f)}));
 
-    // Without the document the moon has no picture and the whole rectangle.
+    // Without the document the moon has no picture and is left out.
+    testsupport::LogCapture log;
     DocumentSkyWorld bare;
     qel_refptr<CSkyClass> plain = new CSkyClass(&bare, 8, 4);
     EXPECT_EQ(std::count(bare.loaded.begin(), bare.loaded.end(), "hud/sky.png"), 0);
-    EXPECT_EQ(spriteTexture(*plain, CSkyClass::kMoon), nullptr);
-    EXPECT_EQ(moonCorners(*plain), (std::vector<CVector2>{CVector2(0.0f, 0.0f), CVector2(1.0f, 0.0f),
-                                                          CVector2(1.0f, 1.0f), CVector2(0.0f, 1.0f)}));
+    EXPECT_EQ(plain->getMaterial(CSkyClass::kMoon), nullptr);
+    EXPECT_EQ(plain->getMesh(CSkyClass::kMoon), nullptr);
+    EXPECT_EQ(log.countContaining("hud/sky.png"), 1);
+}
+
+TEST(Sky, AMissingImageLeavesItsElementOutWithOneLogLine)
+{
+    struct Row {
+        std::vector<std::string> missing;
+        std::vector<CSkyClass::Element> absent;
+        std::vector<std::string> named;
+    };
+    const Row rows[] = {
+        {{"hud/cloudrgb.png"}, {CSkyClass::kClouds}, {"hud/cloudrgb.png"}},
+        {{"hud/star.png"}, {CSkyClass::kStars, CSkyClass::kSun}, {"hud/star.png"}},
+        {{"hud/moonglow.png", "hud/sky.png"}, {CSkyClass::kMoonGlow, CSkyClass::kMoon},
+         {"hud/moonglow.png", "hud/sky.png"}},
+        {{}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.named.empty() ? std::string("none") : row.named.front());
+        testsupport::LogCapture log;
+        TestSkyWorld world;
+        world.missing = row.missing;
+        qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+        for (int e = 0; e < CSkyClass::kElementCount; ++e) {
+            const auto element = static_cast<CSkyClass::Element>(e);
+            const bool absent = std::find(row.absent.begin(), row.absent.end(), element) != row.absent.end();
+            EXPECT_EQ(sky->getMaterial(element) == nullptr, absent) << e;
+            EXPECT_EQ(sky->getMesh(element) == nullptr, absent) << e;
+        }
+        EXPECT_EQ(log.countStartingWith("Sky images missing"), row.named.empty() ? 0 : 1);
+        for (const std::string& file : row.named)
+            EXPECT_EQ(log.countContaining(file), 1) << file;
+        // Painting draws what is there.
+        sky->paint();
+    }
+}
+
+TEST(Sky, TheGameHookGivesTheWorldItsSkyAndTheDeferredModeItsSunSource)
+{
+    testsupport::QuietLog quiet; // no sky images here
+    testsupport::RecordingCanvas canvas(320, 240);
+    RenderSettingsValues settings;
+    qel_refptr<DeferredRenderMode> mode = new DeferredRenderMode(&settings);
+    SystemPort port(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    {
+        CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+        auto* sun = new CLight(nullptr, &world);
+        sun->setGroup(world.getMainGroup());
+        world.setSunLight(sun);
+
+        CWorldSkyOfSky* sky = createWorldSky(&world);
+        ASSERT_NE(sky, nullptr);
+        EXPECT_EQ(world.getSky(), sky);
+        EXPECT_EQ(mode->getSunSource(), static_cast<IDeferredSunSource*>(sky));
+        // The world's think runs the sky's clock: one real minute is one
+        // game hour.
+        const double before = sky->getSkyClass()->getTimeOfDay();
+        world.think(60.0, 0, 1);
+        EXPECT_NEAR(sky->getSkyClass()->getTimeOfDay() - before, 3600.0, 1e-6);
+
+        // What the deferred frame reads: the sun light's colours and the
+        // sky's HDR values.
+        sky->getSkyClass()->setTimeOfDay(28800.0);
+        sky->paint();
+        CVector4 colour, ambient, hdr;
+        ASSERT_TRUE(mode->getSunSource()->getSunColours(colour, ambient));
+        EXPECT_EQ(colour, sun->getSkyColor());
+        EXPECT_EQ(ambient, sun->getAmbient());
+        ASSERT_TRUE(mode->getSunSource()->getSkyHDR(hdr));
+        EXPECT_FLOAT_EQ(hdr.x, sky->getSkyClass()->getHDRParameters()[0]);
+        EXPECT_FLOAT_EQ(hdr.w, sky->getSkyClass()->getHDRParameters()[3]);
+
+        // The sky leaves with the world's; the mode no longer points at it.
+        world.setSky(nullptr);
+        EXPECT_EQ(mode->getSunSource(), nullptr);
+    }
+    mode->attachScene(nullptr, nullptr);
+}
+
+TEST(Sky, TheGameHookLeavesAnotherRenderModeAlone)
+{
+    testsupport::QuietLog quiet;
+    testsupport::RecordingCanvas canvas(320, 240);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    SystemPort port(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+    CWorldSkyOfSky* sky = createWorldSky(&world);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_EQ(world.getSky(), sky);
+    EXPECT_FALSE(sky->attachToRenderMode());
+    // Without a main light the deferred frame keeps its own defaults.
+    CVector4 colour, ambient;
+    EXPECT_FALSE(sky->getSunColours(colour, ambient));
 }
