@@ -282,6 +282,16 @@ T DataContainer::evaluateHere(int index, CalcContext* context)
 template <class T>
 T DataContainer::getValue(int index, CalcContext* context)
 {
+    // A property that is neither computed nor fed by a connection is its
+    // own value: the walk below would stop at it at once and hand its value
+    // over, clearing its changed mark. Most reads are of such properties.
+    {
+        BaseProperty* p = getProperty(index);
+        if (!p->testFlag0x02() && !p->testFlag0x04()) {
+            p->clearChanged();
+            return typed<T>(p)->getValue();
+        }
+    }
     // Walk the chain of pulled properties up to the first one that is up to
     // date, computed or unconnected; then hand the value down the chain.
     struct Link {

@@ -30,7 +30,10 @@ bool CSoftEngine::pushMatrix()
     MatrixStack& s = current();
     if (s.getDepth() + 1 >= s.getCapacity())
         return false;
-    s.updateInverse();
+    // The entry is copied with its inverse or with the mark that the inverse
+    // is outdated; either level makes it when it is read. (Making it here
+    // cost a 4 x 4 inversion per push that most pushes never read, as a
+    // skeleton's joint walk shows.)
     s.push();
     return true;
 }

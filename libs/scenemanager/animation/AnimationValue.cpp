@@ -1,6 +1,7 @@
 #include "animation/AnimationValue.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "animation/AnimationData.h"
 #include "math/Matrix.h"
@@ -116,7 +117,7 @@ void CAnimationValue::clearForAccumulation()
     std::fill(m_weights.begin(), m_weights.end(), 1.0f);
 }
 
-void CAnimationValue::fillFromSystem(SAnimationOutput& out, CCSystem* system, bool current)
+void CAnimationValue::fillFromSystem(SAnimationOutput& out, CCSystem* system, bool current, EulerMemo* memo)
 {
     if (!system) {
         out = SAnimationOutput();
@@ -130,7 +131,14 @@ void CAnimationValue::fillFromSystem(SAnimationOutput& out, CCSystem* system, bo
     const CVector3 rot(pick(r->x), pick(r->y), pick(r->z));
     out.setRawRotation(rot);
     const int32_t mode = current ? system->getRotationMode() : system->getRotationModeAtLoad();
-    if (mode == CCSystem::kModeEuler)
+    if (mode == CCSystem::kModeEuler && memo) {
+        if (!memo->valid || std::memcmp(&memo->euler, &rot, sizeof rot) != 0) {
+            memo->quaternion = NetRotationInfo::toQuaternion(rot);
+            memo->euler = rot;
+            memo->valid = true;
+        }
+        out.setQuaternion(memo->quaternion);
+    } else if (mode == CCSystem::kModeEuler)
         out.setQuaternion(NetRotationInfo::toQuaternion(rot));
     else
         out.setQuaternion(CVector4(rot.x, rot.y, rot.z, pick(*system->quaternionW())));
@@ -139,9 +147,11 @@ void CAnimationValue::fillFromSystem(SAnimationOutput& out, CCSystem* system, bo
 
 void CAnimationValue::fillBaseValues()
 {
+    if (m_baseMemo.size() != m_values.size())
+        m_baseMemo.assign(m_values.size(), EulerMemo());
     for (int i = 0; i < getJointCount(); ++i) {
         CJoint* j = getJoint(i);
-        fillFromSystem(value(i), j ? j->getCoordinateSystem() : nullptr, false);
+        fillFromSystem(value(i), j ? j->getCoordinateSystem() : nullptr, false, &m_baseMemo[static_cast<size_t>(i)]);
         m_weights[static_cast<size_t>(i)] = 1.0f;
     }
 }

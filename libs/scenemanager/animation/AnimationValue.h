@@ -121,8 +121,15 @@ public:
     // (the base value for a component without that animation); weight 1.
     void sample(int animationIndex, double seconds);
 
-    // The pose of one coordinate system (shared by the fill operations).
-    static void fillFromSystem(SAnimationOutput& out, CCSystem* system, bool current);
+    // The pose of one coordinate system (shared by the fill operations). With
+    // a memo, an Euler rotation equal (bit for bit) to the memo's last one
+    // takes the memo's quaternion instead of converting again.
+    struct EulerMemo {
+        bool valid = false;
+        CVector3 euler;
+        CVector4 quaternion;
+    };
+    static void fillFromSystem(SAnimationOutput& out, CCSystem* system, bool current, EulerMemo* memo = nullptr);
     // The value of an animated float at a time of its animation number index,
     // or its base value when it has no such animation.
     static float sampleComponent(const CAnimationValueClass_float& value, int animationIndex, double seconds);
@@ -132,5 +139,8 @@ private:
 
     std::vector<SAnimationOutput> m_values;
     std::vector<float> m_weights;
+    // Per joint the last rest rotation converted by fillBaseValues (a rest
+    // pose is filled every update and rarely changes).
+    std::vector<EulerMemo> m_baseMemo;
     CJointInstance* m_owner = nullptr;
 };

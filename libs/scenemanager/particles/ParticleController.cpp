@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "animation/AnimationContext.h"
 #include "io/ClassRegistry.h"
@@ -76,6 +77,27 @@ CVector4 mixColour(const CVector4& base, const CVector4& mix, float s)
 CParticle::CParticle() = default;
 CParticle::~CParticle() = default;
 
+// Lets the outermost walk or emission keep over-life values, from nothing.
+struct CParticleController::KeepOverLifeValues {
+    explicit KeepOverLifeValues(CParticleController* c)
+        : controller(c), outermost(c->m_simulationDepth == 0 && !c->m_overLifeActive)
+    {
+        if (outermost) {
+            c->forgetOverLifeValues();
+            c->m_overLifeActive = true;
+        }
+    }
+    ~KeepOverLifeValues()
+    {
+        if (outermost) {
+            controller->forgetOverLifeValues();
+            controller->m_overLifeActive = false;
+        }
+    }
+    CParticleController* controller;
+    bool outermost;
+};
+
 struct CParticleController::SimulationContext {
     SimulationContext() { calc.setContext(&animation); }
     CalcContext calc;
@@ -111,9 +133,9 @@ CalcContext* CParticleController::emissionContext()
     return context;
 }
 
-CParticleController::SimulationContext* CParticleController::enterSimulation()
+inline CParticleController::SimulationContext* CParticleController::enterSimulation()
 {
-    if (m_simulationDepth >= static_cast<int>(m_simulation.size()))
+    if (m_simulationDepth >= static_cast<int>(m_simulation.size())) [[unlikely]]
         m_simulation.push_back(std::make_unique<SimulationContext>());
     SimulationContext* sc = m_simulation[static_cast<size_t>(m_simulationDepth++)].get();
     sc->calc.m_depth = 0;
@@ -157,6 +179,8 @@ void CParticleController::retireParticle(CParticle* p)
     // Releasing the child emitter may destroy it, which retires the
     // particles it spawned; this particle is out of every list by now.
     qel_refptr<CEmitter> child = std::move(p->childEmitter);
+    if (child)
+        forgetOverLifeValues(); // its last release may destroy descriptions the kept values name
     if (m_pool.count < kPoolLimit)
         pushBack(m_pool, p, &CParticle::controllerLinks);
     else
@@ -177,7 +201,18 @@ void CParticleController::spawnParticle(CEmitter* emitter, const ParticleEmissio
     // acquireParticle gives the controller's reference; the local one keeps
     // the particle while a death in its own spawn may free it.
     qel_refptr<CParticle> p(acquireParticle());
-    p->parameters = description->getParameters(context) * emitter->getParameterFactors(context);
+    SpawnValues own;
+    SpawnValues* values = m_spawnValues;
+    if (!values || values->description != description || values->emitter != emitter || values->context != context)
+        values = &own;
+    if (!values->valid) {
+        // Read in the order of the fields below.
+        values->parameters = description->getParameters(context) * emitter->getParameterFactors(context);
+        values->colour = description->getColor(context);
+        values->startAngle = description->getStartAngle(context);
+        values->valid = true;
+    }
+    p->parameters = values->parameters;
     p->age = 0.0f;
     p->position = position;
     const float r1 = nextRandom();
@@ -187,8 +222,8 @@ void CParticleController::spawnParticle(CEmitter* emitter, const ParticleEmissio
     if (length >= 0.00001f)
         direction = CVector3(direction.x / length, direction.y / length, 0.0f);
     p->direction = direction;
-    p->colour = description->getColor(context);
-    p->angle = description->getStartAngle(context);
+    p->colour = values->colour;
+    p->angle = values->startAngle;
     p->description = description;
     p->childEmitter = child;
     p->emitter = emitter;
@@ -205,6 +240,19 @@ void CParticleController::computeEmitCount(double dt, CEmitter* emitter, const P
                                            CEmitter* child, float factor)
 {
     const float n = static_cast<float>(dt * static_cast<double>(description->getNumber(context)) * factor);
+    // The spawns below share what they read; a nested emission count (a
+    // sub-emitter of a spawned particle) has its own.
+    SpawnValues values;
+    values.description = description;
+    values.emitter = emitter;
+    values.context = context;
+    SpawnValues* const outer = m_spawnValues;
+    m_spawnValues = &values;
+    struct Restore {
+        CParticleController* c;
+        SpawnValues* outer;
+        ~Restore() { c->m_spawnValues = outer; }
+    } restore{this, outer};
     // "while n > 1: spawn, n = n - 1" as a count; never more spawns than the
     // particle limit lets through.
     float rest = n;
@@ -255,12 +303,30 @@ void CParticleController::simulateParticle(CParticle* p, double dt)
         retireParticle(p);
         return;
     }
-    const ParticleParameters factors = description->getOverLifeFactors(context);
+    // The outermost simulation keeps what it evaluated for the next particle
+    // of the same description, emitter and age.
+    OverLifeValues* kept = m_overLifeActive && m_simulationDepth == 1 ? &m_overLife : nullptr;
+    if (kept && !(kept->valid && kept->description == description && kept->emitter == p->emitter &&
+                  kept->age == p->age)) {
+        kept->valid = false;
+        kept->factors = description->getOverLifeFactors(context);
+        kept->description = description;
+        kept->emitter = p->emitter;
+        kept->age = p->age;
+        kept->hasMix = false;
+        kept->valid = true;
+    }
+    std::optional<ParticleParameters> fresh;
+    if (!kept)
+        fresh.emplace(description->getOverLifeFactors(context));
+    const ParticleParameters& factors = kept ? kept->factors : *fresh;
     if (p->age > factors.lifeTime * p->parameters.lifeTime) {
         retireParticle(p);
         return;
     }
     if (CEmitter* child = p->childEmitter.get()) {
+        forgetOverLifeValues();
+        kept = nullptr;
         ParticleEmissionPoint point;
         point.position = p->position;
         point.floats[0] = p->colour.x;
@@ -277,8 +343,20 @@ void CParticleController::simulateParticle(CParticle* p, double dt)
         p->angle = std::atan2(p->direction.x, p->direction.y) * 180.0f / 3.1415927f;
     else
         p->angle += step * p->parameters.angularSpeed * factors.angularSpeed;
-    const CVector4 mix = p->emitter->getMixColor(context);
-    const float strength = p->emitter->getMixColorStrength(context);
+    CVector4 mix;
+    float strength;
+    if (kept && kept->hasMix) {
+        mix = kept->mix;
+        strength = kept->strength;
+    } else {
+        mix = p->emitter->getMixColor(context);
+        strength = p->emitter->getMixColorStrength(context);
+        if (kept) {
+            kept->mix = mix;
+            kept->strength = strength;
+            kept->hasMix = true;
+        }
+    }
     p->colour = mixColour(mulComponents(p->parameters.colour, factors.colour), mix, strength);
     const float m = p->parameters.motionRandomness * factors.motionRandomness;
     if (m != 0.0f) {
@@ -293,9 +371,15 @@ void CParticleController::updateParticles(double dt)
     if (!std::isfinite(dt))
         return;
     CParticle* const outer = m_walkNext;
+    const KeepOverLifeValues keep(this);
     CParticle* p = m_live.first;
     while (p) {
         m_walkNext = p->controllerLinks.next;
+        // The walk follows links: fetch the next particle while this one is
+        // simulated (it is not needed before).
+        if (m_walkNext)
+            for (size_t line = 0; line < sizeof(CParticle); line += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(m_walkNext) + line);
         simulateParticle(p, dt);
         p = m_walkNext;
     }
@@ -316,6 +400,7 @@ void CParticleController::emitAt(double dt, CParticleAccess* access)
         return;
     ParticleEmissionPoint point;
     point.access = access;
+    const KeepOverLifeValues keep(this);
     if (CEmitter* emitter = access->getEmitter())
         emitFromEmitter(dt, emitter, point);
 }

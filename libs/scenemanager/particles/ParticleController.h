@@ -229,6 +229,36 @@ private:
     void releaseAll();
     void drawPreviews(SimulationContext& sc, bool withBitmaps);
 
+    // The data-flow values a particle reads are a function of its
+    // description, its emitter and the evaluation time, and nothing edits
+    // them while the controller steps. Particles spawned in one step share all
+    // three, so the walk evaluates them once for each run of such particles
+    // (outermost simulations only; forgotten when a step or an emission
+    // starts and after a sub-emitter emitted).
+    struct OverLifeValues {
+        bool valid = false;
+        bool hasMix = false;
+        CParticleDescription* description = nullptr;
+        CEmitter* emitter = nullptr;
+        float age = 0.0f;
+        ParticleParameters factors;
+        CVector4 mix;
+        float strength = 0.0f;
+    };
+    // What a spawn reads through the emission context, evaluated once for
+    // all spawns of one emission count.
+    struct SpawnValues {
+        CParticleDescription* description = nullptr;
+        CEmitter* emitter = nullptr;
+        CalcContext* context = nullptr;
+        bool valid = false;
+        ParticleParameters parameters;
+        CVector4 colour;
+        float startAngle = 0.0f;
+    };
+    void forgetOverLifeValues() { m_overLife.valid = false; }
+    struct KeepOverLifeValues;
+
     qel_refptr<CParticleAccess> m_access;
     qel_refptr<CParticleRenderer> m_renderer;
     double m_timeStep = static_cast<double>(0.05f);
@@ -243,6 +273,9 @@ private:
     // The particle the running walk of updateParticles visits next; a
     // retirement of that particle moves it on.
     CParticle* m_walkNext = nullptr;
+    OverLifeValues m_overLife;
+    bool m_overLifeActive = false; // a walk or an emission keeps them
+    SpawnValues* m_spawnValues = nullptr; // those of the running emission count
 };
 
 namespace scenemanager {

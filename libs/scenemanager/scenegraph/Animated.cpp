@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/Log.h"
@@ -265,6 +266,18 @@ void CCSystem::handleAnimationMessage(SAnimationMessage& message)
 {
     CQelOBAnimated::handleAnimationMessage(message);
     m_changed = true;
+}
+
+bool CCSystem::holdsQuaternionPose(const CVector3& position, const CVector4& q, const CVector3& scale) const
+{
+    auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const CVector3 held = getPosition();
+    const CVector4 heldQ = getQuaternion();
+    const CVector3 heldScale = getScale();
+    if (m_mode != kModeQuaternion || !same(held, position) || !same(heldQ, q) || !same(heldScale, scale))
+        return false;
+    // setPosition also moves the matrix cache.
+    return !m_matrixCache || same(m_matrixCache->getPosition(), position);
 }
 
 CVector4 CCSystem::getQuaternion() const

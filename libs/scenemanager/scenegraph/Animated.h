@@ -98,6 +98,10 @@ public:
     void setScale(const CVector3& v);
     void markChanged() { m_changed = true; }
     bool isChanged() const { return m_changed; }
+    // Whether setting this position, quaternion and scale (in quaternion
+    // mode) would store exactly the values held now, bit for bit, so that
+    // the matrix built from them would be the one built already.
+    bool holdsQuaternionPose(const CVector3& position, const CVector4& q, const CVector3& scale) const;
 
     // Position from the translation, rotation as a quaternion and the scale
     // from the column lengths of m.

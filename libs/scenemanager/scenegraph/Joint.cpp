@@ -12,6 +12,7 @@
 #include "engine/SoftEngine.h"
 #include "scenegraph/World.h"
 #include "math/Box.h"
+#include "math/Math3D.h"
 #include "math/Matrix.h"
 #include "shader/BoneBlock.h"
 #include "scenegraph/AdvancedModel.h"
@@ -35,8 +36,18 @@ void CJoint::setInverseBindMatrix(const CMatrix& m)
     m_skinningMatrix = CMatrix(m_globalMatrix, m_inverseBindMatrix);
 }
 
+const CMatrix& CJoint::getInverseGlobalMatrix() const
+{
+    if (m_inverseGlobalPending) {
+        invertMatrix4(m_globalMatrix.m, m_inverseGlobalMatrix.m);
+        m_inverseGlobalPending = false;
+    }
+    return m_inverseGlobalMatrix;
+}
+
 void CJoint::setGlobalMatrix(const CMatrix& m)
 {
+    getInverseGlobalMatrix(); // stays the inverse of the last walk's matrix
     m_globalMatrix = m;
     m_skinningMatrix = CMatrix(m_globalMatrix, m_inverseBindMatrix);
 }
@@ -67,7 +78,8 @@ void CJoint::updateJointMatrices(int tag, bool applyOwn)
     if (applyOwn)
         engine->multMatrix(&m_system->getMatrix());
     engine->getMatrix(&m_globalMatrix);
-    engine->getInverseMatrix(&m_inverseGlobalMatrix);
+    // The inverse is the engine's inverse of the same matrix, made when asked.
+    m_inverseGlobalPending = true;
     m_skinningMatrix = CMatrix(m_globalMatrix, m_inverseBindMatrix);
     for (int i = 0; i < getChildCount(); ++i)
         if (auto* joint = dynamic_cast<CJoint*>(getChild(i)))
@@ -564,14 +576,19 @@ void CJointInstance::applyTopPose()
         if (!system)
             continue;
         const SAnimationOutput& o = top->value(i);
-        system->setRotationMode(CCSystem::kModeEuler);
-        system->setPosition(o.position());
-        system->setScale(o.scale());
         CVector4 q = o.quaternion();
         const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
         if (length >= 0.00001f && std::isfinite(length))
             q = CVector4(q.x / length, q.y / length, q.z / length, q.w / length);
-        if (length > 0.001f && std::isfinite(length))
+        const bool rotates = length > 0.001f && std::isfinite(length);
+        // A joint that already holds the pose (a rest pose applied frame
+        // after frame) keeps its matrix: it would be rebuilt the same.
+        if (rotates && system->holdsQuaternionPose(o.position(), q, o.scale()))
+            continue;
+        system->setRotationMode(CCSystem::kModeEuler);
+        system->setPosition(o.position());
+        system->setScale(o.scale());
+        if (rotates)
             system->setQuaternion(q);
         system->markChanged();
     }

@@ -56,7 +56,7 @@ public:
     void updateJointMatrices(int tag, bool applyOwn);
 
     const CMatrix& getGlobalMatrix() const { return m_globalMatrix; }
-    const CMatrix& getInverseGlobalMatrix() const { return m_inverseGlobalMatrix; }
+    const CMatrix& getInverseGlobalMatrix() const;
     const CMatrix& getSkinningMatrix() const { return m_skinningMatrix; }
     const CMatrix& getBindMatrix() const { return m_bindMatrix; }
     const CMatrix& getInverseBindMatrix() const { return m_inverseBindMatrix; }
@@ -93,7 +93,8 @@ public:
 private:
     CGroup* m_animationSource = nullptr;
     CMatrix m_globalMatrix;
-    CMatrix m_inverseGlobalMatrix;
+    mutable CMatrix m_inverseGlobalMatrix;
+    mutable bool m_inverseGlobalPending = false; // the inverse of m_globalMatrix is still to be made
     CMatrix m_skinningMatrix;
     CMatrix m_bindMatrix;
     CMatrix m_inverseBindMatrix;

@@ -21,15 +21,19 @@ void passThrough(const float* in, void* output)
 }
 
 // The bone of a coordinate, or -1 when it is not finite or outside the pose.
-int boneOf(const SBoneBlock& pose, float coordinate)
+// The coordinate truncates toward zero, so (-1, usable) is the range kept;
+// NaN and the infinities fail the comparison. (No call of std::trunc: on
+// the base instruction set it is a library call, once per influence.)
+inline int boneOf(const SBoneBlock& pose, float coordinate)
 {
-    if (!std::isfinite(coordinate))
+    const int usable = pose.usableBoneCount();
+    if (!(coordinate > -1.0f && coordinate < static_cast<float>(usable)) || usable == 0)
         return -1;
-    const float t = std::trunc(coordinate);
-    if (t < 0.0f || t >= static_cast<float>(pose.usableBoneCount()))
-        return -1;
-    return static_cast<int>(t);
+    return static_cast<int>(coordinate);
 }
+
+// A weight is usable when finite and within [0, 1] but for rounding.
+inline bool usableWeight(float w) { return w >= -kWeightSlack && w <= 1.0f + kWeightSlack; }
 
 // The rotation of rotateVectorByQuaternion (q v q*, q of unit length),
 // written out: v + 2w (q x v) + 2 q x (q x v).
@@ -84,7 +88,7 @@ void filterWeighted(const SBoneBlock* pose, int weights, const void* input, void
     const float w[3] = {1.0f - w1 - w2, w1, w2};
     const int bones[3] = {boneOf(*pose, in[8]), boneOf(*pose, in[10]), n == 3 ? boneOf(*pose, in[12]) : 0};
     for (int i = 0; i < n; ++i) {
-        if (bones[i] < 0 || !std::isfinite(w[i]) || w[i] < -kWeightSlack || w[i] > 1.0f + kWeightSlack) {
+        if (bones[i] < 0 || !usableWeight(w[i])) {
             passThrough(in, output);
             return;
         }

@@ -93,9 +93,12 @@ TEST(SkinFilter, VerticesTheFiltersCannotPosePassThrough)
     expectOut(weighted(pose.get(), 3, {1, 2, 3, 0, 1, 0, 0.5f, 0.25f, 0, 0.75f, 1, 0.75f, 1}), through);
     expectOut(oneBone(nullptr, {1, 2, 3, 0, 1, 0, 0.5f, 0.25f, 0}), through);
     expectOut(weighted(nullptr, 2, {1, 2, 3, 0, 1, 0, 0.5f, 0.25f, 0, 0.5f, 1, 0, 0}), through);
-    // A negative bone count leaves no usable bone.
+    // A coordinate just below zero truncates to bone 0.
+    expectOut(oneBone(pose.get(), {1, 2, 3, 0, 1, 0, 0.5f, 0.25f, -0.5f}), {11, 12, 13, 0, 1, 0, 0.5f, 0.25f});
+    // A negative bone count leaves no usable bone, not even for that one.
     pose->boneCount = -3;
-    expectOut(oneBone(pose.get(), {1, 2, 3, 0, 1, 0, 0.5f, 0.25f, 0}), through);
+    for (float bone : {0.0f, -0.5f})
+        expectOut(oneBone(pose.get(), {1, 2, 3, 0, 1, 0, 0.5f, 0.25f, bone}), through);
 }
 
 TEST(SkinFilter, WeightedSumsTheInfluencesOfTheirOwnBones)

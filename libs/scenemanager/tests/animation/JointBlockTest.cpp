@@ -119,6 +119,41 @@ TEST(JointBlocks, CountIsCappedAtSixtyAndTheTailIsLeft)
     }
 }
 
+// Applying the same rest pose again keeps every joint's matrix (the block is
+// the same, bit for bit), and a pose that changed still reaches the block.
+TEST(JointBlocks, TheSamePoseAgainGivesTheSameBlockAndAChangeReachesIt)
+{
+    BlockFixture f(8);
+    f.instance->updateSkinningNoHangIns();
+    const SBoneBlock first = *f.instance->getBoneBlock(0);
+    const CMatrix inverse = f.joints[5]->getInverseGlobalMatrix();
+    f.instance->updateSkinningNoHangIns();
+    const SBoneBlock& again = *f.instance->getBoneBlock(0);
+    for (int j = 0; j < 8; ++j) {
+        EXPECT_EQ(again.positions[j], first.positions[j]) << j;
+        EXPECT_EQ(again.rotations[j], first.rotations[j]) << j;
+    }
+    EXPECT_TRUE(f.joints[5]->getInverseGlobalMatrix() == inverse);
+
+    setBase(f.joints[5]->getCoordinateSystem()->positionTriple(), CVector3(2, 3, 4));
+    setBase(f.joints[5]->getCoordinateSystem()->rotationTriple(), CVector3(0, 90, 0));
+    f.instance->updateSkinningNoHangIns();
+    const SBoneBlock& moved = *f.instance->getBoneBlock(0);
+    expectNear(f.joints[5]->getGlobalMatrix().getPosition(), CVector3(2, 3, 4));
+    expectNear(moved.positions[5], f.joints[5]->getSkinningMatrix().getPosition());
+    EXPECT_FALSE(moved.positions[5] == first.positions[5]);
+    expectNear(rotateVectorByQuaternion(moved.rotations[5], CVector3(1, 0, 0)),
+               f.joints[5]->getSkinningMatrix().TransformNormal(CVector3(1, 0, 0)));
+    EXPECT_NEAR(std::fabs(moved.rotations[5].y), std::sqrt(0.5f), 1e-4f) << "a quarter turn about y";
+    const CMatrix product(f.joints[5]->getGlobalMatrix(), f.joints[5]->getInverseGlobalMatrix());
+    for (int k = 0; k < 16; ++k)
+        EXPECT_NEAR(product.m[k], CMatrix().m[k], 1e-5f) << k;
+    for (int j = 0; j < 8; ++j)
+        if (j != 5) {
+            EXPECT_EQ(moved.positions[j], first.positions[j]) << j;
+        }
+}
+
 // Each rotation equals an independent matrix-to-quaternion conversion of the
 // joint's matrix (up to the sign of the quaternion) and turns the axes as the
 // matrix does.

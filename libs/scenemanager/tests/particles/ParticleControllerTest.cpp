@@ -5,8 +5,11 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
+#include "animation/AnimationContext.h"
+#include "animation/ValueGenerators.h"
 #include "particles/ParticleDescription.h"
 #include "particles/PainterFixture.h"
 
@@ -376,4 +379,115 @@ TEST(ParticleController, TheSceneRendererPlacesABillboardInTheDeferredPainter)
     record.material = fixture.sheet(fixture.material());
     renderer->renderParticle(record);
     EXPECT_EQ(fixture.store().getPolygonCount(), before + 1);
+}
+
+namespace {
+
+// The source's curve becomes the given keys.
+template <class T, class Source>
+void setCurve(Source* source, std::initializer_list<std::pair<double, T>> keys)
+{
+    auto* value = source->getAnimatedValue();
+    auto* points = dynamic_cast<CAnimationDataPoints*>(value->getCurrentAnimation()->getData());
+    ASSERT_NE(points, nullptr);
+    points->clearPoints();
+    for (auto [t, v] : keys) {
+        qel_refptr<CAniPoint> point = value->createPoint();
+        auto* typed = dynamic_cast<CAniValuePoint<T>*>(point.get());
+        ASSERT_NE(typed, nullptr);
+        point->Time = t;
+        typed->Value = v;
+        points->addPoint(point.get());
+    }
+}
+
+} // namespace
+
+// Over-life values and the emitter's mix follow curves of the particle's age;
+// the controller evaluates them once for particles that share description,
+// emitter and age, so every particle must still move and colour exactly as
+// the values of its own age give, with two emitters sharing one description.
+TEST(ParticleController, CurvesOverLifeGiveEveryParticleTheValuesOfItsOwnAge)
+{
+    Effect f;
+    f.description->setNumber(200.0f); // 10 spawns per step and emitter
+    f.description->setLifeTime(0.6f);
+    f.description->setAngularSpeed(30.0f);
+    qel_refptr<CAnimationSource_float> velocity = new CAnimationSource_float();
+    setCurve<float>(velocity.get(), {{0.0, 1.0f}, {1.0, 3.0f}});
+    ASSERT_TRUE(velocity->connectTo(velocity->valueIndex(), f.description->getDataContainer(),
+                                    CParticleDescription::kVelocityOverLife, false));
+    qel_refptr<CAnimationSource_CVector4> colour = new CAnimationSource_CVector4();
+    setCurve<CVector4>(colour.get(), {{0.0, CVector4(1, 1, 1, 1)}, {1.0, CVector4(0, 0.5f, 1, 0)}});
+    ASSERT_TRUE(colour->connectTo(colour->valueIndex(), f.description->getDataContainer(),
+                                  CParticleDescription::kColorOverLife, false));
+    qel_refptr<CEmitter> second = new CEmitter();
+    second->addParticleDescription(f.description.get());
+    second->setMixColor(CVector4(1, 0, 0, 1));
+    f.access->emitters.push_back(second);
+    f.emitter->setMixColor(CVector4(0, 0, 1, 1));
+    qel_refptr<CAnimationSource_float> strength = new CAnimationSource_float();
+    setCurve<float>(strength.get(), {{0.0, 0.0f}, {1.0, 0.5f}});
+    ASSERT_TRUE(strength->connectTo(strength->valueIndex(), f.emitter->getDataContainer(),
+                                    CEmitter::kMixColorStrength, false));
+
+    // The values of one age, evaluated afresh for one particle.
+    CAnimationContext animation;
+    CalcContext calc;
+    calc.setContext(&animation);
+    auto at = [&](float age) {
+        animation.setTime(age);
+        return &calc;
+    };
+    struct Before {
+        CVector3 position;
+    };
+    int spawned = 0;
+    std::map<CParticle*, Before> before;
+    const float step = static_cast<float>(kStep);
+    for (int s = 0; s < 20; ++s) {
+        before.clear();
+        for (CParticle* p = f.first(); p; p = p->controllerLinks.next)
+            before[p] = {p->position};
+        const int32_t live = f.controller->getParticleCount();
+        f.controller->step(kStep);
+        int fresh = 0, ages = 0;
+        float lastAge = -1.0f;
+        for (CParticle* p = f.first(); p; p = p->controllerLinks.next) {
+            ASSERT_EQ(p->description, f.description.get());
+            if (p->age != lastAge)
+                ++ages;
+            lastAge = p->age;
+            CalcContext* c = at(p->age);
+            const ParticleParameters factors = f.description->getOverLifeFactors(c);
+            const CVector4 mix = p->emitter->getMixColor(c);
+            const float mixStrength = p->emitter->getMixColorStrength(c);
+            const CVector4 base(p->parameters.colour.x * factors.colour.x, p->parameters.colour.y * factors.colour.y,
+                                p->parameters.colour.z * factors.colour.z, p->parameters.colour.w * factors.colour.w);
+            const CVector4 expected(base.x + (mix.x - base.x) * mixStrength, base.y + (mix.y - base.y) * mixStrength,
+                                    base.z + (mix.z - base.z) * mixStrength, base.w + (mix.w - base.w) * mixStrength);
+            EXPECT_EQ(p->colour, expected) << "step " << s << ", age " << p->age;
+            // Spawned in this step (perhaps in a particle taken back from the
+            // pool): still of age 0.
+            if (p->age == 0.0f) {
+                ++fresh;
+                const ParticleParameters spawn = f.description->getParameters(f.controller->emissionContext()) *
+                                                 p->emitter->getParameterFactors(f.controller->emissionContext());
+                EXPECT_EQ(p->parameters.velocity, spawn.velocity);
+                EXPECT_EQ(p->parameters.lifeTime, spawn.lifeTime);
+                EXPECT_EQ(p->parameters.colour, spawn.colour);
+                continue;
+            }
+            auto old = before.find(p);
+            ASSERT_NE(old, before.end());
+            const float speed = step * p->parameters.velocity * factors.velocity;
+            EXPECT_EQ(p->position, old->second.position + p->direction * speed) << "step " << s;
+        }
+        spawned += fresh;
+        EXPECT_EQ(fresh, 20) << "step " << s;
+        EXPECT_LE(f.controller->getParticleCount(), live + 20);
+        if (s >= 13)
+            EXPECT_GE(ages, 12) << "particles of many ages live at once";
+    }
+    EXPECT_EQ(spawned, 400);
 }
