@@ -4,11 +4,13 @@
 //   heap               getMem/freeMem pairs and address lookups against
 //                      malloc/free and a std::map interval lookup
 //   collection         one collection over 100,000 live blocks of a linked
-//                      list against a plain mark-and-sweep collector over
-//                      the same list of malloc'ed nodes (mark from the root
-//                      through an explicit stack, then a sweep over every
-//                      allocated node that frees the unmarked and clears
-//                      the marks)
+//                      list and 50,000 unreachable blocks made before each
+//                      collection, against a plain mark-and-sweep collector
+//                      over the same list and garbage of malloc'ed nodes
+//                      (mark from the root through an explicit stack, then a
+//                      sweep over every allocated node that frees the
+//                      unmarked and clears the marks); after each collection
+//                      both sides must hold exactly the live list
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "codegen/VPCCompiler.h"
@@ -155,13 +158,8 @@ public:
 
     explicit PlainHeap(int count)
     {
-        for (int i = 0; i < count; ++i) {
-            Node* n = static_cast<Node*>(std::malloc(sizeof(Node)));
-            n->next = m_root;
-            n->marked = false;
-            m_root = n;
-            m_all.push_back(n);
-        }
+        for (int i = 0; i < count; ++i)
+            m_root = add(m_root);
     }
     ~PlainHeap()
     {
@@ -170,6 +168,13 @@ public:
     }
     PlainHeap(const PlainHeap&) = delete;
     PlainHeap& operator=(const PlainHeap&) = delete;
+
+    // Nodes that nothing reaches.
+    void addGarbage(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            add(nullptr);
+    }
 
     void collect()
     {
@@ -197,8 +202,25 @@ public:
         m_all.resize(kept);
     }
     int liveCount() const { return static_cast<int>(m_all.size()); }
+    // Nodes on the list from the root.
+    int listLength() const
+    {
+        int n = 0;
+        for (const Node* at = m_root; at; at = at->next)
+            ++n;
+        return n;
+    }
 
 private:
+    Node* add(Node* next)
+    {
+        Node* n = static_cast<Node*>(std::malloc(sizeof(Node)));
+        n->next = next;
+        n->marked = false;
+        m_all.push_back(n);
+        return n;
+    }
+
     Node* m_root = nullptr;
     std::vector<Node*> m_all;
     std::vector<Node*> m_stack;
@@ -209,6 +231,7 @@ void BM_Collection(benchmark::State& state)
     QuietLog quiet;
     setPascalTrace(false);
     constexpr int live = 100000;
+    constexpr int garbage = 50000;
     VirtualProgram unit;
     // A node with one reference at offset 0; the global frame holds the head.
     CTypeInfo* info = unit.getTypeInfo();
@@ -234,17 +257,33 @@ void BM_Collection(benchmark::State& state)
         head = b;
     }
     machine->writeInt(16, head);
+    // The nodes on our list from the global frame's head.
+    const auto ourListLength = [&] {
+        int n = 0;
+        for (int32_t at = machine->readInt(16); at != 0 && n <= live; at = machine->readInt(at))
+            ++n;
+        return n;
+    };
     PlainHeap plain(live);
     PairTimer t;
     for (auto _ : state) {
+        for (int i = 0; i < garbage; ++i)
+            machine->writeInt(machine->allocate(8, node), 0);
+        plain.addGarbage(garbage);
         t.ours += PairTimer::time([&] { machine->collectGarbage(); });
         t.ref += PairTimer::time([&] { plain.collect(); });
+        // Both kept the live list and freed the garbage.
+        const int oursKept = machine->getHeap()->countUsedBlocks();
+        if (oursKept != plain.liveCount() || oursKept != live || ourListLength() != live ||
+            plain.listLength() != live) {
+            state.SkipWithError(("the collections differ: ours kept " + std::to_string(oursKept) + " blocks, the "
+                                 "plain collector " + std::to_string(plain.liveCount()) + " nodes, of " +
+                                 std::to_string(live) + " live")
+                                    .c_str());
+            return;
+        }
     }
-    if (plain.liveCount() != live) {
-        state.SkipWithError("the plain collector lost live nodes");
-        return;
-    }
-    t.report(state, live);
+    t.report(state, live + garbage);
 }
 BENCHMARK(BM_Collection)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 #include "heap/BuddyHeap.h"
 
 #include <algorithm>
+#include <new>
 
 #include "text/NumberFormat.h"
 #include "vm/Trace.h"
@@ -30,9 +31,13 @@ BuddyManager::BuddyManager(int32_t regionSize, int32_t base) : m_base(base), m_r
     while (span <= m_regionSize && span < (int64_t(1) << 30))
         span *= 8;
     m_root = createContainer(nullptr, static_cast<int32_t>(span), 0);
+    m_usedAt.reset(static_cast<BuddyElement**>(std::calloc(static_cast<size_t>(m_topBlockSize / 8 + 1),
+                                                           sizeof(BuddyElement*))));
+    if (!m_usedAt)
+        throw std::bad_alloc();
 
     if (n > 0) {
-        BuddyElement* top = new BuddyElement;
+        BuddyElement* top = newElement();
         top->order = n - 1;
         top->blockSize = m_topBlockSize;
         pushFront(m_free, top);
@@ -46,7 +51,23 @@ BuddyManager::~BuddyManager()
     delete m_root;
     destroyElements(m_free);
     destroyElements(m_taken);
+    for (BuddyElement* e : m_spare)
+        delete e;
+    for (BuddyContainer* c : m_spareContainers)
+        delete c;
 }
+
+BuddyElement* BuddyManager::newElement()
+{
+    if (m_spare.empty())
+        return new BuddyElement;
+    BuddyElement* e = m_spare.back();
+    m_spare.pop_back();
+    *e = BuddyElement();
+    return e;
+}
+
+void BuddyManager::recycle(BuddyElement* e) { m_spare.push_back(e); }
 
 void BuddyManager::destroyElements(std::vector<BuddyElement*>& lists)
 {
@@ -61,8 +82,19 @@ void BuddyManager::destroyElements(std::vector<BuddyElement*>& lists)
 
 BuddyContainer* BuddyManager::createContainer(BuddyContainer* parent, int32_t span, int32_t start)
 {
-    pascalTrace(CQelString(u"Create BuddyContainer(") + fromInt(span) + u")");
-    return new BuddyContainer(parent, span, start);
+    if (isPascalTraceOn())
+        pascalTrace(CQelString(u"Create BuddyContainer(") + fromInt(span) + u")");
+    if (m_spareContainers.empty())
+        return new BuddyContainer(parent, span, start);
+    BuddyContainer* c = m_spareContainers.back();
+    m_spareContainers.pop_back();
+    c->parent = parent;
+    c->span = span;
+    c->start = start;
+    c->emptySlots = 8;
+    c->unreferenced = 1;
+    std::fill(std::begin(c->children), std::end(c->children), nullptr);
+    return c;
 }
 
 int32_t BuddyManager::orderOf(int32_t size)
@@ -76,6 +108,7 @@ int32_t BuddyManager::orderOf(int32_t size)
 void BuddyManager::pushFront(std::vector<BuddyElement*>& lists, BuddyElement* e)
 {
     BuddyElement*& head = lists[static_cast<size_t>(e->order)];
+    e->listStamp = ++m_listStamp;
     e->previous = nullptr;
     e->next = head;
     if (head)
@@ -114,8 +147,8 @@ int32_t BuddyManager::getMem(int32_t size, int32_t typeIndex, int32_t flag)
         e->state = BuddyElement::Split;
         pushFront(m_taken, e);
         const int32_t half = m_blockSizes[static_cast<size_t>(j - 1)];
-        BuddyElement* left = new BuddyElement;
-        BuddyElement* right = new BuddyElement;
+        BuddyElement* left = newElement();
+        BuddyElement* right = newElement();
         left->offset = e->offset;
         right->offset = e->offset + half;
         left->order = right->order = j - 1;
@@ -130,6 +163,8 @@ int32_t BuddyManager::getMem(int32_t size, int32_t typeIndex, int32_t flag)
     }
     e->state = BuddyElement::Used;
     pushFront(m_taken, e);
+    e->usedSlot = static_cast<int32_t>(m_used.size());
+    m_used.push_back(e);
     e->requestedSize = s;
     e->flag = static_cast<uint8_t>(flag);
     e->typeIndex = typeIndex;
@@ -145,6 +180,11 @@ void BuddyManager::release(BuddyElement* e)
     m_freeBytes += e->blockSize;
     m_usedBytes -= e->requestedSize;
     removeIndex(e);
+    BuddyElement* last = m_used.back();
+    m_used[static_cast<size_t>(e->usedSlot)] = last;
+    last->usedSlot = e->usedSlot;
+    m_used.pop_back();
+    e->usedSlot = -1;
     for (;;) {
         unlink(e->state == BuddyElement::Free ? m_free : m_taken, e);
         BuddyElement* b = e->buddy;
@@ -152,8 +192,8 @@ void BuddyManager::release(BuddyElement* e)
             break;
         unlink(m_free, b);
         BuddyElement* parent = e->parent;
-        delete e;
-        delete b;
+        recycle(e);
+        recycle(b);
         m_elementCount -= 2;
         e = parent;
     }
@@ -169,15 +209,20 @@ void BuddyManager::freeMem(int32_t address)
 
 void BuddyManager::sweep()
 {
-    for (int32_t order = 0; order < m_orderCount; ++order) {
-        BuddyElement* e = m_taken[static_cast<size_t>(order)];
-        while (e) {
-            BuddyElement* next = e->next;
-            if (e->state == BuddyElement::Used && e->mark != m_markNumber)
-                release(e);
-            e = next;
-        }
-    }
+    // Frees the unmarked blocks in the order of a walk over the taken lists
+    // (order by order, each from its head), so that the free lists come out
+    // as that walk leaves them, without the walk's chase through every
+    // element: a block's place in its list follows from its stamp.
+    constexpr uint64_t stampMask = (uint64_t(1) << 56) - 1;
+    m_unmarked.clear();
+    for (BuddyElement* e : m_used)
+        if (e->mark != m_markNumber)
+            m_unmarked.push_back({(static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask)), e});
+    std::sort(m_unmarked.begin(), m_unmarked.end(),
+              [](const SweepEntry& a, const SweepEntry& b) { return a.key < b.key; });
+    for (const SweepEntry& entry : m_unmarked)
+        release(entry.element);
+    m_unmarked.clear();
 }
 
 BuddyElement* BuddyManager::findBlock(int32_t address) const
@@ -185,6 +230,10 @@ BuddyElement* BuddyManager::findBlock(int32_t address) const
     const int64_t r = static_cast<int64_t>(address) - m_base;
     if (r < 0 || r >= m_root->span)
         return nullptr;
+    if ((r & 7) == 0 && r < m_topBlockSize) {
+        if (BuddyElement* e = m_usedAt[static_cast<size_t>(r) >> 3])
+            return e;
+    }
     const BuddyContainer* n = m_root;
     for (;;) {
         const int32_t w = n->span / 8;
@@ -221,10 +270,12 @@ void BuddyManager::enterIndex(BuddyElement* e)
         n->children[slot] = e;
     }
     e->unreferenced = 0;
+    usedAt(o) = e;
 }
 
 void BuddyManager::removeIndex(BuddyElement* e)
 {
+    usedAt(e->offset) = nullptr;
     BuddyContainer* n = m_root;
     const int32_t o = e->offset;
     for (;;) {
@@ -249,7 +300,8 @@ void BuddyManager::removeIndex(BuddyElement* e)
                 ++parent->emptySlots;
             }
         }
-        delete n;
+        // Empty: its slots hold nothing its destructor would delete.
+        m_spareContainers.push_back(n);
         n = parent;
     }
 }
@@ -289,9 +341,3 @@ bool BuddyManager::markBlock(int32_t address, int32_t* typeIndex, int32_t* reque
     return true;
 }
 
-int32_t BuddyManager::countUsedBlocks() const
-{
-    int32_t n = 0;
-    forEachUsed([&](const BuddyElement&) { ++n; });
-    return n;
-}

@@ -5,10 +5,15 @@
 //
 // BuddyManager is a binary buddy allocator over the largest power of two that
 // fits the region, with an 8-way range tree (the block index) that maps an
-// address to the used block containing it.
+// address to the used block containing it. A table by start address (one
+// slot per 8 bytes, the smallest block) answers the common lookup, an address
+// at the start of a used block, without walking the tree; the collector
+// looks up every reference it follows.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -36,16 +41,21 @@ public:
 
 class BuddyBase : public CQelOB {
 public:
-    virtual bool isElement() const = 0;
+    explicit BuddyBase(bool element) : m_element(element) {}
+    // A plain field, not a virtual call: lookups ask it at every level.
+    bool isElement() const { return m_element; }
     // 1 while no container slot refers to the node.
     uint8_t unreferenced = 1;
+
+private:
+    bool m_element;
 };
 
 class BuddyElement : public BuddyBase {
 public:
     enum State : int32_t { Free = 0, Split = 1, Used = 2 };
 
-    bool isElement() const override { return true; }
+    BuddyElement() : BuddyBase(true) {}
 
     int32_t blockSize = 0;
     int32_t requestedSize = 0;
@@ -59,16 +69,20 @@ public:
     BuddyElement* next = nullptr;
     BuddyElement* buddy = nullptr;
     BuddyElement* parent = nullptr;
+    // Rises with every entry into a list: a list runs from the highest
+    // stamp (its head) down.
+    uint64_t listStamp = 0;
+    // Place in the manager's array of used blocks, -1 when not used.
+    int32_t usedSlot = -1;
 };
 
 class BuddyContainer : public BuddyBase {
 public:
     BuddyContainer(BuddyContainer* parentContainer, int32_t spanBytes, int32_t startOffset)
-        : parent(parentContainer), span(spanBytes), start(startOffset)
+        : BuddyBase(false), parent(parentContainer), span(spanBytes), start(startOffset)
     {
     }
     ~BuddyContainer() override;
-    bool isElement() const override { return false; }
 
     BuddyContainer* parent;
     int32_t span;
@@ -107,8 +121,8 @@ public:
     int32_t getBase() const { return m_base; }
     int32_t getRegionSize() const { return m_regionSize; }
     const BuddyContainer* getRoot() const { return m_root; }
-    // Number of used blocks (walks the taken lists).
-    int32_t countUsedBlocks() const;
+    // Number of used blocks.
+    int32_t countUsedBlocks() const { return static_cast<int32_t>(m_used.size()); }
     // Visits every used block.
     template <class F>
     void forEachUsed(F&& visit) const
@@ -128,6 +142,15 @@ private:
     void removeIndex(BuddyElement* e);
     BuddyContainer* createContainer(BuddyContainer* parent, int32_t span, int32_t start);
     void destroyElements(std::vector<BuddyElement*>& lists);
+    // Elements and index containers come from and return to lists of spare
+    // ones, so that splitting and merging blocks does not allocate.
+    BuddyElement* newElement();
+    void recycle(BuddyElement* e);
+    BuddyElement*& usedAt(int32_t offset) { return m_usedAt[static_cast<size_t>(offset) >> 3]; }
+
+    struct FreeTable {
+        void operator()(BuddyElement** p) const { std::free(p); }
+    };
 
     std::vector<BuddyElement*> m_free;
     std::vector<BuddyElement*> m_taken;
@@ -141,4 +164,19 @@ private:
     int32_t m_base = 0;
     int32_t m_regionSize = 0;
     BuddyContainer* m_root = nullptr;
+    // The used block starting at each 8-byte step of the region, or null
+    // (calloc'ed: untouched parts cost no memory).
+    std::unique_ptr<BuddyElement*[], FreeTable> m_usedAt;
+    std::vector<BuddyElement*> m_spare;
+    std::vector<BuddyContainer*> m_spareContainers;
+    // Every used block once, in no particular order: the sweep reads it
+    // instead of walking the lists.
+    std::vector<BuddyElement*> m_used;
+    // The unmarked blocks of a sweep: the order, then the stamp downwards.
+    struct SweepEntry {
+        uint64_t key;
+        BuddyElement* element;
+    };
+    std::vector<SweepEntry> m_unmarked;
+    uint64_t m_listStamp = 0;
 };

@@ -19,19 +19,6 @@ inline bool inMemory(int64_t address, int64_t width)
 
 } // namespace
 
-bool VirtualPC::validTypeIndex(int32_t typeIndex) const
-{
-    return typeIndex == vpc::StringTypeIndex ||
-           (typeIndex >= 0 && typeIndex < m_program->getGCInfo()->getCount());
-}
-
-const SGCRecord* VirtualPC::gcRecord(int32_t typeIndex) const
-{
-    if (typeIndex <= 0)
-        return nullptr;
-    return m_program->getGCInfo()->findRecord(typeIndex);
-}
-
 uint8_t* VirtualPC::toPointer(int32_t address, int32_t size)
 {
     return inMemory(address, size) ? m_memory.get() + address : nullptr;
@@ -188,7 +175,7 @@ int32_t VirtualPC::concatenate(int32_t a, int32_t b, bool* error)
 
 // --- collection
 
-void VirtualPC::markWord(int32_t value, std::vector<std::pair<int32_t, int32_t>>& work)
+inline void VirtualPC::markWord(int32_t value)
 {
     if (value == 0)
         return;
@@ -196,21 +183,48 @@ void VirtualPC::markWord(int32_t value, std::vector<std::pair<int32_t, int32_t>>
     if (!e || e->mark == m_heap->getMarkNumber())
         return;
     e->mark = m_heap->getMarkNumber();
-    work.emplace_back(m_heap->getBase() + e->offset, e->typeIndex);
+    // Strings and blocks without a record hold no references to follow.
+    if (e->typeIndex > 0)
+        m_markStack.push_back({m_heap->getBase() + e->offset, e->typeIndex, e->requestedSize});
 }
 
-void VirtualPC::scanWords(int32_t from, int32_t to, std::vector<std::pair<int32_t, int32_t>>& work)
+void VirtualPC::scanWords(int32_t from, int32_t to)
 {
     const uint8_t* mem = m_memory.get();
     from = std::max(from, 0);
     to = std::min(to, m_memorySize);
     for (int64_t at = from; at + 4 <= to; at += 4)
-        markWord(qel_le::get<int32_t>(mem + at), work);
+        markWord(qel_le::get<int32_t>(mem + at));
+}
+
+void VirtualPC::traceReferences(const SMarkItem& item)
+{
+    const SGCRecord* r = gcRecord(item.typeIndex);
+    if (!r)
+        return;
+    int64_t count = r->count;
+    if (count == -1)
+        count = r->stride > 0 ? item.size / r->stride : 0;
+    if (r->stride == 0)
+        count = std::min<int64_t>(count, 1);
+    const uint8_t* mem = m_memory.get();
+    const SGCRecord::Reference* const first = r->references.data();
+    const SGCRecord::Reference* const end = first + r->references.size();
+    for (int64_t i = 0; i < count; ++i) {
+        const int64_t base = static_cast<int64_t>(item.address) + i * r->stride;
+        if (base > vpc::MemorySize)
+            break;
+        for (const SGCRecord::Reference* ref = first; ref != end; ++ref) {
+            const int64_t at = base + ref->offset;
+            if (inMemory(at, 4))
+                markWord(qel_le::get<int32_t>(mem + at));
+        }
+    }
 }
 
 void VirtualPC::collectGarbage()
 {
-    std::vector<std::pair<int32_t, int32_t>> work;
+    m_markStack.clear();
     const uint8_t* mem = m_memory.get();
     m_heap->beginMark();
 
@@ -223,8 +237,8 @@ void VirtualPC::collectGarbage()
         int32_t typeIndex = qel_le::get<int32_t>(mem + m - 8);
         const SGCRecord* r = gcRecord(typeIndex);
         if (r)
-            work.emplace_back(m, typeIndex);
-        scanWords(r ? m + std::max(0, r->stride) : m, t, work);
+            m_markStack.push_back({m, typeIndex, m_heap->getBlockSize(m)});
+        scanWords(r ? m + std::max(0, r->stride) : m, t);
         const int32_t next = qel_le::get<int32_t>(mem + m - 12);
         t = m;
         if (next >= m)
@@ -234,38 +248,21 @@ void VirtualPC::collectGarbage()
     // The global frame.
     const SGCRecord* global = gcRecord(m_globalTypeIndex);
     if (global)
-        work.emplace_back(m_globalFrameBase, m_globalTypeIndex);
-    scanWords(m_globalFrameBase + (global ? std::max(0, global->stride) : 0), t, work);
+        m_markStack.push_back({m_globalFrameBase, m_globalTypeIndex, m_heap->getBlockSize(m_globalFrameBase)});
+    scanWords(m_globalFrameBase + (global ? std::max(0, global->stride) : 0), t);
 
     // Pinned blocks.
     for (const auto& [address, typeIndex] : m_pinned) {
         int32_t type = 0, size = 0, start = 0;
         if (m_heap->markBlock(address, &type, &size, &start))
-            work.emplace_back(start, type);
+            m_markStack.push_back({start, type, size});
     }
 
     // Trace through the GC records.
-    while (!work.empty()) {
-        auto [a, typeIndex] = work.back();
-        work.pop_back();
-        const SGCRecord* r = gcRecord(typeIndex);
-        if (!r)
-            continue;
-        int64_t count = r->count;
-        if (count == -1)
-            count = r->stride > 0 ? m_heap->getBlockSize(a) / r->stride : 0;
-        if (r->stride == 0)
-            count = std::min<int64_t>(count, 1);
-        for (int64_t i = 0; i < count; ++i) {
-            const int64_t base = static_cast<int64_t>(a) + i * r->stride;
-            if (base > vpc::MemorySize)
-                break;
-            for (const SGCRecord::Reference& ref : r->references) {
-                const int64_t at = base + ref.offset;
-                if (inMemory(at, 4))
-                    markWord(qel_le::get<int32_t>(mem + at), work);
-            }
-        }
+    while (!m_markStack.empty()) {
+        const SMarkItem item = m_markStack.back();
+        m_markStack.pop_back();
+        traceReferences(item);
     }
     m_heap->sweep();
 }

@@ -1,5 +1,6 @@
 #include "vm/VirtualPC.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -158,53 +159,154 @@ CQelString VirtualPC::readLine(bool numberLine)
     return fromUtf8(line);
 }
 
+// The opcodes in numbering order; the dispatch table below is built from it.
+#define VM_OPCODES(X)                                                                              \
+    X(LoadInt4) X(LoadReal8) X(LoadNull) X(LoadBool) X(ConInt4ToReal8) X(ConReal8ToReal4)          \
+    X(ConReal4ToReal8) X(ConInt4ToInt2) X(ConInt4ToInt1) X(Int4Add) X(Int4Sub) X(Int4Mul)          \
+    X(Int4Div) X(Int4Mod) X(Int4And) X(Int4Or) X(Int4Xor) X(Int4Shl) X(Int4Shr) X(Int4Not)        \
+    X(Int4Neg) X(Real8Add) X(Real8Sub) X(Real8Mul) X(Real8Div) X(Real8Neg) X(Int4Less)            \
+    X(Int4ELess) X(Int4Greater) X(Int4EGreater) X(Int4Equal) X(Int4NotEqual) X(StrLess)           \
+    X(StrELess) X(StrGreater) X(StrEGreater) X(StrEqual) X(StrNotEqual) X(Real8Less)              \
+    X(Real8ELess) X(Real8Greater) X(Real8EGreater) X(Real8Equal) X(Real8NotEqual) X(Load8Mem)     \
+    X(Load4Mem) X(Load2Mem) X(Load1Mem) X(Store8Mem) X(Store4Mem) X(Store2Mem) X(Store1Mem)       \
+    X(Ind8) X(Ind4) X(Ind2) X(Ind1) X(Sto8) X(Sto4) X(Sto2) X(Sto1) X(Load8Stack) X(Load4Stack)   \
+    X(Load2Stack) X(Load1Stack) X(Store8Stack) X(Store4Stack) X(Store2Stack) X(Store1Stack)       \
+    X(CalcStackAdr) X(ujp) X(fjp) X(ssp) X(sep) X(stp) X(printInt4) X(printChar4) X(printReal8)   \
+    X(printStr) X(printNewLine) X(readInt4) X(readReal8) X(readBool) X(readString) X(Stof8)       \
+    X(Stof4) X(Stof2) X(Stof1) X(checkFor1) X(checkFor2) X(checkFor4) X(checkDFor1)               \
+    X(checkDFor2) X(checkDFor4) X(addFor1) X(addFor2) X(addFor4) X(subFor1) X(subFor2)            \
+    X(subFor4) X(memCpy) X(ReserveMemSt) X(ReserveMemP) X(WVTABLEPOS) X(rtp) X(mst)               \
+    X(mstmethod) X(mstmethodret) X(cup) X(methodcup) X(ptrToStack) X(pop) X(foreigncall)          \
+    X(interncall) X(strCpy) X(strAdd) X(DebugPushSP) X(DebugPushMP) X(DebugPopSP) X(DebugPopMP)   \
+    X(Assert) X(IsOperator)
+
+namespace {
+
+#define VM_OPCODE_VALUE(name) vpc::name,
+constexpr int32_t g_dispatchOrder[] = {0, VM_OPCODES(VM_OPCODE_VALUE)};
+#undef VM_OPCODE_VALUE
+
+constexpr bool dispatchOrderMatchesNumbering()
+{
+    for (int32_t i = 0; i <= vpc::LastOpcode; ++i)
+        if (g_dispatchOrder[i] != i)
+            return false;
+    return true;
+}
+static_assert(sizeof(g_dispatchOrder) / sizeof(g_dispatchOrder[0]) == vpc::LastOpcode + 1 &&
+                  dispatchOrderMatchesNumbering(),
+              "the dispatch table lists every opcode in numbering order");
+
+// Bytes 8-15 of the record as one double (SInstruction::getReal, inline).
+inline double realOperand(const SInstruction& in)
+{
+    uint8_t bytes[8];
+    qel_le::put(bytes, in.a);
+    qel_le::put(bytes + 4, in.b);
+    return qel_le::get<double>(bytes);
+}
+
+} // namespace
+
+// The interpreter: one handler per opcode, each ending in its own copy of the
+// dispatch (a jump through the table of handler addresses), so that the
+// processor predicts each jump from the handler it comes from. The checks
+// branch to shared failure exits, which keeps the handlers short. A computed
+// goto does not run destructors: a handler keeps objects that have them
+// (texts) in an inner scope that ends before its dispatch.
 bool VirtualPC::run(int32_t budget)
 {
     using namespace vpc;
     uint8_t* const mem = m_memory.get();
     const SInstruction* const code = m_code;
-    const int32_t codeLength = std::min(m_program->getCodeLength(), m_program->getCodeCapacity());
+    const uint32_t codeLength =
+        static_cast<uint32_t>(std::max(0, std::min(m_program->getCodeLength(), m_program->getCodeCapacity())));
     const int32_t limit = m_dataBase;
     int32_t sp = m_sp;
     int32_t mp = m_mp;
-    int32_t ip = m_ip;
+    // The next instruction; its index is what the registers call IP.
+    const SInstruction* pc = code;
+    const SInstruction* const codeEnd = code + codeLength;
+    int32_t A = 0;
+    // What a failure exit reports.
+    int64_t faultValue = 0, faultWidth = 0;
+    int32_t badIP = m_ip;
+    if (static_cast<uint32_t>(m_ip) < codeLength)
+        pc = code + m_ip;
+    else
+        goto ipOutside;
 
+#define VM_LABEL_ADDRESS(name) &&op_##name,
+    static void* const handlers[LastOpcode + 1] = {&&op_unknown, VM_OPCODES(VM_LABEL_ADDRESS)};
+#undef VM_LABEL_ADDRESS
+
+// IP and the instruction being run.
+#define VM_IP static_cast<int32_t>(pc - code)
+#define VM_IN (pc[-1])
+#define VM_NEXT()                                                                              \
+    do {                                                                                       \
+        if (budget <= 0)                                                                       \
+            goto budgetUsed;                                                                   \
+        if (pc >= codeEnd) [[unlikely]] {                                                      \
+            badIP = VM_IP;                                                                     \
+            goto ipOutside;                                                                    \
+        }                                                                                      \
+        --budget;                                                                              \
+        A = pc->a;                                                                             \
+        const uint32_t op_ = static_cast<uint32_t>(pc->opcode);                                \
+        ++pc;                                                                                  \
+        goto* handlers[op_ <= static_cast<uint32_t>(LastOpcode) ? op_ : 0];                    \
+    } while (0)
 // A violation: one runtime-error line, run returns false.
-#define VM_FAIL(message) return stopWithError(message, ip)
+#define VM_FAIL(message) return stopWithError(message, VM_IP)
+// n bytes below SP, SP not above the limit: n <= SP <= limit. The data base
+// is at least NilGuard, so for n up to it one unsigned compare says the same.
 #define VM_POP(n)                                                                              \
     do {                                                                                       \
-        if (sp < (n) || sp > limit)                                                            \
-            VM_FAIL(CQelString(u"Runtime error: stack underflow at SP ") + dec(sp));          \
+        if ((n) <= NilGuard ? static_cast<uint32_t>(sp) - uint32_t(n) > static_cast<uint32_t>(limit) - uint32_t(n) \
+                            : (sp < (n) || sp > limit)) [[unlikely]]                           \
+            goto stackUnderflow;                                                               \
     } while (0)
+// Room for n bytes: 0 <= SP <= limit - n.
 #define VM_PUSH(n)                                                                             \
     do {                                                                                       \
-        if (sp < 0 || sp > limit - (n))                                                        \
-            VM_FAIL(CQelString(u"Stack overflow"));                                            \
+        static_assert((n) <= NilGuard, "the data base leaves room for a push");                \
+        if (static_cast<uint32_t>(sp) > static_cast<uint32_t>(limit - (n))) [[unlikely]]      \
+            goto stackOverflow;                                                                \
     } while (0)
 #define VM_SETSP(value)                                                                        \
     do {                                                                                       \
-        int64_t v_ = (value);                                                                  \
-        if (v_ > limit)                                                                        \
-            VM_FAIL(CQelString(u"Stack overflow"));                                            \
-        if (v_ < 0)                                                                            \
-            VM_FAIL(CQelString(u"Runtime error: stack underflow at SP ") + dec(int32_t(v_))); \
+        const int64_t v_ = (value);                                                            \
+        if (v_ > limit) [[unlikely]]                                                           \
+            goto stackOverflow;                                                                \
+        if (v_ < 0) [[unlikely]] {                                                             \
+            faultValue = v_;                                                                   \
+            goto stackBelowZero;                                                               \
+        }                                                                                      \
         sp = static_cast<int32_t>(v_);                                                         \
     } while (0)
 #define VM_MEM(address, width)                                                                 \
     do {                                                                                       \
-        if (!inMemory((address), (width)))                                                     \
-            VM_FAIL(accessError((address), (width)));                                          \
+        if (!inMemory((address), (width))) [[unlikely]] {                                      \
+            faultValue = (address);                                                            \
+            faultWidth = (width);                                                              \
+            goto memoryFault;                                                                  \
+        }                                                                                      \
     } while (0)
 #define VM_PTR(address, width)                                                                 \
     do {                                                                                       \
-        if (static_cast<int64_t>(address) >= 0 && static_cast<int64_t>(address) < NilGuard)    \
-            VM_FAIL(CQelString(u"Runtime error: nil dereference at ") + dec(int32_t(address))); \
+        if (static_cast<int64_t>(address) >= 0 && static_cast<int64_t>(address) < NilGuard) [[unlikely]] { \
+            faultValue = (address);                                                            \
+            goto nilFault;                                                                     \
+        }                                                                                      \
         VM_MEM(address, width);                                                                \
     } while (0)
 #define VM_TARGET(target)                                                                      \
     do {                                                                                       \
-        if ((target) < 0 || (target) >= codeLength)                                            \
-            VM_FAIL(CQelString(u"Runtime error: jump target ") + dec(target) + u" outside the code"); \
+        if ((target) < 0 || (target) >= static_cast<int64_t>(codeLength)) [[unlikely]] {      \
+            faultValue = (target);                                                             \
+            goto targetFault;                                                                  \
+        }                                                                                      \
     } while (0)
 #define VM_TYPE(typeIndex)                                                                     \
     do {                                                                                       \
@@ -215,863 +317,1016 @@ bool VirtualPC::run(int32_t budget)
     do {                                                                                       \
         m_sp = sp;                                                                             \
         m_mp = mp;                                                                             \
-        m_ip = ip;                                                                             \
+        m_ip = VM_IP;                                                                          \
     } while (0)
 // Heap full after a collection: IP back on the instruction, registers as they
-// were before it, run returns true.
+// were before it (no handler that can run out moves SP first), run returns
+// true.
 #define VM_OUT_OF_MEMORY()                                                                     \
     do {                                                                                       \
         m_outOfMemory = 1;                                                                     \
-        m_sp = spBefore;                                                                       \
+        m_sp = sp;                                                                             \
         m_mp = mp;                                                                             \
-        m_ip = ip - 1;                                                                         \
+        m_ip = VM_IP - 1;                                                                         \
         return true;                                                                           \
     } while (0)
+// Two int32 operands below SP give one int32 result.
+#define VM_INT_BINARY(expression)                                                              \
+    do {                                                                                       \
+        VM_POP(8);                                                                             \
+        const int32_t a = ld32(mem, sp - 8);                                                   \
+        const int32_t b = ld32(mem, sp - 4);                                                   \
+        const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);           \
+        (void)ua;                                                                              \
+        (void)ub;                                                                              \
+        sp -= 4;                                                                               \
+        st32(mem, sp - 4, static_cast<int32_t>(expression));                                   \
+    } while (0)
+// Two doubles below SP give one double, or one int32 for a comparison.
+#define VM_REAL_BINARY(expression)                                                             \
+    do {                                                                                       \
+        VM_POP(16);                                                                            \
+        const double a = ld64f(mem, sp - 16), b = ld64f(mem, sp - 8);                          \
+        sp -= 8;                                                                               \
+        st64f(mem, sp - 8, (expression));                                                      \
+    } while (0)
+#define VM_REAL_COMPARE(expression)                                                            \
+    do {                                                                                       \
+        VM_POP(16);                                                                            \
+        const double a = ld64f(mem, sp - 16), b = ld64f(mem, sp - 8);                          \
+        sp -= 12;                                                                              \
+        st32(mem, sp - 4, (expression) ? 1 : 0);                                               \
+    } while (0)
+// Reads w bytes (4; 2 sign-extended; 1 zero-extended) as an int32.
+#define VM_READ_WIDTH(at, w)                                                                   \
+    ((w) == 4 ? ld32(mem, (at)) : (w) == 2 ? int32_t(qel_le::get<int16_t>(mem + (at))) : int32_t(mem[(at)]))
 
-    while (budget > 0) {
-        --budget;
-        if (ip < 0 || ip >= codeLength)
-            VM_FAIL(CQelString(u"Runtime error: instruction ") + dec(ip) + u" outside the code");
-        const SInstruction& in = code[ip];
-        ++ip;
-        const int32_t A = in.a;
-        const int32_t spBefore = sp;
-        switch (in.opcode) {
-        case LoadInt4:
-            VM_PUSH(4);
-            st32(mem, sp, A);
-            sp += 4;
-            break;
-        case LoadReal8:
-            VM_PUSH(8);
-            st64f(mem, sp, in.getReal());
-            sp += 8;
-            break;
-        case LoadNull:
-            VM_PUSH(4);
-            st32(mem, sp, 0);
-            sp += 4;
-            break;
-        case LoadBool:
-            VM_PUSH(4);
-            st32(mem, sp, A != 0 ? 1 : 0);
-            sp += 4;
-            break;
-        case ConInt4ToReal8: {
-            VM_POP(4);
-            VM_PUSH(4);
-            const int32_t v = ld32(mem, sp - 4);
-            st64f(mem, sp - 4, static_cast<double>(v));
-            sp += 4;
-            break;
-        }
-        case ConReal8ToReal4: {
-            VM_POP(8);
-            const float f = narrowToFloat(ld64f(mem, sp - 8));
-            qel_le::put(mem + sp - 8, f);
-            sp -= 4;
-            break;
-        }
-        case ConReal4ToReal8: {
-            VM_POP(4);
-            VM_PUSH(4);
-            const float f = qel_le::get<float>(mem + sp - 4);
-            st64f(mem, sp - 4, static_cast<double>(f));
-            sp += 4;
-            break;
-        }
-        case ConInt4ToInt2:
-            VM_POP(4);
-            sp -= 2; // the low two bytes stay in place
-            break;
-        case ConInt4ToInt1:
-            VM_POP(4);
-            sp -= 3;
-            break;
+    VM_NEXT();
 
-        // --- integer arithmetic, computed in unsigned types so that it wraps
-        case Int4Add:
-        case Int4Sub:
-        case Int4Mul:
-        case Int4Div:
-        case Int4Mod:
-        case Int4And:
-        case Int4Or:
-        case Int4Xor:
-        case Int4Shl:
-        case Int4Shr:
-        case Int4Less:
-        case Int4ELess:
-        case Int4Greater:
-        case Int4EGreater:
-        case Int4Equal:
-        case Int4NotEqual: {
-            VM_POP(8);
-            const int32_t a = ld32(mem, sp - 8);
-            const int32_t b = ld32(mem, sp - 4);
-            const uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
-            int32_t r = 0;
-            switch (in.opcode) {
-            case Int4Add: r = static_cast<int32_t>(ua + ub); break;
-            case Int4Sub: r = static_cast<int32_t>(ua - ub); break;
-            case Int4Mul: r = static_cast<int32_t>(ua * ub); break;
-            case Int4Div:
-            case Int4Mod:
-                if (b == 0)
-                    VM_FAIL(CQelString(u"Runtime error: division by zero"));
-                if (a == std::numeric_limits<int32_t>::min() && b == -1)
-                    r = in.opcode == Int4Div ? a : 0;
-                else
-                    r = in.opcode == Int4Div ? a / b : a % b;
-                break;
-            case Int4And: r = a & b; break;
-            case Int4Or: r = a | b; break;
-            case Int4Xor: r = a ^ b; break;
-            case Int4Shl: r = static_cast<int32_t>(ua << (ub & 31u)); break;
-            case Int4Shr: r = a >> (ub & 31u); break;
-            case Int4Less: r = a < b; break;
-            case Int4ELess: r = a <= b; break;
-            case Int4Greater: r = a > b; break;
-            case Int4EGreater: r = a >= b; break;
-            case Int4Equal: r = a == b; break;
-            default: r = a != b; break;
-            }
-            sp -= 4;
-            st32(mem, sp - 4, r);
-            break;
-        }
-        case Int4Not:
-            VM_POP(4);
-            st32(mem, sp - 4, ~ld32(mem, sp - 4));
-            break;
-        case Int4Neg:
-            VM_POP(4);
-            st32(mem, sp - 4, static_cast<int32_t>(0u - static_cast<uint32_t>(ld32(mem, sp - 4))));
-            break;
+op_LoadInt4:
+    VM_PUSH(4);
+    st32(mem, sp, A);
+    sp += 4;
+    VM_NEXT();
+op_LoadReal8:
+    VM_PUSH(8);
+    st64f(mem, sp, realOperand(VM_IN));
+    sp += 8;
+    VM_NEXT();
+op_LoadNull:
+    VM_PUSH(4);
+    st32(mem, sp, 0);
+    sp += 4;
+    VM_NEXT();
+op_LoadBool:
+    VM_PUSH(4);
+    st32(mem, sp, A != 0 ? 1 : 0);
+    sp += 4;
+    VM_NEXT();
+op_ConInt4ToReal8: {
+    VM_POP(4);
+    VM_PUSH(4);
+    const int32_t v = ld32(mem, sp - 4);
+    st64f(mem, sp - 4, static_cast<double>(v));
+    sp += 4;
+    VM_NEXT();
+}
+op_ConReal8ToReal4: {
+    VM_POP(8);
+    const float f = narrowToFloat(ld64f(mem, sp - 8));
+    qel_le::put(mem + sp - 8, f);
+    sp -= 4;
+    VM_NEXT();
+}
+op_ConReal4ToReal8: {
+    VM_POP(4);
+    VM_PUSH(4);
+    const float f = qel_le::get<float>(mem + sp - 4);
+    st64f(mem, sp - 4, static_cast<double>(f));
+    sp += 4;
+    VM_NEXT();
+}
+op_ConInt4ToInt2:
+    VM_POP(4);
+    sp -= 2; // the low two bytes stay in place
+    VM_NEXT();
+op_ConInt4ToInt1:
+    VM_POP(4);
+    sp -= 3;
+    VM_NEXT();
 
-        // --- doubles
-        case Real8Add:
-        case Real8Sub:
-        case Real8Mul:
-        case Real8Div: {
-            VM_POP(16);
-            const double a = ld64f(mem, sp - 16), b = ld64f(mem, sp - 8);
-            double r = in.opcode == Real8Add ? a + b : in.opcode == Real8Sub ? a - b : in.opcode == Real8Mul ? a * b : a / b;
-            sp -= 8;
-            st64f(mem, sp - 8, r);
-            break;
-        }
-        case Real8Neg:
-            VM_POP(8);
-            st64f(mem, sp - 8, -ld64f(mem, sp - 8));
-            break;
-        case Real8Less:
-        case Real8ELess:
-        case Real8Greater:
-        case Real8EGreater:
-        case Real8Equal:
-        case Real8NotEqual: {
-            VM_POP(16);
-            const double a = ld64f(mem, sp - 16), b = ld64f(mem, sp - 8);
-            int32_t r;
-            switch (in.opcode) {
-            case Real8Less: r = a < b; break;
-            case Real8ELess: r = a <= b; break;
-            case Real8Greater: r = a > b; break;
-            case Real8EGreater: r = a >= b; break;
-            case Real8Equal: r = a == b; break;
-            default: r = a != b; break;
-            }
-            sp -= 12;
-            st32(mem, sp - 4, r);
-            break;
-        }
+    // --- integer arithmetic, computed in unsigned types so that it wraps
+op_Int4Add:
+    VM_INT_BINARY(ua + ub);
+    VM_NEXT();
+op_Int4Sub:
+    VM_INT_BINARY(ua - ub);
+    VM_NEXT();
+op_Int4Mul:
+    VM_INT_BINARY(ua * ub);
+    VM_NEXT();
+op_Int4Div:
+op_Int4Mod: {
+    VM_POP(8);
+    const int32_t a = ld32(mem, sp - 8);
+    const int32_t b = ld32(mem, sp - 4);
+    const bool divide = VM_IN.opcode == Int4Div;
+    if (b == 0)
+        VM_FAIL(CQelString(u"Runtime error: division by zero"));
+    int32_t r;
+    if (a == std::numeric_limits<int32_t>::min() && b == -1)
+        r = divide ? a : 0;
+    else
+        r = divide ? a / b : a % b;
+    sp -= 4;
+    st32(mem, sp - 4, r);
+    VM_NEXT();
+}
+op_Int4And:
+    VM_INT_BINARY(a & b);
+    VM_NEXT();
+op_Int4Or:
+    VM_INT_BINARY(a | b);
+    VM_NEXT();
+op_Int4Xor:
+    VM_INT_BINARY(a ^ b);
+    VM_NEXT();
+op_Int4Shl:
+    VM_INT_BINARY(ua << (ub & 31u));
+    VM_NEXT();
+op_Int4Shr:
+    VM_INT_BINARY(a >> (ub & 31u));
+    VM_NEXT();
+op_Int4Less:
+    VM_INT_BINARY(a < b);
+    VM_NEXT();
+op_Int4ELess:
+    VM_INT_BINARY(a <= b);
+    VM_NEXT();
+op_Int4Greater:
+    VM_INT_BINARY(a > b);
+    VM_NEXT();
+op_Int4EGreater:
+    VM_INT_BINARY(a >= b);
+    VM_NEXT();
+op_Int4Equal:
+    VM_INT_BINARY(a == b);
+    VM_NEXT();
+op_Int4NotEqual:
+    VM_INT_BINARY(a != b);
+    VM_NEXT();
+op_Int4Not:
+    VM_POP(4);
+    st32(mem, sp - 4, ~ld32(mem, sp - 4));
+    VM_NEXT();
+op_Int4Neg:
+    VM_POP(4);
+    st32(mem, sp - 4, static_cast<int32_t>(0u - static_cast<uint32_t>(ld32(mem, sp - 4))));
+    VM_NEXT();
 
-        // --- strings
-        case StrLess:
-        case StrELess:
-        case StrGreater:
-        case StrEGreater:
-        case StrEqual:
-        case StrNotEqual: {
-            VM_POP(8);
-            const int32_t a = ld32(mem, sp - 8), b = ld32(mem, sp - 4);
-            int32_t la, ca, lb, cb;
-            if (!stringRecord(a, &la, &ca) || !stringRecord(b, &lb, &cb))
-                VM_FAIL(CQelString(u"Runtime error: invalid string reference"));
-            const int c = compareStrings(mem + a + 12, la, mem + b + 12, lb);
-            int32_t r;
-            switch (in.opcode) {
-            case StrLess: r = c < 0; break;
-            case StrELess: r = c <= 0; break;
-            case StrGreater: r = c > 0; break;
-            case StrEGreater: r = c >= 0; break;
-            case StrEqual: r = c == 0; break;
-            default: r = c != 0; break;
-            }
-            sp -= 4;
-            st32(mem, sp - 4, r);
-            break;
-        }
+    // --- doubles
+op_Real8Add:
+    VM_REAL_BINARY(a + b);
+    VM_NEXT();
+op_Real8Sub:
+    VM_REAL_BINARY(a - b);
+    VM_NEXT();
+op_Real8Mul:
+    VM_REAL_BINARY(a * b);
+    VM_NEXT();
+op_Real8Div:
+    VM_REAL_BINARY(a / b);
+    VM_NEXT();
+op_Real8Neg:
+    VM_POP(8);
+    st64f(mem, sp - 8, -ld64f(mem, sp - 8));
+    VM_NEXT();
+op_Real8Less:
+    VM_REAL_COMPARE(a < b);
+    VM_NEXT();
+op_Real8ELess:
+    VM_REAL_COMPARE(a <= b);
+    VM_NEXT();
+op_Real8Greater:
+    VM_REAL_COMPARE(a > b);
+    VM_NEXT();
+op_Real8EGreater:
+    VM_REAL_COMPARE(a >= b);
+    VM_NEXT();
+op_Real8Equal:
+    VM_REAL_COMPARE(a == b);
+    VM_NEXT();
+op_Real8NotEqual:
+    VM_REAL_COMPARE(a != b);
+    VM_NEXT();
 
-        // --- memory at fixed addresses
-        case Load8Mem:
-            VM_MEM(A, 8);
-            VM_PUSH(8);
-            std::memmove(mem + sp, mem + A, 8);
-            sp += 8;
-            break;
-        case Load4Mem:
-            VM_MEM(A, 4);
-            VM_PUSH(4);
-            st32(mem, sp, ld32(mem, A));
-            sp += 4;
-            break;
-        case Load2Mem:
-            VM_MEM(A, 2);
-            VM_PUSH(4);
-            st32(mem, sp, qel_le::get<int16_t>(mem + A));
-            sp += 4;
-            break;
-        case Load1Mem:
-            VM_MEM(A, 1);
-            VM_PUSH(4);
-            st32(mem, sp, mem[A]);
-            sp += 4;
-            break;
-        case Store8Mem:
-            VM_MEM(A, 8);
-            VM_POP(8);
-            std::memmove(mem + A, mem + sp - 8, 8);
-            sp -= 8;
-            break;
-        case Store4Mem:
-        case Store2Mem:
-        case Store1Mem: {
-            const int w = in.opcode == Store4Mem ? 4 : in.opcode == Store2Mem ? 2 : 1;
-            VM_MEM(A, w);
-            VM_POP(4);
-            std::memmove(mem + A, mem + sp - 4, static_cast<size_t>(w)); // the low bytes
-            sp -= 4;
-            break;
-        }
-
-        // --- memory through an address on the stack
-        case Ind8: {
-            VM_POP(4);
-            const int32_t x = ld32(mem, sp - 4);
-            VM_PTR(x, 8);
-            VM_PUSH(4);
-            std::memmove(mem + sp - 4, mem + x, 8);
-            sp += 4;
-            break;
-        }
-        case Ind4:
-        case Ind2:
-        case Ind1: {
-            VM_POP(4);
-            const int32_t x = ld32(mem, sp - 4);
-            const int w = in.opcode == Ind4 ? 4 : in.opcode == Ind2 ? 2 : 1;
-            VM_PTR(x, w);
-            const int32_t v = w == 4 ? ld32(mem, x) : w == 2 ? qel_le::get<int16_t>(mem + x) : mem[x];
-            st32(mem, sp - 4, v);
-            break;
-        }
-        case Sto8:
-        case Stof8: {
-            VM_POP(12);
-            const int32_t x = ld32(mem, sp - 12);
-            VM_PTR(x, 8);
-            std::memmove(mem + x, mem + sp - 8, 8);
-            sp -= in.opcode == Sto8 ? 12 : 8;
-            break;
-        }
-        case Sto4:
-        case Sto2:
-        case Sto1:
-        case Stof4:
-        case Stof2:
-        case Stof1: {
-            VM_POP(8);
-            const int32_t x = ld32(mem, sp - 8);
-            const int w = (in.opcode == Sto4 || in.opcode == Stof4) ? 4 : (in.opcode == Sto2 || in.opcode == Stof2) ? 2 : 1;
-            VM_PTR(x, w);
-            std::memmove(mem + x, mem + sp - 4, static_cast<size_t>(w));
-            sp -= in.opcode <= Sto1 ? 8 : 4;
-            break;
-        }
-
-        // --- frame-relative memory
-        case Load8Stack: {
-            const int64_t at = static_cast<int64_t>(mp) + A;
-            VM_MEM(at, 8);
-            VM_PUSH(8);
-            std::memmove(mem + sp, mem + at, 8);
-            sp += 8;
-            break;
-        }
-        case Load4Stack:
-        case Load2Stack:
-        case Load1Stack: {
-            const int64_t at = static_cast<int64_t>(mp) + A;
-            const int w = in.opcode == Load4Stack ? 4 : in.opcode == Load2Stack ? 2 : 1;
-            VM_MEM(at, w);
-            VM_PUSH(4);
-            const int32_t v = w == 4 ? ld32(mem, at) : w == 2 ? qel_le::get<int16_t>(mem + at) : mem[at];
-            st32(mem, sp, v);
-            sp += 4;
-            break;
-        }
-        case Store8Stack: {
-            const int64_t at = static_cast<int64_t>(mp) + A;
-            VM_MEM(at, 8);
-            VM_POP(8);
-            std::memmove(mem + at, mem + sp - 8, 8);
-            sp -= 8;
-            break;
-        }
-        case Store4Stack:
-        case Store2Stack:
-        case Store1Stack: {
-            const int64_t at = static_cast<int64_t>(mp) + A;
-            const int w = in.opcode == Store4Stack ? 4 : in.opcode == Store2Stack ? 2 : 1;
-            VM_MEM(at, w);
-            VM_POP(4);
-            std::memmove(mem + at, mem + sp - 4, static_cast<size_t>(w));
-            sp -= 4;
-            break;
-        }
-        case CalcStackAdr:
-            VM_PUSH(4);
-            st32(mem, sp, static_cast<int32_t>(static_cast<uint32_t>(mp) + static_cast<uint32_t>(A)));
-            sp += 4;
-            break;
-
-        // --- control
-        case ujp:
-            VM_TARGET(A);
-            ip = A;
-            break;
-        case fjp: {
-            VM_POP(4);
-            sp -= 4;
-            if (ld32(mem, sp) == 0) {
-                VM_TARGET(A);
-                ip = A;
-            }
-            break;
-        }
-        case ssp: {
-            const int32_t B = in.b;
-            VM_TYPE(B);
-            VM_SETSP(static_cast<int64_t>(sp) + A);
-            if (mp > m_globalFrameBase) {
-                VM_MEM(static_cast<int64_t>(mp) - 8, 4);
-                st32(mem, mp - 8, B);
-            } else {
-                m_globalTypeIndex = B;
-            }
-            if (const SGCRecord* r = gcRecord(B)) {
-                int64_t count = r->count == -1 ? (r->stride > 0 ? A / r->stride : 0) : r->count;
-                if (r->stride == 0)
-                    count = std::min<int64_t>(count, 1);
-                for (int64_t i = 0; i < count; ++i) {
-                    const int64_t base = static_cast<int64_t>(mp) + i * r->stride;
-                    if (base > MemorySize)
-                        break;
-                    for (size_t k = static_cast<size_t>(r->first); k < r->references.size(); ++k) {
-                        const int64_t at = base + r->references[k].offset;
-                        VM_MEM(at, 4);
-                        st32(mem, at, 0);
-                    }
-                }
-            }
-            break;
-        }
-        case sep:
-            qelLogLine(CQelString(u"Stack overflow"));
-            VM_STORE_REGS();
-            return true;
-        case stp:
-            VM_STORE_REGS();
-            return false;
-
-        // --- text input and output
-        case printInt4: {
-            VM_POP(4);
-            sp -= 4;
-            const int32_t v = ld32(mem, sp);
-            if (m_output)
-                m_output->writeInt(v);
-            else
-                writeOut(fromInt(v));
-            break;
-        }
-        case printChar4: {
-            VM_POP(4);
-            sp -= 4;
-            const char16_t c = static_cast<char16_t>(ld32(mem, sp) & 0xFFFF);
-            if (m_output) {
-                m_output->writeChar(c);
-            } else {
-                CQelString text;
-                text.assign(&c, 1);
-                writeOut(text);
-            }
-            break;
-        }
-        case printReal8: {
-            VM_POP(8);
-            sp -= 8;
-            const double v = ld64f(mem, sp);
-            if (m_output) {
-                m_output->writeDouble(v);
-            } else {
-                CQelString text;
-                text.assignMultiByte(formatGeneral(v).c_str());
-                writeOut(text);
-            }
-            break;
-        }
-        case printStr: {
-            VM_POP(4);
-            sp -= 4;
-            const int32_t s = ld32(mem, sp);
-            int32_t length, capacity;
-            if (!stringRecord(s, &length, &capacity))
-                VM_FAIL(CQelString(u"Runtime error: invalid string reference ") + dec(s));
-            const CQelString text = readText(s);
-            if (m_output)
-                m_output->writeString(text);
-            else
-                writeOut(text);
-            break;
-        }
-        case printNewLine:
-            if (m_output) {
-                m_output->writeString(CQelString(u"\n"));
-            } else {
-                writeOut(CQelString(u"\n"));
-                std::fflush(stdout);
-            }
-            break;
-        case readInt4:
-        case readBool: {
-            VM_PUSH(4);
-            VM_STORE_REGS();
-            const int32_t v = toInt(readLine(true));
-            st32(mem, sp, in.opcode == readInt4 ? v : (v != 0 ? -1 : 0));
-            sp += 4;
-            break;
-        }
-        case readReal8: {
-            VM_PUSH(8);
-            VM_STORE_REGS();
-            st64f(mem, sp, toDouble(readLine(true)));
-            sp += 8;
-            break;
-        }
-        case vpc::readString: {
-            VM_PUSH(4);
-            VM_STORE_REGS();
-            const CQelString line = readLine(false);
-            const int32_t length = line.length();
-            if (length > MemorySize)
-                VM_OUT_OF_MEMORY();
-            const int32_t s = allocate(length + 12, StringTypeIndex);
-            if (s == 0)
-                VM_OUT_OF_MEMORY();
-            uint8_t* p = mem + s;
-            st32(p, 0, 1);
-            st32(p, 4, length);
-            st32(p, 8, length);
-            for (int32_t i = 0; i < length; ++i)
-                p[12 + i] = static_cast<uint8_t>(*line.at(i) & 0xFF);
-            st32(mem, sp, s);
-            sp += 4;
-            break;
-        }
-
-        // --- for loops
-        case checkFor1:
-        case checkFor2:
-        case checkFor4:
-        case checkDFor1:
-        case checkDFor2:
-        case checkDFor4: {
-            VM_POP(8);
-            const int32_t x = ld32(mem, sp - 8);
-            const int32_t n = ld32(mem, sp - 4);
-            const int w = (in.opcode == checkFor1 || in.opcode == checkDFor1) ? 1
-                          : (in.opcode == checkFor2 || in.opcode == checkDFor2) ? 2 : 4;
-            VM_PTR(x, w);
-            const int32_t counter = w == 4 ? ld32(mem, x) : w == 2 ? qel_le::get<int16_t>(mem + x) : mem[x];
-            const bool stay = in.opcode <= checkFor4 ? n >= counter : n <= counter;
-            if (!stay) {
-                VM_TARGET(A);
-                sp -= 8;
-                ip = A;
-            }
-            break;
-        }
-        case addFor1:
-        case addFor2:
-        case addFor4:
-        case subFor1:
-        case subFor2:
-        case subFor4: {
-            VM_POP(8);
-            const int32_t x = ld32(mem, sp - 8);
-            const bool up = in.opcode <= addFor4;
-            const int w = (in.opcode == addFor1 || in.opcode == subFor1) ? 1
-                          : (in.opcode == addFor2 || in.opcode == subFor2) ? 2 : 4;
-            VM_PTR(x, w);
-            VM_TARGET(A);
-            const uint32_t step = up ? 1u : 0xFFFFFFFFu;
-            if (w == 4)
-                st32(mem, x, static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, x)) + step));
-            else if (w == 2)
-                qel_le::put(mem + x, static_cast<uint16_t>(qel_le::get<uint16_t>(mem + x) + step));
-            else
-                mem[x] = static_cast<uint8_t>(mem[x] + step);
-            ip = A;
-            break;
-        }
-
-        // --- blocks and objects
-        case memCpy: {
-            VM_POP(8);
-            const int32_t d = ld32(mem, sp - 8), s = ld32(mem, sp - 4);
-            if (A < 0)
-                VM_FAIL(CQelString(u"Runtime error: copy of a negative size ") + dec(A));
-            VM_PTR(d, A);
-            VM_PTR(s, A);
-            if (A > 0)
-                std::memmove(mem + d, mem + s, static_cast<size_t>(A));
-            sp -= 8;
-            break;
-        }
-        case ReserveMemSt:
-        case ReserveMemP: {
-            VM_TYPE(A);
-            const bool store = in.opcode == ReserveMemSt;
-            VM_POP(store ? 8 : 4);
-            const int32_t size = ld32(mem, sp - 4);
-            const int32_t x = store ? ld32(mem, sp - 8) : 0;
-            if (store)
-                VM_PTR(x, 4);
-            if (size < 0)
-                VM_FAIL(CQelString(u"Runtime error: allocation of a negative size ") + dec(size));
-            VM_STORE_REGS();
-            const int32_t block = allocate(size, A);
-            if (block == 0)
-                VM_OUT_OF_MEMORY();
-            clearReferences(block, A, size);
-            if (store) {
-                st32(mem, x, block);
-                sp -= 8;
-            } else {
-                st32(mem, sp - 4, block);
-            }
-            break;
-        }
-        case WVTABLEPOS: {
-            VM_POP(4);
-            const int32_t o = ld32(mem, sp - 4);
-            VM_PTR(o, 4);
-            st32(mem, o, A);
-            break;
-        }
-        case rtp: {
-            VM_MEM(static_cast<int64_t>(mp) - 12, 12);
-            const int32_t back = ld32(mem, mp - 4);
-            VM_TARGET(back);
-            const int32_t savedMP = ld32(mem, mp - 12);
-            VM_SETSP(static_cast<int64_t>(mp) - 12);
-            mp = savedMP;
-            ip = back;
-            break;
-        }
-        case mst: {
-            const int64_t header = static_cast<int64_t>(sp) + A;
-            if (A < 0)
-                VM_FAIL(CQelString(u"Runtime error: negative result size ") + dec(A));
-            VM_SETSP(header + 12);
-            st32(mem, header, mp);
-            break;
-        }
-        case mstmethod: {
-            if (A < 0)
-                VM_FAIL(CQelString(u"Runtime error: negative result size ") + dec(A));
-            VM_POP(4);
-            const int32_t receiver = ld32(mem, sp - 4);
-            const int64_t header = static_cast<int64_t>(sp) - 4 + A;
-            VM_SETSP(header + 16);
-            st32(mem, header, mp);
-            st32(mem, header + 12, receiver);
-            break;
-        }
-        case mstmethodret: {
-            if (A < 0)
-                VM_FAIL(CQelString(u"Runtime error: negative result size ") + dec(A));
-            VM_POP(8);
-            const int32_t receiver = ld32(mem, sp - 8);
-            const int32_t value = ld32(mem, sp - 4);
-            st32(mem, sp - 8, value);
-            const int64_t header = static_cast<int64_t>(sp) - 4 + A;
-            VM_SETSP(header + 16);
-            st32(mem, header, mp);
-            st32(mem, header + 12, receiver);
-            break;
-        }
-        case cup:
-        case methodcup: {
-            const int64_t newMP = static_cast<int64_t>(sp) - in.b;
-            if (newMP < 12 || newMP > sp)
-                VM_FAIL(CQelString(u"Runtime error: bad parameter size ") + dec(in.b));
-            int32_t target = A;
-            if (in.opcode == methodcup) {
-                const int32_t receiver = ld32(mem, newMP);
-                VM_PTR(receiver, 4);
-                const int32_t table = ld32(mem, receiver);
-                const int64_t word = static_cast<int64_t>(table) + 4 * static_cast<int64_t>(A);
-                VM_PTR(table, 4);
-                VM_MEM(word, 4);
-                target = ld32(mem, word);
-            }
-            VM_TARGET(target);
-            mp = static_cast<int32_t>(newMP);
-            st32(mem, mp - 4, ip);
-            ip = target;
-            break;
-        }
-        case ptrToStack: {
-            if (A < 0)
-                VM_FAIL(CQelString(u"Runtime error: copy of a negative size ") + dec(A));
-            VM_POP(4);
-            const int32_t x = ld32(mem, sp - 4);
-            VM_PTR(x, A);
-            VM_SETSP(static_cast<int64_t>(sp) - 4 + A);
-            if (A > 0)
-                std::memmove(mem + sp - A, mem + x, static_cast<size_t>(A));
-            break;
-        }
-        case pop:
-            VM_SETSP(static_cast<int64_t>(sp) - A);
-            break;
-        case foreigncall: {
-            const int32_t r = in.getShort(2), p = in.getShort(3);
-            if (A < 0 || A >= static_cast<int32_t>(m_natives.size()))
-                VM_FAIL(CQelString(u"Runtime error: foreign function ") + dec(A) + u" is not bound");
-            const int64_t header = static_cast<int64_t>(sp) - p - 12;
-            const int64_t result = header - r;
-            if (r < 0 || p < 0 || result < 0)
-                VM_FAIL(CQelString(u"Runtime error: bad foreign call frame"));
-            if (r > 0)
-                std::memset(mem + result, 0, static_cast<size_t>(r));
-            VM_STORE_REGS();
-            const bool finished = m_natives[static_cast<size_t>(A)](this, mem + result, mem + sp - p);
-            ip = m_ip; // a native may move IP (jumpTo)
-            if (finished)
-                sp = static_cast<int32_t>(header);
-            else
-                ip = ip - 1;
-            break;
-        }
-        case interncall: {
-            const auto popD = [&](int k) { return ld64f(mem, sp - 8 * k); };
-            switch (A) {
-            case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 10:
-            case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: {
-                VM_POP(8);
-                const double x = popD(1);
-                double r = 0;
-                switch (A) {
-                case 1: r = std::sin(x); break;
-                case 2: r = std::cos(x); break;
-                case 3: r = std::tan(x); break;
-                case 4: r = std::asin(x); break;
-                case 5: r = std::acos(x); break;
-                case 6: r = std::atan(x); break;
-                case 7: r = std::sqrt(x); break;
-                case 8: r = x * x; break;
-                case 10: r = x >= 0 ? x : 0.0; break;
-                case 20: r = std::exp(x); break;
-                case 21: r = std::fmod(x, 1.0); break;
-                case 22: r = roundHalfEven(x); break;
-                case 23: r = std::trunc(x); break;
-                case 24: r = std::floor(x); break;
-                case 25: r = std::ceil(x); break;
-                case 26: r = std::log(x); break;
-                case 27: r = std::log2(x); break;
-                default: r = std::log10(x); break;
-                }
-                st64f(mem, sp - 8, r);
-                break;
-            }
-            case 9:
-            case 11:
-            case 13: {
-                VM_POP(4);
-                const int32_t x = ld32(mem, sp - 4);
-                int32_t r;
-                if (A == 9)
-                    r = static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(x));
-                else if (A == 11)
-                    r = x >= 0 ? x : 0;
-                else
-                    r = x > 0 ? qelRand() % x : 0;
-                st32(mem, sp - 4, r);
-                break;
-            }
-            case 12:
-                VM_PUSH(8);
-                st64f(mem, sp, static_cast<double>(qelRand()) / 32767.0);
-                sp += 8;
-                break;
-            case 14:
-            case 15:
-            case 29: {
-                VM_POP(16);
-                const double a = popD(2), b = popD(1);
-                const double r = A == 14 ? (a > b ? a : b) : A == 15 ? (a < b ? a : b) : std::pow(a, b);
-                sp -= 8;
-                st64f(mem, sp - 8, r);
-                break;
-            }
-            case 16:
-            case 17: {
-                VM_POP(8);
-                const int32_t a = ld32(mem, sp - 8), b = ld32(mem, sp - 4);
-                sp -= 4;
-                st32(mem, sp - 4, A == 16 ? (a > b ? a : b) : (a < b ? a : b));
-                break;
-            }
-            case 18: {
-                VM_POP(12);
-                const int32_t v = ld32(mem, sp - 12), lo = ld32(mem, sp - 8), hi = ld32(mem, sp - 4);
-                const int32_t atLeast = v > lo ? v : lo;
-                sp -= 8;
-                st32(mem, sp - 4, hi < atLeast ? hi : atLeast);
-                break;
-            }
-            case 19: {
-                VM_POP(24);
-                const double v = popD(3), lo = popD(2), hi = popD(1);
-                const double atLeast = v > lo ? v : lo;
-                sp -= 16;
-                st64f(mem, sp - 8, hi < atLeast ? hi : atLeast);
-                break;
-            }
-            default:
-                break;
-            }
-            m_sp = sp;
-            break;
-        }
-        case strCpy: {
-            // The string's first word stays the constant 1; nothing is written
-            // at the address it holds.
-            VM_POP(8);
-            const int32_t x = ld32(mem, sp - 8);
-            const int32_t s = ld32(mem, sp - 4);
-            VM_PTR(x, 4);
-            st32(mem, x, s);
-            sp -= 8;
-            break;
-        }
-        case strAdd: {
-            VM_POP(8);
-            const int32_t a = ld32(mem, sp - 8), b = ld32(mem, sp - 4);
-            VM_STORE_REGS(); // both stay visible to a collection
-            bool invalid = false;
-            const int32_t s = concatenate(a, b, &invalid);
-            if (invalid)
-                VM_FAIL(CQelString(u"Runtime error: invalid string reference"));
-            if (s == 0)
-                VM_OUT_OF_MEMORY();
-            sp -= 4;
-            st32(mem, sp - 4, s);
-            break;
-        }
-
-        // --- checks
-        case DebugPushSP:
-            m_spChecks.push_back(sp);
-            break;
-        case DebugPushMP:
-            m_mpChecks.push_back(mp);
-            break;
-        case DebugPopSP:
-            if (m_spChecks.empty()) {
-                m_ip = ip;
-                m_lastError = CQelString(u"SP check without a remembered SP. SP is ") + dec(sp);
-                qelLogLine(m_lastError);
-                qelLogLine(CQelString(u"cmDebugPopSP(") + dec(ip) + u")");
-                return false;
-            }
-            if (m_spChecks.back() != sp) {
-                m_ip = ip;
-                m_lastError = CQelString(u"SP should be ") + dec(m_spChecks.back()) + u". But it is " + dec(sp);
-                qelLogLine(m_lastError);
-                qelLogLine(CQelString(u"cmDebugPopSP(") + dec(ip) + u")");
-                return false;
-            }
-            m_spChecks.pop_back();
-            break;
-        case DebugPopMP:
-            if (m_mpChecks.empty()) {
-                m_ip = ip;
-                m_lastError = CQelString(u"MP check without a remembered MP");
-                qelLogLine(m_lastError);
-                return false;
-            }
-            m_mpChecks.pop_back();
-            break;
-        case Assert: {
-            VM_POP(4);
-            sp -= 4;
-            if (ld32(mem, sp) == 0) {
-                m_ip = ip;
-                m_lastError = CQelString(u"assert(") + dec(ip) + u")";
-                qelLogLine(m_lastError);
-                return false;
-            }
-            break;
-        }
-        case IsOperator: {
-            VM_POP(8);
-            const int32_t o = ld32(mem, sp - 8), c = ld32(mem, sp - 4);
-            int32_t r = 0;
-            if (o != 0) {
-                VM_PTR(o, 4);
-                int32_t t = ld32(mem, o);
-                // A chain that a script has made circular must still end.
-                for (int steps = 0; t != 0; ++steps) {
-                    if (t == c) {
-                        r = 1;
-                        break;
-                    }
-                    if (steps > 65536)
-                        VM_FAIL(CQelString(u"Runtime error: class table chain does not end"));
-                    VM_PTR(t, 4);
-                    t = ld32(mem, t);
-                }
-            }
-            sp -= 4;
-            st32(mem, sp - 4, r);
-            break;
-        }
-        default:
-            if (isPascalTraceOn())
-                pascalTrace(CQelString(u"Unbekanntes Kommando: ") + dec(in.opcode));
-            break;
-        }
-        (void)spBefore;
+    // --- strings
+op_StrLess:
+op_StrELess:
+op_StrGreater:
+op_StrEGreater:
+op_StrEqual:
+op_StrNotEqual: {
+    VM_POP(8);
+    const int32_t a = ld32(mem, sp - 8), b = ld32(mem, sp - 4);
+    int32_t la, ca, lb, cb;
+    if (!stringRecord(a, &la, &ca) || !stringRecord(b, &lb, &cb))
+        VM_FAIL(CQelString(u"Runtime error: invalid string reference"));
+    const int c = compareStrings(mem + a + 12, la, mem + b + 12, lb);
+    int32_t r;
+    switch (VM_IN.opcode) {
+    case StrLess: r = c < 0; break;
+    case StrELess: r = c <= 0; break;
+    case StrGreater: r = c > 0; break;
+    case StrEGreater: r = c >= 0; break;
+    case StrEqual: r = c == 0; break;
+    default: r = c != 0; break;
     }
+    sp -= 4;
+    st32(mem, sp - 4, r);
+    VM_NEXT();
+}
+
+    // --- memory at fixed addresses
+op_Load8Mem:
+    VM_MEM(A, 8);
+    VM_PUSH(8);
+    std::memmove(mem + sp, mem + A, 8);
+    sp += 8;
+    VM_NEXT();
+op_Load4Mem:
+    VM_MEM(A, 4);
+    VM_PUSH(4);
+    st32(mem, sp, ld32(mem, A));
+    sp += 4;
+    VM_NEXT();
+op_Load2Mem:
+    VM_MEM(A, 2);
+    VM_PUSH(4);
+    st32(mem, sp, qel_le::get<int16_t>(mem + A));
+    sp += 4;
+    VM_NEXT();
+op_Load1Mem:
+    VM_MEM(A, 1);
+    VM_PUSH(4);
+    st32(mem, sp, mem[A]);
+    sp += 4;
+    VM_NEXT();
+op_Store8Mem:
+    VM_MEM(A, 8);
+    VM_POP(8);
+    std::memmove(mem + A, mem + sp - 8, 8);
+    sp -= 8;
+    VM_NEXT();
+op_Store4Mem:
+    VM_MEM(A, 4);
+    VM_POP(4);
+    std::memmove(mem + A, mem + sp - 4, 4);
+    sp -= 4;
+    VM_NEXT();
+op_Store2Mem:
+    VM_MEM(A, 2);
+    VM_POP(4);
+    std::memmove(mem + A, mem + sp - 4, 2); // the low bytes
+    sp -= 4;
+    VM_NEXT();
+op_Store1Mem:
+    VM_MEM(A, 1);
+    VM_POP(4);
+    mem[A] = mem[sp - 4];
+    sp -= 4;
+    VM_NEXT();
+
+    // --- memory through an address on the stack
+op_Ind8: {
+    VM_POP(4);
+    const int32_t x = ld32(mem, sp - 4);
+    VM_PTR(x, 8);
+    VM_PUSH(4);
+    std::memmove(mem + sp - 4, mem + x, 8);
+    sp += 4;
+    VM_NEXT();
+}
+op_Ind4: {
+    VM_POP(4);
+    const int32_t x = ld32(mem, sp - 4);
+    VM_PTR(x, 4);
+    st32(mem, sp - 4, ld32(mem, x));
+    VM_NEXT();
+}
+op_Ind2: {
+    VM_POP(4);
+    const int32_t x = ld32(mem, sp - 4);
+    VM_PTR(x, 2);
+    st32(mem, sp - 4, qel_le::get<int16_t>(mem + x));
+    VM_NEXT();
+}
+op_Ind1: {
+    VM_POP(4);
+    const int32_t x = ld32(mem, sp - 4);
+    VM_PTR(x, 1);
+    st32(mem, sp - 4, mem[x]);
+    VM_NEXT();
+}
+// The value below SP to the address below it; Sto pops both, Stof keeps the
+// address.
+#define VM_STORE_INDIRECT(valueBytes, w, popped)                                               \
+    do {                                                                                       \
+        VM_POP(valueBytes + 4);                                                                \
+        const int32_t x = ld32(mem, sp - (valueBytes + 4));                                    \
+        VM_PTR(x, w);                                                                          \
+        std::memmove(mem + x, mem + sp - (valueBytes), (w));                                   \
+        sp -= (popped);                                                                        \
+    } while (0)
+op_Sto8:
+    VM_STORE_INDIRECT(8, 8, 12);
+    VM_NEXT();
+op_Stof8:
+    VM_STORE_INDIRECT(8, 8, 8);
+    VM_NEXT();
+op_Sto4:
+    VM_STORE_INDIRECT(4, 4, 8);
+    VM_NEXT();
+op_Stof4:
+    VM_STORE_INDIRECT(4, 4, 4);
+    VM_NEXT();
+op_Sto2:
+    VM_STORE_INDIRECT(4, 2, 8);
+    VM_NEXT();
+op_Stof2:
+    VM_STORE_INDIRECT(4, 2, 4);
+    VM_NEXT();
+op_Sto1:
+    VM_STORE_INDIRECT(4, 1, 8);
+    VM_NEXT();
+op_Stof1:
+    VM_STORE_INDIRECT(4, 1, 4);
+    VM_NEXT();
+
+    // --- frame-relative memory
+op_Load8Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 8);
+    VM_PUSH(8);
+    std::memmove(mem + sp, mem + at, 8);
+    sp += 8;
+    VM_NEXT();
+}
+op_Load4Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 4);
+    VM_PUSH(4);
+    st32(mem, sp, ld32(mem, at));
+    sp += 4;
+    VM_NEXT();
+}
+op_Load2Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 2);
+    VM_PUSH(4);
+    st32(mem, sp, qel_le::get<int16_t>(mem + at));
+    sp += 4;
+    VM_NEXT();
+}
+op_Load1Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 1);
+    VM_PUSH(4);
+    st32(mem, sp, mem[at]);
+    sp += 4;
+    VM_NEXT();
+}
+op_Store8Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 8);
+    VM_POP(8);
+    std::memmove(mem + at, mem + sp - 8, 8);
+    sp -= 8;
+    VM_NEXT();
+}
+op_Store4Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 4);
+    VM_POP(4);
+    std::memmove(mem + at, mem + sp - 4, 4);
+    sp -= 4;
+    VM_NEXT();
+}
+op_Store2Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 2);
+    VM_POP(4);
+    std::memmove(mem + at, mem + sp - 4, 2);
+    sp -= 4;
+    VM_NEXT();
+}
+op_Store1Stack: {
+    const int64_t at = static_cast<int64_t>(mp) + A;
+    VM_MEM(at, 1);
+    VM_POP(4);
+    mem[at] = mem[sp - 4];
+    sp -= 4;
+    VM_NEXT();
+}
+op_CalcStackAdr:
+    VM_PUSH(4);
+    st32(mem, sp, static_cast<int32_t>(static_cast<uint32_t>(mp) + static_cast<uint32_t>(A)));
+    sp += 4;
+    VM_NEXT();
+
+    // --- control
+op_ujp:
+    VM_TARGET(A);
+    pc = code + A;
+    VM_NEXT();
+op_fjp:
+    VM_POP(4);
+    sp -= 4;
+    if (ld32(mem, sp) == 0) {
+        VM_TARGET(A);
+        pc = code + A;
+    }
+    VM_NEXT();
+op_ssp: {
+    const int32_t B = VM_IN.b;
+    VM_TYPE(B);
+    VM_SETSP(static_cast<int64_t>(sp) + A);
+    if (mp > m_globalFrameBase) {
+        VM_MEM(static_cast<int64_t>(mp) - 8, 4);
+        st32(mem, mp - 8, B);
+    } else {
+        m_globalTypeIndex = B;
+    }
+    if (const SGCRecord* r = gcRecord(B)) {
+        int64_t count = r->count == -1 ? (r->stride > 0 ? A / r->stride : 0) : r->count;
+        if (r->stride == 0)
+            count = std::min<int64_t>(count, 1);
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t base = static_cast<int64_t>(mp) + i * r->stride;
+            if (base > MemorySize)
+                break;
+            for (size_t k = static_cast<size_t>(r->first); k < r->references.size(); ++k) {
+                const int64_t at = base + r->references[k].offset;
+                VM_MEM(at, 4);
+                st32(mem, at, 0);
+            }
+        }
+    }
+    VM_NEXT();
+}
+op_sep:
+    qelLogLine(CQelString(u"Stack overflow"));
     VM_STORE_REGS();
     return true;
+op_stp:
+    VM_STORE_REGS();
+    return false;
 
+    // --- text input and output
+op_printInt4: {
+    VM_POP(4);
+    sp -= 4;
+    const int32_t v = ld32(mem, sp);
+    if (m_output)
+        m_output->writeInt(v);
+    else
+        writeOut(fromInt(v));
+    VM_NEXT();
+}
+op_printChar4: {
+    VM_POP(4);
+    sp -= 4;
+    const char16_t c = static_cast<char16_t>(ld32(mem, sp) & 0xFFFF);
+    if (m_output) {
+        m_output->writeChar(c);
+    } else {
+        CQelString text;
+        text.assign(&c, 1);
+        writeOut(text);
+    }
+    VM_NEXT();
+}
+op_printReal8: {
+    VM_POP(8);
+    sp -= 8;
+    const double v = ld64f(mem, sp);
+    if (m_output) {
+        m_output->writeDouble(v);
+    } else {
+        CQelString text;
+        text.assignMultiByte(formatGeneral(v).c_str());
+        writeOut(text);
+    }
+    VM_NEXT();
+}
+op_printStr: {
+    VM_POP(4);
+    sp -= 4;
+    const int32_t s = ld32(mem, sp);
+    int32_t length, capacity;
+    if (!stringRecord(s, &length, &capacity))
+        VM_FAIL(CQelString(u"Runtime error: invalid string reference ") + dec(s));
+    {
+        // Its own scope: the dispatch below is a computed goto, which does
+        // not destroy what it leaves.
+        const CQelString text = readText(s);
+        if (m_output)
+            m_output->writeString(text);
+        else
+            writeOut(text);
+    }
+    VM_NEXT();
+}
+op_printNewLine:
+    if (m_output) {
+        m_output->writeString(CQelString(u"\n"));
+    } else {
+        writeOut(CQelString(u"\n"));
+        std::fflush(stdout);
+    }
+    VM_NEXT();
+op_readInt4:
+op_readBool: {
+    VM_PUSH(4);
+    VM_STORE_REGS();
+    const int32_t v = toInt(readLine(true));
+    st32(mem, sp, VM_IN.opcode == readInt4 ? v : (v != 0 ? -1 : 0));
+    sp += 4;
+    VM_NEXT();
+}
+op_readReal8: {
+    VM_PUSH(8);
+    VM_STORE_REGS();
+    st64f(mem, sp, toDouble(readLine(true)));
+    sp += 8;
+    VM_NEXT();
+}
+op_readString: {
+    VM_PUSH(4);
+    VM_STORE_REGS();
+    int32_t s = 0;
+    {
+        // Its own scope (see printStr).
+        const CQelString line = readLine(false);
+        const int32_t length = line.length();
+        if (length > MemorySize)
+            VM_OUT_OF_MEMORY();
+        s = allocate(length + 12, StringTypeIndex);
+        if (s == 0)
+            VM_OUT_OF_MEMORY();
+        uint8_t* p = mem + s;
+        st32(p, 0, 1);
+        st32(p, 4, length);
+        st32(p, 8, length);
+        for (int32_t i = 0; i < length; ++i)
+            p[12 + i] = static_cast<uint8_t>(*line.at(i) & 0xFF);
+    }
+    st32(mem, sp, s);
+    sp += 4;
+    VM_NEXT();
+}
+
+    // --- for loops
+// The counter (w bytes at the address below the limit) against the limit:
+// the loop ends (both popped, jump to A) when it has passed it.
+#define VM_FOR_CHECK(w, upwards)                                                               \
+    do {                                                                                       \
+        VM_POP(8);                                                                             \
+        const int32_t x = ld32(mem, sp - 8);                                                   \
+        const int32_t n = ld32(mem, sp - 4);                                                   \
+        VM_PTR(x, w);                                                                          \
+        const int32_t counter = VM_READ_WIDTH(x, w);                                           \
+        if (!((upwards) ? n >= counter : n <= counter)) {                                      \
+            VM_TARGET(A);                                                                      \
+            sp -= 8;                                                                           \
+            pc = code + A;                                                                     \
+        }                                                                                      \
+    } while (0)
+// The counter one step on (wrapping in its width), then back to the check.
+#define VM_FOR_STEP(w, upwards)                                                                \
+    do {                                                                                       \
+        VM_POP(8);                                                                             \
+        const int32_t x = ld32(mem, sp - 8);                                                   \
+        VM_PTR(x, w);                                                                          \
+        VM_TARGET(A);                                                                          \
+        const uint32_t step = (upwards) ? 1u : 0xFFFFFFFFu;                                    \
+        if ((w) == 4)                                                                          \
+            st32(mem, x, static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, x)) + step));    \
+        else if ((w) == 2)                                                                     \
+            qel_le::put(mem + x, static_cast<uint16_t>(qel_le::get<uint16_t>(mem + x) + step)); \
+        else                                                                                   \
+            mem[x] = static_cast<uint8_t>(mem[x] + step);                                      \
+        pc = code + A;                                                                         \
+    } while (0)
+
+    // --- for loops
+op_checkFor1:
+    VM_FOR_CHECK(1, true);
+    VM_NEXT();
+op_checkFor2:
+    VM_FOR_CHECK(2, true);
+    VM_NEXT();
+op_checkFor4:
+    VM_FOR_CHECK(4, true);
+    VM_NEXT();
+op_checkDFor1:
+    VM_FOR_CHECK(1, false);
+    VM_NEXT();
+op_checkDFor2:
+    VM_FOR_CHECK(2, false);
+    VM_NEXT();
+op_checkDFor4:
+    VM_FOR_CHECK(4, false);
+    VM_NEXT();
+op_addFor1:
+    VM_FOR_STEP(1, true);
+    VM_NEXT();
+op_addFor2:
+    VM_FOR_STEP(2, true);
+    VM_NEXT();
+op_addFor4:
+    VM_FOR_STEP(4, true);
+    VM_NEXT();
+op_subFor1:
+    VM_FOR_STEP(1, false);
+    VM_NEXT();
+op_subFor2:
+    VM_FOR_STEP(2, false);
+    VM_NEXT();
+op_subFor4:
+    VM_FOR_STEP(4, false);
+    VM_NEXT();
+
+    // --- blocks and objects
+op_memCpy: {
+    VM_POP(8);
+    const int32_t d = ld32(mem, sp - 8), s = ld32(mem, sp - 4);
+    if (A < 0)
+        VM_FAIL(CQelString(u"Runtime error: copy of a negative size ") + dec(A));
+    VM_PTR(d, A);
+    VM_PTR(s, A);
+    if (A > 0)
+        std::memmove(mem + d, mem + s, static_cast<size_t>(A));
+    sp -= 8;
+    VM_NEXT();
+}
+op_ReserveMemSt:
+op_ReserveMemP: {
+    VM_TYPE(A);
+    const bool store = VM_IN.opcode == ReserveMemSt;
+    if (store)
+        VM_POP(8);
+    else
+        VM_POP(4);
+    const int32_t size = ld32(mem, sp - 4);
+    const int32_t x = store ? ld32(mem, sp - 8) : 0;
+    if (store)
+        VM_PTR(x, 4);
+    if (size < 0)
+        VM_FAIL(CQelString(u"Runtime error: allocation of a negative size ") + dec(size));
+    VM_STORE_REGS();
+    const int32_t block = allocate(size, A);
+    if (block == 0)
+        VM_OUT_OF_MEMORY();
+    clearReferences(block, A, size);
+    if (store) {
+        st32(mem, x, block);
+        sp -= 8;
+    } else {
+        st32(mem, sp - 4, block);
+    }
+    VM_NEXT();
+}
+op_WVTABLEPOS: {
+    VM_POP(4);
+    const int32_t o = ld32(mem, sp - 4);
+    VM_PTR(o, 4);
+    st32(mem, o, A);
+    VM_NEXT();
+}
+op_rtp: {
+    VM_MEM(static_cast<int64_t>(mp) - 12, 12);
+    const int32_t back = ld32(mem, mp - 4);
+    VM_TARGET(back);
+    const int32_t savedMP = ld32(mem, mp - 12);
+    VM_SETSP(static_cast<int64_t>(mp) - 12);
+    mp = savedMP;
+    pc = code + back;
+    VM_NEXT();
+}
+op_mst: {
+    const int64_t header = static_cast<int64_t>(sp) + A;
+    if (A < 0)
+        VM_FAIL(CQelString(u"Runtime error: negative result size ") + dec(A));
+    VM_SETSP(header + 12);
+    st32(mem, header, mp);
+    VM_NEXT();
+}
+op_mstmethod: {
+    if (A < 0)
+        VM_FAIL(CQelString(u"Runtime error: negative result size ") + dec(A));
+    VM_POP(4);
+    const int32_t receiver = ld32(mem, sp - 4);
+    const int64_t header = static_cast<int64_t>(sp) - 4 + A;
+    VM_SETSP(header + 16);
+    st32(mem, header, mp);
+    st32(mem, header + 12, receiver);
+    VM_NEXT();
+}
+op_mstmethodret: {
+    if (A < 0)
+        VM_FAIL(CQelString(u"Runtime error: negative result size ") + dec(A));
+    VM_POP(8);
+    const int32_t receiver = ld32(mem, sp - 8);
+    const int32_t value = ld32(mem, sp - 4);
+    st32(mem, sp - 8, value);
+    const int64_t header = static_cast<int64_t>(sp) - 4 + A;
+    VM_SETSP(header + 16);
+    st32(mem, header, mp);
+    st32(mem, header + 12, receiver);
+    VM_NEXT();
+}
+op_cup: {
+    const int64_t newMP = static_cast<int64_t>(sp) - VM_IN.b;
+    if (newMP < 12 || newMP > sp)
+        VM_FAIL(CQelString(u"Runtime error: bad parameter size ") + dec(VM_IN.b));
+    VM_TARGET(A);
+    mp = static_cast<int32_t>(newMP);
+    st32(mem, mp - 4, VM_IP);
+    pc = code + A;
+    VM_NEXT();
+}
+op_methodcup: {
+    const int64_t newMP = static_cast<int64_t>(sp) - VM_IN.b;
+    if (newMP < 12 || newMP > sp)
+        VM_FAIL(CQelString(u"Runtime error: bad parameter size ") + dec(VM_IN.b));
+    const int32_t receiver = ld32(mem, newMP);
+    VM_PTR(receiver, 4);
+    const int32_t table = ld32(mem, receiver);
+    const int64_t word = static_cast<int64_t>(table) + 4 * static_cast<int64_t>(A);
+    VM_PTR(table, 4);
+    VM_MEM(word, 4);
+    const int32_t target = ld32(mem, word);
+    VM_TARGET(target);
+    mp = static_cast<int32_t>(newMP);
+    st32(mem, mp - 4, VM_IP);
+    pc = code + target;
+    VM_NEXT();
+}
+op_ptrToStack: {
+    if (A < 0)
+        VM_FAIL(CQelString(u"Runtime error: copy of a negative size ") + dec(A));
+    VM_POP(4);
+    const int32_t x = ld32(mem, sp - 4);
+    VM_PTR(x, A);
+    VM_SETSP(static_cast<int64_t>(sp) - 4 + A);
+    if (A > 0)
+        std::memmove(mem + sp - A, mem + x, static_cast<size_t>(A));
+    VM_NEXT();
+}
+op_pop:
+    VM_SETSP(static_cast<int64_t>(sp) - A);
+    VM_NEXT();
+op_foreigncall: {
+    const int32_t r = VM_IN.getShort(2), p = VM_IN.getShort(3);
+    if (A < 0 || A >= static_cast<int32_t>(m_natives.size()))
+        VM_FAIL(CQelString(u"Runtime error: foreign function ") + dec(A) + u" is not bound");
+    const int64_t header = static_cast<int64_t>(sp) - p - 12;
+    const int64_t result = header - r;
+    if (r < 0 || p < 0 || result < 0)
+        VM_FAIL(CQelString(u"Runtime error: bad foreign call frame"));
+    if (r > 0)
+        std::memset(mem + result, 0, static_cast<size_t>(r));
+    VM_STORE_REGS();
+    const bool finished = m_natives[static_cast<size_t>(A)](this, mem + result, mem + sp - p);
+    // A native may move IP (jumpTo), anywhere.
+    const int32_t next = finished ? m_ip : m_ip - 1;
+    if (finished)
+        sp = static_cast<int32_t>(header);
+    if (static_cast<uint32_t>(next) >= codeLength) {
+        badIP = next;
+        goto ipOutside;
+    }
+    pc = code + next;
+    VM_NEXT();
+}
+op_interncall: {
+    const auto popD = [&](int k) { return ld64f(mem, sp - 8 * k); };
+    switch (A) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 10:
+    case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: {
+        VM_POP(8);
+        const double x = popD(1);
+        double r = 0;
+        switch (A) {
+        case 1: r = std::sin(x); break;
+        case 2: r = std::cos(x); break;
+        case 3: r = std::tan(x); break;
+        case 4: r = std::asin(x); break;
+        case 5: r = std::acos(x); break;
+        case 6: r = std::atan(x); break;
+        case 7: r = std::sqrt(x); break;
+        case 8: r = x * x; break;
+        case 10: r = x >= 0 ? x : 0.0; break;
+        case 20: r = std::exp(x); break;
+        case 21: r = std::fmod(x, 1.0); break;
+        case 22: r = roundHalfEven(x); break;
+        case 23: r = std::trunc(x); break;
+        case 24: r = std::floor(x); break;
+        case 25: r = std::ceil(x); break;
+        case 26: r = std::log(x); break;
+        case 27: r = std::log2(x); break;
+        default: r = std::log10(x); break;
+        }
+        st64f(mem, sp - 8, r);
+        break;
+    }
+    case 9:
+    case 11:
+    case 13: {
+        VM_POP(4);
+        const int32_t x = ld32(mem, sp - 4);
+        int32_t r;
+        if (A == 9)
+            r = static_cast<int32_t>(static_cast<uint32_t>(x) * static_cast<uint32_t>(x));
+        else if (A == 11)
+            r = x >= 0 ? x : 0;
+        else
+            r = x > 0 ? qelRand() % x : 0;
+        st32(mem, sp - 4, r);
+        break;
+    }
+    case 12:
+        VM_PUSH(8);
+        st64f(mem, sp, static_cast<double>(qelRand()) / 32767.0);
+        sp += 8;
+        break;
+    case 14:
+    case 15:
+    case 29: {
+        VM_POP(16);
+        const double a = popD(2), b = popD(1);
+        const double r = A == 14 ? (a > b ? a : b) : A == 15 ? (a < b ? a : b) : std::pow(a, b);
+        sp -= 8;
+        st64f(mem, sp - 8, r);
+        break;
+    }
+    case 16:
+    case 17: {
+        VM_POP(8);
+        const int32_t a = ld32(mem, sp - 8), b = ld32(mem, sp - 4);
+        sp -= 4;
+        st32(mem, sp - 4, A == 16 ? (a > b ? a : b) : (a < b ? a : b));
+        break;
+    }
+    case 18: {
+        VM_POP(12);
+        const int32_t v = ld32(mem, sp - 12), lo = ld32(mem, sp - 8), hi = ld32(mem, sp - 4);
+        const int32_t atLeast = v > lo ? v : lo;
+        sp -= 8;
+        st32(mem, sp - 4, hi < atLeast ? hi : atLeast);
+        break;
+    }
+    case 19: {
+        VM_POP(24);
+        const double v = popD(3), lo = popD(2), hi = popD(1);
+        const double atLeast = v > lo ? v : lo;
+        sp -= 16;
+        st64f(mem, sp - 8, hi < atLeast ? hi : atLeast);
+        break;
+    }
+    default:
+        break;
+    }
+    m_sp = sp;
+    VM_NEXT();
+}
+op_strCpy: {
+    // The string's first word stays the constant 1; nothing is written at
+    // the address it holds.
+    VM_POP(8);
+    const int32_t x = ld32(mem, sp - 8);
+    const int32_t s = ld32(mem, sp - 4);
+    VM_PTR(x, 4);
+    st32(mem, x, s);
+    sp -= 8;
+    VM_NEXT();
+}
+op_strAdd: {
+    VM_POP(8);
+    const int32_t a = ld32(mem, sp - 8), b = ld32(mem, sp - 4);
+    VM_STORE_REGS(); // both stay visible to a collection
+    bool invalid = false;
+    const int32_t s = concatenate(a, b, &invalid);
+    if (invalid)
+        VM_FAIL(CQelString(u"Runtime error: invalid string reference"));
+    if (s == 0)
+        VM_OUT_OF_MEMORY();
+    sp -= 4;
+    st32(mem, sp - 4, s);
+    VM_NEXT();
+}
+
+    // --- checks
+op_DebugPushSP:
+    m_spChecks.push_back(sp);
+    VM_NEXT();
+op_DebugPushMP:
+    m_mpChecks.push_back(mp);
+    VM_NEXT();
+op_DebugPopSP:
+    if (m_spChecks.empty()) {
+        m_ip = VM_IP;
+        m_lastError = CQelString(u"SP check without a remembered SP. SP is ") + dec(sp);
+        qelLogLine(m_lastError);
+        qelLogLine(CQelString(u"cmDebugPopSP(") + dec(VM_IP) + u")");
+        return false;
+    }
+    if (m_spChecks.back() != sp) {
+        m_ip = VM_IP;
+        m_lastError = CQelString(u"SP should be ") + dec(m_spChecks.back()) + u". But it is " + dec(sp);
+        qelLogLine(m_lastError);
+        qelLogLine(CQelString(u"cmDebugPopSP(") + dec(VM_IP) + u")");
+        return false;
+    }
+    m_spChecks.pop_back();
+    VM_NEXT();
+op_DebugPopMP:
+    if (m_mpChecks.empty()) {
+        m_ip = VM_IP;
+        m_lastError = CQelString(u"MP check without a remembered MP");
+        qelLogLine(m_lastError);
+        return false;
+    }
+    m_mpChecks.pop_back();
+    VM_NEXT();
+op_Assert:
+    VM_POP(4);
+    sp -= 4;
+    if (ld32(mem, sp) == 0) {
+        m_ip = VM_IP;
+        m_lastError = CQelString(u"assert(") + dec(VM_IP) + u")";
+        qelLogLine(m_lastError);
+        return false;
+    }
+    VM_NEXT();
+op_IsOperator: {
+    VM_POP(8);
+    const int32_t o = ld32(mem, sp - 8), c = ld32(mem, sp - 4);
+    int32_t r = 0;
+    if (o != 0) {
+        VM_PTR(o, 4);
+        int32_t t = ld32(mem, o);
+        // A chain that a script has made circular must still end.
+        for (int steps = 0; t != 0; ++steps) {
+            if (t == c) {
+                r = 1;
+                break;
+            }
+            if (steps > 65536)
+                VM_FAIL(CQelString(u"Runtime error: class table chain does not end"));
+            VM_PTR(t, 4);
+            t = ld32(mem, t);
+        }
+    }
+    sp -= 4;
+    st32(mem, sp - 4, r);
+    VM_NEXT();
+}
+op_unknown:
+    if (isPascalTraceOn())
+        pascalTrace(CQelString(u"Unbekanntes Kommando: ") + dec(VM_IN.opcode));
+    VM_NEXT();
+
+    // --- the shared exits
+budgetUsed:
+    VM_STORE_REGS();
+    return true;
+ipOutside:
+    // IP left the code: an error when the next instruction is due.
+    if (budget <= 0) {
+        m_sp = sp;
+        m_mp = mp;
+        m_ip = badIP;
+        return true;
+    }
+    return stopWithError(CQelString(u"Runtime error: instruction ") + dec(badIP) + u" outside the code", badIP);
+stackUnderflow:
+    VM_FAIL(CQelString(u"Runtime error: stack underflow at SP ") + dec(sp));
+stackBelowZero:
+    VM_FAIL(CQelString(u"Runtime error: stack underflow at SP ") + dec(static_cast<int32_t>(faultValue)));
+stackOverflow:
+    VM_FAIL(CQelString(u"Stack overflow"));
+memoryFault:
+    VM_FAIL(accessError(faultValue, faultWidth));
+nilFault:
+    VM_FAIL(CQelString(u"Runtime error: nil dereference at ") + dec(static_cast<int32_t>(faultValue)));
+targetFault:
+    VM_FAIL(CQelString(u"Runtime error: jump target ") + dec(static_cast<int32_t>(faultValue)) + u" outside the code");
+
+#undef VM_NEXT
+#undef VM_IP
+#undef VM_IN
 #undef VM_FAIL
 #undef VM_POP
 #undef VM_PUSH
@@ -1082,4 +1337,13 @@ bool VirtualPC::run(int32_t budget)
 #undef VM_TYPE
 #undef VM_STORE_REGS
 #undef VM_OUT_OF_MEMORY
+#undef VM_INT_BINARY
+#undef VM_REAL_BINARY
+#undef VM_REAL_COMPARE
+#undef VM_READ_WIDTH
+#undef VM_FOR_CHECK
+#undef VM_FOR_STEP
+#undef VM_STORE_INDIRECT
 }
+
+#undef VM_OPCODES

@@ -128,17 +128,33 @@ public:
 
 private:
     bool stopWithError(const CQelString& message, int32_t ip);
-    bool validTypeIndex(int32_t typeIndex) const;
+    bool validTypeIndex(int32_t typeIndex) const
+    {
+        return typeIndex == vpc::StringTypeIndex ||
+               (typeIndex >= 0 && typeIndex < m_program->getGCInfo()->getCount());
+    }
     // The record of a valid positive type index, else null.
-    const SGCRecord* gcRecord(int32_t typeIndex) const;
+    const SGCRecord* gcRecord(int32_t typeIndex) const
+    {
+        return typeIndex > 0 ? m_program->getGCInfo()->findRecord(typeIndex) : nullptr;
+    }
     // A string record at the reference: length and capacity; false when the
     // record is not inside the memory. The reference 0 is the empty string.
     bool stringRecord(int32_t reference, int32_t* length, int32_t* capacity) const;
     // The concatenation of the string references a and b, or 0 on heap
     // exhaustion; *error set for invalid records.
     int32_t concatenate(int32_t a, int32_t b, bool* error);
-    void markWord(int32_t value, std::vector<std::pair<int32_t, int32_t>>& work);
-    void scanWords(int32_t from, int32_t to, std::vector<std::pair<int32_t, int32_t>>& work);
+    // A frame or block whose reference words the collector has still to
+    // follow: its address, type index and size (the block's requested size,
+    // which a record of count -1 divides into elements).
+    struct SMarkItem {
+        int32_t address;
+        int32_t typeIndex;
+        int32_t size;
+    };
+    void markWord(int32_t value);
+    void scanWords(int32_t from, int32_t to);
+    void traceReferences(const SMarkItem& item);
     // Output and input without or with the hook.
     void writeOut(const CQelString& text);
     CQelString readLine(bool numberLine);
@@ -167,6 +183,9 @@ private:
     int32_t m_dataBase = 0;
     std::vector<NativeFunction> m_natives;
     std::map<int32_t, int32_t> m_pinned;
+    // The collector's explicit stack, kept so that a collection allocates
+    // nothing once it has grown.
+    std::vector<SMarkItem> m_markStack;
     qel_refptr<InputOutputHook> m_output;
     CQelString m_lastError;
 };

@@ -104,6 +104,39 @@ TEST(BuddyHeapTest, SweepFreesWhatTheMarkingDidNotReach)
     EXPECT_EQ(heap.getElementCount(), 1);
 }
 
+// The free lists after a sweep decide which addresses later requests get.
+// The sweep frees in the order of a walk over the taken lists (order by
+// order, each from its head); the addresses below are those of that walk.
+TEST(BuddyHeapTest, AddressesAfterASweepFollowTheWalkOverTheTakenLists)
+{
+    MachineLog log(false);
+    BuddyManager heap(Region, Base);
+    uint32_t seed = 7;
+    auto size = [&] {
+        seed = seed * 214013 + 2531011;
+        return 8 + static_cast<int32_t>((seed >> 16) & 0x7FFF) % 300;
+    };
+    std::vector<int32_t> blocks;
+    for (int i = 0; i < 60; ++i)
+        blocks.push_back(heap.getMem(size(), 1, 0));
+    for (int i = 0; i < 60; i += 4)
+        heap.freeMem(blocks[i]);
+    heap.beginMark();
+    for (int i = 0; i < 60; i += 3)
+        heap.markBlock(blocks[i], nullptr, nullptr, nullptr);
+    heap.sweep();
+    const std::vector<int32_t> expected = {164480, 165760, 167296, 168064, 175488, 171904, 163456, 172416,
+                                           166528, 171648, 167552, 166016, 164224, 169984, 164992, 171776,
+                                           174208, 168576, 169088, 169728, 170368, 171680, 169920, 174464};
+    std::vector<int32_t> later;
+    for (size_t i = 0; i < expected.size(); ++i)
+        later.push_back(heap.getMem(size(), 1, 0));
+    EXPECT_EQ(later, expected);
+    EXPECT_EQ(heap.getFreeBytes(), 2086928);
+    EXPECT_EQ(heap.getUsedBytes(), 7165);
+    EXPECT_EQ(heap.getElementCount(), 99);
+}
+
 TEST(BuddyHeapTest, ManyBlocksStayConsistent)
 {
     MachineLog log(false);

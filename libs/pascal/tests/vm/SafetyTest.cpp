@@ -284,4 +284,46 @@ TEST(SafetyTest, TheCodeArrayIsFreedOnceByItsUnit)
     unit.reset(); // the one release; ASan reports a second one
 }
 
+// IP outside the code is an error only when the next instruction is due: a
+// run whose budget ends first returns true with IP where it is, whether IP
+// got there by running off the end, by a native's jump or from outside.
+TEST(SafetyTest, IPOutsideTheCodeFailsOnlyWhenAnInstructionIsDue)
+{
+    struct Case {
+        const char* name;
+        int32_t startIP;
+        int32_t budget;    // of the first run
+        int32_t stoppedIP; // IP after it
+    };
+    const Case cases[] = {
+        {"off the end with the budget used up on the last instruction", 0, 2, 2},
+        {"a native's jump with the budget used up on the call", 2, 2, 5000},
+        {"set from outside, no budget", -1, 0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MachineLog log(false);
+        Program p;
+        p.table->addFunction(CQelString(u"leap"), [](VirtualPC* m, uint8_t*, uint8_t*) {
+            m->jumpTo(5000);
+            return true;
+        });
+        p.gen.emitLoadNull(); // 0
+        p.gen.emitLoadNull(); // 1, the last instruction when the call is cut off below
+        const int32_t call = p.gen.getPosition();
+        p.gen.emitMst(0); // 2
+        p.gen.emitForeigncall(0, 0, 0); // 3
+        VirtualPC& m = p.makeMachine();
+        if (c.stoppedIP == 2)
+            p.unit.setCodeLength(call); // the code ends behind the two loads
+        m.setIP(c.startIP);
+        EXPECT_TRUE(m.run(c.budget));
+        EXPECT_EQ(m.getIP(), c.stoppedIP);
+        EXPECT_TRUE(m.getLastError().isEmpty());
+        EXPECT_FALSE(m.run(1));
+        EXPECT_EQ(toUtf8(m.getLastError()),
+                  "Runtime error: instruction " + std::to_string(c.stoppedIP) + " outside the code");
+    }
+}
+
 } // namespace
