@@ -1,10 +1,13 @@
 // Far view benchmarks, each against a reference in the same run:
 //   far mesh level   COzeCreateMeshJob::executeJob building the levels of one
 //                    detail (1: levels 0-3 ... 4: level 3 alone) over rolling
-//                    heights, against a plain regular-grid triangulation of
-//                    the same samples (one vertex per sample, two triangles
-//                    per cell, no skirts, no occupancy, no water); counters
-//                    triangles (ours, all levels) and ref_triangles
+//                    heights (no big segment: every cell drawn), against a
+//                    plain height-grid mesher with the same outputs (the
+//                    level's heights as means of 2 x 2 means, one vertex per
+//                    grid point, two triangles per cell, skirts round the
+//                    border, water quads per segment column); the triangles
+//                    of both must be the same; counters triangles (ours, all
+//                    levels) and ref_triangles
 //   info save/load   the far data's information file saved with rotation /
 //                    loaded through the inflating file stream, against zlib
 //                    compress + one fwrite / one fread + uncompress of the
@@ -17,6 +20,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -54,32 +59,119 @@ qel_refptr<COzeFarData> rollingFarData()
     return far;
 }
 
-struct SRefVertex {
-    float p[3], n[3], uv[2];
+// The plain mesher of the reference: one level's terrain (vertices and
+// triangles, skirts included) and water.
+struct PlainLevel {
+    std::vector<SFarMeshVertex> vertices, water;
+    std::vector<uint32_t> indices, waterIndices;
 };
 
-// The reference: every sample of a level a vertex, two triangles per cell.
-size_t gridTriangulation(const COzeFarData& far, int step, std::vector<SRefVertex>& vertices,
-                         std::vector<uint32_t>& indices)
+void plainFarMesh(const COzeFarData& far, int detail, float waterHeight, int waterLevel,
+                  std::vector<float> (&pyramid)[4], std::vector<PlainLevel>& out)
 {
-    const int cells = 256 / step;
-    vertices.clear();
-    indices.clear();
-    for (int l = 0; l <= cells; ++l)
-        for (int m = 0; m <= cells; ++m) {
-            const int a = std::min(m * step, 255), b = std::min(l * step, 255);
-            const float h = far.m_heights.get(a, b) * 65537.0f / 1048576.0f;
-            const unsigned char* n = &far.m_normals[(b * 256 + a) * 3];
-            vertices.push_back(SRefVertex{{0.125f + a, 0.25f + h * 0.25f, 0.125f + b},
-                                          {n[0] * 0.007843138f - 1, n[1] * 0.007843138f - 1, n[2] * 0.007843138f - 1},
-                                          {a / 256.0f, b / 256.0f}});
+    // Heights in voxels, then each coarser level the mean of 2 x 2 of the
+    // one below.
+    pyramid[0].resize(65536);
+    for (int b = 0; b < 256; ++b)
+        for (int a = 0; a < 256; ++a)
+            pyramid[0][size_t(b * 256 + a)] = farHeightToVoxels(far.m_heights.get(a, b));
+    for (int j = 1; j <= 3; ++j) {
+        const int w = 256 >> j, below = w * 2;
+        pyramid[j].resize(size_t(w) * size_t(w));
+        const std::vector<float>& s = pyramid[j - 1];
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(2 * y * below + 2 * x);
+                pyramid[j][size_t(y * w + x)] = (s[i] + s[i + 1] + s[i + size_t(below)] + s[i + size_t(below) + 1]) * 0.25f;
+            }
+    }
+    // The lowest height of each of the 8 x 8 segment columns.
+    float lowest[64];
+    for (float& l : lowest)
+        l = 1024.0f;
+    for (int b = 0; b < 256; ++b)
+        for (int a = 0; a < 256; ++a) {
+            float& l = lowest[(b / 32) * 8 + a / 32];
+            l = std::min(l, pyramid[0][size_t(b * 256 + a)]);
         }
-    for (int l = 0; l < cells; ++l)
-        for (int m = 0; m < cells; ++m) {
-            const uint32_t p0 = uint32_t(l * (cells + 1) + m), p1 = p0 + 1, p3 = p0 + uint32_t(cells + 1), p2 = p3 + 1;
-            indices.insert(indices.end(), {p0, p1, p3, p1, p2, p3});
+    out.clear();
+    for (int k = detail - 1; k <= 3; ++k) {
+        PlainLevel& level = out.emplace_back();
+        const int e = 1 << k, cells = 256 >> k, side = cells + 1;
+        const std::vector<float>& heights = pyramid[k];
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (float(waterLevel) > lowest[r * 8 + c] || c == 7) {
+                    const uint32_t w0 = uint32_t(level.water.size());
+                    for (int corner = 0; corner < 4; ++corner) {
+                        const int cx = c + (corner == 1 || corner == 2), rz = r + (corner >= 2);
+                        SFarMeshVertex v;
+                        v.position = CVector3(float(cx) * 32.0f, 0.25f + waterHeight, float(rz) * 32.0f);
+                        v.normal = CVector3(0.0f, 1.0f, 0.0f);
+                        v.uv = CVector2(v.position.x * 0.5f, v.position.z * 0.5f);
+                        level.water.push_back(v);
+                    }
+                    level.waterIndices.insert(level.waterIndices.end(), {w0, w0 + 1, w0 + 2, w0 + 2, w0 + 3, w0});
+                }
+        level.vertices.resize(size_t(side) * size_t(side));
+        for (int l = 0; l <= cells; ++l)
+            for (int m = 0; m <= cells; ++m) {
+                const int a = m * e, b = l * e;
+                const float h = heights[size_t((std::min(b, 256 - e) >> k) * cells + (std::min(a, 256 - e) >> k))];
+                const unsigned char* n = &far.m_normals[size_t(std::min(b, 255) * 256 + std::min(a, 255)) * 3];
+                SFarMeshVertex& v = level.vertices[size_t(l * side + m)];
+                v.position = CVector3(0.125f + float(a), 0.25f + h * 0.25f, 0.125f + float(b));
+                v.normal = CVector3(n[0] * 0.007843138f - 1.0f, n[1] * 0.007843138f - 1.0f, n[2] * 0.007843138f - 1.0f);
+                v.uv = CVector2(float(a) / 256.0f, float(b) / 256.0f);
+            }
+        auto T = [&](int m, int l) { return uint32_t(l * side + m); };
+        for (int l = 0; l < cells; ++l)
+            for (int m = 0; m < cells; ++m)
+                level.indices.insert(level.indices.end(),
+                                     {T(m, l), T(m + 1, l), T(m, l + 1), T(m + 1, l), T(m + 1, l + 1), T(m, l + 1)});
+        // Skirts: the border points again, 4 units lower.
+        std::vector<int> skirt(size_t(side) * size_t(side), -1);
+        auto S = [&](int m, int l) {
+            int& slot = skirt[size_t(l * side + m)];
+            if (slot < 0) {
+                SFarMeshVertex v = level.vertices[T(m, l)];
+                v.position.y -= 4.0f;
+                slot = int(level.vertices.size());
+                level.vertices.push_back(v);
+            }
+            return uint32_t(slot);
+        };
+        auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+            level.indices.insert(level.indices.end(), {a, b, c, c, d, a});
+        };
+        for (int l = 0; l < cells; ++l) {
+            quad(T(0, l + 1), S(0, l + 1), S(0, l), T(0, l));
+            quad(T(cells, l), S(cells, l), S(cells, l + 1), T(cells, l + 1));
         }
-    return indices.size() / 3;
+        for (int m = 0; m < cells; ++m)
+            quad(T(m, 0), S(m, 0), S(m + 1, 0), T(m + 1, 0));
+        for (int m = 0; m < cells; ++m)
+            quad(T(m + 1, cells), S(m + 1, cells), S(m, cells), T(m, cells));
+    }
+}
+
+// Whether two triangle lists draw the same triangles (as sets: the plain
+// mesher lists its skirts side by side).
+bool sameTriangles(const std::vector<SFarMeshVertex>& va, const std::vector<uint32_t>& ia,
+                   const std::vector<SFarMeshVertex>& vb, const std::vector<uint32_t>& ib)
+{
+    if (ia.size() != ib.size())
+        return false;
+    using Key = std::array<float, 24>;
+    auto keys = [](const std::vector<SFarMeshVertex>& v, const std::vector<uint32_t>& idx) {
+        std::vector<Key> out(idx.size() / 3);
+        for (size_t t = 0; t < out.size(); ++t)
+            for (int c = 0; c < 3; ++c)
+                std::memcpy(out[t].data() + c * 8, &v[idx[t * 3 + size_t(c)]], sizeof(SFarMeshVertex));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    return keys(va, ia) == keys(vb, ib);
 }
 
 void BM_FarMeshLevels(benchmark::State& state)
@@ -91,26 +183,32 @@ void BM_FarMeshLevels(benchmark::State& state)
     qel_refptr<COzeFarData> far = rollingFarData();
     PairTimer timer;
     size_t ours = 0, ref = 0;
-    std::vector<SRefVertex> vertices;
-    std::vector<uint32_t> indices;
+    std::vector<float> pyramid[4];
+    std::vector<PlainLevel> plain;
+    qel_refptr<COzeCreateMeshJob> job;
     for (auto _ : state) {
-        qel_refptr<COzeCreateMeshJob> job(
-            new COzeCreateMeshJob(far.get(), nullptr, nullptr, nullptr, nullptr, &controller, nullptr));
+        job = new COzeCreateMeshJob(far.get(), nullptr, nullptr, nullptr, nullptr, &controller, nullptr);
         timer.ours += PairTimer::time([&] { job->executeJob(0, 0); });
-        ours = 0;
-        for (const auto& level : job->getLevels())
-            ours += level->m_terrainIndices.size() / 3;
         timer.ref += PairTimer::time([&] {
-            ref = 0;
-            for (int k = controller.detail - 1; k <= 3; ++k)
-                ref += gridTriangulation(*far, 1 << k, vertices, indices);
-            benchmark::DoNotOptimize(indices.data());
+            plainFarMesh(*far, controller.detail, controller.getWaterPosition(), job->getWaterLevel(), pyramid, plain);
+            benchmark::DoNotOptimize(plain.data());
         });
     }
     timer.report(state, 1);
+    ours = ref = 0;
+    bool same = job->getLevels().size() == plain.size();
+    for (size_t i = 0; i < plain.size() && same; ++i) {
+        const CHeightMapCreator& level = *job->getLevels()[i];
+        ours += level.m_terrainIndices.size() / 3;
+        ref += plain[i].indices.size() / 3;
+        same = sameTriangles(level.m_terrainVertices, level.m_terrainIndices, plain[i].vertices, plain[i].indices) &&
+               sameTriangles(level.m_waterVertices, level.m_waterIndices, plain[i].water, plain[i].waterIndices);
+    }
     state.counters["levels"] = 4 - (controller.detail - 1);
     state.counters["triangles"] = double(ours);
     state.counters["ref_triangles"] = double(ref);
+    if (!same)
+        state.SkipWithError("the far mesh and the plain mesher differ");
 }
 BENCHMARK(BM_FarMeshLevels)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 

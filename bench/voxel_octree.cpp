@@ -1,7 +1,11 @@
 // Voxel octree benchmarks, each against a reference in the same run:
-//   run-length code   encode + decode of 8^3 cells against memcpy of the
-//                     6144 bytes and against zlib compress of the same bytes
-//   full leaf read    cached getVoxelAt against a read from a flat array
+//   run-length code   encode + decode of 8^3 cells (ours chooses the best of
+//                     six axis orders) against a plain run-length coder of
+//                     the same cells in one fixed order (y fastest, then x,
+//                     then z; same 14-byte runs), and against zlib compress
+//                     of the same bytes; both coders must give back the cells
+//   full leaf read    every cell of a full leaf through getVoxelAt against
+//                     a read from a flat array; both sums must agree
 // Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
 // ours is faster).
 #include <benchmark/benchmark.h>
@@ -34,42 +38,89 @@ void fillTerrain(CRunLengthCode& code, int variant)
         }
 }
 
+// A plain run-length coder: runs of (uint16 length, three words) in the
+// array's own order; decode writes the cells back.
+struct PlainRunLength {
+    std::vector<uint8_t> bytes;
+    void encode(const TOstrelData* cells, int count)
+    {
+        bytes.clear();
+        int i = 0;
+        while (i < count) {
+            int n = 1;
+            while (i + n < count && n < 65535 && cells[i + n] == cells[i])
+                ++n;
+            uint8_t run[kRunRecordBytes];
+            const uint16_t length = uint16_t(n);
+            std::memcpy(run, &length, 2);
+            std::memcpy(run + 2, cells[i].m_data, 12);
+            bytes.insert(bytes.end(), run, run + kRunRecordBytes);
+            i += n;
+        }
+    }
+    void decode(TOstrelData* cells) const
+    {
+        int at = 0;
+        for (size_t r = 0; r < bytes.size(); r += kRunRecordBytes) {
+            uint16_t length;
+            TOstrelData value;
+            std::memcpy(&length, bytes.data() + r, 2);
+            std::memcpy(value.m_data, bytes.data() + r + 2, 12);
+            for (int k = 0; k < length; ++k)
+                cells[at++] = value;
+        }
+    }
+};
+
 void runLengthBenchmark(benchmark::State& state, bool againstZlib)
 {
     rememberMainThread();
     CRunLengthCode code(8);
     fillTerrain(code, 0);
-    std::vector<uint8_t> cells(512 * sizeof(TOstrelData));
-    std::memcpy(cells.data(), code.getVoxelPtr(0, 0, 0), cells.size());
-    std::vector<uint8_t> copy(cells.size());
-    std::vector<uint8_t> packed(compressBound(uLong(cells.size())));
+    std::vector<TOstrelData> cells(512);
+    std::memcpy(cells.data(), code.getVoxelPtr(0, 0, 0), 512 * sizeof(TOstrelData));
+    std::vector<TOstrelData> back(512);
+    std::vector<uint8_t> packed(compressBound(uLong(512 * sizeof(TOstrelData))));
+    PlainRunLength plain;
     PairTimer t;
     int variant = 0;
+    bool same = true;
     for (auto _ : state) {
+        const TOstrelData corner(uint32_t(++variant & 1), 0, 0);
         t.ours += PairTimer::time([&] {
-            *code.getVoxelPtrForWrite(0, 0, 0) = TOstrelData(uint32_t(++variant & 1), 0, 0);
+            *code.getVoxelPtrForWrite(0, 0, 0) = corner;
             code.flush();  // encode
             code.decode(); // decode
             benchmark::DoNotOptimize(code.getVoxelPtr(7, 7, 7));
         });
+        cells[0] = corner;
         t.ref += PairTimer::time([&] {
             if (againstZlib) {
                 uLongf n = uLongf(packed.size());
-                compress(packed.data(), &n, cells.data(), uLong(cells.size()));
+                compress(packed.data(), &n, reinterpret_cast<const Bytef*>(cells.data()),
+                         uLong(512 * sizeof(TOstrelData)));
                 benchmark::DoNotOptimize(n);
             } else {
-                std::memcpy(copy.data(), cells.data(), cells.size());
-                benchmark::DoNotOptimize(copy.data());
+                plain.encode(cells.data(), 512);
+                plain.decode(back.data());
+                benchmark::DoNotOptimize(back.data());
                 benchmark::ClobberMemory();
             }
         });
+        if (!againstZlib)
+            same = same && std::memcmp(back.data(), code.getVoxelPtr(0, 0, 0), 512 * sizeof(TOstrelData)) == 0 &&
+                   std::memcmp(back.data(), cells.data(), 512 * sizeof(TOstrelData)) == 0;
     }
     t.report(state, 512);
+    state.counters["runs"] = code.getRunCount();
+    state.counters["ref_runs"] = againstZlib ? 0 : double(plain.bytes.size() / kRunRecordBytes);
+    if (!same)
+        state.SkipWithError("the two coders gave back different cells");
 }
 
-void BM_RunLengthVsMemcpy(benchmark::State& state) { runLengthBenchmark(state, false); }
+void BM_RunLengthVsPlainRunLength(benchmark::State& state) { runLengthBenchmark(state, false); }
 void BM_RunLengthVsZlib(benchmark::State& state) { runLengthBenchmark(state, true); }
-BENCHMARK(BM_RunLengthVsMemcpy);
+BENCHMARK(BM_RunLengthVsPlainRunLength);
 BENCHMARK(BM_RunLengthVsZlib);
 
 void BM_FullLeafReadVsFlatArray(benchmark::State& state)
@@ -80,6 +131,7 @@ void BM_FullLeafReadVsFlatArray(benchmark::State& state)
     std::vector<TOstrelData> flat(512);
     std::memcpy(flat.data(), leaf.getVoxelPtr(CIVector3(0, 0, 0)), 512 * sizeof(TOstrelData));
     PairTimer t;
+    bool same = true;
     for (auto _ : state) {
         uint32_t a = 0, b = 0;
         t.ours += PairTimer::time([&] {
@@ -96,8 +148,11 @@ void BM_FullLeafReadVsFlatArray(benchmark::State& state)
                         b += flat[size_t(y + x * 8 + z * 64)].getData1();
             benchmark::DoNotOptimize(b);
         });
+        same = same && a == b;
     }
     t.report(state, 512);
+    if (!same)
+        state.SkipWithError("the leaf and the flat array read different cells");
 }
 BENCHMARK(BM_FullLeafReadVsFlatArray);
 

@@ -4,9 +4,10 @@
 //                 against a 3D-DDA over a flat array of the same flagged
 //                 cells; reports us_per_ray and mismatches (hits that differ)
 //   fast recalc   the fast recalculation of a generated 64^3 box (with its
-//                 one-voxel margin), per voxel; no octree recalculation has
-//                 landed yet, so the reference is the bare 27-tap density
-//                 kernel over the same flat cells (a lower bound)
+//                 one-voxel margin), per voxel, against a cost unit: the
+//                 bare 27-tap density kernel over the same flat cells, which
+//                 does a fraction of the work (no levels, classes or flags);
+//                 the ratio tells the cost in kernel passes, not a contest
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster).
 #include <benchmark/benchmark.h>
@@ -156,7 +157,7 @@ void BM_VoxelRays(benchmark::State& state)
 }
 BENCHMARK(BM_VoxelRays)->Unit(benchmark::kMillisecond);
 
-void BM_FastRecalc(benchmark::State& state)
+void BM_FastRecalcInKernelCostUnits(benchmark::State& state)
 {
     rememberMainThread();
     CVoxelBlockTypeTable table;
@@ -205,6 +206,6 @@ void BM_FastRecalc(benchmark::State& state)
     state.counters["ns_per_voxel"] = timer.ours / voxels;
     state.counters["ref_ns_per_voxel"] = timer.ref / voxels;
 }
-BENCHMARK(BM_FastRecalc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FastRecalcInKernelCostUnits)->Unit(benchmark::kMillisecond);
 
 } // namespace

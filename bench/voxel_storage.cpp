@@ -3,6 +3,17 @@
 //                      from a flat array and from an std::unordered_map of
 //                      16^3 chunks holding the same cells
 //   getData coherent   the same, walking up the columns voxel by voxel
+//   box read           32^3 boxes at random places of the area read out
+//                      with getVoxelArray (immediate), against copying the
+//                      same cells out of the chunk map; both arrays must agree
+//   box write          32^3 boxes of changed cells written at random places
+//                      of a 256^3 terrain with setVoxelArray (immediate, no
+//                      recalculation), against writing the same cells into a
+//                      chunk map; the written cells must read back the same
+//   single writes      setData (immediate) of one voxel at random places of
+//                      the 256^3 terrain, or walking along x (coherent),
+//                      against the same writes into a chunk map; reports
+//                      us_per_write; every written voxel must read back
 //   memory             allocator bytes per voxel of the area's octree
 //                      (height field, caves, water), against the dense 12
 //                      bytes per voxel
@@ -23,6 +34,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -111,10 +123,22 @@ struct World {
     }
 };
 
+// The storage allows one voxel world at a time: the read world and the
+// write world below take turns.
+std::unique_ptr<World>& readWorldSlot()
+{
+    static std::unique_ptr<World> w;
+    return w;
+}
+void dropWriteWorld();
+
 World& world()
 {
-    static World w;
-    return w;
+    dropWriteWorld();
+    std::unique_ptr<World>& w = readWorldSlot();
+    if (!w)
+        w = std::make_unique<World>();
+    return *w;
 }
 
 std::vector<CIVector3> probes(bool coherent)
@@ -142,25 +166,37 @@ void getDataBenchmark(benchmark::State& state, bool coherent, bool againstMap)
     World& w = world();
     const std::vector<CIVector3> p = probes(coherent);
     PairTimer t;
-    uint32_t sum = 0;
+    bool same = true;
     for (auto _ : state) {
+        // Both sides hash every cell they read (all three words).
+        uint32_t ours = 0, ref = 0;
         t.ours += PairTimer::time([&] {
-            for (const CIVector3& v : p)
-                sum += w.storage->getData(v).getData1();
+            for (const CIVector3& v : p) {
+                const TOstrelData c = w.storage->getData(v);
+                ours = ours * 31u + (c.m_data[0] ^ c.m_data[1] * 3u ^ c.m_data[2] * 7u);
+            }
         });
         t.ref += PairTimer::time([&] {
             if (againstMap)
-                for (const CIVector3& v : p)
-                    sum += w.fromChunks(v.x, v.y, v.z).getData1();
+                for (const CIVector3& v : p) {
+                    const TOstrelData c = w.fromChunks(v.x, v.y, v.z);
+                    ref = ref * 31u + (c.m_data[0] ^ c.m_data[1] * 3u ^ c.m_data[2] * 7u);
+                }
             else
-                for (const CIVector3& v : p)
-                    sum += w.flat->m_array.get(unsigned(v.x), unsigned(v.y), unsigned(v.z)).getData1();
+                for (const CIVector3& v : p) {
+                    const TOstrelData& c = w.flat->m_array.get(unsigned(v.x), unsigned(v.y), unsigned(v.z));
+                    ref = ref * 31u + (c.m_data[0] ^ c.m_data[1] * 3u ^ c.m_data[2] * 7u);
+                }
         });
+        benchmark::DoNotOptimize(ours);
+        benchmark::DoNotOptimize(ref);
+        same = same && ours == ref;
     }
-    benchmark::DoNotOptimize(sum);
     t.ours /= double(p.size());
     t.ref /= double(p.size());
     t.report(state, 1.0);
+    if (!same)
+        state.SkipWithError("the storage and the reference read different cells");
 }
 
 void BM_GetDataRandomVsFlatArray(benchmark::State& state) { getDataBenchmark(state, false, false); }
@@ -171,6 +207,217 @@ BENCHMARK(BM_GetDataRandomVsFlatArray);
 BENCHMARK(BM_GetDataRandomVsChunkMap);
 BENCHMARK(BM_GetDataCoherentVsFlatArray);
 BENCHMARK(BM_GetDataCoherentVsChunkMap);
+
+using ChunkMap = std::unordered_map<uint64_t, std::vector<TOstrelData>>;
+
+inline size_t inChunk(int x, int y, int z) { return size_t(((z & 15) * 16 + (y & 15)) * 16 + (x & 15)); }
+
+// The chunk of a cell, made (all zero cells) on first use.
+inline TOstrelData& chunkCell(ChunkMap& map, int x, int y, int z)
+{
+    std::vector<TOstrelData>& c = map[World::key(x, y, z)];
+    if (c.empty())
+        c.resize(4096);
+    return c[inChunk(x, y, z)];
+}
+
+void BM_BoxReadVsChunkMap(benchmark::State& state)
+{
+    World& w = world();
+    constexpr int n = 32;
+    qel_refptr<Array3DYContainer<TOstrelData>> box(new Array3DYContainer<TOstrelData>);
+    box->m_array.setSize(n, n, n);
+    std::vector<TOstrelData> ref(size_t(n) * n * n);
+    uint32_t s = 5;
+    PairTimer t;
+    bool same = true;
+    for (auto _ : state) {
+        s = s * 214013u + 2531011u;
+        const CIVector3 o(int((s >> 4) % (kArea - n)), int((s >> 12) % (kTop - n)), int((s >> 20) % (kArea - n)));
+        box->m_origin = o;
+        t.ours += PairTimer::time([&] {
+            w.storage->getVoxelArray(CIntBox(o, o.add(CIVector3(n, n, n))), CIVector3(0, 0, 0), box.get(), true,
+                                     nullptr);
+        });
+        t.ref += PairTimer::time([&] {
+            // Column by column (y fastest), as the container lays them out.
+            size_t i = 0;
+            for (int z = o.z; z < o.z + n; ++z)
+                for (int x = o.x; x < o.x + n; ++x)
+                    for (int y = o.y; y < o.y + n; ++y)
+                        ref[i++] = w.fromChunks(x, y, z);
+            benchmark::DoNotOptimize(ref.data());
+        });
+        size_t i = 0;
+        for (int z = 0; z < n && same; ++z)
+            for (int x = 0; x < n; ++x)
+                for (int y = 0; y < n; ++y)
+                    same = same && box->m_array.get(unsigned(x), unsigned(y), unsigned(z)) == ref[i++];
+    }
+    t.report(state, double(n) * n * n);
+    state.counters["us_per_box"] = t.ours / double(state.iterations()) / 1000.0;
+    if (!same)
+        state.SkipWithError("the box read differs from the chunk map");
+}
+BENCHMARK(BM_BoxReadVsChunkMap);
+
+// A 256^3 terrain (big segment (0, 0), the rest of it air) for the writes:
+// 512 sub-trees of edge 32, more than the 300 kept expanded at once.
+constexpr int kWriteEdge = 256;
+
+struct WriteWorld {
+    CWorldControllerStandIn controller;
+    qel_refptr<COzeVoxelStorage> storage;
+
+    WriteWorld()
+    {
+        rememberMainThread();
+        QuietLog quiet;
+        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+        storage->createBigSegment(CIVector2(0, 0));
+        storage->setSingleData(CIntBox(0, kWriteEdge, 0, 1024, 1024, 1024), TOstrelData());
+        constexpr int tile = 64;
+        for (int tz = 0; tz < kWriteEdge; tz += tile)
+            for (int tx = 0; tx < kWriteEdge; tx += tile) {
+                const CIntBox b(tx, 0, tz, tx + tile, kWriteEdge, tz + tile);
+                qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
+                k->m_origin = b.m_min;
+                k->m_array.setSize(b.size());
+                for (int z = 0; z < tile; ++z)
+                    for (int x = 0; x < tile; ++x) {
+                        const int h = benchGroundHeight(tx + x, tz + z);
+                        TOstrelData* column = k->m_array.column(x, z);
+                        for (int y = 0; y < kWriteEdge; ++y)
+                            column[y] = y < h ? ((y > 20 && y < h - 6 && benchHash3((tx + x) / 6, y / 4, (tz + z) / 6) % 11 == 0)
+                                                     ? TOstrelData()
+                                                     : TOstrelData(3, 1, 0))
+                                              : (y < kWater ? TOstrelData(0, 0, 0x0Fu) : TOstrelData());
+                    }
+                storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 0, false,
+                                       nullptr);
+            }
+        storage->update(0.0);
+    }
+};
+
+std::unique_ptr<WriteWorld>& writeWorldSlot()
+{
+    static std::unique_ptr<WriteWorld> w;
+    return w;
+}
+
+WriteWorld& writeWorld()
+{
+    readWorldSlot().reset();
+    std::unique_ptr<WriteWorld>& w = writeWorldSlot();
+    if (!w)
+        w = std::make_unique<WriteWorld>();
+    return *w;
+}
+
+void BM_BoxWriteVsChunkMap(benchmark::State& state)
+{
+    WriteWorld& w = writeWorld();
+    QuietLog quiet;
+    constexpr int n = 32;
+    constexpr int area = 128; // boxes stay inside 128^3 (the chunk map's share)
+    qel_refptr<Array3DYContainer<TOstrelData>> box(new Array3DYContainer<TOstrelData>);
+    box->m_array.setSize(n, n, n);
+    ChunkMap map;
+    uint32_t s = 11;
+    int round = 0;
+    PairTimer t;
+    std::vector<CIntBox> written;
+    for (auto _ : state) {
+        s = s * 214013u + 2531011u;
+        const CIVector3 o(int((s >> 4) % (area - n)), 64 + int((s >> 12) % (area - n)), int((s >> 20) % (area - n)));
+        box->m_origin = o;
+        ++round;
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x)
+                for (int y = 0; y < n; ++y)
+                    box->m_array.set(unsigned(x), unsigned(y), unsigned(z),
+                                     (y + round) % 7 < 3 ? TOstrelData(3, 1, 0)
+                                                         : TOstrelData(uint32_t((x ^ z ^ round) % 5), 0, 0));
+        const CIntBox b(o, o.add(CIVector3(n, n, n)));
+        t.ours += PairTimer::time([&] {
+            w.storage->setVoxelArray(b, CIVector3(0, 0, 0), box.get(), false, false, true, CIntBox(), 0, false,
+                                     nullptr);
+        });
+        t.ref += PairTimer::time([&] {
+            for (int z = 0; z < n; ++z)
+                for (int x = 0; x < n; ++x) {
+                    const TOstrelData* column = box->m_array.column(x, z);
+                    for (int y = 0; y < n; ++y)
+                        chunkCell(map, o.x + x, o.y + y, o.z + z) = column[y];
+                }
+            benchmark::ClobberMemory();
+        });
+        written.push_back(b);
+        w.storage->update(0.0);
+    }
+    t.report(state, double(n) * n * n);
+    state.counters["us_per_box"] = t.ours / double(state.iterations()) / 1000.0;
+    // The last box written over a cell wins on both sides.
+    bool same = true;
+    for (size_t i = written.size() > 8 ? written.size() - 8 : 0; i < written.size() && same; ++i)
+        for (int z = written[i].m_min.z; z < written[i].m_max.z && same; ++z)
+            for (int x = written[i].m_min.x; x < written[i].m_max.x; ++x)
+                for (int y = written[i].m_min.y; y < written[i].m_max.y; ++y)
+                    same = same && w.storage->getData(CIVector3(x, y, z)) == chunkCell(map, x, y, z);
+    if (!same)
+        state.SkipWithError("the written boxes read back differently");
+}
+
+void singleWriteBenchmark(benchmark::State& state, bool coherent)
+{
+    WriteWorld& w = writeWorld();
+    QuietLog quiet;
+    ChunkMap map;
+    std::vector<CIVector3> p;
+    uint32_t s = coherent ? 21 : 23;
+    auto next = [&](int n) {
+        s = s * 214013u + 2531011u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    while (p.size() < 1024) {
+        if (coherent) {
+            const int y = next(kWriteEdge), z = next(kWriteEdge), x0 = next(kWriteEdge - 64);
+            for (int x = x0; x < x0 + 64; ++x)
+                p.emplace_back(x, y, z);
+        } else {
+            p.emplace_back(next(kWriteEdge), next(kWriteEdge), next(kWriteEdge));
+        }
+    }
+    PairTimer t;
+    uint32_t round = 0;
+    for (auto _ : state) {
+        ++round;
+        const TOstrelData value(12 + (round & 1), 4, round);
+        t.ours += PairTimer::time([&] {
+            for (const CIVector3& v : p)
+                w.storage->setData(v, value, false, true);
+        });
+        t.ref += PairTimer::time([&] {
+            for (const CIVector3& v : p)
+                chunkCell(map, v.x, v.y, v.z) = value;
+            benchmark::ClobberMemory();
+        });
+        w.storage->update(0.0);
+    }
+    t.ours /= double(p.size());
+    t.ref /= double(p.size());
+    t.report(state, 1.0);
+    state.counters["us_per_write"] = t.ours / double(state.iterations()) / 1000.0;
+    bool same = true;
+    for (const CIVector3& v : p)
+        same = same && w.storage->getData(v) == chunkCell(map, v.x, v.y, v.z);
+    if (!same)
+        state.SkipWithError("the written voxels read back differently");
+}
+
+void BM_SingleWriteRandomVsChunkMap(benchmark::State& state) { singleWriteBenchmark(state, false); }
+void BM_SingleWriteCoherentVsChunkMap(benchmark::State& state) { singleWriteBenchmark(state, true); }
 
 void BM_SurfaceBigSegmentBytesPerVoxel(benchmark::State& state)
 {
@@ -247,5 +494,12 @@ void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
         state.SkipWithError("the loaded big segment differs from the saved one");
 }
 BENCHMARK(BM_SaveLoadBigSegmentVsDenseZlib)->Unit(benchmark::kMillisecond);
+
+// The writes last: they build the write world once.
+BENCHMARK(BM_BoxWriteVsChunkMap);
+BENCHMARK(BM_SingleWriteRandomVsChunkMap);
+BENCHMARK(BM_SingleWriteCoherentVsChunkMap);
+
+void dropWriteWorld() { writeWorldSlot().reset(); }
 
 } // namespace

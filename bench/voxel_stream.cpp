@@ -1,10 +1,13 @@
 // Voxel stream benchmarks, each against a reference in the same run:
 //   segment bytes      a surface-like octree (height field, caves, water) of
 //                      edge 128 written as the segment file holds it (octree
-//                      section through zlib) against zlib (default level) of
-//                      the same cells stored densely, 12 bytes each
+//                      section through zlib) against a plain column format
+//                      of the same cells: per (x, z) column, runs along y of
+//                      (uint16 length, three words), through zlib (default
+//                      level); both are read back and must give the cells
 //   sub-tree packing   compress and expand of one sub-tree of edge 32 against
-//                      zlib compress and uncompress of its dense cells
+//                      the plain column format of its cells, packed and
+//                      unpacked (zlib both ways, runs decoded)
 // Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
 // ours is faster); the size benchmark also ours_bytes, ref_bytes and
 // size_ratio = ref_bytes / ours_bytes (above 1: ours is smaller).
@@ -15,6 +18,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -96,44 +100,119 @@ std::vector<TOstrelData> dense(int x0, int y0, int z0, int edge)
     return cells;
 }
 
-int deflatedSection(COzeOctreeNode* top)
+// The plain column format: per (x, z) column, in the order the cells vector
+// lays them out (z outer, x inner, y fastest), its runs along y.
+void columnRuns(const std::vector<TOstrelData>& cells, int edge, std::vector<uint8_t>& runs)
 {
-    qel_refptr<CMemoryStream> target(new CMemoryStream(true, 4096));
-    qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
-    writeOctreeSection(zip.get(), top);
-    zip->endDeflate();
-    return target->getLength();
+    runs.clear();
+    for (size_t c = 0; c < cells.size(); c += size_t(edge)) {
+        int y = 0;
+        while (y < edge) {
+            int n = 1;
+            while (y + n < edge && cells[c + size_t(y + n)] == cells[c + size_t(y)])
+                ++n;
+            uint8_t run[14];
+            const uint16_t length = uint16_t(n);
+            std::memcpy(run, &length, 2);
+            std::memcpy(run + 2, cells[c + size_t(y)].m_data, 12);
+            runs.insert(runs.end(), run, run + 14);
+            y += n;
+        }
+    }
 }
 
-int zlibDense(const std::vector<TOstrelData>& cells, std::vector<uint8_t>& packed)
+int packColumns(const std::vector<TOstrelData>& cells, int edge, std::vector<uint8_t>& runs,
+                std::vector<uint8_t>& packed)
 {
-    const uLong bytes = uLong(cells.size() * sizeof(TOstrelData));
-    packed.resize(compressBound(bytes));
-    uLongf n = uLongf(packed.size());
-    compress(packed.data(), &n, reinterpret_cast<const Bytef*>(cells.data()), bytes);
-    return int(n);
+    columnRuns(cells, edge, runs);
+    packed.resize(compressBound(uLong(runs.size())) + 4);
+    const uint32_t rawBytes = uint32_t(runs.size());
+    std::memcpy(packed.data(), &rawBytes, 4);
+    uLongf n = uLongf(packed.size() - 4);
+    compress(packed.data() + 4, &n, runs.data(), uLong(runs.size()));
+    return int(n) + 4;
 }
 
-void BM_SegmentBytesVsDenseZlib(benchmark::State& state)
+void unpackColumns(const std::vector<uint8_t>& packed, int bytes, std::vector<uint8_t>& runs,
+                   std::vector<TOstrelData>& cells)
+{
+    uint32_t rawBytes = 0;
+    std::memcpy(&rawBytes, packed.data(), 4);
+    runs.resize(rawBytes);
+    uLongf n = rawBytes;
+    uncompress(runs.data(), &n, packed.data() + 4, uLong(bytes - 4));
+    size_t at = 0;
+    for (size_t r = 0; r + 14 <= n; r += 14) {
+        uint16_t length;
+        TOstrelData value;
+        std::memcpy(&length, runs.data() + r, 2);
+        std::memcpy(value.m_data, runs.data() + r + 2, 12);
+        for (int k = 0; k < length && at < cells.size(); ++k)
+            cells[at++] = value;
+    }
+}
+
+// The cell at (x, y, z) of a tree whose top covers box.
+TOstrelData cellOf(COzeOctreeNode* node, CIntBox box, int x, int y, int z)
+{
+    while (node && node->m_kind == COzeOctreeNode::KindInner) {
+        const int child = childIndexOf(CIVector3(x, y, z), box.center());
+        const int h = box.width() / 2;
+        box.m_min = CIVector3(box.m_min.x + (child & 1) * h, box.m_min.y + ((child >> 1) & 1) * h,
+                              box.m_min.z + ((child >> 2) & 1) * h);
+        box.m_max = box.m_min.add(CIVector3(h, h, h));
+        node = static_cast<COzeInnerNode*>(node)->m_children[child].get();
+    }
+    if (!node)
+        return TOstrelData(0xFFFFFFFFu, 0, 0);
+    if (node->m_kind == COzeOctreeNode::KindSingle)
+        return static_cast<COzeSingleNode*>(node)->m_value;
+    if (node->m_kind == COzeOctreeNode::KindFull)
+        return static_cast<COzeFullNode*>(node)->readCell(CIVector3(x, y, z).sub(box.m_min));
+    return TOstrelData(0xFFFFFFFEu, 0, 0);
+}
+
+void BM_SegmentBytesVsColumnRunsZlib(benchmark::State& state)
 {
     rememberMainThread();
     QuietLog quiet;
     const int edge = 128;
     qel_refptr<COzeOctreeNode> top = build(0, 0, 0, edge);
     const std::vector<TOstrelData> cells = dense(0, 0, 0, edge);
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> runs, packed;
     PairTimer t;
     int ours = 0, ref = 0;
+    qel_refptr<CMemoryStream> target;
     for (auto _ : state) {
-        t.ours += PairTimer::time([&] { ours = deflatedSection(top.get()); });
-        t.ref += PairTimer::time([&] { ref = zlibDense(cells, packed); });
+        t.ours += PairTimer::time([&] {
+            target = new CMemoryStream(true, 4096);
+            qel_refptr<CZipMemoryStream> zip = CZipMemoryStream::createDeflateStream(target.get());
+            writeOctreeSection(zip.get(), top.get());
+            zip->endDeflate();
+            ours = target->getLength();
+        });
+        t.ref += PairTimer::time([&] { ref = packColumns(cells, edge, runs, packed); });
     }
     t.report(state, double(cells.size()));
     state.counters["ours_bytes"] = ours;
     state.counters["ref_bytes"] = ref;
     state.counters["size_ratio"] = ours > 0 ? double(ref) / ours : 0;
+    // Both forms read back to the same cells.
+    std::vector<TOstrelData> back(cells.size());
+    unpackColumns(packed, ref, runs, back);
+    target->seek(0, 0);
+    qel_refptr<CZipMemoryStream> unzip = CZipMemoryStream::createInflateStream(target.get());
+    qel_refptr<COzeOctreeNode> read =
+        readOctreeSection(unzip.get(), 0, kOctreeStreamVersion, CIntBox(0, 0, 0, edge, edge, edge), nullptr);
+    bool same = back == cells && read;
+    for (size_t i = 0; i < cells.size() && same; i += 7) {
+        const int z = int(i / (size_t(edge) * edge)), x = int(i / size_t(edge) % size_t(edge)), y = int(i % size_t(edge));
+        same = cellOf(read.get(), CIntBox(0, 0, 0, edge, edge, edge), x, y, z) == cells[i];
+    }
+    if (!same)
+        state.SkipWithError("a stream does not read back to the cells");
 }
-BENCHMARK(BM_SegmentBytesVsDenseZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SegmentBytesVsColumnRunsZlib)->Unit(benchmark::kMillisecond);
 
 // A root of one big segment of edge 64 whose child 0 is the sub-tree.
 class BenchRoot : public COzeRootNodeBase {
@@ -148,7 +227,7 @@ public:
     qel_refptr<COzeInnerNode> m_top;
 };
 
-void BM_SubtreeCompressExpandVsZlib(benchmark::State& state)
+void BM_SubtreeCompressExpandVsColumnRunsZlib(benchmark::State& state)
 {
     rememberMainThread();
     QuietLog quiet;
@@ -170,7 +249,7 @@ void BM_SubtreeCompressExpandVsZlib(benchmark::State& state)
         COzeOctreeCompressed::createCompanion(root.getExpandedSubtrees(), inner, origin));
     sub = nullptr;
     const std::vector<TOstrelData> cells = dense(origin.x, origin.y, origin.z, 32);
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> runs, packed;
     std::vector<TOstrelData> back(cells.size());
     PairTimer t;
     for (auto _ : state) {
@@ -180,15 +259,23 @@ void BM_SubtreeCompressExpandVsZlib(benchmark::State& state)
             benchmark::DoNotOptimize(companion->expand());
         });
         t.ref += PairTimer::time([&] {
-            const int n = zlibDense(cells, packed);
-            uLongf size = uLongf(back.size() * sizeof(TOstrelData));
-            uncompress(reinterpret_cast<Bytef*>(back.data()), &size, packed.data(), uLong(n));
+            const int n = packColumns(cells, 32, runs, packed);
+            unpackColumns(packed, n, runs, back);
             benchmark::DoNotOptimize(back.data());
         });
     }
     t.report(state, 1);
+    bool same = back == cells;
+    COzeOctreeNode* expanded = companion->expand();
+    for (size_t i = 0; i < cells.size() && same; ++i) {
+        const int z = int(i / 1024), x = int(i / 32 % 32), y = int(i % 32);
+        same = cellOf(expanded, CIntBox(origin, origin.add(CIVector3(32, 32, 32))), origin.x + x, origin.y + y,
+                      origin.z + z) == cells[i];
+    }
+    if (!same)
+        state.SkipWithError("a packed form does not give back the cells");
     root.getExpandedSubtrees()->unlinkAll();
 }
-BENCHMARK(BM_SubtreeCompressExpandVsZlib)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SubtreeCompressExpandVsColumnRunsZlib)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include "core/Endian.h"
 #include "core/Log.h"
@@ -72,6 +73,8 @@ COzeOctreeCompressed::~COzeOctreeCompressed()
         m_manager->unlink(this);
         ++m_manager->m_opsSinceUpdate;
     }
+    if (m_inParked && m_manager)
+        m_manager->unpark(this);
 }
 
 CIntBox COzeOctreeCompressed::box() const
@@ -112,6 +115,8 @@ int COzeOctreeCompressed::readNode(SOctreeStreamContext& context)
 
 int COzeOctreeCompressed::writeNode(SOctreeStreamContext& context)
 {
+    if (!m_packed && m_parked)
+        packParked();
     qel_refptr<CMemoryStream> bytes = m_packed;
     if (!bytes && m_expanded)
         bytes = pack(m_expanded);
@@ -147,7 +152,12 @@ COzeOctreeCompressed* COzeOctreeCompressed::companionOf(const COzeOctreeNode* no
 {
     if (!node || node->m_kind != KindInner)
         return nullptr;
-    auto* data = dynamic_cast<CCompressedData*>(static_cast<const COzeInnerNode*>(node)->m_tempData.get());
+    // Kind 3 first: other temporary data is told apart without a cast.
+    CTemporaryData* temp = static_cast<const COzeInnerNode*>(node)->m_tempData.get();
+    if (!temp || temp->m_kind != 3)
+        return nullptr;
+    auto* data = typeid(*temp) == typeid(CCompressedData) ? static_cast<CCompressedData*>(temp)
+                                                          : dynamic_cast<CCompressedData*>(temp);
     return data ? data->m_compressed.get() : nullptr;
 }
 
@@ -158,9 +168,18 @@ COzeInnerNode* COzeOctreeCompressed::expand()
             m_manager->moveToTail(this);
         return m_expanded;
     }
-    if (!m_parent || !m_packed)
+    if (!m_parent || (!m_packed && !m_parked))
         return nullptr;
-    qel_refptr<COzeInnerNode> inner = unpack(m_packed.get(), m_origin, m_fromFile ? 1 : 0, m_manager);
+    qel_refptr<COzeInnerNode> inner;
+    if (m_parked) {
+        // The parked nodes come back as they were.
+        inner = m_parked;
+        m_parked = nullptr;
+        if (m_manager)
+            m_manager->unpark(this);
+    } else {
+        inner = unpack(m_packed.get(), m_origin, m_fromFile ? 1 : 0, m_manager);
+    }
     if (!inner)
         return nullptr;
     qel_refptr<COzeOctreeCompressed> self(this);
@@ -178,13 +197,14 @@ COzeInnerNode* COzeOctreeCompressed::expand()
     return m_expanded;
 }
 
-void COzeOctreeCompressed::compress()
+void COzeOctreeCompressed::compress(bool lazy)
 {
     if (!m_expanded)
         return;
     qel_refptr<COzeOctreeCompressed> self(this);
     qel_refptr<COzeInnerNode> inner(m_expanded);
-    if (!m_packed) {
+    const bool park = lazy && !m_packed && m_manager;
+    if (!m_packed && !park) {
         m_packed = pack(inner.get());
         m_fromFile = false;
         if (!m_packed) {
@@ -204,6 +224,34 @@ void COzeOctreeCompressed::compress()
         m_manager->unlink(this);
         ++m_manager->m_opsSinceUpdate;
     }
+    if (park) {
+        m_parked = inner;
+        m_fromFile = false;
+        m_manager->park(this);
+    }
+}
+
+void COzeOctreeCompressed::packParked()
+{
+    if (!m_parked) {
+        if (m_manager)
+            m_manager->unpark(this);
+        return;
+    }
+    qel_refptr<COzeOctreeCompressed> self(this);
+    qel_refptr<CMemoryStream> packed = pack(m_parked.get());
+    if (!packed) {
+        // Kept unpacked: expanding gives the nodes back, saving tries again.
+        logLine("could not be packed; it stays unpacked");
+        if (m_manager)
+            m_manager->unpark(this);
+        return;
+    }
+    m_packed = packed;
+    m_fromFile = false;
+    m_parked = nullptr;
+    if (m_manager)
+        m_manager->unpark(this);
 }
 
 void COzeOctreeCompressed::invalidate()

@@ -8,6 +8,14 @@
 // expanded. Pinned sub-trees (a walk stands inside them) are never packed by
 // the manager.
 //
+// Packing is lazy for sub-trees that were edited: when the manager takes
+// such a sub-tree out of the expanded list it parks it instead (the
+// companion stands in the tree and keeps the unpacked inner node; expanding
+// it again puts the same nodes back). Parked sub-trees are packed one per
+// idle frame (update), the oldest at once when more than maxParked wait,
+// and whenever their record is written (saving always writes the packed
+// form, byte for byte what packing at once would have given).
+//
 // Packed form: one zlib stream of an int32 version and the octree section of
 // the sub-tree, its first record the sub-tree's inner node.
 //
@@ -32,9 +40,11 @@ constexpr int kMaxPackedInflatedBytes = 4 << 20;
 // more than a small fraction).
 constexpr int kMaxPackedBytes = kMaxPackedInflatedBytes + (kMaxPackedInflatedBytes >> 6) + 4096;
 
-// The list of expanded sub-trees, least recently used first. T provides
-// m_next, m_prev, m_inList, m_pinCount and compress(), which takes the entry
-// out of the list.
+// The list of expanded sub-trees, least recently used first, and the list
+// of parked ones (taken out of the first unpacked, oldest first). T provides
+// m_next, m_prev, m_inList, m_pinCount, compress(bool lazy), which takes the
+// entry out of the list, m_parkNext, m_parkPrev, m_inParked and
+// packParked(), which packs a parked entry and takes it out of that list.
 template <class T>
 class CDataManager {
 public:
@@ -73,6 +83,39 @@ public:
         --m_count;
     }
 
+    void park(T* entry)
+    {
+        entry->m_parkPrev = m_parkedTail;
+        entry->m_parkNext = nullptr;
+        if (m_parkedTail)
+            m_parkedTail->m_parkNext = entry;
+        else
+            m_parkedHead = entry;
+        m_parkedTail = entry;
+        entry->m_inParked = true;
+        ++m_parkedCount;
+        // Too many wait: the oldest is packed now.
+        while (m_parkedCount > m_maxParked && m_parkedHead)
+            m_parkedHead->packParked();
+    }
+
+    void unpark(T* entry)
+    {
+        if (!entry->m_inParked)
+            return;
+        if (entry->m_parkPrev)
+            entry->m_parkPrev->m_parkNext = entry->m_parkNext;
+        else
+            m_parkedHead = entry->m_parkNext;
+        if (entry->m_parkNext)
+            entry->m_parkNext->m_parkPrev = entry->m_parkPrev;
+        else
+            m_parkedTail = entry->m_parkPrev;
+        entry->m_parkNext = entry->m_parkPrev = nullptr;
+        entry->m_inParked = false;
+        --m_parkedCount;
+    }
+
     void moveToTail(T* entry)
     {
         if (m_tail == entry)
@@ -93,37 +136,48 @@ public:
         while (entry && examine-- > 0 && m_count >= m_maxExpanded) {
             T* next = entry->m_next;
             if (entry->m_pinCount == 0)
-                entry->compress();
+                entry->compress(true);
             entry = next;
         }
     }
 
     // Once per frame: packs the oldest entry when nothing was packed or
-    // unpacked since the last call and more than the target are expanded.
+    // unpacked since the last call and more than the target are expanded;
+    // on a frame that neither packed nor unpacked, packs the oldest parked
+    // entry.
     void update()
     {
+        const bool idle = m_opsSinceUpdate == 0;
         while (m_opsSinceUpdate < m_opsPerUpdate && m_count > m_targetExpanded) {
             if (!m_head || m_head->m_pinCount > 0)
                 break;
-            m_head->compress();
+            m_head->compress(true);
         }
+        if (idle && m_opsSinceUpdate == 0 && m_parkedHead)
+            m_parkedHead->packParked();
         m_opsSinceUpdate = 0;
     }
 
-    // Empties the list without packing anything.
+    // Empties both lists without packing anything.
     void unlinkAll()
     {
         while (m_head)
             unlink(m_head);
+        while (m_parkedHead)
+            unpark(m_parkedHead);
     }
 
     int32_t m_maxExpanded = 300;
     int32_t m_targetExpanded = 150;
+    int32_t m_maxParked = 300;
     int32_t m_opsSinceUpdate = 0;
     int32_t m_opsPerUpdate = 1;
     T* m_head = nullptr;
     T* m_tail = nullptr;
     int32_t m_count = 0;
+    T* m_parkedHead = nullptr;
+    T* m_parkedTail = nullptr;
+    int32_t m_parkedCount = 0;
 };
 
 using CCompressedManager = CDataManager<COzeOctreeCompressed>;
@@ -162,8 +216,12 @@ public:
     // damaged (logged; the node stays compressed).
     COzeInnerNode* expand();
     // Packs the sub-tree when it has no packed bytes yet and puts this node in
-    // the inner node's place.
-    void compress();
+    // the inner node's place. lazy (the manager's evictions): a sub-tree
+    // without packed bytes is parked instead of packed.
+    void compress(bool lazy = false);
+    // Packs a parked sub-tree and lets its nodes go.
+    void packParked();
+    bool isParked() const { return m_parked != nullptr; }
     // Expands, then drops the packed bytes: the sub-tree is about to change.
     void invalidate();
     void pin() { ++m_pinCount; }
@@ -196,6 +254,11 @@ public:
     SPropertyRecord m_summary;
     bool m_fromFile = false;
     COzeInnerNode* m_expanded = nullptr;
+    // The unpacked sub-tree while parked (owned), else null.
+    qel_refptr<COzeInnerNode> m_parked;
+    COzeOctreeCompressed* m_parkNext = nullptr;
+    COzeOctreeCompressed* m_parkPrev = nullptr;
+    bool m_inParked = false;
     // The minimum corner of the sub-tree's cube, checked against every record
     // when unpacking.
     CIVector3 m_origin;

@@ -176,6 +176,7 @@ void COzeInnerNode::replaceChild(COzeOctreeNode* oldChild, COzeOctreeNode* newCh
         return;
     if (m_children[index].get() == newChild)
         return;
+    COzeRootNodeBase::noteStructureChange();
     m_children[index] = newChild;
     oldChild->m_indexInParent = -1;
     oldChild->m_parent = nullptr;
@@ -193,6 +194,7 @@ void COzeInnerNode::setChild(int index, COzeOctreeNode* child)
 {
     if (m_children[index].get() == child)
         return;
+    COzeRootNodeBase::noteStructureChange();
     if (COzeOctreeNode* previous = m_children[index].get()) {
         previous->m_parent = nullptr;
         previous->m_indexInParent = -1;
@@ -311,6 +313,7 @@ int COzeLeafNode::readNode(SOctreeStreamContext& context)
 
 COzeLeafNode::~COzeLeafNode()
 {
+    COzeRootNodeBase::noteStructureChange();
     if (COzeRootNodeBase* root = COzeRootNodeBase::current())
         root->forgetLeaf(this);
 }
@@ -520,8 +523,6 @@ qel_refptr<COzeSingleNode> COzeFullNode::toSingleIfUniform()
 // COzeRootNodeBase
 
 namespace {
-COzeRootNodeBase* currentRoot = nullptr;
-
 int floorDivide(int64_t v, int64_t d)
 {
     const int64_t q = v / d;

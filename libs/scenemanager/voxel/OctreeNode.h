@@ -199,6 +199,15 @@ public:
 
     // A leaf is being destroyed; a root that caches leaves forgets it.
     virtual void forgetLeaf(const COzeLeafNode* /*leaf*/) {}
+    // Counts changes of the tree's shape (a child replaced or set, a leaf
+    // destroyed) under the current root, so that caches of leaves know when
+    // what they hold may be gone.
+    static void noteStructureChange()
+    {
+        if (currentRoot)
+            ++currentRoot->m_structureStamp;
+    }
+    uint32_t getStructureStamp() const { return m_structureStamp; }
 
     // The list of expanded sub-trees of edge 32 (voxel/CompressedNode.h),
     // the root's manager of compressed sub-trees; its entries are unlinked,
@@ -206,6 +215,8 @@ public:
     CDataManager<COzeOctreeCompressed>* getExpandedSubtrees() const { return m_compressedManager; }
 
 private:
+    static inline COzeRootNodeBase* currentRoot = nullptr;
     CDataManager<COzeOctreeCompressed>* m_compressedManager = nullptr;
+    uint32_t m_structureStamp = 1;
 };
 

@@ -202,8 +202,11 @@ void CRunLengthCode::decode()
     m_element->m_changed = false;
     m_coded->setUserFlag(false);
     m_coded->seek(0, 0);
+    decodeInto(m_element->m_array.getData());
+}
 
-    TOstrelData* cells = m_element->m_array.getData();
+void CRunLengthCode::decodeInto(TOstrelData* cells) const
+{
     const uint8_t* bytes = m_coded->getData();
     const int length = m_coded->getLength();
     int at = 0;
@@ -245,30 +248,78 @@ int CRunLengthCode::countRuns(int order) const
     return runs;
 }
 
+void CRunLengthCode::countAllRuns(int runs[6]) const
+{
+    for (int r = 0; r < 6; ++r)
+        runs[r] = 0;
+    const int n = m_edge;
+    if (n <= 0 || !m_element)
+        return;
+    const TOstrelData* cells = m_element->m_array.getData();
+    // Neighbours along y are next to each other in a column, along x whole
+    // columns apart, along z whole slices apart.
+    auto differing = [](const TOstrelData* a, const TOstrelData* b, int count) {
+        int d = 0;
+        for (int i = 0; i < count; ++i)
+            d += ((a[i].m_data[0] ^ b[i].m_data[0]) | (a[i].m_data[1] ^ b[i].m_data[1]) |
+                  (a[i].m_data[2] ^ b[i].m_data[2])) != 0;
+        return d;
+    };
+    int differ[3] = {0, 0, 0};
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const TOstrelData* column = cells + (x * n + z * n * n);
+            differ[1] += differing(column, column + 1, n - 1);
+        }
+    for (int z = 0; z < n; ++z)
+        differ[0] += differing(cells + z * n * n, cells + z * n * n + n, n * (n - 1));
+    differ[2] = differing(cells, cells + n * n, n * n * (n - 1));
+    for (int r = 0; r < 6; ++r) {
+        const int* axes = kOrderAxes[r];
+        int changes = 0;
+        // The last cell of each line against the first of the next.
+        for (int outer = 0; outer < n; ++outer)
+            for (int middle = 0; middle < n; ++middle) {
+                if (outer == n - 1 && middle == n - 1)
+                    break;
+                int from[3], to[3];
+                from[axes[0]] = n - 1;
+                from[axes[1]] = middle;
+                from[axes[2]] = outer;
+                to[axes[0]] = 0;
+                to[axes[1]] = middle + 1 < n ? middle + 1 : 0;
+                to[axes[2]] = middle + 1 < n ? outer : outer + 1;
+                changes += cells[from[1] + from[0] * n + from[2] * n * n] != cells[to[1] + to[0] * n + to[2] * n * n];
+            }
+        runs[r] = 1 + differ[axes[0]] + changes;
+    }
+}
+
 void CRunLengthCode::encode()
 {
+    // The fewest runs win; of equal counts the first order.
+    int counts[6];
+    countAllRuns(counts);
     int best = 0;
-    int bestRuns = countRuns(0);
-    if (bestRuns != 1) {
-        for (int order = 3; order <= 15; order += 3) {
-            const int runs = countRuns(order);
-            if (runs < bestRuns) {
-                best = order;
-                bestRuns = runs;
-            }
-            if (runs == 1)
-                break;
+    int bestRuns = counts[0];
+    for (int r = 1; r < 6; ++r)
+        if (counts[r] < bestRuns) {
+            best = 3 * r;
+            bestRuns = counts[r];
         }
-    }
-    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, bestRuns * kRunRecordBytes));
+    // The runs are put together here and written in one piece.
+    uint8_t bytes[512 * kRunRecordBytes];
+    int used = 0;
     const TOstrelData* cells = m_element->m_array.getData();
     TOstrelData current = cells[0];
     int length = 0;
     auto put = [&] {
-        coded->writeUShort(static_cast<uint16_t>(length));
-        coded->writeUInt(current.m_data[0]);
-        coded->writeUInt(current.m_data[1]);
-        coded->writeUInt(current.m_data[2]);
+        uint8_t* at = bytes + used;
+        qel_le::put<uint16_t>(at, static_cast<uint16_t>(length));
+        qel_le::put<uint32_t>(at + 2, current.m_data[0]);
+        qel_le::put<uint32_t>(at + 6, current.m_data[1]);
+        qel_le::put<uint32_t>(at + 10, current.m_data[2]);
+        used += kRunRecordBytes;
     };
     walkOrder(best, m_edge, [&](int index) {
         if (cells[index] == current) {
@@ -281,8 +332,11 @@ void CRunLengthCode::encode()
     });
     if (length != 0)
         put();
+    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, used));
+    coded->write(bytes, used);
     m_coded = coded;
     m_axisOrder = best;
+    ++m_codeStamp;
 }
 
 void CRunLengthCode::flush()
@@ -302,12 +356,6 @@ void CRunLengthCode::touch()
     if (!m_element)
         decode();
     m_element->touch();
-}
-
-const TOstrelData* CRunLengthCode::getVoxelPtr(int x, int y, int z)
-{
-    touch();
-    return m_element->m_array.getData() + (y + x * m_edge + z * m_edge * m_edge);
 }
 
 TOstrelData CRunLengthCode::readCell(int x, int y, int z) const
@@ -332,6 +380,17 @@ TOstrelData CRunLengthCode::readCell(int x, int y, int z) const
                                qel_le::get<uint32_t>(bytes + at + 10));
     }
     return TOstrelData();
+}
+
+bool CRunLengthCode::placeSteps(int steps[3]) const
+{
+    if (!validOrder(m_axisOrder))
+        return false;
+    const int* axes = kOrderAxes[m_axisOrder / 3];
+    steps[axes[0]] = 1;
+    steps[axes[1]] = m_edge;
+    steps[axes[2]] = m_edge * m_edge;
+    return true;
 }
 
 TOstrelData* CRunLengthCode::getVoxelPtrForWrite(int x, int y, int z)
@@ -400,6 +459,7 @@ int CRunLengthCode::read(CStream* stream, int /*mode*/, int /*version*/)
     m_edge = edge;
     coded->setUserFlag(true);
     m_coded = coded;
+    ++m_codeStamp;
     return 0;
 }
 

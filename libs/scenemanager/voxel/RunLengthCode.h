@@ -99,7 +99,13 @@ public:
     void touch();
     // Read-only view of one cell (index y + x * N + z * N * N); writers use
     // fill or the leaf's writing operations, which mark the array changed.
-    const TOstrelData* getVoxelPtr(int x, int y, int z);
+    // An array that is already the most recently used one answers at once.
+    const TOstrelData* getVoxelPtr(int x, int y, int z)
+    {
+        if (!m_element || m_element->m_list->m_used.last != m_element)
+            touch();
+        return m_element->m_array.getData() + (y + x * m_edge + z * m_edge * m_edge);
+    }
     // One cell: from the decoded array when there is one, else straight from
     // the runs (no array is taken from the cache).
     TOstrelData readCell(int x, int y, int z) const;
@@ -110,6 +116,10 @@ public:
     TOstrelData* getVoxelPtrForWrite(int x, int y, int z);
     CIVector3 getDims() const;
     int countRuns(int order) const;
+    // The run counts of all six orders (index order / 3) in one pass: the
+    // differing neighbours along each axis, shared by the two orders that
+    // walk that axis fastest, plus each order's line changes.
+    void countAllRuns(int runs[6]) const;
 
     // Stream form: listIndex byte, axisOrder byte, int32 byte count, runs.
     // read returns 0, or kRunLengthMalformed (the code then stays as it was)
@@ -124,6 +134,23 @@ public:
     int getAxisOrder() const { return m_axisOrder; }
     CMemoryStream* getCoded() const { return m_coded.get(); }
     CCacheElement* getElement() const { return m_element; }
+    // Changes whenever the runs are replaced (encoded afresh or read).
+    uint32_t getCodeStamp() const { return m_codeStamp; }
+    // Writes the cells the runs hold (index y + x * N + z * N * N) into
+    // cells, without taking an array from the cache.
+    void decodeInto(TOstrelData* cells) const;
+    // The runs as bytes (kRunRecordBytes each; null without runs) and, for
+    // the axis order, the step of the walk place per x, y and z (false for
+    // an order the code does not know).
+    const uint8_t* codedBytes() const { return m_coded ? m_coded->getData() : nullptr; }
+    int codedLength() const { return m_coded ? m_coded->getLength() : 0; }
+    bool placeSteps(int steps[3]) const;
+    // A place in the runs for readers that move forward through the cells:
+    // the byte offset of a run and the cells before it.
+    struct SRunCursor {
+        int at = 0;
+        int covered = 0;
+    };
     int getRunCount() const { return m_coded ? m_coded->getLength() / kRunRecordBytes : 0; }
 
 private:
@@ -134,4 +161,5 @@ private:
     CCacheElement* m_element = nullptr;
     int m_axisOrder = 6;
     qel_refptr<CMemoryStream> m_coded;
+    uint32_t m_codeStamp = 0;
 };

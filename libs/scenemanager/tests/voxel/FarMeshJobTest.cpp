@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "canvas/RecordingCanvas.h"
@@ -129,6 +130,22 @@ TEST_F(FarMeshJobTest, DetailChoosesTheLevelsAndTheirSwitchDistances)
         EXPECT_TRUE(f->m_farMeshPresent);
         EXPECT_TRUE(job->isDone());
     }
+}
+
+TEST(FarMeshHeights, StoredValuesBecomeVoxelsWithoutReachingTheNextFloatAbove)
+{
+    // v x 65537 / 2^20 exactly; the float kept is the nearest one not above
+    // it. 65535 gives just below 4096 (a float product rounds it up to 4096).
+    for (unsigned v : {0u, 1u, 16u, 1000u, 4095u, 32768u, 65519u, 65534u, 65535u}) {
+        const double exact = double(v) * 65537.0 / 1048576.0;
+        const float h = COzeCreateMeshJob::toVoxels(static_cast<unsigned short>(v));
+        EXPECT_LE(double(h), exact) << v;
+        EXPECT_GT(double(std::nextafter(h, 1e9f)), exact) << v;
+        EXPECT_EQ(farHeightToVoxels(static_cast<unsigned short>(v)), h) << v;
+    }
+    EXPECT_LT(COzeCreateMeshJob::toVoxels(65535), 4096.0f);
+    EXPECT_EQ(COzeCreateMeshJob::toVoxels(65535), std::nextafter(4096.0f, 0.0f));
+    EXPECT_EQ(COzeCreateMeshJob::toVoxels(16), 1.0000152587890625f);
 }
 
 TEST_F(FarMeshJobTest, HeightsSkirtsAndOriginsFollowTheSamples)

@@ -433,6 +433,75 @@ TEST_F(CompressedSubtreeTest, FlagsSetOutsideAWalkSurviveRepacking)
     EXPECT_TRUE(leaf->getSummary()->m_updateFlags0 & 0x40);
 }
 
+TEST_F(CompressedSubtreeTest, EditedSubtreesLeaveTheListUnpackedAndArePackedLazily)
+{
+    std::vector<COzeSingleNode*> leaves = leaves32();
+    std::vector<COzeInnerNode*> made;
+    for (int i = 0; i < 3; ++i) {
+        qel_refptr<COzeInnerNode> inner = leaves[size_t(i)]->split();
+        static_cast<COzeSingleNode*>(inner->m_children[5].get())->m_value = kWater;
+        made.push_back(inner.get());
+    }
+    std::vector<qel_refptr<COzeOctreeCompressed>> companions;
+    for (COzeInnerNode* inner : made)
+        companions.push_back(COzeOctreeCompressed::companionOf(inner));
+    // What packing at once gives, for the bytes kept later.
+    qel_refptr<CMemoryStream> atOnce = COzeOctreeCompressed::pack(made[0]);
+    ASSERT_TRUE(atOnce);
+
+    // The manager's eviction of an edited (never packed) sub-tree parks it:
+    // out of the list and the tree, its nodes kept.
+    manager->m_maxExpanded = 3;
+    manager->m_maxParked = 2;
+    qel_refptr<COzeInnerNode> fourth = leaves[3]->split();
+    COzeOctreeCompressed* first = companions[0].get();
+    EXPECT_EQ(manager->m_count, 3);
+    EXPECT_FALSE(first->isExpanded());
+    EXPECT_TRUE(first->isParked());
+    EXPECT_FALSE(first->m_packed);
+    EXPECT_EQ(manager->m_parkedCount, 1);
+    EXPECT_EQ(made[0]->m_parent, nullptr);
+
+    // Expanding gives the same nodes back without unpacking (and parks the
+    // next oldest to stay within the list).
+    EXPECT_EQ(first->expand(), made[0]);
+    EXPECT_FALSE(first->isParked());
+    EXPECT_TRUE(companions[1]->isParked());
+    EXPECT_EQ(manager->m_parkedCount, 1);
+    EXPECT_EQ(valueAt(root, CIVector3(16, 0, 16)), kWater);
+
+    // Beyond maxParked the oldest parked one is packed at once; an idle
+    // frame packs one more; either way the bytes are those of packing at
+    // once.
+    for (COzeOctreeCompressed* c = manager->m_head; c;) {
+        COzeOctreeCompressed* next = c->m_next;
+        c->compress(true);
+        c = next;
+    }
+    EXPECT_EQ(manager->m_count, 0);
+    EXPECT_EQ(manager->m_parkedCount, 2);
+    EXPECT_TRUE(companions[1]->m_packed);
+    EXPECT_FALSE(companions[1]->isParked());
+    manager->m_opsSinceUpdate = 0;
+    manager->update();
+    EXPECT_EQ(manager->m_parkedCount, 1);
+    manager->update();
+    EXPECT_EQ(manager->m_parkedCount, 0);
+    ASSERT_TRUE(first->m_packed);
+    EXPECT_EQ(contents(*first->m_packed), contents(*atOnce));
+
+    // A parked sub-tree's record is written packed.
+    ASSERT_NE(first->expand(), nullptr);
+    first->invalidate();
+    first->compress(true);
+    ASSERT_TRUE(first->isParked());
+    CMemoryStream out;
+    ASSERT_TRUE(writeOctreeSection(&out, root.getSegmentOctree(CIVector2(0, 0))));
+    EXPECT_FALSE(first->isParked());
+    ASSERT_TRUE(first->m_packed);
+    EXPECT_EQ(contents(*first->m_packed), contents(*atOnce));
+}
+
 TEST_F(CompressedSubtreeTest, FullListPacksTheOldestUnpinnedOnAnotherExpansion)
 {
     std::vector<COzeSingleNode*> leaves = leaves32();

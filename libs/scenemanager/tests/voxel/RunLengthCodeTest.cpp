@@ -121,6 +121,30 @@ TEST_F(RunLengthCodeTest, EncodingTakesTheFirstOrderWithFewestRuns)
     }
 }
 
+TEST_F(RunLengthCodeTest, AllOrdersCountedInOnePassMatchEachOrderWalked)
+{
+    // Random blocks of few values, stripes along each axis and the
+    // uniform code: every order's count from the one pass equals its walk.
+    uint32_t s = 17;
+    for (int round = 0; round < 40; ++round) {
+        CRunLengthCode code(round % 5 == 4 ? 4 : 8);
+        const int n = code.getEdge();
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x)
+                for (int y = 0; y < n; ++y) {
+                    s = s * 214013u + 2531011u;
+                    const int axis = round % 4 == 3 ? z : round % 4 == 2 ? y : x;
+                    const uint32_t v = round < 8 ? uint32_t(axis / 2) : round < 12 ? 0u : (s >> 16) % (1 + round % 3);
+                    *code.getVoxelPtrForWrite(x, y, z) = TOstrelData(v, 0, 0);
+                }
+        int runs[6];
+        code.countAllRuns(runs);
+        for (int r = 0; r < 6; ++r)
+            EXPECT_EQ(runs[r], code.countRuns(3 * r)) << "round " << round << " order " << 3 * r;
+        code.flush();
+    }
+}
+
 TEST_F(RunLengthCodeTest, FillIsKeptAndIsUniformReadsWithoutMovingTheArray)
 {
     CRunLengthCode a(4), b(4);

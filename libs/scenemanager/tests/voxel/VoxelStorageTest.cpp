@@ -385,6 +385,45 @@ TEST_F(VoxelStorageTest, TheLeafCacheAnswersRepeatedLookupsAndForgetsDestroyedLe
     EXPECT_EQ(root()->getDescentCount(), before + 1);
 }
 
+TEST_F(VoxelStorageTest, RecentLeavesAnswerWithoutDescentUntilTheTreeChanges)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    for (int i = 0; i < 8; ++i)
+        storage->setSingleData(CIntBox(i * 8, 0, 0, i * 8 + 8, 8, 8), TOstrelData(10 + i, 0, 0));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(storage->getData(CIVector3(i * 8 + 1, 1, 1)), TOstrelData(10 + i, 0, 0));
+    int64_t descents = root()->getDescentCount();
+    for (int i = 7; i >= 0; --i)
+        EXPECT_EQ(storage->getData(CIVector3(i * 8 + 2, 3, 4)), TOstrelData(10 + i, 0, 0));
+    EXPECT_EQ(root()->getDescentCount(), descents);
+
+    // A value written in place is read from the leaf itself.
+    storage->setSingleData(CIntBox(16, 0, 0, 24, 8, 8), TOstrelData(99, 0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(17, 1, 1)), TOstrelData(99, 0, 0));
+    // A write that reshapes the tree sends the next reads down it again.
+    storage->setData(CIVector3(41, 2, 2), TOstrelData(5, 0, 0), false, true);
+    descents = root()->getDescentCount();
+    EXPECT_EQ(storage->getData(CIVector3(41, 2, 2)), TOstrelData(5, 0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(41, 2, 3)), TOstrelData(15, 0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(1, 1, 1)), TOstrelData(10, 0, 0));
+    EXPECT_GT(root()->getDescentCount(), descents);
+}
+
+TEST_F(VoxelStorageTest, ALeafReplacedWhileHeldIsNotAnsweredFromTheCache)
+{
+    // A walk paused between slices holds the nodes it stands on, so a leaf
+    // may outlive its place in the tree; the lookup cache must not answer
+    // from it once a write has replaced it.
+    storage->createBigSegment(CIVector2(0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(3, 3, 3)), kBelow);
+    qel_refptr<COzeLeafNode> held(root()->getCachedLeaf());
+    ASSERT_NE(held, nullptr);
+    storage->setData(CIVector3(3, 3, 3), TOstrelData(2, 0, 0), false, true);
+    EXPECT_EQ(held->m_parent, nullptr);
+    EXPECT_EQ(storage->getData(CIVector3(3, 3, 3)), TOstrelData(2, 0, 0));
+    EXPECT_EQ(storage->getData(CIVector3(3, 4, 3)), kBelow);
+}
+
 TEST_F(VoxelStorageTest, UniformRegionsAndVoxelFlags)
 {
     storage->createBigSegment(CIVector2(0, 0));
@@ -946,7 +985,28 @@ TEST_F(VoxelSegmentFileTest, AWrongMagicNumberIsAnErrorResultThatChangesNothing)
     EXPECT_EQ(storage->getRoot()->getBigSegment(CIVector2(0, 0))->m_octree.get(), before);
     EXPECT_EQ(storage->getData(CIVector3(3, 3, 3)), TOstrelData(2, 0, 0));
     EXPECT_FALSE(storage->hasBigSegment(CIVector2(1, 1)));
-    EXPECT_EQ(storage->readSegment(CIVector2(7, 0), &bytes), kVoxelStreamMalformed);
+}
+
+TEST_F(VoxelSegmentFileTest, ABigSegmentOutsideTheGridHasItsOwnResultAndLogLine)
+{
+    // A sound stream for (0, 0), offered at indexes the 16-column grid does
+    // not hold.
+    storage->createBigSegment(CIVector2(0, 0));
+    CMemoryStream bytes;
+    ASSERT_EQ(storage->writeSegment(CIVector2(0, 0), &bytes), 0);
+    for (CIVector2 index : {CIVector2(7, 0), CIVector2(-9, 3), CIVector2(0, 8)}) {
+        testsupport::LogCapture log;
+        bytes.seek(0, 0);
+        EXPECT_EQ(storage->readSegment(index, &bytes), kVoxelStreamOutsideGrid);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_TRUE(log.contains("big segment (" + std::to_string(index.x) + ", " + std::to_string(index.y) + ")"));
+        EXPECT_FALSE(storage->hasBigSegment(index));
+    }
+    // A damaged stream inside the grid stays "malformed" or "truncated", not
+    // this result.
+    CMemoryStream damaged;
+    damaged.writeInt(0x02312000);
+    EXPECT_NE(storage->readSegment(CIVector2(1, 0), &damaged), kVoxelStreamOutsideGrid);
 }
 
 } // namespace

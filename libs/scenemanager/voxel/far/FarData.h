@@ -16,6 +16,7 @@
 // job works on the far data.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,16 @@ class COzeCreateMeshTextureJob;
 class COzeCreateMeshJob;
 class COzeRoot2DInterface;
 class CStream;
+
+// A stored height in voxels: v x 65537 / 2^20 (0x10001 x 2^-20), computed
+// exactly and kept as the nearest float not above it, so that 65535 stays
+// just below 4096 (a float product rounds 2^32 - 1 up to 4096).
+inline float farHeightToVoxels(unsigned short v)
+{
+    const double exact = double(v) * (65537.0 / 1048576.0);
+    const float f = float(exact);
+    return double(f) > exact ? std::bit_cast<float>(std::bit_cast<uint32_t>(f) - 1u) : f;
+}
 
 namespace scenemanager {
 class BaseMesh;

@@ -23,7 +23,7 @@ float heightOf(const std::vector<unsigned short>& map, int x, int z)
 {
     x = std::clamp(x, 0, kSize - 1);
     z = std::clamp(z, 0, kSize - 1);
-    return float(map[size_t(z) * kSize + size_t(x)]) * 65537.0f / 1048576.0f;
+    return farHeightToVoxels(map[size_t(z) * kSize + size_t(x)]);
 }
 
 CVector3 normalised(const CVector3& v)

@@ -6,7 +6,6 @@
 
 #include "bitmap/QelBitmap.h"
 #include "builder/VertexGrow.h"
-#include "containers/ImagePyramid.h"
 #include "engine/RenderMode.h"
 #include "engine/VertexCollection.h"
 #include "port/SystemPort.h"
@@ -39,6 +38,11 @@ CHeightMapCreator::CHeightMapCreator(int cells, int columns, int rows, int step)
     for (int l = 0; l < cells + 2; ++l)
         for (int m = 0; m < cells + 2; ++m)
             m_drawn.get(m, l) = false;
+}
+
+float COzeCreateMeshJob::toVoxels(unsigned short v)
+{
+    return farHeightToVoxels(v);
 }
 
 // ---------------------------------------------------------------------------
@@ -170,7 +174,6 @@ COzeCreateMeshJob::~COzeCreateMeshJob()
             f->m_lock.ownerName = CQelString();
             f->m_jobState = COzeFarData::JobIdle;
         }
-    delete m_pyramid;
 }
 
 void COzeCreateMeshJob::setMaterials(PixelMaterial* terrain, PixelMaterial* water)
@@ -199,7 +202,7 @@ bool COzeCreateMeshJob::isCovered(int column, int row, float height) const
 
 COzeCreateMeshJob::SCorner COzeCreateMeshJob::corner(int a, int b, int e, int k) const
 {
-    const Array2D<float>& level = *m_pyramid->getLevel(k);
+    const Array2D<float>& level = k == 0 ? m_heights : m_meanLevels[k];
     auto own = [&](int x, int z, int nx, int nz) {
         return SCorner{level.get(std::min(x >> k, level.width() - 1), std::min(z >> k, level.height() - 1)),
                        m_own.normal(nx, nz)};
@@ -221,7 +224,7 @@ int COzeCreateMeshJob::terrainVertex(int m, int l)
         return slot;
     const int e = m_current->m_step;
     const int a = m * e, b = l * e;
-    const SCorner c = corner(a, b, e, m_level);
+    const SCorner& c = m_corners[size_t(l) * size_t(m_current->m_cells + 1) + size_t(m)];
     SFarMeshVertex v;
     v.position = CVector3(m_originX + 0.125f + float(a), m_originY + 0.25f + c.height * 0.25f,
                           m_originZ + 0.125f + float(b));
@@ -259,33 +262,76 @@ int COzeCreateMeshJob::waterVertex(int c, int r)
     return slot;
 }
 
+void COzeCreateMeshJob::buildHeightLevels(int lowest)
+{
+    // Level 0 only when it is drawn; a level above is the mean of 2 x 2 of
+    // the one below, summed in the same order as ever ((a + b) + c) + d), so
+    // level 1 may take its four samples straight from the stored values.
+    const unsigned short* raw = m_own.heights.data();
+    if (lowest == 0) {
+        if (m_heights.width() != kSize || m_heights.height() != kSize)
+            m_heights = Array2D<float>(kSize, kSize);
+        for (int b = 0; b < kSize; ++b)
+            for (int a = 0; a < kSize; ++a)
+                m_heights.get(a, b) = toVoxels(raw[size_t(b) * kSize + size_t(a)]);
+    }
+    for (int j = 1; j <= 3; ++j) {
+        const int w = kSize >> j;
+        Array2D<float>& d = m_meanLevels[j];
+        if (d.width() != w || d.height() != w)
+            d = Array2D<float>(w, w);
+        if (j == 1 && lowest != 0) {
+            for (int y = 0; y < w; ++y) {
+                const unsigned short* r0 = raw + size_t(2 * y) * kSize;
+                const unsigned short* r1 = r0 + kSize;
+                for (int x = 0; x < w; ++x)
+                    d.get(x, y) = (toVoxels(r0[2 * x]) + toVoxels(r0[2 * x + 1]) + toVoxels(r1[2 * x]) +
+                                   toVoxels(r1[2 * x + 1])) *
+                                  0.25f;
+            }
+            continue;
+        }
+        const Array2D<float>& s = j == 1 ? m_heights : m_meanLevels[j - 1];
+        for (int y = 0; y < w; ++y)
+            for (int x = 0; x < w; ++x)
+                d.get(x, y) = (s.get(2 * x, 2 * y) + s.get(2 * x + 1, 2 * y) + s.get(2 * x, 2 * y + 1) +
+                               s.get(2 * x + 1, 2 * y + 1)) *
+                              0.25f;
+    }
+}
+
 void COzeCreateMeshJob::executeJob(int, int)
 {
-    if (m_heights.width() != kSize || m_heights.height() != kSize)
-        m_heights = Array2D<float>(kSize, kSize);
-    for (int b = 0; b < kSize; ++b)
-        for (int a = 0; a < kSize; ++a)
-            m_heights.get(a, b) = toVoxels(m_own.heights[size_t(b) * kSize + size_t(a)]);
-    delete m_pyramid;
-    m_pyramid = new CQelImagePyramid<float>(&m_heights, 5, CQelImagePyramid<float>::ModeMean);
-    m_pyramid->buildLevels();
-    // The lowest sample under each segment column (1024 for an empty block).
-    const int block = std::max(1, kSize / m_columns);
-    m_columnLowest.assign(size_t(m_columns) * size_t(m_rows), 1024.0f);
-    for (int b = 0; b < kSize; ++b)
-        for (int a = 0; a < kSize; ++a) {
-            const int c = a / block, r = b / block;
-            if (c < m_columns && r < m_rows) {
-                float& low = m_columnLowest[size_t(r) * size_t(m_columns) + size_t(c)];
-                low = std::min(low, m_heights.get(a, b));
-            }
-        }
     m_levels.clear();
-    for (int k = m_detail - 1; k <= 3; ++k)
+    const int first = m_detail - 1;
+    if (first > 3)
+        return;
+    buildHeightLevels(first);
+    // The lowest sample under each segment column (1024 for an empty block);
+    // the conversion keeps the order of the stored values, so the lowest
+    // stored value gives the lowest height.
+    const int block = std::max(1, kSize / m_columns);
+    std::vector<int> lowestRaw(size_t(m_columns) * size_t(m_rows), 0x10000);
+    for (int b = 0; b < kSize; ++b) {
+        const int r = b / block;
+        if (r >= m_rows)
+            continue;
+        const unsigned short* row = m_own.heights.data() + size_t(b) * kSize;
+        for (int c = 0; c < m_columns && c * block < kSize; ++c) {
+            int low = lowestRaw[size_t(r) * size_t(m_columns) + size_t(c)];
+            const int end = std::min(kSize, (c + 1) * block);
+            for (int a = c * block; a < end; ++a)
+                low = std::min(low, int(row[a]));
+            lowestRaw[size_t(r) * size_t(m_columns) + size_t(c)] = low;
+        }
+    }
+    m_columnLowest.resize(lowestRaw.size());
+    for (size_t i = 0; i < lowestRaw.size(); ++i)
+        m_columnLowest[i] = lowestRaw[i] > 0xFFFF ? 1024.0f : toVoxels(static_cast<unsigned short>(lowestRaw[i]));
+    for (int k = first; k <= 3; ++k)
         buildLevel(k);
     m_current = nullptr;
-    delete m_pyramid;
-    m_pyramid = nullptr;
+    m_corners = std::vector<SCorner>();
 }
 
 void COzeCreateMeshJob::buildLevel(int k)
@@ -315,23 +361,32 @@ void COzeCreateMeshJob::buildLevel(int k)
             }
         }
 
-    // Terrain cells; the corner heights are looked up once per corner.
+    // Terrain cells; the corners (height, normal and layer) are looked up
+    // once per level.
     const int side = cells + 1;
-    std::vector<float> cornerHeight(size_t(side) * size_t(side));
+    m_corners.resize(size_t(side) * size_t(side));
+    std::vector<int> layer(size_t(side) * size_t(side));
+    auto layerOf = [&](float h) { return std::clamp(int(std::floor(h / m_layerHeight)), 0, kLayers - 1); };
     for (int l = 0; l <= cells; ++l)
-        for (int m = 0; m <= cells; ++m)
-            cornerHeight[size_t(l) * size_t(side) + size_t(m)] = corner(m * e, l * e, e, k).height;
-    auto H = [&](int m, int l) { return cornerHeight[size_t(l) * size_t(side) + size_t(m)]; };
+        for (int m = 0; m <= cells; ++m) {
+            const size_t i = size_t(l) * size_t(side) + size_t(m);
+            m_corners[i] = corner(m * e, l * e, e, k);
+            layer[i] = layerOf(m_corners[i].height);
+        }
+    level->m_terrainVertices.reserve(size_t(side) * size_t(side) + size_t(4 * side));
+    level->m_terrainIndices.reserve(size_t(cells) * size_t(cells) * 6 + size_t(24 * cells));
     for (int l = 0; l < cells; ++l)
         for (int m = 0; m < cells; ++m) {
-            float h[4] = {H(m, l), H(m + 1, l), H(m + 1, l + 1), H(m, l + 1)};
+            const size_t i = size_t(l) * size_t(side) + size_t(m);
+            int layers[4] = {layer[i], layer[i + 1], layer[i + size_t(side) + 1], layer[i + size_t(side)]};
             // The corner cell tests the far corner with the first sample of
             // the diagonal neighbour.
             if (m == cells - 1 && l == cells - 1 && m_corner.present())
-                h[2] = m_corner.height(0, 0);
+                layers[2] = layerOf(m_corner.height(0, 0));
+            const int column = m / Y, row = l / Y;
             bool drawn = false;
-            for (float v : h)
-                drawn = drawn || isCovered(m / Y, l / Y, v);
+            for (int q = 0; q < 4 && !drawn; ++q)
+                drawn = isOccupied(column, layers[q], row);
             if (!drawn)
                 continue;
             m_current->m_drawn.get(m + 1, l + 1) = true;

@@ -25,8 +25,6 @@
 class COzeBigSegment;
 class COzeFarData;
 class CVoxelWorldController;
-template <class T>
-class CQelImagePyramid;
 
 namespace scenemanager {
 class PixelMaterial;
@@ -87,8 +85,8 @@ public:
     bool isOccupied(int column, int layer, int row) const;
     scenemanager::LODMesh* getMesh() const;
 
-    // Height of a stored value in voxels: v x 65537 / 2^20.
-    static float toVoxels(unsigned short v) { return float(v) * 65537.0f / 1048576.0f; }
+    // Height of a stored value in voxels (farHeightToVoxels).
+    static float toVoxels(unsigned short v);
 
 private:
     struct SSamples {
@@ -107,6 +105,9 @@ private:
     };
 
     void buildLevel(int k);
+    // The mean heights of level k (2 x 2 means of level k - 1; level 0 the
+    // samples), made for the levels the job draws and those below them.
+    void buildHeightLevels(int lowest);
     SCorner corner(int a, int b, int e, int k) const;
     int terrainVertex(int m, int l);
     int skirtVertex(int m, int l);
@@ -133,7 +134,11 @@ private:
     // Lowest sample of each segment column (row x columns + column).
     std::vector<float> m_columnLowest;
     int m_level = 0;
-    CQelImagePyramid<float>* m_pyramid = nullptr;
+    // Levels 1 to 3 of the mean heights (level 0 is m_heights); only those a
+    // run needs are filled.
+    Array2D<float> m_meanLevels[4];
+    // Corners of the level being built ((cells + 1)², x fastest).
+    std::vector<SCorner> m_corners;
     CHeightMapCreator* m_current = nullptr;
     std::vector<qel_refptr<CHeightMapCreator>> m_levels;
     qel_refptr<scenemanager::LODMesh> m_mesh;

@@ -50,7 +50,9 @@ public:
     }
     ~RayWalk()
     {
-        for (COzeInnerNode* n : m_pinned)
+        for (int i = 0; i < m_pinCount && i < kInlinePins; ++i)
+            m_manager->unpin(m_pins[i]);
+        for (COzeInnerNode* n : m_morePins)
             m_manager->unpin(n);
     }
     RayWalk(const RayWalk&) = delete;
@@ -80,7 +82,12 @@ private:
     bool m_voxelMode;
     uint16_t m_mask;
     COzeCompressedManagerBase* m_manager;
-    std::vector<COzeInnerNode*> m_pinned;
+    // The sub-trees pinned on the way: the first ones inline, so that a ray
+    // allocates nothing for them.
+    static constexpr int kInlinePins = 32;
+    COzeInnerNode* m_pins[kInlinePins];
+    int m_pinCount = 0;
+    std::vector<COzeInnerNode*> m_morePins;
 };
 
 template <class Visit>
@@ -145,8 +152,13 @@ void RayWalk::node(COzeOctreeNode* n, const CBox& wb, const CIntBox& vb, float t
         return;
     }
     COzeInnerNode* inner = static_cast<COzeInnerNode*>(n);
-    if (level == 5 && m_manager && m_manager->pin(inner))
-        m_pinned.push_back(inner);
+    if (level == 5 && m_manager && m_manager->pin(inner)) {
+        if (m_pinCount < kInlinePins)
+            m_pins[m_pinCount] = inner;
+        else
+            m_morePins.push_back(inner);
+        ++m_pinCount;
+    }
     if (!m_voxelMode && !meshTest(level, vb, inner->m_tempData.get())) {
         if (level == 6)
             resetBlock();

@@ -128,8 +128,13 @@ COzeFarData* COzeVoxelStorage::getFarDataEntry(const CIVector2& bigSegment)
 
 int COzeVoxelStorage::readSegment(const CIVector2& bigSegment, CStream* stream)
 {
-    if (!m_root || !m_root->isInGrid(bigSegment) || !stream)
+    if (!m_root || !stream)
         return kVoxelStreamMalformed;
+    if (!m_root->isInGrid(bigSegment)) {
+        qelLogLine("Error: big segment (" + std::to_string(bigSegment.x) + ", " + std::to_string(bigSegment.y) +
+                   ") lies outside the voxel world; its stream is not read");
+        return kVoxelStreamOutsideGrid;
+    }
     const bool created = !m_root->getBigSegment(bigSegment);
     if (created)
         m_root->createBigSegmentAt(bigSegment);

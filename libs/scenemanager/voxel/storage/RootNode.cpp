@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/Endian.h"
 #include "core/Log.h"
 #include "core/Report.h"
 #include "system/SystemServices.h"
@@ -212,6 +213,7 @@ COzeBigSegment* COzeRootNode::createBigSegmentAt(const CIVector2& index)
     leaf->m_originZ = box.m_min.z;
     leaf->m_parent = this;
     leaf->m_indexInParent = a;
+    noteStructureChange();
     segment->m_octree = leaf;
 
     segment->m_columnWidth = box.width() / 128;
@@ -249,6 +251,7 @@ bool COzeRootNode::removeBigSegmentAt(const CIVector2& index)
         segment->m_electronics->detach();
         segment->m_electronics = nullptr;
     }
+    noteStructureChange();
     // A node that a paused walk still holds must not reach this cell again.
     if (segment->m_octree && segment->m_octree->m_parent == this) {
         segment->m_octree->m_parent = nullptr;
@@ -275,6 +278,7 @@ void COzeRootNode::installOctree(COzeBigSegment* segment, COzeOctreeNode* node)
         segment->m_octree->m_parent = nullptr;
         segment->m_octree->m_indexInParent = -1;
     }
+    noteStructureChange();
     segment->m_octree = node;
     const bool inGrid = getBigSegment(segment->m_index) == segment;
     node->m_parent = inGrid ? this : nullptr;
@@ -299,6 +303,7 @@ void COzeRootNode::replaceChild(COzeOctreeNode* oldChild, COzeOctreeNode* newChi
     // Only the cell's own top node can be replaced through it.
     if (!segment || segment->m_octree.get() != oldChild)
         return;
+    noteStructureChange();
     segment->m_octree = newChild;
     oldChild->m_parent = nullptr;
     oldChild->m_indexInParent = -1;
@@ -341,16 +346,30 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
             *property = SPropertyRecord();
         return;
     }
-    if (m_cachedLeaf && m_cachedLeafBox.contains(voxel) && (!property || level <= 8)) {
-        if (value) {
-            if (m_cachedLeafKind == 0)
-                *value = static_cast<COzeFullNode*>(m_cachedLeaf)->readCell(voxel.sub(m_cachedLeafBox.m_min));
-            else
-                *value = static_cast<COzeSingleNode*>(m_cachedLeaf)->m_value;
+    if (!property || level <= 8) {
+        if (!cachedLeafHolds(voxel) && m_leafSlots) {
+            const SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
+            if (slot.leaf && slot.stamp == getStructureStamp()) {
+                const CIntBox box(slot.min, slot.min.add(CIVector3(slot.edge, slot.edge, slot.edge)));
+                if (box.contains(voxel)) {
+                    m_cachedLeaf = slot.leaf;
+                    m_cachedLeafBox = box;
+                    m_cachedLeafKind = slot.kind;
+                    m_cachedLeafStamp = slot.stamp;
+                }
+            }
         }
-        if (property)
-            m_cachedLeaf->getProperty(voxel, level, property);
-        return;
+        if (cachedLeafHolds(voxel)) {
+            if (value) {
+                if (m_cachedLeafKind == 0)
+                    *value = readCachedFullLeaf(voxel);
+                else
+                    *value = static_cast<COzeSingleNode*>(m_cachedLeaf)->m_value;
+            }
+            if (property)
+                m_cachedLeaf->getProperty(voxel, level, property);
+            return;
+        }
     }
     // Defined answers for a big segment that is not loaded or a broken tree.
     if (value)
@@ -376,9 +395,7 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
             if (value)
                 *value = full ? static_cast<COzeFullNode*>(leaf)->readCell(voxel.sub(box.m_min))
                               : static_cast<COzeSingleNode*>(leaf)->m_value;
-            m_cachedLeaf = leaf;
-            m_cachedLeafBox = box;
-            m_cachedLeafKind = full ? 0 : 1;
+            rememberLeaf(leaf, box, full ? 0 : 1, voxel);
             if (property && level <= leaf->getEdge())
                 leaf->getProperty(voxel, level, property);
             return;
@@ -394,12 +411,61 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
     }
 }
 
-TOstrelData COzeRootNode::getVoxel(const CIVector3& voxel)
+void COzeRootNode::rememberLeaf(COzeLeafNode* leaf, const CIntBox& box, int kind, const CIVector3& voxel)
 {
-    TOstrelData value;
-    lookupVoxel(voxel, &value, nullptr, 1);
-    return value;
+    m_cachedLeaf = leaf;
+    m_cachedLeafBox = box;
+    m_cachedLeafKind = kind;
+    m_cachedLeafStamp = getStructureStamp();
+    if (!m_leafSlots)
+        m_leafSlots.reset(new SLeafSlot[kLeafSlots]);
+    SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
+    slot.leaf = leaf;
+    slot.min = box.m_min;
+    slot.edge = box.width();
+    slot.stamp = getStructureStamp();
+    slot.kind = kind;
 }
+
+TOstrelData COzeRootNode::readCachedFullLeaf(const CIVector3& voxel)
+{
+    auto* leaf = static_cast<COzeFullNode*>(m_cachedLeaf);
+    const CIVector3 local = voxel.sub(m_cachedLeafBox.m_min);
+    const CRunLengthCode& code = leaf->m_code;
+    if (code.getElement())
+        return code.readCell(local.x, local.y, local.z);
+    if (m_cursorLeaf != leaf || m_cursorStructure != getStructureStamp() || m_cursorCodeStamp != code.getCodeStamp()) {
+        if (!code.placeSteps(m_cursorSteps) || !code.codedBytes()) {
+            m_cursorLeaf = nullptr;
+            return code.readCell(local.x, local.y, local.z);
+        }
+        m_cursorLeaf = leaf;
+        m_cursorStructure = getStructureStamp();
+        m_cursorCodeStamp = code.getCodeStamp();
+        m_cursorBytes = code.codedBytes();
+        m_cursorLength = code.codedLength();
+        m_runCursor = CRunLengthCode::SRunCursor();
+    }
+    // The run that covers the cell's place in the walk (a run of length 0
+    // covers one cell, as in decoding), from the last run found when the
+    // place lies at or after it.
+    const int place = local.x * m_cursorSteps[0] + local.y * m_cursorSteps[1] + local.z * m_cursorSteps[2];
+    CRunLengthCode::SRunCursor& cursor = m_runCursor;
+    if (place < cursor.covered)
+        cursor = CRunLengthCode::SRunCursor();
+    const uint8_t* bytes = m_cursorBytes;
+    for (; cursor.at + kRunRecordBytes <= m_cursorLength; cursor.at += kRunRecordBytes) {
+        const int run = std::max<int>(1, qel_le::get<uint16_t>(bytes + cursor.at));
+        if (place < cursor.covered + run)
+            return TOstrelData(qel_le::get<uint32_t>(bytes + cursor.at + 2),
+                               qel_le::get<uint32_t>(bytes + cursor.at + 6),
+                               qel_le::get<uint32_t>(bytes + cursor.at + 10));
+        cursor.covered += run;
+    }
+    cursor = CRunLengthCode::SRunCursor();
+    return TOstrelData();
+}
+
 
 bool COzeRootNode::isUniformRegion(const CIVector3& voxel, int level, const TOstrelData& value)
 {
@@ -433,7 +499,7 @@ void COzeRootNode::setVoxelFlags(const CIVector3& voxel, int size, uint16_t mask
 {
     if (voxel.y < 0 || voxel.y >= m_segmentEdge.y)
         return;
-    if (!(m_cachedLeaf && m_cachedLeafBox.contains(voxel))) {
+    if (!cachedLeafHolds(voxel)) {
         if (!getBigSegment(voxelToBigSegment(voxel))) {
 #ifndef NDEBUG
             QEL_ASSERT(false, u"voxel flags in a big segment that is not loaded");
@@ -442,7 +508,7 @@ void COzeRootNode::setVoxelFlags(const CIVector3& voxel, int size, uint16_t mask
         }
         lookupVoxel(voxel, nullptr, nullptr, 1);
     }
-    if (m_cachedLeaf && m_cachedLeafBox.contains(voxel))
+    if (cachedLeafHolds(voxel))
         m_cachedLeaf->setPropertyFlags(voxel, size, mask, set);
 }
 

@@ -148,7 +148,16 @@ public:
     // answers the zero cell and the default record (and asserts in debug
     // builds).
     void lookupVoxel(const CIVector3& voxel, TOstrelData* value, SPropertyRecord* property, int level);
-    TOstrelData getVoxel(const CIVector3& voxel);
+    TOstrelData getVoxel(const CIVector3& voxel)
+    {
+        // The cached leaf answers most reads without a call into the tree.
+        if (voxel.y >= 0 && voxel.y < m_segmentEdge.y && cachedLeafHolds(voxel))
+            return m_cachedLeafKind != 0 ? static_cast<COzeSingleNode*>(m_cachedLeaf)->m_value
+                                         : readCachedFullLeaf(voxel);
+        TOstrelData value;
+        lookupVoxel(voxel, &value, nullptr, 1);
+        return value;
+    }
     bool isUniformRegion(const CIVector3& voxel, int level, const TOstrelData& value);
     void setVoxelFlags(const CIVector3& voxel, int size, uint16_t mask, bool set);
     COzeLeafNode* getCachedLeaf() const { return m_cachedLeaf; }
@@ -274,6 +283,42 @@ private:
     COzeLeafNode* m_cachedLeaf = nullptr;
     CIntBox m_cachedLeafBox;
     int32_t m_cachedLeafKind = 0;
+    uint32_t m_cachedLeafStamp = 0;
+    bool cachedLeafHolds(const CIVector3& voxel) const
+    {
+        return m_cachedLeaf && m_cachedLeafStamp == getStructureStamp() && m_cachedLeafBox.contains(voxel);
+    }
+    // Behind the last leaf: a direct-mapped table of the leaves lookups
+    // reached, one slot per 8-voxel block of a 128 x 256 x 128 window
+    // (wrapping). A slot is good while the tree's structure stamp is the one
+    // it was filled at (no child replaced, no leaf destroyed since).
+    struct SLeafSlot {
+        COzeLeafNode* leaf = nullptr;
+        CIVector3 min;
+        int32_t edge = 0;
+        uint32_t stamp = 0;
+        int32_t kind = 0;
+    };
+    static constexpr int kLeafSlots = 8192;
+    std::unique_ptr<SLeafSlot[]> m_leafSlots;
+    static size_t leafSlotOf(const CIVector3& v)
+    {
+        return size_t(((v.x >> 3) & 15) | (((v.z >> 3) & 15) << 4) | (((v.y >> 3) & 31) << 8));
+    }
+    // Makes the leaf the cached one and files it under the voxel's slot.
+    void rememberLeaf(COzeLeafNode* leaf, const CIntBox& box, int kind, const CIVector3& voxel);
+    // A cell of the cached full leaf. Reads that move forward through the
+    // leaf (up a column) go on from the run the last one found: the cursor
+    // is good while the leaf is the cached one, the structure stamp the same
+    // and its runs unchanged (the code's stamp).
+    TOstrelData readCachedFullLeaf(const CIVector3& voxel);
+    CRunLengthCode::SRunCursor m_runCursor;
+    const uint8_t* m_cursorBytes = nullptr;
+    int m_cursorLength = 0;
+    int m_cursorSteps[3] = {0, 0, 0};
+    const COzeLeafNode* m_cursorLeaf = nullptr;
+    uint32_t m_cursorStructure = 0;
+    uint32_t m_cursorCodeStamp = 0;
     float m_voxelSize = 0.25f;
     int32_t m_depth = 0;
     std::unique_ptr<COzeCompressedManagerBase> m_compressedManager;

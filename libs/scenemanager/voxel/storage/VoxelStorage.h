@@ -95,7 +95,8 @@ public:
     virtual int writeSegmentFile(const CIVector2& bigSegment, const CQelString& path);
     // 17: creates the big segment when it is not loaded. A stream that breaks
     // the format leaves a loaded big segment as it was (a new one is
-    // removed again) and answers its kVoxelStream... result.
+    // removed again) and answers its kVoxelStream... result; a big segment
+    // outside the grid answers kVoxelStreamOutsideGrid with a log line.
     virtual int readSegment(const CIVector2& bigSegment, CStream* stream) = 0;
     // 18
     virtual int writeSegment(const CIVector2& bigSegment, CStream* stream) = 0;

@@ -35,6 +35,8 @@ enum : int {
     kVoxelStreamWrongMagic = -3,
     // A format version newer than this program writes.
     kVoxelStreamVersion = -4,
+    // A big segment outside the storage's grid: nothing is read.
+    kVoxelStreamOutsideGrid = -5,
 };
 
 // One block of a column: a sixteenth of its height.
