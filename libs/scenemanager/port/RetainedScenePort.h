@@ -7,12 +7,13 @@
 // material replacements.
 //
 //   SystemPort port(canvas, renderMode, nullptr);
-//   CSystemPortRetainedScene scene(&port);
 //   CWorld world(nullptr, 0, engine, &port, nullptr, canvas);
-//   world.setScene(&scene);
+//   // world.getScene() == port.getRetainedScene(), the port's own scene
 //   group->paint();                 // meshes built, instances added
 //   port.paintFrame(time, control); // the render mode paints them
 //
+// More scenes over one port may be made (CSystemPortRetainedScene(&port))
+// and set with CWorld::setScene.
 // The matrix calls work on the port's model stack whatever stack is selected
 // (the selection is kept); a push the full stack drops is not popped again.
 // The visibility structure a group hands over is kept as built (the port
