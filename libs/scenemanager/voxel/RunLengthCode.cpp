@@ -179,6 +179,29 @@ CRunLengthCode::CRunLengthCode(int requestedEdge)
     m_edge = kListShapes[m_listIndex].y;
     m_axisOrder = 6;
     m_coded = singleRun(m_edge * m_edge * m_edge, TOstrelData());
+    indexRuns();
+}
+
+void CRunLengthCode::indexRuns()
+{
+    const int eighth = m_edge * m_edge * m_edge / 8;
+    const uint8_t* bytes = m_coded ? m_coded->getData() : nullptr;
+    const int length = m_coded ? m_coded->getLength() : 0;
+    int slab = 0, covered = 0;
+    for (int at = 0; at + kRunRecordBytes <= length && slab < 8; at += kRunRecordBytes) {
+        const int run = std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
+        while (slab < 8 && slab * eighth < covered + run) {
+            m_slabAt[slab] = static_cast<uint16_t>(at);
+            m_slabCovered[slab] = static_cast<uint16_t>(covered);
+            ++slab;
+        }
+        covered += run;
+    }
+    // Eighths past the runs' end start at the end (the cells read as zero).
+    for (; slab < 8; ++slab) {
+        m_slabAt[slab] = static_cast<uint16_t>(length - length % kRunRecordBytes);
+        m_slabCovered[slab] = static_cast<uint16_t>(covered);
+    }
 }
 
 CRunLengthCode::~CRunLengthCode()
@@ -337,6 +360,7 @@ void CRunLengthCode::encode()
     m_coded = coded;
     m_axisOrder = best;
     ++m_codeStamp;
+    indexRuns();
 }
 
 void CRunLengthCode::flush()
@@ -372,8 +396,9 @@ TOstrelData CRunLengthCode::readCell(int x, int y, int z) const
     const int place = c[axes[0]] + c[axes[1]] * n + c[axes[2]] * n * n;
     const uint8_t* bytes = m_coded->getData();
     const int length = m_coded->getLength();
-    int covered = 0;
-    for (int at = 0; at + kRunRecordBytes <= length; at += kRunRecordBytes) {
+    const SRunCursor start = cursorFor(place);
+    int covered = start.covered;
+    for (int at = start.at; at + kRunRecordBytes <= length; at += kRunRecordBytes) {
         covered += std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
         if (place < covered)
             return TOstrelData(qel_le::get<uint32_t>(bytes + at + 2), qel_le::get<uint32_t>(bytes + at + 6),
@@ -460,6 +485,7 @@ int CRunLengthCode::read(CStream* stream, int /*mode*/, int /*version*/)
     coded->setUserFlag(true);
     m_coded = coded;
     ++m_codeStamp;
+    indexRuns();
     return 0;
 }
 

@@ -11,6 +11,7 @@
 // all uses, reads included, belong to the main thread (checked by QEL_ASSERT).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "containers/Array.h"
@@ -151,10 +152,20 @@ public:
         int at = 0;
         int covered = 0;
     };
+    // Where to start looking for the run of a walk place: the run that
+    // covers the start of the place's eighth of the walk.
+    SRunCursor cursorFor(int place) const
+    {
+        const int eighth = m_edge * m_edge * m_edge / 8;
+        const int slab = eighth > 0 ? std::min(7, std::max(0, place / eighth)) : 0;
+        return SRunCursor{m_slabAt[slab], m_slabCovered[slab]};
+    }
     int getRunCount() const { return m_coded ? m_coded->getLength() / kRunRecordBytes : 0; }
 
 private:
     void encode();
+    // Fills the eighths' starting runs from the runs.
+    void indexRuns();
 
     int m_edge = 8;
     int m_listIndex = 1;
@@ -162,4 +173,8 @@ private:
     int m_axisOrder = 6;
     qel_refptr<CMemoryStream> m_coded;
     uint32_t m_codeStamp = 0;
+    // For each eighth of the walk: the byte offset of the run that covers
+    // its first place and the cells before that run.
+    uint16_t m_slabAt[8] = {};
+    uint16_t m_slabCovered[8] = {};
 };

@@ -451,8 +451,8 @@ TOstrelData COzeRootNode::readCachedFullLeaf(const CIVector3& voxel)
     // place lies at or after it.
     const int place = local.x * m_cursorSteps[0] + local.y * m_cursorSteps[1] + local.z * m_cursorSteps[2];
     CRunLengthCode::SRunCursor& cursor = m_runCursor;
-    if (place < cursor.covered)
-        cursor = CRunLengthCode::SRunCursor();
+    if (place < cursor.covered || (cursor.at == 0 && cursor.covered == 0))
+        cursor = code.cursorFor(place);
     const uint8_t* bytes = m_cursorBytes;
     for (; cursor.at + kRunRecordBytes <= m_cursorLength; cursor.at += kRunRecordBytes) {
         const int run = std::max<int>(1, qel_le::get<uint16_t>(bytes + cursor.at));
