@@ -186,6 +186,10 @@ TEST_F(GLWorldMapDeferred, AWrittenBoxMapLoadsAndPaintsThroughTheWorld)
     constexpr int kWidth = 160, kHeight = 120;
     canvas->setCanvasSize(kWidth, kHeight, kWidth, kHeight);
     settings.hdrActive = true;
+    // The box floats in a black void, so the exposure measured over the
+    // whole view opens far up; an exposure eight times darker than a fresh
+    // settings file's keeps the ambient-lit face from burning out.
+    settings.hdrLuminance = 0;
     installHDRStageRenderer(nullptr);
     ASSERT_EQ(view.start(&settings, canvas.get()), RenderModeKind::Deferred);
     SystemPort* port = view.getPort();
