@@ -1,6 +1,6 @@
 // Per-frame animation costs.
 //
-// BM_WorldFrameMessage: one world frame sends the advance message (code 0) to
+// BM_WorldFrameMessage_CostUnitAnimatedOnly: one world frame sends the advance message (code 0) to
 // every animated-value member of 10,000 nodes, of which only a few are
 // animated (the others answer at once, having no animation info). The
 // reference sends the same message only to the animated members, so
@@ -9,12 +9,15 @@
 // position advance with its loop, and the curve read by std::upper_bound and
 // a linear blend) over plain arrays.
 //
-// BM_SourceReadPerParticle: every particle reads the "Value" of an animation
+// BM_SourceReadPerParticle_CostUnitCurveOnly: every particle reads the "Value" of an animation
 // source at its own age through the calculation context (the data-flow
 // graph's way: context slot, pass, property, calculate, curve). The
 // reference evaluates the source's curve directly at the same ages
 // (`ratio`); `ratio_array` compares with reading precomputed values from a
 // plain array.
+// Both references do less work than ours (only the animated members; the
+// curve without the data-flow graph): they are cost units, not competitors,
+// hence "CostUnit" in the names.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -118,7 +121,7 @@ struct World {
     }
 };
 
-void BM_WorldFrameMessage(benchmark::State& state)
+void BM_WorldFrameMessage_CostUnitAnimatedOnly(benchmark::State& state)
 {
     QuietLog quiet;
     World world(10000, static_cast<int>(state.range(0)));
@@ -149,7 +152,7 @@ void BM_WorldFrameMessage(benchmark::State& state)
     state.counters["ratio_flat"] = timer.ours > 0 ? flatTime / timer.ours : 0;
 }
 
-void BM_SourceReadPerParticle(benchmark::State& state)
+void BM_SourceReadPerParticle_CostUnitCurveOnly(benchmark::State& state)
 {
     QuietLog quiet;
     const int particles = static_cast<int>(state.range(0));
@@ -208,5 +211,5 @@ void BM_SourceReadPerParticle(benchmark::State& state)
 } // namespace
 
 // Every 100th and every 10th node animated (300 and 3,000 animated values).
-BENCHMARK(BM_WorldFrameMessage)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SourceReadPerParticle)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WorldFrameMessage_CostUnitAnimatedOnly)->Arg(100)->Arg(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SourceReadPerParticle_CostUnitCurveOnly)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -7,6 +7,8 @@
 //                         std::sort
 // Both sides are timed per iteration; the counters are ours_ns, ref_ns and
 // ratio = ref / ours (above 1: ours is faster).
+// The repaint's reference (the sort alone) does less work than ours: a cost
+// unit, not a competitor, hence "CostUnit" in its name.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,7 +78,7 @@ struct Curve {
     qel_refptr<QelAnimationViewControl> control;
 };
 
-void BM_CurveRepaint10000Keys(benchmark::State& state)
+void BM_CurveRepaint10000Keys_CostUnitSort(benchmark::State& state)
 {
     QuietLog quiet;
     Curve curve;
@@ -94,7 +96,7 @@ void BM_CurveRepaint10000Keys(benchmark::State& state)
     }
     timer.report(state, kKeys);
 }
-BENCHMARK(BM_CurveRepaint10000Keys);
+BENCHMARK(BM_CurveRepaint10000Keys_CostUnitSort);
 
 void BM_CurveSort10000Keys(benchmark::State& state)
 {

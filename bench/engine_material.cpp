@@ -1,8 +1,10 @@
 // Material records: reading 10,000 records of version 18 from memory (name,
 // colours, a 4 x 4 embedded texture, parameter block, alpha test) against a
-// plain copy of the same bytes. Reported are ours_ns, ref_ns and
-// ratio = ref / ours (above 1: ours is faster); the ratio is the price of
-// decoding field by field with every check, per byte moved.
+// plain copy of the same bytes. The copy is a cost unit, not a competitor: it
+// decodes nothing (hence "CostUnit" in the name). Before timing, a record read
+// must write back the same bytes. Reported are ours_ns, ref_ns and
+// ratio = ref / ours; the ratio is the price of decoding field by field with
+// every check, per byte moved.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -33,13 +35,25 @@ std::vector<uint8_t> makeRecords(C3DEngine* engine)
     return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
 }
 
-void BM_MaterialRecordRead(benchmark::State& state)
+void BM_MaterialRecordRead_CostUnitMemcpy(benchmark::State& state)
 {
     QuietLog quiet;
     qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
     std::vector<uint8_t> bytes = makeRecords(engine.get());
     std::vector<uint8_t> copy(bytes.size());
     CMaterial* target = engine->createMaterial();
+    // The read material writes back the record it was read from.
+    {
+        CMemoryStream in(bytes.data(), static_cast<int>(bytes.size()), false);
+        const bool read = target->read(&in, 0, CMaterial::kNewestVersion) == 0;
+        qel_refptr<CMemoryStream> again = new CMemoryStream();
+        target->write(again.get(), 0, CMaterial::kNewestVersion);
+        const size_t size = static_cast<size_t>(again->getSize());
+        if (!read || size * kRecords != bytes.size() || std::memcmp(again->getData(), bytes.data(), size) != 0) {
+            state.SkipWithError("the material read does not write back the record it came from");
+            return;
+        }
+    }
     PairTimer t;
     for (auto _ : state) {
         t.ours += PairTimer::time([&] {
@@ -63,4 +77,4 @@ void BM_MaterialRecordRead(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_MaterialRecordRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MaterialRecordRead_CostUnitMemcpy)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 //                  width
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
+// The image load's reference (the decoder alone, no conversion into our
+// bitmap) does less work than ours: a cost unit, hence "CostUnit" in its name.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -50,7 +52,7 @@ std::string makeImage(int side)
     return path;
 }
 
-void BM_ImageLoad(benchmark::State& state)
+void BM_ImageLoad_CostUnitFreeImageLoad(benchmark::State& state)
 {
     const std::string path = makeImage(static_cast<int>(state.range(0)));
     const CQelString name = u"\u00A7" + fromUtf8(path);
@@ -70,7 +72,7 @@ void BM_ImageLoad(benchmark::State& state)
     t.report(state, static_cast<double>(state.range(0) * state.range(0)));
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_ImageLoad)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImageLoad_CostUnitFreeImageLoad)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 const char16_t kText[] = u"The quick brown fox jumps over the lazy dog, 0123456789 times.";
 constexpr int kTextLength = static_cast<int>(sizeof(kText) / sizeof(kText[0])) - 1;

@@ -1,6 +1,6 @@
 // The inventory box: painting cost against the number of entries.
 //
-// BM_InventoryBoxPaint: an inventory box of 10,000 entries painted once per
+// BM_InventoryBoxPaint_CostUnitHundredEntries: an inventory box of 10,000 entries painted once per
 // iteration, against the same box with 100 entries as the reference. Both
 // boxes are 200 x 300 pixels with cells of 32 (six columns, ten visible
 // rows), so both show the same 60 cells; only the visible rows may cost,
@@ -12,6 +12,8 @@
 // "FixedTest" (its journal is cleared before every frame) and need no skin.
 // Reported: ours_ns, ref_ns per iteration and ratio = reference / ours
 // (above 1: ours is faster); items = entries held by the big box.
+// The reference (the same cells of a box of 100 entries) is a cost unit, not a
+// competitor, hence "CostUnit" in the name.
 #include <string>
 
 #include "BenchSupport.h"
@@ -71,7 +73,7 @@ struct Scene {
     size_t cellsDrawn() const { return canvas.journal().withBitmap(icon.get()).size(); }
 };
 
-void BM_InventoryBoxPaint(benchmark::State& state)
+void BM_InventoryBoxPaint_CostUnitHundredEntries(benchmark::State& state)
 {
     QuietLog quiet;
     Scene big(kBigBox), small(kSmallBox);
@@ -90,6 +92,6 @@ void BM_InventoryBoxPaint(benchmark::State& state)
     }
     timer.report(state, kBigBox);
 }
-BENCHMARK(BM_InventoryBoxPaint);
+BENCHMARK(BM_InventoryBoxPaint_CostUnitHundredEntries);
 
 } // namespace

@@ -11,8 +11,9 @@
 // 1000 live particles in steady state (life 1 s, 1000 per second: 50 deaths
 // and 50 spawns per step, every value read through the data-flow
 // properties) against the same motion, colour and spawning over plain
-// structure-of-arrays vectors; counter allocs = allocations per step (-1 in
-// sanitizer builds, which bring their own operator new).
+// structure-of-arrays vectors; before timing, both sides must hold the same
+// particles. Counter allocs = allocations per step (-1 in sanitizer builds,
+// which bring their own operator new).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -20,8 +21,10 @@
 #include "../libs/scenemanager/tests/support/OneEmitterSource.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Random.h"
@@ -186,6 +189,7 @@ BENCHMARK(BM_FreeParticleUpdate)->Unit(benchmark::kMicrosecond);
 
 // The reference: the controller's arithmetic over plain arrays.
 struct PlainParticles {
+    static constexpr float mixGrey = 0.5f, mixStrength = 0.25f;
     std::vector<float> x, y, z, dx, dy, age, life, angle, r, g, b, a;
     uint32_t counter = 0;
     float random()
@@ -208,8 +212,9 @@ struct PlainParticles {
         dx.push_back(ux);
         dy.push_back(uy);
         life.push_back(1.0f);
-        for (auto* v : {&r, &g, &b, &a})
-            v->push_back(1.0f);
+        for (auto* v : {&r, &g, &b})
+            v->push_back(1.0f + (mixGrey - 1.0f) * mixStrength);
+        a.push_back(1.0f);
     }
     void remove(size_t i)
     {
@@ -229,7 +234,11 @@ struct PlainParticles {
             x[i] += dt * velocity * dx[i];
             y[i] += dt * velocity * dy[i];
             angle[i] += dt * angular;
-            r[i] = r[i] + (0.5f - r[i]) * 0.25f;
+            // The colour (1, 1, 1, 1) a quarter of the way to the mix colour.
+            r[i] = 1.0f + (mixGrey - 1.0f) * mixStrength;
+            g[i] = r[i];
+            b[i] = r[i];
+            a[i] = 1.0f + (1.0f - 1.0f) * mixStrength;
             ++i;
         }
         float n = perStep;
@@ -250,7 +259,8 @@ void BM_ParticleControllerStep(benchmark::State& state)
     description->setNumber(1000.0f);
     description->setLifeTime(1.0f);
     description->setAngularSpeed(30.0f);
-    emitter->setMixColorStrength(0.25f);
+    emitter->setMixColorStrength(PlainParticles::mixStrength);
+    emitter->setMixColor(CVector4(PlainParticles::mixGrey, PlainParticles::mixGrey, PlainParticles::mixGrey, 1.0f));
     emitter->addParticleDescription(description.get());
     qel_refptr<CParticleController> controller = new CParticleController();
     controller->setMaxParticles(1000);
@@ -265,6 +275,34 @@ void BM_ParticleControllerStep(benchmark::State& state)
     for (auto* v : {&plain.x, &plain.y, &plain.z, &plain.dx, &plain.dy, &plain.life, &plain.angle, &plain.r, &plain.g,
                     &plain.b, &plain.a})
         v->reserve(1100);
+
+    // Both sides hold the same particles (in another order): place, turn,
+    // colour and age; and they spawn the same.
+    auto sameParticles = [&]() -> std::string {
+        using Row = std::array<float, 6>;
+        std::vector<Row> ours, ref;
+        for (CParticle* p = controller->getFirstParticle(); p; p = p->controllerLinks.next)
+            ours.push_back({p->age, p->position.x, p->position.y, p->angle, p->colour.x, p->colour.w});
+        for (size_t i = 0; i < plain.age.size(); ++i)
+            ref.push_back({plain.age[i], plain.x[i], plain.y[i], plain.angle[i], plain.r[i], plain.a[i]});
+        if (ours.size() != ref.size())
+            return std::to_string(ours.size()) + " particles against " + std::to_string(ref.size());
+        std::sort(ours.begin(), ours.end());
+        std::sort(ref.begin(), ref.end());
+        for (size_t i = 0; i < ours.size(); ++i)
+            for (size_t k = 0; k < Row().size(); ++k)
+                if (std::fabs(ours[i][k] - ref[i][k]) > 1e-5f * (1.0f + std::fabs(ref[i][k])))
+                    return "particle " + std::to_string(i) + " differs in value " + std::to_string(k);
+        return std::string();
+    };
+    for (int i = 0; i < 3; ++i) {
+        controller->step(dt);
+        plain.step(0.05f, 16.0f, 30.0f, 50.0f);
+    }
+    if (const std::string difference = sameParticles(); !difference.empty()) {
+        state.SkipWithError(("the controller and the plain arrays differ: " + difference).c_str());
+        return;
+    }
 
     PairTimer timer;
     long perStep = 0;

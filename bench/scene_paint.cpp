@@ -4,6 +4,8 @@
 // queued branches, so the large tree should cost about as much as the small
 // one; reported are ours_ns (the 10,000 groups), ref_ns (the 10) and
 // ratio = ref / ours (near 1: the untouched groups cost nothing).
+// The references of the first two (the ten moving groups alone; the sort
+// alone) do less work than ours: cost units, hence "CostUnit" in their names.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -115,7 +117,7 @@ struct Tree {
     long warmUpdates = 0;
 };
 
-void BM_PaintMovingGroups(benchmark::State& state)
+void BM_PaintMovingGroups_CostUnitTenGroups(benchmark::State& state)
 {
     QuietLog quiet;
     Tree large(10000);
@@ -136,11 +138,11 @@ void BM_PaintMovingGroups(benchmark::State& state)
     }
     timer.report(state, 10);
 }
-BENCHMARK(BM_PaintMovingGroups);
+BENCHMARK(BM_PaintMovingGroups_CostUnitTenGroups);
 
 } // namespace
 
-// Frame painting of the system port. BM_CollectSortPaintList: one opaque pass
+// Frame painting of the system port. BM_CollectSortPaintList_CostUnitSort: one opaque pass
 // over 10,000 instances in the single cell (collection with the distance of
 // each, sort nearest first, the paint list and one cycle of painting that
 // does nothing) against std::sort of 10,000 8-byte records (index, distance)
@@ -167,7 +169,7 @@ struct Record8 {
 };
 static_assert(sizeof(Record8) == 8);
 
-void BM_CollectSortPaintList(benchmark::State& state)
+void BM_CollectSortPaintList_CostUnitSort(benchmark::State& state)
 {
     QuietLog quiet;
     constexpr int kCount = 10000;
@@ -202,7 +204,7 @@ void BM_CollectSortPaintList(benchmark::State& state)
     }
     timer.report(state, kCount);
 }
-BENCHMARK(BM_CollectSortPaintList);
+BENCHMARK(BM_CollectSortPaintList_CostUnitSort);
 
 void BM_FixedSceneGLCalls(benchmark::State& state)
 {

@@ -1,12 +1,17 @@
 // The voxel tree of the scene manager against a hashed uniform grid of the
-// same cell size: add, move and remove 10,000 instances (boxes of 2 x 2 x 2
-// units scattered over 16 x 16 cells of 16 units) in a new tree, and move
-// them to and fro in a tree that has held both sets of places before (the
-// steady state of a running world). ratio = grid / tree.
+// same resolution (the grid's cells as large as the tree's leaves, 1 unit;
+// the tree's cells of 16 units are the roots of octrees four levels deep):
+// add, move and remove 10,000 instances (boxes of 2 x 2 x 2 units scattered
+// over 16 x 16 cells of 16 units) in a new tree, and move them to and fro in
+// a tree that has held both sets of places before (the steady state of a
+// running world). Before timing, both must find every instance whose box
+// holds a probe point. ratio = grid / tree.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -20,7 +25,10 @@ using namespace scenemanager;
 namespace {
 
 constexpr int kInstances = 10000;
-constexpr float kCell = 16.0f;
+// The tree's cells and the size of their leaves: each cell root is an octree
+// of leafDepthForCellSize(16) = 4 levels, so leaves are 1 unit wide.
+constexpr int kTreeCell = 16;
+const float kCell = float(kTreeCell) / float(1 << VoxelTreeStructure::leafDepthForCellSize(kTreeCell));
 
 CMatrix translation(const CVector3& p)
 {
@@ -85,7 +93,7 @@ void BM_VoxelTreeAddMoveRemove(benchmark::State& state)
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {
             qel_refptr<VoxelTreeStructure> tree =
-                VoxelTreeStructure::create(nullptr, 256, 16, 256, CVector3(1.0f, 1.0f, 1.0f));
+                VoxelTreeStructure::create(nullptr, 256, kTreeCell, 256, CVector3(1.0f, 1.0f, 1.0f));
             SceneCore core(&canvas, tree.get());
             qel_refptr<DummyMesh> mesh = new DummyMesh(&core, CBox(-1, -1, -1, 1, 1, 1), nullptr, nullptr);
             std::vector<SceneInstance*> instances;
@@ -128,7 +136,7 @@ void BM_VoxelTreeMoveWarm(benchmark::State& state)
     QuietLog quiet;
     const std::vector<CVector3> places[2] = {positions(1), positions(2)};
     testsupport::RecordingCanvas canvas;
-    qel_refptr<VoxelTreeStructure> tree = VoxelTreeStructure::create(nullptr, 256, 16, 256, CVector3(1.0f, 1.0f, 1.0f));
+    qel_refptr<VoxelTreeStructure> tree = VoxelTreeStructure::create(nullptr, 256, kTreeCell, 256, CVector3(1.0f, 1.0f, 1.0f));
     SceneCore core(&canvas, tree.get());
     qel_refptr<DummyMesh> mesh = new DummyMesh(&core, CBox(-1, -1, -1, 1, 1, 1), nullptr, nullptr);
     std::vector<SceneInstance*> instances;
@@ -159,6 +167,30 @@ void BM_VoxelTreeMoveWarm(benchmark::State& state)
     moveTree(0);
     moveGrid(1);
     moveGrid(0);
+    // Both find every instance whose box holds a probe point: the tree on the
+    // path to the point's leaf, the grid in the point's cell.
+    for (int k = 0; k < 256; ++k) {
+        const CVector3 probe = places[0][size_t(k)] + CVector3(0.5f, 0.25f, 0.75f); // inside the cells' height
+        ChildElement* path[16];
+        const int n = tree->getCellAt(probe, path, 16);
+        std::unordered_set<const SceneInstance*> inTree;
+        for (int e = 0; e < n; ++e)
+            inTree.insert(path[e]->instances.begin(), path[e]->instances.end());
+        const int64_t cell = HashedGrid::key(int(std::floor(probe.x / kCell)), int(std::floor(probe.y / kCell)),
+                                             int(std::floor(probe.z / kCell)));
+        const std::vector<int>& inGrid = grid.cells[cell];
+        for (int i = 0; i < kInstances; ++i) {
+            const CVector3& p = places[0][size_t(i)];
+            if (std::fabs(probe.x - p.x) > 1.0f || std::fabs(probe.y - p.y) > 1.0f || std::fabs(probe.z - p.z) > 1.0f)
+                continue;
+            if (!inTree.count(instances[size_t(i)]) || std::find(inGrid.begin(), inGrid.end(), i) == inGrid.end()) {
+                state.SkipWithError("the tree and the grid do not both hold an instance at a probe point");
+                for (SceneInstance* instance : instances)
+                    core.releaseInstance(instance);
+                return;
+            }
+        }
+    }
     PairTimer timer;
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] {

@@ -11,6 +11,8 @@
 //
 // Needs a display (Xvfb will do); without one the benchmark stops with an
 // error message.
+// The driver's compile and link is another job than composing: a cost unit,
+// not a competitor, hence "CostUnit" in the name.
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -154,7 +156,7 @@ bool compileAndLink(const std::pair<std::string, std::string>& text)
     return program->link();
 }
 
-void BM_ComposeVersusCompileAndLink(benchmark::State& state)
+void BM_Compose_CostUnitCompileAndLink(benchmark::State& state)
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
     if (!openBenchGLWindow(state))
@@ -180,4 +182,4 @@ void BM_ComposeVersusCompileAndLink(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_ComposeVersusCompileAndLink)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose_CostUnitCompileAndLink)->Unit(benchmark::kMillisecond);

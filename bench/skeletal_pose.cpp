@@ -4,6 +4,8 @@
 // evaluated per iteration. Reference: a flat loop that does the same
 // arithmetic on the same 13-float arrays (the two child poses weighted, the
 // blend over the rest pose, the additive layer) with poses sampled once.
+// The reference samples its poses once, ours every iteration: a cost unit,
+// not a competitor, hence "CostUnit" in the name.
 #include <array>
 #include <memory>
 #include <vector>
@@ -119,7 +121,7 @@ struct Scene {
 
 using Pose = std::vector<std::array<float, 13>>;
 
-void BM_PoseEvaluation(benchmark::State& state)
+void BM_PoseEvaluation_CostUnitPresampled(benchmark::State& state)
 {
     Scene scene;
     // The reference's inputs: rest pose and the three sampled poses per instance.
@@ -165,6 +167,6 @@ void BM_PoseEvaluation(benchmark::State& state)
     }
     timer.report(state, kInstances * kJoints);
 }
-BENCHMARK(BM_PoseEvaluation)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PoseEvaluation_CostUnitPresampled)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -5,12 +5,15 @@
 // Reference: a plain loop of the same matrix work over flat arrays (per
 // joint the local matrix from position, Euler angles and scale, parent x
 // local, x inverse bind, translation and quaternion into a block).
+// Before timing, both sides must write the same bone blocks.
 // Reported: ours_ns, ref_ns and ratio = ref / ours.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -79,30 +82,57 @@ void BM_SkinningUpdate(benchmark::State& state)
 
     std::vector<CMatrix> global(kJoints);
     std::vector<SBoneBlock> blocks(kInstances);
+    auto ours = [&] {
+        for (CJointInstance* instance : instances)
+            instance->updateSkinningNoHangIns();
+    };
+    auto reference = [&] {
+        for (int k = 0; k < kInstances; ++k) {
+            SBoneBlock& block = blocks[static_cast<size_t>(k)];
+            block.boneCount = kJoints;
+            for (int j = 0; j < kJoints; ++j) {
+                const SRestJoint& r = rest[static_cast<size_t>(j)];
+                CMatrix local;
+                local.Translation(r.position);
+                local.EulerRotation(r.rotation);
+                local.Scal(r.scale);
+                global[static_cast<size_t>(j)] =
+                    r.parent < 0 ? local : CMatrix(global[static_cast<size_t>(r.parent)], local);
+                const CMatrix skin(global[static_cast<size_t>(j)], r.inverseBind);
+                block.positions[j] = skin.getPosition();
+                block.rotations[j] = skin.GetRotationAsQuaternion();
+            }
+        }
+    };
+    // Both sides write the same bone blocks (a quaternion and its negation
+    // are the same rotation).
+    ours();
+    reference();
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-4f * (1 + std::fabs(b)); };
+    for (int k = 0; k < kInstances; ++k) {
+        const SBoneBlock* block = instances[size_t(k)]->getBoneBlock(0);
+        const SBoneBlock& ref = blocks[size_t(k)];
+        bool same = block && block->boneCount == ref.boneCount;
+        for (int j = 0; same && j < kJoints; ++j) {
+            // The block is in the skeleton's joint order (depth first), the
+            // flat loop in the order the joints were made.
+            const int b = joints[size_t(j)]->getJointIndex();
+            const CVector3 &p = block->positions[b], &rp = ref.positions[j];
+            const CVector4 &q = block->rotations[b], &rq = ref.rotations[j];
+            const float sign = q.x * rq.x + q.y * rq.y + q.z * rq.z + q.w * rq.w < 0 ? -1.0f : 1.0f;
+            same = near(p.x, rp.x) && near(p.y, rp.y) && near(p.z, rp.z) && near(sign * q.x, rq.x) &&
+                   near(sign * q.y, rq.y) && near(sign * q.z, rq.z) && near(sign * q.w, rq.w);
+        }
+        if (!same) {
+            state.SkipWithError(("the joint instance and the flat loop differ for instance " + std::to_string(k)).c_str());
+            delete main;
+            return;
+        }
+    }
     PairTimer timer;
     for (auto _ : state) {
-        timer.ours += PairTimer::time([&] {
-            for (CJointInstance* instance : instances)
-                instance->updateSkinningNoHangIns();
-        });
-        timer.ref += PairTimer::time([&] {
-            for (int k = 0; k < kInstances; ++k) {
-                SBoneBlock& block = blocks[static_cast<size_t>(k)];
-                block.boneCount = kJoints;
-                for (int j = 0; j < kJoints; ++j) {
-                    const SRestJoint& r = rest[static_cast<size_t>(j)];
-                    CMatrix local;
-                    local.Translation(r.position);
-                    local.EulerRotation(r.rotation);
-                    local.Scal(r.scale);
-                    global[static_cast<size_t>(j)] =
-                        r.parent < 0 ? local : CMatrix(global[static_cast<size_t>(r.parent)], local);
-                    const CMatrix skin(global[static_cast<size_t>(j)], r.inverseBind);
-                    block.positions[j] = skin.getPosition();
-                    block.rotations[j] = skin.GetRotationAsQuaternion();
-                }
-            }
-        });
+        timer.ours += PairTimer::time(ours);
+        timer.ref += PairTimer::time(reference);
         benchmark::DoNotOptimize(blocks.data());
     }
     timer.report(state, kInstances);

@@ -5,6 +5,8 @@
 //   literals    making strings from literals against std::u16string
 //   editing     building a path-like name by appends and a lower-case copy
 //               against std::u16string
+//   append char a text built one character at a time against
+//               std::u16string::push_back
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -120,5 +122,46 @@ void BM_StringEditing_vs_u16string(benchmark::State& state)
     t.report(state, kNames);
 }
 BENCHMARK(BM_StringEditing_vs_u16string);
+
+// A text built one character at a time (the argument is its length) against
+// std::u16string::push_back. Every new buffer of a string has room for the
+// needed length and 33 units more, so this costs a copy every 33 characters:
+// quadratic in the length, where push_back doubles. Both texts must be equal.
+void BM_StringAppendChar_vs_u16string_push_back(benchmark::State& state)
+{
+    const int length = static_cast<int>(state.range(0));
+    auto unit = [](int i) { return static_cast<char16_t>(u'a' + i % 26); };
+    {
+        CQelString ours;
+        std::u16string ref;
+        for (int i = 0; i < length; ++i) {
+            ours.append(unit(i));
+            ref.push_back(unit(i));
+        }
+        if (ours.length() != length || std::u16string(ours.c_str(), static_cast<size_t>(length)) != ref) {
+            state.SkipWithError("the appended text and the pushed text differ");
+            return;
+        }
+    }
+    PairTimer t;
+    int64_t sink = 0;
+    for (auto _ : state) {
+        t.ours += PairTimer::time([&] {
+            CQelString text;
+            for (int i = 0; i < length; ++i)
+                text.append(unit(i));
+            sink += text.length();
+        });
+        t.ref += PairTimer::time([&] {
+            std::u16string text;
+            for (int i = 0; i < length; ++i)
+                text.push_back(unit(i));
+            sink += static_cast<int64_t>(text.size());
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+    t.report(state, length);
+}
+BENCHMARK(BM_StringAppendChar_vs_u16string_push_back)->Arg(256)->Arg(4096)->Arg(65536);
 
 } // namespace

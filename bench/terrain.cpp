@@ -3,6 +3,8 @@
 // against one fread of the same file into a buffer. The file mixes repeat
 // and copy runs as a real segment does (smooth heights, a banded second grid,
 // layer records with scattered holes). ratio = fread / ours.
+// The fread decodes nothing: a cost unit, not a competitor, hence "CostUnit"
+// in the name.
 #include <unistd.h>
 
 #include <cmath>
@@ -81,7 +83,7 @@ std::string segmentFile()
     return out;
 }
 
-void BM_TerrainSegmentRead(benchmark::State& state)
+void BM_TerrainSegmentRead_CostUnitFread(benchmark::State& state)
 {
     QuietLog quiet;
     const std::string path = scratchFile();
@@ -114,6 +116,6 @@ void BM_TerrainSegmentRead(benchmark::State& state)
     state.counters["file_bytes"] = double(bytes.size());
     std::filesystem::remove(path);
 }
-BENCHMARK(BM_TerrainSegmentRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainSegmentRead_CostUnitFread)->Unit(benchmark::kMicrosecond);
 
 } // namespace

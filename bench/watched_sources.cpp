@@ -11,6 +11,8 @@
 //                        register/unregister alone with the same reference
 // Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
 // ours is faster).
+// The float set's references (a plain store nobody watches) do less work than
+// ours: cost units, hence "CostUnit" in its name.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -39,7 +41,7 @@ struct AttachedDocument {
     qel_refptr<CUndoDocument> document;
 };
 
-void BM_WatchedFloatSet(benchmark::State& state)
+void BM_WatchedFloatSet_CostUnitPlainStore(benchmark::State& state)
 {
     QuietLog quiet;
     AttachedDocument attached;
@@ -76,7 +78,7 @@ void BM_WatchedFloatSet(benchmark::State& state)
     t.report(state, kWrites);
     state.counters["ratio_raw"] = t.ours > 0 ? rawTimer.ref / t.ours : 0;
 }
-BENCHMARK(BM_WatchedFloatSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WatchedFloatSet_CostUnitPlainStore)->Unit(benchmark::kMicrosecond);
 
 void BM_RegisterDestroySources(benchmark::State& state)
 {

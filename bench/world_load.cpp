@@ -3,6 +3,8 @@
 // list, as the file format's merging rules are written) against the same
 // records read and matched through a hashed code index; and the chunk loop
 // over a map of many chunks against one raw read of the same bytes.
+// The chunk loop's reference (one raw read) decodes nothing: a cost unit, not
+// a competitor, hence "CostUnit" in its name.
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -115,7 +117,7 @@ void BM_World_2000Materials_LinearVsHashed(benchmark::State& state)
 }
 BENCHMARK(BM_World_2000Materials_LinearVsHashed)->Unit(benchmark::kMillisecond);
 
-void BM_World_ChunkLoopVsRawRead(benchmark::State& state)
+void BM_World_ChunkLoop_CostUnitRawRead(benchmark::State& state)
 {
     QuietLog quiet;
     std::vector<uint8_t> file = header();
@@ -134,6 +136,6 @@ void BM_World_ChunkLoopVsRawRead(benchmark::State& state)
     }
     t.report(state, static_cast<double>(file.size()));
 }
-BENCHMARK(BM_World_ChunkLoopVsRawRead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_World_ChunkLoop_CostUnitRawRead)->Unit(benchmark::kMicrosecond);
 
 } // namespace

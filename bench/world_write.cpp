@@ -2,6 +2,8 @@
 // bulk) with CWorld::write, whose model and material chunks each take a
 // counting pass and a writing pass, against one fwrite of the same bytes.
 // Both write a file in the same folder. ratio = fwrite / ours.
+// The fwrite encodes nothing: a cost unit, not a competitor, hence
+// "CostUnit" in the name.
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,7 +29,7 @@ std::string scratchFile()
     return folder + "/orb_bench_world_" + std::to_string(getpid()) + ".qel3dmap";
 }
 
-void BM_WorldWriteTwoPasses(benchmark::State& state)
+void BM_WorldWriteTwoPasses_CostUnitFwrite(benchmark::State& state)
 {
     QuietLog quiet;
     qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
@@ -68,4 +70,4 @@ void BM_WorldWriteTwoPasses(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WorldWriteTwoPasses)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldWriteTwoPasses_CostUnitFwrite)->Unit(benchmark::kMillisecond);

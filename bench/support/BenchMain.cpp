@@ -1,0 +1,55 @@
+// The main function of every benchmark program: Google Benchmark's own, but a
+// run in which any benchmark stopped with an error (SkipWithError: a missing
+// input, two sides that computed different results) ends with exit status 1
+// and a closing line that names the failed benchmarks, so scripts and CTest
+// see the failure.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Passes everything to the display reporter chosen by the command line and
+// notes the benchmarks that reported an error.
+class FailureNotingReporter : public benchmark::BenchmarkReporter {
+public:
+    // The inner reporter is Google Benchmark's, kept by it for the process.
+    explicit FailureNotingReporter(benchmark::BenchmarkReporter* inner) : m_inner(inner) {}
+
+    bool ReportContext(const Context& context) override { return m_inner->ReportContext(context); }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.error_occurred)
+                m_failed.insert(run.benchmark_name() + ": " + run.error_message);
+        m_inner->ReportRuns(runs);
+    }
+    void Finalize() override { m_inner->Finalize(); }
+
+    const std::set<std::string>& failed() const { return m_failed; }
+
+private:
+    benchmark::BenchmarkReporter* m_inner;
+    std::set<std::string> m_failed;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FailureNotingReporter reporter(benchmark::CreateDefaultDisplayReporter());
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    if (reporter.failed().empty())
+        return 0;
+    std::cerr << reporter.failed().size() << " benchmark(s) failed:\n";
+    for (const std::string& line : reporter.failed())
+        std::cerr << "  " << line << '\n';
+    return 1;
+}
