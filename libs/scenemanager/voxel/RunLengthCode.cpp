@@ -1,6 +1,7 @@
 #include "voxel/RunLengthCode.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/Endian.h"
 #include "core/Report.h"
@@ -27,6 +28,137 @@ void walkOrder(int order, int n, F&& f)
         for (c[axes[1]] = 0; c[axes[1]] < n; ++c[axes[1]])
             for (c[axes[0]] = 0; c[axes[0]] < n; ++c[axes[0]])
                 f(c[1] + c[0] * n + c[2] * n * n);
+}
+
+// The cell index of every walk place, per order row, for edges 8 and 4.
+struct OrderTables {
+    uint16_t edge8[6][512];
+    uint16_t edge4[6][64];
+    OrderTables()
+    {
+        for (int r = 0; r < 6; ++r) {
+            int p = 0;
+            walkOrder(3 * r, 8, [&](int index) { edge8[r][p++] = static_cast<uint16_t>(index); });
+            p = 0;
+            walkOrder(3 * r, 4, [&](int index) { edge4[r][p++] = static_cast<uint16_t>(index); });
+        }
+    }
+    // Null for an edge without a table.
+    const uint16_t* places(int order, int n) const
+    {
+        return n == 8 ? edge8[order / 3] : n == 4 ? edge4[order / 3] : nullptr;
+    }
+};
+
+const OrderTables& orderTables()
+{
+    static const OrderTables tables;
+    return tables;
+}
+
+// The cells of one code as small numbers, equal where the cells are equal,
+// so that counting and coding compare bytes instead of three words.
+struct CellIds {
+    static constexpr int kMaxValues = 255;
+    uint8_t id[512];
+    // The value of each number, left unset beyond valueCount.
+    uint32_t values[kMaxValues][3];
+    int valueCount = 0;
+
+    static bool same(const uint32_t* v, const TOstrelData& cell)
+    {
+        return ((v[0] ^ cell.m_data[0]) | (v[1] ^ cell.m_data[1]) | (v[2] ^ cell.m_data[2])) == 0;
+    }
+    TOstrelData value(int number) const
+    {
+        return TOstrelData(values[number][0], values[number][1], values[number][2]);
+    }
+
+    // False when the cells hold more values than there are numbers.
+    bool build(const TOstrelData* cells, int count)
+    {
+        // Open addressing over the values' hashes; kEmpty marks a free slot.
+        constexpr int kSlots = 512;
+        constexpr uint8_t kEmpty = 0xFF;
+        uint8_t slots[kSlots];
+        std::memset(slots, kEmpty, sizeof slots);
+        valueCount = 0;
+        int last = -1;
+        for (int i = 0; i < count; ++i) {
+            const TOstrelData& cell = cells[i];
+            if (last >= 0 && same(values[last], cell)) {
+                id[i] = static_cast<uint8_t>(last);
+                continue;
+            }
+            uint32_t slot = ((cell.m_data[0] * 0x9E3779B1u) ^ (cell.m_data[1] * 0x85EBCA77u) ^
+                             (cell.m_data[2] * 0xC2B2AE3Du)) >>
+                            23;
+            while (slots[slot] != kEmpty && !same(values[slots[slot]], cell))
+                slot = (slot + 1) & (kSlots - 1);
+            int found = slots[slot];
+            if (found == kEmpty) {
+                if (valueCount == kMaxValues)
+                    return false;
+                found = valueCount++;
+                slots[slot] = static_cast<uint8_t>(found);
+                for (int w = 0; w < 3; ++w)
+                    values[found][w] = cell.m_data[w];
+            }
+            id[i] = static_cast<uint8_t>(found);
+            last = found;
+        }
+        return true;
+    }
+};
+
+// Places i where a[i] != b[i], eight bytes at a time.
+int differingBytes(const uint8_t* a, const uint8_t* b, int count)
+{
+    int d = 0;
+    int i = 0;
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const uint64_t v = x ^ y;
+        // The high bit of each byte that is not zero.
+        const uint64_t t = (((v & low7) + low7) | v) & ~low7;
+        d += int(((t >> 7) * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < count; ++i)
+        d += a[i] != b[i];
+    return d;
+}
+
+// countAllRuns over cells given as numbers (index y + x * n + z * n * n).
+void countRunsOfIds(const uint8_t* id, int n, int runs[6])
+{
+    int differ[3] = {0, 0, 0};
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const uint8_t* column = id + (x * n + z * n * n);
+            differ[1] += differingBytes(column, column + 1, n - 1);
+        }
+    for (int z = 0; z < n; ++z)
+        differ[0] += differingBytes(id + z * n * n, id + z * n * n + n, n * (n - 1));
+    differ[2] = differingBytes(id, id + n * n, n * n * (n - 1));
+    const int step[3] = {n, 1, n * n};
+    for (int r = 0; r < 6; ++r) {
+        const int* axes = kOrderAxes[r];
+        const int s0 = step[axes[0]], s1 = step[axes[1]], s2 = step[axes[2]];
+        int changes = 0;
+        // The last cell of each line against the first of the next.
+        for (int outer = 0; outer < n; ++outer)
+            for (int middle = 0; middle < n; ++middle) {
+                if (outer == n - 1 && middle == n - 1)
+                    break;
+                const int from = (n - 1) * s0 + middle * s1 + outer * s2;
+                const int to = middle + 1 < n ? (middle + 1) * s1 + outer * s2 : (outer + 1) * s2;
+                changes += id[from] != id[to];
+            }
+        runs[r] = 1 + differ[axes[0]] + changes;
+    }
 }
 
 struct ListShape {
@@ -232,6 +364,22 @@ void CRunLengthCode::decodeInto(TOstrelData* cells) const
 {
     const uint8_t* bytes = m_coded->getData();
     const int length = m_coded->getLength();
+    const int count = m_edge * m_edge * m_edge;
+    if (const uint16_t* places = validOrder(m_axisOrder) ? orderTables().places(m_axisOrder, m_edge) : nullptr) {
+        // Run by run through the walk's cell indices; a run of length 0
+        // covers one cell, the cells past the runs read as zero.
+        int place = 0;
+        for (int at = 0; place < count && at + kRunRecordBytes <= length; at += kRunRecordBytes) {
+            const int run = std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(bytes + at)));
+            const TOstrelData value(qel_le::get<uint32_t>(bytes + at + 2), qel_le::get<uint32_t>(bytes + at + 6),
+                                    qel_le::get<uint32_t>(bytes + at + 10));
+            for (const int end = place + run; place < end; ++place)
+                cells[places[place]] = value;
+        }
+        for (; place < count; ++place)
+            cells[places[place]] = TOstrelData();
+        return;
+    }
     int at = 0;
     int left = 0;
     TOstrelData value;
@@ -279,6 +427,13 @@ void CRunLengthCode::countAllRuns(int runs[6]) const
     if (n <= 0 || !m_element)
         return;
     const TOstrelData* cells = m_element->m_array.getData();
+    if (n <= 8) {
+        CellIds ids;
+        if (ids.build(cells, n * n * n)) {
+            countRunsOfIds(ids.id, n, runs);
+            return;
+        }
+    }
     // Neighbours along y are next to each other in a column, along x whole
     // columns apart, along z whole slices apart.
     auto differing = [](const TOstrelData* a, const TOstrelData* b, int count) {
@@ -320,9 +475,19 @@ void CRunLengthCode::countAllRuns(int runs[6]) const
 
 void CRunLengthCode::encode()
 {
-    // The fewest runs win; of equal counts the first order.
+    // The fewest runs win; of equal counts the first order. Cells numbered
+    // by their value are counted and coded by comparing the numbers.
+    const int n = m_edge;
+    const int count = n * n * n;
+    const TOstrelData* cells = m_element->m_array.getData();
+    CellIds ids;
+    const uint16_t* places = n <= 8 ? orderTables().places(0, n) : nullptr;
+    const bool numbered = places && ids.build(cells, count);
     int counts[6];
-    countAllRuns(counts);
+    if (numbered)
+        countRunsOfIds(ids.id, n, counts);
+    else
+        countAllRuns(counts);
     int best = 0;
     int bestRuns = counts[0];
     for (int r = 1; r < 6; ++r)
@@ -333,7 +498,6 @@ void CRunLengthCode::encode()
     // The runs are put together here and written in one piece.
     uint8_t bytes[512 * kRunRecordBytes];
     int used = 0;
-    const TOstrelData* cells = m_element->m_array.getData();
     TOstrelData current = cells[0];
     int length = 0;
     auto put = [&] {
@@ -344,15 +508,31 @@ void CRunLengthCode::encode()
         qel_le::put<uint32_t>(at + 10, current.m_data[2]);
         used += kRunRecordBytes;
     };
-    walkOrder(best, m_edge, [&](int index) {
-        if (cells[index] == current) {
-            ++length;
-        } else {
-            put();
-            current = cells[index];
-            length = 1;
+    if (numbered) {
+        const uint16_t* walk = orderTables().places(best, n);
+        uint8_t currentId = ids.id[walk[0]];
+        for (int p = 0; p < count; ++p) {
+            const uint8_t id = ids.id[walk[p]];
+            if (id == currentId) {
+                ++length;
+            } else {
+                put();
+                currentId = id;
+                current = ids.value(id);
+                length = 1;
+            }
         }
-    });
+    } else {
+        walkOrder(best, m_edge, [&](int index) {
+            if (cells[index] == current) {
+                ++length;
+            } else {
+                put();
+                current = cells[index];
+                length = 1;
+            }
+        });
+    }
     if (length != 0)
         put();
     qel_refptr<CMemoryStream> coded(new CMemoryStream(true, used));

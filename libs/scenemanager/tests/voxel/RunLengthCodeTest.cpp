@@ -123,24 +123,52 @@ TEST_F(RunLengthCodeTest, EncodingTakesTheFirstOrderWithFewestRuns)
 
 TEST_F(RunLengthCodeTest, AllOrdersCountedInOnePassMatchEachOrderWalked)
 {
-    // Random blocks of few values, stripes along each axis and the
-    // uniform code: every order's count from the one pass equals its walk.
+    // Random blocks of few values, stripes along each axis, the uniform
+    // code, values apart only in their second or third word, and more
+    // values than a leaf numbers in a byte: every order's count from the
+    // one pass equals its walk, the code takes the first order of fewest
+    // runs and reads back what was written.
     uint32_t s = 17;
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 48; ++round) {
         CRunLengthCode code(round % 5 == 4 ? 4 : 8);
         const int n = code.getEdge();
+        std::vector<TOstrelData> written;
         for (int z = 0; z < n; ++z)
             for (int x = 0; x < n; ++x)
                 for (int y = 0; y < n; ++y) {
                     s = s * 214013u + 2531011u;
                     const int axis = round % 4 == 3 ? z : round % 4 == 2 ? y : x;
                     const uint32_t v = round < 8 ? uint32_t(axis / 2) : round < 12 ? 0u : (s >> 16) % (1 + round % 3);
-                    *code.getVoxelPtrForWrite(x, y, z) = TOstrelData(v, 0, 0);
+                    TOstrelData cell(v, 0, 0);
+                    if (round >= 44) {
+                        cell = TOstrelData(1, (s >> 16) & 1, (s >> 17) & 1);
+                    } else if (round >= 40) {
+                        cell = TOstrelData();
+                        cell.m_data[round % 3] = uint32_t(x + n * y + n * n * z);
+                    }
+                    *code.getVoxelPtrForWrite(x, y, z) = cell;
+                    written.push_back(cell);
                 }
         int runs[6];
         code.countAllRuns(runs);
-        for (int r = 0; r < 6; ++r)
+        int first = 0;
+        for (int r = 0; r < 6; ++r) {
             EXPECT_EQ(runs[r], code.countRuns(3 * r)) << "round " << round << " order " << 3 * r;
+            if (runs[r] < runs[first])
+                first = r;
+        }
+        code.flush();
+        EXPECT_EQ(code.getAxisOrder(), 3 * first) << "round " << round;
+        EXPECT_EQ(code.getRunCount(), runs[first]) << "round " << round;
+        // From the runs, then from the decoded array.
+        for (int pass = 0; pass < 2; ++pass) {
+            size_t i = 0;
+            for (int z = 0; z < n; ++z)
+                for (int x = 0; x < n; ++x)
+                    for (int y = 0; y < n; ++y)
+                        ASSERT_EQ(pass == 0 ? code.readCell(x, y, z) : *code.getVoxelPtr(x, y, z), written[i++])
+                            << "round " << round << " pass " << pass;
+        }
         code.flush();
     }
 }

@@ -59,12 +59,18 @@ public:
     RayWalk& operator=(const RayWalk&) = delete;
 
     void node(COzeOctreeNode* n, const CBox& wb, const CIntBox& vb, float t0, float t1, int level);
+    // Gives the ray the value of the voxel it hit, if this walk hit one.
+    void finish();
 
 private:
     // The x, y and z splits of a cube: calls visit(octant bits, world box,
-    // voxel box, t0, t1) for each half visited, near half first.
+    // voxel box, t0, t1) for each half visited, near half first. Halves
+    // holding none of the octants in `wanted` (bit i: octant i) are not
+    // split further: their visits would return at once.
     template <class Visit>
-    void split(const CBox& wb, const CIntBox& vb, int axis, int bits, float t0, float t1, Visit& visit);
+    void split(const CBox& wb, const CIntBox& vb, int axis, int bits, unsigned wanted, float t0, float t1,
+               Visit& visit);
+    unsigned wantedChildren(const COzeInnerNode* inner) const;
     void leaf(COzeLeafNode* leafNode, CSysIProperty* property, const CBox& wb, const CIntBox& vb, float t0,
               float t1, int level);
     void voxel(COzeLeafNode* leafNode, const CBox& wb, const CIntBox& vb);
@@ -82,6 +88,8 @@ private:
     bool m_voxelMode;
     uint16_t m_mask;
     COzeCompressedManagerBase* m_manager;
+    // The leaf of the nearest voxel hit so far (pinned for the walk).
+    COzeLeafNode* m_hitLeaf = nullptr;
     // The sub-trees pinned on the way: the first ones inline, so that a ray
     // allocates nothing for them.
     static constexpr int kInlinePins = 32;
@@ -90,8 +98,13 @@ private:
     std::vector<COzeInnerNode*> m_morePins;
 };
 
+// The octants whose lower `axis` bits equal `bits` are those of
+// (kOctantsOf[axis] << bits).
+constexpr unsigned kOctantsOf[4] = {0xFFu, 0x55u, 0x11u, 0x01u};
+
 template <class Visit>
-void RayWalk::split(const CBox& wb, const CIntBox& vb, int axis, int bits, float t0, float t1, Visit& visit)
+void RayWalk::split(const CBox& wb, const CIntBox& vb, int axis, int bits, unsigned wanted, float t0, float t1,
+                    Visit& visit)
 {
     if (!(t0 < t1) || !(t0 < m_ray.bestDistance))
         return;
@@ -107,6 +120,9 @@ void RayWalk::split(const CBox& wb, const CIntBox& vb, int axis, int bits, float
     const bool nearIsLower = o < m;
     const float u = std::fabs(d) <= kPlaneTolerance ? kParallel : (m - o) / d;
     auto half = [&](bool upper, float a, float b) {
+        const int halfBits = bits | (upper ? (1 << axis) : 0);
+        if (!(wanted & (kOctantsOf[axis + 1] << halfBits)))
+            return;
         CBox hw = wb;
         CIntBox hv = vb;
         if (upper) {
@@ -116,7 +132,7 @@ void RayWalk::split(const CBox& wb, const CIntBox& vb, int axis, int bits, float
             axisOf(hw.m_max, axis) = m;
             axisOf(hv.m_max, axis) = vm;
         }
-        split(hw, hv, axis + 1, bits | (upper ? (1 << axis) : 0), a, b, visit);
+        split(hw, hv, axis + 1, halfBits, wanted, a, b, visit);
     };
     // A ray on the plane visits only the half its direction points to,
     // whichever side of the plane (within the tolerance) its origin lies;
@@ -168,10 +184,41 @@ void RayWalk::node(COzeOctreeNode* n, const CBox& wb, const CIntBox& vb, float t
         auto visit = [&](int bits, const CBox& cw, const CIntBox& cv, float a, float b) {
             node(inner->m_children[bits].get(), cw, cv, a, b, level - 1);
         };
-        split(wb, vb, 0, 0, t0, t1, visit);
+        split(wb, vb, 0, 0, wantedChildren(inner), t0, t1, visit);
     }
     if (!m_voxelMode && level == 6)
         resetBlock();
+}
+
+unsigned RayWalk::wantedChildren(const COzeInnerNode* inner) const
+{
+    unsigned wanted = 0;
+    for (int i = 0; i < 8; ++i) {
+        const COzeOctreeNode* c = inner->m_children[i].get();
+        if (!c)
+            continue;
+        bool want = true;
+        switch (c->m_kind) {
+        case COzeOctreeNode::KindInner:
+            // A mesh-mode ray asks the render blocks on its way even where
+            // the flags say nothing is there.
+            want = !m_voxelMode || (static_cast<const COzeInnerNode*>(c)->m_summary.m_updateFlags0 & m_mask);
+            break;
+        case COzeOctreeNode::KindSingle:
+        case COzeOctreeNode::KindFull: {
+            const CSysIProperty* p = static_cast<const COzeLeafNode*>(c)->m_property.get();
+            want = p && (p->m_record.m_updateFlags0 & m_mask);
+            break;
+        }
+        case COzeOctreeNode::KindCompressed:
+            break; // its flags are known once it is expanded
+        default:
+            want = false;
+        }
+        if (want)
+            wanted |= 1u << i;
+    }
+    return wanted;
 }
 
 void RayWalk::leaf(COzeLeafNode* leafNode, CSysIProperty* property, const CBox& wb, const CIntBox& vb, float t0,
@@ -192,28 +239,32 @@ void RayWalk::leaf(COzeLeafNode* leafNode, CSysIProperty* property, const CBox& 
         if (!more || level <= 1)
             return;
     }
-    auto visit = [&](int bits, const CBox& cw, const CIntBox& cv, float a, float b) {
-        CSysIProperty* next = nullptr;
-        if (property) {
-            switch (property->getKind()) {
-            case 1:
-                next = static_cast<CSysINode*>(property)->m_children[bits].get();
-                if (!next)
-                    return;
-                break;
-            case 2:
-                if (!(static_cast<CSysIFinalNode*>(property)->m_voxels[bits].flags & m_mask))
-                    return;
-                break;
-            case 0:
-                break;
-            default:
-                return;
-            }
+    // The octants worth a visit: a child property whose flags miss the mask
+    // returns at once, so does a final voxel without them.
+    const int kind = property ? property->getKind() : 0;
+    unsigned wanted = 0;
+    if (kind == 0) {
+        wanted = 0xFFu;
+    } else if (kind == 1) {
+        const CSysINode* inner = static_cast<const CSysINode*>(property);
+        for (int i = 0; i < 8; ++i) {
+            const CSysIProperty* child = inner->m_children[i].get();
+            if (child && (child->m_record.m_updateFlags0 & m_mask))
+                wanted |= 1u << i;
         }
+    } else if (kind == 2) {
+        const CSysIFinalNode* final = static_cast<const CSysIFinalNode*>(property);
+        for (int i = 0; i < 8; ++i)
+            if (final->m_voxels[i].flags & m_mask)
+                wanted |= 1u << i;
+    }
+    if (!wanted)
+        return;
+    auto visit = [&](int bits, const CBox& cw, const CIntBox& cv, float a, float b) {
+        CSysIProperty* next = kind == 1 ? static_cast<CSysINode*>(property)->m_children[bits].get() : nullptr;
         leaf(leafNode, next, cw, cv, a, b, level - 1);
     };
-    split(wb, vb, 0, 0, t0, t1, visit);
+    split(wb, vb, 0, 0, wanted, t0, t1, visit);
 }
 
 void RayWalk::voxel(COzeLeafNode* leafNode, const CBox& wb, const CIntBox& vb)
@@ -230,9 +281,19 @@ void RayWalk::voxel(COzeLeafNode* leafNode, const CBox& wb, const CIntBox& vb)
     m_ray.hitVoxel = vb.m_min;
     m_ray.hitPoint = m_ray.origin + m_ray.direction * distance;
     m_ray.hitNormal = CVector3(-face.x, -face.y, -face.z);
+    // The cell is read once the walk is over: a nearer voxel may follow.
+    m_hitLeaf = leafNode;
+}
+
+void RayWalk::finish()
+{
+    if (!m_hitLeaf)
+        return;
+    COzeLeafNode* leafNode = m_hitLeaf;
+    m_hitLeaf = nullptr;
     TOstrelData cell;
     if (leafNode->m_kind == COzeOctreeNode::KindFull)
-        cell = static_cast<COzeFullNode*>(leafNode)->readCell(vb.m_min - leafNode->origin());
+        cell = static_cast<COzeFullNode*>(leafNode)->readCell(m_ray.hitVoxel - leafNode->origin());
     else
         cell = static_cast<COzeSingleNode*>(leafNode)->m_value;
     qel_refptr<COstrelTypTypeContainer> value(new COstrelTypTypeContainer());
@@ -323,6 +384,7 @@ void voxelIntersectRayInSegment(COzeRootNode* root, const CIVector2& index, SVox
     RayWalk walk(root, ray, context);
     walk.node(top, segmentWorldBox(root, index), root->getBigSegmentBox(index), 0.0f, ray.bestDistance,
               root->getDepth());
+    walk.finish();
 }
 
 void voxelIntersectRay(COzeRootNode* root, SVoxelRayRecord& ray, const SVoxelRayContext& context)

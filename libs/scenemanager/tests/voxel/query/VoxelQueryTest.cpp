@@ -3,6 +3,7 @@
 // controller stand-ins.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "body/Body.h"
@@ -135,6 +136,92 @@ TEST_F(VoxelQueryTest, TheNearerOfTwoHitsStaysInEitherOrder)
         EXPECT_EQ(r.hitVoxel, CIVector3(1000, 20, 30)) << farFirst;
         EXPECT_FLOAT_EQ(r.bestDistance, 99.5f * kVoxel);
     }
+}
+
+// Scattered flagged voxels among unflagged ones of other values, rays in
+// every direction: the walk answers what a plain grid walk over the same
+// cells finds first (voxel, entered face, distance, the cell's own value,
+// also where a farther voxel was met before the nearer one).
+TEST_F(VoxelQueryTest, RaysFindWhatAPlainGridWalkFindsFirst)
+{
+    constexpr int n = 48;
+    std::vector<uint8_t> flagged(size_t(n) * n * n, 0);
+    auto at = [&](int x, int y, int z) -> uint8_t& { return flagged[(size_t(x) * n + size_t(y)) * n + size_t(z)]; };
+    // Each cell tells where it is.
+    auto cellOf = [](int x, int y, int z) {
+        return TOstrelData(3, uint32_t(x) << 16 | uint32_t(y) << 8 | uint32_t(z), 0);
+    };
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int i = 0; i < 3000; ++i) {
+        const int x = int(next() % n), y = int(next() % n), z = int(next() % n);
+        const bool flag = i % 3 != 0;
+        if (at(x, y, z))
+            continue;
+        put(CIVector3(x, y, z), cellOf(x, y, z), flag ? 0x800 : 0);
+        at(x, y, z) = flag ? 1 : 0;
+        ASSERT_EQ(storage->getData(CIVector3(x, y, z)), cellOf(x, y, z)) << i;
+    }
+    int hits = 0;
+    for (int i = 0; i < 400; ++i) {
+        const float p[3] = {float(next() % 4000) / 4000.0f * float(n), float(next() % 4000) / 4000.0f * float(n),
+                            float(next() % 4000) / 4000.0f * float(n)};
+        float d[3] = {float(next() % 2001) / 1000.0f - 1.0f, float(next() % 2001) / 1000.0f - 1.0f,
+                      float(next() % 2001) / 1000.0f - 1.0f};
+        const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (len < 0.1f)
+            continue;
+        for (float& c : d)
+            c /= len;
+        int c[3], step[3], entered = -1;
+        float tMax[3], tDelta[3], t = 0.0f;
+        for (int a = 0; a < 3; ++a) {
+            c[a] = int(std::floor(p[a]));
+            step[a] = d[a] > 0 ? 1 : -1;
+            tDelta[a] = d[a] != 0 ? std::fabs(1.0f / d[a]) : 1e30f;
+            tMax[a] = d[a] != 0 ? (d[a] > 0 ? float(c[a] + 1) - p[a] : p[a] - float(c[a])) * tDelta[a] : 1e30f;
+        }
+        if (at(c[0], c[1], c[2]))
+            continue;
+        bool found = false;
+        for (;;) {
+            const int a = tMax[0] < tMax[1] ? (tMax[0] < tMax[2] ? 0 : 2) : (tMax[1] < tMax[2] ? 1 : 2);
+            t = tMax[a];
+            c[a] += step[a];
+            tMax[a] += tDelta[a];
+            entered = a;
+            if (c[a] < 0 || c[a] >= n)
+                break;
+            if (at(c[0], c[1], c[2])) {
+                found = true;
+                break;
+            }
+        }
+        SVoxelRayRecord r = ray(CVector3(p[0] * kVoxel, p[1] * kVoxel, p[2] * kVoxel), CVector3(d[0], d[1], d[2]));
+        voxelIntersectRay(root(), r);
+        SCOPED_TRACE(i);
+        if (!found) {
+            EXPECT_EQ(r.hitObject, nullptr);
+            continue;
+        }
+        ++hits;
+        ASSERT_EQ(r.hitObject, root());
+        EXPECT_EQ(r.hitVoxel, CIVector3(c[0], c[1], c[2]));
+        EXPECT_NEAR(r.bestDistance, t * kVoxel, 1e-3f);
+        CVector3 normal(0, 0, 0);
+        (entered == 0 ? normal.x : entered == 1 ? normal.y : normal.z) = float(-step[entered]);
+        EXPECT_EQ(r.hitNormal, normal);
+        EXPECT_EQ(storage->getData(CIVector3(c[0], c[1], c[2])), cellOf(c[0], c[1], c[2]));
+        auto* cell = dynamic_cast<COstrelTypTypeContainer*>(r.hitValue.get());
+        ASSERT_NE(cell, nullptr);
+        const TOstrelData expected = cellOf(c[0], c[1], c[2]);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(uint32_t(cell->m_data[k]), expected.m_data[k]);
+    }
+    EXPECT_GT(hits, 150);
 }
 
 TEST_F(VoxelQueryTest, RaysCrossIntoLoadedNeighboursAndStopBeforeMissingOnes)
