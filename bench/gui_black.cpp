@@ -144,7 +144,7 @@ void BM_BlackDialogFrame(benchmark::State& state)
             state.SkipWithError("the game folder has no black skin");
             return;
         }
-        recording.clear();
+        recording.clearJournal();
         desktop->paint(0.0);
         bound = boundDraws(recording.journal().primitives());
     }

@@ -135,7 +135,7 @@ struct Scene {
 
     void ours()
     {
-        canvas.clear();
+        canvas.clearJournal();
         desktop->paint(0.01);
     }
 };

@@ -67,7 +67,7 @@ struct Scene {
     // The box's own paint: the form has no painter to paint its children.
     void frame()
     {
-        canvas.clear();
+        canvas.clearJournal();
         box->paint();
     }
     size_t cellsDrawn() const { return canvas.journal().withBitmap(icon.get()).size(); }

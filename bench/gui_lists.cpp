@@ -105,7 +105,7 @@ struct TreeScene : Gui {
         if (position > bar->getMax())
             position = 0.0f;
         bar->setPosition(position);
-        canvas.clear();
+        canvas.clearJournal();
         tree->paint();
     }
 

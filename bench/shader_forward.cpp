@@ -78,7 +78,7 @@ void BM_SpriteMaterialSwitches(benchmark::State& state)
     PairTimer timer;
     size_t calls = 0;
     for (auto _ : state) {
-        canvas.clear();
+        canvas.clearJournal();
         timer.ours += PairTimer::time([&] {
             scene.setMaterialState(materials[sprites[0]].get());
             const size_t first = canvas.journal().records.size();
@@ -87,7 +87,7 @@ void BM_SpriteMaterialSwitches(benchmark::State& state)
             calls = canvas.journal().records.size() - first;
             scene.setMaterialState(nullptr, true);
         });
-        canvas.clear();
+        canvas.clearJournal();
         timer.ref += PairTimer::time([&] {
             const Sprite_Material* first = material(sprites[0]);
             canvas.bindTexture(0, first->texture.get());

@@ -163,7 +163,7 @@ void BM_WeightedSkinningFilter(benchmark::State& state)
     for (auto _ : state) {
         timer.ours += PairTimer::time([&] { blaster->draw(0, 0.0); });
         timer.ref += PairTimer::time([&] { referenceSkin(pose, vertices, reference); });
-        canvas->clear();
+        canvas->clearJournal();
         benchmark::DoNotOptimize(reference.data());
     }
     float worst = 0.0f;

@@ -7,6 +7,8 @@
 #   ORB_TEST_LISTING       the list of its cases, written after each link
 #   ORB_TEST_LABELS        labels of the plain suites
 #   ORB_TEST_GL_SUITES     TRUE: suites GL... are labelled gl, E2E... e2e (serial)
+#   ORB_TEST_GL_SHUFFLE_SEED the seed of the one run of all GL suites in one
+#                          process in shuffled order (label gl-shuffled)
 #   ORB_TEST_FRESH_PROCESS suites whose cases each run in a process of their own
 #   ORB_TEST_ENVIRONMENT   environment of every test
 if(NOT EXISTS "${ORB_TEST_LISTING}")
@@ -42,3 +44,31 @@ foreach(test IN LISTS ORB_TESTS)
   endif()
   set(previous "${suite}")
 endforeach()
+
+# The GL suites share one OpenGL context per process; one run of them all in
+# shuffled order with a fixed seed shows a case that relies on what another
+# left behind (each suite in a process of its own would hide it).
+set(gl_suites)
+if(ORB_TEST_GL_SUITES)
+  foreach(test IN LISTS ORB_TESTS)
+    if(test MATCHES "^GL")
+      set(gl_suites TRUE)
+      break()
+    endif()
+  endforeach()
+endif()
+if(gl_suites)
+  set(test_name "${ORB_TEST_NAME}.GL-shuffled-seed-${ORB_TEST_GL_SHUFFLE_SEED}")
+  # Suites that need a fresh process per case stay out.
+  set(filter "GL*")
+  set(separator ":-")
+  foreach(suite IN LISTS ORB_TEST_FRESH_PROCESS)
+    if(suite MATCHES "^GL")
+      string(APPEND filter "${separator}${suite}.*")
+      set(separator ":")
+    endif()
+  endforeach()
+  add_test("${test_name}" "${ORB_TEST_PROGRAM}" "--gtest_filter=${filter}" "--gtest_shuffle"
+           "--gtest_random_seed=${ORB_TEST_GL_SHUFFLE_SEED}")
+  set_tests_properties("${test_name}" PROPERTIES LABELS gl-shuffled ENVIRONMENT "${ORB_TEST_ENVIRONMENT}")
+endif()

@@ -165,6 +165,10 @@ function(orb_unity_sources out target)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The seed of the one shuffled run of all GL suites of a program (see
+# orb_add_tests); its CTest test is named after it.
+set(ORB_GL_SHUFFLE_SEED 2 CACHE STRING "Seed of the shuffled run of the GL suites of each test program")
+
 # orb_add_tests(<name> <library> [GL_SUITES] [TEST_SUPPORT base]
 #               [LABELS <labels>] [FRESH_PROCESS <suites>] SOURCES <files>)
 # One GoogleTest executable per library. Each test suite is a CTest test that
@@ -172,7 +176,11 @@ endfunction()
 # named in FRESH_PROCESS run every case in a process of its own. The list of
 # suites is read from the program after each link (see TestSuites.cmake).
 # With GL_SUITES, test suites whose names begin with "GL" need a display and
-# are labelled gl (scripts/test.sh runs them under xvfb-run, in parallel);
+# are labelled gl (scripts/test.sh runs them under xvfb-run, in parallel),
+# and all of them run once more in one process in shuffled order with the
+# fixed seed ORB_GL_SHUFFLE_SEED (the test <name>.GL-shuffled-seed-<seed>,
+# label gl-shuffled), so that a case relying on what another left in the
+# one OpenGL context shows;
 # suites beginning with "E2E" drive a whole window with real input or
 # screenshots, are labelled e2e and run one at a time, because windows of
 # parallel tests would overlap on the one screen. The others keep LABELS.
@@ -234,6 +242,7 @@ set(ORB_TEST_NAME ${name})
 set(ORB_TEST_LISTING [==[${listing}]==])
 set(ORB_TEST_LABELS \"${labels}\")
 set(ORB_TEST_GL_SUITES ${T_GL_SUITES})
+set(ORB_TEST_GL_SHUFFLE_SEED ${ORB_GL_SHUFFLE_SEED})
 set(ORB_TEST_FRESH_PROCESS \"${fresh}\")
 set(ORB_TEST_ENVIRONMENT [==[ORB_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data]==])
 include([==[${ORB_CMAKE_DIR}/TestSuites.cmake]==])

@@ -11,7 +11,10 @@
 #                            touches allocators, threads or timing
 #
 # ORB_JOBS sets the number of parallel jobs (default: the processors this
-# process may use, so `taskset -c 0,1 scripts/test.sh` uses two). At the end
+# process may use, so `taskset -c 0,1 scripts/test.sh` uses two). The GL
+# suites run twice: each suite in a process of its own, then all of a
+# program's in one process in shuffled order with a fixed seed (configure
+# with -DORB_GL_SHUFFLE_SEED=<n> for another). At the end
 # it prints the wall and CPU time of each phase, the slowest tests and cases,
 # and the cache hits of ccache.
 set -euo pipefail
@@ -128,7 +131,7 @@ has_tests() {
 }
 
 rc=0
-phase "tests unit" tests unit -j "$jobs" -LE '^(gl|e2e|fuzz|bench)$' || rc=1
+phase "tests unit" tests unit -j "$jobs" -LE '^(gl|gl-shuffled|e2e|fuzz|bench)$' || rc=1
 if has_tests -L '^fuzz$'; then
   phase "tests fuzz" tests fuzz -j "$jobs" -L '^fuzz$' || rc=1
 fi
@@ -138,6 +141,13 @@ if has_tests -L '^bench$'; then
 fi
 if has_tests -L '^gl$'; then
   phase "tests gl" tests gl display -j "$jobs" -L '^gl$' || rc=1
+fi
+# Once more every GL suite of a program in one process, in shuffled order with
+# a fixed seed (ORB_GL_SHUFFLE_SEED, part of the test's name): a case that
+# relies on what another left in the shared context fails here.
+if has_tests -L '^gl-shuffled$'; then
+  echo "test.sh: GL suites in shuffled order, seed $(sed -n 's/^ORB_GL_SHUFFLE_SEED:[A-Z]*=//p' CMakeCache.txt)"
+  phase "tests gl shuffle" tests gl-shuffled display -j "$jobs" -L '^gl-shuffled$' || rc=1
 fi
 # End-to-end suites share one screen: one at a time.
 if has_tests -L '^e2e$'; then

@@ -75,9 +75,10 @@ public:
         return std::nullopt;
     }
     std::vector<Record> pictures() const { return journal().all(Record::Stretch); }
-    void clear()
+    // Forgets the records and the draw modes.
+    void clearJournal()
     {
-        RecordingCanvas::clear();
+        RecordingCanvas::clearJournal();
         modes.clear();
     }
 
@@ -159,7 +160,7 @@ protected:
             headless->postKeyEvent(k);
         headless->processEvents();
         console->drawConsole(&canvas);
-        canvas.clear();
+        canvas.clearJournal();
         console->drawConsole(&canvas);
     }
     void typeText(const std::string& text)
@@ -202,7 +203,7 @@ TEST_F(ConsoleLayer, OpenPanelDrawsCommandLineAndCursorAtTheBottom)
     EXPECT_FLOAT_EQ(cursor->x, 42);
     EXPECT_FLOAT_EQ(cursor->y, 266);
 
-    canvas.clear();
+    canvas.clearJournal();
     console->paint(&canvas);
     EXPECT_EQ(canvas.modes, (std::vector<int>{3, 0}));
 }
@@ -339,11 +340,11 @@ TEST_F(ConsoleLayer, OverlayShowsRecentOutputAtItsPlace)
 
     stream->writeString(CQelString(u"dev2\n"));
     console->setShowAllLines(true);
-    canvas.clear();
+    canvas.clearJournal();
     console->drawConsole(&canvas);
     ASSERT_TRUE(canvas.find("dev2"));
     EXPECT_FLOAT_EQ(canvas.find("dev2")->x, 160);
-    canvas.clear();
+    canvas.clearJournal();
     console->drawConsole(&canvas);
     EXPECT_FALSE(canvas.find("dev2")); // shown for one frame
     EXPECT_TRUE(canvas.find("note"));
@@ -370,13 +371,13 @@ TEST_F(ConsoleLayer, BackgroundSlidesDownWithThePanel)
     EXPECT_EQ(canvas.pictures()[0].source, CRect(0, 256 - 51, 512, 256));
     EXPECT_EQ(canvas.pictures()[0].destination, CRect(0, 0, 960, 144));
     console->think(0.25);
-    canvas.clear();
+    canvas.clearJournal();
     console->drawConsole(&canvas);
     ASSERT_EQ(canvas.pictures().size(), 1u);
     EXPECT_EQ(canvas.pictures()[0].source, CRect(0, 256 - 102, 512, 256));
     EXPECT_EQ(canvas.pictures()[0].destination, CRect(0, 0, 960, 288));
     console->exit();
-    canvas.clear();
+    canvas.clearJournal();
     console->drawConsole(&canvas); // after exit: no command line, nothing breaks
     EXPECT_FALSE(canvas.find("_"));
 }

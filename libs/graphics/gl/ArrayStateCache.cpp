@@ -40,6 +40,15 @@ GLArrayStateCache& GLArrayStateCache::instance()
 
 bool GLArrayStateCache::exists() { return g_cache != nullptr; }
 
+void GLArrayStateCache::assumeDefaults()
+{
+    m_current->fill(false);
+    m_spare->fill(false);
+    m_arrayBuffer = 0;
+    m_elementBuffer = 0;
+    m_arrayOwner = 0;
+}
+
 uint64_t GLArrayStateCache::newOwnerId()
 {
     static uint64_t next = 0;

@@ -40,6 +40,10 @@ public:
     // name may be handed out again for a new buffer, which must then be
     // bound for real.
     void forgetBuffer(uint32_t name);
+    // Someone else has put OpenGL's array state back to its defaults (no
+    // buffer bound to either target, every client array off, client texture
+    // unit 0): records that and that no canvas owns the vertex pointers.
+    void assumeDefaults();
 
     // The canvas whose vertex pointers and array switches OpenGL holds (an
     // id a canvas takes from newOwnerId; 0 none). Several canvases share the

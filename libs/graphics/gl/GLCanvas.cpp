@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "bitmap/QelBitmap.h"
 #include "core/Log.h"
@@ -179,7 +180,7 @@ private:
 CGLCanvas* CGLCanvas::getSharedCanvas() { return g_sharedCanvas; }
 int CGLCanvas::getLiveCanvasCount() { return g_liveCanvases; }
 bool CGLCanvas::isGlewInitialised() { return g_glewInitialised; }
-void CGLCanvas::setLastCanvasHook(LastCanvasHook hook) { g_lastCanvas = hook; }
+CGLCanvas::LastCanvasHook CGLCanvas::setLastCanvasHook(LastCanvasHook hook) { return std::exchange(g_lastCanvas, hook); }
 
 // ---------------------------------------------------------------------------
 // Construction

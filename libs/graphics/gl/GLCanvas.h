@@ -88,9 +88,9 @@ public:
     // True once a GL canvas initialised GLEW in this process.
     static bool isGlewInitialised();
     // Called when the last GL canvas is destroyed (the shader code empties
-    // its shared frame-buffer caches there).
+    // its shared frame-buffer caches there). Answers the hook it replaces.
     using LastCanvasHook = void (*)();
-    static void setLastCanvasHook(LastCanvasHook hook);
+    static LastCanvasHook setLastCanvasHook(LastCanvasHook hook);
 
     // --- bitmaps
     // A new GL bitmap with a client copy, compressed when the driver has

@@ -208,7 +208,7 @@ TEST(DesktopPaint, StackingOrderAndCursor)
     canvas.Font()->setColor(CVector3(1.0f, 1.0f, 1.0f));
     canvas.Brush()->setColor(CVector3(1.0f, 1.0f, 1.0f));
     canvas.Pen()->setColor(CVector3(1.0f, 1.0f, 1.0f));
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.02);
     std::vector<std::string> labels;
     for (const Record& r : canvas.journal().outer())
@@ -229,7 +229,7 @@ TEST(DesktopPaint, NoFormsNoCursorAndPressesIgnored)
     RecordingCanvas canvas(640, 480);
     qel_refptr<CEDesktop> desktop = new CEDesktop(&canvas);
     qel_refptr<CQelBitmap> cursor = addCursor(canvas, desktop.get());
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.02);
     EXPECT_TRUE(canvas.journal().withBitmap(cursor.get()).empty());
     EXPECT_FALSE(desktop->isMouseWanted());
@@ -259,7 +259,7 @@ TEST(DesktopPaint, PaintBoxPushesItsWindowAroundTheOwnersPaint)
     qel_refptr<CEDesktop> desktop = new CEDesktop(&canvas);
     qel_refptr<CEPaintBox> box = new CEPaintBox(desktop, nullptr);
     box->setBounds(10, 20, 30, 40);
-    canvas.clear();
+    canvas.clearJournal();
     box->paint();
     ASSERT_EQ(canvas.journal().labels(), (std::vector<std::string>{"pushWindow", "popWindow"}))
         << "without key handler it still pushes and pops";
@@ -267,7 +267,7 @@ TEST(DesktopPaint, PaintBoxPushesItsWindowAroundTheOwnersPaint)
 
     CPaintReceiver owner(&canvas);
     box->setKeyHandler(&owner);
-    canvas.clear();
+    canvas.clearJournal();
     box->paint();
     EXPECT_EQ(canvas.journal().labels(), (std::vector<std::string>{"pushWindow", "owner paints", "popWindow"}));
     EXPECT_EQ(canvas.getWindowIndex(), -1);

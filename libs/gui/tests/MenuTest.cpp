@@ -52,7 +52,7 @@ protected:
     }
     void paint()
     {
-        canvas.clear();
+        canvas.clearJournal();
         desktop->paint(0.0);
     }
     void press(CEMenuItem* item) { pressAt(centre(item->getRect())); }

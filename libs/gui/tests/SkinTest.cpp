@@ -147,7 +147,7 @@ TEST_F(DesktopSkin, GrayFrameIsNinePartsCutAtHalfTheCorners)
                 0);
 
     // The pressed pieces; the centre stays the shared background.
-    canvas.clear();
+    canvas.clearJournal();
     desktop->drawGrayButtonState(CIntRect(10, 10, 110, 40), true);
     const std::vector<Record> pressed = records();
     ASSERT_EQ(pressed.size(), 9u);
@@ -188,7 +188,7 @@ TEST_F(DesktopSkin, ButtonCellsAndTheirAlpha)
                  {true, 0.5f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.alpha);
-        canvas.clear();
+        canvas.clearJournal();
         if (c.withAlpha)
             desktop->drawButtonCell(40, 50, 7, 3, c.alpha);
         else
@@ -265,7 +265,7 @@ TEST(DesktopSkinMissing, NoBitmapsGiveZeroMeasuresAndDrawNothing)
         EXPECT_EQ(skin->blueButton.inner, CIntRect(0, 0, 0, 0));
         EXPECT_EQ(desktop->getButtonInnerRect(CIntRect(3, 4, 50, 60)), CIntRect(3, 4, 50, 60));
 
-        canvas->clear();
+        canvas->clearJournal();
         desktop->drawGrayButton(CIntRect(0, 0, 100, 30));
         desktop->drawGrayButtonState(CIntRect(0, 0, 100, 30), true);
         desktop->drawSkinFrame(CIntRect(0, 0, 100, 30), skin->blueButton.normal.get(), skin->blueButton.inner,

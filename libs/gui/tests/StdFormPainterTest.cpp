@@ -83,14 +83,14 @@ TEST_F(StdFormPainter, FramesCaptionAndChildrenInTheClientArea)
     // A menu adds its line under the caption.
     std::unique_ptr<CEMenu> menu(new CEMenu(desktop.get(), form));
     form->setMenu(menu.get());
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.0);
     EXPECT_EQ(windows()[0].destination, CRect(105, 148, 395, 295));
     form->setMenu(nullptr);
 
     // Without the caption bar: no frame, no caption, the whole rectangle.
     form->setCaptionBar(false);
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.0);
     EXPECT_TRUE(canvas.journal().withBitmap(skin->silverButton.normal.get()).empty());
     EXPECT_TRUE(canvas.journal().outer(Record::Text).empty());

@@ -76,7 +76,8 @@ public:
     std::vector<Record> primitives() const { return m_journal->primitives(); }
     std::vector<Record> fills() const { return m_journal->all(Record::Fill); }
     int count(Record::Kind kind) const { return m_journal->count(kind); }
-    void clear() { m_journal->clear(); }
+    // Forgets every record so far (the canvas's own clear() clears the screen).
+    void clearJournal() { m_journal->clear(); }
 
     int getWidth() override { return getLogicalWidth(); }
     int getHeight() override { return getLogicalHeight(); }

@@ -9,6 +9,9 @@ void GLTest::SetUp()
     const std::string error = openGLTestContext();
     ASSERT_EQ(error, "") << "no OpenGL context (is a display running?)";
     orb::gl::takeGLErrors();
+    resetGLTestState();
+    for (const std::string& e : orb::gl::takeGLErrors())
+        ADD_FAILURE() << "OpenGL error while resetting the state: " << e;
     orb::gl::resetGLCallCounts();
 }
 

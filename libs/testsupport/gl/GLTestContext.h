@@ -10,8 +10,9 @@
 
 namespace testsupport {
 
-// Opens the context, clears pending errors and the seam's call counts before
-// each test, and fails the test on any OpenGL error after it.
+// Opens the context, clears pending errors, puts the context into one known
+// state (resetGLTestState) and clears the seam's call counts before each
+// test, and fails the test on any OpenGL error after it.
 class GLTest : public ::testing::Test {
 protected:
     void SetUp() override;

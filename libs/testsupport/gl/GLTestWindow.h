@@ -18,4 +18,16 @@ constexpr int kGLTestHeight = 720;
 // what failed.
 std::string openGLTestContext();
 
+// Puts the open context into one known state, OpenGL's defaults on the
+// window's full drawable: the window's frame buffer drawn and read, the
+// viewport and scissor box on the whole window, no program, no buffer,
+// texture or render buffer bound, no client or generic vertex array
+// enabled, every capability off but dithering, blending, depth, stencil,
+// alpha and texture-environment functions at their defaults, identity
+// matrices, white current colour and the default pixel store. The back end's
+// process-wide records of that state (array bindings, the bound frame
+// buffer, the current program) are told. Each GL test starts from it, so no
+// test sees what the one before it left.
+void resetGLTestState();
+
 } // namespace testsupport

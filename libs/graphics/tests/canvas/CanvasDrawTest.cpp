@@ -36,7 +36,7 @@ TEST(CanvasDraw, CirclesUseEightToAHundredSegments)
         RecordingCanvas canvas;
         canvas.CircleLine(0, 0, c.r, di_normal());
         EXPECT_EQ(canvas.count(Record::Fill), c.segments) << c.r;
-        canvas.clear();
+        canvas.clearJournal();
         canvas.CircleFill(0, 0, c.r, di_normal());
         ASSERT_EQ(canvas.primitives().size(), 1u);
         EXPECT_EQ(static_cast<int>(canvas.primitives()[0].points.size()), c.segments);
@@ -67,7 +67,7 @@ TEST(CanvasDraw, ThickLinesMiterARightAngleAndBevelASharpTurn)
     expectPoint(miter[2], 105, -5); // the outer corner
     expectPoint(miter[3], 105, 0);
 
-    canvas.clear();
+    canvas.clearJournal();
     const float a = 150.0f * 3.14159265f / 180.0f;
     canvas.PolyLine(points({{0, 0}, {100, 0}, {100 + 100 * std::cos(a), 100 * std::sin(a)}}), false);
     fills = canvas.fills();
@@ -81,7 +81,7 @@ TEST(CanvasDraw, ThinLinesAndDegenerateSegments)
     RecordingCanvas canvas;
     canvas.PolyLine(points({{0, 0}, {10, 0}, {10, 10}}), false);
     EXPECT_EQ(canvas.count(Record::Fill), 2); // width 1: plain quads
-    canvas.clear();
+    canvas.clearJournal();
     canvas.PolyLine(points({{3, 3}, {3, 3}}), false);
     EXPECT_TRUE(canvas.primitives().empty());
     canvas.PolyLine(Array<CVector2>(), true);
@@ -123,7 +123,7 @@ TEST(CanvasDraw, OpenLineEndsFollowTheJoint)
     expectPoint(q[0], -5, -5); // square ends reach half the width beyond both points
     expectPoint(q[1], 105, -5);
 
-    canvas.clear();
+    canvas.clearJournal();
     canvas.Pen()->setPenJoint(1);
     canvas.PolyLine(points({{0, 0}, {100, 0}}), false);
     const std::vector<Record> fills = canvas.fills();
@@ -144,14 +144,14 @@ TEST(CanvasDraw, ArcsRectanglesAndEllipses)
     expectPoint(arc[1], 60, 10);
     expectPoint(arc.back(), 10, 60);
 
-    canvas.clear();
+    canvas.clearJournal();
     canvas.Pen()->setWidth(5);
     canvas.Rectangle(0, 0, 20, 10, di_normal());
     ASSERT_GE(canvas.primitives().size(), 5u);
     expectPoint(canvas.primitives()[0].points[0], 2, 2); // inset by trunc(5 / 2)
     expectPoint(canvas.primitives()[0].points[2], 18, 8);
 
-    canvas.clear();
+    canvas.clearJournal();
     canvas.EllipseFillRotate(-20, -5, 20, 5, 90, di_normal());
     expectPoint(canvas.primitives()[0].points[0], 0, 20, 1e-3f); // (20, 0) turned by 90 degrees
     EXPECT_EQ(canvas.primitives()[0].points.size(), 12u); // 40 / 10 x 3
@@ -201,7 +201,7 @@ TEST(CanvasDraw, StrokesStampAtTheSpacing)
     for (int i = 0; i < 3; ++i)
         EXPECT_NEAR((fills[i].points[0].x + fills[i].points[2].x) / 2, 4.0f * i, 1e-4);
     EXPECT_NEAR(state.carried, 2.0f, 1e-5);
-    canvas.clear();
+    canvas.clearJournal();
     canvas.strokeTo(CVector2(11, 0), 1, brush, state); // 1 more: carried 3, no stamp
     EXPECT_TRUE(canvas.primitives().empty());
     canvas.strokeTo(CVector2(12, 0), 1, brush, state); // exactly the spacing: still carried
@@ -212,7 +212,7 @@ TEST(CanvasDraw, StrokesStampAtTheSpacing)
 
     // A spacing of zero must not loop forever.
     brush.spacing = 0;
-    canvas.clear();
+    canvas.clearJournal();
     canvas.strokeTo(CVector2(50, 0), 1, brush, state);
     EXPECT_EQ(canvas.count(Record::Fill), 1);
 }
@@ -229,7 +229,7 @@ TEST(CanvasDraw, StampShapesAndScatter)
     expectPoint(canvas.primitives()[0].points[0], 0, -5); // the width serves both axes
     expectPoint(canvas.primitives()[0].points[1], 5, 5);
 
-    canvas.clear();
+    canvas.clearJournal();
     brush.shape = 12; // no standard brushes on this back end: nothing
     canvas.drawBrushStamp(CVector2(0, 0), 0, brush);
     brush.shape = 22;
@@ -247,7 +247,7 @@ TEST(CanvasDraw, StampShapesAndScatter)
     EXPECT_EQ(canvas.primitives()[0].source, CRect(0, 0, 4, 4));
 
     // Scattered stamps stay within half the stamp size times the scatter.
-    canvas.clear();
+    canvas.clearJournal();
     brush.shape = 1;
     brush.scatterCount = 5;
     brush.scatterX = brush.scatterY = 1;
@@ -270,7 +270,7 @@ TEST(CanvasDraw, BitmapsRepeatAndRotate)
     EXPECT_EQ(canvas.primitives()[3].destination, CRect(96, 0, 100, 32)); // last column 4 wide
     EXPECT_EQ(canvas.primitives()[7].destination, CRect(96, 32, 100, 50)); // second row 18 tall
     EXPECT_EQ(canvas.primitives()[7].source, CRect(0, 0, 4, 18));
-    canvas.clear();
+    canvas.clearJournal();
     canvas.DrawRepeat(0, 0, 0, 50, &tile, di_normal());
     CBinBitmap empty;
     canvas.DrawRepeat(0, 0, 10, 10, &empty, di_normal());
@@ -279,7 +279,7 @@ TEST(CanvasDraw, BitmapsRepeatAndRotate)
     canvas.Draw(5, 6, &tile, di_normal());
     EXPECT_EQ(canvas.primitives()[0].destination, CRect(5, 6, 37, 38));
 
-    canvas.clear();
+    canvas.clearJournal();
     canvas.DrawRotateSimple(CRect(10, 20, 42, 52), CVector2(26, 36), 0, CRect(0, 0, 16, 32), &tile, di_normal());
     ASSERT_EQ(canvas.count(Record::Rotate), 1);
     const Record r = canvas.primitives()[0];
@@ -289,7 +289,7 @@ TEST(CanvasDraw, BitmapsRepeatAndRotate)
     EXPECT_EQ(r.texture.m_value[1], CVector4(0.5f, 0, 0, 0));
     EXPECT_EQ(r.texture.m_value[2], CVector4(0, 1, 0, 0));
 
-    canvas.clear();
+    canvas.clearJournal();
     canvas.DrawRotateSimple(CRect(10, 20, 42, 52), CVector2(26, 36), 90, CRect(0, 0, 32, 32), &tile, di_normal());
     expectPoint(canvas.primitives()[0].points[0], 42, 20); // the pivot stays, the corner turns around it
 }

@@ -89,7 +89,7 @@ TEST(CanvasState, MatrixOperationsUploadTheChangedStack)
     EXPECT_EQ(c.primitives().back().unit, 1);
 
     // An unknown mode keeps the current stack but uploads nothing.
-    c.clear();
+    c.clearJournal();
     c.setMatrixMode(7);
     c.translate(CVector3(1, 0, 0));
     EXPECT_TRUE(c.primitives().empty());

@@ -36,7 +36,7 @@ TEST(PhysicsDebugCanvas, FiguresAreTheCanvasDebugFigures)
         {"cylinder", [](IQelPHDebugCanvas& f) { f.cylinder(0.5f, 2.0f); }, 20},
     };
     for (const Case& c : cases) {
-        canvas.clear();
+        canvas.clearJournal();
         figures.beginLines(CVector3(1, 0, 0));
         c.draw(figures);
         figures.newColour(CVector3(0, 1, 0));
@@ -48,10 +48,10 @@ TEST(PhysicsDebugCanvas, FiguresAreTheCanvasDebugFigures)
         EXPECT_EQ(calls[calls.size() - 2], "debug_NewColor(0,1,0)") << c.name;
         EXPECT_EQ(calls.back(), "debug_EndLines()") << c.name;
     }
-    canvas.clear();
+    canvas.clearJournal();
     figures.capsule(0.5f, 2.0f);
     EXPECT_GT(countOf(canvas.journal().calls("debug_"), "debug_Line("), 20) << "a cylinder plus its end caps";
-    canvas.clear();
+    canvas.clearJournal();
     figures.line(CVector3(0, 0, 0), CVector3(1, 2, 3));
     EXPECT_EQ(canvas.journal().calls("debug_"), std::vector<std::string>{"debug_Line(0,0,0,1,2,3)"});
 }
@@ -76,7 +76,7 @@ TEST(PhysicsDebugCanvas, ShapePaintsInTheGeometryFrameAndRestoresTheMatrix)
     box->setPosition(CVector3(0.0f, 5.0f, 0.0f));
     shape->forceRebuild();
     CPaintPhysic painter(&figures);
-    canvas.clear();
+    canvas.clearJournal();
     shape->paint(&painter);
     const std::vector<std::string> calls = canvas.journal().calls("debug_");
     EXPECT_EQ(countOf(calls, "debug_BeginLines(1,0,0)"), 1) << "the geometry in the painter's colour";

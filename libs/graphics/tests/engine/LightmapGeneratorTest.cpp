@@ -35,12 +35,24 @@ qel_refptr<CQelBitmap> gradient(int w, int h, int blue = 7)
     return qel_refptr<CQelBitmap>(bitmap.get());
 }
 
-std::array<int, 3> pixelOf(CQelBitmap* bitmap, int x, int y)
+// The pixels of a bitmap, converted once; read many pixels from it.
+Array2D<CVector4> pixelsOf(CQelBitmap* bitmap)
 {
     Array2D<CVector4> pixels;
     bitmap->getAsArrayVec(pixels, nullptr);
+    return pixels;
+}
+
+std::array<int, 3> pixelOf(const Array2D<CVector4>& pixels, int x, int y)
+{
     const CVector4& p = pixels.get(x, y);
     return {int(p.x * 255.0f + 0.5f), int(p.y * 255.0f + 0.5f), int(p.z * 255.0f + 0.5f)};
+}
+
+// One pixel: converts the whole bitmap, so only for a few reads.
+std::array<int, 3> pixelOf(CQelBitmap* bitmap, int x, int y)
+{
+    return pixelOf(pixelsOf(bitmap), x, y);
 }
 
 SLightmapItem item(const char16_t* name, CQelBitmap* bitmap)
@@ -101,13 +113,12 @@ TEST_F(LightmapAtlas, BordersRepeatTheOppositeEdges)
     ASSERT_TRUE(atlas->add(item(u"tile", tile.get())));
     const SLightmapPlacement p = atlas->getPlacement(u"tile");
     EXPECT_EQ(std::vector<int>({p.left, p.top, p.right, p.bottom}), std::vector<int>({32, 32, 96, 96}));
-    CQelBitmap* page = atlas->getPage(0)->bitmap.get();
+    const Array2D<CVector4> page = pixelsOf(atlas->getPage(0)->bitmap.get());
     int wrong = 0;
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x) {
             const int sx = (x - 32 + 64) % 64, sy = (y - 32 + 64) % 64;
-            wrong += pixelOf(page, x, y) != std::array<int, 3>{sx, sy, 7};
-            if (wrong == 1 && pixelOf(page, x, y) != std::array<int, 3>{sx, sy, 7})
+            if (pixelOf(page, x, y) != std::array<int, 3>{sx, sy, 7} && ++wrong == 1)
                 ADD_FAILURE() << "first wrong pixel at " << x << ", " << y;
         }
     EXPECT_EQ(wrong, 0);

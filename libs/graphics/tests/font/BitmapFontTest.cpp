@@ -126,7 +126,7 @@ TEST_F(BitmapFontFiles, LineFeedStartsANewLineUnlessLineBreaksAreIgnored)
     ASSERT_EQ(s.size(), 2u);
     expectRect(s[1].destination, 10, 19, 16, 26); // pen (10, 20)
 
-    canvas.clear();
+    canvas.clearJournal();
     TFontStyle oneLine = style(28);
     oneLine.ignoreLineBreaks = true;
     font.drawText(&canvas, oneLine, 10, 0, u"A\nC", 3);
@@ -274,7 +274,7 @@ TEST_F(BitmapFontFiles, AbsurdMetricsAreRefusedWhenTheFileIsRead)
         testsupport::LogCapture log;
         CBitmapFontInfo2 font;
         font.addType(nullptr, CQelString(u"absurd.qelfont"), 28, false, false);
-        canvas.clear();
+        canvas.clearJournal();
         font.drawText(&canvas, style(28), 0, 0, u"ABC", 3);
         EXPECT_TRUE(stretches().empty());
         EXPECT_EQ(font.textWidth(&canvas, style(28), u"ABC", 3), 0.0f);
@@ -338,7 +338,7 @@ TEST_F(BitmapFontFiles, FirstFormDrawsUnscaledSegmentsByRow)
     font.addType(nullptr, CQelString(u"g.qelfont"), 8, false, false);
     // Sizes 8, 64 and -3 all use row 8; size 12 has no row and falls back to row 8.
     for (float size : {8.0f, 12.0f, 64.0f, 100.0f, -3.0f}) {
-        canvas.clear();
+        canvas.clearJournal();
         font.drawText(&canvas, style(size), 1, 2, u"ABC", 3);
         ASSERT_EQ(canvas.count(Record::Segment), 2) << size;
         expectRect(canvas.primitives()[0].source, 3, 4, 10, 15);

@@ -183,14 +183,15 @@ TEST_F(GLCanvas, LogsConstructionInOrderAndSharesTheFirstCanvas)
 
     static int lastCanvasCalls = 0;
     lastCanvasCalls = 0;
-    CGLCanvas::setLastCanvasHook([] { ++lastCanvasCalls; });
+    // The hook in place (the frame-buffer caches') comes back afterwards.
+    const CGLCanvas::LastCanvasHook previous = CGLCanvas::setLastCanvasHook([] { ++lastCanvasCalls; });
     first = nullptr;
     EXPECT_EQ(CGLCanvas::getSharedCanvas(), nullptr); // cleared while the second lives
     EXPECT_EQ(lastCanvasCalls, 0);
     second = nullptr;
     EXPECT_EQ(lastCanvasCalls, 1);
     EXPECT_EQ(CGLCanvas::getLiveCanvasCount(), 0);
-    CGLCanvas::setLastCanvasHook(nullptr);
+    CGLCanvas::setLastCanvasHook(previous);
 }
 
 TEST_F(GLCanvas, BitmapsAreGLBitmapsOfTheRightKind)

@@ -41,7 +41,7 @@ struct Scene {
     // The canvas calls of what runs, without the scene manager's own.
     Strings canvasCalls(const std::function<void()>& run)
     {
-        canvas.clear();
+        canvas.clearJournal();
         run();
         Strings out;
         for (const std::string& c : canvas.journal().calls())

@@ -340,7 +340,7 @@ TEST_F(GLHDRProgram, ABrokenTextLeavesTheProcessRunningAndItsDrawsAreSkipped)
     // Nothing is tried again.
     GLCallCounter counter;
     scene.setMaterialState(nullptr, true);
-    canvas.clear();
+    canvas.clearJournal();
     EXPECT_FALSE(scene.setMaterialState(material));
     EXPECT_EQ(counter.calls("glCompileShaderARB"), 0u);
     scene.setMaterialState(nullptr, true);

@@ -54,13 +54,13 @@ struct ContractScene : ::testing::Test {
         a1 = scene.createMaterial(shaderA, new NamedParameters("a1"), 0);
         a2 = scene.createMaterial(shaderA, new NamedParameters("a2"), 0);
         b1 = scene.createMaterial(shaderB, new NamedParameters("b1"), 0);
-        canvas.clear();
+        canvas.clearJournal();
     }
     // The interface calls of one step.
     template <class F>
     Calls step(F f)
     {
-        canvas.clear();
+        canvas.clearJournal();
         f();
         Calls out;
         for (const std::string& c : canvas.journal().calls())
@@ -196,7 +196,7 @@ TEST(SceneShader, NewShaderHasTheUnfinishedDefaultLayoutAndSimpleShaderFinishesI
     EXPECT_EQ(plain->getCanvas(), &canvas);
     // Every operation keeps its default behaviour.
     qel_refptr<PixelMaterial> m = scene.createMaterial(simple, nullptr, 7);
-    canvas.clear();
+    canvas.clearJournal();
     EXPECT_TRUE(scene.setMaterialState(m));
     EXPECT_TRUE(plain->isActive());
     EXPECT_TRUE(plain->hasMaterial());

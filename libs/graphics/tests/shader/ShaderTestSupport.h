@@ -81,7 +81,7 @@ inline qel_refptr<CGLBitmap> makeBitmap(const CVector4& colour)
 // The calls the canvas records while f runs, leaving out the "scene." ones.
 inline Lines canvasCallsOf(testsupport::RecordingCanvas& canvas, const std::function<void()>& f)
 {
-    canvas.clear();
+    canvas.clearJournal();
     f();
     Lines out;
     for (const std::string& c : canvas.journal().calls())

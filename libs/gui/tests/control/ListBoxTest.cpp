@@ -34,7 +34,7 @@ protected:
     }
     void paint()
     {
-        canvas.clear();
+        canvas.clearJournal();
         desktop->paint(0.0);
     }
     // Desktop point of row r (8 high) at local x.

@@ -71,7 +71,7 @@ TEST_F(Notebook, ActivePageIsStoredAsSetAndClampedWhereUsed)
         EXPECT_EQ(book->getActivePage(), c.stored);
         EXPECT_EQ(book->getActivePageWindow(), pages[static_cast<size_t>(c.shown)]) << c.stored;
         EXPECT_EQ(book->getPage(c.stored), pages[static_cast<size_t>(c.shown)]) << c.stored;
-        canvas.clear();
+        canvas.clearJournal();
         desktop->paint(0.0);
         const std::string expected = std::string("paint ") + static_cast<char>('A' + c.shown);
         EXPECT_EQ(notes(), std::vector<std::string>{expected}) << c.stored;
@@ -84,7 +84,7 @@ TEST_F(Notebook, ActivePageIsStoredAsSetAndClampedWhereUsed)
     book->clearChildren();
     EXPECT_EQ(book->getActivePageWindow(), nullptr);
     EXPECT_EQ(book->getPage(0), nullptr);
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.0); // no page: nothing to paint, no crash
     EXPECT_TRUE(notes().empty());
 }

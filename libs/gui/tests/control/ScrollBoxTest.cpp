@@ -169,7 +169,7 @@ TEST_F(ScrollBox, OwnerDrawsInsideTheViewBeforeTheChildren)
     box->setContentSize(600, 600);
     desktop->paint(0.0);
     box->getHorizontalBar()->setPosition(37.6f);
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.0);
     std::vector<Record> r = records();
     const auto view = std::find_if(r.begin(), r.end(), [](const Record& x) {
@@ -192,7 +192,7 @@ TEST_F(ScrollBox, OwnerDrawsInsideTheViewBeforeTheChildren)
 
     // Hidden: nothing at all.
     box->setVisible(false);
-    canvas.clear();
+    canvas.clearJournal();
     owner.clear();
     box->keyHandler = &owner;
     desktop->paint(0.0);

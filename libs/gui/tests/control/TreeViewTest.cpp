@@ -49,7 +49,7 @@ protected:
     }
     void paint()
     {
-        canvas.clear();
+        canvas.clearJournal();
         desktop->paint(0.0);
     }
     // A view point on the desktop.

@@ -68,7 +68,7 @@ protected:
     // the journal and the HTML renders hold that frame only.
     void frame(double dt)
     {
-        canvas.clear();
+        canvas.clearJournal();
         html->renders.clear();
         desktop->paint(dt);
     }

@@ -71,7 +71,7 @@ TEST_F(DesktopHelpText, PictureIs192HighAndTextStartsTwentyBelowIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << " alpha " << c.alpha);
-        canvas.clear();
+        canvas.clearJournal();
         html->renders.clear();
         qel_refptr<CBitmapReference> icon = picture(c.w, c.h);
         qel_refptr<CEDesktopHelpText> page = new CEDesktopHelpText(u"T", icon.get(), path("page.html"), html.get());

@@ -224,7 +224,7 @@ TEST(StdTransform, DrawBitmapDrawsTheVisiblePartOfATile)
     EXPECT_FLOAT_EQ(draws[0].source.m_min.x, 16.0f);
     EXPECT_FLOAT_EQ(draws[0].source.m_max.x, 64.0f);
     EXPECT_FLOAT_EQ(draws[0].source.m_max.y, 32.0f);
-    canvas.clear();
+    canvas.clearJournal();
     t.drawBitmap(0, 0, &canvas, bitmap.get(), 2.0f, 0); // x 0 .. 32: out of sight
     t.drawBitmap(0, 0, &canvas, nullptr, 2.0f, 0);
     EXPECT_TRUE(canvas.journal().empty());

@@ -25,14 +25,14 @@ protected:
         canvas.Font()->setSize(12.0f);
         icon = canvas.CreateCBitmap();
         icon->setSize(16, 16, 3);
-        canvas.clear();
+        canvas.clearJournal();
     }
     // Paints the entry into the cell (10, 20)-(58, 68); the entry lives as
     // long as the test.
     void paintCell(CEInventoryBoxElement* e, float alpha = 1.0f)
     {
         kept.emplace_back(e);
-        canvas.clear();
+        canvas.clearJournal();
         e->paint(nullptr, &canvas, CRect(10, 20, 58, 68), alpha);
     }
     qel_refptr<CQelBitmap> icon;
@@ -270,7 +270,7 @@ TEST_F(InventoryEntry, PayloadIsACellCentredOnItsPointWithTheCount)
     e->bitmapOverride = icon;
     qel_refptr<CEInventoryDragDrop> payload(new CEInventoryDragDrop(e));
     canvas.Font()->setSize(20.0f);
-    canvas.clear();
+    canvas.clearJournal();
     payload->paint(&canvas, 100, 100);
     const std::vector<Record> icons = drawn(Record::Stretch);
     ASSERT_EQ(icons.size(), 1u);
@@ -280,7 +280,7 @@ TEST_F(InventoryEntry, PayloadIsACellCentredOnItsPointWithTheCount)
     EXPECT_EQ(text[0].fontSize, 12.0f);
     EXPECT_EQ(canvas.Font()->getSize(), 12.0f);
     // An empty payload draws nothing.
-    canvas.clear();
+    canvas.clearJournal();
     qel_refptr<CEInventoryDragDrop>(new CEInventoryDragDrop())->paint(&canvas, 100, 100);
     EXPECT_TRUE(drawn(Record::Stretch).empty());
     EXPECT_TRUE(drawn(Record::Text).empty());

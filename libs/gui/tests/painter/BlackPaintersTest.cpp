@@ -405,7 +405,7 @@ TEST_F(BlackPainters, OutlineAndUnderlineBracketBars)
     EXPECT_EQ(bars[3].destination, CRect(107, 23, 110, 57));
     EXPECT_TRUE(isAlphaCombine(bars[0].info));
 
-    canvas.clear();
+    canvas.clearJournal();
     drawUnderlineBracket(&canvas, CIntRect(10, 20, 110, 61), 2, di_normal());
     bars = outer(Record::FrameRect);
     ASSERT_EQ(bars.size(), 3u);
@@ -413,7 +413,7 @@ TEST_F(BlackPainters, OutlineAndUnderlineBracketBars)
     EXPECT_EQ(bars[1].destination, CRect(10, 40, 12, 59));
     EXPECT_EQ(bars[2].destination, CRect(108, 40, 110, 59));
 
-    canvas.clear();
+    canvas.clearJournal();
     drawColorFieldOutline(desktop.get(), &canvas, CIntRect(10, 20, 110, 60), di_alpha_combine(0.5f));
     const std::vector<Record> field = drawsOf(skin->colorField.get());
     ASSERT_EQ(field.size(), 4u);
@@ -435,7 +435,7 @@ TEST_F(BlackPainters, ColourFieldDriftsWithTheDesktopClock)
         SCOPED_TRACE(c.t);
         desktop->paint(c.t - now);
         now = c.t;
-        canvas.clear();
+        canvas.clearJournal();
         drawColorField(desktop.get(), &canvas, CRect(1, 2, 3, 4), di_normal());
         const std::vector<Record> field = drawsOf(skin->colorField.get());
         ASSERT_EQ(field.size(), 1u);
@@ -446,7 +446,7 @@ TEST_F(BlackPainters, ColourFieldDriftsWithTheDesktopClock)
         EXPECT_NEAR(field[0].source.m_max.y, c.source.m_max.y, 1e-3f);
     }
     // Without the image nothing is drawn.
-    canvas.clear();
+    canvas.clearJournal();
     drawColorField(nullptr, &canvas, CRect(1, 2, 3, 4), di_normal());
     EXPECT_TRUE(canvas.journal().empty());
 }

@@ -106,7 +106,7 @@ TEST_F(StdButtonPainters, SkinStyleTableWithPressedOverHoverAndHoverOnlyWhenEnab
             if (look == Pressed)
                 desktop->mouseDown(-1, 140, 112);
             ASSERT_EQ(button->isPressed(), look == Pressed);
-            canvas.clear();
+            canvas.clearJournal();
             button->paint();
             if (look == Pressed)
                 desktop->mouseUp(-1, 140, 112);
@@ -144,7 +144,7 @@ TEST_F(StdButtonPainters, ButtonCaptionCentredGreyWhenDisabledAndFocusBar)
 
     button->setEnabled(false);
     form->setFocusedControl(button);
-    canvas.clear();
+    canvas.clearJournal();
     button->paint();
     EXPECT_EQ(texts()[0].colour, CVector4(0.5f, 0.5f, 0.5f, 1));
     EXPECT_EQ(canvas.Font()->getColor(), CVector3(0, 0, 0));
@@ -191,7 +191,7 @@ TEST_F(StdButtonPainters, CheckAndRadioCellsBeforeTheCaption)
         box->setChecked(c.checked);
         box->setCaption(CQelString(u"Yes"));
         form->setFocusedControl(box);
-        canvas.clear();
+        canvas.clearJournal();
         box->paint();
 
         const std::vector<Record> draws = bitmapDraws();
@@ -240,7 +240,7 @@ TEST_F(StdButtonPainters, ButtonLookCheckBoxIsRedWhenCheckedWhateverItsSkinStyle
         hoverNowhere();
         if (c.hover)
             hoverAt(140, 112);
-        canvas.clear();
+        canvas.clearJournal();
         box->paint();
         if (c.expected)
             expectOnlySkin(c.expected, c.alpha);
@@ -309,7 +309,7 @@ TEST_F(StdButtonPainters, ProgressBarFillsTheClampedFractionAndEmptyRangesAreEmp
         bar->setMaximum(c.maximum);
         bar->setPosition(c.position);
         bar->setHorizontal(c.horizontal);
-        canvas.clear();
+        canvas.clearJournal();
         bar->paint();
         const std::vector<Record> fill = canvas.journal().withBitmap(skin->progress.get());
         if (c.bar.getWidth() > 0) {
@@ -336,7 +336,7 @@ TEST_F(StdButtonPainters, ProgressBarFrameAndMargin)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.margin);
-        canvas.clear();
+        canvas.clearJournal();
         drawProgressBar(desktop.get(), &canvas, CIntRect(100, 100, 300, 140), 1.0f, true, c.frame, c.sunken,
                         c.margin);
         if (c.grey)
@@ -358,7 +358,7 @@ TEST_F(StdButtonPainters, LabelAndBevel)
     EXPECT_EQ(texts()[0].text, "Text");
     EXPECT_EQ(texts()[0].points[0], CVector2(100, 100));
     label->setPainter(new CEStdLabelPainter(false));
-    canvas.clear();
+    canvas.clearJournal();
     label->paint();
     EXPECT_TRUE(bitmapDraws().empty());
     EXPECT_EQ(texts().size(), 1u);
@@ -367,13 +367,13 @@ TEST_F(StdButtonPainters, LabelAndBevel)
     bevel->setBounds(100, 100, 80, 24);
     for (bool sunken : {true, false}) {
         bevel->setSunken(sunken);
-        canvas.clear();
+        canvas.clearJournal();
         bevel->paint();
         expectOnlyGrey(sunken);
     }
     // A separator: only a line along the top edge.
     bevel->setPainter(new CEStdBevelPainter(true));
-    canvas.clear();
+    canvas.clearJournal();
     bevel->paint();
     EXPECT_TRUE(bitmapDraws().empty());
     const std::vector<Record> fills = canvas.journal().outer(Record::Fill);

@@ -34,7 +34,7 @@ protected:
     // canvas, and returns what it drew.
     std::vector<Record> paintAt(CEBaseWindow* window, float size)
     {
-        canvas.clear();
+        canvas.clearJournal();
         canvas.Font()->setSize(size);
         canvas.Brush()->setColor(CVector3(1.0f, 0.0f, 0.0f));
         window->paint();

@@ -82,7 +82,7 @@ TEST_F(StdNotebookPainter, TabsOnlyTheActiveOneFramedThenTheTiledPage)
     EXPECT_EQ(painter->getTabHeight(), 28); // 12 + 2 x 8, at construction
     book->setActivePage(7);                 // clamped: the third page
     form->updateLayoutRecursive();
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.0);
 
     // Tabs from x = 10 + 8, each 6 x characters + 16 wide, 24 apart.
@@ -145,7 +145,7 @@ TEST_F(StdNotebookPainter, NoBorderPainterShowsOnlyThePageInTheWholeRectangle)
     plain->addPage(CQelString(u"Hidden"));
     book->setVisible(false);
     form->updateLayoutRecursive();
-    canvas.clear();
+    canvas.clearJournal();
     desktop->paint(0.0);
     EXPECT_TRUE(canvas.journal().outer(Record::Text).empty());
     EXPECT_TRUE(canvas.journal().withBitmap(skin->formBackground.get()).empty());
@@ -172,7 +172,7 @@ protected:
     }
     void paint()
     {
-        canvas.clear();
+        canvas.clearJournal();
         desktop->paint(0.0);
     }
     // The rows with selection marks: pairs of FrameRects drawn in the item

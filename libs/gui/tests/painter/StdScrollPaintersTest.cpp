@@ -91,7 +91,7 @@ TEST_F(StdScrollBarPainter, DrawsTrackArrowsAndThumbForEachState)
         bar->setFocusFlag(c.focus);
         if (c.press.x >= 0)
             bar->onMouseDown(c.press.x, c.press.y, GuiButtonLeft);
-        canvas.clear();
+        canvas.clearJournal();
         bar->paint();
         const std::vector<Record> track = canvas.journal().withBitmap(skin->grayBackground.get());
         ASSERT_EQ(track.size(), 1u);

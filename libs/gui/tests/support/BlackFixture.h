@@ -42,7 +42,7 @@ protected:
     }
     void frame(double dt)
     {
-        canvas.clear();
+        canvas.clearJournal();
         desktop->paint(dt);
     }
     // The "play" lines of the sound log since the last call.

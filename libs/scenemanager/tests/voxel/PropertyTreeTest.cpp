@@ -162,16 +162,27 @@ TEST_F(PropertyTreeTest, FlagMarksClimbToTheRootAndCollapseAgain)
     EXPECT_EQ(root->m_record.m_updateFlags0, 0x0020);
 }
 
+// Final nodes that count their deletions.
+int g_countedFinalNodesDeleted = 0;
+
+class CountedFinalNode : public CSysIFinalNode {
+public:
+    ~CountedFinalNode() override { ++g_countedFinalNodesDeleted; }
+};
+
 TEST_F(PropertyTreeTest, FullPoolDeletesWhatIsGivenBack)
 {
     CTraverseHelper* pools = CTraverseHelper::instance();
+    const int pooledBefore = pools->freeFinalNodes();
+    g_countedFinalNodesDeleted = 0;
     std::vector<qel_refptr<CSysIFinalNode>> held;
-    // More than the pool holds: the surplus is deleted (a leak check would
-    // see any object that is neither pooled nor deleted).
+    // More than the pool has room for: every object given back once the
+    // pool is full is deleted, neither kept nor lost.
     for (int i = 0; i < kPropertyPoolSize + 1; ++i)
-        held.push_back(new CSysIFinalNode);
+        held.push_back(new CountedFinalNode);
     held.clear();
     EXPECT_EQ(pools->freeFinalNodes(), kPropertyPoolSize);
+    EXPECT_EQ(g_countedFinalNodesDeleted, pooledBefore + 1);
     // Taking one resets it.
     qel_refptr<CSysIFinalNode> again(pools->takeFinalNode());
     EXPECT_EQ(again->m_voxels[3].density, 255);
