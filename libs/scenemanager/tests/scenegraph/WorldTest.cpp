@@ -569,6 +569,37 @@ TEST(WorldPaint, AWorldOnASystemPortPaintsIntoThePortsOwnScene)
     EXPECT_EQ(world.getMainGroup()->getScene(), nullptr);
 }
 
+// A port that goes before the world it was given: the world's route to it
+// (getSystemPort, the scene manager, the scene, the sky's port), its frame
+// and its free-particle container let go of it, and painting, stepping and
+// destroying the world afterwards touch nothing of the freed port.
+TEST(WorldConstruction, APortThatGoesFirstLeavesTheWorldHarmless)
+{
+    testsupport::RecordingCanvas canvas(320, 240);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    auto port = std::make_unique<scenemanager::SystemPort>(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), port.get(), nullptr, &canvas);
+    auto* free = dynamic_cast<CFreeParticleWorldContainer*>(world.getFreeParticleContainer());
+    ASSERT_NE(free, nullptr);
+    ASSERT_NE(free->getContainer(), nullptr);
+    EXPECT_EQ(world.getSkyPort(), port.get());
+
+    port.reset();
+    EXPECT_EQ(world.getSystemPort(), nullptr);
+    EXPECT_EQ(world.getSceneManager(), nullptr);
+    EXPECT_EQ(world.getSkyPort(), nullptr);
+    EXPECT_EQ(world.getScene(), nullptr);
+    EXPECT_EQ(free->getContainer(), nullptr);
+    const size_t journalSize = canvas.journal().calls("mode.paintFrame").size();
+    world.think(0.25, 250, 0);
+    world.paint(0.5);
+    world.paintView(CVector3(5, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+    world.paintSky(CVector3(), 60.0f, 0.0f, 0.1f, 100.0f);
+    world.paintEffects(CVector3(), CVector3());
+    EXPECT_EQ(canvas.journal().calls("mode.paintFrame").size(), journalSize);
+}
+
 namespace {
 CWorldParticleContainer* makeCountingParticles(scenemanager::SceneManager*) { return new CountingParticles(); }
 } // namespace
