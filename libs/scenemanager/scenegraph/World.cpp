@@ -581,12 +581,38 @@ scenemanager::SystemPort* CWorld::getSkyPort() { return getSystemPort(); }
 void CWorld::setSceneManager(scenemanager::SceneManager* sceneManager)
 {
     scenemanager::SystemPort* former = getSystemPort();
-    const bool portScene = former && getScene() && getScene() == former->getRetainedScene();
+    // The world follows with its scene when it painted into its port's own
+    // scene, or when its port is gone (and the scene with it).
+    const bool portScene = former ? getScene() && getScene() == former->getRetainedScene()
+                                  : m_systemPort && !getScene();
     m_sceneManager = sceneManager;
     m_systemPort = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
     m_portHandle = portHandleOf(m_systemPort);
     if (portScene)
         setScene(m_systemPort ? m_systemPort->getRetainedScene() : nullptr);
+
+    // The frame on the port is made again for the new port (a frame set by
+    // hand stays).
+    const bool portFrame = !m_frame || m_frame == m_portFrame.get();
+    std::unique_ptr<CSystemPortWorldFrame> formerFrame = std::move(m_portFrame);
+    if (m_systemPort)
+        m_portFrame = std::make_unique<CSystemPortWorldFrame>(m_systemPort);
+    if (portFrame)
+        m_frame = m_portFrame.get();
+
+    // The free particles are made again on the new scene manager.
+    if (m_freeParticles) {
+        auto at = std::find(m_particles.begin(), m_particles.end(), m_freeParticles.get());
+        if (at != m_particles.end()) {
+            m_particles.erase(at);
+            m_freeParticles->decRef();
+        }
+        m_freeParticles = nullptr;
+    }
+    if (sceneManager && g_particleContainerFactory) {
+        m_freeParticles = g_particleContainerFactory(sceneManager);
+        addParticleContainer(m_freeParticles.get());
+    }
 }
 
 CSkyShaders CWorld::getSkyShaders() { return skyShadersOf(dynamic_cast<COpenGLEngine*>(m_engine)); }

@@ -335,9 +335,12 @@ public:
     {
         return m_portHandle && m_portHandle->get() ? m_systemPort : nullptr;
     }
-    // Replaces the scene manager stored geometry paints through (not owned;
-    // the scene frame stays as it is). A world whose scene is its port's own
-    // retained scene moves to the new port's (see setScene).
+    // Replaces the scene manager stored geometry paints through (not owned).
+    // A world whose scene is its port's own retained scene (or whose port is
+    // gone) moves to the new port's (see setScene); the port frame is made
+    // for the new port (a frame set by hand with setSceneFrame stays) and the
+    // free-particle container is made again on the new scene manager (none
+    // without one).
     void setSceneManager(scenemanager::SceneManager* sceneManager);
     scenemanager::IntLightController* getLightController() const { return m_lightController.get(); }
     CQelCanvas* getCanvas() const { return m_canvas; }
