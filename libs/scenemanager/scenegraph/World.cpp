@@ -22,24 +22,44 @@
 #include "scenegraph/Sound.h"
 #include "settings/EngineData.h"
 
-CFreeParticleWorldContainer::CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container)
-    : m_container(container)
+namespace {
+// The handle that tells whether the port still exists: its own retained
+// scene's, which the port destroys first when it goes.
+CRetainedSceneHandle* portHandleOf(scenemanager::SystemPort* port)
+{
+    return port ? port->getRetainedScene()->handle() : nullptr;
+}
+} // namespace
+
+CFreeParticleWorldContainer::CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container,
+                                                         CRetainedSceneHandle* portHandle)
+    : m_container(container), m_portHandle(portHandle)
 {
 }
 
 CFreeParticleWorldContainer::~CFreeParticleWorldContainer() = default;
 
+scenemanager::Free_ParticleMeshContainer* CFreeParticleWorldContainer::getContainer()
+{
+    if (m_portHandle && !m_portHandle->get())
+        m_container = nullptr;
+    return m_container.get();
+}
+
 void CFreeParticleWorldContainer::think(double dt)
 {
-    if (m_container)
-        m_container->update(dt);
+    if (auto* container = getContainer())
+        container->update(dt);
 }
 
 namespace {
 CWorldParticleContainer* makeFreeParticles(scenemanager::SceneManager* sceneManager)
 {
+    auto* port = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
     auto* core = dynamic_cast<scenemanager::SceneCore*>(sceneManager);
-    return core ? new CFreeParticleWorldContainer(new scenemanager::Free_ParticleMeshContainer(core)) : nullptr;
+    return core ? new CFreeParticleWorldContainer(new scenemanager::Free_ParticleMeshContainer(core),
+                                                  portHandleOf(port))
+                : nullptr;
 }
 
 CWorld::ParticleContainerFactory g_particleContainerFactory = &makeFreeParticles;
@@ -71,6 +91,7 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
 {
     m_lightController = new scenemanager::IntLightController(sceneManager);
     m_systemPort = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
+    m_portHandle = portHandleOf(m_systemPort);
     if (m_systemPort) {
         m_portFrame = std::make_unique<CSystemPortWorldFrame>(m_systemPort);
         m_frame = m_portFrame.get();
@@ -96,24 +117,58 @@ CWorld::CWorld(CCamera* camera, int /*unused*/, C3DEngine* engine, scenemanager:
     }
 }
 
-void CSystemPortWorldFrame::selectMatrix(int matrix) { m_port->selectMatrixStack(matrix); }
+CSystemPortWorldFrame::CSystemPortWorldFrame(scenemanager::SystemPort* port)
+    : m_port(port), m_portHandle(portHandleOf(port))
+{
+}
 
-void CSystemPortWorldFrame::loadIdentity() { m_port->loadIdentity(); }
+CSystemPortWorldFrame::~CSystemPortWorldFrame() = default;
+
+scenemanager::SystemPort* CSystemPortWorldFrame::getPort() const
+{
+    return m_portHandle && m_portHandle->get() ? m_port : nullptr;
+}
+
+void CSystemPortWorldFrame::selectMatrix(int matrix)
+{
+    if (auto* port = getPort())
+        port->selectMatrixStack(matrix);
+}
+
+void CSystemPortWorldFrame::loadIdentity()
+{
+    if (auto* port = getPort())
+        port->loadIdentity();
+}
 
 void CSystemPortWorldFrame::setPerspective(float fov, float aspect, float nearPlane, float farPlane)
 {
-    m_port->setPerspective(fov, aspect, nearPlane, farPlane);
+    if (auto* port = getPort())
+        port->setPerspective(fov, aspect, nearPlane, farPlane);
 }
 
-void CSystemPortWorldFrame::rotate(const CVector3& a) { m_port->rotate(a.x, a.y, a.z); }
+void CSystemPortWorldFrame::rotate(const CVector3& a)
+{
+    if (auto* port = getPort())
+        port->rotate(a.x, a.y, a.z);
+}
 
-void CSystemPortWorldFrame::translate(const CVector3& v) { m_port->translate(v.x, v.y, v.z); }
+void CSystemPortWorldFrame::translate(const CVector3& v)
+{
+    if (auto* port = getPort())
+        port->translate(v.x, v.y, v.z);
+}
 
-void CSystemPortWorldFrame::setCameraPosition(const CVector3&) { m_port->computeCameraFrame(); }
+void CSystemPortWorldFrame::setCameraPosition(const CVector3&)
+{
+    if (auto* port = getPort())
+        port->computeCameraFrame();
+}
 
 void CSystemPortWorldFrame::paintFrame(double time, RenderMode_AdvancedPaintControl* control)
 {
-    m_port->paintFrame(time, control);
+    if (auto* port = getPort())
+        port->paintFrame(time, control);
 }
 
 CWorld::CWorld(C3DEngine* engine, CQelCanvas* canvas) : CWorld(nullptr, 0, engine, nullptr, nullptr, canvas) {}
@@ -133,8 +188,8 @@ CWorld::~CWorld()
     for (CAdvInstancedMesh* mesh : std::vector<CAdvInstancedMesh*>(m_advancedMeshes))
         mesh->forgetWorld();
     m_advancedMeshes.clear();
-    // The particle containers keep a plain pointer to the scene manager,
-    // which the caller destroys after the world.
+    // The particle containers made on a port keep its handle: a port that
+    // went first left them without their mesh.
     for (CWorldParticleContainer* c : m_particles)
         c->decRef();
     m_particles.clear();
@@ -227,8 +282,8 @@ void CWorld::removeAdvancedMesh(CAdvInstancedMesh* mesh) { std::erase(m_advanced
 void CWorld::paint(double dt)
 {
     ++m_frameCounter;
-    if (m_systemPort)
-        m_systemPort->forwardToParticleRenderer(dt, 0);
+    if (auto* port = getSystemPort())
+        port->forwardToParticleRenderer(dt, 0);
     if (!m_engine)
         return;
     m_worldTime += dt;
@@ -521,15 +576,43 @@ bool CWorld::writeFile(const CQelString& path, int flags, int version)
 
 // --- the sky's world
 
-scenemanager::SystemPort* CWorld::getSkyPort() { return m_systemPort; }
+scenemanager::SystemPort* CWorld::getSkyPort() { return getSystemPort(); }
 
 void CWorld::setSceneManager(scenemanager::SceneManager* sceneManager)
 {
-    const bool portScene = m_systemPort && getScene() && getScene() == m_systemPort->getRetainedScene();
+    scenemanager::SystemPort* former = getSystemPort();
+    // The world follows with its scene when it painted into its port's own
+    // scene, or when its port is gone (and the scene with it).
+    const bool portScene = former ? getScene() && getScene() == former->getRetainedScene()
+                                  : m_systemPort && !getScene();
     m_sceneManager = sceneManager;
     m_systemPort = dynamic_cast<scenemanager::SystemPort*>(sceneManager);
+    m_portHandle = portHandleOf(m_systemPort);
     if (portScene)
         setScene(m_systemPort ? m_systemPort->getRetainedScene() : nullptr);
+
+    // The frame on the port is made again for the new port (a frame set by
+    // hand stays).
+    const bool portFrame = !m_frame || m_frame == m_portFrame.get();
+    std::unique_ptr<CSystemPortWorldFrame> formerFrame = std::move(m_portFrame);
+    if (m_systemPort)
+        m_portFrame = std::make_unique<CSystemPortWorldFrame>(m_systemPort);
+    if (portFrame)
+        m_frame = m_portFrame.get();
+
+    // The free particles are made again on the new scene manager.
+    if (m_freeParticles) {
+        auto at = std::find(m_particles.begin(), m_particles.end(), m_freeParticles.get());
+        if (at != m_particles.end()) {
+            m_particles.erase(at);
+            m_freeParticles->decRef();
+        }
+        m_freeParticles = nullptr;
+    }
+    if (sceneManager && g_particleContainerFactory) {
+        m_freeParticles = g_particleContainerFactory(sceneManager);
+        addParticleContainer(m_freeParticles.get());
+    }
 }
 
 CSkyShaders CWorld::getSkyShaders() { return skyShadersOf(dynamic_cast<COpenGLEngine*>(m_engine)); }

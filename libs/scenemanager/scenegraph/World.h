@@ -88,10 +88,14 @@ public:
 // view settings, the camera frame is computed from the view stack, and the
 // frame is painted with the paint control. The sky's instances and the
 // particle containers are not the port's objects yet: those two calls
-// paint nothing here.
+// paint nothing here. The frame keeps the handle of the port's retained
+// scene, so a port that goes first leaves a frame that does nothing.
 class CSystemPortWorldFrame : public CWorldSceneFrame {
 public:
-    explicit CSystemPortWorldFrame(scenemanager::SystemPort* port) : m_port(port) {}
+    explicit CSystemPortWorldFrame(scenemanager::SystemPort* port);
+    ~CSystemPortWorldFrame() override;
+    // The port, or null once it is gone.
+    scenemanager::SystemPort* getPort() const;
     void selectMatrix(int matrix) override;
     void loadIdentity() override;
     void setPerspective(float fov, float aspect, float nearPlane, float farPlane) override;
@@ -104,6 +108,7 @@ public:
 
 private:
     scenemanager::SystemPort* m_port;
+    qel_refptr<CRetainedSceneHandle> m_portHandle;
 };
 
 // The sky of the session: updated by think, painted by paintSky.
@@ -138,17 +143,24 @@ namespace scenemanager {
 class Free_ParticleMeshContainer;
 }
 // The world's free-particle container: steps the scene manager's free
-// particles every frame. The container keeps a plain pointer to its scene
-// core, so the world lets it go before the scene core goes.
+// particles every frame. The particles' mesh is built on the port; the
+// container keeps the handle of the port's retained scene (the world's one
+// route to the port), and once that is empty (the port went first) it drops
+// the mesh unstepped and answers no container.
 class CFreeParticleWorldContainer : public CWorldParticleContainer {
 public:
-    explicit CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container);
+    // portHandle: the handle of the port's retained scene (null: a container
+    // not bound to a port, kept as long as the world keeps it).
+    CFreeParticleWorldContainer(scenemanager::Free_ParticleMeshContainer* container,
+                                CRetainedSceneHandle* portHandle);
     ~CFreeParticleWorldContainer() override;
     void think(double dt) override;
-    scenemanager::Free_ParticleMeshContainer* getContainer() const { return m_container.get(); }
+    // The particles' mesh, or null once its port is gone.
+    scenemanager::Free_ParticleMeshContainer* getContainer();
 
 private:
     qel_refptr<scenemanager::Free_ParticleMeshContainer> m_container;
+    qel_refptr<CRetainedSceneHandle> m_portHandle;
 };
 
 // An entry of the face-material list: how to set the material on a face,
@@ -281,7 +293,7 @@ public:
     // world file, a disk file when it begins with the disk-path mark.
     CQelString getTerrainWorldPath() override { return m_currentFileName; }
     bool isTerrainDiskRoute() override;
-    scenemanager::SceneManager* getTerrainSceneManager() override { return m_sceneManager; }
+    scenemanager::SceneManager* getTerrainSceneManager() override { return getSceneManager(); }
     CTerrain* getWorldTerrain() override { return m_terrain; }
     void setWorldTerrain(CTerrain* terrain) override { m_terrain = terrain; }
     COstrelTerrain* getVoxelTerrain() const { return m_voxelTerrain; }
@@ -309,13 +321,26 @@ public:
     // The first software engine: coordinate systems and lights.
     CSoftEngine* getSoftEngine() const { return m_softEngine.get(); }
     CSoftEngine* getPaintEngine() const { return m_paintEngine.get(); }
-    scenemanager::SceneManager* getSceneManager() const { return m_sceneManager; }
+    // The scene manager (null once a system port given as such is gone).
+    scenemanager::SceneManager* getSceneManager() const
+    {
+        return m_systemPort && !getSystemPort() ? nullptr : m_sceneManager;
+    }
     // The scene manager when it is the system port, else null: the one place
-    // the world's objects (stored geometry, the sky, the frame) find the port.
-    scenemanager::SystemPort* getSystemPort() const { return m_systemPort; }
-    // Replaces the scene manager stored geometry paints through (not owned;
-    // the scene frame stays as it is). A world whose scene is its port's own
-    // retained scene moves to the new port's (see setScene).
+    // the world's objects (stored geometry, the sky, the frame, the particle
+    // containers) find the port. The world keeps the handle of the port's
+    // retained scene, which the port empties first when it goes, so this
+    // answers null once the port is gone instead of its freed address.
+    scenemanager::SystemPort* getSystemPort() const
+    {
+        return m_portHandle && m_portHandle->get() ? m_systemPort : nullptr;
+    }
+    // Replaces the scene manager stored geometry paints through (not owned).
+    // A world whose scene is its port's own retained scene (or whose port is
+    // gone) moves to the new port's (see setScene); the port frame is made
+    // for the new port (a frame set by hand with setSceneFrame stays) and the
+    // free-particle container is made again on the new scene manager (none
+    // without one).
     void setSceneManager(scenemanager::SceneManager* sceneManager);
     scenemanager::IntLightController* getLightController() const { return m_lightController.get(); }
     CQelCanvas* getCanvas() const { return m_canvas; }
@@ -489,6 +514,7 @@ private:
     CLightmapAtlases m_lightmapAtlases;
     qel_refptr<CRetainedSceneHandle> m_sceneHandle;
     scenemanager::SystemPort* m_systemPort = nullptr;
+    qel_refptr<CRetainedSceneHandle> m_portHandle;
     CQelPHWorld* m_physicsWorld = nullptr;
     CAdvModelData* m_modelData = nullptr; // advanced models
     // The sky's world.

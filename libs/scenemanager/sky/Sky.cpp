@@ -15,6 +15,7 @@
 #include "resource/ResourceController.h"
 #include "math/Numeric.h"
 #include "math/Rotation.h"
+#include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
 #include "resource/XMLBitmap.h"
 #include "scene/Mesh.h"
@@ -166,7 +167,7 @@ CCloudLayer::CCloudLayer(CSkyClass* sky, PixelMaterial* material, float height, 
                          const CVector4& textureRect)
     : m_sky(sky), m_height(height), m_halfSize{halfSizeX, halfSizeZ}, m_textureRect(textureRect)
 {
-    SystemPort* port = sky && sky->getWorld() ? sky->getWorld()->getSkyPort() : nullptr;
+    SystemPort* port = sky ? sky->getPort() : nullptr;
     if (port && material) {
         m_vertices = new CGeneralVertexGrow(port, material);
         if (!m_vertices->isValid())
@@ -228,7 +229,7 @@ void CCloudLayer::colorize(const CVector4& colour, float radius)
                     packed);
         }
     m_meshes.clear();
-    if (m_vertices)
+    if (m_vertices && m_sky && m_sky->getPort())
         if (TriMesh* mesh = m_vertices->createMesh(u"CLOUD"))
             m_meshes.emplace_back(mesh);
 }
@@ -241,7 +242,7 @@ void CCloudLayer::paint()
         colorize(CVector4(d, d, d, 1.0f), m_halfSize[0]);
         m_countdown = 10;
     }
-    SystemPort* port = m_sky && m_sky->getWorld() ? m_sky->getWorld()->getSkyPort() : nullptr;
+    SystemPort* port = m_sky ? m_sky->getPort() : nullptr;
     if (port && !m_meshes.empty()) {
         std::vector<BaseMesh*> list;
         for (const auto& mesh : m_meshes)
@@ -265,9 +266,16 @@ CSkyClass::CSkyClass(CSkyWorld* world, int slices, int rings)
 
 CSkyClass::~CSkyClass() = default;
 
+SystemPort* CSkyClass::getPort() const
+{
+    if (!m_portHandle || !m_portHandle->get())
+        return nullptr;
+    return m_world && m_world->getSkyPort() == m_port ? m_port : nullptr;
+}
+
 bool CSkyClass::isHDR() const
 {
-    SystemPort* port = m_world ? m_world->getSkyPort() : nullptr;
+    SystemPort* port = getPort();
     return port && port->getRenderMode() && port->getRenderMode()->isHDRActive();
 }
 
@@ -276,6 +284,8 @@ void CSkyClass::createMaterials()
     SystemPort* port = m_world ? m_world->getSkyPort() : nullptr;
     if (!port)
         return;
+    m_port = port;
+    m_portHandle = port->getRetainedScene()->handle();
     const CSkyShaders shaders = m_world->getSkyShaders();
     const bool hdr = isHDR();
 
@@ -353,7 +363,7 @@ BaseMesh* CSkyClass::getMesh(Element element) const
 void CSkyClass::replaceMesh(Element element, const char16_t* name)
 {
     m_meshes[element] = nullptr;
-    if (m_vertices[element])
+    if (m_vertices[element] && getPort())
         m_meshes[element] = m_vertices[element]->createMesh(CQelString(name));
 }
 
@@ -677,7 +687,7 @@ void CSkyClass::think(double dt)
     if (m_recolourCountdown <= 0.0) {
         m_recolourCountdown = m_recolourPeriod / m_timeScale;
         recolorDome();
-        SystemPort* port = m_world ? m_world->getSkyPort() : nullptr;
+        SystemPort* port = getPort();
         if (port && port->getRenderMode())
             port->getRenderMode()->invalidateEnvironmentMap();
     }
@@ -693,7 +703,7 @@ void CSkyClass::think(double dt)
 
 void CSkyClass::paintElement(Element element, const CMatrix& matrix)
 {
-    SystemPort* port = m_world ? m_world->getSkyPort() : nullptr;
+    SystemPort* port = getPort();
     BaseMesh* mesh = m_meshes[element].get();
     if (port && mesh)
         port->paintMeshList(port->getStage(), matrix, &mesh, 1, false);

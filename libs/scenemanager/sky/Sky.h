@@ -25,6 +25,7 @@
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "engine/RetainedScene.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
@@ -175,6 +176,12 @@ public:
     void setTimeScale(double scale) { m_timeScale = scale; }
 
     CSkyWorld* getWorld() const { return m_world; }
+    // The port the sky's materials and meshes were built on, while it exists
+    // and its world still paints through it; null otherwise (the sky then
+    // builds and paints nothing). The sky keeps that port's handle (the one
+    // of its retained scene, emptied first when the port goes), never only
+    // its address.
+    scenemanager::SystemPort* getPort() const;
     bool isHDR() const;
     const std::vector<qel_refptr<CCloudLayer>>& getCloudLayers() const { return m_cloudLayers; }
 
@@ -202,6 +209,8 @@ private:
     float perez(const float* c, float cosTheta, float gamma, float cosGamma) const;
 
     CSkyWorld* m_world;
+    scenemanager::SystemPort* m_port = nullptr;
+    qel_refptr<CRetainedSceneHandle> m_portHandle;
     float m_xCoeff[5] = {};
     float m_yCoeff[5] = {};
     float m_YCoeff[5] = {};

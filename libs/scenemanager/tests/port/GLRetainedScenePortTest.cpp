@@ -35,6 +35,7 @@
 #include "scenegraph/Polygon.h"
 #include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
+#include "sky/Sky.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "support/GLGameSceneFixture.h"
 
@@ -171,6 +172,53 @@ TEST_F(GLRetainedScenePort, AWorldOnThePortPaintsThroughThePortsOwnSceneAndMayOu
     world.reset();
     EXPECT_EQ(port->getInstanceCount(), 0);
     mode->attachScene(nullptr, nullptr);
+}
+
+// The port goes before the world made on it: the groups' instances leave
+// with the port's scene, and the world (its groups, its frame, its free
+// particles, the sky's port) neither paints into nor frees anything of the
+// freed port afterwards (the sanitizers watch).
+TEST_F(GLRetainedScenePort, APortThatGoesBeforeItsWorldLeavesTheWorldHarmless)
+{
+    testsupport::QuietLog quiet;
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    auto port = std::make_unique<SystemPort>(canvas.get(), mode.get(), nullptr);
+    qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), port.get());
+    mode->attachScene(port.get(), engine.get());
+    auto world = std::make_unique<CWorld>(nullptr, 0, engine.get(), port.get(), nullptr, canvas.get());
+    auto* group = new CGroup(nullptr, world.get());
+    group->setGroup(world->getMainGroup());
+    addBox(*world, group, engine->createMaterial());
+    group->setPosition(CVector3(0.0f, 0.0f, 6.0f));
+    group->paint();
+    auto* free = dynamic_cast<CFreeParticleWorldContainer*>(world->getFreeParticleContainer());
+    ASSERT_NE(free, nullptr);
+    ASSERT_NE(free->getContainer(), nullptr);
+    world->think(0.1, 0, 0);
+    // The sky finds the port through its world each time it paints.
+    qel_refptr<CSkyClass> sky = new CSkyClass(world.get(), 16, 8);
+    ASSERT_NE(sky->getMesh(CSkyClass::kDome), nullptr);
+    sky->paint();
+
+    mode->attachScene(nullptr, nullptr);
+    port.reset();
+    EXPECT_EQ(world->getSystemPort(), nullptr);
+    EXPECT_EQ(world->getScene(), nullptr);
+    EXPECT_EQ(free->getContainer(), nullptr);
+    group->setPosition(CVector3(1.0f, 0.0f, 6.0f));
+    group->paint();
+    world->think(0.1, 0, 0);
+    world->paint(0.1);
+    world->paintView(CVector3(), CVector3(), CVector3(1, 1, 1));
+    world->paintSky(CVector3(), 60.0f, 0.0f, 0.1f, 100.0f);
+    EXPECT_EQ(world->getSkyPort(), nullptr);
+    sky->think(4000.0);
+    sky->paint();
+    sky = nullptr;
+    world.reset();
+    expectNoGLError("after the port");
 }
 
 // A generated map on disk bytes: the box group, with a material whose

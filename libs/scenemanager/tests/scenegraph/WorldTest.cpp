@@ -14,6 +14,7 @@
 #include "engine/Engine3D.h"
 #include "engine/IntLight.h"
 #include "engine/Material.h"
+#include "particles/FreeParticles.h"
 #include "port/RetainedScenePort.h"
 #include "port/SystemPort.h"
 #include "scene/RecordingRenderMode.h"
@@ -567,6 +568,74 @@ TEST(WorldPaint, AWorldOnASystemPortPaintsIntoThePortsOwnScene)
     }
     EXPECT_EQ(world.getScene(), nullptr);
     EXPECT_EQ(world.getMainGroup()->getScene(), nullptr);
+}
+
+// A port that goes before the world it was given: the world's route to it
+// (getSystemPort, the scene manager, the scene, the sky's port), its frame
+// and its free-particle container let go of it, and painting, stepping and
+// destroying the world afterwards touch nothing of the freed port.
+TEST(WorldConstruction, APortThatGoesFirstLeavesTheWorldHarmless)
+{
+    testsupport::RecordingCanvas canvas(320, 240);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    auto port = std::make_unique<scenemanager::SystemPort>(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), port.get(), nullptr, &canvas);
+    auto* free = dynamic_cast<CFreeParticleWorldContainer*>(world.getFreeParticleContainer());
+    ASSERT_NE(free, nullptr);
+    ASSERT_NE(free->getContainer(), nullptr);
+    EXPECT_EQ(world.getSkyPort(), port.get());
+
+    port.reset();
+    EXPECT_EQ(world.getSystemPort(), nullptr);
+    EXPECT_EQ(world.getSceneManager(), nullptr);
+    EXPECT_EQ(world.getSkyPort(), nullptr);
+    EXPECT_EQ(world.getScene(), nullptr);
+    EXPECT_EQ(free->getContainer(), nullptr);
+    const size_t journalSize = canvas.journal().calls("mode.paintFrame").size();
+    world.think(0.25, 250, 0);
+    world.paint(0.5);
+    world.paintView(CVector3(5, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+    world.paintSky(CVector3(), 60.0f, 0.0f, 0.1f, 100.0f);
+    world.paintEffects(CVector3(), CVector3());
+    EXPECT_EQ(canvas.journal().calls("mode.paintFrame").size(), journalSize);
+}
+
+// Another scene manager gets its own frame and free particles: the view
+// reaches the new port only, the particles' mesh is built on it; a frame set
+// by hand stays, and without a scene manager there are neither.
+TEST(WorldPaint, ANewSceneManagerGetsTheFrameAndTheFreeParticles)
+{
+    testsupport::RecordingCanvas canvas(320, 240);
+    qel_refptr<testsupport::RecordingRenderMode> mode = new testsupport::RecordingRenderMode(&canvas.journal());
+    scenemanager::SystemPort port(&canvas, mode.get(), nullptr), other(&canvas, mode.get(), nullptr);
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(nullptr, 0, engine.get(), &port, nullptr, &canvas);
+    world.setWorldTime(2.5);
+
+    world.setSceneManager(&other);
+    world.paintView(CVector3(5, 0, 0), CVector3(0, 0, 0), CVector3(1, 1, 1));
+    EXPECT_EQ(other.getTime(), 2.5);
+    EXPECT_NE(port.getTime(), 2.5);
+    ASSERT_EQ(world.particleContainers().size(), 1u);
+    auto* free = dynamic_cast<CFreeParticleWorldContainer*>(world.getFreeParticleContainer());
+    ASSERT_NE(free, nullptr);
+    EXPECT_EQ(world.particleContainers()[0], free);
+    ASSERT_NE(free->getContainer(), nullptr);
+    EXPECT_EQ(free->getContainer()->getOwner(), &other);
+
+    scenetest::RecordingWorldFrame byHand(&canvas.journal());
+    world.setSceneFrame(&byHand);
+    world.setSceneManager(&port);
+    EXPECT_EQ(world.getSceneFrame(), &byHand);
+    world.setSceneManager(nullptr);
+    EXPECT_EQ(world.getSceneFrame(), &byHand);
+    EXPECT_TRUE(world.particleContainers().empty());
+    EXPECT_EQ(world.getFreeParticleContainer(), nullptr);
+    world.setSceneFrame(nullptr);
+    world.setSceneManager(&port);
+    EXPECT_NE(world.getSceneFrame(), nullptr);
+    EXPECT_EQ(world.particleContainers().size(), 1u);
 }
 
 namespace {

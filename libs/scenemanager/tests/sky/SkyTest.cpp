@@ -4,6 +4,8 @@
 // sprites and stars, the clouds and the paint order.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -638,6 +640,42 @@ TEST(Sky, WithoutAPortTheClockAndLightStillRun)
     const CSkyShaders none = skyShadersOf(nullptr);
     EXPECT_EQ(none.colorShaderAlpha, nullptr);
     EXPECT_EQ(none.spriteNoZBufferChangeColorHDR, nullptr);
+}
+
+// The sky's meshes belong to the port they were built on: while its world
+// paints through another port the sky builds and paints none of them, and a
+// port that went first (its address still held by the world) is not touched.
+TEST(Sky, OnlyTheLivePortItWasBuiltOnIsUsed)
+{
+    struct MovingPortWorld : TestSkyWorld {
+        SystemPort* getSkyPort() override { return current; }
+        SystemPort* current = nullptr;
+    };
+    MovingPortWorld world;
+    auto first = std::make_unique<SystemPort>(&world.canvas, world.mode.get(), nullptr);
+    world.current = first.get();
+    qel_refptr<CSkyClass> sky = new CSkyClass(&world, 8, 4);
+    ASSERT_NE(sky->getMesh(CSkyClass::kDome), nullptr);
+    EXPECT_EQ(sky->getPort(), first.get());
+
+    world.current = &world.port;
+    EXPECT_EQ(sky->getPort(), nullptr);
+    sky->think(10.0); // recolours: no dome for a port it was not built on
+    sky->paint();
+    EXPECT_EQ(sky->getMesh(CSkyClass::kDome), nullptr);
+    world.current = first.get();
+    sky->think(10.0);
+    EXPECT_NE(sky->getMesh(CSkyClass::kDome), nullptr);
+
+    first.reset(); // the world still answers the freed address
+    EXPECT_EQ(sky->getPort(), nullptr);
+    sky->think(10.0);
+    for (const auto& layer : sky->getCloudLayers())
+        layer->invalidateColors();
+    sky->paint();
+    EXPECT_EQ(sky->getMesh(CSkyClass::kDome), nullptr);
+    EXPECT_EQ(sky->getMesh(CSkyClass::kClouds), nullptr);
+    sky = nullptr;
 }
 
 TEST(Sky, OnARealWorldTheSunLightAndPortAreTheWorlds)
