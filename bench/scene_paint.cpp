@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "../libs/scenemanager/tests/support/MultiTexturePort.h"
 
 #include <algorithm>
 #include <cmath>
@@ -211,14 +212,11 @@ void BM_FixedSceneGLCalls(benchmark::State& state)
     if (!openBenchGLWindow(state))
         return;
     QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    scenetest::MultiTexturePort rig;
+    SystemPort& port = rig.port;
+    CGLCanvas* canvas = rig.canvas.get();
     {
-        SystemPort port(canvas.get(), mode.get(), nullptr);
-        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
-        mode->attachScene(&port, engine.get());
-        mode->bindMaterialIndexed(engine->createMaterial(), 0, 0);
+        rig.mode->bindMaterialIndexed(rig.engine->createMaterial(), 0, 0);
         qel_refptr<TriMesh> box = port.beginTriMesh(CQelString(u"box"));
         port.beginPrimitive(7);
         const float q[6][4][3] = {
@@ -267,7 +265,6 @@ void BM_FixedSceneGLCalls(benchmark::State& state)
         state.counters["draw_calls"] = double(draws) / n;
         state.counters["ref_gl_calls"] = double(refCalls) / n;
         state.counters["ratio"] = calls ? double(refCalls) / double(calls) : 0.0;
-        mode->attachScene(nullptr, nullptr);
     }
 }
 BENCHMARK(BM_FixedSceneGLCalls);

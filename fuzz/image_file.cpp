@@ -15,6 +15,7 @@
 #include "bitmap/BitmapFile.h"
 #include "bitmap/ImageHeader.h"
 #include "FuzzSupport.h"
+#include <FreeImage.h>
 #include "core/Report.h"
 #include "io/FileSystem.h"
 #include "software/BinBitmap.h"
@@ -36,6 +37,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
     initialiseImageLibrary();
+    // The image library probes every input it does not recognise with its
+    // camera-raw reader last, which builds a decoder of several megabytes
+    // and clears it each time: about half of each input's time went there.
+    // That reader is not ours and nothing of the game is a camera-raw file.
+    FreeImage_SetPluginEnabled(FIF_RAW, FALSE);
     g_folder = fuzzScratchFolder();
     CFileSystem::getInstance()->addArchive(fromUtf8(g_folder), CQelString(u"filesystem"));
     return 0;

@@ -486,8 +486,9 @@ TEST(ParticleController, CurvesOverLifeGiveEveryParticleTheValuesOfItsOwnAge)
         spawned += fresh;
         EXPECT_EQ(fresh, 20) << "step " << s;
         EXPECT_LE(f.controller->getParticleCount(), live + 20);
-        if (s >= 13)
+        if (s >= 13) {
             EXPECT_GE(ages, 12) << "particles of many ages live at once";
+        }
     }
     EXPECT_EQ(spawned, 400);
 }

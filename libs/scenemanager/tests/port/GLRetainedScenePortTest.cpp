@@ -28,6 +28,7 @@
 #include "port/GameSceneStart.h"
 #include "port/HDRStageRenderer.h"
 #include "port/RetainedScenePort.h"
+#include "support/MultiTexturePort.h"
 #include "port/SystemPort.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
@@ -73,16 +74,14 @@ void addBox(CWorld& world, CGroup* group, CMaterial* material)
 TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
 {
     testsupport::QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    scenetest::MultiTexturePort rig;
+    SystemPort& port = rig.port;
+    CGLCanvas* canvas = rig.canvas.get();
+    COpenGLEngine* engine = rig.engine.get();
     {
-        SystemPort port(canvas.get(), mode.get(), nullptr);
-        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
-        mode->attachScene(&port, engine.get());
         CSystemPortRetainedScene scene(&port);
         {
-            CWorld world(nullptr, 0, engine.get(), &port, nullptr, canvas.get());
+            CWorld world(nullptr, 0, engine, &port, nullptr, canvas);
             world.setScene(&scene);
 
             auto* group = new CGroup(nullptr, &world);
@@ -104,7 +103,7 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
             port.selectMatrixStack(SystemPort::kModelStack);
             EXPECT_EQ(port.currentStack().getDepth(), 0);
 
-            porttest::lookAlongZ(canvas.get());
+            porttest::lookAlongZ(canvas);
 
             Frame first;
             port.paintFrame(0.0, nullptr);
@@ -132,7 +131,6 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
             third.read();
             EXPECT_FALSE(third.drawnAt(right));
         }
-        mode->attachScene(nullptr, nullptr);
     }
 }
 

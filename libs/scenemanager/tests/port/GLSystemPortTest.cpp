@@ -18,6 +18,7 @@
 #include "gl/ScreenRectangle.h"
 #include "gl/texture/GLBitmap.h"
 #include "port/EyeFrame.h"
+#include "support/MultiTexturePort.h"
 #include "port/SystemPort.h"
 #include "scene/RecordingRenderMode.h"
 
@@ -48,14 +49,11 @@ void buildBox(SystemPort& port)
 TEST_F(GLSystemPort, TwoBoxesShowAtTheirPlacesAndMoveWithTheirInstance)
 {
     testsupport::QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    scenetest::MultiTexturePort rig;
+    SystemPort& port = rig.port;
+    MultiTextureRenderMode* mode = rig.mode.get();
+    COpenGLEngine* engine = rig.engine.get();
     {
-        SystemPort port(canvas.get(), mode.get(), nullptr);
-        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
-        mode->attachScene(&port, engine.get());
-
         // The render mode binds an untextured engine material: it becomes the
         // builder material of the box.
         CMaterial* material = engine->createMaterial();
@@ -75,7 +73,7 @@ TEST_F(GLSystemPort, TwoBoxesShowAtTheirPlacesAndMoveWithTheirInstance)
         port.translateVector(right);
         port.addInstance(box.get(), {}, nullptr, nullptr);
 
-        porttest::lookAlongZ(canvas.get());
+        porttest::lookAlongZ(rig.canvas.get());
 
         Frame first;
         port.paintFrame(0.0, nullptr);
@@ -96,7 +94,6 @@ TEST_F(GLSystemPort, TwoBoxesShowAtTheirPlacesAndMoveWithTheirInstance)
         EXPECT_FALSE(second.litAt(left));
         EXPECT_TRUE(second.litAt(raised));
         EXPECT_TRUE(second.litAt(right));
-        mode->attachScene(nullptr, nullptr);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "gl/texture/GLBitmap.h"
 #include "port/SystemPort.h"
 #include "sky/Sky.h"
+#include "support/MultiTexturePort.h"
 
 using namespace scenemanager;
 using testsupport::kGLTestHeight;
@@ -84,14 +85,10 @@ TEST_F(GLSky, TheDomeColoursTheDaySkyAndVanishesAtNight)
 {
     testsupport::QuietLog quiet;
     qelSrand(11);
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    scenetest::MultiTexturePort rig;
+    CGLCanvas* canvas = rig.canvas.get();
     {
-        SystemPort port(canvas.get(), mode.get(), nullptr);
-        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
-        mode->attachScene(&port, engine.get());
-        EngineSkyWorld world(&port, engine.get());
+        EngineSkyWorld world(&rig.port, rig.engine.get());
         qel_refptr<CSkyClass> sky = new CSkyClass(&world, 32, 16);
         ASSERT_NE(sky->getMesh(CSkyClass::kDome), nullptr);
         sky->updateSunFromClock(); // 08:00
@@ -117,7 +114,6 @@ TEST_F(GLSky, TheDomeColoursTheDaySkyAndVanishesAtNight)
         expectNoGLError("night");
         const uint8_t* dark = night.at(kGLTestWidth / 2, kGLTestHeight * 3 / 4);
         EXPECT_LT(int(dark[2]), 40);
-        mode->attachScene(nullptr, nullptr);
     }
 }
 
@@ -125,14 +121,10 @@ TEST_F(GLSky, WithoutItsImagesTheSkyShowsItsDomeAndLogsOnce)
 {
     testsupport::LogCapture log;
     qelSrand(11);
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    scenetest::MultiTexturePort rig;
+    CGLCanvas* canvas = rig.canvas.get();
     {
-        SystemPort port(canvas.get(), mode.get(), nullptr);
-        qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), &port);
-        mode->attachScene(&port, engine.get());
-        EngineSkyWorld world(&port, engine.get());
+        EngineSkyWorld world(&rig.port, rig.engine.get());
         world.clearClouds = false;
         qel_refptr<CSkyClass> sky = new CSkyClass(&world, 32, 16);
         EXPECT_EQ(sky->getMesh(CSkyClass::kClouds), nullptr);
@@ -150,6 +142,5 @@ TEST_F(GLSky, WithoutItsImagesTheSkyShowsItsDomeAndLogsOnce)
         EXPECT_NEAR(int(above[0]), int(expected.x * 255.0f), 25);
         EXPECT_NEAR(int(above[1]), int(expected.y * 255.0f), 25);
         EXPECT_NEAR(int(above[2]), int(expected.z * 255.0f), 25);
-        mode->attachScene(nullptr, nullptr);
     }
 }
