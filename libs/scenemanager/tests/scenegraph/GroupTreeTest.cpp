@@ -42,6 +42,14 @@ std::unique_ptr<SOctreeSourceNode> makeSource()
     return root;
 }
 
+// Gives the fixture's main group an object octree that mirrors the source.
+void installOctree(SceneFixture& f, SOctreeSourceNode& source)
+{
+    auto* octree = new CObjectOctree(source.box);
+    octree->mirror(&source);
+    f.main->setOctree(octree);
+}
+
 } // namespace
 
 TEST(GroupTree, ArrayQueriesStopAt128)
@@ -74,9 +82,7 @@ TEST(GroupTree, ArrayQueriesStopAt128)
     EXPECT_EQ(groups[CGroup::kBoxQueryCapacity], nullptr);
 
     std::unique_ptr<SOctreeSourceNode> source = makeSource();
-    auto* octree = new CObjectOctree(source->box);
-    octree->mirror(source.get());
-    f.main->setOctree(octree);
+    installOctree(f, *source);
     for (int i = 1; i < f.main->getChildCount(); ++i)
         static_cast<CGroup*>(f.main->getChild(i))->updateOctreeMembership();
     std::fill(std::begin(groups), std::end(groups), nullptr);
@@ -90,9 +96,7 @@ TEST(GroupTree, OctreeQueriesHandleAGroupOnceWhateverItsStamp)
     SceneFixture f;
     qel_refptr<CVertices> v = unitCube();
     std::unique_ptr<SOctreeSourceNode> source = makeSource();
-    auto* octree = new CObjectOctree(source->box);
-    octree->mirror(source.get());
-    f.main->setOctree(octree);
+    installOctree(f, *source);
 
     // On the corner where eight leaves meet.
     CGroup* g = placedGroup(f, f.main, CVector3(0, 0, 0), v.get());
@@ -134,9 +138,7 @@ TEST(GroupTree, SmallMovesKeepTheLeavesAndLargeOnesUpdateThem)
     SceneFixture f;
     qel_refptr<CVertices> v = unitCube();
     std::unique_ptr<SOctreeSourceNode> source = makeSource();
-    auto* octree = new CObjectOctree(source->box);
-    octree->mirror(source.get());
-    f.main->setOctree(octree);
+    installOctree(f, *source);
 
     CGroup* g = placedGroup(f, f.main, CVector3(-1.5f, 20, 20), v.get());
     g->updateOctreeMembership();
@@ -175,9 +177,7 @@ TEST(GroupTree, AGroupHoldingOnlyItsExtraInfoIsNotInTheOctree)
     SceneFixture f;
     qel_refptr<CVertices> v = unitCube();
     std::unique_ptr<SOctreeSourceNode> source = makeSource();
-    auto* octree = new CObjectOctree(source->box);
-    octree->mirror(source.get());
-    f.main->setOctree(octree);
+    installOctree(f, *source);
 
     CGroup* g = placedGroup(f, f.main, CVector3(20, 20, 20), v.get());
     g->createText()->setName(u"EINFO");
