@@ -20,6 +20,7 @@
 #include "io/MemoryStream.h"
 #include "io/XmlDocument.h"
 #include "resource/BitmapReference.h"
+#include "scenegraph/Group.h"
 #include "scenegraph/LightmapAtlas.h"
 #include "scenegraph/Persistent.h"
 #include "scenegraph/World.h"
