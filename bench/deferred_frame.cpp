@@ -117,6 +117,21 @@ struct SceneView {
     double time = 0.0;
 };
 
+// After the timed frames: no OpenGL error, and the deferred view's settled
+// frame shows the lit scene (the benchmark never times a black frame).
+void checkFramesOrAbort(SceneView& deferred)
+{
+    if (glGetError() != GL_NO_ERROR) {
+        std::fprintf(stderr, "deferred_frame: OpenGL error after the frames\n");
+        std::abort();
+    }
+    const std::string wrong = deferred.settleAndCheckPixels();
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "deferred_frame: %s\n", wrong.c_str());
+        std::abort();
+    }
+}
+
 void BM_DeferredAgainstMultiTextureFrame(benchmark::State& state)
 {
     if (!openBenchGLWindow(state))
@@ -134,15 +149,7 @@ void BM_DeferredAgainstMultiTextureFrame(benchmark::State& state)
             timer.ours += PairTimer::time([&] { deferred.frame(); });
             timer.ref += PairTimer::time([&] { multiTexture.frame(); });
         }
-        if (glGetError() != GL_NO_ERROR) {
-            std::fprintf(stderr, "deferred_frame: OpenGL error after the frames\n");
-            std::abort();
-        }
-        const std::string wrong = deferred.settleAndCheckPixels();
-        if (!wrong.empty()) {
-            std::fprintf(stderr, "deferred_frame: %s\n", wrong.c_str());
-            std::abort();
-        }
+        checkFramesOrAbort(deferred);
         timer.report(state, 1);
     }
     installHDRStageRenderer(nullptr);
@@ -188,15 +195,7 @@ void BM_DeferredFrameStages(benchmark::State& state)
             timer.ref += PairTimer::time([&] { forward.frame(); });
         }
         mode->setStageMarker(nullptr);
-        if (glGetError() != GL_NO_ERROR) {
-            std::fprintf(stderr, "deferred_frame: OpenGL error after the frames\n");
-            std::abort();
-        }
-        const std::string wrong = deferred.settleAndCheckPixels();
-        if (!wrong.empty()) {
-            std::fprintf(stderr, "deferred_frame: %s\n", wrong.c_str());
-            std::abort();
-        }
+        checkFramesOrAbort(deferred);
         const double n = static_cast<double>(state.iterations());
         const double forwardNs = timer.ref / n;
         for (int i = 0; i < kStages; ++i) {
