@@ -21,23 +21,22 @@ namespace {
 constexpr int kSize = COzeFarData::kSamples;
 constexpr int kLayers = 16;
 
+// A stored normal (three bytes, 0 ... 255 for -1 ... 1).
+inline CVector3 sampleNormal(const unsigned char* n)
+{
+    return CVector3(n[0] * 0.007843138f - 1.0f, n[1] * 0.007843138f - 1.0f, n[2] * 0.007843138f - 1.0f);
+}
+
 } // namespace
 
 CHeightMapCreator::CHeightMapCreator(int cells, int columns, int rows, int step)
     : m_terrainIndex(cells + 1, cells + 1), m_waterIndex(columns + 1, rows + 1), m_skirtIndex(cells + 1, cells + 1),
       m_drawn(cells + 2, cells + 2), m_cells(cells), m_columns(columns), m_rows(rows), m_step(step)
 {
-    for (int l = 0; l <= cells; ++l)
-        for (int m = 0; m <= cells; ++m) {
-            m_terrainIndex.get(m, l) = -1;
-            m_skirtIndex.get(m, l) = -1;
-        }
-    for (int r = 0; r <= rows; ++r)
-        for (int c = 0; c <= columns; ++c)
-            m_waterIndex.get(c, r) = -1;
-    for (int l = 0; l < cells + 2; ++l)
-        for (int m = 0; m < cells + 2; ++m)
-            m_drawn.get(m, l) = false;
+    std::fill_n(m_terrainIndex.getData(), size_t(cells + 1) * size_t(cells + 1), -1);
+    std::fill_n(m_skirtIndex.getData(), size_t(cells + 1) * size_t(cells + 1), -1);
+    std::fill_n(m_waterIndex.getData(), size_t(columns + 1) * size_t(rows + 1), -1);
+    std::fill_n(m_drawn.getData(), size_t(cells + 2) * size_t(cells + 2), false);
 }
 
 float COzeCreateMeshJob::toVoxels(unsigned short v)
@@ -68,8 +67,7 @@ CVector3 COzeCreateMeshJob::SSamples::normal(int a, int b) const
 {
     a = std::clamp(a, 0, kSize - 1);
     b = std::clamp(b, 0, kSize - 1);
-    const unsigned char* n = &normals[(size_t(b) * kSize + size_t(a)) * 3];
-    return CVector3(n[0] * 0.007843138f - 1.0f, n[1] * 0.007843138f - 1.0f, n[2] * 0.007843138f - 1.0f);
+    return sampleNormal(&normals[(size_t(b) * kSize + size_t(a)) * 3]);
 }
 
 // ---------------------------------------------------------------------------
@@ -219,18 +217,44 @@ COzeCreateMeshJob::SCorner COzeCreateMeshJob::corner(int a, int b, int e, int k)
 
 int COzeCreateMeshJob::terrainVertex(int m, int l)
 {
+    const int slot = m_current->m_terrainIndex.get(m, l);
+    if (slot >= 0)
+        return slot;
+    const int e = m_current->m_step;
+    return makeTerrainVertex(m, l, corner(m * e, l * e, e, m_level));
+}
+
+inline int COzeCreateMeshJob::terrainVertex(int m, int l, float height)
+{
     int& slot = m_current->m_terrainIndex.get(m, l);
     if (slot >= 0)
         return slot;
     const int e = m_current->m_step;
     const int a = m * e, b = l * e;
-    const SCorner& c = m_corners[size_t(l) * size_t(m_current->m_cells + 1) + size_t(m)];
+    if (a >= kSize || b >= kSize)
+        return makeTerrainVertex(m, l, corner(a, b, e, m_level));
+    const unsigned char* n = &m_own.normals[(size_t(b) * kSize + size_t(a)) * 3];
+    SFarMeshVertex v;
+    v.position = CVector3(m_originX + 0.125f + float(a), m_originY + 0.25f + height * 0.25f,
+                          m_originZ + 0.125f + float(b));
+    v.normal = sampleNormal(n);
+    v.uv = CVector2(float(a) / 256.0f, float(b) / 256.0f);
+    slot = int(m_current->m_terrainVertices.size());
+    m_current->m_terrainVertices.push_back(v);
+    return slot;
+}
+
+int COzeCreateMeshJob::makeTerrainVertex(int m, int l, const SCorner& c)
+{
+    const int e = m_current->m_step;
+    const int a = m * e, b = l * e;
     SFarMeshVertex v;
     v.position = CVector3(m_originX + 0.125f + float(a), m_originY + 0.25f + c.height * 0.25f,
                           m_originZ + 0.125f + float(b));
     v.normal = c.normal;
     v.uv = CVector2(float(a) / 256.0f, float(b) / 256.0f);
-    slot = int(m_current->m_terrainVertices.size());
+    const int slot = int(m_current->m_terrainVertices.size());
+    m_current->m_terrainIndex.get(m, l) = slot;
     m_current->m_terrainVertices.push_back(v);
     return slot;
 }
@@ -328,10 +352,15 @@ void COzeCreateMeshJob::executeJob(int, int)
     m_columnLowest.resize(lowestRaw.size());
     for (size_t i = 0; i < lowestRaw.size(); ++i)
         m_columnLowest[i] = lowestRaw[i] > 0xFFFF ? 1024.0f : toVoxels(static_cast<unsigned short>(lowestRaw[i]));
+    m_layerMasks.assign(size_t(m_columns) * size_t(m_rows), 0);
+    for (int r = 0; r < m_rows; ++r)
+        for (int c = 0; c < m_columns; ++c)
+            for (int k = 0; k < kLayers; ++k)
+                if (isOccupied(c, k, r))
+                    m_layerMasks[size_t(r) * size_t(m_columns) + size_t(c)] |= uint16_t(1u << k);
     for (int k = first; k <= 3; ++k)
         buildLevel(k);
     m_current = nullptr;
-    m_corners = std::vector<SCorner>();
 }
 
 void COzeCreateMeshJob::buildLevel(int k)
@@ -361,40 +390,79 @@ void COzeCreateMeshJob::buildLevel(int k)
             }
         }
 
-    // Terrain cells; the corners (height, normal and layer) are looked up
-    // once per level.
+    // Terrain cells, row by row; the heights and layers of the two rows of
+    // corners a row of cells uses are looked up once.
     const int side = cells + 1;
-    m_corners.resize(size_t(side) * size_t(side));
-    std::vector<int> layer(size_t(side) * size_t(side));
-    auto layerOf = [&](float h) { return std::clamp(int(std::floor(h / m_layerHeight)), 0, kLayers - 1); };
-    for (int l = 0; l <= cells; ++l)
-        for (int m = 0; m <= cells; ++m) {
-            const size_t i = size_t(l) * size_t(side) + size_t(m);
-            m_corners[i] = corner(m * e, l * e, e, k);
-            layer[i] = layerOf(m_corners[i].height);
+    const Array2D<float>& means = k == 0 ? m_heights : m_meanLevels[k];
+    // The layer of a height: a power-of-two layer height divides exactly by
+    // its reciprocal, and truncation equals the floor once clamped at 0.
+    int exponent = 0;
+    const bool exactScale = m_layerHeight > 0.0f && std::frexp(m_layerHeight, &exponent) == 0.5f;
+    const float inverse = 1.0f / m_layerHeight;
+    auto layerOf = [&](float h) {
+        return exactScale ? std::clamp(int(h * inverse), 0, kLayers - 1)
+                          : std::clamp(int(std::floor(h / m_layerHeight)), 0, kLayers - 1);
+    };
+    std::vector<float> rowHeights(size_t(2 * side));
+    std::vector<uint8_t> rowLayers(size_t(2 * side));
+    auto cornerRow = [&](int l, float* heights, uint8_t* layers) {
+        const int b = l * e;
+        int m = 0;
+        if (b < kSize) {
+            const float* row = &means.get(0, b >> k);
+            for (; m < cells; ++m)
+                heights[m] = row[m];
         }
+        for (; m <= cells; ++m)
+            heights[m] = corner(m * e, b, e, k).height;
+        for (m = 0; m <= cells; ++m)
+            layers[m] = static_cast<uint8_t>(layerOf(heights[m]));
+    };
+    float* lowHeights = rowHeights.data();
+    float* highHeights = lowHeights + side;
+    uint8_t* lowLayers = rowLayers.data();
+    uint8_t* highLayers = lowLayers + side;
+    cornerRow(0, lowHeights, lowLayers);
     level->m_terrainVertices.reserve(size_t(side) * size_t(side) + size_t(4 * side));
     level->m_terrainIndices.reserve(size_t(cells) * size_t(cells) * 6 + size_t(24 * cells));
-    for (int l = 0; l < cells; ++l)
+    std::vector<uint32_t>& indices = level->m_terrainIndices;
+    for (int l = 0; l < cells; ++l) {
+        cornerRow(l + 1, highHeights, highLayers);
+        const int row = l / Y;
+        bool* drawnRow = &m_current->m_drawn.get(1, l + 1);
         for (int m = 0; m < cells; ++m) {
-            const size_t i = size_t(l) * size_t(side) + size_t(m);
-            int layers[4] = {layer[i], layer[i + 1], layer[i + size_t(side) + 1], layer[i + size_t(side)]};
+            const int column = m / Y;
+            const unsigned mask = column < m_columns && row < m_rows
+                                      ? m_layerMasks[size_t(row) * size_t(m_columns) + size_t(column)]
+                                      : 0u;
             // The corner cell tests the far corner with the first sample of
             // the diagonal neighbour.
-            if (m == cells - 1 && l == cells - 1 && m_corner.present())
-                layers[2] = layerOf(m_corner.height(0, 0));
-            const int column = m / Y, row = l / Y;
-            bool drawn = false;
-            for (int q = 0; q < 4 && !drawn; ++q)
-                drawn = isOccupied(column, layers[q], row);
-            if (!drawn)
+            const int far = m == cells - 1 && l == cells - 1 && m_corner.present()
+                                ? layerOf(m_corner.height(0, 0))
+                                : highLayers[m + 1];
+            const unsigned corners =
+                (1u << lowLayers[m]) | (1u << lowLayers[m + 1]) | (1u << far) | (1u << highLayers[m]);
+            if ((mask & corners) == 0)
                 continue;
-            m_current->m_drawn.get(m + 1, l + 1) = true;
-            const uint32_t p0 = uint32_t(terrainVertex(m, l)), p1 = uint32_t(terrainVertex(m + 1, l)),
-                           p2 = uint32_t(terrainVertex(m + 1, l + 1)), p3 = uint32_t(terrainVertex(m, l + 1));
-            m_current->m_terrainIndices.insert(m_current->m_terrainIndices.end(), {p0, p1, p3, p1, p2, p3});
+            drawnRow[m] = true;
+            const uint32_t p0 = uint32_t(terrainVertex(m, l, lowHeights[m])),
+                           p1 = uint32_t(terrainVertex(m + 1, l, lowHeights[m + 1])),
+                           p2 = uint32_t(terrainVertex(m + 1, l + 1, highHeights[m + 1])),
+                           p3 = uint32_t(terrainVertex(m, l + 1, highHeights[m]));
+            const size_t n = indices.size();
+            indices.resize(n + 6);
+            uint32_t* out = indices.data() + n;
+            out[0] = p0;
+            out[1] = p1;
+            out[2] = p3;
+            out[3] = p1;
+            out[4] = p2;
+            out[5] = p3;
             m_current->m_cellTriangles += 2;
         }
+        std::swap(lowHeights, highHeights);
+        std::swap(lowLayers, highLayers);
+    }
 
     // Skirts on every edge between a drawn and an undrawn cell (the ring
     // around the cells counts as undrawn).

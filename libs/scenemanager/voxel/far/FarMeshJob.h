@@ -109,7 +109,12 @@ private:
     // samples), made for the levels the job draws and those below them.
     void buildHeightLevels(int lowest);
     SCorner corner(int a, int b, int e, int k) const;
+    // The vertex of corner (m, l) of the level being built, made on first
+    // use; the second form is given the corner's height (cells inside the
+    // tile read their normal straight from the samples).
     int terrainVertex(int m, int l);
+    int terrainVertex(int m, int l, float height);
+    int makeTerrainVertex(int m, int l, const SCorner& c);
     int skirtVertex(int m, int l);
     int waterVertex(int c, int r);
     bool isCovered(int column, int row, float height) const;
@@ -137,8 +142,9 @@ private:
     // Levels 1 to 3 of the mean heights (level 0 is m_heights); only those a
     // run needs are filled.
     Array2D<float> m_meanLevels[4];
-    // Corners of the level being built ((cells + 1)², x fastest).
-    std::vector<SCorner> m_corners;
+    // Per segment column (row x columns + column): bit k set when the
+    // block of layer k is drawn.
+    std::vector<uint16_t> m_layerMasks;
     CHeightMapCreator* m_current = nullptr;
     std::vector<qel_refptr<CHeightMapCreator>> m_levels;
     qel_refptr<scenemanager::LODMesh> m_mesh;
