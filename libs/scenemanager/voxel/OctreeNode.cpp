@@ -457,24 +457,50 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     CIVector3 gain;
     if (!clip(box, &c, &gain))
         return;
-    TOstrelData* cells = m_code.getVoxelPtrForWrite(0, 0, 0);
+    // A leaf without a decoded array is decoded into a buffer of its own,
+    // written and coded again at once, so that a box write neither takes
+    // arrays from the cache nor makes it re-encode older ones.
     const int n = m_code.getEdge();
+    // Left unset (no zeroing of 6 KB): decoding writes every cell.
+    union Buffer {
+        Buffer() {}
+        TOstrelData cells[512];
+    } local;
+    const bool direct = m_code.getElement() == nullptr && n * n * n <= 512;
+    TOstrelData* cells = local.cells;
     const TOstrelData* in = src.getData();
+    // A box over the whole leaf that takes every cell needs no old cells.
+    bool whole = direct && !replaceOnlyType7 && c.m_min == CIVector3(0, 0, 0) && c.m_max == CIVector3(n, n, n);
+    if (whole)
+        for (int z = 0; z < n && whole; ++z)
+            for (int x = 0; x < n && whole; ++x) {
+                const TOstrelData* s = in + ((srcPos.z + gain.z + z) * src.getSliceLength() +
+                                             (srcPos.x + gain.x + x) * src.getLineLength() + srcPos.y + gain.y);
+                for (int y = 0; y < n; ++y)
+                    whole = whole && s[y].getType() != 36;
+            }
+    if (direct && !whole)
+        m_code.decodeInto(local.cells);
+    else if (!direct)
+        cells = m_code.getVoxelPtrForWrite(0, 0, 0);
     for (int z = c.m_min.z; z < c.m_max.z; ++z)
-        for (int x = c.m_min.x; x < c.m_max.x; ++x)
-            for (int y = c.m_min.y; y < c.m_max.y; ++y) {
-                const int sx = srcPos.x + gain.x + x - c.m_min.x;
-                const int sy = srcPos.y + gain.y + y - c.m_min.y;
-                const int sz = srcPos.z + gain.z + z - c.m_min.z;
-                const TOstrelData& s = in[sz * src.getSliceLength() + sx * src.getLineLength() + sy];
-                TOstrelData& d = cells[y + x * n + z * n * n];
+        for (int x = c.m_min.x; x < c.m_max.x; ++x) {
+            const int sx = srcPos.x + gain.x + x - c.m_min.x;
+            const int sz = srcPos.z + gain.z + z - c.m_min.z;
+            const TOstrelData* s = in + (sz * src.getSliceLength() + sx * src.getLineLength() + srcPos.y + gain.y);
+            TOstrelData* d = cells + (c.m_min.y + x * n + z * n * n);
+            const int count = c.m_max.y - c.m_min.y;
+            for (int y = 0; y < count; ++y) {
                 if (replaceOnlyType7) {
-                    if (d.getType() == 7)
-                        d = s;
-                } else if (s.getType() != 36) {
-                    d = s;
+                    if (d[y].getType() == 7)
+                        d[y] = s[y];
+                } else if (s[y].getType() != 36) {
+                    d[y] = s[y];
                 }
             }
+        }
+    if (direct)
+        m_code.setCells(local.cells);
 }
 
 void COzeFullNode::setVoxel(const CIVector3& local, const TOstrelData& value)
@@ -510,7 +536,7 @@ qel_refptr<COzeSingleNode> COzeFullNode::toSingleIfUniform()
     if (!m_code.isUniform())
         return nullptr;
     qel_refptr<COzeSingleNode> single(new COzeSingleNode(m_code.getEdge(), m_property.get()));
-    single->m_value = *m_code.getVoxelPtr(0, 0, 0);
+    single->m_value = m_code.readCell(0, 0, 0);
     single->m_originX = m_originX;
     single->m_originY = m_originY;
     single->m_originZ = m_originZ;

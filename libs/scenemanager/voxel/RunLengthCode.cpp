@@ -475,11 +475,25 @@ void CRunLengthCode::countAllRuns(int runs[6]) const
 
 void CRunLengthCode::encode()
 {
+    encodeCells(m_element->m_array.getData());
+}
+
+void CRunLengthCode::setCells(const TOstrelData* cells)
+{
+    if (m_element) {
+        std::copy_n(cells, m_edge * m_edge * m_edge, m_element->m_array.getData());
+        m_element->m_changed = true;
+        return;
+    }
+    encodeCells(cells);
+}
+
+void CRunLengthCode::encodeCells(const TOstrelData* cells)
+{
     // The fewest runs win; of equal counts the first order. Cells numbered
     // by their value are counted and coded by comparing the numbers.
     const int n = m_edge;
     const int count = n * n * n;
-    const TOstrelData* cells = m_element->m_array.getData();
     CellIds ids;
     const uint16_t* places = n <= 8 ? orderTables().places(0, n) : nullptr;
     const bool numbered = places && ids.build(cells, count);
@@ -607,8 +621,21 @@ TOstrelData* CRunLengthCode::getVoxelPtrForWrite(int x, int y, int z)
 
 bool CRunLengthCode::isUniform()
 {
-    if (!m_element)
-        decode();
+    if (!m_element) {
+        // Straight from the runs: every run holds the first one's value.
+        const uint8_t* bytes = codedBytes();
+        const int length = codedLength();
+        for (int at = kRunRecordBytes; at + kRunRecordBytes <= length; at += kRunRecordBytes)
+            if (std::memcmp(bytes + at + 2, bytes + 2, 12) != 0)
+                return false;
+        // Runs that end early leave zero cells after them.
+        int covered = 0;
+        for (int at = 0; at + kRunRecordBytes <= length; at += kRunRecordBytes)
+            covered += std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
+        if (covered >= m_edge * m_edge * m_edge || length < kRunRecordBytes)
+            return true;
+        return readCell(0, 0, 0) == TOstrelData();
+    }
     const TOstrelData* cells = m_element->m_array.getData();
     const int count = m_edge * m_edge * m_edge;
     for (int i = 1; i < count; ++i)

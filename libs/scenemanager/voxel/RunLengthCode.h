@@ -110,8 +110,14 @@ public:
     // One cell: from the decoded array when there is one, else straight from
     // the runs (no array is taken from the cache).
     TOstrelData readCell(int x, int y, int z) const;
+    // Whether every cell holds one value; without a decoded array the runs
+    // answer (no array is taken from the cache).
     bool isUniform();
     void fill(const TOstrelData& value);
+    // Takes all cells (index y + x * N + z * N * N): into the decoded array
+    // when there is one (marked changed), else coded into runs at once
+    // without taking an array from the cache.
+    void setCells(const TOstrelData* cells);
     // Writable cell for the leaf's writing operations: touches and marks the
     // array changed.
     TOstrelData* getVoxelPtrForWrite(int x, int y, int z);
@@ -164,6 +170,7 @@ public:
 
 private:
     void encode();
+    void encodeCells(const TOstrelData* cells);
     // Fills the eighths' starting runs from the runs.
     void indexRuns();
 

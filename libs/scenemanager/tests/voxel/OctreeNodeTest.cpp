@@ -181,6 +181,56 @@ TEST_F(OctreeNodeTest, CopyAndWriteBoxesClipToTheLeaf)
     EXPECT_EQ(full->getVoxelAt(CIVector3(0, 2, 0)), TOstrelData(5, 1, 1));
 }
 
+TEST_F(OctreeNodeTest, BoxWritesIntoALeafWithoutADecodedArrayKeepTheCellRules)
+{
+    // The leaf's cells are only runs (flushed): a box write codes them again
+    // at once, keeps cells under source type 36 (also over the whole leaf)
+    // and, replacing only type 7, every other cell.
+    Array3DY<TOstrelData> src(8, 8, 8);
+    for (size_t i = 0; i < src.getCellCount(); ++i)
+        src.getData()[i] = TOstrelData(5, uint32_t(i), 0);
+    src.getData()[3 * src.getLineLength() + 4] = TOstrelData(36, 0, 0); // (x 3, y 4, z 0)
+    auto leafOf = [](const TOstrelData& a, const TOstrelData& b) {
+        qel_refptr<COzeFullNode> full(new COzeFullNode(8));
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y)
+                for (int z = 0; z < 8; ++z)
+                    full->setVoxel(CIVector3(x, y, z), y < 4 ? a : b);
+        full->m_code.flush();
+        return full;
+    };
+    const auto srcAt = [&](int x, int y, int z) { return src.getData()[z * src.getSliceLength() + x * src.getLineLength() + y]; };
+
+    qel_refptr<COzeFullNode> whole = leafOf(kStone, TOstrelData(7, 0, 0));
+    whole->writeBox(CIntBox(0, 0, 0, 8, 8, 8), CIVector3(0, 0, 0), src, false);
+    EXPECT_EQ(whole->m_code.getElement(), nullptr);
+    EXPECT_EQ(whole->readCell(CIVector3(3, 4, 0)), TOstrelData(7, 0, 0)); // kept under type 36
+    EXPECT_EQ(whole->readCell(CIVector3(6, 1, 5)), srcAt(6, 1, 5));
+
+    qel_refptr<COzeFullNode> part = leafOf(kStone, TOstrelData(7, 0, 0));
+    part->writeBox(CIntBox(2, 2, 2, 5, 7, 4), CIVector3(0, 0, 0), src, true);
+    EXPECT_EQ(part->m_code.getElement(), nullptr);
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            for (int z = 0; z < 8; ++z) {
+                const bool inBox = x >= 2 && x < 5 && y >= 2 && y < 7 && z >= 2 && z < 4;
+                const TOstrelData old = y < 4 ? kStone : TOstrelData(7, 0, 0);
+                const TOstrelData expected = inBox && y >= 4 ? srcAt(x - 2, y - 2, z - 2) : old;
+                ASSERT_EQ(part->readCell(CIVector3(x, y, z)), expected) << x << " " << y << " " << z;
+            }
+
+    // A leaf made uniform by a box write becomes a single leaf from its runs.
+    for (size_t i = 0; i < src.getCellCount(); ++i)
+        src.getData()[i] = kStone;
+    qel_refptr<COzeFullNode> uniform = leafOf(TOstrelData(7, 0, 0), TOstrelData(2, 0, 0));
+    top->setChild(0, uniform.get());
+    uniform->writeBox(CIntBox(0, 0, 0, 8, 8, 8), CIVector3(0, 0, 0), src, false);
+    qel_refptr<COzeSingleNode> single = uniform->toSingleIfUniform();
+    ASSERT_TRUE(single);
+    EXPECT_EQ(single->m_value, kStone);
+    EXPECT_EQ(uniform->m_code.getElement(), nullptr);
+}
+
 std::string writeTree(COzeOctreeNode* node, int type)
 {
     CMemoryStream out;

@@ -277,6 +277,39 @@ TEST_F(RunLengthCodeTest, StreamFormRoundTripsByteExact)
     EXPECT_EQ(*small.getVoxelPtr(0, 0, 0), cellOf(1));
 }
 
+TEST_F(RunLengthCodeTest, UniformityAndSetCellsWithoutADecodedArray)
+{
+    // Without a decoded array the runs answer: runs of one value split in
+    // two are still uniform; no array is taken from the cache.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint32_t>> runs;
+        bool uniform;
+    };
+    for (const Case& c : {Case{"one run", {{512, 4}}, true}, Case{"one value in two runs", {{200, 4}, {312, 4}}, true},
+                          Case{"two values", {{511, 4}, {1, 5}}, false}}) {
+        SCOPED_TRACE(c.name);
+        CRunLengthCode code(8);
+        ASSERT_EQ(readInto(code, record(1, 9, c.runs)), 0);
+        EXPECT_EQ(code.isUniform(), c.uniform);
+        EXPECT_EQ(code.getElement(), nullptr);
+    }
+    // setCells codes at once without an array, or writes the decoded one.
+    std::vector<TOstrelData> cells(512);
+    for (int i = 0; i < 512; ++i)
+        cells[size_t(i)] = cellOf(uint32_t(i % 3));
+    CRunLengthCode direct(8), decoded(8);
+    direct.setCells(cells.data());
+    EXPECT_EQ(direct.getElement(), nullptr);
+    decoded.touch();
+    decoded.setCells(cells.data());
+    ASSERT_NE(decoded.getElement(), nullptr);
+    decoded.flush();
+    EXPECT_EQ(direct.getAxisOrder(), decoded.getAxisOrder());
+    EXPECT_EQ(direct.getRunCount(), decoded.getRunCount());
+    expectCells(direct, [](int x, int y, int z) { return uint32_t((y + x * 8 + z * 64) % 3); });
+}
+
 TEST_F(RunLengthCodeTest, MalformedStreamIsRefusedAndTheCodeKeepsItsCells)
 {
     std::vector<uint8_t> truncated = record(1, 6, {{512, 1}});
