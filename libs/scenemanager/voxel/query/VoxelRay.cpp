@@ -67,9 +67,8 @@ private:
     // voxel box, t0, t1) for each half visited, near half first. Halves
     // holding none of the octants in `wanted` (bit i: octant i) are not
     // split further: their visits would return at once.
-    template <class Visit>
-    void split(const CBox& wb, const CIntBox& vb, int axis, int bits, unsigned wanted, float t0, float t1,
-               Visit& visit);
+    template <int Axis, class Visit>
+    void split(const CBox& wb, const CIntBox& vb, int bits, unsigned wanted, float t0, float t1, Visit& visit);
     unsigned wantedChildren(const COzeInnerNode* inner) const;
     void leaf(COzeLeafNode* leafNode, CSysIProperty* property, const CBox& wb, const CIntBox& vb, float t0,
               float t1, int level);
@@ -102,50 +101,49 @@ private:
 // (kOctantsOf[axis] << bits).
 constexpr unsigned kOctantsOf[4] = {0xFFu, 0x55u, 0x11u, 0x01u};
 
-template <class Visit>
-void RayWalk::split(const CBox& wb, const CIntBox& vb, int axis, int bits, unsigned wanted, float t0, float t1,
-                    Visit& visit)
+template <int Axis, class Visit>
+void RayWalk::split(const CBox& wb, const CIntBox& vb, int bits, unsigned wanted, float t0, float t1, Visit& visit)
 {
     if (!(t0 < t1) || !(t0 < m_ray.bestDistance))
         return;
-    if (axis == 3) {
+    if constexpr (Axis == 3) {
         visit(bits, wb, vb, t0, t1);
-        return;
-    }
-    const float m = (axisOf(wb.m_min, axis) + axisOf(wb.m_max, axis)) * 0.5f;
-    const int vm = (axisOf(vb.m_min, axis) + axisOf(vb.m_max, axis)) >> 1;
-    const float o = axisOf(m_ray.secondOrigin, axis);
-    const float d = axisOf(m_ray.secondDirection, axis);
-    const bool onPlane = std::fabs(o - m) < kPlaneTolerance;
-    const bool nearIsLower = o < m;
-    const float u = std::fabs(d) <= kPlaneTolerance ? kParallel : (m - o) / d;
-    auto half = [&](bool upper, float a, float b) {
-        const int halfBits = bits | (upper ? (1 << axis) : 0);
-        if (!(wanted & (kOctantsOf[axis + 1] << halfBits)))
-            return;
-        CBox hw = wb;
-        CIntBox hv = vb;
-        if (upper) {
-            axisOf(hw.m_min, axis) = m;
-            axisOf(hv.m_min, axis) = vm;
-        } else {
-            axisOf(hw.m_max, axis) = m;
-            axisOf(hv.m_max, axis) = vm;
-        }
-        split(hw, hv, axis + 1, halfBits, wanted, a, b, visit);
-    };
-    // A ray on the plane visits only the half its direction points to,
-    // whichever side of the plane (within the tolerance) its origin lies;
-    // one that runs along the plane stays on its origin's side.
-    if (onPlane) {
-        half(std::fabs(d) <= kPlaneTolerance ? o >= m : d > 0.0f, t0, t1);
-    } else if (u < 0.0f || u >= t1) {
-        half(!nearIsLower, t0, t1);
-    } else if (u <= t0) {
-        half(nearIsLower, t0, t1);
     } else {
-        half(!nearIsLower, t0, u);
-        half(nearIsLower, u, t1);
+        const float m = (axisOf(wb.m_min, Axis) + axisOf(wb.m_max, Axis)) * 0.5f;
+        const int vm = (axisOf(vb.m_min, Axis) + axisOf(vb.m_max, Axis)) >> 1;
+        const float o = axisOf(m_ray.secondOrigin, Axis);
+        const float d = axisOf(m_ray.secondDirection, Axis);
+        const bool onPlane = std::fabs(o - m) < kPlaneTolerance;
+        const bool nearIsLower = o < m;
+        const float u = std::fabs(d) <= kPlaneTolerance ? kParallel : (m - o) / d;
+        auto half = [&](bool upper, float a, float b) {
+            const int halfBits = bits | (upper ? (1 << Axis) : 0);
+            if (!(wanted & (kOctantsOf[Axis + 1] << halfBits)))
+                return;
+            CBox hw = wb;
+            CIntBox hv = vb;
+            if (upper) {
+                axisOf(hw.m_min, Axis) = m;
+                axisOf(hv.m_min, Axis) = vm;
+            } else {
+                axisOf(hw.m_max, Axis) = m;
+                axisOf(hv.m_max, Axis) = vm;
+            }
+            split<Axis + 1>(hw, hv, halfBits, wanted, a, b, visit);
+        };
+        // A ray on the plane visits only the half its direction points to,
+        // whichever side of the plane (within the tolerance) its origin lies;
+        // one that runs along the plane stays on its origin's side.
+        if (onPlane) {
+            half(std::fabs(d) <= kPlaneTolerance ? o >= m : d > 0.0f, t0, t1);
+        } else if (u < 0.0f || u >= t1) {
+            half(!nearIsLower, t0, t1);
+        } else if (u <= t0) {
+            half(nearIsLower, t0, t1);
+        } else {
+            half(!nearIsLower, t0, u);
+            half(nearIsLower, u, t1);
+        }
     }
 }
 
@@ -184,7 +182,7 @@ void RayWalk::node(COzeOctreeNode* n, const CBox& wb, const CIntBox& vb, float t
         auto visit = [&](int bits, const CBox& cw, const CIntBox& cv, float a, float b) {
             node(inner->m_children[bits].get(), cw, cv, a, b, level - 1);
         };
-        split(wb, vb, 0, 0, wantedChildren(inner), t0, t1, visit);
+        split<0>(wb, vb, 0, wantedChildren(inner), t0, t1, visit);
     }
     if (!m_voxelMode && level == 6)
         resetBlock();
@@ -264,7 +262,7 @@ void RayWalk::leaf(COzeLeafNode* leafNode, CSysIProperty* property, const CBox& 
         CSysIProperty* next = kind == 1 ? static_cast<CSysINode*>(property)->m_children[bits].get() : nullptr;
         leaf(leafNode, next, cw, cv, a, b, level - 1);
     };
-    split(wb, vb, 0, 0, wanted, t0, t1, visit);
+    split<0>(wb, vb, 0, wanted, t0, t1, visit);
 }
 
 void RayWalk::voxel(COzeLeafNode* leafNode, const CBox& wb, const CIntBox& vb)
