@@ -317,8 +317,11 @@ CRunLengthCode::CRunLengthCode(int requestedEdge)
 void CRunLengthCode::indexRuns()
 {
     const int eighth = m_edge * m_edge * m_edge / 8;
-    const uint8_t* bytes = m_coded ? m_coded->getData() : nullptr;
-    const int length = m_coded ? m_coded->getLength() : 0;
+    ++s_changes;
+    m_bytes = m_coded ? m_coded->getData() : nullptr;
+    m_length = m_coded ? m_coded->getLength() : 0;
+    const uint8_t* bytes = m_bytes;
+    const int length = m_length;
     int slab = 0, covered = 0;
     for (int at = 0; at + kRunRecordBytes <= length && slab < 8; at += kRunRecordBytes) {
         const int run = std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
@@ -341,6 +344,8 @@ CRunLengthCode::~CRunLengthCode()
     if (m_element)
         flush();
     m_coded = nullptr;
+    m_bytes = nullptr;
+    m_length = 0;
 }
 
 CIVector3 CRunLengthCode::getDims() const
@@ -353,6 +358,7 @@ void CRunLengthCode::decode()
 {
     if (m_element)
         return;
+    ++s_changes;
     m_element = CRunLengthCacheController::instance()->acquire(m_listIndex, this);
     m_element->m_changed = false;
     m_coded->setUserFlag(false);
@@ -362,8 +368,8 @@ void CRunLengthCode::decode()
 
 void CRunLengthCode::decodeInto(TOstrelData* cells) const
 {
-    const uint8_t* bytes = m_coded->getData();
-    const int length = m_coded->getLength();
+    const uint8_t* bytes = m_bytes;
+    const int length = m_length;
     const int count = m_edge * m_edge * m_edge;
     if (const uint16_t* places = validOrder(m_axisOrder) ? orderTables().places(m_axisOrder, m_edge) : nullptr) {
         // Run by run through the walk's cell indices; a run of length 0
@@ -564,6 +570,7 @@ void CRunLengthCode::flush()
     if (m_element->m_changed)
         encode();
     m_element->m_changed = false;
+    ++s_changes;
     CCacheElement* element = m_element;
     m_element = nullptr;
     CRunLengthCacheController::instance()->release(m_listIndex, this, element);
@@ -581,15 +588,15 @@ TOstrelData CRunLengthCode::readCell(int x, int y, int z) const
     const int n = m_edge;
     if (m_element)
         return m_element->m_array.getData()[y + x * n + z * n * n];
-    if (!validOrder(m_axisOrder) || !m_coded)
+    if (!validOrder(m_axisOrder) || !m_bytes)
         return TOstrelData();
     // The cell's place in the walk of the axis order, then the run that
     // covers it (a run of length 0 covers one cell, as in decode).
     const int* axes = kOrderAxes[m_axisOrder / 3];
     const int c[3] = {x, y, z};
     const int place = c[axes[0]] + c[axes[1]] * n + c[axes[2]] * n * n;
-    const uint8_t* bytes = m_coded->getData();
-    const int length = m_coded->getLength();
+    const uint8_t* bytes = m_bytes;
+    const int length = m_length;
     const SRunCursor start = cursorFor(place);
     int covered = start.covered;
     for (int at = start.at; at + kRunRecordBytes <= length; at += kRunRecordBytes) {

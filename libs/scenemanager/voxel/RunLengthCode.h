@@ -149,8 +149,8 @@ public:
     // The runs as bytes (kRunRecordBytes each; null without runs) and, for
     // the axis order, the step of the walk place per x, y and z (false for
     // an order the code does not know).
-    const uint8_t* codedBytes() const { return m_coded ? m_coded->getData() : nullptr; }
-    int codedLength() const { return m_coded ? m_coded->getLength() : 0; }
+    const uint8_t* codedBytes() const { return m_bytes; }
+    int codedLength() const { return m_length; }
     bool placeSteps(int steps[3]) const;
     // A place in the runs for readers that move forward through the cells:
     // the byte offset of a run and the cells before it.
@@ -166,19 +166,36 @@ public:
         const int slab = eighth > 0 ? std::min(7, std::max(0, place / eighth)) : 0;
         return SRunCursor{m_slabAt[slab], m_slabCovered[slab]};
     }
-    int getRunCount() const { return m_coded ? m_coded->getLength() / kRunRecordBytes : 0; }
+    int getRunCount() const { return m_length / kRunRecordBytes; }
+    // The starting runs of the eighths of the walk (as cursorFor gives them).
+    void copyRunIndex(uint16_t at[8], uint16_t covered[8]) const
+    {
+        std::copy_n(m_slabAt, 8, at);
+        std::copy_n(m_slabCovered, 8, covered);
+    }
+    // Counts every change of any code's runs and every decoded array taken
+    // or given back (main thread). While it stands still, a code keeps the
+    // runs it had and its decoded array (or none), so readers may keep its
+    // bytes and run index, or its array's cells.
+    static uint32_t changeCount() { return s_changes; }
 
 private:
     void encode();
     void encodeCells(const TOstrelData* cells);
-    // Fills the eighths' starting runs from the runs.
+    // Fills the eighths' starting runs (and the bytes and length) from the
+    // runs.
     void indexRuns();
 
     int m_edge = 8;
     int m_listIndex = 1;
     CCacheElement* m_element = nullptr;
     int m_axisOrder = 6;
+    static inline uint32_t s_changes = 0;
     qel_refptr<CMemoryStream> m_coded;
+    // The runs' bytes and length, kept beside the other fields that single
+    // reads use (set whenever the runs are replaced).
+    const uint8_t* m_bytes = nullptr;
+    int m_length = 0;
     uint32_t m_codeStamp = 0;
     // For each eighth of the walk: the byte offset of the run that covers
     // its first place and the cells before that run.

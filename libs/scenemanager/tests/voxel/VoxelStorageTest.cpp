@@ -548,6 +548,59 @@ TEST_F(VoxelStorageTest, WritesMatchAFlatReferenceAcrossLeavesAndBigSegments)
     EXPECT_TRUE(storage->getVoxelsWritten());
 }
 
+TEST_F(VoxelStorageTest, ReadsBetweenWritesSeeEveryWrite)
+{
+    // The lookup caches keep leaves' runs and decoded cells between reads:
+    // box writes, single writes and arrays given back to the cache must
+    // never leave a read with the old cell.
+    storage->createBigSegment(CIVector2(0, 0));
+    const CIntBox area(0, 0, 0, 48, 24, 40);
+    std::vector<TOstrelData> reference(size_t(area.width() * area.height() * area.depth()), kBelow);
+    auto at = [&](const CIVector3& p) -> TOstrelData& {
+        return reference[size_t((p.z * area.height() + p.y) * area.width() + p.x)];
+    };
+    uint32_t s = 777;
+    auto next = [&](int n) {
+        s = s * 214013u + 2531011u;
+        return int((s >> 16) & 0x7FFF) % n;
+    };
+    int wrong = 0;
+    for (int i = 0; i < 300; ++i) {
+        const CIVector3 a(next(area.width()), next(area.height()), next(area.depth()));
+        switch (next(3)) {
+        case 0: {
+            const CIntBox b(a, CIVector3(std::min(a.x + 1 + next(10), area.m_max.x),
+                                         std::min(a.y + 1 + next(10), area.m_max.y),
+                                         std::min(a.z + 1 + next(10), area.m_max.z)));
+            auto k = box(b);
+            for (int z = 0; z < b.depth(); ++z)
+                for (int y = 0; y < b.height(); ++y)
+                    for (int x = 0; x < b.width(); ++x) {
+                        const TOstrelData v(uint32_t(1 + next(3)), uint32_t(i), 0);
+                        k->m_array.set(unsigned(x), unsigned(y), unsigned(z), v);
+                        at(b.m_min.add(CIVector3(x, y, z))) = v;
+                    }
+            storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 0, false, nullptr);
+            break;
+        }
+        case 1:
+            storage->setData(a, TOstrelData(4, uint32_t(i), 1), false, true);
+            at(a) = TOstrelData(4, uint32_t(i), 1);
+            break;
+        default:
+            // The cached leaf gives its decoded array back.
+            if (COzeLeafNode* leaf = root()->getCachedLeaf(); leaf && leaf->m_kind == COzeOctreeNode::KindFull)
+                static_cast<COzeFullNode*>(leaf)->m_code.flush();
+            break;
+        }
+        for (int r = 0; r < 24; ++r) {
+            const CIVector3 p(next(area.width()), next(area.height()), next(area.depth()));
+            wrong += storage->getData(p) != at(p);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(VoxelStorageTest, ReplaceOnlyType7KeepsOtherCells)
 {
     storage->createBigSegment(CIVector2(0, 0));

@@ -348,7 +348,7 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
     }
     if (!property || level <= 8) {
         if (!cachedLeafHolds(voxel) && m_leafSlots) {
-            const SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
+            SLeafSlot& slot = m_leafSlots[leafSlotOf(voxel)];
             if (slot.leaf && slot.stamp == getStructureStamp()) {
                 const CIntBox box(slot.min, slot.min.add(CIVector3(slot.edge, slot.edge, slot.edge)));
                 if (box.contains(voxel)) {
@@ -356,6 +356,32 @@ void COzeRootNode::lookupVoxel(const CIVector3& voxel, TOstrelData* value, SProp
                     m_cachedLeafBox = box;
                     m_cachedLeafKind = slot.kind;
                     m_cachedLeafStamp = slot.stamp;
+                    if (!property && value && slot.cells && slot.codeCount == CRunLengthCode::changeCount()) {
+                        const CIVector3 local = voxel.sub(slot.min);
+                        *value = slot.cells[local.y + local.x * 8 + local.z * 64];
+                        return;
+                    }
+                    if (!property && value && slot.bytes && slot.codeCount == CRunLengthCode::changeCount()) {
+                        // The cell straight from the runs the slot keeps.
+                        const CIVector3 local = voxel.sub(slot.min);
+                        const int place = local.x * slot.steps[0] + local.y * slot.steps[1] + local.z * slot.steps[2];
+                        const int eighth = std::min(7, place >> 6);
+                        int covered = slot.runCovered[eighth];
+                        const uint8_t* bytes = slot.bytes;
+                        *value = TOstrelData();
+                        for (int at = slot.runAt[eighth]; at + kRunRecordBytes <= slot.length; at += kRunRecordBytes) {
+                            covered += std::max<int>(1, qel_le::get<uint16_t>(bytes + at));
+                            if (place < covered) {
+                                *value = TOstrelData(qel_le::get<uint32_t>(bytes + at + 2),
+                                                     qel_le::get<uint32_t>(bytes + at + 6),
+                                                     qel_le::get<uint32_t>(bytes + at + 10));
+                                break;
+                            }
+                        }
+                        return;
+                    }
+                    if (slot.kind == 0)
+                        keepRuns(slot);
                 }
             }
         }
@@ -425,6 +451,33 @@ void COzeRootNode::rememberLeaf(COzeLeafNode* leaf, const CIntBox& box, int kind
     slot.edge = box.width();
     slot.stamp = getStructureStamp();
     slot.kind = kind;
+    slot.bytes = nullptr;
+    slot.cells = nullptr;
+    if (kind == 0)
+        keepRuns(slot);
+}
+
+void COzeRootNode::keepRuns(SLeafSlot& slot)
+{
+    const CRunLengthCode& code = static_cast<COzeFullNode*>(slot.leaf)->m_code;
+    int steps[3];
+    slot.bytes = nullptr;
+    slot.cells = nullptr;
+    if (code.getEdge() != 8 || slot.edge != 8)
+        return;
+    if (code.getElement()) {
+        slot.cells = code.getElement()->m_array.getData();
+        slot.codeCount = CRunLengthCode::changeCount();
+        return;
+    }
+    if (!code.codedBytes() || !code.placeSteps(steps))
+        return;
+    slot.bytes = code.codedBytes();
+    slot.length = code.codedLength();
+    slot.codeCount = CRunLengthCode::changeCount();
+    for (int a = 0; a < 3; ++a)
+        slot.steps[a] = static_cast<uint8_t>(steps[a]);
+    code.copyRunIndex(slot.runAt, slot.runCovered);
 }
 
 TOstrelData COzeRootNode::readCachedFullLeaf(const CIVector3& voxel)

@@ -298,6 +298,17 @@ private:
         int32_t edge = 0;
         uint32_t stamp = 0;
         int32_t kind = 0;
+        // An edge-8 full leaf: its decoded cells, or without a decoded array
+        // its runs, the walk steps and the eighths' starting runs; good
+        // while CRunLengthCode::changeCount() is codeCount, so that a read
+        // of the slot need not visit the leaf.
+        const TOstrelData* cells = nullptr;
+        const uint8_t* bytes = nullptr;
+        uint32_t codeCount = 0;
+        int32_t length = 0;
+        uint8_t steps[3] = {};
+        uint16_t runAt[8] = {};
+        uint16_t runCovered[8] = {};
     };
     static constexpr int kLeafSlots = 8192;
     std::unique_ptr<SLeafSlot[]> m_leafSlots;
@@ -307,6 +318,8 @@ private:
     }
     // Makes the leaf the cached one and files it under the voxel's slot.
     void rememberLeaf(COzeLeafNode* leaf, const CIntBox& box, int kind, const CIVector3& voxel);
+    // Keeps a full leaf's decoded cells or runs in its slot.
+    static void keepRuns(SLeafSlot& slot);
     // A cell of the cached full leaf. Reads that move forward through the
     // leaf (up a column) go on from the run the last one found: the cursor
     // is good while the leaf is the cached one, the structure stamp the same
