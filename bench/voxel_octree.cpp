@@ -4,8 +4,11 @@
 //                     the same cells in one fixed order (y fastest, then x,
 //                     then z; same 14-byte runs), and against zlib compress
 //                     of the same bytes; both coders must give back the cells
-//   full leaf read    every cell of a full leaf through getVoxelAt against
-//                     a read from a flat array; both sums must agree
+//   full leaf read    every cell of a full leaf through getVoxelAt, in cost
+//                     units of a read from a flat array (not a contest: each
+//                     getVoxelAt checks that the leaf's decoded array is the
+//                     cache's most recent one, where the flat loop is a
+//                     vectorised sum); both sums must agree
 // Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
 // ours is faster).
 #include <benchmark/benchmark.h>
@@ -123,7 +126,7 @@ void BM_RunLengthVsZlib(benchmark::State& state) { runLengthBenchmark(state, tru
 BENCHMARK(BM_RunLengthVsPlainRunLength);
 BENCHMARK(BM_RunLengthVsZlib);
 
-void BM_FullLeafReadVsFlatArray(benchmark::State& state)
+void BM_FullLeafReadInFlatArrayCostUnits(benchmark::State& state)
 {
     rememberMainThread();
     COzeFullNode leaf(8);
@@ -154,6 +157,6 @@ void BM_FullLeafReadVsFlatArray(benchmark::State& state)
     if (!same)
         state.SkipWithError("the leaf and the flat array read different cells");
 }
-BENCHMARK(BM_FullLeafReadVsFlatArray);
+BENCHMARK(BM_FullLeafReadInFlatArrayCostUnits);
 
 } // namespace
