@@ -457,16 +457,20 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     CIVector3 gain;
     if (!clip(box, &c, &gain))
         return;
-    // A leaf without a decoded array is decoded into a buffer of its own,
-    // written and coded again at once, so that a box write neither takes
-    // arrays from the cache nor makes it re-encode older ones.
+    // For a box of at least a leaf's volume, a leaf without a decoded array
+    // is decoded into a buffer of its own, written and coded again at once,
+    // so that a box write neither takes arrays from the cache nor makes it
+    // re-encode older ones. Smaller writes (single voxels) go through the
+    // cache, where writes that follow one another into a leaf meet its
+    // decoded array.
     const int n = m_code.getEdge();
+    const bool bulk = int64_t(box.width()) * box.height() * box.depth() >= int64_t(n) * n * n;
     // Left unset (no zeroing of 6 KB): decoding writes every cell.
     union Buffer {
         Buffer() {}
         TOstrelData cells[512];
     } local;
-    const bool direct = m_code.getElement() == nullptr && n * n * n <= 512;
+    const bool direct = bulk && m_code.getElement() == nullptr && n * n * n <= 512;
     TOstrelData* cells = local.cells;
     const TOstrelData* in = src.getData();
     // A box over the whole leaf that takes every cell needs no old cells.

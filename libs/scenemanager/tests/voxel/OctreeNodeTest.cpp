@@ -183,9 +183,10 @@ TEST_F(OctreeNodeTest, CopyAndWriteBoxesClipToTheLeaf)
 
 TEST_F(OctreeNodeTest, BoxWritesIntoALeafWithoutADecodedArrayKeepTheCellRules)
 {
-    // The leaf's cells are only runs (flushed): a box write codes them again
-    // at once, keeps cells under source type 36 (also over the whole leaf)
-    // and, replacing only type 7, every other cell.
+    // The leaf's cells are only runs (flushed): a box of a leaf's volume or
+    // more codes them again at once, keeps cells under source type 36 (also
+    // over the whole leaf) and, replacing only type 7, every other cell; a
+    // smaller box goes through the decoded array.
     Array3DY<TOstrelData> src(8, 8, 8);
     for (size_t i = 0; i < src.getCellCount(); ++i)
         src.getData()[i] = TOstrelData(5, uint32_t(i), 0);
@@ -208,16 +209,20 @@ TEST_F(OctreeNodeTest, BoxWritesIntoALeafWithoutADecodedArrayKeepTheCellRules)
     EXPECT_EQ(whole->readCell(CIVector3(6, 1, 5)), srcAt(6, 1, 5));
 
     qel_refptr<COzeFullNode> part = leafOf(kStone, TOstrelData(7, 0, 0));
-    part->writeBox(CIntBox(2, 2, 2, 5, 7, 4), CIVector3(0, 0, 0), src, true);
+    part->writeBox(CIntBox(2, 2, 2, 20, 7, 20), CIVector3(0, 0, 0), src, true);
     EXPECT_EQ(part->m_code.getElement(), nullptr);
     for (int x = 0; x < 8; ++x)
         for (int y = 0; y < 8; ++y)
             for (int z = 0; z < 8; ++z) {
-                const bool inBox = x >= 2 && x < 5 && y >= 2 && y < 7 && z >= 2 && z < 4;
+                const bool inBox = x >= 2 && y >= 2 && y < 7 && z >= 2;
                 const TOstrelData old = y < 4 ? kStone : TOstrelData(7, 0, 0);
                 const TOstrelData expected = inBox && y >= 4 ? srcAt(x - 2, y - 2, z - 2) : old;
                 ASSERT_EQ(part->readCell(CIVector3(x, y, z)), expected) << x << " " << y << " " << z;
             }
+    qel_refptr<COzeFullNode> small = leafOf(kStone, kStone);
+    small->writeBox(CIntBox(1, 1, 1, 2, 2, 2), CIVector3(0, 0, 0), src, false);
+    ASSERT_NE(small->m_code.getElement(), nullptr);
+    EXPECT_EQ(small->getVoxelAt(CIVector3(1, 1, 1)), srcAt(0, 0, 0));
 
     // A leaf made uniform by a box write becomes a single leaf from its runs.
     for (size_t i = 0; i < src.getCellCount(); ++i)
