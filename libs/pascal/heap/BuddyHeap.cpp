@@ -33,7 +33,11 @@ BuddyManager::BuddyManager(int32_t regionSize, int32_t base) : m_base(base), m_r
     m_root = createContainer(nullptr, static_cast<int32_t>(span), 0);
     m_usedAt.reset(static_cast<BuddyElement**>(std::calloc(static_cast<size_t>(m_topBlockSize / 8 + 1),
                                                            sizeof(BuddyElement*))));
-    if (!m_usedAt)
+    const size_t slots = static_cast<size_t>(m_topBlockSize / 8 + 1);
+    m_slotInfo.reset(static_cast<SlotInfo*>(std::calloc(slots, sizeof(SlotInfo))));
+    m_markWords = slots / 64 + 1;
+    m_markBits.reset(static_cast<uint64_t*>(std::calloc(m_markWords, sizeof(uint64_t))));
+    if (!m_usedAt || !m_slotInfo || !m_markBits)
         throw std::bad_alloc();
 
     if (n > 0) {
@@ -165,11 +169,12 @@ int32_t BuddyManager::getMem(int32_t size, int32_t typeIndex, int32_t flag)
     pushFront(m_taken, e);
     e->usedSlot = static_cast<int32_t>(m_used.size());
     m_used.push_back(e);
+    m_usedOffsets.push_back(e->offset);
     e->requestedSize = s;
     e->flag = static_cast<uint8_t>(flag);
     e->typeIndex = typeIndex;
-    e->mark = m_markNumber - 1; // unmarked until the next marking reaches it
     enterIndex(e);
+    setMark(e, false); // unmarked until the next marking reaches it
     m_freeBytes -= e->blockSize;
     m_usedBytes += s;
     return m_base + e->offset;
@@ -182,6 +187,8 @@ void BuddyManager::release(BuddyElement* e)
     removeIndex(e);
     BuddyElement* last = m_used.back();
     m_used[static_cast<size_t>(e->usedSlot)] = last;
+    m_usedOffsets[static_cast<size_t>(e->usedSlot)] = last->offset;
+    m_usedOffsets.pop_back();
     last->usedSlot = e->usedSlot;
     m_used.pop_back();
     e->usedSlot = -1;
@@ -215,9 +222,15 @@ void BuddyManager::sweep()
     // element: a block's place in its list follows from its stamp.
     constexpr uint64_t stampMask = (uint64_t(1) << 56) - 1;
     m_unmarked.clear();
-    for (BuddyElement* e : m_used)
-        if (e->mark != m_markNumber)
-            m_unmarked.push_back({(static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask)), e});
+    // The marks by the offsets beside the array: only the unmarked elements,
+    // which lie scattered, are read.
+    for (size_t i = 0; i < m_used.size(); ++i) {
+        const size_t slot = static_cast<size_t>(m_usedOffsets[i]) >> 3;
+        if ((m_markBits[slot >> 6] >> (slot & 63)) & 1)
+            continue;
+        BuddyElement* e = m_used[i];
+        m_unmarked.push_back({(static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask)), e});
+    }
     std::sort(m_unmarked.begin(), m_unmarked.end(),
               [](const SweepEntry& a, const SweepEntry& b) { return a.key < b.key; });
     for (const SweepEntry& entry : m_unmarked)
@@ -271,11 +284,13 @@ void BuddyManager::enterIndex(BuddyElement* e)
     }
     e->unreferenced = 0;
     usedAt(o) = e;
+    m_slotInfo[static_cast<size_t>(o) >> 3] = {e->typeIndex, e->requestedSize, 1};
 }
 
 void BuddyManager::removeIndex(BuddyElement* e)
 {
     usedAt(e->offset) = nullptr;
+    m_slotInfo[static_cast<size_t>(e->offset) >> 3] = {0, 0, 0};
     BuddyContainer* n = m_root;
     const int32_t o = e->offset;
     for (;;) {
@@ -326,12 +341,30 @@ bool BuddyManager::isInsideBlock(int32_t address)
     return e && static_cast<int64_t>(address) < static_cast<int64_t>(m_base) + e->offset + e->requestedSize;
 }
 
+void BuddyManager::beginMark()
+{
+    ++m_markNumber;
+    std::fill(m_markBits.get(), m_markBits.get() + m_markWords, uint64_t(0));
+}
+
+bool BuddyManager::markInside(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+{
+    BuddyElement* e = findBlock(address);
+    if (!e || isMarked(e))
+        return false;
+    setMark(e, true);
+    *typeIndex = e->typeIndex;
+    *requestedSize = e->requestedSize;
+    *blockStart = m_base + e->offset;
+    return true;
+}
+
 bool BuddyManager::markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
 {
     BuddyElement* e = findBlock(address);
     if (!e)
         return false;
-    e->mark = m_markNumber;
+    setMark(e, true);
     if (typeIndex)
         *typeIndex = e->typeIndex;
     if (requestedSize)
