@@ -220,6 +220,9 @@ inline double realOperand(const SInstruction& in)
 //   LdAdd         Load4Mem x; Int4Add
 //   CAdd          LoadInt4 c; Int4Add
 //   CSto4         LoadInt4 c; Sto4
+//   LdIndex4      Load4Mem x; LoadInt4 c; Int4Mul; Int4Add; Ind4
+//   MulAdd        Int4Mul; Int4Add
+//   StoPop        Sto4; DebugPopSP
 //   DPush2        DebugPushSP; DebugPushSP
 //   DPopPush      DebugPopSP; DebugPushSP
 //   DPop2         DebugPopSP; DebugPopSP
@@ -232,7 +235,7 @@ inline double realOperand(const SInstruction& in)
     X(DPop2) X(LdCLess) X(LdCELess) X(LdCGreater) X(LdCEGreater) X(LdCEqual) X(LdCNotEqual)       \
     X(LdLdLess) X(LdLdELess) X(LdLdGreater) X(LdLdEGreater) X(LdLdEqual) X(LdLdNotEqual)       \
     X(LsCLess) X(LsCELess) X(LsCGreater) X(LsCEGreater) X(LsCEqual) X(LsCNotEqual) X(LsCAdd)      \
-    X(LsCSub)
+    X(LsCSub) X(LdIndex4) X(MulAdd) X(StoPop)
 
 #define VM_FUSED_ENUM(name) Fused##name,
 enum FusedKind : int32_t { VM_FUSED_KINDS(VM_FUSED_ENUM) FusedCount };
@@ -245,10 +248,74 @@ inline bool validPointerWord(int32_t x) { return x >= vpc::NilGuard && inMemory(
 
 } // namespace
 
+namespace {
+
+// The kind and length of the run of instructions that starts at index i of
+// code of length n (length 1 and kind -1: the instruction alone). It looks
+// at most at the instructions i to i + 4.
+struct SRun {
+    int32_t kind;
+    int32_t length;
+};
+
+SRun runAt(const SInstruction* code, uint32_t n, uint32_t i)
+{
+    using namespace vpc;
+    const auto op = [&](uint32_t k) { return i + k < n ? code[i + k].opcode : 0; };
+    const auto operand = [&](uint32_t k) { return code[i + k].a; };
+    const int32_t first = code[i].opcode;
+    const int32_t compare = op(2) - Int4Less;
+    const bool compareJump = op(2) >= Int4Less && op(2) <= Int4NotEqual && op(3) == fjp && operand(3) >= 0 &&
+                             static_cast<uint32_t>(operand(3)) < n;
+    if (first == Load4Mem && validMemWord(operand(0))) {
+        if (op(1) == LoadInt4 && op(2) == Int4Mul && op(3) == Int4Add)
+            return op(4) == Ind4 ? SRun{FusedLdIndex4, 5} : SRun{FusedLdScaleAdd, 4};
+        if (op(1) == LoadInt4 && compareJump)
+            return {FusedLdCLess + compare, 4};
+        if (op(1) == Load4Mem && validMemWord(operand(1)) && compareJump)
+            return {FusedLdLdLess + compare, 4};
+        if (op(1) == Load4Mem && validMemWord(operand(1)))
+            return {FusedLd2, 2};
+        if (op(1) == Int4Add)
+            return {FusedLdAdd, 2};
+    } else if (first == LoadInt4) {
+        if (op(1) == Ind4 && validPointerWord(operand(0)))
+            return {FusedLdcInd4, 2};
+        if (op(1) == Load4Mem && validMemWord(operand(1)))
+            return {FusedCLd, 2};
+        if (op(1) == Int4Add)
+            return {FusedCAdd, 2};
+        if (op(1) == Sto4)
+            return {FusedCSto4, 2};
+    } else if (first == Load4Stack && op(1) == LoadInt4) {
+        if (compareJump)
+            return {FusedLsCLess + compare, 4};
+        if (op(2) == Int4Add)
+            return {FusedLsCAdd, 3};
+        if (op(2) == Int4Sub)
+            return {FusedLsCSub, 3};
+    } else if (first == Int4Mul && op(1) == Int4Add) {
+        return {FusedMulAdd, 2};
+    } else if (first == Sto4 && op(1) == DebugPopSP) {
+        return {FusedStoPop, 2};
+    } else if (first == DebugPushSP && op(1) == DebugPushSP) {
+        return {FusedDPush2, 2};
+    } else if (first == DebugPopSP && op(1) == DebugPushSP) {
+        return {FusedDPopPush, 2};
+    } else if (first == DebugPopSP && op(1) == DebugPopSP) {
+        return {FusedDPop2, 2};
+    }
+    return {-1, 1};
+}
+
+} // namespace
+
 const VirtualPC::SDecoded* VirtualPC::decodedCode(uint32_t n, void* const* handlers, const void* const* fused)
 {
     using namespace vpc;
-    constexpr uint32_t longestRun = 4;
+    // An entry depends on the instructions up to 5 behind its own (its run,
+    // and whether the next entry's run is longer).
+    constexpr uint32_t reach = 6;
     const SInstruction* const code = m_code;
     const uint32_t known = std::min(static_cast<uint32_t>(m_decodedFrom.size()), n);
     // The first and last instruction that differ from what was decoded.
@@ -262,8 +329,8 @@ const VirtualPC::SDecoded* VirtualPC::decodedCode(uint32_t n, void* const* handl
             }
     }
     if (m_decoded.size() != static_cast<size_t>(n) + 1) {
-        // A new length: the new tail, and the entries whose runs looked up
-        // to the old end.
+        // A new length: the new tail, and the entries that looked up to the
+        // old end.
         lo = lo < 0 ? known : std::min<int64_t>(lo, known);
         hi = static_cast<int64_t>(n) - 1;
         m_decoded.resize(static_cast<size_t>(n) + 1);
@@ -272,54 +339,21 @@ const VirtualPC::SDecoded* VirtualPC::decodedCode(uint32_t n, void* const* handl
     }
     if (lo < 0)
         return m_decoded.data();
-    // Entries before the change may start a run that reaches into it.
-    const uint32_t from = static_cast<uint32_t>(std::max<int64_t>(0, lo - (longestRun - 1)));
+    // Entries before the change may look into it.
+    const uint32_t from = static_cast<uint32_t>(std::max<int64_t>(0, lo - (reach - 1)));
     const uint32_t to = static_cast<uint32_t>(std::min<int64_t>(hi, static_cast<int64_t>(n) - 1));
     for (uint32_t i = from; i <= to && i < n; ++i) {
         m_decodedFrom[i] = code[i];
         const SInstruction& in = code[i];
-        const auto op = [&](uint32_t k) { return i + k < n ? code[i + k].opcode : 0; };
-        const auto operand = [&](uint32_t k) { return code[i + k].a; };
-        const int32_t first = in.opcode;
-        SDecoded d = {handlers[isKnownOpcode(first) ? first : 0], in.a, in.b};
-        const int32_t compare = op(2) - Int4Less;
-        const bool compareJump = op(2) >= Int4Less && op(2) <= Int4NotEqual && op(3) == fjp &&
-                                 operand(3) >= 0 && static_cast<uint32_t>(operand(3)) < n;
-        if (first == Load4Mem && validMemWord(in.a)) {
-            if (op(1) == LoadInt4 && op(2) == Int4Mul && op(3) == Int4Add)
-                d = {fused[FusedLdScaleAdd], in.a, operand(1)};
-            else if (op(1) == LoadInt4 && compareJump)
-                d = {fused[FusedLdCLess + compare], in.a, operand(1)};
-            else if (op(1) == Load4Mem && validMemWord(operand(1)) && compareJump)
-                d = {fused[FusedLdLdLess + compare], in.a, operand(1)};
-            else if (op(1) == Load4Mem && validMemWord(operand(1)))
-                d = {fused[FusedLd2], in.a, operand(1)};
-            else if (op(1) == Int4Add)
-                d = {fused[FusedLdAdd], in.a, 0};
-        } else if (first == LoadInt4) {
-            if (op(1) == Ind4 && validPointerWord(in.a))
-                d = {fused[FusedLdcInd4], in.a, 0};
-            else if (op(1) == Load4Mem && validMemWord(operand(1)))
-                d = {fused[FusedCLd], in.a, operand(1)};
-            else if (op(1) == Int4Add)
-                d = {fused[FusedCAdd], in.a, 0};
-            else if (op(1) == Sto4)
-                d = {fused[FusedCSto4], in.a, 0};
-        } else if (first == Load4Stack && op(1) == LoadInt4) {
-            if (compareJump)
-                d = {fused[FusedLsCLess + compare], in.a, operand(1)};
-            else if (op(2) == Int4Add)
-                d = {fused[FusedLsCAdd], in.a, operand(1)};
-            else if (op(2) == Int4Sub)
-                d = {fused[FusedLsCSub], in.a, operand(1)};
-        } else if (first == DebugPushSP && op(1) == DebugPushSP) {
-            d = {fused[FusedDPush2], in.a, 0};
-        } else if (first == DebugPopSP && op(1) == DebugPushSP) {
-            d = {fused[FusedDPopPush], in.a, 0};
-        } else if (first == DebugPopSP && op(1) == DebugPopSP) {
-            d = {fused[FusedDPop2], in.a, 0};
-        }
-        m_decoded[i] = d;
+        SRun run = runAt(code, n, i);
+        // A pair gives way to a longer run that starts on its second
+        // instruction: that one then runs at once after the first alone.
+        if (run.length == 2 && i + 1 < n && runAt(code, n, i + 1).length > 2)
+            run = {-1, 1};
+        if (run.kind < 0)
+            m_decoded[i] = {handlers[isKnownOpcode(in.opcode) ? in.opcode : 0], in.a, in.b};
+        else
+            m_decoded[i] = {fused[run.kind], in.a, run.length > 1 && i + 1 < n ? code[i + 1].a : 0};
     }
     return m_decoded.data();
 }
@@ -1460,6 +1494,41 @@ fused_LdScaleAdd: {
     st32(mem, sp + 4, static_cast<int32_t>(c));
     st32(mem, sp - 4, static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, sp - 4)) + product));
     pc += 3;
+    VM_NEXT();
+}
+fused_LdIndex4: {
+    // The element's address, then the element in its place.
+    VM_FUSED_READY(5, VM_ROOM(4, 8) &&
+                          validPointerWord(static_cast<int32_t>(
+                              static_cast<uint32_t>(ld32(mem, sp - 4)) +
+                              static_cast<uint32_t>(ld32(mem, A)) * static_cast<uint32_t>(pc[-1].b))));
+    const uint32_t c = static_cast<uint32_t>(pc[-1].b);
+    const uint32_t product = static_cast<uint32_t>(ld32(mem, A)) * c;
+    const int32_t element = static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, sp - 4)) + product);
+    st32(mem, sp, static_cast<int32_t>(product));
+    st32(mem, sp + 4, static_cast<int32_t>(c));
+    st32(mem, sp - 4, element);
+    st32(mem, sp - 4, ld32(mem, element));
+    pc += 4;
+    VM_NEXT();
+}
+fused_MulAdd: {
+    VM_FUSED_READY(2, VM_ROOM(12, 0));
+    const uint32_t product =
+        static_cast<uint32_t>(ld32(mem, sp - 8)) * static_cast<uint32_t>(ld32(mem, sp - 4));
+    st32(mem, sp - 8, static_cast<int32_t>(product));
+    st32(mem, sp - 12, static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, sp - 12)) + product));
+    sp -= 8;
+    pc += 1;
+    VM_NEXT();
+}
+fused_StoPop: {
+    VM_FUSED_READY(2, VM_ROOM(8, 0) && validPointerWord(ld32(mem, sp - 8)) && !m_spChecks.empty() &&
+                          m_spChecks.back() == sp - 8);
+    std::memmove(mem + ld32(mem, sp - 8), mem + sp - 4, 4);
+    sp -= 8;
+    m_spChecks.pop_back();
+    pc += 1;
     VM_NEXT();
 }
 fused_LdAdd:

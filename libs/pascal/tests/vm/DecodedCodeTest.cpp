@@ -57,48 +57,93 @@ void straightLine(Program& p)
     p.raw(stp);             // 34
 }
 
-TEST(DecodedCodeTest, EveryBudgetStopsBehindThatManyInstructions)
+// An array element read and a sum stored under a statement check.
+void elementAndStore(Program& p)
 {
-    MachineLog log(false);
-    // IP, SP and the depth of remembered SPs after k instructions.
-    struct State {
-        int32_t ip, sp, depth;
-    };
-    const std::vector<State> after = {
-        {0, 0, 0},   {1, 0, 1},   {2, 0, 2},   {3, 4, 2},   {4, 8, 2},   {5, 0, 2},   {6, 4, 2},
-        {7, 4, 2},   {8, 8, 2},   {9, 12, 2},  {10, 8, 2},  {11, 4, 2},  {12, 8, 2},  {13, 4, 2},
-        {14, 8, 2},  {15, 4, 2},  {16, 0, 2},  {17, 0, 1},  {18, 0, 2},  {19, 0, 1},  {20, 0, 0},
-        {21, 4, 0},  {22, 8, 0},  {23, 0, 0},  {24, 4, 0},  {25, 8, 0},  {26, 4, 0},  {27, 0, 0},
-        {28, 4, 0},  {29, 8, 0},  {30, 4, 0},  {33, 0, 0},  {34, 4, 0},
-    };
-    // One run of k instructions on a fresh machine, and the same machine
-    // driven one instruction at a time.
+    p.raw(LoadInt4, 99);    //  0: sp 4
+    p.raw(Store4Mem, 48);   //  1: sp 0, [48] = 99
+    p.raw(LoadInt4, 2);     //  2: sp 4
+    p.raw(Store4Mem, 16);   //  3: sp 0, [16] = 2
+    p.raw(DebugPushSP);     //  4: depth 1
+    p.raw(LoadInt4, 24);    //  5: sp 4
+    p.raw(LoadInt4, 40);    //  6: sp 8, the array at 40
+    p.raw(Load4Mem, 16);    //  7: sp 12
+    p.raw(LoadInt4, 4);     //  8: sp 16
+    p.raw(Int4Mul);         //  9: sp 12
+    p.raw(Int4Add);         // 10: sp 8, element 2 at 48
+    p.raw(Ind4);            // 11: sp 8, top 99
+    p.raw(LoadInt4, 3);     // 12: sp 12
+    p.raw(LoadInt4, 6);     // 13: sp 16
+    p.raw(Int4Mul);         // 14: sp 12
+    p.raw(Int4Add);         // 15: sp 8, top 117
+    p.raw(Sto4);            // 16: sp 0, [24] = 117
+    p.raw(DebugPopSP);      // 17: depth 0
+    p.raw(stp);             // 18
+}
+
+// IP, SP and the depth of remembered SPs after k instructions.
+struct State {
+    int32_t ip, sp, depth;
+};
+
+// A run of k instructions on a fresh machine, for every k, and one machine
+// driven one instruction at a time, against the states; both end with stp.
+void checkEveryBudget(const std::function<void(Program&)>& build, const std::vector<State>& after)
+{
     Program stepped;
-    straightLine(stepped);
+    build(stepped);
     VirtualPC& single = stepped.makeMachine();
     for (size_t k = 0; k < after.size(); ++k) {
         SCOPED_TRACE(k);
         Program p;
-        straightLine(p);
+        build(p);
         VirtualPC& m = p.makeMachine();
         EXPECT_TRUE(m.run(static_cast<int32_t>(k)));
         EXPECT_EQ(m.getIP(), after[k].ip);
         EXPECT_EQ(m.getSP(), after[k].sp);
         EXPECT_EQ(m.getSPCheckDepth(), static_cast<size_t>(after[k].depth));
-        EXPECT_EQ(m.readInt(16), k >= 5 ? 9 : 0);
         if (k > 0) {
             EXPECT_TRUE(single.run(1));
         }
         EXPECT_EQ(single.getIP(), after[k].ip);
         EXPECT_EQ(single.getSP(), after[k].sp);
-        // The words above SP hold what the single instructions left there.
-        for (int32_t at = 0; at < 16; at += 4)
+        // The same words, above SP as well: what the single instructions
+        // left there.
+        for (int32_t at = 0; at < 64; at += 4)
             EXPECT_EQ(m.readInt(at), single.readInt(at)) << "at " << at;
     }
     EXPECT_FALSE(single.run(1));
-    EXPECT_EQ(stepped.topInt(), 222);
-    EXPECT_EQ(single.readInt(28), 30);
     EXPECT_TRUE(single.getLastError().isEmpty());
+}
+
+TEST(DecodedCodeTest, EveryBudgetStopsBehindThatManyInstructions)
+{
+    MachineLog log(false);
+    checkEveryBudget(straightLine, {
+                                       {0, 0, 0},   {1, 0, 1},   {2, 0, 2},   {3, 4, 2},   {4, 8, 2},
+                                       {5, 0, 2},   {6, 4, 2},   {7, 4, 2},   {8, 8, 2},   {9, 12, 2},
+                                       {10, 8, 2},  {11, 4, 2},  {12, 8, 2},  {13, 4, 2},  {14, 8, 2},
+                                       {15, 4, 2},  {16, 0, 2},  {17, 0, 1},  {18, 0, 2},  {19, 0, 1},
+                                       {20, 0, 0},  {21, 4, 0},  {22, 8, 0},  {23, 0, 0},  {24, 4, 0},
+                                       {25, 8, 0},  {26, 4, 0},  {27, 0, 0},  {28, 4, 0},  {29, 8, 0},
+                                       {30, 4, 0},  {33, 0, 0},  {34, 4, 0},
+                                   });
+    checkEveryBudget(elementAndStore, {
+                                          {0, 0, 0},   {1, 4, 0},   {2, 0, 0},   {3, 4, 0},   {4, 0, 0},
+                                          {5, 0, 1},   {6, 4, 1},   {7, 8, 1},   {8, 12, 1},  {9, 16, 1},
+                                          {10, 12, 1}, {11, 8, 1},  {12, 8, 1},  {13, 12, 1}, {14, 16, 1},
+                                          {15, 12, 1}, {16, 8, 1},  {17, 0, 1},  {18, 0, 0},
+                                      });
+    // The results of whole runs.
+    Program first, second;
+    straightLine(first);
+    elementAndStore(second);
+    EXPECT_FALSE(first.makeMachine().run(100));
+    EXPECT_FALSE(second.makeMachine().run(100));
+    EXPECT_EQ(first.topInt(), 222);
+    EXPECT_EQ(first.machine->readInt(16), 9);
+    EXPECT_EQ(first.machine->readInt(28), 30);
+    EXPECT_EQ(second.machine->readInt(24), 117);
     EXPECT_EQ(log.errorLines(), 0);
 }
 
@@ -189,6 +234,41 @@ TEST(DecodedCodeTest, AFaultInsideASequenceIsReportedAtItsOwnInstruction)
              p.raw(Int4Sub);
          },
          1, "Runtime error: memory access outside the machine at -4 (4 bytes)"},
+        {"array element through nil", 0,
+         [](Program& p) {
+             p.raw(LoadInt4, 0);
+             p.raw(Load4Mem, 16);
+             p.raw(LoadInt4, 4);
+             p.raw(Int4Mul);
+             p.raw(Int4Add);
+             p.raw(Ind4);
+         },
+         6, "Runtime error: nil dereference at 0"},
+        {"product added with too little below", 8,
+         [](Program& p) {
+             p.raw(Int4Mul);
+             p.raw(Int4Add);
+         },
+         2, "Runtime error: stack underflow at SP 4"},
+        {"store, then a check that differs", 0,
+         [](Program& p) {
+             p.raw(DebugPushSP);
+             p.raw(LoadInt4, 7);
+             p.raw(LoadInt4, 16);
+             p.raw(LoadInt4, 1);
+             p.raw(Sto4);
+             p.raw(DebugPopSP);
+         },
+         6, "SP should be 0. But it is 4"},
+        {"store through nil before a check", 0,
+         [](Program& p) {
+             p.raw(DebugPushSP);
+             p.raw(LoadInt4, 0);
+             p.raw(LoadInt4, 1);
+             p.raw(Sto4);
+             p.raw(DebugPopSP);
+         },
+         4, "Runtime error: nil dereference at 0"},
         {"pointer load with no room", DefaultDataBase,
          [](Program& p) {
              p.raw(LoadInt4, 16);
