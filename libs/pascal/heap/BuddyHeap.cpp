@@ -283,6 +283,7 @@ void BuddyManager::enterIndex(BuddyElement* e)
         n->children[slot] = e;
     }
     e->unreferenced = 0;
+    e->indexNode = n;
     usedAt(o) = e;
     m_slotInfo[static_cast<size_t>(o) >> 3] = {e->typeIndex, e->requestedSize, 1};
 }
@@ -291,15 +292,11 @@ void BuddyManager::removeIndex(BuddyElement* e)
 {
     usedAt(e->offset) = nullptr;
     m_slotInfo[static_cast<size_t>(e->offset) >> 3] = {0, 0, 0};
-    BuddyContainer* n = m_root;
-    const int32_t o = e->offset;
-    for (;;) {
-        const int32_t w = n->span / 8;
-        BuddyBase* child = n->children[(o - n->start) / w];
-        if (!child || child->isElement())
-            break;
-        n = static_cast<BuddyContainer*>(child);
-    }
+    // The container that enterIndex put it in.
+    BuddyContainer* n = e->indexNode;
+    e->indexNode = nullptr;
+    if (!n)
+        return;
     for (BuddyBase*& child : n->children) {
         if (child == e) {
             child = nullptr;

@@ -53,6 +53,8 @@ private:
     bool m_element;
 };
 
+class BuddyContainer;
+
 class BuddyElement : public BuddyBase {
 public:
     enum State : int32_t { Free = 0, Split = 1, Used = 2 };
@@ -75,6 +77,8 @@ public:
     uint64_t listStamp = 0;
     // Place in the manager's array of used blocks, -1 when not used.
     int32_t usedSlot = -1;
+    // The index container whose slots hold the block while it is used.
+    BuddyContainer* indexNode = nullptr;
 };
 
 class BuddyContainer : public BuddyBase {
