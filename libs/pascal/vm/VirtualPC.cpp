@@ -369,7 +369,7 @@ bool VirtualPC::run(int32_t budget)
     using namespace vpc;
     uint8_t* const mem = m_memory.get();
     const SInstruction* const code = m_code;
-    const uint32_t codeLength =
+    uint32_t codeLength =
         static_cast<uint32_t>(std::max(0, std::min(m_program->getCodeLength(), m_program->getCodeCapacity())));
     const int32_t limit = m_dataBase;
     int32_t sp = m_sp;
@@ -389,7 +389,7 @@ bool VirtualPC::run(int32_t budget)
 
     // The decoded entry of the next instruction; its index is what the
     // registers call IP. The entry behind the last instruction ends the run.
-    const SDecoded* const table = decodedCode(codeLength, handlers, fusedHandlers);
+    const SDecoded* table = decodedCode(codeLength, handlers, fusedHandlers);
     const SDecoded* pc = table;
     if (static_cast<uint32_t>(m_ip) < codeLength)
         pc = table + m_ip;
@@ -1251,6 +1251,12 @@ op_foreigncall: {
         std::memset(mem + result, 0, static_cast<size_t>(r));
     VM_STORE_REGS();
     const bool finished = m_natives[static_cast<size_t>(A)](this, mem + result, mem + sp - p);
+    // A native may have run this machine on code of another length, which
+    // decoded it again: go on with that decoding.
+    if (m_decoded.data() != table || m_decoded.size() != static_cast<size_t>(codeLength) + 1) {
+        table = m_decoded.data();
+        codeLength = static_cast<uint32_t>(m_decoded.size() - 1);
+    }
     // A native may move IP (jumpTo), anywhere.
     const int32_t next = finished ? m_ip : m_ip - 1;
     if (finished)

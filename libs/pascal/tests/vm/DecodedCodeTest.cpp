@@ -325,6 +325,44 @@ TEST(DecodedCodeTest, JumpsIntoAndOutOfSequences)
     EXPECT_EQ(p.topInt(), 5);
 }
 
+// A native that runs the machine again on code it appends (as a console
+// command run from a script would): the outer run goes on behind the call.
+TEST(DecodedCodeTest, ANativeMayRunTheMachineOnLongerCode)
+{
+    MachineLog log(false);
+    Program p;
+    const int32_t nested = p.table->addFunction(CQelString(u"nested"), [&p](VirtualPC* m, uint8_t*, uint8_t*) {
+        const VirtualPC::SRunState state = m->saveRunState();
+        const int32_t ip = m->getIP();
+        const int32_t start = p.unit.getInstructionCount();
+        for (int i = 0; i < 100; ++i) {
+            p.raw(LoadInt4, i);
+            p.raw(pop, 4);
+        }
+        p.raw(LoadInt4, 5);
+        p.raw(Store4Mem, 40);
+        p.raw(stp);
+        const std::vector<SInstruction>& records = p.unit.getInstructions();
+        std::copy(records.begin() + start, records.end(), m->getCode() + start);
+        m->setIP(start);
+        EXPECT_FALSE(m->run(1000));
+        m->restoreRunState(state);
+        m->setIP(ip);
+        return true;
+    });
+    p.gen.emitMst(0);
+    p.gen.emitForeigncall(nested, 0, 0);
+    p.raw(LoadInt4, 7);
+    p.raw(Store4Mem, 44);
+    p.raw(stp);
+    VirtualPC& m = p.makeMachine();
+    EXPECT_FALSE(m.run(100));
+    EXPECT_TRUE(m.getLastError().isEmpty());
+    EXPECT_EQ(m.getIP(), 5);
+    EXPECT_EQ(m.readInt(40), 5);
+    EXPECT_EQ(m.readInt(44), 7);
+}
+
 TEST(DecodedCodeTest, CodeChangedBetweenRunsRunsAsChanged)
 {
     MachineLog log(false);
