@@ -223,13 +223,19 @@ void BuddyManager::sweep()
     constexpr uint64_t stampMask = (uint64_t(1) << 56) - 1;
     m_unmarked.clear();
     // The marks by the offsets beside the array: only the unmarked elements,
-    // which lie scattered, are read.
+    // which lie scattered, are read, and those a few steps ahead are asked
+    // for early so that their reads overlap.
     for (size_t i = 0; i < m_used.size(); ++i) {
         const size_t slot = static_cast<size_t>(m_usedOffsets[i]) >> 3;
-        if ((m_markBits[slot >> 6] >> (slot & 63)) & 1)
-            continue;
-        BuddyElement* e = m_used[i];
-        m_unmarked.push_back({(static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask)), e});
+        if (!((m_markBits[slot >> 6] >> (slot & 63)) & 1))
+            m_unmarked.push_back({0, m_used[i]});
+    }
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < m_unmarked.size(); ++i) {
+        if (i + ahead < m_unmarked.size())
+            __builtin_prefetch(m_unmarked[i + ahead].element);
+        const BuddyElement* e = m_unmarked[i].element;
+        m_unmarked[i].key = (static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask));
     }
     std::sort(m_unmarked.begin(), m_unmarked.end(),
               [](const SweepEntry& a, const SweepEntry& b) { return a.key < b.key; });
