@@ -239,8 +239,20 @@ void BuddyManager::sweep()
     }
     std::sort(m_unmarked.begin(), m_unmarked.end(),
               [](const SweepEntry& a, const SweepEntry& b) { return a.key < b.key; });
-    for (const SweepEntry& entry : m_unmarked)
-        release(entry.element);
+    // A used block is freed only by its own entry, so the elements of the
+    // entries ahead stay valid: ask for their buddies and index containers
+    // early as well.
+    const size_t count = m_unmarked.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(m_unmarked[i + ahead].element);
+        if (i + ahead / 2 < count) {
+            const BuddyElement* next = m_unmarked[i + ahead / 2].element;
+            __builtin_prefetch(next->buddy);
+            __builtin_prefetch(next->indexNode);
+        }
+        release(m_unmarked[i].element);
+    }
     m_unmarked.clear();
 }
 
