@@ -33,7 +33,11 @@ BuddyManager::BuddyManager(int32_t regionSize, int32_t base) : m_base(base), m_r
     m_root = createContainer(nullptr, static_cast<int32_t>(span), 0);
     m_usedAt.reset(static_cast<BuddyElement**>(std::calloc(static_cast<size_t>(m_topBlockSize / 8 + 1),
                                                            sizeof(BuddyElement*))));
-    if (!m_usedAt)
+    const size_t slots = static_cast<size_t>(m_topBlockSize / 8 + 1);
+    m_slotInfo.reset(static_cast<SlotInfo*>(std::calloc(slots, sizeof(SlotInfo))));
+    m_markWords = slots / 64 + 1;
+    m_markBits.reset(static_cast<uint64_t*>(std::calloc(m_markWords, sizeof(uint64_t))));
+    if (!m_usedAt || !m_slotInfo || !m_markBits)
         throw std::bad_alloc();
 
     if (n > 0) {
@@ -165,11 +169,12 @@ int32_t BuddyManager::getMem(int32_t size, int32_t typeIndex, int32_t flag)
     pushFront(m_taken, e);
     e->usedSlot = static_cast<int32_t>(m_used.size());
     m_used.push_back(e);
+    m_usedOffsets.push_back(e->offset);
     e->requestedSize = s;
     e->flag = static_cast<uint8_t>(flag);
     e->typeIndex = typeIndex;
-    e->mark = m_markNumber - 1; // unmarked until the next marking reaches it
     enterIndex(e);
+    setMark(e, false); // unmarked until the next marking reaches it
     m_freeBytes -= e->blockSize;
     m_usedBytes += s;
     return m_base + e->offset;
@@ -182,6 +187,8 @@ void BuddyManager::release(BuddyElement* e)
     removeIndex(e);
     BuddyElement* last = m_used.back();
     m_used[static_cast<size_t>(e->usedSlot)] = last;
+    m_usedOffsets[static_cast<size_t>(e->usedSlot)] = last->offset;
+    m_usedOffsets.pop_back();
     last->usedSlot = e->usedSlot;
     m_used.pop_back();
     e->usedSlot = -1;
@@ -215,13 +222,37 @@ void BuddyManager::sweep()
     // element: a block's place in its list follows from its stamp.
     constexpr uint64_t stampMask = (uint64_t(1) << 56) - 1;
     m_unmarked.clear();
-    for (BuddyElement* e : m_used)
-        if (e->mark != m_markNumber)
-            m_unmarked.push_back({(static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask)), e});
+    // The marks by the offsets beside the array: only the unmarked elements,
+    // which lie scattered, are read, and those a few steps ahead are asked
+    // for early so that their reads overlap.
+    for (size_t i = 0; i < m_used.size(); ++i) {
+        const size_t slot = static_cast<size_t>(m_usedOffsets[i]) >> 3;
+        if (!((m_markBits[slot >> 6] >> (slot & 63)) & 1))
+            m_unmarked.push_back({0, m_used[i]});
+    }
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < m_unmarked.size(); ++i) {
+        if (i + ahead < m_unmarked.size())
+            __builtin_prefetch(m_unmarked[i + ahead].element);
+        const BuddyElement* e = m_unmarked[i].element;
+        m_unmarked[i].key = (static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask));
+    }
     std::sort(m_unmarked.begin(), m_unmarked.end(),
               [](const SweepEntry& a, const SweepEntry& b) { return a.key < b.key; });
-    for (const SweepEntry& entry : m_unmarked)
-        release(entry.element);
+    // A used block is freed only by its own entry, so the elements of the
+    // entries ahead stay valid: ask for their buddies and index containers
+    // early as well.
+    const size_t count = m_unmarked.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(m_unmarked[i + ahead].element);
+        if (i + ahead / 2 < count) {
+            const BuddyElement* next = m_unmarked[i + ahead / 2].element;
+            __builtin_prefetch(next->buddy);
+            __builtin_prefetch(next->indexNode);
+        }
+        release(m_unmarked[i].element);
+    }
     m_unmarked.clear();
 }
 
@@ -270,21 +301,20 @@ void BuddyManager::enterIndex(BuddyElement* e)
         n->children[slot] = e;
     }
     e->unreferenced = 0;
+    e->indexNode = n;
     usedAt(o) = e;
+    m_slotInfo[static_cast<size_t>(o) >> 3] = {e->typeIndex, e->requestedSize, 1};
 }
 
 void BuddyManager::removeIndex(BuddyElement* e)
 {
     usedAt(e->offset) = nullptr;
-    BuddyContainer* n = m_root;
-    const int32_t o = e->offset;
-    for (;;) {
-        const int32_t w = n->span / 8;
-        BuddyBase* child = n->children[(o - n->start) / w];
-        if (!child || child->isElement())
-            break;
-        n = static_cast<BuddyContainer*>(child);
-    }
+    m_slotInfo[static_cast<size_t>(e->offset) >> 3] = {0, 0, 0};
+    // The container that enterIndex put it in.
+    BuddyContainer* n = e->indexNode;
+    e->indexNode = nullptr;
+    if (!n)
+        return;
     for (BuddyBase*& child : n->children) {
         if (child == e) {
             child = nullptr;
@@ -326,12 +356,30 @@ bool BuddyManager::isInsideBlock(int32_t address)
     return e && static_cast<int64_t>(address) < static_cast<int64_t>(m_base) + e->offset + e->requestedSize;
 }
 
+void BuddyManager::beginMark()
+{
+    ++m_markNumber;
+    std::fill(m_markBits.get(), m_markBits.get() + m_markWords, uint64_t(0));
+}
+
+bool BuddyManager::markInside(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+{
+    BuddyElement* e = findBlock(address);
+    if (!e || isMarked(e))
+        return false;
+    setMark(e, true);
+    *typeIndex = e->typeIndex;
+    *requestedSize = e->requestedSize;
+    *blockStart = m_base + e->offset;
+    return true;
+}
+
 bool BuddyManager::markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
 {
     BuddyElement* e = findBlock(address);
     if (!e)
         return false;
-    e->mark = m_markNumber;
+    setMark(e, true);
     if (typeIndex)
         *typeIndex = e->typeIndex;
     if (requestedSize)

@@ -8,7 +8,9 @@
 // address to the used block containing it. A table by start address (one
 // slot per 8 bytes, the smallest block) answers the common lookup, an address
 // at the start of a used block, without walking the tree; the collector
-// looks up every reference it follows.
+// looks up every reference it follows. Beside it, per slot, the type index
+// and requested size of the block starting there, and a mark bit: marking
+// reads these small arrays in address order, not the scattered elements.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,8 @@ private:
     bool m_element;
 };
 
+class BuddyContainer;
+
 class BuddyElement : public BuddyBase {
 public:
     enum State : int32_t { Free = 0, Split = 1, Used = 2 };
@@ -62,7 +66,6 @@ public:
     int32_t offset = 0;
     int32_t order = 0;
     int32_t typeIndex = 0;
-    int32_t mark = 0;
     uint8_t flag = 0;
     int32_t state = Free;
     BuddyElement* previous = nullptr;
@@ -74,6 +77,8 @@ public:
     uint64_t listStamp = 0;
     // Place in the manager's array of used blocks, -1 when not used.
     int32_t usedSlot = -1;
+    // The index container whose slots hold the block while it is used.
+    BuddyContainer* indexNode = nullptr;
 };
 
 class BuddyContainer : public BuddyBase {
@@ -105,9 +110,33 @@ public:
     int32_t getBlockType(int32_t address) override;
     bool isBlock(int32_t address) override;
     bool isInsideBlock(int32_t address) override;
-    void beginMark() override { ++m_markNumber; }
+    void beginMark() override;
     bool markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart) override;
     void sweep() override;
+
+    // The collector's marking: marks the used block holding the address
+    // and fills the outputs; false when there is none or it is marked
+    // already. A block's start is answered from the slot arrays.
+    bool markReference(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+    {
+        const int64_t r = static_cast<int64_t>(address) - m_base;
+        if ((r & 7) == 0 && r >= 0 && r < m_topBlockSize) {
+            const size_t slot = static_cast<size_t>(r) >> 3;
+            const SlotInfo& info = m_slotInfo[slot];
+            if (info.used) {
+                uint64_t& word = m_markBits[slot >> 6];
+                const uint64_t bit = uint64_t(1) << (slot & 63);
+                if (word & bit)
+                    return false;
+                word |= bit;
+                *typeIndex = info.typeIndex;
+                *requestedSize = info.requestedSize;
+                *blockStart = address;
+                return true;
+            }
+        }
+        return markInside(address, typeIndex, requestedSize, blockStart);
+    }
 
     // The used block holding the address, or null.
     BuddyElement* findBlock(int32_t address) const;
@@ -134,6 +163,18 @@ public:
     }
 
 private:
+    bool markInside(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart);
+    bool isMarked(const BuddyElement* e) const
+    {
+        const size_t slot = static_cast<size_t>(e->offset) >> 3;
+        return (m_markBits[slot >> 6] >> (slot & 63)) & 1;
+    }
+    void setMark(const BuddyElement* e, bool marked)
+    {
+        const size_t slot = static_cast<size_t>(e->offset) >> 3;
+        const uint64_t bit = uint64_t(1) << (slot & 63);
+        m_markBits[slot >> 6] = marked ? (m_markBits[slot >> 6] | bit) : (m_markBits[slot >> 6] & ~bit);
+    }
     static int32_t orderOf(int32_t size);
     void pushFront(std::vector<BuddyElement*>& lists, BuddyElement* e);
     void unlink(std::vector<BuddyElement*>& lists, BuddyElement* e);
@@ -149,8 +190,15 @@ private:
     BuddyElement*& usedAt(int32_t offset) { return m_usedAt[static_cast<size_t>(offset) >> 3]; }
 
     struct FreeTable {
-        void operator()(BuddyElement** p) const { std::free(p); }
+        void operator()(void* p) const { std::free(p); }
     };
+    // The used block starting at a slot: its type index and requested size.
+    struct SlotInfo {
+        int32_t typeIndex;
+        int32_t requestedSize : 31;
+        uint32_t used : 1;
+    };
+    static_assert(sizeof(SlotInfo) == 8, "a slot's record is 8 bytes");
 
     std::vector<BuddyElement*> m_free;
     std::vector<BuddyElement*> m_taken;
@@ -167,11 +215,17 @@ private:
     // The used block starting at each 8-byte step of the region, or null
     // (calloc'ed: untouched parts cost no memory).
     std::unique_ptr<BuddyElement*[], FreeTable> m_usedAt;
+    std::unique_ptr<SlotInfo[], FreeTable> m_slotInfo;
+    // One bit per slot: the block starting there is marked.
+    std::unique_ptr<uint64_t[], FreeTable> m_markBits;
+    size_t m_markWords = 0;
     std::vector<BuddyElement*> m_spare;
     std::vector<BuddyContainer*> m_spareContainers;
     // Every used block once, in no particular order: the sweep reads it
     // instead of walking the lists.
     std::vector<BuddyElement*> m_used;
+    // The offset of each of them, in the same order.
+    std::vector<int32_t> m_usedOffsets;
     // The unmarked blocks of a sweep: the order, then the stamp downwards.
     struct SweepEntry {
         uint64_t key;

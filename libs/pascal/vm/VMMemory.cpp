@@ -179,13 +179,12 @@ inline void VirtualPC::markWord(int32_t value)
 {
     if (value == 0)
         return;
-    BuddyElement* e = m_heap->findBlock(value);
-    if (!e || e->mark == m_heap->getMarkNumber())
+    int32_t typeIndex = 0, size = 0, start = 0;
+    if (!m_heap->markReference(value, &typeIndex, &size, &start))
         return;
-    e->mark = m_heap->getMarkNumber();
     // Strings and blocks without a record hold no references to follow.
-    if (e->typeIndex > 0)
-        m_markStack.push_back({m_heap->getBase() + e->offset, e->typeIndex, e->requestedSize});
+    if (typeIndex > 0)
+        m_markStack.push_back({start, typeIndex, size});
 }
 
 void VirtualPC::scanWords(int32_t from, int32_t to)

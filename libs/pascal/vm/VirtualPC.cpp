@@ -206,7 +206,157 @@ inline double realOperand(const SInstruction& in)
     return qel_le::get<double>(bytes);
 }
 
+// The entries of the decoded code that carry out more than one instruction,
+// for the sequences that the generator writes for variables, array elements,
+// loop tests and statement checks. Each stands for the same instructions in
+// the same order with the same effects on memory; when one of its checks
+// fails, or the budget ends inside it, the first instruction runs alone
+// through its own handler, which reports the fault at its own IP.
+//   End           behind the last instruction: IP left the code
+//   LdcInd4       LoadInt4 c; Ind4                (c a valid pointer)
+//   Ld2           Load4Mem x; Load4Mem y
+//   CLd           LoadInt4 c; Load4Mem x
+//   LdScaleAdd    Load4Mem x; LoadInt4 c; Int4Mul; Int4Add
+//   LdAdd         Load4Mem x; Int4Add
+//   CAdd          LoadInt4 c; Int4Add
+//   CSto4         LoadInt4 c; Sto4
+//   LdIndex4      Load4Mem x; LoadInt4 c; Int4Mul; Int4Add; Ind4
+//   MulAdd        Int4Mul; Int4Add
+//   StoPop        Sto4; DebugPopSP
+//   DPush2        DebugPushSP; DebugPushSP
+//   DPopPush      DebugPopSP; DebugPushSP
+//   DPop2         DebugPopSP; DebugPopSP
+//   LdC<cmp>      Load4Mem x; LoadInt4 c; Int4<cmp>; fjp t
+//   LdLd<cmp>     Load4Mem x; Load4Mem y; Int4<cmp>; fjp t
+//   LsC<cmp>      Load4Stack x; LoadInt4 c; Int4<cmp>; fjp t
+//   LsCAdd/Sub    Load4Stack x; LoadInt4 c; Int4Add / Int4Sub
+#define VM_FUSED_KINDS(X)                                                                          \
+    X(End) X(LdcInd4) X(Ld2) X(CLd) X(LdScaleAdd) X(LdAdd) X(CAdd) X(CSto4) X(DPush2) X(DPopPush) \
+    X(DPop2) X(LdCLess) X(LdCELess) X(LdCGreater) X(LdCEGreater) X(LdCEqual) X(LdCNotEqual)       \
+    X(LdLdLess) X(LdLdELess) X(LdLdGreater) X(LdLdEGreater) X(LdLdEqual) X(LdLdNotEqual)       \
+    X(LsCLess) X(LsCELess) X(LsCGreater) X(LsCEGreater) X(LsCEqual) X(LsCNotEqual) X(LsCAdd)      \
+    X(LsCSub) X(LdIndex4) X(MulAdd) X(StoPop)
+
+#define VM_FUSED_ENUM(name) Fused##name,
+enum FusedKind : int32_t { VM_FUSED_KINDS(VM_FUSED_ENUM) FusedCount };
+#undef VM_FUSED_ENUM
+
+// An address that Load4Mem reads without a fault.
+inline bool validMemWord(int32_t x) { return inMemory(x, 4); }
+// An address that Ind4 reads without a fault.
+inline bool validPointerWord(int32_t x) { return x >= vpc::NilGuard && inMemory(x, 4); }
+
 } // namespace
+
+namespace {
+
+// The kind and length of the run of instructions that starts at index i of
+// code of length n (length 1 and kind -1: the instruction alone). It looks
+// at most at the instructions i to i + 4.
+struct SRun {
+    int32_t kind;
+    int32_t length;
+};
+
+SRun runAt(const SInstruction* code, uint32_t n, uint32_t i)
+{
+    using namespace vpc;
+    const auto op = [&](uint32_t k) { return i + k < n ? code[i + k].opcode : 0; };
+    const auto operand = [&](uint32_t k) { return code[i + k].a; };
+    const int32_t first = code[i].opcode;
+    const int32_t compare = op(2) - Int4Less;
+    const bool compareJump = op(2) >= Int4Less && op(2) <= Int4NotEqual && op(3) == fjp && operand(3) >= 0 &&
+                             static_cast<uint32_t>(operand(3)) < n;
+    if (first == Load4Mem && validMemWord(operand(0))) {
+        if (op(1) == LoadInt4 && op(2) == Int4Mul && op(3) == Int4Add)
+            return op(4) == Ind4 ? SRun{FusedLdIndex4, 5} : SRun{FusedLdScaleAdd, 4};
+        if (op(1) == LoadInt4 && compareJump)
+            return {FusedLdCLess + compare, 4};
+        if (op(1) == Load4Mem && validMemWord(operand(1)) && compareJump)
+            return {FusedLdLdLess + compare, 4};
+        if (op(1) == Load4Mem && validMemWord(operand(1)))
+            return {FusedLd2, 2};
+        if (op(1) == Int4Add)
+            return {FusedLdAdd, 2};
+    } else if (first == LoadInt4) {
+        if (op(1) == Ind4 && validPointerWord(operand(0)))
+            return {FusedLdcInd4, 2};
+        if (op(1) == Load4Mem && validMemWord(operand(1)))
+            return {FusedCLd, 2};
+        if (op(1) == Int4Add)
+            return {FusedCAdd, 2};
+        if (op(1) == Sto4)
+            return {FusedCSto4, 2};
+    } else if (first == Load4Stack && op(1) == LoadInt4) {
+        if (compareJump)
+            return {FusedLsCLess + compare, 4};
+        if (op(2) == Int4Add)
+            return {FusedLsCAdd, 3};
+        if (op(2) == Int4Sub)
+            return {FusedLsCSub, 3};
+    } else if (first == Int4Mul && op(1) == Int4Add) {
+        return {FusedMulAdd, 2};
+    } else if (first == Sto4 && op(1) == DebugPopSP) {
+        return {FusedStoPop, 2};
+    } else if (first == DebugPushSP && op(1) == DebugPushSP) {
+        return {FusedDPush2, 2};
+    } else if (first == DebugPopSP && op(1) == DebugPushSP) {
+        return {FusedDPopPush, 2};
+    } else if (first == DebugPopSP && op(1) == DebugPopSP) {
+        return {FusedDPop2, 2};
+    }
+    return {-1, 1};
+}
+
+} // namespace
+
+const VirtualPC::SDecoded* VirtualPC::decodedCode(uint32_t n, void* const* handlers, const void* const* fused)
+{
+    using namespace vpc;
+    // An entry depends on the instructions up to 5 behind its own (its run,
+    // and whether the next entry's run is longer).
+    constexpr uint32_t reach = 6;
+    const SInstruction* const code = m_code;
+    const uint32_t known = std::min(static_cast<uint32_t>(m_decodedFrom.size()), n);
+    // The first and last instruction that differ from what was decoded.
+    int64_t lo = -1, hi = -1;
+    if (known > 0 && std::memcmp(code, m_decodedFrom.data(), known * sizeof(SInstruction)) != 0) {
+        for (uint32_t i = 0; i < known; ++i)
+            if (std::memcmp(&code[i], &m_decodedFrom[i], sizeof(SInstruction)) != 0) {
+                if (lo < 0)
+                    lo = i;
+                hi = i;
+            }
+    }
+    if (m_decoded.size() != static_cast<size_t>(n) + 1) {
+        // A new length: the new tail, and the entries that looked up to the
+        // old end.
+        lo = lo < 0 ? known : std::min<int64_t>(lo, known);
+        hi = static_cast<int64_t>(n) - 1;
+        m_decoded.resize(static_cast<size_t>(n) + 1);
+        m_decodedFrom.resize(n);
+        m_decoded[n] = {fused[FusedEnd], 0, 0};
+    }
+    if (lo < 0)
+        return m_decoded.data();
+    // Entries before the change may look into it.
+    const uint32_t from = static_cast<uint32_t>(std::max<int64_t>(0, lo - (reach - 1)));
+    const uint32_t to = static_cast<uint32_t>(std::min<int64_t>(hi, static_cast<int64_t>(n) - 1));
+    for (uint32_t i = from; i <= to && i < n; ++i) {
+        m_decodedFrom[i] = code[i];
+        const SInstruction& in = code[i];
+        SRun run = runAt(code, n, i);
+        // A pair gives way to a longer run that starts on its second
+        // instruction: that one then runs at once after the first alone.
+        if (run.length == 2 && i + 1 < n && runAt(code, n, i + 1).length > 2)
+            run = {-1, 1};
+        if (run.kind < 0)
+            m_decoded[i] = {handlers[isKnownOpcode(in.opcode) ? in.opcode : 0], in.a, in.b};
+        else
+            m_decoded[i] = {fused[run.kind], in.a, run.length > 1 && i + 1 < n ? code[i + 1].a : 0};
+    }
+    return m_decoded.data();
+}
 
 // The interpreter: one handler per opcode, each ending in its own copy of the
 // dispatch (a jump through the table of handler addresses), so that the
@@ -219,43 +369,45 @@ bool VirtualPC::run(int32_t budget)
     using namespace vpc;
     uint8_t* const mem = m_memory.get();
     const SInstruction* const code = m_code;
-    const uint32_t codeLength =
+    uint32_t codeLength =
         static_cast<uint32_t>(std::max(0, std::min(m_program->getCodeLength(), m_program->getCodeCapacity())));
     const int32_t limit = m_dataBase;
     int32_t sp = m_sp;
     int32_t mp = m_mp;
-    // The next instruction; its index is what the registers call IP.
-    const SInstruction* pc = code;
-    const SInstruction* const codeEnd = code + codeLength;
     int32_t A = 0;
     // What a failure exit reports.
     int64_t faultValue = 0, faultWidth = 0;
     int32_t badIP = m_ip;
-    if (static_cast<uint32_t>(m_ip) < codeLength)
-        pc = code + m_ip;
-    else
-        goto ipOutside;
 
 #define VM_LABEL_ADDRESS(name) &&op_##name,
     static void* const handlers[LastOpcode + 1] = {&&op_unknown, VM_OPCODES(VM_LABEL_ADDRESS)};
 #undef VM_LABEL_ADDRESS
+#define VM_FUSED_ADDRESS(name) &&fused_##name,
+    static const void* const fusedHandlers[] = {VM_FUSED_KINDS(VM_FUSED_ADDRESS)};
+#undef VM_FUSED_ADDRESS
+    static_assert(sizeof(fusedHandlers) / sizeof(fusedHandlers[0]) == FusedCount, "a handler for every kind");
 
-// IP and the instruction being run.
-#define VM_IP static_cast<int32_t>(pc - code)
-#define VM_IN (pc[-1])
+    // The decoded entry of the next instruction; its index is what the
+    // registers call IP. The entry behind the last instruction ends the run.
+    const SDecoded* table = decodedCode(codeLength, handlers, fusedHandlers);
+    const SDecoded* pc = table;
+    if (static_cast<uint32_t>(m_ip) < codeLength)
+        pc = table + m_ip;
+    else
+        goto ipOutside;
+
+// IP and the instruction being run (its record, as stored).
+#define VM_IP static_cast<int32_t>(pc - table)
+#define VM_IN (code[VM_IP - 1])
 #define VM_NEXT()                                                                              \
     do {                                                                                       \
         if (budget <= 0)                                                                       \
             goto budgetUsed;                                                                   \
-        if (pc >= codeEnd) [[unlikely]] {                                                      \
-            badIP = VM_IP;                                                                     \
-            goto ipOutside;                                                                    \
-        }                                                                                      \
         --budget;                                                                              \
         A = pc->a;                                                                             \
-        const uint32_t op_ = static_cast<uint32_t>(pc->opcode);                                \
+        const void* const handler_ = pc->handler;                                              \
         ++pc;                                                                                  \
-        goto* handlers[op_ <= static_cast<uint32_t>(LastOpcode) ? op_ : 0];                    \
+        goto* handler_;                                                                        \
     } while (0)
 // A violation: one runtime-error line, run returns false.
 #define VM_FAIL(message) return stopWithError(message, VM_IP)
@@ -737,14 +889,14 @@ op_CalcStackAdr:
     // --- control
 op_ujp:
     VM_TARGET(A);
-    pc = code + A;
+    pc = table + A;
     VM_NEXT();
 op_fjp:
     VM_POP(4);
     sp -= 4;
     if (ld32(mem, sp) == 0) {
         VM_TARGET(A);
-        pc = code + A;
+        pc = table + A;
     }
     VM_NEXT();
 op_ssp: {
@@ -899,7 +1051,7 @@ op_readString: {
         if (!((upwards) ? n >= counter : n <= counter)) {                                      \
             VM_TARGET(A);                                                                      \
             sp -= 8;                                                                           \
-            pc = code + A;                                                                     \
+            pc = table + A;                                                                     \
         }                                                                                      \
     } while (0)
 // The counter one step on (wrapping in its width), then back to the check.
@@ -916,7 +1068,7 @@ op_readString: {
             qel_le::put(mem + x, static_cast<uint16_t>(qel_le::get<uint16_t>(mem + x) + step)); \
         else                                                                                   \
             mem[x] = static_cast<uint8_t>(mem[x] + step);                                      \
-        pc = code + A;                                                                         \
+        pc = table + A;                                                                         \
     } while (0)
 
     // --- for loops
@@ -1011,7 +1163,7 @@ op_rtp: {
     const int32_t savedMP = ld32(mem, mp - 12);
     VM_SETSP(static_cast<int64_t>(mp) - 12);
     mp = savedMP;
-    pc = code + back;
+    pc = table + back;
     VM_NEXT();
 }
 op_mst: {
@@ -1053,7 +1205,7 @@ op_cup: {
     VM_TARGET(A);
     mp = static_cast<int32_t>(newMP);
     st32(mem, mp - 4, VM_IP);
-    pc = code + A;
+    pc = table + A;
     VM_NEXT();
 }
 op_methodcup: {
@@ -1062,15 +1214,15 @@ op_methodcup: {
         VM_FAIL(CQelString(u"Runtime error: bad parameter size ") + dec(VM_IN.b));
     const int32_t receiver = ld32(mem, newMP);
     VM_PTR(receiver, 4);
-    const int32_t table = ld32(mem, receiver);
-    const int64_t word = static_cast<int64_t>(table) + 4 * static_cast<int64_t>(A);
-    VM_PTR(table, 4);
+    const int32_t vtable = ld32(mem, receiver);
+    const int64_t word = static_cast<int64_t>(vtable) + 4 * static_cast<int64_t>(A);
+    VM_PTR(vtable, 4);
     VM_MEM(word, 4);
     const int32_t target = ld32(mem, word);
     VM_TARGET(target);
     mp = static_cast<int32_t>(newMP);
     st32(mem, mp - 4, VM_IP);
-    pc = code + target;
+    pc = table + target;
     VM_NEXT();
 }
 op_ptrToStack: {
@@ -1099,6 +1251,12 @@ op_foreigncall: {
         std::memset(mem + result, 0, static_cast<size_t>(r));
     VM_STORE_REGS();
     const bool finished = m_natives[static_cast<size_t>(A)](this, mem + result, mem + sp - p);
+    // A native may have run this machine on code of another length, which
+    // decoded it again: go on with that decoding.
+    if (m_decoded.data() != table || m_decoded.size() != static_cast<size_t>(codeLength) + 1) {
+        table = m_decoded.data();
+        codeLength = static_cast<uint32_t>(m_decoded.size() - 1);
+    }
     // A native may move IP (jumpTo), anywhere.
     const int32_t next = finished ? m_ip : m_ip - 1;
     if (finished)
@@ -1107,7 +1265,7 @@ op_foreigncall: {
         badIP = next;
         goto ipOutside;
     }
-    pc = code + next;
+    pc = table + next;
     VM_NEXT();
 }
 op_interncall: {
@@ -1293,6 +1451,212 @@ op_IsOperator: {
     st32(mem, sp - 4, r);
     VM_NEXT();
 }
+    // --- runs of instructions decoded into one entry (see VM_FUSED_KINDS)
+// Carries out the entry's k instructions when the budget allows them and the
+// condition holds; otherwise the first instruction alone.
+#define VM_FUSED_READY(k, condition)                                                           \
+    do {                                                                                       \
+        if (budget < (k) - 1 || !(condition)) [[unlikely]]                                     \
+            goto* handlers[VM_IN.opcode];                                                      \
+        budget -= (k) - 1;                                                                     \
+    } while (0)
+// Room for pushing n bytes above SP, and n below it (each n <= NilGuard).
+#define VM_ROOM(below, above)                                                                  \
+    (static_cast<uint32_t>(sp) - uint32_t(below) <= static_cast<uint32_t>(limit) - uint32_t(below) - uint32_t(above))
+fused_End:
+    // Budget for an instruction was taken, but there is none.
+    ++budget;
+    badIP = VM_IP - 1;
+    goto ipOutside;
+fused_LdcInd4:
+    VM_FUSED_READY(2, VM_ROOM(0, 4));
+    st32(mem, sp, ld32(mem, A));
+    sp += 4;
+    pc += 1;
+    VM_NEXT();
+fused_Ld2: {
+    VM_FUSED_READY(2, VM_ROOM(0, 8));
+    const int32_t y = pc[-1].b;
+    st32(mem, sp, ld32(mem, A));
+    st32(mem, sp + 4, ld32(mem, y));
+    sp += 8;
+    pc += 1;
+    VM_NEXT();
+}
+fused_CLd: {
+    VM_FUSED_READY(2, VM_ROOM(0, 8));
+    const int32_t x = pc[-1].b;
+    st32(mem, sp, A);
+    st32(mem, sp + 4, ld32(mem, x));
+    sp += 8;
+    pc += 1;
+    VM_NEXT();
+}
+fused_LdScaleAdd: {
+    VM_FUSED_READY(4, VM_ROOM(4, 8));
+    const uint32_t c = static_cast<uint32_t>(pc[-1].b);
+    const uint32_t product = static_cast<uint32_t>(ld32(mem, A)) * c;
+    st32(mem, sp, static_cast<int32_t>(product));
+    st32(mem, sp + 4, static_cast<int32_t>(c));
+    st32(mem, sp - 4, static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, sp - 4)) + product));
+    pc += 3;
+    VM_NEXT();
+}
+fused_LdIndex4: {
+    // The element's address, then the element in its place.
+    VM_FUSED_READY(5, VM_ROOM(4, 8) &&
+                          validPointerWord(static_cast<int32_t>(
+                              static_cast<uint32_t>(ld32(mem, sp - 4)) +
+                              static_cast<uint32_t>(ld32(mem, A)) * static_cast<uint32_t>(pc[-1].b))));
+    const uint32_t c = static_cast<uint32_t>(pc[-1].b);
+    const uint32_t product = static_cast<uint32_t>(ld32(mem, A)) * c;
+    const int32_t element = static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, sp - 4)) + product);
+    st32(mem, sp, static_cast<int32_t>(product));
+    st32(mem, sp + 4, static_cast<int32_t>(c));
+    st32(mem, sp - 4, element);
+    st32(mem, sp - 4, ld32(mem, element));
+    pc += 4;
+    VM_NEXT();
+}
+fused_MulAdd: {
+    VM_FUSED_READY(2, VM_ROOM(12, 0));
+    const uint32_t product =
+        static_cast<uint32_t>(ld32(mem, sp - 8)) * static_cast<uint32_t>(ld32(mem, sp - 4));
+    st32(mem, sp - 8, static_cast<int32_t>(product));
+    st32(mem, sp - 12, static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, sp - 12)) + product));
+    sp -= 8;
+    pc += 1;
+    VM_NEXT();
+}
+fused_StoPop: {
+    VM_FUSED_READY(2, VM_ROOM(8, 0) && validPointerWord(ld32(mem, sp - 8)) && !m_spChecks.empty() &&
+                          m_spChecks.back() == sp - 8);
+    std::memmove(mem + ld32(mem, sp - 8), mem + sp - 4, 4);
+    sp -= 8;
+    m_spChecks.pop_back();
+    pc += 1;
+    VM_NEXT();
+}
+fused_LdAdd:
+fused_CAdd: {
+    VM_FUSED_READY(2, VM_ROOM(4, 4));
+    const int32_t v = VM_IN.opcode == LoadInt4 ? A : ld32(mem, A);
+    st32(mem, sp, v);
+    st32(mem, sp - 4, static_cast<int32_t>(static_cast<uint32_t>(ld32(mem, sp - 4)) + static_cast<uint32_t>(v)));
+    pc += 1;
+    VM_NEXT();
+}
+fused_CSto4: {
+    VM_FUSED_READY(2, VM_ROOM(4, 4) && validPointerWord(ld32(mem, sp - 4)));
+    const int32_t x = ld32(mem, sp - 4);
+    st32(mem, sp, A);
+    st32(mem, x, A);
+    sp -= 4;
+    pc += 1;
+    VM_NEXT();
+}
+fused_DPush2:
+    VM_FUSED_READY(2, true);
+    m_spChecks.push_back(sp);
+    m_spChecks.push_back(sp);
+    pc += 1;
+    VM_NEXT();
+fused_DPopPush:
+    // The check passes and the same SP is remembered again.
+    VM_FUSED_READY(2, !m_spChecks.empty() && m_spChecks.back() == sp);
+    pc += 1;
+    VM_NEXT();
+fused_DPop2: {
+    const size_t depth = m_spChecks.size();
+    VM_FUSED_READY(2, depth >= 2 && m_spChecks[depth - 1] == sp && m_spChecks[depth - 2] == sp);
+    m_spChecks.resize(depth - 2);
+    pc += 1;
+    VM_NEXT();
+}
+// The word at x (checked when it is frame-relative), then c or the word at
+// y, compared; fjp to the target when false.
+#define VM_FUSED_COMPARE_JUMP(x, checked, second, compare)                                     \
+    do {                                                                                       \
+        VM_FUSED_READY(4, VM_ROOM(0, 8) && (!(checked) || inMemory(x, 4)));                    \
+        const int32_t a = ld32(mem, x);                                                        \
+        const int32_t b = (second);                                                            \
+        const bool holds = a compare b;                                                        \
+        st32(mem, sp, holds ? 1 : 0);                                                          \
+        st32(mem, sp + 4, b);                                                                  \
+        if (holds)                                                                             \
+            pc += 3;                                                                           \
+        else                                                                                   \
+            pc = table + code[VM_IP + 2].a;                                                    \
+    } while (0)
+fused_LdCLess:
+    VM_FUSED_COMPARE_JUMP(A, false, pc[-1].b, <);
+    VM_NEXT();
+fused_LdCELess:
+    VM_FUSED_COMPARE_JUMP(A, false, pc[-1].b, <=);
+    VM_NEXT();
+fused_LdCGreater:
+    VM_FUSED_COMPARE_JUMP(A, false, pc[-1].b, >);
+    VM_NEXT();
+fused_LdCEGreater:
+    VM_FUSED_COMPARE_JUMP(A, false, pc[-1].b, >=);
+    VM_NEXT();
+fused_LdCEqual:
+    VM_FUSED_COMPARE_JUMP(A, false, pc[-1].b, ==);
+    VM_NEXT();
+fused_LdCNotEqual:
+    VM_FUSED_COMPARE_JUMP(A, false, pc[-1].b, !=);
+    VM_NEXT();
+fused_LdLdLess:
+    VM_FUSED_COMPARE_JUMP(A, false, ld32(mem, pc[-1].b), <);
+    VM_NEXT();
+fused_LdLdELess:
+    VM_FUSED_COMPARE_JUMP(A, false, ld32(mem, pc[-1].b), <=);
+    VM_NEXT();
+fused_LdLdGreater:
+    VM_FUSED_COMPARE_JUMP(A, false, ld32(mem, pc[-1].b), >);
+    VM_NEXT();
+fused_LdLdEGreater:
+    VM_FUSED_COMPARE_JUMP(A, false, ld32(mem, pc[-1].b), >=);
+    VM_NEXT();
+fused_LdLdEqual:
+    VM_FUSED_COMPARE_JUMP(A, false, ld32(mem, pc[-1].b), ==);
+    VM_NEXT();
+fused_LdLdNotEqual:
+    VM_FUSED_COMPARE_JUMP(A, false, ld32(mem, pc[-1].b), !=);
+    VM_NEXT();
+#define VM_FRAME_WORD (static_cast<int64_t>(mp) + A)
+fused_LsCLess:
+    VM_FUSED_COMPARE_JUMP(VM_FRAME_WORD, true, pc[-1].b, <);
+    VM_NEXT();
+fused_LsCELess:
+    VM_FUSED_COMPARE_JUMP(VM_FRAME_WORD, true, pc[-1].b, <=);
+    VM_NEXT();
+fused_LsCGreater:
+    VM_FUSED_COMPARE_JUMP(VM_FRAME_WORD, true, pc[-1].b, >);
+    VM_NEXT();
+fused_LsCEGreater:
+    VM_FUSED_COMPARE_JUMP(VM_FRAME_WORD, true, pc[-1].b, >=);
+    VM_NEXT();
+fused_LsCEqual:
+    VM_FUSED_COMPARE_JUMP(VM_FRAME_WORD, true, pc[-1].b, ==);
+    VM_NEXT();
+fused_LsCNotEqual:
+    VM_FUSED_COMPARE_JUMP(VM_FRAME_WORD, true, pc[-1].b, !=);
+    VM_NEXT();
+fused_LsCAdd:
+fused_LsCSub: {
+    VM_FUSED_READY(3, VM_ROOM(0, 8) && inMemory(VM_FRAME_WORD, 4));
+    const uint32_t v = static_cast<uint32_t>(ld32(mem, VM_FRAME_WORD));
+    const uint32_t c = static_cast<uint32_t>(pc[-1].b);
+    const bool add = code[VM_IP + 1].opcode == Int4Add;
+    st32(mem, sp, static_cast<int32_t>(add ? v + c : v - c));
+    st32(mem, sp + 4, static_cast<int32_t>(c));
+    sp += 4;
+    pc += 2;
+    VM_NEXT();
+}
+#undef VM_FRAME_WORD
+
 op_unknown:
     if (isPascalTraceOn())
         pascalTrace(CQelString(u"Unbekanntes Kommando: ") + dec(VM_IN.opcode));
@@ -1344,6 +1708,9 @@ targetFault:
 #undef VM_FOR_CHECK
 #undef VM_FOR_STEP
 #undef VM_STORE_INDIRECT
+#undef VM_FUSED_READY
+#undef VM_ROOM
+#undef VM_FUSED_COMPARE_JUMP
 }
 
 #undef VM_OPCODES

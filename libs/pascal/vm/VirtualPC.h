@@ -159,6 +159,23 @@ private:
     void writeOut(const CQelString& text);
     CQelString readLine(bool numberLine);
 
+    // The code as run decodes it, one entry per instruction and one behind
+    // the last: the handler, with operands its checks need no more. run
+    // brings it up to date with the code before it starts; an entry may
+    // stand for a short run of instructions that it carries out at once.
+    struct SDecoded {
+        const void* handler;
+        int32_t a;
+        int32_t b;
+    };
+    static_assert(sizeof(void*) != 8 || sizeof(SDecoded) == 16, "a decoded entry is 16 bytes");
+    // Re-decodes what changed since the last run (code, length, data base).
+    const SDecoded* decodedCode(uint32_t codeLength, void* const* handlers, const void* const* fused);
+    std::vector<SDecoded> m_decoded;
+    // The records the entries were made from.
+    std::vector<SInstruction> m_decodedFrom;
+    int32_t m_decodedLimit = -1;
+
     std::unique_ptr<BuddyManager> m_heap;
     std::vector<int32_t> m_spChecks;
     std::vector<int32_t> m_mpChecks;

@@ -104,6 +104,55 @@ TEST(BuddyHeapTest, SweepFreesWhatTheMarkingDidNotReach)
     EXPECT_EQ(heap.getElementCount(), 1);
 }
 
+// The collector's marking: a block's start or any address inside it marks
+// the block once; the mark and the type and size it reports belong to the
+// block, not to its address, so a block made later at the same address is
+// unmarked and an address whose block is gone marks nothing.
+TEST(BuddyHeapTest, MarkingFollowsTheBlocksNotTheirAddresses)
+{
+    MachineLog log(false);
+    BuddyManager heap(Region, Base);
+    const int32_t a = heap.getMem(24, 3, 0);
+    const int32_t b = heap.getMem(100, 5, 0);
+    heap.beginMark();
+    int32_t type = 0, size = 0, start = 0;
+    EXPECT_TRUE(heap.markReference(a, &type, &size, &start));
+    EXPECT_EQ(type, 3);
+    EXPECT_EQ(size, 24);
+    EXPECT_EQ(start, a);
+    EXPECT_FALSE(heap.markReference(a, &type, &size, &start)); // once
+    EXPECT_TRUE(heap.markReference(b + 60, &type, &size, &start));
+    EXPECT_EQ(type, 5);
+    EXPECT_EQ(size, 100);
+    EXPECT_EQ(start, b);
+    EXPECT_FALSE(heap.markReference(b, &type, &size, &start));
+    heap.sweep();
+    EXPECT_EQ(heap.countUsedBlocks(), 2);
+
+    // a freed during a marking: its address marks nothing.
+    heap.beginMark();
+    heap.freeMem(a);
+    EXPECT_FALSE(heap.markReference(a, &type, &size, &start));
+    EXPECT_TRUE(heap.markReference(b, &type, &size, &start));
+    heap.sweep();
+    EXPECT_EQ(heap.countUsedBlocks(), 1);
+
+    // A block marked, freed, and its address given to a new block of another
+    // type: the new block is unmarked and the sweep frees it.
+    heap.beginMark();
+    EXPECT_TRUE(heap.markReference(b, &type, &size, &start));
+    const int32_t c = heap.getMem(16, 9, 0);
+    EXPECT_TRUE(heap.markReference(c, &type, &size, &start));
+    EXPECT_EQ(type, 9);
+    heap.freeMem(c);
+    const int32_t d = heap.getMem(16, 4, 0);
+    ASSERT_EQ(d, c);
+    heap.sweep();
+    EXPECT_FALSE(heap.isBlock(d));
+    EXPECT_TRUE(heap.isBlock(b));
+    EXPECT_EQ(heap.countUsedBlocks(), 1);
+}
+
 // The free lists after a sweep decide which addresses later requests get.
 // The sweep frees in the order of a walk over the taken lists (order by
 // order, each from its head); the addresses below are those of that walk.
