@@ -1105,6 +1105,9 @@ void DeferredRenderMode::present(CQelBitmap* bitmap)
     if (!bitmap)
         return;
     CQelCanvas* canvas = m_sceneManager->getCanvas();
+    // Drawn texel for pixel: every read is at a texel centre.
+    CNearestSampling nearest(m_frameCuts ? std::initializer_list<CQelBitmap*>{bitmap}
+                                         : std::initializer_list<CQelBitmap*>{});
     // The pixel drawing mode places the bitmap's top edge at y (rows from the
     // viewport's top): the target's bottom row lands on the canvas's.
     canvas->setDrawMode(4);

@@ -178,9 +178,10 @@ public:
     // The frame's cuts of work whose result nobody sees (on by default):
     // clears of the targets' view only (the padding keeps its first clear),
     // the HDR stages' targets cleared once, the lights kept off surfaces
-    // beyond their reach and off the background (depth bounds), and the
-    // G-buffer and light targets sampled with the nearest texel where they
-    // are read at texel centres. Off, the frame does all of that work;
+    // beyond their reach and off the background (depth test against the
+    // far side of the reach when the near side is at the near plane), and
+    // the G-buffer and light targets sampled with the nearest texel where
+    // they are read at texel centres. Off, the frame does all of that work;
     // either way it gives the same pixels.
     void setFrameCuts(bool on) { m_frameCuts = on; }
     bool getFrameCuts() const { return m_frameCuts; }
@@ -262,7 +263,7 @@ private:
     int32_t m_lastIndex = 0;
     // aspect, field of view, focal factor, near, far
     float m_projection[5] = {1.0f, 60.0f, 1.0f, 1.0f, 32.0f};
-    // The light pass's projection matrix, for the lights' depth bounds.
+    // The light pass's projection matrix, for the far sides of the lights.
     CMatrix m_lightProjection;
     bool m_frameCuts = true;
     qel_refptr<CQelBitmap> m_waterNormalMap;

@@ -241,10 +241,11 @@ TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLigh
 }
 
 // The frame's cuts (clears of the view only, HDR targets cleared once, the
-// lights' depth bounds that keep them off the background, nearest sampling
-// at texel centres) leave every pixel as the full work gives it: the settled
-// frame's moment painted again without the cuts and then with them (the
-// exposure and focus do not move within one moment).
+// lights tested against the far side of their reach and so kept off the
+// background, nearest sampling at texel centres) leave every pixel as the
+// full work gives it: the settled frame's moment painted again without the
+// cuts and then with them (the exposure and focus do not move within one
+// moment).
 TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt)
 {
     auto paintAgain = [&](bool cuts) {
