@@ -1193,10 +1193,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     const bool lastBufferNeeded = m_port && m_port->getLastBufferFlag() && m_port->getLastBufferLevel() > 1;
     const bool water = m_port && m_port->getWaterFlag();
     g->endGBuffer();
-    // The screen's depth is drawn against only when the shading goes
-    // straight to the screen; every other path draws into the targets.
-    if (!m_hdrActive && !lastBufferNeeded && !water)
-        canvas->clearDepth();
+    canvas->clearDepth();
     mark(EDeferredStage::Lights);
     lightPass();
     mark(EDeferredStage::Shading);
