@@ -14,7 +14,8 @@
 // frame split into its stages, each timed from a finished pipeline to the
 // next stage's start after glFinish; per stage <stage>_ms and
 // <stage>_share = stage time / forward frame time, forward_ms, deferred_ms
-// and ratio = forward / deferred.
+// and ratio = forward / deferred. Argument 1: with the render mode's frame
+// cuts (the game's frame); 0: without them (the full work, same pixels).
 //
 // Both check the last deferred frame on its pixels: the lit scene is not
 // black, and the cube's face towards the point light is brighter than the
@@ -71,6 +72,13 @@ struct SceneView {
     void frame()
     {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        // The views share one GL context, and each canvas keeps a record of
+        // the state it sent: leaving and entering its 3D mode sends it all
+        // again, so that neither view draws with what the other left (the
+        // forward frame's clear would keep the depth when the deferred frame
+        // left depth writes off).
+        canvas->setDrawMode(4);
+        canvas->setDrawMode(0);
         scene->placeCamera();
         view.getPort()->paintFrame(time += 0.02, sky.get());
         glFinish();
@@ -177,6 +185,7 @@ void BM_DeferredFrameStages(benchmark::State& state)
             state.SkipWithError("the deferred view has no deferred render mode");
             return;
         }
+        mode->setFrameCuts(state.range(0) != 0);
         constexpr int kStages = static_cast<int>(EDeferredStage::End);
         double stageNs[kStages] = {};
         int current = -1;
@@ -210,6 +219,6 @@ void BM_DeferredFrameStages(benchmark::State& state)
     CDeferredGlobalData::shutdown();
     CFrameBufferObject::clearCaches();
 }
-BENCHMARK(BM_DeferredFrameStages)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DeferredFrameStages)->Unit(benchmark::kMillisecond)->Iterations(10)->Arg(1)->Arg(0);
 
 } // namespace

@@ -1,9 +1,10 @@
 // The settings panels' description of CEngineData: seven pages of rows, each
 // row bound to one setting through a deferred source with its update class,
-// its reset value and, for the quality rows, the Low/Middle/High/Ultra values.
+// its reset value (for the render rows the one table of render defaults) and, for the quality rows, the Low/Middle/High/Ultra values.
 #include "gui-description/GUICreator.h"
 #include "settings/EngineData.h"
 #include "gui-description/DeferredSource.h"
+#include "engine/RenderSettings.h"
 #include "text/NumberFormat.h"
 
 namespace {
@@ -105,7 +106,7 @@ void CEngineData::createGUI(CGUICreator* creator, CSettingsUpdateControl* update
     w.beginPage(u"Game");
     w.boolRow(u"Window Mode", &m_window, kDisplayMode, true);
     w.enumRow(u"RenderMode", makeEnumeration({{1, u"RM_NOSHADER"}, {0, u"RM_HIGHEND"}}), &m_renderMode, kRestart,
-              0, Presets(1, 0, 0, 0));
+              SRenderSettingsDefaults::renderMode, Presets(1, 0, 0, 0));
     w.boolRow(u"Auto Save", &m_autoSave, kImmediate, true);
     w.intRow(u"Auto Save Interval (min)", 5, 30, &m_autoSaveInterval, kImmediate, 10);
     w.boolRow(u"Bobbing", &m_bobbing, kImmediate, true);
@@ -175,42 +176,46 @@ void CEngineData::createGUI(CGUICreator* creator, CSettingsUpdateControl* update
                                {1, u"SQ_PERCENTAGE_CLOSE4"},
                                {2, u"SQ_PIXEL_DIFFUSION"},
                                {3, u"SQ_PIXEL_DIFFUSION4"}}),
-              &m_renderHighEndShadowQuality, kRestart, 3, Presets(2, 2, 3, 3));
+              &m_renderHighEndShadowQuality, kRestart, SRenderSettingsDefaults::shadowQuality, Presets(2, 2, 3, 3));
     w.enumRow(u"Sky Shadow Map Size", makeEnumeration({{256, u"256"}, {512, u"512"}, {1024, u"1024"}, {2048, u"2048"}}),
-              &m_renderHighEndSkyShadowmap, kRestart, 512, Presets(256, 512, 512, 1024));
+              &m_renderHighEndSkyShadowmap, kRestart, SRenderSettingsDefaults::skyShadowMapSize, Presets(256, 512, 512, 1024));
     w.enumRow(u"Shadow Map Size", makeEnumeration({{64, u"64"}, {128, u"128"}, {256, u"256"}, {512, u"512"}}),
-              &m_renderHighEndShadowMapMaxSize, kRestart, 128, Presets(64, 128, 256, 512));
-    w.boolRow(u"Alpha Blending", &m_renderHighEndDeferredAlphaBlending, kRestart, true,
+              &m_renderHighEndShadowMapMaxSize, kRestart, SRenderSettingsDefaults::shadowMapMaxSize, Presets(64, 128, 256, 512));
+    w.boolRow(u"Alpha Blending", &m_renderHighEndDeferredAlphaBlending, kRestart, SRenderSettingsDefaults::deferredAlphaBlending,
               BoolPresets(false, true, true, true));
     w.enumRow(u"Sky Shadow Update",
               makeEnumeration({{0, u"SM_WORLD"}, {1, u"SM_WORLD_EVERY_FRAME"}, {2, u"SM_WORLD_AND_MONSTERS"}}),
-              &m_renderHighEndSkyShadowmapUpdate, kRestart, 0, Presets(0, 0, 1, 2));
-    w.enumRow(u"Solid Shading", makeShadingEnumeration(), &m_renderHighEndShadingSolid, kRestart, 1,
+              &m_renderHighEndSkyShadowmapUpdate, kRestart, SRenderSettingsDefaults::skyShadowMapUpdate, Presets(0, 0, 1, 2));
+    w.enumRow(u"Solid Shading", makeShadingEnumeration(), &m_renderHighEndShadingSolid, kRestart, SRenderSettingsDefaults::shadingSolid,
               Presets(0, 1, 10, 16));
-    w.enumRow(u"Voxel Shading", makeShadingEnumeration(), &m_renderHighEndShadingVoxel, kRestart, 1,
+    w.enumRow(u"Voxel Shading", makeShadingEnumeration(), &m_renderHighEndShadingVoxel, kRestart, SRenderSettingsDefaults::shadingVoxel,
               Presets(0, 1, 10, 16));
     w.enumRow(u"Plant Shading", makeEnumeration({{0, u"S_FLAT"}, {1, u"S_NORMALMAP"}}),
-              &m_renderHighEndShadingPlants, kRestart, 1, Presets(0, 1, 1, 1));
+              &m_renderHighEndShadingPlants, kRestart, SRenderSettingsDefaults::shadingPlants, Presets(0, 1, 1, 1));
     w.enumRow(u"Max Light Area", makeEnumeration({{4, u"4"}, {8, u"8"}, {16, u"16"}}),
-              &m_renderHighEndMaxLightArea, kRestart, 8, Presets(4, 8, 8, 16));
+              &m_renderHighEndMaxLightArea, kRestart, SRenderSettingsDefaults::maxLightArea, Presets(4, 8, 8, 16));
     w.endPage();
 
     w.beginPage(u"HDR");
-    w.boolRow(u"HDR", &m_renderHDRActive, kRestart, true, BoolPresets(false, false, true, true));
-    w.enumRow(u"HDR Adaption Speed", makeNumberEnumeration(1, 6), &m_renderHDRAdaptionSpeed, kImmediate, 3);
-    w.enumRow(u"HDR Luminance", makeNumberEnumeration(1, 5), &m_renderHDRLuminance, kImmediate, 3);
-    w.boolRow(u"HDR Blur", &m_renderHDRBlur, kImmediate, true, BoolPresets(true, true, true, true));
-    w.enumRow(u"HDR Motion Blur", makeNumberEnumeration(0, 4), &m_renderHDRMotionBlur, kImmediate, 0,
+    w.boolRow(u"HDR", &m_renderHDRActive, kRestart, SRenderSettingsDefaults::hdrActive, BoolPresets(false, false, true, true));
+    w.enumRow(u"HDR Adaption Speed", makeNumberEnumeration(1, 6), &m_renderHDRAdaptionSpeed, kImmediate,
+              SRenderSettingsDefaults::hdrAdaptionSpeed);
+    w.enumRow(u"HDR Luminance", makeNumberEnumeration(1, 5), &m_renderHDRLuminance, kImmediate,
+              SRenderSettingsDefaults::hdrLuminance);
+    w.boolRow(u"HDR Blur", &m_renderHDRBlur, kImmediate, SRenderSettingsDefaults::hdrBlur, BoolPresets(true, true, true, true));
+    w.enumRow(u"HDR Motion Blur", makeNumberEnumeration(0, 4), &m_renderHDRMotionBlur, kImmediate, SRenderSettingsDefaults::hdrMotionBlur,
               Presets(0, 0, 0, 4));
-    w.enumRow(u"HDR Depth of Field", makeNumberEnumeration(0, 4), &m_renderHDRDepthOfField, kImmediate, 4,
+    w.enumRow(u"HDR Depth of Field", makeNumberEnumeration(0, 4), &m_renderHDRDepthOfField, kImmediate, SRenderSettingsDefaults::hdrDepthOfField,
               Presets(1, 1, 1, 1));
     w.enumRow(u"HDR Focus Adaption Speed", makeNumberEnumeration(1, 6), &m_renderHDRFocusAdaptionSpeed,
-              kImmediate, 3);
-    w.enumRow(u"HDR Aperture", makeNumberEnumeration(0, 6), &m_renderHDRAperture, kImmediate, 2);
-    w.enumRow(u"HDR Glare", makeNumberEnumeration(0, 6), &m_renderHDRGlare, kImmediate, 4);
-    w.enumRow(u"HDR StarEffect", makeNumberEnumeration(0, 6), &m_renderHDRStarEffect, kImmediate, 4);
-    w.enumRow(u"HDR Front Motion", makeNumberEnumeration(0, 4), &m_renderHDRFrontMotion, kImmediate, 4);
-    w.floatRow(u"HDR Colorfullness", 0.0f, 2.0f, &m_renderHDRColorfullness, kImmediate, 1.0f);
-    w.floatRow(u"HDR Brightness", 0.0f, 2.0f, &m_renderHDRBrightness, kImmediate, 1.0f);
+              kImmediate, SRenderSettingsDefaults::hdrFocusAdaptionSpeed);
+    w.enumRow(u"HDR Aperture", makeNumberEnumeration(0, 6), &m_renderHDRAperture, kImmediate, SRenderSettingsDefaults::hdrAperture);
+    w.enumRow(u"HDR Glare", makeNumberEnumeration(0, 6), &m_renderHDRGlare, kImmediate, SRenderSettingsDefaults::hdrGlare);
+    w.enumRow(u"HDR StarEffect", makeNumberEnumeration(0, 6), &m_renderHDRStarEffect, kImmediate, SRenderSettingsDefaults::hdrStarEffect);
+    w.enumRow(u"HDR Front Motion", makeNumberEnumeration(0, 4), &m_renderHDRFrontMotion, kImmediate, SRenderSettingsDefaults::hdrFrontMotion);
+    w.floatRow(u"HDR Colorfullness", 0.0f, 2.0f, &m_renderHDRColorfullness, kImmediate,
+               SRenderSettingsDefaults::hdrColorfullness);
+    w.floatRow(u"HDR Brightness", 0.0f, 2.0f, &m_renderHDRBrightness, kImmediate,
+               SRenderSettingsDefaults::hdrBrightness);
     w.endPage();
 }

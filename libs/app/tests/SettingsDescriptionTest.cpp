@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "gui-description/GUICreator.h"
@@ -290,6 +292,22 @@ TEST(SettingsDescription, ResetRestoresEveryEditableDefault)
     d.data->setRenderHighEndShadingVoxel(16);
     d.data->setRenderHDRBrightness(0.1f);
     d.data->setWaterLayer(12); // not on any page
+    // Every render setting moved off its default, so a row whose reset value
+    // differs from the render defaults' table shows.
+    for (const SEngineSettingKey& k : CEngineData::getSettingKeys()) {
+        if (!std::u16string_view(k.key).starts_with(u"Render"))
+            continue;
+        std::visit(
+            [&d](auto member) {
+                auto& field = (*d.data).*member;
+                using Field = std::remove_reference_t<decltype(field)>;
+                if constexpr (std::is_same_v<Field, bool>)
+                    field = !field;
+                else if constexpr (std::is_arithmetic_v<Field>)
+                    field = field + 1;
+            },
+            k.member);
+    }
     for (int p = 0; p < d.root->getChildCount(); ++p)
         SettingsDialog::applyToGroup(static_cast<CGroupDesc*>(d.root->getChild(p)),
                                      CSettingsUpdateInterface::PresetReset);

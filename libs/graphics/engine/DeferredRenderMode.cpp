@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "bitmap/PixelFormat.h"
@@ -16,6 +17,7 @@
 #include "engine/Texture.h"
 #include "gl/FrameBuffer.h"
 #include "gl/GLCanvas.h"
+#include "gl/texture/NearestSampling.h"
 #include "resource/BitmapReference.h"
 #include "resource/ResourceController.h"
 #include "shader/advanced/AdvancedMaterial.h"
@@ -821,8 +823,41 @@ void DeferredRenderMode::paintLightRect(CDeferredPaintInfo* record)
     const float quad[12] = {x1, y1, z, x0, y1, z, x0, y0, z, x1, y0, z};
     std::copy(quad, quad + 12, m_lightQuad.begin());
     CQelCanvas* canvas = m_sceneManager->getCanvas();
-    if (drawable && canvas) // a light without a program draws nothing
-        canvas->drawArrays(3, 0, 4);
+    if (!drawable || !canvas) // a light without a program draws nothing
+        return;
+    // The quad lies at the near side of the light's reach, and the depth
+    // test (less or equal) keeps it off surfaces nearer than that. When that
+    // side is at the near plane (a global light, or a box around the camera)
+    // the test keeps nothing off; then the quad is tested against the far
+    // side instead: drawn at the window depth of the box's far side (1 for a
+    // global light or a box beyond the far plane) with the test "greater",
+    // it stays off surfaces beyond the reach and off the cleared background,
+    // where the light adds nothing the shading reads.
+    if (m_frameCuts) {
+        if (record->global || record->depth <= m_lightSystem->getNearDepth()) {
+            float far = 1.0f;
+            if (!record->global) {
+                const float w = windowDepthOf(record->farDepth * 1.001f + 0.01f);
+                if (std::isfinite(w) && w >= 0.0f && w < 1.0f)
+                    far = w;
+            }
+            canvas->setDepthMode(4);
+            globals()->setLightDepthRange(far, far);
+        } else {
+            canvas->setDepthMode(5);
+            globals()->setLightDepthRange(0.0f, 1.0f);
+        }
+    }
+    canvas->drawArrays(3, 0, 4);
+}
+
+float DeferredRenderMode::windowDepthOf(float eyeDepth) const
+{
+    const float* p = m_lightProjection.m;
+    const float w = p[14] * eyeDepth + p[15];
+    if (!(w > 0.0f))
+        return std::numeric_limits<float>::quiet_NaN();
+    return 0.5f * (p[10] * eyeDepth + p[11]) / w + 0.5f;
 }
 
 void DeferredRenderMode::adaptRenderScale()
@@ -983,7 +1018,12 @@ void DeferredRenderMode::lightPass()
     CQelCanvas* canvas = m_sceneManager->getCanvas();
     CDeferredGlobalData* g = globals();
     g->beginLightTargets();
-    canvas->clearColor();
+    g->clearView(true, false);
+    // The light programs read the G-buffer at the centre of their fragment's
+    // texel only.
+    CNearestSampling nearest(m_frameCuts ? std::initializer_list<CQelBitmap*>{g->positionTarget.get(),
+                                                                                g->normalTarget.get()}
+                                         : std::initializer_list<CQelBitmap*>{});
     const int depthMode = canvas->getDepthMode();
     canvas->setDepthMode(5);
     canvas->setBlendMode(3);
@@ -1007,10 +1047,12 @@ void DeferredRenderMode::lightPass()
     m_projection[2] = 1.0f / std::tan(fov * static_cast<float>(M_PI) / 360.0f);
     m_projection[3] = nearPlane;
     m_projection[4] = farPlane;
+    m_lightProjection = canvas->getProjectionTransform();
     canvas->setMatrixMode(0);
     canvas->pushMatrix();
     canvas->loadIdentity();
     m_sceneManager->paintPass(4, kPassCollect, m_finalizer.get());
+    g->setLightDepthRange(0.0f, 1.0f);
     canvas->setMatrixMode(1);
     canvas->popMatrix();
     canvas->setMatrixMode(0);
@@ -1063,6 +1105,9 @@ void DeferredRenderMode::present(CQelBitmap* bitmap)
     if (!bitmap)
         return;
     CQelCanvas* canvas = m_sceneManager->getCanvas();
+    // Drawn texel for pixel: every read is at a texel centre.
+    CNearestSampling nearest(m_frameCuts ? std::initializer_list<CQelBitmap*>{bitmap}
+                                         : std::initializer_list<CQelBitmap*>{});
     // The pixel drawing mode places the bitmap's top edge at y (rows from the
     // viewport's top): the target's bottom row lands on the canvas's.
     canvas->setDrawMode(4);
@@ -1081,6 +1126,9 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     if (!canvas || !ensureTargets())
         return; // never draw into targets that are not complete
     CDeferredGlobalData* g = globals();
+    g->viewOnlyClears = m_frameCuts;
+    if (m_hdrChain)
+        m_hdrChain->frameCuts = m_frameCuts;
 
     // 1. - 2.
     ++m_frameCounter;
@@ -1140,7 +1188,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     // 9. - 11. G-buffer and lights
     mark(EDeferredStage::GBuffer);
     g->beginGBuffer();
-    canvas->clear();
+    g->clearView(true, true);
     m_sceneManager->paintPass(2, kPassOpaque, nullptr);
     const bool lastBufferNeeded = m_port && m_port->getLastBufferFlag() && m_port->getLastBufferLevel() > 1;
     const bool water = m_port && m_port->getWaterFlag();
@@ -1149,6 +1197,11 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
     mark(EDeferredStage::Lights);
     lightPass();
     mark(EDeferredStage::Shading);
+    // The shading programs read the light targets at the centre of their
+    // fragment's texel only.
+    CNearestSampling lightTargetsNearest(m_frameCuts ? std::initializer_list<CQelBitmap*>{
+                                                           g->diffuseLightTarget.get(), g->specularLightTarget.get()}
+                                                     : std::initializer_list<CQelBitmap*>{});
 
     // 12. single buffer
     if (!lastBufferNeeded && !water) {
@@ -1158,7 +1211,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
             bitmap = g->getTempBuffer(nullptr, true);
             g->markInUse(bitmap);
             g->beginColourTarget(bitmap);
-            canvas->clearColor();
+            g->clearView(true, false);
         }
         if (paintControl)
             paintControl->paintBackground();
@@ -1189,7 +1242,7 @@ void DeferredRenderMode::paintFrame(RenderMode_AdvancedPaintControl* paintContro
         return;
     g->markInUse(a);
     g->beginColourTarget(a);
-    canvas->clearColor();
+    g->clearView(true, false);
     if (paintControl)
         paintControl->paintBackground();
     m_sceneManager->paintPass(3, kPassOpaque, nullptr);

@@ -165,6 +165,9 @@ public:
     void copySettingsToGlobals();
     void paintLightRect(CDeferredPaintInfo* record);
     void adaptRenderScale();
+    // The window depth (0..1) the light pass's projection gives an eye-space
+    // depth; NaN behind the eye.
+    float windowDepthOf(float eyeDepth) const;
     // The HDR chain's image of the frame; the input when the chain is not active.
     virtual CQelBitmap* postProcess(CQelBitmap* input);
     CHDRChain* getHDRChain() const { return m_hdrChain.get(); }
@@ -172,6 +175,16 @@ public:
     void setScenePort(IDeferredScenePort* port) { m_port = port; }
     // Null: none (the default; a marker costs one call per stage).
     void setStageMarker(std::function<void(EDeferredStage)> marker) { m_stageMarker = std::move(marker); }
+    // The frame's cuts of work whose result nobody sees (on by default):
+    // clears of the targets' view only (the padding keeps its first clear),
+    // the HDR stages' targets cleared once, the lights kept off surfaces
+    // beyond their reach and off the background (depth test against the
+    // far side of the reach when the near side is at the near plane), and
+    // the G-buffer and light targets sampled with the nearest texel where
+    // they are read at texel centres. Off, the frame does all of that work;
+    // either way it gives the same pixels.
+    void setFrameCuts(bool on) { m_frameCuts = on; }
+    bool getFrameCuts() const { return m_frameCuts; }
     // Not owned; null: sun colour (1, 1, 1, 1) and ambient (0.2, 0.2, 0.2, 1).
     void setSunSource(IDeferredSunSource* sun) { m_sun = sun; }
     IDeferredSunSource* getSunSource() const { return m_sun; }
@@ -250,6 +263,9 @@ private:
     int32_t m_lastIndex = 0;
     // aspect, field of view, focal factor, near, far
     float m_projection[5] = {1.0f, 60.0f, 1.0f, 1.0f, 32.0f};
+    // The light pass's projection matrix, for the far sides of the lights.
+    CMatrix m_lightProjection;
+    bool m_frameCuts = true;
     qel_refptr<CQelBitmap> m_waterNormalMap;
     qel_refptr<CEnvMapCubeMapSurface> m_environmentMap;
     qel_refptr<CQelBitmap> m_environmentBitmap;

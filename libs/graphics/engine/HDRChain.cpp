@@ -9,6 +9,7 @@
 #include "containers/Array.h"
 #include "core/Log.h"
 #include "engine/RenderSettings.h"
+#include "gl/texture/NearestSampling.h"
 #include "math/Numeric.h"
 #include "shader/deferred/DeferredGlobalData.h"
 #include "shader/forward/SceneManager.h"
@@ -159,12 +160,16 @@ void ShaderAndMaterial::init(scenemanager::SceneManager* manager, HDRShaderFacto
         m_sceneMaterial = m_manager->createMaterial(m_shader.get(), m_material.get(), 0);
 }
 
-bool ShaderAndMaterial::run(IHDRStageRenderer* renderer)
+bool ShaderAndMaterial::run(IHDRStageRenderer* renderer, bool clearOnce)
 {
     if (!renderer || !m_sceneMaterial || !target)
         return false;
-    return renderer->renderToBitmap(m_manager, m_sceneMaterial.get(), target.get(), face, rectangle, clear ? 1 : 0,
-                                    name);
+    const bool clearNow = clear && !(clearOnce && m_cleared);
+    const bool drawn = renderer->renderToBitmap(m_manager, m_sceneMaterial.get(), target.get(), face, rectangle,
+                                                clearNow ? 1 : 0, name);
+    if (drawn && clearNow)
+        m_cleared = true;
+    return drawn;
 }
 
 bool ShaderAndMaterial::canDraw() const
@@ -180,6 +185,7 @@ void ShaderAndMaterial::release()
     name = CQelString();
     target = nullptr;
     m_shader = nullptr;
+    m_cleared = false;
 }
 
 scenemanager::Shader* ShaderAndMaterial::getShader() const { return m_shader.get(); }
@@ -565,7 +571,7 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
 
     // Luminance and its adaptation.
     m_scaldown.getMaterial()->setTexture(postblur::kBaseTexture, frame);
-    m_scaldown.run(m_renderer);
+    m_scaldown.run(m_renderer, frameCuts);
     m_RGBtoLogLuminance.run(m_renderer);
     m_SumLuminance.run(m_renderer);
     m_SumLuminance_16_4.run(m_renderer);
@@ -580,7 +586,7 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
     v.depthOfFieldStrength = static_cast<float>(settings.getHDRDepthOfField()) * 0.25f;
     v.focusFactor = 0.0f;
     if (v.depthOfFieldStrength > 0.01f) {
-        m_generateDoF.run(m_renderer);
+        m_generateDoF.run(m_renderer, frameCuts);
         m_minDoF.run(m_renderer);
         v.focusFactor = hdrFocusFactor(settings.getHDRFocusAdaptionSpeed(), v.dt);
         m_CalculateAdaptedDOF.getMaterial()->setFloat(postdof::kAdaptTime, v.focusFactor);
@@ -590,14 +596,14 @@ CQelBitmap* CHDRChain::postProcess(CQelBitmap* frame, const SHDRFrameInput& inpu
 
     // Glare.
     g.m_scaltoquarter.getMaterial()->setTexture(postblur::kBaseTexture, frame);
-    g.m_scaltoquarter.run(m_renderer);
-    g.m_Blur5XFilter.run(m_renderer);
-    g.m_Blur5YFilter.run(m_renderer);
-    g.m_BlurMax5XFilter.run(m_renderer);
-    g.m_BlurMax5YFilter.run(m_renderer);
+    g.m_scaltoquarter.run(m_renderer, frameCuts);
+    g.m_Blur5XFilter.run(m_renderer, frameCuts);
+    g.m_Blur5YFilter.run(m_renderer, frameCuts);
+    g.m_BlurMax5XFilter.run(m_renderer, frameCuts);
+    g.m_BlurMax5YFilter.run(m_renderer, frameCuts);
     for (size_t i = 0; i < g.m_filteru.size() && i < g.m_filterv.size(); ++i) {
-        g.m_filteru[i]->run(m_renderer);
-        g.m_filterv[i]->run(m_renderer);
+        g.m_filteru[i]->run(m_renderer, frameCuts);
+        g.m_filterv[i]->run(m_renderer, frameCuts);
     }
 
     // Final stage.
@@ -673,5 +679,11 @@ bool CHDRChain::runFinal(ShaderAndMaterial& stage, CQelBitmap* frame, const SHDR
     fm->setVec4(postfinal::kDepthOfField, v.depthOfFieldStrength, focusDistance, aperture, 8.0f);
     v.luminanceMultiplier = hdrLuminanceMultiplier(settings.getHDRLuminance());
     fm->setFloat(postfinal::kLuminanceMul, v.luminanceMultiplier);
-    return stage.run(m_renderer) && stage.canDraw();
+    // Every variant reads the position, and all but the one with motion blur
+    // the frame, at the centre of the fragment's texel only.
+    const bool motionBlur = &stage == &m_basicglare.m_Final4;
+    CNearestSampling nearest(frameCuts ? std::initializer_list<CQelBitmap*>{currentPositionTarget(),
+                                                                            motionBlur ? nullptr : frame}
+                                       : std::initializer_list<CQelBitmap*>{});
+    return stage.run(m_renderer, frameCuts) && stage.canDraw();
 }

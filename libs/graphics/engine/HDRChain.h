@@ -122,8 +122,10 @@ public:
     // shader's material table.
     void init(scenemanager::SceneManager* manager, HDRShaderFactory factory, CPostMaterial* material,
               const char* name, ShaderAndMaterial* shared = nullptr);
-    // Draws the stage through the renderer; false when it was skipped.
-    bool run(IHDRStageRenderer* renderer);
+    // Draws the stage through the renderer; false when it was skipped. With
+    // clearOnce the target is cleared at the stage's first run only (see
+    // clearOnce).
+    bool run(IHDRStageRenderer* renderer, bool clearOnce = false);
     // False once the stage's program was tried and cannot be used (or when
     // the stage has no shader); a stage not yet run counts as usable.
     bool canDraw() const;
@@ -145,6 +147,7 @@ private:
     scenemanager::SceneManager* m_manager = nullptr;
     qel_refptr<scenemanager::PixelMaterial> m_sceneMaterial;
     qel_refptr<CPostMaterial> m_material;
+    bool m_cleared = false;
 };
 
 // What the render mode hands to build().
@@ -227,6 +230,18 @@ public:
     // without glare and tone mapping, never a cleared output). Each such
     // fallback is logged once.
     CQelBitmap* postProcess(CQelBitmap* frame, const SHDRFrameInput& input);
+
+    // Cuts of work whose result nobody sees (on by default; off, the chain
+    // does all of it, for comparing both; the pixels are the same):
+    // - Every stage that clears its target draws the whole of its rectangle
+    //   without blending, and nothing draws into its target outside the
+    //   rectangles of such stages: after the first clear the texels outside
+    //   hold the clear for good and those inside are drawn over. Such a
+    //   stage clears at its first run only (the luminance buffer, cleared
+    //   during the first frames, keeps its clears).
+    // - The final stage reads the position target, and (without motion
+    //   blur) the frame, at texel centres only: nearest sampling.
+    bool frameCuts = true;
 
     const std::vector<SScalDownInfo>& getLevels() const { return m_levels; }
     SStageRect getV0() const;

@@ -1,6 +1,7 @@
 #include "engine/LightSystem.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "canvas/Canvas.h"
 #include "shader/compose/ComposeText.h"
@@ -72,6 +73,17 @@ SDeferredScreenRect CDeferredLightSystem::projectBox(const CBox& box, float* min
     return r;
 }
 
+float CDeferredLightSystem::farDepthOf(const CBox& box) const
+{
+    CVector3 corners[8];
+    CBox::getCorners(box, corners);
+    const float* v = m_view.m;
+    float far = -1000000.0f;
+    for (const CVector3& c : corners)
+        far = std::max(far, v[8] * c.x + v[9] * c.y + v[10] * c.z + v[11]);
+    return far;
+}
+
 void CDeferredLightSystem::addLight(const SDeferredLightRequest& request)
 {
     qel_refptr<CDeferredPaintInfo> info(new CDeferredPaintInfo);
@@ -91,10 +103,12 @@ void CDeferredLightSystem::addLight(const SDeferredLightRequest& request)
     if (request.global) {
         rect = SDeferredScreenRect{-1.0f, -1.0f, 1.0f, 1.0f};
         info->depth = m_nearDepth;
+        info->farDepth = std::numeric_limits<float>::infinity();
         share = 1.0f;
     } else {
         const CBox box(request.boxMinimum, request.boxMaximum);
         rect = projectBox(box, &info->depth);
+        info->farDepth = farDepthOf(box);
         const SDeferredScreenRect again = projectBox(box, nullptr);
         share = (again.maxX - again.minX) * (again.maxY - again.minY) * 0.25f;
     }

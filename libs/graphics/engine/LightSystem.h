@@ -45,6 +45,9 @@ public:
     // Smallest eye-space depth of the box, at least the near depth.
     float depth = 100000.0f;
     qel_refptr<ReferenceQelOB> drawShader;
+    // Largest eye-space depth of the box (infinite for a global light): the
+    // light reaches no surface behind it.
+    float farDepth = 100000.0f;
 };
 
 // What the render mode passes for one light.
@@ -118,6 +121,8 @@ public:
     // [-1, 1]; a box wholly off screen keeps min above max. minDepth, when
     // given, is lowered to the smallest eye depth and raised to the near depth.
     SDeferredScreenRect projectBox(const CBox& box, float* minDepth) const;
+    // The largest eye-space depth of the box's corners.
+    float farDepthOf(const CBox& box) const;
 
 private:
     std::vector<qel_refptr<CDeferredPaintInfo>> m_records;

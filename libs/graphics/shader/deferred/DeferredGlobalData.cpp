@@ -1,5 +1,7 @@
 #include "shader/deferred/DeferredGlobalData.h"
 
+#include <algorithm>
+
 #include "bitmap/PixelFormat.h"
 #include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
@@ -243,6 +245,7 @@ bool CDeferredGlobalData::beginColourTarget(CQelBitmap* bitmap)
     if (colourTargetBound || !beginTarget(colourFBO, {0}))
         return false;
     colourTargetBound = 1;
+    boundBitmap = bitmap;
     colourFBO->attachTexture(0, 0, bitmap);
     return true;
 }
@@ -252,6 +255,7 @@ void CDeferredGlobalData::endColourTarget()
     if (!colourTargetBound)
         return;
     colourTargetBound = 0;
+    boundBitmap = nullptr;
     colourFBO->attachTexture(0, 0, nullptr);
     endTarget();
 }
@@ -261,6 +265,7 @@ bool CDeferredGlobalData::beginDepthTextureTarget(CQelBitmap* bitmap)
     if (depthTextureTargetBound || !beginTarget(depthTextureFBO, {0}))
         return false;
     depthTextureTargetBound = 1;
+    boundBitmap = bitmap;
     depthTextureFBO->attachTexture(0, 0, bitmap);
     return true;
 }
@@ -270,8 +275,97 @@ void CDeferredGlobalData::endDepthTextureTarget()
     if (!depthTextureTargetBound)
         return;
     depthTextureTargetBound = 0;
+    boundBitmap = nullptr;
     depthTextureFBO->attachTexture(0, 0, nullptr);
     endTarget();
+}
+
+void CDeferredGlobalData::clearView(bool colour, bool depth)
+{
+    const GLbitfield mask = (colour ? GL_COLOR_BUFFER_BIT : 0u) | (depth ? GL_DEPTH_BUFFER_BIT : 0u);
+    if (!mask)
+        return;
+    CQelBitmap* colours[2] = {nullptr, nullptr};
+    const void* depthKey = nullptr;
+    if (gbufferBound) {
+        colours[0] = positionTarget.get();
+        colours[1] = normalTarget.get();
+        depthKey = depthStencilBuffer.get();
+    } else if (lightTargetsBound) {
+        colours[0] = diffuseLightTarget.get();
+        colours[1] = specularLightTarget.get();
+        depthKey = depthStencilBuffer.get();
+    } else if (colourTargetBound) {
+        colours[0] = boundBitmap;
+        depthKey = depthStencilBuffer.get();
+    } else if (depthTextureTargetBound) {
+        colours[0] = boundBitmap;
+        depthKey = depthTexture.get();
+    }
+    // Outside the targets, or under a scissor someone else set: as asked.
+    if (!canvas || (!colours[0] && !depthKey) || ORB_GL(glIsEnabled)(GL_SCISSOR_TEST)) {
+        ORB_GL(glClear)(mask);
+        return;
+    }
+    GLfloat c[4] = {};
+    GLfloat d = 1.0f;
+    GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    GLboolean depthMask = GL_TRUE;
+    ORB_GL(glGetFloatv)(GL_COLOR_CLEAR_VALUE, c);
+    ORB_GL(glGetFloatv)(GL_DEPTH_CLEAR_VALUE, &d);
+    ORB_GL(glGetBooleanv)(GL_COLOR_WRITEMASK, colourMask);
+    ORB_GL(glGetBooleanv)(GL_DEPTH_WRITEMASK, &depthMask);
+    const CVector4 clearColour(c[0], c[1], c[2], c[3]);
+    const auto holds = [&](CQelBitmap* b) {
+        for (const auto& [bitmap, value] : clearedColours)
+            if (bitmap.get() == b)
+                return value.x == clearColour.x && value.y == clearColour.y && value.z == clearColour.z &&
+                       value.w == clearColour.w;
+        return false;
+    };
+    bool viewOnly = true;
+    if (colour)
+        for (CQelBitmap* b : colours)
+            if (b && !holds(b))
+                viewOnly = false;
+    if (depth && depthKey &&
+        std::find(clearedDepths.begin(), clearedDepths.end(), std::make_pair(depthKey, d)) == clearedDepths.end())
+        viewOnly = false;
+    if (!viewOnlyClears)
+        viewOnly = false;
+    if (viewOnly) {
+        ORB_GL(glEnable)(GL_SCISSOR_TEST);
+        ORB_GL(glScissor)(0, 0, canvas->getPixelWidth(), canvas->getPixelHeight());
+        ORB_GL(glClear)(mask);
+        ORB_GL(glDisable)(GL_SCISSOR_TEST);
+        return;
+    }
+    ORB_GL(glClear)(mask);
+    if (colour && colourMask[0] && colourMask[1] && colourMask[2] && colourMask[3])
+        for (CQelBitmap* b : colours) {
+            if (!b)
+                continue;
+            auto it = std::find_if(clearedColours.begin(), clearedColours.end(),
+                                   [b](const auto& entry) { return entry.first.get() == b; });
+            if (it == clearedColours.end())
+                clearedColours.emplace_back(qel_refptr<CQelBitmap>(b), clearColour);
+            else
+                it->second = clearColour;
+        }
+    if (depth && depthKey && depthMask) {
+        auto it = std::find_if(clearedDepths.begin(), clearedDepths.end(),
+                               [depthKey](const auto& entry) { return entry.first == depthKey; });
+        if (it == clearedDepths.end())
+            clearedDepths.emplace_back(depthKey, d);
+        else
+            it->second = d;
+    }
+}
+
+void CDeferredGlobalData::setLightDepthRange(float nearValue, float farValue)
+{
+    if (lightTargetsBound)
+        ORB_GL(glDepthRange)(nearValue, farValue);
 }
 
 void CDeferredGlobalData::copyDepthToTexture()

@@ -71,6 +71,17 @@ public:
     // Copies the padded rectangle of the current read buffer's depth into
     // depthTexture (the texture unit's binding is left as it was).
     void copyDepthToTexture();
+    // Clears the bound target (colour, and depth when asked) with the current
+    // clear values. Only the view is drawn into, so the padding beyond it is
+    // cleared with the view the first time a target is cleared with these
+    // values and keeps them; later clears with the same values cover the view
+    // alone. Every texel ends as a clear of the whole target leaves it.
+    void clearView(bool colour, bool depth);
+    // Off: clearView clears the whole target every time (for comparing).
+    bool viewOnlyClears = true;
+    // The window depth range of what is drawn into the light targets
+    // (glDepthRange; endLightTargets gives back the one before).
+    void setLightDepthRange(float nearValue, float farValue);
 
     // A pool bitmap of the key (size, float) that is neither in use nor in
     // excluded, created when there is none. Not marked as in use.
@@ -164,4 +175,9 @@ private:
     std::map<PoolKey, CDeferredBufferCollection*> collectionsByKey;
     BitmapSet buffersInUse;
     bool targetsComplete = false;
+    // The bitmap bound by beginColourTarget or beginDepthTextureTarget.
+    CQelBitmap* boundBitmap = nullptr;
+    // Targets whose padding holds a clear: the colour (or depth) it holds.
+    std::vector<std::pair<qel_refptr<CQelBitmap>, CVector4>> clearedColours;
+    std::vector<std::pair<const void*, float>> clearedDepths;
 };

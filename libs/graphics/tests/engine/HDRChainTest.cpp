@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,28 @@ TEST_F(HDRChainTest, LuminanceBufferIsClearedDuringTheFirstThreeFramesOnly)
             if (c.name == "m_SumLuminanceFinal")
                 flags.push_back(c.flags & 1);
     EXPECT_EQ(flags, (std::vector<int>{1, 1, 1, 0, 0}));
+}
+
+// Stages that clear their target clear it at their first run only: each
+// draws its whole rectangle and nothing draws beside it, so the target keeps
+// what another clear would give. Without the cuts they clear every frame.
+TEST_F(HDRChainTest, ClearingStagesClearTheirTargetsAtTheirFirstRunOnly)
+{
+    for (const bool cuts : {true, false}) {
+        chain.frameCuts = cuts;
+        ASSERT_TRUE(build(160, 120, 256, 128)); // fresh stages: nothing cleared yet
+        std::map<std::string, std::vector<int>> clears;
+        for (int i = 0; i < 5; ++i)
+            for (const StageCall& c : frameAt(1.0 + 0.1 * i))
+                clears[c.name].push_back(c.flags & 1);
+        EXPECT_EQ(clears["m_SumLuminanceFinal"], (std::vector<int>{1, 1, 1, 0, 0}));
+        EXPECT_EQ(clears["m_CopyBackAdapted"], (std::vector<int>{0, 0, 0, 0, 0}));
+        const std::vector<int> expected = cuts ? std::vector<int>{1, 0, 0, 0, 0} : std::vector<int>{1, 1, 1, 1, 1};
+        for (const char* name : {"m_scaldown", "m_generateDoF", "m_basicglare.m_scaltoquarter",
+                                 "m_basicglare.m_Blur5YFilter", "m_basicglare.m_filterv",
+                                 "m_basicglare.m_Final4NoMotionBlur"})
+            EXPECT_EQ(clears[name], expected) << name << (cuts ? " with the cuts" : " without them");
+    }
 }
 
 TEST_F(HDRChainTest, FrontMotionFollowsTheCanvasVectorSmoothedOverTime)

@@ -3,6 +3,8 @@
 // the tile grid, and the text of the deferred finalizer.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,6 +58,7 @@ TEST_F(LightSystem, ALightTenUnitsAheadProjectsToASmallRectangleAroundTheCentre)
     ASSERT_EQ(system->getLightCount(), 1);
     const CDeferredPaintInfo* info = system->getRecord(0);
     EXPECT_FLOAT_EQ(info->depth, 9.0f);
+    EXPECT_FLOAT_EQ(info->farDepth, 11.0f); // the box's back face
     // tan(30 degrees) x 9 is the half height at the near face of the box.
     const float half = 1.0f / (9.0f * std::tan(3.14159265f / 6.0f));
     EXPECT_NEAR(info->rect[0], -half, 1e-5f);
@@ -80,6 +83,7 @@ TEST_F(LightSystem, BoxesAreDroppedOffScreenClampedAroundTheCameraAndGlobalLight
     EXPECT_EQ(around->rect[2], 1.0f);
     EXPECT_EQ(around->rect[3], 1.0f);
     EXPECT_EQ(around->depth, 0.5f);
+    EXPECT_FLOAT_EQ(around->farDepth, 3.0f);
 
     system->clear();
     SDeferredLightRequest sun = box(0.0f, 0.0f, -1000.0f, 1.0f, 3);
@@ -89,6 +93,7 @@ TEST_F(LightSystem, BoxesAreDroppedOffScreenClampedAroundTheCameraAndGlobalLight
     EXPECT_EQ(system->getCoverage(), 1.0f);
     EXPECT_EQ(system->getRecord(0)->depth, 0.5f);
     EXPECT_EQ(system->getRecord(0)->global, 1);
+    EXPECT_EQ(system->getRecord(0)->farDepth, std::numeric_limits<float>::infinity()); // reaches everything
 }
 
 TEST_F(LightSystem, PaintAllHandsOverTheRecordsInOrderAndResets)

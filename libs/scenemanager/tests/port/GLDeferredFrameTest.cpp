@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -237,6 +238,43 @@ TEST_F(GLDeferredReferenceFrame, TheCubeShadowsTheGroundBehindItFromThePointLigh
     const CVector3 hidden(2.0f, 0.0f, 0.0f); // the cube lies between it and the light
     const CVector3 mirror(-7.0f, 0.0f, 0.0f); // as far from the light on its side
     EXPECT_LT(brightness(hidden) + 30, brightness(mirror));
+}
+
+// The frame's cuts (clears of the view only, HDR targets cleared once, the
+// lights tested against the far side of their reach and so kept off the
+// background, nearest sampling at texel centres) leave every pixel as the
+// full work gives it: the settled frame's moment painted again without the
+// cuts and then with them (the exposure and focus do not move within one
+// moment).
+TEST_F(GLDeferredReferenceFrame, TheFrameCutsLeaveEveryPixelAsTheFullWorkGivesIt)
+{
+    auto paintAgain = [&](bool cuts) {
+        mode->setFrameCuts(cuts);
+        scene->placeCamera();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, testsupport::kGLTestWidth, testsupport::kGLTestHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        view.getPort()->paintFrame(time, sky.get());
+        Screen again;
+        again.read(160, 120);
+        return again;
+    };
+    const Screen full = paintAgain(false);
+    const Screen cut = paintAgain(true);
+    int differing = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 160; ++x)
+            if (std::memcmp(full.at(x, y), cut.at(x, y), 3) != 0 && differing++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    EXPECT_EQ(differing, 0) << "first at " << firstX << ", " << firstY;
+    EXPECT_EQ(std::memcmp(full.pixels.data(), screen.pixels.data(), full.pixels.size()), 0)
+        << "the moment painted again differs from the settled frame";
+    // The scene is lit: the comparison is not one of two black frames.
+    EXPECT_GT(brightness(CVector3(-0.5f, 0.5f, 0.0f)), 60);
+    expectNoGLError("frames with and without the cuts");
 }
 
 // The sun alone (the point light dark), low in the +x direction: the cube
