@@ -4,12 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <typeinfo>
-#include <vector>
 
 #include "core/Log.h"
 #include "core/Numeric.h"
-#include "system/MemManager.h"
 #include "math/Numeric.h"
 #include "text/NumberFormat.h"
 #include "text/QelString.h"
@@ -70,38 +67,6 @@ CQelString keyValue(const CQelString& text, const char16_t* key, const char16_t*
 
 bool isOne(const CQelString& s) { return s == CQelString(u"1"); }
 
-// The fire's particles once released: a fire at its cap releases and spawns
-// thousands of particles every update, so released ones wait here (up to the
-// cap) for the next spawn instead of going back to the heap. A particle taken
-// from the pool starts as a new one.
-class CParticlePool : public CMemController {
-public:
-    ~CParticlePool() override
-    {
-        for (CEParticle* p : m_spare)
-            delete p;
-    }
-    void deleteObject(CQelOB* object) override
-    {
-        if (object && typeid(*object) == typeid(CEParticle) && m_spare.size() < size_t(CFire::MaxParticles))
-            m_spare.push_back(static_cast<CEParticle*>(object));
-        else
-            delete object;
-    }
-    CEParticle* take()
-    {
-        if (m_spare.empty())
-            return new CEParticle;
-        CEParticle* p = m_spare.back();
-        m_spare.pop_back();
-        *p = CEParticle();
-        return p;
-    }
-
-private:
-    std::vector<CEParticle*> m_spare;
-};
-
 } // namespace
 
 bool CProcTexture::isSupportedSide(int side) { return side >= 1 && side <= 512 && (side & (side - 1)) == 0; }
@@ -119,18 +84,10 @@ CFire::CFire(COneTexture* owner, CMaterial* material) : CProcTexture(owner, mate
 {
     m_particles.m_owning = true;
     m_particles.m_growStep = 1024;
-    m_particles.m_deleter = new CParticlePool;
     setPaletteRed();
 }
 
-CFire::~CFire()
-{
-    // The particles go back to the pool, then the pool goes.
-    m_particles.clear();
-    CMemController* pool = m_particles.m_deleter;
-    m_particles.m_deleter = nullptr;
-    delete pool;
-}
+CFire::~CFire() = default;
 
 std::unique_ptr<CFire> CFire::createForLayer(COneTexture* layer, CMaterial* material, const CQelString& description,
                                              int width, int height, uint8_t* pixels, CCacheList* points)
@@ -341,7 +298,7 @@ void CFire::blur()
 void CFire::spawn(int emitterIndex, CEPoint* p, int k, uint8_t flags, int mode, int direction)
 {
     for (int i = 0; i < k; ++i) {
-        CEParticle* q = static_cast<CParticlePool*>(m_particles.m_deleter)->take();
+        auto* q = new CEParticle;
         q->emitter = emitterIndex;
         q->maxLife = maxLife;
         q->x = static_cast<float>(p->x + (0.5f - randomUnit()) * p->spreadX);

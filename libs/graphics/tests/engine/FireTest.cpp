@@ -380,35 +380,6 @@ TEST(Fire, ImmortalParticlesAreCappedOldestFirstWithOneLogLine)
     EXPECT_EQ(own.getParticle(0)->x, 3.0f);
 }
 
-TEST(Fire, ParticlesSpawnedAfterOthersDiedStartFresh)
-{
-    // Released particles are used again by later spawns; each must start as a
-    // new one: its own emitter, flags, mode and age 0 before its first move.
-    FireLayer layer(16, 16);
-    layer.addPoint(2, 2, 1);  // jitter, solid
-    layer.addPoint(5, 5, 11); // orbit, flickering
-    auto fire = layer.fire(CQelString(u"Amount:100\nMaxlife:1.5"));
-    for (int round = 0; round < 4; ++round) {
-        fire->update(1.0f);
-        ASSERT_EQ(fire->getParticleCount(), 200) << "round " << round;
-        int jitter = 0;
-        for (int i = 0; i < fire->getParticleCount(); ++i) {
-            const CEParticle* q = fire->getParticle(i);
-            EXPECT_EQ(q->age, 1.0f);
-            EXPECT_EQ(q->maxLife, 1.5f);
-            if (q->emitter == 0) {
-                ++jitter;
-                EXPECT_EQ(q->flags, CEParticle::FlagJitter);
-                EXPECT_EQ(q->mode, CEParticle::ModeSolid);
-            } else {
-                EXPECT_EQ(q->flags, CEParticle::FlagOrbit);
-                EXPECT_EQ(q->mode, CEParticle::ModeFlickering);
-            }
-        }
-        EXPECT_EQ(jitter, 100);
-    }
-}
-
 TEST(Fire, RandomPositionsMoveEmittersInsideTheGrid)
 {
     qelSrand(3);
