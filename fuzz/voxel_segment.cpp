@@ -8,9 +8,9 @@
 // process: making it per input cost more than most inputs. Each input starts
 // from a big segment made anew at (0, 0), after the previous one (its tree,
 // column records, circuits and packed sub-trees) has been removed and
-// released, and the storage's other grid cells stay empty throughout; so an
-// input meets what a new storage gives it, and a crash reproduces from that
-// input alone.
+// released (at the end of the input before), and the storage's other grid
+// cells stay empty throughout; so an input meets what a new storage gives it,
+// and a crash reproduces from that input alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -91,5 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qel_refptr<CZipMemoryStream> inflating = CZipMemoryStream::createInflateStream(packed.get());
     check(storage.get(), inflating.get());
     inflating->endInflate();
+    // Nothing of the input outlives it: libFuzzer takes more allocations
+    // than releases in a run for a leak and checks the whole heap again.
+    storage->removeBigSegment(kSegment);
     return 0;
 }
