@@ -52,10 +52,16 @@ void check(COzeVoxelStorage* storage, CStream* stream)
         __builtin_trap();
 }
 
+CWorldControllerStandIn* processController()
+{
+    static CWorldControllerStandIn* controller = new CWorldControllerStandIn;
+    return controller;
+}
+
 // The one storage of the process, never destroyed.
 COzeVoxelStorage* processStorage()
 {
-    static CWorldControllerStandIn* controller = new CWorldControllerStandIn;
+    CWorldControllerStandIn* controller = processController();
     static auto* storage =
         new qel_refptr<COzeVoxelStorage>(new COzeVoxelStorage(CIVector3(8, 1024, 8), nullptr, 0.25f, controller));
     return storage->get();
@@ -92,7 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(storage.get(), inflating.get());
     inflating->endInflate();
     // Nothing of the input outlives it: libFuzzer takes more allocations
-    // than releases in a run for a leak and checks the whole heap again.
+    // than releases in a run for a leak and runs the input again with a
+    // check of the whole heap. The electronics stand-in records every
+    // circuit set it made; the removed one's record goes too.
     storage->removeBigSegment(kSegment);
+    if (CGlobalElectronicsStandIn* electronics = processController()->m_electronics)
+        electronics->m_locals.clear();
     return 0;
 }
