@@ -13,13 +13,21 @@
 #include "text/TextConvert.h"
 
 // What the Vorbis libraries leak on damaged input, which this code cannot
-// free: libvorbisfile 1.3.7 keeps its list of stream serial numbers (8 bytes
-// a stream) when ov_open_callbacks fails on a bad header after the first
-// page, and on a chained file whose later stream is damaged the codec set-up
-// that vorbis_info_init made for it (about 18 KB) inside libvorbis. Neither
-// library keeps frame pointers, so the default fast unwinder stops in the
-// library's own frame: the rules name the libraries, which are the only
-// frames such a short stack has, rather than our callers.
+// free (libvorbisfile 1.3.7, libvorbis 1.3.7):
+// - libvorbisfile keeps its list of stream serial numbers (8 bytes a stream)
+//   when ov_open_callbacks fails on a bad header after the first page
+//   (corpus: chain_damaged_second_setup.ogg, two streams, the second one's
+//   set-up header damaged);
+// - on a chained file of three or more streams whose later stream has a
+//   damaged set-up header, the walk over the streams inside
+//   ov_open_callbacks drops the stream before it with its whole codec set-up
+//   (vorbis_info_init, the codebooks, floors and residues: 18,577 bytes in
+//   61 blocks for chain_damaged_third_setup.ogg, three oggenc streams).
+// Neither library keeps frame pointers, so the default fast unwinder stops
+// in the library's own frame (vorbis_info_init <- the allocator, nothing of
+// ours): the rules name the libraries, which are the only frames such a short
+// stack has, rather than our callers. With fast_unwind_on_malloc=0 the same
+// stacks reach COggSoundSource::openDecoder through ov_open_callbacks.
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libvorbisfile.so\n"

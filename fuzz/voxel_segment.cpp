@@ -3,6 +3,14 @@
 // storage from memory and through the inflating stream that segment files
 // come through. A refused stream must leave the big segment readable as it
 // was; an accepted one must write and read back to the same bytes.
+//
+// The storage (its root, grid, far-data entries and walkers) is made once per
+// process: making it per input cost more than most inputs. Each input starts
+// from a big segment made anew at (0, 0), after the previous one (its tree,
+// column records, circuits and packed sub-trees) has been removed and
+// released (at the end of the input before), and the storage's other grid
+// cells stay empty throughout; so an input meets what a new storage gives it,
+// and a crash reproduces from that input alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -44,15 +52,35 @@ void check(COzeVoxelStorage* storage, CStream* stream)
         __builtin_trap();
 }
 
+CWorldControllerStandIn* processController()
+{
+    static CWorldControllerStandIn* controller = new CWorldControllerStandIn;
+    return controller;
+}
+
+// The one storage of the process, never destroyed.
+COzeVoxelStorage* processStorage()
+{
+    CWorldControllerStandIn* controller = processController();
+    static auto* storage =
+        new qel_refptr<COzeVoxelStorage>(new COzeVoxelStorage(CIVector3(8, 1024, 8), nullptr, 0.25f, controller));
+    return storage->get();
+}
+
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
     rememberMainThread();
-    CWorldControllerStandIn controller;
-    qel_refptr<COzeVoxelStorage> storage(
-        new COzeVoxelStorage(CIVector3(8, 1024, 8), nullptr, 0.25f, &controller));
+    (void)processStorage();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qel_refptr<COzeVoxelStorage> storage(processStorage());
+    storage->removeBigSegment(kSegment);
     storage->createBigSegment(kSegment);
     {
         qel_refptr<CMemoryStream> in(new CMemoryStream(const_cast<uint8_t*>(data), static_cast<int>(size), false));
@@ -69,5 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qel_refptr<CZipMemoryStream> inflating = CZipMemoryStream::createInflateStream(packed.get());
     check(storage.get(), inflating.get());
     inflating->endInflate();
+    // Nothing of the input outlives it: libFuzzer takes more allocations
+    // than releases in a run for a leak and runs the input again with a
+    // check of the whole heap. The electronics stand-in records every
+    // circuit set it made; the removed one's record goes too.
+    storage->removeBigSegment(kSegment);
+    if (CGlobalElectronicsStandIn* electronics = processController()->m_electronics)
+        electronics->m_locals.clear();
     return 0;
 }

@@ -412,8 +412,10 @@ void CFire::emit(int k)
             default: break;
             }
         }
-        capParticles();
     }
+    // Once for all emitters: the oldest go first either way, and the list is
+    // packed once rather than after every emitter.
+    capParticles();
 }
 
 void CFire::capParticles()

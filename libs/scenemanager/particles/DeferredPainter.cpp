@@ -208,12 +208,27 @@ void CStreamedPainter::draw(const uint8_t* vertices, int32_t bytes, const uint16
 // CUniversalDeferredPainter
 
 CUniversalDeferredPainter::CUniversalDeferredPainter(SystemPort* port, BaseInstance* ownInstance)
-    : m_polygons(kMaxPolygons), m_keys(kMaxPolygons), m_vertexBytes(kVertexBytes), m_port(port),
+    : m_port(port),
       m_streamed(new CStreamedPainter(port, ownInstance)), m_ownInstance(ownInstance)
 {
 }
 
 CUniversalDeferredPainter::~CUniversalDeferredPainter() = default;
+
+void CUniversalDeferredPainter::makeRoom(int32_t bytes)
+{
+    constexpr size_t kFirstPolygons = 64;
+    constexpr size_t kFirstBytes = 16384;
+    if (size_t(m_polygonCount) >= m_polygons.size())
+        m_polygons.resize(std::min<size_t>(kMaxPolygons, std::max(kFirstPolygons, 2 * m_polygons.size())));
+    const size_t needed = size_t(m_usedBytes) + size_t(bytes);
+    if (needed > m_vertexBytes.size()) {
+        size_t grown = std::max(kFirstBytes, 2 * m_vertexBytes.size());
+        while (grown < needed)
+            grown *= 2;
+        m_vertexBytes.resize(std::min<size_t>(kVertexBytes, grown));
+    }
+}
 
 void CUniversalDeferredPainter::clear()
 {
@@ -257,6 +272,7 @@ bool CUniversalDeferredPainter::storePolygon(PixelMaterial* material, BaseInstan
     const float distance = (camera - centroid).length();
     if (!std::isfinite(distance))
         return false;
+    makeRoom(n * stride);
     UniversalPolygonDeferred& p = m_polygons[static_cast<size_t>(m_polygonCount++)];
     p.distance = distance;
     p.material = material;
@@ -298,6 +314,7 @@ void CUniversalDeferredPainter::collect(int32_t primitive, PixelMaterial* materi
         const float distance = (camera - centroid).length();
         if (!std::isfinite(distance))
             return;
+        makeRoom(n * stride);
         UniversalPolygonDeferred& p = m_polygons[static_cast<size_t>(m_polygonCount++)];
         p.distance = distance;
         p.material = material;
@@ -382,6 +399,8 @@ void CUniversalDeferredPainter::paint()
     if (!m_port)
         return;
     const int32_t stage = m_port->getStage();
+    if (m_keys.size() < m_polygons.size())
+        m_keys.resize(m_polygons.size());
     for (int32_t i = 0; i < m_polygonCount; ++i)
         m_keys[static_cast<size_t>(i)] = UniversalDeferredIndex{i, m_polygons[static_cast<size_t>(i)].distance};
     std::sort(m_keys.begin(), m_keys.begin() + m_polygonCount,

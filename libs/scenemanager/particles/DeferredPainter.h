@@ -7,8 +7,11 @@
 //
 //   DeferredPainter            the scene manager's one painter: its own
 //                              instance, the store and the quad writers
-//   CUniversalDeferredPainter  the store: 5000 polygons, 5000 sort keys,
-//                              1,920,000 vertex bytes, allocated once
+//   CUniversalDeferredPainter  the store: at most 5000 polygons (and sort
+//                              keys) and 1,920,000 vertex bytes; it grows
+//                              with use (doubling) and keeps what the busiest
+//                              cycle needed, so a port that paints a few
+//                              sprites never holds or clears the whole store
 //   CStreamedPainter           the batch: 8192 vertex bytes, 192 16-bit
 //                              indices, drawn from a vertex and an index
 //                              buffer of the canvas (client arrays when the
@@ -154,9 +157,15 @@ public:
     int32_t getUsedBytes() const { return m_usedBytes; }
     const UniversalPolygonDeferred& getPolygon(int32_t i) const { return m_polygons[static_cast<size_t>(i)]; }
     const uint8_t* getVertexBytes() const { return m_vertexBytes.data(); }
+    // Vertex bytes and polygons the store holds room for now.
+    int32_t getReservedBytes() const { return static_cast<int32_t>(m_vertexBytes.size()); }
+    int32_t getReservedPolygons() const { return static_cast<int32_t>(m_polygons.size()); }
     CStreamedPainter* getStreamedPainter() const { return m_streamed.get(); }
 
 private:
+    // Room for one more polygon of bytes vertex bytes (within the caps,
+    // which the callers have checked).
+    void makeRoom(int32_t bytes);
     // Collects one primitive given by vertex numbers (already checked).
     void collect(int32_t primitive, PixelMaterial* material, BaseInstance* instance, const uint8_t* vertices,
                  const uint32_t* numbers, int32_t count, bool transform);

@@ -335,7 +335,7 @@ int COzeLeafNode::writeNode(SOctreeStreamContext& context)
 
 COzeSingleNode::COzeSingleNode(int edge, CSysIProperty* property) : m_edge(static_cast<uint16_t>(edge))
 {
-    m_property = property ? property : new CSysIProperty();
+    m_property = property ? property : CTraverseHelper::instance()->takeProperty();
     m_kind = KindSingle;
 }
 

@@ -672,16 +672,22 @@ int CRunLengthCode::read(CStream* stream, int /*mode*/, int /*version*/)
     const int order = header[1];
     if (listIndex > 1 || !validOrder(order))
         return kRunLengthMalformed;
-    qel_refptr<CMemoryStream> coded(new CMemoryStream);
-    coded->readFromStream(stream);
-    if (coded->hasError())
+    // The count is checked before anything is read into memory: a damaged
+    // count claiming up to 2 GB would otherwise be read in (a megabyte at a
+    // time) only to be refused afterwards.
+    uint8_t countBytes[4];
+    if (stream->read(countBytes, 4) != 4)
         return kRunLengthMalformed;
-    const int length = coded->getLength();
+    const uint32_t count = qel_le::get<uint32_t>(countBytes);
+    if (count == 0 || count % kRunRecordBytes != 0 || count > 512u * kRunRecordBytes)
+        return kRunLengthMalformed;
+    const int length = static_cast<int>(count);
+    uint8_t runs[512 * kRunRecordBytes];
+    if (stream->read(runs, length) != length)
+        return kRunLengthMalformed;
     const int edge = kListShapes[listIndex].y;
     const int cells = edge * edge * edge;
-    if (length % kRunRecordBytes != 0 || length > 512 * kRunRecordBytes || length == 0)
-        return kRunLengthMalformed;
-    const uint8_t* bytes = coded->getData();
+    const uint8_t* bytes = runs;
     int total = 0;
     for (int at = 0; at < length; at += kRunRecordBytes) {
         const int run = qel_le::get<uint16_t>(bytes + at);
@@ -693,6 +699,9 @@ int CRunLengthCode::read(CStream* stream, int /*mode*/, int /*version*/)
     }
     if (total != cells)
         return kRunLengthMalformed;
+    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, length));
+    coded->write(runs, length);
+    coded->seek(0, 0);
     m_listIndex = listIndex;
     m_axisOrder = order;
     m_edge = edge;

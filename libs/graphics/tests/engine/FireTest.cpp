@@ -369,6 +369,14 @@ TEST(Fire, ImmortalParticlesAreCappedOldestFirstWithOneLogLine)
     for (int i = 0; i < busy->getParticleCount(); ++i)
         emitters.insert(busy->getParticle(i)->emitter);
     EXPECT_EQ(emitters.size(), 4u);
+    // A second update pushes out every particle of the first, and the
+    // newest stay in emitter order.
+    busy->update(1.0f);
+    ASSERT_EQ(busy->getParticleCount(), CFire::MaxParticles);
+    for (int i = 0; i < busy->getParticleCount(); ++i) {
+        ASSERT_EQ(busy->getParticle(i)->age, 1.0f) << i;
+        ASSERT_EQ(busy->getParticle(i)->emitter, i / (CFire::MaxParticles / 4)) << i;
+    }
 
     CFire own(nullptr, nullptr);
     for (int i = 0; i < CFire::MaxParticles + 3; ++i) {

@@ -2,7 +2,9 @@
 // the streamed batches it draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/LogCapture.h"
 #include "core/Numeric.h"
@@ -33,15 +35,52 @@ TEST(DeferredStore, DropsBeyondFiveThousandAndStartsAgainAfterReset)
 {
     PainterFixture f;
     PixelMaterial* m = f.material();
-    for (int i = 0; i < 5001; ++i)
-        f.quad(m, 0, 0, 5);
+    // A fresh store holds no room for a whole cycle's polygons: it grows with use.
+    EXPECT_LE(f.store().getReservedBytes(), 16384);
+    EXPECT_LE(f.store().getReservedPolygons(), 64);
+    for (int i = 0; i < 5001; ++i) {
+        f.quad(m, 0, 0, 5.0f + float(i % 7));
+        if (i == 100) {
+            // What grew on the way keeps every earlier polygon.
+            EXPECT_FLOAT_EQ(f.storedPosition(3, 2).z, 8.0f);
+            EXPECT_FLOAT_EQ(f.store().getPolygon(99).distance, 6.0f);
+        }
+    }
     EXPECT_EQ(f.store().getPolygonCount(), 5000);
     EXPECT_EQ(f.store().getUsedBytes(), 5000 * 4 * 36);
+    EXPECT_EQ(f.store().getReservedPolygons(), 5000);
+    EXPECT_LE(f.store().getReservedBytes(), CUniversalDeferredPainter::kVertexBytes);
+    EXPECT_FLOAT_EQ(f.storedPosition(4999, 0).z, 5.0f + float(4999 % 7));
+    f.painter().paint();
+    EXPECT_FALSE(f.canvas.draws.empty());
+    // The room of the busiest cycle stays for the next ones.
+    const int32_t reserved = f.store().getReservedBytes();
     f.painter().reset();
     f.quad(m, 0, 0, 7);
     ASSERT_EQ(f.store().getPolygonCount(), 1);
     EXPECT_EQ(f.store().getPolygon(0).offset, 0);
     EXPECT_FLOAT_EQ(f.store().getPolygon(0).distance, 7.0f);
+    EXPECT_EQ(f.store().getReservedBytes(), reserved);
+}
+
+TEST(DeferredStore, StopsAtTheVertexByteCap)
+{
+    // Polygons of 1000 corners of 12 bytes: the bytes run out at 160.
+    PainterFixture f;
+    PixelMaterial* m = f.material();
+    std::vector<float> corners(3 * 1000, 0.5f);
+    const float first[9] = {-0.5f, -0.5f, 5.0f, 0.5f, -0.5f, 5.0f, 0.5f, 0.5f, 5.0f};
+    std::copy(first, first + 9, corners.begin());
+    for (size_t k = 9; k < corners.size(); k += 3)
+        corners[k + 2] = 5.0f;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(corners.data());
+    int stored = 0;
+    for (int i = 0; i < 170; ++i)
+        stored += f.store().storePolygon(m, nullptr, bytes, 1000, 12, 0) ? 1 : 0;
+    EXPECT_EQ(stored, 160);
+    EXPECT_EQ(f.store().getUsedBytes(), CUniversalDeferredPainter::kVertexBytes);
+    EXPECT_EQ(f.store().getReservedBytes(), CUniversalDeferredPainter::kVertexBytes);
+    EXPECT_EQ(std::memcmp(f.store().getVertexBytes() + 159 * 12000, bytes, 12000), 0);
 }
 
 TEST(DeferredStore, ConvertsCornersIntoTheMaterialLayout)

@@ -98,6 +98,14 @@ TEST_F(FarDataTest, NamesLockAndEmptyStartFollowTheIndex)
     f->allocateArrays();
     EXPECT_EQ(f->m_heights.width(), 256);
     EXPECT_EQ(f->m_normals.size(), 256 * 256 * 3);
+    EXPECT_EQ(f->m_reserved.get(0, 0), 0);
+    EXPECT_EQ(f->m_reserved.get(255, 255), 0);
+    // Arrays of the full size stay as they are.
+    f->m_heights.get(9, 200) = 77;
+    f->m_reserved.get(200, 9) = 78;
+    f->allocateArrays();
+    EXPECT_EQ(f->m_heights.get(9, 200), 77);
+    EXPECT_EQ(f->m_reserved.get(200, 9), 78);
     f->unload();
     EXPECT_EQ(f->m_reserved.height(), 1);
     EXPECT_EQ(f->m_normals.size(), 3);

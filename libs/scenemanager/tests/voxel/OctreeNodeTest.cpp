@@ -8,6 +8,7 @@
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
 #include "voxel/OctreeNode.h"
+#include "voxel/PropertyTree.h"
 
 namespace {
 
@@ -72,6 +73,26 @@ TEST_F(OctreeNodeTest, SummariesClimbAndReplacementKeepsLinks)
     EXPECT_EQ(old->m_parent, nullptr);
     EXPECT_EQ(old->m_indexInParent, -1);
     EXPECT_EQ(other->m_indexInParent, 6);
+}
+
+TEST_F(OctreeNodeTest, ANewSingleLeafTakesItsPropertyFromThePool)
+{
+    // Properties given back go to the pool; a new leaf takes one from there
+    // (reset) instead of the heap, so making and dropping leaves does not
+    // fill the pool with fresh properties until it is full.
+    CTraverseHelper* pools = CTraverseHelper::instance();
+    {
+        qel_refptr<CSysIProperty> used(pools->takeProperty());
+        used->m_record.m_density = 0.25f;
+    }
+    const int pooled = pools->freeProperties();
+    ASSERT_GT(pooled, 0);
+    {
+        qel_refptr<COzeSingleNode> s = single(8, kStone);
+        EXPECT_EQ(pools->freeProperties(), pooled - 1);
+        EXPECT_EQ(s->m_property->m_record.m_density, SPropertyRecord().m_density);
+    }
+    EXPECT_EQ(pools->freeProperties(), pooled);
 }
 
 TEST_F(OctreeNodeTest, LeafConversions)

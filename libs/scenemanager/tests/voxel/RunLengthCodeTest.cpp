@@ -342,6 +342,20 @@ TEST_F(RunLengthCodeTest, MalformedStreamIsRefusedAndTheCodeKeepsItsCells)
         EXPECT_TRUE(code.isUniform());
         EXPECT_EQ(*code.getVoxelPtr(5, 5, 5), cellOf(42));
     }
+
+    // A count beyond 512 runs is refused as soon as it is read: nothing of
+    // what it claims is read into memory.
+    for (const uint32_t claim : {513u * kRunRecordBytes, 1u << 20, 0x7FFFFFFFu, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(claim);
+        std::vector<uint8_t> bytes = record(1, 6, {{512, 1}});
+        for (int i = 0; i < 4; ++i)
+            bytes[size_t(2 + i)] = uint8_t(claim >> (8 * i));
+        bytes.resize(bytes.size() + 8192, 0);
+        CMemoryStream stream(bytes.data(), int(bytes.size()), false);
+        CRunLengthCode code(8);
+        EXPECT_EQ(code.read(&stream, 0, 0), kRunLengthMalformed);
+        EXPECT_EQ(stream.getPosition(), 6);
+    }
 }
 
 } // namespace

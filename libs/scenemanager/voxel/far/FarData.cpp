@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bitmap/QelBitmap.h"
 #include "core/Log.h"
@@ -128,13 +129,12 @@ CQelString COzeFarData::makeMeshName(const CIVector2& index)
 
 void COzeFarData::allocateArrays()
 {
+    // New blocks in place: assigning a fresh array would copy it cell by cell.
     if (m_heights.width() != kSamples || m_heights.height() != kSamples)
-        m_heights = Array2D<unsigned short>(kSamples, kSamples);
+        m_heights.setSize(kSamples, kSamples);
     if (m_reserved.width() != kSamples || m_reserved.height() != kSamples) {
-        m_reserved = Array2D<unsigned short>(kSamples, kSamples);
-        for (int j = 0; j < kSamples; ++j)
-            for (int i = 0; i < kSamples; ++i)
-                m_reserved.get(i, j) = 0;
+        m_reserved.setSize(kSamples, kSamples);
+        m_reserved.fill(0);
     }
     if (m_normalsWidth != kSamples || m_normalsHeight != kSamples) {
         m_normals.setSize(kSamples * kSamples * 3);
@@ -232,13 +232,14 @@ int COzeFarData::readInfo(CStream* stream)
     int32_t w = 0, h = 0;
     if (!readValue(stream, w) || !readValue(stream, h))
         return kVoxelStreamTruncated;
-    Array<unsigned char> normals;
-    normals.setSize(kSamples * kSamples * 3);
-    if (!readExactly(stream, normals.getData(), kSamples * kSamples * 3))
+    std::vector<unsigned char> normals(size_t(kSamples) * kSamples * 3);
+    if (!readExactly(stream, normals.data(), kSamples * kSamples * 3))
         return kVoxelStreamTruncated;
-    m_heights = std::move(heights);
-    m_reserved = std::move(reserved);
-    m_normals = std::move(normals);
+    // The arrays have no move: swapping hands the blocks over without a copy.
+    m_heights.swap(heights);
+    m_reserved.swap(reserved);
+    m_normals.setSize(kSamples * kSamples * 3);
+    std::memcpy(m_normals.getData(), normals.data(), normals.size());
     m_normalsWidth = m_normalsHeight = kSamples;
     return kVoxelStreamOk;
 }
