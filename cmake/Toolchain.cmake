@@ -73,27 +73,48 @@ function(orb_cheap_code target)
   target_compile_options(${target} PRIVATE ${ORB_CHEAP_CODE_FLAGS})
 endfunction()
 
-# Test sources are compiled in groups (one translation unit per group of up to
-# ORB_UNITY_BATCH files of one folder), so GoogleTest and the library headers
-# are parsed and their inline code generated once per group instead of once
-# per file. Each file of a group is wrapped in a namespace of its own, so its
-# file-local names stay its own; what still crosses from one file to the next
-# are macros. ORB_UNITY=OFF compiles every file on its own. A file can leave
-# its group with the source property SKIP_UNITY_BUILD_INCLUSION; files with
-# their own definitions or options, files that include X11 headers (their
-# macros) and the files of support/ folders (which define what a header
-# declares for the other files) are compiled alone. A test file that declares
-# a C global itself writes `extern "C"` (extern "C" char** environ;), so the
-# declaration names the same object inside the group's namespace.
-option(ORB_UNITY "Compile the test sources of a folder in groups" ON)
+# Sources are compiled in groups (one translation unit for up to a batch of
+# files), so the headers, GoogleTest and their inline code are parsed and
+# generated once per group instead of once per file. ORB_UNITY=OFF compiles
+# every file on its own (scripts/test.sh --plain: that build shows a missing
+# include). A file leaves its group with the source property
+# SKIP_UNITY_BUILD_INCLUSION (set before the target is made); files with their
+# own definitions or options and files that include X11 headers (their macros
+# None, Bool, Status) are always compiled alone.
+#
+# Test sources (orb_unity_sources) are grouped by folder, in groups of up to
+# ORB_UNITY_BATCH. Each file of a group is wrapped in a namespace of its own,
+# so its file-local names stay its own; what still crosses from one file to
+# the next are macros. The files of support/ folders (which define what a
+# header declares for the other files) are compiled alone. A test file that
+# declares a C global itself writes `extern "C"` (extern "C" char** environ;),
+# so the declaration names the same object inside the group's namespace.
+#
+# Library sources (orb_add_library) are grouped by area, the first folder
+# below the library (all of shader/ together), in groups of up to
+# ORB_UNITY_LIBRARY_BATCH, and are included as they are: they define the
+# library's names, so no namespace can wrap them. Their file-local names
+# (anonymous namespaces, static functions and constants) therefore share the
+# group: two files of an area must not give a file-local helper the same
+# name, or one of them leaves the group (SKIP_UNITY_BUILD_INCLUSION). The
+# macros a file defines are undefined after it. A new file joins its area's
+# groups by its sorted place; only that area's groups change.
+option(ORB_UNITY "Compile test and library sources in groups" ON)
 set(ORB_UNITY_BATCH 8 CACHE STRING "Test sources in one group")
+set(ORB_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library sources in one group")
 
 # orb_unity_sources(<out-var> <target> <sources>...)
-# The sources of each folder are split into groups of near-equal size. A group
-# file (written by UnityGroup.cmake whenever a member changes) includes each
-# member inside a namespace of its own, by a path relative to itself, so it
-# reads the same in every clone (ccache hits from another folder).
+# The test sources of each folder are split into groups of near-equal size. A
+# group file (written by UnityGroup.cmake whenever a member changes) includes
+# each member inside a namespace of its own, by a path relative to itself, so
+# it reads the same in every clone (ccache hits from another folder).
 function(orb_unity_sources out target)
+  orb_group_sources(result ${target} TESTS ${ARGN})
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# orb_group_sources(<out-var> <target> TESTS|LIBRARY <sources>...)
+function(orb_group_sources out target kind)
   set(sources)
   foreach(src IN LISTS ARGN)
     get_filename_component(src ${src} ABSOLUTE)
@@ -104,6 +125,11 @@ function(orb_unity_sources out target)
     set(${out} ${sources} PARENT_SCOPE)
     return()
   endif()
+  if(kind STREQUAL "LIBRARY")
+    set(batch ${ORB_UNITY_LIBRARY_BATCH})
+  else()
+    set(batch ${ORB_UNITY_BATCH})
+  endif()
   set(group_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_groups)
   set(result)
   set(folders)
@@ -111,7 +137,8 @@ function(orb_unity_sources out target)
     get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
     get_source_file_property(opts ${src} COMPILE_OPTIONS)
-    if(skip OR defs OR opts OR NOT src MATCHES "\\.(cpp|cc|cxx)$" OR src MATCHES "/support/[^/]*$")
+    if(skip OR defs OR opts OR NOT src MATCHES "\\.(cpp|cc|cxx)$"
+       OR (kind STREQUAL "TESTS" AND src MATCHES "/support/[^/]*$"))
       list(APPEND result ${src})
       continue()
     endif()
@@ -122,8 +149,17 @@ function(orb_unity_sources out target)
       list(APPEND result ${src})
       continue()
     endif()
-    get_filename_component(folder ${src} DIRECTORY)
-    file(RELATIVE_PATH key ${CMAKE_CURRENT_SOURCE_DIR} ${folder})
+    file(RELATIVE_PATH key ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+    if(kind STREQUAL "LIBRARY")
+      # The area: the first folder below the library.
+      if(key MATCHES "^([^/]+)/")
+        set(key ${CMAKE_MATCH_1})
+      else()
+        set(key top)
+      endif()
+    else()
+      get_filename_component(key ${key} DIRECTORY)
+    endif()
     string(REGEX REPLACE "[^A-Za-z0-9]+" "_" key "${key}")
     if(NOT key IN_LIST folders)
       list(APPEND folders ${key})
@@ -134,7 +170,7 @@ function(orb_unity_sources out target)
   foreach(key IN LISTS folders)
     list(LENGTH members_${key} n)
     # groups = ceil(n / batch), then each takes ceil(rest / groups left).
-    math(EXPR groups "(${n} + ${ORB_UNITY_BATCH} - 1) / ${ORB_UNITY_BATCH}")
+    math(EXPR groups "(${n} + ${batch} - 1) / ${batch}")
     set(index 0)
     set(rest ${members_${key}})
     while(groups GREATER 0)
@@ -155,7 +191,8 @@ function(orb_unity_sources out target)
       set(group ${group_dir}/${key}_${index}.cpp)
       string(REPLACE ";" "|" joined "${members}")
       add_custom_command(OUTPUT ${group}
-        COMMAND ${CMAKE_COMMAND} -D GROUP=${group} -D MEMBERS=${joined} -P ${ORB_CMAKE_DIR}/UnityGroup.cmake
+        COMMAND ${CMAKE_COMMAND} -D GROUP=${group} -D KIND=${kind} -D MEMBERS=${joined}
+                -P ${ORB_CMAKE_DIR}/UnityGroup.cmake
         DEPENDS ${members} ${ORB_CMAKE_DIR}/UnityGroup.cmake
         COMMENT "Grouping ${key}_${index} of ${target}"
         VERBATIM)
@@ -280,13 +317,30 @@ ${code}    return \"\";
 ")
 endfunction()
 
-# orb_add_library(<name> SOURCES <files>)
+# orb_add_library(<name> SOURCES <files> [COMPILE_ALONE <files>])
 # Builds <name>_static and an interface target <name> that links it whole-archive,
 # so that classes registering themselves from static initialisers are never
-# dropped by the linker. Consumers link <name>.
+# dropped by the linker. Consumers link <name>. The sources are compiled in
+# groups by area (see orb_group_sources); COMPILE_ALONE names the files (paths
+# relative to the library's folder) that are compiled on their own, because a
+# file-local name of theirs is also a file-local name of another file of
+# their area; a name ending in "/" names every file below that folder.
 function(orb_add_library name)
-  cmake_parse_arguments(L "" "" "SOURCES" ${ARGN})
-  add_library(${name}_static STATIC ${L_SOURCES})
+  cmake_parse_arguments(L "" "" "SOURCES;COMPILE_ALONE" ${ARGN})
+  foreach(alone IN LISTS L_COMPILE_ALONE)
+    if(alone MATCHES "/$")
+      foreach(src IN LISTS L_SOURCES)
+        get_filename_component(src ${src} ABSOLUTE)
+        if(src MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/${alone}")
+          set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    else()
+      set_source_files_properties(${alone} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  orb_group_sources(sources ${name} LIBRARY ${L_SOURCES})
+  add_library(${name}_static STATIC ${sources})
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_static>")
 endfunction()
