@@ -37,6 +37,19 @@ if((ORB_SANITIZE OR ORB_TSAN) AND NOT ORB_FULL_DEBUG_INFO)
   add_compile_options(-g1)
 endif()
 
+# Library code in a sanitizer build is optimised with -O1: the level the
+# sanitizers are made for (their checks stay as strong), a fifth to a third
+# cheaper to compile than the build type's -O2 on the biggest files, and the
+# tests run about as fast. ORB_LIBRARY_CODE_FLAGS (a list, may be empty)
+# chooses otherwise; other builds keep the build type's flags.
+if(NOT DEFINED ORB_LIBRARY_CODE_FLAGS)
+  if(ORB_SANITIZE OR ORB_TSAN)
+    set(ORB_LIBRARY_CODE_FLAGS -O1)
+  else()
+    set(ORB_LIBRARY_CODE_FLAGS)
+  endif()
+endif()
+
 # Linking: lld, else gold, when the compiler can use them. A test build links
 # some thirty programs against whole libraries; GNU ld takes about twice as
 # long. ORB_LINKER chooses another (or "default").
@@ -341,6 +354,7 @@ function(orb_add_library name)
   endforeach()
   orb_group_sources(sources ${name} LIBRARY ${L_SOURCES})
   add_library(${name}_static STATIC ${sources})
+  target_compile_options(${name}_static PRIVATE ${ORB_LIBRARY_CODE_FLAGS})
   add_library(${name} INTERFACE)
   target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_static>")
 endfunction()
