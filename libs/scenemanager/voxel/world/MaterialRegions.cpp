@@ -9,6 +9,7 @@
 #include "bitmap/PixelFormat.h"
 #include "core/Log.h"
 #include "engine/LightmapGenerator.h"
+#include "io/FileSystem.h"
 #include "io/XmlDocument.h"
 #include "software/BinBitmap.h"
 #include "text/TextConvert.h"
@@ -230,7 +231,9 @@ void COstrelMaterialInfo::refreshPreview(int32_t i, int32_t subLayer)
     std::error_code error;
     if (std::filesystem::is_regular_file(diskPath, error)) {
         qel_refptr<CBinBitmap> cached = new CBinBitmap();
-        cached->loadFromFile(path, true, true, 0);
+        // A disk path: the cache lies in the user's data folder, not in the
+        // mounted content.
+        cached->loadFromFile(kDiskPathMark + path, true, true, 0);
         if (cached->getWidth() == grid.width() && cached->getHeight() == grid.height()) {
             cached->getAsArrayVec(grid, nullptr);
             return;
