@@ -39,8 +39,31 @@ CDistributionClass* CDistributionLevel::getClasses(int index) const
 // ---------------------------------------------------------------------------
 // Construction and release
 
+namespace {
+
+SOstrelTablesSetup tablesSetupOf(scenemanager::SceneManager* sceneManager, const int32_t cellSize[2])
+{
+    SOstrelTablesSetup setup;
+    setup.renderMode = sceneManager ? sceneManager->getRenderMode() : nullptr;
+    setup.canvas = sceneManager ? sceneManager->getCanvas() : nullptr;
+    if (cellSize) {
+        setup.cellWidth = cellSize[0];
+        setup.cellHeight = cellSize[1];
+    }
+    return setup;
+}
+
+} // namespace
+
 COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityControl,
                                      scenemanager::SceneManager* sceneManager, const int32_t cellSize[2])
+    : COstrelController(world, entityControl, sceneManager, cellSize, tablesSetupOf(sceneManager, cellSize))
+{
+}
+
+COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityControl,
+                                     scenemanager::SceneManager* sceneManager, const int32_t cellSize[2],
+                                     const SOstrelTablesSetup& tablesSetup)
     : m_world(world), m_sceneManager(sceneManager), m_entityControl(entityControl)
 {
     if (cellSize) {
@@ -59,6 +82,12 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
     sizeWorkerBuffers(m_settings.worldHeight * m_settings.meter);
     for (auto& queue : m_farViewQueues)
         queue = new CThreadNormalJobQueue(1);
+
+    // The block-type, material and global-material tables with their
+    // presets, the side records and the material atlas.
+    SOstrelTablesSetup setup = tablesSetup;
+    setup.controller = this;
+    m_tables = new COstrelTables(setup);
 
     // Shape modes: 0 plain cube (no generator), 1 ramp, 2 cylinder, 3
     // inverted cylinder.
@@ -459,43 +488,132 @@ int COstrelController::loadWorld(const CQelString& path)
 }
 
 // ---------------------------------------------------------------------------
-// The tables (TABLES-PENDING: forwarded to the tables object once it is in)
+// The tables: range checks, presets and the queries' table are the tables'
 
-void COstrelController::setNodeInfo(int32_t, COstrelNodeInfo*) {}
-void COstrelController::registerTerrainBitmap(const CQelString&, const CQelString&) {}
-bool COstrelController::registerLoadedBitmapAsAdditionalMaterial(const CQelString&, int32_t, int32_t, int32_t,
-                                                                 const CIVector4&, int32_t)
+void COstrelController::setNodeInfo(int32_t blockType, COstrelNodeInfo* info) { m_tables->setNodeInfo(blockType, info); }
+
+void COstrelController::registerTerrainBitmap(const CQelString& name, const CQelString& file)
 {
-    return false;
+    m_tables->registerTerrainBitmap(name, file);
 }
-void COstrelController::finishTerrainBitmaps() {}
-int32_t COstrelController::createGlobalMaterial(const TOstrelGlobalMaterialInfo&) { return -1; }
-void COstrelController::setTerrainTexture(const CQelString&) {}
-void COstrelController::defineMaterial(int32_t, int32_t, const CQelString&, COstrelMaterialCallback*, CQelPHMaterial*)
+
+bool COstrelController::registerLoadedBitmapAsAdditionalMaterial(const CQelString& name, int32_t blockType,
+                                                                 int32_t material, int32_t slot,
+                                                                 const CIVector4& repeat, int32_t globalRepeat)
 {
+    return m_tables->registerLoadedBitmapAsAdditionalMaterial(name, blockType, material, slot, repeat, globalRepeat);
 }
-void COstrelController::setMaterialPriority(int32_t, int32_t) {}
-void COstrelController::defineGrassMaterial(int32_t, int32_t, const CQelString&, const CQelString&,
-                                            COstrelMaterialCallback*, CQelPHMaterial*)
+
+void COstrelController::finishTerrainBitmaps() { m_tables->finishTerrainBitmaps(); }
+
+int32_t COstrelController::createGlobalMaterial(const TOstrelGlobalMaterialInfo& info)
 {
+    return m_tables->createGlobalMaterial(info);
 }
-void COstrelController::defineMaterialRepeat4(int32_t, int32_t, const CQelString&, COstrelMaterialCallback*,
-                                              CQelPHMaterial*)
+
+void COstrelController::setTerrainTexture(const CQelString& bitmap) { m_tables->setTerrainTexture(bitmap); }
+
+void COstrelController::defineMaterial(int32_t global, int32_t material, const CQelString& name,
+                                       COstrelMaterialCallback* callback, CQelPHMaterial* physics)
 {
+    m_tables->defineMaterial(global, material, name, callback, physics);
 }
-void COstrelController::defineCubeBlock(const CQelString&, int32_t, int32_t, COstrelNodeInfo*) {}
-void COstrelController::defineTerrainBlock(const CQelString&, int32_t, int32_t, COstrelNodeInfo*) {}
-void COstrelController::definePlantBlock(const CQelString&, int32_t, int32_t, COstrelNodeInfo*) {}
-void COstrelController::defineLeafBlock(const CQelString&, int32_t, int32_t, COstrelNodeInfo*) {}
-void COstrelController::setDefaultFastNodeInfo(COstrelNodeInfo*) {}
-void COstrelController::setDefaultSlowNodeInfo(COstrelNodeInfo*) {}
-COstrelInfo* COstrelController::getBlockInfo(int32_t) { return nullptr; }
-COstrelMaterialInfo* COstrelController::getMaterialInfo(int32_t) { return nullptr; }
-int COstrelController::getFarMaterialCount() const { return 1; }
-CVector4 COstrelController::getFarMaterialColour(int, int, int) const { return CVector4(0.66f, 0.66f, 0.66f, 1.0f); }
+
+void COstrelController::setMaterialPriority(int32_t material, int32_t priority)
+{
+    m_tables->setMaterialPriority(material, priority);
+}
+
+void COstrelController::defineGrassMaterial(int32_t global, int32_t material, const CQelString& name,
+                                            const CQelString& grassName, COstrelMaterialCallback* callback,
+                                            CQelPHMaterial* physics)
+{
+    m_tables->defineGrassMaterial(global, material, name, grassName, callback, physics);
+}
+
+void COstrelController::defineMaterialRepeat4(int32_t global, int32_t material, const CQelString& name,
+                                              COstrelMaterialCallback* callback, CQelPHMaterial* physics)
+{
+    m_tables->defineMaterialRepeat4(global, material, name, callback, physics);
+}
+
+void COstrelController::defineCubeBlock(const CQelString& name, int32_t blockType, int32_t material,
+                                        COstrelNodeInfo* info)
+{
+    m_tables->defineCubeBlock(name, blockType, material, info);
+}
+
+void COstrelController::defineTerrainBlock(const CQelString& name, int32_t blockType, int32_t material,
+                                           COstrelNodeInfo* info)
+{
+    m_tables->defineTerrainBlock(name, blockType, material, info);
+}
+
+void COstrelController::definePlantBlock(const CQelString& name, int32_t blockType, int32_t material,
+                                         COstrelNodeInfo* info)
+{
+    m_tables->definePlantBlock(name, blockType, material, info);
+}
+
+void COstrelController::defineLeafBlock(const CQelString& name, int32_t blockType, int32_t material,
+                                        COstrelNodeInfo* info)
+{
+    m_tables->defineLeafBlock(name, blockType, material, info);
+}
+
+void COstrelController::setDefaultFastNodeInfo(COstrelNodeInfo* info) { m_defaultFastNodeInfo = info; }
+
+void COstrelController::setDefaultSlowNodeInfo(COstrelNodeInfo* info) { m_defaultSlowNodeInfo = info; }
+
+COstrelInfo* COstrelController::getBlockInfo(int32_t blockType) { return m_tables->getBlockInfo(blockType); }
+
+COstrelMaterialInfo* COstrelController::getMaterialInfo(int32_t material)
+{
+    return m_tables->getMaterialInfo(material);
+}
+
+// ---------------------------------------------------------------------------
+// The far view's materials
+
+int COstrelController::getFarMaterialCount() const { return kFarMaterialCount; }
+
+CVector4 COstrelController::getFarMaterialColour(int material, int x, int z) const
+{
+    COstrelMaterialInfo* record =
+        material >= 0 && material < kFarMaterialCount ? m_tables->getMaterialInfo(material) : nullptr;
+    if (!record || !record->hasPreviewGrid())
+        return CVector4(0.66f, 0.66f, 0.66f, 1.0f);
+    const Array2D<CVector4>& preview = record->preview;
+    const int w = preview.width(), h = preview.height();
+    return preview.get(((x % w) + w) % w, ((z % h) + h) % h);
+}
+
 std::shared_ptr<const CFarMaterialPalette> COstrelController::getFarMaterialPalette() const
 {
-    return CFarMaterialPalette::sample(*this);
+    // Only materials with preview colours get a tile; the others share the
+    // grey of a material without images.
+    auto palette = std::make_shared<CFarMaterialPalette>(kFarMaterialCount);
+    constexpr int kTile = CFarMaterialPalette::kTile;
+    std::vector<CVector4> tile(size_t(kTile) * kTile);
+    for (int m = 0; m < kFarMaterialCount; ++m) {
+        COstrelMaterialInfo* record = m_tables->getMaterialInfo(m);
+        if (!record->hasPreviewGrid())
+            continue;
+        for (int z = 0; z < kTile; ++z)
+            for (int x = 0; x < kTile; ++x)
+                tile[size_t(z) * kTile + size_t(x)] = getFarMaterialColour(m, x, z);
+        palette->setTile(m, tile.data());
+    }
+    return palette;
 }
-uint32_t COstrelController::getFarMaterialOf(const TOstrelData&) const { return 0; }
+
+uint32_t COstrelController::getFarMaterialOf(const TOstrelData& cell) const
+{
+    const int32_t type = int32_t(cell.getType());
+    if (type >= COstrelTables::kBlockTypeCount)
+        return 0;
+    const int32_t material = m_tables->getBlockInfo(type)->material;
+    return material >= 0 && material < kFarMaterialCount ? uint32_t(material) : 0u;
+}
+
 ReferenceQelOB* COstrelController::getFarWaterMaterial() const { return nullptr; }

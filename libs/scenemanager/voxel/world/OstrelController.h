@@ -19,6 +19,7 @@
 #include "containers/GrowList.h"
 #include "core/RefPtr.h"
 #include "voxel/storage/VoxelWorldSeams.h"
+#include "voxel/world/BlockTables.h"
 #include "voxel/world/ClimateFields.h"
 #include "voxel/world/EntityControl.h"
 #include "voxel/world/GeneratorCache.h"
@@ -103,6 +104,11 @@ public:
     // world and the scene manager are not counted; the entity control is.
     COstrelController(CWorld* world, CQelEntityControl* entityControl, scenemanager::SceneManager* sceneManager,
                       const int32_t cellSize[2]);
+    // The same with the tables' setup given (render mode, canvas, bitmap
+    // loader, preview folder, atlas size); its controller is set here. The
+    // first form takes the render mode and the canvas of the scene manager.
+    COstrelController(CWorld* world, CQelEntityControl* entityControl, scenemanager::SceneManager* sceneManager,
+                      const int32_t cellSize[2], const SOstrelTablesSetup& tablesSetup);
     ~COstrelController() override;
 
     CQelString getClassName() override { return CQelString(u"COstrelController"); }
@@ -179,6 +185,19 @@ public:
     std::shared_ptr<const CFarMaterialPalette> getFarMaterialPalette() const override;
     uint32_t getFarMaterialOf(const TOstrelData& cell) const override;
     ReferenceQelOB* getFarWaterMaterial() const override;
+
+    // --- the tables (block types, materials, global materials, names, atlas,
+    // side records, detail factors)
+    COstrelTables* getTables() const { return m_tables.get(); }
+    bool setBlockTypeName(int32_t blockType, const CQelString& name) { return m_tables->setBlockTypeName(blockType, name); }
+    int32_t findBlockType(const CQelString& name) const { return m_tables->findBlockType(name); }
+    void setDetailLevel(int32_t level) { m_tables->setDetailLevel(level); }
+    const std::vector<float>& getDetailFactors() const { return m_tables->getDetailFactors(); }
+    COstrelNodeInfo* getDefaultFastNodeInfo() const { return m_defaultFastNodeInfo.get(); }
+    COstrelNodeInfo* getDefaultSlowNodeInfo() const { return m_defaultSlowNodeInfo.get(); }
+    // The far view's materials are the first 1024 materials (a column's
+    // surface record keeps 10 bits).
+    static constexpr int kFarMaterialCount = 1024;
 
     // --- settings (the world-info document stores most of them)
     int32_t getHalfWidth() const { return m_settings.halfWidth; }
@@ -349,6 +368,9 @@ private:
     CQelString m_terrainFolder;
     bool m_worldLoaded = false;
     std::map<int32_t, COstrelEntity*> m_entitiesById; // not counted: the entity list holds them
+    qel_refptr<COstrelTables> m_tables;
+    qel_refptr<COstrelNodeInfo> m_defaultFastNodeInfo;
+    qel_refptr<COstrelNodeInfo> m_defaultSlowNodeInfo;
     CWorld* m_world = nullptr;
     scenemanager::SceneManager* m_sceneManager = nullptr;
     qel_refptr<CQelEntityControl> m_entityControl;

@@ -14,10 +14,11 @@
 
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
+#include "support/OstrelTablesFixture.h"
 #include "support/RecordingEntityControl.h"
 #include "system/JobQueue.h"
-#include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
+#include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
@@ -27,14 +28,31 @@ namespace {
 
 const int32_t kCellSize[2] = {128, 128};
 
-class OstrelControllerTest : public testsupport::TempFolderTest {
+// A controller whose tables draw on the fixture's canvas, recording render
+// mode, in-memory bitmaps and temporary preview folder.
+class OstrelControllerTest : public testsupport::OstrelTablesFixture {
 protected:
     void SetUp() override
     {
-        TempFolderTest::SetUp();
+        OstrelTablesFixture::SetUp();
         rememberMainThread();
         entities = new scenetest::RecordingEntityControl();
-        controller = new COstrelController(nullptr, entities.get(), nullptr, kCellSize);
+        controller = makeController();
+    }
+    qel_refptr<COstrelController> makeController()
+    {
+        SOstrelTablesSetup setup;
+        setup.renderMode = mode.get();
+        setup.canvas = canvas.get();
+        setup.atlasWidth = 256;
+        setup.atlasHeight = 256;
+        setup.atlasBorder = 0;
+        setup.loadBitmap = [this](const CQelString& file) {
+            auto it = bitmaps.find(toUtf8(file));
+            return it == bitmaps.end() ? qel_refptr<CQelBitmap>() : it->second;
+        };
+        setup.previewFolder = path("lowres") + CQelString(u"/");
+        return new COstrelController(nullptr, entities.get(), nullptr, kCellSize, setup);
     }
     void TearDown() override
     {
@@ -359,9 +377,22 @@ TEST_F(OstrelControllerTest, AWorldOpenedOnDiskStoresVoxelsAndReadsBackItsSettin
     EXPECT_TRUE(std::filesystem::is_directory(dir / "maps/Valley.ozemap_ozeterrain"));
     EXPECT_EQ(toUtf8(controller->getTerrainFolder()), toUtf8(document) + "_ozeterrain/");
     ASSERT_NE(controller->getStorage(), nullptr);
+    // Content: a global material, a material and a cube block type.
+    addBitmap("stone.png", 64, 64);
+    TOstrelGlobalMaterialInfo info;
+    info.FileName = u"stone.png";
+    const int32_t global = controller->createGlobalMaterial(info);
+    ASSERT_GE(global, 0);
+    controller->defineMaterial(global, 120, u"Default", nullptr, nullptr);
+    controller->defineCubeBlock(u"Stone", 300, 120, nullptr);
+    ASSERT_EQ(controller->findBlockType(u"Stone"), 300);
     controller->getStorage()->createBigSegment(CIVector2(-1, 0));
-    controller->setVoxel(CIVector3(-3, 400, 2), TOstrelData(38, 0, 0));
-    EXPECT_EQ(controller->getVoxel(CIVector3(-3, 400, 2)).getType(), 38u);
+    controller->setVoxel(CIVector3(-3, 400, 2), TOstrelData(300, 0, 0));
+    controller->setVoxel(CIVector3(-4, 400, 2), TOstrelData(38, 0, 0));
+    EXPECT_EQ(controller->getVoxel(CIVector3(-3, 400, 2)).getType(), 300u);
+    // The far view colours a column by its top voxel's material.
+    EXPECT_EQ(controller->getFarMaterialOf(controller->getVoxel(CIVector3(-3, 400, 2))), 120u);
+    EXPECT_EQ(controller->getFarMaterialOf(controller->getVoxel(CIVector3(-4, 400, 2))), 70u);
     const CQelString segmentFile = controller->getTerrainFolder() + CQelString(u"segment.ozeterr");
     ASSERT_EQ(controller->getStorage()->writeSegmentFile(CIVector2(-1, 0), segmentFile), 0);
     controller = nullptr;
@@ -369,7 +400,7 @@ TEST_F(OstrelControllerTest, AWorldOpenedOnDiskStoresVoxelsAndReadsBackItsSettin
 
     // A second controller opens the same world: the stored settings, mods
     // and voxels come back.
-    controller = new COstrelController(nullptr, entities.get(), nullptr, kCellSize);
+    controller = makeController();
     ASSERT_EQ(controller->loadWorld(document), kWorldInfoOk);
     EXPECT_EQ(controller->getSeed(), 1234);
     EXPECT_EQ(toUtf8(controller->getWorldName()), "Valley");
@@ -378,7 +409,8 @@ TEST_F(OstrelControllerTest, AWorldOpenedOnDiskStoresVoxelsAndReadsBackItsSettin
     ASSERT_EQ(controller->getModsCount(), 1);
     EXPECT_EQ(toUtf8(controller->getMods(0)->getName()), "orbendal");
     ASSERT_EQ(controller->getStorage()->readSegmentFile(CIVector2(-1, 0), segmentFile), 0);
-    EXPECT_EQ(controller->getVoxel(CIVector3(-3, 400, 2)).getType(), 38u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-3, 400, 2)).getType(), 300u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-4, 400, 2)).getType(), 38u);
     EXPECT_EQ(controller->getVoxel(CIVector3(-3, 401, 2)).getType(), 7u);
 }
 
@@ -394,4 +426,55 @@ TEST_F(OstrelControllerTest, ARefusedDocumentLeavesTheControllerAndTheFileAlone)
     EXPECT_EQ(controller->getSeed(), 77);
     EXPECT_EQ(fileBytes("maps/Broken.ozemap"), "this is no world document");
     EXPECT_FALSE(std::filesystem::exists(dir / "maps/Broken.ozemap_ozeterrain"));
+}
+
+TEST_F(OstrelControllerTest, TableOperationsReachTheTablesAndCheckTheirIndexes)
+{
+    const COstrelInfo* air = controller->getBlockInfo(0);
+    EXPECT_EQ(air->blockKind, 4);
+    EXPECT_FALSE(air->isDrawn);
+    EXPECT_EQ(controller->getBlockInfo(38)->material, 70);
+    EXPECT_EQ(air->controller, controller.get());
+    {
+        testsupport::LogCapture log;
+        // Types and materials are 16-bit cell fields: outside the tables the
+        // records of index 0 answer.
+        EXPECT_EQ(controller->getBlockInfo(5000), air);
+        EXPECT_EQ(controller->getBlockInfo(-1), air);
+        EXPECT_EQ(controller->getMaterialInfo(4096), controller->getMaterialInfo(0));
+        EXPECT_EQ(log.lines.size(), 3u);
+        controller->defineCubeBlock(u"Far", 1024, 1, nullptr); // refused
+        EXPECT_EQ(controller->findBlockType(u"Far"), -1);
+    }
+    controller->defineCubeBlock(u"Stone", 2, 1, nullptr);
+    EXPECT_EQ(controller->findBlockType(u"Stone"), 2);
+    EXPECT_TRUE(controller->setBlockTypeName(2, u"Rock"));
+    EXPECT_EQ(controller->findBlockType(u"Stone"), -1);
+
+    // A type outside the table has no far material (and logs nothing).
+    testsupport::LogCapture quiet;
+    EXPECT_EQ(controller->getFarMaterialOf(TOstrelData(2000, 0, 0)), 0u);
+    EXPECT_EQ(controller->getFarMaterialOf(TOstrelData(2, 0, 0)), 1u);
+    EXPECT_TRUE(quiet.lines.empty());
+}
+
+TEST_F(OstrelControllerTest, TheFarMaterialPaletteIsACopyOfThePreviewColours)
+{
+    Array2D<CVector4>& preview = controller->getMaterialInfo(5)->getPreview();
+    for (int z = 0; z < preview.height(); ++z)
+        for (int x = 0; x < preview.width(); ++x)
+            preview.get(x, z) = CVector4(float(x) / 31.0f, float(z) / 31.0f, 0.5f, 1.0f);
+    const std::shared_ptr<const CFarMaterialPalette> palette = controller->getFarMaterialPalette();
+    ASSERT_EQ(palette->getCount(), COstrelController::kFarMaterialCount);
+    for (const CIVector2& p : {CIVector2(0, 0), CIVector2(33, 2), CIVector2(255, 100)}) {
+        const CVector4 expected = preview.get(p.x % 32, p.y % 32);
+        const CVector4 c = palette->getColour(5, p.x, p.y);
+        EXPECT_EQ(c.x, expected.x);
+        EXPECT_EQ(c.y, expected.y);
+        EXPECT_EQ(controller->getFarMaterialColour(5, p.x, p.y).x, expected.x);
+    }
+    EXPECT_FLOAT_EQ(palette->getColour(6, 17, 3).x, 0.66f); // no preview: grey
+    // Later changes of the table leave the copy alone.
+    preview.get(1, 2) = CVector4(0.0f, 0.0f, 0.0f, 1.0f);
+    EXPECT_FLOAT_EQ(palette->getColour(5, 33, 2).x, 1.0f / 31.0f);
 }
