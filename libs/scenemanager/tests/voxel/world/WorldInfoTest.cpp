@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "core/RefPtr.h"
 #include "system/TempFolderTest.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
@@ -314,8 +315,17 @@ TEST_F(WorldInfoTest, ImageMagickHeightMapGivesTheScriptsSmoothedHeights)
     ASSERT_EQ(w, 9);
     ASSERT_EQ(h, 6);
 
-    CUserMapData map;
-    ASSERT_TRUE(map.loadFromTerrainFolder(path("t/"), u"relief.png"));
+    // As opening the world makes it from the document's settings.
+    SWorldSettings settings;
+    settings.mapFile = u"relief.png";
+    settings.landscapeStart = 12.5f;
+    qel_refptr<CUserMapData> made(newWorldUserMap(settings, path("t/")));
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getLandscapeStart(), 12.5f);
+    EXPECT_EQ(made->getLandscapeHeight(), 128.0f);
+    const CUserMapData& map = *made;
+    settings.mapFile = CQelString();
+    EXPECT_EQ(newWorldUserMap(settings, path("t/")), nullptr);
     ASSERT_EQ(map.getCells().width(), w);
     ASSERT_EQ(map.getCells().height(), h);
     int distinct = 0;
