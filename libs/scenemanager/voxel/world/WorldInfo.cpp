@@ -208,6 +208,18 @@ int openWorldInfoDocument(const CQelString& path, SWorldSettings& settings)
     return rc == kWorldInfoOk ? kWorldInfoNew : rc;
 }
 
+CUserMapData* newWorldUserMap(const SWorldSettings& settings, const CQelString& terrainFolder)
+{
+    if (settings.mapFile.isEmpty())
+        return nullptr;
+    auto* map = new CUserMapData();
+    map->setLandscapeStart(settings.landscapeStart);
+    map->setLandscapeHeight(settings.landscapeHeight);
+    map->setGridSize(settings.gridSize);
+    map->loadFromTerrainFolder(terrainFolder, settings.mapFile);
+    return map;
+}
+
 COrbendalInfo::COrbendalInfo(const CQelString& path) : m_path(path)
 {
     if (!sysFileExists(path))

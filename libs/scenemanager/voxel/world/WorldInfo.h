@@ -121,6 +121,15 @@ bool terrainFolderHoldsSegments(const CQelString& terrainFolder);
 // failure leaves settings and disk as they were, with a log line.
 int openWorldInfoDocument(const CQelString& path, SWorldSettings& settings);
 
+class CUserMapData;
+
+// The height map of opened settings: null when they name no map file, else a
+// new CUserMapData (the caller takes it into a qel_refptr) with the
+// settings' landscape start, landscape height and grid size, loaded from the
+// terrain folder (the one-cell default map when the file is missing or its
+// name refused).
+CUserMapData* newWorldUserMap(const SWorldSettings& settings, const CQelString& terrainFolder);
+
 // A world document read for the world menus, without a controller.
 class COrbendalInfo : public ReferenceQelOB {
 public:
