@@ -49,7 +49,7 @@ CQelString sanitisedName(const CQelString& name)
         out.push_back(keep ? c : u'_');
     }
     if (out.empty())
-        out = u"_";
+        out.push_back(u'_');
     return CQelString(out.c_str());
 }
 
@@ -127,6 +127,10 @@ CXNode* COstrelMaterialInfo::findMaterialNode(int32_t global, const CQelString& 
 
 void COstrelMaterialInfo::assignGlobalMaterial(int32_t global, int32_t i, const CQelString& wanted, int32_t subLayer)
 {
+    if (global != -1 && global != -2 && (global < 0 || global >= COstrelTables::kGlobalMaterialCount)) {
+        qelLogLine("assignGlobalMaterial: global material " + std::to_string(global) + " lies outside the table");
+        return;
+    }
     CQelString current = wanted;
     // The second round takes "Default" for a name no document describes.
     for (int round = 0; round < 2; ++round) {

@@ -413,6 +413,15 @@ TEST_F(Tables, IndicesOutsideTheTables)
     EXPECT_FALSE(tables->getBlockInfo(2)->defined);
     EXPECT_FALSE(tables->getMaterialInfo(5)->defined);
     EXPECT_EQ(tables->getQueryTable().find(1024), nullptr);
+
+    // A material record asked directly for a global material outside the
+    // table keeps its region and its global material.
+    log.clear();
+    COstrelMaterialInfo* m = tables->getMaterialInfo(5);
+    m->setGlobalMaterial(300, u"Stone");
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(m->globalMaterial, 0);
+    EXPECT_TRUE(m->name.isEmpty());
 }
 
 TEST(NodeInfo, DefaultsAndTheBaseNodeType)

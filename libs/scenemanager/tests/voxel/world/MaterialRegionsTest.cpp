@@ -177,6 +177,26 @@ TEST_F(MaterialRegions, PreviewCellsAverageSixteenClampedSamples)
     EXPECT_NEAR(cached->getPreview().get(20, 10).y, grid.get(20, 10).y, 0.03f);
 }
 
+// Cached images that ImageMagick made: one of the grid's size is read as it
+// is; one of another size is made again from the bitmap.
+TEST_F(MaterialRegions, CachedPreviewsMadeByAnotherTool)
+{
+    std::filesystem::create_directories(folder());
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "32x32", "xc:#FF0000", folder() + "Stone.jpg"}), 0);
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "16x16", "xc:#0000FF", folder() + "Sand.jpg"}), 0);
+    LogCapture log;
+    ASSERT_TRUE(tables->defineMaterial(global, 203, u"Stone", nullptr, nullptr));
+    ASSERT_TRUE(tables->defineMaterial(global, 0, u"Sand", nullptr, nullptr));
+    EXPECT_EQ(log.countStartingWith("Regenerate Image: "), 1);
+    EXPECT_TRUE(log.contains("Regenerate Image: " + folder() + "Sand.jpg"));
+    const CVector4 red = tables->getMaterialInfo(203)->getPreview().get(7, 9);
+    EXPECT_NEAR(red.x, 1.0f, 0.02f);
+    EXPECT_NEAR(red.y, 0.0f, 0.02f);
+    EXPECT_NEAR(red.z, 0.0f, 0.02f);
+    // Sand: the gradient's blue is 0; sampled, not the blue image.
+    EXPECT_NEAR(tables->getMaterialInfo(0)->getPreview().get(7, 9).z, 0.0f, 1e-5f);
+}
+
 TEST_F(MaterialRegions, PreviewFilesStayInTheCacheFolder)
 {
     CQelBitmap* gradient = addBitmap("gradient.png", 16, 16);
