@@ -468,15 +468,7 @@ int COstrelController::loadWorld(const CQelString& path)
     m_settings.mods.clear();
     setWorldInfoPath(path);
 
-    if (!m_settings.mapFile.isEmpty()) {
-        m_userMap = new CUserMapData();
-        m_userMap->setLandscapeStart(m_settings.landscapeStart);
-        m_userMap->setLandscapeHeight(m_settings.landscapeHeight);
-        m_userMap->setGridSize(m_settings.gridSize);
-        m_userMap->loadFromTerrainFolder(m_terrainFolder, m_settings.mapFile);
-    } else {
-        m_userMap = nullptr;
-    }
+    m_userMap = newWorldUserMap(m_settings, m_terrainFolder);
     setNoiseSeed(m_settings.seed);
     if (!createStorage()) {
         qelLogLine(CQelString(u"The voxel storage refused the world ") + path);
