@@ -478,3 +478,27 @@ TEST_F(OstrelControllerTest, TheFarMaterialPaletteIsACopyOfThePreviewColours)
     preview.get(1, 2) = CVector4(0.0f, 0.0f, 0.0f, 1.0f);
     EXPECT_FLOAT_EQ(palette->getColour(5, 33, 2).x, 1.0f / 31.0f);
 }
+
+namespace {
+
+class SizingController : public COstrelController {
+public:
+    using COstrelController::COstrelController;
+    using COstrelController::sizeWorkerBuffers;
+};
+
+} // namespace
+
+TEST_F(OstrelControllerTest, WorkerBuffersFollowTheBlockHeightOfTheWorld)
+{
+    qel_refptr<SizingController> sizing(new SizingController(nullptr, entities.get(), nullptr, kCellSize));
+    Array3DYContainer<TOstrelData>* buffer = sizing->getWorker(0).buffer.get();
+    EXPECT_EQ(buffer->m_array.size(), CIVector3(164, 100, 164));
+    const TOstrelData* cells = buffer->m_array.getData();
+    sizing->sizeWorkerBuffers(1024); // the same height keeps the buffer
+    EXPECT_EQ(buffer->m_array.getData(), cells);
+    // Blocks of 128 voxels (a world 2048 voxels high) need 128 + 36 cells.
+    sizing->sizeWorkerBuffers(2048);
+    EXPECT_EQ(sizing->getWorker(0).buffer->m_array.size(), CIVector3(164, 164, 164));
+    EXPECT_EQ(sizing->getWorker(1).buffer->m_array.size(), CIVector3(164, 164, 164));
+}
