@@ -22,6 +22,7 @@
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
+#include "voxel/storage/VoxelWorldStandIns.h"
 #include "voxel/world/OstrelController.h"
 
 namespace {
@@ -501,4 +502,52 @@ TEST_F(OstrelControllerTest, WorkerBuffersFollowTheBlockHeightOfTheWorld)
     sizing->sizeWorkerBuffers(2048);
     EXPECT_EQ(sizing->getWorker(0).buffer->m_array.size(), CIVector3(164, 164, 164));
     EXPECT_EQ(sizing->getWorker(1).buffer->m_array.size(), CIVector3(164, 164, 164));
+}
+
+namespace {
+
+// A controller whose terrain renderer holds render data for every block.
+class RenderedController : public COstrelController {
+public:
+    using COstrelController::COstrelController;
+
+protected:
+    bool hasRenderData(const CIVector3&) const override { return true; }
+};
+
+} // namespace
+
+TEST_F(OstrelControllerTest, EnvironmentBlocksAreTheRenderedCompleteBlocksNearAViewer)
+{
+    std::vector<TOstrelEnvironmentBlock> blocks;
+    controller->collectEnvironmentBlocks(blocks, 10.0f); // no storage yet
+    EXPECT_TRUE(blocks.empty());
+    controller = nullptr;
+
+    qel_refptr<RenderedController> rendered(new RenderedController(nullptr, entities.get(), nullptr, kCellSize));
+    rendered->setWorldInfoPath(path("maps/E.ozemap"));
+    ASSERT_TRUE(rendered->createStorage());
+    rendered->getStorage()->createBigSegment(CIVector2(0, 0));
+    rendered->collectEnvironmentBlocks(blocks, 10.0f); // nobody near
+    EXPECT_TRUE(blocks.empty());
+
+    // Blocks are 32 x 16 x 32 m: the viewer stands in block (0, 1, 0), 4 m
+    // above block (0, 0, 0), 12 m below block (0, 2, 0) and 16 m from the
+    // next column.
+    rendered->setViewerPositions({CVector3(16.0f, 20.0f, 16.0f)});
+    rendered->collectEnvironmentBlocks(blocks, 10.0f);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0].block, CIVector3(0, 0, 0));
+    EXPECT_EQ(blocks[1].block, CIVector3(0, 1, 0));
+    expectBox(blocks[1].box, CVector3(0, 16, 0), CVector3(32, 32, 32));
+    EXPECT_FLOAT_EQ(blocks[1].waterPosition, 96.0f);
+    EXPECT_FLOAT_EQ(blocks[1].worldHeight, 256.0f);
+    EXPECT_EQ(blocks[1].sunPosition,
+              climateSunPosition(CVector3(16.0f, 24.0f, 16.0f), rendered->getInverseHalfWorldSize()));
+    // A block that is still being built is left out.
+    static_cast<CHeightSegmentStandIn*>(rendered->getStorage()->getHeightSegment(CIVector3(0, 0, 0)))->m_state = 2;
+    blocks.clear();
+    rendered->collectEnvironmentBlocks(blocks, 10.0f);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0].block, CIVector3(0, 1, 0));
 }
