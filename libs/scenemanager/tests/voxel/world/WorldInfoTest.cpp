@@ -86,9 +86,19 @@ TEST_F(WorldInfoTest, NewWorldWritesItsDocumentAndReopensWithTheSameValues)
     EXPECT_TRUE(log.lines.empty());
     EXPECT_TRUE(fs::is_directory(dir / "maps/Isle.ozemap_ozeterrain"));
     EXPECT_EQ(toUtf8(worldTerrainFolder(path("maps/Isle.ozemap"))), (dir / "maps/Isle.ozemap_ozeterrain/").string());
+    // Python's XML library sees the keys in the order of writing, then the
+    // mods in order.
+    std::string seen;
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/world_info.py",
+                                    (dir / "maps/Isle.ozemap").string()},
+                                   &seen),
+              0);
+    EXPECT_EQ(seen, "root\n"
+                    "seed generatorversion halfwidth halfheight worldheight waterposition worldname meter playerstart "
+                    "mapfile mapfile_gridsize mapfile_landscapeheight mapfile_landscapestart\n"
+                    "mod alpha\n"
+                    "mod beta\n");
     const std::string text = fileBytes("maps/Isle.ozemap");
-    EXPECT_NE(text.find("<mod name=\"alpha\""), std::string::npos) << text;
-    EXPECT_LT(text.find("\"alpha\""), text.find("\"beta\""));
 
     // Reopened from the defaults of a new controller: the document's values.
     SWorldSettings reopened;
