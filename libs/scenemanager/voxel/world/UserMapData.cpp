@@ -79,6 +79,32 @@ void CUserMapData::load(const CQelString& path)
     setFromPixels(pixels);
 }
 
+namespace {
+
+// Content names were written on a system that ignores case: when the exact
+// name is missing, the folder's entry whose name differs only in the case
+// of ASCII letters stands in.
+CQelString matchingCase(const CQelString& folder, const CQelString& name)
+{
+    if (sysFileExists(folder + name))
+        return name;
+    SysFindData find;
+    if (!sysFindFirst(folder, find))
+        return name;
+    CQelString found = name;
+    do {
+        if (!find.isFolder && find.name.length() == name.length() &&
+            equalsIgnoreCaseN(find.name.c_str(), name.c_str(), name.length())) {
+            found = find.name;
+            break;
+        }
+    } while (sysFindNext(find));
+    sysFindClose(find);
+    return found;
+}
+
+} // namespace
+
 bool CUserMapData::loadFromTerrainFolder(const CQelString& terrainFolder, const CQelString& mapFile)
 {
     CQelString path;
@@ -87,6 +113,6 @@ bool CUserMapData::loadFromTerrainFolder(const CQelString& terrainFolder, const 
         setDefault();
         return false;
     }
-    load(path);
+    load(terrainFolder + matchingCase(terrainFolder, CQelString(path, terrainFolder.length(), path.length())));
     return true;
 }

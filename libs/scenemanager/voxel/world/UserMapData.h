@@ -30,8 +30,9 @@ public:
     // file gives one cell {32767, 51, 127}.
     void load(const CQelString& path);
     // Resolves the document's map file name inside the terrain folder
-    // (resolveUserMapFile) and loads it; a refused name gives the one-cell
-    // default map and a log line, and the result false.
+    // (resolveUserMapFile; when that file is missing, a file whose name
+    // differs only in ASCII case stands in) and loads it; a refused name
+    // gives the one-cell default map and a log line, and the result false.
     bool loadFromTerrainFolder(const CQelString& terrainFolder, const CQelString& mapFile);
     // The cells from an image's colours (x, y, z the first three channels);
     // an empty image gives the one-cell default map.

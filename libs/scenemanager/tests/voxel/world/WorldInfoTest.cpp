@@ -296,7 +296,8 @@ TEST_F(WorldInfoTest, MissingOrRefusedMapGivesTheDefaultCell)
 
 TEST_F(WorldInfoTest, OnePixelMapsToItself)
 {
-    ASSERT_EQ(testsupport::runTool({"convert", "-size", "1x1", "xc:rgb(200,100,50)", "PNG24:" + (dir / "one.png").string()}), 0);
+    // Written as "One.PNG", named "one.png" (content names ignore case).
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "1x1", "xc:rgb(200,100,50)", "PNG24:" + (dir / "One.PNG").string()}), 0);
     CUserMapData map;
     EXPECT_TRUE(map.loadFromTerrainFolder(path(""), u"one.png"));
     ASSERT_EQ(map.getCells().width(), 1);
