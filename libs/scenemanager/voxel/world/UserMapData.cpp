@@ -1,8 +1,13 @@
 #include "voxel/world/UserMapData.h"
 
 #include "bitmap/BitmapFile.h"
+#include "bitmap/QelBitmap.h"
 #include "core/Log.h"
+#include "core/RefPtr.h"
+#include "io/FileStream.h"
 #include "io/FileSystem.h"
+#include "io/Stream.h"
+#include "software/BinCanvas.h"
 #include "system/SystemServices.h"
 
 namespace {
@@ -79,32 +84,6 @@ void CUserMapData::load(const CQelString& path)
     setFromPixels(pixels);
 }
 
-namespace {
-
-// Content names were written on a system that ignores case: when the exact
-// name is missing, the folder's entry whose name differs only in the case
-// of ASCII letters stands in.
-CQelString matchingCase(const CQelString& folder, const CQelString& name)
-{
-    if (sysFileExists(folder + name))
-        return name;
-    SysFindData find;
-    if (!sysFindFirst(folder, find))
-        return name;
-    CQelString found = name;
-    do {
-        if (!find.isFolder && find.name.length() == name.length() &&
-            equalsIgnoreCaseN(find.name.c_str(), name.c_str(), name.length())) {
-            found = find.name;
-            break;
-        }
-    } while (sysFindNext(find));
-    sysFindClose(find);
-    return found;
-}
-
-} // namespace
-
 bool CUserMapData::loadFromTerrainFolder(const CQelString& terrainFolder, const CQelString& mapFile)
 {
     CQelString path;
@@ -113,6 +92,22 @@ bool CUserMapData::loadFromTerrainFolder(const CQelString& terrainFolder, const 
         setDefault();
         return false;
     }
-    load(terrainFolder + matchingCase(terrainFolder, CQelString(path, terrainFolder.length(), path.length())));
+    // Through the folder archive of the terrain folder: its lookup ignores
+    // the case of content names and serves no link that leads out.
+    const CQelString name(path, terrainFolder.length(), path.length() - terrainFolder.length());
+    CFileSystem folder;
+    qel_refptr<CStream> stream;
+    if (folder.addArchive(terrainFolder, u"filesystem") && folder.fileExists(name))
+        stream = folder.openFile(name, otRead);
+    if (!stream) {
+        setDefault();
+        return true;
+    }
+    CBinCreator creator;
+    qel_refptr<CQelBitmap> bitmap = creator.createBitmap();
+    bitmap->loadFromStream(name, *stream, true, true, 0);
+    Array2D<CVector4> pixels;
+    bitmap->getAsArrayVec(pixels, nullptr);
+    setFromPixels(pixels);
     return true;
 }

@@ -292,6 +292,15 @@ TEST_F(WorldInfoTest, MissingOrRefusedMapGivesTheDefaultCell)
     EXPECT_EQ(log.countContaining("Height map '../secret.png' refused"), 1);
     ASSERT_EQ(refused.getCells().width(), 1);
     EXPECT_EQ(refused.getCells().get(0, 0).height, 32767);
+
+    // A link in the terrain folder that leads out of it is not followed.
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "2x2", "xc:black", "PNG24:" + (dir / "outside.png").string()}), 0);
+    fs::create_directories(dir / "t");
+    fs::create_symlink(dir / "outside.png", dir / "t" / "link.png");
+    CUserMapData linked;
+    EXPECT_TRUE(linked.loadFromTerrainFolder(path("t/"), u"link.png"));
+    ASSERT_EQ(linked.getCells().width(), 1);
+    EXPECT_EQ(linked.getCells().get(0, 0).height, 32767);
 }
 
 TEST_F(WorldInfoTest, OnePixelMapsToItself)
