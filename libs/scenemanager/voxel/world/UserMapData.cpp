@@ -1,8 +1,13 @@
 #include "voxel/world/UserMapData.h"
 
 #include "bitmap/BitmapFile.h"
+#include "bitmap/QelBitmap.h"
 #include "core/Log.h"
+#include "core/RefPtr.h"
+#include "io/FileStream.h"
 #include "io/FileSystem.h"
+#include "io/Stream.h"
+#include "software/BinCanvas.h"
 #include "system/SystemServices.h"
 
 namespace {
@@ -87,6 +92,22 @@ bool CUserMapData::loadFromTerrainFolder(const CQelString& terrainFolder, const 
         setDefault();
         return false;
     }
-    load(path);
+    // Through the folder archive of the terrain folder: its lookup ignores
+    // the case of content names and serves no link that leads out.
+    const CQelString name(path, terrainFolder.length(), path.length() - terrainFolder.length());
+    CFileSystem folder;
+    qel_refptr<CStream> stream;
+    if (folder.addArchive(terrainFolder, u"filesystem") && folder.fileExists(name))
+        stream = folder.openFile(name, otRead);
+    if (!stream) {
+        setDefault();
+        return true;
+    }
+    CBinCreator creator;
+    qel_refptr<CQelBitmap> bitmap = creator.createBitmap();
+    bitmap->loadFromStream(name, *stream, true, true, 0);
+    Array2D<CVector4> pixels;
+    bitmap->getAsArrayVec(pixels, nullptr);
+    setFromPixels(pixels);
     return true;
 }

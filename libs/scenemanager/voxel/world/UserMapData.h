@@ -30,8 +30,10 @@ public:
     // file gives one cell {32767, 51, 127}.
     void load(const CQelString& path);
     // Resolves the document's map file name inside the terrain folder
-    // (resolveUserMapFile) and loads it; a refused name gives the one-cell
-    // default map and a log line, and the result false.
+    // (resolveUserMapFile) and loads it as a content name of that folder:
+    // its case is ignored and a link that leads out of the folder is not
+    // followed (the one-cell default map, as for a missing file). A refused
+    // name gives the default map and a log line, and the result false.
     bool loadFromTerrainFolder(const CQelString& terrainFolder, const CQelString& mapFile);
     // The cells from an image's colours (x, y, z the first three channels);
     // an empty image gives the one-cell default map.

@@ -86,9 +86,19 @@ TEST_F(WorldInfoTest, NewWorldWritesItsDocumentAndReopensWithTheSameValues)
     EXPECT_TRUE(log.lines.empty());
     EXPECT_TRUE(fs::is_directory(dir / "maps/Isle.ozemap_ozeterrain"));
     EXPECT_EQ(toUtf8(worldTerrainFolder(path("maps/Isle.ozemap"))), (dir / "maps/Isle.ozemap_ozeterrain/").string());
+    // Python's XML library sees the keys in the order of writing, then the
+    // mods in order.
+    std::string seen;
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/world_info.py",
+                                    (dir / "maps/Isle.ozemap").string()},
+                                   &seen),
+              0);
+    EXPECT_EQ(seen, "root\n"
+                    "seed generatorversion halfwidth halfheight worldheight waterposition worldname meter playerstart "
+                    "mapfile mapfile_gridsize mapfile_landscapeheight mapfile_landscapestart\n"
+                    "mod alpha\n"
+                    "mod beta\n");
     const std::string text = fileBytes("maps/Isle.ozemap");
-    EXPECT_NE(text.find("<mod name=\"alpha\""), std::string::npos) << text;
-    EXPECT_LT(text.find("\"alpha\""), text.find("\"beta\""));
 
     // Reopened from the defaults of a new controller: the document's values.
     SWorldSettings reopened;
@@ -282,11 +292,21 @@ TEST_F(WorldInfoTest, MissingOrRefusedMapGivesTheDefaultCell)
     EXPECT_EQ(log.countContaining("Height map '../secret.png' refused"), 1);
     ASSERT_EQ(refused.getCells().width(), 1);
     EXPECT_EQ(refused.getCells().get(0, 0).height, 32767);
+
+    // A link in the terrain folder that leads out of it is not followed.
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "2x2", "xc:black", "PNG24:" + (dir / "outside.png").string()}), 0);
+    fs::create_directories(dir / "t");
+    fs::create_symlink(dir / "outside.png", dir / "t" / "link.png");
+    CUserMapData linked;
+    EXPECT_TRUE(linked.loadFromTerrainFolder(path("t/"), u"link.png"));
+    ASSERT_EQ(linked.getCells().width(), 1);
+    EXPECT_EQ(linked.getCells().get(0, 0).height, 32767);
 }
 
 TEST_F(WorldInfoTest, OnePixelMapsToItself)
 {
-    ASSERT_EQ(testsupport::runTool({"convert", "-size", "1x1", "xc:rgb(200,100,50)", "PNG24:" + (dir / "one.png").string()}), 0);
+    // Written as "One.PNG", named "one.png" (content names ignore case).
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "1x1", "xc:rgb(200,100,50)", "PNG24:" + (dir / "One.PNG").string()}), 0);
     CUserMapData map;
     EXPECT_TRUE(map.loadFromTerrainFolder(path(""), u"one.png"));
     ASSERT_EQ(map.getCells().width(), 1);
