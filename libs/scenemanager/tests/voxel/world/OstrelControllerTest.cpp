@@ -115,6 +115,10 @@ TEST_F(OstrelControllerTest, ANewControllerHasTheDefaultsOfANewWorld)
     EXPECT_FLOAT_EQ(c.getInverseHalfWorldSize(), 1.0f / 1024.0f);
     EXPECT_EQ(c.getStorage(), nullptr);
     EXPECT_FALSE(c.isWorldLoaded());
+    // Before a world is loaded voxel writes go nowhere and reads are empty.
+    c.setVoxel(CIVector3(1, 2, 3), TOstrelData(3, 0, 0));
+    c.setVoxelOverPlaceholder(CIVector3(1, 2, 3), TOstrelData(3, 0, 0));
+    EXPECT_EQ(c.getVoxel(CIVector3(1, 2, 3)), TOstrelData());
     EXPECT_EQ(c.getEntityControl(), entities.get());
 
     // Shape modes 0 (none), ramp, cylinder, inverted cylinder.
