@@ -190,7 +190,7 @@ void BM_FarMeshLevels(benchmark::State& state)
         job = new COzeCreateMeshJob(far.get(), nullptr, nullptr, nullptr, nullptr, &controller, nullptr);
         timer.ours += PairTimer::time([&] { job->executeJob(0, 0); });
         timer.ref += PairTimer::time([&] {
-            plainFarMesh(*far, controller.detail, controller.getWaterPosition(), job->getWaterLevel(), pyramid, plain);
+            plainFarMesh(*far, controller.detail, controller.getSeaLevel(), job->getWaterLevel(), pyramid, plain);
             benchmark::DoNotOptimize(plain.data());
         });
     }

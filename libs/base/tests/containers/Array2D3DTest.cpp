@@ -1,12 +1,16 @@
 // Array2D, Array3D and Array3DY: strides, sizing rules and element lifetimes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <string>
 #include <vector>
 
 #include "containers/Array2D.h"
 #include "containers/Array3D.h"
 #include "containers/Array3DY.h"
+#include "containers/Weights3D.h"
 #include "core/RefPtr.h"
 
 namespace {
@@ -168,3 +172,40 @@ TEST(Array3DY, YInnermostAndSetSizeAlwaysDiscards)
 }
 
 } // namespace
+
+TEST(Weights3D, NormalisesToASumOfOneAndRefusesAZeroOrBrokenSum)
+{
+    // The 3 x 3 x 3 smoothing kernel: 8 at the centre, 2 on the faces, 1 elsewhere.
+    Array3D<float> kernel(3, 3, 3);
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const int off = (x != 1) + (y != 1) + (z != 1);
+                kernel.set(x, y, z, off == 0 ? 8.0f : off == 1 ? 2.0f : 1.0f);
+            }
+    ASSERT_TRUE(normalizeWeights3D(kernel));
+    double sum = 0.0;
+    for (int i = 0; i < 27; ++i)
+        sum += kernel.getData()[i];
+    EXPECT_NEAR(sum, 1.0, 1e-6);
+    // 8 + 6 * 2 + 20 * 1 = 40.
+    EXPECT_FLOAT_EQ(kernel.get(1, 1, 1), 8.0f / 40.0f);
+    EXPECT_FLOAT_EQ(kernel.get(0, 1, 1), 2.0f / 40.0f);
+    EXPECT_FLOAT_EQ(kernel.get(0, 0, 0), 1.0f / 40.0f);
+
+    // Weights that cancel out, an infinite one and an empty array are refused
+    // and left untouched.
+    Array3D<float> cancelling(2, 1, 1);
+    cancelling.set(0, 0, 0, 1.5f);
+    cancelling.set(1, 0, 0, -1.5f);
+    EXPECT_FALSE(normalizeWeights3D(cancelling));
+    EXPECT_EQ(cancelling.get(0, 0, 0), 1.5f);
+    EXPECT_EQ(cancelling.get(1, 0, 0), -1.5f);
+    Array3D<float> broken(2, 1, 1);
+    broken.set(0, 0, 0, std::numeric_limits<float>::infinity());
+    broken.set(1, 0, 0, 1.0f);
+    EXPECT_FALSE(normalizeWeights3D(broken));
+    EXPECT_EQ(broken.get(1, 0, 0), 1.0f);
+    Array3D<float> empty;
+    EXPECT_FALSE(normalizeWeights3D(empty));
+}

@@ -474,3 +474,52 @@ TEST_F(FarDataTest, ImageJobsOnAWorkerWhileTheMainThreadRefreshesColumns)
     EXPECT_TRUE(f->m_mapPresent);
     EXPECT_FALSE(f->isBusy());
 }
+
+namespace {
+
+// A controller whose far material table the main thread rewrites at will.
+class ChangingColoursController : public CWorldControllerStandIn {
+public:
+    int getFarMaterialCount() const override { return int(colours.size()); }
+    CVector4 getFarMaterialColour(int material, int, int) const override { return colours[size_t(material)]; }
+    std::vector<CVector4> colours{CVector4(1.0f, 0.0f, 0.0f, 1.0f)};
+};
+
+} // namespace
+
+TEST_F(FarDataTest, ImageJobsKeepTheMaterialColoursTheyWereMadeWith)
+{
+    ChangingColoursController colours;
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &colours);
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 1024, 64, 1024), TOstrelData(3, 0, 0));
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x)
+            storage->updateFarData(CIVector2(x, z));
+    COzeFarData* f = far(0, 0);
+    qel_refptr<COzeCreateMapJob> map(f->createMapJob()); // made while material 0 is red
+    ASSERT_NE(map, nullptr);
+    {
+        CThreadNormalJobQueue queue(1);
+        colours.colours.assign(1, CVector4(0.0f, 0.0f, 1.0f, 1.0f));
+        queue.addJob(map.get());
+        // The table is rebuilt (and its storage moved) while the job runs.
+        for (int round = 0; round < 2000 && !map->isFinished(); ++round)
+            colours.colours = std::vector<CVector4>(size_t(1 + round % 90), CVector4(0.0f, float(round % 2), 1.0f, 1.0f));
+        ASSERT_TRUE(map->waitFinished());
+    }
+    map->finishJob();
+    ASSERT_TRUE(map->isDone());
+    Array2D<CVector4> pixels;
+    f->m_mapImage->getBitmap()->getAsArrayVec(pixels, nullptr);
+    ASSERT_EQ(pixels.width(), 256);
+    for (const CIVector2& p : {CIVector2(0, 0), CIVector2(100, 37), CIVector2(255, 255)}) {
+        const CVector4 c = pixels.get(p.x, p.y);
+        EXPECT_GT(c.x, 0.4f) << p.x << ", " << p.y;
+        EXPECT_EQ(c.y, 0.0f);
+        EXPECT_EQ(c.z, 0.0f);
+    }
+    map = nullptr;
+    storage = nullptr;
+}

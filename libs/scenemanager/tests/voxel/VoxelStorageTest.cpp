@@ -237,6 +237,20 @@ TEST_F(VoxelStorageTest, NeighbourhoodIsIdleOnlyWhenAllNineBigSegmentsAreLoadedA
     EXPECT_FALSE(storage->isNeighbourhoodIdle(CIVector2(3, 3)));
 }
 
+TEST_F(VoxelStorageTest, ABigSegmentGoesStaleSixtySecondsAfterItsLastUse)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    TBigSegmentState* state = storage->getBigSegmentData(CIVector2(0, 0));
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(state->isStale()); // made just now
+    state->touch(1000.0);
+    EXPECT_FALSE(state->isStale(1060.0));
+    EXPECT_TRUE(state->isStale(1060.5));
+    state->touch();
+    EXPECT_FALSE(state->isStale());
+    EXPECT_TRUE(state->isStale(state->createdAt + 61.0));
+}
+
 TEST_F(VoxelStorageTest, ElectronicsTicksFollowEveryStrictlyExceededHundredth)
 {
     CGlobalElectronicsStandIn* e = controller.m_electronics;

@@ -9,6 +9,7 @@
 #include "io/ZipBlock.h"
 #include "resource/BitmapReference.h"
 #include "voxel/far/FarData.h"
+#include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/RootNode.h"
 
 namespace {
@@ -74,10 +75,12 @@ void SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
 
 COzeFarImageJob::COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
                                  CBitmapReference* image)
-    : m_far(far), m_controller(controller), m_image(image)
+    : m_far(far), m_image(image)
 {
     if (controller)
-        m_materialCount = std::max(1, controller->getFarMaterialCount());
+        m_palette = controller->getFarMaterialPalette();
+    if (m_palette)
+        m_materialCount = m_palette->getCount();
     m_bitmap = image ? image->getBitmap() : nullptr;
     m_columns.resize(size_t(kColumns) * kColumns);
     for (int z = 0; z < kColumns; ++z)
@@ -128,7 +131,7 @@ void COzeFarImageJob::columnHeights(std::vector<TGenerationInfo>& cells, const S
 CVector4 COzeFarImageJob::materialColour(const TGenerationInfo& cell, int px, int pz) const
 {
     const int m = std::clamp(int(cell.farMaterial()), 0, m_materialCount - 1);
-    return m_controller ? m_controller->getFarMaterialColour(m, px, pz) : CVector4(0.66f, 0.66f, 0.66f, 1.0f);
+    return m_palette ? m_palette->getColour(m, px, pz) : CVector4(0.66f, 0.66f, 0.66f, 1.0f);
 }
 
 // ---------------------------------------------------------------------------
@@ -157,7 +160,7 @@ void COzeCreateMapJob::executeJob(int, int)
     auto H = [&](int x, int z) {
         return heights[size_t(std::clamp(z, 0, kSize - 1)) * kSize + size_t(std::clamp(x, 0, kSize - 1))];
     };
-    const CVector4 water = m_controller && m_materialCount > 70 ? m_controller->getFarMaterialColour(70, 0, 0)
+    const CVector4 water = m_palette && m_materialCount > 70 ? m_palette->getColour(70, 0, 0)
                                                                  : CVector4(0.1f, 0.2f, 0.5f, 1.0f);
     CBitmapLock lock;
     m_bitmap->lock(lock);

@@ -8,10 +8,13 @@
 // the job's own arrays; finishJob (main thread) hands the heights, normals and
 // column height ranges to the far data and its records. The destructor clears
 // the far data's lock and job state and marks the image present when the
-// work was done.
+// work was done. The far material colours are read from an unchanging copy
+// (CFarMaterialPalette) that the job takes from the controller when it is
+// made, never from the controller itself.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "containers/Array2D.h"
@@ -24,6 +27,7 @@ class CBitmapReference;
 class CQelBitmap;
 class COzeBigSegment;
 class COzeFarData;
+class CFarMaterialPalette;
 
 // The surface cells of one column record as they were when a job was made.
 struct SFarColumnCopy {
@@ -52,8 +56,9 @@ protected:
     CVector4 materialColour(const TGenerationInfo& cell, int px, int pz) const;
 
     COzeFarData* m_far;
-    CVoxelWorldController* m_controller;
     std::vector<SFarColumnCopy> m_columns;
+    // Null without a controller (grey 0.66 everywhere).
+    std::shared_ptr<const CFarMaterialPalette> m_palette;
     int m_materialCount = 1;
     qel_refptr<CBitmapReference> m_image;
     CQelBitmap* m_bitmap = nullptr;

@@ -157,7 +157,7 @@ COzeCreateMeshJob::COzeCreateMeshJob(COzeFarData* far, COzeFarData* right, COzeF
     if (far)
         far->m_farMeshPresent = false;
     m_step = 1;
-    m_waterHeight = controller ? controller->getWaterPosition() : 96.0f;
+    m_waterHeight = controller ? controller->getSeaLevel() : 96.0f;
     m_waterLevel = int(m_waterHeight * float(meter));
     m_waterColumnWidth = 256.0f / float(std::max(1, edge / 128));
     m_detail = std::clamp(controller ? controller->getFarMeshDetail() : 1, 1, 5);

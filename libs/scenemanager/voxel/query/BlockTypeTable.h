@@ -87,6 +87,26 @@ private:
     std::vector<int> m_priorities;
 };
 
+// One face numbering for the block-type records of the world and this
+// table. A block-type record numbers the sides of its cell 0 -x, 1 +x, 2 -y,
+// 3 +y, 4 -z, 5 +z; its face numbers run from its first side to first side
+// + 5, face number f being side f - firstSide (and the side record of that
+// index). This table numbers faces 0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z: side
+// s is face s ^ 1 here. Answers the side of face number f, or -1 when f is
+// not one of the record's six faces.
+inline int blockSideOfFace(int faceNumber, int firstSide)
+{
+    const long long s = static_cast<long long>(faceNumber) - firstSide;
+    return s >= 0 && s < 6 ? static_cast<int>(s) : -1;
+}
+// This table's face of a record's side (0..5), or -1 for any other side.
+inline int tableFaceOfSide(int side) { return side >= 0 && side < 6 ? side ^ 1 : -1; }
+// This table's face of a record's face number, or -1 outside its six.
+inline int tableFaceOfBlockFace(int faceNumber, int firstSide)
+{
+    return tableFaceOfSide(blockSideOfFace(faceNumber, firstSide));
+}
+
 // The water substitute: a voxel with water reads as type 38 holding only the
 // water bits.
 TOstrelData waterSubstitute(const TOstrelData& voxel);

@@ -742,3 +742,7 @@ COzeFarData* COzeRootNode::getReadyFarData(const CIVector2& index) const
     COzeFarData* far = getFarDataEntry(index);
     return far && far->m_meshTexturePresent && far->m_meshTexture ? far : nullptr;
 }
+
+void TBigSegmentState::touch() { touch(sysGetTime()); }
+
+bool TBigSegmentState::isStale() const { return isStale(sysGetTime()); }

@@ -41,8 +41,12 @@ class CQelOzeWaterDepthCalculator;
 
 // The state record of a big segment. The world controller reads and sets the
 // bytes: the first while the big segment's file still has to be read, the
-// second while it is being read; the third starts at 1.
+// second while it is being read; the third starts at 1. createdAt is the
+// time of last use (sysGetTime seconds), set when the big segment is made.
 struct TBigSegmentState {
+    // A big segment unused for longer than this may be unloaded.
+    static constexpr double kStaleSeconds = 60.0;
+
     uint8_t pendingLoad = 0;
     uint8_t loading = 0;
     uint8_t fresh = 1;
@@ -50,6 +54,12 @@ struct TBigSegmentState {
     CIVector2 index;
 
     bool isIdle() const { return pendingLoad == 0 && loading == 0; }
+    // Marks the big segment used now.
+    void touch();
+    void touch(double now) { createdAt = now; }
+    // Unused for more than kStaleSeconds.
+    bool isStale() const;
+    bool isStale(double now) const { return now - createdAt > kStaleSeconds; }
 };
 
 class COzeBigSegment : public ReferenceQelOB {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "containers/ZipArray.h"
 #include "core/QelOB.h"
@@ -15,6 +16,7 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CFarMaterialPalette;
 class CStream;
 class CVoxelColumnRecord;
 class CVoxelGlobalElectronics;
@@ -166,18 +168,22 @@ public:
     // Voxels per metre.
     virtual int getMeter() const { return 4; }
     // The sea level in world units (metres).
-    virtual float getWaterPosition() const { return 96.0f; }
+    virtual float getSeaLevel() const { return 96.0f; }
     // Far-mesh detail; the mesh job clamps it to 1..5.
     virtual int getFarMeshDetail() const { return 1; }
     // The far-view material table: count and the colour of material m at
     // pixel (x, z) of a far image (grey 0.66 until the material's images are
-    // loaded). Read by the image jobs on workers: it must not change while
-    // they run.
+    // loaded), repeating every 32 pixels. Main thread only: the table may
+    // change at any time.
     virtual int getFarMaterialCount() const { return 1; }
     virtual CVector4 getFarMaterialColour(int material, int x, int z) const
     {
         return CVector4(0.66f, 0.66f, 0.66f, 1.0f);
     }
+    // An unchanging copy of that table (FarMaterialPalette.h), taken on the
+    // main thread by every far image job when it is made; the job's worker
+    // reads only the copy. The default samples the two operations above.
+    virtual std::shared_ptr<const CFarMaterialPalette> getFarMaterialPalette() const;
     // The far-view material of a column's top voxel (the column scan).
     virtual uint32_t getFarMaterialOf(const TOstrelData& cell) const { return 0; }
     // The water material of the far mesh (counted by the caller); none here.

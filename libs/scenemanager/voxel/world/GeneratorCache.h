@@ -1,0 +1,125 @@
+// Continuous value noise over the world-seeded lattice noise (noise3D,
+// noise2D of math/Noise.h): linear interpolation between lattice corners, a
+// per-cell cache that makes walking along one axis cheap, fractal sums of
+// octaves, and the scratch block of such caches (CGeneratorCache) that the
+// world controller keeps for its climate fields and every generator call
+// receives.
+//
+// A cache belongs to one thread at a time: the controller's own cache is
+// used on the main thread only; code on a worker thread makes its own.
+#pragma once
+
+#include <cstdint>
+
+#include "math/Vector.h"
+
+// The lattice cell of a coordinate: the largest integer not above it. Values
+// beyond +-2^30 are held there and a NaN gives 0, so no caller meets an
+// undefined conversion and cell + 1 never overflows.
+int noiseFloor(float v);
+
+// Bilinear value noise of noise2D; no state.
+float interpolatedNoise2D(const CVector2& p);
+// Trilinear value noise of noise3D (along z first, then x, then y); no state.
+float interpolatedNoise3D(const CVector3& p);
+
+// The last lattice cell of one octave with its corner values and the last
+// interpolations along z and x. Plain record; the owner sets the initial
+// state (reset()).
+struct TNoiseCell {
+    // Corners in the order (x0,y0,z0), (x0,y0,z0+1), (x0,y0+1,z0),
+    // (x0,y0+1,z0+1), (x0+1,y0,z0), (x0+1,y0,z0+1), (x0+1,y0+1,z0),
+    // (x0+1,y0+1,z0+1).
+    float corner[8];
+    float lastX;
+    float lastZ;
+    int32_t keyX;
+    int32_t keyY;
+    int32_t keyZ;
+    // Along z for the pairs (x0,y0), (x0,y0+1), (x0+1,y0), (x0+1,y0+1).
+    float zLerp[4];
+    // Along x: the y0 line and the y0+1 line.
+    float xLerp[2];
+
+    // Matches no position: the key lies outside every cell noiseFloor gives
+    // and lastX, lastZ are not a number; so the next use computes all.
+    void reset();
+    // The trilinear value at p, everything computed anew; leaves the stored
+    // values describing p (the key is left as it was).
+    float interpolate(const CVector3& p);
+    // The same value, reusing the corners while p stays in the cell, the
+    // z-interpolations while p.z is unchanged and the x-interpolations while
+    // p.x is unchanged too.
+    float interpolateCached(const CVector3& p);
+};
+
+// A fractal sum of N octaves: octave k at 2^k times the position, weighted
+// amplitude * persistence^k.
+template <int N>
+struct TFractalNoise {
+    static constexpr int kOctaves = N;
+    float amplitude;
+    float persistence;
+    TNoiseCell octave[N];
+
+    void reset()
+    {
+        amplitude = 0.5f;
+        persistence = 0.5f;
+        for (TNoiseCell& cell : octave)
+            cell.reset();
+    }
+    // The sum (step 2 per octave) clamped to [0, 1].
+    float evaluate(const CVector3& p)
+    {
+        float sum = 0.0f;
+        float a = amplitude;
+        CVector3 q = p;
+        for (int k = 0; k < N; ++k) {
+            sum += a * octave[k].interpolateCached(q);
+            q = CVector3(q.x * 2.0f, q.y * 2.0f, q.z * 2.0f);
+            a *= persistence;
+        }
+        return sum < 0.0f ? 0.0f : (sum > 1.0f ? 1.0f : sum);
+    }
+};
+
+// The scratch block of fractal-noise caches: 29 sums, 125 cells, nothing
+// allocated. The members differ only in their octave count; which user takes
+// which member is that user's business (the climate fields: noise0, noise1,
+// noise11, noise12, noise22).
+struct CGeneratorCache {
+    CGeneratorCache();
+
+    // The generators turn stone into ores only while this is non-zero.
+    int32_t surfaceDetail;
+    TFractalNoise<3> noise0;
+    TFractalNoise<3> noise1;
+    TFractalNoise<3> noise2;
+    TFractalNoise<4> noise3;
+    TFractalNoise<4> noise4;
+    TFractalNoise<4> noise5;
+    TFractalNoise<4> noise6;
+    TFractalNoise<4> noise7;
+    TFractalNoise<4> noise8;
+    TFractalNoise<4> noise9;
+    TFractalNoise<4> noise10;
+    TFractalNoise<5> noise11;
+    TFractalNoise<5> noise12;
+    TFractalNoise<7> noise13;
+    TFractalNoise<6> noise14;
+    TFractalNoise<4> noise15;
+    TFractalNoise<5> noise16;
+    TFractalNoise<2> noise17;
+    TFractalNoise<4> noise18;
+    TFractalNoise<5> noise19;
+    TFractalNoise<4> noise20;
+    TFractalNoise<4> noise21;
+    TFractalNoise<8> noise22;
+    TFractalNoise<5> noise23;
+    TFractalNoise<4> noise24;
+    TFractalNoise<4> noise25;
+    TFractalNoise<4> noise26;
+    TFractalNoise<4> noise27;
+    TFractalNoise<4> noise28;
+};

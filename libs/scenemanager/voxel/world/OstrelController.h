@@ -1,0 +1,382 @@
+// COstrelController: the one object that runs a voxel world. It keeps the
+// world's settings, the block-type and material tables, the shape
+// generators, the placement entities and the mods of the world, owns the
+// voxel storage (made by loadWorld), two block workers (a job-queue thread
+// and a voxel buffer each) and two far-view job queues, and reaches the
+// game's entities through its entity control object. It is the storage's
+// CVoxelWorldController: the storage reads the world height, the folder,
+// the far-view settings and material colours from it.
+//
+// Main thread only, apart from the jobs its queues run: those read the
+// settings and tables and work on their worker's voxel buffer, which only
+// that worker's jobs use. Releasing the controller joins all four threads.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "containers/GrowList.h"
+#include "core/RefPtr.h"
+#include "voxel/storage/VoxelWorldSeams.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/ClimateFields.h"
+#include "voxel/world/EntityControl.h"
+#include "voxel/world/GeneratorCache.h"
+#include "voxel/world/OstrelControllerInterface.h"
+#include "voxel/world/OstrelEntity.h"
+#include "voxel/world/ShapeGenerators.h"
+#include "voxel/world/UserMapData.h"
+#include "voxel/world/WorldInfo.h"
+
+class CBaseJob;
+class CThreadNormalJobQueue;
+class CVoxelStorage;
+class CWorld;
+namespace scenemanager {
+class SceneManager;
+}
+
+// A mod the world was made with.
+class COstrelControllerMod : public ReferenceQelOB {
+public:
+    CQelString getClassName() override { return CQelString(u"COstrelControllerMod"); }
+    CQelString getName() const { return m_name; }
+    void setName(const CQelString& name) { m_name = name; }
+
+private:
+    CQelString m_name;
+};
+
+// One level of the world population: the entities of one level value,
+// grouped by distribution type.
+class CDistributionClass : public ReferenceQelOB {
+public:
+    CQelString getClassName() override { return CQelString(u"CDistributionClass"); }
+    ReferenceQelOB* getDistributionType() const { return m_distributionType.get(); }
+    void setDistributionType(ReferenceQelOB* type) { m_distributionType = type; }
+    COstrelEntity* getEntities(int index) const;
+    int getEntitiesCount() const { return m_entities.getCount(); }
+    void addEntities(COstrelEntity* entity) { m_entities.pushBack(entity); }
+
+private:
+    qel_refptr<ReferenceQelOB> m_distributionType;
+    CReferenceList<COstrelEntity> m_entities;
+};
+
+class CDistributionLevel : public ReferenceQelOB {
+public:
+    CQelString getClassName() override { return CQelString(u"CDistributionLevel"); }
+    int32_t getLevel() const { return m_level; }
+    void setLevel(int32_t level) { m_level = level; }
+    CDistributionClass* getClasses(int index) const;
+    int getClassesCount() const { return m_classes.getCount(); }
+    void addClasses(CDistributionClass* item) { m_classes.pushBack(item); }
+
+private:
+    int32_t m_level = 0;
+    CReferenceList<CDistributionClass> m_classes;
+};
+
+// The list accessors of the voxel world's convention for one reference list:
+// get<Name>(index) (null outside), get<Name>Count, add<Name>, insert<Name>
+// (index clamped into 0..count), clear<Name>, delete<Name>(index; nothing
+// outside), remove<Name>(item; the first equal one) and indexOf<Name>.
+#define ORB_OSTREL_LIST(Type, Name, member)                                                                       \
+    Type* get##Name(int index) const { return index >= 0 && index < member.getCount() ? member[index] : nullptr; } \
+    int get##Name##Count() const { return member.getCount(); }                                                    \
+    void insert##Name(int index, Type* item)                                                                      \
+    {                                                                                                             \
+        member.insertAt(index < 0 ? 0 : index > member.getCount() ? member.getCount() : index, item);            \
+    }                                                                                                             \
+    void clear##Name() { member.clear(); }                                                                        \
+    void delete##Name(int index)                                                                                  \
+    {                                                                                                             \
+        if (index >= 0 && index < member.getCount())                                                              \
+            member.removeAt(index);                                                                               \
+    }                                                                                                             \
+    void remove##Name(Type* item) { member.removeValue(item); }                                                   \
+    int indexOf##Name(Type* item) const { return member.indexOf(item); }
+
+class COstrelController : public COstrelControllerInterface, public CVoxelWorldController {
+public:
+    // cellSize: the atlas cell size (the session passes (128, 128)). The
+    // world and the scene manager are not counted; the entity control is.
+    COstrelController(CWorld* world, CQelEntityControl* entityControl, scenemanager::SceneManager* sceneManager,
+                      const int32_t cellSize[2]);
+    // The same with the tables' setup given (render mode, canvas, bitmap
+    // loader, preview folder, atlas size); its controller is set here. The
+    // first form takes the render mode and the canvas of the scene manager.
+    COstrelController(CWorld* world, CQelEntityControl* entityControl, scenemanager::SceneManager* sceneManager,
+                      const int32_t cellSize[2], const SOstrelTablesSetup& tablesSetup);
+    ~COstrelController() override;
+
+    CQelString getClassName() override { return CQelString(u"COstrelController"); }
+
+    // --- COstrelControllerInterface
+    void setUpdateServer(COstrelUpdateServer* server) override { m_updateServer = server; }
+    int32_t getWorldHeight() const override { return m_settings.worldHeight; }
+    int32_t getWaterPosition() const override { return m_settings.waterPosition; }
+    CVector3 getPlayerStart() const override { return m_settings.playerStart; }
+    float getVoxelSize() const override { return m_voxelSize; }
+    void setNodeInfo(int32_t blockType, COstrelNodeInfo* info) override;
+    void registerTerrainBitmap(const CQelString& name, const CQelString& file) override;
+    bool registerLoadedBitmapAsAdditionalMaterial(const CQelString& name, int32_t blockType, int32_t material,
+                                                  int32_t slot, const CIVector4& repeat,
+                                                  int32_t globalRepeat) override;
+    void finishTerrainBitmaps() override;
+    int32_t createGlobalMaterial(const TOstrelGlobalMaterialInfo& info) override;
+    void setTerrainTexture(const CQelString& bitmap) override;
+    void defineMaterial(int32_t global, int32_t material, const CQelString& name, COstrelMaterialCallback* callback,
+                        CQelPHMaterial* physics) override;
+    void setMaterialPriority(int32_t material, int32_t priority) override;
+    void defineGrassMaterial(int32_t global, int32_t material, const CQelString& name, const CQelString& grassName,
+                             COstrelMaterialCallback* callback, CQelPHMaterial* physics) override;
+    void defineMaterialRepeat4(int32_t global, int32_t material, const CQelString& name,
+                               COstrelMaterialCallback* callback, CQelPHMaterial* physics) override;
+    void defineCubeBlock(const CQelString& name, int32_t blockType, int32_t material, COstrelNodeInfo* info) override;
+    void defineTerrainBlock(const CQelString& name, int32_t blockType, int32_t material,
+                            COstrelNodeInfo* info) override;
+    void definePlantBlock(const CQelString& name, int32_t blockType, int32_t material, COstrelNodeInfo* info) override;
+    void defineLeafBlock(const CQelString& name, int32_t blockType, int32_t material, COstrelNodeInfo* info) override;
+    void setDefaultFastNodeInfo(COstrelNodeInfo* info) override;
+    void setDefaultSlowNodeInfo(COstrelNodeInfo* info) override;
+    COstrelEntity* addEntity(COstrelEntity* entity) override;
+    void buildDistributionLevels() override;
+    void setVoxel(const CIVector3& voxel, const TOstrelData& value) override;
+    void setVoxelOverPlaceholder(const CIVector3& voxel, const TOstrelData& value) override;
+    bool setArrayVoxel(Array3DYContainer<TOstrelData>& array, const CIVector3& voxel,
+                       const TOstrelData& value) override;
+    TOstrelData getVoxel(const CIVector3& voxel) override;
+    TOstrelData getArrayVoxel(const Array3DYContainer<TOstrelData>& array, const CIVector3& voxel) override;
+    int32_t getBlockTypeCount() const override { return kBlockTypeCount; }
+    COstrelInfo* getBlockInfo(int32_t blockType) override;
+    COstrelMaterialInfo* getMaterialInfo(int32_t material) override;
+    void collectEnvironmentBlocks(std::vector<TOstrelEnvironmentBlock>& out, float distance) override;
+    int32_t getViewRangeLevel() const override { return m_viewRangeLevel; }
+    float getSunPosition(const CVector3& position) override;
+    float getVegetationLevel(const CVector3& position) override;
+    float getTerrainFactor(const CVector3& position) override;
+    CIVector2 positionToColumn(const CVector3& position) const override;
+    CIVector3 positionToVoxel(const CVector3& position) const override;
+    CBaseOstrelGenerator* getGenerator(int32_t index) const override;
+    int32_t getGeneratorCount() const override { return m_shapeGenerators.getCount(); }
+    CBaseOstrelGenerator* addGenerator(CBaseOstrelGenerator* generator) override;
+    void insertGenerator(int32_t index, CBaseOstrelGenerator* generator) override;
+    void removeGenerator(CBaseOstrelGenerator* generator) override;
+    void clearGenerators() override;
+    void removeGeneratorAt(int32_t index) override;
+    int32_t indexOfGenerator(CBaseOstrelGenerator* generator) const override;
+    CBox getWorldBox() const override;
+    CBox getShiftedWorldBox() const override;
+
+    // --- CVoxelWorldController (the storage's view)
+    int getWorldVoxelHeight() const override { return m_settings.worldHeight * m_settings.meter; }
+    CQelString getWorldPath() const override { return m_terrainFolder; }
+    qel_refptr<CVoxelColumnRecord> createColumnRecord() override;
+    qel_refptr<CVoxelGlobalElectronics> createGlobalElectronics() override;
+    void recordChangedArea(const CIntBox& voxelBox, bool immediate, bool flag) override;
+    int getMeter() const override { return m_settings.meter; }
+    float getSeaLevel() const override { return float(m_settings.waterPosition); }
+    // The far mesh's detail is the level-of-detail distance scale.
+    int getFarMeshDetail() const override { return m_lodDistanceScale; }
+    int getFarMaterialCount() const override;
+    CVector4 getFarMaterialColour(int material, int x, int z) const override;
+    std::shared_ptr<const CFarMaterialPalette> getFarMaterialPalette() const override;
+    uint32_t getFarMaterialOf(const TOstrelData& cell) const override;
+    ReferenceQelOB* getFarWaterMaterial() const override;
+
+    // --- the tables (block types, materials, global materials, names, atlas,
+    // side records, detail factors)
+    COstrelTables* getTables() const { return m_tables.get(); }
+    bool setBlockTypeName(int32_t blockType, const CQelString& name) { return m_tables->setBlockTypeName(blockType, name); }
+    int32_t findBlockType(const CQelString& name) const { return m_tables->findBlockType(name); }
+    void setDetailLevel(int32_t level) { m_tables->setDetailLevel(level); }
+    const std::vector<float>& getDetailFactors() const { return m_tables->getDetailFactors(); }
+    COstrelNodeInfo* getDefaultFastNodeInfo() const { return m_defaultFastNodeInfo.get(); }
+    COstrelNodeInfo* getDefaultSlowNodeInfo() const { return m_defaultSlowNodeInfo.get(); }
+    // The far view's materials are the first 1024 materials (a column's
+    // surface record keeps 10 bits).
+    static constexpr int kFarMaterialCount = 1024;
+
+    // --- settings (the world-info document stores most of them)
+    int32_t getHalfWidth() const { return m_settings.halfWidth; }
+    void setHalfWidth(int32_t v) { m_settings.halfWidth = v; }
+    int32_t getHalfHeight() const { return m_settings.halfHeight; }
+    void setHalfHeight(int32_t v) { m_settings.halfHeight = v; }
+    int32_t getSeed() const { return m_settings.seed; }
+    void setSeed(int32_t v) { m_settings.seed = v; }
+    void setVoxelSize(float v) { m_voxelSize = v; }
+    void setMeter(int32_t v) { m_settings.meter = v; }
+    void setWorldHeight(int32_t v) { m_settings.worldHeight = v; }
+    void setWaterPosition(int32_t v) { m_settings.waterPosition = v; }
+    CQelString getMapFile() const { return m_settings.mapFile; }
+    void setMapFile(const CQelString& v) { m_settings.mapFile = v; }
+    float getLandscapeStart() const { return m_settings.landscapeStart; }
+    void setLandscapeStart(float v) { m_settings.landscapeStart = v; }
+    float getLandscapeHeight() const { return m_settings.landscapeHeight; }
+    void setLandscapeHeight(float v) { m_settings.landscapeHeight = v; }
+    float getGridSize() const { return m_settings.gridSize; }
+    void setGridSize(float v) { m_settings.gridSize = v; }
+    CQelString getWorldName() const { return m_settings.worldName; }
+    void setWorldName(const CQelString& v) { m_settings.worldName = v; }
+    int32_t getGeneratorVersion() const { return m_settings.generatorVersion; }
+    void setGeneratorVersion(int32_t v) { m_settings.generatorVersion = v; }
+    double getElapsedTime() const { return m_elapsedTime; }
+    void setElapsedTime(double v) { m_elapsedTime = v; }
+    bool getExtraFlag() const { return m_extraFlag; }
+    void setExtraFlag(bool v) { m_extraFlag = v; }
+    int32_t getExtraCount() const { return m_extraCount; }
+    void setExtraCount(int32_t v) { m_extraCount = v; }
+    void setPlayerStart(const CVector3& v) { m_settings.playerStart = v; }
+    bool getRefineEnabled() const { return m_refineEnabled; }
+    void setRefineEnabled(bool v) { m_refineEnabled = v; }
+    int32_t getMeshDetailLevels() const { return m_meshDetailLevels; }
+    void setMeshDetailLevels(int32_t v) { m_meshDetailLevels = v; }
+    void setViewRangeLevel(int32_t v) { m_viewRangeLevel = v; }
+    int32_t getLodDistanceScale() const { return m_lodDistanceScale; }
+    void setLodDistanceScale(int32_t v) { m_lodDistanceScale = v; }
+    int32_t getAreaOfInterest() const { return m_areaOfInterest; }
+    void setAreaOfInterest(int32_t v) { m_areaOfInterest = v; }
+    float getWorkBudget() const { return m_workBudget; }
+    void setWorkBudget(float v) { m_workBudget = v; }
+    bool getAdvancedMaterials() const { return m_advancedMaterials; }
+
+    // --- lists (the entities' add is addEntity)
+    ORB_OSTREL_LIST(COstrelEntity, Entities, m_entities)
+    ORB_OSTREL_LIST(CDistributionLevel, DistributionLevels, m_distributionLevels)
+    void addDistributionLevels(CDistributionLevel* item) { m_distributionLevels.pushBack(item); }
+    ORB_OSTREL_LIST(COstrelControllerMod, Mods, m_mods)
+    void addMods(COstrelControllerMod* item) { m_mods.pushBack(item); }
+    // The entity of an object id (built by buildDistributionLevels), or null.
+    COstrelEntity* findEntityById(int32_t id) const;
+
+    // --- small members for the generation, the far view and the sky
+    int32_t getWaterVoxelLevel() const { return m_settings.waterPosition * m_settings.meter; }
+    // 1 / (half the x extent of the world box), 1/1024 for smaller worlds.
+    float getInverseHalfWorldSize() const { return inverseHalfWorldSize(getWorldBox().m_max.x); }
+    // Light below the water line: 1 down to 32 m below it, 0 from 48 m below,
+    // linear between.
+    float getDepthLightFactor(const CVector3& position) const;
+    scenemanager::SceneManager* getSceneManager() const { return m_sceneManager; }
+    CWorld* getWorld() const { return m_world; }
+    CQelEntityControl* getEntityControl() const { return m_entityControl.get(); }
+    COstrelUpdateServer* getUpdateServer() const { return m_updateServer; }
+    COstrelBurnListener* getBurnListener() const { return m_burnListener; }
+    void setBurnListener(COstrelBurnListener* listener) { m_burnListener = listener; }
+
+    // --- the world on disk
+    // Opens the world whose document is at path: reads and checks the
+    // document into the settings (mods included), or, when there is none,
+    // writes one from the current settings and answers kWorldInfoNew (the
+    // world has still to be generated); then the height map, the noise seed,
+    // the worker buffers and the storage. kWorldInfoOk or kWorldInfoNew; a
+    // refused document (kWorldInfoUnreadable, kWorldInfoInvalid,
+    // kWorldInfoOrphanSegments, ...) leaves the controller and the disk as
+    // they were, with a log line.
+    int loadWorld(const CQelString& path);
+    // Writes the settings and the mods to the document at the world-info
+    // path; a kWorldInfo... result.
+    int writeWorldInfo();
+    // The settings as the document stores them (mods from the mod list).
+    SWorldSettings getWorldSettings() const;
+    CUserMapData* getUserMap() const { return m_userMap.get(); }
+
+    // --- the storage (null until loadWorld made it)
+    CVoxelStorage* getStorage() const { return m_storage.get(); }
+    const CQelString& getWorldInfoPath() const { return m_worldInfoPath; }
+    const CQelString& getTerrainFolder() const { return m_terrainFolder; }
+    bool isWorldLoaded() const { return m_worldLoaded; }
+    // The world-info document's path; the terrain folder becomes path +
+    // "_ozeterrain/".
+    void setWorldInfoPath(const CQelString& path);
+
+    // --- the workers
+    static constexpr int kWorkerCount = 2;
+    static constexpr int kFarViewQueueCount = 2;
+    // A block worker: its queue (one thread) and its voxel buffer, 164 x h x
+    // 164 cells with h = the block height + 36 (18 voxels of margin around a
+    // block on every side).
+    struct SBlockWorker {
+        bool busy = false;
+        CIVector3 block{-1, -1, -1};
+        qel_refptr<CThreadNormalJobQueue> queue;
+        qel_refptr<CBaseJob> job;
+        qel_refptr<Array3DYContainer<TOstrelData>> buffer;
+    };
+    const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
+    CThreadNormalJobQueue* getFarViewQueue(int index) const;
+    // Worker buffer height for a world of the height in voxels.
+    static int workerBufferHeight(int worldVoxelHeight) { return worldVoxelHeight / 16 + 36; }
+
+    static constexpr int32_t kBlockTypeCount = 1024;
+    static constexpr int32_t kMaterialCount = 4096;
+    static constexpr int32_t kGlobalMaterialCount = 256;
+
+    // Makes the voxel storage for the current settings (with the terrain
+    // folder as its path), after sizing the worker buffers for the world's
+    // height. False, with the storage left empty, when the storage refuses
+    // the settings.
+    bool createStorage();
+    // Drops the storage (the one voxel world at a time goes).
+    void releaseStorage();
+
+    // The voxel boxes written since the last call (a tick hands them on).
+    std::vector<CIntBox> takeChangedAreas();
+    // The positions the environment blocks are measured from (the players).
+    void setViewerPositions(const std::vector<CVector3>& positions) { m_viewerPositions = positions; }
+
+protected:
+    // Whether the terrain renderer holds render data for the block; none
+    // without a terrain renderer.
+    virtual bool hasRenderData(const CIVector3& block) const { return false; }
+    // Sizes both workers' buffers for the world height (voxels); the buffers
+    // are kept when they already fit.
+    void sizeWorkerBuffers(int worldVoxelHeight);
+
+private:
+    // The settings the world document stores (halfwidth, seed, meter, world
+    // height, water position, map file, world name, generator version,
+    // player start, ...); the mods live in m_mods while the world runs.
+    SWorldSettings m_settings;
+    float m_voxelSize = 0.25f;
+    // The climate fields' cache: main thread only.
+    CGeneratorCache m_climateCache;
+    qel_refptr<CUserMapData> m_userMap;
+    int32_t m_phase = 0;
+    double m_elapsedTime = 0.0;
+    bool m_extraFlag = true;
+    int32_t m_extraCount = 100;
+    CReferenceList<COstrelEntity> m_entities;
+    CReferenceList<CDistributionLevel> m_distributionLevels;
+    CReferenceList<COstrelControllerMod> m_mods;
+    CReferenceList<CBaseOstrelGenerator> m_shapeGenerators;
+    bool m_refineEnabled = true;
+    int32_t m_meshDetailLevels = 3;
+    int32_t m_viewRangeLevel = 2;
+    int32_t m_lodDistanceScale = 1;
+    int32_t m_areaOfInterest = 4;
+    float m_workBudget = 0.01f;
+    float m_traversalSteps = 100000.0f;
+    double m_workBudgetSeconds = 10.0;
+    double m_slowTickTime = 0.0;
+    bool m_advancedMaterials = false;
+    qel_refptr<CVoxelStorage> m_storage;
+    SBlockWorker m_workers[kWorkerCount];
+    qel_refptr<CThreadNormalJobQueue> m_farViewQueues[kFarViewQueueCount];
+    CQelString m_worldInfoPath;
+    CQelString m_terrainFolder;
+    bool m_worldLoaded = false;
+    std::map<int32_t, COstrelEntity*> m_entitiesById; // not counted: the entity list holds them
+    qel_refptr<COstrelTables> m_tables;
+    qel_refptr<COstrelNodeInfo> m_defaultFastNodeInfo;
+    qel_refptr<COstrelNodeInfo> m_defaultSlowNodeInfo;
+    CWorld* m_world = nullptr;
+    scenemanager::SceneManager* m_sceneManager = nullptr;
+    qel_refptr<CQelEntityControl> m_entityControl;
+    COstrelUpdateServer* m_updateServer = nullptr;
+    COstrelBurnListener* m_burnListener = nullptr;
+    std::vector<CIntBox> m_changedAreas;
+    std::vector<CVector3> m_viewerPositions;
+    int32_t m_cellSize[2] = {128, 128};
+};
