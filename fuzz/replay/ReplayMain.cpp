@@ -1,8 +1,12 @@
-// Replays inputs through a fuzz target without libFuzzer: every file named on
-// the command line, and every file inside a folder named there (sorted by
-// name), goes once through LLVMFuzzerTestOneInput. The main build links each
-// fuzz/*.cpp with this file, so the seed corpora and the crash reproducers run
-// under the sanitizers of the test build in every test run.
+// Replays inputs through a fuzz target without libFuzzer:
+//   fuzz_replay <target> <file or folder>...
+// Every file named on the command line, and every file inside a folder named
+// there (sorted by name), goes once through the target's
+// LLVMFuzzerTestOneInput. The test build compiles every fuzz/*.cpp into this
+// one program, so the seed corpora and the crash reproducers run under the
+// sanitizers of the test build in every test run. Only the chosen target's
+// entry points run; the others' file-scope objects are constructed (they are
+// kept trivial: a target sets itself up in its initialiser or on first use).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +18,10 @@
 #include <system_error>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-// Optional in a target, as with libFuzzer.
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+#include <cstring>
+#include <string>
+
+#include "replay/ReplayTargets.h"
 
 namespace {
 
@@ -33,12 +38,28 @@ bool readFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <file or folder>...\n", argv[0]);
+    const FuzzReplayTarget* target = nullptr;
+    if (argc >= 2)
+        for (size_t i = 0; i < kFuzzReplayTargetCount; ++i)
+            if (std::strcmp(kFuzzReplayTargets[i].name, argv[1]) == 0)
+                target = &kFuzzReplayTargets[i];
+    if (argc < 3 || !target) {
+        std::string names;
+        for (size_t i = 0; i < kFuzzReplayTargetCount; ++i)
+            names += std::string(i ? ", " : "") + kFuzzReplayTargets[i].name;
+        std::fprintf(stderr, "usage: %s <target> <file or folder>...\ntargets: %s\n", argv[0],
+                     names.c_str());
         return 2;
     }
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    // The target sees the command line libFuzzer would give it: the program
+    // and its inputs.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.erase(arguments.begin() + 1);
+    arguments.push_back(nullptr);
+    argc -= 1;
+    argv = arguments.data();
+    if (target->initialize)
+        target->initialize(&argc, &argv);
 
     size_t replayed = 0;
     for (int i = 1; i < argc; ++i) {
@@ -69,7 +90,7 @@ int main(int argc, char** argv)
             // so AddressSanitizer sees a read past the end.
             const std::unique_ptr<uint8_t[]> copy(new uint8_t[bytes.size()]);
             std::copy(bytes.begin(), bytes.end(), copy.get());
-            LLVMFuzzerTestOneInput(copy.get(), bytes.size());
+            target->testOneInput(copy.get(), bytes.size());
         }
         replayed += inputs.size();
     }
