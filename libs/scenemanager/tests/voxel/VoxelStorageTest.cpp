@@ -909,6 +909,8 @@ struct RecordingManager : COzeCompressedManagerBase {
     }
     void unpin(COzeInnerNode*) override { ++unpins; }
     void clear() override { ++clears; }
+    // The storage makes its managers itself, so the counts are the class's.
+    static void resetCounts() { updates = pins = unpins = clears = 0; }
     static inline int updates = 0, pins = 0, unpins = 0, clears = 0;
 };
 
@@ -939,6 +941,7 @@ public:
 
 TEST_F(VoxelStorageTest, TheRecursiveWalkPinsEdge32SubTreesAndNeverRestructures)
 {
+    RecordingManager::resetCounts();
     storage = nullptr;
     COzeRootNode::setManagerFactory(
         [](COzeRootNode*) -> std::unique_ptr<COzeCompressedManagerBase> { return std::make_unique<RecordingManager>(); });
