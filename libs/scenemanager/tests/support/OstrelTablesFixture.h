@@ -40,6 +40,13 @@ protected:
 
     qel_refptr<COstrelTables> makeTables(const std::string& previewFolder)
     {
+        return new COstrelTables(tablesSetup(fromUtf8(previewFolder)));
+    }
+
+    // What the tables (or a controller's tables) are made with: the fixture's
+    // render mode, canvas and bitmaps, a 256 x 256 atlas without border.
+    SOstrelTablesSetup tablesSetup(const CQelString& previewFolder)
+    {
         SOstrelTablesSetup setup;
         setup.renderMode = mode.get();
         setup.canvas = canvas.get();
@@ -50,8 +57,8 @@ protected:
             auto it = bitmaps.find(toUtf8(file));
             return it == bitmaps.end() ? qel_refptr<CQelBitmap>() : it->second;
         };
-        setup.previewFolder = fromUtf8(previewFolder);
-        return new COstrelTables(setup);
+        setup.previewFolder = previewFolder;
+        return setup;
     }
 
     // An RGB bitmap under a file name: pixel (x, y) has red x / 255, green

@@ -42,18 +42,8 @@ protected:
     }
     qel_refptr<COstrelController> makeController()
     {
-        SOstrelTablesSetup setup;
-        setup.renderMode = mode.get();
-        setup.canvas = canvas.get();
-        setup.atlasWidth = 256;
-        setup.atlasHeight = 256;
-        setup.atlasBorder = 0;
-        setup.loadBitmap = [this](const CQelString& file) {
-            auto it = bitmaps.find(toUtf8(file));
-            return it == bitmaps.end() ? qel_refptr<CQelBitmap>() : it->second;
-        };
-        setup.previewFolder = path("lowres") + CQelString(u"/");
-        return new COstrelController(nullptr, entities.get(), nullptr, kCellSize, setup);
+        return new COstrelController(nullptr, entities.get(), nullptr, kCellSize,
+                                     tablesSetup(path("lowres") + CQelString(u"/")));
     }
     void TearDown() override
     {
