@@ -9,6 +9,9 @@
 
 #include "bitmap/PixelFormat.h"
 #include "bitmap/QelBitmap.h"
+#include "containers/Array2D.h"
+#include "core/RefPtr.h"
+#include "software/BinBitmap.h"
 
 namespace testsupport {
 
@@ -39,6 +42,23 @@ struct PixelImage {
     std::vector<uint8_t> bytes;
     CBitmapLock lock;
 };
+
+// An RGB bitmap in memory whose pixel (x, y) has red (x % 256) / 255, green
+// (y % 256) / 255 and blue `blue` / 255: where a pixel came from shows in
+// its colour.
+inline qel_refptr<CQelBitmap> gradientBitmap(int width, int height, int blue)
+{
+    qel_refptr<CBinBitmap> bitmap = new CBinBitmap();
+    bitmap->setSize(width, height, 1);
+    Array2D<CVector4> pixels;
+    pixels.setSize(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.get(x, y) =
+                CVector4(float(x % 256) / 255.0f, float(y % 256) / 255.0f, float(blue) / 255.0f, 1.0f);
+    bitmap->setAsArrayVec(pixels, 1, nullptr);
+    return qel_refptr<CQelBitmap>(bitmap.get());
+}
 
 // One pixel of a bitmap as a colour.
 inline CVector4 pixel(CQelBitmap& bitmap, int x, int y)

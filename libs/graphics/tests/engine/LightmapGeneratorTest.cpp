@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bitmap/PixelImage.h"
 #include "core/LogCapture.h"
 #include "engine/LightmapGenerator.h"
 #include "containers/Array2D.h"
@@ -22,18 +23,7 @@ namespace {
 using testsupport::TempFolder;
 
 // An RGB bitmap whose pixel (x, y) has red x, green y and blue b.
-qel_refptr<CQelBitmap> gradient(int w, int h, int blue = 7)
-{
-    qel_refptr<CBinBitmap> bitmap = new CBinBitmap();
-    bitmap->setSize(w, h, 1);
-    Array2D<CVector4> pixels;
-    pixels.setSize(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            pixels.get(x, y) = CVector4(float(x % 256) / 255.0f, float(y % 256) / 255.0f, float(blue) / 255.0f, 1);
-    bitmap->setAsArrayVec(pixels, 1, nullptr);
-    return qel_refptr<CQelBitmap>(bitmap.get());
-}
+qel_refptr<CQelBitmap> gradient(int w, int h, int blue = 7) { return testsupport::gradientBitmap(w, h, blue); }
 
 // The pixels of a bitmap, converted once; read many pixels from it.
 Array2D<CVector4> pixelsOf(CQelBitmap* bitmap)

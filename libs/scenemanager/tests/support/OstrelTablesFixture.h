@@ -14,10 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "containers/Array2D.h"
+#include "bitmap/PixelImage.h"
 #include "scene/RecordingRenderMode.h"
 #include "shader/forward/SceneShader.h"
-#include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
 #include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
@@ -65,15 +64,7 @@ protected:
     // y / 255 and blue `blue` / 255.
     CQelBitmap* addBitmap(const std::string& file, int w, int h, int blue = 0)
     {
-        qel_refptr<CBinBitmap> bitmap = new CBinBitmap();
-        bitmap->setSize(w, h, 1);
-        Array2D<CVector4> pixels;
-        pixels.setSize(w, h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                pixels.get(x, y) =
-                    CVector4(float(x % 256) / 255.0f, float(y % 256) / 255.0f, float(blue) / 255.0f, 1.0f);
-        bitmap->setAsArrayVec(pixels, 1, nullptr);
+        qel_refptr<CQelBitmap> bitmap = gradientBitmap(w, h, blue);
         bitmaps[file] = bitmap.get();
         return bitmap.get();
     }

@@ -82,6 +82,15 @@ public:
     std::vector<int> parts, indices;
 };
 
+// An empty voxel array over a box.
+qel_refptr<Array3DYContainer<TOstrelData>> box(const CIntBox& b)
+{
+    qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
+    k->m_origin = b.m_min;
+    k->m_array.setSize(b.size());
+    return k;
+}
+
 class VoxelStorageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -105,17 +114,47 @@ protected:
             ++slices;
         return slices;
     }
-    static qel_refptr<Array3DYContainer<TOstrelData>> box(const CIntBox& b)
-    {
-        qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
-        k->m_origin = b.m_min;
-        k->m_array.setSize(b.size());
-        return k;
-    }
 
     RecordingFactory factory;
     CWorldControllerStandIn controller{1024, CQelString(u"world/")};
     qel_refptr<COzeVoxelStorage> storage;
+};
+
+// A flat copy of what an area of the storage should hold, and the seeded
+// generator the random writes draw from.
+struct FlatReference {
+    FlatReference(const CIntBox& area, uint32_t seed)
+        : area(area), cells(size_t(area.width() * area.height() * area.depth()), kBelow), seed(seed)
+    {
+    }
+    TOstrelData& at(const CIVector3& p)
+    {
+        const CIVector3 l = p.sub(area.m_min);
+        return cells[size_t((l.z * area.height() + l.y) * area.width() + l.x)];
+    }
+    int next(int n)
+    {
+        seed = seed * 214013u + 2531011u;
+        return int((seed >> 16) & 0x7FFF) % n;
+    }
+    // A box of random types 1-3 whose cells carry `tag`, copied into the
+    // reference.
+    qel_refptr<Array3DYContainer<TOstrelData>> filledBox(const CIntBox& b, uint32_t tag)
+    {
+        auto k = box(b);
+        for (int z = 0; z < b.depth(); ++z)
+            for (int y = 0; y < b.height(); ++y)
+                for (int x = 0; x < b.width(); ++x) {
+                    const TOstrelData v(uint32_t(1 + next(3)), tag, 0);
+                    k->m_array.set(unsigned(x), unsigned(y), unsigned(z), v);
+                    at(b.m_min.add(CIVector3(x, y, z))) = v;
+                }
+        return k;
+    }
+
+    CIntBox area;
+    std::vector<TOstrelData> cells;
+    uint32_t seed;
 };
 
 // --- coordinates
@@ -512,28 +551,14 @@ TEST_F(VoxelStorageTest, WritesMatchAFlatReferenceAcrossLeavesAndBigSegments)
     storage->createBigSegment(CIVector2(-1, 0));
     storage->createBigSegment(CIVector2(0, 0));
     const CIntBox area(-20, 0, 0, 20, 40, 30);
-    std::vector<TOstrelData> reference(size_t(area.width() * area.height() * area.depth()), kBelow);
-    auto at = [&](const CIVector3& p) -> TOstrelData& {
-        const CIVector3 l = p.sub(area.m_min);
-        return reference[size_t((l.z * area.height() + l.y) * area.width() + l.x)];
-    };
-    uint32_t s = 12345;
-    auto next = [&](int n) {
-        s = s * 214013u + 2531011u;
-        return int((s >> 16) & 0x7FFF) % n;
-    };
+    FlatReference ref(area, 12345);
+    auto at = [&](const CIVector3& p) -> TOstrelData& { return ref.at(p); };
+    auto next = [&](int n) { return ref.next(n); };
     for (int i = 0; i < 40; ++i) {
         const CIVector3 a(area.m_min.x + next(area.width()), next(area.height()), next(30));
         const CIntBox b(a, CIVector3(std::min(a.x + 1 + next(12), area.m_max.x), std::min(a.y + 1 + next(12), 40),
                                      std::min(a.z + 1 + next(12), 30)));
-        auto k = box(b);
-        for (int z = 0; z < b.depth(); ++z)
-            for (int y = 0; y < b.height(); ++y)
-                for (int x = 0; x < b.width(); ++x) {
-                    const TOstrelData v(uint32_t(1 + next(3)), uint32_t(i), 0);
-                    k->m_array.set(unsigned(x), unsigned(y), unsigned(z), v);
-                    at(b.m_min.add(CIVector3(x, y, z))) = v;
-                }
+        auto k = ref.filledBox(b, uint32_t(i));
         storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, i % 2 == 0, CIntBox(), i % 3 == 0 ? 0 : 4,
                                false, nullptr);
         if (i % 2 == 1)
@@ -569,15 +594,9 @@ TEST_F(VoxelStorageTest, ReadsBetweenWritesSeeEveryWrite)
     // never leave a read with the old cell.
     storage->createBigSegment(CIVector2(0, 0));
     const CIntBox area(0, 0, 0, 48, 24, 40);
-    std::vector<TOstrelData> reference(size_t(area.width() * area.height() * area.depth()), kBelow);
-    auto at = [&](const CIVector3& p) -> TOstrelData& {
-        return reference[size_t((p.z * area.height() + p.y) * area.width() + p.x)];
-    };
-    uint32_t s = 777;
-    auto next = [&](int n) {
-        s = s * 214013u + 2531011u;
-        return int((s >> 16) & 0x7FFF) % n;
-    };
+    FlatReference ref(area, 777);
+    auto at = [&](const CIVector3& p) -> TOstrelData& { return ref.at(p); };
+    auto next = [&](int n) { return ref.next(n); };
     int wrong = 0;
     for (int i = 0; i < 300; ++i) {
         const CIVector3 a(next(area.width()), next(area.height()), next(area.depth()));
@@ -586,14 +605,7 @@ TEST_F(VoxelStorageTest, ReadsBetweenWritesSeeEveryWrite)
             const CIntBox b(a, CIVector3(std::min(a.x + 1 + next(10), area.m_max.x),
                                          std::min(a.y + 1 + next(10), area.m_max.y),
                                          std::min(a.z + 1 + next(10), area.m_max.z)));
-            auto k = box(b);
-            for (int z = 0; z < b.depth(); ++z)
-                for (int y = 0; y < b.height(); ++y)
-                    for (int x = 0; x < b.width(); ++x) {
-                        const TOstrelData v(uint32_t(1 + next(3)), uint32_t(i), 0);
-                        k->m_array.set(unsigned(x), unsigned(y), unsigned(z), v);
-                        at(b.m_min.add(CIVector3(x, y, z))) = v;
-                    }
+            auto k = ref.filledBox(b, uint32_t(i));
             storage->setVoxelArray(b, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 0, false, nullptr);
             break;
         }
