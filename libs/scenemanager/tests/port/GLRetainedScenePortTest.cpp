@@ -71,6 +71,26 @@ void addBox(CWorld& world, CGroup* group, CMaterial* material)
     }
 }
 
+// A world made on a multi-texture system port over the test canvas, with one
+// group holding a box. Members go in the reverse order of their making.
+struct WorldOnPort {
+    WorldOnPort()
+    {
+        mode->attachScene(port.get(), engine.get());
+        world = std::make_unique<CWorld>(nullptr, 0, engine.get(), port.get(), nullptr, canvas.get());
+        group = new CGroup(nullptr, world.get());
+        group->setGroup(world->getMainGroup());
+        addBox(*world, group, engine->createMaterial());
+    }
+    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
+    RenderSettingsValues settings;
+    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
+    std::unique_ptr<SystemPort> port = std::make_unique<SystemPort>(canvas.get(), mode.get(), nullptr);
+    qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), port.get());
+    std::unique_ptr<CWorld> world;
+    CGroup* group = nullptr;
+};
+
 TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
 {
     testsupport::QuietLog quiet;
@@ -139,20 +159,12 @@ TEST_F(GLRetainedScenePort, AGroupsBoxShowsAtTheGroupAndMovesWithIt)
 TEST_F(GLRetainedScenePort, AWorldOnThePortPaintsThroughThePortsOwnSceneAndMayOutliveIt)
 {
     testsupport::QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
-    auto port = std::make_unique<SystemPort>(canvas.get(), mode.get(), nullptr);
-    qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), port.get());
-    mode->attachScene(port.get(), engine.get());
-    auto world = std::make_unique<CWorld>(nullptr, 0, engine.get(), port.get(), nullptr, canvas.get());
+    WorldOnPort made;
+    auto& [canvas, settings, mode, port, engine, world, group] = made;
     ASSERT_NE(world->getScene(), nullptr);
     EXPECT_EQ(world->getScene(), port->getRetainedScene());
     EXPECT_EQ(world->getSystemPort(), port.get());
 
-    auto* group = new CGroup(nullptr, world.get());
-    group->setGroup(world->getMainGroup());
-    addBox(*world, group, engine->createMaterial());
     const CVector3 at(-1.5f, 0.0f, 6.0f);
     group->setPosition(at);
     group->paint();
@@ -179,16 +191,8 @@ TEST_F(GLRetainedScenePort, AWorldOnThePortPaintsThroughThePortsOwnSceneAndMayOu
 TEST_F(GLRetainedScenePort, APortThatGoesBeforeItsWorldLeavesTheWorldHarmless)
 {
     testsupport::QuietLog quiet;
-    qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
-    RenderSettingsValues settings;
-    qel_refptr<MultiTextureRenderMode> mode = new MultiTextureRenderMode(&settings);
-    auto port = std::make_unique<SystemPort>(canvas.get(), mode.get(), nullptr);
-    qel_refptr<COpenGLEngine> engine = new COpenGLEngine(canvas.get(), port.get());
-    mode->attachScene(port.get(), engine.get());
-    auto world = std::make_unique<CWorld>(nullptr, 0, engine.get(), port.get(), nullptr, canvas.get());
-    auto* group = new CGroup(nullptr, world.get());
-    group->setGroup(world->getMainGroup());
-    addBox(*world, group, engine->createMaterial());
+    WorldOnPort made;
+    auto& [canvas, settings, mode, port, engine, world, group] = made;
     group->setPosition(CVector3(0.0f, 0.0f, 6.0f));
     group->paint();
     auto* free = dynamic_cast<CFreeParticleWorldContainer*>(world->getFreeParticleContainer());
