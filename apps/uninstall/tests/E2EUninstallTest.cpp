@@ -56,9 +56,16 @@ protected:
             std::string id;
             for (int attempt = 0; attempt < 100 && (id.empty() || id == previous); ++attempt) {
                 std::string found;
-                testsupport::runTool(
+                const int status = testsupport::runTool(
                     {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", box.title}, &found);
                 id = found.substr(0, found.find('\n'));
+                // xdotool stops with an X error (BadWindow) when a window it
+                // is looking at goes away during the search, as the box
+                // before this one does: search again.
+                if (id.empty() && status != 124) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    continue;
+                }
                 if (id.empty())
                     break; // the search waited long enough
                 if (id == previous)
