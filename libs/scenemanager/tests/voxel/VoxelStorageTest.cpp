@@ -546,6 +546,59 @@ TEST_F(VoxelStorageTest, ReadingABoxFillsBelowAndAboveTheOctree)
     EXPECT_TRUE(root()->getLockMap().empty());
 }
 
+TEST_F(VoxelStorageTest, BoxesThatDoNotFitTheirArrayAreRefused)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 16, 16, 16), TOstrelData(1, 2, 3));
+    const TOstrelData mark(9, 9, 9);
+    const struct {
+        CIntBox box;
+        CIVector3 at;
+        bool fits;
+    } cases[] = {
+        {CIntBox(2, 2, 2, 6, 6, 6), CIVector3(0, 0, 0), true},
+        {CIntBox(2, 2, 2, 4, 4, 4), CIVector3(2, 2, 2), true}, // touches the far border
+        {CIntBox(0, -2, 0, 4, 2, 4), CIVector3(0, 0, 0), true},  // the part below 0 in the array too
+        {CIntBox(1, 1, 1, 1, 1, 1), CIVector3(9, 9, 9), true},   // empty: nothing to place
+        {CIntBox(2, 2, 2, 4, 4, 4), CIVector3(3, 0, 0), false},
+        {CIntBox(2, 2, 2, 4, 4, 4), CIVector3(0, -1, 0), false},
+        {CIntBox(0, 0, 0, 5, 1, 1), CIVector3(0, 0, 0), false},
+        {CIntBox(0, -2, 0, 4, 2, 4), CIVector3(0, 1, 0), false},
+        {CIntBox(0, 1020, 0, 1, 1030, 1), CIVector3(0, 0, 0), false}, // the zero cells above as well
+        {CIntBox(0, 0, 0x7FFFFFF0, 1, 1, 0x7FFFFFF2), CIVector3(0, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        for (bool write : {false, true}) {
+            qel_refptr<Array3DYContainer<TOstrelData>> k = box(CIntBox(0, 0, 0, 4, 4, 4));
+            k->m_array.fill(write ? TOstrelData(5, 5, 5) : mark);
+            testsupport::LogCapture log;
+            qel_refptr<COzeOctreeTraverse> result =
+                write ? storage->setVoxelArray(c.box, c.at, k.get(), false, false, true, CIntBox(), 0, false, nullptr)
+                      : storage->getVoxelArray(c.box, c.at, k.get(), true, nullptr);
+            const std::string what = std::to_string(c.box.m_min.x) + " " + std::to_string(c.box.m_min.y) + " at " +
+                                     std::to_string(c.at.x) + " " + std::to_string(c.at.y) + (write ? " set" : " get");
+            if (c.fits && !(c.box.m_min == c.box.m_max)) {
+                EXPECT_NE(result, nullptr) << what;
+                EXPECT_TRUE(log.lines.empty()) << what;
+                continue;
+            }
+            if (c.fits)
+                continue;
+            EXPECT_EQ(result, nullptr) << what;
+            EXPECT_EQ(log.lines.size(), 1u) << what;
+            int changed = 0;
+            for (size_t i = 0; i < k->m_array.getCellCount(); ++i)
+                changed += k->m_array.getData()[i] != (write ? TOstrelData(5, 5, 5) : mark);
+            EXPECT_EQ(changed, 0) << what;
+        }
+    }
+    // Nothing was written by the refused writes; the fitting ones wrote.
+    EXPECT_EQ(storage->getData(CIVector3(0, 0, 0)), TOstrelData(5, 5, 5));
+    EXPECT_EQ(storage->getData(CIVector3(4, 0, 0)), TOstrelData(1, 2, 3));
+    EXPECT_EQ(storage->getData(CIVector3(7, 7, 7)), TOstrelData(1, 2, 3));
+    EXPECT_EQ(root()->getNextLockKey(), 0);
+}
+
 TEST_F(VoxelStorageTest, WritesMatchAFlatReferenceAcrossLeavesAndBigSegments)
 {
     storage->createBigSegment(CIVector2(-1, 0));
