@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "FuzzVoxelStorage.h"
 #include "containers/Array3DYContainer.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
-#include "voxel/storage/OzeVoxelStorage.h"
-#include "voxel/storage/VoxelWorldStandIns.h"
 
 namespace {
 
@@ -42,20 +41,6 @@ private:
     size_t m_size;
     size_t m_at = 0;
 };
-
-CWorldControllerStandIn* processController()
-{
-    static CWorldControllerStandIn* controller = new CWorldControllerStandIn;
-    return controller;
-}
-
-COzeVoxelStorage* processStorage()
-{
-    CWorldControllerStandIn* controller = processController();
-    static auto* storage =
-        new qel_refptr<COzeVoxelStorage>(new COzeVoxelStorage(CIVector3(8, 1024, 8), nullptr, 0.25f, controller));
-    return storage->get();
-}
 
 // The box at `at` lies in the container, as the storage must require.
 bool fits(const CIntBox& box, const CIVector3& at, const CIVector3& dims)
@@ -165,7 +150,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
     rememberMainThread();
-    (void)processStorage();
+    (void)fuzzVoxelStorage();
     return 0;
 }
 
@@ -173,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzQuiet();
     rememberMainThread();
-    qel_refptr<COzeVoxelStorage> storage(processStorage());
+    qel_refptr<COzeVoxelStorage> storage(fuzzVoxelStorage());
     for (const CIVector2& s : kSegments) {
         storage->removeBigSegment(s);
         storage->createBigSegment(s);
@@ -184,7 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // record of every big segment's circuits).
     for (const CIVector2& s : kSegments)
         storage->removeBigSegment(s);
-    if (CGlobalElectronicsStandIn* electronics = processController()->m_electronics)
-        electronics->m_locals.clear();
+    fuzzVoxelForget();
     return 0;
 }

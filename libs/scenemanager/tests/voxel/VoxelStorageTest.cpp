@@ -15,6 +15,7 @@
 #include "core/Random.h"
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
+#include "support/VoxelStorageFixture.h"
 #include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -91,34 +92,7 @@ qel_refptr<Array3DYContainer<TOstrelData>> box(const CIntBox& b)
     return k;
 }
 
-class VoxelStorageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        rememberMainThread();
-        COzeRootNode::setJobFactory(&factory);
-        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
-        ASSERT_TRUE(storage->isValid());
-    }
-    void TearDown() override
-    {
-        storage = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(nullptr);
-    }
-    COzeRootNode* root() const { return storage->getRoot(); }
-    int drainBackground()
-    {
-        int slices = 0;
-        while (storage->runBackgroundTraversal(100000, 1000.0) && slices < 100000)
-            ++slices;
-        return slices;
-    }
-
-    RecordingFactory factory;
-    CWorldControllerStandIn controller{1024, CQelString(u"world/")};
-    qel_refptr<COzeVoxelStorage> storage;
-};
+class VoxelStorageTest : public voxeltest::VoxelStorageFixture<RecordingFactory> {};
 
 // A flat copy of what an area of the storage should hold, and the seeded
 // generator the random writes draw from.

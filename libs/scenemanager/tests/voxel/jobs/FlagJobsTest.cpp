@@ -9,6 +9,7 @@
 #include "core/LogCapture.h"
 #include "core/QelOB.h"
 #include "support/VoxelFlagJobFactory.h"
+#include "support/VoxelStorageFixture.h"
 #include "voxel/jobs/FlagJobs.h"
 #include "voxel/jobs/UpdateList.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -19,25 +20,15 @@ namespace {
 
 const TOstrelData kStone(3, 0, 0);
 
-class FlagJobsTest : public ::testing::Test {
+class FlagJobsTest : public voxeltest::VoxelStorageFixture<voxeltest::FlagJobFactory> {
 protected:
     void SetUp() override
     {
-        rememberMainThread();
-        COzeRootNode::setJobFactory(&factory);
-        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
-        ASSERT_TRUE(storage->isValid());
+        VoxelStorageFixture::SetUp();
         storage->createBigSegment(CIVector2(0, 0));
         // Inner nodes from the top down to a leaf of edge 8 at the origin.
         storage->setSingleData(CIntBox(0, 0, 0, 8, 8, 8), kStone);
     }
-    void TearDown() override
-    {
-        storage = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(nullptr);
-    }
-    COzeRootNode* root() const { return storage->getRoot(); }
     uint16_t flagsAt(const CIVector3& p) const
     {
         SPropertyRecord record;
@@ -62,15 +53,6 @@ protected:
         leaf->updateFlags();
         return leaf;
     }
-    void drainBackground()
-    {
-        for (int slices = 0; storage->runBackgroundTraversal(100000, 1000.0) && slices < 100000; ++slices) {
-        }
-    }
-
-    voxeltest::FlagJobFactory factory;
-    CWorldControllerStandIn controller{1024, CQelString(u"world/")};
-    qel_refptr<COzeVoxelStorage> storage;
 };
 
 // Counts the walker's calls into an erase.
