@@ -573,6 +573,26 @@ TEST_F(VoxelStorageTest, BoxesThatDoNotFitTheirArrayAreRefused)
     EXPECT_EQ(root()->getNextLockKey(), 0);
 }
 
+TEST_F(VoxelStorageTest, DebugPaintSizesItsArrayOnlyWithinTheCellCap)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 8, 8, 8), TOstrelData(1, 2, 3));
+    qel_refptr<Array3DYContainer<TOstrelData>> k = box(CIntBox(5, 5, 5, 6, 6, 6));
+    {
+        // 400,001 x 401 x 400,001 voxels: refused, the array stays.
+        testsupport::LogCapture log;
+        storage->debugPaint(CBox(0.0f, 0.0f, 0.0f, 1.0e5f, 100.0f, 1.0e5f), nullptr, k.get(), 0);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(k->m_array.size(), CIVector3(1, 1, 1));
+        EXPECT_EQ(k->m_origin, CIVector3(5, 5, 5));
+    }
+    testsupport::LogCapture log;
+    storage->debugPaint(CBox(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f), nullptr, k.get(), 0);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(k->m_array.size(), CIVector3(5, 5, 5));
+    EXPECT_EQ(k->m_array.get(4u, 4u, 4u), TOstrelData(1, 2, 3));
+}
+
 TEST_F(VoxelStorageTest, WritesMatchAFlatReferenceAcrossLeavesAndBigSegments)
 {
     storage->createBigSegment(CIVector2(-1, 0));
