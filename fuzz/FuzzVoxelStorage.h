@@ -4,6 +4,8 @@
 // electronics stand-in's record of their circuits with fuzzVoxelForget.
 #pragma once
 
+#include "FuzzSupport.h"
+#include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
@@ -21,6 +23,15 @@ inline COzeVoxelStorage* fuzzVoxelStorage()
     static auto* storage =
         new qel_refptr<COzeVoxelStorage>(new COzeVoxelStorage(CIVector3(8, 1024, 8), nullptr, 0.25f, controller));
     return storage->get();
+}
+
+// The storage, with the log silenced and this thread as the main thread
+// (the initialiser and every input call it).
+inline COzeVoxelStorage* fuzzVoxelSetUp()
+{
+    fuzzQuiet();
+    rememberMainThread();
+    return fuzzVoxelStorage();
 }
 
 // Drops the electronics stand-in's record of the circuits of removed big

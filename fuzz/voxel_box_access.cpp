@@ -148,17 +148,13 @@ void run(COzeVoxelStorage* storage, Bytes& in)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzQuiet();
-    rememberMainThread();
-    (void)fuzzVoxelStorage();
+    (void)fuzzVoxelSetUp();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzzQuiet();
-    rememberMainThread();
-    qel_refptr<COzeVoxelStorage> storage(fuzzVoxelStorage());
+    qel_refptr<COzeVoxelStorage> storage(fuzzVoxelSetUp());
     for (const CIVector2& s : kSegments) {
         storage->removeBigSegment(s);
         storage->createBigSegment(s);

@@ -55,15 +55,13 @@ void check(COzeVoxelStorage* storage, CStream* stream)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzQuiet();
-    rememberMainThread();
-    (void)fuzzVoxelStorage();
+    (void)fuzzVoxelSetUp();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qel_refptr<COzeVoxelStorage> storage(fuzzVoxelStorage());
+    qel_refptr<COzeVoxelStorage> storage(fuzzVoxelSetUp());
     storage->removeBigSegment(kSegment);
     storage->createBigSegment(kSegment);
     {
