@@ -6,6 +6,10 @@
 //   box read           32^3 boxes at random places of the area read out
 //                      with getVoxelArray (immediate), against copying the
 //                      same cells out of the chunk map; both arrays must agree
+//   block read         128 x 64 x 128 blocks read out with getVoxelArray,
+//                      against a column-by-column copy out of the flat array
+//                      (ratio) and one memcpy of the block's bytes (cost
+//                      unit, ratio_memcpy_cost_unit); both arrays must agree
 //   box write          32^3 boxes of changed cells written at random places
 //                      of a 256^3 terrain with setVoxelArray (immediate, no
 //                      recalculation), against writing the same cells into a
@@ -34,6 +38,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -260,6 +265,51 @@ void BM_BoxReadVsChunkMap(benchmark::State& state)
         state.SkipWithError("the box read differs from the chunk map");
 }
 BENCHMARK(BM_BoxReadVsChunkMap);
+
+// A block of 128 x 64 x 128 cells read out with getVoxelArray (immediate)
+// at varying heights of the area, against copying the same cells out of the
+// flat array column by column; ratio_memcpy_cost_unit compares ours with one
+// memcpy of the block's bytes, the least any copy costs. Every read must
+// equal the flat copy.
+void BM_BlockRead128x64x128VsFlatArray(benchmark::State& state)
+{
+    World& w = world();
+    constexpr int nx = 128, ny = 64, nz = 128;
+    const Array3DY<TOstrelData>& flat = w.flat->m_array;
+    qel_refptr<Array3DYContainer<TOstrelData>> ours(new Array3DYContainer<TOstrelData>);
+    ours->m_array.setSize(nx, ny, nz);
+    Array3DY<TOstrelData> ref(nx, ny, nz);
+    const size_t bytes = size_t(nx) * ny * nz * sizeof(TOstrelData);
+    std::vector<TOstrelData> source(size_t(nx) * ny * nz), target(source.size());
+    std::memcpy(source.data(), flat.getData(), bytes);
+    PairTimer t;
+    double copy = 0;
+    bool same = true;
+    int step = 0;
+    for (auto _ : state) {
+        const int y0 = (step++ * 48) % (kTop - ny);
+        const CIntBox box(0, y0, 0, nx, y0 + ny, nz);
+        ours->m_origin = box.m_min;
+        t.ours += PairTimer::time([&] { w.storage->getVoxelArray(box, CIVector3(0, 0, 0), ours.get(), true, nullptr); });
+        t.ref += PairTimer::time([&] {
+            for (int z = 0; z < nz; ++z)
+                for (int x = 0; x < nx; ++x)
+                    std::memcpy(ref.column(x, z), flat.column(x, z) + y0, sizeof(TOstrelData) * ny);
+            benchmark::DoNotOptimize(ref.getData());
+        });
+        copy += PairTimer::time([&] {
+            std::memcpy(target.data(), source.data(), bytes);
+            benchmark::DoNotOptimize(target.data());
+        });
+        same = same && std::memcmp(ours->m_array.getData(), ref.getData(), bytes) == 0;
+    }
+    t.report(state, double(nx) * ny * nz);
+    state.counters["ms_per_block"] = t.ours / double(state.iterations()) / 1e6;
+    state.counters["ratio_memcpy_cost_unit"] = t.ours > 0 ? copy / t.ours : 0;
+    if (!same)
+        state.SkipWithError("the block read differs from the flat array");
+}
+BENCHMARK(BM_BlockRead128x64x128VsFlatArray)->Unit(benchmark::kMillisecond);
 
 // A 256^3 terrain (big segment (0, 0), the rest of it air) for the writes:
 // 512 sub-trees of edge 32, more than the 300 kept expanded at once.

@@ -16,12 +16,11 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "FuzzVoxelStorage.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
 #include "io/ZipMemoryStream.h"
-#include "voxel/storage/OzeVoxelStorage.h"
-#include "voxel/storage/VoxelWorldStandIns.h"
 
 namespace {
 
@@ -52,34 +51,17 @@ void check(COzeVoxelStorage* storage, CStream* stream)
         __builtin_trap();
 }
 
-CWorldControllerStandIn* processController()
-{
-    static CWorldControllerStandIn* controller = new CWorldControllerStandIn;
-    return controller;
-}
-
-// The one storage of the process, never destroyed.
-COzeVoxelStorage* processStorage()
-{
-    CWorldControllerStandIn* controller = processController();
-    static auto* storage =
-        new qel_refptr<COzeVoxelStorage>(new COzeVoxelStorage(CIVector3(8, 1024, 8), nullptr, 0.25f, controller));
-    return storage->get();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzQuiet();
-    rememberMainThread();
-    (void)processStorage();
+    (void)fuzzVoxelSetUp();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    qel_refptr<COzeVoxelStorage> storage(processStorage());
+    qel_refptr<COzeVoxelStorage> storage(fuzzVoxelSetUp());
     storage->removeBigSegment(kSegment);
     storage->createBigSegment(kSegment);
     {
@@ -102,7 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // check of the whole heap. The electronics stand-in records every
     // circuit set it made; the removed one's record goes too.
     storage->removeBigSegment(kSegment);
-    if (CGlobalElectronicsStandIn* electronics = processController()->m_electronics)
-        electronics->m_locals.clear();
+    fuzzVoxelForget();
     return 0;
 }

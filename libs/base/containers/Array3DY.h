@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -69,6 +71,37 @@ public:
     size_t getDataSize() const { return getCellCount() * sizeof(T); }
 
     void setSize(const CIVector3& s) { setSize(s.x, s.y, s.z); }
+
+    // The most cells a checked size gives (0xAA00000).
+    static constexpr int64_t kMaxCheckedCells = 178257920;
+    // setSize for sizes that come from a caller: the cell count is taken in
+    // 64 bits, and negative sizes, more than kMaxCheckedCells cells (or a
+    // slice of more) or a failed allocation return false and keep the old
+    // block.
+    bool setSizeChecked(int x, int y, int z)
+    {
+        // The slice (x * y) is held in an int: it is capped as well.
+        const int64_t slice = int64_t(x) * int64_t(y);
+        if (x < 0 || y < 0 || z < 0 || slice > kMaxCheckedCells || slice * z > kMaxCheckedCells)
+            return false;
+        try {
+            setSize(x, y, z);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    }
+    bool setSizeChecked(const CIVector3& s) { return setSizeChecked(s.x, s.y, s.z); }
+
+    // The box of the given size placed with its minimum at `at` lies inside
+    // the array (an empty size fits anywhere).
+    bool holds(const CIVector3& at, const CIVector3& size) const
+    {
+        if (size.x <= 0 || size.y <= 0 || size.z <= 0)
+            return true;
+        return at.x >= 0 && at.y >= 0 && at.z >= 0 && int64_t(at.x) + size.x <= m_width &&
+               int64_t(at.y) + size.y <= m_height && int64_t(at.z) + size.z <= m_depth;
+    }
 
     // Always discards the contents (also for the current size) and allocates a
     // new block of zeroed cells. If the allocation fails the old block is kept.

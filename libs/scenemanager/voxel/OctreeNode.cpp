@@ -5,6 +5,7 @@
 
 #include "io/Stream.h"
 #include "voxel/CompressedNode.h"
+#include "voxel/OctreeTraverse.h"
 
 namespace {
 
@@ -46,6 +47,14 @@ uint32_t u32(const uint8_t* b)
     return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
 }
 
+// The clipped box c, placed at pos + gain in the array, lies inside it.
+bool fitsArray(const CIntBox& c, const CIVector3& pos, const CIVector3& gain, const Array3DY<TOstrelData>& a)
+{
+    const int64_t x = int64_t(pos.x) + gain.x, y = int64_t(pos.y) + gain.y, z = int64_t(pos.z) + gain.z;
+    return x >= 0 && y >= 0 && z >= 0 && x + (c.m_max.x - c.m_min.x) <= a.width() &&
+           y + (c.m_max.y - c.m_min.y) <= a.height() && z + (c.m_max.z - c.m_min.z) <= a.depth();
+}
+
 } // namespace
 
 const uint8_t childSelectionTable[64] = {
@@ -59,6 +68,16 @@ int childSelectionIndex(const CIntBox& box, const CIVector3& c)
 {
     return (box.m_min.x < c.x ? 1 : 0) | (c.x < box.m_max.x ? 2 : 0) | (box.m_min.y < c.y ? 4 : 0) |
            (c.y < box.m_max.y ? 8 : 0) | (box.m_min.z < c.z ? 16 : 0) | (c.z < box.m_max.z ? 32 : 0);
+}
+
+int32_t filterChildMask(const CIntBox& box, STraverseNodeInfo* info, int32_t required)
+{
+    int32_t mask = childSelectionTable[childSelectionIndex(box, info->box->center())];
+    for (int c = 0; c < 8; ++c)
+        if ((mask & (1 << c)) && (info->childFlags[c] & required) == 0)
+            mask &= ~(1 << c);
+    info->mask = mask;
+    return mask;
 }
 
 // ---------------------------------------------------------------------------
@@ -343,7 +362,7 @@ void COzeSingleNode::copyToArray(const CIntBox& box, const CIVector3& dstPos, Ar
 {
     CIntBox c;
     CIVector3 gain;
-    if (!clip(box, &c, &gain))
+    if (!clip(box, &c, &gain) || !fitsArray(c, dstPos, gain, dst))
         return;
     TOstrelData* cells = dst.getData();
     for (int z = c.m_min.z; z < c.m_max.z; ++z)
@@ -435,7 +454,7 @@ void COzeFullNode::copyToArray(const CIntBox& box, const CIVector3& dstPos, Arra
 {
     CIntBox c;
     CIVector3 gain;
-    if (!clip(box, &c, &gain))
+    if (!clip(box, &c, &gain) || !fitsArray(c, dstPos, gain, dst))
         return;
     const TOstrelData* cells = m_code.getVoxelPtr(0, 0, 0);
     const int n = m_code.getEdge();
@@ -455,7 +474,7 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
 {
     CIntBox c;
     CIVector3 gain;
-    if (!clip(box, &c, &gain))
+    if (!clip(box, &c, &gain) || !fitsArray(c, srcPos, gain, src))
         return;
     // For a box of at least a leaf's volume, a leaf without a decoded array
     // is decoded into a buffer of its own, written and coded again at once,

@@ -41,6 +41,11 @@ struct SOctreeStreamContext {
 extern const uint8_t childSelectionTable[64];
 // The index into childSelectionTable for a box and a node centre.
 int childSelectionIndex(const CIntBox& box, const CIVector3& centre);
+// The box's children of the node in info (childSelectionTable at the node's
+// centre) without those whose child flags share no bit with required; stored
+// in info->mask and returned.
+struct STraverseNodeInfo;
+int32_t filterChildMask(const CIntBox& box, STraverseNodeInfo* info, int32_t required);
 // The child of a node with centre c that holds position p.
 inline int childIndexOf(const CIVector3& p, const CIVector3& c)
 {
@@ -102,7 +107,8 @@ public:
     virtual const TOstrelData* getVoxelPtr(const CIVector3& /*local*/) { return nullptr; }
     void getVoxel(const CIVector3& local, TOstrelData* out);
     // box in local coordinates, clipped to the leaf; the clipping gain of a
-    // minimum moves dstPos on that axis.
+    // minimum moves dstPos on that axis. A part that does not fit the array
+    // there is not copied (writeBox alike).
     virtual void copyToArray(const CIntBox& box, const CIVector3& dstPos, Array3DY<TOstrelData>& dst) = 0;
     virtual int getEdge() const = 0;
 

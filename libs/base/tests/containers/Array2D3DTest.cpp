@@ -171,6 +171,51 @@ TEST(Array3DY, YInnermostAndSetSizeAlwaysDiscards)
     EXPECT_EQ(empty.getData(), nullptr);
 }
 
+TEST(Array3DY, CheckedSizesAreCountedIn64BitsAndCapped)
+{
+    Array3DY<Cell12> a(2, 2, 2);
+    a.set(1, 1, 1, Cell12{{5, 6, 7}});
+    const struct {
+        int x, y, z;
+        bool taken;
+    } cases[] = {
+        {-1, 4, 4, false},
+        {4, 4, -1, false},
+        {65536, 65536, 65536, false}, // wraps to 0 in 32 bits
+        {0x10000, 0x10000, 1, false}, // the slice alone is over the cap
+        {2720, 256, 257, false},      // 178,954,240 cells
+        {1, 1, 0, true},
+        {3, 5, 7, true},
+    };
+    for (const auto& c : cases) {
+        Array3DY<Cell12> b(a);
+        EXPECT_EQ(b.setSizeChecked(c.x, c.y, c.z), c.taken) << c.x << " " << c.y << " " << c.z;
+        if (c.taken) {
+            EXPECT_EQ(b.size(), CIVector3(c.x, c.y, c.z));
+        } else {
+            EXPECT_EQ(b.size(), CIVector3(2, 2, 2));
+            EXPECT_EQ(b.get(1, 1, 1).w[2], 7u);
+        }
+    }
+    // Exactly the cap is taken (about 2 GB of 12-byte cells, so one byte here).
+    Array3DY<uint8_t> bytes;
+    EXPECT_TRUE(bytes.setSizeChecked(2720, 256, 256));
+    EXPECT_EQ(bytes.getCellCount(), size_t(Array3DY<uint8_t>::kMaxCheckedCells));
+    bytes.setSize(0, 0, 0);
+
+    const struct {
+        CIVector3 at, size;
+        bool fits;
+    } boxes[] = {
+        {{0, 0, 0}, {3, 5, 7}, true},  {{1, 2, 3}, {2, 3, 4}, true},  {{1, 0, 0}, {3, 1, 1}, false},
+        {{0, -1, 0}, {1, 1, 1}, false}, {{0, 0, 7}, {1, 1, 1}, false}, {{9, 9, 9}, {0, 1, 1}, true},
+        {{0, 0, 0x7FFFFFFF}, {1, 1, 1}, false},
+    };
+    Array3DY<Cell12> c(3, 5, 7);
+    for (const auto& b : boxes)
+        EXPECT_EQ(c.holds(b.at, b.size), b.fits) << b.at.x << " " << b.at.y << " " << b.at.z;
+}
+
 } // namespace
 
 TEST(Weights3D, NormalisesToASumOfOneAndRefusesAZeroOrBrokenSum)

@@ -8,6 +8,7 @@
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
 #include "voxel/OctreeNode.h"
+#include "voxel/OctreeTraverse.h"
 #include "voxel/PropertyTree.h"
 
 namespace {
@@ -45,6 +46,36 @@ TEST_F(OctreeNodeTest, ChildSelectionAndChildIndex)
     EXPECT_EQ(childIndexOf(CIVector3(c.x, c.y - 1, c.z), c), 5);
     // A box in the upper x half only, all of y and z.
     EXPECT_EQ(childSelectionTable[childSelectionIndex(CIntBox(20, 0, 0, 30, 32, 32), c)], 0xAA);
+}
+
+TEST_F(OctreeNodeTest, FilteredChildMasksKeepChildrenWithARequiredFlag)
+{
+    CIntBox node(0, 0, 0, 32, 32, 32);
+    const struct {
+        CIntBox box;
+        int32_t required;
+        int32_t childFlags[8];
+        int32_t mask;
+    } cases[] = {
+        {CIntBox(-5, -5, -5, 40, 40, 40), 1, {1, 1, 1, 1, 1, 1, 1, 1}, 0xFF},
+        {CIntBox(0, 0, 0, 32, 32, 32), 0x20, {0x20, 0, 0x21, 0, 0, 0, 0, 0x60}, 0x85},
+        // Strict against the centre (16): a maximum at 16 keeps the lower
+        // half only, a minimum at 16 the upper half only.
+        {CIntBox(0, 0, 0, 16, 32, 32), 1, {1, 1, 1, 1, 1, 1, 1, 1}, 0x55},
+        {CIntBox(16, 0, 0, 32, 32, 32), 1, {1, 1, 1, 1, 1, 1, 1, 1}, 0xAA},
+        {CIntBox(0, 17, 0, 32, 32, 16), 1, {1, 1, 1, 1, 1, 1, 1, 1}, 0x0C},
+        {CIntBox(0, 0, 0, 32, 32, 32), 0, {-1, -1, -1, -1, -1, -1, -1, -1}, 0},
+        {CIntBox(40, 0, 0, 50, 32, 32), 1, {1, 1, 1, 1, 1, 1, 1, 1}, 0xAA},
+    };
+    for (const auto& c : cases) {
+        STraverseNodeInfo info;
+        info.box = &node;
+        info.mask = 0x1234;
+        for (int i = 0; i < 8; ++i)
+            info.childFlags[i] = c.childFlags[i];
+        EXPECT_EQ(filterChildMask(c.box, &info, c.required), c.mask) << c.box.m_min.x << " " << c.required;
+        EXPECT_EQ(info.mask, c.mask);
+    }
 }
 
 TEST_F(OctreeNodeTest, SummariesClimbAndReplacementKeepsLinks)
@@ -200,6 +231,24 @@ TEST_F(OctreeNodeTest, CopyAndWriteBoxesClipToTheLeaf)
     // The write is stored: it survives a flush.
     full->m_code.flush();
     EXPECT_EQ(full->getVoxelAt(CIVector3(0, 2, 0)), TOstrelData(5, 1, 1));
+
+    // A part that would reach outside the array is neither read nor written.
+    const TOstrelData mark(1, 2, 3);
+    Array3DY<TOstrelData> small(4, 4, 4);
+    small.fill(mark);
+    qel_refptr<COzeSingleNode> one = single(8, kStone);
+    for (const CIVector3& at : {CIVector3(1, 0, 0), CIVector3(0, -1, 0), CIVector3(0, 0, 0x7FFFFFF0)}) {
+        full->copyToArray(CIntBox(0, 0, 0, 4, 4, 4), at, small);
+        one->copyToArray(CIntBox(0, 0, 0, 4, 4, 4), at, small);
+        full->writeBox(CIntBox(0, 0, 0, 4, 4, 4), at, small, false);
+    }
+    for (size_t i = 0; i < small.getCellCount(); ++i)
+        ASSERT_EQ(small.getData()[i], mark);
+    EXPECT_EQ(full->getVoxelAt(CIVector3(0, 2, 0)), TOstrelData(5, 1, 1));
+    // Clipped to the leaf first: a box over the leaf's edge fits from its gain.
+    full->copyToArray(CIntBox(6, 0, 0, 10, 4, 4), CIVector3(0, 0, 0), small);
+    EXPECT_EQ(small.get(0u, 2u, 0u), full->getVoxelAt(CIVector3(6, 2, 0)));
+    EXPECT_EQ(small.get(2u, 2u, 0u), mark);
 }
 
 TEST_F(OctreeNodeTest, BoxWritesIntoALeafWithoutADecodedArrayKeepTheCellRules)

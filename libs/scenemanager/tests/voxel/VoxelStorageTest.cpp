@@ -15,6 +15,7 @@
 #include "core/Random.h"
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
+#include "support/VoxelStorageFixture.h"
 #include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -91,34 +92,7 @@ qel_refptr<Array3DYContainer<TOstrelData>> box(const CIntBox& b)
     return k;
 }
 
-class VoxelStorageTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        rememberMainThread();
-        COzeRootNode::setJobFactory(&factory);
-        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
-        ASSERT_TRUE(storage->isValid());
-    }
-    void TearDown() override
-    {
-        storage = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(nullptr);
-    }
-    COzeRootNode* root() const { return storage->getRoot(); }
-    int drainBackground()
-    {
-        int slices = 0;
-        while (storage->runBackgroundTraversal(100000, 1000.0) && slices < 100000)
-            ++slices;
-        return slices;
-    }
-
-    RecordingFactory factory;
-    CWorldControllerStandIn controller{1024, CQelString(u"world/")};
-    qel_refptr<COzeVoxelStorage> storage;
-};
+class VoxelStorageTest : public voxeltest::VoxelStorageFixture<RecordingFactory> {};
 
 // A flat copy of what an area of the storage should hold, and the seeded
 // generator the random writes draw from.
@@ -544,6 +518,79 @@ TEST_F(VoxelStorageTest, ReadingABoxFillsBelowAndAboveTheOctree)
               nullptr);
     EXPECT_EQ(root()->getNextLockKey(), 0);
     EXPECT_TRUE(root()->getLockMap().empty());
+}
+
+TEST_F(VoxelStorageTest, BoxesThatDoNotFitTheirArrayAreRefused)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 16, 16, 16), TOstrelData(1, 2, 3));
+    const TOstrelData mark(9, 9, 9);
+    const struct {
+        CIntBox box;
+        CIVector3 at;
+        bool fits;
+    } cases[] = {
+        {CIntBox(2, 2, 2, 6, 6, 6), CIVector3(0, 0, 0), true},
+        {CIntBox(2, 2, 2, 4, 4, 4), CIVector3(2, 2, 2), true}, // touches the far border
+        {CIntBox(0, -2, 0, 4, 2, 4), CIVector3(0, 0, 0), true},  // the part below 0 in the array too
+        {CIntBox(1, 1, 1, 1, 1, 1), CIVector3(9, 9, 9), true},   // empty: nothing to place
+        {CIntBox(2, 2, 2, 4, 4, 4), CIVector3(3, 0, 0), false},
+        {CIntBox(2, 2, 2, 4, 4, 4), CIVector3(0, -1, 0), false},
+        {CIntBox(0, 0, 0, 5, 1, 1), CIVector3(0, 0, 0), false},
+        {CIntBox(0, -2, 0, 4, 2, 4), CIVector3(0, 1, 0), false},
+        {CIntBox(0, 1020, 0, 1, 1030, 1), CIVector3(0, 0, 0), false}, // the zero cells above as well
+        {CIntBox(0, 0, 0x7FFFFFF0, 1, 1, 0x7FFFFFF2), CIVector3(0, 0, 0), false},
+    };
+    for (const auto& c : cases) {
+        for (bool write : {false, true}) {
+            qel_refptr<Array3DYContainer<TOstrelData>> k = box(CIntBox(0, 0, 0, 4, 4, 4));
+            k->m_array.fill(write ? TOstrelData(5, 5, 5) : mark);
+            testsupport::LogCapture log;
+            qel_refptr<COzeOctreeTraverse> result =
+                write ? storage->setVoxelArray(c.box, c.at, k.get(), false, false, true, CIntBox(), 0, false, nullptr)
+                      : storage->getVoxelArray(c.box, c.at, k.get(), true, nullptr);
+            const std::string what = std::to_string(c.box.m_min.x) + " " + std::to_string(c.box.m_min.y) + " at " +
+                                     std::to_string(c.at.x) + " " + std::to_string(c.at.y) + (write ? " set" : " get");
+            if (c.fits && !(c.box.m_min == c.box.m_max)) {
+                EXPECT_NE(result, nullptr) << what;
+                EXPECT_TRUE(log.lines.empty()) << what;
+                continue;
+            }
+            if (c.fits)
+                continue;
+            EXPECT_EQ(result, nullptr) << what;
+            EXPECT_EQ(log.lines.size(), 1u) << what;
+            int changed = 0;
+            for (size_t i = 0; i < k->m_array.getCellCount(); ++i)
+                changed += k->m_array.getData()[i] != (write ? TOstrelData(5, 5, 5) : mark);
+            EXPECT_EQ(changed, 0) << what;
+        }
+    }
+    // Nothing was written by the refused writes; the fitting ones wrote.
+    EXPECT_EQ(storage->getData(CIVector3(0, 0, 0)), TOstrelData(5, 5, 5));
+    EXPECT_EQ(storage->getData(CIVector3(4, 0, 0)), TOstrelData(1, 2, 3));
+    EXPECT_EQ(storage->getData(CIVector3(7, 7, 7)), TOstrelData(1, 2, 3));
+    EXPECT_EQ(root()->getNextLockKey(), 0);
+}
+
+TEST_F(VoxelStorageTest, DebugPaintSizesItsArrayOnlyWithinTheCellCap)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 8, 8, 8), TOstrelData(1, 2, 3));
+    qel_refptr<Array3DYContainer<TOstrelData>> k = box(CIntBox(5, 5, 5, 6, 6, 6));
+    {
+        // 400,001 x 401 x 400,001 voxels: refused, the array stays.
+        testsupport::LogCapture log;
+        storage->debugPaint(CBox(0.0f, 0.0f, 0.0f, 1.0e5f, 100.0f, 1.0e5f), nullptr, k.get(), 0);
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(k->m_array.size(), CIVector3(1, 1, 1));
+        EXPECT_EQ(k->m_origin, CIVector3(5, 5, 5));
+    }
+    testsupport::LogCapture log;
+    storage->debugPaint(CBox(0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f), nullptr, k.get(), 0);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(k->m_array.size(), CIVector3(5, 5, 5));
+    EXPECT_EQ(k->m_array.get(4u, 4u, 4u), TOstrelData(1, 2, 3));
 }
 
 TEST_F(VoxelStorageTest, WritesMatchAFlatReferenceAcrossLeavesAndBigSegments)

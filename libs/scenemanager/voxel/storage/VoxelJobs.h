@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "containers/OstrelData.h"
@@ -29,10 +31,20 @@ class CVoxelUpdateList : public ReferenceQelOB {
 public:
     // Merges the pending cell entries into the per-level bit sets.
     virtual void flushPending() = 0;
+    // Whether anything of the node (its box, at level log2 of its edge) is
+    // marked; visitors skip the nodes it refuses.
+    virtual bool wants(const CIntBox& /*node*/, int /*level*/) const { return true; }
 };
 
-// The caller's cell set of createUpdateList.
-class CVoxelCellSet : public ReferenceQelOB {};
+// The caller's cell set of createUpdateList: keys (x, y, z) in order.
+class CVoxelCellSet : public ReferenceQelOB {
+public:
+    using Key = std::tuple<int32_t, int32_t, int32_t>;
+    static Key keyOf(const CIVector3& v) { return Key(v.x, v.y, v.z); }
+    bool contains(const CIVector3& v) const { return m_keys.count(keyOf(v)) != 0; }
+
+    std::set<Key> m_keys;
+};
 
 // The recalculation engine of the fast path; the operations only read its
 // level count.

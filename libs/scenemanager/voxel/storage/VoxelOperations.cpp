@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "core/Log.h"
 #include "core/QelOB.h"
@@ -85,6 +86,45 @@ void fillCells(Array3DYContainer<TOstrelData>* k, const CIntBox& box, const CIVe
             }
 }
 
+// Box coordinates beyond this are refused: no world reaches them, and the
+// clipping arithmetic stays inside 32 bits.
+constexpr int64_t kBoxCoordinateLimit = int64_t(1) << 30;
+
+// The box placed with its minimum at `at` lies inside the container's cells
+// (an empty box touches none), and box and position stay within the
+// coordinate limit. A null container holds nothing and is never touched.
+bool boxFits(const Array3DYContainer<TOstrelData>* k, const CIntBox& box, const CIVector3& at)
+{
+    const int64_t lo[3] = {box.m_min.x, box.m_min.y, box.m_min.z};
+    const int64_t hi[3] = {box.m_max.x, box.m_max.y, box.m_max.z};
+    const int64_t pos[3] = {at.x, at.y, at.z};
+    bool empty = false;
+    for (int a = 0; a < 3; ++a) {
+        if (lo[a] < -kBoxCoordinateLimit || lo[a] > kBoxCoordinateLimit || hi[a] < -kBoxCoordinateLimit ||
+            hi[a] > kBoxCoordinateLimit || pos[a] < -kBoxCoordinateLimit || pos[a] > kBoxCoordinateLimit)
+            return false;
+        empty = empty || hi[a] <= lo[a];
+    }
+    if (!k || empty)
+        return true;
+    const int64_t dims[3] = {k->m_array.width(), k->m_array.height(), k->m_array.depth()};
+    for (int a = 0; a < 3; ++a)
+        if (pos[a] < 0 || pos[a] + (hi[a] - lo[a]) > dims[a])
+            return false;
+    return true;
+}
+
+void logMisfit(const char* operation, const CIntBox& box, const CIVector3& at,
+               const Array3DYContainer<TOstrelData>* k)
+{
+    const auto text = [](const CIVector3& v) {
+        return std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z);
+    };
+    qelLogLine(std::string("Warning: ") + operation + ": box (" + text(box.m_min) + ") - (" + text(box.m_max) +
+               ") at (" + text(at) + ") does not fit its voxel array of " +
+               (k ? text(k->m_array.size()) : std::string("0, 0, 0")) + " cells; refused");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -116,6 +156,8 @@ void COzeGetVoxelArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo*
 
 int COzeGetVoxelArray::visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info)
 {
+    if (m_updateList && !m_updateList->wants(*info->box, info->level))
+        return 0;
     copyLeaf(leaf, *info->box);
     return 0;
 }
@@ -491,6 +533,10 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::getVoxelArray(const CIntBox& box, c
                                                            Array3DYContainer<TOstrelData>* destination,
                                                            bool immediate, CVoxelUpdateList* updateList)
 {
+    if (!boxFits(destination, box, destinationOffset)) {
+        logMisfit("getVoxelArray", box, destinationOffset, destination);
+        return nullptr;
+    }
     const int hs = m_segmentEdge.y;
     CIntBox b = box;
     CIVector3 offset = destinationOffset;
@@ -536,6 +582,10 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::setVoxelArray(const CIntBox& box, c
     // background mode its lock would never be released.
     if (type < 0 || type > 5) {
         qelLogLine("Warning: voxel update type " + std::to_string(type) + " refused");
+        return nullptr;
+    }
+    if (!boxFits(source, box, sourceOffset)) {
+        logMisfit("setVoxelArray", box, sourceOffset, source);
         return nullptr;
     }
     const int hs = m_segmentEdge.y;
@@ -836,9 +886,21 @@ void COzeRootNode::debugPaint(const CBox& worldBox, CVoxelDebugTarget* target,
         return;
     b.m_max.y = std::min(b.m_max.y, hs);
     if (container) {
-        container->m_origin = b.m_min;
-        container->m_array.setSize(b.size());
-        getVoxelArray(b, CIVector3(0, 0, 0), container, true, nullptr);
+        // The box comes from the caller: its cells are counted in 64 bits.
+        const int64_t w = int64_t(b.m_max.x) - b.m_min.x, h = int64_t(b.m_max.y) - b.m_min.y,
+                      d = int64_t(b.m_max.z) - b.m_min.z;
+        constexpr int64_t cap = Array3DY<TOstrelData>::kMaxCheckedCells;
+        const bool sized = w >= 0 && h >= 0 && d >= 0 && w <= cap && h <= cap && d <= cap && w * h <= cap &&
+                           w * h * d <= cap &&
+                           container->m_array.setSizeChecked(int(w), int(h), int(d));
+        if (sized) {
+            container->m_origin = b.m_min;
+            getVoxelArray(b, CIVector3(0, 0, 0), container, true, nullptr);
+        } else {
+            qelLogLine("Warning: debugPaint: a voxel array of " + std::to_string(w) + " x " + std::to_string(h) +
+                       " x " + std::to_string(d) + " cells refused");
+            container = nullptr;
+        }
     }
     if (target)
         target->setColour(1.0f, 0.0f, 0.0f);

@@ -52,7 +52,8 @@ public:
     virtual TOstrelData getData(const CIVector3& voxel) = 0;
     // 2
     virtual bool isLocked(const CIntBox& box) = 0;
-    // 3
+    // 3. Here and in 5: a box that, placed at the container position, does
+    // not fit the container gives null and one log line and touches nothing.
     virtual qel_refptr<COzeOctreeTraverse> getVoxelArray(const CIntBox& box, const CIVector3& destinationOffset,
                                                          Array3DYContainer<TOstrelData>* destination, bool immediate,
                                                          CVoxelUpdateList* updateList) = 0;
