@@ -1,6 +1,7 @@
 #include "voxel/mesh/MarchingCubes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -116,6 +117,7 @@ void buildCase(int c)
 }
 
 std::once_flag g_tablesOnce;
+std::atomic<bool> g_tablesReady{false};
 
 } // namespace
 
@@ -134,6 +136,7 @@ void initMarchingCubesTables()
     std::call_once(g_tablesOnce, [] {
         for (int c = 0; c < 256; ++c)
             buildCase(c);
+        g_tablesReady.store(true, std::memory_order_release);
     });
 }
 
@@ -152,6 +155,8 @@ const int8_t (*marchingCubesTriangleTable())[16]
 bool polygoniseCube(COstrelPainter& painter, const SDensityCube& values, TOstrelMesherState& state,
                     const CVector3& origin, const CVector3& size)
 {
+    if (!g_tablesReady.load(std::memory_order_acquire))
+        initMarchingCubesTables();
     float v[8];
     int cubeCase = 0;
     for (int k = 0; k < 8; ++k) {

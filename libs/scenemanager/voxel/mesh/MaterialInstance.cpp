@@ -1,6 +1,7 @@
 #include "voxel/mesh/MaterialInstance.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -44,6 +45,18 @@ std::vector<uint8_t>& scratchBuffer()
     return buffer;
 }
 
+// decodeUnitByte for every byte.
+const float* unitByteTable()
+{
+    static const auto table = [] {
+        std::array<float, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = float(b) / 255.0f * 2.0f - 1.0f;
+        return t;
+    }();
+    return table.data();
+}
+
 int32_t clampToInt(float v, int32_t lo, int32_t hi)
 {
     if (!(v >= float(lo)))
@@ -62,7 +75,7 @@ uint8_t encodeUnitByte(float c)
 
 float decodeUnitByte(uint8_t b)
 {
-    return float(b) / 255.0f * 2.0f - 1.0f;
+    return unitByteTable()[b];
 }
 
 int16_t encodeTexCoord(float t)
@@ -389,7 +402,6 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
         own.resize(bytes);
         data = own.data();
     }
-    std::memset(data, 0, bytes);
     CStridedIterator<float> pos, uv, nrm, tan;
     CStridedIterator<uint32_t> col;
     layout->getIterator(0, data, pos);
@@ -397,32 +409,47 @@ void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts&
     layout->getIterator(1, data, nrm);
     layout->getIterator(6, data, tan);
     layout->getIterator(2, data, col);
-    for (int i = 0; i < m_vertexCount; ++i) {
-        const SGlobalCompressedVertex& r = m_vertices[i];
-        if (!pos.isEmpty()) {
-            float* p = &pos[i];
-            p[0] = float(r.position[0]) / 1024.0f + m_origin.x;
-            p[1] = float(r.position[1]) / 1024.0f + m_origin.y;
-            p[2] = float(r.position[2]) / 1024.0f + m_origin.z;
-        }
-        if (!uv.isEmpty()) {
-            float* t = &uv[i];
-            t[0] = decodeTexCoord(r.texture[0]);
-            t[1] = decodeTexCoord(r.texture[1]);
-        }
-        if (!nrm.isEmpty()) {
-            float* n = &nrm[i];
-            for (int a = 0; a < 3; ++a)
-                n[a] = decodeUnitByte(r.normal[a]);
-        }
-        if (!tan.isEmpty()) {
-            float* t = &tan[i];
-            for (int a = 0; a < 4; ++a)
-                t[a] = decodeUnitByte(r.tangent[a]);
-        }
-        if (!col.isEmpty()) {
-            const uint32_t c = decodeVertexColour(r.colour);
-            std::memcpy(&col[i], &c, 4);
+    // Bytes of elements this decoding does not write are zero.
+    int written = 0;
+    for (int usage : {0, 5, 1, 6, 2})
+        if (layout->hasUsage(usage))
+            written += layout->getElement(layout->find(usage)).byteSize();
+    if (written < stride)
+        std::memset(data, 0, bytes);
+    const float* unit = unitByteTable();
+    const float texScale = 1.0f / 16384.0f;
+    for (int page = 0; page * 1024 < m_vertexCount; ++page) {
+        const SGlobalCompressedVertex* records = &m_vertices[page * 1024];
+        const int end = std::min(1024, m_vertexCount - page * 1024);
+        for (int k = 0; k < end; ++k) {
+            const int i = page * 1024 + k;
+            const SGlobalCompressedVertex& r = records[k];
+            if (!pos.isEmpty()) {
+                float* p = &pos[i];
+                p[0] = float(r.position[0]) * (1.0f / 1024.0f) + m_origin.x;
+                p[1] = float(r.position[1]) * (1.0f / 1024.0f) + m_origin.y;
+                p[2] = float(r.position[2]) * (1.0f / 1024.0f) + m_origin.z;
+            }
+            if (!uv.isEmpty()) {
+                float* t = &uv[i];
+                t[0] = float(r.texture[0]) * texScale - 0.5f;
+                t[1] = float(r.texture[1]) * texScale - 0.5f;
+            }
+            if (!nrm.isEmpty()) {
+                float* n = &nrm[i];
+                n[0] = unit[r.normal[0]];
+                n[1] = unit[r.normal[1]];
+                n[2] = unit[r.normal[2]];
+            }
+            if (!tan.isEmpty()) {
+                float* t = &tan[i];
+                for (int a = 0; a < 4; ++a)
+                    t[a] = unit[r.tangent[a]];
+            }
+            if (!col.isEmpty()) {
+                const uint32_t c = decodeVertexColour(r.colour);
+                std::memcpy(&col[i], &c, 4);
+            }
         }
     }
     qel_refptr<VertexCommands> commands = new VertexCommands(1);

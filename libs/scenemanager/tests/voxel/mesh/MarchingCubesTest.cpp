@@ -104,8 +104,9 @@ TEST_F(MarchingCubes, TheEdgeTableAgreesWithTheTriangleRowsAndEveryTriangleFaces
             facing += n.dotProduct(d);
         }
         EXPECT_LE(t, 15) << "case " << c;
-        if (t > 0)
+        if (t > 0) {
             EXPECT_GT(facing, 0.0f) << "case " << c;
+        }
         EXPECT_EQ(used, edges[c]) << "case " << c;
     }
 }

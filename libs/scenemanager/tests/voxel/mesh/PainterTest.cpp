@@ -286,6 +286,20 @@ TEST_F(Painter, GridCellsAreMadeOnFirstBindingAndBoundByOnePainterAtATime)
     EXPECT_EQ(CPainterHashGrids::allocatedTableCount(), 2);
 }
 
+TEST_F(Painter, APoolPastItsVertexLimitDropsPolygonsWithOneLine)
+{
+    CStdOstrelPainter& p = make();
+    p.paintPolygon(polygon({A, B, C}));
+    CGlobalMaterialInstance& full = pool();
+    while (full.getVertexCount() <= CStdOstrelPainter::kMaxPoolVertices)
+        full.allocVertex();
+    testsupport::LogCapture log;
+    p.paintPolygon(polygon({C, B, D}));
+    p.paintPolygon(polygon({C, B, D}));
+    EXPECT_EQ(full.getIndexCount(), 3);
+    EXPECT_EQ(log.countContaining("more than 4194296 vertices"), 1);
+}
+
 TEST(PainterStemPoint, AStemPointAtHeightZeroIsOnlyMoved)
 {
     const float M[12] = {1, 0, 0, 5, 0, 1, 0, 6, 0, 0, 1, 7};
