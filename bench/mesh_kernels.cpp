@@ -38,15 +38,6 @@ public:
     {
         sum += double(p0.x + p1.y + p2.z);
     }
-    float getVoxelSize() override { return 0.25f; }
-    CVector3 toWorld(const CVector3& p) override { return p; }
-    void setBlock(const CIVector3&, float) override {}
-    void getBlock(CIVector3& o, float& s) override
-    {
-        o = CIVector3(0, 0, 0);
-        s = 0.25f;
-    }
-    void setOneMeshData(COneMeshData*) override {}
     double sum = 0;
 };
 

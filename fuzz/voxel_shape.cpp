@@ -34,15 +34,6 @@ public:
         }
     }
     void correctNormal(const COstrelPaintVertex&) override {}
-    float getVoxelSize() override { return 0.25f; }
-    CVector3 toWorld(const CVector3& p) override { return p; }
-    void setBlock(const CIVector3&, float) override {}
-    void getBlock(CIVector3& o, float& s) override
-    {
-        o = CIVector3(0, 0, 0);
-        s = 0.25f;
-    }
-    void setOneMeshData(COneMeshData*) override {}
 };
 
 uint32_t word32(const uint8_t* p)

@@ -27,7 +27,10 @@ public:
 
     RecordingPainter() : COstrelPainter(nullptr) {}
 
-    void paintPolygon(const COstrelPaintPolygon& polygon) override { polygons.push_back({polygon, m_origin, m_size}); }
+    void paintPolygon(const COstrelPaintPolygon& polygon) override
+    {
+        polygons.push_back({polygon, m_voxelOrigin, m_voxelSize[0]});
+    }
     void correctNormal(const COstrelPaintVertex&) override {}
     void paintTriangle(const CVector3& p0, const CVector3& p1, const CVector3& p2,
                        TOstrelMesherState& context) override
@@ -37,26 +40,9 @@ public:
             t.weights[i] = context.triangleWeights[i];
         triangles.push_back(t);
     }
-    float getVoxelSize() override { return m_size; }
-    CVector3 toWorld(const CVector3& p) override { return p; }
-    void setBlock(const CIVector3& origin, float size) override
-    {
-        m_origin = origin;
-        m_size = size;
-    }
-    void getBlock(CIVector3& origin, float& size) override
-    {
-        origin = m_origin;
-        size = m_size;
-    }
-    void setOneMeshData(COneMeshData*) override {}
 
     std::vector<Polygon> polygons;
     std::vector<Triangle> triangles;
-
-private:
-    CIVector3 m_origin{0, 0, 0};
-    float m_size = 0.0f;
 };
 
 } // namespace scenetest

@@ -31,11 +31,6 @@ float tint(float value)
     return 1.0f - 0.3f * o;
 }
 
-uint32_t mottled(float b, float t)
-{
-    return colorToRGBA(CVector4(b, t * b, t * b, 1.0f));
-}
-
 } // namespace
 
 CFlatColorMaterialCallback::CFlatColorMaterialCallback(COstrelController* owner, const CVector3& color)
@@ -49,30 +44,19 @@ void CFlatColorMaterialCallback::computeVertexColor(const TOstrelVertexContext*,
     vertex.colour = m_packed;
 }
 
-CStoneMaterialCallback::CStoneMaterialCallback(COstrelController* owner) : COstrelMaterialCallback(owner)
+CMottledMaterialCallback::CMottledMaterialCallback(COstrelController* owner, const CVector3& firstScale)
+    : COstrelMaterialCallback(owner), m_firstScale(firstScale)
 {
     m_first.reset();
     m_second.reset();
 }
 
-void CStoneMaterialCallback::computeVertexColor(const TOstrelVertexContext*, COstrelPaintVertex& vertex)
+void CMottledMaterialCallback::computeVertexColor(const TOstrelVertexContext*, COstrelPaintVertex& vertex)
 {
+    // The sums lie in [0, 0.875), so the clamped value is the sum itself.
     const CVector3 p = voxelPosition(vertex);
-    const float b = brightness(m_first.evaluate(CVector3(p.x * 0.125f, p.y * 0.03125f, p.z * 0.125f)));
+    const float b =
+        brightness(m_first.evaluate(CVector3(p.x * m_firstScale.x, p.y * m_firstScale.y, p.z * m_firstScale.z)));
     const float t = tint(m_second.evaluate(CVector3(p.x * 0.03125f, p.y * 0.03125f, p.z * 0.03125f)));
-    vertex.colour = mottled(b, t);
-}
-
-CSandstoneMaterialCallback::CSandstoneMaterialCallback(COstrelController* owner) : COstrelMaterialCallback(owner)
-{
-    m_first.reset();
-    m_second.reset();
-}
-
-void CSandstoneMaterialCallback::computeVertexColor(const TOstrelVertexContext*, COstrelPaintVertex& vertex)
-{
-    const CVector3 p = voxelPosition(vertex);
-    const float b = brightness(m_first.evaluate(CVector3(p.x * 0.125f, p.y * 0.25f, p.z * 0.125f)));
-    const float t = tint(m_second.evaluate(CVector3(p.x * 0.03125f, p.y * 0.03125f, p.z * 0.03125f)));
-    vertex.colour = mottled(b, t);
+    vertex.colour = colorToRGBA(CVector4(b, t * b, t * b, 1.0f));
 }

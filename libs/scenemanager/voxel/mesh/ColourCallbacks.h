@@ -26,26 +26,40 @@ private:
     uint32_t m_packed;
 };
 
-class CStoneMaterialCallback : public COstrelMaterialCallback {
+// Stone and sandstone: brightness from the first noise at the position
+// scaled by firstScale, a green and blue tint from the second noise at 1/32
+// of the position.
+class CMottledMaterialCallback : public COstrelMaterialCallback {
 public:
-    explicit CStoneMaterialCallback(COstrelController* owner);
-    CQelString getClassName() override { return CQelString(u"CStoneMaterialCallback"); }
     bool usesVertexColor() override { return true; }
     void computeVertexColor(const TOstrelVertexContext* context, COstrelPaintVertex& vertex) override;
 
+protected:
+    CMottledMaterialCallback(COstrelController* owner, const CVector3& firstScale);
+
 private:
+    CVector3 m_firstScale;
     CFractalValueNoise m_first;
     CFractalValueNoise m_second;
 };
 
-class CSandstoneMaterialCallback : public COstrelMaterialCallback {
+// Tall streaks: the brightness varies four times faster across x and z than
+// along y.
+class CStoneMaterialCallback : public CMottledMaterialCallback {
 public:
-    explicit CSandstoneMaterialCallback(COstrelController* owner);
-    CQelString getClassName() override { return CQelString(u"CSandstoneMaterialCallback"); }
-    bool usesVertexColor() override { return true; }
-    void computeVertexColor(const TOstrelVertexContext* context, COstrelPaintVertex& vertex) override;
+    explicit CStoneMaterialCallback(COstrelController* owner)
+        : CMottledMaterialCallback(owner, CVector3(0.125f, 0.03125f, 0.125f))
+    {
+    }
+    CQelString getClassName() override { return CQelString(u"CStoneMaterialCallback"); }
+};
 
-private:
-    CFractalValueNoise m_first;
-    CFractalValueNoise m_second;
+// Flattened patches: the brightness varies twice as fast along y as across.
+class CSandstoneMaterialCallback : public CMottledMaterialCallback {
+public:
+    explicit CSandstoneMaterialCallback(COstrelController* owner)
+        : CMottledMaterialCallback(owner, CVector3(0.125f, 0.25f, 0.125f))
+    {
+    }
+    CQelString getClassName() override { return CQelString(u"CSandstoneMaterialCallback"); }
 };

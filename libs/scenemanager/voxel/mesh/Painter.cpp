@@ -471,20 +471,20 @@ void CStdOstrelPainter::sumMaterialTypeCounts(int32_t out[22]) const
                 out[i] += pool->getTypeCount(i);
 }
 
-void CStdOstrelPainter::setBlock(const CIVector3& origin, float size)
+void COstrelPainter::setBlock(const CIVector3& origin, float size)
 {
     m_voxelOrigin = origin;
     m_voxelSize[0] = m_voxelSize[1] = m_voxelSize[2] = size;
     m_worldOffset = CVector3(size * float(origin.x), size * float(origin.y), size * float(origin.z));
 }
 
-void CStdOstrelPainter::getBlock(CIVector3& origin, float& size)
+void COstrelPainter::getBlock(CIVector3& origin, float& size)
 {
     origin = m_voxelOrigin;
     size = m_voxelSize[0];
 }
 
-CVector3 CStdOstrelPainter::toWorld(const CVector3& p)
+CVector3 COstrelPainter::toWorld(const CVector3& p)
 {
     return CVector3(p.x * m_voxelSize[0] + m_worldOffset.x, p.y * m_voxelSize[1] + m_worldOffset.y,
                     p.z * m_voxelSize[2] + m_worldOffset.z);
@@ -557,31 +557,30 @@ void CStdOstrelPainter::paintPolygon(const COstrelPaintPolygon& polygon)
     ctx.global = m_controller->getTables()->getGlobalMaterial(g);
     const int n = polygon.count;
     const COstrelPaintVertex* v = polygon.vertex;
+    // The triangles of the polygon's places: a triangle, or a quad split by
+    // one of its diagonals. The back pass takes each reversed.
+    static const int kSplits[3][2][3] = {{{0, 1, 2}, {-1, -1, -1}}, {{0, 1, 2}, {2, 3, 0}}, {{0, 1, 3}, {1, 2, 3}}};
+    const int(*split)[3] = kSplits[n == 3 ? 0 : polygon.diagonal02 ? 1 : 2];
     int index[4];
-    for (int i = 0; i < n; ++i)
-        index[i] = addVertex(ctx, v[i], v[(i + n - 1) % n], v[(i + 1) % n]);
-    if (n == 3) {
-        emitTriangle(pool, g, ctx, index[0], index[1], index[2]);
-    } else if (polygon.diagonal02) {
-        emitTriangle(pool, g, ctx, index[0], index[1], index[2]);
-        emitTriangle(pool, g, ctx, index[2], index[3], index[0]);
-    } else {
-        emitTriangle(pool, g, ctx, index[0], index[1], index[3]);
-        emitTriangle(pool, g, ctx, index[1], index[2], index[3]);
-    }
-    if (!ctx.global || !ctx.global->twoSided)
-        return;
-    ctx.backFace = polygon.backMirrored != 0;
-    for (int i = 0; i < n; ++i)
-        index[i] = addVertex(ctx, v[i], v[(i + 1) % n], v[(i + n - 1) % n]);
-    if (n == 3) {
-        emitTriangle(pool, g, ctx, index[2], index[1], index[0]);
-    } else if (polygon.diagonal02) {
-        emitTriangle(pool, g, ctx, index[2], index[1], index[0]);
-        emitTriangle(pool, g, ctx, index[0], index[3], index[2]);
-    } else {
-        emitTriangle(pool, g, ctx, index[3], index[1], index[0]);
-        emitTriangle(pool, g, ctx, index[3], index[2], index[1]);
+    for (int pass = 0; pass < 2; ++pass) {
+        const bool back = pass == 1;
+        if (back) {
+            if (!ctx.global || !ctx.global->twoSided)
+                return;
+            ctx.backFace = polygon.backMirrored != 0;
+        }
+        for (int i = 0; i < n; ++i) {
+            const COstrelPaintVertex& previous = v[(i + n - 1) % n];
+            const COstrelPaintVertex& next = v[(i + 1) % n];
+            index[i] = back ? addVertex(ctx, v[i], next, previous) : addVertex(ctx, v[i], previous, next);
+        }
+        for (int t = 0; t < (n == 3 ? 1 : 2); ++t) {
+            const int* c = split[t];
+            if (back)
+                emitTriangle(pool, g, ctx, index[c[2]], index[c[1]], index[c[0]]);
+            else
+                emitTriangle(pool, g, ctx, index[c[0]], index[c[1]], index[c[2]]);
+        }
     }
 }
 

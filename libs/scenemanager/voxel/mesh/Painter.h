@@ -105,11 +105,14 @@ public:
     // p0..p2: block-local positions in voxels.
     virtual void paintTriangle(const CVector3& p0, const CVector3& p1, const CVector3& p2,
                                TOstrelMesherState& context);
-    virtual float getVoxelSize() = 0;
-    virtual CVector3 toWorld(const CVector3& p) = 0;
-    virtual void setBlock(const CIVector3& origin, float size) = 0;
-    virtual void getBlock(CIVector3& origin, float& size) = 0;
-    virtual void setOneMeshData(COneMeshData* owner) = 0;
+    // The voxel origin and size of the geometry that follows: world
+    // position = p * size + origin * size.
+    virtual float getVoxelSize() { return m_voxelSize[0]; }
+    virtual CVector3 toWorld(const CVector3& p);
+    virtual void setBlock(const CIVector3& origin, float size);
+    virtual void getBlock(CIVector3& origin, float& size);
+    // Records the triangle ranges painted for an owner; nothing here.
+    virtual void setOneMeshData(COneMeshData* owner) {}
 
     COstrelController* getController() const { return m_controller; }
     const CIVector3& getVoxelOrigin() const { return m_voxelOrigin; }
@@ -120,6 +123,7 @@ protected:
     qel_refptr<COstrelPainterInternData> m_internData;
     CIVector3 m_voxelOrigin{0, 0, 0};
     float m_voxelSize[3] = {0, 0, 0};
+    CVector3 m_worldOffset{0, 0, 0};
     Array<int> m_dominant;
     COstrelController* m_controller;
 };
@@ -174,10 +178,6 @@ public:
 
     void paintPolygon(const COstrelPaintPolygon& polygon) override;
     void correctNormal(const COstrelPaintVertex& vertex) override;
-    float getVoxelSize() override { return m_voxelSize[0]; }
-    CVector3 toWorld(const CVector3& p) override;
-    void setBlock(const CIVector3& origin, float size) override;
-    void getBlock(CIVector3& origin, float& size) override;
     void setOneMeshData(COneMeshData* owner) override;
 
     virtual int addVertex(TOstrelVertexContext& context, const COstrelPaintVertex& vertex,
@@ -219,7 +219,6 @@ private:
     std::vector<COstrelPolygonInfoPoint_NormalInfo> m_normalInfos;
     int m_normalInfoCount = 0;
     CVector3 m_fixedNormal{0, 1, 0};
-    CVector3 m_worldOffset{0, 0, 0};
     bool m_hasPainted = false;
     CIVector3 m_blockCoord;
     CVector3 m_poolOrigin;

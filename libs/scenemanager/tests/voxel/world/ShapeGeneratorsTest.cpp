@@ -72,8 +72,9 @@ TEST_F(ShapeGenerators, RampSectionsAtTheCornersOfACell)
     for (const Row& r : rows) {
         const SRampSection s = computeRampSection(r.run, r.rise, r.column, r.row);
         EXPECT_EQ(s.valid, r.valid) << r.run << r.rise << r.column << r.row;
-        if (!r.valid)
+        if (!r.valid) {
             EXPECT_EQ(s.full, r.full) << r.run << r.rise << r.column << r.row;
+        }
     }
 }
 
