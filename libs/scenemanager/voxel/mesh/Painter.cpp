@@ -163,6 +163,8 @@ void COstrelPainter::paintTriangle(const CVector3& p0, const CVector3& p1, const
             correctNormal(poly.vertex[i]);
         return;
     }
+    if (!m_controller)
+        return;
     // The dominant material of the first corner (ties: the lower index).
     int dominant = 0;
     const std::vector<float>& w0 = context.triangleWeights[0];
@@ -535,7 +537,7 @@ void CStdOstrelPainter::emitTriangle(CGlobalMaterialInstance* pool, int globalMa
 
 void CStdOstrelPainter::paintPolygon(const COstrelPaintPolygon& polygon)
 {
-    if (polygon.count < 3 || polygon.count > 4)
+    if (polygon.count < 3 || polygon.count > 4 || !m_controller)
         return;
     COstrelMaterialInfo* info = m_controller->getTables()->getMaterialInfo(polygon.material);
     const int g = info->globalMaterial;

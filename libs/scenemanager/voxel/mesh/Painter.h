@@ -102,7 +102,9 @@ public:
     virtual void paintPolygon(const COstrelPaintPolygon& polygon) = 0;
     virtual void emptyHookA(void*) {}
     virtual void correctNormal(const COstrelPaintVertex& vertex) = 0;
-    // p0..p2: block-local positions in voxels.
+    // p0..p2: block-local positions in voxels. Textures the triangle from
+    // the controller's material tables (only normal corrections without a
+    // controller).
     virtual void paintTriangle(const CVector3& p0, const CVector3& p1, const CVector3& p2,
                                TOstrelMesherState& context);
     // The voxel origin and size of the geometry that follows: world

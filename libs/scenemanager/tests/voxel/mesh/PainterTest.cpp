@@ -224,6 +224,45 @@ TEST_F(Painter, AGroupTakesEightVerticesAndTheDominantMaterialPrefersTheLowerInd
     EXPECT_EQ(pool(2).getTriangleMaterial(0), 6);
 }
 
+TEST_F(Painter, TrianglesAreTexturedByTheirPlaneAndTopFacesGetGroundCover)
+{
+    COstrelTables* t = controller->getTables();
+    COstrelMaterialInfo* stone = t->getMaterialInfo(1);
+    stone->topTexture = 1;
+    stone->layers[0].sub[1].corner0 = CVector3(0.0f, 0.0f, 1.0f);
+    stone->layers[0].sub[1].corner1 = CVector3(0.25f, 0.25f, 1.0f);
+    stone->layers[0].sub[3].corner0 = CVector3(0.5f, 0.5f, 3.0f);
+    stone->layers[0].sub[3].corner1 = CVector3(0.75f, 0.75f, 3.0f);
+    setMaterial(CStdOstrelPainter::kGroundCoverMaterial, 5, true, false);
+    t->setDetailLevel(2); // factor 0.95 at index 1
+    CStdOstrelPainter& p = make();
+    TOstrelMesherState state;
+    state.setMaterialCount(1);
+    state.triangleWeights[0] = {1.0f};
+    state.blockMaterials = {1};
+    state.groundCover = 1;
+    // Looking down (n.y > 0): the plane (x, z) with the side rectangle; at
+    // x = 0, s = (0 - 0.125) / (0.25 * 8) lies in the cell below 0, so
+    // u = 0.25 * (s + 1).
+    p.paintTriangle(CVector3(0, 0, 0), CVector3(0, 0, 8), CVector3(8, 0, 0), state);
+    EXPECT_NEAR(decodeTexCoord(pool().vertex(0).texture[0]), 0.25f * (1.0f - 0.0625f), 1e-4f);
+    EXPECT_EQ(p.findMaterialInstance(5), nullptr);
+    // Looking up: the top rectangle and at most four ground-cover quads.
+    p.paintTriangle(CVector3(0, 4, 0), CVector3(8, 4, 0), CVector3(0, 4, 8), state);
+    EXPECT_NEAR(decodeTexCoord(pool().vertex(3).texture[0]), 0.5f + 0.25f * (1.0f - 0.0625f), 1e-4f);
+    ASSERT_NE(p.findMaterialInstance(5), nullptr);
+    const int coverIndices = pool(5).getIndexCount();
+    EXPECT_GT(coverIndices, 0);
+    EXPECT_LE(coverIndices, 4 * 6);
+    EXPECT_EQ(coverIndices % 6, 0);
+    // Forced top faces take unique vertices and no ground cover.
+    state.forceTop = true;
+    p.paintTriangle(CVector3(0, 8, 0), CVector3(0, 8, 8), CVector3(8, 8, 0), state);
+    EXPECT_EQ(pool(5).getIndexCount(), coverIndices);
+    EXPECT_NEAR(decodeTexCoord(pool().vertex(6).texture[0]), 0.5f + 0.25f * (1.0f - 0.0625f), 1e-4f);
+    expectNormal(pool().vertexNormal(6), CVector3(0, -1, 0), "fixed normal");
+}
+
 TEST_F(Painter, OneMeshRangesAreRecordedAndARepaintReplacesThemInPlace)
 {
     setMaterial(2, 3, true, false);
