@@ -77,6 +77,7 @@ class CGlobalMaterialInstance;
 class CGlobalMaterialInstance_DeferredVertexBlaster_Callback : public DeferredVertexBlaster_Callback {
 public:
     explicit CGlobalMaterialInstance_DeferredVertexBlaster_Callback(CGlobalMaterialInstance* pool) : m_pool(pool) {}
+    CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_DeferredVertexBlaster_Callback"); }
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
     void detach() { m_pool = nullptr; }
@@ -90,6 +91,7 @@ class CGlobalMaterialInstance_Container_Callback : public DeferredVertexBlaster_
 public:
     explicit CGlobalMaterialInstance_Container_Callback(CGlobalMaterialInstance* pool);
     ~CGlobalMaterialInstance_Container_Callback() override;
+    CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_Container_Callback"); }
     CQelString describe() override;
     void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
 
