@@ -2,6 +2,9 @@
 //   hashes            CLinearHash / CNormalHash against std::unordered_map
 //   voxel box         pack/unpack against one-shot zlib compress/uncompress
 //   Array3DY access   against a flat std::vector with the same layout
+//   painter vertices  CStdOstrelPainter::addVertex (shared vertices in the
+//                     painter's hash grids) against std::unordered_map
+//                     inserts of the same keys; reports the grids' memory
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -11,6 +14,7 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +23,10 @@
 #include "containers/Hash.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/Painter.h"
+#include "io/XmlDocument.h"
+#include "voxel/world/BlockTables.h"
 
 namespace {
 
@@ -195,5 +203,79 @@ void BM_Array3DYAccess_vs_vector(benchmark::State& state)
     t.report(state, static_cast<double>(a.getCellCount() + probes.size()));
 }
 BENCHMARK(BM_Array3DYAccess_vs_vector)->Arg(32)->Arg(64);
+
+// The vertices a painter adds for a smooth height field of edge x edge
+// quads: each corner is added by the two triangles of every quad around it,
+// so most additions find a shared vertex. Ours: a painter bound to the
+// synchronous row-0 tables (reset per binding) adds every corner with
+// smoothing; reference: std::unordered_map inserts of the same keys.
+struct PaintKeyHash {
+    size_t operator()(const COstrelPolygonInfoPoint& k) const
+    {
+        return std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(&k), sizeof(k)));
+    }
+};
+
+void BM_PainterAddVertex_vs_unordered_map(benchmark::State& state)
+{
+    rememberMainThread();
+    const int edge = static_cast<int>(state.range(0));
+    auto corner = [](int x, int z) {
+        COstrelPaintVertex v;
+        v.x = x * 1024;
+        v.z = z * 1024;
+        v.y = int(benchHash3(x, 0, z) % 1024);
+        v.u = float(x) * 0.125f;
+        v.v = float(z) * 0.125f;
+        return v;
+    };
+    std::vector<COstrelPaintVertex> calls; // vertex, previous, next per call
+    for (int z = 0; z < edge; ++z)
+        for (int x = 0; x < edge; ++x) {
+            const COstrelPaintVertex a = corner(x, z), b = corner(x, z + 1), c = corner(x + 1, z + 1),
+                                     d = corner(x + 1, z);
+            const COstrelPaintVertex tris[2][3] = {{a, b, c}, {c, d, a}};
+            for (const auto& t : tris)
+                for (int i = 0; i < 3; ++i) {
+                    calls.push_back(t[i]);
+                    calls.push_back(t[(i + 2) % 3]);
+                    calls.push_back(t[(i + 1) % 3]);
+                }
+        }
+    SGlobalMaterial global;
+    global.smoothNormal = true;
+    std::unordered_map<COstrelPolygonInfoPoint, int, PaintKeyHash> ref;
+    ref.reserve(calls.size() / 3);
+    PairTimer t;
+    int64_t sink = 0;
+    for (auto _ : state) {
+        qel_refptr<CStdOstrelPainter> painter = new CStdOstrelPainter(nullptr, nullptr, 4, 0, CIVector3(0, 0, 0));
+        painter->setBlock(CIVector3(0, 0, 0), 0.25f);
+        TOstrelVertexContext context;
+        context.pool = painter->getMaterialInstance(0);
+        context.global = &global;
+        context.faceNormal = CVector3(0, -1, 0);
+        t.ours += PairTimer::time([&] {
+            for (size_t i = 0; i < calls.size(); i += 3)
+                sink += painter->addVertex(context, calls[i], calls[i + 1], calls[i + 2]);
+        });
+        t.ref += PairTimer::time([&] {
+            ref.clear();
+            for (size_t i = 0; i < calls.size(); i += 3) {
+                COstrelPolygonInfoPoint key = calls[i];
+                key.nx = key.ny = key.nz = 0.0f;
+                sink += ref.try_emplace(key, int(ref.size())).first->second;
+            }
+        });
+    }
+    benchmark::DoNotOptimize(sink);
+    t.report(state, static_cast<double>(calls.size() / 3));
+    state.counters["grids_specified_MB"] = double(CPainterHashGrids::specifiedBytes()) / 1e6;
+    state.counters["grids_allocated_MB"] = double(CPainterHashGrids::allocatedBytes()) / 1e6;
+    CPainterHashGrids::destroy();
+}
+// Argument: quads along each side of the height field (128 fill the
+// block width, 32 world units).
+BENCHMARK(BM_PainterAddVertex_vs_unordered_map)->Arg(64)->Arg(128);
 
 } // namespace

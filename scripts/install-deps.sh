@@ -36,6 +36,8 @@ PACKAGES=(
   assimp-testmodels
   # reference rotations (scipy's Rotation) for the coordinate-system tests
   python3-scipy
+  # reference marching cubes (scikit-image's classic method) for the polygoniser
+  python3-skimage
   # reference affine transforms (Eigen) for the graphic editor's matrices
   libeigen3-dev
 )

@@ -9,6 +9,8 @@
 #include "text/QelString.h"
 
 class COstrelController;
+struct COstrelPaintVertex;
+struct TOstrelVertexContext;
 
 class COstrelMaterialCallback : public ReferenceQelOB {
 public:
@@ -19,6 +21,9 @@ public:
     COstrelController* getOwner() const { return m_owner; }
     // Whether the painter asks this callback for vertex colours; false here.
     virtual bool usesVertexColor() { return false; }
+    // May replace the colour of a vertex the painter adds; the vertex's
+    // position is absolute, in 1/1024 voxel. Nothing here.
+    virtual void computeVertexColor(const TOstrelVertexContext* context, COstrelPaintVertex& vertex) {}
 
 private:
     COstrelController* m_owner = nullptr;

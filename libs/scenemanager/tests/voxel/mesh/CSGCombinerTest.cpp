@@ -1,0 +1,260 @@
+// The polygon combiner: merges of coplanar neighbours, back-to-back faces,
+// the limits of a merge, the output as quads or fans, the unoptimised
+// path, full vertex reference lists, and a solid of 3 x 3 x 3 cells through
+// the combiner and the painter into a closed mesh checked by an outside
+// script.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/RecordingPainter.h"
+#include "support/VoxelPainterFixture.h"
+#include "system/TestProcesses.h"
+#include "voxel/mesh/CSGCombiner.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/Painter.h"
+
+namespace {
+
+// A polygon in the y = 0 plane from (x, z) corners in cell units (facing
+// down into the solid: counter-clockwise seen from above is (0,0), (0,1),
+// (1,1), (1,0)); its normal is computed.
+COstrelPaintPolygon flat(std::initializer_list<std::pair<float, float>> corners, int material = 1, float heat = 0)
+{
+    COstrelPaintPolygon p;
+    p.count = 0;
+    for (const auto& [x, z] : corners) {
+        COstrelPaintVertex& v = p.vertex[p.count++];
+        v.x = int32_t(x * 1024);
+        v.y = 0;
+        v.z = int32_t(z * 1024);
+    }
+    p.material = material;
+    p.heat = heat;
+    p.calcPolygonNormal();
+    return p;
+}
+
+COstrelPaintPolygon unitQuad(int material = 1, float heat = 0)
+{
+    return flat({{0, 0}, {0, 1}, {1, 1}, {1, 0}}, material, heat);
+}
+
+std::vector<int> counts(const CCSGCombiner& c)
+{
+    std::vector<int> out;
+    for (CCSGPolygon* p = c.getFirstPolygon(); p; p = CCSGCombiner::nextPolygon(p))
+        out.push_back(p->getCount());
+    return out;
+}
+
+class Combiner : public ::testing::Test {
+protected:
+    void SetUp() override { combiner->setOptimize(true); }
+    qel_refptr<CCSGCombiner> combiner = new CCSGCombiner();
+    scenetest::RecordingPainter painter;
+};
+
+} // namespace
+
+TEST_F(Combiner, CoplanarNeighboursMergeIntoConvexPolygons)
+{
+    struct Row {
+        const char* what;
+        std::vector<CIVector3> cells;
+        std::vector<int> counts;
+    };
+    const Row rows[] = {
+        {"two in a row", {{0, 0, 0}, {1, 0, 0}}, {4}},
+        {"four in a square", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 1}}, {4}},
+        {"an L of three", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {4, 4}},
+    };
+    for (const Row& row : rows) {
+        for (const CIVector3& cell : row.cells)
+            combiner->addPolygon(cell, unitQuad());
+        EXPECT_EQ(counts(*combiner), row.counts) << row.what;
+        combiner->clear();
+        EXPECT_EQ(combiner->getPolygonCount(), 0);
+        EXPECT_EQ(combiner->getVertexCount(), 0);
+        EXPECT_FALSE(combiner->getOptimize());
+        combiner->setOptimize(true);
+    }
+}
+
+TEST_F(Combiner, DifferentMaterialHeatOrNormalNeverMerge)
+{
+    // Beside each other: another material, another heat, a tilted face.
+    COstrelPaintPolygon tilted = unitQuad();
+    tilted.vertex[2].y = 10;
+    tilted.vertex[3].y = 10;
+    tilted.calcPolygonNormal();
+    for (const COstrelPaintPolygon& other : {unitQuad(2), unitQuad(1, 0.5f), tilted}) {
+        combiner->addPolygon(CIVector3(0, 0, 0), unitQuad());
+        combiner->addPolygon(CIVector3(1, 0, 0), other);
+        EXPECT_EQ(combiner->getPolygonCount(), 2);
+        combiner->clear();
+        combiner->setOptimize(true);
+    }
+}
+
+TEST_F(Combiner, BackToBackFacesVanish)
+{
+    combiner->addPolygon(CIVector3(0, 0, 0), unitQuad());
+    // The same corners in the opposite order, facing up.
+    combiner->addPolygon(CIVector3(0, 0, 0), flat({{1, 0}, {1, 1}, {0, 1}, {0, 0}}));
+    EXPECT_EQ(combiner->getPolygonCount(), 0);
+    combiner->output(painter);
+    EXPECT_TRUE(painter.polygons.empty());
+}
+
+TEST_F(Combiner, AnOctagonIsBuiltFromThreePiecesFannedOnOutputAndTakesNoFurtherMerge)
+{
+    // A centre rectangle and two trapezoids of the octagon (1,0) (2,0) (3,1)
+    // (3,2) (2,3) (1,3) (0,2) (0,1).
+    combiner->addPolygon(CIVector3(0, 0, 0), flat({{1, 0}, {1, 3}, {2, 3}, {2, 0}}));
+    combiner->addPolygon(CIVector3(0, 0, 0), flat({{0, 1}, {0, 2}, {1, 3}, {1, 0}}));
+    EXPECT_EQ(counts(*combiner), std::vector<int>{6});
+    combiner->output(painter);
+    ASSERT_EQ(painter.polygons.size(), 4u); // 6 vertices: 4 triangles from vertex 0
+    for (const auto& p : painter.polygons) {
+        EXPECT_EQ(p.polygon.count, 3);
+        EXPECT_EQ(p.polygon.vertex[0], painter.polygons[0].polygon.vertex[0]);
+        EXPECT_EQ(p.size, 0.25f);
+    }
+    combiner->addPolygon(CIVector3(0, 0, 0), flat({{2, 0}, {2, 3}, {3, 2}, {3, 1}}));
+    EXPECT_EQ(counts(*combiner), std::vector<int>{8});
+    // A quad on the octagon's edge (1,0)-(2,0): the result would need more
+    // than eight vertices (and would not be convex), so nothing merges.
+    combiner->addPolygon(CIVector3(0, 0, 0), flat({{1, -1}, {1, 0}, {2, 0}, {2, -1}}));
+    EXPECT_EQ(counts(*combiner), (std::vector<int>{8, 4}));
+}
+
+TEST_F(Combiner, WithoutOptimizingPolygonsComeOutAsTheyWentIn)
+{
+    combiner->setOptimize(false);
+    combiner->setOrigin(CIVector3(10, 0, 20));
+    const COstrelPaintPolygon a = unitQuad(), b = unitQuad();
+    combiner->addPolygon(CIVector3(10, 0, 20), a);
+    combiner->addPolygon(CIVector3(11, 0, 20), b);
+    // Repeated vertices are dropped; two distinct ones drop the polygon.
+    COstrelPaintPolygon repeated = unitQuad();
+    repeated.vertex[3] = repeated.vertex[2];
+    combiner->addPolygon(CIVector3(12, 0, 20), repeated);
+    COstrelPaintPolygon line = unitQuad();
+    line.vertex[2] = line.vertex[0];
+    line.vertex[3] = line.vertex[1];
+    combiner->addPolygon(CIVector3(13, 0, 20), line);
+    combiner->output(painter);
+    ASSERT_EQ(painter.polygons.size(), 3u);
+    EXPECT_EQ(painter.polygons[0].origin, CIVector3(10, 0, 20));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(painter.polygons[0].polygon.vertex[i], a.vertex[i]) << i;
+        COstrelPaintVertex moved = b.vertex[i];
+        moved.x += 1024;
+        EXPECT_EQ(painter.polygons[1].polygon.vertex[i], moved) << i;
+    }
+    EXPECT_EQ(painter.polygons[2].polygon.count, 3);
+}
+
+TEST_F(Combiner, AVertexOfManyPolygonsKeepsEightReferences)
+{
+    // Twelve triangles of their own materials around one corner: none merge,
+    // the corner references eight of them and all twelve come out.
+    for (int k = 0; k < 12; ++k) {
+        const float a = float(k) * 0.5236f, b = float(k + 1) * 0.5236f;
+        combiner->addPolygon(CIVector3(0, 0, 0), flat({{0, 0}, {std::cos(b) * 2, std::sin(b) * 2},
+                                                       {std::cos(a) * 2, std::sin(a) * 2}},
+                                                      k + 1));
+    }
+    EXPECT_EQ(combiner->getPolygonCount(), 12);
+    EXPECT_EQ(combiner->vertex(0).useCount, 8);
+    combiner->output(painter);
+    EXPECT_EQ(painter.polygons.size(), 12u);
+    combiner->clear(); // polygons with unreferenced places are released cleanly
+    EXPECT_EQ(combiner->getPolygonCount(), 0);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+class CombinedSolid : public scenetest::VoxelPainterFixture {};
+
+// The six faces of a unit cell, wound so that the face normal points into
+// the cell, with their normals.
+std::vector<COstrelPaintPolygon> cellFaces()
+{
+    const int s = 1024;
+    const int corners[6][4][3] = {
+        {{0, 0, 0}, {0, 0, s}, {0, s, s}, {0, s, 0}}, // -x
+        {{s, 0, 0}, {s, s, 0}, {s, s, s}, {s, 0, s}}, // +x
+        {{0, 0, 0}, {s, 0, 0}, {s, 0, s}, {0, 0, s}}, // -y
+        {{0, s, 0}, {0, s, s}, {s, s, s}, {s, s, 0}}, // +y
+        {{0, 0, 0}, {0, s, 0}, {s, s, 0}, {s, 0, 0}}, // -z
+        {{0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}}, // +z
+    };
+    std::vector<COstrelPaintPolygon> faces;
+    for (const auto& face : corners) {
+        COstrelPaintPolygon p;
+        p.count = 4;
+        // The corners are listed counter-clockwise from outside; the
+        // producers' winding is the reverse.
+        for (int i = 0; i < 4; ++i) {
+            p.vertex[i].x = face[3 - i][0];
+            p.vertex[i].y = face[3 - i][1];
+            p.vertex[i].z = face[3 - i][2];
+        }
+        p.material = 1;
+        p.calcPolygonNormal();
+        faces.push_back(p);
+    }
+    return faces;
+}
+
+} // namespace
+
+TEST_F(CombinedSolid, ACubeOfCellsBecomesAClosedMeshWithoutInnerFaces)
+{
+    setMaterial(1, 0, true, false);
+    qel_refptr<CCSGCombiner> combiner = new CCSGCombiner(controller->getVoxelSize());
+    combiner->setOrigin(CIVector3(0, 0, 0));
+    combiner->setOptimize(true);
+    const std::vector<COstrelPaintPolygon> faces = cellFaces();
+    // The inward normal of the face test: (c1 - c0) x (c2 - c0) points into
+    // the cell.
+    EXPECT_GT(faces[0].faceNormal().x, 0.5f);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y)
+            for (int z = 0; z < 3; ++z)
+                for (const COstrelPaintPolygon& f : faces)
+                    combiner->addPolygon(CIVector3(x, y, z), f);
+    EXPECT_EQ(combiner->getPolygonCount(), 6);
+    qel_refptr<CStdOstrelPainter> painter = new CStdOstrelPainter(&port, controller.get(), 4, 0, CIVector3(0, 0, 0));
+    combiner->output(*painter);
+    CGlobalMaterialInstance* pool = painter->findMaterialInstance(0);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->getIndexCount(), 36);
+    const std::string obj = (dir / "cube.obj").string();
+    {
+        std::ofstream out(obj);
+        for (int i = 0; i < pool->getVertexCount(); ++i) {
+            const CVector3 p = pool->vertexPosition(i);
+            out << "v " << p.x << " " << p.y << " " << p.z << "\n";
+        }
+        for (int i = 0; i < pool->getIndexCount(); i += 3)
+            out << "f " << pool->getIndex(i) + 1 << " " << pool->getIndex(i + 1) + 1 << " " << pool->getIndex(i + 2) + 1
+                << "\n";
+    }
+    std::string report;
+    EXPECT_EQ(testsupport::runTool(
+                  {"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/closed_mesh.py", obj}, &report),
+              0)
+        << report;
+    EXPECT_NE(report.find("triangles 12"), std::string::npos) << report;
+    EXPECT_NE(report.find("area 3.375000"), std::string::npos) << report; // 6 faces of 0.75 x 0.75
+    painter = nullptr;
+    CPainterHashGrids::destroy();
+}

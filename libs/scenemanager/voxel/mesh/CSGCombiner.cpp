@@ -1,0 +1,451 @@
+#include "voxel/mesh/CSGCombiner.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/Log.h"
+#include "voxel/mesh/Painter.h"
+
+namespace {
+
+float snapNormal(float v)
+{
+    return float(std::lround(double(v) * 1024.0)) / 1024.0f;
+}
+
+CVector3 difference(const CVector3& a, const CVector3& b)
+{
+    return CVector3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+
+CVector3 cross(const CVector3& a, const CVector3& b)
+{
+    return CVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+std::string vectorText(const CVector3& v)
+{
+    char text[96];
+    std::snprintf(text, sizeof(text), "(%g, %g, %g)", double(v.x), double(v.y), double(v.z));
+    return text;
+}
+
+bool sameNormal(const CVector3& a, const CVector3& b)
+{
+    return difference(a, b).length() <= 0.001f;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+CCSGPolygon::CCSGPolygon(CCSGCombiner* combiner) : m_combiner(combiner)
+{
+    for (int& v : m_vertices)
+        v = -1;
+}
+
+CCSGPolygon::CCSGPolygon(CCSGCombiner* combiner, const CCSGPolygon& other) : CCSGPolygon(combiner)
+{
+    m_material = other.m_material;
+    m_heat = other.m_heat;
+}
+
+CCSGPolygon::~CCSGPolygon()
+{
+    for (int i = 0; i < m_count; ++i)
+        dropReference(i);
+}
+
+void CCSGPolygon::dropReference(int place)
+{
+    if (m_vertices[place] >= 0 && m_referenced[place])
+        m_combiner->removeVertexReference(m_vertices[place], this);
+    m_referenced[place] = false;
+}
+
+void CCSGPolygon::setVertexCount(int n)
+{
+    if (n < 0)
+        n = 0;
+    if (n > kMaxVertices)
+        n = kMaxVertices;
+    for (int i = n; i < m_count; ++i) {
+        dropReference(i);
+        m_vertices[i] = -1;
+    }
+    m_count = n;
+}
+
+bool CCSGPolygon::setVertex(int i, int vertex)
+{
+    dropReference(i);
+    m_vertices[i] = vertex;
+    if (vertex < 0)
+        return true;
+    CCSGVertex& v = m_combiner->vertex(vertex);
+    if (v.useCount >= CCSGVertex::kMaxReferences)
+        return false;
+    v.references[v.useCount++] = CCSGVertex::Reference{this, i};
+    m_referenced[i] = true;
+    return true;
+}
+
+CVector3 CCSGPolygon::computeNormal(int i0, int i1, int i2) const
+{
+    const CVector3 a = m_combiner->vertex(m_vertices[i0]).position();
+    const CVector3 b = m_combiner->vertex(m_vertices[i1]).position();
+    const CVector3 c = m_combiner->vertex(m_vertices[i2]).position();
+    CVector3 n = cross(difference(b, a), difference(c, a));
+    n.normalize();
+    return n;
+}
+
+void CCSGPolygon::print() const
+{
+    qelLogLine("Polygon(count = " + std::to_string(m_count) + ":");
+    for (int i = 0; i < m_count; ++i)
+        qelLogLine("   i = " + std::to_string(i) + " getIndex(i)=" + std::to_string(m_vertices[i]) + " " +
+                   (m_vertices[i] >= 0 ? vectorText(m_combiner->vertex(m_vertices[i]).position()) : std::string()));
+    qelLogLine(")");
+}
+
+// ---------------------------------------------------------------------------
+
+CCSGCombiner::CCSGCombiner(float voxelSize) : m_dictionary(kDictionarySize), m_voxelSize(voxelSize)
+{
+    m_pool.setSize(128);
+}
+
+CCSGCombiner::~CCSGCombiner()
+{
+    while (m_first)
+        removePolygon(m_first);
+}
+
+void CCSGCombiner::appendPolygon(CCSGPolygon* p)
+{
+    p->incRef();
+    p->m_prev = m_last;
+    p->m_next = nullptr;
+    if (m_last)
+        m_last->m_next = p;
+    else
+        m_first = p;
+    m_last = p;
+    p->m_member = true;
+    ++m_polygonCount;
+}
+
+void CCSGCombiner::removePolygon(CCSGPolygon* p)
+{
+    if (!p->m_member)
+        return;
+    if (p->m_prev)
+        p->m_prev->m_next = p->m_next;
+    else
+        m_first = p->m_next;
+    if (p->m_next)
+        p->m_next->m_prev = p->m_prev;
+    else
+        m_last = p->m_prev;
+    p->m_next = p->m_prev = nullptr;
+    p->m_member = false;
+    --m_polygonCount;
+    p->decRef();
+}
+
+int CCSGCombiner::findKey(const CCSGVertexKey& key)
+{
+    const int* found = m_dictionary.find(key);
+    return found ? *found : -1;
+}
+
+int CCSGCombiner::addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex)
+{
+    CCSGVertexKey key = vertex;
+    key.x += (cell.x - m_origin.x) * 1024;
+    key.y += (cell.y - m_origin.y) * 1024;
+    key.z += (cell.z - m_origin.z) * 1024;
+    key.nx = snapNormal(key.nx);
+    key.ny = snapNormal(key.ny);
+    key.nz = snapNormal(key.nz);
+    const int found = findKey(key);
+    if (found >= 0)
+        return found;
+    if (m_vertexCount >= m_pool.getSize())
+        m_pool.setSize(m_pool.getSize() + 1024);
+    CCSGVertex& v = m_pool[m_vertexCount];
+    v.key = key;
+    v.useCount = 0;
+    m_dictionary.add(key, m_vertexCount);
+    return m_vertexCount++;
+}
+
+void CCSGCombiner::removeVertexReference(int vertex, CCSGPolygon* polygon)
+{
+    CCSGVertex& v = m_pool[vertex];
+    for (int i = 0; i < v.useCount; ++i)
+        if (v.references[i].polygon == polygon) {
+            for (int k = i + 1; k < v.useCount; ++k)
+                v.references[k - 1] = v.references[k];
+            --v.useCount;
+            return;
+        }
+}
+
+void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& p)
+{
+    if (p.count <= 0)
+        return;
+    int list[4], source[4], n = 0;
+    for (int i = 0; i < p.count && i < 4; ++i) {
+        const int k = addVertex(cell, p.vertex[i]);
+        bool repeated = false;
+        for (int j = 0; j < n; ++j)
+            repeated = repeated || list[j] == k;
+        if (!repeated) {
+            source[n] = i;
+            list[n++] = k;
+        }
+    }
+    if (n < 3)
+        return;
+    qel_refptr<CCSGPolygon> poly = new CCSGPolygon(this);
+    poly->m_material = p.material;
+    poly->m_heat = p.heat;
+    const CVector3 q0 = p.vertex[source[0]].position(), q1 = p.vertex[source[1]].position(),
+                   q2 = p.vertex[source[2]].position();
+    CVector3 normal = cross(difference(q1, q0), difference(q2, q0));
+    normal.divto(1024.0f * 1024.0f);
+    normal.normalize();
+    poly->m_normal = normal;
+    poly->setVertexCount(n);
+    for (int i = 0; i < n; ++i)
+        poly->setVertex(i, list[i]);
+    appendPolygon(poly.get());
+    if (m_optimize)
+        optimizePolygon(poly.get());
+}
+
+int CCSGCombiner::findOppositeVertex(int vertex)
+{
+    CCSGVertexKey key = m_pool[vertex].key;
+    key.nx = snapNormal(-key.nx);
+    key.ny = snapNormal(-key.ny);
+    key.nz = snapNormal(-key.nz);
+    return findKey(key);
+}
+
+void CCSGCombiner::optimizePolygon(CCSGPolygon* p)
+{
+    const int n = p->m_count;
+    // Back to back: the opposite polygon runs through the opposite vertices
+    // in reverse order.
+    int opposite[CCSGPolygon::kMaxVertices];
+    bool all = true;
+    for (int i = 0; i < n && all; ++i) {
+        opposite[i] = findOppositeVertex(p->m_vertices[i]);
+        all = opposite[i] >= 0;
+    }
+    if (all) {
+        const CCSGVertex& o = m_pool[opposite[0]];
+        for (int r = 0; r < o.useCount; ++r) {
+            CCSGPolygon* q = o.references[r].polygon;
+            const int m = o.references[r].place;
+            if (q == p || q->m_count != n)
+                continue;
+            CVector3 sum = p->m_normal;
+            sum.addto(q->m_normal);
+            if (sum.length() > 0.001f)
+                continue;
+            bool match = true;
+            for (int i = 0; i < n && match; ++i)
+                match = q->m_vertices[((m - i) % n + n) % n] == opposite[i];
+            if (!match)
+                continue;
+            qel_refptr<CCSGPolygon> keepP = p, keepQ = q;
+            removePolygon(p);
+            removePolygon(q);
+            return;
+        }
+    }
+    // Merging with a neighbour across one edge.
+    for (int i = 1; i <= n; ++i) {
+        const int from = p->m_vertices[i - 1], to = p->m_vertices[i % n];
+        const CCSGVertex& v = m_pool[from];
+        for (int r = 0; r < v.useCount; ++r) {
+            CCSGPolygon* q = v.references[r].polygon;
+            const int m = v.references[r].place;
+            if (q == p)
+                continue;
+            const int before = ((m - 1) % q->m_count + q->m_count) % q->m_count;
+            if (q->m_vertices[before] != to || !sameNormal(p->m_normal, q->m_normal))
+                continue;
+            bool merged = false;
+            qel_refptr<CCSGPolygon> keepP = p, keepQ = q;
+            CCSGPolygon* result = mergePolygons(p, q, i - 1, before, merged);
+            if (result) {
+                qel_refptr<CCSGPolygon> keepR = result;
+                removePolygon(p);
+                removePolygon(q);
+                optimizePolygon(result);
+                return;
+            }
+        }
+    }
+}
+
+bool CCSGCombiner::isOnSegment(int a, int b, int c) const
+{
+    const CVector3 pa = m_pool[a].position(), pb = m_pool[b].position(), pc = m_pool[c].position();
+    CVector3 d = difference(pc, pa);
+    const float len = d.length();
+    d.normalize();
+    const float t = d.dotProduct(difference(pb, pa));
+    CVector3 nearest = pa;
+    if (t >= len)
+        nearest = CVector3(pa.x + d.x * len, pa.y + d.y * len, pa.z + d.z * len);
+    else if (t > 0)
+        nearest = CVector3(pa.x + d.x * t, pa.y + d.y * t, pa.z + d.z * t);
+    return pb.distanceTo(nearest) < 0.001f;
+}
+
+bool CCSGCombiner::isConvex(const int* loop, int count) const
+{
+    CVector3 first;
+    for (int k = 0; k < count; ++k) {
+        const CVector3 prev = m_pool[loop[(k + count - 1) % count]].position();
+        const CVector3 cur = m_pool[loop[k]].position();
+        const CVector3 next = m_pool[loop[(k + 1) % count]].position();
+        const CVector3 turn = cross(difference(cur, prev), difference(next, cur));
+        if (k == 0)
+            first = turn;
+        else if (turn.dotProduct(first) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool CCSGCombiner::roomForMerge(const int* loop, int count, const CCSGPolygon* a, const CCSGPolygon* b) const
+{
+    for (int k = 0; k < count; ++k) {
+        const CCSGVertex& v = m_pool[loop[k]];
+        int others = 0;
+        for (int r = 0; r < v.useCount; ++r)
+            if (v.references[r].polygon != a && v.references[r].polygon != b)
+                ++others;
+        if (others + 1 > CCSGVertex::kMaxReferences)
+            return false;
+    }
+    return true;
+}
+
+CCSGPolygon* CCSGCombiner::mergePolygons(CCSGPolygon* a, CCSGPolygon* b, int i, int j, bool& merged)
+{
+    merged = false;
+    const int na = a->m_count, nb = b->m_count;
+    if (a == b || na > 7 || nb > 7 || !sameNormal(a->m_normal, b->m_normal) || a->m_material != b->m_material ||
+        a->m_heat != b->m_heat)
+        return nullptr;
+    if (a->m_vertices[i] != b->m_vertices[(j + 1) % nb] || a->m_vertices[(i + 1) % na] != b->m_vertices[j])
+        return nullptr;
+    int loop[16];
+    int count = 0;
+    bool failed = false;
+    const auto append = [&](int v) {
+        if (failed)
+            return;
+        if (count >= 2 && isOnSegment(loop[count - 2], loop[count - 1], v)) {
+            loop[count - 1] = v;
+            return;
+        }
+        if (count > 0 && loop[count - 1] == v)
+            return;
+        if (count >= 9) {
+            failed = true;
+            return;
+        }
+        loop[count++] = v;
+    };
+    for (int k = 0; k <= i; ++k)
+        append(a->m_vertices[k]);
+    for (int k = 2; k <= nb; ++k)
+        append(b->m_vertices[(j + k) % nb]);
+    for (int k = i + 2; k < na; ++k)
+        append(a->m_vertices[k]);
+    if (failed)
+        return nullptr;
+    if (count >= 3 && isOnSegment(loop[count - 2], loop[count - 1], loop[0]))
+        --count;
+    if (count >= 3 && isOnSegment(loop[count - 1], loop[0], loop[1])) {
+        for (int k = 1; k < count; ++k)
+            loop[k - 1] = loop[k];
+        --count;
+    }
+    if (count < 3 || count > CCSGPolygon::kMaxVertices || !isConvex(loop, count))
+        return nullptr;
+    if (!roomForMerge(loop, count, a, b)) {
+        ++m_refusedMerges;
+        return nullptr;
+    }
+    qel_refptr<CCSGPolygon> r = new CCSGPolygon(this, *a);
+    r->setVertexCount(count);
+    for (int k = 0; k < count; ++k)
+        r->setVertex(k, loop[k]);
+    r->m_normal = r->computeNormal(0, 1, 2);
+    appendPolygon(r.get());
+    merged = true;
+    return r.get();
+}
+
+void CCSGCombiner::output(COstrelPainter& painter)
+{
+    painter.setBlock(m_origin, m_voxelSize);
+    for (CCSGPolygon* p = m_first; p; p = p->m_next) {
+        COstrelPaintPolygon out;
+        out.material = p->m_material;
+        out.heat = p->m_heat;
+        out.collide = 1;
+        out.diagonal02 = 1;
+        out.uniqueVertices = 0;
+        out.flatNormals = 0;
+        out.backMirrored = 1;
+        if (p->m_count <= 4) {
+            out.count = p->m_count;
+            for (int i = 0; i < p->m_count; ++i)
+                out.vertex[i] = m_pool[p->m_vertices[i]].key;
+            painter.paintPolygon(out);
+            continue;
+        }
+        out.count = 3;
+        for (int k = 2; k < p->m_count; ++k) {
+            out.vertex[0] = m_pool[p->m_vertices[0]].key;
+            out.vertex[1] = m_pool[p->m_vertices[k - 1]].key;
+            out.vertex[2] = m_pool[p->m_vertices[k]].key;
+            painter.paintPolygon(out);
+        }
+    }
+}
+
+void CCSGCombiner::clear()
+{
+    while (m_first)
+        removePolygon(m_first);
+    m_dictionary.clear();
+    m_vertexCount = 0;
+    if (m_pool.getSize() > kPoolKeep)
+        m_pool.setSize(kPoolKeep);
+    m_optimize = false;
+}
+
+void CCSGCombiner::printVertices() const
+{
+    for (int i = 0; i < m_vertexCount; ++i) {
+        const CCSGVertex& v = m_pool[i];
+        qelLogLine("   i = " + std::to_string(i) + " (" + std::to_string(v.useCount) + ") " + vectorText(v.position()) +
+                   ", normal = " + vectorText(v.key.normal()) + ", uv = " +
+                   vectorText(CVector3(v.key.u, v.key.v, float(v.key.layer))));
+    }
+}

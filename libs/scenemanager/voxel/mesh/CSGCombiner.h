@@ -1,0 +1,148 @@
+// CCSGCombiner: collects the flat polygons of a region of voxels before they
+// reach the painter and makes the set smaller. Faces that lie back to back
+// on one plane cancel each other; neighbouring coplanar faces of the same
+// material, heat and normal merge into larger convex polygons (at most eight
+// vertices), dropping vertices on straight edges. Nothing is clipped.
+//
+// Polygons refer to shared vertices of a vertex dictionary; every vertex
+// knows at most eight (polygon, place) references. A merge whose result
+// would need a ninth reference at one of its vertices is refused; a polygon
+// added at a vertex that already has eight keeps that place unreferenced
+// (it is output, but not found through that vertex).
+//
+//   combiner.setOrigin(regionCorner);
+//   combiner.setOptimize(combiner.getOptimizeEnabled());
+//   combiner.addPolygon(cell, polygon); ...
+//   combiner.output(painter);
+//   combiner.clear();
+#pragma once
+
+#include <cstdint>
+
+#include "containers/Hash.h"
+#include "containers/SegmentArray.h"
+#include "core/QelOB.h"
+#include "math/Vector.h"
+#include "text/QelString.h"
+#include "voxel/mesh/PaintPolygon.h"
+
+class CCSGCombiner;
+class CCSGPolygon;
+class COstrelPainter;
+
+// The dictionary key of a combiner vertex: a paint vertex relative to the
+// combiner's origin, its normal snapped to 1/1024.
+using CCSGVertexKey = COstrelPaintVertex;
+using CCacheHash_CCSGVertex = CCacheHash_TwoSum<CCSGVertexKey>;
+
+struct CCSGVertex {
+    static constexpr int kMaxReferences = 8;
+    CCSGVertexKey key;
+    int32_t useCount = 0;
+    struct Reference {
+        CCSGPolygon* polygon;
+        int32_t place;
+    } references[kMaxReferences];
+
+    CVector3 position() const { return CVector3(float(key.x) / 1024.0f, float(key.y) / 1024.0f, float(key.z) / 1024.0f); }
+};
+
+class CCSGPolygon : public ReferenceQelOB {
+public:
+    static constexpr int kMaxVertices = 8;
+
+    explicit CCSGPolygon(CCSGCombiner* combiner);
+    CCSGPolygon(CCSGCombiner* combiner, const CCSGPolygon& other);
+    ~CCSGPolygon() override;
+    CQelString getClassName() override { return CQelString(u"CCSGPolygon"); }
+
+    // Places from n up to the old count lose their references and become -1.
+    void setVertexCount(int n);
+    // Moves place i's reference from its old vertex to the new one (-1
+    // clears). False when the new vertex has no room for a reference: the
+    // place then holds the vertex unreferenced.
+    bool setVertex(int i, int vertex);
+    int getVertex(int i) const { return m_vertices[i]; }
+    int getCount() const { return m_count; }
+    // Unit normal (v[i1] - v[i0]) x (v[i2] - v[i0]) of those places.
+    CVector3 computeNormal(int i0, int i1, int i2) const;
+    void print() const;
+
+    int32_t m_material = 0;
+    float m_heat = 0.0f;
+    CVector3 m_normal;
+
+private:
+    friend class CCSGCombiner;
+    void dropReference(int place);
+
+    int32_t m_count = 0;
+    int32_t m_vertices[kMaxVertices];
+    bool m_referenced[kMaxVertices] = {};
+    CCSGCombiner* m_combiner;
+    CCSGPolygon* m_next = nullptr;
+    CCSGPolygon* m_prev = nullptr;
+    bool m_member = false;
+};
+
+class CCSGCombiner : public ReferenceQelOB {
+public:
+    static constexpr int kDictionarySize = 602057;
+    static constexpr int kPoolKeep = 65536;
+
+    // voxelSize: the world's voxel size, handed to the painters by output.
+    explicit CCSGCombiner(float voxelSize = 0.25f);
+    ~CCSGCombiner() override;
+    CCSGCombiner(const CCSGCombiner&) = delete;
+    CCSGCombiner& operator=(const CCSGCombiner&) = delete;
+    CQelString getClassName() override { return CQelString(u"CCSGCombiner"); }
+
+    void setOrigin(const CIVector3& origin) { m_origin = origin; }
+    const CIVector3& getOrigin() const { return m_origin; }
+    void setOptimize(bool on) { m_optimize = on; }
+    bool getOptimize() const { return m_optimize; }
+    void setOptimizeEnabled(bool on) { m_optimizeEnabled = on; }
+    bool getOptimizeEnabled() const { return m_optimizeEnabled; }
+    void setVoxelSize(float size) { m_voxelSize = size; }
+    float getVoxelSize() const { return m_voxelSize; }
+
+    // Vertex positions relative to the voxel cell.
+    void addPolygon(const CIVector3& cell, const COstrelPaintPolygon& polygon);
+    int addVertex(const CIVector3& cell, const COstrelPaintVertex& vertex);
+    void optimizePolygon(CCSGPolygon* polygon);
+    CCSGPolygon* mergePolygons(CCSGPolygon* a, CCSGPolygon* b, int edgeA, int edgeB, bool& merged);
+    int findOppositeVertex(int vertex);
+    bool isConvex(const int* loop, int count) const;
+    bool isOnSegment(int a, int b, int c) const;
+    void removeVertexReference(int vertex, CCSGPolygon* polygon);
+    void output(COstrelPainter& painter);
+    void clear();
+    void printVertices() const;
+
+    int getVertexCount() const { return m_vertexCount; }
+    int getPolygonCount() const { return m_polygonCount; }
+    CCSGPolygon* getFirstPolygon() const { return m_first; }
+    static CCSGPolygon* nextPolygon(const CCSGPolygon* p) { return p->m_next; }
+    CCSGVertex& vertex(int i) const { return m_pool[i]; }
+    // Merges refused for want of room in a vertex's references.
+    int getRefusedMerges() const { return m_refusedMerges; }
+
+private:
+    friend class CCSGPolygon;
+    void appendPolygon(CCSGPolygon* p);
+    void removePolygon(CCSGPolygon* p);
+    int findKey(const CCSGVertexKey& key);
+    bool roomForMerge(const int* loop, int count, const CCSGPolygon* a, const CCSGPolygon* b) const;
+
+    CLinearHash<CCSGVertexKey, int, CCacheHash_CCSGVertex, true, 4> m_dictionary;
+    CIVector3 m_origin{0, 0, 0};
+    bool m_optimize = false;
+    bool m_optimizeEnabled = true;
+    float m_voxelSize;
+    Defrag_SegmentArray<CCSGVertex, 13, 10> m_pool;
+    int m_vertexCount = 0;
+    CCSGPolygon* m_first = nullptr;
+    CCSGPolygon* m_last = nullptr;
+    int m_polygonCount = 0;
+    int m_refusedMerges = 0;
+};

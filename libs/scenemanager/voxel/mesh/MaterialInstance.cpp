@@ -1,0 +1,464 @@
+#include "voxel/mesh/MaterialInstance.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "engine/VertexCollection.h"
+#include "port/SystemPort.h"
+#include "shader/forward/SceneShader.h"
+#include "builder/VertexGrow.h"
+#include "text/TextConvert.h"
+#include "vertex/VertexDescription.h"
+#include "voxel/mesh/Painter.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/OstrelController.h"
+
+namespace {
+
+const char* const kSurfaceTypeNames[kSurfaceTypeCount] = {
+    "QEL_MAT_DEFAULT",  "QEL_MAT_STONE",          "QEL_MAT_IRON",           "QEL_MAT_WOOD",
+    "QEL_MAT_WOODNATURAL", "QEL_MAT_ICE",         "QEL_MAT_SNOW",           "QEL_MAT_GRASS",
+    "QEL_MAT_DIRT",     "QEL_MAT_MONSTER",        "QEL_MAT_ELECTRONIC",     "QEL_MAT_GLASS",
+    "QEL_MAT_SAND",     "QEL_MAT_LAVA",           "QEL_MAT_LEAF",           "QEL_MAT_LEAFFOREST",
+    "QEL_MAT_FLOWER",   "QEL_MAT_WATERLOWERHALF", "QEL_MAT_WATERUPPERHALF", "QEL_MAT_WATERUNDER",
+    "QEL_MAT_CONCRETE", "QEL_MAT_AIR"};
+
+const char* const kEnvironmentNames[kEnvironmentCount] = {
+    "QEL_ENVIRONMENT_GRASSLAND", "QEL_ENVIRONMENT_BUNKER",     "QEL_ENVIRONMENT_DUNGEON",
+    "QEL_ENVIRONMENT_MOUNTAIN",  "QEL_ENVIRONMENT_FOREST",     "QEL_ENVIRONMENT_DESERT",
+    "QEL_ENVIRONMENT_DUNGEON_ICE", "QEL_ENVIRONMENT_TUNDRA",   "QEL_ENVIRONMENT_SWAPLAND",
+    "QEL_ENVIRONMENT_RAIN",      "QEL_ENVIRONMENT_STORM",      "QEL_ENVIRONMENT_THUNDERSTORM",
+    "QEL_ENVIRONMENT_SANDSTORM", "QEL_ENVIRONMENT_SNOWFALL",   "QEL_ENVIRONMENT_UNDERWATER",
+    "QEL_ENVIRONMENT_BEACH",     "QEL_ENVIRONMENT_FIRE"};
+
+const char* const kDashes = "----------------------";
+
+// The shared decode buffer of fillVertexBlaster (main thread only).
+std::vector<uint8_t>& scratchBuffer()
+{
+    static std::vector<uint8_t> buffer(CGlobalMaterialInstance::kScratchBytes);
+    return buffer;
+}
+
+// decodeUnitByte for every byte.
+const float* unitByteTable()
+{
+    static const auto table = [] {
+        std::array<float, 256> t{};
+        for (int b = 0; b < 256; ++b)
+            t[size_t(b)] = float(b) / 255.0f * 2.0f - 1.0f;
+        return t;
+    }();
+    return table.data();
+}
+
+int32_t clampToInt(float v, int32_t lo, int32_t hi)
+{
+    if (!(v >= float(lo)))
+        return lo;
+    if (v >= float(hi))
+        return hi;
+    return int32_t(v);
+}
+
+} // namespace
+
+uint8_t encodeUnitByte(float c)
+{
+    return uint8_t(clampToInt((c * 0.5f + 0.5f) * 255.0f, 0, 255));
+}
+
+float decodeUnitByte(uint8_t b)
+{
+    return unitByteTable()[b];
+}
+
+int16_t encodeTexCoord(float t)
+{
+    // Truncated to an integer, then kept modulo 2^16.
+    const int32_t i = clampToInt((t + 0.5f) * 16384.0f, -2147483647, 2147483647);
+    return int16_t(uint16_t(uint32_t(i) & 0xFFFFu));
+}
+
+float decodeTexCoord(int16_t t)
+{
+    return float(t) * (1.0f / 16384.0f) - 0.5f;
+}
+
+uint16_t encodeVertexColour(uint32_t rgba)
+{
+    const uint32_t r = rgba & 0xFFu, g = (rgba >> 8) & 0xFFu, b = (rgba >> 16) & 0xFFu;
+    return uint16_t((r >> 4) | ((g >> 3) << 4) | ((b >> 4) << 9));
+}
+
+uint32_t decodeVertexColour(uint16_t c)
+{
+    const uint32_t r = (c & 0xFu) << 4, g = ((c >> 4) & 0x1Fu) << 3, b = ((c >> 9) & 0xFu) << 4;
+    return r | (g << 8) | (b << 16) | 0xFF000000u;
+}
+
+const char* surfaceTypeName(int index)
+{
+    return index >= 0 && index < kSurfaceTypeCount ? kSurfaceTypeNames[index] : "";
+}
+
+const char* environmentName(int index)
+{
+    return index >= 0 && index < kEnvironmentCount ? kEnvironmentNames[index] : "";
+}
+
+void dumpSurfaceTypeCounts(const int32_t counts[kSurfaceTypeCount])
+{
+    qelLogLine(kDashes);
+    for (int i = 0; i < 21; ++i)
+        qelLogLine(std::string(kSurfaceTypeNames[i]) + ": " + std::to_string(counts[i]));
+    qelLogLine(kDashes);
+}
+
+void dumpEnvironmentWeights(const float weights[kEnvironmentCount])
+{
+    static const int kOrder[kEnvironmentCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 15};
+    qelLogLine(kDashes);
+    for (int i : kOrder) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%g", double(weights[i]));
+        qelLogLine(std::string(kEnvironmentNames[i]) + ": " + text);
+    }
+    qelLogLine(kDashes);
+}
+
+// ---------------------------------------------------------------------------
+
+CQelString CGlobalMaterialInstance_DeferredVertexBlaster_Callback::describe()
+{
+    return m_pool ? m_pool->describe() : CQelString(u"CGlobalMaterialInstance()");
+}
+
+void CGlobalMaterialInstance_DeferredVertexBlaster_Callback::rebuild(DeferredVertexBlaster*,
+                                                                     DeferredVertexBlasterParts& parts)
+{
+    if (m_pool)
+        m_pool->fillVertexBlaster(0, parts);
+}
+
+CGlobalMaterialInstance_Container_Callback::CGlobalMaterialInstance_Container_Callback(CGlobalMaterialInstance* pool)
+    : m_pool(pool)
+{
+}
+
+CGlobalMaterialInstance_Container_Callback::~CGlobalMaterialInstance_Container_Callback() = default;
+
+CQelString CGlobalMaterialInstance_Container_Callback::describe()
+{
+    return m_pool->describe();
+}
+
+void CGlobalMaterialInstance_Container_Callback::rebuild(DeferredVertexBlaster*, DeferredVertexBlasterParts& parts)
+{
+    m_pool->fillVertexBlaster(0, parts);
+}
+
+// ---------------------------------------------------------------------------
+
+CQelVertexDescription* CGlobalMaterialInstance::defaultVertexDescription()
+{
+    static qel_refptr<CQelVertexDescription> layout = [] {
+        qel_refptr<CQelVertexDescription> d = new CQelVertexDescription(52, 5);
+        d->push(0, 3, 0);
+        d->push(5, 2, 0);
+        d->push(1, 3, 0);
+        d->push(6, 4, 0);
+        d->push(2, 4, 1);
+        d->finish();
+        return d;
+    }();
+    return layout.get();
+}
+
+CGlobalMaterialInstance::CGlobalMaterialInstance(COstrelController* controller, SGlobalMaterial* global,
+                                                 scenemanager::SceneManager* scene, const CVector3& origin,
+                                                 CStdOstrelPainter* painter)
+    : m_typeCounts(kSurfaceTypeCount), m_globalMaterial(global), m_scene(scene), m_origin(origin),
+      m_painter(painter), m_controller(controller)
+{
+    for (int i = 0; i < kSurfaceTypeCount; ++i)
+        m_typeCounts[i] = 0;
+    m_blasterCallback = new CGlobalMaterialInstance_DeferredVertexBlaster_Callback(this);
+    if (global)
+        m_material = global->renderMaterial;
+    scenemanager::Shader* shader = m_material ? m_material->getShader() : nullptr;
+    m_vertexDescription = shader && shader->getVertexDescription() ? shader->getVertexDescription()
+                                                                   : defaultVertexDescription();
+}
+
+CGlobalMaterialInstance::~CGlobalMaterialInstance()
+{
+    m_blasterCallback->detach();
+}
+
+int CGlobalMaterialInstance::allocVertex()
+{
+    if (!m_freeVertices.isEmpty()) {
+        const int slot = int(m_freeVertices.top());
+        m_freeVertices.pop();
+        return slot;
+    }
+    if (m_slotCount >= m_vertices.getSize())
+        m_vertices.setSize(m_vertices.getSize() + kStorageStep);
+    ++m_slotCount;
+    if (!m_containerMode) {
+        if (m_refCountSize >= m_vertexRefCounts.getSize())
+            m_vertexRefCounts.setSize(m_vertexRefCounts.getSize() + kStorageStep);
+        m_vertexRefCounts[m_refCountSize++] = 0;
+    }
+    return m_vertexCount++;
+}
+
+void CGlobalMaterialInstance::writeVertex(int slot, const CVector3& world, const CVector3& normal, float u, float v,
+                                          const CVector3& tangent, float handedness, uint32_t colour)
+{
+    SGlobalCompressedVertex& r = m_vertices[slot];
+    const float local[3] = {(world.x - m_origin.x) * 1024.0f, (world.y - m_origin.y) * 1024.0f,
+                            (world.z - m_origin.z) * 1024.0f};
+    bool clamped = false;
+    for (int a = 0; a < 3; ++a) {
+        const int32_t p = clampToInt(local[a], 0, 65535);
+        if (float(p) != std::trunc(local[a]))
+            clamped = true;
+        r.position[a] = uint16_t(p);
+    }
+    if (clamped && m_clampedVertices++ == 0)
+        qelLogLine("CGlobalMaterialInstance: a vertex at (" + std::to_string(world.x) + ", " +
+                   std::to_string(world.y) + ", " + std::to_string(world.z) +
+                   ") lies outside the 64 units of its pool and was clamped");
+    r.normal[0] = encodeUnitByte(normal.x);
+    r.normal[1] = encodeUnitByte(normal.y);
+    r.normal[2] = encodeUnitByte(normal.z);
+    r.texture[0] = encodeTexCoord(u);
+    r.texture[1] = encodeTexCoord(v);
+    r.tangent[0] = encodeUnitByte(tangent.x);
+    r.tangent[1] = encodeUnitByte(tangent.y);
+    r.tangent[2] = encodeUnitByte(tangent.z);
+    r.tangent[3] = encodeUnitByte(handedness);
+    r.colour = encodeVertexColour(colour);
+}
+
+CVector3 CGlobalMaterialInstance::vertexPosition(int slot) const
+{
+    const SGlobalCompressedVertex& r = m_vertices[slot];
+    return CVector3(float(r.position[0]) / 1024.0f + m_origin.x, float(r.position[1]) / 1024.0f + m_origin.y,
+                    float(r.position[2]) / 1024.0f + m_origin.z);
+}
+
+CVector3 CGlobalMaterialInstance::vertexNormal(int slot) const
+{
+    const SGlobalCompressedVertex& r = m_vertices[slot];
+    return CVector3(decodeUnitByte(r.normal[0]), decodeUnitByte(r.normal[1]), decodeUnitByte(r.normal[2]));
+}
+
+int CGlobalMaterialInstance::surfaceTypeOf(int blockMaterial) const
+{
+    if (!m_controller)
+        return 0;
+    const int type = m_controller->getTables()->getMaterialInfo(blockMaterial)->surfaceType;
+    return type >= 0 && type < kSurfaceTypeCount ? type : 0;
+}
+
+int CGlobalMaterialInstance::addTriangle(int i0, int i1, int i2, int blockMaterial)
+{
+    if (!m_containerMode) {
+        for (int i : {i0, i1, i2}) {
+            unsigned char& c = m_vertexRefCounts[i];
+            if (c < 255) // saturates; a saturated slot is never freed
+                ++c;
+        }
+    }
+    int first;
+    if (!m_freeTriangles.isEmpty()) {
+        first = int(m_freeTriangles.top());
+        m_freeTriangles.pop();
+        m_triangleMaterials[first / 3] = SGlobal_TriData(blockMaterial);
+    } else {
+        first = m_indexCount;
+        if (m_indexCount + 3 > m_indices.getSize())
+            m_indices.setSize(m_indices.getSize() + kStorageStep);
+        m_indexCount += 3;
+        const int t = first / 3;
+        if (t >= m_triangleMaterials.getSize())
+            m_triangleMaterials.setSize(m_triangleMaterials.getSize() + kStorageStep);
+        m_triangleMaterials[t] = SGlobal_TriData(blockMaterial);
+    }
+    m_indices[first] = uint32_t(i0);
+    m_indices[first + 1] = uint32_t(i1);
+    m_indices[first + 2] = uint32_t(i2);
+    ++m_typeCounts[surfaceTypeOf(blockMaterial)];
+    return first;
+}
+
+void CGlobalMaterialInstance::deleteIndices(int first, int end)
+{
+    if (m_containerMode) {
+        qelLogLine("CGlobalMaterialInstance::deleteIndices: the pool is final (container mode)");
+        return;
+    }
+    first = std::max(first, 0);
+    end = std::min(end, m_indexCount);
+    for (int a = first; a < end; a += 3) {
+        if (m_triangleMaterials[a / 3] == kFreeTriangle) {
+            // Already deleted: its entries point at slot 0, which this
+            // triangle no longer uses; the position stays in the heap once.
+            for (int k = 0; k < 3; ++k)
+                qelLogLine("Warnung: CGlobalMaterialInstance::deleteIndices: detected 0 reference count in "
+                           "m_vertexdatarefcount");
+            continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int slot = int(m_indices[a + k]);
+            unsigned char& c = m_vertexRefCounts[slot];
+            if (c == 0) {
+                qelLogLine("Warnung: CGlobalMaterialInstance::deleteIndices: detected 0 reference count in "
+                           "m_vertexdatarefcount");
+            } else if (c < 255) {
+                if (--c == 0)
+                    m_freeVertices.push(uint32_t(slot));
+            }
+            m_indices[a + k] = 0;
+        }
+        const int type = surfaceTypeOf(m_triangleMaterials[a / 3]);
+        --m_typeCounts[type];
+        m_triangleMaterials[a / 3] = kFreeTriangle;
+        m_freeTriangles.push(uint32_t(a));
+    }
+}
+
+scenemanager::TriMesh* CGlobalMaterialInstance::createSceneMesh(bool container)
+{
+    m_containerMode = container;
+    if (m_indexCount == 0)
+        return nullptr;
+    if (m_indices.getSize() > m_indexCount + 1500)
+        m_indices.setSize(m_indexCount + 1500);
+    if (m_vertices.getSize() > m_vertexCount + 1000)
+        m_vertices.setSize(m_vertexCount + 1000);
+    CVector3 lo(0, 0, 0), hi(0, 0, 0);
+    for (int i = 0; i < m_vertexCount; ++i) {
+        const SGlobalCompressedVertex& r = m_vertices[i];
+        for (int a = 0; a < 3; ++a) {
+            const float p = float(r.position[a]) / 1024.0f;
+            float& l = a == 0 ? lo.x : a == 1 ? lo.y : lo.z;
+            float& h = a == 0 ? hi.x : a == 1 ? hi.y : hi.z;
+            if (i == 0 || p < l)
+                l = p;
+            if (i == 0 || p > h)
+                h = p;
+        }
+    }
+    lo.addto(m_origin);
+    hi.addto(m_origin);
+    qel_refptr<DeferredVertexBlaster_Callback> callback;
+    if (container) {
+        callback = new CGlobalMaterialInstance_Container_Callback(this);
+        m_refCountSize = 0;
+        m_vertexRefCounts.setSize(16);
+    } else {
+        callback = m_blasterCallback;
+    }
+    auto* port = dynamic_cast<scenemanager::SystemPort*>(m_scene);
+    if (!port)
+        return nullptr;
+    qel_refptr<VertexCollection> blaster = new DeferredVertexBlaster(CBox(lo.x, lo.y, lo.z, hi.x, hi.y, hi.z),
+                                                                     callback.get());
+    std::vector<scenemanager::MeshPart> parts;
+    parts.push_back(scenemanager::MeshPart{blaster, m_material, nullptr});
+    return port->createTriMesh(CQelString(u"CUBES"), std::move(parts));
+}
+
+CQelString CGlobalMaterialInstance::describe()
+{
+    std::string text = "CGlobalMaterialInstance(";
+    if (m_painter) {
+        const CIVector3 b = m_painter->getBlockCoord();
+        text += "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + "), ";
+    }
+    text += std::to_string(m_indexCount) + ", " + std::to_string(m_vertexCount) + ")";
+    return fromUtf8(text);
+}
+
+void CGlobalMaterialInstance::fillVertexBlaster(int, DeferredVertexBlasterParts& list)
+{
+    CQelVertexDescription* layout = m_vertexDescription.get();
+    const int stride = layout->getStride();
+    const size_t bytes = size_t(m_vertexCount) * size_t(stride);
+    std::vector<uint8_t> own;
+    uint8_t* data;
+    if (bytes <= size_t(kScratchBytes - 1)) {
+        data = scratchBuffer().data();
+    } else {
+        own.resize(bytes);
+        data = own.data();
+    }
+    CStridedIterator<float> pos, uv, nrm, tan;
+    CStridedIterator<uint32_t> col;
+    layout->getIterator(0, data, pos);
+    layout->getIterator(5, data, uv);
+    layout->getIterator(1, data, nrm);
+    layout->getIterator(6, data, tan);
+    layout->getIterator(2, data, col);
+    // Bytes of elements this decoding does not write are zero.
+    int written = 0;
+    for (int usage : {0, 5, 1, 6, 2})
+        if (layout->hasUsage(usage))
+            written += layout->getElement(layout->find(usage)).byteSize();
+    if (written < stride)
+        std::memset(data, 0, bytes);
+    const float* unit = unitByteTable();
+    const float texScale = 1.0f / 16384.0f;
+    for (int page = 0; page * 1024 < m_vertexCount; ++page) {
+        const SGlobalCompressedVertex* records = &m_vertices[page * 1024];
+        const int end = std::min(1024, m_vertexCount - page * 1024);
+        for (int k = 0; k < end; ++k) {
+            const int i = page * 1024 + k;
+            const SGlobalCompressedVertex& r = records[k];
+            if (!pos.isEmpty()) {
+                float* p = &pos[i];
+                p[0] = float(r.position[0]) * (1.0f / 1024.0f) + m_origin.x;
+                p[1] = float(r.position[1]) * (1.0f / 1024.0f) + m_origin.y;
+                p[2] = float(r.position[2]) * (1.0f / 1024.0f) + m_origin.z;
+            }
+            if (!uv.isEmpty()) {
+                float* t = &uv[i];
+                t[0] = float(r.texture[0]) * texScale - 0.5f;
+                t[1] = float(r.texture[1]) * texScale - 0.5f;
+            }
+            if (!nrm.isEmpty()) {
+                float* n = &nrm[i];
+                n[0] = unit[r.normal[0]];
+                n[1] = unit[r.normal[1]];
+                n[2] = unit[r.normal[2]];
+            }
+            if (!tan.isEmpty()) {
+                float* t = &tan[i];
+                for (int a = 0; a < 4; ++a)
+                    t[a] = unit[r.tangent[a]];
+            }
+            if (!col.isEmpty()) {
+                const uint32_t c = decodeVertexColour(r.colour);
+                std::memcpy(&col[i], &c, 4);
+            }
+        }
+    }
+    qel_refptr<VertexCommands> commands = new VertexCommands(1);
+    commands->setCommand(0, 1, 0, 0, m_indexCount);
+    scenemanager::Shader* shader = m_material ? m_material->getShader() : nullptr;
+    qel_refptr<VertexBlaster> blaster =
+        new VertexBlaster(m_indexCount, m_vertexCount, indexTypeForVertexCount(m_vertexCount), layout, commands.get(),
+                          m_scene ? m_scene->getCanvas() : nullptr, shader && scenemanager::shaderKeepsCpuCopy(shader));
+    blaster->setIndicesPaged(0, m_indexCount, m_indices);
+    blaster->setVertices(0, m_vertexCount, data);
+    list.push_back(blaster);
+}

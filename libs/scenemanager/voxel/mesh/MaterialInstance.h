@@ -1,0 +1,191 @@
+// CGlobalMaterialInstance: the vertex and triangle pool of one global
+// material inside one painter. Compressed vertices, 32-bit indices, the
+// block material of every triangle and a use count per vertex; deleted
+// triangles and vertices are reused smallest position first, and the pool
+// becomes a scene mesh whose vertex buffers a deferred blaster builds only
+// when the renderer asks for them.
+//
+// Positions are stored as 16-bit offsets in 1/1024 world units from the pool
+// origin; a vertex outside that range is clamped into it with one log line
+// per pool (never wrapped). A use count saturates at 255, and a saturated
+// slot is never freed.
+//
+// Main thread only: pools are filled, turned into meshes and decoded there
+// (the decoding shares one scratch buffer).
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "containers/Array.h"
+#include "containers/ArrayAccess.h"
+#include "containers/MinIndexHeap.h"
+#include "containers/SegmentArray.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "engine/DeferredVertexBlaster.h"
+#include "math/Vector.h"
+#include "text/QelString.h"
+
+class CQelVertexDescription;
+class COstrelController;
+class CStdOstrelPainter;
+struct SGlobalMaterial;
+
+namespace scenemanager {
+class SceneManager;
+class PixelMaterial;
+class TriMesh;
+} // namespace scenemanager
+
+struct SGlobalCompressedVertex {
+    uint16_t position[3];
+    uint8_t normal[3];
+    int16_t texture[2];
+    uint8_t tangent[4];
+    uint16_t colour;
+};
+static_assert(sizeof(SGlobalCompressedVertex) == 20, "a compressed vertex is 20 bytes");
+
+// The encodings of the compressed vertex (values outside their range are
+// clamped, the texture coordinate wraps in its 16 bits).
+uint8_t encodeUnitByte(float c);
+float decodeUnitByte(uint8_t b);
+int16_t encodeTexCoord(float t);
+float decodeTexCoord(int16_t t);
+uint16_t encodeVertexColour(uint32_t rgba);
+uint32_t decodeVertexColour(uint16_t c);
+
+// Block material id of one triangle; CGlobalMaterialInstance::kFreeTriangle
+// marks a free slot.
+using SGlobal_TriData = uint16_t;
+
+// Surface types of the pools' counters and the environment names of an
+// environment weight vector.
+inline constexpr int kSurfaceTypeCount = 22;
+inline constexpr int kEnvironmentCount = 17;
+const char* surfaceTypeName(int index);
+const char* environmentName(int index);
+// "----------------------", one "name: value" line per entry (surface types
+// 0..20; environments 0..14, then 16, then 15) and a closing dash line.
+void dumpSurfaceTypeCounts(const int32_t counts[kSurfaceTypeCount]);
+void dumpEnvironmentWeights(const float weights[kEnvironmentCount]);
+
+class CGlobalMaterialInstance;
+
+// The blaster's callback of a pool in normal mode (not counting the pool).
+class CGlobalMaterialInstance_DeferredVertexBlaster_Callback : public DeferredVertexBlaster_Callback {
+public:
+    explicit CGlobalMaterialInstance_DeferredVertexBlaster_Callback(CGlobalMaterialInstance* pool) : m_pool(pool) {}
+    CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_DeferredVertexBlaster_Callback"); }
+    CQelString describe() override;
+    void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
+    void detach() { m_pool = nullptr; }
+
+private:
+    CGlobalMaterialInstance* m_pool;
+};
+
+// The callback of a container-mode mesh: it keeps the pool alive.
+class CGlobalMaterialInstance_Container_Callback : public DeferredVertexBlaster_Callback {
+public:
+    explicit CGlobalMaterialInstance_Container_Callback(CGlobalMaterialInstance* pool);
+    ~CGlobalMaterialInstance_Container_Callback() override;
+    CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance_Container_Callback"); }
+    CQelString describe() override;
+    void rebuild(DeferredVertexBlaster* blaster, DeferredVertexBlasterParts& parts) override;
+
+private:
+    qel_refptr<CGlobalMaterialInstance> m_pool;
+};
+
+class CGlobalMaterialInstance : public ReferenceQelOB {
+public:
+    // Block materials run to 4095, so a free slot is marked outside them.
+    static constexpr SGlobal_TriData kFreeTriangle = 0xFFFF;
+    static constexpr int kStorageStep = 1024;
+    static constexpr int kScratchBytes = 2 * 1024 * 1024;
+
+    // controller: reads the block materials' surface types (none: type 0).
+    // global: the render material and its shader's vertex layout (a shader
+    // without one, or no material, takes defaultVertexDescription()).
+    CGlobalMaterialInstance(COstrelController* controller, SGlobalMaterial* global, scenemanager::SceneManager* scene,
+                            const CVector3& origin, CStdOstrelPainter* painter);
+    ~CGlobalMaterialInstance() override;
+    CGlobalMaterialInstance(const CGlobalMaterialInstance&) = delete;
+    CGlobalMaterialInstance& operator=(const CGlobalMaterialInstance&) = delete;
+    CQelString getClassName() override { return CQelString(u"CGlobalMaterialInstance"); }
+
+    // A vertex slot (free slots smallest first, else appended); the caller
+    // writes the record (vertex(slot) or writeVertex).
+    int allocVertex();
+    // Encodes a vertex at world position p into slot.
+    void writeVertex(int slot, const CVector3& world, const CVector3& normal, float u, float v,
+                     const CVector3& tangent, float handedness, uint32_t colour);
+    SGlobalCompressedVertex& vertex(int slot) const { return m_vertices[slot]; }
+    // The decoded position of a slot.
+    CVector3 vertexPosition(int slot) const;
+    CVector3 vertexNormal(int slot) const;
+
+    // Position of the triangle's first index.
+    int addTriangle(int i0, int i1, int i2, int blockMaterial);
+    // Removes the triangles at first, first + 3, ... below end.
+    void deleteIndices(int first, int end);
+
+    // The mesh "CUBES" with one deferred part, or null without indices (or
+    // when the scene is not a system port).
+    virtual scenemanager::TriMesh* createSceneMesh(bool container);
+    virtual CQelString describe();
+    // Decodes the vertices and appends one blaster with the indices.
+    virtual void fillVertexBlaster(int ignored, DeferredVertexBlasterParts& list);
+
+    int getVertexCount() const { return m_vertexCount; }
+    int getSlotCount() const { return m_slotCount; }
+    int getIndexCount() const { return m_indexCount; }
+    uint32_t getIndex(int i) const { return m_indices[i]; }
+    SGlobal_TriData getTriangleMaterial(int triangle) const { return m_triangleMaterials[triangle]; }
+    int getRefCount(int slot) const { return slot < m_refCountSize ? m_vertexRefCounts[slot] : 0; }
+    int getTypeCount(int type) const { return m_typeCounts[type]; }
+    const Array<int>& getTypeCounts() const { return m_typeCounts; }
+    const CMinIndexHeap& getFreeVertices() const { return m_freeVertices; }
+    const CMinIndexHeap& getFreeTriangles() const { return m_freeTriangles; }
+    bool isContainerMode() const { return m_containerMode; }
+    const CVector3& getOrigin() const { return m_origin; }
+    CQelVertexDescription* getVertexDescription() const { return m_vertexDescription.get(); }
+    CStdOstrelPainter* getPainter() const { return m_painter; }
+    void clearPainter() { m_painter = nullptr; }
+    // Vertices clamped into the 16-bit range since the pool was made.
+    int getClampedVertexCount() const { return m_clampedVertices; }
+    // True the first time only: the painter logs its first dropped polygon.
+    bool takeDropNotice() { return !std::exchange(m_dropNoticed, true); }
+
+    // Position, first texture coordinates, normal, tangent (second texture
+    // coordinates, 4 floats) and colour (4 bytes): 52 bytes.
+    static CQelVertexDescription* defaultVertexDescription();
+
+private:
+    int surfaceTypeOf(int blockMaterial) const;
+
+    Array<int> m_typeCounts;
+    Defrag_SegmentArray<SGlobal_TriData, 13, 15> m_triangleMaterials;
+    qel_refptr<CGlobalMaterialInstance_DeferredVertexBlaster_Callback> m_blasterCallback;
+    Defrag_SegmentArray<unsigned char, 13, 15> m_vertexRefCounts;
+    int m_refCountSize = 0;
+    Defrag_SegmentArray<unsigned int, 13, 13> m_indices;
+    int m_indexCount = 0;
+    Defrag_SegmentArray<SGlobalCompressedVertex, 13, 10> m_vertices;
+    int m_slotCount = 0;
+    qel_refptr<CQelVertexDescription> m_vertexDescription;
+    qel_refptr<scenemanager::PixelMaterial> m_material;
+    SGlobalMaterial* m_globalMaterial = nullptr;
+    int m_vertexCount = 0;
+    CMinIndexHeap m_freeTriangles{32};
+    CMinIndexHeap m_freeVertices{32};
+    scenemanager::SceneManager* m_scene = nullptr;
+    CVector3 m_origin;
+    bool m_containerMode = false;
+    CStdOstrelPainter* m_painter = nullptr;
+    COstrelController* m_controller = nullptr;
+    int m_clampedVertices = 0;
+    bool m_dropNoticed = false;
+};
