@@ -221,6 +221,7 @@ void BuddyManager::sweep()
     // as that walk leaves them, without the walk's chase through every
     // element: a block's place in its list follows from its stamp.
     constexpr uint64_t stampMask = (uint64_t(1) << 56) - 1;
+    ++m_sweepCount;
     m_unmarked.clear();
     // The marks by the offsets beside the array: only the unmarked elements,
     // which lie scattered, are read, and those a few steps ahead are asked

@@ -147,6 +147,8 @@ public:
     int32_t getUsedBytes() const { return m_usedBytes; }
     int32_t getElementCount() const { return m_elementCount; }
     int32_t getMarkNumber() const { return m_markNumber; }
+    // Sweeps since construction.
+    int64_t getSweepCount() const { return m_sweepCount; }
     int32_t getBase() const { return m_base; }
     int32_t getRegionSize() const { return m_regionSize; }
     const BuddyContainer* getRoot() const { return m_root; }
@@ -233,4 +235,5 @@ private:
     };
     std::vector<SweepEntry> m_unmarked;
     uint64_t m_listStamp = 0;
+    int64_t m_sweepCount = 0;
 };
