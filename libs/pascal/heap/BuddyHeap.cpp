@@ -326,17 +326,13 @@ void BuddyManager::beginMark()
     std::fill(m_markBits.get(), m_markBits.get() + m_markWords, uint64_t(0));
 }
 
-bool BuddyManager::markInside(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+int32_t BuddyManager::markInside(int32_t address)
 {
     const int32_t slot = usedSlotAt(address);
     if (slot < 0 || isMarked(static_cast<size_t>(slot)))
-        return false;
+        return -1;
     setMark(static_cast<size_t>(slot), true);
-    const SlotInfo& info = m_slotInfo[static_cast<size_t>(slot)];
-    *typeIndex = info.typeIndex;
-    *requestedSize = info.requestedSize;
-    *blockStart = m_base + slot * 8;
-    return true;
+    return slot;
 }
 
 bool BuddyManager::markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)

@@ -72,6 +72,14 @@ struct BuddyContainer {
 };
 
 class BuddyManager : public MemoryManager {
+    // The used block starting at a slot: its type index and requested size.
+    struct SlotInfo {
+        int32_t typeIndex;
+        int32_t requestedSize : 31;
+        uint32_t used : 1;
+    };
+    static_assert(sizeof(SlotInfo) == 8, "a slot's record is 8 bytes");
+
 public:
     // A manager for regionSize bytes from the VM address base.
     BuddyManager(int32_t regionSize, int32_t base);
@@ -91,27 +99,77 @@ public:
 
     // The collector's marking: marks the used block holding the address
     // and fills the outputs; false when there is none or it is marked
-    // already. A block's start is answered from the slot arrays.
+    // already.
     bool markReference(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+    {
+        const int32_t slot = markSlot(address);
+        if (slot < 0)
+            return false;
+        *typeIndex = slotType(slot);
+        *requestedSize = slotSize(slot);
+        *blockStart = slotAddress(slot);
+        return true;
+    }
+    // The same for the collector's loop: the slot of the block it marked,
+    // or -1. A block's start is answered from the slot arrays.
+    int32_t markSlot(int32_t address)
     {
         const int64_t r = static_cast<int64_t>(address) - m_base;
         if ((r & 7) == 0 && r >= 0 && r < m_topBlockSize) {
             const size_t slot = static_cast<size_t>(r) >> 3;
-            const SlotInfo& info = m_slotInfo[slot];
-            if (info.used) {
+            if (m_slotInfo[slot].used) {
                 uint64_t& word = m_markBits[slot >> 6];
                 const uint64_t bit = uint64_t(1) << (slot & 63);
                 if (word & bit)
-                    return false;
+                    return -1;
                 word |= bit;
-                *typeIndex = info.typeIndex;
-                *requestedSize = info.requestedSize;
-                *blockStart = address;
-                return true;
+                return static_cast<int32_t>(slot);
             }
         }
-        return markInside(address, typeIndex, requestedSize, blockStart);
+        return markInside(address);
     }
+    // markSlot over copies of the heap's fields, which the collector's loop
+    // keeps in registers (its stores could otherwise be the heap's fields
+    // as far as the compiler knows).
+    class MarkView {
+    public:
+        explicit MarkView(BuddyManager& heap)
+            : m_heap(&heap), m_base(heap.m_base), m_top(heap.m_topBlockSize), m_info(heap.m_slotInfo.get()),
+              m_bits(heap.m_markBits.get())
+        {
+        }
+        int32_t markSlot(int32_t address) const
+        {
+            const int64_t r = static_cast<int64_t>(address) - m_base;
+            if ((r & 7) == 0 && r >= 0 && r < m_top) {
+                const size_t slot = static_cast<size_t>(r) >> 3;
+                if (m_info[slot].used) {
+                    uint64_t& word = m_bits[slot >> 6];
+                    const uint64_t bit = uint64_t(1) << (slot & 63);
+                    if (word & bit)
+                        return -1;
+                    word |= bit;
+                    return static_cast<int32_t>(slot);
+                }
+            }
+            return m_heap->markInside(address);
+        }
+        int32_t slotType(int32_t slot) const { return m_info[static_cast<size_t>(slot)].typeIndex; }
+        int32_t slotSize(int32_t slot) const { return m_info[static_cast<size_t>(slot)].requestedSize; }
+        int32_t slotAddress(int32_t slot) const { return static_cast<int32_t>(m_base) + slot * 8; }
+
+    private:
+        BuddyManager* m_heap;
+        int64_t m_base;
+        int64_t m_top;
+        const SlotInfo* m_info;
+        uint64_t* m_bits;
+    };
+
+    // Type index, requested size and address of the used block at a slot.
+    int32_t slotType(int32_t slot) const { return m_slotInfo[static_cast<size_t>(slot)].typeIndex; }
+    int32_t slotSize(int32_t slot) const { return m_slotInfo[static_cast<size_t>(slot)].requestedSize; }
+    int32_t slotAddress(int32_t slot) const { return m_base + slot * 8; }
 
     int32_t getOrderCount() const { return m_orderCount; }
     int32_t getTopBlockSize() const { return m_topBlockSize; }
@@ -141,7 +199,8 @@ private:
     int32_t findUsedSlot(int64_t r) const;
     // findUsedSlot of a VM address, -1 outside the region.
     int32_t usedSlotAt(int32_t address) const;
-    bool markInside(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart);
+    // markSlot of an address that is not a block's start.
+    int32_t markInside(int32_t address);
     bool isMarked(size_t slot) const { return (m_markBits[slot >> 6] >> (slot & 63)) & 1; }
     void setMark(size_t slot, bool marked)
     {
@@ -165,13 +224,6 @@ private:
     struct FreeTable {
         void operator()(void* p) const { std::free(p); }
     };
-    // The used block starting at a slot: its type index and requested size.
-    struct SlotInfo {
-        int32_t typeIndex;
-        int32_t requestedSize : 31;
-        uint32_t used : 1;
-    };
-    static_assert(sizeof(SlotInfo) == 8, "a slot's record is 8 bytes");
     static_assert(sizeof(BuddyElement) == 12, "a block's record is 12 bytes");
 
     // Head slot of the free list of each order, -1 when empty.

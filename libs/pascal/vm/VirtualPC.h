@@ -152,9 +152,11 @@ private:
         int32_t typeIndex;
         int32_t size;
     };
-    void markWord(int32_t value);
+    void markWord(const BuddyManager::MarkView& heap, int32_t value);
     void scanWords(int32_t from, int32_t to);
-    void traceReferences(const SMarkItem& item);
+    // Follows the references of the blocks and frames on the mark stack
+    // until it is empty.
+    void traceMarkStack();
     // Output and input without or with the hook.
     void writeOut(const CQelString& text);
     CQelString readLine(bool numberLine);
