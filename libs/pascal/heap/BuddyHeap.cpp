@@ -326,6 +326,18 @@ void BuddyManager::beginMark()
     std::fill(m_markBits.get(), m_markBits.get() + m_markWords, uint64_t(0));
 }
 
+bool BuddyManager::markReference(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+{
+    const MarkView view(*this);
+    const int32_t slot = view.markSlot(address);
+    if (slot < 0)
+        return false;
+    *typeIndex = view.slotType(slot);
+    *requestedSize = view.slotSize(slot);
+    *blockStart = view.slotAddress(slot);
+    return true;
+}
+
 int32_t BuddyManager::markInside(int32_t address)
 {
     const int32_t slot = usedSlotAt(address);

@@ -100,37 +100,10 @@ public:
     // The collector's marking: marks the used block holding the address
     // and fills the outputs; false when there is none or it is marked
     // already.
-    bool markReference(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
-    {
-        const int32_t slot = markSlot(address);
-        if (slot < 0)
-            return false;
-        *typeIndex = slotType(slot);
-        *requestedSize = slotSize(slot);
-        *blockStart = slotAddress(slot);
-        return true;
-    }
-    // The same for the collector's loop: the slot of the block it marked,
-    // or -1. A block's start is answered from the slot arrays.
-    int32_t markSlot(int32_t address)
-    {
-        const int64_t r = static_cast<int64_t>(address) - m_base;
-        if ((r & 7) == 0 && r >= 0 && r < m_topBlockSize) {
-            const size_t slot = static_cast<size_t>(r) >> 3;
-            if (m_slotInfo[slot].used) {
-                uint64_t& word = m_markBits[slot >> 6];
-                const uint64_t bit = uint64_t(1) << (slot & 63);
-                if (word & bit)
-                    return -1;
-                word |= bit;
-                return static_cast<int32_t>(slot);
-            }
-        }
-        return markInside(address);
-    }
-    // markSlot over copies of the heap's fields, which the collector's loop
-    // keeps in registers (its stores could otherwise be the heap's fields
-    // as far as the compiler knows).
+    bool markReference(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart);
+    // The marking over copies of the heap's fields, which the collector's
+    // loop keeps in registers (its stores could otherwise be the heap's
+    // fields as far as the compiler knows).
     class MarkView {
     public:
         explicit MarkView(BuddyManager& heap)
@@ -138,6 +111,9 @@ public:
               m_bits(heap.m_markBits.get())
         {
         }
+        // The slot of the used block holding the address, which is marked
+        // now; -1 when there is none or it was marked already. A block's
+        // start is answered from the slot arrays.
         int32_t markSlot(int32_t address) const
         {
             const int64_t r = static_cast<int64_t>(address) - m_base;
@@ -165,11 +141,6 @@ public:
         const SlotInfo* m_info;
         uint64_t* m_bits;
     };
-
-    // Type index, requested size and address of the used block at a slot.
-    int32_t slotType(int32_t slot) const { return m_slotInfo[static_cast<size_t>(slot)].typeIndex; }
-    int32_t slotSize(int32_t slot) const { return m_slotInfo[static_cast<size_t>(slot)].requestedSize; }
-    int32_t slotAddress(int32_t slot) const { return m_base + slot * 8; }
 
     int32_t getOrderCount() const { return m_orderCount; }
     int32_t getTopBlockSize() const { return m_topBlockSize; }

@@ -175,17 +175,19 @@ int32_t VirtualPC::concatenate(int32_t a, int32_t b, bool* error)
 
 // --- collection
 
-inline void VirtualPC::markWord(const BuddyManager::MarkView& heap, int32_t value)
+inline bool VirtualPC::markTarget(const BuddyManager::MarkView& heap, int32_t value, SMarkItem* item)
 {
     if (value == 0)
-        return;
+        return false;
     const int32_t slot = heap.markSlot(value);
     if (slot < 0)
-        return;
+        return false;
     // Strings and blocks without a record hold no references to follow.
     const int32_t typeIndex = heap.slotType(slot);
-    if (typeIndex > 0)
-        m_markStack.push_back({heap.slotAddress(slot), typeIndex, heap.slotSize(slot)});
+    if (typeIndex <= 0)
+        return false;
+    *item = {heap.slotAddress(slot), typeIndex, heap.slotSize(slot)};
+    return true;
 }
 
 void VirtualPC::scanWords(int32_t from, int32_t to)
@@ -194,8 +196,10 @@ void VirtualPC::scanWords(int32_t from, int32_t to)
     const BuddyManager::MarkView heap(*m_heap);
     from = std::max(from, 0);
     to = std::min(to, m_memorySize);
+    SMarkItem item{};
     for (int64_t at = from; at + 4 <= to; at += 4)
-        markWord(heap, qel_le::get<int32_t>(mem + at));
+        if (markTarget(heap, qel_le::get<int32_t>(mem + at), &item))
+            m_markStack.push_back(item);
 }
 
 void VirtualPC::traceMarkStack()
@@ -239,19 +243,12 @@ void VirtualPC::traceMarkStack()
                 const int64_t at = base + ref->offset;
                 if (!inMemory(at, 4))
                     continue;
-                const int32_t value = qel_le::get<int32_t>(mem + at);
-                if (value == 0)
-                    continue;
-                const int32_t slot = heap.markSlot(value);
-                if (slot < 0)
-                    continue;
-                // Strings and blocks without a record hold no references.
-                const int32_t typeIndex = heap.slotType(slot);
-                if (typeIndex <= 0)
+                SMarkItem found;
+                if (!markTarget(heap, qel_le::get<int32_t>(mem + at), &found))
                     continue;
                 if (haveNext)
                     m_markStack.push_back(next);
-                next = {heap.slotAddress(slot), typeIndex, heap.slotSize(slot)};
+                next = found;
                 haveNext = true;
             }
         }
