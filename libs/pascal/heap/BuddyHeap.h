@@ -170,7 +170,7 @@ private:
     int32_t findUsedSlot(int64_t r) const;
     // findUsedSlot of a VM address, -1 outside the region.
     int32_t usedSlotAt(int32_t address) const;
-    // markSlot of an address that is not a block's start.
+    // MarkView::markSlot for the addresses its slot arrays do not answer.
     int32_t markInside(int32_t address);
     bool isMarked(size_t slot) const { return (m_markBits[slot >> 6] >> (slot & 63)) & 1; }
     void setMark(size_t slot, bool marked)
