@@ -1,16 +1,22 @@
 // The script language against other languages, and the console's costs
 // against one frame:
-//   Fibonacci, Sieve, Matrix, Strings
+//   Fibonacci, Sieve, Matrix, Strings, Allocation
 //       the same algorithm (recursive Fibonacci of 24, a sieve up to
 //       100,000 over a dynamic array, a 40 x 40 integer matrix product,
-//       building a string of 10,000 characters by concatenation) compiled by
-//       us and run on VirtualPC, written by hand in Lua 5.4 and run by
-//       lua5.4, and compiled by fpc. Our time is the run of the main program
-//       on a fresh machine; Lua and fpc run as processes, once with many
-//       repetitions and once with none, and the difference per repetition is
-//       their time, so process start-up does not count. Counters: ours_ns,
-//       lua_ns, fpc_ns, ratio = lua / ours and ratio_fpc = fpc / ours
-//       (above 1: ours is faster). All three must print the same result.
+//       building a string of 10,000 characters by concatenation, building
+//       and dropping lists of 5,000 objects that each hold a new string)
+//       compiled by us and run on VirtualPC, written by hand in Lua 5.4 and
+//       run by lua5.4, and compiled by fpc. Our time is the run of the main
+//       program on a fresh machine (the algorithm's repetitions for us, 1
+//       except for Allocation, whose 20 lists make the machine collect
+//       several times: counter collections); Lua and fpc run as processes,
+//       once with many repetitions and once with none, and the difference
+//       per repetition is their time, so process start-up does not count.
+//       Times are CPU times (our thread's, the child process's), so other
+//       work on the machine distorts them less. Counters: ours_ns, lua_ns,
+//       fpc_ns per repetition, ratio = lua / ours and ratio_fpc = fpc / ours
+//       (above 1: ours is faster). All three must print the same result for
+//       our repetitions.
 //   ConsoleStartup
 //       declaring the console's vocabulary, compiling logic/consolelogic.pas
 //       and running its main program, as the game does at every start,
@@ -32,7 +38,9 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,10 +60,12 @@
 
 #include "../libs/pascal/tests/script/ConsoleHostFake.h"
 #include "compiler/Compilation.h"
+#include "heap/BuddyHeap.h"
 #include "io/InputOutputHook.h"
 #include "script/CommandLineSystem.h"
 #include "text/TextConvert.h"
 #include "vm/Trace.h"
+#include "vm/VirtualPC.h"
 
 extern char** environ;
 
@@ -68,6 +78,7 @@ struct Algorithm {
     const char* pascal; // read by us and by fpc
     const char* lua;
     int referenceReps;  // repetitions of the Lua and fpc runs
+    int ourReps = 1;    // repetitions of our run (and of the result check)
 };
 
 const Algorithm Algorithms[] = {
@@ -157,15 +168,76 @@ const Algorithm Algorithms[] = {
      "end\n"
      "print(same)\n",
      100},
+    {"allocation",
+     "{$mode objfpc}{$H+}\n"
+     "program bench;\n"
+     "type\n"
+     "  TNode = class\n"
+     "    value: integer;\n"
+     "    name: string;\n"
+     "    next: TNode;\n"
+     "    constructor Create(v: integer; after: TNode);\n"
+     "  end;\n"
+     "var reps, r, i, total: integer; head, n: TNode;\n"
+     "constructor TNode.Create(v: integer; after: TNode);\n"
+     "begin\n"
+     "  value := v; next := after;\n"
+     "  if v mod 2 = 0 then name := 'even node of a list' + ' that the benchmark builds'\n"
+     "  else name := 'odd node of a list' + ' that the benchmark builds'\n"
+     "end;\n"
+     "begin readln(reps); total := 0;\n"
+     "  for r := 1 to reps do begin\n"
+     "    head := nil;\n"
+     "    for i := 1 to 5000 do head := TNode.Create(i, head);\n"
+     "    n := head;\n"
+     "    while n <> nil do begin\n"
+     "      if n.name = 'even node of a list that the benchmark builds' then total := (total + n.value) mod 500003\n"
+     "      else total := total + 1;\n"
+     "      n := n.next end\n"
+     "  end;\n"
+     "  writeln(total) end.\n",
+     // Strings longer than 40 bytes, which Lua does not intern: every node
+     // gets a new one, as on our heap.
+     "local reps = io.read('n')\n"
+     "local total = 0\n"
+     "for r = 1, reps do\n"
+     "  local head = nil\n"
+     "  for i = 1, 5000 do\n"
+     "    local name\n"
+     "    if i % 2 == 0 then name = 'even node of a list' .. ' that the benchmark builds'\n"
+     "    else name = 'odd node of a list' .. ' that the benchmark builds' end\n"
+     "    head = {value = i, name = name, next = head}\n"
+     "  end\n"
+     "  local n = head\n"
+     "  while n do\n"
+     "    if n.name == 'even node of a list that the benchmark builds' then total = (total + n.value) % 500003\n"
+     "    else total = total + 1 end\n"
+     "    n = n.next\n"
+     "  end\n"
+     "end\n"
+     "print(total)\n",
+     100, 20},
 };
 
-// Answers reads with "1" and keeps what is written.
+// Answers reads with the repetitions and keeps what is written.
 class BenchHook : public InputOutputHook {
 public:
-    CQelString readLine() override { return CQelString(u"1"); }
+    explicit BenchHook(int reps) : m_reps(reps) {}
+    CQelString readLine() override { return fromUtf8(std::to_string(m_reps)); }
     void writeString(const CQelString& text) override { output += toUtf8(text); }
     std::string output;
+
+private:
+    int m_reps;
 };
+
+// The CPU time of the calling thread in nanoseconds.
+double threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
 
 std::string trimmed(std::string s)
 {
@@ -183,8 +255,10 @@ std::string readFile(const std::string& path)
 }
 
 // Runs argv with stdin and stdout from and to the files; the wall time in
-// nanoseconds, or -1 when it could not run or failed.
-double timedRun(const std::vector<std::string>& argv, const std::string& in, const std::string& out)
+// nanoseconds (the child's CPU time, user and system, when cpu is set), or
+// -1 when it could not run or failed.
+double timedRun(const std::vector<std::string>& argv, const std::string& in, const std::string& out,
+                bool cpu = false)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -203,9 +277,12 @@ double timedRun(const std::vector<std::string>& argv, const std::string& in, con
     if (started != 0)
         return -1;
     int status = 0;
-    waitpid(pid, &status, 0);
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ns : -1;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double wall = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const auto ns = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e9 + t.tv_usec * 1e3; };
+    const double used = cpu ? ns(usage.ru_utime) + ns(usage.ru_stime) : wall;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? used : -1;
 }
 
 struct Reference {
@@ -213,13 +290,13 @@ struct Reference {
     std::string output; // of one repetition
 };
 
-// The time per repetition of a program (best of three), and its output
-// for one repetition.
-Reference measure(const std::vector<std::string>& command, const std::string& work, int reps)
+// The CPU time per repetition of a program (best of three), and its output
+// for checkReps repetitions.
+Reference measure(const std::vector<std::string>& command, const std::string& work, int reps, int checkReps)
 {
     Reference r;
     const std::string one = work + "/one.in", many = work + "/many.in", none = work + "/none.in";
-    std::ofstream(one) << "1\n";
+    std::ofstream(one) << checkReps << "\n";
     std::ofstream(many) << reps << "\n";
     std::ofstream(none) << "0\n";
     const std::string out = work + "/out.txt";
@@ -228,8 +305,8 @@ Reference measure(const std::vector<std::string>& command, const std::string& wo
     r.output = trimmed(readFile(out));
     double best = -1;
     for (int k = 0; k < 3; ++k) {
-        const double full = timedRun(command, many, "");
-        const double empty = timedRun(command, none, "");
+        const double full = timedRun(command, many, "", true);
+        const double empty = timedRun(command, none, "", true);
         if (full < 0 || empty < 0)
             return r;
         const double per = std::max(0.0, full - empty) / reps;
@@ -258,9 +335,9 @@ const References& referencesFor(const Algorithm& algorithm)
         const std::string luaFile = work + "/bench.lua", pasFile = work + "/bench.pas", binary = work + "/bench";
         std::ofstream(luaFile) << algorithm.lua;
         std::ofstream(pasFile) << algorithm.pascal;
-        refs.lua = measure({"lua5.4", luaFile}, work, algorithm.referenceReps);
+        refs.lua = measure({"lua5.4", luaFile}, work, algorithm.referenceReps, algorithm.ourReps);
         if (timedRun({"fpc", "-v0", "-O2", "-FE" + work, "-FU" + work, "-o" + binary, pasFile}, "", "") >= 0)
-            refs.fpc = measure({binary}, work, algorithm.referenceReps);
+            refs.fpc = measure({binary}, work, algorithm.referenceReps, algorithm.ourReps);
         std::error_code ignored;
         std::filesystem::remove_all(work, ignored);
     }
@@ -282,13 +359,21 @@ void BM_Language(benchmark::State& state)
     const References& refs = referencesFor(algorithm);
     double ours = 0;
     std::string output;
+    int64_t collections = 0;
     for (auto _ : state) {
-        qel_refptr<BenchHook> hook(new BenchHook);
-        compilation.makeMachine(hook.get());
-        const double ns = PairTimer::time([&] { compilation.run(); });
+        qel_refptr<BenchHook> hook(new BenchHook(algorithm.ourReps));
+        VirtualPC* machine = compilation.makeMachine(hook.get());
+        const double start = threadCpuNs();
+        const bool finished = compilation.run();
+        const double ns = threadCpuNs() - start;
+        if (!finished) {
+            state.SkipWithError("the program stopped with an error");
+            return;
+        }
         state.SetIterationTime(ns / 1e9);
         ours += ns;
         output = trimmed(hook->output);
+        collections = machine->getHeap()->getSweepCount();
     }
     if ((!refs.lua.output.empty() && refs.lua.output != output) ||
         (!refs.fpc.output.empty() && refs.fpc.output != output)) {
@@ -296,14 +381,15 @@ void BM_Language(benchmark::State& state)
                              refs.fpc.output).c_str());
         return;
     }
-    const double perRun = ours / static_cast<double>(state.iterations());
+    const double perRun = ours / static_cast<double>(state.iterations()) / algorithm.ourReps;
+    state.counters["collections"] = static_cast<double>(collections);
     state.counters["ours_ns"] = perRun;
     state.counters["lua_ns"] = refs.lua.ns;
     state.counters["fpc_ns"] = refs.fpc.ns;
     state.counters["ratio"] = refs.lua.ns > 0 && perRun > 0 ? refs.lua.ns / perRun : 0;
     state.counters["ratio_fpc"] = refs.fpc.ns > 0 && perRun > 0 ? refs.fpc.ns / perRun : 0;
 }
-BENCHMARK(BM_Language)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Language)->DenseRange(0, 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // data/logic/consolelogic.pas of the source tree. The build folder may lie
 // anywhere, so the places tried are: $ORB_SOURCE_DIR; the working folder and

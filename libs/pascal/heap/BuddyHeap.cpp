@@ -6,12 +6,20 @@
 #include "text/NumberFormat.h"
 #include "vm/Trace.h"
 
-BuddyContainer::~BuddyContainer()
+namespace {
+
+// The smallest k with 2^k >= size (size >= 1).
+inline int32_t orderOf(int32_t size)
 {
-    for (BuddyBase* child : children)
-        if (child && !child->isElement())
-            delete child;
+    return size <= 1 ? 0 : 32 - __builtin_clz(static_cast<uint32_t>(size - 1));
 }
+
+void traceContainer(int32_t span)
+{
+    pascalTrace(CQelString(u"Create BuddyContainer(") + fromInt(span) + u")");
+}
+
+} // namespace
 
 BuddyManager::BuddyManager(int32_t regionSize, int32_t base) : m_base(base), m_regionSize(std::max(0, regionSize))
 {
@@ -19,341 +27,297 @@ BuddyManager::BuddyManager(int32_t regionSize, int32_t base) : m_base(base), m_r
     for (uint32_t z = static_cast<uint32_t>(m_regionSize); z; z >>= 1)
         ++n;
     m_orderCount = n;
-    m_free.assign(static_cast<size_t>(n), nullptr);
-    m_taken.assign(static_cast<size_t>(n), nullptr);
-    m_blockSizes.resize(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i)
-        m_blockSizes[static_cast<size_t>(i)] = static_cast<int32_t>(int64_t(1) << i);
+    m_freeHead.assign(static_cast<size_t>(n), -1);
+    m_usedByOrder.resize(static_cast<size_t>(n));
+    m_usedHoles.assign(static_cast<size_t>(n), 0);
     m_topBlockSize = n > 0 ? static_cast<int32_t>(int64_t(1) << (n - 1)) : 0;
     m_freeBytes = m_topBlockSize;
 
     int64_t span = 8;
     while (span <= m_regionSize && span < (int64_t(1) << 30))
         span *= 8;
-    m_root = createContainer(nullptr, static_cast<int32_t>(span), 0);
-    m_usedAt.reset(static_cast<BuddyElement**>(std::calloc(static_cast<size_t>(m_topBlockSize / 8 + 1),
-                                                           sizeof(BuddyElement*))));
+    m_root.span = static_cast<int32_t>(span);
+    if (isPascalTraceOn())
+        traceContainer(m_root.span);
+    for (int64_t s = span / 8; s >= 64; s /= 8) {
+        IndexLevel level;
+        level.span = static_cast<int32_t>(s);
+        level.shift = orderOf(level.span);
+        level.counts.assign(static_cast<size_t>(std::max<int64_t>(1, m_topBlockSize / s)), 0);
+        m_levels.push_back(std::move(level));
+    }
+
     const size_t slots = static_cast<size_t>(m_topBlockSize / 8 + 1);
+    m_blocks.reset(static_cast<BuddyElement*>(std::calloc(slots, sizeof(BuddyElement))));
     m_slotInfo.reset(static_cast<SlotInfo*>(std::calloc(slots, sizeof(SlotInfo))));
     m_markWords = slots / 64 + 1;
     m_markBits.reset(static_cast<uint64_t*>(std::calloc(m_markWords, sizeof(uint64_t))));
-    if (!m_usedAt || !m_slotInfo || !m_markBits)
+    if (!m_blocks || !m_slotInfo || !m_markBits)
         throw std::bad_alloc();
 
     if (n > 0) {
-        BuddyElement* top = newElement();
-        top->order = n - 1;
-        top->blockSize = m_topBlockSize;
-        pushFront(m_free, top);
+        pushFree(0, n - 1);
         m_elementCount = 1;
     }
 }
 
-BuddyManager::~BuddyManager()
+BuddyManager::~BuddyManager() = default;
+
+void BuddyManager::pushFree(int32_t slot, int32_t order)
 {
-    // The index first: its destructor looks at its children's kinds.
-    delete m_root;
-    destroyElements(m_free);
-    destroyElements(m_taken);
-    for (BuddyElement* e : m_spare)
-        delete e;
-    for (BuddyContainer* c : m_spareContainers)
-        delete c;
+    BuddyElement& e = m_blocks[static_cast<size_t>(slot)];
+    int32_t& head = m_freeHead[static_cast<size_t>(order)];
+    e.order = static_cast<uint8_t>(order);
+    e.state = BuddyElement::Free;
+    e.previous = -1;
+    e.next = head;
+    if (head >= 0)
+        m_blocks[static_cast<size_t>(head)].previous = slot;
+    head = slot;
+    m_freeMask |= uint64_t(1) << order;
 }
 
-BuddyElement* BuddyManager::newElement()
+void BuddyManager::unlinkFree(int32_t slot, int32_t order)
 {
-    if (m_spare.empty())
-        return new BuddyElement;
-    BuddyElement* e = m_spare.back();
-    m_spare.pop_back();
-    *e = BuddyElement();
-    return e;
-}
-
-void BuddyManager::recycle(BuddyElement* e) { m_spare.push_back(e); }
-
-void BuddyManager::destroyElements(std::vector<BuddyElement*>& lists)
-{
-    for (BuddyElement*& head : lists) {
-        while (head) {
-            BuddyElement* next = head->next;
-            delete head;
-            head = next;
-        }
-    }
-}
-
-BuddyContainer* BuddyManager::createContainer(BuddyContainer* parent, int32_t span, int32_t start)
-{
-    if (isPascalTraceOn())
-        pascalTrace(CQelString(u"Create BuddyContainer(") + fromInt(span) + u")");
-    if (m_spareContainers.empty())
-        return new BuddyContainer(parent, span, start);
-    BuddyContainer* c = m_spareContainers.back();
-    m_spareContainers.pop_back();
-    c->parent = parent;
-    c->span = span;
-    c->start = start;
-    c->emptySlots = 8;
-    c->unreferenced = 1;
-    std::fill(std::begin(c->children), std::end(c->children), nullptr);
-    return c;
-}
-
-int32_t BuddyManager::orderOf(int32_t size)
-{
-    int32_t k = 0;
-    while ((int64_t(1) << k) < size)
-        ++k;
-    return k;
-}
-
-void BuddyManager::pushFront(std::vector<BuddyElement*>& lists, BuddyElement* e)
-{
-    BuddyElement*& head = lists[static_cast<size_t>(e->order)];
-    e->listStamp = ++m_listStamp;
-    e->previous = nullptr;
-    e->next = head;
-    if (head)
-        head->previous = e;
-    head = e;
-}
-
-void BuddyManager::unlink(std::vector<BuddyElement*>& lists, BuddyElement* e)
-{
-    BuddyElement*& head = lists[static_cast<size_t>(e->order)];
-    if (e->previous)
-        e->previous->next = e->next;
-    else if (head == e)
-        head = e->next;
-    if (e->next)
-        e->next->previous = e->previous;
-    e->previous = e->next = nullptr;
+    BuddyElement& e = m_blocks[static_cast<size_t>(slot)];
+    if (e.previous >= 0)
+        m_blocks[static_cast<size_t>(e.previous)].next = e.next;
+    else
+        m_freeHead[static_cast<size_t>(order)] = e.next;
+    if (e.next >= 0)
+        m_blocks[static_cast<size_t>(e.next)].previous = e.previous;
+    if (m_freeHead[static_cast<size_t>(order)] < 0)
+        m_freeMask &= ~(uint64_t(1) << order);
 }
 
 int32_t BuddyManager::getMem(int32_t size, int32_t typeIndex, int32_t flag)
 {
     const int32_t s = std::max(size, 8);
-    if (isPascalTraceOn())
+    const bool trace = isPascalTraceOn();
+    if (trace) {
         pascalTrace(CQelString(u"getMem(") + fromInt(s) + u", " + fromInt(typeIndex) + u");");
+        if (!m_indexKept)
+            recountIndex();
+    } else {
+        m_indexKept = false;
+    }
     const int32_t k = orderOf(s);
     if (k >= m_orderCount)
         return 0;
-    int32_t j = k;
-    while (j < m_orderCount && !m_free[static_cast<size_t>(j)])
-        ++j;
-    if (j >= m_orderCount)
+    // The smallest order from k up whose free list is not empty.
+    const uint64_t candidates = m_freeMask >> k;
+    if (!candidates)
         return 0;
-    BuddyElement* e = m_free[static_cast<size_t>(j)];
-    unlink(m_free, e);
+    int32_t j = k + __builtin_ctzll(candidates);
+    const int32_t slot = m_freeHead[static_cast<size_t>(j)];
+    unlinkFree(slot, j);
+    // Split down to order k: each right half goes to the front of the free
+    // list of its order; the left half goes on at the same slot.
     while (j > k) {
-        e->state = BuddyElement::Split;
-        pushFront(m_taken, e);
-        const int32_t half = m_blockSizes[static_cast<size_t>(j - 1)];
-        BuddyElement* left = newElement();
-        BuddyElement* right = newElement();
-        left->offset = e->offset;
-        right->offset = e->offset + half;
-        left->order = right->order = j - 1;
-        left->blockSize = right->blockSize = half;
-        left->parent = right->parent = e;
-        left->buddy = right;
-        right->buddy = left;
-        m_elementCount += 2;
-        pushFront(m_free, right);
-        e = left;
         --j;
+        pushFree(slot + (1 << (j - 3)), j);
+        m_elementCount += 2;
     }
-    e->state = BuddyElement::Used;
-    pushFront(m_taken, e);
-    e->usedSlot = static_cast<int32_t>(m_used.size());
-    m_used.push_back(e);
-    m_usedOffsets.push_back(e->offset);
-    e->requestedSize = s;
-    e->flag = static_cast<uint8_t>(flag);
-    e->typeIndex = typeIndex;
-    enterIndex(e);
-    setMark(e, false); // unmarked until the next marking reaches it
-    m_freeBytes -= e->blockSize;
+    BuddyElement& e = m_blocks[static_cast<size_t>(slot)];
+    std::vector<int32_t>& used = m_usedByOrder[static_cast<size_t>(k)];
+    e.order = static_cast<uint8_t>(k);
+    e.state = BuddyElement::Used;
+    e.flag = static_cast<uint8_t>(flag);
+    e.previous = -1;
+    e.next = static_cast<int32_t>(used.size());
+    used.push_back(slot);
+    ++m_usedCount;
+    m_slotInfo[static_cast<size_t>(slot)] = {typeIndex, s, 1};
+    setMark(static_cast<size_t>(slot), false); // unmarked until the next marking reaches it
+    if (m_indexKept)
+        countIn(slot, k, trace);
+    m_freeBytes -= int32_t(1) << k;
     m_usedBytes += s;
-    return m_base + e->offset;
+    return m_base + slot * 8;
 }
 
-void BuddyManager::release(BuddyElement* e)
+void BuddyManager::release(int32_t slot)
 {
-    m_freeBytes += e->blockSize;
-    m_usedBytes -= e->requestedSize;
-    removeIndex(e);
-    BuddyElement* last = m_used.back();
-    m_used[static_cast<size_t>(e->usedSlot)] = last;
-    m_usedOffsets[static_cast<size_t>(e->usedSlot)] = last->offset;
-    m_usedOffsets.pop_back();
-    last->usedSlot = e->usedSlot;
-    m_used.pop_back();
-    e->usedSlot = -1;
-    for (;;) {
-        unlink(e->state == BuddyElement::Free ? m_free : m_taken, e);
-        BuddyElement* b = e->buddy;
-        if (!b || b->state != BuddyElement::Free)
+    int32_t k = m_blocks[static_cast<size_t>(slot)].order;
+    SlotInfo& info = m_slotInfo[static_cast<size_t>(slot)];
+    m_freeBytes += int32_t(1) << k;
+    m_usedBytes -= info.requestedSize;
+    info = {0, 0, 0};
+    --m_usedCount;
+    if (m_indexKept)
+        countOut(slot, k);
+    // Merge with free buddies of the same order, up to the top block.
+    while (k < m_orderCount - 1) {
+        const int32_t buddy = slot ^ (1 << (k - 3));
+        BuddyElement& b = m_blocks[static_cast<size_t>(buddy)];
+        if (b.state != BuddyElement::Free || b.order != k)
             break;
-        unlink(m_free, b);
-        BuddyElement* parent = e->parent;
-        recycle(e);
-        recycle(b);
+        unlinkFree(buddy, k);
+        m_blocks[static_cast<size_t>(std::max(slot, buddy))].state = BuddyElement::None;
+        slot = std::min(slot, buddy);
         m_elementCount -= 2;
-        e = parent;
+        ++k;
     }
-    e->state = BuddyElement::Free;
-    pushFront(m_free, e);
+    pushFree(slot, k);
+}
+
+void BuddyManager::dropUsedEntry(int32_t slot)
+{
+    const BuddyElement& e = m_blocks[static_cast<size_t>(slot)];
+    const size_t order = e.order;
+    m_usedByOrder[order][static_cast<size_t>(e.next)] = -1;
+    ++m_usedHoles[order];
+}
+
+void BuddyManager::compactUsed(int32_t order)
+{
+    std::vector<int32_t>& used = m_usedByOrder[static_cast<size_t>(order)];
+    size_t kept = 0;
+    for (const int32_t slot : used) {
+        if (slot < 0)
+            continue;
+        m_blocks[static_cast<size_t>(slot)].next = static_cast<int32_t>(kept);
+        used[kept++] = slot;
+    }
+    used.resize(kept);
+    m_usedHoles[static_cast<size_t>(order)] = 0;
 }
 
 void BuddyManager::freeMem(int32_t address)
 {
-    if (BuddyElement* e = findBlock(address))
-        release(e);
+    const int32_t slot = usedSlotAt(address);
+    if (slot < 0)
+        return;
+    const int32_t order = m_blocks[static_cast<size_t>(slot)].order;
+    dropUsedEntry(slot);
+    release(slot);
+    const std::vector<int32_t>& used = m_usedByOrder[static_cast<size_t>(order)];
+    if (m_usedHoles[static_cast<size_t>(order)] * 2 > static_cast<int32_t>(used.size()) + 64)
+        compactUsed(order);
 }
 
 void BuddyManager::sweep()
 {
-    // Frees the unmarked blocks in the order of a walk over the taken lists
-    // (order by order, each from its head), so that the free lists come out
-    // as that walk leaves them, without the walk's chase through every
-    // element: a block's place in its list follows from its stamp.
-    constexpr uint64_t stampMask = (uint64_t(1) << 56) - 1;
-    m_unmarked.clear();
-    // The marks by the offsets beside the array: only the unmarked elements,
-    // which lie scattered, are read, and those a few steps ahead are asked
-    // for early so that their reads overlap.
-    for (size_t i = 0; i < m_used.size(); ++i) {
-        const size_t slot = static_cast<size_t>(m_usedOffsets[i]) >> 3;
-        if (!((m_markBits[slot >> 6] >> (slot & 63)) & 1))
-            m_unmarked.push_back({0, m_used[i]});
-    }
-    constexpr size_t ahead = 8;
-    for (size_t i = 0; i < m_unmarked.size(); ++i) {
-        if (i + ahead < m_unmarked.size())
-            __builtin_prefetch(m_unmarked[i + ahead].element);
-        const BuddyElement* e = m_unmarked[i].element;
-        m_unmarked[i].key = (static_cast<uint64_t>(e->order) << 56) | (stampMask - (e->listStamp & stampMask));
-    }
-    std::sort(m_unmarked.begin(), m_unmarked.end(),
-              [](const SweepEntry& a, const SweepEntry& b) { return a.key < b.key; });
-    // A used block is freed only by its own entry, so the elements of the
-    // entries ahead stay valid: ask for their buddies and index containers
-    // early as well.
-    const size_t count = m_unmarked.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + ahead < count)
-            __builtin_prefetch(m_unmarked[i + ahead].element);
-        if (i + ahead / 2 < count) {
-            const BuddyElement* next = m_unmarked[i + ahead / 2].element;
-            __builtin_prefetch(next->buddy);
-            __builtin_prefetch(next->indexNode);
+    // Order by order from the smallest, each order's used blocks from the
+    // newest: the walk over lists that every new block joins at the front.
+    // The free lists, and so every later address, come out as that walk
+    // leaves them.
+    ++m_sweepCount;
+    for (int32_t k = 0; k < m_orderCount; ++k) {
+        std::vector<int32_t>& used = m_usedByOrder[static_cast<size_t>(k)];
+        int32_t& holes = m_usedHoles[static_cast<size_t>(k)];
+        for (size_t i = used.size(); i-- > 0;) {
+            const int32_t slot = used[i];
+            if (slot < 0 || isMarked(static_cast<size_t>(slot)))
+                continue;
+            used[i] = -1;
+            ++holes;
+            release(slot);
         }
-        release(m_unmarked[i].element);
+        if (holes * 2 > static_cast<int32_t>(used.size()))
+            compactUsed(k);
     }
-    m_unmarked.clear();
 }
 
-BuddyElement* BuddyManager::findBlock(int32_t address) const
+int32_t BuddyManager::findUsedSlot(int64_t r) const
+{
+    // The block holding r starts at r rounded down to its size: the first
+    // order whose rounded slot starts a block finds it, since at smaller
+    // orders the rounded offset lies inside it.
+    for (int32_t k = 3; k < m_orderCount; ++k) {
+        const size_t slot = static_cast<size_t>(r >> k) << (k - 3);
+        const BuddyElement& e = m_blocks[slot];
+        if (e.state != BuddyElement::None)
+            return e.state == BuddyElement::Used ? static_cast<int32_t>(slot) : -1;
+    }
+    return -1;
+}
+
+int32_t BuddyManager::usedSlotAt(int32_t address) const
 {
     const int64_t r = static_cast<int64_t>(address) - m_base;
-    if (r < 0 || r >= m_root->span)
-        return nullptr;
-    if ((r & 7) == 0 && r < m_topBlockSize) {
-        if (BuddyElement* e = m_usedAt[static_cast<size_t>(r) >> 3])
-            return e;
+    if (r < 0 || r >= m_topBlockSize)
+        return -1;
+    if ((r & 7) == 0 && m_slotInfo[static_cast<size_t>(r) >> 3].used)
+        return static_cast<int32_t>(r >> 3);
+    return findUsedSlot(r);
+}
+
+void BuddyManager::countIn(int32_t slot, int32_t order, bool log) const
+{
+    const int64_t o = static_cast<int64_t>(slot) * 8;
+    const int64_t z = int64_t(1) << order;
+    const int64_t w = m_root.span / 8;
+    for (size_t i = 0; i < m_levels.size() && z < m_levels[i].span; ++i) {
+        uint32_t& count = m_levels[i].counts[static_cast<size_t>(o >> m_levels[i].shift)];
+        if (count++ == 0) {
+            if (i == 0)
+                ++m_rootSlotUse[o / w];
+            if (log)
+                traceContainer(m_levels[i].span);
+        }
     }
-    const BuddyContainer* n = m_root;
-    for (;;) {
-        const int32_t w = n->span / 8;
-        const BuddyBase* child = n->children[(r - n->start) / w];
-        if (!child)
-            return nullptr;
-        if (child->isElement())
-            return const_cast<BuddyElement*>(static_cast<const BuddyElement*>(child));
-        n = static_cast<const BuddyContainer*>(child);
+    if (z >= w) {
+        for (int64_t s = o / w; s <= (o + z - 1) / w; ++s)
+            ++m_rootSlotUse[s];
     }
 }
 
-void BuddyManager::enterIndex(BuddyElement* e)
+void BuddyManager::countOut(int32_t slot, int32_t order) const
 {
-    BuddyContainer* n = m_root;
-    const int32_t o = e->offset;
-    while (e->blockSize < n->span / 8) {
-        const int32_t w = n->span / 8;
-        const int32_t slot = (o - n->start) / w;
-        BuddyBase*& child = n->children[slot];
-        if (!child) {
-            child = createContainer(n, w, n->start + slot * w);
-            child->unreferenced = 0;
-            --n->emptySlots;
-        }
-        n = static_cast<BuddyContainer*>(child);
+    const int64_t o = static_cast<int64_t>(slot) * 8;
+    const int64_t z = int64_t(1) << order;
+    const int64_t w = m_root.span / 8;
+    for (size_t i = 0; i < m_levels.size() && z < m_levels[i].span; ++i) {
+        uint32_t& count = m_levels[i].counts[static_cast<size_t>(o >> m_levels[i].shift)];
+        if (--count == 0 && i == 0)
+            --m_rootSlotUse[o / w];
     }
-    const int32_t w = n->span / 8;
-    const int32_t first = (o - n->start) / w;
-    const int32_t last = (o + e->blockSize - 1 - n->start) / w;
-    for (int32_t slot = first; slot <= last; ++slot) {
-        if (!n->children[slot])
-            --n->emptySlots;
-        n->children[slot] = e;
+    if (z >= w) {
+        for (int64_t s = o / w; s <= (o + z - 1) / w; ++s)
+            --m_rootSlotUse[s];
     }
-    e->unreferenced = 0;
-    e->indexNode = n;
-    usedAt(o) = e;
-    m_slotInfo[static_cast<size_t>(o) >> 3] = {e->typeIndex, e->requestedSize, 1};
 }
 
-void BuddyManager::removeIndex(BuddyElement* e)
+void BuddyManager::recountIndex() const
 {
-    usedAt(e->offset) = nullptr;
-    m_slotInfo[static_cast<size_t>(e->offset) >> 3] = {0, 0, 0};
-    // The container that enterIndex put it in.
-    BuddyContainer* n = e->indexNode;
-    e->indexNode = nullptr;
-    if (!n)
-        return;
-    for (BuddyBase*& child : n->children) {
-        if (child == e) {
-            child = nullptr;
-            ++n->emptySlots;
-        }
-    }
-    e->unreferenced = 1;
-    while (n != m_root && n->emptySlots == 8) {
-        BuddyContainer* parent = n->parent;
-        for (BuddyBase*& child : parent->children) {
-            if (child == n) {
-                child = nullptr;
-                ++parent->emptySlots;
-            }
-        }
-        // Empty: its slots hold nothing its destructor would delete.
-        m_spareContainers.push_back(n);
-        n = parent;
-    }
+    for (IndexLevel& level : m_levels)
+        std::fill(level.counts.begin(), level.counts.end(), 0u);
+    std::fill(std::begin(m_rootSlotUse), std::end(m_rootSlotUse), 0u);
+    for (size_t k = 0; k < m_usedByOrder.size(); ++k)
+        for (const int32_t slot : m_usedByOrder[k])
+            if (slot >= 0)
+                countIn(slot, static_cast<int32_t>(k), false);
+    m_indexKept = true;
+}
+
+const BuddyContainer* BuddyManager::getRoot() const
+{
+    if (!m_indexKept)
+        recountIndex();
+    m_root.emptySlots = static_cast<int32_t>(std::count(std::begin(m_rootSlotUse), std::end(m_rootSlotUse), 0u));
+    return &m_root;
 }
 
 int32_t BuddyManager::getBlockSize(int32_t address)
 {
-    BuddyElement* e = findBlock(address);
-    return e ? e->requestedSize : 0;
+    const int32_t slot = usedSlotAt(address);
+    return slot < 0 ? 0 : m_slotInfo[static_cast<size_t>(slot)].requestedSize;
 }
 
 int32_t BuddyManager::getBlockType(int32_t address)
 {
-    BuddyElement* e = findBlock(address);
-    return e ? e->typeIndex : 0;
+    const int32_t slot = usedSlotAt(address);
+    return slot < 0 ? 0 : m_slotInfo[static_cast<size_t>(slot)].typeIndex;
 }
 
-bool BuddyManager::isBlock(int32_t address) { return findBlock(address) != nullptr; }
+bool BuddyManager::isBlock(int32_t address) { return usedSlotAt(address) >= 0; }
 
 bool BuddyManager::isInsideBlock(int32_t address)
 {
-    BuddyElement* e = findBlock(address);
-    return e && static_cast<int64_t>(address) < static_cast<int64_t>(m_base) + e->offset + e->requestedSize;
+    const int32_t slot = usedSlotAt(address);
+    return slot >= 0 && static_cast<int64_t>(address) <
+                            static_cast<int64_t>(m_base) + int64_t(slot) * 8 + m_slotInfo[static_cast<size_t>(slot)].requestedSize;
 }
 
 void BuddyManager::beginMark()
@@ -362,30 +326,39 @@ void BuddyManager::beginMark()
     std::fill(m_markBits.get(), m_markBits.get() + m_markWords, uint64_t(0));
 }
 
-bool BuddyManager::markInside(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
+bool BuddyManager::markReference(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
 {
-    BuddyElement* e = findBlock(address);
-    if (!e || isMarked(e))
+    const MarkView view(*this);
+    const int32_t slot = view.markSlot(address);
+    if (slot < 0)
         return false;
-    setMark(e, true);
-    *typeIndex = e->typeIndex;
-    *requestedSize = e->requestedSize;
-    *blockStart = m_base + e->offset;
+    *typeIndex = view.slotType(slot);
+    *requestedSize = view.slotSize(slot);
+    *blockStart = view.slotAddress(slot);
     return true;
+}
+
+int32_t BuddyManager::markInside(int32_t address)
+{
+    const int32_t slot = usedSlotAt(address);
+    if (slot < 0 || isMarked(static_cast<size_t>(slot)))
+        return -1;
+    setMark(static_cast<size_t>(slot), true);
+    return slot;
 }
 
 bool BuddyManager::markBlock(int32_t address, int32_t* typeIndex, int32_t* requestedSize, int32_t* blockStart)
 {
-    BuddyElement* e = findBlock(address);
-    if (!e)
+    const int32_t slot = usedSlotAt(address);
+    if (slot < 0)
         return false;
-    setMark(e, true);
+    setMark(static_cast<size_t>(slot), true);
+    const SlotInfo& info = m_slotInfo[static_cast<size_t>(slot)];
     if (typeIndex)
-        *typeIndex = e->typeIndex;
+        *typeIndex = info.typeIndex;
     if (requestedSize)
-        *requestedSize = e->requestedSize;
+        *requestedSize = info.requestedSize;
     if (blockStart)
-        *blockStart = m_base + e->offset;
+        *blockStart = m_base + slot * 8;
     return true;
 }
-

@@ -175,49 +175,85 @@ int32_t VirtualPC::concatenate(int32_t a, int32_t b, bool* error)
 
 // --- collection
 
-inline void VirtualPC::markWord(int32_t value)
+inline bool VirtualPC::markTarget(const BuddyManager::MarkView& heap, int32_t value, SMarkItem* item)
 {
     if (value == 0)
-        return;
-    int32_t typeIndex = 0, size = 0, start = 0;
-    if (!m_heap->markReference(value, &typeIndex, &size, &start))
-        return;
+        return false;
+    const int32_t slot = heap.markSlot(value);
+    if (slot < 0)
+        return false;
     // Strings and blocks without a record hold no references to follow.
-    if (typeIndex > 0)
-        m_markStack.push_back({start, typeIndex, size});
+    const int32_t typeIndex = heap.slotType(slot);
+    if (typeIndex <= 0)
+        return false;
+    *item = {heap.slotAddress(slot), typeIndex, heap.slotSize(slot)};
+    return true;
 }
 
 void VirtualPC::scanWords(int32_t from, int32_t to)
 {
     const uint8_t* mem = m_memory.get();
+    const BuddyManager::MarkView heap(*m_heap);
     from = std::max(from, 0);
     to = std::min(to, m_memorySize);
+    SMarkItem item{};
     for (int64_t at = from; at + 4 <= to; at += 4)
-        markWord(qel_le::get<int32_t>(mem + at));
+        if (markTarget(heap, qel_le::get<int32_t>(mem + at), &item))
+            m_markStack.push_back(item);
 }
 
-void VirtualPC::traceReferences(const SMarkItem& item)
+void VirtualPC::traceMarkStack()
 {
-    const SGCRecord* r = gcRecord(item.typeIndex);
-    if (!r)
-        return;
-    int64_t count = r->count;
-    if (count == -1)
-        count = r->stride > 0 ? item.size / r->stride : 0;
-    if (r->stride == 0)
-        count = std::min<int64_t>(count, 1);
+    // One loop with the record table, the memory and the heap at hand: the
+    // collector spends most of its time here. The last block an item marks
+    // is traced next without going through the stack (where it would be
+    // the top), so a chain of blocks runs in registers.
+    const CGCInfo* info = m_program->getGCInfo();
     const uint8_t* mem = m_memory.get();
-    const SGCRecord::Reference* const first = r->references.data();
-    const SGCRecord::Reference* const end = first + r->references.size();
-    for (int64_t i = 0; i < count; ++i) {
-        const int64_t base = static_cast<int64_t>(item.address) + i * r->stride;
-        if (base > vpc::MemorySize)
-            break;
-        for (const SGCRecord::Reference* ref = first; ref != end; ++ref) {
-            const int64_t at = base + ref->offset;
-            if (inMemory(at, 4))
-                markWord(qel_le::get<int32_t>(mem + at));
+    const BuddyManager::MarkView heap(*m_heap);
+    SMarkItem item{};
+    bool haveNext = false;
+    for (;;) {
+        if (haveNext) {
+            haveNext = false;
+        } else {
+            if (m_markStack.empty())
+                break;
+            item = m_markStack.back();
+            m_markStack.pop_back();
         }
+        const SGCRecord* r = item.typeIndex > 0 ? info->findRecord(item.typeIndex) : nullptr;
+        if (!r)
+            continue;
+        int64_t count = r->count;
+        if (count == -1)
+            count = r->stride > 0 ? item.size / r->stride : 0;
+        if (r->stride == 0)
+            count = std::min<int64_t>(count, 1);
+        const SGCRecord::Reference* const first = r->references.data();
+        const SGCRecord::Reference* const end = first + r->references.size();
+        const int64_t stride = r->stride;
+        const int64_t address = item.address;
+        SMarkItem next{};
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t base = address + i * stride;
+            if (base > vpc::MemorySize)
+                break;
+            for (const SGCRecord::Reference* ref = first; ref != end; ++ref) {
+                const int64_t at = base + ref->offset;
+                if (!inMemory(at, 4))
+                    continue;
+                SMarkItem found;
+                if (!markTarget(heap, qel_le::get<int32_t>(mem + at), &found))
+                    continue;
+                if (haveNext)
+                    m_markStack.push_back(next);
+                next = found;
+                haveNext = true;
+            }
+        }
+        if (haveNext)
+            item = next;
     }
 }
 
@@ -258,10 +294,6 @@ void VirtualPC::collectGarbage()
     }
 
     // Trace through the GC records.
-    while (!m_markStack.empty()) {
-        const SMarkItem item = m_markStack.back();
-        m_markStack.pop_back();
-        traceReferences(item);
-    }
+    traceMarkStack();
     m_heap->sweep();
 }

@@ -152,9 +152,13 @@ private:
         int32_t typeIndex;
         int32_t size;
     };
-    void markWord(int32_t value);
+    // Marks the block a word refers to; true, with the block as the item,
+    // when it was not marked yet and has references to follow.
+    static bool markTarget(const BuddyManager::MarkView& heap, int32_t value, SMarkItem* item);
     void scanWords(int32_t from, int32_t to);
-    void traceReferences(const SMarkItem& item);
+    // Follows the references of the blocks and frames on the mark stack
+    // until it is empty.
+    void traceMarkStack();
     // Output and input without or with the hook.
     void writeOut(const CQelString& text);
     CQelString readLine(bool numberLine);

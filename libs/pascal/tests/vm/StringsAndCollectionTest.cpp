@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "PascalTestSupport.h"
 
 using namespace pascaltest;
@@ -139,6 +142,65 @@ TEST(VMCollectionTest, RootsKeepBlocksAndEverythingElseIsFreed)
     EXPECT_TRUE(m.getHeap()->isBlock(pinned));
     EXPECT_TRUE(m.getHeap()->isBlock(viaVariable));
     EXPECT_TRUE(m.getHeap()->isBlock(chained));
+}
+
+// Blocks with several references (a tree whose nodes hold two children and
+// a string, an array of references whose count follows its size): the
+// marking follows every branch, whichever it takes first.
+TEST(VMCollectionTest, EveryBranchIsFollowed)
+{
+    MachineLog log(false);
+    Heap h;
+    VirtualPC& m = h.m;
+    CTypeInfo* ti = h.unit.getTypeInfo();
+    const int32_t nodeType = ti->addDebugType(new CDebugRecord(12));
+    SGCRecord& node = ti->getGCRecord(nodeType);
+    node.count = 1;
+    node.stride = 12;
+    node.add(0, nodeType);
+    node.add(4, nodeType);
+    node.add(8, -1);
+    const int32_t arrayType = ti->addDebugType(new CDebugRecord(4));
+    SGCRecord& array = ti->getGCRecord(arrayType);
+    array.count = -1;
+    array.stride = 4;
+    array.add(0, h.listType);
+    std::vector<int32_t> kept, dropped;
+    // A tree of the given depth; its blocks go to the list.
+    std::function<int32_t(int, std::vector<int32_t>&)> tree = [&](int depth, std::vector<int32_t>& blocks) {
+        if (depth == 0)
+            return 0;
+        const int32_t n = m.allocate(12, nodeType);
+        const int32_t text = m.allocString(CQelString(u"leaf"));
+        blocks.push_back(n);
+        blocks.push_back(text);
+        m.writeInt(n, tree(depth - 1, blocks));
+        m.writeInt(n + 4, tree(depth - 1, blocks));
+        m.writeInt(n + 8, text);
+        return n;
+    };
+    const int32_t root = tree(8, kept);
+    tree(6, dropped);
+    const int32_t elements = m.allocate(4 * 40, arrayType);
+    kept.push_back(elements);
+    for (int i = 0; i < 40; ++i) {
+        const int32_t target = m.allocate(8, h.listType);
+        m.writeInt(target, 0);
+        m.writeInt(elements + 4 * i, target);
+        kept.push_back(target);
+    }
+    m.writeInt(16, root);
+    const int32_t arrayHolder = m.allocate(8, h.listType);
+    m.writeInt(arrayHolder, elements);
+    kept.push_back(arrayHolder);
+    m.writeInt(20, arrayHolder); // a temporary of the global frame
+    m.setSP(24);
+    m.collectGarbage();
+    for (const int32_t b : kept)
+        EXPECT_TRUE(m.getHeap()->isBlock(b)) << b;
+    for (const int32_t b : dropped)
+        EXPECT_FALSE(m.getHeap()->isBlock(b)) << b;
+    EXPECT_EQ(m.getHeap()->countUsedBlocks(), static_cast<int32_t>(kept.size()));
 }
 
 TEST(VMCollectionTest, CyclesAreFreedUnlessAVariableHoldsOne)
