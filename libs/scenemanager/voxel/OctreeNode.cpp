@@ -1,5 +1,6 @@
 #include "voxel/OctreeNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -473,6 +474,20 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     const bool direct = bulk && m_code.getElement() == nullptr && n * n * n <= 512;
     TOstrelData* cells = local.cells;
     const TOstrelData* in = src.getData();
+    // Commonly the cells are numbered by value and coded straight from the
+    // runs and the source; below, the cells themselves are written.
+    if (direct && m_code.writeBoxCoded(c,
+                                       in + ((srcPos.z + gain.z) * src.getSliceLength() +
+                                             (srcPos.x + gain.x) * src.getLineLength() + srcPos.y + gain.y),
+                                       src.getLineLength(), src.getSliceLength(), replaceOnlyType7))
+        return;
+    // Commonly the cells are numbered by value and coded straight from the
+    // runs and the source; below, the cells themselves are written.
+    if (direct && m_code.writeBoxCoded(c,
+                                       in + ((srcPos.z + gain.z) * src.getSliceLength() +
+                                             (srcPos.x + gain.x) * src.getLineLength() + srcPos.y + gain.y),
+                                       src.getLineLength(), src.getSliceLength(), replaceOnlyType7))
+        return;
     // A box over the whole leaf that takes every cell needs no old cells.
     bool whole = direct && !replaceOnlyType7 && c.m_min == CIVector3(0, 0, 0) && c.m_max == CIVector3(n, n, n);
     if (whole)
@@ -494,6 +509,16 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
             const TOstrelData* s = in + (sz * src.getSliceLength() + sx * src.getLineLength() + srcPos.y + gain.y);
             TOstrelData* d = cells + (c.m_min.y + x * n + z * n * n);
             const int count = c.m_max.y - c.m_min.y;
+            if (!replaceOnlyType7) {
+                // A column without cells of type 36 is copied whole.
+                bool keep = false;
+                for (int y = 0; y < count; ++y)
+                    keep |= s[y].getType() == 36;
+                if (!keep) {
+                    std::copy_n(s, count, d);
+                    continue;
+                }
+            }
             for (int y = 0; y < count; ++y) {
                 if (replaceOnlyType7) {
                     if (d[y].getType() == 7)
