@@ -608,31 +608,64 @@ void putRun(uint8_t* at, int length, const uint32_t* value)
     qel_le::put<uint32_t>(at + 10, value[2]);
 }
 
-// The runs of numbered cells walked in an order (count places, a multiple of
-// 8), as run records; answers their byte count. The places where the number
-// changes are gathered first without a branch per cell, then each run is
-// written. slabRun: the run that covers the first place of each eighth of
-// the walk; starts: the first place of each run (count + 1 entries).
-int runsOfIds(const CellIds& ids, const uint16_t* walk, int count, uint8_t* bytes, uint16_t slabRun[8],
-              uint16_t* starts)
+// The runs of numbered cells walked in an order (edge 8 or 4), as run
+// records; answers their byte count. The numbers are first put into walk
+// order (order 6 is the memory order, order 9 moves whole columns), then
+// the places where they change are found sixteen at a time, or without a
+// branch per cell, and each run is written. slabRun: the run that covers the
+// first place of each eighth of the walk; starts: the first place of each
+// run (cell count + 1 entries).
+int runsOfIds(const CellIds& ids, int order, int n, uint8_t* bytes, uint16_t slabRun[8], uint16_t* starts)
 {
-    const int eighth = count / 8;
+    const int count = n * n * n;
+    const uint16_t* walk = orderTables().places(order, n);
+    uint8_t inOrder[512];
+    const uint8_t* seq = inOrder;
+    if (order == 6) {
+        seq = ids.id;
+    } else if (order == 9 && n == 8) {
+        for (int x = 0; x < 8; ++x)
+            for (int z = 0; z < 8; ++z)
+                std::memcpy(inOrder + 8 * z + 64 * x, ids.id + 8 * x + 64 * z, 8);
+    } else {
+        for (int p = 0; p < count; ++p)
+            inOrder[p] = ids.id[walk[p]];
+    }
     int k = 0;
-    uint8_t previous = static_cast<uint8_t>(ids.id[walk[0]] + 1);
-    for (int slab = 0; slab < 8; ++slab) {
-        const int begin = slab * eighth;
-        for (int p = begin; p < begin + eighth; ++p) {
-            const uint8_t id = ids.id[walk[p]];
-            starts[k] = static_cast<uint16_t>(p);
-            k += id != previous;
-            previous = id;
-            if (p == begin)
-                slabRun[slab] = static_cast<uint16_t>(k - 1);
+#if defined(__SSE2__)
+    if (n == 8) {
+        for (int c = 0; c < 32; ++c) {
+            const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c));
+            const __m128i previous = c == 0 ? _mm_slli_si128(current, 1)
+                                            : _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c - 1));
+            unsigned changes = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(current, previous))) & 0xFFFFu;
+            if (c == 0)
+                changes |= 1u;
+            if ((c & 3) == 0)
+                slabRun[c >> 2] = static_cast<uint16_t>(k + int(changes & 1u) - 1);
+            for (; changes; changes &= changes - 1)
+                starts[k++] = static_cast<uint16_t>(16 * c + __builtin_ctz(changes));
+        }
+    } else
+#endif
+    {
+        const int eighth = count / 8;
+        uint8_t previous = static_cast<uint8_t>(seq[0] + 1);
+        for (int slab = 0; slab < 8; ++slab) {
+            const int begin = slab * eighth;
+            for (int p = begin; p < begin + eighth; ++p) {
+                const uint8_t id = seq[p];
+                starts[k] = static_cast<uint16_t>(p);
+                k += id != previous;
+                previous = id;
+                if (p == begin)
+                    slabRun[slab] = static_cast<uint16_t>(k - 1);
+            }
         }
     }
     starts[k] = static_cast<uint16_t>(count);
     for (int r = 0; r < k; ++r)
-        putRun(bytes + r * kRunRecordBytes, starts[r + 1] - starts[r], ids.values[ids.id[walk[starts[r]]]]);
+        putRun(bytes + r * kRunRecordBytes, starts[r + 1] - starts[r], ids.values[seq[starts[r]]]);
     return k * kRunRecordBytes;
 }
 
@@ -682,7 +715,7 @@ void CRunLengthCode::storeNumbered(const CellIds& ids, uint8_t* bytes)
     const int best = bestOrder(counts);
     uint16_t slabRun[8];
     uint16_t starts[513];
-    const int used = runsOfIds(ids, orderTables().places(best, n), n * n * n, bytes, slabRun, starts);
+    const int used = runsOfIds(ids, best, n, bytes, slabRun, starts);
     storeRuns(bytes, used, best, slabRun, starts);
 }
 
