@@ -750,32 +750,50 @@ bool CRunLengthCode::numberRuns(CellIds& ids) const
         return false;
     const uint8_t* bytes = m_bytes;
     const int length = m_length;
+    // Orders 6 and 9 walk whole columns: their numbers are stored in walk
+    // order eight at a time (order 9 then moves the columns to their
+    // places); the other orders store each place through the walk table.
+    const bool inColumns = n == 8 && (m_axisOrder == 6 || m_axisOrder == 9);
+    uint8_t walked[512 + 8];
+    uint8_t* target = m_axisOrder == 6 ? ids.id : walked;
     // As decodeInto: a run of length 0 covers one cell, the cells past the
     // runs read as zero. The first places of a run are stored whatever its
     // length (the next runs store over those past its end).
     int place = 0;
+    auto store = [&](int id, int run) {
+        if (inColumns) {
+            const uint64_t eight = 0x0101010101010101ull * uint8_t(id);
+            for (int k = 0; k < run; k += 8)
+                std::memcpy(target + place + k, &eight, 8);
+        } else {
+            const uint8_t v = static_cast<uint8_t>(id);
+            const uint16_t* to = places + place;
+            for (int k = 0; k < kPlacePad; ++k)
+                ids.id[to[k]] = v;
+            for (int k = kPlacePad; k < run; ++k)
+                ids.id[to[k]] = v;
+        }
+        place += run;
+    };
     for (int at = 0; place < count && at + kRunRecordBytes <= length; at += kRunRecordBytes) {
         const int run = std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(bytes + at)));
-        const TOstrelData value(qel_le::get<uint32_t>(bytes + at + 2), qel_le::get<uint32_t>(bytes + at + 6),
-                                qel_le::get<uint32_t>(bytes + at + 10));
-        const int id = ids.intern(value);
+        const int id = ids.intern(TOstrelData(qel_le::get<uint32_t>(bytes + at + 2),
+                                              qel_le::get<uint32_t>(bytes + at + 6),
+                                              qel_le::get<uint32_t>(bytes + at + 10)));
         if (id < 0)
             return false;
-        const uint8_t v = static_cast<uint8_t>(id);
-        const uint16_t* to = places + place;
-        for (int k = 0; k < kPlacePad; ++k)
-            ids.id[to[k]] = v;
-        for (int k = kPlacePad; k < run; ++k)
-            ids.id[to[k]] = v;
-        place += run;
+        store(id, run);
     }
     if (place < count) {
         const int id = ids.intern(TOstrelData());
         if (id < 0)
             return false;
-        for (; place < count; ++place)
-            ids.id[places[place]] = static_cast<uint8_t>(id);
+        store(id, count - place);
     }
+    if (inColumns && m_axisOrder == 9)
+        for (int x = 0; x < 8; ++x)
+            for (int z = 0; z < 8; ++z)
+                std::memcpy(ids.id + 8 * x + 64 * z, walked + 8 * z + 64 * x, 8);
     return true;
 }
 

@@ -361,6 +361,7 @@ TEST_F(RunLengthCodeTest, BoxWrittenStraightIntoTheRunsEqualsWritingTheCells)
         return int((s >> 8) % uint32_t(n));
     };
     int refused = 0;
+    int oldOrders[6] = {};
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
         const int edge = round % 7 == 6 ? 4 : 8;
@@ -377,14 +378,22 @@ TEST_F(RunLengthCodeTest, BoxWrittenStraightIntoTheRunsEqualsWritingTheCells)
             }
         };
         std::vector<TOstrelData> old(size_t(edge * edge * edge));
+        // Uniform, striped along x (coded in order 9) or in runs of a few
+        // cells along the memory order.
+        TOstrelData stripes[8];
+        for (TOstrelData& cell : stripes)
+            cell = value(round);
         for (size_t i = 0; i < old.size(); ++i)
-            old[i] = round % 3 == 0 ? TOstrelData(7, 0, 0) : value(round + int(i) / (1 + round % 9));
+            old[i] = round % 3 == 0   ? TOstrelData(7, 0, 0)
+                     : round % 6 == 1 ? stripes[(int(i) / edge) % edge]
+                                      : value(round + int(i) / (1 + round % 9));
         CRunLengthCode coded(edge), plain(edge);
         for (CRunLengthCode* c : {&coded, &plain}) {
             c->touch();
             c->setCells(old.data());
             c->flush();
         }
+        ++oldOrders[coded.getAxisOrder() / 3];
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = round % 4 == 0 ? 0 : next(edge);
@@ -447,6 +456,10 @@ TEST_F(RunLengthCodeTest, BoxWrittenStraightIntoTheRunsEqualsWritingTheCells)
         EXPECT_TRUE(std::equal(covered[0], covered[0] + 8, covered[1]));
     }
     EXPECT_GT(refused, 0);
+    // Codes of the orders that walk whole columns and of the others.
+    EXPECT_GT(oldOrders[2], 0);
+    EXPECT_GT(oldOrders[3], 0);
+    EXPECT_GT(oldOrders[0] + oldOrders[1] + oldOrders[4] + oldOrders[5], 0);
 }
 
 TEST_F(RunLengthCodeTest, MalformedStreamIsRefusedAndTheCodeKeepsItsCells)
