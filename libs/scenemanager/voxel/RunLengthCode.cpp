@@ -803,10 +803,6 @@ bool CRunLengthCode::writeBoxCoded(const CIntBox& box, const TOstrelData* source
     const int n = m_edge;
     if (m_element || n > 8 || !orderTables().places(0, n))
         return false;
-    // The runs are read once, from start to end: ask for all their lines
-    // now, while the rest is prepared.
-    for (int at = 0; at < m_length; at += 64)
-        __builtin_prefetch(m_bytes + at);
     CellIds ids;
     ids.reset();
     const int height = box.m_max.y - box.m_min.y;
