@@ -53,30 +53,12 @@ struct OrderTables {
                 edge8[r][512 + k] = 512;
                 edge4[r][64 + k] = 64;
             }
-            fillLines<8>(edge8[r], lines8[r]);
-            fillLines<4>(edge4[r], lines4[r]);
         }
     }
     // Null for an edge without a table.
     const uint16_t* places(int order, int n) const
     {
         return n == 8 ? edge8[order / 3] : n == 4 ? edge4[order / 3] : nullptr;
-    }
-    // The n * n - 1 places where one line of the walk ends and the next
-    // begins, as pairs of cell indices (edges 8 and 4).
-    uint16_t lines8[6][63][2];
-    uint16_t lines4[6][15][2];
-    const uint16_t (*lineChanges(int order, int n) const)[2]
-    {
-        return n == 8 ? lines8[order / 3] : lines4[order / 3];
-    }
-    template <int N>
-    static void fillLines(const uint16_t* walk, uint16_t (*lines)[2])
-    {
-        for (int j = 1; j < N * N; ++j) {
-            lines[j - 1][0] = walk[j * N - 1];
-            lines[j - 1][1] = walk[j * N];
-        }
     }
 };
 
@@ -237,22 +219,53 @@ void differingNeighbours(const uint8_t* id, int n, int differ[3])
     differ[2] = differingBytes(id, id + n * n, n * n * (n - 1));
 }
 
+// The line changes of each order (the last cell of each line of its walk
+// against the first of the next) for n x n x n numbers, n at most 8. They
+// lie on the two faces across the order's inner axis: with a face laid out
+// as u + n * v (x inner: u = y, v = z; y inner: u = x, v = z; z inner:
+// u = y, v = x), the order whose middle axis is u compares last face place
+// i with first face place i + 1, the one whose middle axis is v place i
+// with i + n and, at the end of each outer step, n * (n - 1) + o with o + 1.
+void lineChanges(const uint8_t* id, int n, int changes[6])
+{
+    const int area = n * n;
+    uint8_t first[3][64], last[3][64];
+    for (int v = 0; v < n; ++v) {
+        std::memcpy(first[0] + n * v, id + area * v, size_t(n));
+        std::memcpy(last[0] + n * v, id + area * v + n * (n - 1), size_t(n));
+    }
+    for (int i = 0; i < area; ++i) {
+        first[1][i] = id[n * i];
+        last[1][i] = id[n * i + n - 1];
+    }
+    std::memcpy(first[2], id, size_t(area));
+    std::memcpy(last[2], id + area * (n - 1), size_t(area));
+    int byU[3], byV[3];
+    for (int a = 0; a < 3; ++a) {
+        byU[a] = differingBytes(last[a], first[a] + 1, area - 1);
+        byV[a] = differingBytes(last[a], first[a] + n, area - n) +
+                 differingBytes(last[a] + area - n, first[a] + 1, n - 1);
+    }
+    // Orders 0 (x, y, z), 3 (x, z, y), 6 (y, x, z), 9 (y, z, x),
+    // 12 (z, x, y), 15 (z, y, x).
+    changes[0] = byU[0];
+    changes[1] = byV[0];
+    changes[2] = byU[1];
+    changes[3] = byV[1];
+    changes[4] = byV[2];
+    changes[5] = byU[2];
+}
+
 // countAllRuns over cells given as numbers (index y + x * n + z * n * n,
 // edge 8 or 4, followed by 16 readable spare bytes).
 void countRunsOfIds(const uint8_t* id, int n, int runs[6])
 {
     int differ[3];
     differingNeighbours(id, n, differ);
-    const OrderTables& tables = orderTables();
-    for (int r = 0; r < 6; ++r) {
-        // The last cell of each line against the first of the next.
-        const uint16_t(*pairs)[2] = tables.lineChanges(3 * r, n);
-        const int count = n * n - 1;
-        int changes = 0;
-        for (int j = 0; j < count; ++j)
-            changes += id[pairs[j][0]] != id[pairs[j][1]];
-        runs[r] = 1 + differ[kOrderAxes[r][0]] + changes;
-    }
+    int changes[6];
+    lineChanges(id, n, changes);
+    for (int r = 0; r < 6; ++r)
+        runs[r] = 1 + differ[kOrderAxes[r][0]] + changes[r];
 }
 
 struct ListShape {
