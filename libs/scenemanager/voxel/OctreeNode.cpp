@@ -459,11 +459,11 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     if (!clip(box, &c, &gain))
         return;
     // For a box of at least a leaf's volume, a leaf without a decoded array
-    // is decoded into a buffer of its own, written and coded again at once,
-    // so that a box write neither takes arrays from the cache nor makes it
-    // re-encode older ones. Smaller writes (single voxels) go through the
-    // cache, where writes that follow one another into a leaf meet its
-    // decoded array.
+    // is coded again at once (from its runs and the source, or through a
+    // buffer of its own), so that a box write neither takes arrays from the
+    // cache nor makes it re-encode older ones. Smaller writes (single voxels)
+    // go through the cache, where writes that follow one another into a leaf
+    // meet its decoded array.
     const int n = m_code.getEdge();
     const bool bulk = int64_t(box.width()) * box.height() * box.depth() >= int64_t(n) * n * n;
     // Left unset (no zeroing of 6 KB): decoding writes every cell.
@@ -474,15 +474,9 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     const bool direct = bulk && m_code.getElement() == nullptr && n * n * n <= 512;
     TOstrelData* cells = local.cells;
     const TOstrelData* in = src.getData();
-    // Commonly the cells are numbered by value and coded straight from the
-    // runs and the source; below, the cells themselves are written.
-    if (direct && m_code.writeBoxCoded(c,
-                                       in + ((srcPos.z + gain.z) * src.getSliceLength() +
-                                             (srcPos.x + gain.x) * src.getLineLength() + srcPos.y + gain.y),
-                                       src.getLineLength(), src.getSliceLength(), replaceOnlyType7))
-        return;
-    // Commonly the cells are numbered by value and coded straight from the
-    // runs and the source; below, the cells themselves are written.
+    // The cells numbered by value, coded straight from the runs and the
+    // source; below (more values than a byte numbers, or a decoded array),
+    // the cells themselves are written.
     if (direct && m_code.writeBoxCoded(c,
                                        in + ((srcPos.z + gain.z) * src.getSliceLength() +
                                              (srcPos.x + gain.x) * src.getLineLength() + srcPos.y + gain.y),

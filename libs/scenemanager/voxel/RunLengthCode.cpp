@@ -536,10 +536,14 @@ void CRunLengthCode::countAllRuns(int runs[6]) const
 {
     for (int r = 0; r < 6; ++r)
         runs[r] = 0;
-    const int n = m_edge;
-    if (n <= 0 || !m_element)
+    if (m_edge <= 0 || !m_element)
         return;
-    const TOstrelData* cells = m_element->m_array.getData();
+    countCellRuns(m_element->m_array.getData(), runs);
+}
+
+void CRunLengthCode::countCellRuns(const TOstrelData* cells, int runs[6]) const
+{
+    const int n = m_edge;
     if (n <= 8) {
         CellIds ids;
         if (ids.build(cells, n * n * n)) {
@@ -697,8 +701,10 @@ void CRunLengthCode::encodeCells(const TOstrelData* cells)
         storeNumbered(ids, bytes);
         return;
     }
+    // More values than a byte numbers: the cells themselves are compared
+    // (those given, which need not be a decoded array's).
     int counts[6];
-    countAllRuns(counts);
+    countCellRuns(cells, counts);
     const int best = bestOrder(counts);
     int used = 0;
     TOstrelData current = cells[0];

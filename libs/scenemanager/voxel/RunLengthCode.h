@@ -194,6 +194,8 @@ public:
 private:
     void encode();
     void encodeCells(const TOstrelData* cells);
+    // countAllRuns over the given cells (index y + x * N + z * N * N).
+    void countCellRuns(const TOstrelData* cells, int runs[6]) const;
     // Counts the orders of numbered cells, takes the first of fewest runs
     // and stores its runs (bytes: room for 512 runs).
     void storeNumbered(const SRunLengthCellIds& ids, uint8_t* bytes);

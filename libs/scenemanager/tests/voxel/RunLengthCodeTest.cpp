@@ -309,6 +309,21 @@ TEST_F(RunLengthCodeTest, UniformityAndSetCellsWithoutADecodedArray)
     EXPECT_EQ(direct.getAxisOrder(), decoded.getAxisOrder());
     EXPECT_EQ(direct.getRunCount(), decoded.getRunCount());
     expectCells(direct, [](int x, int y, int z) { return uint32_t((y + x * 8 + z * 64) % 3); });
+
+    // More values than a byte numbers (256, each in two cells along y): the
+    // cells given are counted, not a decoded array the code does not have,
+    // so the order of fewest runs is taken here too.
+    auto many = [](int x, int y, int z) { return uint32_t(x + 8 * z + 64 * (y / 2)); };
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y)
+                cells[size_t(y + x * 8 + z * 64)] = cellOf(many(x, y, z));
+    CRunLengthCode wide(8);
+    wide.setCells(cells.data());
+    EXPECT_EQ(wide.getElement(), nullptr);
+    EXPECT_EQ(wide.getAxisOrder(), 6);
+    EXPECT_EQ(wide.getRunCount(), 256);
+    expectCells(wide, many);
 }
 
 // The first order of fewest runs and its run records, by walking the cells
