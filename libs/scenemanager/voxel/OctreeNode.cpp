@@ -1,5 +1,6 @@
 #include "voxel/OctreeNode.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -477,11 +478,11 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     if (!clip(box, &c, &gain) || !fitsArray(c, srcPos, gain, src))
         return;
     // For a box of at least a leaf's volume, a leaf without a decoded array
-    // is decoded into a buffer of its own, written and coded again at once,
-    // so that a box write neither takes arrays from the cache nor makes it
-    // re-encode older ones. Smaller writes (single voxels) go through the
-    // cache, where writes that follow one another into a leaf meet its
-    // decoded array.
+    // is coded again at once (from its runs and the source, or through a
+    // buffer of its own), so that a box write neither takes arrays from the
+    // cache nor makes it re-encode older ones. Smaller writes (single voxels)
+    // go through the cache, where writes that follow one another into a leaf
+    // meet its decoded array.
     const int n = m_code.getEdge();
     const bool bulk = int64_t(box.width()) * box.height() * box.depth() >= int64_t(n) * n * n;
     // Left unset (no zeroing of 6 KB): decoding writes every cell.
@@ -492,6 +493,14 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
     const bool direct = bulk && m_code.getElement() == nullptr && n * n * n <= 512;
     TOstrelData* cells = local.cells;
     const TOstrelData* in = src.getData();
+    // The cells numbered by value, coded straight from the runs and the
+    // source; below (more values than a byte numbers, or a decoded array),
+    // the cells themselves are written.
+    if (direct && m_code.writeBoxCoded(c,
+                                       in + ((srcPos.z + gain.z) * src.getSliceLength() +
+                                             (srcPos.x + gain.x) * src.getLineLength() + srcPos.y + gain.y),
+                                       src.getLineLength(), src.getSliceLength(), replaceOnlyType7))
+        return;
     // A box over the whole leaf that takes every cell needs no old cells.
     bool whole = direct && !replaceOnlyType7 && c.m_min == CIVector3(0, 0, 0) && c.m_max == CIVector3(n, n, n);
     if (whole)
@@ -513,6 +522,16 @@ void COzeFullNode::writeBox(const CIntBox& box, const CIVector3& srcPos, const A
             const TOstrelData* s = in + (sz * src.getSliceLength() + sx * src.getLineLength() + srcPos.y + gain.y);
             TOstrelData* d = cells + (c.m_min.y + x * n + z * n * n);
             const int count = c.m_max.y - c.m_min.y;
+            if (!replaceOnlyType7) {
+                // A column without cells of type 36 is copied whole.
+                bool keep = false;
+                for (int y = 0; y < count; ++y)
+                    keep |= s[y].getType() == 36;
+                if (!keep) {
+                    std::copy_n(s, count, d);
+                    continue;
+                }
+            }
             for (int y = 0; y < count; ++y) {
                 if (replaceOnlyType7) {
                     if (d[y].getType() == 7)

@@ -386,6 +386,13 @@ void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
             }
             if (child->m_kind == COzeOctreeNode::KindInner && edgeOf(element.box) == 2 * kCompressedEdge)
                 pinSubtree(static_cast<COzeInnerNode*>(child));
+            if (child->m_kind == COzeOctreeNode::KindFull) {
+                // The leaves are visited next, one after the other: their
+                // runs are asked for now, so that they arrive meanwhile.
+                const uint8_t* runs = static_cast<COzeFullNode*>(child)->m_code.codedBytes();
+                __builtin_prefetch(runs);
+                __builtin_prefetch(runs + 64);
+            }
             pushNode(child, childBox(element.box, i), element.level - 1);
         }
         break;

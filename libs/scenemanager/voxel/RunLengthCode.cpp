@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/Endian.h"
 #include "core/Report.h"
 #include "io/Stream.h"
+#include "math/Box.h"
 
 namespace {
 
@@ -31,9 +36,12 @@ void walkOrder(int order, int n, F&& f)
 }
 
 // The cell index of every walk place, per order row, for edges 8 and 4.
+// Each table is followed by kPlacePad places that name the cell count, so
+// that a writer may store a few places past a short run into spare cells.
+constexpr int kPlacePad = 8;
 struct OrderTables {
-    uint16_t edge8[6][512];
-    uint16_t edge4[6][64];
+    uint16_t edge8[6][512 + kPlacePad];
+    uint16_t edge4[6][64 + kPlacePad];
     OrderTables()
     {
         for (int r = 0; r < 6; ++r) {
@@ -41,6 +49,10 @@ struct OrderTables {
             walkOrder(3 * r, 8, [&](int index) { edge8[r][p++] = static_cast<uint16_t>(index); });
             p = 0;
             walkOrder(3 * r, 4, [&](int index) { edge4[r][p++] = static_cast<uint16_t>(index); });
+            for (int k = 0; k < kPlacePad; ++k) {
+                edge8[r][512 + k] = 512;
+                edge4[r][64 + k] = 64;
+            }
         }
     }
     // Null for an edge without a table.
@@ -56,14 +68,24 @@ const OrderTables& orderTables()
     return tables;
 }
 
+} // namespace
+
 // The cells of one code as small numbers, equal where the cells are equal,
 // so that counting and coding compare bytes instead of three words.
-struct CellIds {
+struct SRunLengthCellIds {
     static constexpr int kMaxValues = 255;
-    uint8_t id[512];
+    static constexpr int kSlots = 512;
+    static constexpr uint8_t kEmpty = 0xFF;
+    // The cells' numbers (index y + x * n + z * n * n), then spare places
+    // for the writers that store past a short run (see OrderTables) and for
+    // the counting that reads 16 numbers at a time.
+    static constexpr int kSpare = 16;
+    uint8_t id[512 + kSpare];
     // The value of each number, left unset beyond valueCount.
     uint32_t values[kMaxValues][3];
     int valueCount = 0;
+    // Open addressing over the values' hashes; kEmpty marks a free slot.
+    uint8_t slots[kSlots];
 
     static bool same(const uint32_t* v, const TOstrelData& cell)
     {
@@ -73,16 +95,39 @@ struct CellIds {
     {
         return TOstrelData(values[number][0], values[number][1], values[number][2]);
     }
+    uint32_t typeOf(int number) const { return values[number][0] & 0xFFFFu; }
+
+    void reset()
+    {
+        std::memset(slots, kEmpty, sizeof slots);
+        std::memset(id + 512, 0, kSpare);
+        valueCount = 0;
+    }
+    // The number of a value, given a new one when it is not numbered yet;
+    // -1 when the numbers are used up.
+    int intern(const TOstrelData& cell)
+    {
+        uint32_t slot = ((cell.m_data[0] * 0x9E3779B1u) ^ (cell.m_data[1] * 0x85EBCA77u) ^
+                         (cell.m_data[2] * 0xC2B2AE3Du)) >>
+                        23;
+        while (slots[slot] != kEmpty && !same(values[slots[slot]], cell))
+            slot = (slot + 1) & (kSlots - 1);
+        int found = slots[slot];
+        if (found == kEmpty) {
+            if (valueCount == kMaxValues)
+                return -1;
+            found = valueCount++;
+            slots[slot] = static_cast<uint8_t>(found);
+            for (int w = 0; w < 3; ++w)
+                values[found][w] = cell.m_data[w];
+        }
+        return found;
+    }
 
     // False when the cells hold more values than there are numbers.
     bool build(const TOstrelData* cells, int count)
     {
-        // Open addressing over the values' hashes; kEmpty marks a free slot.
-        constexpr int kSlots = 512;
-        constexpr uint8_t kEmpty = 0xFF;
-        uint8_t slots[kSlots];
-        std::memset(slots, kEmpty, sizeof slots);
-        valueCount = 0;
+        reset();
         int last = -1;
         for (int i = 0; i < count; ++i) {
             const TOstrelData& cell = cells[i];
@@ -90,26 +135,19 @@ struct CellIds {
                 id[i] = static_cast<uint8_t>(last);
                 continue;
             }
-            uint32_t slot = ((cell.m_data[0] * 0x9E3779B1u) ^ (cell.m_data[1] * 0x85EBCA77u) ^
-                             (cell.m_data[2] * 0xC2B2AE3Du)) >>
-                            23;
-            while (slots[slot] != kEmpty && !same(values[slots[slot]], cell))
-                slot = (slot + 1) & (kSlots - 1);
-            int found = slots[slot];
-            if (found == kEmpty) {
-                if (valueCount == kMaxValues)
-                    return false;
-                found = valueCount++;
-                slots[slot] = static_cast<uint8_t>(found);
-                for (int w = 0; w < 3; ++w)
-                    values[found][w] = cell.m_data[w];
-            }
+            const int found = intern(cell);
+            if (found < 0)
+                return false;
             id[i] = static_cast<uint8_t>(found);
             last = found;
         }
         return true;
     }
 };
+
+namespace {
+
+using CellIds = SRunLengthCellIds;
 
 // Places i where a[i] != b[i], eight bytes at a time.
 int differingBytes(const uint8_t* a, const uint8_t* b, int count)
@@ -131,10 +169,46 @@ int differingBytes(const uint8_t* a, const uint8_t* b, int count)
     return d;
 }
 
-// countAllRuns over cells given as numbers (index y + x * n + z * n * n).
-void countRunsOfIds(const uint8_t* id, int n, int runs[6])
+#if defined(__SSE2__)
+// The differing neighbours along x, y and z of 8 x 8 x 8 numbers, sixteen
+// at a time (the numbers are followed by 16 readable spare bytes).
+void differingNeighbours8(const uint8_t* id, int differ[3])
 {
-    int differ[3] = {0, 0, 0};
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ones = _mm_set1_epi8(1);
+    // Along y the last cell of a column has no neighbour in it.
+    const __m128i yLanes = _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0);
+    // Along x the last column of a slice has none (cells 56 to 63 of it).
+    const __m128i xLastLanes = _mm_setr_epi8(1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m128i ay = zero, ax = zero, az = zero;
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (int i = 0; i < 512; i += 16) {
+        const __m128i a = load(id + i);
+        ay = _mm_add_epi8(ay, _mm_andnot_si128(_mm_cmpeq_epi8(a, load(id + i + 1)), yLanes));
+        ax = _mm_add_epi8(ax, _mm_andnot_si128(_mm_cmpeq_epi8(a, load(id + i + 8)), (i & 63) == 48 ? xLastLanes : ones));
+        if (i < 448)
+            az = _mm_add_epi8(az, _mm_andnot_si128(_mm_cmpeq_epi8(a, load(id + i + 64)), ones));
+    }
+    auto total = [&](__m128i v) {
+        const __m128i s = _mm_sad_epu8(v, zero);
+        return _mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
+    };
+    differ[0] = total(ax);
+    differ[1] = total(ay);
+    differ[2] = total(az);
+}
+#endif
+
+// The differing neighbours along x, y and z of n x n x n numbers.
+void differingNeighbours(const uint8_t* id, int n, int differ[3])
+{
+#if defined(__SSE2__)
+    if (n == 8) {
+        differingNeighbours8(id, differ);
+        return;
+    }
+#endif
+    differ[0] = differ[1] = differ[2] = 0;
     for (int z = 0; z < n; ++z)
         for (int x = 0; x < n; ++x) {
             const uint8_t* column = id + (x * n + z * n * n);
@@ -143,22 +217,55 @@ void countRunsOfIds(const uint8_t* id, int n, int runs[6])
     for (int z = 0; z < n; ++z)
         differ[0] += differingBytes(id + z * n * n, id + z * n * n + n, n * (n - 1));
     differ[2] = differingBytes(id, id + n * n, n * n * (n - 1));
-    const int step[3] = {n, 1, n * n};
-    for (int r = 0; r < 6; ++r) {
-        const int* axes = kOrderAxes[r];
-        const int s0 = step[axes[0]], s1 = step[axes[1]], s2 = step[axes[2]];
-        int changes = 0;
-        // The last cell of each line against the first of the next.
-        for (int outer = 0; outer < n; ++outer)
-            for (int middle = 0; middle < n; ++middle) {
-                if (outer == n - 1 && middle == n - 1)
-                    break;
-                const int from = (n - 1) * s0 + middle * s1 + outer * s2;
-                const int to = middle + 1 < n ? (middle + 1) * s1 + outer * s2 : (outer + 1) * s2;
-                changes += id[from] != id[to];
-            }
-        runs[r] = 1 + differ[axes[0]] + changes;
+}
+
+// The line changes of each order (the last cell of each line of its walk
+// against the first of the next) for n x n x n numbers, n at most 8. They
+// lie on the two faces across the order's inner axis: with a face laid out
+// as u + n * v (x inner: u = y, v = z; y inner: u = x, v = z; z inner:
+// u = y, v = x), the order whose middle axis is u compares last face place
+// i with first face place i + 1, the one whose middle axis is v place i
+// with i + n and, at the end of each outer step, n * (n - 1) + o with o + 1.
+void lineChanges(const uint8_t* id, int n, int changes[6])
+{
+    const int area = n * n;
+    uint8_t first[3][64], last[3][64];
+    for (int v = 0; v < n; ++v) {
+        std::memcpy(first[0] + n * v, id + area * v, size_t(n));
+        std::memcpy(last[0] + n * v, id + area * v + n * (n - 1), size_t(n));
     }
+    for (int i = 0; i < area; ++i) {
+        first[1][i] = id[n * i];
+        last[1][i] = id[n * i + n - 1];
+    }
+    std::memcpy(first[2], id, size_t(area));
+    std::memcpy(last[2], id + area * (n - 1), size_t(area));
+    int byU[3], byV[3];
+    for (int a = 0; a < 3; ++a) {
+        byU[a] = differingBytes(last[a], first[a] + 1, area - 1);
+        byV[a] = differingBytes(last[a], first[a] + n, area - n) +
+                 differingBytes(last[a] + area - n, first[a] + 1, n - 1);
+    }
+    // Orders 0 (x, y, z), 3 (x, z, y), 6 (y, x, z), 9 (y, z, x),
+    // 12 (z, x, y), 15 (z, y, x).
+    changes[0] = byU[0];
+    changes[1] = byV[0];
+    changes[2] = byU[1];
+    changes[3] = byV[1];
+    changes[4] = byV[2];
+    changes[5] = byU[2];
+}
+
+// countAllRuns over cells given as numbers (index y + x * n + z * n * n,
+// edge 8 or 4, followed by 16 readable spare bytes).
+void countRunsOfIds(const uint8_t* id, int n, int runs[6])
+{
+    int differ[3];
+    differingNeighbours(id, n, differ);
+    int changes[6];
+    lineChanges(id, n, changes);
+    for (int r = 0; r < 6; ++r)
+        runs[r] = 1 + differ[kOrderAxes[r][0]] + changes[r];
 }
 
 struct ListShape {
@@ -429,10 +536,14 @@ void CRunLengthCode::countAllRuns(int runs[6]) const
 {
     for (int r = 0; r < 6; ++r)
         runs[r] = 0;
-    const int n = m_edge;
-    if (n <= 0 || !m_element)
+    if (m_edge <= 0 || !m_element)
         return;
-    const TOstrelData* cells = m_element->m_array.getData();
+    countCellRuns(m_element->m_array.getData(), runs);
+}
+
+void CRunLengthCode::countCellRuns(const TOstrelData* cells, int runs[6]) const
+{
+    const int n = m_edge;
     if (n <= 8) {
         CellIds ids;
         if (ids.build(cells, n * n * n)) {
@@ -494,73 +605,255 @@ void CRunLengthCode::setCells(const TOstrelData* cells)
     encodeCells(cells);
 }
 
+namespace {
+
+// The first order of fewest runs (stored value 0, 3, ... 15).
+int bestOrder(const int counts[6])
+{
+    int best = 0;
+    for (int r = 1; r < 6; ++r)
+        if (counts[r] < counts[best])
+            best = r;
+    return 3 * best;
+}
+
+void putRun(uint8_t* at, int length, const uint32_t* value)
+{
+    qel_le::put<uint16_t>(at, static_cast<uint16_t>(length));
+    qel_le::put<uint32_t>(at + 2, value[0]);
+    qel_le::put<uint32_t>(at + 6, value[1]);
+    qel_le::put<uint32_t>(at + 10, value[2]);
+}
+
+// The runs of numbered cells walked in an order (edge 8 or 4), as run
+// records; answers their byte count. The numbers are first put into walk
+// order (order 6 is the memory order, order 9 moves whole columns), then
+// the places where they change are found sixteen at a time, or without a
+// branch per cell, and each run is written. slabRun: the run that covers the
+// first place of each eighth of the walk; starts: the first place of each
+// run (cell count + 1 entries).
+int runsOfIds(const CellIds& ids, int order, int n, uint8_t* bytes, uint16_t slabRun[8], uint16_t* starts)
+{
+    const int count = n * n * n;
+    const uint16_t* walk = orderTables().places(order, n);
+    uint8_t inOrder[512];
+    const uint8_t* seq = inOrder;
+    if (order == 6) {
+        seq = ids.id;
+    } else if (order == 9 && n == 8) {
+        for (int x = 0; x < 8; ++x)
+            for (int z = 0; z < 8; ++z)
+                std::memcpy(inOrder + 8 * z + 64 * x, ids.id + 8 * x + 64 * z, 8);
+    } else {
+        for (int p = 0; p < count; ++p)
+            inOrder[p] = ids.id[walk[p]];
+    }
+    int k = 0;
+#if defined(__SSE2__)
+    if (n == 8) {
+        for (int c = 0; c < 32; ++c) {
+            const __m128i current = _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c));
+            const __m128i previous = c == 0 ? _mm_slli_si128(current, 1)
+                                            : _mm_loadu_si128(reinterpret_cast<const __m128i*>(seq + 16 * c - 1));
+            unsigned changes = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(current, previous))) & 0xFFFFu;
+            if (c == 0)
+                changes |= 1u;
+            if ((c & 3) == 0)
+                slabRun[c >> 2] = static_cast<uint16_t>(k + int(changes & 1u) - 1);
+            for (; changes; changes &= changes - 1)
+                starts[k++] = static_cast<uint16_t>(16 * c + __builtin_ctz(changes));
+        }
+    } else
+#endif
+    {
+        const int eighth = count / 8;
+        uint8_t previous = static_cast<uint8_t>(seq[0] + 1);
+        for (int slab = 0; slab < 8; ++slab) {
+            const int begin = slab * eighth;
+            for (int p = begin; p < begin + eighth; ++p) {
+                const uint8_t id = seq[p];
+                starts[k] = static_cast<uint16_t>(p);
+                k += id != previous;
+                previous = id;
+                if (p == begin)
+                    slabRun[slab] = static_cast<uint16_t>(k - 1);
+            }
+        }
+    }
+    starts[k] = static_cast<uint16_t>(count);
+    for (int r = 0; r < k; ++r)
+        putRun(bytes + r * kRunRecordBytes, starts[r + 1] - starts[r], ids.values[seq[starts[r]]]);
+    return k * kRunRecordBytes;
+}
+
+} // namespace
+
 void CRunLengthCode::encodeCells(const TOstrelData* cells)
 {
     // The fewest runs win; of equal counts the first order. Cells numbered
     // by their value are counted and coded by comparing the numbers.
     const int n = m_edge;
     const int count = n * n * n;
-    CellIds ids;
-    const uint16_t* places = n <= 8 ? orderTables().places(0, n) : nullptr;
-    const bool numbered = places && ids.build(cells, count);
-    int counts[6];
-    if (numbered)
-        countRunsOfIds(ids.id, n, counts);
-    else
-        countAllRuns(counts);
-    int best = 0;
-    int bestRuns = counts[0];
-    for (int r = 1; r < 6; ++r)
-        if (counts[r] < bestRuns) {
-            best = 3 * r;
-            bestRuns = counts[r];
-        }
     // The runs are put together here and written in one piece.
     uint8_t bytes[512 * kRunRecordBytes];
+    CellIds ids;
+    if (n <= 8 && orderTables().places(0, n) && ids.build(cells, count)) {
+        storeNumbered(ids, bytes);
+        return;
+    }
+    // More values than a byte numbers: the cells themselves are compared
+    // (those given, which need not be a decoded array's).
+    int counts[6];
+    countCellRuns(cells, counts);
+    const int best = bestOrder(counts);
     int used = 0;
     TOstrelData current = cells[0];
     int length = 0;
-    auto put = [&] {
-        uint8_t* at = bytes + used;
-        qel_le::put<uint16_t>(at, static_cast<uint16_t>(length));
-        qel_le::put<uint32_t>(at + 2, current.m_data[0]);
-        qel_le::put<uint32_t>(at + 6, current.m_data[1]);
-        qel_le::put<uint32_t>(at + 10, current.m_data[2]);
+    walkOrder(best, m_edge, [&](int index) {
+        if (cells[index] == current) {
+            ++length;
+        } else {
+            putRun(bytes + used, length, current.m_data);
+            used += kRunRecordBytes;
+            current = cells[index];
+            length = 1;
+        }
+    });
+    if (length != 0) {
+        putRun(bytes + used, length, current.m_data);
         used += kRunRecordBytes;
+    }
+    storeRuns(bytes, used, best);
+}
+
+void CRunLengthCode::storeNumbered(const CellIds& ids, uint8_t* bytes)
+{
+    const int n = m_edge;
+    int counts[6];
+    countRunsOfIds(ids.id, n, counts);
+    const int best = bestOrder(counts);
+    uint16_t slabRun[8];
+    uint16_t starts[513];
+    const int used = runsOfIds(ids, best, n, bytes, slabRun, starts);
+    storeRuns(bytes, used, best, slabRun, starts);
+}
+
+void CRunLengthCode::storeRuns(const uint8_t* bytes, int used, int order, const uint16_t* slabRun,
+                               const uint16_t* starts)
+{
+    // The old runs go first, so that the new ones may take their memory.
+    m_coded = nullptr;
+    m_coded = new CMemoryStream(true, used);
+    m_coded->write(bytes, used);
+    m_axisOrder = order;
+    ++m_codeStamp;
+    if (!slabRun) {
+        indexRuns();
+        return;
+    }
+    ++s_changes;
+    m_bytes = m_coded->getData();
+    m_length = m_coded->getLength();
+    for (int slab = 0; slab < 8; ++slab) {
+        m_slabAt[slab] = static_cast<uint16_t>(slabRun[slab] * kRunRecordBytes);
+        m_slabCovered[slab] = starts[slabRun[slab]];
+    }
+}
+
+bool CRunLengthCode::numberRuns(CellIds& ids) const
+{
+    const int n = m_edge;
+    const int count = n * n * n;
+    const uint16_t* places = validOrder(m_axisOrder) ? orderTables().places(m_axisOrder, n) : nullptr;
+    if (!places)
+        return false;
+    const uint8_t* bytes = m_bytes;
+    const int length = m_length;
+    // Orders 6 and 9 walk whole columns: their numbers are stored in walk
+    // order eight at a time (order 9 then moves the columns to their
+    // places); the other orders store each place through the walk table.
+    const bool inColumns = n == 8 && (m_axisOrder == 6 || m_axisOrder == 9);
+    uint8_t walked[512 + 8];
+    uint8_t* target = m_axisOrder == 6 ? ids.id : walked;
+    // As decodeInto: a run of length 0 covers one cell, the cells past the
+    // runs read as zero. The first places of a run are stored whatever its
+    // length (the next runs store over those past its end).
+    int place = 0;
+    auto store = [&](int id, int run) {
+        if (inColumns) {
+            const uint64_t eight = 0x0101010101010101ull * uint8_t(id);
+            for (int k = 0; k < run; k += 8)
+                std::memcpy(target + place + k, &eight, 8);
+        } else {
+            const uint8_t v = static_cast<uint8_t>(id);
+            const uint16_t* to = places + place;
+            for (int k = 0; k < kPlacePad; ++k)
+                ids.id[to[k]] = v;
+            for (int k = kPlacePad; k < run; ++k)
+                ids.id[to[k]] = v;
+        }
+        place += run;
     };
-    if (numbered) {
-        const uint16_t* walk = orderTables().places(best, n);
-        uint8_t currentId = ids.id[walk[0]];
-        for (int p = 0; p < count; ++p) {
-            const uint8_t id = ids.id[walk[p]];
-            if (id == currentId) {
-                ++length;
-            } else {
-                put();
-                currentId = id;
-                current = ids.value(id);
-                length = 1;
+    for (int at = 0; place < count && at + kRunRecordBytes <= length; at += kRunRecordBytes) {
+        const int run = std::min(count - place, std::max<int>(1, qel_le::get<uint16_t>(bytes + at)));
+        const int id = ids.intern(TOstrelData(qel_le::get<uint32_t>(bytes + at + 2),
+                                              qel_le::get<uint32_t>(bytes + at + 6),
+                                              qel_le::get<uint32_t>(bytes + at + 10)));
+        if (id < 0)
+            return false;
+        store(id, run);
+    }
+    if (place < count) {
+        const int id = ids.intern(TOstrelData());
+        if (id < 0)
+            return false;
+        store(id, count - place);
+    }
+    if (inColumns && m_axisOrder == 9)
+        for (int x = 0; x < 8; ++x)
+            for (int z = 0; z < 8; ++z)
+                std::memcpy(ids.id + 8 * x + 64 * z, walked + 8 * z + 64 * x, 8);
+    return true;
+}
+
+bool CRunLengthCode::writeBoxCoded(const CIntBox& box, const TOstrelData* source, int line, int slice,
+                                   bool replaceOnlyType7)
+{
+    const int n = m_edge;
+    if (m_element || n > 8 || !orderTables().places(0, n))
+        return false;
+    CellIds ids;
+    ids.reset();
+    const int height = box.m_max.y - box.m_min.y;
+    // A box over the whole code that takes every cell needs no old cells.
+    bool whole = !replaceOnlyType7 && box.m_min == CIVector3(0, 0, 0) && box.m_max == CIVector3(n, n, n);
+    for (int z = 0; z < n && whole; ++z)
+        for (int x = 0; x < n && whole; ++x) {
+            const TOstrelData* s = source + (z * slice + x * line);
+            for (int y = 0; y < n; ++y)
+                whole = whole && s[y].getType() != 36;
+        }
+    if (!whole && !numberRuns(ids))
+        return false;
+    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+        for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+            const TOstrelData* s = source + ((z - box.m_min.z) * slice + (x - box.m_min.x) * line);
+            uint8_t* d = ids.id + (box.m_min.y + x * n + z * n * n);
+            int last = -1;
+            for (int y = 0; y < height; ++y) {
+                if (replaceOnlyType7 ? ids.typeOf(d[y]) != 7 : s[y].getType() == 36)
+                    continue;
+                if (last < 0 || !CellIds::same(ids.values[last], s[y])) {
+                    last = ids.intern(s[y]);
+                    if (last < 0)
+                        return false;
+                }
+                d[y] = static_cast<uint8_t>(last);
             }
         }
-    } else {
-        walkOrder(best, m_edge, [&](int index) {
-            if (cells[index] == current) {
-                ++length;
-            } else {
-                put();
-                current = cells[index];
-                length = 1;
-            }
-        });
-    }
-    if (length != 0)
-        put();
-    qel_refptr<CMemoryStream> coded(new CMemoryStream(true, used));
-    coded->write(bytes, used);
-    m_coded = coded;
-    m_axisOrder = best;
-    ++m_codeStamp;
-    indexRuns();
+    uint8_t bytes[512 * kRunRecordBytes];
+    storeNumbered(ids, bytes);
+    return true;
 }
 
 void CRunLengthCode::flush()

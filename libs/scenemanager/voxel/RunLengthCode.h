@@ -23,6 +23,8 @@
 
 class CRunLengthCode;
 class CRunLengthCacheList;
+struct CIntBox;
+struct SRunLengthCellIds;
 
 // Bytes of one run record: uint16 length, then the three words of the value.
 constexpr int kRunRecordBytes = 14;
@@ -118,6 +120,16 @@ public:
     // when there is one (marked changed), else coded into runs at once
     // without taking an array from the cache.
     void setCells(const TOstrelData* cells);
+    // Writes a box of cells (local, inside the code; source points at the
+    // cell for the box minimum, line and slice are the source's steps in x
+    // and z, y running along a line) as the full leaf's writeBox does, and
+    // codes the result at once, without a decoded array: cells are numbered
+    // by value and never stored as three words. Source cells of type 36
+    // leave a cell as it was; with replaceOnlyType7 only cells of type 7
+    // take the source cell. False, with the code as it was, when an array
+    // is decoded, the edge has no walk tables or the cells hold more values
+    // than a byte numbers; the caller then writes decoded cells.
+    bool writeBoxCoded(const CIntBox& box, const TOstrelData* source, int line, int slice, bool replaceOnlyType7);
     // Writable cell for the leaf's writing operations: touches and marks the
     // array changed.
     TOstrelData* getVoxelPtrForWrite(int x, int y, int z);
@@ -182,6 +194,19 @@ public:
 private:
     void encode();
     void encodeCells(const TOstrelData* cells);
+    // countAllRuns over the given cells (index y + x * N + z * N * N).
+    void countCellRuns(const TOstrelData* cells, int runs[6]) const;
+    // Counts the orders of numbered cells, takes the first of fewest runs
+    // and stores its runs (bytes: room for 512 runs).
+    void storeNumbered(const SRunLengthCellIds& ids, uint8_t* bytes);
+    // The runs become the code: a stream of exactly their bytes. The
+    // eighths' starting runs are found from the runs, or taken from
+    // slabRun (the run at the start of each eighth) and starts (each run's
+    // first place) when given.
+    void storeRuns(const uint8_t* bytes, int used, int order, const uint16_t* slabRun = nullptr,
+                   const uint16_t* starts = nullptr);
+    // Numbers the cells the runs hold; false when they hold too many values.
+    bool numberRuns(SRunLengthCellIds& ids) const;
     // Fills the eighths' starting runs (and the bytes and length) from the
     // runs.
     void indexRuns();

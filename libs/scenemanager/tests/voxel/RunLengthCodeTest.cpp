@@ -10,6 +10,7 @@
 
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
+#include "math/Box.h"
 #include "voxel/RunLengthCode.h"
 
 namespace {
@@ -308,6 +309,172 @@ TEST_F(RunLengthCodeTest, UniformityAndSetCellsWithoutADecodedArray)
     EXPECT_EQ(direct.getAxisOrder(), decoded.getAxisOrder());
     EXPECT_EQ(direct.getRunCount(), decoded.getRunCount());
     expectCells(direct, [](int x, int y, int z) { return uint32_t((y + x * 8 + z * 64) % 3); });
+
+    // More values than a byte numbers (256, each in two cells along y): the
+    // cells given are counted, not a decoded array the code does not have,
+    // so the order of fewest runs is taken here too.
+    auto many = [](int x, int y, int z) { return uint32_t(x + 8 * z + 64 * (y / 2)); };
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y)
+                cells[size_t(y + x * 8 + z * 64)] = cellOf(many(x, y, z));
+    CRunLengthCode wide(8);
+    wide.setCells(cells.data());
+    EXPECT_EQ(wide.getElement(), nullptr);
+    EXPECT_EQ(wide.getAxisOrder(), 6);
+    EXPECT_EQ(wide.getRunCount(), 256);
+    expectCells(wide, many);
+}
+
+// The first order of fewest runs and its run records, by walking the cells
+// in each order (index y + x * n + z * n * n).
+std::pair<int, std::vector<uint8_t>> plainRuns(const std::vector<TOstrelData>& cells, int n)
+{
+    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+    std::pair<int, std::vector<uint8_t>> best(-1, {});
+    for (int r = 0; r < 6; ++r) {
+        std::vector<uint8_t> bytes;
+        int length = 0;
+        TOstrelData current = cells[0];
+        auto put = [&] {
+            bytes.push_back(uint8_t(length));
+            bytes.push_back(uint8_t(length >> 8));
+            for (int w = 0; w < 3; ++w)
+                for (int i = 0; i < 4; ++i)
+                    bytes.push_back(uint8_t(current.m_data[w] >> (8 * i)));
+        };
+        int c[3];
+        for (c[axes[r][2]] = 0; c[axes[r][2]] < n; ++c[axes[r][2]])
+            for (c[axes[r][1]] = 0; c[axes[r][1]] < n; ++c[axes[r][1]])
+                for (c[axes[r][0]] = 0; c[axes[r][0]] < n; ++c[axes[r][0]]) {
+                    const TOstrelData& cell = cells[size_t(c[1] + c[0] * n + c[2] * n * n)];
+                    if (cell == current) {
+                        ++length;
+                    } else {
+                        put();
+                        current = cell;
+                        length = 1;
+                    }
+                }
+        put();
+        if (best.first < 0 || bytes.size() < best.second.size())
+            best = {3 * r, bytes};
+    }
+    return best;
+}
+
+TEST_F(RunLengthCodeTest, BoxWrittenStraightIntoTheRunsEqualsWritingTheCells)
+{
+    // writeBoxCoded against the plain way (decode, write the cells by the
+    // leaf's rules, encode): the same bytes, order and run index, for both
+    // edges, both rules, boxes of every shape (whole, slabs, single cells)
+    // over codes of few values, stripes, values apart in one word and more
+    // values than a byte numbers (refused, the code as it was).
+    uint32_t s = 99;
+    auto next = [&](int n) {
+        s = s * 214013u + 2531011u;
+        return int((s >> 8) % uint32_t(n));
+    };
+    int refused = 0;
+    int oldOrders[6] = {};
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const int edge = round % 7 == 6 ? 4 : 8;
+        const bool type7 = round % 5 == 3;
+        const bool manyValues = round % 40 == 17;
+        auto value = [&](int kind) {
+            if (manyValues)
+                return TOstrelData(uint32_t(next(100000)), 0, 0);
+            switch (kind % 4) {
+            case 0: return TOstrelData(uint32_t(next(3) == 0 ? 7 : 3), 0, 0);
+            case 1: return TOstrelData(uint32_t(next(2) ? 36 : 5), 0, 1);
+            case 2: return TOstrelData(7, uint32_t(next(2)), uint32_t(next(2)));
+            default: return TOstrelData(uint32_t(next(4)), 0, 0);
+            }
+        };
+        std::vector<TOstrelData> old(size_t(edge * edge * edge));
+        // Uniform, striped along x (coded in order 9) or in runs of a few
+        // cells along the memory order.
+        TOstrelData stripes[8];
+        for (TOstrelData& cell : stripes)
+            cell = value(round);
+        for (size_t i = 0; i < old.size(); ++i)
+            old[i] = round % 3 == 0   ? TOstrelData(7, 0, 0)
+                     : round % 6 == 1 ? stripes[(int(i) / edge) % edge]
+                                      : value(round + int(i) / (1 + round % 9));
+        CRunLengthCode coded(edge), plain(edge);
+        for (CRunLengthCode* c : {&coded, &plain}) {
+            c->touch();
+            c->setCells(old.data());
+            c->flush();
+        }
+        ++oldOrders[coded.getAxisOrder() / 3];
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = round % 4 == 0 ? 0 : next(edge);
+            hi[a] = round % 4 == 0 ? edge : lo[a] + 1 + next(edge - lo[a]);
+        }
+        const CIntBox box(lo[0], lo[1], lo[2], hi[0], hi[1], hi[2]);
+        const int line = 11, slice = 11 * 9;
+        std::vector<TOstrelData> source(size_t(slice * 9));
+        for (TOstrelData& cell : source)
+            cell = value(round + 1);
+        const std::vector<uint8_t> before(coded.codedBytes(), coded.codedBytes() + coded.codedLength());
+        const bool done = coded.writeBoxCoded(box, source.data() + 2, line, slice, type7);
+        if (!manyValues)
+            EXPECT_TRUE(done);
+        refused += !done;
+        plain.touch();
+        for (int z = box.m_min.z; z < box.m_max.z; ++z)
+            for (int x = box.m_min.x; x < box.m_max.x; ++x)
+                for (int y = box.m_min.y; y < box.m_max.y; ++y) {
+                    const TOstrelData& from =
+                        source[size_t(2 + (z - box.m_min.z) * slice + (x - box.m_min.x) * line + y - box.m_min.y)];
+                    const TOstrelData current = *plain.getVoxelPtr(x, y, z);
+                    if (type7 ? current.getType() == 7 : from.getType() != 36)
+                        *plain.getVoxelPtrForWrite(x, y, z) = from;
+                }
+        // The cells as the plain walk codes them.
+        std::vector<TOstrelData> cells(old.size());
+        for (int z = 0; z < edge; ++z)
+            for (int x = 0; x < edge; ++x)
+                for (int y = 0; y < edge; ++y)
+                    cells[size_t(y + x * edge + z * edge * edge)] = *plain.getVoxelPtr(x, y, z);
+        const auto [order, runs] = plainRuns(cells, edge);
+        std::set<std::vector<uint32_t>> values;
+        for (const TOstrelData& cell : cells)
+            values.insert({cell.m_data[0], cell.m_data[1], cell.m_data[2]});
+        if (values.size() > 255)
+            EXPECT_FALSE(done);
+        plain.flush();
+        EXPECT_EQ(plain.getAxisOrder(), order);
+        EXPECT_EQ(std::vector<uint8_t>(plain.codedBytes(), plain.codedBytes() + plain.codedLength()), runs);
+        if (!done) {
+            EXPECT_EQ(std::vector<uint8_t>(coded.codedBytes(), coded.codedBytes() + coded.codedLength()), before);
+            continue;
+        }
+        EXPECT_EQ(coded.getElement(), nullptr);
+        EXPECT_EQ(coded.getAxisOrder(), plain.getAxisOrder());
+        ASSERT_EQ(std::vector<uint8_t>(coded.codedBytes(), coded.codedBytes() + coded.codedLength()),
+                  std::vector<uint8_t>(plain.codedBytes(), plain.codedBytes() + plain.codedLength()));
+        EXPECT_EQ(coded.getCoded()->getCapacity(), coded.getCoded()->getLength());
+        // The run index against one made afresh from the runs.
+        CMemoryStream form;
+        plain.write(&form, 0, 0);
+        form.seek(0, 0);
+        CRunLengthCode read(8);
+        ASSERT_EQ(read.read(&form, 0, 0), 0);
+        uint16_t at[2][8], covered[2][8];
+        coded.copyRunIndex(at[0], covered[0]);
+        read.copyRunIndex(at[1], covered[1]);
+        EXPECT_TRUE(std::equal(at[0], at[0] + 8, at[1]));
+        EXPECT_TRUE(std::equal(covered[0], covered[0] + 8, covered[1]));
+    }
+    EXPECT_GT(refused, 0);
+    // Codes of the orders that walk whole columns and of the others.
+    EXPECT_GT(oldOrders[2], 0);
+    EXPECT_GT(oldOrders[3], 0);
+    EXPECT_GT(oldOrders[0] + oldOrders[1] + oldOrders[4] + oldOrders[5], 0);
 }
 
 TEST_F(RunLengthCodeTest, MalformedStreamIsRefusedAndTheCodeKeepsItsCells)
