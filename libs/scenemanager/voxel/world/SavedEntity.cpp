@@ -73,7 +73,7 @@ COzeSavedEntity::COzeSavedEntity(const SPlacementRecord& placement)
     m_description = packDocument(document.get());
 }
 
-int COzeSavedEntity::write(CStream* stream, int, int) const
+int COzeSavedEntity::write(CStream* stream, int, int)
 {
     stream->writeInt(m_reserved);
     writeVector(stream, m_position);

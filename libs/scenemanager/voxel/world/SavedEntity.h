@@ -53,11 +53,9 @@ public:
     explicit COzeSavedEntity(const SPlacementRecord& placement);
     CQelString getClassName() override { return CQelString(u"COzeSavedEntity"); }
 
-    using ReferenceQelOB::read;
-    using ReferenceQelOB::write;
-    int write(CStream* stream, int flags, int version) const;
+    int write(CStream* stream, int flags, int version) override;
     // 0, or kVoxelStreamTruncated / kVoxelStreamMalformed (nothing changed).
-    int read(CStream* stream, int flags, int version);
+    int read(CStream* stream, int flags, int version) override;
 
     // Snapshot of a live entity through the controller's entity control;
     // remove takes it out of the world afterwards.
