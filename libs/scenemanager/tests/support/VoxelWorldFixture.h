@@ -9,12 +9,29 @@
 #include "support/OstrelTablesFixture.h"
 #include "support/RecordingEntityControl.h"
 #include "support/RecordingSegmentListener.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/SegmentData.h"
 
 namespace scenetest {
+
+// A controller whose storage reports the blocks the test lists as flagged.
+class FlaggedBlocksController : public COstrelController {
+public:
+    using COstrelController::COstrelController;
+    std::vector<CIVector3> flagged;
+
+protected:
+    void listFlaggedBlocks(const CIntBox& box, int, std::vector<CIVector3>& out) override
+    {
+        for (const CIVector3& b : flagged)
+            if (b.x * 128 >= box.m_min.x && b.x * 128 < box.m_max.x && b.z * 128 >= box.m_min.z &&
+                b.z * 128 < box.m_max.z)
+                out.push_back(b);
+    }
+};
 
 class VoxelWorldFixture : public testsupport::OstrelTablesFixture {
 protected:
@@ -25,8 +42,8 @@ protected:
         entities = new RecordingEntityControl();
         listener = new RecordingSegmentListener();
         static const int32_t cell[2] = {128, 128};
-        controller = new COstrelController(nullptr, entities.get(), nullptr, cell,
-                                           tablesSetup(path("lowres") + CQelString(u"/")));
+        controller = new FlaggedBlocksController(nullptr, entities.get(), nullptr, cell,
+                                                 tablesSetup(path("lowres") + CQelString(u"/")));
         ASSERT_EQ(controller->loadWorld(path("maps/W.ozemap")), 1); // a new world
         controller->setTerrainListener(listener.get());
     }
@@ -59,7 +76,7 @@ protected:
 
     qel_refptr<RecordingEntityControl> entities;
     qel_refptr<RecordingSegmentListener> listener;
-    qel_refptr<COstrelController> controller;
+    qel_refptr<FlaggedBlocksController> controller;
 };
 
 } // namespace scenetest

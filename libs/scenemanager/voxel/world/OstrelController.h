@@ -314,6 +314,12 @@ public:
         qel_refptr<Array3DYContainer<TOstrelData>> buffer;
     };
     const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
+    // The working set marks the block a worker works on.
+    void setWorkerBlock(int index, const CIVector3& block, bool busy)
+    {
+        m_workers[index].block = block;
+        m_workers[index].busy = busy;
+    }
     CThreadNormalJobQueue* getFarViewQueue(int index) const;
     // Worker buffer height for a world of the height in voxels.
     static int workerBufferHeight(int worldVoxelHeight) { return worldVoxelHeight / 16 + 36; }
