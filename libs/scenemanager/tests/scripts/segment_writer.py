@@ -4,6 +4,7 @@ independently of the program's writer, and lists the cell values it put in.
 
   segment_writer.py write FILE [VERSION]   deflated segment stream of big
       segment (0, 0), edge 1024; prints "x y z w0 w1 w2" per sample cell
+  segment_writer.py hostile DAMAGE FILE    the same file damaged (see write())
   segment_writer.py inflate FILE           prints the first two int32 of the
       inflated file (magic in hex, version)
   segment_writer.py column FILE            one column record with content
@@ -165,18 +166,40 @@ def build_tree():
     return node
 
 
-def write(path, version):
-    out = [struct.pack('<ii', 0x02312000, version)]
-    for _ in range(64):
-        out.append(b''.join(struct.pack('<BBi', 0, 0, 0) for _ in range(16)))
+def write(path, version, damage=None):
+    """damage (hostile files, column (0, 0) or the whole file): 'magic'
+    another magic number, 'zlib' the compressed file cut in half, 'n1' a
+    generation byte count of 2^31 - 1, 'objects' an object count of 2^31 - 1,
+    'entities' an entity count of 2^31 - 1, 'length' one entity whose
+    description length (8,000,000) reaches beyond the file, 'state9' a
+    height segment in state 9."""
+    magic = 0x1234567 if damage == 'magic' else 0x02312000
+    out = [struct.pack('<ii', magic, version)]
+    for i in range(64):
+        first = i == 0
+        segments = []
+        for j in range(16):
+            state = 9 if first and j == 0 and damage == 'state9' else 0
+            if first and j == 0 and damage == 'entities':
+                segments.append(struct.pack('<BBi', 0, 0, 0x7FFFFFFF))
+            elif first and j == 0 and damage == 'length':
+                segments.append(struct.pack('<BBii9fI', 0, 0, 1, 0, *([0.0] * 9), 8000000))
+            else:
+                segments.append(struct.pack('<BBi', 0, state, 0))
+        out.append(b''.join(segments))
         out.append(struct.pack('<4i', -1, 0, 0, 0))
-        out.append(struct.pack('<iii', 0, 0, 0))
+        n1 = 0x7FFFFFFF if first and damage == 'n1' else 0
+        objects = 0x7FFFFFFF if first and damage == 'objects' else 0
+        out.append(struct.pack('<iii', n1, objects, 0))
     if version > 20:
         out.append(struct.pack('<4i', 0, 0, 0, 0))
     top = build_tree()
     out.append(section(top, (0, 0, 0), 1024))
+    packed = zlib.compress(b''.join(out))
+    if damage == 'zlib':
+        packed = packed[:len(packed) // 2]
     with open(path, 'wb') as f:
-        f.write(zlib.compress(b''.join(out)))
+        f.write(packed)
     samples = []
     cells(top, (0, 0, 0), 1024, samples)
     for x, y, z, v in samples:
@@ -234,6 +257,8 @@ def check(path, offset):
 if __name__ == '__main__':
     if sys.argv[1] == 'write':
         write(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 21)
+    elif sys.argv[1] == 'hostile':
+        write(sys.argv[3], 21, sys.argv[2])
     elif sys.argv[1] == 'column':
         column(sys.argv[2])
     elif sys.argv[1] == 'check':
