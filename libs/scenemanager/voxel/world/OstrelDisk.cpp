@@ -23,7 +23,12 @@ namespace {
 
 std::string indexText(const CIVector2& bigSegment)
 {
-    return "(" + std::to_string(bigSegment.x) + "," + std::to_string(bigSegment.y) + ")";
+    std::string text(1, '(');
+    text += std::to_string(bigSegment.x);
+    text += ',';
+    text += std::to_string(bigSegment.y);
+    text += ')';
+    return text;
 }
 
 } // namespace

@@ -318,67 +318,30 @@ void COstrelController::forViewerSquare(const CIVector3& block, int halfWidth, V
                 visit(record);
 }
 
-namespace {
-
-void pinColumn(COstrelSegmentData128* record)
-{
-    for (int i = 0; i < kSegments; ++i)
-        record->getSegment(i)->pin();
-    record->setUnpinned(false);
-}
-
-} // namespace
-
 void COstrelController::addViewer(const CIVector3& block, int radius, COstrelPlayer* viewer)
 {
-    forViewerSquare(block, radius + 1, [&](COstrelSegmentData128* r) {
-        r->m_viewers.push_back(viewer);
-        ++r->m_viewerCount;
-    });
-    forViewerSquare(block, radius, [&](COstrelSegmentData128* r) {
-        pinColumn(r);
-        ++r->m_pinCount;
-    });
+    forViewerSquare(block, radius + 1, [&](COstrelSegmentData128* r) { r->addViewer(viewer, 0); });
+    forViewerSquare(block, radius, [](COstrelSegmentData128* r) { r->pinByViewer(); });
 }
 
 void COstrelController::removeViewer(const CIVector3& block, int radius, COstrelPlayer* viewer)
 {
-    forViewerSquare(block, radius + 1, [&](COstrelSegmentData128* r) {
-        const auto it = std::find(r->m_viewers.begin(), r->m_viewers.end(), viewer);
-        if (it != r->m_viewers.end())
-            r->m_viewers.erase(it);
-        --r->m_viewerCount;
-    });
-    forViewerSquare(block, radius, [&](COstrelSegmentData128* r) {
-        for (int i = 0; i < kSegments; ++i)
-            r->getSegment(i)->unpin();
-        if (--r->m_pinCount == 0)
-            r->setUnpinned(true);
-    });
+    forViewerSquare(block, radius + 1, [&](COstrelSegmentData128* r) { r->removeViewer(viewer, 0); });
+    forViewerSquare(block, radius, [](COstrelSegmentData128* r) { r->unpinByViewer(); });
 }
 
 void COstrelController::addViewerById(const CIVector3& block, int radius, bool add, int32_t id)
 {
     forViewerSquare(block, radius + 1, [&](COstrelSegmentData128* r) {
-        if (add) {
-            r->m_viewerIds.push_back(id);
-            ++r->m_viewerCount;
-            return;
-        }
-        const auto it = std::find(r->m_viewerIds.begin(), r->m_viewerIds.end(), id);
-        if (it != r->m_viewerIds.end())
-            r->m_viewerIds.erase(it);
-        --r->m_viewerCount;
+        if (add)
+            r->addViewer(nullptr, id);
+        else
+            r->removeViewer(nullptr, id);
     });
     forViewerSquare(block, radius, [&](COstrelSegmentData128* r) {
-        if (add) {
-            pinColumn(r);
-            ++r->m_pinCount;
-            return;
-        }
-        for (int i = 0; i < kSegments; ++i)
-            r->getSegment(i)->unpin();
-        if (--r->m_pinCount == 0)
-            r->setUnpinned(true);
+        if (add)
+            r->pinByViewer();
+        else
+            r->unpinByViewer();
     });
 }

@@ -2,7 +2,7 @@
 
 #include <zlib.h>
 
-#include <mutex>
+#include <algorithm>
 #include <string>
 
 #include "core/Endian.h"
@@ -228,29 +228,32 @@ bool COstrelHeightSegment::isBelowSurface() const
     return m_column->m_heightMin >= (m_index + 1) * h;
 }
 
-void COstrelHeightSegment::captureAll(std::vector<qel_refptr<COzeSavedEntity>>& list, bool remove) const
+CQelEntityControl* COstrelHeightSegment::liveEntities(std::vector<qel_refptr<ReferenceQelOB>>& out) const
 {
     COstrelController* controller = getController();
     CQelEntityControl* control = controller ? controller->getEntityControl() : nullptr;
-    if (!control)
-        return;
+    if (control)
+        control->findEntitiesInBox(worldBox(), out);
+    return control;
+}
+
+void COstrelHeightSegment::captureAll(std::vector<qel_refptr<COzeSavedEntity>>& list, bool remove) const
+{
     std::vector<qel_refptr<ReferenceQelOB>> entities;
-    control->findEntitiesInBox(worldBox(), entities);
+    if (!liveEntities(entities))
+        return;
     for (const qel_refptr<ReferenceQelOB>& entity : entities) {
         qel_refptr<COzeSavedEntity> saved(new COzeSavedEntity());
-        saved->capture(controller, entity.get(), remove);
+        saved->capture(getController(), entity.get(), remove);
         list.push_back(saved);
     }
 }
 
 void COstrelHeightSegment::captureLeaving()
 {
-    COstrelController* controller = getController();
-    CQelEntityControl* control = controller ? controller->getEntityControl() : nullptr;
-    if (!control)
-        return;
     std::vector<qel_refptr<ReferenceQelOB>> entities;
-    control->findEntitiesInBox(worldBox(), entities);
+    CQelEntityControl* control = liveEntities(entities);
+    COstrelController* controller = getController();
     for (const qel_refptr<ReferenceQelOB>& entity : entities) {
         if (controller->isBoxActive(control->getEntityBox(entity.get())))
             continue;
@@ -456,6 +459,45 @@ void COstrelSegmentData128::setUnpinned(bool unpinned)
         linkIdle();
     else if (m_inIdleList)
         unlinkIdle();
+}
+
+void COstrelSegmentData128::addViewer(COstrelPlayer* viewer, int32_t id)
+{
+    if (viewer)
+        m_viewers.push_back(viewer);
+    else
+        m_viewerIds.push_back(id);
+    ++m_viewerCount;
+}
+
+void COstrelSegmentData128::removeViewer(COstrelPlayer* viewer, int32_t id)
+{
+    if (viewer) {
+        const auto it = std::find(m_viewers.begin(), m_viewers.end(), viewer);
+        if (it != m_viewers.end())
+            m_viewers.erase(it);
+    } else {
+        const auto it = std::find(m_viewerIds.begin(), m_viewerIds.end(), id);
+        if (it != m_viewerIds.end())
+            m_viewerIds.erase(it);
+    }
+    --m_viewerCount;
+}
+
+void COstrelSegmentData128::pinByViewer()
+{
+    for (auto& segment : m_heightSegments)
+        segment->pin();
+    setUnpinned(false);
+    ++m_pinCount;
+}
+
+void COstrelSegmentData128::unpinByViewer()
+{
+    for (auto& segment : m_heightSegments)
+        segment->unpin();
+    if (--m_pinCount == 0)
+        setUnpinned(true);
 }
 
 void COstrelSegmentData128::addPlacement(const SPlacementRecord& placement)

@@ -31,6 +31,7 @@
 
 class COstrelController;
 class COstrelPlayer;
+class CQelEntityControl;
 class COstrelSegmentData128;
 
 // One object the world generation placed in a column.
@@ -127,6 +128,9 @@ private:
     friend class COstrelController;
     template <class Visit>
     void forNeighbourhood(Visit visit) const;
+    // The live entities in the segment's box, and the controller's entity
+    // control (null without one: then none).
+    CQelEntityControl* liveEntities(std::vector<qel_refptr<ReferenceQelOB>>& out) const;
 
     bool m_active = false;
     int32_t m_state = 1;
@@ -196,6 +200,15 @@ public:
     // --- bookkeeping of the idle-column list
     void changeActiveCount(int delta);
     void setUnpinned(bool unpinned);
+
+    // --- viewers (the controller's registration): a viewer or id in the
+    // outer square is listed; in the inner square every segment is pinned,
+    // and the last unpin makes the column unpinned again.
+    void addViewer(COstrelPlayer* viewer, int32_t id);
+    // Removes the first occurrence (of the viewer, or of the id without one).
+    void removeViewer(COstrelPlayer* viewer, int32_t id);
+    void pinByViewer();
+    void unpinByViewer();
 
     // --- placements of the world generation: into the height segment of the
     // position's block; dropped outside 0..15.
