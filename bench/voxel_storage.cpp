@@ -24,12 +24,18 @@
 //   save and load      the area's big segment written as its segment file
 //                      holds it (deflated into memory) and read back in its
 //                      place, against zlib compress and uncompress of the
-//                      area's dense cells
+//                      area's dense cells, and against one-shot zlib compress
+//                      and uncompress of the same stream bytes (its 64 column
+//                      records carry packed surface grids and parked
+//                      entities); and the making of a big segment's 64 column
+//                      records against the one-shot compress of a zero grid
+//                      that each record would otherwise make
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster); the memory benchmark reports bytes_per_voxel, dense_bytes and
 // ratio = dense / ours (above 1: ours is smaller); save and load report
 // save_ms, load_ms, ref_save_ms, ref_load_ms, their ratios (ref / ours) and
-// file_bytes against ref_bytes.
+// file_bytes against ref_bytes, stream_save_ratio and stream_load_ratio, and
+// records_ms, ref_records_ms and records_ratio.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -49,6 +55,7 @@
 #include "io/ZipMemoryStream.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
+#include "voxel/world/SegmentData.h"
 
 namespace {
 
@@ -73,6 +80,32 @@ TOstrelData cellAt(int x, int y, int z)
 }
 
 struct World {
+    // The column records as a generated world holds them: packed surface
+    // grids of the ground's heights and a few parked entities.
+    void fillColumnRecords()
+    {
+        for (int cz = 0; cz < 8; ++cz)
+            for (int cx = 0; cx < 8; ++cx) {
+                auto* record = static_cast<COstrelSegmentData128*>(storage->getSegmentData(CIVector2(cx, cz)));
+                ZipArray2D<TGenerationInfo>& cells = record->generationInfo();
+                cells.beginWrite();
+                for (int x = 0; x < 128; ++x)
+                    for (int z = 0; z < 128; ++z) {
+                        TGenerationInfo& g = cells.get(x, z);
+                        const int h = benchGroundHeight(cx * 128 + x, cz * 128 + z);
+                        g.word[0] = uint32_t(h);
+                        g.setTopHeight(uint32_t(h));
+                        g.setSurface(3, 1);
+                    }
+                cells.end();
+                SPlacementRecord p;
+                p.className = CQelString(u"Tree");
+                p.initPlacement(CBox(-1, 0, -1, 1, 6, 1), CVector3(float(cx) * 32 + 8, 40, float(cz) * 32 + 8), 0,
+                                CVector3(0, 1, 0), 0.0f);
+                record->addPlacement(p);
+            }
+    }
+
     CWorldControllerStandIn controller;
     qel_refptr<COzeVoxelStorage> storage;
     qel_refptr<Array3DYContainer<TOstrelData>> flat;
@@ -102,6 +135,7 @@ struct World {
                                        nullptr);
             }
         octreeBytes = mallinfo2().uordblks - before;
+        fillColumnRecords();
 
         const CIntBox area(0, 0, 0, kArea, kTop, kArea);
         flat = new Array3DYContainer<TOstrelData>;
@@ -498,10 +532,45 @@ void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
     std::vector<Bytef> packed(compressBound(denseBytes));
     std::vector<TOstrelData> unpacked(dense.size());
 
+    // The stream bytes themselves, for the one-shot reference.
+    std::vector<Bytef> streamBytes;
+    {
+        qel_refptr<CMemoryStream> plain(new CMemoryStream);
+        w.storage->writeSegment(CIVector2(0, 0), plain.get());
+        streamBytes.assign(plain->getData(), plain->getData() + plain->getLength());
+    }
+    std::vector<Bytef> streamPacked(compressBound(uLong(streamBytes.size())));
+    std::vector<Bytef> streamUnpacked(streamBytes.size());
+    std::vector<Bytef> zeroGrid(size_t(COstrelSegmentData128::kGenerationBytes), 0);
+    std::vector<Bytef> zeroPacked(compressBound(uLong(zeroGrid.size())));
+
     double save = 0, load = 0, refSave = 0, refLoad = 0;
+    double streamSave = 0, streamLoad = 0, records = 0, refRecords = 0;
     double fileBytes = 0, refBytes = 0;
     int loaded = 0;
     for (auto _ : state) {
+        uLongf streamLength = uLongf(streamPacked.size());
+        streamSave += PairTimer::time([&] {
+            compress2(streamPacked.data(), &streamLength, streamBytes.data(), uLong(streamBytes.size()),
+                      Z_DEFAULT_COMPRESSION);
+        });
+        streamLoad += PairTimer::time([&] {
+            uLongf length = uLongf(streamUnpacked.size());
+            uncompress(streamUnpacked.data(), &length, streamPacked.data(), streamLength);
+        });
+        records += PairTimer::time([&] {
+            for (int i = 0; i < 64; ++i) {
+                qel_refptr<COstrelSegmentData128> record(new COstrelSegmentData128(nullptr));
+                benchmark::DoNotOptimize(record.get());
+            }
+        });
+        refRecords += PairTimer::time([&] {
+            for (int i = 0; i < 64; ++i) {
+                uLongf length = uLongf(zeroPacked.size());
+                compress(zeroPacked.data(), &length, zeroGrid.data(), uLong(zeroGrid.size()));
+                benchmark::DoNotOptimize(zeroPacked.data());
+            }
+        });
         qel_refptr<CMemoryStream> memory(new CMemoryStream);
         save += PairTimer::time([&] {
             qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createDeflateStream(memory.get()));
@@ -534,6 +603,11 @@ void BM_SaveLoadBigSegmentVsDenseZlib(benchmark::State& state)
     state.counters["load_ratio"] = load > 0 ? refLoad / load : 0;
     state.counters["file_bytes"] = fileBytes;
     state.counters["ref_bytes"] = refBytes;
+    state.counters["stream_save_ratio"] = save > 0 ? streamSave / save : 0;
+    state.counters["stream_load_ratio"] = load > 0 ? streamLoad / load : 0;
+    state.counters["records_ms"] = records / n / 1e6;
+    state.counters["ref_records_ms"] = refRecords / n / 1e6;
+    state.counters["records_ratio"] = records > 0 ? refRecords / records : 0;
     bool same = loaded == 0;
     for (int i = 0; i < 4096 && same; ++i) {
         const int x = int(benchHash3(i, 1, 0) % kArea), y = int(benchHash3(i, 2, 0) % kTop);

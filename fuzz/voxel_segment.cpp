@@ -4,6 +4,11 @@
 // come through. A refused stream must leave the big segment readable as it
 // was; an accepted one must write and read back to the same bytes.
 //
+// The column records are the world controller's (made by the stand-in
+// controller without a controller behind them, so no live entities are
+// captured); reading turns meshed height segments into state 3, so an
+// accepted stream is compared from its first rewrite on.
+//
 // The storage (its root, grid, far-data entries and walkers) is made once per
 // process: making it per input cost more than most inputs. Each input starts
 // from a big segment made anew at (0, 0), after the previous one (its tree,

@@ -64,6 +64,30 @@ bool ZipArrayStore::beginReadBytes(size_t bytes, size_t minBytes)
     return ok;
 }
 
+void ZipArrayStore::adoptCompressedBytes(const unsigned char* bytes, size_t n)
+{
+    freeBlock();
+    m_compressed.setSize(static_cast<int>(n));
+    if (n)
+        std::memcpy(m_compressed.getData(), bytes, n);
+    m_state = StateCompressed;
+    m_error = false;
+}
+
+void ZipArrayStore::copyStoreFrom(const ZipArrayStore& other, size_t blockBytes, size_t allocBytes)
+{
+    freeBlock();
+    m_compressed.setSize(other.m_compressed.size());
+    if (other.m_compressed.size())
+        std::memcpy(m_compressed.getData(), other.m_compressed.getData(), size_t(other.m_compressed.size()));
+    if (other.m_block) {
+        newBlock(allocBytes);
+        std::memcpy(m_block, other.m_block, blockBytes);
+    }
+    m_state = other.m_state;
+    m_error = other.m_error;
+}
+
 bool ZipArrayStore::compressBytes(size_t bytes)
 {
     if (m_state == StateCompressed)

@@ -41,6 +41,13 @@ public:
     const Array<unsigned char>& getCompressedBytes() const { return m_compressed; }
 
 protected:
+    // Takes n compressed bytes as they came (a stored form): the block is
+    // freed, the state becomes 3 and the error flag is cleared; the bytes
+    // are only inflated, and checked, by the next access.
+    void adoptCompressedBytes(const unsigned char* bytes, size_t n);
+    // Makes this a copy of other's state, compressed bytes and block.
+    void copyStoreFrom(const ZipArrayStore& other, size_t blockBytes, size_t allocBytes);
+
     // Expands for modification; false when the compressed bytes were damaged.
     bool beginWriteBytes(size_t bytes, size_t minBytes);
     // Expands for reading.
@@ -95,6 +102,24 @@ public:
         m_height = std::max(h, 0);
         newBlock(std::max(blockBytes(), sizeof(T)));
     }
+    // A w x h array whose elements are the n compressed bytes (state 3).
+    void takeCompressed(int w, int h, const unsigned char* bytes, size_t n)
+    {
+        m_lineLength = std::max(h, 0);
+        m_width = std::max(w, 0);
+        m_height = std::max(h, 0);
+        adoptCompressedBytes(bytes, n);
+    }
+    // A copy of other: its size, state, compressed bytes and block.
+    void copyFrom(const ZipArray2D& other)
+    {
+        if (&other == this)
+            return;
+        m_lineLength = other.m_lineLength;
+        m_width = other.m_width;
+        m_height = other.m_height;
+        copyStoreFrom(other, blockBytes(), std::max(blockBytes(), sizeof(T)));
+    }
 
 private:
     size_t blockBytes() const { return static_cast<size_t>(m_width) * static_cast<size_t>(m_height) * sizeof(T); }
@@ -129,6 +154,21 @@ public:
         freeBlock();
         m_count = 0;
         newBlock(sizeof(T));
+    }
+
+    // count elements given as n compressed bytes (state 3).
+    void takeCompressed(int count, const unsigned char* bytes, size_t n)
+    {
+        m_count = std::max(count, 0);
+        adoptCompressedBytes(bytes, n);
+    }
+    // A copy of other: its count, state, compressed bytes and block.
+    void copyFrom(const ZipArray& other)
+    {
+        if (&other == this)
+            return;
+        m_count = other.m_count;
+        copyStoreFrom(other, blockBytes(), std::max(blockBytes(), sizeof(T)));
     }
 
     // Appends k records after the present ones and compresses the array.

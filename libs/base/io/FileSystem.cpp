@@ -761,6 +761,53 @@ int CMemoryStream::saveToFileWithBackup(const CQelString& path)
     return ResultOk;
 }
 
+namespace {
+
+CQelString backupVersion(const CQelString& path, int i)
+{
+    static const char16_t* const kSuffix[] = {u"", u"new", u"old1", u"old2"};
+    return path + kSuffix[i];
+}
+
+} // namespace
+
+bool CMemoryStream::existsWithBackup(const CQelString& path)
+{
+    if (toUtf8(path).empty())
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (isRegularFile(toUtf8(backupVersion(path, i))))
+            return true;
+    return false;
+}
+
+int CMemoryStream::loadVersions(const CQelString& path, int (*accept)(void*, CMemoryStream&), void* context,
+                                CQelString* used)
+{
+    int result = ResultLoadFailed;
+    for (int i = 0; i < 4; ++i) {
+        const CQelString version = backupVersion(path, i);
+        if (!isRegularFile(toUtf8(version)))
+            continue;
+        int r = loadFromFile(version);
+        if (r == ResultOk) {
+            seek(0, 0);
+            r = accept(context, *this);
+        }
+        if (r == ResultOk) {
+            if (i != 0)
+                qelLogLine(CQelString(u"Recovered '") + path + u"' from '" + version + u"'");
+            if (used)
+                *used = version;
+            return ResultOk;
+        }
+        qelLogLine("Could not read '" + toUtf8(version) + "' (result " + std::to_string(r) +
+                   "); it is left as it is");
+        result = r;
+    }
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // File copy
 

@@ -73,10 +73,27 @@ public:
     // its backups stay as they were and the result is 1004. Without a
     // previous file the bytes go straight to path.
     int saveToFileWithBackup(const CQelString& path);
+    // Loads the newest version of a file saved with saveToFileWithBackup
+    // that accept takes: path, then a leftover path + "new" (a save cut
+    // short), then path + "old1" and path + "old2". Each existing version's
+    // bytes become the content (position 0) and accept(bytes) answers 0 when
+    // it took them; a version that cannot be read or is refused is logged
+    // and the next one is tried. No file is changed. 0; else the last
+    // failure (1001 when no version exists). used (optional) names the
+    // version taken.
+    template <class Accept>
+    int loadFromFileWithBackup(const CQelString& path, Accept accept, CQelString* used = nullptr)
+    {
+        return loadVersions(
+            path, [](void* a, CMemoryStream& bytes) { return (*static_cast<Accept*>(a))(bytes); }, &accept, used);
+    }
+    // Whether path or a version that loadFromFileWithBackup would try exists.
+    static bool existsWithBackup(const CQelString& path);
 
     enum : int { ResultOk = 0, ResultLoadFailed = 1001, ResultSaveFailed = 1004 };
 
 private:
+    int loadVersions(const CQelString& path, int (*accept)(void*, CMemoryStream&), void* context, CQelString* used);
     // Makes room for at least needed bytes (owned buffers only).
     bool grow(int64_t needed);
     // Replaces the buffer by an owned one of exactly n bytes (none for 0).

@@ -82,6 +82,37 @@ bool CStream::getBool() { return getValue<uint8_t>(this) != 0; }
 float CStream::getFloat() { return getValue<float>(this); }
 double CStream::getDouble() { return getValue<double>(this); }
 
+bool readExactly(CStream* stream, void* target, int n)
+{
+    // Streams may deliver a block in parts.
+    auto* p = static_cast<uint8_t*>(target);
+    while (n > 0) {
+        const int got = stream->read(p, n);
+        if (got <= 0)
+            return false;
+        p += got;
+        n -= got;
+    }
+    return true;
+}
+
+bool readBounded(CStream* stream, uint32_t n, std::vector<uint8_t>& out)
+{
+    constexpr uint32_t kStep = 65536;
+    out.clear();
+    uint32_t done = 0;
+    while (done < n) {
+        const uint32_t part = std::min(kStep, n - done);
+        out.resize(size_t(done) + part);
+        if (!readExactly(stream, out.data() + done, int(part))) {
+            out.resize(done);
+            return false;
+        }
+        done += part;
+    }
+    return true;
+}
+
 void copyStream(CStream* target, CStream* source, int count)
 {
     constexpr int kBlock = 4096;

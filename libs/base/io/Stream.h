@@ -102,6 +102,13 @@ void readStringVersioned(CStream* stream, CQelString& text, int version);
 // -1 copies until the source reports its end; any other count below 1 copies
 // nothing.
 void copyStream(CStream* target, CStream* source, int count);
+
+// Exactly n bytes (n >= 0) or false.
+bool readExactly(CStream* stream, void* target, int n);
+// n bytes of a stored form into out, read in bounded steps so that a count
+// that lies costs no more memory than the bytes that really arrive; false
+// when fewer arrive.
+bool readBounded(CStream* stream, uint32_t n, std::vector<uint8_t>& out);
 // Lets the object write itself (flags 0, version 0); always returns 1.
 int writeObject(CQelOB* object, CStream* stream);
 int writeObject(CQelOB** object, CStream* stream);

@@ -160,6 +160,45 @@ TEST(ZipArray, ClearAndAppend)
     list.end();
 }
 
+TEST(ZipArray, StoredBytesAreTakenOverAndCopiesKeepTheirState)
+{
+    ZipArray2D<GenInfo> a;
+    a.setSize(8, 4);
+    a.get(7, 3).v[0] = 99;
+    ASSERT_TRUE(a.compress());
+    const Array<unsigned char>& packed = a.getCompressedBytes();
+    ZipArray2D<GenInfo> b;
+    b.takeCompressed(8, 4, packed.getData(), size_t(packed.size()));
+    EXPECT_EQ(b.getState(), ZipArrayStore::StateCompressed);
+    EXPECT_EQ(b.width(), 8);
+    ASSERT_TRUE(b.beginRead());
+    EXPECT_EQ(b.get(7, 3).v[0], 99);
+    b.end();
+
+    // A copy of an array open for writing keeps its edits and its state.
+    ASSERT_TRUE(b.beginWrite());
+    b.get(0, 0).v[1] = 5;
+    ZipArray2D<GenInfo> c;
+    c.copyFrom(b);
+    EXPECT_EQ(c.getState(), ZipArrayStore::StateWrite);
+    EXPECT_EQ(c.get(0, 0).v[1], 5);
+    EXPECT_EQ(c.get(7, 3).v[0], 99);
+    b.get(0, 0).v[1] = 6;
+    EXPECT_EQ(c.get(0, 0).v[1], 5);
+    c.end();
+    b.end();
+
+    // Bytes that do not inflate to the block's size open as zeros.
+    const unsigned char junk[] = {1, 2, 3};
+    ZipArray<GenInfo> list;
+    list.takeCompressed(3, junk, sizeof(junk));
+    EXPECT_EQ(list.getCount(), 3);
+    EXPECT_FALSE(list.beginRead());
+    EXPECT_TRUE(list.hasError());
+    EXPECT_EQ(list.get(2).v[5], 0);
+    list.end();
+}
+
 // ---------------------------------------------------------------------------
 TEST(ImagePyramid, LevelSizesAndSmallImages)
 {

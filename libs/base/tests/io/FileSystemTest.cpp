@@ -445,6 +445,53 @@ TEST_F(FileSystemSafeSave, RotatesTwoBackups)
     EXPECT_FALSE(fs::exists(dir / "b.binold2"));
 }
 
+TEST_F(FileSystemSafeSave, LoadingTakesTheNewestVersionTheReaderAcceptsAndChangesNoFile)
+{
+    // The reader accepts contents that start with "ok".
+    auto load = [&](std::string* got, CQelString* used = nullptr) {
+        CMemoryStream m;
+        return m.loadFromFileWithBackup(
+            path("w.seg"),
+            [&](CMemoryStream& bytes) {
+                const std::string text(reinterpret_cast<const char*>(bytes.getData()), size_t(bytes.getLength()));
+                if (text.rfind("ok", 0) != 0)
+                    return -1;
+                *got = text;
+                return 0;
+            },
+            used);
+    };
+    std::string got;
+    EXPECT_FALSE(CMemoryStream::existsWithBackup(path("w.seg")));
+    EXPECT_EQ(load(&got), CMemoryStream::ResultLoadFailed);
+
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> files;
+        int result;
+        std::string taken;
+    };
+    const Case cases[] = {
+        {{{"w.seg", "ok current"}, {"w.segold1", "ok previous"}}, 0, "ok current"},
+        // A rotation cut short between its renames: the name is missing.
+        {{{"w.segnew", "ok newest"}, {"w.segold1", "ok previous"}}, 0, "ok newest"},
+        {{{"w.segold1", "ok previous"}, {"w.segold2", "ok oldest"}}, 0, "ok previous"},
+        {{{"w.seg", "damaged"}, {"w.segold1", "bad too"}, {"w.segold2", "ok oldest"}}, 0, "ok oldest"},
+        {{{"w.seg", "damaged"}, {"w.segold1", "bad too"}}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        for (const char* suffix : {"", "new", "old1", "old2"})
+            fs::remove(dir / (std::string("w.seg") + suffix));
+        for (const auto& [name, bytes] : c.files)
+            putFile(name, bytes);
+        EXPECT_TRUE(CMemoryStream::existsWithBackup(path("w.seg")));
+        got.clear();
+        EXPECT_EQ(load(&got), c.result) << c.taken;
+        EXPECT_EQ(got, c.taken);
+        for (const auto& [name, bytes] : c.files)
+            EXPECT_EQ(fileBytes(name), bytes);
+    }
+}
+
 TEST_F(FileSystemSafeSave, AFailedSaveLeavesEveryVersionIntact)
 {
     auto prepare = [&]() {

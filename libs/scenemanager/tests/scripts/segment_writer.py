@@ -4,8 +4,22 @@ independently of the program's writer, and lists the cell values it put in.
 
   segment_writer.py write FILE [VERSION]   deflated segment stream of big
       segment (0, 0), edge 1024; prints "x y z w0 w1 w2" per sample cell
+  segment_writer.py hostile DAMAGE FILE    the same file damaged (see write())
   segment_writer.py inflate FILE           prints the first two int32 of the
       inflated file (magic in hex, version)
+  segment_writer.py column FILE            one column record with content
+      in every field (see column()), uncompressed
+  segment_writer.py check FILE OFFSET      inflates the zlib stream of an
+      N-prefixed field (uint32 N at OFFSET, then N bytes) and prints its
+      length and the number of its non-zero bytes
+
+A column record: 16 height segments (flags byte: bit 0 generated, 1
+recalculated, 2 prebuilt; state byte; int32 entity count; saved entities of
+int32 reserved, 9 floats position / box minimum / box maximum, uint32 L and
+L zlib bytes of a description), int32 heightMin, heightMax, heightMin2,
+heightMax2, uint32 N1 and N1 zlib bytes of 128 x 128 generation records of
+24 bytes, uint32 object count, uint32 N2 and N2 zlib bytes of 12-byte object
+records (uint32 word, int16 x, y, z, 2 unused bytes).
 
 Stream: int32 magic 0x02312000, int32 version, 64 column records (16 height
 segments of flags byte, state byte, int32 0; four int32 state words; int32 0
@@ -152,18 +166,40 @@ def build_tree():
     return node
 
 
-def write(path, version):
-    out = [struct.pack('<ii', 0x02312000, version)]
-    for _ in range(64):
-        out.append(b''.join(struct.pack('<BBi', 0, 0, 0) for _ in range(16)))
+def write(path, version, damage=None):
+    """damage (hostile files, column (0, 0) or the whole file): 'magic'
+    another magic number, 'zlib' the compressed file cut in half, 'n1' a
+    generation byte count of 2^31 - 1, 'objects' an object count of 2^31 - 1,
+    'entities' an entity count of 2^31 - 1, 'length' one entity whose
+    description length (8,000,000) reaches beyond the file, 'state9' a
+    height segment in state 9."""
+    magic = 0x1234567 if damage == 'magic' else 0x02312000
+    out = [struct.pack('<ii', magic, version)]
+    for i in range(64):
+        first = i == 0
+        segments = []
+        for j in range(16):
+            state = 9 if first and j == 0 and damage == 'state9' else 0
+            if first and j == 0 and damage == 'entities':
+                segments.append(struct.pack('<BBi', 0, 0, 0x7FFFFFFF))
+            elif first and j == 0 and damage == 'length':
+                segments.append(struct.pack('<BBii9fI', 0, 0, 1, 0, *([0.0] * 9), 8000000))
+            else:
+                segments.append(struct.pack('<BBi', 0, state, 0))
+        out.append(b''.join(segments))
         out.append(struct.pack('<4i', -1, 0, 0, 0))
-        out.append(struct.pack('<iii', 0, 0, 0))
+        n1 = 0x7FFFFFFF if first and damage == 'n1' else 0
+        objects = 0x7FFFFFFF if first and damage == 'objects' else 0
+        out.append(struct.pack('<iii', n1, objects, 0))
     if version > 20:
         out.append(struct.pack('<4i', 0, 0, 0, 0))
     top = build_tree()
     out.append(section(top, (0, 0, 0), 1024))
+    packed = zlib.compress(b''.join(out))
+    if damage == 'zlib':
+        packed = packed[:len(packed) // 2]
     with open(path, 'wb') as f:
-        f.write(zlib.compress(b''.join(out)))
+        f.write(packed)
     samples = []
     cells(top, (0, 0, 0), 1024, samples)
     for x, y, z, v in samples:
@@ -177,8 +213,55 @@ def inflate(path):
     print('%08x %d' % (magic, version))
 
 
+def saved_entity(reserved, position, box_min, box_max, description):
+    packed = zlib.compress(description)
+    return (struct.pack('<i9fI', reserved, *position, *box_min, *box_max, len(packed)) + packed)
+
+
+def column(path):
+    """Segment 0: flags 5 (generated, prebuilt), state 2, one entity
+    (reserved 7, position (1, 2, 3), box (0.5, 1.5, 2.5)-(1.5, 2.5, 3.5),
+    description b'crate'); segment 1: flags 2, state 4; segment 2: state 9;
+    the others flags 0, state 1. Heights 10, 20, 11, 21. Generation record
+    of voxel column (x, z): word 0 = x + 1000 z, the other words 0. Two
+    objects: (0x00050003, 4, 300, 9) and (0x00020001, 127, 1, 0)."""
+    out = []
+    entity = saved_entity(7, (1, 2, 3), (0.5, 1.5, 2.5), (1.5, 2.5, 3.5), b'crate')
+    out.append(struct.pack('<BBi', 5, 2, 1) + entity)
+    out.append(struct.pack('<BBi', 2, 4, 0))
+    out.append(struct.pack('<BBi', 0, 9, 0))
+    for _ in range(13):
+        out.append(struct.pack('<BBi', 0, 1, 0))
+    out.append(struct.pack('<4i', 10, 20, 11, 21))
+    # Record (x, z) at index x + 128 z.
+    generation = b''.join(struct.pack('<6I', x + 1000 * z, 0, 0, 0, 0, 0)
+                          for z in range(128) for x in range(128))
+    packed = zlib.compress(generation)
+    out.append(struct.pack('<I', len(packed)) + packed)
+    objects = (struct.pack('<Ihhh2x', 0x00050003, 4, 300, 9) +
+               struct.pack('<Ihhh2x', 0x00020001, 127, 1, 0))
+    packed = zlib.compress(objects)
+    out.append(struct.pack('<II', 2, len(packed)) + packed)
+    with open(path, 'wb') as f:
+        f.write(b''.join(out))
+
+
+def check(path, offset):
+    with open(path, 'rb') as f:
+        data = f.read()
+    n, = struct.unpack_from('<I', data, offset)
+    body = zlib.decompress(data[offset + 4:offset + 4 + n])
+    print(len(body), sum(1 for b in body if b))
+
+
 if __name__ == '__main__':
     if sys.argv[1] == 'write':
         write(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 21)
+    elif sys.argv[1] == 'hostile':
+        write(sys.argv[3], 21, sys.argv[2])
+    elif sys.argv[1] == 'column':
+        column(sys.argv[2])
+    elif sys.argv[1] == 'check':
+        check(sys.argv[2], int(sys.argv[3]))
     else:
         inflate(sys.argv[2])

@@ -26,6 +26,7 @@
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
+#include "voxel/world/SegmentData.h"
 
 namespace {
 
@@ -293,22 +294,22 @@ TEST_F(FarDataTest, TheRefreshSkipsBusyColumnsAndPacksTheSurfaceOfOthers)
     storage->setSingleData(CIntBox(0, 0, 0, 128, 100, 128), TOstrelData(1, 0, 0));
     storage->setSingleData(CIntBox(0, 100, 0, 128, 1024, 128), TOstrelData(0, 0, 0));
     storage->setSingleData(CIntBox(0, 100, 0, 16, 110, 128), TOstrelData(0, 0, 5));
-    auto* r = static_cast<CColumnRecordStandIn*>(record(0, 0));
+    auto* r = static_cast<COstrelSegmentData128*>(record(0, 0));
     ASSERT_NE(r, nullptr);
-    r->m_changed = true;
-    r->m_heights[3]->m_state = 2;
+    r->setFarViewOutdated(true);
+    r->getSegment(3)->setState(2);
     storage->updateFarData(CIVector2(0, 0));
     EXPECT_TRUE(r->isChanged());
-    EXPECT_EQ(r->m_cells.getState(), 0);
+    EXPECT_EQ(r->m_heightMin, -1); // not generated yet
 
-    r->m_heights[3]->m_state = 4;
+    r->getSegment(3)->setState(4);
     storage->updateFarData(CIVector2(0, 0));
     EXPECT_FALSE(r->isChanged());
     EXPECT_EQ(r->m_cells.getState(), 3);
-    EXPECT_EQ(r->m_heightRange[0], 99);
-    EXPECT_EQ(r->m_heightRange[1], 99);
-    EXPECT_EQ(r->m_heightRange[2], 99);
-    EXPECT_EQ(r->m_heightRange[3], 99);
+    EXPECT_EQ(r->m_heightMax, 99);
+    EXPECT_EQ(r->m_heightMin, 99);
+    EXPECT_EQ(r->m_heightMin2, 99);
+    EXPECT_EQ(r->m_heightMax2, 99);
     ASSERT_TRUE(r->m_cells.beginRead());
     EXPECT_EQ(r->m_cells.get(40, 40).topHeight(), 99u);
     EXPECT_EQ(r->m_cells.get(40, 40).topType(), 1u);
@@ -327,8 +328,8 @@ TEST_F(FarDataTest, WritingABigSegmentRefreshesThenBuildsAndSavesOnlyLoadedFarDa
     // air above.
     storage->setSingleData(CIntBox(0, 0, 0, 1024, 64, 1024), TOstrelData(2, 0, 0));
     storage->setSingleData(CIntBox(0, 64, 0, 1024, 1024, 1024), TOstrelData(0, 0, 0));
-    auto* r = static_cast<CColumnRecordStandIn*>(record(1, 2));
-    r->m_changed = true;
+    auto* r = static_cast<COstrelSegmentData128*>(record(1, 2));
+    r->setFarViewOutdated(true);
     COzeFarData* f = far(0, 0);
 
     // The controller double: the segment write notes what it finds.
@@ -344,7 +345,7 @@ TEST_F(FarDataTest, WritingABigSegmentRefreshesThenBuildsAndSavesOnlyLoadedFarDa
     EXPECT_FALSE(f->m_mapPresent);
 
     f->m_infoLoaded = true;
-    r->m_changed = true;
+    r->setFarViewOutdated(true);
     EXPECT_EQ(writeBigSegmentWithFarView(storage.get(), root(), CIVector2(0, 0), true, write), 0);
     EXPECT_EQ(journal, (std::vector<std::string>{"write", "no map yet", "write", "no map yet"}));
     EXPECT_TRUE(f->m_mapPresent);
@@ -355,9 +356,9 @@ TEST_F(FarDataTest, WritingABigSegmentRefreshesThenBuildsAndSavesOnlyLoadedFarDa
     // The mesh-texture job took the refreshed heights of column (1, 2), and
     // wrote the column's second height range.
     EXPECT_EQ(f->m_heights.get(32 + 5, 64 + 5), uint16_t(64 * 65535 / 4096));
-    EXPECT_EQ(r->m_heightRange[0], 64);
-    EXPECT_EQ(r->m_heightRange[2], 64);
-    EXPECT_EQ(r->m_heightRange[3], 64);
+    EXPECT_EQ(r->m_heightMax, 64);
+    EXPECT_EQ(r->m_heightMin2, 64);
+    EXPECT_EQ(r->m_heightMax2, 64);
 }
 
 TEST_F(FarDataTest, TheAreaInterfaceLoadsBuildsHandsOutAndReleases)
@@ -373,6 +374,11 @@ TEST_F(FarDataTest, TheAreaInterfaceLoadsBuildsHandsOutAndReleases)
     EXPECT_EQ(info->createLoadJob(f), nullptr);
     EXPECT_TRUE(f->m_infoLoaded);
     EXPECT_TRUE(info->isUpToDate(f));
+    // The map waits until every column has its heights.
+    EXPECT_FALSE(map->canLoad(f));
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x)
+            storage->updateFarData(CIVector2(x, z));
     EXPECT_TRUE(map->canLoad(f));
 
     // A map job holds the lock; the image is not handed out meanwhile.
@@ -460,7 +466,7 @@ TEST_F(FarDataTest, ImageJobsOnAWorkerWhileTheMainThreadRefreshesColumns)
         for (int round = 0; round < 3; ++round)
             for (int z = 0; z < 8; ++z)
                 for (int x = 0; x < 8; ++x) {
-                    static_cast<CColumnRecordStandIn*>(record(x, z))->m_changed = true;
+                    static_cast<COstrelSegmentData128*>(record(x, z))->setFarViewOutdated(true);
                     storage->updateFarData(CIVector2(x, z));
                 }
         ASSERT_TRUE(map->waitFinished());

@@ -20,6 +20,7 @@
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
+#include "voxel/world/SegmentData.h"
 
 using namespace scenemanager;
 
@@ -196,7 +197,7 @@ TEST_F(FarMeshJobTest, UndrawnBlocksAddNoTrianglesAndGetSkirtsAgainstDrawnCells)
     COzeBigSegment* segment = storage->getRoot()->getBigSegment(CIVector2(0, 0));
     // Column (0, 0) is in work at layer 0 (state 3): its cells at height 0
     // are not drawn by the far mesh; every other block is.
-    static_cast<CHeightSegmentStandIn*>(segment->getColumn(0, 0)->getHeightSegment(0))->m_state = 3;
+    static_cast<COstrelHeightSegment*>(segment->getColumn(0, 0)->getHeightSegment(0))->setState(3);
     COzeFarData* f = far(0, 0);
     flat(f, 0);
     qel_refptr<COzeCreateMeshJob> job = run(f, nullptr, nullptr, segment);
@@ -233,7 +234,7 @@ TEST_F(FarMeshJobTest, WaterQuadsFollowTheLowestSampleAndTheLastColumn)
     // A water block that the big segment keeps for itself gets no quad.
     storage->createBigSegment(CIVector2(0, 0));
     COzeBigSegment* segment = storage->getRoot()->getBigSegment(CIVector2(0, 0));
-    static_cast<CHeightSegmentStandIn*>(segment->getColumn(7, 2)->getHeightSegment(6))->m_state = 2;
+    static_cast<COstrelHeightSegment*>(segment->getColumn(7, 2)->getHeightSegment(6))->setState(2);
     COzeFarData* f = far(0, 0);
     flat(f, 8000);
     qel_refptr<COzeCreateMeshJob> job = run(f, nullptr, nullptr, segment);

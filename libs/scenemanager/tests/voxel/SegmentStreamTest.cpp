@@ -94,9 +94,18 @@ TEST_F(SegmentStreamTest, FreshBigSegmentIsSixtyFourColumnsAndOneSingleLeafRecor
     EXPECT_EQ(qel_le::get<uint32_t>(r + 31), 0u);
     EXPECT_EQ(qel_le::get<uint32_t>(r + 35), 0u);
 
+    // Read back, the meshed height segments (state 0) must be meshed again:
+    // they are written with state 3.
     qel_refptr<CMemoryStream> in = streamOf(bytes);
     ASSERT_EQ(storage->readSegment(CIVector2(1, -1), in.get()), kVoxelStreamOk);
-    EXPECT_EQ(written(CIVector2(1, -1)), bytes);
+    std::vector<uint8_t> again = bytes;
+    for (size_t i = 0; i < 64; ++i)
+        for (size_t j = 0; j < 16; ++j) {
+            uint8_t& state = again[8 + i * column + j * 6 + 1];
+            ASSERT_EQ(state, 0);
+            state = 3;
+        }
+    EXPECT_EQ(written(CIVector2(1, -1)), again);
     EXPECT_EQ(storage->getData(CIVector3(1500, 3, -7)), TOstrelData(7, 0, 0));
 }
 

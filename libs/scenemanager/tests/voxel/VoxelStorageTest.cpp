@@ -21,6 +21,7 @@
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
+#include "voxel/world/SegmentData.h"
 
 namespace {
 
@@ -882,7 +883,7 @@ TEST_F(VoxelStorageTest, BlocksWithoutAReadyRecordSendTwelveTriangles)
     EXPECT_EQ(triangles.corners[11], (std::vector<CVector3>{{32, 16, 32}, {32, 0, 32}, {32, 0, 0}}));
 
     // Ready blocks and the full mode send none of their own.
-    static_cast<CHeightSegmentStandIn*>(storage->getHeightSegment(CIVector3(0, 0, 0)))->m_ready = true;
+    static_cast<COstrelHeightSegment*>(storage->getHeightSegment(CIVector3(0, 0, 0)))->setActive(true);
     triangles.indices.clear();
     terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
     CQelOzeTriCallback water(root(), 0, 0, 0, 1);

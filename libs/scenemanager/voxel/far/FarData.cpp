@@ -41,19 +41,6 @@ CQelString withEnding(const CQelString& base, const char* ending)
     return s;
 }
 
-bool readExactly(CStream* stream, void* target, int bytes)
-{
-    auto* p = static_cast<uint8_t*>(target);
-    while (bytes > 0) {
-        const int got = stream->read(p, bytes);
-        if (got <= 0)
-            return false;
-        p += got;
-        bytes -= got;
-    }
-    return true;
-}
-
 template <class T>
 bool readValue(CStream* stream, T& value)
 {

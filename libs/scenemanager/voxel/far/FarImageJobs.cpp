@@ -307,8 +307,8 @@ void COzeCreateMeshTextureJob::finishJob()
         if (!record || !column.present)
             continue;
         const CIVector2 range = m_columnRanges[size_t(column.place.y) * kColumns + size_t(column.place.x)];
-        record->m_heightRange[2] = range.x;
-        record->m_heightRange[3] = range.y;
+        record->m_heightMin2 = range.x;
+        record->m_heightMax2 = range.y;
     }
     if (m_bitmap)
         m_bitmap->notifyChanged();

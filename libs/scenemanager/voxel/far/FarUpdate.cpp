@@ -170,10 +170,10 @@ bool updateFarData(COzeRootNode* root, const CIVector2& column)
     qel_refptr<COzeUpdateFarData> visitor(new COzeUpdateFarData(box, record, cells.getData(), controller));
     root->walkBox(visitor.get());
 
-    record->m_heightRange[0] = visitor->m_maximum;
-    record->m_heightRange[1] = visitor->m_minimum;
-    record->m_heightRange[2] = visitor->m_minimum;
-    record->m_heightRange[3] = visitor->m_maximum;
+    record->m_heightMax = visitor->m_maximum;
+    record->m_heightMin = visitor->m_minimum;
+    record->m_heightMin2 = visitor->m_minimum;
+    record->m_heightMax2 = visitor->m_maximum;
     cells.compress();
     record->clearChanged();
     return true;

@@ -50,6 +50,10 @@ struct TBigSegmentState {
     uint8_t pendingLoad = 0;
     uint8_t loading = 0;
     uint8_t fresh = 1;
+    // No version of its file could be read: the big segment is neither
+    // generated over nor written back, so the file and its backups stay as
+    // they are.
+    uint8_t unreadable = 0;
     double createdAt = 0.0;
     CIVector2 index;
 

@@ -15,13 +15,15 @@ CVoxelStorage::~CVoxelStorage() = default;
 
 int CVoxelStorage::readSegmentFile(const CIVector2& bigSegment, const CQelString& path)
 {
-    qel_refptr<CStream> file(CFileSystem::getInstance()->openDiskFile(path, 0));
-    if (!file)
-        return CMemoryStream::ResultLoadFailed;
-    qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createInflateStream(file.get()));
-    const int result = readSegment(bigSegment, zip.get());
-    zip->endInflate();
-    return result;
+    // The file, or the newest backup the reader takes; a refused version
+    // leaves the big segment as it was, so the next one reads cleanly.
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+    return bytes->loadFromFileWithBackup(path, [&](CMemoryStream& file) {
+        qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createInflateStream(&file));
+        const int result = readSegment(bigSegment, zip.get());
+        zip->endInflate();
+        return result;
+    });
 }
 
 int CVoxelStorage::writeSegmentFile(const CIVector2& bigSegment, const CQelString& path)

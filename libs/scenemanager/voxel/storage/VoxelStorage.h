@@ -88,8 +88,11 @@ public:
     virtual qel_refptr<COzeOctreeTraverse> eraseTempData(const CIntBox& box, bool immediate) = 0;
     // 14
     virtual COzeFarData* getFarDataEntry(const CIVector2& bigSegment) = 0;
-    // 15: inflates the disk file while readSegment consumes it. 0, or the
-    // failure of opening (1001) or of the stream (kVoxelStream...).
+    // 15: inflates the disk file while readSegment consumes it; a file that
+    // is missing or refused gives way to a leftover path + "new", then the
+    // backups "old1" and "old2" (CMemoryStream::loadFromFileWithBackup;
+    // files are never changed). 0, or the last failure: 1001 when no
+    // version exists, else the stream's (kVoxelStream...).
     virtual int readSegmentFile(const CIVector2& bigSegment, const CQelString& path);
     // 16: deflates writeSegment into memory, then saves with two backups
     // (path + "new", "old1", "old2"); 0 or the save's failure (1004).

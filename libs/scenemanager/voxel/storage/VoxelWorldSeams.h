@@ -2,8 +2,9 @@
 // (settings, the column records it makes, the changed-area list), the column
 // record of 128 x 128 voxels with its 16 height segments, and the wire
 // network with its per-big-segment circuits. The world controller's library
-// implements these; until it does, VoxelWorldStandIns.h gives stand-ins that
-// write and read the same stream forms with empty content.
+// implements these (voxel/world/SegmentData.h for the column records and
+// height segments); VoxelWorldStandIns.h keeps a stand-in controller and
+// wire network for the storage's own tests.
 #pragma once
 
 #include <cstdint>
@@ -94,14 +95,23 @@ public:
     virtual CIVector2 getBigSegment() const = 0;
     // by in 0 .. 15; null outside.
     virtual CVoxelHeightSegment* getHeightSegment(int by) const = 0;
-    // Four state words; the first is negative while the column is not
-    // generated.
-    virtual int32_t getStateWord(int i) const = 0;
+    // The four heights in stream order (heightMin, heightMax, heightMin2,
+    // heightMax2); the first is negative while the column is not generated.
+    int32_t getStateWord(int i) const
+    {
+        switch (i) {
+        case 0: return m_heightMin;
+        case 1: return m_heightMax;
+        case 2: return m_heightMin2;
+        case 3: return m_heightMax2;
+        default: return 0;
+        }
+    }
     virtual bool isBusy() const = 0;
     virtual bool isChanged() const = 0;
     // The column record's stream form inside a big-segment stream: 16 height
-    // segments, 4 state words, int32 n and n packed generation bytes, an
-    // object word, int32 m and m packed object bytes. read checks every count
+    // segments, the 4 heights in stream order, int32 n and n packed
+    // generation bytes, the object count, int32 m and m packed object bytes. read checks every count
     // against the bytes left (when the stream knows them) and a cap before
     // allocating; a failed read leaves the record as it was.
     virtual int write(CStream* stream, int version) const = 0;
@@ -114,9 +124,13 @@ public:
     // local column (x, z); zlib-packed (state 3) while nobody reads them,
     // state 0 before the first refresh (all zero then). Main thread only.
     ZipArray2D<TGenerationInfo> m_cells;
-    // Lowest and highest top height: first range (maximum, minimum), second
-    // range (minimum, maximum).
-    int32_t m_heightRange[4] = {0, 16384, 16384, 0};
+    // Highest and lowest terrain surface in voxels, and their second copies
+    // (the far view's mesh texture rewrites the copies); -1 until the column
+    // is generated or refreshed.
+    int32_t m_heightMax = -1;
+    int32_t m_heightMin = -1;
+    int32_t m_heightMin2 = -1;
+    int32_t m_heightMax2 = -1;
 };
 
 // The wire circuits of one big segment.

@@ -1,59 +1,17 @@
-// Stand-ins for the world controller, the column record with its height
-// segments and the wire network, until the world controller's library brings
-// the real ones. They hold no content of their own but write and read the
-// same stream forms: a column record keeps its packed generation and object
-// bytes as they came, a height segment holds no saved entities, and the
-// circuits of a big segment are the block of four zero int32 (a stream with
-// circuit records is kept byte for byte only in the first list).
+// Stand-ins for the world controller and the wire network, for the storage's
+// own tests and tools: the controller makes the world controller's real
+// column records (without a controller behind them: no idle lists, no
+// entity snapshots); the circuits of a big segment are the block of four
+// zero int32 (a stream with circuit records is kept byte for byte only in
+// the first list).
 #pragma once
 
 #include <vector>
 
 #include "voxel/storage/VoxelWorldSeams.h"
 
-// Caps of the stand-in readers (the counts come from files).
-constexpr int32_t kColumnPackedByteCap = 16 * 1024 * 1024;
+// Cap of the stand-in reader (the count comes from files).
 constexpr int32_t kCircuitRecordCap = 1 << 20;
-
-class CHeightSegmentStandIn : public CVoxelHeightSegment {
-public:
-    int getState() const override { return m_state; }
-    bool isReady() const override { return m_ready; }
-    int write(CStream* stream, int version) const override;
-    // A count of saved entities other than 0 is refused: their form belongs
-    // to the entity code.
-    int read(CStream* stream, int version) override;
-
-    uint8_t m_flags = 0;
-    int m_state = 0;
-    bool m_ready = false;
-};
-
-class CColumnRecordStandIn : public CVoxelColumnRecord {
-public:
-    CColumnRecordStandIn();
-    void setPlace(const CIVector2& column, const CIVector2& bigSegment) override;
-    CIVector2 getColumn() const override { return m_column; }
-    CIVector2 getBigSegment() const override { return m_bigSegment; }
-    CVoxelHeightSegment* getHeightSegment(int by) const override;
-    int32_t getStateWord(int i) const override { return i >= 0 && i < 4 ? m_state[i] : 0; }
-    bool isBusy() const override { return m_busy; }
-    bool isChanged() const override { return m_changed; }
-    void clearChanged() override { m_changed = false; }
-    int write(CStream* stream, int version) const override;
-    int read(CStream* stream, int version) override;
-
-    CIVector2 m_column;
-    CIVector2 m_bigSegment;
-    qel_refptr<CHeightSegmentStandIn> m_heights[16];
-    // The stream's four state words; the place is set separately.
-    int32_t m_state[4] = {};
-    std::vector<uint8_t> m_generation;
-    int32_t m_objectWord = 0;
-    std::vector<uint8_t> m_objects;
-    bool m_busy = false;
-    bool m_changed = false;
-};
 
 class CLocalElectronicsStandIn : public CVoxelLocalElectronics {
 public:
@@ -109,6 +67,9 @@ public:
 
     int m_height;
     CQelString m_worldPath;
+    // The build state the height segments of new records start in (built
+    // and meshed: the storage's tests work on finished blocks).
+    int m_segmentState = 0;
     std::vector<CIntBox> m_changedAreas;
     // The network made last (not owned).
     CGlobalElectronicsStandIn* m_electronics = nullptr;

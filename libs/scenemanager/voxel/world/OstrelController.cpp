@@ -16,6 +16,9 @@
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
+#include "resource/ResourceManager.h"
+#include "voxel/world/OstrelPlayer.h"
+#include "voxel/world/SegmentData.h"
 
 namespace {
 
@@ -99,6 +102,21 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
 
 COstrelController::~COstrelController()
 {
+    // The players outlive nothing of the controller's.
+    for (COstrelPlayer* p = m_playerFirst; p;) {
+        COstrelPlayer* next = p->getNext();
+        p->unregister();
+        p->m_controller = nullptr;
+        p->m_inList = false;
+        p = next;
+    }
+    m_playerFirst = m_playerLast = nullptr;
+    m_playerCount = 0;
+    // The far-view managers wait for their jobs and go.
+    for (int i = 0; i < kFarViewManagerCount; ++i) {
+        m_farViewControllers[i] = nullptr;
+        m_farViewManagers[i] = nullptr;
+    }
     // The workers stop first (a running job ends, waiting ones are
     // cancelled), so no job reads the tables or the storage below.
     for (SBlockWorker& worker : m_workers) {
@@ -151,18 +169,25 @@ bool COstrelController::createStorage()
     if (!storage->isValid())
         return false;
     m_storage = storage.get();
+    m_ozeStorage = storage.get();
     return true;
 }
 
 void COstrelController::releaseStorage()
 {
+    // The far-view areas read the storage's root.
+    for (int i = 0; i < kFarViewManagerCount; ++i) {
+        m_farViewControllers[i] = nullptr;
+        m_farViewManagers[i] = nullptr;
+    }
+    m_ozeStorage = nullptr;
     m_storage = nullptr;
     m_worldLoaded = false;
 }
 
 qel_refptr<CVoxelColumnRecord> COstrelController::createColumnRecord()
 {
-    return qel_refptr<CVoxelColumnRecord>(new CColumnRecordStandIn());
+    return qel_refptr<CVoxelColumnRecord>(new COstrelSegmentData128(this));
 }
 
 qel_refptr<CVoxelGlobalElectronics> COstrelController::createGlobalElectronics()

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "containers/GrowList.h"
 #include "core/RefPtr.h"
@@ -25,11 +26,19 @@
 #include "voxel/world/GeneratorCache.h"
 #include "voxel/world/OstrelControllerInterface.h"
 #include "voxel/world/OstrelEntity.h"
+#include "voxel/world/SegmentListener.h"
 #include "voxel/world/ShapeGenerators.h"
 #include "voxel/world/UserMapData.h"
 #include "voxel/world/WorldInfo.h"
 
+class C2DResourceController;
 class CBaseJob;
+class CGeneralResourceManager;
+class COstrelHeightSegment;
+class COstrelPlayer;
+class COstrelSegmentData128;
+class COzeVoxelStorage;
+class CSegmentCreatorListener;
 class CThreadNormalJobQueue;
 class CVoxelStorage;
 class CWorld;
@@ -305,6 +314,12 @@ public:
         qel_refptr<Array3DYContainer<TOstrelData>> buffer;
     };
     const SBlockWorker& getWorker(int index) const { return m_workers[index]; }
+    // The working set marks the block a worker works on.
+    void setWorkerBlock(int index, const CIVector3& block, bool busy)
+    {
+        m_workers[index].block = block;
+        m_workers[index].busy = busy;
+    }
     CThreadNormalJobQueue* getFarViewQueue(int index) const;
     // Worker buffer height for a world of the height in voxels.
     static int workerBufferHeight(int worldVoxelHeight) { return worldVoxelHeight / 16 + 36; }
@@ -321,6 +336,123 @@ public:
     // Drops the storage (the one voxel world at a time goes).
     void releaseStorage();
 
+    // --- column records and height segments
+    // The record of a column / the segment of a block (column x, index,
+    // column z); null while its big segment is not loaded.
+    COstrelSegmentData128* getColumnRecord(const CIVector2& column) const;
+    COstrelHeightSegment* getHeightSegment(const CIVector3& block) const;
+    CIVector3 voxelToBlock(const CIVector3& voxel) const;
+    // The box grown by 0.25 on every side lies only over blocks (inside the
+    // world) whose segments are loaded and active.
+    bool isBoxActive(const CBox& box) const;
+    // State 3, no longer full detail, inactive; the entities around whose
+    // boxes now reach inactive segments are parked; the renderer hears of
+    // it, the block's temporary voxel data goes and its far view is marked.
+    void deactivateHeightSegment(const CIVector3& block);
+    // Marks the far view of the block's big segment for refresh when the
+    // block meets its column's surface band.
+    void touchFarView(const CIVector3& block);
+    // Per frame: deactivates the oldest idle segment that nothing works on.
+    void deactivateOneIdleSegment();
+    // Per frame: re-meshes at once the edited blocks of the 3 x 3 columns
+    // around each player.
+    void remeshEditedBlocks();
+    // Whether a block worker works on the block.
+    bool isBlockWorkedOn(const CIVector3& block) const;
+    // The segments whose mesh the working set made.
+    void addMeshedSegment(COstrelHeightSegment* segment) { m_meshedSegments.insert(segment); }
+    bool isMeshed(COstrelHeightSegment* segment) const { return m_meshedSegments.count(segment) != 0; }
+    int getMeshedSegmentCount() const { return int(m_meshedSegments.size()); }
+
+    // --- the idle lists (oldest first)
+    COstrelSegmentData128* getFirstIdleColumn() const { return m_idleColumnFirst; }
+    int getIdleColumnCount() const { return m_idleColumnCount; }
+    COstrelHeightSegment* getOldestIdleSegment() const { return m_idleSegmentOldest; }
+    COstrelHeightSegment* getNewestIdleSegment() const { return m_idleSegmentNewest; }
+    int getIdleSegmentCount() const { return m_idleSegmentCount; }
+    // Used by the records themselves.
+    void linkIdleColumn(COstrelSegmentData128* column);
+    void unlinkIdleColumn(COstrelSegmentData128* column);
+    void linkIdleSegment(COstrelHeightSegment* segment);
+    void unlinkIdleSegment(COstrelHeightSegment* segment);
+    // A segment going away leaves the idle list and the meshed set.
+    void forgetHeightSegment(COstrelHeightSegment* segment);
+
+    // --- the terrain renderer and block jobs
+    void setTerrainListener(CSegmentCreatorListener* listener);
+    CSegmentCreatorListener* getTerrainListener() const { return m_terrainListener.get(); }
+    // Makes the block's mesh job through the listener and runs it on this
+    // thread (execute, finish, release). False without a listener or job.
+    bool runBlockJobNow(const CIVector3& block, int mesherOption);
+
+    // --- terrain segment files
+    // "segment" n/p |x| "x" n/p |z| ".ozeterr".
+    static CQelString terrainSegmentName(const CIVector2& bigSegment);
+    CQelString terrainSegmentPath(const CIVector2& bigSegment) const;
+    // Creates the big segment empty when it is not loaded (the listener
+    // hears of its columns); when its file (or a backup of it) exists it is
+    // marked load pending.
+    void createTerrainSegment(const CIVector2& bigSegment);
+    // Reads a load-pending big segment's file (or the newest backup that
+    // reads). When no version reads, the big segment is marked unreadable:
+    // it is never written back, so its files stay as they are. 0 or the
+    // failure.
+    int readTerrainSegment(const CIVector2& bigSegment);
+    // Writes the big segment's file (changed columns' far data first, far
+    // files too when updateFarView). A load-pending or unreadable big
+    // segment is not written (0). 0 or the failure (the previous file and
+    // its backups then stay as they were).
+    int writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView);
+    // Writes it (with far view), the listener hears of its columns going,
+    // then it is removed and its far view marked. The write's result.
+    int destroyTerrainSegment(const CIVector2& bigSegment);
+    // Writes every loaded big segment after the workers finished, with the
+    // progress texts (unless silent) and log lines; stopWorking leaves the
+    // phase at 3. 0, or the first failure (every big segment is still
+    // tried; failures are shown and logged).
+    int writeAllSegments(bool saveFarView, bool silent, bool stopWorking);
+    // The workers finish their jobs (finishJob on this thread); phase 1.
+    void finishAllWork();
+    int32_t getPhase() const { return m_phase; }
+    void setPhase(int32_t phase) { m_phase = phase; }
+
+    // --- the player file (terrain folder + "player.xqel")
+    CQelString playerFilePath() const;
+    bool hasPlayerFile() const;
+    // Hands the document's root to the entity control; nothing when no
+    // version of the file reads.
+    void loadPlayerFile();
+    // 0, or the save's failure (the previous file then stays).
+    int savePlayerFile();
+
+    // --- far view
+    // Waits for the far-view managers' jobs, then makes the four managers
+    // and resource controllers (kinds 0, 2, 3 and 1) over the storage's
+    // root, both far-view queues added to each.
+    void createFarViewManagers();
+    void flushResourceManagers();
+    // Managers by place (order made: kinds 0, 2, 3, 1); controllers by kind.
+    CGeneralResourceManager* getFarViewManager(int place) const;
+    C2DResourceController* getFarViewController(int kind) const;
+    // Interest of the rectangle's big segments in the third, second and
+    // fourth manager's kinds (3, 2, 1).
+    void changeFarInterest(const CIntRect& rectangle, int delta);
+    // One scheduling step of the four managers.
+    void updateFarViewManagers();
+
+    // --- players and viewers
+    qel_refptr<COstrelPlayer> createPlayer();
+    COstrelPlayer* getFirstPlayer() const { return m_playerFirst; }
+    int getPlayerCount() const { return m_playerCount; }
+    void unlinkPlayer(COstrelPlayer* player);
+    // Registers the viewer with the columns of the square of half-width
+    // radius + 1 around the block's column and pins the segments of the
+    // square of half-width radius (creating missing big segments; squares
+    // clipped to the world's columns, both ends included).
+    void addViewer(const CIVector3& block, int radius, COstrelPlayer* viewer);
+    void removeViewer(const CIVector3& block, int radius, COstrelPlayer* viewer);
+    void addViewerById(const CIVector3& block, int radius, bool add, int32_t id);
+
     // The voxel boxes written since the last call (a tick hands them on).
     std::vector<CIntBox> takeChangedAreas();
     // The positions the environment blocks are measured from (the players).
@@ -330,11 +462,21 @@ protected:
     // Whether the terrain renderer holds render data for the block; none
     // without a terrain renderer.
     virtual bool hasRenderData(const CIVector3& block) const { return false; }
+    // The blocks inside the voxel box whose octree carries a node flag of the
+    // mask (block granularity), for the re-mesh of edited blocks. None until
+    // the storage's update lists can be read back.
+    virtual void listFlaggedBlocks(const CIntBox& voxelBox, int flagMask, std::vector<CIVector3>& out);
     // Sizes both workers' buffers for the world height (voxels); the buffers
     // are kept when they already fit.
     void sizeWorkerBuffers(int worldVoxelHeight);
 
 private:
+    // The column of a viewer square: created with its big segment when
+    // missing.
+    COstrelSegmentData128* viewerColumn(const CIVector2& column);
+    template <class Visit>
+    void forViewerSquare(const CIVector3& block, int halfWidth, Visit visit);
+
     // The settings the world document stores (halfwidth, seed, meter, world
     // height, water position, map file, world name, generator version,
     // player start, ...); the mods live in m_mods while the world runs.
@@ -362,6 +504,21 @@ private:
     double m_slowTickTime = 0.0;
     bool m_advancedMaterials = false;
     qel_refptr<CVoxelStorage> m_storage;
+    COzeVoxelStorage* m_ozeStorage = nullptr;
+    COstrelSegmentData128* m_idleColumnFirst = nullptr;
+    COstrelSegmentData128* m_idleColumnLast = nullptr;
+    int m_idleColumnCount = 0;
+    COstrelHeightSegment* m_idleSegmentOldest = nullptr;
+    COstrelHeightSegment* m_idleSegmentNewest = nullptr;
+    int m_idleSegmentCount = 0;
+    std::set<COstrelHeightSegment*> m_meshedSegments;
+    COstrelPlayer* m_playerFirst = nullptr;
+    COstrelPlayer* m_playerLast = nullptr;
+    int m_playerCount = 0;
+    qel_refptr<CSegmentCreatorListener> m_terrainListener;
+    static constexpr int kFarViewManagerCount = 4;
+    qel_refptr<CGeneralResourceManager> m_farViewManagers[kFarViewManagerCount];
+    qel_refptr<C2DResourceController> m_farViewControllers[kFarViewManagerCount];
     SBlockWorker m_workers[kWorkerCount];
     qel_refptr<CThreadNormalJobQueue> m_farViewQueues[kFarViewQueueCount];
     CQelString m_worldInfoPath;

@@ -23,6 +23,8 @@
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
+#include "support/ColumnRecords.h"
+#include "voxel/world/SegmentData.h"
 #include "voxel/world/OstrelController.h"
 
 namespace {
@@ -522,6 +524,7 @@ TEST_F(OstrelControllerTest, EnvironmentBlocksAreTheRenderedCompleteBlocksNearAV
     rendered->setWorldInfoPath(path("maps/E.ozemap"));
     ASSERT_TRUE(rendered->createStorage());
     rendered->getStorage()->createBigSegment(CIVector2(0, 0));
+    scenetest::setBigSegmentState(rendered->getStorage(), CIVector2(0, 0));
     rendered->collectEnvironmentBlocks(blocks, 10.0f); // nobody near
     EXPECT_TRUE(blocks.empty());
 
@@ -539,7 +542,7 @@ TEST_F(OstrelControllerTest, EnvironmentBlocksAreTheRenderedCompleteBlocksNearAV
     EXPECT_EQ(blocks[1].sunPosition,
               climateSunPosition(CVector3(16.0f, 24.0f, 16.0f), rendered->getInverseHalfWorldSize()));
     // A block that is still being built is left out.
-    static_cast<CHeightSegmentStandIn*>(rendered->getStorage()->getHeightSegment(CIVector3(0, 0, 0)))->m_state = 2;
+    static_cast<COstrelHeightSegment*>(rendered->getStorage()->getHeightSegment(CIVector3(0, 0, 0)))->setState(2);
     blocks.clear();
     rendered->collectEnvironmentBlocks(blocks, 10.0f);
     ASSERT_EQ(blocks.size(), 1u);

@@ -1,0 +1,86 @@
+// Fuzz target: the world controller's column records (16 height segments
+// with their saved entities, the four heights, the packed generation and
+// object tables) and single saved entities, read from memory the way a
+// big-segment stream hands them over. A refused record must leave the record
+// as it was; an accepted one must write and read back to the same bytes
+// (reading turns meshed and unknown build states into 3 once), and opening
+// its packed tables must never read beyond them.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
+#include "voxel/world/SavedEntity.h"
+#include "voxel/world/SegmentData.h"
+
+namespace {
+
+std::string written(COstrelSegmentData128* record)
+{
+    qel_refptr<CMemoryStream> out(new CMemoryStream(true, 4096));
+    if (record->write(out.get(), 21) != 0)
+        __builtin_trap();
+    return std::string(reinterpret_cast<const char*>(out->getData()), static_cast<size_t>(out->getLength()));
+}
+
+void checkColumn(const uint8_t* data, size_t size)
+{
+    qel_refptr<COstrelSegmentData128> record(new COstrelSegmentData128(nullptr));
+    record->getSegment(3)->setState(2);
+    const std::string before = written(record.get());
+    qel_refptr<CMemoryStream> in(new CMemoryStream(const_cast<uint8_t*>(data), static_cast<int>(size), false));
+    if (record->read(in.get(), 21) != 0) {
+        if (written(record.get()) != before)
+            __builtin_trap();
+        return;
+    }
+    const std::string first = written(record.get());
+    qel_refptr<COstrelSegmentData128> again(new COstrelSegmentData128(nullptr));
+    qel_refptr<CMemoryStream> back(
+        new CMemoryStream(const_cast<char*>(first.data()), static_cast<int>(first.size()), false));
+    if (again->read(back.get(), 21) != 0 || written(again.get()) != first)
+        __builtin_trap();
+    // The packed tables open to their sizes (zeros when damaged).
+    record->generationInfo().beginRead();
+    (void)record->generationInfo().get(127, 127);
+    record->generationInfo().end();
+    if (record->getObjectCount() > 0 && record->getObjectCount() < 4096) {
+        record->objectInfo().beginRead();
+        (void)record->objectInfo().get(record->getObjectCount() - 1);
+        record->objectInfo().end();
+    }
+}
+
+void checkEntity(const uint8_t* data, size_t size)
+{
+    qel_refptr<COzeSavedEntity> entity(new COzeSavedEntity());
+    qel_refptr<CMemoryStream> in(new CMemoryStream(const_cast<uint8_t*>(data), static_cast<int>(size), false));
+    if (entity->read(in.get(), 0, 21) != 0) {
+        if (entity->getDescription()->getLength() != 0)
+            __builtin_trap();
+        return;
+    }
+    qel_refptr<CMemoryStream> out(new CMemoryStream(true, 256));
+    entity->write(out.get(), 0, 21);
+    if (out->getLength() > static_cast<int>(size) ||
+        std::string(reinterpret_cast<const char*>(out->getData()), size_t(out->getLength())) !=
+            std::string(reinterpret_cast<const char*>(data), size_t(out->getLength())))
+        __builtin_trap();
+    // Restoring without a controller makes nothing and must not crash.
+    if (entity->restore(nullptr))
+        __builtin_trap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzQuiet();
+    rememberMainThread();
+    checkColumn(data, size);
+    checkEntity(data, size);
+    return 0;
+}

@@ -1,0 +1,294 @@
+// The world on disk through the controller: terrain segment names, creating,
+// writing, reading and destroying big segments, saving the whole world with
+// its progress texts, hostile and damaged files with their backups, the
+// player file, and the far-view managers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "core/LogCapture.h"
+#include "resource/ResourceManager.h"
+#include "support/VoxelWorldFixture.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
+#include "voxel/far/Root2DInterface.h"
+#include "voxel/storage/RootNode.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using scenetest::FakeEntity;
+
+std::string script() { return std::string(ORB_SCENEMANAGER_SCRIPTS) + "/segment_writer.py"; }
+
+class SegmentFilesTest : public scenetest::VoxelWorldFixture {
+protected:
+    std::string file(const CIVector2& b) const { return toUtf8(controller->terrainSegmentPath(b)); }
+    std::string bytes(const std::string& path) const { return fs::exists(path) ? readFileBytes(path) : "<none>"; }
+    static std::string readFileBytes(const std::string& path)
+    {
+        std::string s;
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        char buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
+            s.append(buf, n);
+        std::fclose(f);
+        return s;
+    }
+    // A file in the terrain folder.
+    void putTerrainFile(const std::string& name, const std::string& content) const
+    {
+        std::FILE* f = std::fopen((toUtf8(controller->getTerrainFolder()) + name).c_str(), "wb");
+        std::fwrite(content.data(), 1, content.size(), f);
+        std::fclose(f);
+    }
+    TBigSegmentState* state(const CIVector2& b) const { return storage()->getBigSegmentData(b); }
+    std::vector<std::string> progress() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& c : entities->calls)
+            if (c.rfind("showProgress ", 0) == 0)
+                out.push_back(c.substr(13));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(SegmentFilesTest, NamesCarryTheSignAndTheMagnitudeOfBothIndices)
+{
+    EXPECT_EQ(toUtf8(COstrelController::terrainSegmentName(CIVector2(0, 0))), "segmentp0xp0.ozeterr");
+    EXPECT_EQ(toUtf8(COstrelController::terrainSegmentName(CIVector2(-1, 2))), "segmentn1xp2.ozeterr");
+    EXPECT_EQ(toUtf8(COstrelController::terrainSegmentName(CIVector2(3, -12))), "segmentp3xn12.ozeterr");
+    EXPECT_EQ(file(CIVector2(0, 0)), toUtf8(controller->getTerrainFolder()) + "segmentp0xp0.ozeterr");
+}
+
+TEST_F(SegmentFilesTest, CreatingMakesAnEmptyBigSegmentOnceAndMarksAFileForLoading)
+{
+    controller->createTerrainSegment(CIVector2(0, 1));
+    ASSERT_TRUE(storage()->hasBigSegment(CIVector2(0, 1)));
+    EXPECT_FALSE(state(CIVector2(0, 1))->pendingLoad);
+    ASSERT_EQ(listener->calls.size(), 64u);
+    EXPECT_EQ(listener->calls[0], "columnCreated 0,8");
+    EXPECT_EQ(listener->calls[1], "columnCreated 1,8");
+    EXPECT_EQ(listener->calls[63], "columnCreated 7,15");
+    column(3, 9)->m_heightMin = 12;
+    controller->createTerrainSegment(CIVector2(0, 1));
+    EXPECT_EQ(listener->calls.size(), 64u);
+    EXPECT_EQ(column(3, 9)->m_heightMin, 12);
+
+    // A file (or only a backup of one) beside it: load pending.
+    for (const char* suffix : {"", "old1"}) {
+        putTerrainFile(toUtf8(COstrelController::terrainSegmentName(CIVector2(1, 1))), "x");
+        fs::rename(file(CIVector2(1, 1)), file(CIVector2(1, 1)) + suffix);
+        storage()->removeBigSegment(CIVector2(1, 1));
+        controller->createTerrainSegment(CIVector2(1, 1));
+        EXPECT_TRUE(state(CIVector2(1, 1))->pendingLoad) << suffix;
+        fs::remove(file(CIVector2(1, 1)) + suffix);
+    }
+}
+
+TEST_F(SegmentFilesTest, AWrittenBigSegmentReadsBackWithItsRecordsEntitiesAndVoxels)
+{
+    const CIVector2 home(0, 0);
+    activateBigSegment(home);
+    column(2, 3)->m_heightMin = 40;
+    column(2, 3)->getSegment(4)->setState(4);
+    storage()->setData(CIVector3(300, 70, 400), TOstrelData(3, 1, 2), false, true);
+    entities->addLive("lamp", CVector3(70, 70, 100)); // in block (2, 4, 3)
+    ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    EXPECT_EQ(entities->live.size(), 1u);
+
+    EXPECT_EQ(controller->destroyTerrainSegment(home), 0);
+    EXPECT_FALSE(storage()->hasBigSegment(home));
+    EXPECT_EQ(std::count_if(listener->calls.begin(), listener->calls.end(),
+                            [](const std::string& c) { return c.rfind("columnRemoved", 0) == 0; }),
+              64);
+    controller->createTerrainSegment(home);
+    EXPECT_TRUE(state(home)->pendingLoad);
+    // Pending: never written over.
+    const std::string before = bytes(file(home));
+    EXPECT_EQ(controller->writeTerrainSegment(home, false), 0);
+    EXPECT_EQ(bytes(file(home)), before);
+
+    ASSERT_EQ(controller->readTerrainSegment(home), 0);
+    EXPECT_FALSE(state(home)->pendingLoad);
+    EXPECT_FALSE(state(home)->loading);
+    EXPECT_EQ(column(2, 3)->m_heightMin, 40);
+    EXPECT_EQ(column(2, 3)->getSegment(4)->getState(), 3);
+    EXPECT_EQ(storage()->getData(CIVector3(300, 70, 400)), TOstrelData(3, 1, 2));
+    ASSERT_EQ(column(2, 3)->getSegment(4)->getSavedEntitiesCount(), 1);
+    EXPECT_EQ(column(2, 3)->getSegment(4)->getSavedEntities(0)->getPosition(), CVector3(70, 70, 100));
+}
+
+TEST_F(SegmentFilesTest, SavingTheWholeWorldReportsEachBigSegmentAndSkipsPendingOnes)
+{
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(controller->writeAllSegments(true, false, false), 0);
+        EXPECT_EQ(progress(), (std::vector<std::string>{"Saving the complete world|Waiting for engine to shutdown|0.100000",
+                                                        "Saving the complete world|Finishing|1.000000"}));
+        EXPECT_TRUE(log.contains("writeAllSegments: Save World"));
+        EXPECT_TRUE(log.contains("writeAllSegments finished"));
+    }
+    EXPECT_EQ(controller->getPhase(), 1);
+
+    controller->createTerrainSegment(CIVector2(0, 0));
+    controller->createTerrainSegment(CIVector2(-1, 0));
+    putTerrainFile(toUtf8(COstrelController::terrainSegmentName(CIVector2(1, 0))), "unread");
+    controller->createTerrainSegment(CIVector2(1, 0));
+    entities->calls.clear();
+    EXPECT_EQ(controller->writeAllSegments(false, false, true), 0);
+    EXPECT_EQ(controller->getPhase(), 3);
+    const std::vector<std::string> shown = progress();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& t) {
+                                return t.rfind("Saving the complete world|Saving big segment (-1,0)|", 0) == 0;
+                            }),
+              1);
+    EXPECT_TRUE(fs::exists(file(CIVector2(0, 0))));
+    EXPECT_TRUE(fs::exists(file(CIVector2(-1, 0))));
+    EXPECT_EQ(bytes(file(CIVector2(1, 0))), "unread");
+
+    // The autosave: silent, the phase back at 1.
+    entities->calls.clear();
+    EXPECT_EQ(controller->writeAllSegments(false, true, false), 0);
+    EXPECT_TRUE(progress().empty());
+    EXPECT_EQ(controller->getPhase(), 1);
+    EXPECT_TRUE(fs::exists(file(CIVector2(0, 0)) + "old1"));
+}
+
+TEST_F(SegmentFilesTest, AFailedSaveIsReportedAndLeavesTheFileAndItsBackups)
+{
+    const CIVector2 home(0, 0);
+    controller->createTerrainSegment(home);
+    for (int i = 0; i < 3; ++i) {
+        storage()->setData(CIVector3(i, 1, 1), TOstrelData(2, 0, 0), false, true);
+        ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    }
+    const std::string a = bytes(file(home)), b = bytes(file(home) + "old1"), c = bytes(file(home) + "old2");
+    fs::create_directories(file(home) + "new/x"); // the temporary target cannot be written
+    testsupport::LogCapture log;
+    entities->calls.clear();
+    EXPECT_EQ(controller->writeAllSegments(false, false, false), 1004);
+    EXPECT_TRUE(log.contains("writeAllSegments: big segment (0,0) could not be saved (result 1004)"));
+    const std::vector<std::string> shown = progress();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Saving the complete world|Could not save big segment (0,0)|0.100000"),
+              shown.end());
+    EXPECT_EQ(bytes(file(home)), a);
+    EXPECT_EQ(bytes(file(home) + "old1"), b);
+    EXPECT_EQ(bytes(file(home) + "old2"), c);
+}
+
+TEST_F(SegmentFilesTest, HostileFilesAreLoggedKeptByteForByteAndNeverSavedOver)
+{
+    const CIVector2 home(0, 0);
+    for (const char* damage : {"magic", "zlib", "n1", "objects", "entities", "length"}) {
+        SCOPED_TRACE(damage);
+        storage()->removeBigSegment(home);
+        for (const char* suffix : {"", "new", "old1", "old2"})
+            fs::remove(file(home) + suffix);
+        ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", script(), "hostile", damage, file(home)}), 0);
+        const std::string before = bytes(file(home));
+        controller->createTerrainSegment(home);
+        testsupport::LogCapture log;
+        EXPECT_NE(controller->readTerrainSegment(home), 0);
+        EXPECT_TRUE(log.contains("could be read; it is kept as it is and not saved over"));
+        EXPECT_TRUE(state(home)->unreadable);
+        EXPECT_EQ(controller->writeTerrainSegment(home, true), 0);
+        EXPECT_EQ(controller->writeAllSegments(false, true, false), 0);
+        EXPECT_EQ(bytes(file(home)), before);
+        EXPECT_FALSE(fs::exists(file(home) + "old1"));
+    }
+    // An unknown state reads as "to be meshed".
+    storage()->removeBigSegment(home);
+    fs::remove(file(home));
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", script(), "hostile", "state9", file(home)}), 0);
+    controller->createTerrainSegment(home);
+    ASSERT_EQ(controller->readTerrainSegment(home), 0);
+    EXPECT_EQ(segment(0, 0, 0)->getState(), 3);
+}
+
+TEST_F(SegmentFilesTest, ADamagedFileGivesWayToItsNewestReadableBackup)
+{
+    const CIVector2 home(0, 0);
+    controller->createTerrainSegment(home);
+    storage()->setData(CIVector3(5, 5, 5), TOstrelData(4, 0, 0), false, true);
+    ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    storage()->setData(CIVector3(5, 5, 5), TOstrelData(6, 0, 0), false, true);
+    ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    putTerrainFile(toUtf8(COstrelController::terrainSegmentName(home)), "garbage");
+    storage()->removeBigSegment(home);
+    controller->createTerrainSegment(home);
+    testsupport::LogCapture log;
+    ASSERT_EQ(controller->readTerrainSegment(home), 0);
+    EXPECT_EQ(storage()->getData(CIVector3(5, 5, 5)), TOstrelData(4, 0, 0));
+    EXPECT_TRUE(log.contains("Recovered"));
+    EXPECT_FALSE(state(home)->unreadable);
+    EXPECT_EQ(bytes(file(home)), "garbage");
+
+    // A save cut short after the file went to old1: the name is missing and
+    // "new" holds the newest bytes.
+    storage()->setData(CIVector3(5, 5, 5), TOstrelData(8, 0, 0), false, true);
+    ASSERT_EQ(controller->writeTerrainSegment(home, false), 0);
+    fs::rename(file(home), file(home) + "new");
+    fs::rename(file(home) + "old1", file(home) + "old1x");
+    storage()->removeBigSegment(home);
+    controller->createTerrainSegment(home);
+    ASSERT_EQ(controller->readTerrainSegment(home), 0);
+    EXPECT_EQ(storage()->getData(CIVector3(5, 5, 5)), TOstrelData(8, 0, 0));
+}
+
+TEST_F(SegmentFilesTest, ThePlayerFileIsWrittenFoundAndHandedToTheGame)
+{
+    EXPECT_FALSE(controller->hasPlayerFile());
+    entities->playerValue = 41;
+    ASSERT_EQ(controller->savePlayerFile(), 0);
+    EXPECT_EQ(toUtf8(controller->playerFilePath()), toUtf8(controller->getTerrainFolder()) + "player.xqel");
+    EXPECT_TRUE(controller->hasPlayerFile());
+    entities->calls.clear();
+    controller->loadPlayerFile();
+    EXPECT_EQ(entities->calls, std::vector<std::string>{"loadPlayer 41"});
+
+    fs::remove(toUtf8(controller->playerFilePath()));
+    EXPECT_FALSE(controller->hasPlayerFile());
+    entities->calls.clear();
+    controller->loadPlayerFile();
+    EXPECT_TRUE(entities->calls.empty());
+    putTerrainFile("player.xqel", "not a document");
+    EXPECT_FALSE(controller->hasPlayerFile());
+}
+
+TEST_F(SegmentFilesTest, TheFarViewManagersServeTheFourKindsInTheirOrder)
+{
+    controller->createFarViewManagers();
+    const int order[] = {COzeRoot2DInterface::KindMap, COzeRoot2DInterface::KindFarMesh, COzeRoot2DInterface::KindInfo,
+                         COzeRoot2DInterface::KindMeshTexture};
+    for (int place = 0; place < 4; ++place) {
+        CGeneralResourceManager* manager = controller->getFarViewManager(place);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->getQueueCount(), 2);
+        C2DResourceController* byKind = controller->getFarViewController(order[place]);
+        ASSERT_NE(byKind, nullptr);
+        EXPECT_EQ(byKind->getManager(), manager);
+        EXPECT_EQ(static_cast<COzeRoot2DInterface*>(byKind->getInterface())->getKind(), order[place]);
+    }
+    const CIntRect rect(0, 0, 2, 1);
+    controller->changeFarInterest(rect, 1);
+    for (int kind = 0; kind < 4; ++kind) {
+        C2DResourceController* c = controller->getFarViewController(kind);
+        EXPECT_EQ(c->getManager()->getInterest(c->getInterface()->keyAt(CIVector2(1, 0))), kind == 0 ? 0 : 1) << kind;
+    }
+    controller->changeFarInterest(rect, -1);
+    C2DResourceController* info = controller->getFarViewController(COzeRoot2DInterface::KindInfo);
+    EXPECT_EQ(info->getManager()->getInterest(info->getInterface()->keyAt(CIVector2(1, 0))), 0);
+    // Made again: the old ones are replaced.
+    controller->createFarViewManagers();
+    EXPECT_NE(controller->getFarViewController(COzeRoot2DInterface::KindInfo), info);
+}

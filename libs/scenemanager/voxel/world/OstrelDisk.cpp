@@ -1,0 +1,273 @@
+// The controller's world on disk: terrain segment files, saving the whole
+// world, the player file and the far-view managers.
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "core/Log.h"
+#include "io/BinaryDocument.h"
+#include "io/MemoryStream.h"
+#include "resource/ResourceManager.h"
+#include "system/JobQueue.h"
+#include "text/TextConvert.h"
+#include "voxel/far/FarUpdate.h"
+#include "voxel/far/Root2DInterface.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/RootNode.h"
+#include "voxel/storage/VoxelStorage.h"
+#include "voxel/world/OstrelController.h"
+#include "voxel/world/SegmentData.h"
+#include "voxel/world/SegmentListener.h"
+
+namespace {
+
+std::string indexText(const CIVector2& bigSegment)
+{
+    std::string text(1, '(');
+    text += std::to_string(bigSegment.x);
+    text += ',';
+    text += std::to_string(bigSegment.y);
+    text += ')';
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Terrain segment files
+
+CQelString COstrelController::terrainSegmentName(const CIVector2& bigSegment)
+{
+    auto part = [](int v) { return std::string(v < 0 ? "n" : "p") + std::to_string(std::abs(int64_t(v))); };
+    return fromUtf8("segment" + part(bigSegment.x) + "x" + part(bigSegment.y) + ".ozeterr");
+}
+
+CQelString COstrelController::terrainSegmentPath(const CIVector2& bigSegment) const
+{
+    return m_terrainFolder + terrainSegmentName(bigSegment);
+}
+
+void COstrelController::createTerrainSegment(const CIVector2& bigSegment)
+{
+    if (!m_storage || m_storage->hasBigSegment(bigSegment))
+        return;
+    m_storage->createBigSegment(bigSegment);
+    if (!m_storage->hasBigSegment(bigSegment))
+        return; // outside the grid
+    if (m_terrainListener) {
+        std::vector<CIVector2> columns;
+        m_storage->listColumns(bigSegment, columns);
+        for (const CIVector2& c : columns)
+            m_terrainListener->columnCreated(c.x, c.y);
+    }
+    if (CMemoryStream::existsWithBackup(terrainSegmentPath(bigSegment)))
+        if (TBigSegmentState* state = m_storage->getBigSegmentData(bigSegment))
+            state->pendingLoad = 1;
+}
+
+int COstrelController::readTerrainSegment(const CIVector2& bigSegment)
+{
+    TBigSegmentState* state = m_storage ? m_storage->getBigSegmentData(bigSegment) : nullptr;
+    if (!state || !state->pendingLoad)
+        return 0;
+    state->pendingLoad = 0;
+    state->loading = 1;
+    const CQelString path = terrainSegmentPath(bigSegment);
+    const int result = m_storage->readSegmentFile(bigSegment, path);
+    state = m_storage->getBigSegmentData(bigSegment);
+    if (!state)
+        return result;
+    state->loading = 0;
+    if (result != 0) {
+        state->unreadable = 1;
+        qelLogLine("Big segment " + indexText(bigSegment) + ": no version of '" + toUtf8(path) +
+                   "' could be read; it is kept as it is and not saved over");
+    }
+    return result;
+}
+
+int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
+{
+    TBigSegmentState* state = m_storage ? m_storage->getBigSegmentData(bigSegment) : nullptr;
+    if (!state || state->pendingLoad || state->loading || state->unreadable)
+        return 0;
+    const CQelString path = terrainSegmentPath(bigSegment);
+    return writeBigSegmentWithFarView(m_storage.get(), m_ozeStorage ? m_ozeStorage->getRoot() : nullptr, bigSegment,
+                                      updateFarView,
+                                      [&] { return m_storage->writeSegmentFile(bigSegment, path); });
+}
+
+int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
+{
+    if (!m_storage || !m_storage->hasBigSegment(bigSegment))
+        return 0;
+    const int result = writeTerrainSegment(bigSegment, true);
+    if (m_terrainListener) {
+        std::vector<CIVector2> columns;
+        m_storage->listColumns(bigSegment, columns);
+        for (const CIVector2& c : columns)
+            m_terrainListener->columnRemoved(c.x, c.y);
+    }
+    m_storage->removeBigSegment(bigSegment);
+    if (COzeFarData* far = m_storage->getFarDataEntry(bigSegment)) {
+        far->m_mapCurrent = false;
+        far->m_meshTextureCurrent = false;
+        far->m_farMeshCurrent = false;
+    }
+    return result;
+}
+
+void COstrelController::finishAllWork()
+{
+    for (SBlockWorker& worker : m_workers) {
+        if (worker.job) {
+            if (worker.job->waitFinished())
+                worker.job->finishJob();
+            worker.job = nullptr;
+        }
+        worker.busy = false;
+        worker.block = CIVector3(-1, -1, -1);
+    }
+    m_phase = 1;
+}
+
+int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stopWorking)
+{
+    const CQelString title(u"Saving the complete world");
+    CQelEntityControl* control = m_entityControl.get();
+    qelLogLine("writeAllSegments: Save World");
+    if (!silent && control)
+        control->showProgress(title, CQelString(u"Waiting for engine to shutdown"), 0.1f, false);
+    finishAllWork();
+    if (stopWorking)
+        m_phase = 3;
+    int firstFailure = 0;
+    std::vector<CIVector2> bigSegments;
+    if (m_storage)
+        m_storage->listBigSegments(bigSegments);
+    const size_t n = bigSegments.size();
+    for (size_t i = 0; i < n; ++i) {
+        const CIVector2& b = bigSegments[i];
+        const float fraction = 0.1f + 0.9f * float(i) / float(n);
+        if (!silent && control)
+            control->showProgress(title, fromUtf8("Saving big segment " + indexText(b)), fraction, false);
+        const int result = writeTerrainSegment(b, saveFarView);
+        if (result == 0)
+            continue;
+        qelLogLine("writeAllSegments: big segment " + indexText(b) + " could not be saved (result " +
+                   std::to_string(result) + "); its previous file is kept");
+        if (!silent && control)
+            control->showProgress(title, fromUtf8("Could not save big segment " + indexText(b)), fraction, false);
+        if (firstFailure == 0)
+            firstFailure = result;
+    }
+    qelLogLine("writeAllSegments finished");
+    if (!silent && control)
+        control->showProgress(title, CQelString(u"Finishing"), 1.0f, false);
+    return firstFailure;
+}
+
+// ---------------------------------------------------------------------------
+// The player file
+
+CQelString COstrelController::playerFilePath() const { return m_terrainFolder + CQelString(u"player.xqel"); }
+
+namespace {
+
+// The newest version of the player file that loads as a document.
+bool loadPlayerDocument(const CQelString& path, CXQelDocument* document)
+{
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+    return bytes->loadFromFileWithBackup(path, [&](CMemoryStream& file) { return document->loadFromStream(&file); }) ==
+           0;
+}
+
+} // namespace
+
+bool COstrelController::hasPlayerFile() const
+{
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
+    return loadPlayerDocument(playerFilePath(), document.get());
+}
+
+void COstrelController::loadPlayerFile()
+{
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
+    if (!m_entityControl || !loadPlayerDocument(playerFilePath(), document.get()))
+        return;
+    m_entityControl->loadPlayer(document->getRoot());
+}
+
+int COstrelController::savePlayerFile()
+{
+    if (!m_entityControl)
+        return CMemoryStream::ResultSaveFailed;
+    qel_refptr<CXQelDocument> document(new CXQelDocument());
+    m_entityControl->savePlayer(document->getRoot());
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream(false, 256));
+    const int written = document->saveToStream(bytes.get());
+    const int result = written != 0 ? written : bytes->saveToFileWithBackup(playerFilePath());
+    if (result != 0)
+        qelLogLine("The player file '" + toUtf8(playerFilePath()) + "' could not be saved (result " +
+                   std::to_string(result) + "); the previous one is kept");
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Far view
+
+void COstrelController::flushResourceManagers()
+{
+    for (auto& manager : m_farViewManagers)
+        if (manager)
+            manager->waitForJobs();
+}
+
+void COstrelController::createFarViewManagers()
+{
+    flushResourceManagers();
+    COzeRootNode* root = m_ozeStorage ? m_ozeStorage->getRoot() : nullptr;
+    if (!root)
+        return;
+    static const int kKinds[kFarViewManagerCount] = {COzeRoot2DInterface::KindMap, COzeRoot2DInterface::KindFarMesh,
+                                                     COzeRoot2DInterface::KindInfo,
+                                                     COzeRoot2DInterface::KindMeshTexture};
+    for (int place = 0; place < kFarViewManagerCount; ++place) {
+        const int kind = kKinds[place];
+        qel_refptr<COzeRoot2DInterface> area(new COzeRoot2DInterface(kind, root));
+        qel_refptr<CGeneralResourceManager> manager(new CGeneralResourceManager(area.get()));
+        for (auto& queue : m_farViewQueues)
+            manager->addQueue(queue.get());
+        m_farViewControllers[kind] = new C2DResourceController(manager.get(), area.get());
+        m_farViewManagers[place] = manager;
+    }
+}
+
+CGeneralResourceManager* COstrelController::getFarViewManager(int place) const
+{
+    return place >= 0 && place < kFarViewManagerCount ? m_farViewManagers[place].get() : nullptr;
+}
+
+C2DResourceController* COstrelController::getFarViewController(int kind) const
+{
+    return kind >= 0 && kind < kFarViewManagerCount ? m_farViewControllers[kind].get() : nullptr;
+}
+
+void COstrelController::changeFarInterest(const CIntRect& rectangle, int delta)
+{
+    if (rectangle.width() <= 0 || rectangle.height() <= 0)
+        return;
+    // The third, second and fourth managers: information, far mesh, mesh
+    // texture.
+    for (int kind : {COzeRoot2DInterface::KindInfo, COzeRoot2DInterface::KindFarMesh,
+                     COzeRoot2DInterface::KindMeshTexture})
+        if (C2DResourceController* controller = m_farViewControllers[kind].get())
+            controller->changeInterest(rectangle, delta);
+}
+
+void COstrelController::updateFarViewManagers()
+{
+    for (auto& manager : m_farViewManagers)
+        if (manager)
+            manager->tick(0.0f);
+}

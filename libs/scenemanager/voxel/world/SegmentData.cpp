@@ -1,0 +1,517 @@
+#include "voxel/world/SegmentData.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/Endian.h"
+#include "core/Log.h"
+#include "io/Stream.h"
+#include "voxel/world/EntityControl.h"
+#include "voxel/world/OstrelController.h"
+#include "voxel/world/SavedEntity.h"
+
+namespace {
+
+// The world of a record without a controller: 0.25 m voxels, 1024 voxels
+// (256 m) high.
+constexpr float kDefaultVoxelSize = 0.25f;
+constexpr int kDefaultVoxelHeight = 1024;
+
+float voxelSizeOf(const COstrelController* c) { return c ? c->getVoxelSize() : kDefaultVoxelSize; }
+int voxelHeightOf(const COstrelController* c) { return c ? c->getWorldVoxelHeight() : kDefaultVoxelHeight; }
+
+// The packed bytes of a compressed array as the stream stores them: the
+// compressed copy while there is one, else the block packed now (the array
+// keeps its state).
+void packedBytesOf(const ZipArrayStore& store, const void* block, size_t blockBytes, std::vector<uint8_t>& out)
+{
+    const int state = store.getState();
+    if (state == ZipArrayStore::StateCompressed || state == ZipArrayStore::StateRead) {
+        const Array<unsigned char>& c = store.getCompressedBytes();
+        out.assign(c.getData(), c.getData() + c.size());
+        return;
+    }
+    static const unsigned char empty = 0;
+    const unsigned char* source = block ? static_cast<const unsigned char*>(block) : &empty;
+    if (!block)
+        blockBytes = 0;
+    uLongf produced = compressBound(uLong(blockBytes));
+    out.resize(produced);
+    if (::compress(out.data(), &produced, source, uLong(blockBytes)) != Z_OK)
+        produced = 0;
+    out.resize(produced);
+}
+
+void writePacked(CStream* stream, const std::vector<uint8_t>& bytes)
+{
+    stream->writeUInt(uint32_t(bytes.size()));
+    if (!bytes.empty())
+        stream->write(bytes.data(), int(bytes.size()));
+}
+
+// The zlib form of a zeroed generation grid, made once: every new record
+// starts with it.
+const std::vector<uint8_t>& zeroGridBytes()
+{
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> zeros(size_t(COstrelSegmentData128::kGenerationBytes), 0);
+        uLongf produced = compressBound(uLong(zeros.size()));
+        std::vector<uint8_t> packed(produced);
+        ::compress(packed.data(), &produced, zeros.data(), uLong(zeros.size()));
+        packed.resize(produced);
+        return packed;
+    }();
+    return bytes;
+}
+
+// One height-segment record as read, before it is taken over.
+struct SHeightRecord {
+    uint8_t flags = 0;
+    uint8_t state = 0;
+    std::vector<qel_refptr<COzeSavedEntity>> entities;
+};
+
+int readHeightRecord(CStream* stream, int version, SHeightRecord& out)
+{
+    uint8_t head[6];
+    if (!readExactly(stream, head, 6))
+        return kVoxelStreamTruncated;
+    const int32_t count = qel_le::get<int32_t>(head + 2);
+    if (count < 0 || count > kSegmentEntityCap)
+        return kVoxelStreamMalformed;
+    out.flags = head[0];
+    out.state = head[1];
+    out.entities.clear();
+    for (int32_t i = 0; i < count; ++i) {
+        qel_refptr<COzeSavedEntity> entity(new COzeSavedEntity());
+        if (int r = entity->read(stream, 0, version); r != 0)
+            return r;
+        out.entities.push_back(entity);
+    }
+    return kVoxelStreamOk;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Height segments
+
+COstrelHeightSegment::COstrelHeightSegment() = default;
+
+COstrelHeightSegment::~COstrelHeightSegment()
+{
+    if (COstrelController* controller = getController())
+        controller->forgetHeightSegment(this);
+    m_savedEntities.clear();
+}
+
+COstrelController* COstrelHeightSegment::getController() const
+{
+    return m_column ? m_column->getController() : nullptr;
+}
+
+CIVector3 COstrelHeightSegment::getBlock() const
+{
+    const CIVector2 c = m_column ? m_column->getColumn() : CIVector2();
+    return CIVector3(c.x, m_index, c.y);
+}
+
+COzeSavedEntity* COstrelHeightSegment::getSavedEntities(int index) const
+{
+    return index >= 0 && index < m_savedEntities.getCount() ? m_savedEntities[index] : nullptr;
+}
+
+int COstrelHeightSegment::write(CStream* stream, int version) const
+{
+    const uint8_t flags = uint8_t((m_generated ? 1 : 0) | (m_recalculated ? 2 : 0) | (m_prebuilt ? 4 : 0));
+    stream->writeUChar(flags);
+    stream->writeUChar(uint8_t(m_state == 4 ? 0 : m_state));
+    // The parked entities, then a snapshot of every live one standing here.
+    std::vector<qel_refptr<COzeSavedEntity>> live;
+    captureAll(live, false);
+    stream->writeInt(int32_t(m_savedEntities.getCount() + int(live.size())));
+    for (COzeSavedEntity* entity : m_savedEntities)
+        entity->write(stream, 0, version);
+    for (const qel_refptr<COzeSavedEntity>& entity : live)
+        entity->write(stream, 0, version);
+    return 0;
+}
+
+namespace {
+
+void takeHeightRecord(COstrelHeightSegment& segment, SHeightRecord& record)
+{
+    segment.setGenerated((record.flags & 1) != 0);
+    segment.setRecalculated((record.flags & 2) != 0);
+    segment.setPrebuilt((record.flags & 4) != 0);
+    // Meshed (0, 4) or unknown states come back as "voxels, no mesh".
+    const int state = record.state;
+    segment.setState(state >= 1 && state <= 3 ? state : 3);
+    segment.setWorkStep(0);
+    segment.clearSavedEntities();
+    for (const qel_refptr<COzeSavedEntity>& entity : record.entities)
+        segment.addSavedEntities(entity.get());
+}
+
+} // namespace
+
+int COstrelHeightSegment::read(CStream* stream, int version)
+{
+    SHeightRecord record;
+    if (int r = readHeightRecord(stream, version, record); r != 0)
+        return r;
+    takeHeightRecord(*this, record);
+    return kVoxelStreamOk;
+}
+
+void COstrelHeightSegment::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    COstrelController* controller = getController();
+    if (m_column)
+        m_column->changeActiveCount(active ? 1 : -1);
+    if (controller && m_pinCount == 0) {
+        if (active)
+            controller->linkIdleSegment(this);
+        else
+            controller->unlinkIdleSegment(this);
+    }
+    m_active = active;
+}
+
+void COstrelHeightSegment::setFullDetail(bool fullDetail)
+{
+    m_fullDetail = fullDetail;
+    if (COstrelController* controller = getController())
+        if (CSegmentCreatorListener* listener = controller->getTerrainListener())
+            listener->setBlockFullDetail(getBlock(), fullDetail);
+}
+
+void COstrelHeightSegment::setFullDetailIfChanged(bool fullDetail)
+{
+    if (fullDetail != m_fullDetail)
+        setFullDetail(fullDetail);
+}
+
+void COstrelHeightSegment::changePinCount(int delta)
+{
+    const int before = m_pinCount;
+    m_pinCount += delta;
+    COstrelController* controller = getController();
+    if (!m_active || !controller)
+        return;
+    if (before == 0 && m_pinCount != 0)
+        controller->unlinkIdleSegment(this);
+    else if (before != 0 && m_pinCount == 0)
+        controller->linkIdleSegment(this);
+}
+
+CBox COstrelHeightSegment::worldBox() const
+{
+    const COstrelController* controller = getController();
+    const float voxel = voxelSizeOf(controller);
+    const float edge = 128.0f * voxel;
+    const float height = float(voxelHeightOf(controller)) * voxel / 16.0f;
+    const CIVector2 c = m_column ? m_column->getColumn() : CIVector2();
+    return CBox(float(c.x) * edge, float(m_index) * height, float(c.y) * edge, float(c.x + 1) * edge,
+                float(m_index + 1) * height, float(c.y + 1) * edge);
+}
+
+bool COstrelHeightSegment::isBelowSurface() const
+{
+    if (!m_column)
+        return false;
+    const int h = voxelHeightOf(getController()) / 16;
+    return m_column->m_heightMin >= (m_index + 1) * h;
+}
+
+CQelEntityControl* COstrelHeightSegment::liveEntities(std::vector<qel_refptr<ReferenceQelOB>>& out) const
+{
+    COstrelController* controller = getController();
+    CQelEntityControl* control = controller ? controller->getEntityControl() : nullptr;
+    if (control)
+        control->findEntitiesInBox(worldBox(), out);
+    return control;
+}
+
+void COstrelHeightSegment::captureAll(std::vector<qel_refptr<COzeSavedEntity>>& list, bool remove) const
+{
+    std::vector<qel_refptr<ReferenceQelOB>> entities;
+    if (!liveEntities(entities))
+        return;
+    for (const qel_refptr<ReferenceQelOB>& entity : entities) {
+        qel_refptr<COzeSavedEntity> saved(new COzeSavedEntity());
+        saved->capture(getController(), entity.get(), remove);
+        list.push_back(saved);
+    }
+}
+
+void COstrelHeightSegment::captureLeaving()
+{
+    std::vector<qel_refptr<ReferenceQelOB>> entities;
+    CQelEntityControl* control = liveEntities(entities);
+    COstrelController* controller = getController();
+    for (const qel_refptr<ReferenceQelOB>& entity : entities) {
+        if (controller->isBoxActive(control->getEntityBox(entity.get())))
+            continue;
+        qel_refptr<COzeSavedEntity> saved(new COzeSavedEntity());
+        saved->capture(controller, entity.get(), true);
+        m_savedEntities.pushBack(saved.get());
+    }
+}
+
+template <class Visit>
+void COstrelHeightSegment::forNeighbourhood(Visit visit) const
+{
+    COstrelController* controller = getController();
+    if (!controller)
+        return;
+    const CIVector3 b = getBlock();
+    for (int x = b.x - 1; x <= b.x + 1; ++x)
+        for (int y = std::max(b.y - 1, 0); y <= std::min(b.y + 1, 15); ++y)
+            for (int z = b.z - 1; z <= b.z + 1; ++z)
+                if (COstrelHeightSegment* segment = controller->getHeightSegment(CIVector3(x, y, z)))
+                    visit(segment);
+}
+
+void COstrelHeightSegment::captureAround()
+{
+    forNeighbourhood([](COstrelHeightSegment* s) { s->captureLeaving(); });
+}
+
+void COstrelHeightSegment::restoreAround()
+{
+    forNeighbourhood([](COstrelHeightSegment* s) { s->restoreReady(); });
+}
+
+void COstrelHeightSegment::restoreReady()
+{
+    COstrelController* controller = getController();
+    if (!controller)
+        return;
+    qel_refptr<COstrelHeightSegment> hold(this);
+    int i = 0;
+    while (i < m_savedEntities.getCount()) {
+        COzeSavedEntity* saved = m_savedEntities[i];
+        if (!controller->isBoxActive(saved->getBox())) {
+            ++i;
+            continue;
+        }
+        if (!saved->restore(controller)) {
+            // Kept, and tried again when the area is restored next time.
+            const CIVector3 b = getBlock();
+            qelLogLine("A parked entity of block (" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " +
+                       std::to_string(b.z) + ") could not be recreated; it stays parked");
+            ++i;
+            continue;
+        }
+        m_savedEntities.removeAt(i);
+    }
+}
+
+void COstrelHeightSegment::addPlacement(const SPlacementRecord& placement)
+{
+    qel_refptr<COzeSavedEntity> saved(new COzeSavedEntity(placement));
+    m_savedEntities.pushBack(saved.get());
+}
+
+// ---------------------------------------------------------------------------
+// Column records
+
+COstrelSegmentData128::COstrelSegmentData128(COstrelController* controller) : m_controller(controller)
+{
+    for (int i = 0; i < kSegmentCount; ++i) {
+        m_heightSegments[i] = new COstrelHeightSegment();
+        m_heightSegments[i]->m_index = i;
+        m_heightSegments[i]->m_column = this;
+    }
+    const std::vector<uint8_t>& zero = zeroGridBytes();
+    m_cells.takeCompressed(kCellEdge, kCellEdge, zero.data(), zero.size());
+    m_objectInfo.clear();
+    m_objectInfo.compress();
+}
+
+COstrelSegmentData128::~COstrelSegmentData128()
+{
+    if (m_linked && m_controller)
+        m_controller->unlinkIdleColumn(this);
+    for (auto& segment : m_heightSegments) {
+        if (m_controller)
+            m_controller->forgetHeightSegment(segment.get());
+        segment->m_column = nullptr;
+        segment = nullptr;
+    }
+}
+
+void COstrelSegmentData128::setPlace(const CIVector2& column, const CIVector2& bigSegment)
+{
+    m_columnX = column.x;
+    m_columnZ = column.y;
+    m_bigSegmentX = bigSegment.x;
+    m_bigSegmentZ = bigSegment.y;
+}
+
+CVoxelHeightSegment* COstrelSegmentData128::getHeightSegment(int by) const { return getSegment(by); }
+
+COstrelHeightSegment* COstrelSegmentData128::getSegment(int by) const
+{
+    return by >= 0 && by < kSegmentCount ? m_heightSegments[by].get() : nullptr;
+}
+
+int COstrelSegmentData128::write(CStream* stream, int version) const
+{
+    for (const auto& segment : m_heightSegments)
+        segment->write(stream, version);
+    stream->writeInt(m_heightMin);
+    stream->writeInt(m_heightMax);
+    stream->writeInt(m_heightMin2);
+    stream->writeInt(m_heightMax2);
+    std::vector<uint8_t> bytes;
+    packedBytesOf(m_cells, m_cells.getData(), size_t(m_cells.width()) * size_t(m_cells.height()) * sizeof(TGenerationInfo),
+                  bytes);
+    writePacked(stream, bytes);
+    stream->writeUInt(uint32_t(m_objectInfo.getCount()));
+    packedBytesOf(m_objectInfo, m_objectInfo.getData(), size_t(m_objectInfo.getCount()) * sizeof(TObjectGenInfo),
+                  bytes);
+    writePacked(stream, bytes);
+    return 0;
+}
+
+int COstrelSegmentData128::read(CStream* stream, int version)
+{
+    // Everything into locals first: a refused stream changes nothing.
+    SHeightRecord segments[kSegmentCount];
+    for (SHeightRecord& record : segments)
+        if (int r = readHeightRecord(stream, version, record); r != 0)
+            return r;
+    uint8_t words[20];
+    if (!readExactly(stream, words, 20))
+        return kVoxelStreamTruncated;
+    const uint32_t generationBytes = qel_le::get<uint32_t>(words + 16);
+    if (generationBytes > kColumnPackedByteCap)
+        return kVoxelStreamMalformed;
+    std::vector<uint8_t> generation;
+    if (!readBounded(stream, generationBytes, generation))
+        return kVoxelStreamTruncated;
+    uint8_t objectWords[8];
+    if (!readExactly(stream, objectWords, 8))
+        return kVoxelStreamTruncated;
+    const uint32_t objectCount = qel_le::get<uint32_t>(objectWords);
+    const uint32_t objectBytes = qel_le::get<uint32_t>(objectWords + 4);
+    if (objectCount > kColumnObjectCap || objectBytes > kColumnPackedByteCap)
+        return kVoxelStreamMalformed;
+    std::vector<uint8_t> objects;
+    if (!readBounded(stream, objectBytes, objects))
+        return kVoxelStreamTruncated;
+
+    for (int i = 0; i < kSegmentCount; ++i)
+        takeHeightRecord(*m_heightSegments[i], segments[i]);
+    m_heightMin = qel_le::get<int32_t>(words);
+    m_heightMax = qel_le::get<int32_t>(words + 4);
+    m_heightMin2 = qel_le::get<int32_t>(words + 8);
+    m_heightMax2 = qel_le::get<int32_t>(words + 12);
+    // Taken over packed; a block that does not inflate to the grid's size
+    // becomes a zeroed grid (with a log line) when it is first opened.
+    m_cells.takeCompressed(kCellEdge, kCellEdge, generation.data(), generation.size());
+    m_objectInfo.takeCompressed(int(objectCount), objects.data(), objects.size());
+    return kVoxelStreamOk;
+}
+
+void COstrelSegmentData128::linkIdle()
+{
+    if (m_inIdleList)
+        return;
+    if (m_controller)
+        m_controller->linkIdleColumn(this);
+    m_inIdleList = true;
+}
+
+void COstrelSegmentData128::unlinkIdle()
+{
+    if (m_controller && m_linked)
+        m_controller->unlinkIdleColumn(this);
+    m_inIdleList = false;
+}
+
+void COstrelSegmentData128::changeActiveCount(int delta)
+{
+    const int before = m_activeSegmentCount;
+    m_activeSegmentCount += delta;
+    if (!m_unpinned)
+        return;
+    if (before == 0 && m_activeSegmentCount != 0)
+        linkIdle();
+    else if (before != 0 && m_activeSegmentCount == 0)
+        unlinkIdle();
+}
+
+void COstrelSegmentData128::setUnpinned(bool unpinned)
+{
+    if (unpinned == m_unpinned)
+        return;
+    m_unpinned = unpinned;
+    if (m_activeSegmentCount <= 0)
+        return;
+    if (unpinned)
+        linkIdle();
+    else if (m_inIdleList)
+        unlinkIdle();
+}
+
+void COstrelSegmentData128::addViewer(COstrelPlayer* viewer, int32_t id)
+{
+    if (viewer)
+        m_viewers.push_back(viewer);
+    else
+        m_viewerIds.push_back(id);
+    ++m_viewerCount;
+}
+
+void COstrelSegmentData128::removeViewer(COstrelPlayer* viewer, int32_t id)
+{
+    if (viewer) {
+        const auto it = std::find(m_viewers.begin(), m_viewers.end(), viewer);
+        if (it != m_viewers.end())
+            m_viewers.erase(it);
+    } else {
+        const auto it = std::find(m_viewerIds.begin(), m_viewerIds.end(), id);
+        if (it != m_viewerIds.end())
+            m_viewerIds.erase(it);
+    }
+    --m_viewerCount;
+}
+
+void COstrelSegmentData128::pinByViewer()
+{
+    for (auto& segment : m_heightSegments)
+        segment->pin();
+    setUnpinned(false);
+    ++m_pinCount;
+}
+
+void COstrelSegmentData128::unpinByViewer()
+{
+    for (auto& segment : m_heightSegments)
+        segment->unpin();
+    if (--m_pinCount == 0)
+        setUnpinned(true);
+}
+
+void COstrelSegmentData128::addPlacement(const SPlacementRecord& placement)
+{
+    const float voxel = voxelSizeOf(m_controller);
+    const int y = floorToInt(placement.position.y / voxel);
+    const int by = floorDiv(y, voxelHeightOf(m_controller) / 16);
+    if (by < 0 || by >= kSegmentCount)
+        return;
+    m_heightSegments[by]->addPlacement(placement);
+}
+
+void COstrelSegmentData128::addPlacements(const std::vector<SPlacementRecord>& placements)
+{
+    for (const SPlacementRecord& placement : placements)
+        addPlacement(placement);
+}
