@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "voxel/query/BlockTypeTable.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
 // Caps of the stand-in readers (the counts come from files).
@@ -106,8 +107,11 @@ public:
     qel_refptr<CVoxelColumnRecord> createColumnRecord() override;
     qel_refptr<CVoxelGlobalElectronics> createGlobalElectronics() override;
     void recordChangedArea(const CIntBox& voxelBox, bool immediate, bool flag) override;
+    const CVoxelBlockTypeTable* getBlockTypeTable() const override { return &m_blockTypes; }
 
     int m_height;
+    // Types 0 and 7 only until a test defines more.
+    CVoxelBlockTypeTable m_blockTypes;
     CQelString m_worldPath;
     std::vector<CIntBox> m_changedAreas;
     // The network made last (not owned).
