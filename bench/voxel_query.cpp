@@ -164,16 +164,22 @@ void BM_VoxelRays(benchmark::State& state)
 }
 BENCHMARK(BM_VoxelRays)->Unit(benchmark::kMillisecond);
 
-void BM_FastRecalcInKernelCostUnits(benchmark::State& state)
+// Type 3 is terrain of class 3; materials rank by m % 7.
+void defineGround(CVoxelBlockTypeTable& table)
 {
-    rememberMainThread();
-    CVoxelBlockTypeTable table;
     SVoxelBlockType ground;
     ground.fillKind = 1;
     ground.material = 3;
     table.setType(3, ground);
     for (int m = 0; m < 256; ++m)
         table.setPriority(uint32_t(m), m % 7);
+}
+
+void BM_FastRecalcInKernelCostUnits(benchmark::State& state)
+{
+    rememberMainThread();
+    CVoxelBlockTypeTable table;
+    defineGround(table);
     constexpr int n = 64;
     const CIntBox box(-1, 99, -1, n + 1, 100 + n + 1, n + 1);
     qel_refptr<Array3DYContainer<TOstrelData>> in(new Array3DYContainer<TOstrelData>);
@@ -221,12 +227,7 @@ void BM_OctreeRecalcAgainstFastRecalc(benchmark::State& state)
     QuietLog quiet;
     CWorldControllerStandIn controller;
     CVoxelBlockTypeTable& table = controller.m_blockTypes;
-    SVoxelBlockType ground;
-    ground.fillKind = 1;
-    ground.material = 3;
-    table.setType(3, ground);
-    for (int m = 0; m < 256; ++m)
-        table.setPriority(uint32_t(m), m % 7);
+    defineGround(table);
     COzeRootNode::setJobFactory(&CVoxelJobFactory::instance());
     qel_refptr<COzeVoxelStorage> storage(new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, kVoxel, &controller));
     storage->createBigSegment(CIVector2(0, 0));

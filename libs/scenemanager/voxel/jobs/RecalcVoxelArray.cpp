@@ -97,32 +97,24 @@ void childrenOf(COzeInnerNode* node, float density[8], uint16_t material[8])
 
 } // namespace
 
-void combineOctreeChildren(const CVoxelBlockTypeTable* table, COzeInnerNode* node)
+void combineOctreeChildren(const CVoxelBlockTypeTable* table, COzeInnerNode* node, bool classOnly)
 {
-    float density[8];
+    float density[8], unused;
     uint16_t material[8];
     childrenOf(node, density, material);
-    combineChildren(table, density, material, &node->m_summary.m_density, &node->m_summary.m_shapeClass);
+    combineChildren(table, density, material, classOnly ? &unused : &node->m_summary.m_density,
+                    &node->m_summary.m_shapeClass);
 }
 
-void combinePropertyChildren(const CVoxelBlockTypeTable* table, CSysIProperty* node)
-{
-    if (!node || !node->isSplit())
-        return;
-    float density[8];
-    uint16_t material[8];
-    childrenOf(node, density, material);
-    combineChildren(table, density, material, &node->m_record.m_density, &node->m_record.m_shapeClass);
-}
-
-void combinePropertyClasses(const CVoxelBlockTypeTable* table, CSysIProperty* node)
+void combinePropertyChildren(const CVoxelBlockTypeTable* table, CSysIProperty* node, bool classOnly)
 {
     if (!node || !node->isSplit())
         return;
     float density[8], unused;
     uint16_t material[8];
     childrenOf(node, density, material);
-    combineChildren(table, density, material, &unused, &node->m_record.m_shapeClass);
+    combineChildren(table, density, material, classOnly ? &unused : &node->m_record.m_density,
+                    &node->m_record.m_shapeClass);
 }
 
 } // namespace voxeljobs
@@ -431,17 +423,10 @@ int COzeFastRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector
 
 void COzeFastRecalcVoxelArray::endPropertyNode(CSysIProperty* node, STraverseNodeInfo* /*info*/)
 {
-    combinePropertyClasses(m_table, node);
+    combinePropertyChildren(m_table, node, true);
 }
 
 void COzeFastRecalcVoxelArray::endNode(COzeInnerNode* node, STraverseNodeInfo* /*info*/)
 {
-    float density[8], unused;
-    uint16_t material[8];
-    for (int i = 0; i < 8; ++i) {
-        const SPropertyRecord* s = node->m_children[i] ? node->m_children[i]->getSummary() : nullptr;
-        density[i] = s ? s->m_density : kNoDensity;
-        material[i] = s ? s->m_shapeClass : 0;
-    }
-    combineChildren(m_table, density, material, &unused, &node->m_summary.m_shapeClass);
+    combineOctreeChildren(m_table, node, true);
 }

@@ -165,11 +165,10 @@ int32_t boxMask(const CIntBox& box, const CIntBox& cube);
 // node without children: its one flag word).
 void clearOwnFlags(CSysIProperty* node);
 void clearOwnFlags(COzeInnerNode* node);
-// The representative of an inner node from its children's summaries.
-void combineOctreeChildren(const CVoxelBlockTypeTable* table, COzeInnerNode* node);
-// The representative of a property node from its voxels or children.
-void combinePropertyChildren(const CVoxelBlockTypeTable* table, CSysIProperty* node);
-// Only the class of a property node from its voxels or children.
-void combinePropertyClasses(const CVoxelBlockTypeTable* table, CSysIProperty* node);
+// The representative (with classOnly its class only) of an inner node from
+// its children's summaries, and of a property node from its voxels or
+// children.
+void combineOctreeChildren(const CVoxelBlockTypeTable* table, COzeInnerNode* node, bool classOnly = false);
+void combinePropertyChildren(const CVoxelBlockTypeTable* table, CSysIProperty* node, bool classOnly = false);
 
 } // namespace voxeljobs
