@@ -8,10 +8,12 @@
 //                 bare 27-tap density kernel over the same flat cells, which
 //                 does a fraction of the work (no levels, classes or flags);
 //                 the ratio tells the cost in kernel passes, not a contest
-//   octree recalc the recalculation visitors over the same kind of box stored
-//                 in the octree (recalcBox: the recalculation and both
-//                 reductions), per voxel, against the fast recalculation of
-//                 that box from its flat array (recalculation and reduction);
+//   octree recalc the recalculation visitors over a 64^3 box of hills that
+//                 cross it, stored in the octree (recalcBox: the
+//                 recalculation and both reductions), per voxel, against the
+//                 fast recalculation of that box from its flat array
+//                 (recalculation and reduction); the more of the box lies in
+//                 uniform single leaves, the more the visitors gain;
 //                 checks that both give every node of edge 8 the same
 //                 density and class, and reports the mismatches
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
@@ -223,18 +225,18 @@ BENCHMARK(BM_FastRecalcInKernelCostUnits)->Unit(benchmark::kMillisecond);
 
 void BM_OctreeRecalcAgainstFastRecalc(benchmark::State& state)
 {
-    rememberMainThread();
+    // The one voxel world of the process: the rays' terrain, far from its
+    // hills.
+    Terrain& world = terrain();
     QuietLog quiet;
-    CWorldControllerStandIn controller;
-    CVoxelBlockTypeTable& table = controller.m_blockTypes;
+    CVoxelBlockTypeTable& table = world.controller.m_blockTypes;
     defineGround(table);
     COzeRootNode::setJobFactory(&CVoxelJobFactory::instance());
-    qel_refptr<COzeVoxelStorage> storage(new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, kVoxel, &controller));
-    storage->createBigSegment(CIVector2(0, 0));
+    COzeVoxelStorage* storage = world.storage.get();
     constexpr int n = 64;
-    const CIntBox block(16, 100, 16, 16 + n, 100 + n, 16 + n);
+    const CIntBox block(512, 100, 512, 512 + n, 100 + n, 512 + n);
     auto cellAt = [](int x, int y, int z) {
-        return y < benchGroundHeight(x, z) + 30 ? TOstrelData(3, 1, 64u << 24) : TOstrelData();
+        return y < benchGroundHeight(x, z) ? TOstrelData(3, 1, 64u << 24) : TOstrelData();
     };
     auto array = [&](CIntBox b) {
         qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
@@ -273,7 +275,6 @@ void BM_OctreeRecalcAgainstFastRecalc(benchmark::State& state)
                 if (!c || c->density != r.m_density || c->material != r.m_shapeClass)
                     ++mismatches;
             }
-    storage = nullptr;
     COzeRootNode::setJobFactory(nullptr);
     timer.report(state, double(n + 2) * (n + 2) * (n + 2));
     const double voxels = double(state.iterations()) * (n + 2) * (n + 2) * (n + 2);

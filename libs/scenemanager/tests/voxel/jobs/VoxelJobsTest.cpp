@@ -496,7 +496,12 @@ protected:
     }
 };
 
-TEST_F(GeneratedBlockTest, WritingAndRecalculatingGiveTheSameRecords)
+// The fast recalculation reduces levels 0 to 4 in one pass before the write,
+// where the visitors' level-0 pass runs first and its marks feed the pass
+// of the levels above: the reduction's marks (0x0021) differ, and with them
+// which nodes of edge 2 and 1 the two fold into one. Everything else is the
+// same.
+TEST_F(GeneratedBlockTest, WritingRecalculatingAndTheFastRecalculationGiveTheSameRecords)
 {
     writeGround();
     writeBlock(nullptr, true);
@@ -516,28 +521,17 @@ TEST_F(GeneratedBlockTest, WritingAndRecalculatingGiveTheSameRecords)
     writeGround();
     writeBlock(nullptr, false);
     EXPECT_EQ(differences(written, snapshot(), "written in the background"), 0);
-}
 
-// The fast recalculation reduces levels 0 to 4 in one pass before the write,
-// where the visitors' level-0 pass runs first and its marks feed the pass
-// of the levels above: the reduction's marks (0x0021) differ, and with them
-// which nodes of edge 2 and 1 the two fold into one. Everything else is the
-// same.
-TEST_F(GeneratedBlockTest, TheFastRecalculationWritesWhatTheVisitorsWould)
-{
-    writeGround();
-    writeBlock(nullptr, true);
-    const Snapshot plain = snapshot();
-
+    // With the fast recalculation of the block's array.
     makeStorage();
     writeGround();
     qel_refptr<Array3DYContainer<TOstrelData>> input = cells(withMargin(kMargin), cellAt);
     qel_refptr<COzeSuperSpeedRecalc> engine = runSuperSpeedRecalc(&controller.m_blockTypes, input.get(), 4);
     ASSERT_TRUE(engine);
     writeBlock(engine.get(), true);
-    EXPECT_EQ(differences(plain, snapshot(), "with the fast recalculation", false, nullptr, 4), 0);
+    EXPECT_EQ(differences(written, snapshot(), "with the fast recalculation", false, nullptr, 4), 0);
     root()->recalcBox(block, true, true, nullptr);
-    EXPECT_EQ(differences(plain, snapshot(), "recalcBox after the fast write", false, nullptr, 4), 0);
+    EXPECT_EQ(differences(written, snapshot(), "recalcBox after the fast write", false, nullptr, 4), 0);
 }
 
 // ---------------------------------------------------------------------------
