@@ -13,6 +13,7 @@
 #include "core/GroundHeights.h"
 #include "core/QelOB.h"
 #include "voxel/CompressedNode.h"
+#include "voxel/jobs/PassSlots.h"
 #include "voxel/jobs/RecalcVoxelArray.h"
 #include "voxel/jobs/ReduceVoxelArray.h"
 #include "voxel/jobs/VoxelJobFactory.h"
@@ -532,6 +533,31 @@ TEST_F(GeneratedBlockTest, WritingRecalculatingAndTheFastRecalculationGiveTheSam
     EXPECT_EQ(differences(written, snapshot(), "with the fast recalculation", false, nullptr, 4), 0);
     root()->recalcBox(block, true, true, nullptr);
     EXPECT_EQ(differences(written, snapshot(), "recalcBox after the fast write", false, nullptr, 4), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Slots of keys per pass
+
+TEST(PassSlots, AKeyKeepsItsSlotWithinAPassAndTheStampWrapsPastZero)
+{
+    CPassSlots<int, int> slots;
+    EXPECT_EQ(slots.slotOf(70, 1), 0);
+    EXPECT_EQ(slots.slotOf(71, 2), 1);
+    EXPECT_EQ(slots.slotOf(70, 3), 0); // seen in this pass: its slot, its first data
+    EXPECT_EQ(slots.count(), 2);
+    EXPECT_EQ(slots.pairAt(0), std::make_pair(70, 1));
+    slots.newPass();
+    EXPECT_EQ(slots.count(), 0);
+    EXPECT_EQ(slots.slotOf(71, 4), 0);
+    EXPECT_EQ(slots.pairAt(0), std::make_pair(71, 4));
+    // The stamp wraps past 0, which would match keys never seen.
+    slots.setStamp(0xFFFFFFFEu);
+    slots.newPass();
+    EXPECT_EQ(slots.slotOf(70, 5), 0);
+    slots.newPass();
+    EXPECT_EQ(slots.stamp(), 1u);
+    EXPECT_EQ(slots.slotOf(72, 6), 0);
+    EXPECT_EQ(slots.slotOf(70, 7), 1);
 }
 
 // ---------------------------------------------------------------------------
