@@ -8,6 +8,14 @@
 //                 bare 27-tap density kernel over the same flat cells, which
 //                 does a fraction of the work (no levels, classes or flags);
 //                 the ratio tells the cost in kernel passes, not a contest
+//   octree recalc the recalculation visitors over a 64^3 box of hills that
+//                 cross it, stored in the octree (recalcBox: the
+//                 recalculation and both reductions), per voxel, against the
+//                 fast recalculation of that box from its flat array
+//                 (recalculation and reduction); the more of the box lies in
+//                 uniform single leaves, the more the visitors gain;
+//                 checks that both give every node of edge 8 the same
+//                 density and class, and reports the mismatches
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster).
 #include <benchmark/benchmark.h>
@@ -20,6 +28,7 @@
 
 #include "containers/Array3DYContainer.h"
 #include "core/QelOB.h"
+#include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/query/VoxelRay.h"
@@ -157,16 +166,22 @@ void BM_VoxelRays(benchmark::State& state)
 }
 BENCHMARK(BM_VoxelRays)->Unit(benchmark::kMillisecond);
 
-void BM_FastRecalcInKernelCostUnits(benchmark::State& state)
+// Type 3 is terrain of class 3; materials rank by m % 7.
+void defineGround(CVoxelBlockTypeTable& table)
 {
-    rememberMainThread();
-    CVoxelBlockTypeTable table;
     SVoxelBlockType ground;
     ground.fillKind = 1;
     ground.material = 3;
     table.setType(3, ground);
     for (int m = 0; m < 256; ++m)
         table.setPriority(uint32_t(m), m % 7);
+}
+
+void BM_FastRecalcInKernelCostUnits(benchmark::State& state)
+{
+    rememberMainThread();
+    CVoxelBlockTypeTable table;
+    defineGround(table);
     constexpr int n = 64;
     const CIntBox box(-1, 99, -1, n + 1, 100 + n + 1, n + 1);
     qel_refptr<Array3DYContainer<TOstrelData>> in(new Array3DYContainer<TOstrelData>);
@@ -207,5 +222,68 @@ void BM_FastRecalcInKernelCostUnits(benchmark::State& state)
     state.counters["ref_ns_per_voxel"] = timer.ref / voxels;
 }
 BENCHMARK(BM_FastRecalcInKernelCostUnits)->Unit(benchmark::kMillisecond);
+
+void BM_OctreeRecalcAgainstFastRecalc(benchmark::State& state)
+{
+    // The one voxel world of the process: the rays' terrain, far from its
+    // hills.
+    Terrain& world = terrain();
+    QuietLog quiet;
+    CVoxelBlockTypeTable& table = world.controller.m_blockTypes;
+    defineGround(table);
+    COzeRootNode::setJobFactory(&CVoxelJobFactory::instance());
+    COzeVoxelStorage* storage = world.storage.get();
+    constexpr int n = 64;
+    const CIntBox block(512, 100, 512, 512 + n, 100 + n, 512 + n);
+    auto cellAt = [](int x, int y, int z) {
+        return y < benchGroundHeight(x, z) ? TOstrelData(3, 1, 64u << 24) : TOstrelData();
+    };
+    auto array = [&](CIntBox b) {
+        qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
+        k->m_origin = b.m_min;
+        k->m_array.setSize(b.size());
+        for (int z = b.m_min.z; z < b.m_max.z; ++z)
+            for (int x = b.m_min.x; x < b.m_max.x; ++x)
+                for (int y = b.m_min.y; y < b.m_max.y; ++y)
+                    k->setData(CIVector3(x, y, z), cellAt(x, y, z));
+        return k;
+    };
+    CIntBox around = block;
+    around.expandSize(8, 8, 8);
+    storage->setVoxelArray(around, CIVector3(0, 0, 0), array(around).get(), false, false, true, CIntBox(), 0, false,
+                           nullptr);
+    CIntBox withMargin = block;
+    withMargin.expandSize(2, 2, 2);
+    qel_refptr<Array3DYContainer<TOstrelData>> input = array(withMargin);
+    PairTimer timer;
+    qel_refptr<COzeSuperSpeedRecalc> engine;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] { storage->getRoot()->recalcBox(block, true, true, nullptr); });
+        timer.ref += PairTimer::time([&] {
+            engine = runSuperSpeedRecalc(&table, input.get(), 4);
+            benchmark::DoNotOptimize(engine.get());
+        });
+    }
+    // Both computed the same representatives.
+    int mismatches = 0;
+    for (int z = block.m_min.z; z < block.m_max.z; z += 8)
+        for (int y = (block.m_min.y + 7) & ~7; y + 8 <= block.m_max.y; y += 8)
+            for (int x = block.m_min.x; x < block.m_max.x; x += 8) {
+                SPropertyRecord r;
+                storage->getRoot()->lookupVoxel(CIVector3(x, y, z), nullptr, &r, 8);
+                const COzeSuperSpeedRecalc::SSecondLayer* c = engine ? engine->levelCell(3, CIVector3(x, y, z)) : nullptr;
+                if (!c || c->density != r.m_density || c->material != r.m_shapeClass)
+                    ++mismatches;
+            }
+    COzeRootNode::setJobFactory(nullptr);
+    timer.report(state, double(n + 2) * (n + 2) * (n + 2));
+    const double voxels = double(state.iterations()) * (n + 2) * (n + 2) * (n + 2);
+    state.counters["ns_per_voxel"] = timer.ours / voxels;
+    state.counters["ref_ns_per_voxel"] = timer.ref / voxels;
+    state.counters["mismatches"] = mismatches;
+    if (mismatches)
+        state.SkipWithError("the octree and the flat recalculation disagree");
+}
+BENCHMARK(BM_OctreeRecalcAgainstFastRecalc)->Unit(benchmark::kMillisecond);
 
 } // namespace

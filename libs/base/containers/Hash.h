@@ -324,7 +324,8 @@ struct CModuloHash_Element {
     int32_t x = 0;
     int32_t y = 0;
     int32_t z = 0;
-    int32_t stamp = 0;
+    // 0: never stored (no generation is 0).
+    uint32_t stamp = 0;
     T value;
 };
 
@@ -345,7 +346,7 @@ public:
 
     int getEdge() const { return m_edge; }
     int getMask() const { return m_mask; }
-    int getGeneration() const { return m_generation; }
+    uint32_t getGeneration() const { return m_generation; }
 
     Element& entryAt(int level, int x, int y, int z) const
     {
@@ -369,13 +370,19 @@ public:
         for (int l = level; l < kLevels; ++l)
             entryAt(l, x, y, z).stamp = m_generation - 1;
     }
-    void newGeneration() { ++m_generation; }
+    // Wraps in unsigned arithmetic, past 0: cleared entries never count.
+    void newGeneration()
+    {
+        if (++m_generation == 0)
+            m_generation = 1;
+    }
+    void setGeneration(uint32_t generation) { m_generation = generation != 0 ? generation : 1; }
 
 private:
     Array<Array3D<Element>> m_levels;
     int m_edge;
     int m_mask;
-    int m_generation = 0;
+    uint32_t m_generation = 1;
 };
 
 // ---------------------------------------------------------------------------

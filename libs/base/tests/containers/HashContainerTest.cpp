@@ -183,6 +183,26 @@ TEST(ModuloHash, EntriesPerLevelAndGenerations)
     EXPECT_FALSE(cache.isValid(cache.entryAt(0, 3, 4, 5), 3, 4, 5));
 }
 
+TEST(ModuloHash, GenerationsWrapInUnsignedArithmeticPastZero)
+{
+    CModuloHash<SPropertyElement> cache(kPropertyHashEdge, kPropertyHashMask);
+    // Cleared entries (stamp 0, position 0) never count, not even after a wrap.
+    EXPECT_FALSE(cache.isValid(cache.entryAt(0, 0, 0, 0), 0, 0, 0));
+    cache.setGeneration(0xFFFFFFFFu);
+    SPropertyElement p;
+    auto& e = cache.entryAt(2, 8, 8, 8);
+    cache.store(e, 8, 8, 8, p);
+    EXPECT_TRUE(cache.isValid(e, 8, 8, 8));
+    cache.newGeneration();
+    EXPECT_EQ(cache.getGeneration(), 1u);
+    EXPECT_FALSE(cache.isValid(e, 8, 8, 8));
+    EXPECT_FALSE(cache.isValid(cache.entryAt(0, 0, 0, 0), 0, 0, 0));
+    // Invalidating at generation 1 stamps 0: stale.
+    cache.store(e, 8, 8, 8, p);
+    cache.invalidateFrom(2, 8, 8, 8);
+    EXPECT_FALSE(cache.isValid(e, 8, 8, 8));
+}
+
 // The mesher's instance: positions to pooled flag records.
 TEST(StampHash, FlagRecordsPerPosition)
 {

@@ -31,6 +31,10 @@ struct SVoxelBlockType {
     uint16_t material = 255;
     // Answered by mesh-mode rays for triangles of this face type.
     int32_t hitInfo = 0;
+    // Burns while a voxel's rule level is set (recalculation flag 0x0004).
+    bool burnable = false;
+    // The type's flag B (recalculation flag 0x0400).
+    bool flagB = false;
 };
 
 // One neighbour of a face's cover list: its offset and the face it must
@@ -76,6 +80,12 @@ public:
     void setType(uint32_t type, const SVoxelBlockType& record);
     void setPriority(uint32_t material, int priority);
 
+    // Classes name material records 0 .. count - 1 (the world's 4096 by
+    // default); any other class means no material.
+    bool isMaterialRecord(uint32_t material) const { return material < m_materialRecords; }
+    void setMaterialRecordCount(uint32_t count) { m_materialRecords = count; }
+    static constexpr uint32_t kMaterialRecords = 4096;
+
     // The neighbours that can hide face f; by default the one face neighbour
     // showing its opposite face.
     std::vector<SVoxelCoverEntry> m_cover[6];
@@ -85,6 +95,7 @@ public:
 private:
     std::vector<SVoxelBlockType> m_types;
     std::vector<int> m_priorities;
+    uint32_t m_materialRecords = kMaterialRecords;
 };
 
 // One face numbering for the block-type records of the world and this

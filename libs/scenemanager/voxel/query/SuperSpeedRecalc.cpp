@@ -8,6 +8,7 @@
 #include "core/QelOB.h"
 #include "core/Report.h"
 #include "voxel/query/BlockTypeTable.h"
+#include "voxel/query/VoxelDerivation.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ namespace {
 inline CIVector3 childOffset(int i, int edge)
 {
     return CIVector3((i & 1) ? edge : 0, (i & 2) ? edge : 0, (i & 4) ? edge : 0);
-}
-
-inline uint8_t roundDensity(float v)
-{
-    const float r = v >= 0.0f ? std::floor(v + 0.5f) : -std::floor(-v + 0.5f);
-    return uint8_t(int64_t(r) & 0xFF);
 }
 
 inline bool aboveTwo(float v) { return v > 2.0f; }
@@ -88,16 +83,8 @@ COzeSuperSpeedRecalc::COzeSuperSpeedRecalc(const CVoxelBlockTypeTable* controlle
     for (int k = 0; k <= 7; ++k)
         m_sizeToLevel[1 << k] = k;
 
-    // 1 everywhere, 6 on the faces, 84 in the centre; then over the sum, 140.
-    float sum = 0.0f;
-    for (int i = 0; i < 27; ++i) {
-        const int dx = i % 3 - 1, dy = (i / 3) % 3 - 1, dz = i / 9 - 1;
-        const int away = std::abs(dx) + std::abs(dy) + std::abs(dz);
-        m_kernel[i] = away == 0 ? 84.0f : away == 1 ? 6.0f : 1.0f;
-        sum += m_kernel[i];
-    }
-    for (float& w : m_kernel)
-        w /= sum;
+    for (int i = 0; i < 27; ++i)
+        m_kernel[i] = voxelKernel().weight[i];
 }
 
 CIVector3 COzeSuperSpeedRecalc::cellIndex(int level, const CIVector3& p) const
@@ -175,66 +162,10 @@ void COzeSuperSpeedRecalc::recalc1()
                         m_neighbourhood[i] = n;
                     }
                 }
-                // 2. The density factor.
-                const uint32_t b = v.getData3() >> 24;
-                const float d = b > 64 ? float(b) : float(64 - int(b));
-                const float e = 1.0f / (1.0f - d * 0.015625f * 0.5f);
-                // 3. The weighted sums.
-                float sum = 0.0f, total = 0.0f;
-                bool solid = false;
-                bool filled[27];
-                for (int i = 0; i < 27; ++i) {
-                    const SVoxelBlockType* r = table ? table->find(m_neighbourhood[i].getType()) : nullptr;
-                    filled[i] = false;
-                    if (!r)
-                        continue; // unknown: open
-                    if (r->fillKind == 1) {
-                        sum += e * m_kernel[i];
-                        solid = true;
-                        filled[i] = true;
-                    } else if (r->fillKind == 0 && !r->open) {
-                        sum += 0.95f * m_kernel[i];
-                        total += 0.55f * m_kernel[i];
-                        filled[i] = true;
-                    }
-                }
-                // 4. The density byte.
-                out->density = roundDensity((solid ? sum + total : sum) * 127.0f);
-                // 5. Flags and the surface.
-                uint16_t flags = voxelFlagRule(v);
-                if (solid && sum + total > 0.1f && sum + total < 1.9f) {
-                    bool anyFilled = false, anyOpen = false;
-                    for (int i = 0; i < 8; ++i) {
-                        const int k = ((i & 1) ? 2 : 1) + 3 * ((i & 2) ? 2 : 1) + 9 * ((i & 4) ? 2 : 1);
-                        (filled[k] ? anyFilled : anyOpen) = true;
-                    }
-                    if (anyFilled && anyOpen)
-                        flags |= uint16_t(m_mark | 0x20);
-                }
-                // 6. Face conditions.
-                if (table) {
-                    const uint16_t faces = voxelFaceConditions(*table, m_neighbourhood);
-                    if (faces)
-                        flags |= uint16_t(m_mark | faces);
-                }
-                out->flags = flags;
-                // 7. Material.
-                const SVoxelBlockType* r = table ? table->find(v.getType()) : nullptr;
-                uint16_t material = 255;
-                if (r && r->fillKind == 1) {
-                    material = v.getType() == 0 ? 255 : r->material;
-                    if (v.getType() == 1 && r->material == 1) {
-                        switch (v.getPlantType()) {
-                        case 1: material = 16; break;
-                        case 3: material = 32; break;
-                        case 4: material = 64; break;
-                        case 5: material = 65; break;
-                        case 6: material = 66; break;
-                        default: material = 1; break;
-                        }
-                    }
-                }
-                out->material = material;
+                const SVoxelDerivation derived = deriveVoxel(table, m_neighbourhood, m_mark);
+                out->flags = derived.flags;
+                out->material = derived.material;
+                out->density = derived.density;
             }
 }
 
@@ -266,25 +197,7 @@ void COzeSuperSpeedRecalc::mergeChildren(int level, const CIVector3& p)
             uniform[i] = s.uniform != 0;
         }
     }
-    // Density: none when any child has none, else the mean.
-    bool none = false;
-    float mean = 0.0f;
-    for (float v : values) {
-        none = none || aboveTwo(v);
-        mean += v;
-    }
-    cell->density = none ? kNoDensity : mean / 8.0f;
-    // Material: the highest priority, the first child on a tie.
-    int best = 0;
-    int bestPriority = m_controller ? m_controller->priority(materials[0]) : 0;
-    for (int i = 1; i < 8; ++i) {
-        const int pr = m_controller ? m_controller->priority(materials[i]) : 0;
-        if (pr > bestPriority) {
-            best = i;
-            bestPriority = pr;
-        }
-    }
-    cell->material = materials[best];
+    combineChildren(m_controller, values, materials, &cell->density, &cell->material);
     uint16_t combined = cell->ownFlags;
     for (uint16_t f : flags)
         combined |= f;

@@ -74,6 +74,14 @@ CVoxelColumnRecord* COzeBigSegment::getColumn(int x, int z) const
 // COzeRootNode: construction and the grid
 
 void COzeRootNode::setJobFactory(COzeVoxelJobFactory* factory) { g_jobFactory = factory; }
+
+CPropertyModuloHash& COzeRootNode::getRepresentativeCache(int which)
+{
+    qel_refptr<CPropertyModuloHash>& cache = m_representativeCaches[which != 0 ? 1 : 0];
+    if (!cache)
+        cache = new CPropertyModuloHash(kPropertyHashEdge, kPropertyHashMask);
+    return *cache;
+}
 COzeVoxelJobFactory* COzeRootNode::getJobFactory() { return g_jobFactory; }
 void COzeRootNode::setManagerFactory(ManagerFactory factory) { g_managerFactory = factory; }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "containers/OstrelData.h"
+#include "containers/PropertyElement.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
@@ -257,6 +258,10 @@ public:
     using ManagerFactory = std::unique_ptr<COzeCompressedManagerBase> (*)(COzeRootNode* root);
     static void setManagerFactory(ManagerFactory factory);
 
+    // The two per-level caches of node representatives the reduce passes
+    // read (which: 0 or 1); their generation counters wrap.
+    CPropertyModuloHash& getRepresentativeCache(int which);
+
     // --- far view
     // The far data at the index when it lies in the grid and its mesh
     // texture is present; null otherwise.
@@ -278,6 +283,7 @@ public:
 
 private:
     qel_refptr<CQelOzeWaterDepthCalculator> m_waterCalculator;
+    qel_refptr<CPropertyModuloHash> m_representativeCaches[2];
 
     qel_refptr<COzeOctreeTraverse> makeJob(SVoxelJobRequest request);
     void runVisitorChecked(const qel_refptr<COzeOctreeTraverse>& visitor, bool immediate);

@@ -277,13 +277,13 @@ void COzeLockUnLockUpdateArray::selectChildren(COzeInnerNode*, STraverseNodeInfo
 void COzeLockUnLockUpdateArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info)
 {
     if (leaf->getEdge() == 8 && m_targetBox.intersect(*info->box))
-        leaf->setPropertyFlags(leaf->origin(), 8, 2, m_lock);
+        leaf->setPropertyFlags(leaf->origin(), 8, m_lock ? uint16_t(2) : uint16_t(~2u), m_lock);
 }
 
 int COzeLockUnLockUpdateArray::visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info)
 {
     if (leaf->getEdge() == 8 && m_targetBox.intersect(*info->box))
-        leaf->setPropertyFlags(leaf->origin(), 8, 2, m_lock);
+        leaf->setPropertyFlags(leaf->origin(), 8, m_lock ? uint16_t(2) : uint16_t(~2u), m_lock);
     return 0;
 }
 
@@ -673,6 +673,8 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::setVoxelArray(const CIntBox& box, c
             fast.level = engine->getLevelCount();
             fast.box = engine->getBox();
             run(makeJob(fast));
+            // The recalculation leaves what the record wrote alone.
+            recalc.engine = engine;
             recalc.level = engine->getLevelCount();
             run(makeJob(recalc));
             SVoxelJobRequest reduce;

@@ -18,6 +18,7 @@
 #include "text/QelString.h"
 
 class CFarMaterialPalette;
+class CVoxelBlockTypeTable;
 class CStream;
 class CVoxelColumnRecord;
 class CVoxelGlobalElectronics;
@@ -177,6 +178,9 @@ public:
     // Immediate writes of update type 5 record their grown box here (the
     // world box of the voxel box).
     virtual void recordChangedArea(const CIntBox& voxelBox, bool immediate, bool flag) = 0;
+    // The block types and material priorities the recalculation visitors
+    // read; null: no type is known (everything counts as open).
+    virtual const CVoxelBlockTypeTable* getBlockTypeTable() const { return nullptr; }
 
     // --- far view (defaults: the settings of a new world)
     // Voxels per metre.

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "voxel/query/BlockTypeTable.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
 // Cap of the stand-in reader (the count comes from files).
@@ -64,8 +65,11 @@ public:
     qel_refptr<CVoxelColumnRecord> createColumnRecord() override;
     qel_refptr<CVoxelGlobalElectronics> createGlobalElectronics() override;
     void recordChangedArea(const CIntBox& voxelBox, bool immediate, bool flag) override;
+    const CVoxelBlockTypeTable* getBlockTypeTable() const override { return &m_blockTypes; }
 
     int m_height;
+    // Types 0 and 7 only until a test defines more.
+    CVoxelBlockTypeTable m_blockTypes;
     CQelString m_worldPath;
     // The build state the height segments of new records start in (built
     // and meshed: the storage's tests work on finished blocks).

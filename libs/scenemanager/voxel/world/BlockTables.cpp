@@ -267,6 +267,8 @@ bool COstrelTables::updateQueryType(int32_t type)
     // other; glass does not hide stone.
     q.coverGroup = r.firstSide / 6;
     q.material = uint16_t(r.material);
+    q.burnable = r.burnable;
+    q.flagB = r.typeFlagB;
     m_queryTable.setType(uint32_t(type), q);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "math/Noise.h"
 #include "shader/forward/SceneManager.h"
 #include "system/JobQueue.h"
+#include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -162,6 +163,7 @@ void COstrelController::setWorldInfoPath(const CQelString& path)
 bool COstrelController::createStorage()
 {
     releaseStorage();
+    installVoxelJobFactory();
     const int height = getWorldVoxelHeight();
     sizeWorkerBuffers(height);
     qel_refptr<COzeVoxelStorage> storage(
@@ -200,6 +202,11 @@ void COstrelController::recordChangedArea(const CIntBox& voxelBox, bool, bool)
     if (m_changedAreas.size() >= kChangedAreaCap)
         m_changedAreas.erase(m_changedAreas.begin(), m_changedAreas.begin() + kChangedAreaCap / 2);
     m_changedAreas.push_back(voxelBox);
+}
+
+const CVoxelBlockTypeTable* COstrelController::getBlockTypeTable() const
+{
+    return m_tables ? &m_tables->getQueryTable() : nullptr;
 }
 
 std::vector<CIntBox> COstrelController::takeChangedAreas()

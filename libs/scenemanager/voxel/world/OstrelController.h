@@ -185,6 +185,7 @@ public:
     qel_refptr<CVoxelColumnRecord> createColumnRecord() override;
     qel_refptr<CVoxelGlobalElectronics> createGlobalElectronics() override;
     void recordChangedArea(const CIntBox& voxelBox, bool immediate, bool flag) override;
+    const CVoxelBlockTypeTable* getBlockTypeTable() const override;
     int getMeter() const override { return m_settings.meter; }
     float getSeaLevel() const override { return float(m_settings.waterPosition); }
     // The far mesh's detail is the level-of-detail distance scale.

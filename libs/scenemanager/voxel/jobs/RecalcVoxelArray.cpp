@@ -1,0 +1,441 @@
+#include "voxel/jobs/RecalcVoxelArray.h"
+
+#include <algorithm>
+
+#include "voxel/query/BlockTypeTable.h"
+#include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/query/VoxelDerivation.h"
+#include "voxel/storage/RootNode.h"
+
+namespace {
+
+CIntBox intersection(const CIntBox& a, const CIntBox& b)
+{
+    return CIntBox(std::max(a.m_min.x, b.m_min.x), std::max(a.m_min.y, b.m_min.y), std::max(a.m_min.z, b.m_min.z),
+                   std::min(a.m_max.x, b.m_max.x), std::min(a.m_max.y, b.m_max.y), std::min(a.m_max.z, b.m_max.z));
+}
+
+bool isEmpty(const CIntBox& b)
+{
+    return b.m_min.x >= b.m_max.x || b.m_min.y >= b.m_max.y || b.m_min.z >= b.m_max.z;
+}
+
+CIntBox grown(CIntBox b, int n)
+{
+    b.expandSize(n, n, n);
+    return b;
+}
+
+bool strictlyInside(const CIntBox& inner, const CIntBox& outer)
+{
+    return inner.m_min.x > outer.m_min.x && inner.m_min.y > outer.m_min.y && inner.m_min.z > outer.m_min.z &&
+           inner.m_max.x < outer.m_max.x && inner.m_max.y < outer.m_max.y && inner.m_max.z < outer.m_max.z;
+}
+
+constexpr CIVector3 neighbourOffset(int i) { return CIVector3(i % 3 - 1, (i / 3) % 3 - 1, i / 9 - 1); }
+
+// The 8-aligned cube that holds p.
+CIntBox cubeOf8(const CIVector3& p)
+{
+    const CIVector3 m(p.x & ~7, p.y & ~7, p.z & ~7);
+    return CIntBox(m, CIVector3(m.x + 8, m.y + 8, m.z + 8));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Shared helpers
+
+namespace voxeljobs {
+
+int32_t boxMask(const CIntBox& box, const CIntBox& cube)
+{
+    return childSelectionTable[childSelectionIndex(box, cube.center())];
+}
+
+void clearOwnFlags(CSysIProperty* node)
+{
+    // A node without children keeps its one word: it is its voxels' flags.
+    if (node && node->isSplit())
+        node->m_record.m_updateFlags1 &= kRecalcKeptFlags;
+}
+
+void clearOwnFlags(COzeInnerNode* node)
+{
+    if (node)
+        node->m_summary.m_updateFlags1 &= kRecalcKeptFlags;
+}
+
+namespace {
+
+void childrenOf(CSysIProperty* node, float density[8], uint16_t material[8])
+{
+    if (node->getKind() == 2) {
+        auto* f = static_cast<CSysIFinalNode*>(node);
+        for (int i = 0; i < 8; ++i) {
+            density[i] = float(f->m_voxels[i].density) / 127.0f;
+            material[i] = f->m_voxels[i].material;
+        }
+        return;
+    }
+    auto* n = static_cast<CSysINode*>(node);
+    for (int i = 0; i < 8; ++i) {
+        const CSysIProperty* c = n->m_children[i].get();
+        density[i] = c ? c->m_record.m_density : kNoDensity;
+        material[i] = c ? c->m_record.m_shapeClass : 0;
+    }
+}
+
+void childrenOf(COzeInnerNode* node, float density[8], uint16_t material[8])
+{
+    for (int i = 0; i < 8; ++i) {
+        const SPropertyRecord* s = node->m_children[i] ? node->m_children[i]->getSummary() : nullptr;
+        density[i] = s ? s->m_density : kNoDensity;
+        material[i] = s ? s->m_shapeClass : 0;
+    }
+}
+
+} // namespace
+
+void combineOctreeChildren(const CVoxelBlockTypeTable* table, COzeInnerNode* node, bool classOnly)
+{
+    float density[8], unused;
+    uint16_t material[8];
+    childrenOf(node, density, material);
+    combineChildren(table, density, material, classOnly ? &unused : &node->m_summary.m_density,
+                    &node->m_summary.m_shapeClass);
+}
+
+void combinePropertyChildren(const CVoxelBlockTypeTable* table, CSysIProperty* node, bool classOnly)
+{
+    if (!node || !node->isSplit())
+        return;
+    float density[8], unused;
+    uint16_t material[8];
+    childrenOf(node, density, material);
+    combineChildren(table, density, material, classOnly ? &unused : &node->m_record.m_density,
+                    &node->m_record.m_shapeClass);
+}
+
+} // namespace voxeljobs
+
+using namespace voxeljobs;
+
+// ---------------------------------------------------------------------------
+// CRecalcSpeedUp
+
+CRecalcSpeedUp::CRecalcSpeedUp(COzeRootNode* root, const CIntBox& recalcBox, Array3DYContainer<TOstrelData>* source,
+                               const CIntBox& sourceBox)
+    : m_recalcBox(recalcBox), m_root(root)
+{
+    m_scratch = new Array3DYContainer<TOstrelData>;
+    m_scratch->m_array.setSize(10, 10, 10);
+    // Only cells the source really holds are read from it: a source smaller
+    // than the written box grown by 2 (one cell of setData) is not read
+    // beyond its end.
+    if (source && !source->isCompressed()) {
+        m_source = source;
+        m_sourceBox = intersection(sourceBox, source->getBox());
+        m_inside = strictlyInside(recalcBox, m_sourceBox);
+    }
+}
+
+void CRecalcSpeedUp::prepare(const CIntBox& nodeBox)
+{
+    m_activeBox = intersection(nodeBox, m_recalcBox);
+    if (isEmpty(m_activeBox)) {
+        m_current = nullptr;
+        m_neighbourBox = CIntBox();
+        return;
+    }
+    m_neighbourBox = grown(m_activeBox, 1);
+    if (m_source && !isEmpty(m_sourceBox) && m_sourceBox.contains(m_neighbourBox)) {
+        m_current = m_source;
+        ++m_sourceUses;
+        return;
+    }
+    // Cells no loaded big segment holds stay type 7 (not known).
+    m_scratch->m_origin = m_neighbourBox.m_min;
+    const TOstrelData unknown(7, 0, 0);
+    for (int z = 0; z < m_neighbourBox.depth(); ++z)
+        for (int x = 0; x < m_neighbourBox.width(); ++x) {
+            TOstrelData* column = m_scratch->m_array.column(x, z);
+            std::fill(column, column + m_neighbourBox.height(), unknown);
+        }
+    if (m_root)
+        m_root->getVoxelArray(m_neighbourBox, CIVector3(0, 0, 0), m_scratch.get(), true, nullptr);
+    m_current = m_scratch;
+    ++m_copies;
+}
+
+// ---------------------------------------------------------------------------
+// SRecalcRecordCover
+
+bool SRecalcRecordCover::ownsNode(int level, const CIntBox& box) const
+{
+    return engine && level >= 0 && level < engine->m_levelCount &&
+           boxInside(box, engine->m_passBoxes[size_t(level)]);
+}
+
+bool SRecalcRecordCover::ownsChildren(int level, const CIntBox& box) const
+{
+    return engine && level >= 1 && level <= engine->m_levelCount &&
+           boxInside(box, engine->m_passBoxes[size_t(level - 1)]);
+}
+
+bool SRecalcRecordCover::ownsVoxel(const CIVector3& p) const
+{
+    return engine && !engine->m_passBoxes.empty() && engine->m_passBoxes[0].contains(p);
+}
+
+// ---------------------------------------------------------------------------
+// COzeRecalcVoxelArray
+
+COzeRecalcVoxelArray::COzeRecalcVoxelArray(CVoxelWorldController* controller, COzeRootNode* root,
+                                           const CIntBox& box, const CIntBox& writtenBox,
+                                           Array3DYContainer<TOstrelData>* source, CVoxelRecalcEngine* engine,
+                                           int lowestLevel, bool mark)
+    : m_box(box), m_lowestLevel(lowestLevel), m_engine(engine), m_controller(controller), m_root(root),
+      m_mark(mark ? 1 : 0)
+{
+    m_name = u"COzeRecalcVoxelArray";
+    m_modifies = true;
+    m_cover.engine = dynamic_cast<const COzeSuperSpeedRecalc*>(engine);
+    m_table = controller ? controller->getBlockTypeTable() : nullptr;
+    m_speedUp = new CRecalcSpeedUp(root, box, source, grown(writtenBox, 2));
+}
+
+bool COzeRecalcVoxelArray::leftAlone(int level, const CIntBox& box) const
+{
+    if (m_cover.engine)
+        return m_cover.ownsChildren(level, box);
+    return level <= m_lowestLevel;
+}
+
+void COzeRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
+{
+    if (m_cover.ownsNode(info->level, *info->box))
+        return;
+    clearOwnFlags(node);
+    info->mask = boxMask(m_box, *info->box);
+    info->simplify = true;
+}
+
+void COzeRecalcVoxelArray::visitSingleLeaf(COzeSingleNode* /*leaf*/, STraverseNodeInfo* info)
+{
+    info->descend = true;
+}
+
+int COzeRecalcVoxelArray::visitFullLeaf(COzeFullNode* /*leaf*/, STraverseNodeInfo* info)
+{
+    info->descend = true;
+    return 0;
+}
+
+void COzeRecalcVoxelArray::selectVoxels(CSysIProperty* /*node*/, STraverseNodeInfo* info)
+{
+    info->mask = boxMask(m_box, *info->box) | kTraverseSplitRequest;
+    info->propertyOps |= kPropertySimplify;
+    if ((info->mask & 0xFF) && info->box->width() == 8)
+        m_speedUp->prepare(*info->box);
+}
+
+void COzeRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
+{
+    // A node the update list holds no cell of keeps what it has.
+    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
+        info->mask = 0;
+        return;
+    }
+    if (m_cover.ownsNode(info->level, *info->box))
+        return;
+    if (leftAlone(info->level, *info->box)) {
+        clearOwnFlags(node);
+        info->propertyOps |= kPropertySimplify;
+        return;
+    }
+    clearOwnFlags(node);
+    selectVoxels(node, info);
+}
+
+bool COzeRecalcVoxelArray::surroundingsAgree(const CIntBox& cube, const TOstrelData& value) const
+{
+    if (!m_root)
+        return false;
+    const int edge = cube.width();
+    const int top = m_root->getSegmentEdgeY();
+    for (int i = 0; i < 27; ++i) {
+        const CIVector3 o = neighbourOffset(i);
+        const CIVector3 centre(cube.m_min.x + o.x * edge + edge / 2, cube.m_min.y + o.y * edge + edge / 2,
+                               cube.m_min.z + o.z * edge + edge / 2);
+        if (centre.y < 0 || centre.y >= top)
+            continue;
+        if (!m_root->isUniformRegion(centre, edge, value))
+            return false;
+    }
+    return true;
+}
+
+void COzeRecalcVoxelArray::recalcUniform(CSysIProperty* node, STraverseNodeInfo* info, const TOstrelData& value)
+{
+    if (node->isSplit())
+        node = node->collapse(info->slot);
+    // Every neighbour of every voxel inside holds the value (type 7 reads as
+    // the voxel too), so each voxel would derive the same; the node's
+    // density is what combining eight such voxels level by level gives.
+    TOstrelData block[27];
+    std::fill(std::begin(block), std::end(block), value);
+    const SVoxelDerivation d = deriveVoxel(m_table, block, m_mark);
+    float density = float(d.density) / 127.0f;
+    const uint16_t classes[8] = {d.material, d.material, d.material, d.material,
+                                 d.material, d.material, d.material, d.material};
+    for (int level = 1; level <= info->level; ++level) {
+        const float densities[8] = {density, density, density, density, density, density, density, density};
+        uint16_t unused;
+        combineChildren(m_table, densities, classes, &density, &unused);
+    }
+    SPropertyRecord& r = node->m_record;
+    r.m_updateFlags0 = uint16_t((r.m_updateFlags0 & kRecalcKeptFlags) | d.flags);
+    r.m_updateFlags1 &= kRecalcKeptFlags;
+    r.m_density = density;
+    r.m_shapeClass = d.material;
+    info->mask = boxMask(m_box, *info->box);
+    info->propertyOps |= kPropertySimplify;
+    ++m_uniformNodes;
+}
+
+void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
+                                         const CIntBox& leafBox, const TOstrelData& leafValue)
+{
+    const CIntBox& cube = *info->box;
+    if (m_cover.ownsNode(info->level, cube))
+        return;
+    clearOwnFlags(node);
+    if (leftAlone(info->level, cube)) {
+        info->propertyOps |= kPropertySimplify;
+        return;
+    }
+    bool uniform;
+    if (strictlyInside(cube, leafBox))
+        uniform = true;
+    else if (cube.width() < 4)
+        uniform = false;
+    else if (leafValue.getType() == 7)
+        uniform = true;
+    else
+        uniform = surroundingsAgree(cube, leafValue);
+    // A split node is made uniform through the slot that holds it.
+    if (uniform && (info->slot || !node->isSplit()))
+        recalcUniform(node, info, leafValue);
+    else
+        selectVoxels(node, info);
+}
+
+int COzeRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
+                                       STraverseLeafInfo* /*leafInfo*/)
+{
+    if (m_cover.ownsVoxel(position))
+        return 100;
+    if (!m_speedUp->cell(position))
+        m_speedUp->prepare(cubeOf8(position));
+    const TOstrelData& v = *cell;
+    for (int i = 0; i < 27; ++i) {
+        const TOstrelData* n = m_speedUp->cell(position.add(neighbourOffset(i)));
+        m_localBlock[i] = n && n->getType() != 7 ? *n : v;
+    }
+    m_localBlock[13] = v;
+    const SVoxelDerivation d = deriveVoxel(m_table, m_localBlock, m_mark);
+    entry->flags = uint16_t((entry->flags & kRecalcKeptFlags) | d.flags);
+    entry->material = d.material;
+    entry->density = d.density;
+    return 320;
+}
+
+void COzeRecalcVoxelArray::endPropertyNode(CSysIProperty* node, STraverseNodeInfo* info)
+{
+    if (!node || !node->isSplit() || m_cover.ownsNode(info->level, *info->box))
+        return;
+    if (!m_cover.engine && info->level < m_lowestLevel)
+        return;
+    combinePropertyChildren(m_table, node);
+}
+
+void COzeRecalcVoxelArray::endNode(COzeInnerNode* node, STraverseNodeInfo* info)
+{
+    if (m_cover.ownsNode(info->level, *info->box))
+        return;
+    combineOctreeChildren(m_table, node);
+}
+
+// ---------------------------------------------------------------------------
+// COzeFastRecalcVoxelArray
+
+COzeFastRecalcVoxelArray::COzeFastRecalcVoxelArray(CVoxelWorldController* controller, COzeRootNode* root,
+                                                   const CIntBox& box)
+    : m_box(box), m_controller(controller), m_root(root)
+{
+    m_name = u"COzeFastRecalcVoxelArray";
+    m_modifies = true;
+    m_table = controller ? controller->getBlockTypeTable() : nullptr;
+}
+
+void COzeFastRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
+{
+    clearOwnFlags(node);
+    info->mask = boxMask(m_box, *info->box);
+}
+
+void COzeFastRecalcVoxelArray::visitSingleLeaf(COzeSingleNode* /*leaf*/, STraverseNodeInfo* info)
+{
+    info->descend = true;
+}
+
+int COzeFastRecalcVoxelArray::visitFullLeaf(COzeFullNode* /*leaf*/, STraverseNodeInfo* info)
+{
+    info->descend = true;
+    return 0;
+}
+
+void COzeFastRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
+{
+    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
+        info->mask = 0;
+        return;
+    }
+    clearOwnFlags(node);
+    info->mask = boxMask(m_box, *info->box);
+    // The cells of a full leaf differ even where their derived data agreed:
+    // a node without children is split so that each voxel gets its class,
+    // and made one again where the classes agree.
+    if (!node->isSplit()) {
+        info->mask |= kTraverseSplitRequest;
+        info->propertyOps |= kPropertySimplify;
+    }
+}
+
+void COzeFastRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
+                                             const CIntBox& /*leafBox*/, const TOstrelData& leafValue)
+{
+    clearOwnFlags(node);
+    info->mask = boxMask(m_box, *info->box);
+    // Every voxel of a single leaf has the leaf's value.
+    if (!node->isSplit())
+        node->m_record.m_shapeClass = voxelClassRule(m_table, leafValue);
+}
+
+int COzeFastRecalcVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& /*position*/,
+                                           const TOstrelData* cell, STraverseLeafInfo* /*leafInfo*/)
+{
+    entry->material = voxelClassRule(m_table, *cell);
+    return 50;
+}
+
+void COzeFastRecalcVoxelArray::endPropertyNode(CSysIProperty* node, STraverseNodeInfo* /*info*/)
+{
+    combinePropertyChildren(m_table, node, true);
+}
+
+void COzeFastRecalcVoxelArray::endNode(COzeInnerNode* node, STraverseNodeInfo* /*info*/)
+{
+    combineOctreeChildren(m_table, node, true);
+}

@@ -1,0 +1,149 @@
+#include "voxel/query/VoxelDerivation.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "voxel/query/BlockTypeTable.h"
+
+namespace {
+
+uint8_t roundDensity(float v)
+{
+    const float r = v >= 0.0f ? std::floor(v + 0.5f) : -std::floor(-v + 0.5f);
+    return uint8_t(int64_t(r) & 0xFF);
+}
+
+// Word 0 bits the voxel-type rules keep: 16, 17, the rule level (20-23) and
+// the rule level flag (27).
+constexpr uint32_t kRuleFlag16 = 1u << 16;
+constexpr uint32_t kRuleFlag17 = 1u << 17;
+constexpr uint32_t kRuleLevelFlag = 1u << 27;
+inline uint32_t ruleLevel(const TOstrelData& v) { return (v.getData1() >> 20) & 0xFu; }
+
+} // namespace
+
+SVoxelKernel::SVoxelKernel()
+{
+    float sum = 0.0f;
+    for (int i = 0; i < 27; ++i) {
+        const int dx = i % 3 - 1, dy = (i / 3) % 3 - 1, dz = i / 9 - 1;
+        const int away = std::abs(dx) + std::abs(dy) + std::abs(dz);
+        weight[i] = away == 0 ? 84.0f : away == 1 ? 6.0f : 1.0f;
+        sum += weight[i];
+    }
+    for (float& w : weight)
+        w /= sum;
+}
+
+const SVoxelKernel& voxelKernel()
+{
+    static const SVoxelKernel kernel;
+    return kernel;
+}
+
+uint16_t voxelBaseFlags(const CVoxelBlockTypeTable* table, const TOstrelData& voxel)
+{
+    uint16_t flags = voxelFlagRule(voxel);
+    const SVoxelBlockType* t = table ? table->find(voxel.getType()) : nullptr;
+    const uint32_t w0 = voxel.getData1();
+    if (ruleLevel(voxel) != 0 && !(w0 & kRuleLevelFlag) && t && t->burnable)
+        flags |= 0x0004;
+    if ((t && t->flagB) || (w0 & kRuleFlag16))
+        flags |= 0x0400;
+    if (w0 & kRuleFlag17)
+        flags |= 0x0100;
+    return flags;
+}
+
+uint16_t voxelClassRule(const CVoxelBlockTypeTable* table, const TOstrelData& voxel)
+{
+    const uint32_t type = voxel.getType();
+    const SVoxelBlockType* t = table ? table->find(type) : nullptr;
+    if (!t || t->fillKind != 1 || type == 0)
+        return 255;
+    if (type == 1 && t->material == 1) {
+        switch (voxel.getPlantType()) {
+        case 1: return 16;
+        case 3: return 32;
+        case 4: return 64;
+        case 5: return 65;
+        case 6: return 66;
+        default: return 1;
+        }
+    }
+    return table->isMaterialRecord(t->material) ? t->material : 255;
+}
+
+SVoxelDerivation deriveVoxel(const CVoxelBlockTypeTable* table, const TOstrelData n[27], uint16_t mark)
+{
+    SVoxelDerivation out;
+    const TOstrelData& v = n[13];
+    const float* kernel = voxelKernel().weight;
+    // The density factor of the voxel itself: byte 11 codes 64 - d up to 64.
+    const uint32_t b = v.getData3() >> 24;
+    const float d = b > 64 ? float(b) : float(64 - int(b));
+    const float k = 1.0f / (1.0f - d * 0.015625f * 0.5f);
+    // The weighted sums; unknown types are open and add nothing.
+    float sum = 0.0f, total = 0.0f;
+    bool solid = false;
+    bool filled[27];
+    for (int i = 0; i < 27; ++i) {
+        const SVoxelBlockType* r = table ? table->find(n[i].getType()) : nullptr;
+        filled[i] = false;
+        if (!r)
+            continue;
+        if (r->fillKind == 1) {
+            sum += k * kernel[i];
+            solid = true;
+            filled[i] = true;
+        } else if (r->fillKind == 0 && !r->open) {
+            sum += 0.95f * kernel[i];
+            total += 0.55f * kernel[i];
+            filled[i] = true;
+        }
+    }
+    const float value = solid ? sum + total : sum;
+    out.density = roundDensity(value * 127.0f);
+    uint16_t flags = voxelBaseFlags(table, v);
+    // A surface voxel: between 0.1 and 1.9 with open and closed cells in the
+    // cube of the voxel and its +1 neighbours.
+    if (solid && value > 0.1f && value < 1.9f) {
+        bool anyFilled = false, anyOpen = false;
+        for (int i = 0; i < 8; ++i) {
+            const int c = ((i & 1) ? 2 : 1) + 3 * ((i & 2) ? 2 : 1) + 9 * ((i & 4) ? 2 : 1);
+            (filled[c] ? anyFilled : anyOpen) = true;
+        }
+        if (anyFilled && anyOpen)
+            flags |= uint16_t(mark | 0x20);
+    }
+    if (table) {
+        const uint16_t faces = voxelFaceConditions(*table, n);
+        if (faces)
+            flags |= uint16_t(mark | faces);
+    }
+    out.flags = flags;
+    out.material = voxelClassRule(table, v);
+    return out;
+}
+
+void combineChildren(const CVoxelBlockTypeTable* table, const float density[8], const uint16_t material[8],
+                     float* outDensity, uint16_t* outMaterial)
+{
+    bool none = false;
+    float mean = 0.0f;
+    for (int i = 0; i < 8; ++i) {
+        none = none || density[i] > 2.0f;
+        mean += density[i];
+    }
+    *outDensity = none ? 255.0f / 127.0f : mean / 8.0f;
+    int best = 0;
+    int bestPriority = table ? table->priority(material[0]) : 0;
+    for (int i = 1; i < 8; ++i) {
+        const int priority = table ? table->priority(material[i]) : 0;
+        if (priority > bestPriority) {
+            best = i;
+            bestPriority = priority;
+        }
+    }
+    *outMaterial = material[best];
+}
