@@ -214,6 +214,10 @@ bool COzeRecalcVoxelArray::leftAlone(int level, const CIntBox& box) const
 
 void COzeRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
 {
+    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
+        info->mask = 0;
+        return;
+    }
     if (m_cover.ownsNode(info->level, *info->box))
         return;
     clearOwnFlags(node);
@@ -242,7 +246,6 @@ void COzeRecalcVoxelArray::selectVoxels(CSysIProperty* /*node*/, STraverseNodeIn
 
 void COzeRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
 {
-    // A node the update list holds no cell of keeps what it has.
     if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
         info->mask = 0;
         return;
@@ -307,6 +310,10 @@ void COzeRecalcVoxelArray::recalcUniform(CSysIProperty* node, STraverseNodeInfo*
 void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
                                          const CIntBox& leafBox, const TOstrelData& leafValue)
 {
+    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
+        info->mask = 0;
+        return;
+    }
     const CIntBox& cube = *info->box;
     if (m_cover.ownsNode(info->level, cube))
         return;
@@ -381,6 +388,10 @@ COzeFastRecalcVoxelArray::COzeFastRecalcVoxelArray(CVoxelWorldController* contro
 
 void COzeFastRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
 {
+    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
+        info->mask = 0;
+        return;
+    }
     clearOwnFlags(node);
     info->mask = boxMask(m_box, *info->box);
 }
@@ -416,6 +427,10 @@ void COzeFastRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInf
 void COzeFastRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
                                              const CIntBox& /*leafBox*/, const TOstrelData& leafValue)
 {
+    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
+        info->mask = 0;
+        return;
+    }
     clearOwnFlags(node);
     info->mask = boxMask(m_box, *info->box);
     // Every voxel of a single leaf has the leaf's value.

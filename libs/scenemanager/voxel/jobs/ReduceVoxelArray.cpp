@@ -184,6 +184,10 @@ bool COzeReduceVoxelArray::selectsBelow(int level, const CIntBox& box) const
 
 void COzeReduceVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
 {
+    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
+        info->mask = 0;
+        return;
+    }
     const CIntBox& cube = *info->box;
     if (cube.width() < 32 && (node->m_summary.m_updateFlags0 & 0x20))
         reduce(&node->m_summary.m_updateFlags1, node->m_summary, cube.m_min, cube.width(), info->level);

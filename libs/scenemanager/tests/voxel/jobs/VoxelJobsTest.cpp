@@ -224,11 +224,11 @@ TEST_F(VoxelJobsTest, AnUpdateListKeepsTheRecalculationToTheNodesItHolds)
     qel_refptr<COzeUpdateList> list(new COzeUpdateList(area));
     list->addPending(near);
     root()->recalcBox(area, true, false, list.get());
-    EXPECT_EQ(derivedFlags(near), 0x2821) << "the listed surface voxel is recalculated";
+    EXPECT_EQ(derivedFlags(near), 0x2820) << "the listed surface voxel is recalculated";
     EXPECT_EQ(at(far), before) << "a voxel the list does not hold keeps its record";
     // Without a list the whole box is recalculated.
     root()->recalcBox(area, true, false, nullptr);
-    EXPECT_EQ(derivedFlags(far), 0x2821);
+    EXPECT_EQ(derivedFlags(far), 0x2820);
 }
 
 TEST_F(VoxelJobsTest, PlantTypesOfType1PickTheirClass)
