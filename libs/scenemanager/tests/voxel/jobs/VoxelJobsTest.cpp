@@ -63,7 +63,11 @@ struct Record {
         return flags0 == o.flags0 && flags1 == o.flags1 && material == o.material && density == o.density;
     }
 };
-using Snapshot = std::map<std::tuple<int, int, int, int>, Record>;
+// Records of cubes in one walk order, with the cube (x, y, z, edge) of each.
+struct Snapshot {
+    std::vector<std::tuple<int, int, int, int>> keys;
+    std::vector<Record> records;
+};
 
 class VoxelJobsTest : public ::testing::Test {
 protected:
@@ -459,8 +463,10 @@ protected:
         for (int size = 1; size <= 32; size *= 2)
             for (int z = over.m_min.z & ~(size - 1); z < over.m_max.z; z += size)
                 for (int y = over.m_min.y & ~(size - 1); y < over.m_max.y; y += size)
-                    for (int x = over.m_min.x & ~(size - 1); x < over.m_max.x; x += size)
-                        s[{x, y, z, size}] = at(CIVector3(x, y, z), size);
+                    for (int x = over.m_min.x & ~(size - 1); x < over.m_max.x; x += size) {
+                        s.keys.emplace_back(x, y, z, size);
+                        s.records.push_back(at(CIVector3(x, y, z), size));
+                    }
         return s;
     }
     // Records that differ; marks: also the marks of the reduction (0x0021);
@@ -472,11 +478,13 @@ protected:
         const uint16_t mask = marks ? 0xFFFF : uint16_t(~0x21u);
         int n = 0;
         std::map<int, int> bySize;
-        for (const auto& [key, r] : a) {
-            const auto [x, y, z, size] = key;
+        EXPECT_EQ(a.keys, b.keys) << what;
+        for (size_t i = 0; i < a.records.size() && i < b.records.size(); ++i) {
+            const auto [x, y, z, size] = a.keys[i];
             if (inside && !inside->contains(CIntBox(x, y, z, x + size, y + size, z + size)))
                 continue;
-            const Record& o = b.at(key);
+            const Record& r = a.records[i];
+            const Record& o = b.records[i];
             // Below densityFrom the record of a voxel may be its node's: only
             // the summary flags and the class count.
             const bool whole = size >= densityFrom;
