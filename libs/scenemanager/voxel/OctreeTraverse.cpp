@@ -389,9 +389,20 @@ void CTraverseOctree::visitOctreeNode(const STraverseStackElement& element)
             if (child->m_kind == COzeOctreeNode::KindFull) {
                 // The leaves are visited next, one after the other: their
                 // runs are asked for now, so that they arrive meanwhile.
-                const uint8_t* runs = static_cast<COzeFullNode*>(child)->m_code.codedBytes();
+                const CRunLengthCode& code = static_cast<COzeFullNode*>(child)->m_code;
+                const uint8_t* runs = code.codedBytes();
                 __builtin_prefetch(runs);
                 __builtin_prefetch(runs + 64);
+                // The rest of the runs into the outer caches.
+                for (int at = 128; at < code.codedLength(); at += 64)
+                    __builtin_prefetch(runs + at, 0, 2);
+                // A decoded array is what writers and readers meet instead.
+                if (const CCacheElement* element = code.getElement()) {
+                    const uint8_t* cells = reinterpret_cast<const uint8_t*>(element->m_array.getData());
+                    const int bytes = code.getEdge() * code.getEdge() * code.getEdge() * int(sizeof(TOstrelData));
+                    for (int at = 0; at < bytes; at += 64)
+                        __builtin_prefetch(cells + at, 1, 2);
+                }
             }
             pushNode(child, childBox(element.box, i), element.level - 1);
         }
