@@ -57,7 +57,7 @@
 #include "text/TextConvert.h"
 #include "vm/Trace.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 
