@@ -16,10 +16,14 @@
 # quotes that lies beside the member is named by its path, so the group finds
 # the same file.
 #
-# BENCH: as TESTS, but each member's namespace is named after the member
-# (orb_bench_<name>: unique in the whole program, which links every group),
-# and ORB_BENCH_AREA is the member's name while it is included: the area its
-# benchmarks are registered under (bench/support/BenchArea.h).
+# BENCH and FUZZ: as TESTS, but each member's namespace is named after the
+# member (orb_bench_<name>, orb_fuzz_<name>: unique in the whole program,
+# which links every group). While a benchmark source is included,
+# ORB_BENCH_AREA is its name: the area its benchmarks are registered under
+# (bench/support/BenchArea.h). While a fuzz target is included, its entry
+# points LLVMFuzzerTestOneInput and LLVMFuzzerInitialize are renamed
+# orbFuzzTestOneInput_<name> and orbFuzzInitialize_<name> (the replay
+# program's table, fuzz/CMakeLists.txt).
 string(REPLACE "|" ";" members "${MEMBERS}")
 get_filename_component(dir ${GROUP} DIRECTORY)
 
@@ -59,6 +63,8 @@ string(ASCII 2 open)
 string(ASCII 3 close)
 if(KIND STREQUAL "BENCH")
   set(kind_text benchmark)
+elseif(KIND STREQUAL "FUZZ")
+  set(kind_text "fuzz target")
 else()
   set(kind_text test)
 endif()
@@ -91,10 +97,12 @@ foreach(member IN LISTS members)
       string(APPEND content "${line}")
     endif()
   endforeach()
+  get_filename_component(name ${member} NAME_WE)
+  string(MAKE_C_IDENTIFIER "${name}" space)
   if(KIND STREQUAL "BENCH")
-    get_filename_component(area ${member} NAME_WE)
-    string(MAKE_C_IDENTIFIER "${area}" space)
-    string(APPEND content "\n#define ORB_BENCH_AREA \"${area}\"\nnamespace orb_bench_${space} {\n#include \"${rel}\"\n} // namespace orb_bench_${space}\n#undef ORB_BENCH_AREA\n")
+    string(APPEND content "\n#define ORB_BENCH_AREA \"${name}\"\nnamespace orb_bench_${space} {\n#include \"${rel}\"\n} // namespace orb_bench_${space}\n#undef ORB_BENCH_AREA\n")
+  elseif(KIND STREQUAL "FUZZ")
+    string(APPEND content "\n#define LLVMFuzzerTestOneInput orbFuzzTestOneInput_${name}\n#define LLVMFuzzerInitialize orbFuzzInitialize_${name}\nnamespace orb_fuzz_${space} {\n#include \"${rel}\"\n} // namespace orb_fuzz_${space}\n#undef LLVMFuzzerTestOneInput\n#undef LLVMFuzzerInitialize\n")
   else()
     string(APPEND content "\nnamespace orb_unity_${index} {\n#include \"${rel}\"\n} // namespace orb_unity_${index}\n")
   endif()

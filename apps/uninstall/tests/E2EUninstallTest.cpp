@@ -56,12 +56,15 @@ protected:
             std::string id;
             for (int attempt = 0; attempt < 100 && (id.empty() || id == previous); ++attempt) {
                 std::string found;
-                testsupport::runTool(
+                const int status = testsupport::runTool(
                     {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", box.title}, &found);
                 id = found.substr(0, found.find('\n'));
-                if (id.empty())
+                if (id.empty() && status == 124)
                     break; // the search waited long enough
-                if (id == previous)
+                // The same box, or a search that failed because a window
+                // went away while xdotool walked the window tree (BadWindow):
+                // look again.
+                if (id.empty() || id == previous)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             EXPECT_FALSE(id.empty()) << "no box appeared";
