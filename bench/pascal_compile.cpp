@@ -21,7 +21,7 @@
 #include "core/Log.h"
 #include "text/TextConvert.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 

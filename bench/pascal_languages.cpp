@@ -67,7 +67,7 @@
 #include "vm/Trace.h"
 #include "vm/VirtualPC.h"
 
-extern char** environ;
+extern "C" char** environ;
 
 namespace {
 

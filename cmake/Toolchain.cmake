@@ -24,6 +24,15 @@ if(ORB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Sanitizer programs are linked at a fixed address (-no-pie): every check of
+# the undefined-behaviour sanitizer keeps a pointer to its source location,
+# which a position-independent program relocates when it starts (2.2 million
+# relocations in the scene manager's test program: 26,000 page faults and
+# 0.14 s of system time per process, before any test runs; half of it
+# without). The test command starts about 900 such processes.
+if(ORB_SANITIZE)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
 if(ORB_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
@@ -37,14 +46,16 @@ if((ORB_SANITIZE OR ORB_TSAN) AND NOT ORB_FULL_DEBUG_INFO)
   add_compile_options(-g1)
 endif()
 
-# Library code in a sanitizer build is optimised with -O1: the level the
-# sanitizers are made for (their checks stay as strong), a fifth to a third
-# cheaper to compile than the build type's -O2 on the biggest files, and the
-# tests run about as fast. ORB_LIBRARY_CODE_FLAGS (a list, may be empty)
-# chooses otherwise; other builds keep the build type's flags.
+# Library code in a sanitizer build is optimised with -Og: the sanitizers'
+# checks are the same at every level (none is left out at -Og, object-size
+# included), it is a third cheaper to compile than -O1 and half as dear as
+# the build type's -O2, and the tests run about as fast. ORB_LIBRARY_CODE_FLAGS
+# (a list, may be empty) chooses otherwise; other builds keep the build
+# type's flags (the optimised build, scripts/test.sh --plain, compiles the
+# libraries at -O2 and shows what optimisation finds).
 if(NOT DEFINED ORB_LIBRARY_CODE_FLAGS)
   if(ORB_SANITIZE OR ORB_TSAN)
-    set(ORB_LIBRARY_CODE_FLAGS -O1)
+    set(ORB_LIBRARY_CODE_FLAGS -Og)
   else()
     set(ORB_LIBRARY_CODE_FLAGS)
   endif()
@@ -72,8 +83,8 @@ endif()
 # Code whose own speed does not matter: the test programs, the fuzz replays
 # and the benchmarks when they only run as a smoke test. In a sanitizer build
 # it is compiled cheaply (-Og: a third of the cost of -O2, and it runs the
-# tests as fast as -O1); the libraries keep the optimisation of the build type,
-# which finds faults. Other builds use the build type's flags everywhere.
+# tests as fast as -O1); the libraries get ORB_LIBRARY_CODE_FLAGS above.
+# Other builds use the build type's flags everywhere.
 # Set ORB_CHEAP_CODE_FLAGS (a list, may be empty) to choose otherwise.
 if(NOT DEFINED ORB_CHEAP_CODE_FLAGS)
   if(ORB_SANITIZE OR ORB_TSAN)
@@ -126,7 +137,13 @@ function(orb_unity_sources out target)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# orb_group_sources(<out-var> <target> TESTS|LIBRARY <sources>...)
+# orb_group_sources(<out-var> <target> TESTS|LIBRARY|BENCH|FUZZ <sources>...)
+# BENCH and FUZZ: the sources of the one benchmark program and of the one
+# fuzz replay program, grouped as test sources (ORB_UNITY_BATCH), each in a
+# namespace named after it; a benchmark source with ORB_BENCH_AREA set to its
+# name, a fuzz target with its entry points renamed after it (see
+# UnityGroup.cmake). Every one of them is in a group file, alone ones (and
+# all with ORB_UNITY=OFF) in a group of their own.
 function(orb_group_sources out target kind)
   set(sources)
   foreach(src IN LISTS ARGN)
@@ -134,11 +151,22 @@ function(orb_group_sources out target kind)
     list(APPEND sources ${src})
   endforeach()
   list(SORT sources)
-  if(NOT ORB_UNITY)
+  # Benchmark and fuzz sources are always wrapped (their names and namespace
+  # come from the group file); without grouping, each in a group of its own.
+  set(wrapped OFF)
+  if(kind STREQUAL "BENCH" OR kind STREQUAL "FUZZ")
+    set(wrapped ON)
+  endif()
+  if(wrapped)
+    if(ORB_UNITY)
+      set(batch ${ORB_UNITY_BATCH})
+    else()
+      set(batch 1)
+    endif()
+  elseif(NOT ORB_UNITY)
     set(${out} ${sources} PARENT_SCOPE)
     return()
-  endif()
-  if(kind STREQUAL "LIBRARY")
+  elseif(kind STREQUAL "LIBRARY")
     set(batch ${ORB_UNITY_LIBRARY_BATCH})
   else()
     set(batch ${ORB_UNITY_BATCH})
@@ -150,20 +178,24 @@ function(orb_group_sources out target kind)
     get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
     get_source_file_property(defs ${src} COMPILE_DEFINITIONS)
     get_source_file_property(opts ${src} COMPILE_OPTIONS)
-    if(skip OR defs OR opts OR NOT src MATCHES "\\.(cpp|cc|cxx)$"
-       OR (kind STREQUAL "TESTS" AND src MATCHES "/support/[^/]*$"))
-      list(APPEND result ${src})
-      continue()
-    endif()
     # The X11 headers define macros such as None, Bool and Status that would
     # reach the files after them.
     file(STRINGS ${src} x11 REGEX "^[ \t]*#[ \t]*include[ \t]*<(X11/|SDL_syswm)")
-    if(x11)
-      list(APPEND result ${src})
-      continue()
+    set(alone OFF)
+    if(skip OR defs OR opts OR x11 OR NOT src MATCHES "\\.(cpp|cc|cxx)$"
+       OR (kind STREQUAL "TESTS" AND src MATCHES "/support/[^/]*$"))
+      set(alone ON)
     endif()
     file(RELATIVE_PATH key ${CMAKE_CURRENT_SOURCE_DIR} ${src})
-    if(kind STREQUAL "LIBRARY")
+    get_source_file_property(own_key ${src} ORB_UNITY_GROUP)
+    if(alone AND wrapped)
+      # A group of its own.
+      get_filename_component(key ${src} NAME_WE)
+      set(key alone_${key})
+    elseif(alone)
+      list(APPEND result ${src})
+      continue()
+    elseif(kind STREQUAL "LIBRARY")
       # The area: the first folder below the library.
       if(key MATCHES "^([^/]+)/")
         set(key ${CMAKE_MATCH_1})
@@ -173,7 +205,13 @@ function(orb_group_sources out target kind)
     else()
       get_filename_component(key ${key} DIRECTORY)
     endif()
+    if(own_key)
+      set(key ${own_key})
+    endif()
     string(REGEX REPLACE "[^A-Za-z0-9]+" "_" key "${key}")
+    if(key STREQUAL "")
+      set(key top)
+    endif()
     if(NOT key IN_LIST folders)
       list(APPEND folders ${key})
       set(members_${key})
@@ -197,7 +235,7 @@ function(orb_group_sources out target kind)
       endif()
       math(EXPR index "${index} + 1")
       math(EXPR groups "${groups} - 1")
-      if(take EQUAL 1)
+      if(take EQUAL 1 AND NOT wrapped)
         list(APPEND result ${members})
         continue()
       endif()
@@ -213,6 +251,22 @@ function(orb_group_sources out target kind)
     endwhile()
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# orb_group_hash_users(<sources>...)
+# The benchmark and fuzz sources that include the containers' hash headers
+# (directly or through the voxel headers) form groups of their own (source
+# property ORB_UNITY_GROUP, which names the groups a source joins): the class
+# template CCheckHash of containers/Hash.h has the name of the viewer's class
+# (viewer/CheckHash.h) that most other sources include.
+function(orb_group_hash_users)
+  foreach(src IN LISTS ARGN)
+    file(STRINGS ${src} uses REGEX
+      "^[ \t]*#[ \t]*include[ \t]*\"(voxel/|containers/(Hash|PropertyElement|MultiLevelHashTable)\\.h)")
+    if(uses)
+      set_source_files_properties(${src} PROPERTIES ORB_UNITY_GROUP hash_users)
+    endif()
+  endforeach()
 endfunction()
 
 # The seed of the one shuffled run of all GL suites of a program (see

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the benchmarks optimised (build/release,
-# the build of scripts/run.sh, with the benchmarks) and runs them.
+# Installs what is needed, builds the benchmark program optimised
+# (build/release, the build of scripts/run.sh, with the benchmarks) and runs
+# it.
 #
-#   scripts/bench.sh                      every benchmark program
-#   scripts/bench.sh math containers      the programs bench_math, bench_containers
-#   scripts/bench.sh math -- --benchmark_filter=KDTree --benchmark_repetitions=5
+#   scripts/bench.sh                      every benchmark
+#   scripts/bench.sh math containers      the areas math and containers (the
+#                                         benchmarks of bench/math.cpp and
+#                                         bench/containers.cpp)
+#   scripts/bench.sh math -- --benchmark_repetitions=5
+#   scripts/bench.sh -- --benchmark_filter='^math/.*KDTree'
 #
-# Options after -- go to every program (Google Benchmark's own options). The
-# OpenGL benchmarks need a display: without one they run under xvfb-run (Mesa's
-# software rasteriser). Pin to cores for steadier figures, e.g.
-# `taskset -c 2,3 scripts/bench.sh`.
+# Every benchmark is named "<area>/<name>"; areas on the command line become
+# the filter --benchmark_filter='^(math|containers)/'. Options after -- go to
+# the program (Google Benchmark's own options; a --benchmark_filter there
+# replaces the areas' filter). The OpenGL benchmarks need a display: without
+# one they run under xvfb-run (Mesa's software rasteriser). Pin to cores for
+# steadier figures, e.g. `taskset -c 2,3 scripts/bench.sh`.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"
@@ -23,14 +29,19 @@ done
 
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORB_BUILD_TESTS=OFF -DORB_BUILD_BENCH=ON
-if [ ${#names[@]} -eq 0 ]; then
-  for program in "$root"/bench/*.cpp; do
-    names+=("$(basename "$program" .cpp)")
-  done
+for name in "${names[@]}"; do
+  if [ ! -f "$root/bench/$name.cpp" ]; then
+    echo "bench.sh: no benchmark area $name (bench/$name.cpp)" >&2
+    exit 2
+  fi
+done
+cmake --build "$build" -j "$jobs" --target orb_bench
+
+filter=()
+if [ ${#names[@]} -gt 0 ]; then
+  areas=$(IFS='|'; echo "${names[*]}")
+  filter=("--benchmark_filter=^($areas)/")
 fi
-targets=()
-for name in "${names[@]}"; do targets+=("bench_$name"); done
-cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 export ALSOFT_DRIVERS=null
 run=()
@@ -38,9 +49,5 @@ if [ -z "${DISPLAY:-}" ]; then
   export LIBGL_ALWAYS_SOFTWARE=1
   run=(xvfb-run -a -s "-screen 0 1280x1024x24 -noreset")
 fi
-status=0
-for name in "${names[@]}"; do
-  echo "== bench_$name"
-  (cd "$build/bench" && "${run[@]}" "./bench_$name" "$@") || status=1
-done
-exit $status
+cd "$build/bench"
+exec "${run[@]}" ./orb_bench "${filter[@]}" "$@"

@@ -1,8 +1,9 @@
-// The main function of every benchmark program: Google Benchmark's own, but a
+// The main function of the benchmark program: Google Benchmark's own, but a
 // run in which any benchmark stopped with an error (SkipWithError: a missing
 // input, two sides that computed different results) ends with exit status 1
 // and a closing line that names the failed benchmarks, so scripts and CTest
-// see the failure.
+// see the failure. So does a filter that matches no benchmark (an area that
+// lost its benchmarks, a misspelt area).
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -44,8 +45,12 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     FailureNotingReporter reporter(benchmark::CreateDefaultDisplayReporter());
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const size_t matched = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    if (matched == 0) {
+        std::cerr << "no benchmark matches the filter\n";
+        return 1;
+    }
     if (reporter.failed().empty())
         return 0;
     std::cerr << reporter.failed().size() << " benchmark(s) failed:\n";

@@ -59,16 +59,12 @@ protected:
                 const int status = testsupport::runTool(
                     {"timeout", "30", "xdotool", "search", "--sync", "--onlyvisible", "--name", box.title}, &found);
                 id = found.substr(0, found.find('\n'));
-                // xdotool stops with an X error (BadWindow) when a window it
-                // is looking at goes away during the search, as the box
-                // before this one does: search again.
-                if (id.empty() && status != 124) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                    continue;
-                }
-                if (id.empty())
+                if (id.empty() && status == 124)
                     break; // the search waited long enough
-                if (id == previous)
+                // The same box, or a search that failed because a window
+                // went away while xdotool walked the window tree (BadWindow):
+                // look again.
+                if (id.empty() || id == previous)
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
             EXPECT_FALSE(id.empty()) << "no box appeared";

@@ -13,8 +13,8 @@
 #include "application/StateApplication.h"
 #include "canvas/Canvas.h"
 #include "gl/GLCanvas.h"
-#include "gl/GLDriverPin.h"
 #include "gl/GLSeam.h"
+#include "gl/GLTestWindow.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
@@ -94,7 +94,7 @@ protected:
 #endif
         window = computer->getDefaultScreen()->createWindow(640, 480, 24, false, false, false, &size);
         ASSERT_NE(window, nullptr);
-        testsupport::keepLoadedGLDriversUntilExit();
+        testsupport::keepGLDriverLoaded();
         // Windows of an earlier test process may still be going away: find
         // the captioned window, then use this process's own.
         ASSERT_FALSE(findGameWindow().empty());
@@ -208,7 +208,7 @@ TEST(E2ESdlApplication, ScreenshotShowsTheColourALayerClearedTo)
     ClearApplication app;
     app.init(0, nullptr);
     ASSERT_NE(getComputer(), nullptr);
-    testsupport::keepLoadedGLDriversUntilExit();
+    testsupport::keepGLDriverLoaded();
     // Frames drawn before the window is mapped never reach the screen.
     ASSERT_FALSE(findGameWindow().empty());
     for (int i = 0; i < 3; ++i) {

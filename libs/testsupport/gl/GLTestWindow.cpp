@@ -1,10 +1,15 @@
 #include "gl/GLTestWindow.h"
 
 #include <SDL/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "gl/ArrayStateCache.h"
@@ -13,6 +18,23 @@
 #include "shader/GLSLProgram.h"
 
 namespace testsupport {
+
+void keepGLDriverLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so"))
+                static_cast<std::vector<std::string>*>(data)->emplace_back(name);
+            return 0;
+        },
+        &drivers);
+    // RTLD_NOLOAD: only a module that is loaded already, now marked never to
+    // be unloaded. The handle is kept for the life of the process.
+    for (const std::string& driver : drivers)
+        dlopen(driver.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 std::string openGLTestContext()
 {

@@ -30,4 +30,12 @@ std::string openGLTestContext();
 // test sees what the one before it left.
 void resetGLTestState();
 
+// Keeps the OpenGL driver loaded now (Mesa's *_dri.so) in the process until
+// it ends. Mesa unloads its driver when a window's display connection
+// closes; the driver's allocations that live as long as the process are then
+// reported by LeakSanitizer from a module it can no longer name, which the
+// suppressions of scripts/lsan-gl.supp cannot match. Tests that close their
+// window before the process ends call it once the window is open.
+void keepGLDriverLoaded();
+
 } // namespace testsupport
