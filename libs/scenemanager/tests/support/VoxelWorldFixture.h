@@ -22,10 +22,16 @@ class FlaggedBlocksController : public COstrelController {
 public:
     using COstrelController::COstrelController;
     std::vector<CIVector3> flagged;
+    // Ask the storage, as the real controller does, instead of the list above.
+    bool askStorage = false;
 
 protected:
-    void listFlaggedBlocks(const CIntBox& box, int, std::vector<CIVector3>& out) override
+    void listFlaggedBlocks(const CIntBox& box, int mask, std::vector<CIVector3>& out) override
     {
+        if (askStorage) {
+            COstrelController::listFlaggedBlocks(box, mask, out);
+            return;
+        }
         for (const CIVector3& b : flagged)
             if (b.x * 128 >= box.m_min.x && b.x * 128 < box.m_max.x && b.z * 128 >= box.m_min.z &&
                 b.z * 128 < box.m_max.z)

@@ -464,8 +464,8 @@ protected:
     // without a terrain renderer.
     virtual bool hasRenderData(const CIVector3& block) const { return false; }
     // The blocks inside the voxel box whose octree carries a node flag of the
-    // mask (block granularity), for the re-mesh of edited blocks. None until
-    // the storage's update lists can be read back.
+    // mask (block granularity, the storage's createUpdateList), for the
+    // re-mesh of edited blocks.
     virtual void listFlaggedBlocks(const CIntBox& voxelBox, int flagMask, std::vector<CIVector3>& out);
     // Sizes both workers' buffers for the world height (voxels); the buffers
     // are kept when they already fit.

@@ -219,7 +219,15 @@ void COstrelController::deactivateOneIdleSegment()
     }
 }
 
-void COstrelController::listFlaggedBlocks(const CIntBox&, int, std::vector<CIVector3>&) {}
+void COstrelController::listFlaggedBlocks(const CIntBox& voxelBox, int flagMask, std::vector<CIVector3>& out)
+{
+    if (!m_storage)
+        return;
+    qel_refptr<CVoxelCellSet> cells(new CVoxelCellSet);
+    m_storage->createUpdateList(cells.get(), voxelBox, flagMask, 0);
+    for (const auto& [x, y, z] : cells->m_keys)
+        out.emplace_back(x, y, z);
+}
 
 void COstrelController::remeshEditedBlocks()
 {

@@ -9,6 +9,8 @@
 
 #include "core/LogCapture.h"
 #include "support/VoxelWorldFixture.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/world/OstrelPlayer.h"
 
 namespace {
@@ -255,4 +257,25 @@ TEST_F(HeightSegmentTest, EditedBlocksNearAPlayerAreMeshedAtOnceAndDrawnAtFullDe
     EXPECT_TRUE(column(2, 1)->getFarViewOutdated());
     EXPECT_EQ(segment(2, 5, 2)->getState(), 2);
     EXPECT_EQ(segment(3, 1, 1)->getState(), 0);
+}
+
+TEST_F(HeightSegmentTest, TheStorageTellsWhichBlocksNearAPlayerWereEdited)
+{
+    activateBigSegment(CIVector2(0, 0));
+    qel_refptr<COstrelPlayer> player = controller->createPlayer();
+    player->setTracksFarView(false);
+    player->setPosition(CVector3(40, 40, 40), CVector3(1, 0, 0)); // block (1, 2, 1)
+    controller->askStorage = true;
+    listener->calls.clear();
+    controller->remeshEditedBlocks();
+    EXPECT_TRUE(listener->calls.empty()) << "nothing was edited yet";
+    // A node of block (2, 1, 1) carries the update mark, as the mark pass
+    // leaves it on meshed nodes that an edit touched.
+    auto* oze = dynamic_cast<COzeVoxelStorage*>(storage());
+    ASSERT_NE(oze, nullptr);
+    oze->getRoot()->setVoxelFlags(CIVector3(296, 96, 144), 8, 1, true);
+    controller->remeshEditedBlocks();
+    ASSERT_FALSE(listener->calls.empty());
+    EXPECT_EQ(listener->calls[0].rfind("job 2,1,1 ", 0), 0u) << listener->calls[0];
+    EXPECT_EQ(segment(2, 1, 1)->getState(), 4);
 }
