@@ -1,6 +1,7 @@
 #include "voxel/mesh/OstrelTerrain.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "port/SystemPort.h"
 #include "scene/Mesh.h"
@@ -240,6 +241,27 @@ COstrelTerrain::~COstrelTerrain()
     }
     if (CWorld* world = getWorld(); world && world->getVoxelTerrain() == this)
         world->setVoxelTerrain(nullptr);
+}
+
+void COstrelTerrain::intersectRay(SRayRecord* ray, CGroup* parent)
+{
+    if (!ray || !m_voxelRoot)
+        return;
+    SVoxelRayRecord r;
+    r.origin = ray->origin;
+    r.direction = ray->direction;
+    r.further[0] = std::bit_cast<int32_t>(ray->second.x);
+    r.further[1] = std::bit_cast<int32_t>(ray->second.y);
+    r.further[2] = std::bit_cast<int32_t>(ray->second.z);
+    r.further[3] = ray->state0;
+    r.further[4] = ray->state1;
+    r.copyToSecond();
+    r.bestDistance = ray->bestDistance;
+    const float before = r.bestDistance;
+    voxelIntersectRay(m_voxelRoot, r,
+                      SVoxelRayContext{m_controller ? m_controller->getBlockTypeTable() : nullptr, this});
+    if (r.bestDistance < before)
+        ray->recordHit(r.bestDistance, r.hitPoint, r.hitNormal, this, parent);
 }
 
 COstrelSegmentInfo* COstrelTerrain::getSegmentInfo(int32_t x, int32_t z)

@@ -184,6 +184,11 @@ public:
     ~COstrelTerrain() override;
     CQelString getClassName() override { return CQelString(u"COstrelTerrain"); }
 
+    // The ray through the voxel octree (voxel mode): the nearest flagged
+    // voxel nearer than the record's best distance becomes its hit, with
+    // this terrain as the object.
+    void intersectRay(SRayRecord* ray, CGroup* parent) override;
+
     // The column's segment info, created when the column record has none;
     // null when the column is not loaded.
     COstrelSegmentInfo* getSegmentInfo(int32_t x, int32_t z);

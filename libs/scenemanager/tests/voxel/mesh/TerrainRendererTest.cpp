@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "scene/Instance.h"
+#include "scenegraph/Object3D.h"
+#include "voxel/storage/RootNode.h"
 #include "scene/Mesh.h"
 #include "support/TerrainRendererFixture.h"
 #include "text/TextConvert.h"
@@ -297,6 +299,31 @@ TEST_F(TerrainRenderer, APrebuiltSegmentIsNotMeshedAndKeepsWhatItsPaintersHold)
     EXPECT_EQ(factory.script.runs.size(), 1u);
     EXPECT_EQ(name(block(kTerrainBlock)->getSolidMesh()), "ostrelblock(3, 1, -2)");
     EXPECT_EQ(port.getInstanceCount(), 2);
+}
+
+TEST_F(TerrainRenderer, SceneRaysHitTheNearestFlaggedVoxelOfTheTerrain)
+{
+    // Voxel (400, 70, -200) in world units from 100, 17.5, -50.
+    COzeRootNode* root = terrain->getVoxelRoot();
+    const CIVector3 v(400, 70, -200);
+    root->setData(v, TOstrelData(1, 0, 0), false, true);
+    root->setVoxelFlags(v, 1, 0x800, true);
+    SRayRecord ray;
+    ray.origin = CVector3(100.125f, 30.0f, -49.875f);
+    ray.direction = CVector3(0, -1, 0);
+    terrain->intersectRay(&ray, nullptr);
+    EXPECT_EQ(ray.hitObject, terrain.get());
+    EXPECT_NEAR(ray.bestDistance, 30.0f - 17.75f, 1e-3f);
+    EXPECT_NEAR(ray.hitPoint.y, 17.75f, 1e-3f);
+
+    // Nothing nearer than the best distance so far: the record stays.
+    SRayRecord near;
+    near.origin = ray.origin;
+    near.direction = ray.direction;
+    near.bestDistance = 5.0f;
+    terrain->intersectRay(&near, nullptr);
+    EXPECT_EQ(near.hitObject, nullptr);
+    EXPECT_FLOAT_EQ(near.bestDistance, 5.0f);
 }
 
 TEST_F(TerrainRenderer, TheTerrainRegistersWithTheControllerAndLeavesIt)
