@@ -127,6 +127,12 @@ public:
     void addLevel(BaseMesh* mesh, float switchDistance);
 
     int getLevelCount() const { return static_cast<int>(m_levels.size()); }
+    float getSwitchDistance(int level) const { return m_distances[static_cast<size_t>(level)]; }
+    // The meshes of a level.
+    const std::vector<qel_refptr<BaseMesh>>& getLevelMeshes(int level) const
+    {
+        return m_levels[static_cast<size_t>(level)]->meshes;
+    }
     // The level painted at distance d (already including the offset): the
     // first whose switch distance is greater than d, else the last; 0 with
     // the always-first flag. -1 without levels.

@@ -15,6 +15,7 @@
 #include "core/Random.h"
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
+#include "support/RecordingVoxelJobFactory.h"
 #include "support/VoxelStorageFixture.h"
 #include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
@@ -27,48 +28,7 @@ namespace {
 
 const TOstrelData kBelow(7, 0, 0);
 
-// A pass of the voxel jobs, as the job factory would make it: it only notes
-// its finish in the shared journal.
-class RecordedJob : public COzeOctreeTraverse {
-public:
-    RecordedJob(const SVoxelJobRequest& request, std::vector<std::string>* journal)
-        : m_request(request), m_journal(journal)
-    {
-        m_modifies = false;
-    }
-    CIntBox getBox() override { return m_request.box; }
-    CIntBox getTargetBox() override { return m_request.box; }
-    void finish() override
-    {
-        m_journal->push_back(name(m_request.kind));
-        COzeOctreeTraverse::finish();
-    }
-    static std::string name(EVoxelJob kind)
-    {
-        switch (kind) {
-        case EVoxelJob::Recalc: return "recalc";
-        case EVoxelJob::FastRecalc: return "fast";
-        case EVoxelJob::Reduce: return "reduce";
-        case EVoxelJob::MarkForDeletion: return "mark";
-        case EVoxelJob::EraseUpdate: return "erase";
-        default: return "other";
-        }
-    }
-    SVoxelJobRequest m_request;
-    std::vector<std::string>* m_journal;
-};
-
-class RecordingFactory : public COzeVoxelJobFactory {
-public:
-    qel_refptr<COzeOctreeTraverse> create(const SVoxelJobRequest& request) override
-    {
-        requests.push_back(request);
-        return qel_refptr<COzeOctreeTraverse>(new RecordedJob(request, &journal));
-    }
-
-    std::vector<SVoxelJobRequest> requests;
-    std::vector<std::string> journal;
-};
+using scenetest::RecordingFactory;
 
 class RecordingTriangles : public CTriSender {
 public:

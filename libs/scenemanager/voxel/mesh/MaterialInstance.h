@@ -142,6 +142,8 @@ public:
     int getVertexCount() const { return m_vertexCount; }
     int getSlotCount() const { return m_slotCount; }
     int getIndexCount() const { return m_indexCount; }
+    // Triangles not deleted.
+    int getLiveTriangleCount() const { return m_indexCount / 3 - m_freeTriangles.getCount(); }
     uint32_t getIndex(int i) const { return m_indices[i]; }
     SGlobal_TriData getTriangleMaterial(int triangle) const { return m_triangleMaterials[triangle]; }
     int getRefCount(int slot) const { return slot < m_refCountSize ? m_vertexRefCounts[slot] : 0; }

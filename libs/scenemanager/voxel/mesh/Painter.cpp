@@ -721,7 +721,8 @@ void CStdOstrelPainter::collectMeshes(std::vector<qel_refptr<scenemanager::TriMe
 {
     meshList.clear();
     for (auto& pool : m_instances) {
-        if (!pool)
+        // A pool whose triangles were all deleted draws nothing.
+        if (!pool || pool->getLiveTriangleCount() == 0)
             continue;
         qel_refptr<scenemanager::TriMesh> mesh = pool->createSceneMesh(container);
         if (mesh)

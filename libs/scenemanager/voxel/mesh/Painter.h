@@ -185,7 +185,7 @@ public:
     virtual int addVertex(TOstrelVertexContext& context, const COstrelPaintVertex& vertex,
                           const COstrelPaintVertex& previous, const COstrelPaintVertex& next);
     // Releases the meshes of the list, then appends a mesh of every pool
-    // that has triangles.
+    // that has triangles not deleted.
     virtual void collectMeshes(std::vector<qel_refptr<scenemanager::TriMesh>>& meshList, bool container);
     virtual void emptyHookB() {}
 

@@ -10,15 +10,6 @@
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/storage/RootNode.h"
 
-CVoxelRenderBlock* CVoxelRenderBlocksStandIn::getBlockData(const CIVector3& block)
-{
-    ++m_fetches;
-    qel_refptr<CVoxelRenderBlock>& b = m_blocks[{block.x, block.y, block.z}];
-    if (!b)
-        b = new CVoxelRenderBlock();
-    return b.get();
-}
-
 bool voxelRayTriangle(SVoxelRayRecord& ray, const CVector3& a, const CVector3& b, const CVector3& c, int32_t hitInfo)
 {
     SRayQuery q(ray.origin, ray.direction, ray.bestDistance);

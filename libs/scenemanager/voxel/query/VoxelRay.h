@@ -9,8 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <tuple>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -49,19 +47,12 @@ public:
 };
 
 // What mesh-mode rays need of the terrain: its render block of a block
-// index (made on first use). The voxel meshing code implements it; tests and
-// tools use CVoxelRenderBlocksStandIn.
+// index (made on first use). The terrain renderer implements it
+// (COstrelTerrain, voxel/mesh/OstrelTerrain.h).
 class CVoxelRenderBlocks {
 public:
     virtual ~CVoxelRenderBlocks() = default;
     virtual CVoxelRenderBlock* getBlockData(const CIVector3& block) = 0;
-};
-
-class CVoxelRenderBlocksStandIn : public CVoxelRenderBlocks {
-public:
-    CVoxelRenderBlock* getBlockData(const CIVector3& block) override;
-    std::map<std::tuple<int, int, int>, qel_refptr<CVoxelRenderBlock>> m_blocks;
-    int m_fetches = 0;
 };
 
 // The ray record of a voxel query.

@@ -20,6 +20,7 @@
 #include "shape/TriangleSource.h"
 
 class COzeCreateVoxelArray;
+class COstrelPainter;
 class COzeOctreeTraverse;
 class COzeRootNode;
 class CVoxelWorldController;
@@ -79,10 +80,13 @@ public:
     virtual void endBatch() = 0;
 };
 
-// One entry of the mesher's material list (8 bytes).
+// One painter binding of the mesher: the painter (not owned) and the
+// detail level it meshes (second: log2 of the node edge it paints as single
+// cubes). first is a free tag word.
 struct SMeshEntry {
     int32_t first = 0;
     int32_t second = 0;
+    COstrelPainter* painter = nullptr;
 };
 
 enum class EVoxelJob : int {

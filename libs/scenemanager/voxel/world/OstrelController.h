@@ -36,6 +36,7 @@ class CBaseJob;
 class CGeneralResourceManager;
 class COstrelHeightSegment;
 class COstrelPlayer;
+class COstrelTerrain;
 class COstrelSegmentData128;
 class COzeVoxelStorage;
 class CSegmentCreatorListener;
@@ -382,6 +383,9 @@ public:
     // --- the terrain renderer and block jobs
     void setTerrainListener(CSegmentCreatorListener* listener);
     CSegmentCreatorListener* getTerrainListener() const { return m_terrainListener.get(); }
+    // The terrain renderer (not held; it registers and unregisters itself).
+    COstrelTerrain* getTerrain() const { return m_terrain; }
+    void setTerrain(COstrelTerrain* terrain) { m_terrain = terrain; }
     // Makes the block's mesh job through the listener and runs it on this
     // thread (execute, finish, release). False without a listener or job.
     bool runBlockJobNow(const CIVector3& block, int mesherOption);
@@ -517,6 +521,7 @@ private:
     COstrelPlayer* m_playerLast = nullptr;
     int m_playerCount = 0;
     qel_refptr<CSegmentCreatorListener> m_terrainListener;
+    COstrelTerrain* m_terrain = nullptr;
     static constexpr int kFarViewManagerCount = 4;
     qel_refptr<CGeneralResourceManager> m_farViewManagers[kFarViewManagerCount];
     qel_refptr<C2DResourceController> m_farViewControllers[kFarViewManagerCount];

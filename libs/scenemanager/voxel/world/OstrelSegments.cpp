@@ -275,6 +275,12 @@ bool COstrelController::runBlockJobNow(const CIVector3& block, int mesherOption)
     if (!job)
         return false;
     job->executeJob(0, 0);
+    if (auto* mesh = dynamic_cast<CMeshDataJob*>(job.get())) {
+        mesh->startMesh();
+        if (mesh->isFinished() && mesh->isMeshDone())
+            mesh->finishMesh();
+        return true;
+    }
     job->setFinished();
     if (job->isFinished())
         job->finishJob();

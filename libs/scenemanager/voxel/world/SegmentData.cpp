@@ -8,6 +8,7 @@
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "io/Stream.h"
+#include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/world/EntityControl.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/SavedEntity.h"
@@ -333,6 +334,8 @@ COstrelSegmentData128::COstrelSegmentData128(COstrelController* controller) : m_
     m_objectInfo.clear();
     m_objectInfo.compress();
 }
+
+void COstrelSegmentData128::setSegmentInfo(COstrelSegmentInfo* info) { m_segmentInfo = info; }
 
 COstrelSegmentData128::~COstrelSegmentData128()
 {

@@ -31,6 +31,7 @@
 
 class COstrelController;
 class COstrelPlayer;
+class COstrelSegmentInfo;
 class CQelEntityControl;
 class COstrelSegmentData128;
 
@@ -190,6 +191,10 @@ public:
     const ZipArray<TObjectGenInfo>& objectInfo() const { return m_objectInfo; }
     int32_t getObjectCount() const { return m_objectInfo.getCount(); }
     CIVector3 columnOrigin() const { return CIVector3(128 * m_columnX, 0, 128 * m_columnZ); }
+    // The terrain renderer's record of the column (held); setting one
+    // releases the previous one.
+    COstrelSegmentInfo* getSegmentInfo() const { return m_segmentInfo.get(); }
+    void setSegmentInfo(COstrelSegmentInfo* info);
     COstrelSegmentData128* getNext() const { return m_next; }
     COstrelSegmentData128* getPrev() const { return m_prev; }
     bool isLinked() const { return m_linked; }
@@ -234,6 +239,7 @@ private:
     std::vector<int32_t> m_viewerIds;
     COstrelController* m_controller;
     ZipArray<TObjectGenInfo> m_objectInfo;
+    qel_refptr<COstrelSegmentInfo> m_segmentInfo;
     COstrelSegmentData128* m_next = nullptr;
     COstrelSegmentData128* m_prev = nullptr;
     bool m_linked = false;

@@ -33,6 +33,19 @@ protected:
     COstrelController* m_controller;
 };
 
+// A block job that builds the block's meshes: the queue's worker only marks
+// it finished (executeJob); startMesh, isMeshDone and finishMesh run on the
+// main thread, finishMesh once both isFinished and isMeshDone hold.
+class CMeshDataJob : public CBaseOstrelJob {
+public:
+    using CBaseOstrelJob::CBaseOstrelJob;
+    CQelString getClassName() override { return CQelString(u"CMeshDataJob"); }
+    virtual bool canStart(int) { return true; }
+    virtual void finishMesh() {}
+    virtual void startMesh() {}
+    virtual bool isMeshDone() { return true; }
+};
+
 // The terrain renderer as the controller sees it. The controller holds at
 // most one.
 class CSegmentCreatorListener : public ReferenceQelOB {

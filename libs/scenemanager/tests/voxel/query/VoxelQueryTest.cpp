@@ -14,6 +14,7 @@
 #include "core/LogCapture.h"
 #include "shape/Shape.h"
 #include "core/QelOB.h"
+#include "support/RenderBlocksStandIn.h"
 #include "voxel/PropertyTree.h"
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/query/SuperSpeedRecalc.h"
@@ -314,7 +315,7 @@ TEST_F(VoxelQueryTest, MeshRaysTestTheListedTrianglesOfTheRenderBlock)
     listed->m_first.m_c = 0;
     leaf->m_property->m_tempData = listed;
 
-    CVoxelRenderBlocksStandIn blocks;
+    scenetest::RenderBlocksStandIn blocks;
     SVoxelMeshPart part;
     part.hasGeometry = true;
     part.base = CVector3(0, 0, 0);
