@@ -124,13 +124,20 @@ TEST(E2EGuiShow, SkinPopupAndCaptionDragOnTheScreen)
     // 40 down.
     const int x = f.m_min.x + 150, y = f.m_min.y + 12;
     xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "mousedown", "1"});
-    for (int step = 1; step <= 6; ++step)
+    for (int step = 1; step <= 6; ++step) {
         xdotool({"mousemove", "--window", id, std::to_string(x - 50 * step), std::to_string(y + 40 * step / 6)});
+        // Each step waits until the form has followed, as a person dragging
+        // watches it follow: on a loaded machine the program draws few
+        // frames, and a release sent before it took the last moves ends the
+        // drag short of them.
+        const int left = f.m_min.x - 50 * step, top = f.m_min.y + 40 * step / 6;
+        while (!(layout.form.m_min.x == left && layout.form.m_min.y == top)) {
+            line = show.waitForLine("layout ");
+            ASSERT_TRUE(parseLayout(line, layout)) << "drag step " << step << ": " << line;
+        }
+    }
     xdotool({"mouseup", "1"});
-    do {
-        line = show.waitForLine("layout ");
-        ASSERT_TRUE(parseLayout(line, layout)) << line;
-    } while (!(layout.form == CIntRect(-100, 190, 380, 550)));
+    ASSERT_EQ(layout.form, CIntRect(-100, 190, 380, 550));
     const CIntRect moved = layout.client;
     screen.expectAll({
         {"caption strip moved", 140, 192, captionTop},
