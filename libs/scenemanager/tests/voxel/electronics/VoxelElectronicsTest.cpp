@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "io/MemoryStream.h"
 #include "logic/QelLogic.h"
 #include "support/RecordingEntityControl.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "voxel/electronics/VoxelElectronics.h"
 
 namespace {
@@ -455,4 +461,61 @@ TEST_F(ElectronicsTest, DamagedRecordsAreSkippedOrRefused)
     EXPECT_EQ(readInto(other.get(), cut), kVoxelStreamTruncated);
     EXPECT_EQ(net->getBlockCount(), 1);
     other->detach();
+}
+
+// --- against an independent reference
+
+TEST_F(ElectronicsTest, IslandsAreTheComponentsOfTheWireVoxels)
+{
+    // Region across the border of two big segments.
+    const CIntBox region(1010, 0, 0, 1034, 6, 24);
+    testsupport::TempFolder folder;
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+        for (int op = 0; op < 250; ++op) {
+            const CIVector3 lo(pick(region.m_min.x, region.m_max.x - 1), pick(0, 5), pick(0, 23));
+            const CIntBox box(lo.x, lo.y, lo.z, std::min(lo.x + pick(1, 4), region.m_max.x),
+                              std::min(lo.y + pick(1, 2), region.m_max.y), std::min(lo.z + pick(1, 4), 24));
+            const int what = pick(0, 9);
+            if (what < 6)
+                net->addWire(box, what == 0 ? CIVector3(box.m_min.x, 40, box.m_min.z) : kPlain, 0, what % 2);
+            else if (what < 9)
+                net->removeWire(box, false);
+            else
+                net->removeWire(box, true);
+            ASSERT_EQ(net->getQueueCount(), 0);
+        }
+        std::map<CWireIsland*, int> ids;
+        const std::string file = folder.path() + "/islands" + std::to_string(seed) + ".txt";
+        {
+            std::ofstream out(file);
+            for (int x = region.m_min.x; x < region.m_max.x; ++x)
+                for (int y = 0; y < 6; ++y)
+                    for (int z = 0; z < 24; ++z)
+                        if (CWireIsland* island = islandAt({x, y, z})) {
+                            const int id = ids.emplace(island, int(ids.size())).first->second;
+                            out << x << ' ' << y << ' ' << z << ' ' << id << '\n';
+                        } else {
+                            ASSERT_FALSE(net->hasWire({x, y, z}, false)) << "a wire voxel without an island";
+                        }
+        }
+        std::string report;
+        ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/wire_islands.py",
+                                        file},
+                                       &report),
+                  0);
+        std::istringstream in(report);
+        std::map<std::string, int> figures;
+        std::string key;
+        int value = 0;
+        while (in >> key >> value)
+            figures[key] = value;
+        EXPECT_GT(figures["components"], 3) << report;
+        EXPECT_EQ(figures["components"], figures["islands"]) << report;
+        EXPECT_EQ(figures["split"], 0) << report;
+        EXPECT_EQ(figures["joined"], 0) << report;
+        net->removeWire(region, false);
+        EXPECT_EQ(net->getBlockCount(), 0);
+    }
 }
