@@ -310,6 +310,43 @@ TEST_F(VoxelStorageTest, ADefaultClockTogglesEveryHalfSecondAtAnyFrameLength)
     }
 }
 
+TEST_F(VoxelStorageTest, SegmentStreamsCarryWiresAndRefusedOnesLeaveNone)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->createBigSegment(CIVector2(-1, 0));
+    CGlobalVoxelElectronic* e = controller.m_electronics;
+    e->addWire(CIntBox(-6, 0, 0, 0, 1, 1), CIVector3(0, -1, 0), 0, 0);
+    e->addWire(CIntBox(0, 0, 0, 6, 1, 1), CIVector3(0, -1, 0), 0, 0);
+    e->addNode(CIVector3(7, 0, 0), kWireNodeLamp);
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream(true, 1 << 16));
+    ASSERT_EQ(storage->writeSegment(CIVector2(0, 0), bytes.get()), 0);
+    storage->removeBigSegment(CIVector2(0, 0));
+    EXPECT_EQ(e->getBlockCount(), 1);
+    EXPECT_EQ(e->getNode(CIVector3(7, 0, 0)), nullptr);
+
+    // Cut inside the octree: refused after the circuits were read.
+    const std::string whole(reinterpret_cast<const char*>(bytes->getData()), size_t(bytes->getLength()));
+    std::string cut = whole.substr(0, whole.size() - 8);
+    qel_refptr<CMemoryStream> part(new CMemoryStream(cut.data(), int(cut.size()), false));
+    EXPECT_NE(storage->readSegment(CIVector2(0, 0), part.get()), 0);
+    EXPECT_EQ(e->getBlockCount(), 1);
+    EXPECT_EQ(e->getNode(CIVector3(7, 0, 0)), nullptr);
+
+    std::string copy = whole;
+    qel_refptr<CMemoryStream> in(new CMemoryStream(copy.data(), int(copy.size()), false));
+    ASSERT_EQ(storage->readSegment(CIVector2(0, 0), in.get()), 0);
+    EXPECT_EQ(e->getBlockCount(), 2);
+    EXPECT_NE(e->getNode(CIVector3(7, 0, 0)), nullptr);
+    EXPECT_TRUE(e->hasWire(CIVector3(3, 0, 0), true));
+    std::vector<CWireBlock*> a, b;
+    e->collectBlocks(CIntBox(-1, 0, 0, 0, 1, 1), a);
+    e->collectBlocks(CIntBox(0, 0, 0, 1, 1, 1), b);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0]->m_island, b[0]->m_island);
+    EXPECT_EQ(e->getLocals().size(), 2u);
+}
+
 TEST_F(VoxelStorageTest, OtherWorldHeightsAreRefusedWithAMessage)
 {
     storage = nullptr;
