@@ -1,7 +1,6 @@
 // The voxel storage of the voxel fuzz targets: one per process (one voxel
 // world at a time), over a world controller stand-in, never destroyed. A
-// target makes and removes its big segments per input, and clears the
-// electronics stand-in's record of their circuits with fuzzVoxelForget.
+// target makes and removes its big segments per input.
 #pragma once
 
 #include "FuzzSupport.h"
@@ -32,12 +31,4 @@ inline COzeVoxelStorage* fuzzVoxelSetUp()
     fuzzQuiet();
     rememberMainThread();
     return fuzzVoxelStorage();
-}
-
-// Drops the electronics stand-in's record of the circuits of removed big
-// segments, so that nothing of an input outlives it.
-inline void fuzzVoxelForget()
-{
-    if (CGlobalElectronicsStandIn* electronics = fuzzVoxelController()->m_electronics)
-        electronics->m_locals.clear();
 }

@@ -161,10 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Bytes in(data, size);
     run(storage.get(), in);
-    // Nothing of the input outlives it (the electronics stand-in keeps a
-    // record of every big segment's circuits).
+    // Nothing of the input outlives it.
     for (const CIVector2& s : kSegments)
         storage->removeBigSegment(s);
-    fuzzVoxelForget();
     return 0;
 }

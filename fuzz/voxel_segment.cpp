@@ -86,9 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     inflating->endInflate();
     // Nothing of the input outlives it: libFuzzer takes more allocations
     // than releases in a run for a leak and runs the input again with a
-    // check of the whole heap. The electronics stand-in records every
-    // circuit set it made; the removed one's record goes too.
+    // check of the whole heap.
     storage->removeBigSegment(kSegment);
-    fuzzVoxelForget();
     return 0;
 }

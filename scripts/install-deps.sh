@@ -38,6 +38,8 @@ PACKAGES=(
   python3-scipy
   # reference marching cubes (scikit-image's classic method) for the polygoniser
   python3-skimage
+  # reference connected components (networkx) for the wire islands
+  python3-networkx
   # reference affine transforms (Eigen) for the graphic editor's matrices
   libeigen3-dev
 )

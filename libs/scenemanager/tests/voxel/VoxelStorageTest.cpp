@@ -21,6 +21,8 @@
 #include "text/TextConvert.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelOperations.h"
+#include "logic/QelLogic.h"
+#include "voxel/electronics/VoxelElectronics.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
 #include "voxel/world/SegmentData.h"
 
@@ -227,19 +229,82 @@ TEST_F(VoxelStorageTest, ABigSegmentGoesStaleSixtySecondsAfterItsLastUse)
 
 TEST_F(VoxelStorageTest, ElectronicsTicksFollowEveryStrictlyExceededHundredth)
 {
-    CGlobalElectronicsStandIn* e = controller.m_electronics;
+    CGlobalVoxelElectronic* e = controller.m_electronics;
     ASSERT_NE(e, nullptr);
     storage->update(0.01);
-    EXPECT_EQ(e->m_ticks, 0);
+    EXPECT_EQ(e->getCircuit()->getTime(), 0);
     storage->update(0.0001);
-    EXPECT_EQ(e->m_ticks, 1);
-    EXPECT_EQ(e->m_advanceCalls, 2);
+    EXPECT_EQ(e->getCircuit()->getTime(), 1);
 
+    // 0.035 s: three steps, 0.005 s kept.
     storage = nullptr;
     storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
-    storage->update(0.025);
-    EXPECT_EQ(controller.m_electronics->m_ticks, 2);
+    storage->update(0.035);
+    EXPECT_EQ(controller.m_electronics->getCircuit()->getTime(), 3);
     EXPECT_NEAR(storage->getRoot()->getElectronicsTime(), 0.005, 1e-9);
+}
+
+TEST_F(VoxelStorageTest, ADefaultClockTogglesEveryHalfSecondAtAnyFrameLength)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    for (double frame : {0.007, 0.033}) {
+        CGlobalVoxelElectronic* e = controller.m_electronics;
+        const CIVector3 at(frame < 0.01 ? 1 : 2, 0, 0);
+        auto* clock = static_cast<QelClock*>(e->addNode(at, kWireNodeClock)->getLogicObject());
+        const int start = e->getCircuit()->getTime();
+        bool last = clock->getOutput();
+        std::vector<double> toggles;
+        double t = 0.0;
+        for (; t < 2.6; t += frame) {
+            storage->update(frame);
+            if (clock->getOutput() != last) {
+                last = clock->getOutput();
+                toggles.push_back(t);
+            }
+        }
+        ASSERT_GE(toggles.size(), 4u) << frame;
+        for (size_t i = 1; i < toggles.size(); ++i)
+            EXPECT_NEAR(toggles[i] - toggles[i - 1], 0.5, frame + 0.011) << frame;
+        EXPECT_NEAR((e->getCircuit()->getTime() - start) * 0.01, t, frame + 0.011);
+        e->removeNode(at);
+    }
+}
+
+TEST_F(VoxelStorageTest, SegmentStreamsCarryWiresAndRefusedOnesLeaveNone)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->createBigSegment(CIVector2(-1, 0));
+    CGlobalVoxelElectronic* e = controller.m_electronics;
+    e->addWire(CIntBox(-6, 0, 0, 0, 1, 1), CIVector3(0, -1, 0), 0, 0);
+    e->addWire(CIntBox(0, 0, 0, 6, 1, 1), CIVector3(0, -1, 0), 0, 0);
+    e->addNode(CIVector3(7, 0, 0), kWireNodeLamp);
+    qel_refptr<CMemoryStream> bytes(new CMemoryStream(true, 1 << 16));
+    ASSERT_EQ(storage->writeSegment(CIVector2(0, 0), bytes.get()), 0);
+    storage->removeBigSegment(CIVector2(0, 0));
+    EXPECT_EQ(e->getBlockCount(), 1);
+    EXPECT_EQ(e->getNode(CIVector3(7, 0, 0)), nullptr);
+
+    // Cut inside the octree: refused after the circuits were read.
+    const std::string whole(reinterpret_cast<const char*>(bytes->getData()), size_t(bytes->getLength()));
+    std::string cut = whole.substr(0, whole.size() - 8);
+    qel_refptr<CMemoryStream> part(new CMemoryStream(cut.data(), int(cut.size()), false));
+    EXPECT_NE(storage->readSegment(CIVector2(0, 0), part.get()), 0);
+    EXPECT_EQ(e->getBlockCount(), 1);
+    EXPECT_EQ(e->getNode(CIVector3(7, 0, 0)), nullptr);
+
+    std::string copy = whole;
+    qel_refptr<CMemoryStream> in(new CMemoryStream(copy.data(), int(copy.size()), false));
+    ASSERT_EQ(storage->readSegment(CIVector2(0, 0), in.get()), 0);
+    EXPECT_EQ(e->getBlockCount(), 2);
+    EXPECT_NE(e->getNode(CIVector3(7, 0, 0)), nullptr);
+    EXPECT_TRUE(e->hasWire(CIVector3(3, 0, 0), true));
+    std::vector<CWireBlock*> a, b;
+    e->collectBlocks(CIntBox(-1, 0, 0, 0, 1, 1), a);
+    e->collectBlocks(CIntBox(0, 0, 0, 1, 1, 1), b);
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(a[0]->m_island, b[0]->m_island);
+    EXPECT_EQ(e->getLocals().size(), 2u);
 }
 
 TEST_F(VoxelStorageTest, OtherWorldHeightsAreRefusedWithAMessage)
@@ -309,10 +374,10 @@ TEST_F(VoxelStorageTest, BigSegmentsAreCreatedListedAndRemoved)
     storage->listBigSegments(list);
     EXPECT_EQ(list.size(), 3u);
 
-    auto* local = static_cast<CLocalElectronicsStandIn*>(segment->m_electronics.get());
+    auto* local = static_cast<CLocalVoxelElectronic*>(segment->m_electronics.get());
     qel_refptr<CVoxelLocalElectronics> holdLocal(local);
     storage->removeBigSegment(CIVector2(1, 0));
-    EXPECT_TRUE(local->m_detached);
+    EXPECT_EQ(local->getNetwork(), nullptr);
     EXPECT_FALSE(storage->hasBigSegment(CIVector2(1, 0)));
     EXPECT_EQ(storage->getBigSegmentData(CIVector2(1, 0)), nullptr);
     storage->listBigSegments(list);
@@ -429,6 +494,7 @@ TEST_F(VoxelStorageTest, UniformRegionsAndVoxelFlags)
 
 TEST_F(VoxelStorageTest, LocksCountSharedVolumeThenTheElectronics)
 {
+    storage->createBigSegment(CIVector2(0, 0));
     int32_t key = -1;
     root()->lockBox(CIntBox(0, 0, 0, 8, 8, 8), true, &key);
     EXPECT_EQ(key, 0);
@@ -437,9 +503,9 @@ TEST_F(VoxelStorageTest, LocksCountSharedVolumeThenTheElectronics)
     EXPECT_FALSE(storage->isLocked(CIntBox(0, 8, 0, 8, 9, 8)));
     EXPECT_TRUE(storage->isLocked(CIntBox(7, 7, 7, 16, 16, 16)));
 
-    controller.m_electronics->m_unavailable.push_back(CIntBox(100, 0, 100, 101, 1, 101));
-    EXPECT_TRUE(storage->isLocked(CIntBox(90, 0, 90, 110, 5, 110)));
-    EXPECT_FALSE(storage->isLocked(CIntBox(0, 100, 0, 5, 105, 5)));
+    // Boxes reaching a big segment without its circuits are locked.
+    EXPECT_FALSE(storage->isLocked(CIntBox(90, 0, 90, 110, 5, 110)));
+    EXPECT_TRUE(storage->isLocked(CIntBox(1000, 0, 90, 1030, 5, 110)));
 }
 
 TEST_F(VoxelStorageTest, FarDataBaseNames)

@@ -12,11 +12,11 @@
 #include "math/Noise.h"
 #include "shader/forward/SceneManager.h"
 #include "system/JobQueue.h"
+#include "voxel/electronics/VoxelElectronics.h"
 #include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelStorage.h"
-#include "voxel/storage/VoxelWorldStandIns.h"
 #include "resource/ResourceManager.h"
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
@@ -194,7 +194,7 @@ qel_refptr<CVoxelColumnRecord> COstrelController::createColumnRecord()
 
 qel_refptr<CVoxelGlobalElectronics> COstrelController::createGlobalElectronics()
 {
-    return qel_refptr<CVoxelGlobalElectronics>(new CGlobalElectronicsStandIn());
+    return qel_refptr<CVoxelGlobalElectronics>(new CGlobalVoxelElectronic(m_entityControl.get(), getWorldVoxelHeight()));
 }
 
 void COstrelController::recordChangedArea(const CIntBox& voxelBox, bool, bool)
