@@ -17,31 +17,30 @@
 // around t * (n - 1). An empty curve gives 0.
 float curveValue(const Array<float>& samples, float t);
 
-// Eleven tables of 12 samples (table 0 .. 10).
-class CClimaControl : public CQelOB {
+// N tables of 12 samples, filled by the constructor of the set.
+template <int N>
+class CClimateTableSet : public CQelOB {
 public:
-    static constexpr int kTableCount = 11;
+    static constexpr int kTableCount = N;
     static constexpr int kSampleCount = 12;
-    CClimaControl();
     const Array<float>& table(int index) const { return m_tables[index]; }
     // curveValue of the table at t.
     float curve(int index, float t) const { return curveValue(m_tables[index], t); }
 
-private:
-    Array<float> m_tables[kTableCount];
+protected:
+    Array<float> m_tables[N];
 };
 
-// Twelve tables of 12 samples (table 0 .. 11).
-class CClimaControl2 : public CQelOB {
+// Generator version 1: tables 0 .. 10.
+class CClimaControl : public CClimateTableSet<11> {
 public:
-    static constexpr int kTableCount = 12;
-    static constexpr int kSampleCount = 12;
-    CClimaControl2();
-    const Array<float>& table(int index) const { return m_tables[index]; }
-    float curve(int index, float t) const { return curveValue(m_tables[index], t); }
+    CClimaControl();
+};
 
-private:
-    Array<float> m_tables[kTableCount];
+// Generator versions 2 and 3: tables 0 .. 11.
+class CClimaControl2 : public CClimateTableSet<12> {
+public:
+    CClimaControl2();
 };
 
 // The program's one set of each.
