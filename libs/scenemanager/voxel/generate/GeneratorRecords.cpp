@@ -4,6 +4,7 @@
 
 #include "voxel/generate/ClimateTables.h"
 #include "voxel/storage/VoxelWorldSeams.h"
+#include "voxel/world/ClimateFields.h"
 #include "voxel/world/WorldInfo.h"
 
 SGeneratorWorld SGeneratorWorld::fromSettings(const SWorldSettings& settings)
@@ -18,7 +19,7 @@ SGeneratorWorld SGeneratorWorld::fromSettings(const SWorldSettings& settings)
     return w;
 }
 
-float SGeneratorWorld::inverseHalfWidth() const { return halfWidth < 1024.0f ? 1.0f / 1024.0f : 1.0f / halfWidth; }
+float SGeneratorWorld::inverseHalfWidth() const { return inverseHalfWorldSize(halfWidth); }
 
 TGeneratorInput TGeneratorInput::make(const SGeneratorWorld& world, const CIVector3& voxel, bool withCover)
 {

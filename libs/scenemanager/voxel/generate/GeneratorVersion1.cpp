@@ -5,6 +5,7 @@
 #include "voxel/generate/ClimateTables.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/storage/VoxelWorldSeams.h"
+#include "voxel/world/ClimateFields.h"
 #include "voxel/world/GeneratorCache.h"
 
 namespace {
@@ -42,22 +43,12 @@ void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutp
         depth = static_cast<int>((r - 0.23f) * 20.0f * m);
     column->setSoilDepth(static_cast<uint32_t>(depth));
 
-    // Climate, falling with z across the world, and moisture.
-    const float warm = 0.3f * clamp01(cache->noise0.sum(CVector3(x / 32.0f, 5.0f, z / 32.0f), 2.0f));
-    const float u = (warm + z * in->inverseHalfWidth - 0.15f) * 0.5f + 0.5f;
-    out->climate = 1.0f - clamp01(u);
-    const float w = cache->noise1.sum(CVector3(x / 128.0f, 12.0f, z / 128.0f), 2.0f);
-    if (w < 0.0f) {
-        out->moisture = 0.0f;
-        column->setMoistureBits(0);
-    } else if (w > 1.0f) {
-        out->moisture = 1.0f;
-        column->setMoistureBits(63);
-    } else {
-        const float w1 = 1.5f * w;
-        out->moisture = std::min(w1, 1.0f);
-        column->setMoistureBits(w1 > 1.0f ? 63u : static_cast<uint32_t>(63.0f * w1));
-    }
+    // Climate (the world's sun position, falling with z across the world)
+    // and moisture (its vegetation level).
+    const CVector3 p(x, 0.0f, z);
+    out->climate = climateSunPosition(p, in->inverseHalfWidth, *cache);
+    out->moisture = climateVegetationLevel(p, *cache);
+    column->setMoistureBits(out->moisture >= 1.0f ? 63u : static_cast<uint32_t>(63.0f * out->moisture));
 
     // Warp.
     const float A = clamp01(cache->noise20.sum(CVector3(x / 128.0f, 5.0f, z / 128.0f), 0.5f));
