@@ -3,15 +3,27 @@
 // nothing above the column top and no noise spent there, snow only with the
 // cover, stone kinds only with surface detail, the ore bands), the cave
 // term at a surface height of 5, the same answers from a cache that walked
-// elsewhere, the refused versions, and the stem points of bending plants.
+// elsewhere and on one or eight worker threads, the refused versions,
+// agreement with an independent float32 reference
+// (tests/scripts/terrain_v1.py), and the stem points of bending plants.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "math/Matrix.h"
 #include "math/Noise.h"
+#include "system/JobQueue.h"
+#include "system/TempFolderTest.h"
+#include "system/TestProcesses.h"
 #include "voxel/generate/StemPoint.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/Painter.h"
@@ -35,10 +47,11 @@ float plainSum(int octaves, CVector3 q, float step)
 
 float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
-class TerrainGeneratorTest : public ::testing::Test {
+class TerrainGeneratorTest : public testsupport::TempFolderTest {
 protected:
     void SetUp() override
     {
+        TempFolderTest::SetUp();
         m_seed = getNoiseSeed();
         setNoiseSeed(12345);
         world.generatorVersion = 1;
@@ -275,4 +288,131 @@ TEST(StemPoint, ProfilesScaleThenTheStemBends)
     EXPECT_FLOAT_EQ(base.x, 12.0f);
     EXPECT_FLOAT_EQ(base.y, 20.0f);
     EXPECT_FLOAT_EQ(base.z, 32.0f);
+}
+
+TEST_F(TerrainGeneratorTest, AgreesWithAnIndependentSinglePrecisionReference)
+{
+    // 16 columns spread over a 256 x 256-column area of seed 12345, each
+    // from its bedrock to 3 m above its top.
+    const std::string file = (dir / "terrain_v1_ours.txt").string();
+    {
+        std::ofstream out(file);
+        char line[160];
+        std::snprintf(line, sizeof line, "%d %.9g %.9g %d %.9g\n", getNoiseSeed(), double(world.waterPosition),
+                      double(world.worldHeight), world.meter, double(world.halfWidth));
+        out << line;
+        for (int i = 0; i < 16; ++i) {
+            const int x = (i % 4) * 83 - 128, z = (i / 4) * 79 - 120;
+            CGeneratorCache cache;
+            TGenerationInfo info;
+            const TGeneratorSliceOutput col = column(x, z, info, cache);
+            std::snprintf(line, sizeof line, "C %d %d %.9g %.9g %.9g %u %u\n", x, z, double(col.height),
+                          double(col.climate), double(col.moisture), info.soilDepth(), info.moistureBits());
+            out << line << "T";
+            const int top = int(col.heightTop / world.voxelSize) + 12;
+            for (int y = 0; y < top; ++y)
+                out << ' ' << typeAt(x, float(y) * world.voxelSize, z, col, cache, false);
+            out << '\n';
+        }
+    }
+    std::string text;
+    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/terrain_v1.py", file},
+                                   &text),
+              0)
+        << text;
+    std::map<std::string, double> figures;
+    std::istringstream in(text);
+    std::string key;
+    double value;
+    while (in >> key >> value)
+        figures[key] = value;
+    EXPECT_EQ(figures["columns"], 16) << text;
+    EXPECT_LT(figures["height_error"], 1e-3) << text;
+    EXPECT_LT(figures["climate_error"], 1e-5) << text;
+    EXPECT_EQ(figures["bits_mismatches"], 0) << text;
+    EXPECT_GT(figures["voxels"], 16 * 100) << text;
+    // The reference's cosine may differ from the C library's in the last
+    // place; a voxel right at a threshold may then flip.
+    EXPECT_LE(figures["type_mismatches"], figures["voxels"] * 0.002) << text;
+}
+
+namespace {
+
+// Generates rows [z0, z1) of a 256 x 256-column area with a cache of its
+// own, and the voxel types of the sample columns among them.
+class AreaRowsJob : public CBaseJob {
+public:
+    static constexpr int kEdge = 256;
+    struct SArea {
+        std::vector<TGeneratorSliceOutput> outputs = std::vector<TGeneratorSliceOutput>(kEdge * kEdge);
+        std::vector<TGenerationInfo> infos = std::vector<TGenerationInfo>(kEdge * kEdge);
+        std::vector<std::vector<int>> samples = std::vector<std::vector<int>>(16);
+    };
+    static bool isSample(int x, int z, int& index)
+    {
+        if (x % 64 != 17 || z % 64 != 41)
+            return false;
+        index = (z / 64) * 4 + x / 64;
+        return true;
+    }
+
+    AreaRowsJob(const CBaseGenerator* generator, const SGeneratorWorld& world, SArea& area, int z0, int z1)
+        : m_generator(generator), m_world(world), m_area(area), m_z0(z0), m_z1(z1)
+    {
+    }
+    void executeJob(int, int) override
+    {
+        CGeneratorCache cache;
+        for (int z = m_z0; z < m_z1; ++z)
+            for (int x = 0; x < kEdge; ++x) {
+                const CIVector3 voxel(x - kEdge / 2, 0, z - kEdge / 2);
+                TGeneratorInput in = TGeneratorInput::make(m_world, voxel, true);
+                TGeneratorSliceOutput& out = m_area.outputs[z * kEdge + x];
+                m_generator->generateColumn(&in, &out, &m_area.infos[z * kEdge + x], &cache);
+                int sample = 0;
+                if (!isSample(x, z, sample))
+                    continue;
+                const int top = int((out.heightTop + out.climateValues.coverValue) / m_world.voxelSize) + 4;
+                for (int y = 0; y < top; ++y) {
+                    in.setVoxel(CIVector3(voxel.x, y, voxel.z), m_world.voxelSize);
+                    int type = -1;
+                    m_generator->calcHeight(&in, &out, &type, &cache);
+                    m_area.samples[sample].push_back(type);
+                }
+            }
+    }
+
+private:
+    const CBaseGenerator* m_generator;
+    SGeneratorWorld m_world;
+    SArea& m_area;
+    int m_z0, m_z1;
+};
+
+} // namespace
+
+TEST_F(TerrainGeneratorTest, OneAndEightWorkersGiveTheSameArea)
+{
+    auto run = [this](int workers) {
+        auto area = std::make_unique<AreaRowsJob::SArea>();
+        qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
+        std::vector<qel_refptr<CBaseJob>> jobs;
+        for (int z = 0; z < AreaRowsJob::kEdge; z += 8) {
+            jobs.emplace_back(new AreaRowsJob(generator.get(), world, *area, z, z + 8));
+            queue->addJob(jobs.back().get());
+        }
+        for (auto& job : jobs)
+            EXPECT_TRUE(job->waitFinished());
+        return area;
+    };
+    const auto one = run(1);
+    const auto eight = run(8);
+    EXPECT_EQ(std::memcmp(one->outputs.data(), eight->outputs.data(),
+                          one->outputs.size() * sizeof(TGeneratorSliceOutput)),
+              0);
+    EXPECT_EQ(std::memcmp(one->infos.data(), eight->infos.data(), one->infos.size() * sizeof(TGenerationInfo)), 0);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_GT(one->samples[i].size(), 100u) << i;
+        EXPECT_EQ(one->samples[i], eight->samples[i]) << i;
+    }
 }
