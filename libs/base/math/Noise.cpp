@@ -3,6 +3,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "containers/Array.h"
 #include "math/Polygon2D.h"
@@ -78,6 +79,51 @@ float noise3D(const CIVector3& p)
     const uint32_t n = static_cast<uint32_t>(p.y) * 34522u + static_cast<uint32_t>(p.x) +
                        static_cast<uint32_t>(p.z) * 5683732u + static_cast<uint32_t>(getNoiseSeed());
     return latticeHash(n);
+}
+
+int noiseFloor(float v)
+{
+    constexpr float kLimit = 1073741824.0f; // 2^30
+    if (!(v > -kLimit)) // below the range, or NaN
+        return std::isnan(v) ? 0 : -static_cast<int>(kLimit);
+    if (v >= kLimit)
+        return static_cast<int>(kLimit);
+    const int t = static_cast<int>(v);
+    return static_cast<float>(t) > v ? t - 1 : t;
+}
+
+void noiseCellCorners(int x0, int y0, int z0, float* c)
+{
+    c[0] = noise3D(CIVector3(x0, y0, z0));
+    c[1] = noise3D(CIVector3(x0, y0, z0 + 1));
+    c[2] = noise3D(CIVector3(x0, y0 + 1, z0));
+    c[3] = noise3D(CIVector3(x0, y0 + 1, z0 + 1));
+    c[4] = noise3D(CIVector3(x0 + 1, y0, z0));
+    c[5] = noise3D(CIVector3(x0 + 1, y0, z0 + 1));
+    c[6] = noise3D(CIVector3(x0 + 1, y0 + 1, z0));
+    c[7] = noise3D(CIVector3(x0 + 1, y0 + 1, z0 + 1));
+}
+
+float interpolatedNoise2D(const CVector2& p)
+{
+    const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y);
+    const float fx = p.x - static_cast<float>(x0), fy = p.y - static_cast<float>(y0);
+    const float a = noise2D(CIVector2(x0, y0));
+    const float b = noise2D(CIVector2(x0 + 1, y0));
+    const float c = noise2D(CIVector2(x0, y0 + 1));
+    const float d = noise2D(CIVector2(x0 + 1, y0 + 1));
+    return noiseLerp(noiseLerp(a, b, fx), noiseLerp(c, d, fx), fy);
+}
+
+float interpolatedNoise3D(const CVector3& p)
+{
+    const int x0 = noiseFloor(p.x), y0 = noiseFloor(p.y), z0 = noiseFloor(p.z);
+    const float fx = p.x - static_cast<float>(x0), fz = p.z - static_cast<float>(z0);
+    float c[8];
+    noiseCellCorners(x0, y0, z0, c);
+    const float line0 = noiseLerp(noiseLerp(c[0], c[1], fz), noiseLerp(c[4], c[5], fz), fx);
+    const float line1 = noiseLerp(noiseLerp(c[2], c[3], fz), noiseLerp(c[6], c[7], fz), fx);
+    return noiseLerp(line0, line1, p.y - static_cast<float>(y0));
 }
 
 const float* randomTable() { return table().values; }

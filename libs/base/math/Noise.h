@@ -1,6 +1,11 @@
 // Lattice noise and random tables: repeatable pseudo-random values keyed by
-// integer lattice coordinates and one process-wide seed, jitter offsets from a
+// integer lattice coordinates and one process-wide seed, their linear
+// interpolation between lattice points (value noise), jitter offsets from a
 // fixed table of random floats, and jittered grid points inside a polygon.
+//
+// The noise feeds world generation, which must give the same world for a
+// seed with any build: this file is compiled without contracting a multiply
+// and an add into one instruction (see libs/base/CMakeLists.txt).
 #pragma once
 
 #include <cstdint>
@@ -19,6 +24,26 @@ int32_t getNoiseSeed();
 float noise1D(int x);
 float noise2D(const CIVector2& p);
 float noise3D(const CIVector3& p);
+
+// The lattice cell of a coordinate: the largest integer not above it, exact
+// for every float (-1.000001 gives -2, -0.000005 gives -1). Values beyond
+// +-2^30 are held there and a NaN gives 0, so no caller meets an undefined
+// conversion and cell + 1 never overflows.
+int noiseFloor(float v);
+
+// The one linear step of the value noise: a * (1 - f) + b * f.
+inline float noiseLerp(float a, float b, float f) { return a * (1.0f - f) + b * f; }
+
+// The eight lattice values of the cell (x0, y0, z0) in the order (x0,y0,z0),
+// (x0,y0,z0+1), (x0,y0+1,z0), (x0,y0+1,z0+1), (x0+1,y0,z0), (x0+1,y0,z0+1),
+// (x0+1,y0+1,z0), (x0+1,y0+1,z0+1).
+void noiseCellCorners(int x0, int y0, int z0, float* corners);
+
+// Bilinear value noise of noise2D; no state.
+float interpolatedNoise2D(const CVector2& p);
+// Trilinear value noise of noise3D (along z first, then x, then y); no state.
+// At whole-number points it is noise3D itself.
+float interpolatedNoise3D(const CVector3& p);
 
 // The 4096 entries (64 rows of 64) of the random table, each in [0, 1).
 const float* randomTable();

@@ -28,6 +28,28 @@ TEST(MathNoise, ExactValuesForTheGivenSeeds)
     EXPECT_EQ(noise3D(CIVector3(1, 2, 3)), 0.89974177f);
 }
 
+TEST(MathNoise, FloorAndValueNoise)
+{
+    SeedGuard g;
+    // The floor is exact where a floor that subtracts 0.99999 is not.
+    struct Row {
+        float v;
+        int floor;
+    };
+    for (const Row& r : {Row{-1.000001f, -2}, Row{-0.000005f, -1}, Row{-0.5f, -1}, Row{-1.0f, -1}, Row{0.0f, 0},
+                         Row{-0.0f, 0}, Row{2.999999f, 2}, Row{3.0f, 3}, Row{-1.0e20f, -(1 << 30)}})
+        EXPECT_EQ(noiseFloor(r.v), r.floor) << r.v;
+
+    // At lattice points the value noise is the lattice noise.
+    setNoiseSeed(0);
+    EXPECT_EQ(interpolatedNoise3D(CVector3(1, 2, 3)), 0.6125332f);
+    EXPECT_EQ(interpolatedNoise2D(CVector2(0, 1)), 0.28863108f);
+    // -1.0 is the corner of cell -1 (fraction 0); -0.5 lies halfway in it.
+    EXPECT_EQ(interpolatedNoise3D(CVector3(-1.0f, 0, 0)), noise3D(CIVector3(-1, 0, 0)));
+    EXPECT_EQ(interpolatedNoise3D(CVector3(0, 0, -0.5f)),
+              0.5f * noise3D(CIVector3(0, 0, -1)) + 0.5f * noise3D(CIVector3(0, 0, 0)));
+}
+
 TEST(MathNoise, LatticeRelations)
 {
     SeedGuard g;

@@ -64,23 +64,61 @@ public:
 // The build states of a height segment in which nothing works on its voxels.
 inline bool isHeightSegmentIdle(int state) { return state == 0 || state == 4; }
 
-// The surface record of one voxel column (24 bytes), as the far view reads
-// and writes it: word 1 bits 0-9 the top voxel's block type and bits 10-19
-// its far-view material, word 2 bits 18-29 the top solid voxel's height,
-// word 3 bits 20-31 the highest water. The other bits belong to generation.
+// The surface record of one voxel column (24 bytes), written by generation
+// and the far view:
+// - word 0: bits 0-11 the surface height (top solid voxel without the snow
+//   cover), 12-17 the soil depth, 18-26 the surface class, bit 30 set once
+//   the generator made the column;
+// - word 1: bits 0-9 the top voxel's block type (with the cover), 10-19 its
+//   far-view material, 20-31 the water surface;
+// - word 2: bits 0-11 the climate (x 4095), 12-17 the moisture (x 63), 18-29
+//   the top height with the cover (the far view keeps it at the highest
+//   solid voxel);
+// - word 3: bits 0-19 type and material of the top voxel without the cover,
+//   20-31 the highest water;
+// - words 4 and 5 and the other bits: 0.
+// Heights are in voxels.
 struct TGenerationInfo {
     uint32_t word[6] = {};
 
+    uint32_t surfaceHeight() const { return word[0] & 0xFFFu; }
+    uint32_t soilDepth() const { return (word[0] >> 12) & 0x3Fu; }
+    uint32_t surfaceClass() const { return (word[0] >> 18) & 0x1FFu; }
+    bool columnReady() const { return (word[0] >> 30) & 1u; }
     uint32_t topType() const { return word[1] & 0x3FFu; }
     uint32_t farMaterial() const { return (word[1] >> 10) & 0x3FFu; }
+    uint32_t waterTop() const { return word[1] >> 20; }
+    uint32_t climateBits() const { return word[2] & 0xFFFu; }
+    uint32_t moistureBits() const { return (word[2] >> 12) & 0x3Fu; }
     uint32_t topHeight() const { return (word[2] >> 18) & 0xFFFu; }
+    uint32_t baseType() const { return word[3] & 0x3FFu; }
+    uint32_t baseFarMaterial() const { return (word[3] >> 10) & 0x3FFu; }
     uint32_t waterHeight() const { return word[3] >> 20; }
+
+    void setSurfaceHeight(uint32_t h) { setBits(0, 0, 12, h); }
+    void setSoilDepth(uint32_t d) { setBits(0, 12, 6, d); }
+    void setSurfaceClass(uint32_t c) { setBits(0, 18, 9, c); }
+    void setColumnReady(bool ready) { setBits(0, 30, 1, ready ? 1u : 0u); }
     void setSurface(uint32_t type, uint32_t material)
     {
         word[1] = (word[1] & ~0xFFFFFu) | (type & 0x3FFu) | ((material & 0x3FFu) << 10);
     }
-    void setTopHeight(uint32_t h) { word[2] = (word[2] & ~(0xFFFu << 18)) | ((h & 0xFFFu) << 18); }
-    void setWaterHeight(uint32_t h) { word[3] = (word[3] & 0xFFFFFu) | ((h & 0xFFFu) << 20); }
+    void setWaterTop(uint32_t h) { setBits(1, 20, 12, h); }
+    void setClimateBits(uint32_t c) { setBits(2, 0, 12, c); }
+    void setMoistureBits(uint32_t m) { setBits(2, 12, 6, m); }
+    void setTopHeight(uint32_t h) { setBits(2, 18, 12, h); }
+    void setBaseSurface(uint32_t type, uint32_t material)
+    {
+        word[3] = (word[3] & ~0xFFFFFu) | (type & 0x3FFu) | ((material & 0x3FFu) << 10);
+    }
+    void setWaterHeight(uint32_t h) { setBits(3, 20, 12, h); }
+
+private:
+    void setBits(int w, int shift, int count, uint32_t v)
+    {
+        const uint32_t mask = (count == 32 ? ~0u : ((1u << count) - 1u)) << shift;
+        word[w] = (word[w] & ~mask) | ((v << shift) & mask);
+    }
 };
 static_assert(sizeof(TGenerationInfo) == 24, "the surface record is six words");
 

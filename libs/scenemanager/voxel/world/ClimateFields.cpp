@@ -12,19 +12,6 @@ constexpr float kPi = 3.1415927f;
 // coordinate multiplied by step per octave; not clamped. The cached form
 // takes the cells of one cache member, the plain form the stateless noise;
 // both do the same arithmetic.
-template <int N>
-float octaveSum(TFractalNoise<N>& noise, CVector3 q, float step)
-{
-    float sum = 0.0f;
-    float a = noise.amplitude;
-    for (int k = 0; k < N; ++k) {
-        sum += a * noise.octave[k].interpolateCached(q);
-        q = CVector3(q.x * step, q.y * step, q.z * step);
-        a *= noise.persistence;
-    }
-    return sum;
-}
-
 float octaveSum(int n, CVector3 q, float step)
 {
     float sum = 0.0f;
@@ -40,11 +27,11 @@ float octaveSum(int n, CVector3 q, float step)
 // Which cache member each sum uses.
 struct SCachedSums {
     CGeneratorCache& cache;
-    float sun(const CVector3& q) { return octaveSum(cache.noise0, q, 2.0f); }
-    float vegetation(const CVector3& q) { return octaveSum(cache.noise1, q, 2.0f); }
-    float landShape(const CVector3& q) { return octaveSum(cache.noise22, q, 0.5f); }
-    float shift(const CVector3& q) { return octaveSum(cache.noise11, q, 0.5f); }
-    float terrain(const CVector3& q) { return octaveSum(cache.noise12, q, 0.5f); }
+    float sun(const CVector3& q) { return cache.noise0.sum(q, 2.0f); }
+    float vegetation(const CVector3& q) { return cache.noise1.sum(q, 2.0f); }
+    float landShape(const CVector3& q) { return cache.noise22.sum(q, 0.5f); }
+    float shift(const CVector3& q) { return cache.noise11.sum(q, 0.5f); }
+    float terrain(const CVector3& q) { return cache.noise12.sum(q, 0.5f); }
 };
 
 struct SPlainSums {

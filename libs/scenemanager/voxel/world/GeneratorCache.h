@@ -1,7 +1,6 @@
-// Continuous value noise over the world-seeded lattice noise (noise3D,
-// noise2D of math/Noise.h): linear interpolation between lattice corners, a
-// per-cell cache that makes walking along one axis cheap, fractal sums of
-// octaves, and the scratch block of such caches (CGeneratorCache) that the
+// Cached value noise over the world-seeded lattice noise (the value noise
+// and the floor of math/Noise.h): a per-cell cache that makes walking along
+// one axis cheap, fractal sums of octaves, and the scratch block of such caches (CGeneratorCache) that the
 // world controller keeps for its climate fields and every generator call
 // receives.
 //
@@ -11,17 +10,8 @@
 
 #include <cstdint>
 
+#include "math/Noise.h"
 #include "math/Vector.h"
-
-// The lattice cell of a coordinate: the largest integer not above it. Values
-// beyond +-2^30 are held there and a NaN gives 0, so no caller meets an
-// undefined conversion and cell + 1 never overflows.
-int noiseFloor(float v);
-
-// Bilinear value noise of noise2D; no state.
-float interpolatedNoise2D(const CVector2& p);
-// Trilinear value noise of noise3D (along z first, then x, then y); no state.
-float interpolatedNoise3D(const CVector3& p);
 
 // The last lattice cell of one octave with its corner values and the last
 // interpolations along z and x. Plain record; the owner sets the initial
@@ -69,18 +59,25 @@ struct TFractalNoise {
         for (TNoiseCell& cell : octave)
             cell.reset();
     }
-    // The sum (step 2 per octave) clamped to [0, 1].
-    float evaluate(const CVector3& p)
+    // The raw octave sum, not clamped: every coordinate is multiplied by
+    // step after each octave (2 towards finer, 0.5 towards coarser detail).
+    float sum(const CVector3& p, float step)
     {
-        float sum = 0.0f;
+        float total = 0.0f;
         float a = amplitude;
         CVector3 q = p;
         for (int k = 0; k < N; ++k) {
-            sum += a * octave[k].interpolateCached(q);
-            q = CVector3(q.x * 2.0f, q.y * 2.0f, q.z * 2.0f);
+            total += a * octave[k].interpolateCached(q);
+            q = CVector3(q.x * step, q.y * step, q.z * step);
             a *= persistence;
         }
-        return sum < 0.0f ? 0.0f : (sum > 1.0f ? 1.0f : sum);
+        return total;
+    }
+    // The sum with step 2, clamped to [0, 1].
+    float evaluate(const CVector3& p)
+    {
+        const float s = sum(p, 2.0f);
+        return s < 0.0f ? 0.0f : (s > 1.0f ? 1.0f : s);
     }
 };
 

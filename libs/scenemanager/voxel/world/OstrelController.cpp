@@ -13,6 +13,8 @@
 #include "shader/forward/SceneManager.h"
 #include "system/JobQueue.h"
 #include "voxel/electronics/VoxelElectronics.h"
+#include "voxel/generate/ClimateTables.h"
+#include "voxel/generate/TerrainGenerator.h"
 #include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -99,6 +101,11 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
     m_shapeGenerators.pushBack(new CRampGenerator(this));
     m_shapeGenerators.pushBack(new CCylinderGenerator(this, false));
     m_shapeGenerators.pushBack(new CCylinderGenerator(this, true));
+
+    // The climate tables exist once in the program; they are made here, on
+    // the main thread, before any generation job reads them.
+    climaControl();
+    climaControl2();
 }
 
 COstrelController::~COstrelController()
@@ -502,6 +509,9 @@ int COstrelController::loadWorld(const CQelString& path)
 
     m_userMap = newWorldUserMap(m_settings, m_terrainFolder);
     setNoiseSeed(m_settings.seed);
+    // The settings are checked (generator version 1..3 among them), so the
+    // generator is made from values it can run with.
+    m_terrainGenerator = createTerrainGenerator(this, SGeneratorWorld::fromSettings(m_settings));
     if (!createStorage()) {
         qelLogLine(CQelString(u"The voxel storage refused the world ") + path);
         return kWorldInfoInvalid;

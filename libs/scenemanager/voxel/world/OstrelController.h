@@ -32,6 +32,7 @@
 #include "voxel/world/WorldInfo.h"
 
 class C2DResourceController;
+class CBaseGenerator;
 class CBaseJob;
 class CGeneralResourceManager;
 class COstrelHeightSegment;
@@ -292,6 +293,10 @@ public:
     // The settings as the document stores them (mods from the mod list).
     SWorldSettings getWorldSettings() const;
     CUserMapData* getUserMap() const { return m_userMap.get(); }
+    // The terrain generator of the opened world's generator version (made by
+    // loadWorld); null before, and for versions whose generator is not
+    // built.
+    CBaseGenerator* getTerrainGenerator() const { return m_terrainGenerator.get(); }
 
     // --- the storage (null until loadWorld made it)
     CVoxelStorage* getStorage() const { return m_storage.get(); }
@@ -490,6 +495,7 @@ private:
     // The climate fields' cache: main thread only.
     CGeneratorCache m_climateCache;
     qel_refptr<CUserMapData> m_userMap;
+    qel_refptr<CBaseGenerator> m_terrainGenerator;
     int32_t m_phase = 0;
     double m_elapsedTime = 0.0;
     bool m_extraFlag = true;

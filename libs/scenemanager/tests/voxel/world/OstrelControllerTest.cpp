@@ -18,6 +18,7 @@
 #include "support/RecordingEntityControl.h"
 #include "system/JobQueue.h"
 #include "text/TextConvert.h"
+#include "voxel/generate/TerrainGenerator.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
@@ -423,6 +424,34 @@ TEST_F(OstrelControllerTest, ARefusedDocumentLeavesTheControllerAndTheFileAlone)
     EXPECT_EQ(controller->getSeed(), 77);
     EXPECT_EQ(fileBytes("maps/Broken.ozemap"), "this is no world document");
     EXPECT_FALSE(std::filesystem::exists(dir / "maps/Broken.ozemap_ozeterrain"));
+}
+
+TEST_F(OstrelControllerTest, AnOpenedWorldHasTheGeneratorOfItsVersion)
+{
+    controller->setGeneratorVersion(1);
+    controller->setWaterPosition(80);
+    ASSERT_EQ(controller->loadWorld(path("maps/Old.ozemap")), kWorldInfoNew);
+    auto* generator = dynamic_cast<CGeneratorVersion1*>(controller->getTerrainGenerator());
+    ASSERT_NE(generator, nullptr);
+    EXPECT_EQ(generator->getController(), controller.get());
+    EXPECT_EQ(generator->getWorld().generatorVersion, 1);
+    EXPECT_EQ(generator->getWorld().waterPosition, 80.0f);
+    EXPECT_EQ(generator->getWorld().voxelSize, 0.25f);
+    EXPECT_EQ(generator->getWorld().halfWidth, 16 * 128 * 0.25f);
+
+    // A document naming a version no generator exists for is refused with a
+    // message: no world opens without its generator.
+    controller = makeController();
+    std::string text = fileBytes("maps/Old.ozemap");
+    const size_t at = text.find("generatorversion=\"1\"");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, std::string("generatorversion=\"1\"").size(), "generatorversion=\"7\"");
+    putFile("maps/Seven.ozemap", text);
+    testsupport::LogCapture log;
+    EXPECT_EQ(controller->loadWorld(path("maps/Seven.ozemap")), kWorldInfoInvalid);
+    EXPECT_FALSE(log.lines.empty());
+    EXPECT_FALSE(controller->isWorldLoaded());
+    EXPECT_EQ(controller->getTerrainGenerator(), nullptr);
 }
 
 TEST_F(OstrelControllerTest, TableOperationsReachTheTablesAndCheckTheirIndexes)

@@ -1,0 +1,229 @@
+#include <algorithm>
+#include <cmath>
+
+#include "math/Noise.h"
+#include "voxel/generate/ClimateTables.h"
+#include "voxel/generate/TerrainGenerator.h"
+#include "voxel/storage/VoxelWorldSeams.h"
+#include "voxel/world/ClimateFields.h"
+#include "voxel/world/GeneratorCache.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Whether lo <= h <= hi.
+inline bool within(float h, float lo, float hi) { return h >= lo && h <= hi; }
+
+} // namespace
+
+CGeneratorVersion1::CGeneratorVersion1(const COstrelController* controller, const SGeneratorWorld& world)
+    : m_controller(controller), m_world(world)
+{
+}
+
+void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutput* out, TGenerationInfo* column,
+                                        CGeneratorCache* cache) const
+{
+    const float x = in->position.x;
+    const float z = in->position.z;
+    const CClimaControl& tables = climaControl();
+    column->setColumnReady(true);
+
+    // Soil depth.
+    const float m = 20.0f * clamp01(cache->noise18.sum(CVector3(x / 32.0f, 9.0f, z / 32.0f), 2.0f));
+    const float r = cache->noise19.sum(CVector3(x / 64.0f, 24.0f, z / 64.0f), 2.0f);
+    int depth = 0;
+    if (r >= 0.28f)
+        depth = static_cast<int>(m);
+    else if (r >= 0.23f)
+        depth = static_cast<int>((r - 0.23f) * 20.0f * m);
+    column->setSoilDepth(static_cast<uint32_t>(depth));
+
+    // Climate (the world's sun position, falling with z across the world)
+    // and moisture (its vegetation level).
+    const CVector3 p(x, 0.0f, z);
+    out->climate = climateSunPosition(p, in->inverseHalfWidth, *cache);
+    out->moisture = climateVegetationLevel(p, *cache);
+    column->setMoistureBits(out->moisture >= 1.0f ? 63u : static_cast<uint32_t>(63.0f * out->moisture));
+
+    // Warp.
+    const float A = clamp01(cache->noise20.sum(CVector3(x / 128.0f, 5.0f, z / 128.0f), 0.5f));
+    const float B = clamp01(cache->noise21.sum(CVector3(x / 32.0f, 6.0f, z / 32.0f), 0.5f));
+    const float xw = x + 768.0f * std::cos(kPi * (A - 0.5f));
+    const float zw = z + 32.0f * std::cos(kPi * (B - 0.5f));
+    in->position.x = xw;
+    in->position.z = zw;
+
+    const float scale = in->scale;
+    const float D = clamp01(cache->noise24.sum(CVector3(xw / scale, 3.0f, zw / scale), 0.5f));
+    const float F = clamp01(cache->noise25.sum(CVector3(xw / scale, 1.0f, zw / scale), 0.5f));
+    out->soilFactor =
+        1.0f - clamp01(cache->noise26.sum(CVector3(2.0f * xw / scale, 8.0f, 2.0f * zw / scale), 0.5f));
+
+    const float N8 = interpolatedNoise2D(CVector2(xw / 8.0f, zw / 8.0f));
+    const float N16 = interpolatedNoise2D(CVector2(xw / 16.0f, zw / 16.0f));
+    const float N32 = interpolatedNoise2D(CVector2(xw / 32.0f, zw / 32.0f));
+    const float N64 = interpolatedNoise2D(CVector2(xw / 64.0f, zw / 64.0f));
+    const float N128 = interpolatedNoise2D(CVector2(xw / 128.0f, zw / 128.0f));
+    const float N256 = interpolatedNoise2D(CVector2(xw / 256.0f, zw / 256.0f));
+    const float N512 = interpolatedNoise2D(CVector2(xw / 512.0f, zw / 512.0f));
+
+    // Relief blend: rough (q) or gentle (r) by climate.
+    const float K = clamp01(cache->noise27.sum(CVector3(xw / 64.0f, 2.0f, zw / 64.0f), 0.5f));
+    const float t = tables.curve(1, out->climate * 1.1f - 0.05f);
+    const float c = std::cos(kPi * t * K);
+    const float q = (1.0f - c) * 0.5f;
+    const float rr = 1.0f - q;
+
+    out->baseLevel = 2.0f * D * in->waterLevel;
+    out->reliefFactor = F;
+    out->relief = F * std::min(in->worldHeight - in->waterLevel, in->worldHeight - out->baseLevel);
+
+    const float s = (rr * 0.05f + q * 0.15f) * ((N32 - 0.5f) * 0.5f + (N16 - 0.5f) * 0.25f + (N8 - 0.5f) * 0.125f) +
+                    N64 * (rr * 0.05f + q * 0.15f) + N128 * (rr * 0.15f + q * 0.35f) +
+                    N256 * (rr * 0.35f + q * 0.5f) + N512 * (rr * 0.5f + q * 0.0f);
+    const float h = out->baseLevel + out->relief * (s - 0.3f) / 0.7f;
+
+    // Shore shaping around the shore line L.
+    const float L = in->waterLevel + 4.0f;
+    float g, S;
+    if (L > h) {
+        g = clamp01((L - h) * 0.5f);
+        const float X = tables.curve(4, out->climate * 1.1f - 0.05f);
+        S = L - (1.0f - X) * (L - h);
+    } else {
+        g = clamp01((h - L) * 0.5f);
+        const float X = tables.curve(2, out->climate * 1.1f - 0.05f);
+        S = L + X * (h - L);
+    }
+    const float b = (1.0f - std::cos(g * kPi)) * 0.5f;
+    out->height = (1.0f - b) * h + b * S;
+
+    out->climateValues.compute(*column, m_world, out->climate);
+    out->heightTop = out->height + 1.0f;
+}
+
+void CGeneratorVersion1::calcHeight(TGeneratorInput* in, const TGeneratorSliceOutput* column, int* type,
+                                    CGeneratorCache* cache) const
+{
+    const TClimateValues& cv = column->climateValues;
+    const float x = in->position.x, y = in->position.y, z = in->position.z;
+    *type = btAir;
+    const float a = in->withCover ? cv.coverValue : 0.0f;
+    if (y >= a + column->heightTop)
+        return;
+
+    // Solidity of the terrain and of the terrain with its cover.
+    const float sf = column->soilFactor;
+    const float l = -((1.0f - sf) * 0.2f + sf * 0.015f);
+    float dT = l * (y - column->height) + 1.0f;
+    float dC = l * (y - (column->height + cv.coverValue)) + 1.0f;
+    const float o = -clamp01(cache->noise2.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+    dT += o;
+    dC += o;
+
+    // Erosion.
+    const float n = cache->noise3.sum(CVector3(x / 64.0f, y / 16.0f, z / 64.0f), 2.0f);
+    const float e = n < 0.0f ? -0.3f : (n > 1.0f ? 0.8f : 1.1f * n - 0.3f);
+    const float f = y >= column->height ? 1.0f : std::max(0.0f, 1.0f - (column->height - y) * 0.01f);
+    const float b = e * cv.tableValue0 * 2.6f * f;
+    const float u = clampTo(dT, -1.0f, 2.0f) - b;
+    const float v = clampTo(dC, -1.0f, 2.0f) - b;
+
+    if (u >= 1.0f || v >= 1.0f) {
+        // Caves.
+        const float T = cv.tableValue3;
+        const float G = (1.0f - T) * 0.01f + 0.96f;
+        const float I = (1.0f - T) * 0.0005f + 1.0f;
+        float E;
+        if (y > 5.0f) {
+            // A surface exactly at 5 would divide by zero: the voxel counts
+            // as at the top.
+            const float span = column->height - 5.0f;
+            const float H = span != 0.0f ? (y - 5.0f) / span : 1.0f;
+            const float top = column->height < in->waterLevel + 10.0f
+                                  ? I + std::min((in->waterLevel + 10.0f - column->height) * 0.01f, 0.1f)
+                                  : I;
+            E = G * (1.0f - H) + top * H;
+        } else {
+            const float yf = y / 5.0f;
+            E = (1.0f - yf) * 1.05f + G * yf;
+        }
+        const float Lc = clamp01(cache->noise10.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+        const float P = clamp01(cache->noise4.sum(CVector3(3.0f * Lc + x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
+        const float R = clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
+        const float S = (std::cos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
+        bool cave = false;
+        if (E <= S) {
+            const float Z = cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
+            const float Z2 = cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
+            const float S2 = S * (std::cos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
+            cave = S2 > E && (u >= 1.0f || a < 0.5f);
+        }
+        if (!cave) {
+            if (u >= 1.0f)
+                *type = btStone;
+            else if (v >= 1.0f && in->withCover)
+                *type = btSnow;
+        }
+    }
+
+    // Bedrock.
+    if (y <= 1.0f) {
+        *type = btVisibleNeutronium;
+        return;
+    }
+
+    // Ores and other stone.
+    if (*type != btStone || cache->surfaceDetail == 0)
+        return;
+    const float k = cv.tableValue10;
+    const float h = y / in->waterLevel;
+    const float O = clamp01(
+        cache->noise11.sum(CVector3(x / 4.0f + 1024.0f, y / 4.0f + 1024.0f, z / 4.0f + 1024.0f), 2.0f));
+    if (O > 0.75f - (1.0f - k) * 0.1f) {
+        if (within(h, 0.8f, 1.2f))
+            *type = btIronOre;
+        if (within(h, 0.7f, 0.8f))
+            *type = btGoldOre;
+        if (within(h, 0.6f, 0.7f))
+            *type = btIronOre;
+        if (within(h, 0.5f, 0.6f))
+            *type = btIronOre;
+        if (within(h, 0.2f, 0.3f))
+            *type = btSiliconOre;
+        if (within(h, 0.3f, 0.4f))
+            *type = btIronOre;
+        if (within(h, 0.1f, 0.2f))
+            *type = btDiamondOre;
+        if (within(h, 0.4f, 0.5f))
+            *type = btPetroleum;
+        if (within(h, 1.2f, 1.5f))
+            *type = btIronOre;
+    }
+    const float J = clamp01(cache->noise12.sum(CVector3(x / 8.0f, y / 8.0f, z / 8.0f), 2.0f));
+    if (!(J > 0.6f - (1.0f - k) * 0.1f))
+        return;
+    const float h2 = h + O - 0.5f;
+    if (within(h2, 0.6f, 0.8f) && J > 0.75f)
+        *type = btIronOre;
+    if (h2 >= 1.2f)
+        *type = btGranite;
+    if (within(h2, 1.0f, 1.2f))
+        *type = btGravel;
+    if (within(h2, 0.8f, 1.0f))
+        *type = btCoal;
+    if (within(h2, 0.2f, 0.4f) && J > 0.65f)
+        *type = btPetroleum;
+}
+
+qel_refptr<CBaseGenerator> createTerrainGenerator(const COstrelController* controller, const SGeneratorWorld& world)
+{
+    if (world.generatorVersion == 1)
+        return qel_refptr<CBaseGenerator>(new CGeneratorVersion1(controller, world));
+    return qel_refptr<CBaseGenerator>();
+}
