@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "math/Noise.h"
 #include "voxel/mesh/ColourCallbacks.h"
 #include "voxel/mesh/PaintPolygon.h"
