@@ -53,6 +53,14 @@ int32_t boxMask(const CIntBox& box, const CIntBox& cube)
     return childSelectionTable[childSelectionIndex(box, cube.center())];
 }
 
+bool outsideUpdateList(const CVoxelUpdateList* list, STraverseNodeInfo* info)
+{
+    if (!list || list->wants(*info->box, info->level))
+        return false;
+    info->mask = 0;
+    return true;
+}
+
 void clearOwnFlags(CSysIProperty* node)
 {
     // A node without children keeps its one word: it is its voxels' flags.
@@ -214,10 +222,8 @@ bool COzeRecalcVoxelArray::leftAlone(int level, const CIntBox& box) const
 
 void COzeRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     if (m_cover.ownsNode(info->level, *info->box))
         return;
     clearOwnFlags(node);
@@ -246,10 +252,8 @@ void COzeRecalcVoxelArray::selectVoxels(CSysIProperty* /*node*/, STraverseNodeIn
 
 void COzeRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     if (m_cover.ownsNode(info->level, *info->box))
         return;
     if (leftAlone(info->level, *info->box)) {
@@ -310,10 +314,8 @@ void COzeRecalcVoxelArray::recalcUniform(CSysIProperty* node, STraverseNodeInfo*
 void COzeRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
                                          const CIntBox& leafBox, const TOstrelData& leafValue)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     const CIntBox& cube = *info->box;
     if (m_cover.ownsNode(info->level, cube))
         return;
@@ -388,10 +390,8 @@ COzeFastRecalcVoxelArray::COzeFastRecalcVoxelArray(CVoxelWorldController* contro
 
 void COzeFastRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     clearOwnFlags(node);
     info->mask = boxMask(m_box, *info->box);
 }
@@ -409,10 +409,8 @@ int COzeFastRecalcVoxelArray::visitFullLeaf(COzeFullNode* /*leaf*/, STraverseNod
 
 void COzeFastRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     clearOwnFlags(node);
     info->mask = boxMask(m_box, *info->box);
     // The cells of a full leaf differ even where their derived data agreed:
@@ -427,10 +425,8 @@ void COzeFastRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInf
 void COzeFastRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeInfo* info, COzeLeafNode* /*leaf*/,
                                              const CIntBox& /*leafBox*/, const TOstrelData& leafValue)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     clearOwnFlags(node);
     info->mask = boxMask(m_box, *info->box);
     // Every voxel of a single leaf has the leaf's value.

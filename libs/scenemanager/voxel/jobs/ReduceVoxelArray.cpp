@@ -184,10 +184,8 @@ bool COzeReduceVoxelArray::selectsBelow(int level, const CIntBox& box) const
 
 void COzeReduceVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     const CIntBox& cube = *info->box;
     if (cube.width() < 32 && (node->m_summary.m_updateFlags0 & 0x20))
         reduce(&node->m_summary.m_updateFlags1, node->m_summary, cube.m_min, cube.width(), info->level);
@@ -207,10 +205,8 @@ int COzeReduceVoxelArray::visitFullLeaf(COzeFullNode* /*leaf*/, STraverseNodeInf
 
 void COzeReduceVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
 {
-    if (m_updateList && !m_updateList->wants(*info->box, info->level)) {
-        info->mask = 0;
+    if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
-    }
     const CIntBox& cube = *info->box;
     if (cube.width() < 32 && (node->m_record.m_updateFlags0 & 0x20))
         reduce(node->getMarkFlags(), node->m_record, cube.m_min, cube.width(), info->level);
