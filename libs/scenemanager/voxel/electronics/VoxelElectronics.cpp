@@ -7,6 +7,7 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/MultiLevelHashTable.h"
 #include "containers/OstrelData.h"
+#include "core/Endian.h"
 #include "core/Log.h"
 #include "io/MemoryStream.h"
 #include "io/Stream.h"
@@ -22,23 +23,8 @@ std::string text(const CIVector3& v)
 
 std::string text(const CIntBox& b) { return "(" + text(b.m_min) + ") - (" + text(b.m_max) + ")"; }
 
-bool contains(const CIntBox& outer, const CIntBox& inner)
-{
-    return outer.m_min.x <= inner.m_min.x && outer.m_min.y <= inner.m_min.y && outer.m_min.z <= inner.m_min.z &&
-           inner.m_max.x <= outer.m_max.x && inner.m_max.y <= outer.m_max.y && inner.m_max.z <= outer.m_max.z;
-}
-
-bool hasVolume(const CIntBox& box)
-{
-    return box.m_min.x < box.m_max.x && box.m_min.y < box.m_max.y && box.m_min.z < box.m_max.z;
-}
-
-// Little-endian fields of the segment stream.
-int32_t getI32(const uint8_t* p)
-{
-    return int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-}
-uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+int32_t getI32(const uint8_t* p) { return qel_le::get<int32_t>(p); }
+uint16_t getU16(const uint8_t* p) { return qel_le::get<uint16_t>(p); }
 
 // Box, node x, node y (int16), node z, slot, kind.
 constexpr int kBlockRecordBytes = 24 + 4 + 2 + 4 + 2 + 2;
@@ -192,9 +178,7 @@ int CLocalVoxelElectronic::write(CStream* stream, int) const
     stream->writeUInt(0);
     stream->writeUInt(uint32_t(m_blockCount));
     for (CWireBlock* b = m_firstBlock; b; b = b->m_segmentNext) {
-        for (int32_t v : {b->m_box.m_min.x, b->m_box.m_min.y, b->m_box.m_min.z, b->m_box.m_max.x, b->m_box.m_max.y,
-                          b->m_box.m_max.z})
-            stream->writeInt(v);
+        b->m_box.writeToStream(stream);
         stream->writeInt(b->m_nodeX);
         stream->writeShort(b->m_nodeY);
         stream->writeInt(b->m_nodeZ);
@@ -204,9 +188,7 @@ int CLocalVoxelElectronic::write(CStream* stream, int) const
     stream->writeUInt(uint32_t(m_nodeCount));
     for (CWireNode* n = m_firstNode; n; n = n->m_segmentNext) {
         stream->writeUInt(uint32_t(n->m_type));
-        stream->writeInt(n->m_position.x);
-        stream->writeInt(n->m_position.y);
-        stream->writeInt(n->m_position.z);
+        n->m_position.writeToStream(stream);
         if (QelLogicObject* element = n->getLogicObject())
             if (elementRecordBytes(n->m_type) > 0)
                 element->write(stream, 0, 0);
@@ -564,7 +546,7 @@ void CGlobalVoxelElectronic::cutOut(const CIntBox& box, bool plainOnly)
     std::vector<qel_refptr<CWireBlock>> held(found.begin(), found.end());
     removeBlocksAndQueueNeighbours(found);
     for (CWireBlock* f : found) {
-        if (contains(box, f->m_box))
+        if (box.contains(f->m_box))
             continue;
         std::vector<CIntBox> pieces;
         subtractBox(f->m_box, box, pieces);

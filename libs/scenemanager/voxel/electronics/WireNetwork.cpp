@@ -141,17 +141,16 @@ namespace {
 int32_t& axisMin(CIntBox& box, int axis) { return axis == 0 ? box.m_min.x : axis == 1 ? box.m_min.y : box.m_min.z; }
 int32_t& axisMax(CIntBox& box, int axis) { return axis == 0 ? box.m_max.x : axis == 1 ? box.m_max.y : box.m_max.z; }
 
+} // namespace
+
 bool hasVolume(const CIntBox& box)
 {
     return box.m_min.x < box.m_max.x && box.m_min.y < box.m_max.y && box.m_min.z < box.m_max.z;
 }
 
-} // namespace
-
 void subtractBox(const CIntBox& a, const CIntBox& b, std::vector<CIntBox>& pieces)
 {
-    if (b.m_min.x <= a.m_min.x && b.m_min.y <= a.m_min.y && b.m_min.z <= a.m_min.z && a.m_max.x <= b.m_max.x &&
-        a.m_max.y <= b.m_max.y && a.m_max.z <= b.m_max.z)
+    if (b.contains(a))
         return;
     CIntBox c = a;
     CIntBox cut = b;

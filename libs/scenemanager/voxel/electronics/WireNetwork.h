@@ -112,6 +112,8 @@ public:
 bool mergeWireBoxes(const CIntBox& a, const CIntBox& b, CIntBox& merged);
 // The parts of a outside b (at most six, disjoint); a and b overlap.
 void subtractBox(const CIntBox& a, const CIntBox& b, std::vector<CIntBox>& pieces);
+// The box holds at least one voxel.
+bool hasVolume(const CIntBox& box);
 
 class CWireIsland : public ReferenceQelOB {
 public:

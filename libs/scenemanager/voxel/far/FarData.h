@@ -148,6 +148,13 @@ public:
     qel_refptr<scenemanager::BaseMesh> m_farMesh;
     bool m_farMeshPresent = false;
     bool m_farMeshCurrent = true;
+    // The map image, mesh texture and far mesh no longer show the voxels.
+    void markOutdated()
+    {
+        m_mapCurrent = false;
+        m_meshTextureCurrent = false;
+        m_farMeshCurrent = false;
+    }
     Array2D<unsigned short> m_heights;
     Array2D<unsigned short> m_reserved;
     // Width x height x 3 bytes (x, y, z per sample).

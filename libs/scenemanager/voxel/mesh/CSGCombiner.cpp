@@ -14,16 +14,6 @@ float snapNormal(float v)
     return float(std::lround(double(v) * 1024.0)) / 1024.0f;
 }
 
-CVector3 difference(const CVector3& a, const CVector3& b)
-{
-    return CVector3(a.x - b.x, a.y - b.y, a.z - b.z);
-}
-
-CVector3 cross(const CVector3& a, const CVector3& b)
-{
-    return CVector3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
-}
-
 std::string vectorText(const CVector3& v)
 {
     char text[96];
@@ -33,7 +23,7 @@ std::string vectorText(const CVector3& v)
 
 bool sameNormal(const CVector3& a, const CVector3& b)
 {
-    return difference(a, b).length() <= 0.001f;
+    return (a - b).length() <= 0.001f;
 }
 
 } // namespace
@@ -97,7 +87,7 @@ CVector3 CCSGPolygon::computeNormal(int i0, int i1, int i2) const
     const CVector3 a = m_combiner->vertex(m_vertices[i0]).position();
     const CVector3 b = m_combiner->vertex(m_vertices[i1]).position();
     const CVector3 c = m_combiner->vertex(m_vertices[i2]).position();
-    CVector3 n = cross(difference(b, a), difference(c, a));
+    CVector3 n = crossProduct(b - a, c - a);
     n.normalize();
     return n;
 }
@@ -217,7 +207,7 @@ void CCSGCombiner::addPolygon(const CIVector3& cell, const COstrelPaintPolygon& 
     poly->m_heat = p.heat;
     const CVector3 q0 = p.vertex[source[0]].position(), q1 = p.vertex[source[1]].position(),
                    q2 = p.vertex[source[2]].position();
-    CVector3 normal = cross(difference(q1, q0), difference(q2, q0));
+    CVector3 normal = crossProduct(q1 - q0, q2 - q0);
     normal.divto(1024.0f * 1024.0f);
     normal.normalize();
     poly->m_normal = normal;
@@ -300,10 +290,10 @@ void CCSGCombiner::optimizePolygon(CCSGPolygon* p)
 bool CCSGCombiner::isOnSegment(int a, int b, int c) const
 {
     const CVector3 pa = m_pool[a].position(), pb = m_pool[b].position(), pc = m_pool[c].position();
-    CVector3 d = difference(pc, pa);
+    CVector3 d = pc - pa;
     const float len = d.length();
     d.normalize();
-    const float t = d.dotProduct(difference(pb, pa));
+    const float t = d.dotProduct(pb - pa);
     CVector3 nearest = pa;
     if (t >= len)
         nearest = CVector3(pa.x + d.x * len, pa.y + d.y * len, pa.z + d.z * len);
@@ -319,7 +309,7 @@ bool CCSGCombiner::isConvex(const int* loop, int count) const
         const CVector3 prev = m_pool[loop[(k + count - 1) % count]].position();
         const CVector3 cur = m_pool[loop[k]].position();
         const CVector3 next = m_pool[loop[(k + 1) % count]].position();
-        const CVector3 turn = cross(difference(cur, prev), difference(next, cur));
+        const CVector3 turn = crossProduct(cur - prev, next - cur);
         if (k == 0)
             first = turn;
         else if (turn.dotProduct(first) < 0)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/ValueText.h"
 #include "port/SystemPort.h"
 #include "scene/Mesh.h"
 #include "text/TextConvert.h"
@@ -82,7 +83,7 @@ float CQel3DMeshDataJob::switchDistance(int level, int32_t lodDistanceScale)
 
 CQelString CQel3DMeshDataJob::blockSuffix(const CIVector3& b)
 {
-    return fromUtf8("(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + ")");
+    return ivector3ToString(b);
 }
 
 void CQel3DMeshDataJob::startMesh()

@@ -287,7 +287,6 @@ void COstrelPainter::paintTriangle(const CVector3& p0, const CVector3& p1, const
         quad.backMirrored = 0;
         quad.heat = 0.0f;
         quad.material = CStdOstrelPainter::kGroundCoverMaterial;
-        quad.calcPolygonNormal();
         for (int i = 0; i < 4; ++i)
             quad.vertex[i].setNormal(n);
         paintPolygon(quad);
@@ -379,11 +378,6 @@ void CPainterHashGrids::release(int column, int row)
 bool CPainterHashGrids::isBound(int column, int row)
 {
     return validCell(column, row) && grid()[column + row * kColumns].bound;
-}
-
-void createPainterHashTables()
-{
-    // The tables are made when their cell is first bound.
 }
 
 // ---------------------------------------------------------------------------

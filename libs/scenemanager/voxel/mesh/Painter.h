@@ -164,9 +164,6 @@ public:
     static bool isBound(int column, int row);
 };
 
-// Makes the shared grids ready; a second call does nothing.
-void createPainterHashTables();
-
 class CStdOstrelPainter : public COstrelPainter {
 public:
     static constexpr int kMaxPoolVertices = 0x3FFFF8;

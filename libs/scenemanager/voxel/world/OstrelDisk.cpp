@@ -109,11 +109,8 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
             m_terrainListener->columnRemoved(c.x, c.y);
     }
     m_storage->removeBigSegment(bigSegment);
-    if (COzeFarData* far = m_storage->getFarDataEntry(bigSegment)) {
-        far->m_mapCurrent = false;
-        far->m_meshTextureCurrent = false;
-        far->m_farMeshCurrent = false;
-    }
+    if (COzeFarData* far = m_storage->getFarDataEntry(bigSegment))
+        far->markOutdated();
     return result;
 }
 

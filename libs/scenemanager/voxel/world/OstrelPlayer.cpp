@@ -6,14 +6,6 @@
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 
-namespace {
-
-bool sameRect(const CIntRect& a, const CIntRect& b)
-{
-    return a.m_min.x == b.m_min.x && a.m_min.y == b.m_min.y && a.m_max.x == b.m_max.x && a.m_max.y == b.m_max.y;
-}
-
-} // namespace
 
 COstrelPlayer::COstrelPlayer(COstrelController* controller) : m_controller(controller)
 {
@@ -97,7 +89,7 @@ CIntRect COstrelPlayer::computeFarRect() const
 void COstrelPlayer::updateFarView()
 {
     const CIntRect rect = computeFarRect();
-    if (sameRect(rect, m_farRect))
+    if (rect == m_farRect)
         return;
     m_controller->changeFarInterest(rect, 1);
     m_controller->changeFarInterest(m_farRect, -1);

@@ -167,11 +167,8 @@ void COstrelController::touchFarView(const CIVector3& block)
     const int high = std::max(record->m_heightMax2 + 8, getWaterVoxelLevel() + 2);
     if (y1 <= low || y0 > high)
         return;
-    if (COzeFarData* far = m_storage->getFarDataEntry(m_storage->columnToBigSegment(CIVector2(block.x, block.z)))) {
-        far->m_mapCurrent = false;
-        far->m_meshTextureCurrent = false;
-        far->m_farMeshCurrent = false;
-    }
+    if (COzeFarData* far = m_storage->getFarDataEntry(m_storage->columnToBigSegment(CIVector2(block.x, block.z))))
+        far->markOutdated();
 }
 
 void COstrelController::deactivateHeightSegment(const CIVector3& block)
