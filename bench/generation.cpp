@@ -48,8 +48,24 @@ void BM_GenerationColumnWalk(benchmark::State& state)
     setNoiseSeed(12345);
     const float x = 37.25f / 64.0f, z = -81.5f / 64.0f;
     std::vector<float> ours(kColumnVoxels), ref(kColumnVoxels);
-    PairTimer timer;
+    // Lattice values one walk computes: eight per cell entered per octave
+    // (the same column every pass, so counted once, outside the timing).
     double fetched = 0;
+    {
+        CGeneratorCache count;
+        int32_t keys[4] = {};
+        for (int k = 0; k < 4; ++k)
+            keys[k] = count.noise5.octave[k].keyY;
+        for (int y = 0; y < kColumnVoxels; ++y) {
+            count.noise5.evaluate(CVector3(x, float(y) * 0.25f / 32.0f, z));
+            for (int k = 0; k < 4; ++k)
+                if (count.noise5.octave[k].keyY != keys[k]) {
+                    keys[k] = count.noise5.octave[k].keyY;
+                    fetched += 8;
+                }
+        }
+    }
+    PairTimer timer;
     for (auto _ : state) {
         CGeneratorCache cache;
         TFractalNoise<4>& noise = cache.noise5;
@@ -67,24 +83,9 @@ void BM_GenerationColumnWalk(benchmark::State& state)
             state.SkipWithError("the cached column differs from the plain one");
             return;
         }
-        // Lattice values the walk computed: eight per cell entered per
-        // octave (outside the timing).
-        CGeneratorCache count;
-        int32_t keys[4] = {};
-        for (int k = 0; k < 4; ++k)
-            keys[k] = count.noise5.octave[k].keyY;
-        for (int y = 0; y < kColumnVoxels; ++y) {
-            count.noise5.evaluate(CVector3(x, float(y) * 0.25f / 32.0f, z));
-            for (int k = 0; k < 4; ++k)
-                if (count.noise5.octave[k].keyY != keys[k]) {
-                    keys[k] = count.noise5.octave[k].keyY;
-                    fetched += 8;
-                }
-        }
     }
     timer.report(state, kColumnVoxels);
-    const double voxels = double(state.iterations()) * kColumnVoxels;
-    state.counters["hashes_per_voxel"] = fetched / voxels;
+    state.counters["hashes_per_voxel"] = fetched / kColumnVoxels;
     state.counters["ref_hashes_per_voxel"] = 32;
 }
 BENCHMARK(BM_GenerationColumnWalk)->Unit(benchmark::kMicrosecond);
@@ -102,7 +103,6 @@ void BM_GenerationCalcHeight(benchmark::State& state)
     const SGeneratorWorld world = version1World();
     qel_refptr<CBaseGenerator> generator = createTerrainGenerator(nullptr, world);
     std::vector<TGeneratorSliceOutput> columns(16);
-    std::vector<CIVector3> voxels;
     for (int i = 0; i < 16; ++i) {
         CGeneratorCache cache;
         TGenerationInfo info;

@@ -23,14 +23,12 @@ endif()
 if(ORB_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-endif()
-# Sanitizer programs are linked at a fixed address (-no-pie): every check of
-# the undefined-behaviour sanitizer keeps a pointer to its source location,
-# which a position-independent program relocates when it starts (2.2 million
-# relocations in the scene manager's test program: 26,000 page faults and
-# 0.14 s of system time per process, before any test runs; half of it
-# without). The test command starts about 900 such processes.
-if(ORB_SANITIZE)
+  # Sanitizer programs are linked at a fixed address (-no-pie): every check of
+  # the undefined-behaviour sanitizer keeps a pointer to its source location,
+  # which a position-independent program relocates when it starts (2.2 million
+  # relocations in the scene manager's test program: 26,000 page faults and
+  # 0.14 s of system time per process, before any test runs; half of it
+  # without). The test command starts about 900 such processes.
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 if(ORB_TSAN)

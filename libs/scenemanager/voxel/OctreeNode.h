@@ -41,6 +41,11 @@ struct SOctreeStreamContext {
 extern const uint8_t childSelectionTable[64];
 // The index into childSelectionTable for a box and a node centre.
 int childSelectionIndex(const CIntBox& box, const CIVector3& centre);
+// The children of the node whose cube is cube that the box meets.
+inline int32_t childMaskOf(const CIntBox& box, const CIntBox& cube)
+{
+    return childSelectionTable[childSelectionIndex(box, cube.center())];
+}
 // The box's children of the node in info (childSelectionTable at the node's
 // centre) without those whose child flags share no bit with required; stored
 // in info->mask and returned.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/ColumnRecords.h"
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
 #include "core/Random.h"
@@ -909,7 +910,7 @@ TEST_F(VoxelStorageTest, BlocksWithoutAReadyRecordSendTwelveTriangles)
     EXPECT_EQ(triangles.corners[11], (std::vector<CVector3>{{32, 16, 32}, {32, 0, 32}, {32, 0, 0}}));
 
     // Ready blocks and the full mode send none of their own.
-    static_cast<COstrelHeightSegment*>(storage->getHeightSegment(CIVector3(0, 0, 0)))->setActive(true);
+    scenetest::heightSegment(storage, CIVector3(0, 0, 0))->setActive(true);
     triangles.indices.clear();
     terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
     CQelOzeTriCallback water(root(), 0, 0, 0, 1);

@@ -15,11 +15,6 @@ constexpr int32_t kKeptOut = 0x0008;
 constexpr int32_t kMeshFlags = 0xFFE0;
 constexpr int32_t kSurfaceOrFace = 0x0060;
 
-int32_t boxMask(const CIntBox& box, const STraverseNodeInfo* info)
-{
-    return childSelectionTable[childSelectionIndex(box, info->box->center())];
-}
-
 int edgeOf(const STraverseNodeInfo* info)
 {
     return info->box->width();
@@ -123,7 +118,7 @@ COzeMarkForDeletionVoxelArray::COzeMarkForDeletionVoxelArray(COzeRootNode* root,
 
 void COzeMarkForDeletionVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
 {
-    info->mask = boxMask(m_box, info);
+    info->mask = childMaskOf(m_box, *info->box);
 }
 
 void COzeMarkForDeletionVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
@@ -136,7 +131,7 @@ void COzeMarkForDeletionVoxelArray::processNode(CSysIProperty* node, STraverseNo
         *node->getMarkFlags() |= kNeedsUpdate;
     if (edge <= 2 || !node->isSplit())
         return;
-    info->mask = boxMask(m_box, info);
+    info->mask = childMaskOf(m_box, *info->box);
 }
 
 int COzeMarkForDeletionVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3&, const TOstrelData*,

@@ -17,7 +17,6 @@
 
 #include <cstdint>
 #include <set>
-#include <tuple>
 
 #include "core/RefPtr.h"
 #include "math/Box.h"

@@ -48,10 +48,6 @@ CIntBox cubeOf8(const CIVector3& p)
 
 namespace voxeljobs {
 
-int32_t boxMask(const CIntBox& box, const CIntBox& cube)
-{
-    return childSelectionTable[childSelectionIndex(box, cube.center())];
-}
 
 bool outsideUpdateList(const CVoxelUpdateList* list, STraverseNodeInfo* info)
 {
@@ -227,7 +223,7 @@ void COzeRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo
     if (m_cover.ownsNode(info->level, *info->box))
         return;
     clearOwnFlags(node);
-    info->mask = boxMask(m_box, *info->box);
+    info->mask = childMaskOf(m_box, *info->box);
     info->simplify = true;
 }
 
@@ -244,7 +240,7 @@ int COzeRecalcVoxelArray::visitFullLeaf(COzeFullNode* /*leaf*/, STraverseNodeInf
 
 void COzeRecalcVoxelArray::selectVoxels(CSysIProperty* /*node*/, STraverseNodeInfo* info)
 {
-    info->mask = boxMask(m_box, *info->box) | kTraverseSplitRequest;
+    info->mask = childMaskOf(m_box, *info->box) | kTraverseSplitRequest;
     info->propertyOps |= kPropertySimplify;
     if ((info->mask & 0xFF) && info->box->width() == 8)
         m_speedUp->prepare(*info->box);
@@ -306,7 +302,7 @@ void COzeRecalcVoxelArray::recalcUniform(CSysIProperty* node, STraverseNodeInfo*
     r.m_updateFlags1 &= kRecalcKeptFlags;
     r.m_density = density;
     r.m_shapeClass = d.material;
-    info->mask = boxMask(m_box, *info->box);
+    info->mask = childMaskOf(m_box, *info->box);
     info->propertyOps |= kPropertySimplify;
     ++m_uniformNodes;
 }
@@ -393,7 +389,7 @@ void COzeFastRecalcVoxelArray::selectChildren(COzeInnerNode* node, STraverseNode
     if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
     clearOwnFlags(node);
-    info->mask = boxMask(m_box, *info->box);
+    info->mask = childMaskOf(m_box, *info->box);
 }
 
 void COzeFastRecalcVoxelArray::visitSingleLeaf(COzeSingleNode* /*leaf*/, STraverseNodeInfo* info)
@@ -412,7 +408,7 @@ void COzeFastRecalcVoxelArray::processNode(CSysIProperty* node, STraverseNodeInf
     if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
     clearOwnFlags(node);
-    info->mask = boxMask(m_box, *info->box);
+    info->mask = childMaskOf(m_box, *info->box);
     // The cells of a full leaf differ even where their derived data agreed:
     // a node without children is split so that each voxel gets its class,
     // and made one again where the classes agree.
@@ -428,7 +424,7 @@ void COzeFastRecalcVoxelArray::processNodeEx(CSysIProperty* node, STraverseNodeI
     if (voxeljobs::outsideUpdateList(m_updateList.get(), info))
         return;
     clearOwnFlags(node);
-    info->mask = boxMask(m_box, *info->box);
+    info->mask = childMaskOf(m_box, *info->box);
     // Every voxel of a single leaf has the leaf's value.
     if (!node->isSplit())
         node->m_record.m_shapeClass = voxelClassRule(m_table, leafValue);

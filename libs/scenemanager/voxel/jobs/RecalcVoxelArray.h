@@ -159,8 +159,6 @@ public:
 // Shared by the voxel jobs.
 namespace voxeljobs {
 
-// The children of a node (centre of cube) that meet box.
-int32_t boxMask(const CIntBox& box, const CIntBox& cube);
 // True (and no child selected) when an update list is given and holds no
 // cell of the node: the node keeps what it has.
 bool outsideUpdateList(const CVoxelUpdateList* list, STraverseNodeInfo* info);

@@ -93,7 +93,6 @@ const SPropertyRecord& COzeReduceVoxelArray::representative(int level, const CIV
     if (p.y < 0 || p.y >= m_root->getSegmentEdgeY() || m_root->getBigSegment(m_root->voxelToBigSegment(p)))
         m_root->lookupVoxel(p, nullptr, &r, width);
     m_cache->store(e, p.x, p.y, p.z, r);
-    m_scratch = r;
     return e.value;
 }
 
@@ -189,7 +188,7 @@ void COzeReduceVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo
     const CIntBox& cube = *info->box;
     if (cube.width() < 32 && (node->m_summary.m_updateFlags0 & 0x20))
         reduce(&node->m_summary.m_updateFlags1, node->m_summary, cube.m_min, cube.width(), info->level);
-    info->mask = surfaceChildren(voxeljobs::boxMask(m_box, cube), info);
+    info->mask = surfaceChildren(childMaskOf(m_box, cube), info);
 }
 
 void COzeReduceVoxelArray::visitSingleLeaf(COzeSingleNode* /*leaf*/, STraverseNodeInfo* info)
@@ -211,7 +210,7 @@ void COzeReduceVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* i
     if (cube.width() < 32 && (node->m_record.m_updateFlags0 & 0x20))
         reduce(node->getMarkFlags(), node->m_record, cube.m_min, cube.width(), info->level);
     info->propertyOps |= kPropertySimplify;
-    info->mask = selectsBelow(info->level, cube) ? surfaceChildren(voxeljobs::boxMask(m_box, cube), info) : 0;
+    info->mask = selectsBelow(info->level, cube) ? surfaceChildren(childMaskOf(m_box, cube), info) : 0;
 }
 
 int COzeReduceVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* /*cell*/,

@@ -82,9 +82,6 @@ COzeSuperSpeedRecalc::COzeSuperSpeedRecalc(const CVoxelBlockTypeTable* controlle
     std::fill(std::begin(m_sizeToLevel), std::end(m_sizeToLevel), -1);
     for (int k = 0; k <= 7; ++k)
         m_sizeToLevel[1 << k] = k;
-
-    for (int i = 0; i < 27; ++i)
-        m_kernel[i] = voxelKernel().weight[i];
 }
 
 CIVector3 COzeSuperSpeedRecalc::cellIndex(int level, const CIVector3& p) const

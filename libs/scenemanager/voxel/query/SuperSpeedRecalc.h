@@ -96,7 +96,6 @@ public:
     void setListCap(int cap) { m_listCap = cap; }
 
     // Members in the engine's order.
-    float m_kernel[27] = {};
     const CVoxelBlockTypeTable* m_controller = nullptr;
     void* m_second = nullptr;
     uint16_t m_mark = 1;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "voxel/PropertyTree.h"
 #include "voxel/query/BlockTypeTable.h"
 
 namespace {
@@ -135,7 +136,7 @@ void combineChildren(const CVoxelBlockTypeTable* table, const float density[8], 
         none = none || density[i] > 2.0f;
         mean += density[i];
     }
-    *outDensity = none ? 255.0f / 127.0f : mean / 8.0f;
+    *outDensity = none ? kNoDensity : mean / 8.0f;
     int best = 0;
     int bestPriority = table ? table->priority(material[0]) : 0;
     for (int i = 1; i < 8; ++i) {

@@ -13,16 +13,11 @@
 
 namespace {
 
-int32_t boxMask(const CIntBox& target, const CIntBox* nodeBox)
-{
-    return childSelectionTable[childSelectionIndex(target, nodeBox->center())];
-}
-
 // A write over `box` goes down into the children it meets and lets the
 // nodes it leaves uniform fold back together.
 void selectWrittenChildren(const CIntBox& box, STraverseNodeInfo* info)
 {
-    info->mask = boxMask(box, info->box);
+    info->mask = childMaskOf(box, *info->box);
     info->simplify = true;
 }
 
@@ -140,7 +135,7 @@ COzeGetVoxelArray::COzeGetVoxelArray(Array3DYContainer<TOstrelData>* destination
 
 void COzeGetVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
 {
-    info->mask = boxMask(m_box, info->box);
+    info->mask = childMaskOf(m_box, *info->box);
 }
 
 void COzeGetVoxelArray::copyLeaf(COzeLeafNode* leaf, const CIntBox& leafBox)
@@ -271,7 +266,7 @@ void COzeLockUnLockUpdateArray::finish()
 
 void COzeLockUnLockUpdateArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
 {
-    info->mask = boxMask(m_targetBox, info->box);
+    info->mask = childMaskOf(m_targetBox, *info->box);
 }
 
 void COzeLockUnLockUpdateArray::visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info)
@@ -314,7 +309,7 @@ void COzeRandomPositionArray::masksOfKind(int kind, int32_t* required, int32_t* 
 
 int32_t COzeRandomPositionArray::drawChild(const STraverseNodeInfo* info, bool ownFlags) const
 {
-    const int32_t meets = boxMask(m_box, info->box);
+    const int32_t meets = childMaskOf(m_box, *info->box);
     int candidates[8];
     int count = 0;
     for (int i = 0; i < 8; ++i)
@@ -892,8 +887,9 @@ void COzeRootNode::debugPaint(const CBox& worldBox, CVoxelDebugTarget* target,
         const int64_t w = int64_t(b.m_max.x) - b.m_min.x, h = int64_t(b.m_max.y) - b.m_min.y,
                       d = int64_t(b.m_max.z) - b.m_min.z;
         constexpr int64_t cap = Array3DY<TOstrelData>::kMaxCheckedCells;
-        const bool sized = w >= 0 && h >= 0 && d >= 0 && w <= cap && h <= cap && d <= cap && w * h <= cap &&
-                           w * h * d <= cap &&
+        // Each edge within the cap keeps the casts exact; the cell count is
+        // the checked setter's.
+        const bool sized = w <= cap && h <= cap && d <= cap &&
                            container->m_array.setSizeChecked(int(w), int(h), int(d));
         if (sized) {
             container->m_origin = b.m_min;

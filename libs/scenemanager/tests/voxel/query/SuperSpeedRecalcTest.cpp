@@ -11,6 +11,7 @@
 #include "core/QelOB.h"
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/query/VoxelDerivation.h"
 
 namespace {
 
@@ -71,11 +72,11 @@ protected:
 TEST_F(SuperSpeedRecalcTest, KernelLevelsAndSizeTable)
 {
     qel_refptr<Engine> e = bare(CIntBox(0, 0, 0, 16, 16, 16), 3);
-    EXPECT_FLOAT_EQ(e->m_kernel[13], 0.6f);
+    EXPECT_FLOAT_EQ(voxelKernel().weight[13], 0.6f);
     for (int i : {4, 10, 12, 14, 16, 22})
-        EXPECT_FLOAT_EQ(e->m_kernel[i], 6.0f / 140.0f) << i;
+        EXPECT_FLOAT_EQ(voxelKernel().weight[i], 6.0f / 140.0f) << i;
     for (int i : {0, 1, 8, 26})
-        EXPECT_FLOAT_EQ(e->m_kernel[i], 1.0f / 140.0f) << i;
+        EXPECT_FLOAT_EQ(voxelKernel().weight[i], 1.0f / 140.0f) << i;
     EXPECT_EQ(e->getLevelCount(), 4);
     EXPECT_EQ(e->m_secondLayers[3].size(), CIVector3(2, 2, 2));
     EXPECT_EQ(e->m_secondLayers[1].size(), CIVector3(8, 8, 8));

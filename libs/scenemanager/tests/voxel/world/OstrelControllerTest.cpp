@@ -571,7 +571,7 @@ TEST_F(OstrelControllerTest, EnvironmentBlocksAreTheRenderedCompleteBlocksNearAV
     EXPECT_EQ(blocks[1].sunPosition,
               climateSunPosition(CVector3(16.0f, 24.0f, 16.0f), rendered->getInverseHalfWorldSize()));
     // A block that is still being built is left out.
-    static_cast<COstrelHeightSegment*>(rendered->getStorage()->getHeightSegment(CIVector3(0, 0, 0)))->setState(2);
+    scenetest::heightSegment(rendered->getStorage(), CIVector3(0, 0, 0))->setState(2);
     blocks.clear();
     rendered->collectEnvironmentBlocks(blocks, 10.0f);
     ASSERT_EQ(blocks.size(), 1u);

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "core/LogCapture.h"
 #include "resource/ResourceManager.h"
 #include "support/VoxelWorldFixture.h"
+#include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/far/Root2DInterface.h"
@@ -28,24 +28,11 @@ std::string script() { return std::string(ORB_SCENEMANAGER_SCRIPTS) + "/segment_
 class SegmentFilesTest : public scenetest::VoxelWorldFixture {
 protected:
     std::string file(const CIVector2& b) const { return toUtf8(controller->terrainSegmentPath(b)); }
-    std::string bytes(const std::string& path) const { return fs::exists(path) ? readFileBytes(path) : "<none>"; }
-    static std::string readFileBytes(const std::string& path)
-    {
-        std::string s;
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0)
-            s.append(buf, n);
-        std::fclose(f);
-        return s;
-    }
+    std::string bytes(const std::string& path) const { return fs::exists(path) ? testsupport::readFile(path) : "<none>"; }
     // A file in the terrain folder.
     void putTerrainFile(const std::string& name, const std::string& content) const
     {
-        std::FILE* f = std::fopen((toUtf8(controller->getTerrainFolder()) + name).c_str(), "wb");
-        std::fwrite(content.data(), 1, content.size(), f);
-        std::fclose(f);
+        testsupport::writeFile(toUtf8(controller->getTerrainFolder()) + name, content);
     }
     TBigSegmentState* state(const CIVector2& b) const { return storage()->getBigSegmentData(b); }
     std::vector<std::string> progress() const
