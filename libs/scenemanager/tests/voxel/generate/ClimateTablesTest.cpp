@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/NoiseSeedScope.h"
 #include "math/Noise.h"
 #include "voxel/generate/ClimateTables.h"
 #include "voxel/generate/GeneratorRecords.h"
@@ -24,15 +25,6 @@ void expectTable(const Array<float>& table, Samples values, const char* name, in
     for (float v : values)
         EXPECT_EQ(table[i++], v) << name << " table " << index << " sample " << i - 1;
 }
-
-class SeedScope {
-public:
-    explicit SeedScope(int32_t seed) : m_old(getNoiseSeed()) { setNoiseSeed(seed); }
-    ~SeedScope() { setNoiseSeed(m_old); }
-
-private:
-    int32_t m_old;
-};
 
 } // namespace
 
@@ -224,7 +216,7 @@ TEST(ClimateTables, GenerationBitsOfTheSurfaceRecord)
 
 TEST(ClimateTables, NoiseCachesReuseAndStayInRange)
 {
-    SeedScope seed(99);
+    testsupport::NoiseSeedScope seed(99);
     CGeneratorCache cache;
     TNoiseCell& cell = cache.noise4.octave[0];
     const CVector3 p(3.25f, 7.5f, -2.75f);

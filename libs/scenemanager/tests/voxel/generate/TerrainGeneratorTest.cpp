@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/NoiseSeedScope.h"
 #include "math/Matrix.h"
 #include "math/Noise.h"
 #include "system/JobQueue.h"
@@ -52,13 +53,10 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        m_seed = getNoiseSeed();
-        setNoiseSeed(12345);
         world.generatorVersion = 1;
         generator = createTerrainGenerator(nullptr, world);
         ASSERT_TRUE(generator);
     }
-    void TearDown() override { setNoiseSeed(m_seed); }
 
     // The column at voxel (x, z) with a cache of its own.
     TGeneratorSliceOutput column(int x, int z, TGenerationInfo& info, CGeneratorCache& cache, bool withCover = false)
@@ -77,9 +75,9 @@ protected:
         return type;
     }
 
+    testsupport::NoiseSeedScope seed{12345};
     SGeneratorWorld world;
     qel_refptr<CBaseGenerator> generator;
-    int32_t m_seed = 0;
 };
 
 } // namespace

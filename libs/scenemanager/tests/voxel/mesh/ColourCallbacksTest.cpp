@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/NoiseSeedScope.h"
 #include "core/RefPtr.h"
 #include "math/Noise.h"
 #include "voxel/mesh/ColourCallbacks.h"
@@ -52,9 +53,8 @@ uint32_t plainColour(bool stone, const COstrelPaintVertex& v)
 
 class ColourCallbacks : public ::testing::Test {
 protected:
-    void SetUp() override { seed = getNoiseSeed(); }
-    void TearDown() override { setNoiseSeed(seed); }
-    int32_t seed = 0;
+    // The seed the tests set is given back at the end.
+    testsupport::NoiseSeedScope seed{getNoiseSeed()};
 };
 
 } // namespace
