@@ -12,6 +12,7 @@
 #include "containers/Array3DYContainer.h"
 #include "core/GroundHeights.h"
 #include "core/QelOB.h"
+#include "support/VoxelStorageFixture.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/jobs/PassSlots.h"
 #include "voxel/jobs/UpdateList.h"
@@ -69,11 +70,10 @@ struct Snapshot {
     std::vector<Record> records;
 };
 
-class VoxelJobsTest : public ::testing::Test {
+class VoxelJobsTest : public voxeltest::VoxelStorageFixture<KeepingFactory> {
 protected:
     void SetUp() override
     {
-        rememberMainThread();
         CVoxelBlockTypeTable& t = controller.m_blockTypes;
         SVoxelBlockType ground;
         ground.fillKind = 1;
@@ -97,25 +97,23 @@ protected:
         for (int m = 0; m < 256; ++m)
             t.setPriority(uint32_t(m), 1);
         t.setPriority(3, 9);
-        COzeRootNode::setJobFactory(&factory);
-        makeStorage();
+        VoxelStorageFixture::SetUp();
+        createBigSegments();
     }
-    void TearDown() override
-    {
-        storage = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(nullptr);
-    }
+    // A fresh storage with the four big segments around the origin.
     void makeStorage()
     {
         storage = nullptr;
         storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
         ASSERT_TRUE(storage->isValid());
+        createBigSegments();
+    }
+    void createBigSegments()
+    {
         for (int x = -1; x <= 0; ++x)
             for (int z = -1; z <= 0; ++z)
                 storage->createBigSegment(CIVector2(x, z));
     }
-    COzeRootNode* root() const { return storage->getRoot(); }
 
     // An array over box filled by f(p).
     template <class F>
@@ -156,9 +154,6 @@ protected:
     }
     uint16_t derivedFlags(const CIVector3& p) { return uint16_t(at(p).flags0 & ~kRecalcKeptFlags); }
 
-    KeepingFactory factory;
-    CWorldControllerStandIn controller{1024, CQelString(u"world/")};
-    qel_refptr<COzeVoxelStorage> storage;
 };
 
 // ---------------------------------------------------------------------------
