@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/storage/VoxelWorldSeams.h"
@@ -48,6 +49,28 @@ inline void setBigSegmentSurface(CVoxelStorage* storage, const CIVector2& bigSeg
     storage->listColumns(bigSegment, columns);
     for (const CIVector2& c : columns)
         setColumnSurface(storage, c, height);
+}
+
+// Every column of the big segment flat at one height (one packed grid shared
+// by all).
+inline void setFlatBigSegmentSurface(CVoxelStorage* storage, const CIVector2& bigSegment, int height)
+{
+    constexpr int kEdge = CVoxelColumnRecord::kCellEdge;
+    ZipArray2D<TGenerationInfo> flat;
+    flat.setSize(kEdge, kEdge);
+    for (int x = 0; x < kEdge; ++x)
+        for (int z = 0; z < kEdge; ++z)
+            flat.get(x, z).setSurfaceHeight(uint32_t(height));
+    flat.compress();
+    const Array<unsigned char>& bytes = flat.getCompressedBytes();
+    std::vector<CIVector2> columns;
+    storage->listColumns(bigSegment, columns);
+    for (const CIVector2& c : columns)
+        if (CVoxelColumnRecord* record = storage->getSegmentData(c)) {
+            record->m_cells.takeCompressed(kEdge, kEdge, bytes.getData(), size_t(bytes.size()));
+            record->m_heightMin = height;
+            record->m_heightMax = height;
+        }
 }
 
 } // namespace scenetest

@@ -76,7 +76,12 @@ const std::vector<uint16_t>& CStorageRouteTerrain::heightsOf(const CIVector2& co
 
 bool CStorageRouteTerrain::getSurfaceHeight(int32_t x, int32_t z, int32_t* height)
 {
-    const std::vector<uint16_t>& heights = heightsOf(CIVector2(floorDiv(x, kColumnEdge), floorDiv(z, kColumnEdge)));
+    const CIVector2 column(floorDiv(x, kColumnEdge), floorDiv(z, kColumnEdge));
+    if (!m_lastHeights || !(column == m_lastColumn)) {
+        m_lastHeights = &heightsOf(column);
+        m_lastColumn = column;
+    }
+    const std::vector<uint16_t>& heights = *m_lastHeights;
     if (heights.empty())
         return false;
     *height = heights[size_t(posMod(x, kColumnEdge)) * kColumnEdge + size_t(posMod(z, kColumnEdge))];
@@ -88,7 +93,11 @@ CIntBox CStorageRouteTerrain::getWorldColumnBox()
     return m_storage ? m_storage->getWorldColumnBox() : CIntBox();
 }
 
-void CStorageRouteTerrain::release() { m_heights.clear(); }
+void CStorageRouteTerrain::release()
+{
+    m_heights.clear();
+    m_lastHeights = nullptr;
+}
 
 // ---------------------------------------------------------------- corridor
 

@@ -74,6 +74,9 @@ private:
     qel_refptr<CVoxelStorage> m_storage;
     int32_t m_waterLevel;
     std::map<CIVector2, std::vector<uint16_t>, CAStarPositionOrder> m_heights;
+    // The column asked last and its heights (an entry of m_heights).
+    CIVector2 m_lastColumn;
+    const std::vector<uint16_t>* m_lastHeights = nullptr;
 };
 
 // The columns the fine pass may enter: a rectangle (upper bounds exclusive)

@@ -36,7 +36,7 @@ protected:
     void load(const CIVector2& bigSegment, int height = 400)
     {
         storage->createBigSegment(bigSegment);
-        scenetest::setBigSegmentSurface(storage.get(), bigSegment, [height](int, int) { return height; });
+        scenetest::setFlatBigSegmentSurface(storage.get(), bigSegment, height);
     }
     void shape(const CIVector2& bigSegment, const std::function<int(int, int)>& height)
     {
@@ -140,7 +140,8 @@ TEST_F(AStarOnLandscapeTest, PriceTypeTwoOfAFineStepFollowsTheWaterLevel)
                  {kWater + 40, 4.0f},
                  {762, 4.0f * 262.0f / 524.0f}};
     for (const Case& c : cases) {
-        shape(CIVector2(0, 0), [&](int x, int z) { return x == 40 && z == 40 ? c.height : 400; });
+        scenetest::setColumnSurface(storage.get(), CIVector2(0, 0),
+                                    [&](int x, int z) { return x == 40 && z == 40 ? c.height : 400; });
         search->setTask(CIVector2(40, 40), CIVector2(44, 40), 2);
         ASSERT_TRUE(search->search());
         EXPECT_NEAR(search->getRouteCost(), 1.0f + c.extra, 1e-4f) << c.height;
@@ -151,7 +152,7 @@ TEST_F(AStarOnLandscapeTest, TypeOneWeighsTheClimbFourTimes)
 {
     // A 2 m step between goal and start: climbing it over a 1 m step costs
     // sqrt((4 x 2)^2 + 1), the flat step 1.
-    shape(CIVector2(0, 0), [](int x, int) { return x >= 44 ? 408 : 400; });
+    scenetest::setColumnSurface(storage.get(), CIVector2(0, 0), [](int x, int) { return x >= 44 ? 408 : 400; });
     search->setTask(CIVector2(48, 40), CIVector2(40, 40), 1);
     ASSERT_TRUE(search->search());
     EXPECT_NEAR(search->getRouteCost(), 1.0f + std::sqrt(65.0f), 1e-4f);
