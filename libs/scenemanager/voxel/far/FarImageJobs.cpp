@@ -90,6 +90,11 @@ COzeFarImageJob::COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVox
             CVoxelColumnRecord* record = segment ? segment->getColumn(x, z) : nullptr;
             if (!record || record->m_cells.width() != kEdge || record->m_cells.height() != kEdge)
                 continue;
+            if (record->isBusy()) {
+                copy.busy = true;
+                ++m_busyColumns;
+                continue;
+            }
             copy.present = true;
             copy.state = record->m_cells.getState();
             if (copy.state == 3) {
@@ -166,6 +171,8 @@ void COzeCreateMapJob::executeJob(int, int)
     m_bitmap->lock(lock);
     CVector4 row[kPixelsPerColumn];
     for (const SFarColumnCopy& column : m_columns) {
+        if (column.busy)
+            continue;
         column.unpack(cells);
         for (int j = 0; j < kPixelsPerColumn; ++j) {
             const int pz = column.place.y * kPixelsPerColumn + j;
@@ -204,6 +211,8 @@ void COzeCreateMapJob::finishJob()
 {
     if (m_bitmap && m_done)
         m_bitmap->notifyChanged();
+    if (m_done && m_busyColumns > 0 && m_far)
+        m_far->m_mapCurrent = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -255,6 +264,8 @@ void COzeCreateMeshTextureJob::executeJob(int, int)
     m_bitmap->lock(lock);
     CVector4 row[kPixelsPerColumn];
     for (const SFarColumnCopy& column : m_columns) {
+        if (column.busy)
+            continue;
         column.unpack(cells);
         for (int m = 0; m < kPixelsPerColumn; ++m) {
             const int Z = column.place.y * kPixelsPerColumn + m;
@@ -297,10 +308,19 @@ void COzeCreateMeshTextureJob::finishJob()
     if (!m_done || !m_far)
         return;
     m_far->allocateArrays();
-    for (int j = 0; j < kSize; ++j)
-        for (int i = 0; i < kSize; ++i)
-            m_far->m_heights.get(i, j) = m_heights[size_t(j) * kSize + size_t(i)];
-    std::memcpy(m_far->m_normals.getData(), m_normals.data(), m_normals.size());
+    for (const SFarColumnCopy& column : m_columns) {
+        if (column.busy)
+            continue;
+        for (int j = column.place.y * kPixelsPerColumn; j < (column.place.y + 1) * kPixelsPerColumn; ++j) {
+            const int i0 = column.place.x * kPixelsPerColumn;
+            for (int i = i0; i < i0 + kPixelsPerColumn; ++i)
+                m_far->m_heights.get(i, j) = m_heights[size_t(j) * kSize + size_t(i)];
+            const size_t at = (size_t(j) * kSize + size_t(i0)) * 3;
+            std::memcpy(m_far->m_normals.getData() + at, m_normals.data() + at, size_t(kPixelsPerColumn) * 3);
+        }
+    }
+    if (m_busyColumns > 0)
+        m_far->m_meshTextureCurrent = false;
     COzeBigSegment* segment = m_far->m_root ? m_far->m_root->getBigSegment(m_far->m_index) : nullptr;
     for (const SFarColumnCopy& column : m_columns) {
         CVoxelColumnRecord* record = segment ? segment->getColumn(column.place.x, column.place.y) : nullptr;
