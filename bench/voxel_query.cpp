@@ -21,8 +21,7 @@
 //                 deep on ground, recalculated so the cells carry their
 //                 flags, through the physics layer's calculator, against
 //                 summing the same cells of a flat copy; the surface
-//                 distances must agree (volumes may not: the query adds a
-//                 node that is water through and through whole); reports
+//                 distances and water volumes must agree; reports
 //                 us_per_query and frame_share, the part of a 16.7 ms frame
 //                 that the 100 queries take
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
@@ -392,7 +391,8 @@ void BM_WaterQuery(benchmark::State& state)
     int mismatches = 0;
     double volume = 0.0, plainVolume = 0.0;
     for (size_t i = 0; i < points.size(); ++i) {
-        mismatches += std::abs(ours[i].depth - ref[i]) > 1e-4f ? 1 : 0;
+        mismatches +=
+            std::abs(ours[i].depth - ref[i]) > 1e-4f || std::abs(ours[i].further[0] - refVolume[i]) > 1e-4f ? 1 : 0;
         volume += ours[i].further[0];
         plainVolume += refVolume[i];
     }
@@ -404,7 +404,7 @@ void BM_WaterQuery(benchmark::State& state)
     state.counters["ref_water_m3"] = plainVolume / double(points.size());
     state.counters["mismatches"] = mismatches;
     if (mismatches)
-        state.SkipWithError("the water query and the flat sum disagree on the surface");
+        state.SkipWithError("the water query and the flat sum disagree");
 }
 BENCHMARK(BM_WaterQuery)->Unit(benchmark::kMillisecond);
 

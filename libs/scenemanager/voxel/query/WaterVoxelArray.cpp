@@ -1,6 +1,7 @@
 #include "voxel/query/WaterVoxelArray.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "voxel/OctreeNode.h"
 #include "voxel/PropertyTree.h"
@@ -45,7 +46,7 @@ bool COzeWaterVoxelArray::overlaps(const CBox& r) const
              r.m_min.y >= q.m_max.y || r.m_min.z >= q.m_max.z);
 }
 
-void COzeWaterVoxelArray::selectWater(uint16_t flags, bool propertyNode, bool hasChildren, STraverseNodeInfo* info)
+void COzeWaterVoxelArray::selectWater(uint16_t flags, bool hasChildren, STraverseNodeInfo* info)
 {
     info->mask = 0;
     if ((flags & kWaterOrOther) != kWater || (flags & kActive)) {
@@ -61,21 +62,29 @@ void COzeWaterVoxelArray::selectWater(uint16_t flags, bool propertyNode, bool ha
     if (!overlaps(region))
         return;
     m_heightAboveSurface = std::min(m_heightAboveSurface, m_point.y - region.m_max.y);
-    if (propertyNode) {
-        const float edge = float(b.width()) * s;
-        m_waterVolume += edge * edge * edge;
-    }
+    // Its voxels that meet the query box: those v with v s < max and
+    // (v + 1) s > min on every axis.
+    const CBox& q = m_worldBox;
+    auto count = [s](int lo, int hi, float qmin, float qmax) {
+        const int first = std::max(lo, int(std::floor(qmin / s)));
+        const int last = std::min(hi, int(std::ceil(qmax / s)));
+        return std::max(last - first, 0);
+    };
+    const float voxels = float(count(b.m_min.x, b.m_max.x, q.m_min.x, q.m_max.x)) *
+                         float(count(b.m_min.y, b.m_max.y, q.m_min.y, q.m_max.y)) *
+                         float(count(b.m_min.z, b.m_max.z, q.m_min.z, q.m_max.z));
+    m_waterVolume += voxels * s * s * s;
 }
 
 void COzeWaterVoxelArray::selectChildren(COzeInnerNode* node, STraverseNodeInfo* info)
 {
-    selectWater(node->m_summary.m_updateFlags0, false, true, info);
+    selectWater(node->m_summary.m_updateFlags0, true, info);
 }
 
 void COzeWaterVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
 {
     info->propertyOps = 0;
-    selectWater(node->m_record.m_updateFlags0, true, node->isSplit(), info);
+    selectWater(node->m_record.m_updateFlags0, node->isSplit(), info);
 }
 
 void COzeWaterVoxelArray::visitSingleLeaf(COzeSingleNode*, STraverseNodeInfo* info) { info->descend = true; }

@@ -6,8 +6,7 @@
 // rule level active. Only children whose flags hold water or activity are
 // entered. A node that is water through and through (water without other
 // content, nothing active) is not entered: it lowers the surface distance to
-// its top, and a property node also adds its whole volume, an octree node
-// none (its voxels are never counted).
+// its top and adds the volume of its voxels that meet the query box.
 //
 // The record it fills (SVoxelWaterInfo) is read as: depth = height of the
 // reference point above the highest water surface met (65536 when none),
@@ -58,7 +57,7 @@ private:
     // Whether the region (world units) meets the query box.
     bool overlaps(const CBox& region) const;
     // The node step shared by octree and property nodes.
-    void selectWater(uint16_t flags, bool propertyNode, bool hasChildren, STraverseNodeInfo* info);
+    void selectWater(uint16_t flags, bool hasChildren, STraverseNodeInfo* info);
 
     float m_voxelSize = 0.25f;
     SVoxelWaterInfo* m_result = nullptr;

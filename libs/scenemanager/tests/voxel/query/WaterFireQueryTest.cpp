@@ -190,7 +190,10 @@ struct WaterNodes : ::testing::Test {
     }
 };
 
-TEST_F(WaterNodes, AnOctreeNodeOfWaterAloneLowersTheSurfaceDistanceToItsTopAndAddsNoVolume)
+// The query box meets 3 x 3 x 3 voxels of the node: 27/64 m^3.
+constexpr float kVoxelsMet = 27.0f / 64.0f;
+
+TEST_F(WaterNodes, AnOctreeNodeOfWaterAloneLowersTheSurfaceDistanceToItsTopAndAddsTheVoxelsInTheBox)
 {
     qel_refptr<COzeInnerNode> node = new COzeInnerNode();
     node->m_summary.m_updateFlags0 = kWaterFlag;
@@ -199,7 +202,7 @@ TEST_F(WaterNodes, AnOctreeNodeOfWaterAloneLowersTheSurfaceDistanceToItsTopAndAd
     visitor.selectChildren(node.get(), &i);
     EXPECT_EQ(i.mask, 0); // not entered
     EXPECT_FLOAT_EQ(visitor.m_heightAboveSurface, 10.0f - 4.0f);
-    EXPECT_EQ(visitor.m_waterVolume, 0.0f);
+    EXPECT_FLOAT_EQ(visitor.m_waterVolume, kVoxelsMet);
     // Water beside other content, or active voxels, are entered.
     for (uint16_t flags : {uint16_t(0x3000), uint16_t(kWaterFlag | kActiveFlag)}) {
         node->m_summary.m_updateFlags0 = flags;
@@ -209,7 +212,7 @@ TEST_F(WaterNodes, AnOctreeNodeOfWaterAloneLowersTheSurfaceDistanceToItsTopAndAd
     }
 }
 
-TEST_F(WaterNodes, APropertyNodeOfWaterAloneAddsItsWholeVolume)
+TEST_F(WaterNodes, APropertyNodeOfWaterAloneAddsOnlyItsVoxelsInTheBox)
 {
     qel_refptr<CSysIProperty> node = new CSysIProperty();
     node->m_record.m_updateFlags0 = kWaterFlag;
@@ -217,20 +220,20 @@ TEST_F(WaterNodes, APropertyNodeOfWaterAloneAddsItsWholeVolume)
     STraverseNodeInfo i = info();
     visitor.processNode(node.get(), &i);
     EXPECT_EQ(i.mask, 0);
-    EXPECT_FLOAT_EQ(visitor.m_waterVolume, 1.0f);
+    EXPECT_FLOAT_EQ(visitor.m_waterVolume, kVoxelsMet);
     EXPECT_FLOAT_EQ(visitor.m_heightAboveSurface, 9.0f);
     // Outside the query box it adds nothing.
     cube = CIntBox(8, 0, 0, 12, 4, 4);
     STraverseNodeInfo j = info();
     visitor.processNode(node.get(), &j);
-    EXPECT_FLOAT_EQ(visitor.m_waterVolume, 1.0f);
+    EXPECT_FLOAT_EQ(visitor.m_waterVolume, kVoxelsMet);
     // A uniform node of other content selects nothing and adds nothing.
     node->m_record.m_updateFlags0 = 0x3000;
     cube = CIntBox(0, 0, 0, 4, 4, 4);
     STraverseNodeInfo k = info();
     visitor.processNode(node.get(), &k);
     EXPECT_EQ(k.mask, 0);
-    EXPECT_FLOAT_EQ(visitor.m_waterVolume, 1.0f);
+    EXPECT_FLOAT_EQ(visitor.m_waterVolume, kVoxelsMet);
 }
 
 // --- burning voxels
