@@ -436,7 +436,11 @@ int differentPixels(CQelBitmap* bitmap, const std::vector<CVector4>& image)
     return wrong;
 }
 
-void BM_FarMapJob(benchmark::State& state)
+// Times the job that make starts on the segment's far data against the
+// reference, then counts what differs between the last job (after its
+// finishJob) and the reference's results (check).
+template <class Job, class Make, class Reference, class Check>
+void timeImageJob(benchmark::State& state, Make make, Reference reference, Check check)
 {
     QuietLog quiet;
     // The one voxel world of the process while it lives.
@@ -447,88 +451,84 @@ void BM_FarMapJob(benchmark::State& state)
     }
     const std::shared_ptr<const CFarMaterialPalette> palette = segment.controller.getFarMaterialPalette();
     PairTimer timer;
-    std::vector<float> heights;
-    std::vector<CVector4> image;
-    qel_refptr<COzeCreateMapJob> job;
+    qel_refptr<Job> job;
     for (auto _ : state) {
         job = nullptr;
-        job = segment.far()->createMapJob();
+        job = make(*segment.far());
         timer.ours += PairTimer::time([&] { job->executeJob(0, 0); });
-        timer.ref += PairTimer::time([&] {
-            plainMap(segment, *palette, heights, image);
-            benchmark::DoNotOptimize(image.data());
-        });
+        timer.ref += PairTimer::time([&] { reference(segment, *palette); });
     }
     job->finishJob();
-    const int wrong = differentPixels(segment.far()->m_mapImage->getBitmap(), image);
+    const int wrong = check(*job, *segment.far());
     job = nullptr;
     timer.report(state, 1);
     state.counters["ms_per_segment"] = timer.ours / double(state.iterations()) / 1e6;
     state.counters["different_pixels"] = wrong;
     if (wrong)
-        state.SkipWithError("the map job and the plain loop differ");
+        state.SkipWithError("the job and the plain loop differ");
+}
+
+void BM_FarMapJob(benchmark::State& state)
+{
+    std::vector<float> heights;
+    std::vector<CVector4> image;
+    timeImageJob<COzeCreateMapJob>(
+        state, [](COzeFarData& far) { return far.createMapJob(); },
+        [&](const FarSegment& segment, const CFarMaterialPalette& palette) {
+            plainMap(segment, palette, heights, image);
+            benchmark::DoNotOptimize(image.data());
+        },
+        [&](COzeCreateMapJob&, COzeFarData& far) { return differentPixels(far.m_mapImage->getBitmap(), image); });
 }
 BENCHMARK(BM_FarMapJob)->Unit(benchmark::kMillisecond);
 
+// The far heights, normals and colours of the plain loop.
+void plainMeshTexture(const FarSegment& segment, const CFarMaterialPalette& palette,
+                      std::vector<unsigned short>& heights, std::vector<unsigned char>& normals,
+                      std::vector<CVector4>& image)
+{
+    for (int Z = 0; Z < 256; ++Z)
+        for (int X = 0; X < 256; ++X) {
+            int sum = 0;
+            CVector4 colour(0, 0, 0, 0);
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a) {
+                    const TGenerationInfo& c = segment.at(X * 4 + a, Z * 4 + b);
+                    sum += int(c.topHeight());
+                    const CVector4 m = palette.getColour(int(c.farMaterial()), X, Z);
+                    colour = CVector4(colour.x + m.x, colour.y + m.y, colour.z + m.z, 0);
+                }
+            heights[size_t(Z) * 256 + size_t(X)] = uint16_t(std::clamp(int(double(sum) / 16.0 * 65535.0 / 4096.0), 0, 65535));
+            image[size_t(255 - Z) * 256 + size_t(X)] = CVector4(colour.x / 16.0f, colour.y / 16.0f, colour.z / 16.0f, 1.0f);
+        }
+    auto h = [&](int x, int z) {
+        return farHeightToVoxels(heights[size_t(std::clamp(z, 0, 255)) * 256 + size_t(std::clamp(x, 0, 255))]);
+    };
+    for (int Z = 0; Z < 256; ++Z)
+        for (int X = 0; X < 256; ++X) {
+            const CVector3 n = plainNormal(h(X, Z), h(X + 1, Z), h(X - 1, Z), h(X, Z + 1), h(X, Z - 1));
+            unsigned char* out = &normals[(size_t(Z) * 256 + size_t(X)) * 3];
+            const float c[3] = {n.x, n.y, n.z};
+            for (int k = 0; k < 3; ++k)
+                out[k] = uint8_t(std::clamp(int((c[k] + 1.0f) * 127.5f), 0, 255));
+        }
+}
+
 void BM_FarMeshTextureJob(benchmark::State& state)
 {
-    QuietLog quiet;
-    // The one voxel world of the process while it lives.
-    FarSegment segment;
-    if (!segment.storage->isValid()) {
-        state.SkipWithError("another voxel world exists");
-        return;
-    }
-    const std::shared_ptr<const CFarMaterialPalette> palette = segment.controller.getFarMaterialPalette();
-    PairTimer timer;
     std::vector<unsigned short> heights(65536);
     std::vector<unsigned char> normals(65536 * 3);
     std::vector<CVector4> image(65536);
-    qel_refptr<COzeCreateMeshTextureJob> job;
-    for (auto _ : state) {
-        job = nullptr;
-        job = segment.far()->createMeshTextureJob();
-        timer.ours += PairTimer::time([&] { job->executeJob(0, 0); });
-        timer.ref += PairTimer::time([&] {
-            for (int Z = 0; Z < 256; ++Z)
-                for (int X = 0; X < 256; ++X) {
-                    int sum = 0;
-                    CVector4 colour(0, 0, 0, 0);
-                    for (int b = 0; b < 4; ++b)
-                        for (int a = 0; a < 4; ++a) {
-                            const TGenerationInfo& c = segment.at(X * 4 + a, Z * 4 + b);
-                            sum += int(c.topHeight());
-                            const CVector4 m = palette->getColour(int(c.farMaterial()), X, Z);
-                            colour = CVector4(colour.x + m.x, colour.y + m.y, colour.z + m.z, 0);
-                        }
-                    heights[size_t(Z) * 256 + size_t(X)] =
-                        uint16_t(std::clamp(int(double(sum) / 16.0 * 65535.0 / 4096.0), 0, 65535));
-                    image[size_t(255 - Z) * 256 + size_t(X)] =
-                        CVector4(colour.x / 16.0f, colour.y / 16.0f, colour.z / 16.0f, 1.0f);
-                }
-            auto h = [&](int x, int z) {
-                return farHeightToVoxels(heights[size_t(std::clamp(z, 0, 255)) * 256 + size_t(std::clamp(x, 0, 255))]);
-            };
-            for (int Z = 0; Z < 256; ++Z)
-                for (int X = 0; X < 256; ++X) {
-                    const CVector3 n = plainNormal(h(X, Z), h(X + 1, Z), h(X - 1, Z), h(X, Z + 1), h(X, Z - 1));
-                    unsigned char* out = &normals[(size_t(Z) * 256 + size_t(X)) * 3];
-                    const float c[3] = {n.x, n.y, n.z};
-                    for (int k = 0; k < 3; ++k)
-                        out[k] = uint8_t(std::clamp(int((c[k] + 1.0f) * 127.5f), 0, 255));
-                }
+    timeImageJob<COzeCreateMeshTextureJob>(
+        state, [](COzeFarData& far) { return far.createMeshTextureJob(); },
+        [&](const FarSegment& segment, const CFarMaterialPalette& palette) {
+            plainMeshTexture(segment, palette, heights, normals, image);
             benchmark::DoNotOptimize(normals.data());
+        },
+        [&](COzeCreateMeshTextureJob& job, COzeFarData& far) {
+            const int differs = job.m_heights == heights && job.m_normals == normals ? 0 : 1;
+            return differentPixels(far.m_meshTexture->getBitmap(), image) + differs;
         });
-    }
-    const bool same = job->m_heights == heights && job->m_normals == normals;
-    job->finishJob();
-    const int wrong = differentPixels(segment.far()->m_meshTexture->getBitmap(), image);
-    job = nullptr;
-    timer.report(state, 1);
-    state.counters["ms_per_segment"] = timer.ours / double(state.iterations()) / 1e6;
-    state.counters["different_pixels"] = wrong;
-    if (!same || wrong)
-        state.SkipWithError("the mesh texture job and the plain loop differ");
 }
 BENCHMARK(BM_FarMeshTextureJob)->Unit(benchmark::kMillisecond);
 

@@ -27,7 +27,7 @@ float blink(double seconds, double step)
 COzeDebugPaintVoxelArray::COzeDebugPaintVoxelArray(const CIntBox& box, const CBox& worldBox,
                                                    CVoxelWorldController* controller, CVoxelDebugTarget* target,
                                                    int waterBody, float voxelSize)
-    : m_box(box), m_controller(controller), m_waterBody(waterBody), m_target(target), m_worldBox(worldBox),
+    : COzeFlagTraverse(box), m_controller(controller), m_waterBody(waterBody), m_target(target), m_worldBox(worldBox),
       m_voxelSize(voxelSize > 0.0f ? voxelSize : 0.25f)
 {
     m_name = u"COzeDebugPaintVoxelArray";
@@ -74,14 +74,6 @@ void COzeDebugPaintVoxelArray::processNode(CSysIProperty* node, STraverseNodeInf
 {
     info->propertyOps = 0;
     select(*info->box, node->isSplit(), info);
-}
-
-void COzeDebugPaintVoxelArray::visitSingleLeaf(COzeSingleNode*, STraverseNodeInfo* info) { info->descend = true; }
-
-int COzeDebugPaintVoxelArray::visitFullLeaf(COzeFullNode*, STraverseNodeInfo* info)
-{
-    info->descend = true;
-    return 0;
 }
 
 int COzeDebugPaintVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p, const TOstrelData* cell,

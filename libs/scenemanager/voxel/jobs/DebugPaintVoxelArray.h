@@ -18,13 +18,13 @@
 #pragma once
 
 #include "math/Box.h"
-#include "voxel/OctreeTraverse.h"
+#include "voxel/jobs/FlagJobs.h"
 #include "voxel/storage/VoxelJobs.h"
 
 class CQelCanvas;
 class CVoxelWorldController;
 
-class COzeDebugPaintVoxelArray : public COzeOctreeTraverse {
+class COzeDebugPaintVoxelArray : public COzeFlagTraverse {
 public:
     // box: the voxels walked; worldBox: the box drawn, in world units;
     // waterBody: the water body drawn, -1 for all. The controller gives the
@@ -34,19 +34,14 @@ public:
 
     void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
     void processNode(CSysIProperty* node, STraverseNodeInfo* info) override;
-    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
-    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
     int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
                      STraverseLeafInfo* leafInfo) override;
-    CIntBox getBox() override { return m_box; }
-    CIntBox getTargetBox() override { return m_box; }
 
     // The line offset of a water direction code (input and output alike for
     // 0-7: (1, 0, 0), (1, 0, 1), (0, 0, 1), ... from +x towards +z); code 8
     // points down for the output and up for the input; 9-15 give none.
     static CVector3 directionOffset(uint32_t code, bool input);
 
-    CIntBox m_box;
     CVoxelWorldController* m_controller = nullptr;
     int m_waterBody = -1;
     CVoxelDebugTarget* m_target = nullptr;

@@ -11,7 +11,7 @@ constexpr int32_t kActive = 0x0004;
 
 COzeFireVoxelArray::COzeFireVoxelArray(const CIntBox& box, std::vector<CVector4>* output, int capacity,
                                        float voxelSize)
-    : m_box(box), m_output(output), m_capacity(capacity > 0 ? size_t(capacity) : 0),
+    : COzeFlagTraverse(box), m_output(output), m_capacity(capacity > 0 ? size_t(capacity) : 0),
       m_voxelSize(voxelSize > 0.0f ? voxelSize : 0.25f)
 {
     m_name = u"COzeFireVoxelArray";

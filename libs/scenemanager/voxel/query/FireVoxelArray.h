@@ -11,9 +11,9 @@
 
 #include "math/Box.h"
 #include "math/Vector.h"
-#include "voxel/OctreeTraverse.h"
+#include "voxel/jobs/FlagJobs.h"
 
-class COzeFireVoxelArray : public COzeOctreeTraverse {
+class COzeFireVoxelArray : public COzeFlagTraverse {
 public:
     // The list is not owned; entries are appended while it holds fewer than
     // capacity. voxelSize: world units per voxel.
@@ -25,12 +25,9 @@ public:
     int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
     int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
                      STraverseLeafInfo* leafInfo) override;
-    CIntBox getBox() override { return m_box; }
-    CIntBox getTargetBox() override { return m_box; }
 
     bool isFull() const;
 
-    CIntBox m_box;
     std::vector<CVector4>* m_output = nullptr;
 
 private:

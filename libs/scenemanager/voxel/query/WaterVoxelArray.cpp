@@ -16,7 +16,7 @@ constexpr uint16_t kActive = 0x0004;
 
 COzeWaterVoxelArray::COzeWaterVoxelArray(const CIntBox& box, const CBox& worldBox, const CVector3& point,
                                          float voxelSize, SVoxelWaterInfo* result)
-    : m_box(box), m_point(point), m_worldBox(worldBox), m_voxelSize(voxelSize > 0.0f ? voxelSize : 0.25f),
+    : COzeFlagTraverse(box), m_point(point), m_worldBox(worldBox), m_voxelSize(voxelSize > 0.0f ? voxelSize : 0.25f),
       m_result(result)
 {
     m_name = u"COzeWaterVoxelArray";
@@ -85,14 +85,6 @@ void COzeWaterVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* in
 {
     info->propertyOps = 0;
     selectWater(node->m_record.m_updateFlags0, node->isSplit(), info);
-}
-
-void COzeWaterVoxelArray::visitSingleLeaf(COzeSingleNode*, STraverseNodeInfo* info) { info->descend = true; }
-
-int COzeWaterVoxelArray::visitFullLeaf(COzeFullNode*, STraverseNodeInfo* info)
-{
-    info->descend = true;
-    return 0;
 }
 
 int COzeWaterVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& p, const TOstrelData* cell,

@@ -18,10 +18,10 @@
 
 #include "math/Box.h"
 #include "math/Vector.h"
-#include "voxel/OctreeTraverse.h"
+#include "voxel/jobs/FlagJobs.h"
 #include "voxel/storage/VoxelJobs.h"
 
-class COzeWaterVoxelArray : public COzeOctreeTraverse {
+class COzeWaterVoxelArray : public COzeFlagTraverse {
 public:
     // box: the voxels walked; worldBox: the query box in world units; point:
     // the reference point (its y is used); voxelSize: world units per voxel.
@@ -31,19 +31,14 @@ public:
 
     void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
     void processNode(CSysIProperty* node, STraverseNodeInfo* info) override;
-    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
-    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
     int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
                      STraverseLeafInfo* leafInfo) override;
-    CIntBox getBox() override { return m_box; }
-    CIntBox getTargetBox() override { return m_box; }
     void finish() override;
 
     // The flow vector of an output direction code: 0-7 in 45 degree steps
     // from +x towards +z (unit length), 8 straight down, 9-15 none.
     static CVector3 flowOfCode(uint32_t code);
 
-    CIntBox m_box;
     CVector3 m_point;
     float m_heightAboveSurface = 65536.0f;
     float m_damping = 1.0f;
