@@ -318,11 +318,64 @@ TEST_F(FarDataTest, TheRefreshSkipsBusyColumnsAndPacksTheSurfaceOfOthers)
     EXPECT_EQ(r->m_cells.get(40, 40).topHeight(), 99u);
     EXPECT_EQ(r->m_cells.get(40, 40).topType(), 1u);
     EXPECT_EQ(r->m_cells.get(3, 40).waterHeight(), 109u);
+    EXPECT_EQ(r->m_cells.get(3, 40).topHeight(), 99u); // the ground under the water
     EXPECT_EQ(r->m_cells.get(40, 40).waterHeight(), 0u);
     r->m_cells.end();
 
     // A missing record is skipped.
     EXPECT_FALSE(updateFarData(root(), CIVector2(40, 0)));
+}
+
+TEST_F(FarDataTest, AColumnNoScannedNodeReachesKeepsItsValuesAndTheRangeStaysOpen)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 1024, 1024, 1024), TOstrelData());
+    auto* r = static_cast<COstrelSegmentData128*>(record(0, 0));
+    ASSERT_NE(r, nullptr);
+    r->m_cells.setSize(128, 128);
+    r->m_cells.get(5, 6).setTopHeight(77);
+    r->m_cells.get(5, 6).setWaterHeight(88);
+    r->m_cells.compress();
+    // Empty space only: no column is touched.
+    ASSERT_TRUE(updateFarData(root(), CIVector2(0, 0)));
+    EXPECT_EQ(r->m_heightMin, 16384);
+    EXPECT_EQ(r->m_heightMax, 0);
+    ASSERT_TRUE(r->m_cells.beginRead());
+    EXPECT_EQ(r->m_cells.get(5, 6).topHeight(), 77u);
+    EXPECT_EQ(r->m_cells.get(5, 6).waterHeight(), 88u);
+    r->m_cells.end();
+}
+
+TEST(FarDataScan, NodesWhoseColumnsAreDoneAreNeitherEnteredNorScanned)
+{
+    std::vector<TGenerationInfo> cells(128 * 128);
+    qel_refptr<COzeUpdateFarData> scan(
+        new COzeUpdateFarData(CIntBox(0, 0, 0, 128, 1024, 128), nullptr, cells.data(), nullptr));
+    // Columns 0..63 x 0..63 have their top and their water.
+    for (int x = 0; x < 64; ++x)
+        for (int z = 0; z < 64; ++z)
+            scan->m_scanner->mark(x, z, COzeFarDataScanner::Done);
+    ASSERT_TRUE(scan->m_scanner->isDone(6, 0, 0));
+    CIntBox node(0, 896, 0, 128, 1024, 128);
+    STraverseNodeInfo info;
+    info.box = &node;
+    scan->selectChildren(nullptr, &info);
+    EXPECT_EQ(info.mask, 0xFA); // children 0 and 2 (x and z below 64) left out
+    // A solid single leaf over done columns records nothing there.
+    CIntBox leafBox(0, 0, 0, 64, 64, 64);
+    qel_refptr<COzeSingleNode> leaf(new COzeSingleNode(64, nullptr));
+    leaf->m_value = TOstrelData(2, 0, 0);
+    STraverseNodeInfo leafInfo;
+    leafInfo.box = &leafBox;
+    scan->visitSingleLeaf(leaf.get(), &leafInfo);
+    EXPECT_EQ(cells[size_t(10) * 128 + 10].topHeight(), 0u);
+    EXPECT_EQ(scan->m_maximum, 0);
+    // Over columns still open it records its top (one above its highest voxel).
+    CIntBox openBox(64, 0, 0, 128, 64, 64);
+    leafInfo.box = &openBox;
+    scan->visitSingleLeaf(leaf.get(), &leafInfo);
+    EXPECT_EQ(cells[size_t(70) * 128 + 10].topHeight(), 64u);
+    EXPECT_EQ(scan->m_maximum, 64);
 }
 
 TEST_F(FarDataTest, WritingABigSegmentRefreshesThenBuildsAndSavesOnlyLoadedFarData)
