@@ -18,6 +18,7 @@
 #pragma once
 
 #include "math/Box.h"
+#include "math/Vector.h"
 #include "voxel/jobs/FlagJobs.h"
 #include "voxel/storage/VoxelJobs.h"
 

@@ -5,6 +5,7 @@
 // apart from it in the water colour, and an empty block draws nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "core/LogCapture.h"
 #include "gl/GLApi.h"
 #include "gl/GLTestContext.h"
+#include "math/Vector.h"
 #include "port/SystemPort.h"
 #include "support/MultiTexturePort.h"
 #include "support/RecordingEntityControl.h"
