@@ -57,14 +57,16 @@ public:
     std::vector<std::string>* m_journal;
 };
 
-// The cell's six faces as quads in block-local 1/1024 voxel, each wound so
-// that its face normal points into the cell.
-inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int32_t material)
+// The six faces of the cube of `edge` cells from the cell on as quads in
+// block-local 1/1024 voxel, each wound so that its face normal points into
+// the cube.
+inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int32_t material, int32_t edge = 1)
 {
     std::vector<COstrelPaintPolygon> out;
     const int32_t lo[3] = {cell.x * 1024, cell.y * 1024, cell.z * 1024};
+    const int32_t side = edge * 1024;
     for (int axis = 0; axis < 3; ++axis)
-        for (int side = 0; side < 2; ++side) {
+        for (int upper = 0; upper < 2; ++upper) {
             const int u = (axis + 1) % 3, v = (axis + 2) % 3;
             const int32_t square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             COstrelPaintPolygon p;
@@ -72,9 +74,9 @@ inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int3
             p.material = material;
             for (int i = 0; i < 4; ++i) {
                 int32_t c[3];
-                c[axis] = lo[axis] + side * 1024;
-                c[u] = lo[u] + square[i][0] * 1024;
-                c[v] = lo[v] + square[i][1] * 1024;
+                c[axis] = lo[axis] + upper * side;
+                c[u] = lo[u] + square[i][0] * side;
+                c[v] = lo[v] + square[i][1] * side;
                 p.vertex[i].x = c[0];
                 p.vertex[i].y = c[1];
                 p.vertex[i].z = c[2];
@@ -83,7 +85,7 @@ inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int3
             }
             // The face normal of (u, v) order points along +axis: inwards
             // for the lower face; the upper face is reversed.
-            if (side == 1)
+            if (upper == 1)
                 std::swap(p.vertex[1], p.vertex[3]);
             p.calcPolygonNormal();
             out.push_back(p);

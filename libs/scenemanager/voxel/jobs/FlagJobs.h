@@ -30,8 +30,9 @@ class COzeUpdateList;
 // every other kind.
 qel_refptr<COzeOctreeTraverse> createFlagJob(const SVoxelJobRequest& request);
 
-// Shared by the flag visitors: the box, and leaves that always let their
-// property trees be walked.
+// Shared by the flag visitors and the read-only query visitors (water, fire,
+// debug paint): the box, and leaves that always let their property trees be
+// walked.
 class COzeFlagTraverse : public COzeOctreeTraverse {
 public:
     explicit COzeFlagTraverse(const CIntBox& box) : m_box(box) {}

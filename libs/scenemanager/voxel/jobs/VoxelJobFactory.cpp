@@ -1,9 +1,12 @@
 #include "voxel/jobs/VoxelJobFactory.h"
 
+#include "voxel/jobs/DebugPaintVoxelArray.h"
 #include "voxel/jobs/FlagJobs.h"
 #include "voxel/jobs/RecalcVoxelArray.h"
 #include "voxel/jobs/ReduceVoxelArray.h"
+#include "voxel/query/FireVoxelArray.h"
 #include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/query/WaterVoxelArray.h"
 #include "voxel/storage/RootNode.h"
 
 CVoxelJobFactory& CVoxelJobFactory::instance()
@@ -11,6 +14,13 @@ CVoxelJobFactory& CVoxelJobFactory::instance()
     static CVoxelJobFactory factory;
     return factory;
 }
+
+namespace {
+
+// World units per voxel of the request's world.
+float voxelSizeOf(const SVoxelJobRequest& request) { return request.root ? request.root->getVoxelSize() : 0.25f; }
+
+} // namespace
 
 qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& request)
 {
@@ -47,7 +57,16 @@ qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& 
     case EVoxelJob::CollectNodes:
     case EVoxelJob::CreateUpdateList:
         return createFlagJob(request);
-    // Fire, water, triangles and debug drawing have no visitors yet.
+    case EVoxelJob::Fire:
+        return qel_refptr<COzeOctreeTraverse>(
+            new COzeFireVoxelArray(request.box, request.fireOutput, request.fireCapacity, voxelSizeOf(request)));
+    case EVoxelJob::Water:
+        return qel_refptr<COzeOctreeTraverse>(new COzeWaterVoxelArray(request.box, request.worldBox, request.point,
+                                                                      voxelSizeOf(request), request.water));
+    case EVoxelJob::DebugPaint:
+        return qel_refptr<COzeOctreeTraverse>(new COzeDebugPaintVoxelArray(
+            request.box, request.worldBox, request.controller, request.target, request.value, voxelSizeOf(request)));
+    // The triangle readers have no visitors yet.
     default:
         return nullptr;
     }

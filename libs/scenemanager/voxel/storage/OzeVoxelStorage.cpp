@@ -336,10 +336,10 @@ CBox COzeVoxelStorage::voxelBoxToWorldBox(const CIntBox& box)
 
 CIntBox COzeVoxelStorage::getLoadedVoxelBox() { return m_loadedBox; }
 
-void COzeVoxelStorage::spreadFire(const CIntBox& box, std::vector<CVector4>* output)
+void COzeVoxelStorage::spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity)
 {
     if (m_root)
-        m_root->spreadFire(box, output);
+        m_root->spreadFire(box, output, capacity);
 }
 
 // ---------------------------------------------------------------------------

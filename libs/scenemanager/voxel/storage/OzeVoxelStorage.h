@@ -86,7 +86,7 @@ public:
     CBox voxelToWorldBox(const CIVector3& voxel) override;
     CBox voxelBoxToWorldBox(const CIntBox& box) override;
     CIntBox getLoadedVoxelBox() override;
-    void spreadFire(const CIntBox& box, std::vector<CVector4>* output) override;
+    void spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity) override;
 
 private:
     qel_refptr<COzeRootNode> m_root;

@@ -223,7 +223,9 @@ public:
     qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
                                               const SMeshEntry& pair, uint8_t flagByte, bool lastPassOnly,
                                               bool immediate);
-    void spreadFire(const CIntBox& box, std::vector<CVector4>* output);
+    // Lists the burning voxels of the box into output while it holds fewer
+    // than capacity entries.
+    void spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity);
     void debugPaint(const CBox& worldBox, CVoxelDebugTarget* target, Array3DYContainer<TOstrelData>* container,
                     int value);
     // Returns false when the box lies above the world (nothing written).

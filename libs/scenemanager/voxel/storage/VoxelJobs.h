@@ -77,6 +77,7 @@ public:
     virtual ~CVoxelDebugTarget() = default;
     virtual void setColour(float r, float g, float b) = 0;
     virtual void drawBox(const CBox& box) = 0;
+    virtual void drawLine(const CVector3& from, const CVector3& to) = 0;
     virtual void endBatch() = 0;
 };
 
@@ -129,8 +130,10 @@ struct SVoxelJobRequest {
     int mode = 0;
     int cellEdge = 8;
     qel_refptr<CVoxelCellSet> cellSet;
-    // Fire: (x, y, z, radius) per burning voxel.
+    // Fire: (centre x, y, z, edge) per burning voxel, appended while the
+    // list holds fewer than fireCapacity entries.
     std::vector<CVector4>* fireOutput = nullptr;
+    int fireCapacity = 0;
     // Water.
     CBox worldBox;
     CVector3 point;
@@ -138,7 +141,7 @@ struct SVoxelJobRequest {
     // Triangles: the physics layer's sender and the callback that asked.
     CTriSender* receiver = nullptr;
     CTriCallback* callback = nullptr;
-    // DebugPaint.
+    // DebugPaint (with worldBox, and value the water body, -1 for all).
     CVoxelDebugTarget* target = nullptr;
 };
 

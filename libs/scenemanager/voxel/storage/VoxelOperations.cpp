@@ -858,17 +858,20 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::createMesh(const CIntBox& box, cons
     return erase;
 }
 
-void COzeRootNode::spreadFire(const CIntBox& box, std::vector<CVector4>* output)
+void COzeRootNode::spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity)
 {
     CIntBox b = box;
     b.m_min.y = std::max(b.m_min.y, 0);
     b.m_max.y = std::min(b.m_max.y, m_segmentEdge.y);
-    if (b.m_min.y >= m_segmentEdge.y)
+    // A box without height (below the world, or above it) is not walked: the
+    // child masks would still lead to its side of every centre.
+    if (b.m_min.y >= b.m_max.y)
         return;
     SVoxelJobRequest r;
     r.kind = EVoxelJob::Fire;
     r.box = b;
     r.fireOutput = output;
+    r.fireCapacity = capacity;
     if (qel_refptr<COzeOctreeTraverse> v = makeJob(r))
         walkBox(v.get());
 }
@@ -905,6 +908,7 @@ void COzeRootNode::debugPaint(const CBox& worldBox, CVoxelDebugTarget* target,
     SVoxelJobRequest r;
     r.kind = EVoxelJob::DebugPaint;
     r.box = b;
+    r.worldBox = worldBox;
     r.target = target;
     r.container = container;
     r.value = value;
@@ -930,7 +934,8 @@ bool COzeRootNode::queryWater(const CBox& worldBox, const CVector3& point, SVoxe
               floorToInt(worldBox.m_max.y / m_voxelSize) + 1, floorToInt(worldBox.m_max.z / m_voxelSize) + 1);
     b.m_min.y = std::max(b.m_min.y, 0);
     b.m_max.y = std::min(b.m_max.y, hs);
-    if (b.m_min.y >= hs)
+    // Below or above the world: nothing is asked and the result stays.
+    if (b.m_min.y >= b.m_max.y)
         return false;
     SVoxelWaterInfo local;
     local.depth = 65536.0f;

@@ -173,7 +173,7 @@ public:
     virtual CBox voxelBoxToWorldBox(const CIntBox& box) { return CBox(); }
     virtual CIntBox getLoadedVoxelBox() { return CIntBox(); }
     // 57
-    virtual void spreadFire(const CIntBox& box, std::vector<CVector4>* output) {}
+    virtual void spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity) {}
     // 58
     virtual void hookC(int) {}
 

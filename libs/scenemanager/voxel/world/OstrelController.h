@@ -235,6 +235,8 @@ public:
     int32_t getGeneratorVersion() const { return m_settings.generatorVersion; }
     void setGeneratorVersion(int32_t v) { m_settings.generatorVersion = v; }
     double getElapsedTime() const { return m_elapsedTime; }
+    // The debug view's clock: the elapsed time.
+    double getClock() const override { return m_elapsedTime; }
     void setElapsedTime(double v) { m_elapsedTime = v; }
     bool getExtraFlag() const { return m_extraFlag; }
     void setExtraFlag(bool v) { m_extraFlag = v; }

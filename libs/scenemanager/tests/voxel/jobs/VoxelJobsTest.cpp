@@ -585,7 +585,7 @@ TEST(PassSlots, AKeyKeepsItsSlotWithinAPassAndTheStampWrapsPastZero)
 // ---------------------------------------------------------------------------
 // The factory
 
-TEST(VoxelJobFactory, MakesTheRecalculationAndFlagPassesAndLeavesTheOthersOut)
+TEST(VoxelJobFactory, MakesEveryPassButTheTriangleReaders)
 {
     rememberMainThread();
     CVoxelJobFactory& f = CVoxelJobFactory::instance();
@@ -600,6 +600,9 @@ TEST(VoxelJobFactory, MakesTheRecalculationAndFlagPassesAndLeavesTheOthersOut)
         {EVoxelJob::EraseTempData, u"COzeEraseTempDataVoxelArray"},
         {EVoxelJob::CollectNodes, u"COzeCollectNodesUpdateArray"},
         {EVoxelJob::CreateUpdateList, u"COzeCreateUpdateList"},
+        {EVoxelJob::Fire, u"COzeFireVoxelArray"},
+        {EVoxelJob::Water, u"COzeWaterVoxelArray"},
+        {EVoxelJob::DebugPaint, u"COzeDebugPaintVoxelArray"},
     };
     for (const auto& [kind, name] : made) {
         r.kind = kind;
@@ -617,7 +620,7 @@ TEST(VoxelJobFactory, MakesTheRecalculationAndFlagPassesAndLeavesTheOthersOut)
     qel_refptr<COzeOctreeTraverse> write = f.create(r);
     ASSERT_TRUE(write);
     EXPECT_EQ(write->m_name, CQelString(u"COzeSuperSpeedRecalc_Write"));
-    for (EVoxelJob kind : {EVoxelJob::Fire, EVoxelJob::Water, EVoxelJob::Triangles, EVoxelJob::DebugPaint}) {
+    for (EVoxelJob kind : {EVoxelJob::Triangles, EVoxelJob::TrianglesFull}) {
         r.kind = kind;
         EXPECT_FALSE(f.create(r));
     }
