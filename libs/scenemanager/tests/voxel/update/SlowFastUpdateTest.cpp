@@ -411,4 +411,97 @@ TEST_F(Updates, PendingVoxelWritesAreAppliedByTheSlowStep)
     EXPECT_FALSE(updates->isUpdateQueued(a)) << "the update info swapped";
 }
 
+// --- whole passes over a world
+
+// Builds a wooden hut on a stone floor in block (1, 2, 1), lights one wall
+// and runs the passes for 150 s of frames; the cells of the hut's box after.
+std::vector<TOstrelData> burnHut(COstrelController* c, int* burnt)
+{
+    COstrelInfo* woodType = c->getBlockInfo(6);
+    woodType->defined = true;
+    woodType->burnable = true;
+    woodType->fireExtinguishChance = 0.1f;
+    woodType->fireGrowChance = 0.8f;
+    woodType->fireGrowth = 4;
+    c->getTables()->updateQueryType(6);
+    c->getBlockInfo(2)->defined = true;
+    qel_refptr<COstrelNodeInfo> slow(new COstrelBurnableInfo(c));
+    qel_refptr<COstrelNodeInfo> fast(new COstrelGeneralFastInfo(c));
+    c->setDefaultSlowNodeInfo(slow.get());
+    c->setDefaultFastNodeInfo(fast.get());
+    qel_refptr<COstrelPlayer> player = c->createPlayer();
+    player->setTracksFarView(false);
+    player->setPosition(CVector3(40, 40, 40), CVector3(1, 0, 0));
+    const CIntBox hut(138, 139, 138, 152, 149, 152);
+    // A new big segment reads as type 7 until something is written.
+    c->getStorage()->setSingleData(CIntBox(128, 128, 128, 256, 192, 256), TOstrelData());
+    int wood = 0;
+    for (int x = 140; x < 150; ++x)
+        for (int z = 140; z < 150; ++z) {
+            c->setVoxel(CIVector3(x, 140, z), TOstrelData(2, 0, 0));
+            for (int y = 141; y <= 146; ++y)
+                if (x == 140 || x == 149 || z == 140 || z == 149 || y == 146) {
+                    c->setVoxel(CIVector3(x, y, z), TOstrelData(6, 0, 0));
+                    ++wood;
+                }
+        }
+    TOstrelData fire(6 | kSlowUpdate, 0, 0);
+    setFireLevel(fire, 5);
+    c->setVoxel(CIVector3(140, 141, 145), fire);
+    for (int i = 0; i < 600; ++i)
+        c->stepUpdates(0.25);
+    std::vector<TOstrelData> cells;
+    int left = 0;
+    for (int z = hut.m_min.z; z < hut.m_max.z; ++z)
+        for (int x = hut.m_min.x; x < hut.m_max.x; ++x)
+            for (int y = hut.m_min.y; y < hut.m_max.y; ++y) {
+                cells.push_back(c->getVoxel(CIVector3(x, y, z)));
+                left += cells.back().getType() == 6 ? 1 : 0;
+            }
+    *burnt = wood - left;
+    c->setDefaultSlowNodeInfo(nullptr);
+    c->setDefaultFastNodeInfo(nullptr);
+    return cells;
+}
+
+TEST_F(Updates, ASeededFireBurnsThroughAHutTheSameWayTwice)
+{
+    int burntFirst = 0, burntSecond = 0;
+    qelSrand(4711);
+    const std::vector<TOstrelData> first = burnHut(controller.get(), &burntFirst);
+    openNewWorld("maps/W2.ozemap");
+    activateBigSegment(CIVector2(0, 0));
+    qelSrand(4711);
+    const std::vector<TOstrelData> second = burnHut(controller.get(), &burntSecond);
+    EXPECT_GT(burntFirst, 3) << "the fire spread and burnt out cells";
+    EXPECT_EQ(burntFirst, burntSecond);
+    EXPECT_TRUE(first == second) << "the same world after the same seed";
+}
+
+TEST_F(Updates, WaterFlowsFromASourceAcrossAFloorInFastPasses)
+{
+    addPlayer();
+    qel_refptr<COstrelNodeInfo> fast(new COstrelGeneralFastInfo(controller.get()));
+    controller->setDefaultFastNodeInfo(fast.get());
+    controller->getBlockInfo(2)->defined = true;
+    storage()->setSingleData(CIntBox(128, 128, 128, 256, 192, 256), TOstrelData());
+    for (int x = 130; x < 150; ++x)
+        for (int z = 130; z < 150; ++z)
+            controller->setVoxel(CIVector3(x, 140, z), TOstrelData(2, 0, 0));
+    TOstrelData source;
+    source.setWaterAmount(15);
+    controller->setVoxel(CIVector3(140, 141, 140), source);
+    TOstrelData next(kFastUpdate, 0, 0);
+    controller->setVoxel(CIVector3(141, 141, 140), next);
+    for (int i = 0; i < 200; ++i)
+        controller->stepUpdates(0.25);
+    const uint32_t expected[] = {15, 12, 9, 6, 3, 0};
+    for (int d = 0; d < 6; ++d) {
+        SCOPED_TRACE(d);
+        EXPECT_EQ(storage()->getData(CIVector3(140 + d, 141, 140)).getWaterAmount(), expected[d]);
+        EXPECT_EQ(storage()->getData(CIVector3(140, 141, 140 - d)).getWaterAmount(), expected[d]);
+    }
+    controller->setDefaultFastNodeInfo(nullptr);
+}
+
 } // namespace
