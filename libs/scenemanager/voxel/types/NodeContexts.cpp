@@ -58,17 +58,6 @@ void TOstrelPaintContext::shadePolygonByDistance(COstrelPaintPolygon& polygon) c
     }
 }
 
-TOstrelData* ostrelCellAt(Array3DYContainer<TOstrelData>* array, const CIVector3& p)
-{
-    if (!array)
-        return nullptr;
-    const CIVector3 l(p.x - array->m_origin.x, p.y - array->m_origin.y, p.z - array->m_origin.z);
-    const Array3DY<TOstrelData>& a = array->m_array;
-    if (l.x < 0 || l.y < 0 || l.z < 0 || l.x >= a.width() || l.y >= a.height() || l.z >= a.depth())
-        return nullptr;
-    return &a.get(l);
-}
-
 bool TOstrelUpdateContext::isInFastList(const CIVector3& p) const
 {
     return fastUpdateSet && fastUpdateSet->find(p) != nullptr;

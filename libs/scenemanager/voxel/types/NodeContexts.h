@@ -158,5 +158,17 @@ struct TOstrelClimateRange {
     bool test(float value) const;
 };
 
-// The cell at p of an array, or null outside it.
-TOstrelData* ostrelCellAt(Array3DYContainer<TOstrelData>* array, const CIVector3& p);
+// The cell at p of an array (an Array3DYContainer<TOstrelData>), or null
+// outside it. A template so that this header needs no container header; it
+// is instantiated where the array type is complete.
+template <class Container>
+inline TOstrelData* ostrelCellAt(Container* array, const CIVector3& p)
+{
+    if (!array)
+        return nullptr;
+    const auto& a = array->m_array;
+    const int x = p.x - array->m_origin.x, y = p.y - array->m_origin.y, z = p.z - array->m_origin.z;
+    if (x < 0 || y < 0 || z < 0 || x >= a.width() || y >= a.height() || z >= a.depth())
+        return nullptr;
+    return &a.get(unsigned(x), unsigned(y), unsigned(z));
+}

@@ -26,12 +26,7 @@ qel_refptr<Array3DYContainer<TOstrelData>> makeWorkArray(int edge)
 
 void include(CIntBox& box, int x0, int y0, int z0, int x1, int y1, int z1)
 {
-    box.m_min.x = std::min(box.m_min.x, x0);
-    box.m_min.y = std::min(box.m_min.y, y0);
-    box.m_min.z = std::min(box.m_min.z, z0);
-    box.m_max.x = std::max(box.m_max.x, x1);
-    box.m_max.y = std::max(box.m_max.y, y1);
-    box.m_max.z = std::max(box.m_max.z, z1);
+    box.expand(CIntBox(x0, y0, z0, x1, y1, z1));
 }
 
 bool isEmpty(const CIntBox& b) { return b.m_min.x >= b.m_max.x || b.m_min.y >= b.m_max.y || b.m_min.z >= b.m_max.z; }
@@ -126,6 +121,10 @@ bool COstrelSlow_FastUpdate::applyRules(Array3DYContainer<TOstrelData>* A, CIntB
     COstrelNodeInfo* defaultFast = m_controller->getDefaultFastNodeInfo();
     COstrelNodeInfo* defaultSlow = m_controller->getDefaultSlowNodeInfo();
     bool selectedAny = false;
+    // The sun position is a field over x and z: one evaluation per column
+    // of the box, made when a cell of the column is first selected.
+    const int columns = input.width() > 0 && input.depth() > 0 ? input.width() * input.depth() : 0;
+    m_climates.assign(size_t(columns), -1.0f);
 
     TOstrelUpdateContext ctx;
     ctx.pass = passValue;
@@ -165,8 +164,11 @@ bool COstrelSlow_FastUpdate::applyRules(Array3DYContainer<TOstrelData>* A, CIntB
                 if (!rule)
                     continue;
 
-                const CVector3 world(float(x) * voxelSize, float(y) * voxelSize, float(z) * voxelSize);
-                ctx.climate = m_controller->getSunPosition(world);
+                float& climate = m_climates[size_t((z - input.m_min.z) * input.width() + (x - input.m_min.x))];
+                if (climate < 0.0f)
+                    climate = m_controller->getSunPosition(
+                        CVector3(float(x) * voxelSize, float(y) * voxelSize, float(z) * voxelSize));
+                ctx.climate = climate;
                 ctx.temperature = ctx.climate * 100.0f - 50.0f;
                 ctx.relativeHeight =
                     float(worldHeight) > waterLine ? (float(y) - waterLine) / (float(worldHeight) - waterLine) : 0.0f;

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "containers/OstrelData.h"
 #include "core/QelOB.h"
@@ -129,6 +130,7 @@ private:
     int32_t m_cellsVisited = 0;
     int32_t m_writeCount = 0;
     std::unique_ptr<COstrelFastUpdateSet> m_fastUpdateSet;
+    std::vector<float> m_climates;
     qel_refptr<COstrelUpdateInfo> m_updateInfo;
     qel_refptr<COstrelVoxelWriteList> m_pendingWrites;
 };
