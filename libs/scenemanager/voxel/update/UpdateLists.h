@@ -10,7 +10,7 @@
 // linearly from (x + 42 y + 235 z) mod size; an entry is used only while it
 // carries the list's generation, so clear() empties the list at once.
 // Positions with y outside 0 .. world height - 1 are never listed, and a
-// full list takes nothing more.
+// full list takes nothing more (not even a merge into a listed position).
 //
 //   COstrelUpdateInfo info(controller);     // asks the world height
 //   info.add(CIVector3(3, 4, 5), 1);
@@ -61,11 +61,11 @@ public:
     CQelString getClassName() override { return CQelString(u"COstrelUpdateList"); }
 
     // Adds the position, or merges the value into its item (OR for flags,
-    // replace for voxels). False when the position is refused (y outside the
-    // world) or the list is full.
+    // replace for voxels). False, and nothing changes, when the position is
+    // refused (y outside the world) or the list is full.
     bool add(const CIVector3& p, const T& value)
     {
-        if (!inWorld(p))
+        if (!inWorld(p) || int(m_items.size()) >= m_capacity)
             return false;
         size_t slot = firstSlot(p);
         while (m_hash[slot].generation == m_generation) {
@@ -79,8 +79,6 @@ public:
             }
             slot = slot + 1 == m_hash.size() ? 0 : slot + 1;
         }
-        if (int(m_items.size()) >= m_capacity)
-            return false;
         m_hash[slot].generation = m_generation;
         m_hash[slot].item = int32_t(m_items.size());
         m_items.push_back(SOstrelUpdateInfo<T>{p.x, p.y, p.z, value});

@@ -382,12 +382,15 @@ TEST_F(Updates, AFullListTakesNothingMoreAndCollidingPositionsAreKeptApart)
     COstrelFlagList list(controller.get(), 3, 7);
     EXPECT_TRUE(list.add(CIVector3(42, 0, 0), 1));
     EXPECT_TRUE(list.add(CIVector3(0, 1, 0), 2));
-    EXPECT_TRUE(list.add(CIVector3(7, 0, 0), 8));
+    EXPECT_TRUE(list.add(CIVector3(0, 1, 0), 16)) << "the second of the run merges";
+    // Full: nothing more, not even a merge.
+    EXPECT_TRUE(list.add(CIVector3(5, 0, 0), 32)) << "(5, 0, 0) is the third item";
     EXPECT_FALSE(list.add(CIVector3(1, 1, 1), 1));
-    EXPECT_TRUE(list.add(CIVector3(0, 1, 0), 16)) << "a listed position still merges";
+    EXPECT_FALSE(list.add(CIVector3(42, 0, 0), 2));
     EXPECT_EQ(list.find(CIVector3(42, 0, 0))->value, 1);
     EXPECT_EQ(list.find(CIVector3(0, 1, 0))->value, 18);
     EXPECT_FALSE(list.contains(CIVector3(1, 1, 1)));
+    EXPECT_TRUE(list.contains(CIVector3(5, 0, 0)));
     EXPECT_TRUE(list.wants(CIntBox(0, 0, 0, 8, 8, 8), 3));
     EXPECT_FALSE(list.wants(CIntBox(100, 0, 0, 108, 8, 8), 3));
     list.clear();
