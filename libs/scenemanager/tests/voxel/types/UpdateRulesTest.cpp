@@ -419,6 +419,21 @@ TEST_F(Water, OnlyCellsWithTheFastFlagAndRoomForWaterRun)
     EXPECT_EQ(at(p), stillWater());
 }
 
+TEST_F(Water, AChangedFlowWakesAlongItsOldDirectionToo)
+{
+    // Flowing water without a source dries up; its old flow pointed to +x,
+    // where stone stands, which only the wake along the direction reaches.
+    put(p, flowing(5, 5, 0));
+    put(at3(1, 0, 0), block(kStone));
+    put(at3(-1, 0, 0), block(kStone));
+    const R r = flow(p);
+    EXPECT_EQ(r, result({kChanged, kNeighbours, kWater}));
+    EXPECT_EQ(at(p).getWaterAmount(), 0u);
+    EXPECT_TRUE(has(at(at3(1, 0, 0)), kFastUpdate));
+    EXPECT_FALSE(has(at(at3(-1, 0, 0)), kFastUpdate));
+    EXPECT_TRUE(fastSet.find(at3(0, 1, 0))) << "and the cell above";
+}
+
 // --- the plant search, the climate range and the shading
 
 TEST_F(Rules, APlantNearbyIsFoundWithinTheRadiusButNotInTheCentre)
