@@ -219,8 +219,6 @@ const CVoxelBlockTypeTable* COstrelController::getBlockTypeTable() const
     return m_tables ? &m_tables->getQueryTable() : nullptr;
 }
 
-void COstrelController::stepUpdates(double dt) { m_slowFastUpdate->step(dt); }
-
 std::vector<CIntBox> COstrelController::takeChangedAreas()
 {
     std::vector<CIntBox> areas;

@@ -468,10 +468,9 @@ public:
     std::vector<CIntBox> takeChangedAreas();
 
     // --- the voxel update passes, the fast-update set, the update info and
-    // the pending voxel writes (the tick's slow step calls applySlowStep)
+    // the pending voxel writes: step per frame, applySlowStep in the tick's
+    // slow step
     COstrelSlow_FastUpdate* getSlowFastUpdate() const { return m_slowFastUpdate.get(); }
-    // One frame of the update queue (a building-job step or the timed passes).
-    void stepUpdates(double dt);
     // The positions the environment blocks are measured from (the players).
     void setViewerPositions(const std::vector<CVector3>& positions) { m_viewerPositions = positions; }
 

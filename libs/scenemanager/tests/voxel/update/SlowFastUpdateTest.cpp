@@ -452,7 +452,7 @@ std::vector<TOstrelData> burnHut(COstrelController* c, int* burnt)
     setFireLevel(fire, 5);
     c->setVoxel(CIVector3(140, 141, 145), fire);
     for (int i = 0; i < 600; ++i)
-        c->stepUpdates(0.25);
+        c->getSlowFastUpdate()->step(0.25);
     std::vector<TOstrelData> cells;
     int left = 0;
     for (int z = hut.m_min.z; z < hut.m_max.z; ++z)
@@ -497,7 +497,7 @@ TEST_F(Updates, WaterFlowsFromASourceAcrossAFloorInFastPasses)
     TOstrelData next(kFastUpdate, 0, 0);
     controller->setVoxel(CIVector3(141, 141, 140), next);
     for (int i = 0; i < 200; ++i)
-        controller->stepUpdates(0.25);
+        updates->step(0.25);
     const uint32_t expected[] = {15, 12, 9, 6, 3, 0};
     for (int d = 0; d < 6; ++d) {
         SCOPED_TRACE(d);
