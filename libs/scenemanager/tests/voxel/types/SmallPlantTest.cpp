@@ -4,6 +4,7 @@
 // caps and guards against trees and values that content never makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,9 @@
 #include "math/Matrix.h"
 #include "math/Noise.h"
 #include "support/FoliagePaintFixture.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/Painter.h"
+#include "voxel/types/LeafNodeInfo.h"
 #include "voxel/types/PaintContext.h"
 #include "voxel/types/SmallPlant.h"
 #include "voxel/world/OstrelController.h"
@@ -585,4 +589,91 @@ TEST_F(SmallPlants, CapsAndGuardsStopTreesAndValuesContentNeverMakes)
         else
             EXPECT_TRUE(log.lines.empty()) << c.what;
     }
+}
+
+namespace {
+
+// Every live triangle of a pool as the bytes of its three vertex records and
+// its block material, sorted: the pool's content without the order in which
+// vertices and triangles were added.
+std::vector<std::vector<uint8_t>> poolContent(const CGlobalMaterialInstance& pool)
+{
+    std::vector<std::vector<uint8_t>> out;
+    for (int t = 0; t < pool.getIndexCount() / 3; ++t) {
+        const SGlobal_TriData material = pool.getTriangleMaterial(t);
+        if (material == CGlobalMaterialInstance::kFreeTriangle)
+            continue;
+        std::vector<uint8_t> bytes(reinterpret_cast<const uint8_t*>(&material),
+                                   reinterpret_cast<const uint8_t*>(&material) + sizeof(material));
+        for (int k = 0; k < 3; ++k) {
+            const SGlobalCompressedVertex& v = pool.vertex(int(pool.getIndex(3 * t + k)));
+            bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&v),
+                         reinterpret_cast<const uint8_t*>(&v) + sizeof(v));
+        }
+        out.push_back(std::move(bytes));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+TEST_F(SmallPlants, AFieldOfPlantsAndLeavesGivesTheSamePoolsInAnyCellOrder)
+{
+    testsupport::NoiseSeedScope seed(20261219);
+    setMaterial(0, 0, false, false);
+    setMaterial(86, 1, false, true);
+    buildTuft();
+    qel_refptr<COstrelNodeInfo> wood(new COstrelNodeInfo(controller.get()));
+    qel_refptr<CLeafNodeInfo> leaf(new CLeafNodeInfo(controller.get(), wood.get(), 86));
+    struct Cell {
+        CIVector3 at;
+        TOstrelData data;
+        COstrelNodeInfo* node;
+    };
+    std::vector<Cell> cells;
+    for (int z = 0; z < 16; ++z)
+        for (int x = 0; x < 16; ++x) {
+            const int kind = (x * 7 + z * 3) % 4;
+            const uint32_t sheet = 16 | 17 << 5 | 18 << 10 | 4 << 15 | 2 << 20 | 17u << 25;
+            const uint32_t cloud = 20 | 18 << 5 | 18 << 10 | 19 << 15 | 20 << 20 | 16u << 25;
+            if (kind < 2)
+                cells.push_back({CIVector3(x, 10, z), cellOfType(kPlantType, 0, uint32_t(x % 16)), plant.get()});
+            else
+                cells.push_back({CIVector3(x, 10, z), cellOfType(kind == 2 ? 41 : 43, kind == 2 ? sheet : cloud),
+                                 leaf.get()});
+        }
+    auto paintField = [&](const std::vector<int>& order) {
+        qel_refptr<CStdOstrelPainter> painter(
+            new CStdOstrelPainter(&port, controller.get(), 4, 0, CIVector3(0, 0, 0)));
+        int polygons = 0;
+        for (int i : order) {
+            Cell& c = cells[size_t(i)];
+            painter->setBlock(c.at, 0.25f);
+            TOstrelPaintContext context = contextFor(c.at, c.data);
+            context.painter = painter.get();
+            c.node->paint(context);
+            polygons += context.emittedPolygons;
+        }
+        EXPECT_GT(polygons, 256 * 10);
+        std::vector<std::vector<std::vector<uint8_t>>> pools;
+        for (int g = 0; g < 2; ++g) {
+            const CGlobalMaterialInstance* pool = painter->findMaterialInstance(g);
+            pools.push_back(pool ? poolContent(*pool) : std::vector<std::vector<uint8_t>>());
+        }
+        return pools;
+    };
+    std::vector<int> rows(cells.size()), columns;
+    for (size_t i = 0; i < cells.size(); ++i)
+        rows[i] = int(i);
+    for (int x = 15; x >= 0; --x)
+        for (int z = 0; z < 16; ++z)
+            columns.push_back(z * 16 + x);
+    const auto first = paintField(rows);
+    const auto second = paintField(columns);
+    ASSERT_FALSE(first[0].empty());
+    ASSERT_FALSE(first[1].empty());
+    EXPECT_EQ(first[0].size(), second[0].size());
+    EXPECT_TRUE(first == second);
+    CPainterHashGrids::destroy();
 }
