@@ -26,23 +26,6 @@ struct LeafFields {
     int s(int n) const { return f[n] - 16; }
 };
 
-// The polygon every leaf quad starts from.
-COstrelPaintPolygon leafPolygon(int32_t material, uint32_t colour)
-{
-    COstrelPaintPolygon polygon;
-    polygon.count = 4;
-    polygon.material = material;
-    polygon.heat = 0.0f;
-    polygon.collide = 0;
-    polygon.uniqueVertices = 0;
-    polygon.flatNormals = 0;
-    polygon.backMirrored = 1;
-    polygon.diagonal02 = 1;
-    for (COstrelPaintVertex& v : polygon.vertex)
-        v.colour = colour;
-    return polygon;
-}
-
 // The tinted colour word: a | b << 8 | c << 16 | 255 << 24 (OR-ed, so values
 // above 255 spill into the next byte), or with the third and fourth bytes
 // 255 for the advanced materials.
@@ -164,7 +147,7 @@ void CLeafNodeInfo::paint(TOstrelPaintContext& context)
         const int32_t material = plain ? kPlainLeafMaterial : m_material;
         const uint32_t colour =
             plain ? 0xFFFFFFFFu : leafColour(303 - 3 * f.f[1], 303 - 3 * f.f[2], 303 - 3 * f.f[3], advanced);
-        COstrelPaintPolygon polygon = leafPolygon(material, colour);
+        COstrelPaintPolygon polygon = foliagePolygon(material, colour);
         SheetShape shape;
         shape.r = float(f.f[4]) * 0.5f;
         shape.L = float(f.f[5]) * 0.5f;
@@ -186,7 +169,7 @@ void CLeafNodeInfo::paint(TOstrelPaintContext& context)
             return;
         const float w = float(f.s(1)) / q / 2.0f;
         const float e = float(f.s(1) - f.s(2)) / q / 2.0f;
-        COstrelPaintPolygon polygon = leafPolygon(material, colour);
+        COstrelPaintPolygon polygon = foliagePolygon(material, colour);
         paintCloud(context, polygon, materialTextureRect(context.controller, material), count, float(f.s(3)) / q,
                    CVector3(-w, -e, -w), CVector3(w, e, w), colour);
     }
@@ -203,7 +186,7 @@ void CLeaf2NodeInfo::paint(TOstrelPaintContext& context)
         return;
     const LeafFields f(context.cell->getData2());
     const COstrelTextureRect rect = materialTextureRect(context.controller, m_material);
-    COstrelPaintPolygon polygon = leafPolygon(m_material, 0xFFFFFFFFu);
+    COstrelPaintPolygon polygon = foliagePolygon(m_material, 0xFFFFFFFFu);
     context.emittedPolygons = 0;
     if (m_type >= 0 && m_type <= 2) {
         SheetShape shape;

@@ -90,6 +90,22 @@ float paintCellNoise(const TOstrelPaintContext& context, int dx, int dy, int dz)
                              int32_t(uint32_t(p.z) + uint32_t(dz))));
 }
 
+COstrelPaintPolygon foliagePolygon(int32_t material, uint32_t colour)
+{
+    COstrelPaintPolygon polygon;
+    polygon.count = 4;
+    polygon.material = material;
+    polygon.heat = 0.0f;
+    polygon.collide = 0;
+    polygon.diagonal02 = 1;
+    polygon.uniqueVertices = 0;
+    polygon.flatNormals = 0;
+    polygon.backMirrored = 1;
+    for (COstrelPaintVertex& v : polygon.vertex)
+        v.colour = colour;
+    return polygon;
+}
+
 int32_t toPaintUnits(float voxels)
 {
     constexpr double kLimit = 1048576.0; // 2^20 voxels

@@ -73,6 +73,11 @@ struct TOstrelPaintContext {
 // without a position.
 float paintCellNoise(const TOstrelPaintContext& context, int dx, int dy, int dz);
 
+// The polygon foliage starts from: a quad of the material, every vertex of
+// the colour and otherwise zero, heat 0, collide 0, diagonal02 1, shared
+// vertices and smooth normals, mirrored back faces.
+COstrelPaintPolygon foliagePolygon(int32_t material, uint32_t colour);
+
 // A coordinate that no painter receives: what toPaintUnits answers for a
 // position that is not finite or lies outside the painter's range.
 constexpr int32_t kBadCoordinate = INT32_MIN;

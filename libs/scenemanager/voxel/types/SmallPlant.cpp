@@ -134,31 +134,33 @@ uint32_t CSmallPlantItem::calcColor(TOstrelPaintContext& context)
                                 clampUnit(m_baseColor.w + d3 * m_randomBaseColor.w)));
 }
 
+namespace {
+
+// value + draw x variation per component, drawn x, y, z; both times scale.
+CVector3 varied(TOstrelPaintContext& context, const CVector3& value, const CVector3& variation, float scale)
+{
+    CVector3 r;
+    r.x = scale * value.x + smallPlantDraw(context) * scale * variation.x;
+    r.y = scale * value.y + smallPlantDraw(context) * scale * variation.y;
+    r.z = scale * value.z + smallPlantDraw(context) * scale * variation.z;
+    return r;
+}
+
+} // namespace
+
 CVector3 CSmallPlantItem::calcPosition(TOstrelPaintContext& context)
 {
-    CVector3 p;
-    p.x = 4.0f * m_position.x + smallPlantDraw(context) * 4.0f * m_randomPosition.x;
-    p.y = 4.0f * m_position.y + smallPlantDraw(context) * 4.0f * m_randomPosition.y;
-    p.z = 4.0f * m_position.z + smallPlantDraw(context) * 4.0f * m_randomPosition.z;
-    return p;
+    return varied(context, m_position, m_randomPosition, 4.0f);
 }
 
 CVector3 CSmallPlantItem::calcRotation(TOstrelPaintContext& context)
 {
-    CVector3 r;
-    r.x = m_rotation.x + smallPlantDraw(context) * m_randomRotation.x;
-    r.y = m_rotation.y + smallPlantDraw(context) * m_randomRotation.y;
-    r.z = m_rotation.z + smallPlantDraw(context) * m_randomRotation.z;
-    return r;
+    return varied(context, m_rotation, m_randomRotation, 1.0f);
 }
 
 CVector3 CSmallPlantItem::calcScal(TOstrelPaintContext& context)
 {
-    CVector3 s;
-    s.x = m_scal.x + smallPlantDraw(context) * m_randomScal.x;
-    s.y = m_scal.y + smallPlantDraw(context) * m_randomScal.y;
-    s.z = m_scal.z + smallPlantDraw(context) * m_randomScal.z;
-    return s;
+    return varied(context, m_scal, m_randomScal, 1.0f);
 }
 
 void CSmallPlantItem::paintItem(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
@@ -534,23 +536,12 @@ bool CSmallPlantInfo::setMaxGrowLevel(int32_t v)
 void CSmallPlantInfo::paint(TOstrelPaintContext& context)
 {
     COstrelNodeInfo::paint(context);
-    COstrelPaintPolygon polygon;
+    COstrelPaintPolygon polygon = foliagePolygon(0, 0xFFFFFFFFu);
     static const float kTexture[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     for (int i = 0; i < 4; ++i) {
-        COstrelPaintVertex& v = polygon.vertex[i];
-        v = COstrelPaintVertex();
-        v.colour = 0xFFFFFFFFu;
-        v.u = kTexture[i][0];
-        v.v = kTexture[i][1];
+        polygon.vertex[i].u = kTexture[i][0];
+        polygon.vertex[i].v = kTexture[i][1];
     }
-    polygon.material = 0;
-    polygon.heat = 0.0f;
-    polygon.count = 4;
-    polygon.collide = 0;
-    polygon.diagonal02 = 1;
-    polygon.uniqueVertices = 0;
-    polygon.flatNormals = 0;
-    polygon.backMirrored = 1;
     context.nodeInfo = this;
     context.emittedPolygons = 0;
     context.cellCapped = false;
