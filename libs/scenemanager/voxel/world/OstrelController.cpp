@@ -20,6 +20,7 @@
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "resource/ResourceManager.h"
+#include "voxel/update/SlowFastUpdate.h"
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
 
@@ -106,6 +107,8 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
     // the main thread, before any generation job reads them.
     climaControl();
     climaControl2();
+
+    m_slowFastUpdate = new COstrelSlow_FastUpdate(this);
 }
 
 COstrelController::~COstrelController()
@@ -215,6 +218,8 @@ const CVoxelBlockTypeTable* COstrelController::getBlockTypeTable() const
 {
     return m_tables ? &m_tables->getQueryTable() : nullptr;
 }
+
+void COstrelController::stepUpdates(double dt) { m_slowFastUpdate->step(dt); }
 
 std::vector<CIntBox> COstrelController::takeChangedAreas()
 {

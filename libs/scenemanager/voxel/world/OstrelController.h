@@ -37,6 +37,7 @@ class CBaseJob;
 class CGeneralResourceManager;
 class COstrelHeightSegment;
 class COstrelPlayer;
+class COstrelSlow_FastUpdate;
 class COstrelTerrain;
 class COstrelSegmentData128;
 class COzeVoxelStorage;
@@ -465,6 +466,12 @@ public:
 
     // The voxel boxes written since the last call (a tick hands them on).
     std::vector<CIntBox> takeChangedAreas();
+
+    // --- the voxel update passes, the fast-update set, the update info and
+    // the pending voxel writes (the tick's slow step calls applySlowStep)
+    COstrelSlow_FastUpdate* getSlowFastUpdate() const { return m_slowFastUpdate.get(); }
+    // One frame of the update queue (a building-job step or the timed passes).
+    void stepUpdates(double dt);
     // The positions the environment blocks are measured from (the players).
     void setViewerPositions(const std::vector<CVector3>& positions) { m_viewerPositions = positions; }
 
@@ -548,4 +555,5 @@ private:
     std::vector<CIntBox> m_changedAreas;
     std::vector<CVector3> m_viewerPositions;
     int32_t m_cellSize[2] = {128, 128};
+    qel_refptr<COstrelSlow_FastUpdate> m_slowFastUpdate;
 };
