@@ -26,7 +26,7 @@
 #include "math/Matrix.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/types/LeafNodeInfo.h"
-#include "voxel/types/PaintContext.h"
+#include "voxel/types/FoliagePaint.h"
 #include "voxel/types/SmallPlant.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "support/RecordingPainter.h"
 #include "support/VoxelPainterFixture.h"
 #include "voxel/types/NodeInfo.h"
-#include "voxel/types/PaintContext.h"
+#include "voxel/types/FoliagePaint.h"
 
 namespace scenetest {
 

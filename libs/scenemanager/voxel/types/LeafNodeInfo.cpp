@@ -5,7 +5,7 @@
 #include "containers/OstrelData.h"
 #include "core/Log.h"
 #include "math/Matrix.h"
-#include "voxel/types/PaintContext.h"
+#include "voxel/types/FoliagePaint.h"
 #include "voxel/types/SmallPlant.h"
 #include "voxel/world/OstrelController.h"
 
@@ -53,7 +53,7 @@ struct SheetShape {
 
 // A drooping fan from the cell's horizontal centre along A (from -|i0|/4 to
 // 1) and across B.
-void paintSheet(TOstrelPaintContext& context, COstrelPaintPolygon& polygon, const COstrelTextureRect& rect,
+void paintSheet(TFoliagePaint& context, COstrelPaintPolygon& polygon, const COstrelTextureRect& rect,
                 const SheetShape& shape)
 {
     const CVector3 A = shape.A;
@@ -86,7 +86,7 @@ void paintSheet(TOstrelPaintContext& context, COstrelPaintPolygon& polygon, cons
                     setPaintPosition(polygon, q, position(uv[q][0], uv[q][1], 1.0f));
                     polygon.setTextureRect(q, rect, uv[q][0] / 2 + 0.5f, uv[q][1] / 2 + 0.5f);
                 }
-                context.emitPolygon(polygon, TOstrelPaintContext::Shade::none);
+                context.emitPolygon(polygon, TFoliagePaint::Shade::none);
             }
             const float sigma = shape.twoSided ? -1.0f : 1.0f;
             for (int q = 0; q < 4; ++q) {
@@ -94,14 +94,14 @@ void paintSheet(TOstrelPaintContext& context, COstrelPaintPolygon& polygon, cons
                 setPaintPosition(polygon, slot, position(uv[q][0], uv[q][1], sigma));
                 polygon.setTextureRect(slot, rect, uv[q][0] / 2 + 0.5f, uv[q][1] / 2 + 0.5f);
             }
-            context.emitPolygon(polygon, TOstrelPaintContext::Shade::none);
+            context.emitPolygon(polygon, TFoliagePaint::Shade::none);
         }
     }
 }
 
 // `count` leaf cards at noise positions within `spread` of the cell centre,
 // each filling centre + low .. centre + high.
-void paintCloud(TOstrelPaintContext& context, COstrelPaintPolygon& polygon, const COstrelTextureRect& rect,
+void paintCloud(TFoliagePaint& context, COstrelPaintPolygon& polygon, const COstrelTextureRect& rect,
                 int count, float spread, const CVector3& low, const CVector3& high, uint32_t colour)
 {
     const CMatrix identity;
@@ -134,14 +134,14 @@ CLeafNodeInfo::CLeafNodeInfo(COstrelController* owner, COstrelNodeInfo* base, in
     setBaseNodeInfo(base);
 }
 
-void CLeafNodeInfo::paint(TOstrelPaintContext& context)
+void CLeafNodeInfo::paint(TOstrelPaintContext& meshed)
 {
-    if (!context.cell || context.lod >= maxPaintLodOf(context, getOwner()))
+    if (!meshed.cell || meshed.lod >= maxPaintLodOf(meshed, getOwner()))
         return;
+    TFoliagePaint context(meshed);
     const uint32_t type = context.cell->getType();
     const LeafFields f(context.cell->getData2());
     const bool advanced = advancedMaterials(context, getOwner());
-    context.emittedPolygons = 0;
     if (isSheetType(type)) {
         const bool plain = f.f[1] == 26;
         const int32_t material = plain ? kPlainLeafMaterial : m_material;
@@ -180,14 +180,14 @@ CLeaf2NodeInfo::CLeaf2NodeInfo(COstrelController* owner, COstrelNodeInfo* base) 
     setBaseNodeInfo(base);
 }
 
-void CLeaf2NodeInfo::paint(TOstrelPaintContext& context)
+void CLeaf2NodeInfo::paint(TOstrelPaintContext& meshed)
 {
-    if (!context.cell || context.lod >= maxPaintLodOf(context, getOwner()))
+    if (!meshed.cell || meshed.lod >= maxPaintLodOf(meshed, getOwner()))
         return;
+    TFoliagePaint context(meshed);
     const LeafFields f(context.cell->getData2());
     const COstrelTextureRect rect = materialTextureRect(context.controller, m_material);
     COstrelPaintPolygon polygon = foliagePolygon(m_material, 0xFFFFFFFFu);
-    context.emittedPolygons = 0;
     if (m_type >= 0 && m_type <= 2) {
         SheetShape shape;
         shape.A = CVector3(float(f.s(1)), float(f.s(2)), float(f.s(3)));
@@ -235,17 +235,17 @@ void CLeaf2NodeInfo::paint(TOstrelPaintContext& context)
             put(1, K.x - s, K.y + s, K.z);
             put(2, K.x + s, K.y + s, K.z);
             put(3, K.x + s, K.y - s, K.z);
-            context.emitPolygon(polygon, TOstrelPaintContext::Shade::none);
+            context.emitPolygon(polygon, TFoliagePaint::Shade::none);
             put(2, K.x - s, K.y, K.z - s);
             put(1, K.x - s, K.y, K.z + s);
             put(0, K.x + s, K.y, K.z + s);
             put(3, K.x + s, K.y, K.z - s);
-            context.emitPolygon(polygon, TOstrelPaintContext::Shade::none);
+            context.emitPolygon(polygon, TFoliagePaint::Shade::none);
             put(0, K.x, K.y - s, K.z - s);
             put(1, K.x, K.y - s, K.z + s);
             put(2, K.x, K.y + s, K.z + s);
             put(3, K.x, K.y + s, K.z - s);
-            context.emitPolygon(polygon, TOstrelPaintContext::Shade::height);
+            context.emitPolygon(polygon, TFoliagePaint::Shade::height);
         }
     }
 }

@@ -50,7 +50,7 @@ float smallPlantGrowFactor(const TOstrelPaintContext& context)
     return float(level / double(plant->getMaxGrowLevel()) * 0.9 + 0.1);
 }
 
-void paintLeafCard(TOstrelPaintContext& context, COstrelPaintPolygon& polygon, const CVector3& c, const CMatrix& M,
+void paintLeafCard(TFoliagePaint& context, COstrelPaintPolygon& polygon, const CVector3& c, const CMatrix& M,
                    const float box[6], const COstrelTextureRect& rectangle, const CVector3& angles, uint32_t colour)
 {
     const float xmin = box[0], ymin = box[1], zmin = box[2], xmax = box[3], ymax = box[4], zmax = box[5];
@@ -70,20 +70,20 @@ void paintLeafCard(TOstrelPaintContext& context, COstrelPaintPolygon& polygon, c
     placeVertex(polygon, 1, card, CVector3(xmin, ymax, c.z));
     placeVertex(polygon, 2, card, CVector3(xmax, ymax, c.z));
     placeVertex(polygon, 3, card, CVector3(xmax, ymin, c.z));
-    context.emitPolygon(polygon, TOstrelPaintContext::Shade::height);
+    context.emitPolygon(polygon, TFoliagePaint::Shade::height);
 
     // The horizontal quad keeps the shade bytes of the first.
     placeVertex(polygon, 0, card, CVector3(xmax, c.y, zmax));
     placeVertex(polygon, 1, card, CVector3(xmin, c.y, zmax));
     placeVertex(polygon, 2, card, CVector3(xmin, c.y, zmin));
     placeVertex(polygon, 3, card, CVector3(xmax, c.y, zmin));
-    context.emitPolygon(polygon, TOstrelPaintContext::Shade::none);
+    context.emitPolygon(polygon, TFoliagePaint::Shade::none);
 
     placeVertex(polygon, 0, card, CVector3(c.x, ymin, zmin));
     placeVertex(polygon, 1, card, CVector3(c.x, ymin, zmax));
     placeVertex(polygon, 2, card, CVector3(c.x, ymax, zmax));
     placeVertex(polygon, 3, card, CVector3(c.x, ymax, zmin));
-    context.emitPolygon(polygon, TOstrelPaintContext::Shade::height);
+    context.emitPolygon(polygon, TFoliagePaint::Shade::height);
 
     setColours(polygon, 0xFFFFFFFFu);
 }
@@ -163,7 +163,7 @@ CVector3 CSmallPlantItem::calcScal(TOstrelPaintContext& context)
     return varied(context, m_scal, m_randomScal, 1.0f);
 }
 
-void CSmallPlantItem::paintItem(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantItem::paintItem(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     if (context.plantDepth >= kMaxDepth) {
         if (!m_capLogged) {
@@ -182,7 +182,7 @@ void CSmallPlantItem::paintItem(TOstrelPaintContext& context, const CMatrix& M, 
     --context.plantDepth;
 }
 
-void paintSmallPlantChildren(const CReferenceList<CSmallPlantItem>& children, TOstrelPaintContext& context,
+void paintSmallPlantChildren(const CReferenceList<CSmallPlantItem>& children, TFoliagePaint& context,
                              const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     for (int i = 0; i < children.getCount(); ++i) {
@@ -197,7 +197,7 @@ void paintSmallPlantChildren(const CReferenceList<CSmallPlantItem>& children, TO
 
 // ---------------------------------------------------------------------------
 
-void CSmallPlantRotation::paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantRotation::paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     const int amount = cappedCount(m_amount, kMaxAmount, "rotation amount");
     for (int i = 0; i < amount; ++i) {
@@ -226,7 +226,7 @@ void CSmallPlantStem::mapTexture(COstrelPaintPolygon& polygon, const COstrelText
     }
 }
 
-void CSmallPlantStem::paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantStem::paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     const COstrelTextureRect rect = materialTextureRect(context.controller, polygon.material);
     CVector3 rpm;
@@ -246,7 +246,7 @@ void CSmallPlantStem::paintShape(TOstrelPaintContext& context, const CMatrix& M,
     CMatrix scratch;
     auto stemPoint = [&](const CVector3& p) { return transformStemPoint(M.m, scratch, rpm, p); };
     auto texture = [&](int i, float along, float across) { mapTexture(polygon, rect, i, CVector2(along, across)); };
-    constexpr auto shade = TOstrelPaintContext::Shade::height;
+    constexpr auto shade = TFoliagePaint::Shade::height;
 
     if (m_stemType == 0) {
         polygon.count = 4;
@@ -329,7 +329,7 @@ void CSmallPlantStem::paintShape(TOstrelPaintContext& context, const CMatrix& M,
 
 // ---------------------------------------------------------------------------
 
-void CSmallPlantFern::paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantFern::paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     CMatrix frame = M;
     if (m_scalWithGrowLevel) {
@@ -350,7 +350,7 @@ void CSmallPlantFern::paintShape(TOstrelPaintContext& context, const CMatrix& M,
         return frame.transformPoint(CVector3(W * w, a * (os * os + hw * hw) + dy * s, dz * s));
     };
     const auto shade =
-        m_distanceShading ? TOstrelPaintContext::Shade::distance : TOstrelPaintContext::Shade::height;
+        m_distanceShading ? TFoliagePaint::Shade::distance : TFoliagePaint::Shade::height;
     for (int i = 0; i < 4; ++i) {
         const float s0 = float(i) * 0.25f, s1 = s0 + 0.25f;
         for (float w0 = -1.0f; w0 <= 0.0f; w0 += 1.0f) {
@@ -368,7 +368,7 @@ void CSmallPlantFern::paintShape(TOstrelPaintContext& context, const CMatrix& M,
 
 // ---------------------------------------------------------------------------
 
-void CSmallPlantLeafCloud::paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantLeafCloud::paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     const COstrelTextureRect rect = materialTextureRect(context.controller, polygon.material);
     const uint32_t colour = (calcColor(context) & 0xFF00FFFFu) | 0x00FF0000u;
@@ -398,7 +398,7 @@ void CSmallPlantLeafCloud::paintShape(TOstrelPaintContext& context, const CMatri
             placeVertex(polygon, v, card, zQuad[v]);
             polygon.setTextureRect(v, rect, zTexture[v][0], zTexture[v][1]);
         }
-        context.emitPolygon(polygon, TOstrelPaintContext::Shade::height);
+        context.emitPolygon(polygon, TFoliagePaint::Shade::height);
         const CVector3 xQuad[4] = {
             {c.x, c.y + hi, c.z + lo}, {c.x, c.y + hi, c.z - lo}, {c.x, c.y - hi, c.z - lo}, {c.x, c.y - hi, c.z + lo}};
         const float xTexture[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
@@ -406,7 +406,7 @@ void CSmallPlantLeafCloud::paintShape(TOstrelPaintContext& context, const CMatri
             placeVertex(polygon, v, card, xQuad[v]);
             polygon.setTextureRect(v, rect, xTexture[v][0], xTexture[v][1]);
         }
-        context.emitPolygon(polygon, TOstrelPaintContext::Shade::height);
+        context.emitPolygon(polygon, TFoliagePaint::Shade::height);
         setColours(polygon, 0xFFFFFFFFu);
     }
 }
@@ -420,7 +420,7 @@ struct LayerVertex {
     float s, t;
 };
 
-void paintFan(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon,
+void paintFan(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon,
               const COstrelTextureRect& rect, const LayerVertex (*pieces)[3], int pieceCount, int corners)
 {
     for (int q = 0; q < pieceCount; ++q) {
@@ -431,13 +431,13 @@ void paintFan(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygo
             placeVertex(polygon, v + 1, M, pieces[q][v].p);
             polygon.setTextureRect(v + 1, rect, pieces[q][v].s, pieces[q][v].t);
         }
-        context.emitPolygon(polygon, TOstrelPaintContext::Shade::height);
+        context.emitPolygon(polygon, TFoliagePaint::Shade::height);
     }
 }
 
 } // namespace
 
-void CSmallPlantRectangle::paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantRectangle::paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     const COstrelTextureRect rect = materialTextureRect(context.controller, polygon.material);
     const float w = 2.0f * m_Size.x, h = 2.0f * m_Size.y, m = 2.0f * m_borderPosition, c = 4.0f * m_borderPosition;
@@ -449,7 +449,7 @@ void CSmallPlantRectangle::paintShape(TOstrelPaintContext& context, const CMatri
     paintFan(context, M, polygon, rect, quads, 4, 4);
 }
 
-void CSmallPlantRhombus::paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantRhombus::paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     const COstrelTextureRect rect = materialTextureRect(context.controller, polygon.material);
     const float a = 4.0f * m_borderPosition, x = 2.0f * m_Size.x, z = 2.0f * m_Size.y;
@@ -473,7 +473,7 @@ void CSmallPlantMeshData::addPolygon(const float* corners, int count)
 
 CSmallPlantMesh::~CSmallPlantMesh() = default;
 
-void CSmallPlantMesh::paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon)
+void CSmallPlantMesh::paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     const int meshes = m_childMesh.getCount();
     if (meshes <= 0)
@@ -543,10 +543,6 @@ void CSmallPlantInfo::paint(TOstrelPaintContext& context)
         polygon.vertex[i].v = kTexture[i][1];
     }
     context.nodeInfo = this;
-    context.emittedPolygons = 0;
-    context.cellCapped = false;
-    context.plantDepth = 0;
-
     if (context.lod >= maxPaintLodOf(context, getOwner()) || context.lod >= m_maxLod)
         return;
 
@@ -564,8 +560,12 @@ void CSmallPlantInfo::paint(TOstrelPaintContext& context)
         const float g = smallPlantGrowFactor(context);
         M.Scal(g, g, g);
     }
-    paintSmallPlantChildren(m_children, context, M, polygon);
-    if (context.cellCapped && !m_capLogged) {
+    TFoliagePaint foliage(context);
+    paintSmallPlantChildren(m_children, foliage, M, polygon);
+    // The draws go on in the mesher's context (its further levels continue
+    // the count).
+    context = foliage;
+    if (foliage.cellCapped && !m_capLogged) {
         m_capLogged = true;
         qelLogLine("small plant: a cell painted more than 4096 polygons; the rest was dropped");
     }

@@ -31,7 +31,7 @@
 #include "description/DescriptionList.h"
 #include "math/Vector.h"
 #include "voxel/types/NodeInfo.h"
-#include "voxel/types/PaintContext.h"
+#include "voxel/types/FoliagePaint.h"
 
 class CMatrix;
 
@@ -47,7 +47,7 @@ float smallPlantGrowFactor(const TOstrelPaintContext& context);
 // (xmin, ymin, zmin, xmax, ymax, zmax, item-local voxels), turned about the
 // centre by the angles (degrees) and placed by M; the colour's third byte is
 // the shade.
-void paintLeafCard(TOstrelPaintContext& context, COstrelPaintPolygon& polygon, const CVector3& centre,
+void paintLeafCard(TFoliagePaint& context, COstrelPaintPolygon& polygon, const CVector3& centre,
                    const CMatrix& M, const float box[6], const COstrelTextureRect& rectangle, const CVector3& angles,
                    uint32_t colour);
 
@@ -55,7 +55,7 @@ class CSmallPlantItem;
 
 // Paints every child at M x Translation(its position); null children are
 // skipped.
-void paintSmallPlantChildren(const CReferenceList<CSmallPlantItem>& children, TOstrelPaintContext& context,
+void paintSmallPlantChildren(const CReferenceList<CSmallPlantItem>& children, TFoliagePaint& context,
                              const CMatrix& M, COstrelPaintPolygon& polygon);
 
 class CSmallPlantItem : public ReferenceADR {
@@ -106,9 +106,9 @@ public:
     virtual CVector3 calcScal(TOstrelPaintContext& context);
     // Material and collision into the polygon, then the shape in the frame
     // M x rotation x scale.
-    virtual void paintItem(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon);
+    virtual void paintItem(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon);
     // The shape; nothing here.
-    virtual void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) {}
+    virtual void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) {}
 
 protected:
     // A count the item's shape uses, held at most `cap` with one log line
@@ -140,7 +140,7 @@ public:
     void setAmount(int32_t v) { m_amount = v; }
     float getVariance() const { return m_variance; }
     void setVariance(float v) { m_variance = v; }
-    void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
+    void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
 
 private:
     int32_t m_amount = 1;
@@ -181,7 +181,7 @@ public:
     int32_t getTextureOrientation() const { return m_textureOrientation; }
     void setTextureOrientation(int32_t v) { m_textureOrientation = v; }
 
-    void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
+    void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
     // Texture of vertex `index` from (along, across) by TextureOrientation:
     // 0 (along, across), 1 (across, along), 2 (1 - along, across),
     // 3 (across, 1 - along); other orientations leave it unchanged.
@@ -219,7 +219,7 @@ public:
     void setScalWithGrowLevel(bool v) { m_scalWithGrowLevel = v; }
     bool getDistanceShading() const { return m_distanceShading; }
     void setDistanceShading(bool v) { m_distanceShading = v; }
-    void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
+    void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
 
 private:
     CVector2 m_size{0.25f, 0.25f};
@@ -251,7 +251,7 @@ public:
     void setOnlyYRotation_XVariance(float v) { m_onlyYRotationXVariance = v; }
     bool getScalWithGrowLevel() const { return m_scalWithGrowLevel; }
     void setScalWithGrowLevel(bool v) { m_scalWithGrowLevel = v; }
-    void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
+    void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
 
 private:
     int32_t m_amount = 0;
@@ -283,14 +283,14 @@ protected:
 class CSmallPlantRectangle : public CSmallPlantLayer {
 public:
     CQelString getClassName() override { return CQelString(u"CSmallPlantRectangle"); }
-    void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
+    void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
 };
 
 // Four triangles: a diamond with raised points.
 class CSmallPlantRhombus : public CSmallPlantLayer {
 public:
     CQelString getClassName() override { return CQelString(u"CSmallPlantRhombus"); }
-    void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
+    void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
 };
 
 // The polygons a plant mesh item paints: each polygon a list of corners of
@@ -331,7 +331,7 @@ public:
     ~CSmallPlantMesh() override;
     CQelString getClassName() override { return CQelString(u"CSmallPlantMesh"); }
     ORB_DESCRIPTION_LIST(CSmallPlantOneMesh, ChildMesh, m_childMesh)
-    void paintShape(TOstrelPaintContext& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
+    void paintShape(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon) override;
 
 private:
     CReferenceList<CSmallPlantOneMesh> m_childMesh;

@@ -1,7 +1,8 @@
 // Small plants: the checked child lists, the draw sequence and its
 // repeatability, the level-of-detail limits, the grow factor, colours, every
-// shape's geometry, the leaf card, the shading of the paint context, and the
-// caps and guards against trees and values that content never makes.
+// shape's geometry, the leaf card, the caps and guards against trees and
+// values that content never makes, and a field of plants and leaves painted
+// in two cell orders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +20,7 @@
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/types/LeafNodeInfo.h"
-#include "voxel/types/PaintContext.h"
+#include "voxel/types/FoliagePaint.h"
 #include "voxel/types/SmallPlant.h"
 #include "voxel/world/OstrelController.h"
 
@@ -449,7 +450,7 @@ TEST_F(SmallPlants, ALeafCloudDropsLeavesFromTheEndWithTheLevelOfDetail)
 TEST_F(SmallPlants, ALeafCardIsThreeQuadsThroughItsCentreAndTheFlatOneKeepsTheFirstShade)
 {
     TOstrelData cell = cellOfType(kPlantType);
-    TOstrelPaintContext context = contextFor(CIVector3(0, 0, 0), cell);
+    TFoliagePaint context(contextFor(CIVector3(0, 0, 0), cell));
     scenetest::RecordingPainter painter;
     context.painter = &painter;
     COstrelPaintPolygon polygon;
@@ -468,38 +469,6 @@ TEST_F(SmallPlants, ALeafCardIsThreeQuadsThroughItsCentreAndTheFlatOneKeepsTheFi
         EXPECT_EQ(polygon.vertex[i].colour, 0xFFFFFFFFu);
     }
     EXPECT_EQ(painter.polygons[2].polygon.vertex[0].x, 512);
-}
-
-TEST_F(SmallPlants, TheShadingsWriteOnlyTheThirdByteAndStayInRange)
-{
-    TOstrelPaintContext context;
-    COstrelPaintPolygon polygon;
-    polygon.count = 4;
-    for (int i = 0; i < 4; ++i) {
-        polygon.vertex[i].colour = 0x11223344u;
-        polygon.vertex[i].y = i * 1024;
-    }
-    context.shadeLow = 0.2f;
-    context.shadeHigh = 0.6f;
-    context.shadePolygon(polygon);
-    const float t[4] = {0, 1, 1, 1}; // heights 0..3 voxels, held at 1
-    for (int i = 0; i < 4; ++i) {
-        const uint32_t want = uint32_t(int((1.0f - (0.2f + (0.6f - 0.2f) * t[i])) * 255.0f));
-        EXPECT_EQ(polygon.vertex[i].colour, 0x11003344u | want << 16) << i;
-    }
-
-    // By distance; a scale of 0 gives t = 1 away from the origin; shades
-    // outside 0..1 are held.
-    context.partScale = 2.0f;
-    context.shadeLow = 0.0f;
-    context.shadeHigh = 1.0f;
-    context.shadePolygonByDistance(polygon);
-    EXPECT_EQ((polygon.vertex[1].colour >> 16) & 0xFF, uint32_t(int(0.5f * 255)));
-    context.partScale = 0.0f;
-    context.shadeHigh = 3.0f;
-    context.shadePolygonByDistance(polygon);
-    EXPECT_EQ((polygon.vertex[0].colour >> 16) & 0xFF, 255u);
-    EXPECT_EQ((polygon.vertex[1].colour >> 16) & 0xFF, 0u);
 }
 
 TEST_F(SmallPlants, CapsAndGuardsStopTreesAndValuesContentNeverMakes)
@@ -646,16 +615,13 @@ TEST_F(SmallPlants, AFieldOfPlantsAndLeavesGivesTheSamePoolsInAnyCellOrder)
     auto paintField = [&](const std::vector<int>& order) {
         qel_refptr<CStdOstrelPainter> painter(
             new CStdOstrelPainter(&port, controller.get(), 4, 0, CIVector3(0, 0, 0)));
-        int polygons = 0;
         for (int i : order) {
             Cell& c = cells[size_t(i)];
             painter->setBlock(c.at, 0.25f);
             TOstrelPaintContext context = contextFor(c.at, c.data);
             context.painter = painter.get();
             c.node->paint(context);
-            polygons += context.emittedPolygons;
         }
-        EXPECT_GT(polygons, 256 * 10);
         std::vector<std::vector<std::vector<uint8_t>>> pools;
         for (int g = 0; g < 2; ++g) {
             const CGlobalMaterialInstance* pool = painter->findMaterialInstance(g);
@@ -671,8 +637,8 @@ TEST_F(SmallPlants, AFieldOfPlantsAndLeavesGivesTheSamePoolsInAnyCellOrder)
             columns.push_back(z * 16 + x);
     const auto first = paintField(rows);
     const auto second = paintField(columns);
-    ASSERT_FALSE(first[0].empty());
-    ASSERT_FALSE(first[1].empty());
+    ASSERT_GT(first[0].size(), 192u * 10); // triangles of the plants
+    ASSERT_GT(first[1].size(), 64u * 64);  // of the leaves
     EXPECT_EQ(first[0].size(), second[0].size());
     EXPECT_TRUE(first == second);
     CPainterHashGrids::destroy();

@@ -1,4 +1,4 @@
-#include "voxel/types/PaintContext.h"
+#include "voxel/types/FoliagePaint.h"
 
 #include <cmath>
 
@@ -9,24 +9,6 @@
 #include "voxel/world/OstrelController.h"
 
 namespace {
-
-// t held in 0..1; NaN counts as 0.
-float unitClamp(float t)
-{
-    return t > 1.0f ? 1.0f : (t > 0.0f ? t : 0.0f);
-}
-
-void writeShade(COstrelPaintVertex& v, float low, float high, float t)
-{
-    const float shade = unitClamp(1.0f - (low + (high - low) * t));
-    const uint32_t b = uint32_t(int(shade * 255.0f)) & 0xFFu;
-    v.colour = (v.colour & 0xFF00FFFFu) | (b << 16);
-}
-
-CVector3 voxelsOf(const COstrelPaintVertex& v)
-{
-    return CVector3(float(v.x) / 1024.0f, float(v.y) / 1024.0f, float(v.z) / 1024.0f);
-}
 
 bool placed(const COstrelPaintPolygon& polygon)
 {
@@ -41,24 +23,7 @@ bool placed(const COstrelPaintPolygon& polygon)
 
 } // namespace
 
-void TOstrelPaintContext::shadePolygon(COstrelPaintPolygon& polygon) const
-{
-    for (COstrelPaintVertex& v : polygon.vertex) {
-        const CVector3 d = voxelsOf(v) - shadeOrigin;
-        writeShade(v, shadeLow, shadeHigh, unitClamp(shadeDirection.dotProduct(d)));
-    }
-}
-
-void TOstrelPaintContext::shadePolygonByDistance(COstrelPaintPolygon& polygon) const
-{
-    for (COstrelPaintVertex& v : polygon.vertex) {
-        const float distance = (voxelsOf(v) - shadeOrigin).length();
-        const float t = partScale > 0.0f ? distance / partScale : (distance > 0.0f ? 1.0f : 0.0f);
-        writeShade(v, shadeLow, shadeHigh, unitClamp(t));
-    }
-}
-
-bool TOstrelPaintContext::emitRaw(COstrelPaintPolygon& polygon)
+bool TFoliagePaint::emitRaw(COstrelPaintPolygon& polygon)
 {
     if (!painter || !placed(polygon))
         return false;
@@ -71,7 +36,7 @@ bool TOstrelPaintContext::emitRaw(COstrelPaintPolygon& polygon)
     return true;
 }
 
-bool TOstrelPaintContext::emitPolygon(COstrelPaintPolygon& polygon, Shade shade)
+bool TFoliagePaint::emitPolygon(COstrelPaintPolygon& polygon, Shade shade)
 {
     if (!painter || !placed(polygon))
         return false;
