@@ -8,7 +8,9 @@
 #include "containers/OstrelData.h"
 #include "core/Log.h"
 #include "math/Matrix.h"
+#include "math/Numeric.h"
 #include "voxel/mesh/Painter.h"
+#include "voxel/types/UpdateRules.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 
@@ -525,6 +527,14 @@ CSmallPlantInfo::CSmallPlantInfo(COstrelController* owner) : COstrelNodeInfo(own
 
 CSmallPlantInfo::~CSmallPlantInfo() = default;
 
+bool CSmallPlantInfo::setGrowPeriod(int32_t v)
+{
+    if (v < 1)
+        return false;
+    m_growPeriod = v;
+    return true;
+}
+
 bool CSmallPlantInfo::setMaxGrowLevel(int32_t v)
 {
     if (v < 1)
@@ -569,4 +579,62 @@ void CSmallPlantInfo::paint(TOstrelPaintContext& context)
         m_capLogged = true;
         qelLogLine("small plant: a cell painted more than 4096 polygons; the rest was dropped");
     }
+}
+
+TOstrelUpdateResult CSmallPlantInfo::updateVoxel(TOstrelUpdateContext& context)
+{
+    COstrelController* controller = getOwner() ? getOwner() : context.controller;
+    const TOstrelUpdateResult r = updateFire(controller, context);
+    if (!m_growing || !context.cell)
+        return r;
+    TOstrelData& cell = *context.cell;
+    cell.m_data[0] |= ostrelcell::kSlowUpdate;
+    if (context.pass % m_growPeriod != m_growPhase)
+        return r;
+    if (!(randomUnit() < m_growChance))
+        return r;
+
+    TOstrelUpdateResult changed = r;
+    changed.cellChanged = true;
+    changed.requestFullUpdate = true;
+    auto die = [&] {
+        cell = TOstrelData();
+        return changed;
+    };
+    // Cells the snapshot does not hold give no verdict.
+    const TOstrelData* below = ostrelCellAt(context.snapshot, context.position - CIVector3(0, 1, 0));
+    const TOstrelData* above = ostrelCellAt(context.snapshot, context.position + CIVector3(0, 1, 0));
+    if (!below || !above)
+        return r;
+    if (int32_t(below->getType()) != m_groundType)
+        return die();
+    if (isPlantNearby(context, m_crowdRadius))
+        return randomUnit() < 0.5f ? r : die();
+    const struct {
+        const TOstrelClimateRange& survive;
+        const TOstrelClimateRange& grow;
+        float value;
+    } ranges[3] = {{m_surviveTemperature, m_growTemperature, context.temperature},
+                   {m_surviveClimate, m_growClimate, context.climate},
+                   {m_surviveHeight, m_growHeight, context.relativeHeight}};
+    for (const auto& range : ranges) {
+        if (!range.survive.test(range.value))
+            return die();
+        if (!range.grow.test(range.value))
+            return randomUnit() < 0.9f ? r : die();
+    }
+    if ((above->getWaterAmount() != 0) != m_liquidAbove)
+        return die();
+
+    const int32_t level = int32_t(cell.getGrowLevel());
+    const int32_t full = m_maxGrowLevel;
+    // Without a Structure, mode 2 stays as mode 1 does.
+    const int32_t mode = m_fullGrownMode == 2 ? 1 : m_fullGrownMode;
+    if (level >= full && mode != 2)
+        return r;
+    if (level + 1 < full)
+        cell.setGrowLevel(uint32_t(level + 1));
+    else if (mode == 0)
+        cell = TOstrelData((uint32_t(m_nextType) & 0xFFFFu) | ostrelcell::kSlowUpdate, 0, 0);
+    return changed;
 }

@@ -357,6 +357,12 @@ public:
     // Paints the plant of the cell (nothing at or beyond MaxLod or the
     // block type's maxPaintLod).
     void paint(TOstrelPaintContext& context) override;
+    // The fire rule, then growth: on the selected passes, with GrowChance, a
+    // plant on its ground, not crowded, in its climate and with the water
+    // above it wants grows one level; at MaxGrowLevel it stays, turns into
+    // NextType or has its Structure built. A plant whose ground, survival
+    // ranges or water are wrong, or that loses to a crowd, dies (air).
+    TOstrelUpdateResult updateVoxel(TOstrelUpdateContext& context) override;
     bool isPlantNode() override { return true; }
 
     int32_t getMaxLod() const { return m_maxLod; }
@@ -371,6 +377,42 @@ public:
     // grow factor; below 1 is refused (false, nothing changes).
     int32_t getMaxGrowLevel() const { return m_maxGrowLevel; }
     bool setMaxGrowLevel(int32_t v);
+    bool getGrowing() const { return m_growing; }
+    void setGrowing(bool v) { m_growing = v; }
+    // Growth is tried on passes whose counter modulo GrowPeriod is
+    // GrowPhase; a period below 1 is refused (false, nothing changes).
+    int32_t getGrowPeriod() const { return m_growPeriod; }
+    bool setGrowPeriod(int32_t v);
+    int32_t getGrowPhase() const { return m_growPhase; }
+    void setGrowPhase(int32_t v) { m_growPhase = v; }
+    float getGrowChance() const { return m_growChance; }
+    void setGrowChance(float v) { m_growChance = v; }
+    // 0: become NextType; 1 (and any other value): stay; 2: build the
+    // Structure (without one: as 1).
+    int32_t getFullGrownMode() const { return m_fullGrownMode; }
+    void setFullGrownMode(int32_t v) { m_fullGrownMode = v; }
+    int32_t getNextType() const { return m_nextType; }
+    void setNextType(int32_t v) { m_nextType = v; }
+    int32_t getGroundType() const { return m_groundType; }
+    void setGroundType(int32_t v) { m_groundType = v; }
+    int32_t getCrowdRadius() const { return m_crowdRadius; }
+    void setCrowdRadius(int32_t v) { m_crowdRadius = v; }
+    int32_t getStructureYOffset() const { return m_structureYOffset; }
+    void setStructureYOffset(int32_t v) { m_structureYOffset = v; }
+    bool getLiquidAbove() const { return m_liquidAbove; }
+    void setLiquidAbove(bool v) { m_liquidAbove = v; }
+    TOstrelClimateRange getGrowTemperature() const { return m_growTemperature; }
+    void setGrowTemperature(TOstrelClimateRange v) { m_growTemperature = v; }
+    TOstrelClimateRange getGrowClimate() const { return m_growClimate; }
+    void setGrowClimate(TOstrelClimateRange v) { m_growClimate = v; }
+    TOstrelClimateRange getGrowHeight() const { return m_growHeight; }
+    void setGrowHeight(TOstrelClimateRange v) { m_growHeight = v; }
+    TOstrelClimateRange getSurviveTemperature() const { return m_surviveTemperature; }
+    void setSurviveTemperature(TOstrelClimateRange v) { m_surviveTemperature = v; }
+    TOstrelClimateRange getSurviveClimate() const { return m_surviveClimate; }
+    void setSurviveClimate(TOstrelClimateRange v) { m_surviveClimate = v; }
+    TOstrelClimateRange getSurviveHeight() const { return m_surviveHeight; }
+    void setSurviveHeight(TOstrelClimateRange v) { m_surviveHeight = v; }
     float getParamA() const { return m_paramA; }
     void setParamA(float v) { m_paramA = v; }
     float getParamB() const { return m_paramB; }
@@ -387,7 +429,23 @@ private:
     CVector3 m_origin{0.5f, 0.0f, 0.5f};
     bool m_scalWithGrowLevel = false;
     CReferenceList<CSmallPlantItem> m_children;
+    bool m_growing = false;
+    int32_t m_growPeriod = 1;
+    int32_t m_growPhase = 0;
+    float m_growChance = 0.85f;
     int32_t m_maxGrowLevel = 15;
+    int32_t m_fullGrownMode = 1;
+    int32_t m_nextType = 2;
+    int32_t m_groundType = 1;
+    int32_t m_crowdRadius = 1;
+    int32_t m_structureYOffset = 6;
+    bool m_liquidAbove = false;
+    TOstrelClimateRange m_growTemperature{-40, -30, 30, 40};
+    TOstrelClimateRange m_growClimate{0, 0, 1, 1};
+    TOstrelClimateRange m_growHeight{-1, -1, 1, 1};
+    TOstrelClimateRange m_surviveTemperature{-40, -30, 30, 40};
+    TOstrelClimateRange m_surviveClimate{0, 0, 1, 1};
+    TOstrelClimateRange m_surviveHeight{-1, -1, 1, 1};
     float m_paramA = 0.0f;
     float m_paramB = 0.0f;
     float m_paramC = 1.0f;
