@@ -79,7 +79,26 @@ protected:
         return out;
     }
 
+    // A controller whose scene manager draws deferred: its materials are
+    // the advanced ones.
+    qel_refptr<COstrelController> makeDeferredController()
+    {
+        const int32_t cellSize[2] = {128, 128};
+        return new COstrelController(nullptr, entities.get(), &deferredPort, cellSize,
+                                     tablesSetup(path("lowres_deferred") + CQelString(u"/")));
+    }
+
     int lastDrawCounter = 0;
+
+private:
+    struct DeferredMode : testsupport::RecordingRenderMode {
+        using RecordingRenderMode::RecordingRenderMode;
+        bool isDeferred() override { return true; }
+    };
+    qel_refptr<DeferredMode> m_deferredMode = new DeferredMode(&recordingCanvas.journal());
+
+protected:
+    scenemanager::SystemPort deferredPort{&recordingCanvas, m_deferredMode.get(), nullptr};
 
 private:
     CIVector3 m_position{0, 0, 0};

@@ -170,3 +170,18 @@ TEST_F(Leaves, TheSecondLeafTypeTakesItsShapeFromItsType)
     leaf2->setCardCount(1e9f);
     EXPECT_EQ(paintLeaf(*leaf2, 211, 0).size(), 3u * CLeaf2NodeInfo::kMaxCards);
 }
+
+TEST_F(Leaves, AdvancedMaterialsKeepTheLastTwoColourBytesForTheShader)
+{
+    qel_refptr<COstrelController> deferred = makeDeferredController();
+    ASSERT_TRUE(deferred->getAdvancedMaterials());
+    qel_refptr<CLeafNodeInfo> advanced(new CLeafNodeInfo(deferred.get(), wood.get(), 86));
+    const Polygons sheet = paintLeaf(*advanced, 35, kSheet);
+    ASSERT_FALSE(sheet.empty());
+    EXPECT_EQ(sheet[0].vertex[0].colour, 0xFFFFFCFFu);
+    const Polygons cloud = paintLeaf(*advanced, 43, (kCloud & ~(31u << 25)) | (19u << 25));
+    ASSERT_FALSE(cloud.empty());
+    EXPECT_EQ(cloud[0].vertex[0].colour & 0xFF00FFFFu, 0xFF00F6F6u);
+    advanced = nullptr;
+    deferred = nullptr;
+}

@@ -265,6 +265,30 @@ TEST_F(SmallPlants, ColoursTakeRedGreenAndAlphaFromTheItemAndBlueFromTheShade)
             EXPECT_EQ(p.vertex[i].colour, 0xFFFF7F7Fu);
 }
 
+TEST_F(SmallPlants, AdvancedMaterialsShadeFromParamBAtTheBaseToParamAAway)
+{
+    qel_refptr<COstrelController> deferred = makeDeferredController();
+    qel_refptr<CSmallPlantInfo> shaded(new CSmallPlantInfo(deferred.get()));
+    auto stem = item<CSmallPlantStem>();
+    stem->setDivision(1);
+    stem->setHeight(1.0f);
+    shaded->addChildren(stem.get());
+    shaded->setRandomRotation(false);
+    shaded->setParamA(0.5f);
+    shaded->setParamB(0.2f);
+    const Polygons p = paintCell(*shaded, CIVector3(0, 0, 0), cellOfType(kPlantType));
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_EQ((p[0].vertex[0].colour >> 16) & 0xFF, uint32_t(int((1.0f - 0.2f) * 255.0f))); // base
+    EXPECT_EQ((p[0].vertex[1].colour >> 16) & 0xFF, uint32_t(int((1.0f - 0.5f) * 255.0f))); // 4 voxels up
+    // Without advanced materials every shade is 1.
+    plant->addChildren(stem.get());
+    plant->setParamA(0.5f);
+    plant->setRandomRotation(false);
+    EXPECT_EQ(paint(CIVector3(0, 0, 0))[0].vertex[1].colour, 0xFFFFFFFFu);
+    shaded = nullptr;
+    deferred = nullptr;
+}
+
 TEST_F(SmallPlants, ARotationRepeatsItsChildrenAroundTheVerticalWithItsVariance)
 {
     auto rotation = item<CSmallPlantRotation>();
