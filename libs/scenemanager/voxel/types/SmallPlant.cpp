@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "math/Matrix.h"
 #include "math/Numeric.h"
+#include "voxel/generate/StemPoint.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/types/UpdateRules.h"
 #include "voxel/world/BlockTables.h"
@@ -270,20 +271,14 @@ void CSmallPlantStem::paintShape(TFoliagePaint& context, const CMatrix& M, COstr
         }
     } else if (m_stemType >= 1 && m_stemType <= 5) {
         const int n = context.lod == 0 ? 5 : 3;
-        const float R = m_roundRadius;
-        const int profile = m_stemType;
+        // A stem of length 0 gives no finite profile; emitPolygon drops what
+        // it cannot place.
         auto ring = [&](int k, float y) {
-            const float s = L != 0.0f ? y / L : 0.0f;
-            float rho = R;
-            switch (profile) {
-            case 2: rho = R * (1.0f - s); break;
-            case 3: rho = R * s; break;
-            case 4: rho = R * std::cos(s * kPi / 2); break;
-            case 5: rho = R * (1.0f - std::cos(s * kPi / 2)); break;
-            default: break;
-            }
             const float phi = float(k) / float(n) * 2.0f * kPi;
-            return stemPoint(CVector3(rho * std::cos(phi), y, rho * std::sin(phi)));
+            CVector3 point;
+            bendStemPoint(point, M.m, scratch, rpm, m_roundRadius, L, m_stemType,
+                          CVector3(std::cos(phi), y, std::sin(phi)));
+            return point;
         };
         for (int k = 2; k <= n - 1; ++k) {
             polygon.count = 3;

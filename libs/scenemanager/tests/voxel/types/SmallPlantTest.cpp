@@ -559,6 +559,14 @@ TEST_F(SmallPlants, CapsAndGuardsStopTreesAndValuesContentNeverMakes)
              p.addChildren(f.get());
          },
          8, nullptr},
+        {"narrowing stem of length 0",
+         [](CSmallPlantInfo& p) {
+             auto s = item<CSmallPlantStem>();
+             s->setStemType(2);
+             s->setHeight(0);
+             p.addChildren(s.get());
+         },
+         0, nullptr},
         {"non-finite scale",
          [](CSmallPlantInfo& p) {
              auto r = item<CSmallPlantRhombus>();
