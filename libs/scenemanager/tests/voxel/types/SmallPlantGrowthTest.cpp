@@ -133,30 +133,27 @@ TEST_F(Growth, APlantDiesOnTheWrongGroundUnderTheWrongWaterAndOutsideItsSurvival
 
 TEST_F(Growth, AFailedGrowRangeOrACrowdKillsOnlySometimes)
 {
+    // Deaths in 100 attempts at level 2; a survivor never grows.
+    auto deaths = [&] {
+        int dead = 0;
+        for (int i = 0; i < 100; ++i) {
+            put(p, seedling(2));
+            grow();
+            if (at(p) == TOstrelData())
+                ++dead;
+            else
+                EXPECT_EQ(at(p).getGrowLevel(), 2u);
+        }
+        return dead;
+    };
     plant->setGrowClimate(TOstrelClimateRange(2, 3, 4, 5)); // climate 0 is below it: no draw
-    int dead = 0;
-    for (int i = 0; i < 100; ++i) {
-        put(p, seedling(2));
-        grow();
-        if (at(p) == TOstrelData())
-            ++dead;
-        else
-            EXPECT_EQ(at(p).getGrowLevel(), 2u);
-    }
+    int dead = deaths();
     EXPECT_GT(dead, 2);
     EXPECT_LT(dead, 25);
 
     plant->setGrowClimate(TOstrelClimateRange(0, 0, 1, 1));
     put(CIVector3(6, 5, 5), block(kPlant));
-    dead = 0;
-    for (int i = 0; i < 100; ++i) {
-        put(p, seedling(2));
-        grow();
-        if (at(p) == TOstrelData())
-            ++dead;
-        else
-            EXPECT_EQ(at(p).getGrowLevel(), 2u);
-    }
+    dead = deaths();
     EXPECT_GT(dead, 30);
     EXPECT_LT(dead, 70);
     // Out of the crowd's radius it grows.
