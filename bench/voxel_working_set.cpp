@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "ReferencePool.h"
 
 #include <time.h>
 
@@ -220,58 +221,6 @@ void BM_EditToMesh(benchmark::State& state)
     timer.report(state, 1);
 }
 BENCHMARK(BM_EditToMesh)->Unit(benchmark::kMicrosecond);
-
-// The reference pool of job_queue: std::thread workers around one
-// condition variable.
-class ReferencePool {
-public:
-    explicit ReferencePool(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            m_threads.emplace_back([this] { loop(); });
-    }
-    ~ReferencePool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_cv.notify_all();
-        for (auto& t : m_threads)
-            t.join();
-    }
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_cv.notify_one();
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_cv.wait(lock, [&] { return m_stop || !m_tasks.empty(); });
-                if (m_stop)
-                    return;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_tasks;
-    std::vector<std::thread> m_threads;
-    bool m_stop = false;
-};
 
 void BM_LevelZero(benchmark::State& state)
 {

@@ -489,6 +489,9 @@ public:
     // big segment waits for its file or is being read.
     bool isBlockBusy(const CIVector3& block) const;
     float getBlockWeight(const CIVector3& block, const COstrelPlayer& player) const;
+    // The block's box in world units (x and z: a column; y: the world height
+    // / 16).
+    CBox blockWorldBox(const CIVector3& block) const;
     // Distance from p to the block's world box.
     float getBlockDistance(const CIVector3& block, const CVector3& p) const;
     // The slow step's unloading of big segments nobody uses.

@@ -137,12 +137,17 @@ bool COstrelController::isBlockBusy(const CIVector3& block) const
     return false;
 }
 
-float COstrelController::getBlockDistance(const CIVector3& block, const CVector3& p) const
+CBox COstrelController::blockWorldBox(const CIVector3& block) const
 {
     const float edge = float(kColumnEdge) * m_voxelSize;
     const float height = float(m_settings.worldHeight) / float(kBlocks);
-    const CBox box(float(block.x) * edge, float(block.y) * height, float(block.z) * edge, float(block.x + 1) * edge,
-                   float(block.y + 1) * height, float(block.z + 1) * edge);
+    return CBox(float(block.x) * edge, float(block.y) * height, float(block.z) * edge, float(block.x + 1) * edge,
+                float(block.y + 1) * height, float(block.z + 1) * edge);
+}
+
+float COstrelController::getBlockDistance(const CIVector3& block, const CVector3& p) const
+{
+    const CBox box = blockWorldBox(block);
     const float dx = std::max({box.m_min.x - p.x, 0.0f, p.x - box.m_max.x});
     const float dy = std::max({box.m_min.y - p.y, 0.0f, p.y - box.m_max.y});
     const float dz = std::max({box.m_min.z - p.z, 0.0f, p.z - box.m_max.z});
@@ -151,10 +156,7 @@ float COstrelController::getBlockDistance(const CIVector3& block, const CVector3
 
 float COstrelController::getBlockWeight(const CIVector3& block, const COstrelPlayer& player) const
 {
-    const float edge = float(kColumnEdge) * m_voxelSize;
-    const float height = float(m_settings.worldHeight) / float(kBlocks);
-    const CBox box(float(block.x) * edge, float(block.y) * height, float(block.z) * edge, float(block.x + 1) * edge,
-                   float(block.y + 1) * height, float(block.z + 1) * edge);
+    const CBox box = blockWorldBox(block);
     const CVector3& p = player.getPosition();
     if (p.x >= box.m_min.x && p.x <= box.m_max.x && p.z >= box.m_min.z && p.z <= box.m_max.z &&
         p.y >= box.m_max.y && p.y <= box.m_max.y + 3.0f)
