@@ -79,7 +79,7 @@ struct World {
         controller->setTerrainGenerator(new scenetest::FlatTerrainGenerator(kSurface));
         player = controller->createPlayer();
         player->setTracksFarView(false);
-        player->setPosition(CVector3(0.5f, 30.0f, 16.0f), CVector3(1, 0, 0));
+        player->setPosition(CVector3(16.0f, 30.0f, 16.0f), CVector3(1, 0, 0)); // column (0, 0)
     }
     ~World()
     {
@@ -102,8 +102,8 @@ struct World {
     bool ok = false;
 };
 
-// The cells of the blocks the start-up builds (columns -1 and 0 at z 0, all
-// 16 blocks), made by the same generator into one flat array.
+// The cells of the blocks the start-up builds (the 16 blocks of column
+// (0, 0)), made by the same generator into one flat array.
 size_t plainGeneration(std::vector<TOstrelData>& cells)
 {
     scenetest::FlatTerrainGenerator generator(kSurface);
@@ -112,7 +112,7 @@ size_t plainGeneration(std::vector<TOstrelData>& cells)
     const int height = 1024;
     cells.resize(size_t(128) * height * 128);
     size_t solid = 0;
-    for (int cx : {-1, 0})
+    for (int cx : {0})
         for (int z = 0; z < 128; ++z)
             for (int x = 0; x < 128; ++x) {
                 TGeneratorInput in = TGeneratorInput::make(world, CIVector3(cx * 128 + x, 0, z), true);

@@ -488,8 +488,12 @@ void COstrelController::applyReadBigSegment(int index)
 void COstrelController::chooseNextBlock(int index)
 {
     // New work goes on while idle big segments wait to be unloaded.
-    if (m_phase == 3 || !m_storage)
+    if (m_phase == 3)
         return;
+    if (!m_storage) {
+        m_phase = 1; // no world: no area to wait for
+        return;
+    }
     if (m_phase == 1)
         chooseRefine(index);
     else

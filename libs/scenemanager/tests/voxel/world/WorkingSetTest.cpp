@@ -23,7 +23,11 @@ namespace {
 
 using scenetest::blockText;
 
-constexpr int kSurface = 100; // first air voxel of the flat ground (block 1)
+// The first air voxel of the flat ground: a block border, so every block is
+// of one value (fast to write); the start-up test uses a surface inside a
+// block.
+constexpr int kSurface = 128;
+constexpr int kInnerSurface = 100;
 
 class WorkingSetTest : public scenetest::VoxelWorldFixture {
 protected:
@@ -174,6 +178,7 @@ TEST_F(WorkingSetTest, BlockWeightsAskFirstForTheGroundUnderThePlayerAndWhatItRu
 
 TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
 {
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
     openWorld(8, "maps/Small.ozemap");
     // Three voxels from the corner of columns -1 and 0 in x: the box of the
     // start reaches the column on the left, not the one on the right.
@@ -193,8 +198,9 @@ TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
     EXPECT_GE(controller->getMeshedSegmentCount(), 32) << "the refine pass may have begun";
     EXPECT_EQ(toUtf8(controller->getStatusText()).rfind("Generated Mesh for (", 0), 0u);
     // The ground is the generator's.
-    EXPECT_EQ(controller->getVoxel(CIVector3(5, kSurface - 1, 7)).getType(), 2u);
-    EXPECT_EQ(controller->getVoxel(CIVector3(-5, kSurface, 7)).getType(), 0u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(5, kInnerSurface - 1, 7)).getType(), 2u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-5, kInnerSurface, 7)).getType(), 0u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-5, 3, 100)).getType(), 2u);
     // Each block meshed once, by the worker that had it.
     const auto meshJobs = std::count_if(listener->calls.begin(), listener->calls.end(),
                                         [](const std::string& c) { return c.rfind("job ", 0) == 0; });
@@ -203,7 +209,7 @@ TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
     // An edit next to the player: meshed at once in the next tick, drawn at
     // full detail (the stand-in mesher leaves no mark on the nodes, so the
     // block is listed as the mark pass would leave it).
-    controller->setVoxel(CIVector3(3, kSurface, 70), TOstrelData(2, 1, 0));
+    controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData(2, 1, 0));
     controller->flagged = {CIVector3(0, 1, 0)};
     listener->calls.clear();
     controller->tick(0.01);
@@ -211,6 +217,37 @@ TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
               listener->calls.end());
     EXPECT_NE(std::find(listener->calls.begin(), listener->calls.end(), "fullDetail 0,1,0 1"), listener->calls.end());
     EXPECT_EQ(segment(0, 1, 0)->getState(), 4);
+}
+
+TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
+{
+    openWorld(8, "maps/Walk.ozemap");
+    controller->setAreaOfInterest(1);
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(-40.0f, 30.0f, 16.0f)); // block (-2, 1, 0)
+    startUp();
+    ASSERT_EQ(controller->getPhase(), 1);
+    controller->setElapsedTime(100.0); // idle big segments wait out their tries
+    // Walk to column 1 of the next big segment; the ticks load what is
+    // around it (3 x 2 x 3 blocks with area of interest 1).
+    player->setPosition(CVector3(40.0f, 30.0f, 16.0f), CVector3(1, 0, 0));
+    ASSERT_EQ(player->getBlock(), CIVector3(1, 1, 0));
+    auto loaded = [&] {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 0; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const COstrelHeightSegment* s = segment(1 + dx, 1 + dy, dz);
+                    if (!s || !s->isActive())
+                        return false;
+                }
+        return true;
+    };
+    int ticks = 0;
+    for (; ticks < 20000 && !loaded(); ++ticks) {
+        controller->tick(0.01);
+        if (controller->getUnloadTries() == 0)
+            controller->setUnloadTries(3); // as if far big segments were waiting
+    }
+    EXPECT_TRUE(loaded()) << ticks << " ticks";
 }
 
 TEST_F(WorkingSetTest, AtTheWorldsCornerNoColumnOutsideTheWorldIsChosenAndThePhaseEnds)
