@@ -197,8 +197,11 @@ qel_refptr<CVoxelGlobalElectronics> COstrelController::createGlobalElectronics()
     return qel_refptr<CVoxelGlobalElectronics>(new CGlobalVoxelElectronic(m_entityControl.get(), getWorldVoxelHeight()));
 }
 
-void COstrelController::recordChangedArea(const CIntBox& voxelBox, bool, bool)
+void COstrelController::recordChangedArea(const CIntBox& voxelBox, bool immediate, bool add)
 {
+    // The writes' boxes are drawn when debug drawing is on.
+    if (m_debugTarget)
+        addDebugBox(voxelBox, immediate, add);
     if (m_changedAreas.size() >= kChangedAreaCap)
         m_changedAreas.erase(m_changedAreas.begin(), m_changedAreas.begin() + kChangedAreaCap / 2);
     m_changedAreas.push_back(voxelBox);

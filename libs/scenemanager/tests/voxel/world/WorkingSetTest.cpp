@@ -12,6 +12,7 @@
 #include "core/LogCapture.h"
 #include "math/Numeric.h"
 #include "support/FlatTerrainGenerator.h"
+#include "support/RecordingDebugTarget.h"
 #include "support/VoxelWorldFixture.h"
 #include "system/HandClock.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -108,6 +109,35 @@ TEST_F(WorkingSetTest, TheBudgetAndTheSlowStepFollowTheClampedTime)
     controller->setWorkerBlock(0, CIVector3(5, 2, 3), true);
     controller->tick(0.01);
     EXPECT_FLOAT_EQ(controller->getWorkBudget(), 0.01f);
+}
+
+TEST_F(WorkingSetTest, DebugBoxesAreDrawnInOrderByTheNextTickAndThenForgotten)
+{
+    controller->setPhase(1);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), true, true);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), true, false);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), false, true);
+    controller->addDebugBox(CIntBox(-4, 0, 0, 0, 4, 8), true, true);
+    ASSERT_EQ(controller->getDebugBoxes().size(), 2u);
+    controller->tick(0.01); // no target: dropped
+    EXPECT_TRUE(controller->getDebugBoxes().empty());
+
+    scenetest::RecordingDebugTarget target;
+    controller->setDebugBoxTarget(&target);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), true, true);
+    controller->addDebugBox(CIntBox(-4, 0, 0, 0, 4, 8), true, true);
+    controller->tick(0.01);
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"box 0 0 0 1 2 1", "box -1 0 0 0 1 2", "end"}));
+    target.calls.clear();
+    controller->tick(0.01);
+    EXPECT_TRUE(target.calls.empty());
+    // An immediate write of mode 5 shows its box while a target is set.
+    activateBigSegment(CIVector2(0, 0));
+    controller->setVoxel(CIVector3(8, 8, 8), TOstrelData(2, 1, 0));
+    controller->tick(0.01);
+    ASSERT_FALSE(target.calls.empty());
+    EXPECT_EQ(target.calls.back(), "end");
+    controller->setDebugBoxTarget(nullptr);
 }
 
 TEST_F(WorkingSetTest, TheRefinePassScansTheAreaOfInterestClampedToOneToTen)
