@@ -339,6 +339,12 @@ bool COstrelController::workerStep(int index)
             s->setWorkStep(10);
             markBuilt();
         } else {
+            // The buffer is the worker's: a dropped generation job of this
+            // worker that still runs must end first.
+            for (const qel_refptr<CBaseJob>& dropped : m_droppedJobs)
+                if (auto* gen = dynamic_cast<CGenerateDataJob*>(dropped.get()))
+                    if (gen->getWorkingSlot() == index && stillQueued(gen))
+                        return false;
             qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get(), nullptr));
             w.job = job.get();
             w.queue->addJob(job.get());
