@@ -3,6 +3,7 @@
 #include "voxel/jobs/FlagJobs.h"
 #include "voxel/jobs/RecalcVoxelArray.h"
 #include "voxel/jobs/ReduceVoxelArray.h"
+#include "voxel/mesh/VoxelMesher.h"
 #include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/storage/RootNode.h"
 
@@ -51,6 +52,11 @@ qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& 
     default:
         return nullptr;
     }
+}
+
+qel_refptr<COzeCreateVoxelArray> CVoxelJobFactory::createMesher(bool)
+{
+    return qel_refptr<COzeCreateVoxelArray>(new COzeMeshVoxelArray());
 }
 
 void installVoxelJobFactory()
