@@ -19,6 +19,7 @@
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
 #include "support/RecordingPainter.h"
+#include "support/RecordingTriangleSender.h"
 #include "support/RecordingVoxelJobFactory.h"
 #include "support/VoxelStorageFixture.h"
 #include "system/TempFolderTest.h"
@@ -36,19 +37,7 @@ const TOstrelData kBelow(7, 0, 0);
 
 using scenetest::RecordingFactory;
 
-class RecordingTriangles : public CTriSender {
-public:
-    void sendTriangle(const CVector3& a, const CVector3& b, const CVector3& c, CQelPHMaterial* material, int partId,
-                      int index) override
-    {
-        corners.push_back({a, b, c});
-        EXPECT_EQ(material, nullptr);
-        parts.push_back(partId);
-        indices.push_back(index);
-    }
-    std::vector<std::vector<CVector3>> corners;
-    std::vector<int> parts, indices;
-};
+using RecordingTriangles = scenetest::RecordingTriangleSender;
 
 // An empty voxel array over a box.
 qel_refptr<Array3DYContainer<TOstrelData>> box(const CIntBox& b)
@@ -903,6 +892,8 @@ TEST_F(VoxelStorageTest, BlocksWithoutAReadyRecordSendTwelveTriangles)
     CTriCallback* terrain = root()->getTriCallback();
     terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
     ASSERT_EQ(triangles.indices.size(), 12u);
+    EXPECT_TRUE(std::all_of(triangles.materials.begin(), triangles.materials.end(),
+                            [](CQelPHMaterial* m) { return m == nullptr; }));
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(triangles.indices[size_t(k)], 0x100000 + k);
     EXPECT_TRUE(std::all_of(triangles.parts.begin(), triangles.parts.end(),

@@ -3,9 +3,12 @@
 #include "voxel/jobs/FlagJobs.h"
 #include "voxel/jobs/RecalcVoxelArray.h"
 #include "voxel/jobs/ReduceVoxelArray.h"
+#include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/mesh/TriangleReader.h"
 #include "voxel/mesh/VoxelMesher.h"
 #include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/storage/RootNode.h"
+#include "voxel/world/OstrelController.h"
 
 CVoxelJobFactory& CVoxelJobFactory::instance()
 {
@@ -48,7 +51,18 @@ qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& 
     case EVoxelJob::CollectNodes:
     case EVoxelJob::CreateUpdateList:
         return createFlagJob(request);
-    // Fire, water, triangles and debug drawing have no visitors yet.
+    case EVoxelJob::Triangles:
+    case EVoxelJob::TrianglesFull: {
+        auto* controller = dynamic_cast<COstrelController*>(request.controller);
+        CVoxelRenderBlocks* terrain = controller ? controller->getTerrain() : nullptr;
+        const CBox query(request.worldBox.m_min - request.point, request.worldBox.m_max - request.point);
+        if (request.kind == EVoxelJob::TrianglesFull)
+            return qel_refptr<COzeOctreeTraverse>(new COzeTriangleVoxelArray<true>(
+                request.root, controller, terrain, request.box, query, request.point, request.receiver));
+        return qel_refptr<COzeOctreeTraverse>(new COzeTriangleVoxelArray<false>(
+            request.root, controller, terrain, request.box, query, request.point, request.receiver));
+    }
+    // Fire, water and debug drawing have no visitors yet.
     default:
         return nullptr;
     }

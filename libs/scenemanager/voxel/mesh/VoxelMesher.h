@@ -151,13 +151,14 @@ public:
     // The quad template: texture corners (0,0) (1,0) (1,1) (0,1).
     SPainterPolygon m_quad;
 
-private:
-    struct SFaceRule;
-    // Corner density of a sample (no data: false for size-1 cubes, else 1.5
-    // when solid, 0).
+    // Corner density of a sample (no data: false for size-1 cubes when
+    // skipWithoutData, else 1.5 when solid, 0).
     bool cornerDensity(const SPropertyCacheElement& s, int a, bool skipWithoutData, float* density) const;
     // The material of a corner at p (sample s): -1 for none.
     int cornerMaterial(const SPropertyCacheElement& s, const CIVector3& p, int a);
+
+private:
+    struct SFaceRule;
     void registerCorner(int material, int corner);
     bool polygonise(COstrelPainter* painter, int a);
     void seams(const SOzeCreateInfo& binding, const CIVector3& p, int a);

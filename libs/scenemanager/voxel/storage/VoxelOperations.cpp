@@ -9,6 +9,7 @@
 #include "core/Report.h"
 #include "math/Numeric.h"
 #include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/query/VoxelRay.h"
 #include "voxel/storage/RootNode.h"
 
 namespace {
@@ -1031,7 +1032,7 @@ void COzeRootNode::queryTriangles(const CBox& worldBox, const CVector3& origin, 
                     // Corner index: bit 0 x1, bit 1 y1, bit 2 z1.
                     static const int tri[12][3] = {{0, 1, 3}, {3, 2, 0}, {4, 5, 7}, {7, 6, 4}, {0, 1, 5}, {5, 4, 0},
                                                    {2, 3, 7}, {7, 6, 2}, {0, 2, 6}, {6, 4, 0}, {1, 3, 7}, {7, 5, 1}};
-                    const int partId = ((bx + 128) << 16) | ((row + 128) << 8) | (bz + 128);
+                    const int partId = renderBlockCode(CIVector3(bx, row, bz));
                     for (int k = 0; k < 12; ++k)
                         receiver->sendTriangle(c[tri[k][0]], c[tri[k][1]], c[tri[k][2]], nullptr, partId,
                                                0x100000 + k);
