@@ -1,7 +1,7 @@
-// A world controller over a new world in a temporary folder with the real
-// voxel jobs and mesher, big segment (0, 0) created and a cube of air
-// written over it, a system port on the recording canvas for the painters,
-// and the block types the mesher suites use: type 2 a stone cube (material
+// The painter fixture's world controller over a new world in its temporary
+// folder, with the real voxel jobs and mesher and big segment (0, 0)
+// created (its cells unknown, type 7, until a test writes them), and the
+// block types the mesher suites use: type 2 a stone cube (material
 // 2), type 3 a second cube of material 3, type 1 density terrain (material
 // 1), all drawn with global material 0.
 //
@@ -19,12 +19,9 @@
 #include <map>
 #include <vector>
 
-#include "canvas/RecordingCanvas.h"
 #include "containers/Array3DYContainer.h"
-#include "port/SystemPort.h"
-#include "scene/RecordingRenderMode.h"
-#include "support/OstrelTablesFixture.h"
-#include "support/RecordingEntityControl.h"
+#include "support/VoxelCells.h"
+#include "support/VoxelPainterFixture.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
@@ -36,19 +33,14 @@
 
 namespace scenetest {
 
-class VoxelMesherFixture : public testsupport::OstrelTablesFixture {
+class VoxelMesherFixture : public VoxelPainterFixture {
 protected:
     // The written cube.
     static constexpr int kEdge = 48;
 
     void SetUp() override
     {
-        OstrelTablesFixture::SetUp();
-        rememberMainThread();
-        entities = new RecordingEntityControl();
-        static const int32_t cell[2] = {128, 128};
-        controller = new COstrelController(nullptr, entities.get(), &port, cell,
-                                           tablesSetup(path("lowres") + CQelString(u"/")));
+        VoxelPainterFixture::SetUp();
         ASSERT_EQ(controller->loadWorld(path("maps/W.ozemap")), 1); // a new world
         controller->createTerrainSegment(CIVector2(0, 0));
         COstrelTables* t = controller->getTables();
@@ -57,12 +49,6 @@ protected:
         t->defineCubeBlock(CQelString(u"brick"), 3, 3, nullptr);
         for (int m = 0; m < 4; ++m)
             t->getMaterialInfo(m)->globalMaterial = 0;
-    }
-    void TearDown() override
-    {
-        controller = nullptr;
-        COzeCreateVoxelArray::releaseShared();
-        OstrelTablesFixture::TearDown();
     }
 
     static TOstrelData air() { return TOstrelData(); }
@@ -74,18 +60,12 @@ protected:
     COzeRootNode* root() const { return static_cast<COzeVoxelStorage*>(controller->getStorage())->getRoot(); }
     COstrelTables* tables() const { return controller->getTables(); }
 
-    // Writes f(p) over the cube (0, 0, 0)-(kEdge, kEdge, kEdge) with the
-    // full recalculation.
+    // Writes f(p) over the box (the cube (0, 0, 0)-(kEdge, kEdge, kEdge))
+    // with the full recalculation.
     template <class F>
     void write(F f, const CIntBox& box = CIntBox(0, 0, 0, kEdge, kEdge, kEdge))
     {
-        qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
-        k->m_origin = box.m_min;
-        k->m_array.setSize(box.size());
-        for (int z = box.m_min.z; z < box.m_max.z; ++z)
-            for (int x = box.m_min.x; x < box.m_max.x; ++x)
-                for (int y = box.m_min.y; y < box.m_max.y; ++y)
-                    k->setData(CIVector3(x, y, z), f(CIVector3(x, y, z)));
+        qel_refptr<Array3DYContainer<TOstrelData>> k = voxeltest::cellsOf(box, f);
         storage()->setVoxelArray(box, CIVector3(0, 0, 0), k.get(), false, true, true, CIntBox(), 5, false, nullptr);
     }
     // One immediate mesher run.
@@ -167,12 +147,6 @@ protected:
         return sum / 6.0;
     }
 
-    testsupport::RecordingCanvas recordingCanvas;
-    qel_refptr<testsupport::RecordingRenderMode> renderMode =
-        new testsupport::RecordingRenderMode(&recordingCanvas.journal());
-    scenemanager::SystemPort port{&recordingCanvas, renderMode.get(), nullptr};
-    qel_refptr<RecordingEntityControl> entities;
-    qel_refptr<COstrelController> controller;
 };
 
 } // namespace scenetest

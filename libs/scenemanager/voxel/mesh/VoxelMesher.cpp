@@ -151,6 +151,7 @@ int32_t COzeMeshVoxelArray::filterChildrenForPass(STraverseNodeInfo* info, int e
 
 void COzeMeshVoxelArray::sampleLevel(SPropertyCacheElement& s)
 {
+    ++m_sampleRequests;
     // Unsigned arithmetic: the positions may be negative.
     const uint32_t h = (uint32_t(s.x) + 23u * uint32_t(s.y) + 7u * uint32_t(s.z) + 1993u * uint32_t(s.size)) &
                        0x0FFFFFFFu;
@@ -811,27 +812,12 @@ void COzeMeshVoxelArray::meshBlockCell(const TOstrelData& cell, const CIVector3&
                 context.position = p;
                 g->paintShape(context, *m_combiner);
             }
-        } else if (!m_reportedClass) {
-            m_reportedClass = true;
+        } else if (!m_reportedShape) {
+            m_reportedShape = true;
             qelLogLine("COzeCreateVoxelArray: shape mode " + std::to_string(mode) + " has no shape object");
         }
     }
-    SFaceRule rule;
-    rule.type = T;
-    rule.firstFace = T->firstSide;
-    rule.group = T->firstSide / 6;
-    rule.cls = voxelClass(T, cell);
-    rule.tile = tileSize(rule.cls);
-    rule.level = float(cell.getFireValue()) / 15.0f;
-    rule.start = p;
-    SFlagVoxelInfo* mask = getFaceFlags(p);
-    for (int s = 0; s < 6; ++s) {
-        const int32_t f = rule.firstFace + s;
-        if (!hasFace(T, cell, f) || (mask->m_faceMask & (1u << f)) || isHidden(rule, p, s))
-            continue;
-        mask->m_faceMask |= 1u << f;
-        mergeAndEmit(rule, p, s);
-    }
+    meshFaces(T, cell, p, false, float(cell.getFireValue()) / 15.0f);
 }
 
 void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo*)
@@ -846,24 +832,27 @@ void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3&
     const COstrelInfo* T = blockInfo(kWaterType);
     if (!T || !T->isDrawn || T->blockKind != 0)
         return;
+    meshFaces(T, W, p, true, float(cell.getFireValue()) / 15.0f);
+}
+
+void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water,
+                                   float level)
+{
     SFaceRule rule;
     rule.type = T;
     rule.firstFace = T->firstSide;
     rule.group = T->firstSide / 6;
-    rule.cls = voxelClass(T, W);
+    rule.cls = voxelClass(T, cell);
     rule.tile = tileSize(rule.cls);
-    rule.level = float(cell.getFireValue()) / 15.0f;
-    rule.water = true;
+    rule.level = level;
+    rule.water = water;
     rule.start = p;
     SFlagVoxelInfo* mask = getFaceFlags(p);
     for (int s = 0; s < 6; ++s) {
         const int32_t f = rule.firstFace + s;
-        if (!hasFace(T, W, f) || (mask->m_faceMask & (1u << f)) || isHidden(rule, p, s))
+        if (!hasFace(T, cell, f) || (mask->m_faceMask & (1u << f)) || isHidden(rule, p, s))
             continue;
         mask->m_faceMask |= 1u << f;
-        for (const SOzeCreateInfo& b : m_bindings)
-            if (b.painter)
-                b.painter->setBlock(p, m_voxelSize);
         mergeAndEmit(rule, p, s);
     }
 }

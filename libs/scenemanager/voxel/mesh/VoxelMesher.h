@@ -143,6 +143,8 @@ public:
     // Smooth cells meshed; block and water cells meshed; cubes with
     // triangles; sample-cache misses. Never reset.
     int64_t m_statistics[4] = {};
+    // Level samples asked for (beside the misses above).
+    int64_t m_sampleRequests = 0;
     qel_refptr<CCSGCombiner> m_combiner;
     std::vector<SPropertyCacheElement> m_sampleCache;
     SMeshCube m_cube;
@@ -183,6 +185,9 @@ private:
     bool isHidden(const SFaceRule& rule, const CIVector3& p, int s) const;
     bool candidate(const SFaceRule& rule, const CIVector3& k, int s, SExpandInfo* out);
     void mergeAndEmit(const SFaceRule& rule, const CIVector3& start, int s);
+    // The visible faces of a cell (its water form in the water pass), each
+    // merged and emitted with the cell's rule level.
+    void meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water, float level);
     void paintOwnGeometry(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p);
 
     COstrelController* m_world = nullptr;
@@ -192,4 +197,5 @@ private:
     STraverseLeafInfo* m_leaf = nullptr;
     std::vector<int> m_nodeStates;
     bool m_reportedClass = false;
+    bool m_reportedShape = false;
 };

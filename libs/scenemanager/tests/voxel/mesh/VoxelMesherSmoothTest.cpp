@@ -239,6 +239,22 @@ TEST_F(VoxelMesherSmoothTest, TheReadersHandOnOnlyTrianglesThatReachIntoTheBox)
     EXPECT_TRUE(readBack(CBox(2, 2, 2, 10, 10, 10), true).corners.empty());
 }
 
+TEST_F(VoxelMesherSmoothTest, BlockMeshesAreReadAndTheSmoothMeshesBelowThemToo)
+{
+    // A stone cube on the ground: its faces sit in the mesh of its 8-node,
+    // the ground's in the 2-nodes below.
+    write([](const CIVector3& p) { return p == CIVector3(20, 16, 20) ? stone() : p.y < 16 ? soil() : air(); });
+    CStdOstrelPainter* solid = blockPainter();
+    ASSERT_NE(solid, nullptr);
+    mesh(CIntBox(8, 8, 8, 40, 40, 40), {{solid, 0}});
+    const RecordingTriangleSender read = readBack(CBox(0, 0, 0, 12, 12, 12));
+    EXPECT_EQ(read.corners.size(), triangles(*solid).size());
+    bool flatTop = false;
+    for (const auto& t : read.corners)
+        flatTop = flatTop || (t[0].y == 17 * 0.25f && t[1].y == 17 * 0.25f && t[2].y == 17 * 0.25f);
+    EXPECT_TRUE(flatTop); // the cube's top
+}
+
 TEST_F(VoxelMesherSmoothTest, RangesPastThePoolAndDegenerateTrianglesAreNeverHandedOn)
 {
     write([](const CIVector3& p) { return p.y < 16 ? soil() : air(); });

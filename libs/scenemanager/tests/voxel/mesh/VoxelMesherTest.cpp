@@ -7,11 +7,13 @@
 #include <set>
 #include <vector>
 
+#include "support/RecordingNodeInfo.h"
 #include "support/RecordingPainter.h"
 #include "support/VoxelMesherFixture.h"
 #include "voxel/PropertyTree.h"
 #include "voxel/mesh/VoxelMesher.h"
 #include "voxel/storage/VoxelOperations.h"
+#include "voxel/world/ShapeGenerators.h"
 
 namespace {
 
@@ -85,9 +87,8 @@ TEST_F(VoxelMesherTest, ABlockSlabIsSixMergedQuadsClosedAroundItsVolume)
 
 TEST_F(VoxelMesherTest, FacesMergeInsideTheirTileOnly)
 {
-    // A row of stone at x 2..5 with tile 4: the top face splits at x = 4;
-    // a row across x = 0 splits at x = 0 (floor(-1 / 4) = -1). The box is
-    // moved so that the row lies inside it.
+    // A row of stone at x 10..13 with tile 4: the top face splits at x = 12,
+    // where a tile starts.
     tables()->getMaterialInfo(2)->globalRepeat = 4;
     write([](const CIVector3& p) { return p.x >= 10 && p.x < 14 && p.y == 10 && p.z == 10 ? stone() : air(); });
     qel_refptr<RecordingPainter> rec(new RecordingPainter());
@@ -193,6 +194,62 @@ TEST_F(VoxelMesherTest, MeshingABoxTwiceLeavesEachNodeTheRangesOfTheSecondRun)
     mesh(kBox, {{solid.get(), 0}});
     EXPECT_EQ(triangles(*solid).size(), once);
     EXPECT_TRUE(isClosed(triangles(*solid)));
+}
+
+TEST_F(VoxelMesherTest, ASecondDirectionRowFailingInItsLastColumnIsDroppedWhole)
+{
+    // Tops of a 3 x 2 patch at y = 10; the top of (12, 10, 11) is covered
+    // by a stone above it, so the second row fails in its last column.
+    write([](const CIVector3& p) {
+        const bool patch = p.y == 10 && p.x >= 10 && p.x < 13 && p.z >= 10 && p.z < 12;
+        return patch || p == CIVector3(12, 11, 11) ? stone() : air();
+    });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    mesh(kBox, {{rec.get(), 0}});
+    std::vector<int> widths;
+    for (const Quad& q : facing(quads(*rec), CVector3(0, -1, 0)))
+        if (q.lo.y == 11 * 1024)
+            widths.push_back((q.hi.x - q.lo.x) / 1024 * ((q.hi.z - q.lo.z) / 1024));
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, (std::vector<int>{2, 3}));
+}
+
+TEST_F(VoxelMesherTest, BlocksWithTheirOwnGeometryPaintThemselvesIntoEveryBinding)
+{
+    qel_refptr<scenetest::RecordingNodeInfo> info(new scenetest::RecordingNodeInfo(controller.get()));
+    tables()->defineCubeBlock(CQelString(u"lamp"), 4, 2, info.get());
+    tables()->getBlockInfo(4)->blockKind = 3;
+    tables()->updateQueryType(4);
+    write([](const CIVector3& p) { return p == CIVector3(20, 21, 22) ? TOstrelData(4, 0, 0) : air(); });
+    qel_refptr<RecordingPainter> main(new RecordingPainter()), lod(new RecordingPainter());
+    mesh(kBox, {{main.get(), 0}, {lod.get(), 1}});
+    ASSERT_EQ(info->calls.size(), 2u);
+    EXPECT_EQ(info->calls[0].painter, main.get());
+    EXPECT_EQ(info->calls[0].lod, 0);
+    EXPECT_EQ(info->calls[1].painter, lod.get());
+    EXPECT_EQ(info->calls[1].lod, 1);
+    EXPECT_EQ(info->calls[0].position, CIVector3(20, 21, 22));
+    EXPECT_EQ(info->calls[0].blockInfo, tables()->getBlockInfo(4));
+    EXPECT_TRUE(main->polygons.empty()); // no cube faces of its own
+}
+
+TEST_F(VoxelMesherTest, AShapedCubePaintsItsShapeAndOnlyTheFacesItCovers)
+{
+    TOstrelData ramp = stone();
+    setShapeWord(ramp, 0x11, 1); // run 1, rise 1
+    write([ramp](const CIVector3& p) { return p == CIVector3(20, 20, 20) ? ramp : air(); });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    mesh(kBox, {{rec.get(), 0}});
+    ASSERT_FALSE(rec->polygons.empty());
+    bool slope = false;
+    for (const auto& p : rec->polygons) {
+        const CVector3 n = p.polygon.faceNormal();
+        slope = slope || (std::fabs(n.x) < 0.99f && std::fabs(n.y) < 0.99f && std::fabs(n.z) < 0.99f);
+    }
+    EXPECT_TRUE(slope);
+    // Fewer full faces than a cube: the ramp covers some sides only.
+    const int covered = controller->getGenerator(1)->getCoveredFaces(0x11);
+    EXPECT_NE(covered, 63);
 }
 
 } // namespace
