@@ -998,10 +998,14 @@ TEST_F(VoxelStorageTest, MesherFaceMasksComeFromPoolBlocksAndNeverOutliveTheirGe
     EXPECT_EQ(mesher->m_flagPool.size(), 2u);
     EXPECT_EQ(masks.count(next), 0u);
 
-    // Same-hash positions (x + 23 y + 7 z equal) are all found.
-    const CIVector3 same[3] = {CIVector3(23, 0, 50), CIVector3(0, 1, 50), CIVector3(7, 0, 52)};
+    // Three positions of one hash (x + 23 y + 7 z = 373) in a new run: the
+    // first bucket, the second, the overflow map; all are found again.
+    run();
+    const CIVector3 same[3] = {CIVector3(23, 0, 50), CIVector3(0, 1, 50), CIVector3(2, 0, 53)};
     for (int i = 0; i < 3; ++i)
         mesher->getFaceFlags(same[i])->m_faceMask = uint32_t(i + 1);
+    EXPECT_EQ(mesher->m_faceFlags.getCount(), 2);
+    EXPECT_EQ(mesher->m_faceFlags.getOverflowCount(), 1);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(mesher->getFaceFlags(same[i])->m_faceMask, uint32_t(i + 1));
 
@@ -1016,7 +1020,7 @@ TEST_F(VoxelStorageTest, MesherFaceMasksComeFromPoolBlocksAndNeverOutliveTheirGe
     EXPECT_GE(mesher->m_faceFlags.getStamp(), 1);
     EXPECT_LT(mesher->m_faceFlags.getStamp(), 65000);
     EXPECT_EQ(mesher->m_flagPool.size(), 2u);
-    EXPECT_EQ(mesher->m_runStamp, 65002);
+    EXPECT_EQ(mesher->m_runStamp, 65003);
 }
 
 TEST_F(VoxelStorageTest, WaterQueryNormalisesTheFlowAndStaysOutOfTheSky)
