@@ -1,6 +1,7 @@
 #include "voxel/mesh/VoxelMesher.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/Log.h"
