@@ -51,6 +51,9 @@ protected:
             t->getMaterialInfo(m)->globalMaterial = 0;
     }
 
+    // The port: render blocks' painters make their meshes on it.
+    scenemanager::SceneManager* controllerScene() override { return &port; }
+
     static TOstrelData air() { return TOstrelData(); }
     static TOstrelData stone() { return TOstrelData(2, 0, 0); }
     static TOstrelData brick() { return TOstrelData(3, 0, 0); }

@@ -310,6 +310,51 @@ TEST_F(VoxelMesherSmoothTest, AMeshedGroundIsReadAgainAfterItsBlockWasCleared)
     EXPECT_EQ(readBack(CBox(0, 0, 0, 12, 12, 12)).corners.size(), triangles(*again).size());
 }
 
+TEST_F(VoxelMesherSmoothTest, TheBlockJobMeshesARealBlockAndAnEditRemeshesOnlyWhatChanged)
+{
+    // Ground, a stone cube on it and a pond beside it.
+    TOstrelData w;
+    w.setWaterAmount(15);
+    const CIVector3 cube(20, 16, 20);
+    write([&](const CIVector3& p) {
+        if (p == cube)
+            return stone();
+        if (p.y == 16 && p.x >= 30 && p.x < 34 && p.z >= 30 && p.z < 34)
+            return w;
+        return p.y < 16 || (p.y == 16 && (p.x == 29 || p.x == 34 || p.z == 29 || p.z == 34)) ? soil() : air();
+    });
+    terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
+    ASSERT_TRUE(controller->runBlockJobNow(CIVector3(0, 0, 0), 0));
+    COstrelBlockData* b = terrain->getBlockData(CIVector3(0, 0, 0));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->isMeshed());
+    EXPECT_FALSE(b->meshList(0).empty());
+    EXPECT_NE(b->getSolidMesh(), nullptr);
+    EXPECT_FALSE(b->waterMeshes().empty());
+    CStdOstrelPainter* solid = b->findSolidPainter();
+    ASSERT_NE(solid, nullptr);
+    const size_t before = triangles(*solid).size();
+    auto cubeTop = [](const RecordingTriangleSender& r) {
+        int n = 0;
+        for (const auto& t : r.corners)
+            n += t[0].y == 17 * 0.25f && t[1].y == 17 * 0.25f && t[2].y == 17 * 0.25f;
+        return n;
+    };
+    EXPECT_EQ(cubeTop(readBack(CBox(4, 3, 4, 6, 5, 6))), 2);
+    ASSERT_FALSE(readBack(CBox(7, 3, 7, 9, 5, 9), true).corners.empty()); // the pond
+
+    // Dig the cube out: the next job rebuilds the changed node meshes only,
+    // and nothing of the cube is left, painted or read.
+    storage()->setData(cube, air(), false, true);
+    ASSERT_TRUE(controller->runBlockJobNow(CIVector3(0, 0, 0), 0));
+    CStdOstrelPainter* after = b->findSolidPainter();
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(cubeTop(readBack(CBox(4, 3, 4, 6, 5, 6))), 0);
+    EXPECT_LT(triangles(*after).size(), before);
+    // The whole block (its box reaches past the written cube).
+    EXPECT_EQ(readBack(CBox(-2, -2, -2, 34, 18, 34)).corners.size(), triangles(*after).size());
+}
+
 TEST_F(VoxelMesherSmoothTest, ACornerCellOfTheBoxGetsNineSeamCubesAndThreeOutsideCubes)
 {
     write([](const CIVector3& p) { return p.y < 20 ? soil() : air(); });
