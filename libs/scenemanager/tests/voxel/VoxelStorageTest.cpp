@@ -971,6 +971,18 @@ TEST_F(VoxelStorageTest, MesherIsPreparedWalksItsPassesAndServesOneRunAtATime)
     background = nullptr;
     EXPECT_TRUE(storage->isMesherIdle());
     EXPECT_FALSE(storage->isLocked(b));
+
+    // A run whose root went with its storage is over: the next world's
+    // first run is prepared.
+    storage->createMesh(b, bindings, SOzeCreateInfo{}, false, false, false);
+    EXPECT_TRUE(COzeCreateVoxelArray::shared(false)->isRunning());
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    storage->createBigSegment(CIVector2(0, 0));
+    qel_refptr<COzeOctreeTraverse> again = storage->createMesh(b, bindings, SOzeCreateInfo{}, false, false, false);
+    EXPECT_NE(dynamic_cast<COzeLockUnLockUpdateArray*>(again.get()), nullptr);
+    drainBackground();
+    EXPECT_FALSE(COzeCreateVoxelArray::shared(false)->isRunning());
 }
 
 TEST_F(VoxelStorageTest, MesherFaceMasksComeFromPoolBlocksAndNeverOutliveTheirGeneration)

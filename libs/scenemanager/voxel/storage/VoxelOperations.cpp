@@ -404,6 +404,16 @@ qel_refptr<COzeCreateVoxelArray>& COzeCreateVoxelArray::shared(bool immediate)
     return holder;
 }
 
+void COzeCreateVoxelArray::forgetRoot(const COzeRootNode* root)
+{
+    for (qel_refptr<COzeCreateVoxelArray>& mesher : s_meshers)
+        if (mesher && mesher->m_root == root) {
+            mesher->m_running = false;
+            mesher->m_root = nullptr;
+            mesher->m_controller = nullptr;
+        }
+}
+
 void COzeCreateVoxelArray::releaseShared()
 {
     s_meshers[0] = nullptr;

@@ -200,6 +200,8 @@ public:
     static qel_refptr<COzeCreateVoxelArray>& shared(bool immediate);
     // Releases both (tests and exit).
     static void releaseShared();
+    // The root goes: a run of a shared mesher over it is over.
+    static void forgetRoot(const COzeRootNode* root);
 
     // Before a run: root, controller, useFlags, the bindings and the box; a
     // new face-mask generation, run stamp and level table; the pool refilled
