@@ -474,6 +474,10 @@ TEST_F(VoxelMesherSmoothTest, WaterFacesGoStraightToTheWaterPainter)
     mesh(CIntBox(8, 8, 8, 40, 40, 40), {{solid2.get(), 0}}, water2.get(), false, true);
     EXPECT_TRUE(solid2->polygons.empty());
     EXPECT_EQ(water2->polygons.size(), 1u);
+    // Without bindings the water is still meshed.
+    qel_refptr<RecordingPainter> water3(new RecordingPainter());
+    mesh(CIntBox(8, 8, 8, 40, 40, 40), {}, water3.get());
+    EXPECT_EQ(water3->polygons.size(), 1u);
 }
 
 } // namespace
