@@ -100,7 +100,7 @@ struct TestMesherScript {
         std::vector<int32_t> levels; // of the entries that had a painter
         bool waterOnly = false;
         bool hadWaterPainter = false;
-        uint8_t flagByte = 0;
+        bool useFlags = false;
     };
     std::vector<COstrelPaintPolygon> solid;
     std::vector<std::pair<CIVector3, int32_t>> cubes;
@@ -113,9 +113,9 @@ struct TestMesherScript {
 };
 
 // The mesher of a run: at the end of its last pass it paints the script's
-// `solid` and every cube of `cubes` into each painter of the run's entries,
-// and `water` into the water entry's painter (only `water` on a water-only
-// run). Like the real mesher it first deletes what it painted into that
+// `solid` and every cube of `cubes` into each painter of the run's bindings,
+// and `water` into the water binding's painter (only `water` on a
+// water-only run). Like the real mesher it first deletes what it painted into that
 // painter in the run before (the painter's one-mesh ranges).
 class TestMesher : public COzeCreateVoxelArray {
 public:
@@ -123,9 +123,10 @@ public:
 
     void setFinished(CTraverseOctree* walker, bool finished) override
     {
-        if (finished && (!walker || m_pass >= kLastPass))
-            paint();
+        const bool running = isRunning();
         COzeCreateVoxelArray::setFinished(walker, finished);
+        if (running && m_finished)
+            paint();
     }
 
 private:
@@ -133,23 +134,22 @@ private:
     {
         TestMesherScript::Run run;
         run.box = m_box;
-        run.flagByte = m_flagByte;
-        // A water-only run carries the water entry as its only entry.
-        run.waterOnly = m_entries.size() == 1 && !m_pairs.empty() && m_entries[0].painter == m_pairs[0].painter;
+        run.useFlags = m_useFlags;
+        run.waterOnly = m_waterOnly;
         const float size = m_controller ? 1.0f / float(m_controller->getMeter()) : 0.25f;
         std::vector<COstrelPaintPolygon> polygons = m_script->solid;
         for (const auto& [cell, material] : m_script->cubes)
             for (const COstrelPaintPolygon& p : cubePolygons(cell, material))
                 polygons.push_back(p);
         if (!run.waterOnly)
-            for (const SMeshEntry& e : m_entries)
-                if (e.painter) {
-                    run.levels.push_back(e.second);
-                    paintInto(e.painter, polygons, size);
+            for (const SOzeCreateInfo& b : m_runBindings)
+                if (b.painter) {
+                    run.levels.push_back(b.level);
+                    paintInto(b.painter, polygons, size);
                 }
-        if (!m_pairs.empty() && m_pairs[0].painter) {
+        if (!m_waterBindings.empty() && m_waterBindings[0].painter) {
             run.hadWaterPainter = true;
-            paintInto(m_pairs[0].painter, m_script->water, size);
+            paintInto(m_waterBindings[0].painter, m_script->water, size);
         }
         m_script->runs.push_back(run);
     }

@@ -89,8 +89,9 @@ public:
     int32_t m_mask = 0;
 };
 
-// Releases the mesh data of the property nodes of edge 8, 4 and 2 in the
-// box, walking only where flags from 0x0020 up show mesh data.
+// Releases the mesh data of the property nodes in the box (edges 8, 4 and 2,
+// and uniform nodes above), walking only where flags from 0x0020 up show
+// mesh data.
 class COzeEraseTempDataVoxelArray : public COzeFlagTraverse {
 public:
     explicit COzeEraseTempDataVoxelArray(const CIntBox& box);

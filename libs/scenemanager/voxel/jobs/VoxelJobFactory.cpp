@@ -5,9 +5,13 @@
 #include "voxel/jobs/RecalcVoxelArray.h"
 #include "voxel/jobs/ReduceVoxelArray.h"
 #include "voxel/query/FireVoxelArray.h"
+#include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/mesh/TriangleReader.h"
+#include "voxel/mesh/VoxelMesher.h"
 #include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/query/WaterVoxelArray.h"
 #include "voxel/storage/RootNode.h"
+#include "voxel/world/OstrelController.h"
 
 CVoxelJobFactory& CVoxelJobFactory::instance()
 {
@@ -66,10 +70,25 @@ qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& 
     case EVoxelJob::DebugPaint:
         return qel_refptr<COzeOctreeTraverse>(new COzeDebugPaintVoxelArray(
             request.box, request.worldBox, request.controller, request.target, request.value, voxelSizeOf(request)));
-    // The triangle readers have no visitors yet.
+    case EVoxelJob::Triangles:
+    case EVoxelJob::TrianglesFull: {
+        auto* controller = dynamic_cast<COstrelController*>(request.controller);
+        CVoxelRenderBlocks* terrain = controller ? controller->getTerrain() : nullptr;
+        const CBox query(request.worldBox.m_min - request.point, request.worldBox.m_max - request.point);
+        if (request.kind == EVoxelJob::TrianglesFull)
+            return qel_refptr<COzeOctreeTraverse>(new COzeTriangleVoxelArray<true>(
+                request.root, controller, terrain, request.box, query, request.point, request.receiver));
+        return qel_refptr<COzeOctreeTraverse>(new COzeTriangleVoxelArray<false>(
+            request.root, controller, terrain, request.box, query, request.point, request.receiver));
+    }
     default:
         return nullptr;
     }
+}
+
+qel_refptr<COzeCreateVoxelArray> CVoxelJobFactory::createMesher(bool)
+{
+    return qel_refptr<COzeCreateVoxelArray>(new COzeMeshVoxelArray());
 }
 
 void installVoxelJobFactory()

@@ -12,6 +12,7 @@
 #include "voxel/jobs/DebugPaintVoxelArray.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/SegmentData.h"
 
@@ -331,8 +332,13 @@ void COstrelTerrain::setBlockFullDetail(const CIVector3& block, bool fullDetail)
 
 void COstrelTerrain::clearBlock(const CIVector3& block)
 {
-    if (COstrelBlockData* data = getBlockData(block))
-        data->clear();
+    COstrelBlockData* data = getBlockData(block);
+    if (!data)
+        return;
+    data->clear();
+    // The octree's node meshes name ranges of the painters just dropped.
+    if (CVoxelStorage* storage = m_controller ? m_controller->getStorage() : nullptr)
+        storage->eraseTempData(storage->getBlockBox(block), true);
 }
 
 qel_refptr<CBaseOstrelJob> COstrelTerrain::createBlockJob(COstrelController* controller, const CIVector3& block,

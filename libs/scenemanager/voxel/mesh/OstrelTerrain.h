@@ -58,6 +58,10 @@ public:
     CStdOstrelPainter* getWaterPainter();
     CStdOstrelPainter* findSolidPainter() const { return m_solidPainter.get(); }
     CStdOstrelPainter* findWaterPainter() const { return m_waterPainter.get(); }
+    CStdOstrelPainter* meshPainter(bool water) const override
+    {
+        return water ? m_waterPainter.get() : m_solidPainter.get();
+    }
     // The solid mesh always draws its first level (true) or by distance.
     // Nothing without a solid mesh.
     void setFullDetail(bool fullDetail);

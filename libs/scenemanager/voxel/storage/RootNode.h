@@ -220,8 +220,8 @@ public:
                                                 bool immediate);
     qel_refptr<COzeOctreeTraverse> eraseTempData(const CIntBox& box, bool immediate);
     void createUpdateList(CVoxelCellSet* cells, const CIntBox& box, int value, int mode);
-    qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
-                                              const SMeshEntry& pair, uint8_t flagByte, bool lastPassOnly,
+    qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SOzeCreateInfo>& bindings,
+                                              const SOzeCreateInfo& water, bool useFlags, bool waterOnly,
                                               bool immediate);
     // Lists the burning voxels of the box into output while it holds fewer
     // than capacity entries.

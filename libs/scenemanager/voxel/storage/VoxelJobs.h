@@ -81,13 +81,12 @@ public:
     virtual void endBatch() = 0;
 };
 
-// One painter binding of the mesher: the painter (not owned) and the
-// detail level it meshes (second: log2 of the node edge it paints as single
-// cubes). first is a free tag word.
-struct SMeshEntry {
-    int32_t first = 0;
-    int32_t second = 0;
+// One painter binding of the mesher: the painter (not owned; a binding
+// without one paints nothing) and its level, log2 of the node edge it
+// meshes as single cubes (0: one voxel).
+struct SOzeCreateInfo {
     COstrelPainter* painter = nullptr;
+    int32_t level = 0;
 };
 
 enum class EVoxelJob : int {
@@ -145,15 +144,17 @@ struct SVoxelJobRequest {
     CVoxelDebugTarget* target = nullptr;
 };
 
-// The mesher's arguments (createMesh).
+// The mesher's arguments (createMesh): the bindings of the smooth and block
+// passes, the one water binding; useFlags: only node meshes whose summary
+// needs an update are rebuilt; waterOnly: the water pass alone.
 struct SMeshRequest {
     COzeRootNode* root = nullptr;
     CVoxelWorldController* controller = nullptr;
     CIntBox box;
-    std::vector<SMeshEntry> entries;
-    SMeshEntry pair;
-    uint8_t flagByte = 0;
-    bool lastPassOnly = false;
+    std::vector<SOzeCreateInfo> bindings;
+    SOzeCreateInfo water;
+    bool useFlags = false;
+    bool waterOnly = false;
 };
 
 class COzeVoxelJobFactory {

@@ -97,7 +97,7 @@ TEST_F(TerrainRenderer, AnImmediateJobMeshesTheBlockIntoTwoNamedMeshesWithTheirI
     EXPECT_EQ(mesher.runs[0].box, blockBox(kTerrainBlock));
     EXPECT_EQ(mesher.runs[0].levels, std::vector<int32_t>{0});
     EXPECT_TRUE(mesher.runs[0].hadWaterPainter);
-    EXPECT_EQ(mesher.runs[0].flagByte, 1);
+    EXPECT_TRUE(mesher.runs[0].useFlags);
     EXPECT_EQ(blockBox(kTerrainBlock), CIntBox(384, 64, -256, 512, 128, -128));
 
     scenemanager::LODMesh* solid = b->getSolidMesh();
@@ -191,7 +191,7 @@ TEST_F(TerrainRenderer, BuildLevelsFillsTheReducedListsWhichAJobWithoutLevelsKee
     const scenetest::TestMesherScript& mesher = factory.script;
     ASSERT_EQ(mesher.runs.size(), 1u);
     EXPECT_EQ(mesher.runs[0].levels, (std::vector<int32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(mesher.runs[0].flagByte, 0);
+    EXPECT_FALSE(mesher.runs[0].useFlags);
     std::vector<scenemanager::TriMesh*> reduced;
     for (int i = 1; i < 4; ++i) {
         ASSERT_EQ(b->meshList(i).size(), 1u) << i;
