@@ -3,22 +3,16 @@
 
 #include "math/Noise.h"
 #include "voxel/generate/ClimateTables.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 #include "voxel/world/ClimateFields.h"
 #include "voxel/world/GeneratorCache.h"
 
-namespace {
-
-constexpr float kPi = 3.1415927f;
-
-inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// Whether lo <= h <= hi.
-inline bool within(float h, float lo, float hi) { return h >= lo && h <= hi; }
-
-} // namespace
+using generator_math::clamp01;
+using generator_math::clampTo;
+using generator_math::kPi;
+using generator_math::within;
 
 CGeneratorVersion1::CGeneratorVersion1(const COstrelController* controller, const SGeneratorWorld& world)
     : m_controller(controller), m_world(world)
