@@ -152,3 +152,31 @@ void CStepManager::addStep(CBaseModifier* a, float weightA, CBaseModifier* b, fl
     count = modifiersA.getCount();
     lastIndex = static_cast<float>(count - 1);
 }
+
+float stepManagerHeight(const CStepManager& M, float climate, float g, const TModifierSample& sample)
+{
+    const int n = M.count;
+    if (n < 2)
+        return sample.height;
+    const float p = std::fmin(climate * M.lastIndex, M.lastIndex);
+    int i = 0;
+    float a = 0.0f;
+    if (p >= 0.0f) { // a negative climate stays at step 0
+        i = static_cast<int>(p);
+        a = p - static_cast<float>(i);
+    }
+    if (i > n - 2)
+        i = n - 2;
+    auto side = [&](const CModifierList& list, int k) {
+        const CBaseModifier* m = list[k];
+        return m ? m->modify(sample) : sample.height;
+    };
+    float v[2];
+    for (int j = 0; j < 2; ++j) {
+        const float vA = side(M.modifiersA, i + j);
+        const float vB = side(M.modifiersB, i + j);
+        v[j] = (1.0f - g) * vA + g * vB;
+    }
+    const float sa = cosineWeight(a);
+    return (1.0f - sa) * v[0] + sa * v[1];
+}

@@ -135,6 +135,13 @@ public:
     int32_t count = 0;
 };
 
+// A step manager's height for a column of the climate: the two steps
+// around climate x lastIndex (the last two at climate 1), each the blend
+// (1 - g) A + g B of its sides (a null side gives the sample's height),
+// blended by the cosine of the climate's fraction. A manager of fewer than
+// two steps gives the sample's height.
+float stepManagerHeight(const CStepManager& manager, float climate, float g, const TModifierSample& sample);
+
 // Smooths values in place with a nine-tap kernel (weights 0.05, 0.09, 0.12,
 // 0.15, 0.16, 0.15, 0.12, 0.09, 0.05, summing to 0.98; taps before the start
 // read 0, taps past the end the last value), moved towards the smoothed

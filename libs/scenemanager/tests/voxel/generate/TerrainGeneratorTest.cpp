@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "core/NoiseSeedScope.h"
+#include "io/FolderMountScope.h"
 #include "math/Matrix.h"
 #include "math/Noise.h"
 #include "system/JobQueue.h"
@@ -248,12 +251,40 @@ TEST_F(TerrainGeneratorTest, CachesGiveTheSameAnswersWhereverTheyWalked)
         }
 }
 
-TEST_F(TerrainGeneratorTest, OnlyKnownVersionsMakeAGenerator)
+TEST_F(TerrainGeneratorTest, OnlyKnownVersionsAndRunnableSettingsMakeAGenerator)
 {
-    for (int version : {0, 2, 3, 4, -1, 7}) {
+    for (int version : {0, 4, -1, 7}) {
         SGeneratorWorld w;
         w.generatorVersion = version;
         EXPECT_FALSE(createTerrainGenerator(nullptr, w)) << version;
+    }
+    testsupport::FolderMountScope game(ORB_GAME_DIR);
+    SGeneratorWorld w;
+    w.generatorVersion = 2;
+    EXPECT_TRUE(dynamic_cast<CGeneratorVersion2*>(createTerrainGenerator(nullptr, w).get()));
+    w.generatorVersion = 3;
+    EXPECT_TRUE(dynamic_cast<CGeneratorVersion3*>(createTerrainGenerator(nullptr, w).get()));
+
+    // Values a generator would divide by or size with.
+    struct Row {
+        int meter;
+        float voxelSize, worldHeight, water, halfWidth;
+    };
+    for (const Row& r : {Row{0, 0.25f, 256, 96, 512}, Row{4, 0.0f, 256, 96, 512}, Row{4, 0.25f, 0, 0, 512},
+                         Row{4, 0.25f, 256, -1, 512}, Row{4, 0.25f, 256, 300, 512}, Row{4, 0.25f, 256, 96, 0},
+                         Row{4, 0.25f, std::nanf(""), 96, 512}, Row{4, 0.25f, 256, 96, HUGE_VALF}}) {
+        for (int version : {1, 2, 3}) {
+            SGeneratorWorld bad;
+            bad.generatorVersion = version;
+            bad.meter = r.meter;
+            bad.voxelSize = r.voxelSize;
+            bad.worldHeight = r.worldHeight;
+            bad.waterPosition = r.water;
+            bad.halfWidth = r.halfWidth;
+            testsupport::LogCapture log;
+            EXPECT_FALSE(createTerrainGenerator(nullptr, bad)) << version << " " << r.meter << " " << r.water;
+            EXPECT_EQ(log.countContaining("No terrain generator"), 1);
+        }
     }
 }
 
@@ -389,28 +420,91 @@ private:
 
 } // namespace
 
-TEST_F(TerrainGeneratorTest, OneAndEightWorkersGiveTheSameArea)
+namespace {
+
+// FNV-1a over the fields of the area (no padding bytes).
+struct SAreaHash {
+    uint64_t h = 1469598103934665603ull;
+    void add(const void* data, size_t n)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(T v)
+    {
+        add(&v, sizeof v);
+    }
+    void area(const AreaRowsJob::SArea& a)
+    {
+        for (const TGeneratorSliceOutput& o : a.outputs) {
+            for (float f : {o.height, o.heightTop, o.relief, o.reliefFactor, o.baseLevel, o.soilFactor, o.climate,
+                            o.moisture})
+                value(f);
+            const TClimateValues& c = o.climateValues;
+            for (int32_t i : {c.shoreBottom, c.shoreTop, c.shoreTop2, c.shoreLayerTop})
+                value(i);
+            for (float f : {c.tableValue10, c.tableValue0, c.tableValue3, c.tableValue1, c.coverValue, c.scaledValue9,
+                            c.climate, c.landFactor})
+                value(f);
+            value(c.lush);
+            value(c.valid);
+        }
+        for (const TGenerationInfo& i : a.infos)
+            add(i.word, sizeof i.word);
+        for (const std::vector<int>& s : a.samples)
+            add(s.data(), s.size() * sizeof(int));
+    }
+};
+
+} // namespace
+
+TEST_F(TerrainGeneratorTest, OneAndEightWorkersGiveTheSameAreaInEveryBuild)
 {
-    auto run = [this](int workers) {
+    testsupport::FolderMountScope game(ORB_GAME_DIR);
+    ASSERT_TRUE(game.mounted());
+    auto run = [this](const CBaseGenerator* g, const SGeneratorWorld& w, int workers) {
         auto area = std::make_unique<AreaRowsJob::SArea>();
         qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
         std::vector<qel_refptr<CBaseJob>> jobs;
         for (int z = 0; z < AreaRowsJob::kEdge; z += 8) {
-            jobs.emplace_back(new AreaRowsJob(generator.get(), world, *area, z, z + 8));
+            jobs.emplace_back(new AreaRowsJob(g, w, *area, z, z + 8));
             queue->addJob(jobs.back().get());
         }
         for (auto& job : jobs)
             EXPECT_TRUE(job->waitFinished());
         return area;
     };
-    const auto one = run(1);
-    const auto eight = run(8);
-    EXPECT_EQ(std::memcmp(one->outputs.data(), eight->outputs.data(),
-                          one->outputs.size() * sizeof(TGeneratorSliceOutput)),
-              0);
-    EXPECT_EQ(std::memcmp(one->infos.data(), eight->infos.data(), one->infos.size() * sizeof(TGenerationInfo)), 0);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_GT(one->samples[i].size(), 100u) << i;
-        EXPECT_EQ(one->samples[i], eight->samples[i]) << i;
+    std::ostringstream hashes;
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        SGeneratorWorld w = world;
+        w.generatorVersion = version;
+        const qel_refptr<CBaseGenerator> g = createTerrainGenerator(nullptr, w);
+        ASSERT_TRUE(g);
+        const auto one = run(g.get(), w, 1);
+        const auto eight = run(g.get(), w, 8);
+        SAreaHash a, b;
+        a.area(*one);
+        b.area(*eight);
+        EXPECT_EQ(a.h, b.h);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_GT(one->samples[i].size(), 100u) << i;
+            EXPECT_EQ(one->samples[i], eight->samples[i]) << i;
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "version %d %016llx\n", version, static_cast<unsigned long long>(a.h));
+        hashes << line;
     }
+    // Every build (sanitizer, optimised, any processor) must give the
+    // recorded world; scripts/test.sh compares the file written here too.
+    {
+        std::ofstream out(ORB_GENERATION_HASHES);
+        out << hashes.str();
+    }
+    std::ifstream recorded(std::string(ORB_SOURCE_ROOT) + "/libs/scenemanager/tests/data/generation_hashes.txt");
+    std::stringstream want;
+    want << recorded.rdbuf();
+    EXPECT_EQ(hashes.str(), want.str());
 }
