@@ -9,6 +9,8 @@
 // (as a fraction of the range above the water) that the heights at x / (width
 // - 1) of that range are moved to. Files are written through a temporary file
 // and renamed into place; the output is the same on every run.
+#include "common/FreeImageSave.h"
+
 #include <FreeImage.h>
 
 #include <algorithm>
@@ -70,14 +72,8 @@ bool writeTemplate(const std::string& path, double (*skyline)(double))
             d[FI_RGBA_BLUE] = static_cast<BYTE>(rock ? shade - 55 : shade + 50);
         }
     }
-    const std::string temporary = path + ".tmp";
-    bool ok = FreeImage_Save(FIF_JPEG, bitmap, temporary.c_str(),
-                             JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_BASELINE) != 0;
+    const bool ok = saveImageReplacing(bitmap, FIF_JPEG, JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_BASELINE, path);
     FreeImage_Unload(bitmap);
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
     return ok;
 }
 

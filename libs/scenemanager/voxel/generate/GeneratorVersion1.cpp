@@ -55,10 +55,8 @@ void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutp
     generateSoilAndClimate(in, out, column, cache);
 
     // Warp.
-    const float A = clamp01(cache->noise20.sum(CVector3(x / 128.0f, 5.0f, z / 128.0f), 0.5f));
-    const float B = clamp01(cache->noise21.sum(CVector3(x / 32.0f, 6.0f, z / 32.0f), 0.5f));
-    const float xw = x + 768.0f * std::cos(kPi * (A - 0.5f));
-    const float zw = z + 32.0f * std::cos(kPi * (B - 0.5f));
+    const CVector2 warped = generator_math::warpedPosition(x, z, cache->noise20, cache->noise21);
+    const float xw = warped.x, zw = warped.y;
     in->position.x = xw;
     in->position.z = zw;
 

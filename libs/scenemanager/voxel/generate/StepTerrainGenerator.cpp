@@ -206,10 +206,8 @@ void CStepTerrainGenerator::generateColumn(TGeneratorInput* in, TGeneratorSliceO
     const float ct = out->climate * 1.1f - 0.05f;
 
     // Warp.
-    const float A = clamp01(cache->noise22.sum(CVector3(X / 128.0f, 5.0f, Z / 128.0f), 0.5f));
-    const float B = clamp01(cache->noise23.sum(CVector3(X / 32.0f, 6.0f, Z / 32.0f), 0.5f));
-    const float xw = X + 768.0f * std::cos(kPi * (A - 0.5f));
-    const float zw = Z + 32.0f * std::cos(kPi * (B - 0.5f));
+    const CVector2 warped = generator_math::warpedPosition(X, Z, cache->noise22, cache->noise23);
+    const float xw = warped.x, zw = warped.y;
     in->position.x = xw;
     in->position.z = zw;
 

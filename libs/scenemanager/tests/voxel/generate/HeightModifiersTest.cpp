@@ -13,6 +13,7 @@
 #include "core/RefPtr.h"
 #include "io/FileSystem.h"
 #include "io/FolderMountScope.h"
+#include "support/GeneratorChecks.h"
 #include "system/TempFolderTest.h"
 #include "system/TestProcesses.h"
 #include "voxel/generate/HeightModifiers.h"
@@ -21,20 +22,7 @@ namespace {
 
 constexpr float kPi = 3.1415927f;
 
-TModifierSample sampleAt(float height)
-{
-    TModifierSample s{};
-    s.height = height;
-    s.baseLevel = 40.0f;
-    s.waterLevel = 96.0f;
-    s.worldHeight = 256.0f;
-    s.relief = 100.0f;
-    s.riverBed = 80.0f;
-    s.detail = 0.1f;
-    const float shape[4] = {0.2f, 0.4f, 0.6f, 0.8f};
-    std::memcpy(s.shapeNoise, shape, sizeof shape);
-    return s;
-}
+TModifierSample sampleAt(float height) { return testsupport::modifierSample(height); }
 
 qel_refptr<CStepModifier> stepWithProfile(std::initializer_list<float> values)
 {

@@ -19,11 +19,13 @@
 
 #include "core/LogCapture.h"
 #include "core/NoiseSeedScope.h"
+#include "support/GeneratorChecks.h"
 #include "io/FolderMountScope.h"
 #include "math/Noise.h"
 #include "system/TempFolderTest.h"
 #include "system/TestProcesses.h"
 #include "voxel/generate/ClimateTables.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/HeightModifiers.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/storage/VoxelWorldSeams.h"
@@ -32,18 +34,8 @@
 
 namespace {
 
-float plainSum(int octaves, CVector3 q, float step)
-{
-    float sum = 0.0f, a = 0.5f;
-    for (int k = 0; k < octaves; ++k) {
-        sum += a * interpolatedNoise3D(q);
-        q = CVector3(q.x * step, q.y * step, q.z * step);
-        a *= 0.5f;
-    }
-    return sum;
-}
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+using generator_math::clamp01;
+using testsupport::plainOctaveSum;
 
 SGeneratorWorld worldOf(int version)
 {
@@ -178,15 +170,7 @@ TEST_F(StepTerrainGeneratorTest, ManagersByClimateAndSoilFactor)
     const CGeneratorVersion3 v3(nullptr, worldOf(3));
     const CStepManager& s = *v3.getStepManager();
     const CStepManager& l = *v3.getLandStepManager();
-    TModifierSample sample{};
-    sample.height = 150.0f;
-    sample.baseLevel = 50.0f;
-    sample.waterLevel = 96.0f;
-    sample.worldHeight = 256.0f;
-    sample.relief = 120.0f;
-    sample.detail = 0.05f;
-    const float shape[4] = {0.3f, 0.6f, 0.7f, 0.4f};
-    std::copy(shape, shape + 4, sample.shapeNoise);
+    const TModifierSample sample = testsupport::modifierSample(150.0f);
 
     const float L = s.modifiersB[11]->modify(sample);
     ASSERT_NE(L, sample.height);
@@ -276,8 +260,9 @@ TEST_F(StepTerrainGeneratorTest, ColumnRecords)
             const TGeneratorSliceOutput out = column(*g, w, x, z, info, cache);
             EXPECT_TRUE(info.columnReady());
             EXPECT_LE(info.soilDepth(), 20u);
-            if (plainSum(5, CVector3(x * 0.25f / 64, 24, z * 0.25f / 64), 2) < 0.23f)
+            if (plainOctaveSum(5, CVector3(x * 0.25f / 64, 24, z * 0.25f / 64), 2) < 0.23f) {
                 EXPECT_EQ(info.soilDepth(), 0u);
+            }
             EXPECT_GE(out.climate, 0.0f);
             EXPECT_LE(out.climate, 1.0f);
             EXPECT_EQ(info.moistureBits(), unsigned(63.0f * out.moisture));
@@ -355,9 +340,9 @@ TEST_F(StepTerrainGeneratorTest, OresAndMinerals)
                 CGeneratorCache cache;
                 const int t = typeAt(*g, w, x, y, z, out, cache);
                 const float px = x * 0.25f, pz = z * 0.25f;
-                const float O = clamp01(plainSum(5, CVector3(px / 4 + 1024, y / 4 + 1024, pz / 4 + 1024), 2));
-                const float J = clamp01(plainSum(5, CVector3(px / 8, y / 8 + 4, pz / 8), 2));
-                const float M = clamp01((clamp01(plainSum(4, CVector3(px / 16, y / 16 + 10, pz / 16), 2)) - 0.1f) * 1.5f);
+                const float O = clamp01(plainOctaveSum(5, CVector3(px / 4 + 1024, y / 4 + 1024, pz / 4 + 1024), 2));
+                const float J = clamp01(plainOctaveSum(5, CVector3(px / 8, y / 8 + 4, pz / 8), 2));
+                const float M = clamp01((clamp01(plainOctaveSum(4, CVector3(px / 16, y / 16 + 10, pz / 16), 2)) - 0.1f) * 1.5f);
                 if (J > second && M < 1.0f) {
                     // The M rows decide.
                     const int want = M < 0.35f ? btIronOre
@@ -473,16 +458,8 @@ TEST_F(StepTerrainGeneratorTest, AgreesWithAnIndependentSinglePrecisionReference
             }
         }
         std::string text;
-        ASSERT_EQ(testsupport::runTool(
-                      {"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/terrain_v23.py", file}, &text),
-                  0)
-            << text;
         std::map<std::string, double> figures;
-        std::istringstream in(text);
-        std::string key;
-        double value;
-        while (in >> key >> value)
-            figures[key] = value;
+        ASSERT_TRUE(testsupport::runReferenceScript("terrain_v23.py", file, text, figures)) << text;
         EXPECT_EQ(figures["columns"], 1024) << text;
         EXPECT_GE(figures["profiles"], 3) << text;
         // Two JPEG decoders may put a skyline pixel one row apart.

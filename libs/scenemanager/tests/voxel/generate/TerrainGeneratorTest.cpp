@@ -22,12 +22,14 @@
 
 #include "core/LogCapture.h"
 #include "core/NoiseSeedScope.h"
+#include "support/GeneratorChecks.h"
 #include "io/FolderMountScope.h"
 #include "math/Matrix.h"
 #include "math/Noise.h"
 #include "system/JobQueue.h"
 #include "system/TempFolderTest.h"
 #include "system/TestProcesses.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/StemPoint.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/Painter.h"
@@ -36,20 +38,8 @@
 
 namespace {
 
-// The raw octave sum of the stateless value noise (amplitude and
-// persistence 0.5), as the generator's cached sums must give it.
-float plainSum(int octaves, CVector3 q, float step)
-{
-    float sum = 0.0f, a = 0.5f;
-    for (int k = 0; k < octaves; ++k) {
-        sum += a * interpolatedNoise3D(q);
-        q = CVector3(q.x * step, q.y * step, q.z * step);
-        a *= 0.5f;
-    }
-    return sum;
-}
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+using generator_math::clamp01;
+using testsupport::plainOctaveSum;
 
 class TerrainGeneratorTest : public testsupport::TempFolderTest {
 protected:
@@ -96,7 +86,7 @@ TEST_F(TerrainGeneratorTest, ColumnRecordFollowsItsNoise)
         const float px = x * 0.25f, pz = z * 0.25f;
         EXPECT_TRUE(info.columnReady());
         // No soil where the second soil noise stays below 0.23.
-        const float r = plainSum(5, CVector3(px / 64, 24, pz / 64), 2);
+        const float r = plainOctaveSum(5, CVector3(px / 64, 24, pz / 64), 2);
         if (r < 0.23f) {
             EXPECT_EQ(info.soilDepth(), 0u) << x << " " << z;
             ++shallow;
@@ -199,8 +189,8 @@ TEST_F(TerrainGeneratorTest, StoneKindsAndOreBands)
         const int t = typeAt(x, y, z, out, cache, false);
         kinds.insert(t);
         const float px = x * 0.25f, pz = z * 0.25f;
-        const float O = clamp01(plainSum(5, CVector3(px / 4 + 1024, y / 4 + 1024, pz / 4 + 1024), 2));
-        const float J = clamp01(plainSum(5, CVector3(px / 8, y / 8, pz / 8), 2));
+        const float O = clamp01(plainOctaveSum(5, CVector3(px / 4 + 1024, y / 4 + 1024, pz / 4 + 1024), 2));
+        const float J = clamp01(plainOctaveSum(5, CVector3(px / 8, y / 8, pz / 8), 2));
         // Bands 0.8-1.2 (iron) and 0.7-0.8 (gold) both hold at 0.8: the
         // later one wins, unless the second test changes it.
         if (O > 0.75f && !(J > 0.6f)) {
@@ -345,16 +335,8 @@ TEST_F(TerrainGeneratorTest, AgreesWithAnIndependentSinglePrecisionReference)
         }
     }
     std::string text;
-    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/terrain_v1.py", file},
-                                   &text),
-              0)
-        << text;
     std::map<std::string, double> figures;
-    std::istringstream in(text);
-    std::string key;
-    double value;
-    while (in >> key >> value)
-        figures[key] = value;
+    ASSERT_TRUE(testsupport::runReferenceScript("terrain_v1.py", file, text, figures)) << text;
     EXPECT_EQ(figures["columns"], 16) << text;
     EXPECT_LT(figures["height_error"], 1e-3) << text;
     EXPECT_LT(figures["climate_error"], 1e-5) << text;
