@@ -20,8 +20,9 @@ class CXNode;
 class CWriteReadInterface;
 
 // Most units of work (elements entered plus pieces recorded) one generation
-// of a plant may take; a model that asks for more is cut there.
-constexpr int32_t kPlantWorkBudget = 1000000;
+// of a plant may take, some fifty times what a large tree needs; a model
+// that asks for more is cut there.
+constexpr int32_t kPlantWorkBudget = 100000;
 
 // The random context of one generation. The tree placement sets the seeds
 // to the tree's voxel; the caller resets counter to repeat the draws.
