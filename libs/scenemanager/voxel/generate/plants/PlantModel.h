@@ -86,20 +86,13 @@ public:
     void setBottomRadius(float v) { m_bottomRadius = v; }
     float getTopRadius() const { return m_topRadius; }
     void setTopRadius(float v) { m_topRadius = v; }
-    CValueDefinition* getElementCount() const { return m_elementCount.get(); }
-    void setElementCount(CValueDefinition* v) { m_elementCount = v; }
-    CValueDefinition* getElementBranches() const { return m_elementBranches.get(); }
-    void setElementBranches(CValueDefinition* v) { m_elementBranches = v; }
-    CVectorDefinition* getElementSize() const { return m_elementSize.get(); }
-    void setElementSize(CVectorDefinition* v) { m_elementSize = v; }
-    CVectorDefinition* getElementTranslation() const { return m_elementTranslation.get(); }
-    void setElementTranslation(CVectorDefinition* v) { m_elementTranslation = v; }
-    CVectorDefinition* getElementRotation() const { return m_elementRotation.get(); }
-    void setElementRotation(CVectorDefinition* v) { m_elementRotation = v; }
-    CVectorDefinition* getElementSubRotation() const { return m_elementSubRotation.get(); }
-    void setElementSubRotation(CVectorDefinition* v) { m_elementSubRotation = v; }
-    CVectorDefinition* getElementCSubRotation() const { return m_elementCSubRotation.get(); }
-    void setElementCSubRotation(CVectorDefinition* v) { m_elementCSubRotation = v; }
+    ORB_PLANT_REFERENCE(CValueDefinition, ElementCount, m_elementCount)
+    ORB_PLANT_REFERENCE(CValueDefinition, ElementBranches, m_elementBranches)
+    ORB_PLANT_REFERENCE(CVectorDefinition, ElementSize, m_elementSize)
+    ORB_PLANT_REFERENCE(CVectorDefinition, ElementTranslation, m_elementTranslation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, ElementRotation, m_elementRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, ElementSubRotation, m_elementSubRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, ElementCSubRotation, m_elementCSubRotation)
 
     // The child elements; add and insert refuse one that would make this
     // element its own descendant.
@@ -189,22 +182,14 @@ public:
     void setItemsCount(int v) { m_itemsCount = v; }
     float getStdSize() const { return m_stdSize; }
     void setStdSize(float v) { m_stdSize = v; }
-    CVectorDefinition* getTranslation() const { return m_translation.get(); }
-    void setTranslation(CVectorDefinition* v) { m_translation = v; }
-    CVectorDefinition* getRotation() const { return m_rotation.get(); }
-    void setRotation(CVectorDefinition* v) { m_rotation = v; }
-    CVectorDefinition* getSubRotation() const { return m_subRotation.get(); }
-    void setSubRotation(CVectorDefinition* v) { m_subRotation = v; }
-    CVectorDefinition* getCSubRotation() const { return m_cSubRotation.get(); }
-    void setCSubRotation(CVectorDefinition* v) { m_cSubRotation = v; }
-    CVectorDefinition* getSize() const { return m_size.get(); }
-    void setSize(CVectorDefinition* v) { m_size = v; }
-    CVectorDefinition* getScale() const { return m_scale.get(); }
-    void setScale(CVectorDefinition* v) { m_scale = v; }
-    CValueDefinition* getBranches() const { return m_branches.get(); }
-    void setBranches(CValueDefinition* v) { m_branches = v; }
-    CValueDefinition* getBranchMove() const { return m_branchMove.get(); }
-    void setBranchMove(CValueDefinition* v) { m_branchMove = v; }
+    ORB_PLANT_REFERENCE(CVectorDefinition, Translation, m_translation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Rotation, m_rotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, SubRotation, m_subRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, CSubRotation, m_cSubRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Size, m_size)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Scale, m_scale)
+    ORB_PLANT_REFERENCE(CValueDefinition, Branches, m_branches)
+    ORB_PLANT_REFERENCE(CValueDefinition, BranchMove, m_branchMove)
     bool getPairs() const { return m_pairs; }
     void setPairs(bool v) { m_pairs = v; }
     bool getChangeSides() const { return m_changeSides; }
@@ -240,16 +225,11 @@ public:
     // The piece count; hides the child count of CALElement.
     int getItemsCount() const { return m_itemsCount; }
     void setItemsCount(int v) { m_itemsCount = v; }
-    CVectorDefinition* getSubRotation() const { return m_subRotation.get(); }
-    void setSubRotation(CVectorDefinition* v) { m_subRotation = v; }
-    CVectorDefinition* getCSubRotation() const { return m_cSubRotation.get(); }
-    void setCSubRotation(CVectorDefinition* v) { m_cSubRotation = v; }
-    CVectorDefinition* getSize() const { return m_size.get(); }
-    void setSize(CVectorDefinition* v) { m_size = v; }
-    CVectorDefinition* getRadius() const { return m_radius.get(); }
-    void setRadius(CVectorDefinition* v) { m_radius = v; }
-    CVectorDefinition* getScale() const { return m_scale.get(); }
-    void setScale(CVectorDefinition* v) { m_scale = v; }
+    ORB_PLANT_REFERENCE(CVectorDefinition, SubRotation, m_subRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, CSubRotation, m_cSubRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Size, m_size)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Radius, m_radius)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Scale, m_scale)
     CVector3 getStartAngle() const { return m_startAngle; }
     void setStartAngle(const CVector3& v) { m_startAngle = v; }
     CVector3 getStopAngle() const { return m_stopAngle; }
@@ -276,8 +256,7 @@ public:
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
 
-    CALElement* getElement() const { return m_element.get(); }
-    void setElement(CALElement* v) { m_element = v; }
+    ORB_PLANT_REFERENCE(CALElement, Element, m_element)
     CVector3 getMovement() const { return m_movement; }
     void setMovement(const CVector3& v) { m_movement = v; }
 

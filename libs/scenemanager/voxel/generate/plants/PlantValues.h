@@ -19,6 +19,12 @@
 class CXNode;
 class CWriteReadInterface;
 
+// getName returns the counted reference member without adding a reference;
+// setName assigns it (the new object gains its reference first).
+#define ORB_PLANT_REFERENCE(Type, Name, member)                                                                      \
+    Type* get##Name() const { return member.get(); }                                                                  \
+    void set##Name(Type* v) { member = v; }
+
 // Most units of work (elements entered plus pieces recorded) one generation
 // of a plant may take, some fifty times what a large tree needs; a model
 // that asks for more is cut there.
@@ -117,12 +123,9 @@ public:
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
 
-    CValueDefinition* getX() const { return m_x.get(); }
-    void setX(CValueDefinition* v) { m_x = v; }
-    CValueDefinition* getY() const { return m_y.get(); }
-    void setY(CValueDefinition* v) { m_y = v; }
-    CValueDefinition* getZ() const { return m_z.get(); }
-    void setZ(CValueDefinition* v) { m_z = v; }
+    ORB_PLANT_REFERENCE(CValueDefinition, X, m_x)
+    ORB_PLANT_REFERENCE(CValueDefinition, Y, m_y)
+    ORB_PLANT_REFERENCE(CValueDefinition, Z, m_z)
 
     // (X at t, Y at t, Z at t), evaluated in the order Z, Y, X; a null
     // component is 0.
