@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "core/LogCapture.h"
 #include "core/NoiseSeedScope.h"
@@ -235,6 +237,44 @@ TEST_F(PlantGeometry, ThePlantFrameAndRepeatableDraws)
     random.seedX = 12;
     plant->generate(random, CVector3(1, 2, 3), CVector3(0, 90, 0), target.get());
     EXPECT_FALSE(same(first, target->emissions));
+}
+
+TEST_F(PlantGeometry, OneModelGeneratesOnSeveralThreadsAtOnce)
+{
+    // The walk only reads the model: no reference count of it changes.
+    qel_refptr<CALPlant> plant(new CALPlant());
+    CALExtrusion* trunk = straightExtrusion(20, u"trunk");
+    trunk->setRotation(new CVectorDefinition());
+    trunk->getRotation()->setX(ramp(-20, 20, 21));
+    CALExtrusion* branch = straightExtrusion(6, u"branch");
+    leafOn(branch);
+    trunk->addItems(branch);
+    plant->setElement(trunk);
+    const int counts[] = {plant->getRefCount(), trunk->getRefCount(), branch->getRefCount(),
+                          trunk->getRotation()->getX()->getRefCount()};
+    std::vector<qel_refptr<RecordingGenerateTarget>> targets;
+    for (int i = 0; i < 4; ++i)
+        targets.emplace_back(new RecordingGenerateTarget());
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            TPlantRandom own;
+            own.seedX = 8;
+            plant->generate(own, CVector3(0, 0, 0), CVector3(0, 0, 0), targets[i].get());
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 1; i < 4; ++i) {
+        ASSERT_EQ(targets[i]->emissions.size(), targets[0]->emissions.size());
+        for (size_t e = 0; e < targets[0]->emissions.size(); ++e)
+            for (size_t p = 0; p < targets[0]->emissions[e].pieces.size(); ++p)
+                ASSERT_EQ(targets[i]->emissions[e].pieces[p].position(), targets[0]->emissions[e].pieces[p].position());
+    }
+    EXPECT_EQ(targets[0]->pieceCount("Base: Leafs"), 20u * 6u);
+    EXPECT_EQ(plant->getRefCount(), counts[0]);
+    EXPECT_EQ(trunk->getRefCount(), counts[1]);
+    EXPECT_EQ(branch->getRefCount(), counts[2]);
+    EXPECT_EQ(trunk->getRotation()->getX()->getRefCount(), counts[3]);
 }
 
 TEST_F(PlantGeometry, ChildrenReachTheTargetBeforeTheirParent)

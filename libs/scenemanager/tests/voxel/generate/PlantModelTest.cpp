@@ -10,14 +10,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include "core/LogCapture.h"
 #include "io/ClassCollector.h"
 #include "io/ClassRegistry.h"
 #include "io/ObjectFile.h"
-#include "math/MatrixStack.h"
 #include "support/PlantFixtures.h"
 #include "system/TempFolderTest.h"
 #include "system/TestProcesses.h"
