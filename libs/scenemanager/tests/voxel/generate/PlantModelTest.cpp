@@ -174,6 +174,18 @@ TEST(PlantClasses, DeletionNoticeReachesChildrenAndKnots)
     EXPECT_TRUE(collector->contains(v->getItems(0)));
     // Definitions of an element are not notified.
     EXPECT_FALSE(collector->contains(root->getElementCount()));
+
+    // Forty levels, each holding the next twice: gathered once each.
+    qel_refptr<CALElement> top(new CALSingleElement());
+    CALElement* level = top.get();
+    for (int i = 1; i < 40; ++i) {
+        CALElement* next = level->addItems(new CALSingleElement());
+        level->addItems(next);
+        level = next;
+    }
+    qel_refptr<CClassCollector> all(new CClassCollector());
+    top->deleteMe(all.get());
+    EXPECT_EQ(all->getCount(), 40);
 }
 
 // Type codes as the files hold them: base64 of the 16 bytes, code in the

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "description/DescriptionCycles.h"
+#include "io/ClassCollector.h"
 #include "io/ObjectFile.h"
 #include "text/TextConvert.h"
 #include "voxel/generate/plants/PlantArchive.h"
@@ -22,6 +23,10 @@ CALElement::CALElement()
 
 void CALElement::deleteMe(CQelOB* info)
 {
+    // A collector gathers each element once: shared children are not walked
+    // again (a file can share one sub-tree at every level).
+    if (auto* collector = dynamic_cast<CClassCollector*>(info); collector && collector->contains(this))
+        return;
     CQelOB::deleteMe(info);
     for (CALElement* child : m_items)
         if (child)
