@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "core/NoiseSeedScope.h"
 #include "math/Matrix.h"
 #include "math/MatrixStack.h"
+#include "math/Noise.h"
 #include "support/PlantFixtures.h"
 #include "voxel/generate/plants/PlantGeometry.h"
 #include "voxel/generate/plants/PlantModel.h"

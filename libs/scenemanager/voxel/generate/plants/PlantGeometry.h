@@ -9,8 +9,8 @@
 // threads at once. It is bounded: an element stops descending where the
 // matrix stack (32 entries) has no room for its frames, segment and piece
 // counts are held at kMaxPlantPieces per element, and one generation does at
-// most kPlantWorkBudget units of work; each limit is logged once per
-// generation.
+// most kPlantWorkBudget units of work; the first limit met is logged, once
+// per generation.
 #pragma once
 
 #include <cstdint>
