@@ -16,7 +16,7 @@
 #include "containers/ImagePyramid.h"
 #include "math/Box.h"
 #include "voxel/generate/GeneratorRecords.h"
-#include "voxel/generate/PostElement.h"
+#include "voxel/generate/PostElements.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/BuildJob.h"
 #include "voxel/world/OstrelController.h"
@@ -69,10 +69,10 @@ private:
 class ScriptedPostElement : public CGeneratePostElement {
 public:
     ScriptedPostElement(const CIntBox& box, std::function<TOstrelData(const CIVector3&)> cell)
-        : CGeneratePostElement(nullptr, box.m_min), m_box(box), m_cell(std::move(cell))
+        : CGeneratePostElement(SGeneratorWorld(), box.m_min), m_box(box), m_cell(std::move(cell))
     {
     }
-    CIntBox getBox() override { return m_box; }
+    CIntBox getBox() const override { return m_box; }
     void apply(Array3DYContainer<TOstrelData>* buffer, CArraySliceContainer* slices) override
     {
         ++applied;

@@ -7,7 +7,7 @@
 #include "containers/ImagePyramid.h"
 #include "core/Log.h"
 #include "voxel/generate/GeneratorRecords.h"
-#include "voxel/generate/PostElement.h"
+#include "voxel/generate/PostElements.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 
