@@ -526,8 +526,7 @@ public:
     };
     bool getRandomPosition(const SRandomPositionQuery& input, SRandomPositionResult& output);
 
-    // --- the update passes (UpdateHooks.cpp; the update bookkeeping fills
-    // them in)
+    // --- the update passes (UpdateHooks.cpp, over getSlowFastUpdate())
     // Per frame, called by the session after tick: one step of the oldest
     // building job, or else the fast and the slow update passes.
     void stepUpdates(double dt);
