@@ -1,5 +1,5 @@
 // A debug drawing target that journals what it is given: "colour r g b",
-// "box x0 y0 z0 x1 y1 z1" (world units) and "end".
+// "box x0 y0 z0 x1 y1 z1", "line x0 y0 z0 x1 y1 z1" (world units) and "end".
 #pragma once
 
 #include <string>
@@ -19,6 +19,11 @@ public:
     {
         calls.push_back("box " + text(box.m_min.x) + " " + text(box.m_min.y) + " " + text(box.m_min.z) + " " +
                         text(box.m_max.x) + " " + text(box.m_max.y) + " " + text(box.m_max.z));
+    }
+    void drawLine(const CVector3& from, const CVector3& to) override
+    {
+        calls.push_back("line " + text(from.x) + " " + text(from.y) + " " + text(from.z) + " " + text(to.x) + " " +
+                        text(to.y) + " " + text(to.z));
     }
     void endBatch() override { calls.push_back("end"); }
 

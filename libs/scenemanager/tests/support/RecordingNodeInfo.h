@@ -9,6 +9,7 @@
 
 #include "containers/OstrelData.h"
 #include "math/Vector.h"
+#include "voxel/types/NodeContexts.h"
 #include "voxel/types/NodeInfo.h"
 
 namespace scenetest {

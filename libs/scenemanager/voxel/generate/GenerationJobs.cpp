@@ -178,7 +178,7 @@ void CCalculatedHeightJob::finishJob()
 // CPlaceObjects
 
 CPlaceObjects::CPlaceObjects(COzeCreateLandscape* landscape, COstrelController* controller, const CIntRect& columns,
-                             CPostElementGenerator* generator)
+                             CObjectPlacer* generator)
     : m_landscape(landscape), m_controller(controller), m_generator(generator), m_columns(columns)
 {
 }

@@ -34,9 +34,9 @@ class Array3DYContainer;
 // A generator of objects that a placement level runs (trees, rocks, ...):
 // for a rectangle of columns it answers the object records of every column.
 // Called on worker threads; it keeps no state between calls.
-class CPostElementGenerator : public ReferenceQelOB {
+class CObjectPlacer : public ReferenceQelOB {
 public:
-    CQelString getClassName() override { return CQelString(u"CPostElementGenerator"); }
+    CQelString getClassName() override { return CQelString(u"CObjectPlacer"); }
     // columns: x0, z0 (inclusive) to x1, z1 (exclusive); perColumn has one
     // list per column, row by row (z outer, x inner), empty on entry.
     virtual void placeObjects(const CIntRect& columns, std::vector<std::vector<TObjectGenInfo>>& perColumn,
@@ -115,7 +115,7 @@ private:
 class CPlaceObjects : public CBaseJob {
 public:
     CPlaceObjects(COzeCreateLandscape* landscape, COstrelController* controller, const CIntRect& columns,
-                  CPostElementGenerator* generator);
+                  CObjectPlacer* generator);
     ~CPlaceObjects() override;
     CQelString getClassName() override { return CQelString(u"CPlaceObjects"); }
 
@@ -127,7 +127,7 @@ public:
 private:
     COzeCreateLandscape* m_landscape;
     COstrelController* m_controller;
-    qel_refptr<CPostElementGenerator> m_generator;
+    qel_refptr<CObjectPlacer> m_generator;
     CIntRect m_columns;
     std::vector<std::vector<TObjectGenInfo>> m_objects;
     bool m_done = false;

@@ -11,6 +11,7 @@
 #include "voxel/mesh/MarchingCubes.h"
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/storage/RootNode.h"
+#include "voxel/types/NodeContexts.h"
 #include "voxel/types/NodeInfo.h"
 #include "voxel/world/BlockQueries.h"
 #include "voxel/world/BlockTables.h"

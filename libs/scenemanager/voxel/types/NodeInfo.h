@@ -10,35 +10,11 @@
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
-#include "math/Vector.h"
 #include "text/QelString.h"
 
 class COstrelController;
-class COstrelInfo;
-class COstrelNodeInfo;
-class COstrelPainter;
-struct TOstrelData;
+struct TOstrelPaintContext;
 struct TOstrelUpdateContext;
-
-// What the terrain mesher hands a node type that paints a cell's own
-// geometry, once per painter of its binding list (lod 0 the finest).
-struct TOstrelPaintContext {
-    const CIVector3* position = nullptr;
-    const TOstrelData* cell = nullptr;
-    COstrelInfo* blockInfo = nullptr;
-    COstrelController* controller = nullptr;
-    // Null from the mesher; the painting node type may store itself.
-    COstrelNodeInfo* nodeInfo = nullptr;
-    // Advanced by the random draws of the painting node types.
-    int drawCounter = 0;
-    CVector3 shadeOrigin{0, 0, 0};
-    CVector3 shadeDirection{0, 1, 0};
-    float partScale = 1.0f;
-    float shadeLow = 0.0f;
-    float shadeHigh = 1.0f;
-    COstrelPainter* painter = nullptr;
-    int lod = 0;
-};
 
 // The flags an update rule hands back to its pass, in this order.
 struct TOstrelUpdateResult {

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "core/Log.h"
 #include "math/Matrix.h"

@@ -87,12 +87,12 @@ TGenerationInfo COstrelController::getGenerationInfoAtVoxel(int x, int, int z)
     return record;
 }
 
-CPostElementGenerator* COstrelController::getPostElementGenerators(int index) const
+CObjectPlacer* COstrelController::getPostElementGenerators(int index) const
 {
     return index >= 0 && index < m_postElementGenerators.getCount() ? m_postElementGenerators[index] : nullptr;
 }
 
-void COstrelController::addPostElementGenerators(CPostElementGenerator* item)
+void COstrelController::addPostElementGenerators(CObjectPlacer* item)
 {
     m_postElementGenerators.pushBack(item);
 }

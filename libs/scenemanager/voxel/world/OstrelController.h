@@ -43,7 +43,7 @@ class COstrelSlow_FastUpdate;
 class COstrelTerrain;
 class COstrelSegmentData128;
 class COzeCreateLandscape;
-class CPostElementGenerator;
+class CObjectPlacer;
 class CVoxelDebugTarget;
 struct SRandomPositionResult;
 class COzeVoxelStorage;
@@ -550,9 +550,9 @@ public:
     // second, fourth); the value is not used.
     void stepResourceManagers(double dt);
     // The placement levels' generators, in level order.
-    CPostElementGenerator* getPostElementGenerators(int index) const;
+    CObjectPlacer* getPostElementGenerators(int index) const;
     int getPostElementGeneratorsCount() const { return m_postElementGenerators.getCount(); }
-    void addPostElementGenerators(CPostElementGenerator* item);
+    void addPostElementGenerators(CObjectPlacer* item);
     void clearPostElementGenerators();
     // Writes "Distributions:", 28 dashes and "<name>: <placements>" for every
     // entity.
@@ -677,7 +677,7 @@ private:
     int64_t m_slowSteps = 0;
     STeleportTarget m_teleportTarget;
     std::function<double()> m_clock;
-    CReferenceList<CPostElementGenerator> m_postElementGenerators;
+    CReferenceList<CObjectPlacer> m_postElementGenerators;
     std::vector<CVector3> m_viewerPositions;
     int32_t m_cellSize[2] = {128, 128};
     qel_refptr<COstrelSlow_FastUpdate> m_slowFastUpdate;

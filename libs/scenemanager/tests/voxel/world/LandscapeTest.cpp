@@ -22,7 +22,7 @@ namespace {
 
 // Objects whose records follow from the column alone: one per column with
 // x + z even, its type the generator's id.
-class GridObjects : public CPostElementGenerator {
+class GridObjects : public CObjectPlacer {
 public:
     explicit GridObjects(uint32_t id) : m_id(id) {}
     void placeObjects(const CIntRect& columns, std::vector<std::vector<TObjectGenInfo>>& perColumn,
