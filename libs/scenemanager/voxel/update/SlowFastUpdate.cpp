@@ -9,6 +9,7 @@
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/types/NodeInfo.h"
 #include "voxel/update/UpdateControl.h"
+#include "voxel/world/BuildJob.h"
 #include "voxel/world/OstrelController.h"
 
 namespace {
@@ -53,12 +54,22 @@ COstrelSlow_FastUpdate::COstrelSlow_FastUpdate(COstrelController* controller)
 
 COstrelSlow_FastUpdate::~COstrelSlow_FastUpdate() = default;
 
+void COstrelSlow_FastUpdate::setBuildHelper(COzeBuildHelper* helper) { m_buildHelper = helper; }
+
+void COstrelSlow_FastUpdate::addBuildJob(COzeBuildJob* job)
+{
+    if (job)
+        m_jobs.emplace_back(job);
+}
+
 void COstrelSlow_FastUpdate::step(double dt)
 {
     m_rulesRun = 0;
     m_cellsVisited = 0;
-    if (m_buildJobs && m_buildJobs->getBuildJobCount() > 0) {
-        m_buildJobs->stepOldestBuildJob();
+    if (!m_jobs.empty()) {
+        qel_refptr<COzeBuildJob> job = m_jobs.front();
+        if (!job->step(m_buildHelper.get()))
+            m_jobs.erase(m_jobs.begin());
         return;
     }
     stepPass(m_fastPass, dt);

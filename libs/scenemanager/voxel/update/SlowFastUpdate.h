@@ -1,6 +1,6 @@
 // COstrelSlow_FastUpdate: the controller's queue of voxel work, stepped once
-// per frame (COstrelController::stepUpdates). While the build queue holds a
-// building job it runs one step of the oldest; otherwise a fast pass (every
+// per frame (COstrelController::stepUpdates). While it holds a building job
+// it runs one step of the oldest; otherwise a fast pass (every
 // 0.2 s, 4 sub-cubes per call, cells with the fast bit 0x20000) and a slow
 // pass (every 5 s, 8 sub-cubes per call, cells with the slow bit 0x10000 or
 // of a type the slow pass always updates) apply the node types' rules to
@@ -37,17 +37,9 @@ template <class T>
 class Array3DYContainer;
 class COstrelController;
 class COstrelNodeInfo;
+class COzeBuildHelper;
+class COzeBuildJob;
 class CUpdateControl;
-
-// The building jobs waiting ahead of the timed passes (implemented by the
-// build-job queue). While getBuildJobCount() is above 0 the passes neither
-// run nor count down; each step then runs stepOldestBuildJob() instead.
-class COstrelBuildJobQueue {
-public:
-    virtual ~COstrelBuildJobQueue() = default;
-    virtual int getBuildJobCount() const = 0;
-    virtual void stepOldestBuildJob() = 0;
-};
 
 // One timed pass: it starts when its countdown fell below 0 (and restarts
 // the countdown at its interval), then runs cellsPerCall sub-cubes per call
@@ -93,8 +85,15 @@ public:
     // written.
     bool writeBack(const CIntBox& box, int level);
 
-    void setBuildJobQueue(COstrelBuildJobQueue* queue) { m_buildJobs = queue; }
-    COstrelBuildJobQueue* getBuildJobQueue() const { return m_buildJobs; }
+    // --- the building jobs, oldest first. While one is queued, each step
+    // runs one step of the oldest with the build helper (a job that reports
+    // it is done leaves the queue) and the passes neither run nor count down.
+    COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
+    // The session's voxel access for the jobs (counted).
+    void setBuildHelper(COzeBuildHelper* helper);
+    // Appends a reference to the job; null is ignored.
+    void addBuildJob(COzeBuildJob* job);
+    int getBuildJobCount() const { return int(m_jobs.size()); }
 
     // --- the fast-update set
     COstrelFastUpdateSet& getFastUpdateSet() { return *m_fastUpdateSet; }
@@ -121,7 +120,8 @@ public:
 
 private:
     COstrelController* m_controller = nullptr;
-    COstrelBuildJobQueue* m_buildJobs = nullptr;
+    qel_refptr<COzeBuildHelper> m_buildHelper;
+    std::vector<qel_refptr<COzeBuildJob>> m_jobs;
     qel_refptr<Array3DYContainer<TOstrelData>> m_work;
     qel_refptr<Array3DYContainer<TOstrelData>> m_snapshot;
     COstrelTimedPass m_fastPass;

@@ -6,6 +6,7 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/Hash.h"
 #include "core/Random.h"
+#include "support/StorageBuildHelper.h"
 #include "support/VoxelWorldFixture.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
@@ -13,6 +14,7 @@
 #include "voxel/update/SlowFastUpdate.h"
 #include "voxel/update/UpdateControl.h"
 #include "voxel/update/UpdateLists.h"
+#include "voxel/world/BuildJob.h"
 #include "voxel/world/OstrelPlayer.h"
 
 using namespace ostrelcell;
@@ -35,16 +37,21 @@ private:
     Body m_body;
 };
 
-class FakeBuildJobs : public COstrelBuildJobQueue {
+// A building job that takes a number of steps and records the helper it got.
+class CountedBuildJob : public COzeBuildJob {
 public:
-    int getBuildJobCount() const override { return count; }
-    void stepOldestBuildJob() override
+    explicit CountedBuildJob(int steps) : m_left(steps) {}
+    bool step(COzeBuildHelper* helper) override
     {
         ++steps;
-        --count;
+        lastHelper = helper;
+        return --m_left > 0;
     }
-    int count = 0;
     int steps = 0;
+    COzeBuildHelper* lastHelper = nullptr;
+
+private:
+    int m_left;
 };
 
 TOstrelUpdateResult changed(bool neighbours = false)
@@ -286,19 +293,30 @@ TEST_F(Updates, PassesStartAfterMoreThanFiveSecondsAndThenEveryInterval)
 
 TEST_F(Updates, QueuedBuildJobsHoldThePassesAndTheirCountdowns)
 {
-    FakeBuildJobs jobs;
-    jobs.count = 2;
-    updates->setBuildJobQueue(&jobs);
+    qel_refptr<scenetest::StorageBuildHelper> helper(new scenetest::StorageBuildHelper(controller.get()));
+    updates->setBuildHelper(helper.get());
+    EXPECT_EQ(updates->getBuildHelper(), helper.get());
+    qel_refptr<CountedBuildJob> first(new CountedBuildJob(2)), second(new CountedBuildJob(1));
+    updates->addBuildJob(first.get());
+    updates->addBuildJob(second.get());
+    updates->addBuildJob(nullptr);
+    EXPECT_EQ(updates->getBuildJobCount(), 2);
     updates->step(10.0);
     updates->step(10.0);
-    EXPECT_EQ(jobs.steps, 2);
+    EXPECT_EQ(first->steps, 2);
+    EXPECT_EQ(second->steps, 0) << "the oldest job first";
+    EXPECT_EQ(first->lastHelper, helper.get());
+    EXPECT_EQ(updates->getBuildJobCount(), 1);
     EXPECT_DOUBLE_EQ(updates->getFastPass().countdown, 5.0);
     EXPECT_DOUBLE_EQ(updates->getSlowPass().countdown, 5.0);
-    EXPECT_EQ(updates->getFastPass().passCount, 0);
     updates->step(10.0);
-    EXPECT_EQ(jobs.steps, 2);
+    EXPECT_EQ(second->steps, 1);
+    EXPECT_EQ(updates->getBuildJobCount(), 0);
+    EXPECT_EQ(updates->getFastPass().passCount, 0) << "not while the last job ran";
+    updates->step(10.0);
     EXPECT_EQ(updates->getFastPass().passCount, 1);
-    updates->setBuildJobQueue(nullptr);
+    EXPECT_EQ(updates->getSlowPass().passCount, 1);
+    updates->setBuildHelper(nullptr);
 }
 
 TEST_F(Updates, APassWritesBackOnlyTheVoxelsItsRulesChanged)
