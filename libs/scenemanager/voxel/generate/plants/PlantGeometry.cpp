@@ -6,7 +6,7 @@
 #include "core/Log.h"
 #include "math/MatrixStack.h"
 #include "math/Noise.h"
-#include "voxel/generate/GenerateNumbers.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/plants/PlantModel.h"
 
 namespace {
@@ -38,7 +38,7 @@ void logLimit(TPlantRandom& random, const char* what)
 // half away from zero, held within 0 .. kMaxPlantPieces.
 int pieceCount(TPlantRandom& random, int itemsCount, float factor)
 {
-    const int n = generate_numbers::nearestInt(float(itemsCount) * factor);
+    const int n = generator_math::nearestInt(float(itemsCount) * factor);
     if (n > kMaxPlantPieces) {
         logLimit(random, "an element asks for more segments than one element may have; it is cut");
         return kMaxPlantPieces;
