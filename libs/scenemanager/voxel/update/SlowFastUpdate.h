@@ -38,6 +38,7 @@ class Array3DYContainer;
 class COstrelController;
 class COstrelNodeInfo;
 class CUpdateControl;
+class COzeBuildJob;
 
 // The building jobs waiting ahead of the timed passes (implemented by the
 // build-job queue). While getBuildJobCount() is above 0 the passes neither
@@ -47,6 +48,8 @@ public:
     virtual ~COstrelBuildJobQueue() = default;
     virtual int getBuildJobCount() const = 0;
     virtual void stepOldestBuildJob() = 0;
+    // Appends a job (the queue takes a reference); false when it takes none.
+    virtual bool addBuildJob(COzeBuildJob* job) { return false; }
 };
 
 // One timed pass: it starts when its countdown fell below 0 (and restarts
@@ -94,6 +97,9 @@ public:
     bool writeBack(const CIntBox& box, int level);
 
     void setBuildJobQueue(COstrelBuildJobQueue* queue) { m_buildJobs = queue; }
+    // Appends a building job to the queue; false without a queue, without a
+    // job or when the queue refuses it.
+    bool addBuildJob(COzeBuildJob* job) { return m_buildJobs && job && m_buildJobs->addBuildJob(job); }
     COstrelBuildJobQueue* getBuildJobQueue() const { return m_buildJobs; }
 
     // --- the fast-update set
