@@ -17,33 +17,21 @@ const CQelString kUsage(u"Usage");
 
 } // namespace
 
+void CUsageData::xread(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceQelOB::xread(node, info);
+    xreadInt(m_usage, node, info, kUsage, 0);
+}
+
+void CUsageData::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceQelOB::xwrite(node, info);
+    xwriteInt(m_usage, node, info, kUsage);
+}
+
 CQelString CHelpTextData::getClassName() { return CQelString(u"CHelpTextData"); }
 
-void CHelpTextData::xread(CXNode* node, CWriteReadInterface* info)
-{
-    ReferenceQelOB::xread(node, info);
-    xreadInt(m_usage, node, info, kUsage, 0);
-}
-
-void CHelpTextData::xwrite(CXNode* node, CWriteReadInterface* info)
-{
-    ReferenceQelOB::xwrite(node, info);
-    xwriteInt(m_usage, node, info, kUsage);
-}
-
 CQelString CAchievementData::getClassName() { return CQelString(u"CAchievementData"); }
-
-void CAchievementData::xread(CXNode* node, CWriteReadInterface* info)
-{
-    ReferenceQelOB::xread(node, info);
-    xreadInt(m_usage, node, info, kUsage, 0);
-}
-
-void CAchievementData::xwrite(CXNode* node, CWriteReadInterface* info)
-{
-    ReferenceQelOB::xwrite(node, info);
-    xwriteInt(m_usage, node, info, kUsage);
-}
 
 CQelString CGameData::getClassName() { return CQelString(u"CGameData"); }
 

@@ -11,35 +11,32 @@
 #include "core/RefPtr.h"
 #include "text/QelString.h"
 
+// A record that only counts how often something was used.
+class CUsageData : public ReferenceQelOB {
+public:
+    void xread(CXNode* node, CWriteReadInterface* info) override;
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+
+    int32_t getUsage() const { return m_usage; }
+    void setUsage(int32_t usage) { m_usage = usage; }
+
+private:
+    int32_t m_usage = 0; // "Usage"
+};
+
 // How often a help text was shown; 1000 once the player dismissed it.
-class CHelpTextData : public ReferenceQelOB {
+class CHelpTextData : public CUsageData {
 public:
     static constexpr int kClassId = 107;
     SCode GetTypeCode() override { return SCode(kClassId); }
     CQelString getClassName() override;
-    void xread(CXNode* node, CWriteReadInterface* info) override;
-    void xwrite(CXNode* node, CWriteReadInterface* info) override;
-
-    int32_t getUsage() const { return m_usage; }
-    void setUsage(int32_t usage) { m_usage = usage; }
-
-private:
-    int32_t m_usage = 0;
 };
 
-class CAchievementData : public ReferenceQelOB {
+class CAchievementData : public CUsageData {
 public:
     static constexpr int kClassId = 109;
     SCode GetTypeCode() override { return SCode(kClassId); }
     CQelString getClassName() override;
-    void xread(CXNode* node, CWriteReadInterface* info) override;
-    void xwrite(CXNode* node, CWriteReadInterface* info) override;
-
-    int32_t getUsage() const { return m_usage; }
-    void setUsage(int32_t usage) { m_usage = usage; }
-
-private:
-    int32_t m_usage = 0;
 };
 
 class CGameData : public ReferenceQelOB {

@@ -3,7 +3,9 @@
 // window; and the mod list read against a recording mod runtime.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,29 @@ TEST_F(GameStart, FirstStartUsesDefaultsAndTheNextReadsBackWhatTheExitWrote)
         EXPECT_EQ(app.m_gamedata->getHelpText(2)->getUsage(), 1000);
         EXPECT_FLOAT_EQ(app.m_enginedata->getMouseSpeed(), 2.5f);
     });
+}
+
+TEST_F(GameStart, ARelativeGameFolderIsTakenAgainstTheStartFolder)
+{
+    // Started in the folder above the base folder, with the base folder by name.
+    const fs::path base = fs::path(ORB_GAME_DIR).parent_path();
+    fs::current_path(base.parent_path());
+    gamedir = base.filename().string();
+    testsupport::LogCapture log;
+    startAndEnd({"--gamedir", "ignored"}, [&](CGameApplication& app) {
+        EXPECT_EQ(toUtf8(app.m_gamepath), base.string() + "/ombry/");
+        EXPECT_EQ(fs::current_path(), fs::path(ORB_GAME_DIR));
+    });
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.front(), "Exepath = " + base.parent_path().string() + "/");
+    const auto first = std::find(log.lines.begin(), log.lines.end(), "m_gamepath = '" + base.string() + "/ombry/'");
+    ASSERT_NE(first, log.lines.end());
+    const char* order[] = {"m_gamepath = '", "m_subpath = '", "m_configpath = '", "m_userdatapath = '",
+                           "m_usermappath = '", "m_usersavepath = '", "m_userscreenshotpath = '"};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        ASSERT_LT(first + i, log.lines.end());
+        EXPECT_EQ((first + i)->rfind(order[i], 0), 0u) << *(first + i);
+    }
 }
 
 TEST_F(GameStart, DeveloperModeHoldsOnlyInARunStartedWithDev)

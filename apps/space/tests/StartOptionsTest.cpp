@@ -6,14 +6,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "StartOptions.h"
-#include "system/SystemServices.h"
 #include "core/LogCapture.h"
-#include "system/TempFolderTest.h"
+#include "support/GameStartFixture.h"
+#include "system/SystemServices.h"
 #include "text/TextConvert.h"
 
 namespace {
@@ -29,28 +28,9 @@ SStartOutcome parse(std::vector<std::string> args, SGameOptions& options)
 }
 
 // HOME and the XDG variables in the temporary folder while a test runs.
-class StartFolders : public testsupport::TempFolderTest {
+class StartFolders : public spacetest::GameStartFixture {
 protected:
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
-            const char* value = getenv(name);
-            m_saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
-        }
-        setenv("HOME", dir.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir / "xc").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir / "xd").c_str(), 1);
-    }
-    void TearDown() override
-    {
-        for (const auto& [name, value] : m_saved)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-    }
     std::string root() const { return dir.string(); }
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 } // namespace

@@ -52,7 +52,8 @@ protected:
     {
         std::vector<std::string> args = {"space",
                                          "--gamedir",
-                                         std::filesystem::path(ORB_GAME_DIR).parent_path().string(),
+                                         gamedir.empty() ? std::filesystem::path(ORB_GAME_DIR).parent_path().string()
+                                                         : gamedir,
                                          "--configdir",
                                          (dir / "c").string(),
                                          "--userdatadir",
@@ -73,6 +74,9 @@ protected:
         std::filesystem::current_path(m_start);
     }
 #endif
+
+    // The "gamedir" value of startAndEnd; empty: the build tree's base folder.
+    std::string gamedir;
 
 private:
     std::filesystem::path m_start;
