@@ -25,9 +25,29 @@
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
+// The leak checker of the sanitizer build, when it is linked in.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace {
 
 namespace fs = std::filesystem;
+
+// X11 and the OpenGL driver keep memory for every window opened and closed
+// (the driver is unloaded with the window, so its allocations cannot be
+// named); the game's own leaks are the in-process tests' job.
+struct DriverLeaksIgnored {
+    DriverLeaksIgnored()
+    {
+        if (__lsan_disable)
+            __lsan_disable();
+    }
+    ~DriverLeaksIgnored()
+    {
+        if (__lsan_enable)
+            __lsan_enable();
+    }
+};
 
 std::string benchBaseFolder()
 {
@@ -61,6 +81,7 @@ void BM_GameStart_CostUnitBareWindow(benchmark::State& state)
     PairTimer timer;
     double folders = 0, config = 0, compile = 0;
     for (auto _ : state) {
+        const DriverLeaksIgnored ignored;
         timer.ref += PairTimer::time([] {
             SDL_Init(SDL_INIT_VIDEO);
             SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
