@@ -4,6 +4,7 @@
 // player, from 10000 on the game layer, only while a game runs).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "platform/HeadlessPlatform.h"
+#include "script/CommandLineSystem.h"
 #include "settings/EngineData.h"
 #include "support/GameStartFixture.h"
 #include "system/TempFolder.h"
