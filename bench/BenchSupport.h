@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/GroundHeights.h"
@@ -35,6 +36,10 @@ struct PairTimer {
         state.SetItemsProcessed(static_cast<int64_t>(items * n));
     }
 };
+
+// The build tree's game folder (apps/space/ombry), where the tools write the game
+// data, as a disk path.
+std::string benchGameFolder();
 
 using testsupport::benchGroundHeight;
 using testsupport::benchHash3;

@@ -21,7 +21,6 @@
 #include "core/RefPtr.h"
 #include "io/FileSystem.h"
 #include "script/CommandLineSystem.h"
-#include "system/SystemServices.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
@@ -49,15 +48,11 @@ struct DriverLeaksIgnored {
     }
 };
 
-std::string benchBaseFolder()
-{
-    return fs::weakly_canonical(fs::path(toUtf8(sysGetProgramFolder())) / "../apps/space").string();
-}
-
 void BM_GameStart_CostUnitBareWindow(benchmark::State& state)
 {
     QuietLog quiet;
-    const std::string base = benchBaseFolder();
+    // The base folder holds the game folder "ombry/".
+    const std::string base = fs::path(benchGameFolder()).parent_path().string();
     if (!fs::exists(base + "/ombry/logic/consolelogic.pas")) {
         state.SkipWithError("the game folder was not found (build the target space)");
         return;

@@ -6,11 +6,15 @@
 //                   stateless value noise per sample; also the lattice values
 //                   each computes per voxel (hashes_per_voxel,
 //                   ref_hashes_per_voxel)
-//   calcHeight      version 1's voxel query down 16 columns, from the
-//                   bedrock to 2 m above the top, with one cache per walk
-//                   against a fresh cache per voxel (nothing reused)
-//   generateColumn  version 1's column record for a row of 256 columns,
-//                   one cache for the row against a fresh cache per column
+//   calcHeight      the voxel query of generator version 1, 2 or 3 (the
+//                   argument) down 16 columns, from the bedrock to 2 m above
+//                   the top, with one cache per walk against a fresh cache
+//                   per voxel (nothing reused); also ns_per_calcHeight
+//   generateColumn  the column record of version 1, 2 or 3 for a row of 256
+//                   columns, one cache for the row against a fresh cache per
+//                   column; also ns_per_generateColumn
+// Versions 2 and 3 read their height templates from the build tree's game
+// folder.
 // Both forms must give the same bits; a mismatch stops the benchmark.
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: the
 // cache is faster), per pass.
@@ -22,6 +26,7 @@
 #include <cstring>
 #include <vector>
 
+#include "io/FolderMountScope.h"
 #include "math/Noise.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/storage/VoxelWorldSeams.h"
@@ -90,18 +95,26 @@ void BM_GenerationColumnWalk(benchmark::State& state)
 }
 BENCHMARK(BM_GenerationColumnWalk)->Unit(benchmark::kMicrosecond);
 
-SGeneratorWorld version1World()
+// The generator of the version, with the game folder's templates; null
+// (the benchmark stops) when it cannot be made.
+qel_refptr<CBaseGenerator> benchGenerator(benchmark::State& state, SGeneratorWorld& world)
 {
-    SGeneratorWorld world;
-    world.generatorVersion = 1;
-    return world;
+    world.generatorVersion = static_cast<int>(state.range(0));
+    testsupport::FolderMountScope game(benchGameFolder());
+    QuietLog quiet;
+    qel_refptr<CBaseGenerator> generator = createTerrainGenerator(nullptr, world);
+    if (!game.mounted() || !generator)
+        state.SkipWithError("no generator of this version (is the game folder built?)");
+    return generator;
 }
 
 void BM_GenerationCalcHeight(benchmark::State& state)
 {
     setNoiseSeed(12345);
-    const SGeneratorWorld world = version1World();
-    qel_refptr<CBaseGenerator> generator = createTerrainGenerator(nullptr, world);
+    SGeneratorWorld world;
+    const qel_refptr<CBaseGenerator> generator = benchGenerator(state, world);
+    if (!generator)
+        return;
     std::vector<TGeneratorSliceOutput> columns(16);
     for (int i = 0; i < 16; ++i) {
         CGeneratorCache cache;
@@ -148,13 +161,15 @@ void BM_GenerationCalcHeight(benchmark::State& state)
     timer.report(state, double(count));
     state.counters["ns_per_calcHeight"] = timer.ours / double(state.iterations()) / double(count);
 }
-BENCHMARK(BM_GenerationCalcHeight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerationCalcHeight)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 void BM_GenerationGenerateColumn(benchmark::State& state)
 {
     setNoiseSeed(12345);
-    const SGeneratorWorld world = version1World();
-    qel_refptr<CBaseGenerator> generator = createTerrainGenerator(nullptr, world);
+    SGeneratorWorld world;
+    const qel_refptr<CBaseGenerator> generator = benchGenerator(state, world);
+    if (!generator)
+        return;
     constexpr int kRow = 256;
     std::vector<TGeneratorSliceOutput> ours(kRow), ref(kRow);
     std::vector<TGenerationInfo> oursInfo(kRow), refInfo(kRow);
@@ -183,6 +198,6 @@ void BM_GenerationGenerateColumn(benchmark::State& state)
     timer.report(state, kRow);
     state.counters["ns_per_generateColumn"] = timer.ours / double(state.iterations()) / kRow;
 }
-BENCHMARK(BM_GenerationGenerateColumn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GenerationGenerateColumn)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "core/RefPtr.h"
 #include "system/JobQueue.h"
 
+#include "ReferencePool.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -39,57 +41,6 @@ public:
     void executeJob(int, int) override { result = work(seed); }
     uint32_t seed = 1;
     uint32_t result = 0;
-};
-
-// The reference: std::thread workers taking tasks from a deque.
-class ReferencePool {
-public:
-    explicit ReferencePool(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            m_threads.emplace_back([this] { loop(); });
-    }
-    ~ReferencePool()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_cv.notify_all();
-        for (auto& t : m_threads)
-            t.join();
-    }
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_cv.notify_one();
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock<std::mutex> lock(m_mutex);
-                m_cv.wait(lock, [&] { return m_stop || !m_tasks.empty(); });
-                if (m_stop)
-                    return;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::deque<std::function<void()>> m_tasks;
-    std::vector<std::thread> m_threads;
-    bool m_stop = false;
 };
 
 // Waits without sleeping, so the measured time is the hand-over's.

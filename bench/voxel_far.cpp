@@ -12,6 +12,17 @@
 //                    loaded through the inflating file stream, against zlib
 //                    compress + one fwrite / one fread + uncompress of the
 //                    same 458,785 bytes
+//   map job         COzeCreateMapJob::executeJob over the 8 x 8 column
+//                   records of a big segment (rolling ground, a lake, four
+//                   far materials), against a plain loop over the copied
+//                   cells already unpacked into one flat array (heights,
+//                   colours with the water blend, normals, light, rows
+//                   upside down into a float image); the pixels of both must
+//                   agree within one level; per big segment
+//   texture job     COzeCreateMeshTextureJob::executeJob over the same
+//                   records, against the plain loop of the far heights,
+//                   normals and colours; heights and normal bytes must be
+//                   equal; per big segment
 // Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
 // ours is faster).
 #include <benchmark/benchmark.h>
@@ -26,13 +37,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bitmap/QelBitmap.h"
+#include "containers/Array2D.h"
+#include "containers/ZipArray.h"
 #include "core/QelOB.h"
+#include "resource/BitmapReference.h"
 #include "text/TextConvert.h"
 #include "voxel/far/FarData.h"
+#include "voxel/far/FarImageJobs.h"
 #include "voxel/far/FarMeshJob.h"
+#include "voxel/storage/FarMaterialPalette.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
 
 namespace {
@@ -293,5 +313,223 @@ void BM_FarInfoLoad(benchmark::State& state)
     timer.report(state, 1);
 }
 BENCHMARK(BM_FarInfoLoad)->Unit(benchmark::kMillisecond);
+
+// --- the image jobs of one big segment
+
+// Four far materials; 70 (the water's) past them clamps to the last.
+class PaletteController : public CWorldControllerStandIn {
+public:
+    int getFarMaterialCount() const override { return 4; }
+    CVector4 getFarMaterialColour(int material, int x, int z) const override
+    {
+        const float v = float((x + 3 * z) % 32) / 64.0f;
+        return CVector4(0.2f + 0.2f * float(material), 0.5f - v, 0.3f + v, 1.0f);
+    }
+};
+
+// A big segment whose 64 column records hold rolling ground with a lake;
+// cells also kept flat, (global x, global z) at x * 1024 + z.
+struct FarSegment {
+    PaletteController controller;
+    qel_refptr<COzeVoxelStorage> storage;
+    std::vector<TGenerationInfo> cells = std::vector<TGenerationInfo>(size_t(1024) * 1024);
+
+    FarSegment()
+    {
+        rememberMainThread();
+        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+        if (!storage->isValid())
+            return;
+        storage->createBigSegment(CIVector2(0, 0));
+        for (int cz = 0; cz < 8; ++cz)
+            for (int cx = 0; cx < 8; ++cx) {
+                ZipArray2D<TGenerationInfo>& grid = storage->getSegmentData(CIVector2(cx, cz))->m_cells;
+                grid.setSize(128, 128);
+                for (int x = 0; x < 128; ++x)
+                    for (int z = 0; z < 128; ++z) {
+                        const int gx = cx * 128 + x, gz = cz * 128 + z;
+                        TGenerationInfo c{};
+                        const int top = int(300.0 + 60.0 * std::sin(gx * 0.011) * std::cos(gz * 0.007));
+                        c.setTopHeight(uint32_t(top));
+                        c.setWaterHeight(top < 280 ? 280u : 0u);
+                        c.setSurface(1, uint32_t((gx / 96 + gz / 64) % 5));
+                        grid.get(x, z) = c;
+                        cells[size_t(gx) * 1024 + size_t(gz)] = c;
+                    }
+                grid.compress();
+            }
+    }
+    COzeFarData* far() const { return storage->getRoot()->getFarDataEntry(CIVector2(0, 0)); }
+    const TGenerationInfo& at(int gx, int gz) const { return cells[size_t(gx) * 1024 + size_t(gz)]; }
+};
+
+CVector3 plainNormal(float h, float r, float l, float f, float b)
+{
+    auto cross = [](const CVector3& a, const CVector3& c) {
+        return CVector3(a.y * c.z - a.z * c.y, a.z * c.x - a.x * c.z, a.x * c.y - a.y * c.x);
+    };
+    auto unit = [](const CVector3& v) {
+        const float n = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        return n >= 0.00001f ? CVector3(v.x / n, v.y / n, v.z / n) : v;
+    };
+    const CVector3 R(1, r - h, 0), L(-1, l - h, 0), F(0, f - h, 1), B(0, b - h, -1);
+    const CVector3 a = unit(cross(L, F)), c = unit(cross(B, L)), d = unit(cross(R, B)), e = unit(cross(F, R));
+    return unit(CVector3(a.x + c.x + d.x + e.x, a.y + c.y + d.y + e.y, a.z + c.z + d.z + e.z));
+}
+
+// The map of the plain loop: float RGB, rows upside down.
+void plainMap(const FarSegment& s, const CFarMaterialPalette& palette, std::vector<float>& heights,
+              std::vector<CVector4>& image)
+{
+    heights.assign(65536, 0.0f);
+    for (int pz = 0; pz < 256; ++pz)
+        for (int px = 0; px < 256; ++px) {
+            float sum = 0.0f;
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a) {
+                    const TGenerationInfo& c = s.at(px * 4 + a, pz * 4 + b);
+                    sum += float(std::max(c.topHeight(), c.waterHeight()));
+                }
+            heights[size_t(pz) * 256 + size_t(px)] = sum * 0.0625f;
+        }
+    auto H = [&](int x, int z) { return heights[size_t(std::clamp(z, 0, 255)) * 256 + size_t(std::clamp(x, 0, 255))]; };
+    const CVector4 water(0.1f, 0.2f, 0.5f, 1.0f); // no material 70 in this table
+    image.assign(65536, CVector4());
+    for (int pz = 0; pz < 256; ++pz)
+        for (int px = 0; px < 256; ++px) {
+            CVector4 colour(0, 0, 0, 0);
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a) {
+                    const TGenerationInfo& c = s.at(px * 4 + a, pz * 4 + b);
+                    CVector4 m = palette.getColour(int(c.farMaterial()), px, pz);
+                    if (c.topHeight() < c.waterHeight()) {
+                        const float w =
+                            std::clamp(float(c.waterHeight() - c.topHeight()) * 0.0625f * 0.7f + 0.3f, 0.0f, 1.0f);
+                        m = CVector4(m.x + w * (water.x - m.x), m.y + w * (water.y - m.y), m.z + w * (water.z - m.z), 1);
+                    }
+                    colour = CVector4(colour.x + m.x, colour.y + m.y, colour.z + m.z, 0);
+                }
+            const CVector3 n = plainNormal(H(px, pz), H(px + 1, pz), H(px - 1, pz), H(px, pz + 1), H(px, pz - 1));
+            const float light = n.x * -0.40824828f + n.y * 0.81649655f + n.z * -0.40824828f;
+            const float b = light < 0.0f ? 0.5f : 0.5f * light + 0.5f;
+            image[size_t(255 - pz) * 256 + size_t(px)] =
+                CVector4(b * colour.x / 16.0f, b * colour.y / 16.0f, b * colour.z / 16.0f, 1.0f);
+        }
+}
+
+// Pixels of the bitmap further than one level from the plain image.
+int differentPixels(CQelBitmap* bitmap, const std::vector<CVector4>& image)
+{
+    if (!bitmap)
+        return 65536;
+    Array2D<CVector4> pixels;
+    bitmap->getAsArrayVec(pixels, nullptr);
+    int wrong = 0;
+    for (int row = 0; row < 256; ++row)
+        for (int x = 0; x < 256; ++x) {
+            const CVector4 a = pixels.get(x, row), b = image[size_t(row) * 256 + size_t(x)];
+            wrong += std::abs(a.x - b.x) > 1.5f / 255.0f || std::abs(a.y - b.y) > 1.5f / 255.0f ||
+                             std::abs(a.z - b.z) > 1.5f / 255.0f
+                         ? 1
+                         : 0;
+        }
+    return wrong;
+}
+
+// Times the job that make starts on the segment's far data against the
+// reference, then counts what differs between the last job (after its
+// finishJob) and the reference's results (check).
+template <class Job, class Make, class Reference, class Check>
+void timeImageJob(benchmark::State& state, Make make, Reference reference, Check check)
+{
+    QuietLog quiet;
+    // The one voxel world of the process while it lives.
+    FarSegment segment;
+    if (!segment.storage->isValid()) {
+        state.SkipWithError("another voxel world exists");
+        return;
+    }
+    const std::shared_ptr<const CFarMaterialPalette> palette = segment.controller.getFarMaterialPalette();
+    PairTimer timer;
+    qel_refptr<Job> job;
+    for (auto _ : state) {
+        job = nullptr;
+        job = make(*segment.far());
+        timer.ours += PairTimer::time([&] { job->executeJob(0, 0); });
+        timer.ref += PairTimer::time([&] { reference(segment, *palette); });
+    }
+    job->finishJob();
+    const int wrong = check(*job, *segment.far());
+    job = nullptr;
+    timer.report(state, 1);
+    state.counters["ms_per_segment"] = timer.ours / double(state.iterations()) / 1e6;
+    state.counters["different_pixels"] = wrong;
+    if (wrong)
+        state.SkipWithError("the job and the plain loop differ");
+}
+
+void BM_FarMapJob(benchmark::State& state)
+{
+    std::vector<float> heights;
+    std::vector<CVector4> image;
+    timeImageJob<COzeCreateMapJob>(
+        state, [](COzeFarData& far) { return far.createMapJob(); },
+        [&](const FarSegment& segment, const CFarMaterialPalette& palette) {
+            plainMap(segment, palette, heights, image);
+            benchmark::DoNotOptimize(image.data());
+        },
+        [&](COzeCreateMapJob&, COzeFarData& far) { return differentPixels(far.m_mapImage->getBitmap(), image); });
+}
+BENCHMARK(BM_FarMapJob)->Unit(benchmark::kMillisecond);
+
+// The far heights, normals and colours of the plain loop.
+void plainMeshTexture(const FarSegment& segment, const CFarMaterialPalette& palette,
+                      std::vector<unsigned short>& heights, std::vector<unsigned char>& normals,
+                      std::vector<CVector4>& image)
+{
+    for (int Z = 0; Z < 256; ++Z)
+        for (int X = 0; X < 256; ++X) {
+            int sum = 0;
+            CVector4 colour(0, 0, 0, 0);
+            for (int b = 0; b < 4; ++b)
+                for (int a = 0; a < 4; ++a) {
+                    const TGenerationInfo& c = segment.at(X * 4 + a, Z * 4 + b);
+                    sum += int(c.topHeight());
+                    const CVector4 m = palette.getColour(int(c.farMaterial()), X, Z);
+                    colour = CVector4(colour.x + m.x, colour.y + m.y, colour.z + m.z, 0);
+                }
+            heights[size_t(Z) * 256 + size_t(X)] = uint16_t(std::clamp(int(double(sum) / 16.0 * 65535.0 / 4096.0), 0, 65535));
+            image[size_t(255 - Z) * 256 + size_t(X)] = CVector4(colour.x / 16.0f, colour.y / 16.0f, colour.z / 16.0f, 1.0f);
+        }
+    auto h = [&](int x, int z) {
+        return farHeightToVoxels(heights[size_t(std::clamp(z, 0, 255)) * 256 + size_t(std::clamp(x, 0, 255))]);
+    };
+    for (int Z = 0; Z < 256; ++Z)
+        for (int X = 0; X < 256; ++X) {
+            const CVector3 n = plainNormal(h(X, Z), h(X + 1, Z), h(X - 1, Z), h(X, Z + 1), h(X, Z - 1));
+            unsigned char* out = &normals[(size_t(Z) * 256 + size_t(X)) * 3];
+            const float c[3] = {n.x, n.y, n.z};
+            for (int k = 0; k < 3; ++k)
+                out[k] = uint8_t(std::clamp(int((c[k] + 1.0f) * 127.5f), 0, 255));
+        }
+}
+
+void BM_FarMeshTextureJob(benchmark::State& state)
+{
+    std::vector<unsigned short> heights(65536);
+    std::vector<unsigned char> normals(65536 * 3);
+    std::vector<CVector4> image(65536);
+    timeImageJob<COzeCreateMeshTextureJob>(
+        state, [](COzeFarData& far) { return far.createMeshTextureJob(); },
+        [&](const FarSegment& segment, const CFarMaterialPalette& palette) {
+            plainMeshTexture(segment, palette, heights, normals, image);
+            benchmark::DoNotOptimize(normals.data());
+        },
+        [&](COzeCreateMeshTextureJob& job, COzeFarData& far) {
+            const int differs = job.m_heights == heights && job.m_normals == normals ? 0 : 1;
+            return differentPixels(far.m_meshTexture->getBitmap(), image) + differs;
+        });
+}
+BENCHMARK(BM_FarMeshTextureJob)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,12 +16,21 @@
 //                 uniform single leaves, the more the visitors gain;
 //                 checks that both give every node of edge 8 the same
 //                 density and class, and reports the mismatches
+//   water query   100 water queries of 1 m^3 boxes (what 100 floating
+//                 bodies ask in a frame) over a lake of flowing water 2 m
+//                 deep on ground, recalculated so the cells carry their
+//                 flags, through the physics layer's calculator, against
+//                 summing the same cells of a flat copy; the surface
+//                 distances and water volumes must agree; reports
+//                 us_per_query and frame_share, the part of a 16.7 ms frame
+//                 that the 100 queries take
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -32,6 +41,8 @@
 #include "voxel/query/BlockTypeTable.h"
 #include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/query/VoxelRay.h"
+#include "voxel/query/WaterDepthCalculator.h"
+#include "voxel/storage/RootNode.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelWorldStandIns.h"
 
@@ -285,5 +296,116 @@ void BM_OctreeRecalcAgainstFastRecalc(benchmark::State& state)
         state.SkipWithError("the octree and the flat recalculation disagree");
 }
 BENCHMARK(BM_OctreeRecalcAgainstFastRecalc)->Unit(benchmark::kMillisecond);
+
+// The lake: ground below y 80, flowing water (amount 15, output codes 0-8)
+// from 80 to 88, air above, over x and z 300 .. 364 of the rays' world.
+constexpr int kLakeMin = 300, kLakeEdge = 64, kLakeBottom = 80, kLakeTop = 88;
+
+TOstrelData lakeCell(int x, int y, int z)
+{
+    if (y < kLakeBottom)
+        return TOstrelData(3, 1, 64u << 24);
+    if (y >= kLakeTop)
+        return TOstrelData();
+    TOstrelData c;
+    c.setWaterAmount(15);
+    c.setWaterType(1);
+    c.setWaterOutputDir(benchHash3(x, y, z) % 9);
+    return c;
+}
+
+// The reference: the water cells of the flat copy that meet the box.
+float plainWaterDepth(const std::vector<TOstrelData>& cells, const CBox& box, const CVector3& point, float* volume)
+{
+    float depth = 65536.0f;
+    *volume = 0.0f;
+    auto at = [&](int x, int y, int z) -> const TOstrelData& {
+        return cells[(size_t(x - kLakeMin) * kLakeEdge + size_t(z - kLakeMin)) * 128 + size_t(y)];
+    };
+    const int x0 = int(std::floor(box.m_min.x / kVoxel)), x1 = int(std::floor(box.m_max.x / kVoxel)) + 1;
+    const int y0 = std::max(int(std::floor(box.m_min.y / kVoxel)), 0), y1 = int(std::floor(box.m_max.y / kVoxel)) + 1;
+    const int z0 = int(std::floor(box.m_min.z / kVoxel)), z1 = int(std::floor(box.m_max.z / kVoxel)) + 1;
+    for (int x = std::max(x0, kLakeMin); x < std::min(x1, kLakeMin + kLakeEdge); ++x)
+        for (int z = std::max(z0, kLakeMin); z < std::min(z1, kLakeMin + kLakeEdge); ++z)
+            for (int y = y0; y < std::min(y1, 128); ++y) {
+                const TOstrelData& c = at(x, y, z);
+                if (c.getWaterAmount() == 0)
+                    continue;
+                const float bottom = float(y) * kVoxel, surface = bottom + kVoxel * float(c.getWaterAmount()) / 15.0f;
+                if (box.m_min.x >= float(x + 1) * kVoxel || box.m_min.y >= surface ||
+                    box.m_min.z >= float(z + 1) * kVoxel || float(x) * kVoxel >= box.m_max.x ||
+                    bottom >= box.m_max.y || float(z) * kVoxel >= box.m_max.z)
+                    continue;
+                *volume += kVoxel * kVoxel * kVoxel;
+                depth = std::min(depth, point.y - surface);
+            }
+    return depth;
+}
+
+void BM_WaterQuery(benchmark::State& state)
+{
+    Terrain& world = terrain();
+    QuietLog quiet;
+    defineGround(world.controller.m_blockTypes);
+    COzeRootNode::setJobFactory(&CVoxelJobFactory::instance());
+    COzeVoxelStorage* storage = world.storage.get();
+    const CIntBox lake(kLakeMin, 0, kLakeMin, kLakeMin + kLakeEdge, 128, kLakeMin + kLakeEdge);
+    qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
+    k->m_origin = lake.m_min;
+    k->m_array.setSize(lake.size());
+    std::vector<TOstrelData> flat(size_t(kLakeEdge) * kLakeEdge * 128);
+    for (int x = lake.m_min.x; x < lake.m_max.x; ++x)
+        for (int z = lake.m_min.z; z < lake.m_max.z; ++z)
+            for (int y = 0; y < 128; ++y) {
+                const TOstrelData c = lakeCell(x, y, z);
+                k->setData(CIVector3(x, y, z), c);
+                flat[(size_t(x - kLakeMin) * kLakeEdge + size_t(z - kLakeMin)) * 128 + size_t(y)] = c;
+            }
+    storage->setVoxelArray(lake, CIVector3(0, 0, 0), k.get(), false, false, true, CIntBox(), 5, false, nullptr);
+    // Bodies half in the water: boxes of 1 m around points near the surface.
+    std::vector<CVector3> points;
+    for (int i = 0; i < 100; ++i) {
+        const uint32_t h = benchHash3(i, 21, 5);
+        points.push_back(CVector3((float(kLakeMin) + 4.0f + float(h % 56)) * kVoxel,
+                                  float(kLakeTop) * kVoxel + float((h >> 8) % 100) / 100.0f - 0.5f,
+                                  (float(kLakeMin) + 4.0f + float((h >> 16) % 56)) * kVoxel));
+    }
+    CQelOzeWaterDepthCalculator* calculator = storage->getRoot()->getWaterDepthCalculator();
+    std::vector<SQelPHWaterInfo> ours(points.size());
+    std::vector<float> ref(points.size()), refVolume(points.size());
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            for (size_t i = 0; i < points.size(); ++i)
+                calculator->getWaterDepth(points[i], 0.5f, &ours[i]);
+        });
+        timer.ref += PairTimer::time([&] {
+            for (size_t i = 0; i < points.size(); ++i) {
+                const CVector3 half(0.5f, 0.5f, 0.5f);
+                ref[i] = plainWaterDepth(flat, CBox(points[i] - half, points[i] + half), points[i], &refVolume[i]);
+            }
+            benchmark::DoNotOptimize(ref.data());
+        });
+    }
+    COzeRootNode::setJobFactory(nullptr);
+    int mismatches = 0;
+    double volume = 0.0, plainVolume = 0.0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        mismatches +=
+            std::abs(ours[i].depth - ref[i]) > 1e-4f || std::abs(ours[i].further[0] - refVolume[i]) > 1e-4f ? 1 : 0;
+        volume += ours[i].further[0];
+        plainVolume += refVolume[i];
+    }
+    timer.report(state, double(points.size()));
+    const double perQuery = timer.ours / double(state.iterations()) / double(points.size());
+    state.counters["us_per_query"] = perQuery / 1000.0;
+    state.counters["frame_share"] = perQuery * 100.0 / 16.7e6;
+    state.counters["water_m3"] = volume / double(points.size());
+    state.counters["ref_water_m3"] = plainVolume / double(points.size());
+    state.counters["mismatches"] = mismatches;
+    if (mismatches)
+        state.SkipWithError("the water query and the flat sum disagree");
+}
+BENCHMARK(BM_WaterQuery)->Unit(benchmark::kMillisecond);
 
 } // namespace

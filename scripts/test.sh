@@ -10,6 +10,9 @@
 #                            (build/plain); run it before closing work that
 #                            touches allocators, threads or timing
 #
+# Both check that the terrain generators give the recorded world
+# (libs/scenemanager/tests/data/generation_hashes.txt) in their build.
+#
 # ORB_JOBS sets the number of parallel jobs (default: the processors this
 # process may use, so `taskset -c 0,1 scripts/test.sh` uses two). The GL
 # suites run twice: each suite in a process of its own, then all of a
@@ -131,7 +134,27 @@ has_tests() {
 }
 
 rc=0
+# The unit tests write the hashes of the areas the terrain generators make
+# from one seed (scenemanager_tests); every build, sanitizer or optimised,
+# must give the recorded ones.
+hashes="$build/generation_hashes.txt"
+recorded="$root/libs/scenemanager/tests/data/generation_hashes.txt"
+rm -f "$hashes"
+generation_identity() {
+  if [ ! -f "$hashes" ]; then
+    echo "test.sh: the unit tests wrote no generation hashes ($hashes)" >&2
+    return 1
+  fi
+  echo "generated:"; sed 's/^/  /' "$hashes"
+  if ! cmp -s "$hashes" "$recorded"; then
+    echo "test.sh: this build generates another world than the recorded one:" >&2
+    sed 's/^/  /' "$recorded" >&2
+    return 1
+  fi
+  echo "test.sh: the generated areas are the recorded ones ($mode build)"
+}
 phase "tests unit" tests unit -j "$jobs" -LE '^(gl|gl-shuffled|e2e|fuzz|bench)$' || rc=1
+phase "generation identity" generation_identity || rc=1
 if has_tests -L '^fuzz$'; then
   phase "tests fuzz" tests fuzz -j "$jobs" -L '^fuzz$' || rc=1
 fi

@@ -6,10 +6,15 @@
 // lost its benchmarks, a misspelt area).
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "BenchSupport.h"
+#include "system/SystemServices.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -38,6 +43,13 @@ private:
 };
 
 } // namespace
+
+std::string benchGameFolder()
+{
+    return std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) /
+                                             "../apps/space/ombry")
+        .string();
+}
 
 int main(int argc, char** argv)
 {

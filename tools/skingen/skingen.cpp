@@ -10,6 +10,7 @@
 // Files go to <folder>/hud/..., each written through a temporary file and
 // renamed into place; the output is the same on every run.
 #include "SkinLayout.h"
+#include "common/FreeImageSave.h"
 
 #include <FreeImage.h>
 
@@ -374,13 +375,8 @@ bool save(const Image& image, Format format, const std::string& path)
         fif = FIF_PNG, flags = PNG_Z_BEST_COMPRESSION;
     else if (format == Format::Jpeg)
         fif = FIF_JPEG, flags = JPEG_QUALITYSUPERB | JPEG_SUBSAMPLING_444 | JPEG_BASELINE;
-    const std::string temporary = path + ".tmp";
-    bool ok = FreeImage_Save(fif, bitmap, temporary.c_str(), flags) != 0;
+    const bool ok = saveImageReplacing(bitmap, fif, flags, path);
     FreeImage_Unload(bitmap);
-    if (ok)
-        ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
     return ok;
 }
 

@@ -8,18 +8,6 @@
 
 namespace qel_anim {
 
-int floorToIntSaturated(float x)
-{
-    if (std::isnan(x))
-        return 0;
-    const double v = x >= 0.0f ? static_cast<double>(x) : static_cast<double>(x - 0.99999f);
-    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 namespace {
 const CQelString kAnimation(u"Animation");
 }

@@ -9,6 +9,7 @@
 #include "animation/Animation.h"
 #include "animation/AnimationContext.h"
 #include "animation/CurveEditorFactory.h"
+#include "math/Numeric.h"
 #include "undo/ReferenceAdapter.h"
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
@@ -16,8 +17,6 @@
 
 namespace qel_anim {
 
-// (int) x for x >= 0, else (int) (x - 0.99999); saturated, NaN gives 0.
-int floorToIntSaturated(float x);
 
 template <class T>
 T generatorDefault()
@@ -162,7 +161,8 @@ QEL_VALUE_GENERATOR(CVector4Generator, CVector4, 6345)
 namespace qel_anim {
 inline float convertSourceValue(float raw, float*) { return raw; }
 inline bool convertSourceValue(float raw, bool*) { return raw >= 1.0f; }
-inline int convertSourceValue(float raw, int*) { return floorToIntSaturated(raw); }
+// (int) x for x >= 0, else (int) (x - 0.99999); saturated, NaN gives 0.
+inline int convertSourceValue(float raw, int*) { return saturatedToInt(raw >= 0.0f ? raw : raw - 0.99999f); }
 inline CVector2 convertSourceValue(const CVector2& raw, CVector2*) { return raw; }
 inline CVector3 convertSourceValue(const CVector3& raw, CVector3*) { return raw; }
 inline CVector4 convertSourceValue(const CVector4& raw, CVector4*) { return raw; }

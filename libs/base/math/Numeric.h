@@ -27,6 +27,19 @@ inline float intNoise(int n)
     return 1.0f - static_cast<float>(static_cast<double>(h) / 1073741824.0);
 }
 
+// x truncated toward zero, saturated to the int32 range; NaN gives 0. The
+// one conversion of a float that may be out of range or not a number.
+inline int32_t saturatedToInt(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    if (x >= 2147483647.0)
+        return 2147483647;
+    if (x <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int32_t>(x);
+}
+
 // A draw of the project generator divided by 32767: in [0, 1].
 float randomUnit();
 // A draw of the project generator modulo n; 0 for n <= 0.

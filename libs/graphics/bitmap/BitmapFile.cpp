@@ -347,12 +347,13 @@ void initialiseImageLibrary() { FreeImage_Initialise(FALSE); }
 
 void shutdownImageLibrary() { FreeImage_DeInitialise(); }
 
-void loadArrayVecFromFile(const CQelString& name, Array2D<CVector4>& array)
+bool loadArrayVecFromFile(const CQelString& name, Array2D<CVector4>& array)
 {
     CBinCreator creator;
     qel_refptr<CQelBitmap> bitmap = creator.createBitmap();
     bitmap->loadFromFile(name, true, true, 0);
     bitmap->getAsArrayVec(array, nullptr);
+    return !bitmap->getLoadFailed();
 }
 
 bool saveArrayVecToFile(const Array2D<CVector4>& array, int format, const CQelString& name, int type)
@@ -368,6 +369,7 @@ bool saveArrayVecToFile(const Array2D<CVector4>& array, int format, const CQelSt
 
 void CQelBitmap::setUndecodable()
 {
+    m_loadFailed = true;
     setSize(64, 64, 1);
     // Never leave undefined pixels on screen: the missing-image pattern.
     loadChecker();
@@ -390,6 +392,7 @@ void CQelBitmap::loadFromFile(const CQelString& name, bool setSizeFlag, bool cle
         readWholeImageFile(name, *memory);
     }
     if (!stream) {
+        m_loadFailed = true;
         report(cannotOpenText(name));
         return;
     }
@@ -428,6 +431,7 @@ void CQelBitmap::loadAlphaFromStream(const CQelString& name, CStream& stream, bo
 void CQelBitmap::decodeStream(CStream& stream, const CQelString& name, bool alpha, bool setSizeFlag,
                               bool clearOtherChannel, int loadMode)
 {
+    m_loadFailed = false;
     SImageExtent extent;
     int bpp = 0;
     const FREE_IMAGE_FORMAT fif = checkImage(stream, name, extent, bpp);

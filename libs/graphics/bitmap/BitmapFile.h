@@ -19,7 +19,9 @@ CQelString getBitmapFileExtension(int type);
 void initialiseImageLibrary();
 void shutdownImageLibrary();
 
-// A colour image (set-size, clear-other-channel, load mode 0) into the array.
-void loadArrayVecFromFile(const CQelString& name, Array2D<CVector4>& array);
+// A colour image (set-size, clear-other-channel, load mode 0) into the array;
+// false when it could not be read (the array then holds the missing-image
+// pattern).
+bool loadArrayVecFromFile(const CQelString& name, Array2D<CVector4>& array);
 // The array as an image file of the save type; false when it failed.
 bool saveArrayVecToFile(const Array2D<CVector4>& array, int format, const CQelString& name, int type);

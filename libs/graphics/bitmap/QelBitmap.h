@@ -110,6 +110,9 @@ public:
     bool isDeferred() const { return m_deferred; }
     void setLoadImmediately(bool v) { m_loadImmediately = v; }
     bool getLoadImmediately() const { return m_loadImmediately; }
+    // Whether the last load from a file or stream failed (the bitmap then
+    // holds the missing-image pattern).
+    bool getLoadFailed() const { return m_loadFailed; }
     void setChangePending(bool v) { m_changePending = v; }
     bool isChangePending() const { return m_changePending; }
     int getRowSize() const { return m_rowSize; }
@@ -244,6 +247,7 @@ protected:
     bool m_loadImmediately = false;
     bool m_compression = false;
     bool m_changePending = false;
+    bool m_loadFailed = false;
     SBitmapLoadCommand m_loadCommand;
 };
 

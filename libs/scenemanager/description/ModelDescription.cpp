@@ -1,62 +1,18 @@
 #include "description/ModelDescription.h"
 
-#include <unordered_set>
-
+#include "description/DescriptionCycles.h"
 #include "io/ClassRegistry.h"
 #include "io/ObjectArchive.h"
 #include "io/XNode.h"
 #include "undo/ReferenceAdapter.h"
 
-namespace {
-
-// The children list as the archive fills it: an entry that would make the
-// owner its own descendant (a link back to an ancestor) is stored as null.
-class CChildListAdapter : public CListReferenceAdapter<CAdvBaseMesh> {
-public:
-    CChildListAdapter(CAdvBaseMesh* owner, CReferenceList<CAdvBaseMesh>* list)
-        : CListReferenceAdapter<CAdvBaseMesh>(list), m_owner(owner)
-    {
-    }
-    void set(int index, ReferenceQelOB* object) override
-    {
-        CListReferenceAdapter<CAdvBaseMesh>::set(index, accepted(object));
-    }
-    void add(ReferenceQelOB* object) override { CListReferenceAdapter<CAdvBaseMesh>::add(accepted(object)); }
-    void insert(int index, ReferenceQelOB* object) override
-    {
-        CListReferenceAdapter<CAdvBaseMesh>::insert(index, accepted(object));
-    }
-
-private:
-    ReferenceQelOB* accepted(ReferenceQelOB* object) const
-    {
-        auto* element = dynamic_cast<CAdvBaseMesh*>(object);
-        return element && m_owner->wouldCycle(element) ? nullptr : object;
-    }
-
-    CAdvBaseMesh* m_owner;
-};
-
-} // namespace
-
 CAdvBaseMesh::~CAdvBaseMesh() = default;
 
 bool CAdvBaseMesh::reaches(const CAdvBaseMesh* candidate) const
 {
-    if (!candidate)
-        return false;
-    std::unordered_set<const CAdvBaseMesh*> seen;
-    std::vector<const CAdvBaseMesh*> pending{this};
-    while (!pending.empty()) {
-        const CAdvBaseMesh* node = pending.back();
-        pending.pop_back();
-        if (node == candidate)
-            return true;
-        if (!seen.insert(node).second)
-            continue;
-        node->collectBelow(pending);
-    }
-    return false;
+    return descriptionReaches(this, candidate, [](const CAdvBaseMesh* node, std::vector<const CAdvBaseMesh*>& out) {
+        node->collectBelow(out);
+    });
 }
 
 void CAdvBaseMesh::collectBelow(std::vector<const CAdvBaseMesh*>& out) const
@@ -71,7 +27,7 @@ void CAdvBaseMesh::xread(CXNode* node, CWriteReadInterface* info)
 {
     CQelOB::xread(node, info);
     m_name = node->getPropInt(u"Name", 0);
-    xreadReferenceList(new CChildListAdapter(this, &m_children), node, info, u"Children");
+    xreadReferenceList(new CRefusingListAdapter<CAdvBaseMesh>(this, &m_children), node, info, u"Children");
     m_position = node->getPropVector(u"Position", CVector3(0.0f, 0.0f, 0.0f));
     m_rotation = node->getPropVector(u"Rotation", CVector3(0.0f, 0.0f, 0.0f));
     m_scal = node->getPropVector(u"Scal", CVector3(1.0f, 1.0f, 1.0f));

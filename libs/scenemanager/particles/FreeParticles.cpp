@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/Numeric.h"
 #include "particles/DeferredPainter.h"
 #include "particles/SpriteEffects.h"
 
@@ -51,7 +52,7 @@ void Free_ParticleMeshContainer::emit(const CVector3& position, const CVector3& 
     const float speed = between(unit(), d.ParticleSpeed);
     const float fullAlpha = between(unit(), d.Alpha);
     float lifetime = between(unit(), d.LifeTime);
-    const int32_t firstFrame = clampToInt(between(unit(), d.FirstImage));
+    const int32_t firstFrame = saturatedToInt(between(unit(), d.FirstImage));
     const float angle = between(unit(), d.RotationSpeed);
     const float r = unit();
     const float sz = unit() - 0.5f;
@@ -174,7 +175,7 @@ void Free_ParticleMeshContainer::paint(SceneInstance* instance, int32_t)
         int32_t frame = p.firstFrame;
         if (p.lifetime > 0.0) {
             const float part = static_cast<float>(p.age / p.lifetime);
-            frame = clampToInt(static_cast<double>(p.firstFrame) + part * static_cast<float>(c->parameters.TextureIndices));
+            frame = saturatedToInt(static_cast<double>(p.firstFrame) + part * static_cast<float>(c->parameters.TextureIndices));
         }
         const CVector4 colour(1.0f, 1.0f, 1.0f, p.alpha);
         switch (c->orientation) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "math/Numeric.h"
 #include "particles/DeferredPainter.h"
 
 namespace {
@@ -13,17 +14,6 @@ bool finite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 float between(SpriteInterface* s, const float range[2]) { return range[0] + s->randomUnit() * (range[1] - range[0]); }
 
 } // namespace
-
-int32_t clampToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(value);
-}
 
 // --- Glower
 
@@ -73,10 +63,10 @@ void ParticleEffect::paint(SpriteInterface* sprite)
         return;
 
     // The count: a range narrower than 1 gives the minimum (no draw).
-    const int32_t width = clampToInt(static_cast<double>(d.ParticleCount[1]) - d.ParticleCount[0]);
-    int64_t count = clampToInt(d.ParticleCount[0]);
+    const int32_t width = saturatedToInt(static_cast<double>(d.ParticleCount[1]) - d.ParticleCount[0]);
+    int64_t count = saturatedToInt(d.ParticleCount[0]);
     if (width > 0)
-        count = clampToInt(static_cast<double>(d.ParticleCount[0]) + sprite->randomInt(width));
+        count = saturatedToInt(static_cast<double>(d.ParticleCount[0]) + sprite->randomInt(width));
     count = std::min<int64_t>(count, scenemanager::CUniversalDeferredPainter::kMaxPolygons);
     if (count <= 0)
         return;
@@ -138,7 +128,7 @@ void ParticleEffect::paint(SpriteInterface* sprite)
 
         if (!d.UseLine) {
             const CVector3 position = origin + world * (speed * age) + d.Gravity * (0.5f * age * age);
-            const int32_t frame = clampToInt(static_cast<double>(d.TextureIndices) * age / life);
+            const int32_t frame = saturatedToInt(static_cast<double>(d.TextureIndices) * age / life);
             const float angle = age * (d.RotationSpeed[0] + uRot * (d.RotationSpeed[1] - d.RotationSpeed[0])) + startAngle;
             if (!finite(position) || !std::isfinite(w) || !std::isfinite(h) || !std::isfinite(angle) ||
                 !std::isfinite(alpha))

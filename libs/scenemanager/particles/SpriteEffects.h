@@ -50,5 +50,3 @@ private:
     NetParticleEffectData m_parameters;
 };
 
-// A float truncated to an integer, clamped to the int32 range (NaN gives 0).
-int32_t clampToInt(double value);

@@ -51,6 +51,18 @@ inline int32_t childMaskOf(const CIntBox& box, const CIntBox& cube)
 // in info->mask and returned.
 struct STraverseNodeInfo;
 int32_t filterChildMask(const CIntBox& box, STraverseNodeInfo* info, int32_t required);
+// One entry of the world controller's update lists: four words, ordered by
+// the second.
+struct TOstrelUpdateEntry {
+    int32_t word[4] = {0, 0, 0, 0};
+};
+static_assert(sizeof(TOstrelUpdateEntry) == 16, "an update entry is four words");
+// The sort order of update entries: a strict less-than of the second words
+// (a difference of them is no ordering for a sort and overflows).
+inline bool compareUpdateEntry(const TOstrelUpdateEntry& a, const TOstrelUpdateEntry& b)
+{
+    return a.word[1] < b.word[1];
+}
 // The child of a node with centre c that holds position p.
 inline int childIndexOf(const CIVector3& p, const CIVector3& c)
 {

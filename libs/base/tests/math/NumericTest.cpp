@@ -114,3 +114,17 @@ TEST(MathNumeric, SmallFunctions)
     EXPECT_TRUE(doubleToPaddedText(0.1, 0).equals(u"0.100000"));
     EXPECT_EQ(randomInt(0), 0);
 }
+
+TEST(MathNumeric, SaturatedToIntTruncatesAndClampsWhatIsOutOfRange)
+{
+    struct Row {
+        double in;
+        int32_t out;
+    };
+    const double inf = HUGE_VAL;
+    for (const Row& r : {Row{2.9, 2}, Row{-2.9, -2}, Row{-0.5, 0}, Row{2147483646.5, 2147483646},
+                         Row{2147483647.0, INT_MAX}, Row{3e9, INT_MAX}, Row{inf, INT_MAX}, Row{-2147483648.0, INT_MIN},
+                         Row{-2147483648.5, INT_MIN}, Row{-inf, INT_MIN}, Row{std::nan(""), 0}})
+        EXPECT_EQ(saturatedToInt(r.in), r.out) << r.in;
+    EXPECT_EQ(saturatedToInt(static_cast<float>(inf)), INT_MAX);
+}

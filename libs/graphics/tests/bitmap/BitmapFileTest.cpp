@@ -713,13 +713,27 @@ TEST_F(BitmapFiles, SavingToAStreamHandsOverColourOrAlphaAsGrey)
 TEST_F(BitmapFiles, ArraysLoadAndSaveThroughASoftwareBitmap)
 {
     Array2D<CVector4> arr;
-    loadArrayVecFromFile(u"rgba.png", arr);
+    ASSERT_TRUE(loadArrayVecFromFile(u"rgba.png", arr));
     ASSERT_EQ(arr.width(), 4);
     EXPECT_NEAR(arr.get(3, 0).w, 190 / 255.0f, 1e-6);
     ASSERT_TRUE(saveArrayVecToFile(arr, 3, u"\u00A7" + tmp.wide("copy.png"), 4));
     Array2D<CVector4> again;
     loadArrayVecFromFile(u"copy.png", again);
     EXPECT_EQ(again.get(3, 0), arr.get(3, 0));
+    // A file that cannot be read is told apart from the pattern it leaves.
+    testsupport::QuietLog quiet;
+    Array2D<CVector4> missing;
+    EXPECT_FALSE(loadArrayVecFromFile(u"no such.png", missing));
+    EXPECT_EQ(missing.width(), 64);
+    CMemoryStream garbage;
+    garbage.write("not an image", 12);
+    garbage.seek(0, 0);
+    CBinBitmap broken;
+    broken.loadFromStream(u"garbage", garbage, true, true, 0);
+    EXPECT_TRUE(broken.getLoadFailed());
+    CBinBitmap fine;
+    fine.loadFromFile(u"rgba.png", true, true, 0);
+    EXPECT_FALSE(fine.getLoadFailed());
 }
 
 TEST_F(BitmapFiles, DeferredLoadsAreAnsweredFromThePeakStore)

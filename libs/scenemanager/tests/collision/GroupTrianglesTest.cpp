@@ -3,6 +3,7 @@
 // triangle source as the physics engine sees it.
 #include <gtest/gtest.h>
 
+#include "support/RecordingTriangleSender.h"
 #include "bullet/BulletBody.h"
 #include "bullet/BulletEngine.h"
 #include "bullet/BulletPlayer.h"
@@ -52,22 +53,7 @@ SCollisionGeometry model(std::vector<CVector3> vertices, std::vector<int> triang
     return g;
 }
 
-class RecordingSender : public CTriSender {
-public:
-    RecordingSender() { incRef(); }
-    void sendTriangle(const CVector3& a, const CVector3& b, const CVector3& c, CQelPHMaterial* material, int part,
-                      int index) override
-    {
-        corners.push_back({a, b, c});
-        materials.push_back(material);
-        parts.push_back(part);
-        indices.push_back(index);
-    }
-    std::vector<std::vector<CVector3>> corners;
-    std::vector<CQelPHMaterial*> materials;
-    std::vector<int> parts;
-    std::vector<int> indices;
-};
+using RecordingSender = scenetest::RecordingTriangleSender;
 
 } // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Compares triangles of a marching-cubes polygoniser with scikit-image.
 
-    mc_reference.py FIELD TRIANGLES
+    mc_reference.py FIELD TRIANGLES [LEVEL [measures]]
 
 FIELD: int32 nx, ny, nz, then nx*ny*nz float32 samples, z fastest (the
 sample (x, y, z) at index (x * ny + y) * nz + z), little-endian.
@@ -9,7 +9,8 @@ TRIANGLES: one line "x y z" per triangle corner, three lines per triangle,
 in the field's index units.
 
 Runs skimage.measure.marching_cubes with the classic method (Lorensen) at
-level 1 and prints, one "name value" per line:
+LEVEL (1 by default) and prints, one "name value" per line (with
+"measures" only the triangle counts, areas and volumes):
   ref_vertices / our_vertices    distinct vertex positions (closer than
                                  1e-5 counts as one)
   ref_to_ours / ours_to_ref      largest distance from a vertex of one set
@@ -71,14 +72,16 @@ def main():
         nx, ny, nz = struct.unpack("<3i", f.read(12))
         field = np.frombuffer(f.read(), dtype="<f4").astype(np.float64).reshape((nx, ny, nz))
     ours = np.loadtxt(sys.argv[2], dtype=np.float64, ndmin=2).reshape((-1, 3, 3))
-    verts, faces, _, _ = measure.marching_cubes(field, level=1.0, method="lorensen")
+    level = float(sys.argv[3]) if len(sys.argv) > 3 else 1.0
+    verts, faces, _, _ = measure.marching_cubes(field, level=level, method="lorensen")
     ref_tris = verts[faces]
-    ref_unique = distinct(np.unique(verts, axis=0))
-    our_unique = distinct(np.unique(ours.reshape((-1, 3)), axis=0))
-    print("ref_vertices", len(ref_unique))
-    print("our_vertices", len(our_unique))
-    print("ref_to_ours", nearest(ref_unique, our_unique))
-    print("ours_to_ref", nearest(our_unique, ref_unique))
+    if len(sys.argv) <= 4 or sys.argv[4] != "measures":
+        ref_unique = distinct(np.unique(verts, axis=0))
+        our_unique = distinct(np.unique(ours.reshape((-1, 3)), axis=0))
+        print("ref_vertices", len(ref_unique))
+        print("our_vertices", len(our_unique))
+        print("ref_to_ours", nearest(ref_unique, our_unique))
+        print("ours_to_ref", nearest(our_unique, ref_unique))
     print("ref_triangles", len(faces))
     print("our_triangles", len(ours))
     print("ref_area", area(ref_tris))

@@ -181,7 +181,8 @@ def column(x, z, world):
                 soil=soil, t0=curve(0, ui), t3=curve(3, ui), t10=curve(10, ui))
 
 
-def types(col, x, z, ys, world):
+def solid_types(col, x, z, ys, world):
+    """Steps 1 to 6 of the voxel rule: (types, stone mask, y, xs, zs, h)."""
     water = world[0]
     y = np.asarray(ys, dtype=np.float32)
     height, sf = col["height"], col["soil"]
@@ -219,8 +220,12 @@ def types(col, x, z, ys, world):
     out[y >= top] = 0
     out[(y <= f(1)) & (y < top)] = 52
     stone = out == 2
+    return out, stone, y, xs, zs, y / water
+
+
+def types(col, x, z, ys, world):
+    out, stone, y, xs, zs, hh = solid_types(col, x, z, ys, world)
     k = col["t10"]
-    hh = y / water
     O = clamp01(osum(5, xs / f(4) + f(1024), y / f(4) + f(1024), zs / f(4) + f(1024), 2))
     first = stone & (O > f(0.75) - (f(1) - k) * f(0.1))
     for lo, hi, t in ((0.8, 1.2, 22), (0.7, 0.8, 23), (0.6, 0.7, 22), (0.5, 0.6, 22), (0.2, 0.3, 30),

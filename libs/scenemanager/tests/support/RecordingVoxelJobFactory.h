@@ -57,14 +57,16 @@ public:
     std::vector<std::string>* m_journal;
 };
 
-// The cell's six faces as quads in block-local 1/1024 voxel, each wound so
-// that its face normal points into the cell.
-inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int32_t material)
+// The six faces of the cube of `edge` cells from the cell on as quads in
+// block-local 1/1024 voxel, each wound so that its face normal points into
+// the cube.
+inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int32_t material, int32_t edge = 1)
 {
     std::vector<COstrelPaintPolygon> out;
     const int32_t lo[3] = {cell.x * 1024, cell.y * 1024, cell.z * 1024};
+    const int32_t side = edge * 1024;
     for (int axis = 0; axis < 3; ++axis)
-        for (int side = 0; side < 2; ++side) {
+        for (int upper = 0; upper < 2; ++upper) {
             const int u = (axis + 1) % 3, v = (axis + 2) % 3;
             const int32_t square[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
             COstrelPaintPolygon p;
@@ -72,9 +74,9 @@ inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int3
             p.material = material;
             for (int i = 0; i < 4; ++i) {
                 int32_t c[3];
-                c[axis] = lo[axis] + side * 1024;
-                c[u] = lo[u] + square[i][0] * 1024;
-                c[v] = lo[v] + square[i][1] * 1024;
+                c[axis] = lo[axis] + upper * side;
+                c[u] = lo[u] + square[i][0] * side;
+                c[v] = lo[v] + square[i][1] * side;
                 p.vertex[i].x = c[0];
                 p.vertex[i].y = c[1];
                 p.vertex[i].z = c[2];
@@ -83,7 +85,7 @@ inline std::vector<COstrelPaintPolygon> cubePolygons(const CIVector3& cell, int3
             }
             // The face normal of (u, v) order points along +axis: inwards
             // for the lower face; the upper face is reversed.
-            if (side == 1)
+            if (upper == 1)
                 std::swap(p.vertex[1], p.vertex[3]);
             p.calcPolygonNormal();
             out.push_back(p);
@@ -98,7 +100,7 @@ struct TestMesherScript {
         std::vector<int32_t> levels; // of the entries that had a painter
         bool waterOnly = false;
         bool hadWaterPainter = false;
-        uint8_t flagByte = 0;
+        bool useFlags = false;
     };
     std::vector<COstrelPaintPolygon> solid;
     std::vector<std::pair<CIVector3, int32_t>> cubes;
@@ -111,9 +113,9 @@ struct TestMesherScript {
 };
 
 // The mesher of a run: at the end of its last pass it paints the script's
-// `solid` and every cube of `cubes` into each painter of the run's entries,
-// and `water` into the water entry's painter (only `water` on a water-only
-// run). Like the real mesher it first deletes what it painted into that
+// `solid` and every cube of `cubes` into each painter of the run's bindings,
+// and `water` into the water binding's painter (only `water` on a
+// water-only run). Like the real mesher it first deletes what it painted into that
 // painter in the run before (the painter's one-mesh ranges).
 class TestMesher : public COzeCreateVoxelArray {
 public:
@@ -121,9 +123,10 @@ public:
 
     void setFinished(CTraverseOctree* walker, bool finished) override
     {
-        if (finished && (!walker || m_pass >= kLastPass))
-            paint();
+        const bool running = isRunning();
         COzeCreateVoxelArray::setFinished(walker, finished);
+        if (running && m_finished)
+            paint();
     }
 
 private:
@@ -131,23 +134,22 @@ private:
     {
         TestMesherScript::Run run;
         run.box = m_box;
-        run.flagByte = m_flagByte;
-        // A water-only run carries the water entry as its only entry.
-        run.waterOnly = m_entries.size() == 1 && !m_pairs.empty() && m_entries[0].painter == m_pairs[0].painter;
+        run.useFlags = m_useFlags;
+        run.waterOnly = m_waterOnly;
         const float size = m_controller ? 1.0f / float(m_controller->getMeter()) : 0.25f;
         std::vector<COstrelPaintPolygon> polygons = m_script->solid;
         for (const auto& [cell, material] : m_script->cubes)
             for (const COstrelPaintPolygon& p : cubePolygons(cell, material))
                 polygons.push_back(p);
         if (!run.waterOnly)
-            for (const SMeshEntry& e : m_entries)
-                if (e.painter) {
-                    run.levels.push_back(e.second);
-                    paintInto(e.painter, polygons, size);
+            for (const SOzeCreateInfo& b : m_runBindings)
+                if (b.painter) {
+                    run.levels.push_back(b.level);
+                    paintInto(b.painter, polygons, size);
                 }
-        if (!m_pairs.empty() && m_pairs[0].painter) {
+        if (!m_waterBindings.empty() && m_waterBindings[0].painter) {
             run.hadWaterPainter = true;
-            paintInto(m_pairs[0].painter, m_script->water, size);
+            paintInto(m_waterBindings[0].painter, m_script->water, size);
         }
         m_script->runs.push_back(run);
     }

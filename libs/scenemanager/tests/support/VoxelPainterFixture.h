@@ -31,9 +31,12 @@ protected:
         rememberMainThread();
         entities = new RecordingEntityControl();
         const int32_t cellSize[2] = {128, 128};
-        controller = new COstrelController(nullptr, entities.get(), nullptr, cellSize,
+        controller = new COstrelController(nullptr, entities.get(), controllerScene(), cellSize,
                                            tablesSetup(path("lowres") + CQelString(u"/")));
     }
+    // The controller's scene manager (none here: the painters are given the
+    // port themselves).
+    virtual scenemanager::SceneManager* controllerScene() { return nullptr; }
     void TearDown() override
     {
         controller = nullptr;

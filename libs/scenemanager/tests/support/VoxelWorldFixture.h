@@ -47,10 +47,18 @@ protected:
         rememberMainThread();
         entities = new RecordingEntityControl();
         listener = new RecordingSegmentListener();
+        openNewWorld("maps/W.ozemap");
+    }
+    // Replaces the controller by one over a new world at the map path (in
+    // the temporary folder).
+    void openNewWorld(const char* map)
+    {
+        controller = nullptr;
+        COzeCreateVoxelArray::releaseShared();
         static const int32_t cell[2] = {128, 128};
         controller = new FlaggedBlocksController(nullptr, entities.get(), nullptr, cell,
                                                  tablesSetup(path("lowres") + CQelString(u"/")));
-        ASSERT_EQ(controller->loadWorld(path("maps/W.ozemap")), 1); // a new world
+        ASSERT_EQ(controller->loadWorld(path(map)), 1); // a new world
         controller->setTerrainListener(listener.get());
     }
     void TearDown() override

@@ -4,12 +4,16 @@
 // segment write, the area interface and the image jobs on a worker.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bitmap/QelBitmap.h"
+#include "containers/Array2D.h"
+#include "containers/ZipArray.h"
 #include "core/LogCapture.h"
 #include "io/MemoryStream.h"
 #include "resource/BitmapReference.h"
@@ -314,11 +318,64 @@ TEST_F(FarDataTest, TheRefreshSkipsBusyColumnsAndPacksTheSurfaceOfOthers)
     EXPECT_EQ(r->m_cells.get(40, 40).topHeight(), 99u);
     EXPECT_EQ(r->m_cells.get(40, 40).topType(), 1u);
     EXPECT_EQ(r->m_cells.get(3, 40).waterHeight(), 109u);
+    EXPECT_EQ(r->m_cells.get(3, 40).topHeight(), 99u); // the ground under the water
     EXPECT_EQ(r->m_cells.get(40, 40).waterHeight(), 0u);
     r->m_cells.end();
 
     // A missing record is skipped.
     EXPECT_FALSE(updateFarData(root(), CIVector2(40, 0)));
+}
+
+TEST_F(FarDataTest, AColumnNoScannedNodeReachesKeepsItsValuesAndTheRangeStaysOpen)
+{
+    storage->createBigSegment(CIVector2(0, 0));
+    storage->setSingleData(CIntBox(0, 0, 0, 1024, 1024, 1024), TOstrelData());
+    auto* r = static_cast<COstrelSegmentData128*>(record(0, 0));
+    ASSERT_NE(r, nullptr);
+    r->m_cells.setSize(128, 128);
+    r->m_cells.get(5, 6).setTopHeight(77);
+    r->m_cells.get(5, 6).setWaterHeight(88);
+    r->m_cells.compress();
+    // Empty space only: no column is touched.
+    ASSERT_TRUE(updateFarData(root(), CIVector2(0, 0)));
+    EXPECT_EQ(r->m_heightMin, 16384);
+    EXPECT_EQ(r->m_heightMax, 0);
+    ASSERT_TRUE(r->m_cells.beginRead());
+    EXPECT_EQ(r->m_cells.get(5, 6).topHeight(), 77u);
+    EXPECT_EQ(r->m_cells.get(5, 6).waterHeight(), 88u);
+    r->m_cells.end();
+}
+
+TEST(FarDataScan, NodesWhoseColumnsAreDoneAreNeitherEnteredNorScanned)
+{
+    std::vector<TGenerationInfo> cells(128 * 128);
+    qel_refptr<COzeUpdateFarData> scan(
+        new COzeUpdateFarData(CIntBox(0, 0, 0, 128, 1024, 128), nullptr, cells.data(), nullptr));
+    // Columns 0..63 x 0..63 have their top and their water.
+    for (int x = 0; x < 64; ++x)
+        for (int z = 0; z < 64; ++z)
+            scan->m_scanner->mark(x, z, COzeFarDataScanner::Done);
+    ASSERT_TRUE(scan->m_scanner->isDone(6, 0, 0));
+    CIntBox node(0, 896, 0, 128, 1024, 128);
+    STraverseNodeInfo info;
+    info.box = &node;
+    scan->selectChildren(nullptr, &info);
+    EXPECT_EQ(info.mask, 0xFA); // children 0 and 2 (x and z below 64) left out
+    // A solid single leaf over done columns records nothing there.
+    CIntBox leafBox(0, 0, 0, 64, 64, 64);
+    qel_refptr<COzeSingleNode> leaf(new COzeSingleNode(64, nullptr));
+    leaf->m_value = TOstrelData(2, 0, 0);
+    STraverseNodeInfo leafInfo;
+    leafInfo.box = &leafBox;
+    scan->visitSingleLeaf(leaf.get(), &leafInfo);
+    EXPECT_EQ(cells[size_t(10) * 128 + 10].topHeight(), 0u);
+    EXPECT_EQ(scan->m_maximum, 0);
+    // Over columns still open it records its top (one above its highest voxel).
+    CIntBox openBox(64, 0, 0, 128, 64, 64);
+    leafInfo.box = &openBox;
+    scan->visitSingleLeaf(leaf.get(), &leafInfo);
+    EXPECT_EQ(cells[size_t(70) * 128 + 10].topHeight(), 64u);
+    EXPECT_EQ(scan->m_maximum, 64);
 }
 
 TEST_F(FarDataTest, WritingABigSegmentRefreshesThenBuildsAndSavesOnlyLoadedFarData)
@@ -528,4 +585,262 @@ TEST_F(FarDataTest, ImageJobsKeepTheMaterialColoursTheyWereMadeWith)
     }
     map = nullptr;
     storage = nullptr;
+}
+
+// --- the values of the map and mesh-texture images
+
+namespace {
+
+const CVector4 kWaterColour(0.0f, 0.2f, 1.0f, 1.0f);
+// The light of flat ground: 0.5 x (n . light) + 0.5 with n = (0, 1, 0).
+constexpr float kFlatLight = 0.5f * 0.81649655f + 0.5f;
+
+// A segment whose far materials 0 .. 70 have their own colours (70 the
+// water's), with the column records filled by the tests.
+class FarImageValues : public FarDataTest {
+protected:
+    void SetUp() override
+    {
+        FarDataTest::SetUp();
+        storage = nullptr;
+        palette.m_worldPath = fromUtf8(dir.string() + "/");
+        palette.colours.clear();
+        for (int m = 0; m <= 70; ++m)
+            palette.colours.push_back(colourOf(m));
+        storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &palette);
+        storage->createBigSegment(CIVector2(0, 0));
+    }
+    void TearDown() override
+    {
+        storage = nullptr;
+        FarDataTest::TearDown();
+    }
+    static CVector4 colourOf(int m)
+    {
+        return m == 70 ? kWaterColour : CVector4(float(m) / 100.0f, 0.5f, 0.25f, 1.0f);
+    }
+    // Every voxel column of record (cx, cz): top and water height, far
+    // material.
+    void fillColumn(int cx, int cz, uint32_t top, uint32_t water, uint32_t material)
+    {
+        TGenerationInfo cell{};
+        cell.setTopHeight(top);
+        cell.setWaterHeight(water);
+        cell.setSurface(1, material);
+        ZipArray2D<TGenerationInfo>& cells = record(cx, cz)->m_cells;
+        cells.setSize(128, 128);
+        for (int x = 0; x < 128; ++x)
+            for (int z = 0; z < 128; ++z)
+                cells.get(x, z) = cell;
+        cells.compress();
+    }
+    void fillAll(uint32_t top, uint32_t material)
+    {
+        for (int z = 0; z < 8; ++z)
+            for (int x = 0; x < 8; ++x)
+                fillColumn(x, z, top, 0, material);
+    }
+    // Pixel (px, pz) of the segment in an image (its rows are stored upside
+    // down: the bottom row is the lowest z).
+    static CVector4 pixel(CBitmapReference* image, int px, int pz)
+    {
+        Array2D<CVector4> pixels;
+        image->getBitmap()->getAsArrayVec(pixels, nullptr);
+        return pixels.get(px, 255 - pz);
+    }
+    static void expectColour(const CVector4& got, const CVector4& want, const std::string& what)
+    {
+        EXPECT_NEAR(got.x, want.x, 1.5f / 255.0f) << what;
+        EXPECT_NEAR(got.y, want.y, 1.5f / 255.0f) << what;
+        EXPECT_NEAR(got.z, want.z, 1.5f / 255.0f) << what;
+    }
+    const unsigned char* normal(COzeFarData* f, int x, int z) const { return &f->m_normals[(z * 256 + x) * 3]; }
+
+    ChangingColoursController palette;
+};
+
+CVector4 lit(const CVector4& c, float light) { return CVector4(c.x * light, c.y * light, c.z * light, 1.0f); }
+
+CVector4 blend(const CVector4& c, const CVector4& water, float w)
+{
+    return CVector4(c.x + w * (water.x - c.x), c.y + w * (water.y - c.y), c.z + w * (water.z - c.z), 1.0f);
+}
+
+} // namespace
+
+TEST_F(FarImageValues, MapPixelsBlendWaterByDepthAndLightFlatGroundAtItsNormal)
+{
+    struct Case {
+        const char* what;
+        uint32_t top, water, material;
+        CVector4 colour; // before the light
+    };
+    const CVector4 ground = colourOf(5);
+    for (const Case& c : {Case{"flat land", 40, 0, 5, ground},
+                          Case{"water 16 deep: weight 1", 40, 56, 5, kWaterColour},
+                          Case{"water 30 deep: weight clamped to 1", 40, 70, 5, kWaterColour},
+                          Case{"water 1 deep: weight 0.34375", 40, 41, 5, blend(ground, kWaterColour, 0.34375f)},
+                          Case{"water below the top: none", 40, 30, 5, ground},
+                          Case{"a material past the table: the last", 40, 0, 500, colourOf(70)}}) {
+        // Column (0, 0) alone; the others stay empty (height 0).
+        fillColumn(0, 0, c.top, c.water, c.material);
+        COzeFarData* f = far(0, 0);
+        ASSERT_TRUE(f->runMapJob()) << c.what;
+        const CVector4 want = lit(c.colour, kFlatLight);
+        // Inside the column, and on the segment's edges, where the missing
+        // neighbour is the pixel itself: flat.
+        for (const CIVector2& p : {CIVector2(16, 16), CIVector2(0, 16), CIVector2(16, 0), CIVector2(0, 0)})
+            expectColour(pixel(f->m_mapImage.get(), p.x, p.y), want,
+                         std::string(c.what) + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+        // Beside the empty column (1, 0) the ground slopes down.
+        const CVector4 slope = pixel(f->m_mapImage.get(), 31, 16);
+        EXPECT_GT(std::abs(slope.x - want.x) + std::abs(slope.y - want.y) + std::abs(slope.z - want.z), 0.02f)
+            << c.what;
+    }
+}
+
+TEST_F(FarImageValues, ASavedMapDecodesToFlatLandAtItsLightWithinThreeLevels)
+{
+    fillAll(40, 33);
+    COzeFarData* f = far(0, 0);
+    f->m_infoLoaded = true;
+    ASSERT_TRUE(f->runMapJob());
+    ASSERT_EQ(f->save(), 0);
+    const CVector4 want = lit(colourOf(33), kFlatLight);
+    // The decoder's pixel (x, row): row 0 is the top, the segment's highest z.
+    for (const CIVector2& p : {CIVector2(16, 16), CIVector2(100, 200), CIVector2(250, 3)}) {
+        std::string out;
+        const std::string at = "p{" + std::to_string(p.x) + "," + std::to_string(255 - p.y) + "}";
+        ASSERT_EQ(testsupport::runTool({"identify", "-format",
+                                        "%[fx:int(255*" + at + ".r+0.5)] %[fx:int(255*" + at + ".g+0.5)] %[fx:int(255*" +
+                                            at + ".b+0.5)]",
+                                        file(f, "_map.jpg")},
+                                       &out),
+                  0);
+        int r = -1, g = -1, b = -1;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%d %d %d", &r, &g, &b), 3) << out;
+        EXPECT_NEAR(r, want.x * 255.0f, 3.0f) << out;
+        EXPECT_NEAR(g, want.y * 255.0f, 3.0f) << out;
+        EXPECT_NEAR(b, want.z * 255.0f, 3.0f) << out;
+    }
+}
+
+TEST_F(FarImageValues, MeshTextureHeightsScaleTopHeightsAndFlatMapsGiveTheUpNormal)
+{
+    struct Case {
+        uint32_t top;
+        unsigned short height; // 4095 x 65535 / 4096, truncated
+    };
+    for (const Case& c : {Case{4095, 65519}, Case{0, 0}, Case{1, 15}, Case{2048, 32767}}) {
+        fillAll(c.top, 2);
+        COzeFarData* f = far(0, 0);
+        ASSERT_TRUE(f->runMeshTextureJob());
+        for (const CIVector2& p : {CIVector2(0, 0), CIVector2(128, 77), CIVector2(255, 255)}) {
+            EXPECT_EQ(f->m_heights.get(p.x, p.y), c.height) << c.top;
+            const unsigned char* n = normal(f, p.x, p.y);
+            EXPECT_EQ(std::vector<int>({n[0], n[1], n[2]}), std::vector<int>({127, 255, 127})) << c.top;
+        }
+        expectColour(pixel(f->m_meshTexture.get(), 200, 30), colourOf(2), "texture");
+        // The column ranges go into the records' second copies.
+        EXPECT_EQ(record(3, 4)->m_heightMin2, int32_t(c.top));
+        EXPECT_EQ(record(3, 4)->m_heightMax2, int32_t(c.top));
+    }
+}
+
+TEST_F(FarImageValues, MeshTextureEdgesUseTheirOwnHeightAndMaterialsAreClamped)
+{
+    // High ground on the last column and the last row of records, low
+    // elsewhere; far material 900 past the table.
+    for (int z = 0; z < 8; ++z)
+        for (int x = 0; x < 8; ++x)
+            fillColumn(x, z, x == 7 || z == 7 ? 4000 : 0, 0, 900);
+    COzeFarData* f = far(0, 0);
+    ASSERT_TRUE(f->runMeshTextureJob());
+    // The last column and row repeat their own height: flat there, where a
+    // wrapped neighbour would be the low ground of the first column or row.
+    for (const CIVector2& p : {CIVector2(255, 100), CIVector2(100, 255), CIVector2(255, 255)}) {
+        const unsigned char* n = normal(f, p.x, p.y);
+        EXPECT_EQ(std::vector<int>({n[0], n[1], n[2]}), std::vector<int>({127, 255, 127})) << p.x << ", " << p.y;
+    }
+    // Where the high ground begins the normal leans away from it.
+    const unsigned char* step = normal(f, 224, 100);
+    EXPECT_LT(step[0], 127);
+    EXPECT_LT(step[1], 255);
+    expectColour(pixel(f->m_meshTexture.get(), 10, 10), colourOf(70), "material 900");
+}
+
+TEST_F(FarImageValues, BusyRecordsAreLeftOutOfTheImagesAndTheRefreshAndStayChanged)
+{
+    fillAll(100, 7);
+    COzeFarData* f = far(0, 0);
+    ASSERT_TRUE(f->runMapJob());
+    ASSERT_TRUE(f->runMeshTextureJob());
+    EXPECT_TRUE(f->m_meshTextureCurrent);
+    // Record (2, 0) is being generated while its cells show other ground.
+    fillAll(300, 9);
+    auto* busy = static_cast<COstrelSegmentData128*>(record(2, 0));
+    busy->setGenerating(true);
+    busy->setFarViewOutdated(true);
+    qel_refptr<COzeCreateMeshTextureJob> texture(f->createMeshTextureJob());
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->getBusyColumnCount(), 1);
+    texture->executeJob(0, 0);
+    texture->finishJob();
+    texture = nullptr;
+    EXPECT_FALSE(f->m_meshTextureCurrent); // to be made again
+    EXPECT_EQ(f->m_heights.get(64 + 5, 5), 1599);    // 100 x 65535 / 4096: kept
+    EXPECT_EQ(f->m_heights.get(5, 5), 4799);         // 300 x 65535 / 4096: new
+    EXPECT_EQ(busy->m_heightMin2, 100);
+    EXPECT_EQ(record(1, 0)->m_heightMin2, 300);
+    f->m_mapCurrent = true;
+    ASSERT_TRUE(f->runMapJob());
+    EXPECT_FALSE(f->m_mapCurrent);
+    // The fresh image is not painted where the busy record lies.
+    const CVector4 painted = lit(colourOf(9), kFlatLight);
+    expectColour(pixel(f->m_mapImage.get(), 16, 16), painted, "painted");
+    EXPECT_GT(std::abs(pixel(f->m_mapImage.get(), 64 + 16, 16).x - painted.x), 0.02f);
+    // The refresh leaves the record alone and changed.
+    EXPECT_FALSE(updateFarData(root(), CIVector2(2, 0)));
+    EXPECT_TRUE(busy->isChanged());
+    busy->setGenerating(false);
+    EXPECT_TRUE(updateFarData(root(), CIVector2(2, 0)));
+    EXPECT_FALSE(busy->isChanged());
+}
+
+TEST_F(FarImageValues, AQueueDestroyedWithAQueuedImageJobCancelsItAndItsReleaseLeavesTheFarDataIdle)
+{
+    fillAll(40, 3);
+    COzeFarData* f = far(0, 0);
+    qel_refptr<COzeCreateMapJob> map(f->createMapJob());
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(f->isBusy());
+    EXPECT_EQ(f->m_jobState, COzeFarData::JobMap);
+    {
+        CThreadNormalJobQueue queue(0); // never runs a job
+        queue.addJob(map.get());
+    }
+    EXPECT_TRUE(map->isCancelled());
+    EXPECT_FALSE(map->waitFinished());
+    EXPECT_FALSE(map->isDone());
+    map = nullptr;
+    EXPECT_FALSE(f->isBusy());
+    EXPECT_EQ(f->m_lock.ownerName, CQelString());
+    EXPECT_EQ(f->m_jobState, COzeFarData::JobIdle);
+    EXPECT_FALSE(f->m_mapPresent);
+}
+
+// The job's far data is counted: a job released after its far data's owner
+// let it go still finds it.
+TEST_F(FarImageValues, AnImageJobHoldsItsFarData)
+{
+    qel_refptr<COzeFarData> own(new COzeFarData(CIntBox(0, 0, 0, 1024, 1024, 1024), CIVector2(0, 0), root()));
+    COzeFarData* seen = own.get();
+    qel_refptr<COzeCreateMapJob> map(own->createMapJob());
+    ASSERT_NE(map, nullptr);
+    own = nullptr;
+    EXPECT_EQ(map->getFarData(), seen);
+    EXPECT_TRUE(seen->isBusy());
+    map->executeJob(0, 0);
+    map->finishJob();
+    map = nullptr; // releases the far data last
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <string>
 #include <vector>
@@ -13,9 +14,12 @@
 #include "support/ColumnRecords.h"
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "core/Random.h"
 #include "core/QelOB.h"
 #include "io/MemoryStream.h"
+#include "support/RecordingPainter.h"
+#include "support/RecordingTriangleSender.h"
 #include "support/RecordingVoxelJobFactory.h"
 #include "support/VoxelStorageFixture.h"
 #include "system/TempFolderTest.h"
@@ -33,19 +37,7 @@ const TOstrelData kBelow(7, 0, 0);
 
 using scenetest::RecordingFactory;
 
-class RecordingTriangles : public CTriSender {
-public:
-    void sendTriangle(const CVector3& a, const CVector3& b, const CVector3& c, CQelPHMaterial* material, int partId,
-                      int index) override
-    {
-        corners.push_back({a, b, c});
-        EXPECT_EQ(material, nullptr);
-        parts.push_back(partId);
-        indices.push_back(index);
-    }
-    std::vector<std::vector<CVector3>> corners;
-    std::vector<int> parts, indices;
-};
+using RecordingTriangles = scenetest::RecordingTriangleSender;
 
 // An empty voxel array over a box.
 qel_refptr<Array3DYContainer<TOstrelData>> box(const CIntBox& b)
@@ -900,6 +892,8 @@ TEST_F(VoxelStorageTest, BlocksWithoutAReadyRecordSendTwelveTriangles)
     CTriCallback* terrain = root()->getTriCallback();
     terrain->collectTriangles(CBox(1, 1, 1, 2, 2, 2), &triangles);
     ASSERT_EQ(triangles.indices.size(), 12u);
+    EXPECT_TRUE(std::all_of(triangles.materials.begin(), triangles.materials.end(),
+                            [](CQelPHMaterial* m) { return m == nullptr; }));
     for (int k = 0; k < 12; ++k)
         EXPECT_EQ(triangles.indices[size_t(k)], 0x100000 + k);
     EXPECT_TRUE(std::all_of(triangles.parts.begin(), triangles.parts.end(),
@@ -918,58 +912,127 @@ TEST_F(VoxelStorageTest, BlocksWithoutAReadyRecordSendTwelveTriangles)
     EXPECT_TRUE(triangles.indices.empty());
 }
 
-TEST_F(VoxelStorageTest, MesherIsResetCountsItsRunsAndCutsItsPool)
+TEST_F(VoxelStorageTest, MesherIsPreparedWalksItsPassesAndServesOneRunAtATime)
 {
     storage->createBigSegment(CIVector2(0, 0));
     const CIntBox b(0, 0, 0, 16, 16, 16);
     qel_refptr<COzeCreateVoxelArray> mesher = COzeCreateVoxelArray::shared(true);
-    const std::vector<SMeshEntry> entries = {{1, 7}, {2, 5}, {3, 5}};
-    qel_refptr<COzeOctreeTraverse> erase = storage->createMesh(b, entries, SMeshEntry{9, 9}, 3, false, true);
+    qel_refptr<scenetest::RecordingPainter> held(new scenetest::RecordingPainter());
+    scenetest::RecordingPainter& waterPainter = *held;
+    const std::vector<SOzeCreateInfo> bindings = {{nullptr, 7}, {nullptr, 5}, {nullptr, 5}};
+    qel_refptr<COzeOctreeTraverse> erase =
+        storage->createMesh(b, bindings, SOzeCreateInfo{&waterPainter, 0}, true, false, true);
     EXPECT_EQ(factory.journal, (std::vector<std::string>{"erase"}));
-    EXPECT_EQ(mesher->m_runCounter, 1);
-    EXPECT_EQ(mesher->m_flagByte, 3);
-    EXPECT_EQ(mesher->m_smallestSecond, 5);
-    EXPECT_EQ(mesher->m_entryIndex.at(5), 1);
-    EXPECT_EQ(mesher->m_outerBox.m_min, CIVector3(-1, -1, -1));
-    EXPECT_EQ(mesher->m_pass, COzeCreateVoxelArray::kLastPass); // ran every pass
+    EXPECT_EQ(mesher->m_runStamp, 1);
+    EXPECT_TRUE(mesher->m_useFlags);
+    EXPECT_EQ(mesher->getBox().m_min, b.m_min);
+    // The water pass ran last with the water binding as its list.
+    EXPECT_EQ(mesher->m_pass, COzeCreateVoxelArray::kPassWater);
+    ASSERT_EQ(mesher->m_bindings.size(), 1u);
+    EXPECT_EQ(mesher->m_bindings[0].painter, &waterPainter);
+    EXPECT_EQ(mesher->m_minLevel, 0);
     EXPECT_TRUE(mesher->m_finished);
+    EXPECT_FALSE(mesher->isRunning());
 
-    // The pool is cut to the cell table while the counter has a bit of 100,
-    // else to 64; the counter wraps at 65000 and clears the cell table.
-    struct Case {
-        int32_t counterBefore;
-        int32_t counterAfter;
-        size_t pool;
-        int32_t table;
-    };
-    for (const Case& c : {Case{64998, 64999, 2, 5}, Case{64999, 0, 64, 0}, Case{2, 3, 64, 5}, Case{3, 4, 2, 5}}) {
-        mesher->m_runCounter = c.counterBefore;
-        mesher->m_cellTable.assign(2, 5);
-        mesher->m_pool.assign(100, nullptr);
-        mesher->m_poolUsed = 7;
-        storage->createMesh(b, {}, SMeshEntry{9, 9}, 0, false, true);
-        EXPECT_EQ(mesher->m_runCounter, c.counterAfter) << c.counterBefore;
-        EXPECT_EQ(mesher->m_pool.size(), c.pool) << c.counterBefore;
-        EXPECT_EQ(mesher->m_cellTable[0], c.table) << c.counterBefore;
-        EXPECT_EQ(mesher->m_poolUsed, 0);
-        EXPECT_EQ(mesher->m_smallestSecond, 32); // no entries
-    }
+    // Without a water painter the block pass is the last; the later binding
+    // of a level wins; no bindings leave minLevel at 32.
+    storage->createMesh(b, bindings, SOzeCreateInfo{}, false, false, true);
+    EXPECT_EQ(mesher->m_pass, COzeCreateVoxelArray::kPassBlocks);
+    EXPECT_EQ(mesher->m_minLevel, 5);
+    EXPECT_EQ(mesher->bindingOfLevel(5), &mesher->m_bindings[2]);
+    EXPECT_EQ(mesher->bindingOfLevel(6), nullptr);
+    storage->createMesh(b, {}, SOzeCreateInfo{}, false, false, true);
+    EXPECT_EQ(mesher->m_minLevel, COzeCreateVoxelArray::kNoLevel);
 
-    // The last pass alone takes the pair as its list.
-    storage->createMesh(b, entries, SMeshEntry{4, 6}, 0, true, true);
-    ASSERT_EQ(mesher->m_entries.size(), 1u);
-    EXPECT_EQ(mesher->m_entries[0].second, 6);
+    // A water-only run walks the water pass alone.
+    storage->createMesh(b, bindings, SOzeCreateInfo{&waterPainter, 2}, false, true, true);
+    EXPECT_EQ(mesher->m_pass, COzeCreateVoxelArray::kPassWater);
+    EXPECT_EQ(mesher->m_minLevel, 2);
 
-    // In the background the mesher is busy until its unlock has run.
+    // In the background the mesher is busy until its unlock has run; a
+    // second preparation meanwhile is refused and changes nothing.
     EXPECT_TRUE(storage->isMesherIdle());
-    qel_refptr<COzeOctreeTraverse> unlock = storage->createMesh(b, entries, SMeshEntry{}, 0, false, false);
+    qel_refptr<COzeOctreeTraverse> unlock = storage->createMesh(b, bindings, SOzeCreateInfo{}, false, false, false);
     EXPECT_NE(dynamic_cast<COzeLockUnLockUpdateArray*>(unlock.get()), nullptr);
     EXPECT_FALSE(storage->isMesherIdle());
     EXPECT_TRUE(storage->isLocked(b));
+    qel_refptr<COzeCreateVoxelArray> background = COzeCreateVoxelArray::shared(false);
+    EXPECT_TRUE(background->isRunning());
+    {
+        testsupport::MessageBoxCapture reports;
+        SMeshRequest again;
+        again.box = CIntBox(0, 0, 0, 8, 8, 8);
+        EXPECT_FALSE(background->reset(root(), nullptr, again));
+        EXPECT_EQ(reports.boxes, 1);
+    }
+    EXPECT_EQ(background->getBox().m_max, b.m_max);
     drainBackground();
+    EXPECT_EQ(background->m_pass, COzeCreateVoxelArray::kPassBlocks);
+    background = nullptr;
     EXPECT_TRUE(storage->isMesherIdle());
-    EXPECT_EQ(COzeCreateVoxelArray::shared(false)->m_pass, COzeCreateVoxelArray::kLastPass);
     EXPECT_FALSE(storage->isLocked(b));
+
+    // A run whose root went with its storage is over: the next world's
+    // first run is prepared.
+    storage->createMesh(b, bindings, SOzeCreateInfo{}, false, false, false);
+    EXPECT_TRUE(COzeCreateVoxelArray::shared(false)->isRunning());
+    storage = nullptr;
+    storage = new COzeVoxelStorage(CIVector3(16, 1024, 16), nullptr, 0.25f, &controller);
+    storage->createBigSegment(CIVector2(0, 0));
+    qel_refptr<COzeOctreeTraverse> again = storage->createMesh(b, bindings, SOzeCreateInfo{}, false, false, false);
+    EXPECT_NE(dynamic_cast<COzeLockUnLockUpdateArray*>(again.get()), nullptr);
+    drainBackground();
+    EXPECT_FALSE(COzeCreateVoxelArray::shared(false)->isRunning());
+}
+
+TEST_F(VoxelStorageTest, MesherFaceMasksComeFromPoolBlocksAndNeverOutliveTheirGeneration)
+{
+    qel_refptr<COzeCreateVoxelArray> mesher = COzeCreateVoxelArray::shared(true);
+    SMeshRequest request;
+    request.box = CIntBox(0, 0, 0, 8, 8, 8);
+    auto run = [&] {
+        EXPECT_TRUE(mesher->reset(root(), nullptr, request));
+        mesher->setFinished(nullptr, true);
+    };
+    run();
+    // A block hands out exactly 8096 zero masks; the next comes from a new
+    // block.
+    std::set<SFlagVoxelInfo*> masks;
+    for (int i = 0; i < CFlagCreateInfos::kMaskCount; ++i) {
+        SFlagVoxelInfo* m = mesher->getFaceFlags(CIVector3(i, 0, 0));
+        EXPECT_EQ(m->m_faceMask, 0u);
+        m->m_faceMask = 0xFFu;
+        masks.insert(m);
+    }
+    EXPECT_EQ(mesher->m_flagPool.size(), 1u);
+    EXPECT_EQ(mesher->getFaceFlags(CIVector3(3, 0, 0))->m_faceMask, 0xFFu); // found again
+    SFlagVoxelInfo* next = mesher->getFaceFlags(CIVector3(0, 1, 0));
+    EXPECT_EQ(mesher->m_flagPool.size(), 2u);
+    EXPECT_EQ(masks.count(next), 0u);
+
+    // Three positions of one hash (x + 23 y + 7 z = 373) in a new run: the
+    // first bucket, the second, the overflow map; all are found again.
+    run();
+    const CIVector3 same[3] = {CIVector3(23, 0, 50), CIVector3(0, 1, 50), CIVector3(2, 0, 53)};
+    for (int i = 0; i < 3; ++i)
+        mesher->getFaceFlags(same[i])->m_faceMask = uint32_t(i + 1);
+    EXPECT_EQ(mesher->m_faceFlags.getCount(), 2);
+    EXPECT_EQ(mesher->m_faceFlags.getOverflowCount(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(mesher->getFaceFlags(same[i])->m_faceMask, uint32_t(i + 1));
+
+    // 65001 runs: the generation restarts at 1 and a mask set before is
+    // never found again; the pool is reused, never grown.
+    for (int r = 0; r < 65001; ++r) {
+        run();
+        SFlagVoxelInfo* m = mesher->getFaceFlags(CIVector3(5, 5, 5));
+        ASSERT_EQ(m->m_faceMask, 0u) << r;
+        m->m_faceMask = 1u;
+    }
+    EXPECT_GE(mesher->m_faceFlags.getStamp(), 1);
+    EXPECT_LT(mesher->m_faceFlags.getStamp(), 65000);
+    EXPECT_EQ(mesher->m_flagPool.size(), 2u);
+    EXPECT_EQ(mesher->m_runStamp, 65003);
 }
 
 TEST_F(VoxelStorageTest, WaterQueryNormalisesTheFlowAndStaysOutOfTheSky)

@@ -90,6 +90,11 @@ COzeFarImageJob::COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVox
             CVoxelColumnRecord* record = segment ? segment->getColumn(x, z) : nullptr;
             if (!record || record->m_cells.width() != kEdge || record->m_cells.height() != kEdge)
                 continue;
+            if (record->isBusy()) {
+                copy.busy = true;
+                ++m_busyColumns;
+                continue;
+            }
             copy.present = true;
             copy.state = record->m_cells.getState();
             if (copy.state == 3) {
@@ -153,20 +158,18 @@ void COzeCreateMapJob::executeJob(int, int)
 {
     if (!m_bitmap)
         return;
+    // One pass over the columns (each unpacked once) gives the heights and
+    // the unlit colours; the light needs the neighbours' heights, so it
+    // follows in a second pass over the pixels.
     std::vector<float> heights(size_t(kSize) * kSize, 0.0f);
+    std::vector<CVector4> colours(size_t(kSize) * kSize);
     std::vector<TGenerationInfo> cells;
-    for (const SFarColumnCopy& column : m_columns)
-        columnHeights(cells, column, heights.data(), true);
-    auto H = [&](int x, int z) {
-        return heights[size_t(std::clamp(z, 0, kSize - 1)) * kSize + size_t(std::clamp(x, 0, kSize - 1))];
-    };
     const CVector4 water = m_palette && m_materialCount > 70 ? m_palette->getColour(70, 0, 0)
                                                                  : CVector4(0.1f, 0.2f, 0.5f, 1.0f);
-    CBitmapLock lock;
-    m_bitmap->lock(lock);
-    CVector4 row[kPixelsPerColumn];
     for (const SFarColumnCopy& column : m_columns) {
-        column.unpack(cells);
+        if (column.busy)
+            continue;
+        columnHeights(cells, column, heights.data(), true);
         for (int j = 0; j < kPixelsPerColumn; ++j) {
             const int pz = column.place.y * kPixelsPerColumn + j;
             for (int i = 0; i < kPixelsPerColumn; ++i) {
@@ -187,6 +190,24 @@ void COzeCreateMapJob::executeJob(int, int)
                         colour.y += m.y;
                         colour.z += m.z;
                     }
+                colours[size_t(pz) * kSize + size_t(px)] = colour;
+            }
+        }
+    }
+    auto H = [&](int x, int z) {
+        return heights[size_t(std::clamp(z, 0, kSize - 1)) * kSize + size_t(std::clamp(x, 0, kSize - 1))];
+    };
+    CBitmapLock lock;
+    m_bitmap->lock(lock);
+    CVector4 row[kPixelsPerColumn];
+    for (const SFarColumnCopy& column : m_columns) {
+        if (column.busy)
+            continue;
+        for (int j = 0; j < kPixelsPerColumn; ++j) {
+            const int pz = column.place.y * kPixelsPerColumn + j;
+            for (int i = 0; i < kPixelsPerColumn; ++i) {
+                const int px = column.place.x * kPixelsPerColumn + i;
+                const CVector4& colour = colours[size_t(pz) * kSize + size_t(px)];
                 const float h = H(px, pz);
                 const CVector3 n = pixelNormal(h, H(px + 1, pz), H(px - 1, pz), H(px, pz + 1), H(px, pz - 1), nullptr);
                 const float s = n.x * -0.40824828f + n.y * 0.81649655f + n.z * -0.40824828f;
@@ -204,6 +225,8 @@ void COzeCreateMapJob::finishJob()
 {
     if (m_bitmap && m_done)
         m_bitmap->notifyChanged();
+    if (m_done && m_busyColumns > 0 && m_far)
+        m_far->m_mapCurrent = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -228,66 +251,64 @@ void COzeCreateMeshTextureJob::executeJob(int, int)
     m_heights.assign(size_t(kSize) * kSize, 0);
     m_normals.assign(size_t(kSize) * kSize * 3, 0);
     m_columnRanges.assign(m_columns.size(), CIVector2(16384, 0));
+    // One pass over the columns (each unpacked once) gives the heights, the
+    // height ranges and the colours (written at once); the normals need the
+    // neighbours' heights and follow in a pass over the pixels.
+    CBitmapLock lock;
+    if (m_bitmap)
+        m_bitmap->lock(lock);
     std::vector<TGenerationInfo> cells;
+    CVector4 row[kPixelsPerColumn];
     for (size_t k = 0; k < m_columns.size(); ++k) {
         const SFarColumnCopy& column = m_columns[k];
         column.unpack(cells);
         int low = 16384, high = 0;
-        for (int j = 0; j < kPixelsPerColumn; ++j)
+        for (int j = 0; j < kPixelsPerColumn; ++j) {
+            const int pz = column.place.y * kPixelsPerColumn + j;
             for (int i = 0; i < kPixelsPerColumn; ++i) {
+                const int px = column.place.x * kPixelsPerColumn + i;
                 int sum = 0;
+                CVector4 colour(0, 0, 0, 0);
                 for (int b = 0; b < 4; ++b)
                     for (int a = 0; a < 4; ++a) {
-                        const int h = int(cells[size_t(i * 4 + a) * kEdge + size_t(j * 4 + b)].topHeight());
+                        const TGenerationInfo& c = cells[size_t(i * 4 + a) * kEdge + size_t(j * 4 + b)];
+                        const int h = int(c.topHeight());
                         sum += h;
                         low = std::min(low, h);
                         high = std::max(high, h);
+                        const CVector4 m = materialColour(c, px, pz);
+                        colour.x += m.x;
+                        colour.y += m.y;
+                        colour.z += m.z;
                     }
                 const double value = double(sum) / 16.0 * 65535.0 / 4096.0;
-                const int px = column.place.x * kPixelsPerColumn + i, pz = column.place.y * kPixelsPerColumn + j;
                 m_heights[size_t(pz) * kSize + size_t(px)] = uint16_t(std::clamp(int(value), 0, 65535));
+                row[i] = CVector4(colour.x / 16.0f, colour.y / 16.0f, colour.z / 16.0f, 1.0f);
             }
+            if (m_bitmap && !column.busy)
+                writePixelSpan(lock, row, kSize - 1 - pz, column.place.x * kPixelsPerColumn, kPixelsPerColumn, 0);
+        }
         m_columnRanges[k] = CIVector2(low, high);
     }
     if (!m_bitmap)
         return;
-    CBitmapLock lock;
-    m_bitmap->lock(lock);
-    CVector4 row[kPixelsPerColumn];
-    for (const SFarColumnCopy& column : m_columns) {
-        column.unpack(cells);
-        for (int m = 0; m < kPixelsPerColumn; ++m) {
-            const int Z = column.place.y * kPixelsPerColumn + m;
-            for (int u = 0; u < kPixelsPerColumn; ++u) {
-                const int X = column.place.x * kPixelsPerColumn + u;
-                CVector4 colour(0, 0, 0, 0);
-                for (int b = 0; b < 4; ++b)
-                    for (int a = 0; a < 4; ++a) {
-                        const CVector4 c = materialColour(cells[size_t(u * 4 + a) * kEdge + size_t(m * 4 + b)], X, Z);
-                        colour.x += c.x;
-                        colour.y += c.y;
-                        colour.z += c.z;
-                    }
-                row[u] = CVector4(colour.x / 16.0f, colour.y / 16.0f, colour.z / 16.0f, 1.0f);
-                const float h = heightOf(m_heights, X, Z);
-                bool degenerate = false;
-                const CVector3 n = pixelNormal(h, heightOf(m_heights, X + 1, Z), heightOf(m_heights, X - 1, Z),
-                                               heightOf(m_heights, X, Z + 1), heightOf(m_heights, X, Z - 1),
-                                               &degenerate);
-                uint8_t* out = &m_normals[(size_t(Z) * kSize + size_t(X)) * 3];
-                if (degenerate) {
-                    out[0] = 127;
-                    out[1] = 255;
-                    out[2] = 127;
-                } else {
-                    out[0] = uint8_t(std::clamp(int((n.x + 1.0f) * 127.5f), 0, 255));
-                    out[1] = uint8_t(std::clamp(int((n.y + 1.0f) * 127.5f), 0, 255));
-                    out[2] = uint8_t(std::clamp(int((n.z + 1.0f) * 127.5f), 0, 255));
-                }
+    for (int Z = 0; Z < kSize; ++Z)
+        for (int X = 0; X < kSize; ++X) {
+            const float h = heightOf(m_heights, X, Z);
+            bool degenerate = false;
+            const CVector3 n = pixelNormal(h, heightOf(m_heights, X + 1, Z), heightOf(m_heights, X - 1, Z),
+                                           heightOf(m_heights, X, Z + 1), heightOf(m_heights, X, Z - 1), &degenerate);
+            uint8_t* out = &m_normals[(size_t(Z) * kSize + size_t(X)) * 3];
+            if (degenerate) {
+                out[0] = 127;
+                out[1] = 255;
+                out[2] = 127;
+            } else {
+                out[0] = uint8_t(std::clamp(int((n.x + 1.0f) * 127.5f), 0, 255));
+                out[1] = uint8_t(std::clamp(int((n.y + 1.0f) * 127.5f), 0, 255));
+                out[2] = uint8_t(std::clamp(int((n.z + 1.0f) * 127.5f), 0, 255));
             }
-            writePixelSpan(lock, row, kSize - 1 - Z, column.place.x * kPixelsPerColumn, kPixelsPerColumn, 0);
         }
-    }
     m_bitmap->unlock(lock);
     m_done = true;
 }
@@ -297,10 +318,19 @@ void COzeCreateMeshTextureJob::finishJob()
     if (!m_done || !m_far)
         return;
     m_far->allocateArrays();
-    for (int j = 0; j < kSize; ++j)
-        for (int i = 0; i < kSize; ++i)
-            m_far->m_heights.get(i, j) = m_heights[size_t(j) * kSize + size_t(i)];
-    std::memcpy(m_far->m_normals.getData(), m_normals.data(), m_normals.size());
+    for (const SFarColumnCopy& column : m_columns) {
+        if (column.busy)
+            continue;
+        for (int j = column.place.y * kPixelsPerColumn; j < (column.place.y + 1) * kPixelsPerColumn; ++j) {
+            const int i0 = column.place.x * kPixelsPerColumn;
+            for (int i = i0; i < i0 + kPixelsPerColumn; ++i)
+                m_far->m_heights.get(i, j) = m_heights[size_t(j) * kSize + size_t(i)];
+            const size_t at = (size_t(j) * kSize + size_t(i0)) * 3;
+            std::memcpy(m_far->m_normals.getData() + at, m_normals.data() + at, size_t(kPixelsPerColumn) * 3);
+        }
+    }
+    if (m_busyColumns > 0)
+        m_far->m_meshTextureCurrent = false;
     COzeBigSegment* segment = m_far->m_root ? m_far->m_root->getBigSegment(m_far->m_index) : nullptr;
     for (const SFarColumnCopy& column : m_columns) {
         CVoxelColumnRecord* record = segment ? segment->getColumn(column.place.x, column.place.y) : nullptr;

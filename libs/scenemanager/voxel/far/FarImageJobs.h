@@ -11,6 +11,12 @@
 // work was done. The far material colours are read from an unchanging copy
 // (CFarMaterialPalette) that the job takes from the controller when it is
 // made, never from the controller itself.
+//
+// A column record that is busy (being generated) when the job is made is
+// left out: its pixels, heights and height range keep what they were, and
+// finishJob marks the image as no longer current, so that it is made again.
+// The job holds its far data counted; owners release jobs on the main
+// thread, where the count lives.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +41,8 @@ struct SFarColumnCopy {
     std::vector<uint8_t> bytes;
     int state = 0;
     bool present = false;
+    // The record was busy: nothing of this column is written.
+    bool busy = false;
     CIVector2 place; // local column (0..7, 0..7)
     // Unpacks into 128 x 128 records (get(x, z) = x * 128 + z); zeros for a
     // column never filled or damaged bytes.
@@ -45,7 +53,9 @@ class COzeFarImageJob : public CBaseJob {
 public:
     ~COzeFarImageJob() override;
     bool isDone() const { return m_done; }
-    COzeFarData* getFarData() const { return m_far; }
+    COzeFarData* getFarData() const { return m_far.get(); }
+    // Columns left out because their records were busy.
+    int getBusyColumnCount() const { return m_busyColumns; }
 
 protected:
     COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVoxelWorldController* controller,
@@ -55,8 +65,9 @@ protected:
                        bool withWater) const;
     CVector4 materialColour(const TGenerationInfo& cell, int px, int pz) const;
 
-    COzeFarData* m_far;
+    qel_refptr<COzeFarData> m_far;
     std::vector<SFarColumnCopy> m_columns;
+    int m_busyColumns = 0;
     // Null without a controller (grey 0.66 everywhere).
     std::shared_ptr<const CFarMaterialPalette> m_palette;
     int m_materialCount = 1;

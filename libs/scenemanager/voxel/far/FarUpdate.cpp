@@ -148,7 +148,9 @@ bool updateFarData(COzeRootNode* root, const CIVector2& column)
     CVoxelColumnRecord* record =
         segment ? segment->getColumn(column.x - segmentIndex.x * perSegment, column.y - segmentIndex.y * perSegment)
                 : nullptr;
-    if (!record)
+    // A busy record is being written: it is refreshed later (it stays
+    // changed).
+    if (!record || record->isBusy())
         return false;
     for (int k = 0; k < 16; ++k)
         if (CVoxelHeightSegment* block = record->getHeightSegment(k))

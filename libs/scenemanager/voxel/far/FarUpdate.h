@@ -43,7 +43,8 @@ private:
 };
 
 // Refreshes the column record of column (cx, cz) (128-voxel units): nothing
-// when the record is missing or one of its height segments is not idle;
+// when the record is missing or busy, or one of its height segments is not
+// idle;
 // otherwise the cells are unpacked, every overlapping big segment is walked,
 // the four height-range fields are written, the cells packed again (state
 // 3) and the changed flag cleared. True when refreshed.

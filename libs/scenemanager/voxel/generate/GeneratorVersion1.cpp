@@ -1,36 +1,31 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Log.h"
 #include "math/Noise.h"
 #include "voxel/generate/ClimateTables.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 #include "voxel/world/ClimateFields.h"
 #include "voxel/world/GeneratorCache.h"
+#include "voxel/world/OstrelController.h"
 
-namespace {
-
-constexpr float kPi = 3.1415927f;
-
-inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
-inline float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
-
-// Whether lo <= h <= hi.
-inline bool within(float h, float lo, float hi) { return h >= lo && h <= hi; }
-
-} // namespace
+using generator_math::clamp01;
+using generator_math::clampTo;
+using generator_math::kPi;
+using generator_math::within;
 
 CGeneratorVersion1::CGeneratorVersion1(const COstrelController* controller, const SGeneratorWorld& world)
     : m_controller(controller), m_world(world)
 {
 }
 
-void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutput* out, TGenerationInfo* column,
-                                        CGeneratorCache* cache) const
+void CGeneratorVersion1::generateSoilAndClimate(const TGeneratorInput* in, TGeneratorSliceOutput* out,
+                                                TGenerationInfo* column, CGeneratorCache* cache) const
 {
     const float x = in->position.x;
     const float z = in->position.z;
-    const CClimaControl& tables = climaControl();
     column->setColumnReady(true);
 
     // Soil depth.
@@ -49,12 +44,19 @@ void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutp
     out->climate = climateSunPosition(p, in->inverseHalfWidth, *cache);
     out->moisture = climateVegetationLevel(p, *cache);
     column->setMoistureBits(out->moisture >= 1.0f ? 63u : static_cast<uint32_t>(63.0f * out->moisture));
+}
+
+void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutput* out, TGenerationInfo* column,
+                                        CGeneratorCache* cache) const
+{
+    const float x = in->position.x;
+    const float z = in->position.z;
+    const CClimaControl& tables = climaControl();
+    generateSoilAndClimate(in, out, column, cache);
 
     // Warp.
-    const float A = clamp01(cache->noise20.sum(CVector3(x / 128.0f, 5.0f, z / 128.0f), 0.5f));
-    const float B = clamp01(cache->noise21.sum(CVector3(x / 32.0f, 6.0f, z / 32.0f), 0.5f));
-    const float xw = x + 768.0f * std::cos(kPi * (A - 0.5f));
-    const float zw = z + 32.0f * std::cos(kPi * (B - 0.5f));
+    const CVector2 warped = generator_math::warpedPosition(x, z, cache->noise20, cache->noise21);
+    const float xw = warped.x, zw = warped.y;
     in->position.x = xw;
     in->position.z = zw;
 
@@ -107,15 +109,15 @@ void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutp
     out->heightTop = out->height + 1.0f;
 }
 
-void CGeneratorVersion1::calcHeight(TGeneratorInput* in, const TGeneratorSliceOutput* column, int* type,
-                                    CGeneratorCache* cache) const
+bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSliceOutput* column, int* type,
+                                   CGeneratorCache* cache) const
 {
     const TClimateValues& cv = column->climateValues;
     const float x = in->position.x, y = in->position.y, z = in->position.z;
     *type = btAir;
     const float a = in->withCover ? cv.coverValue : 0.0f;
     if (y >= a + column->heightTop)
-        return;
+        return false;
 
     // Solidity of the terrain and of the terrain with its cover.
     const float sf = column->soilFactor;
@@ -175,9 +177,18 @@ void CGeneratorVersion1::calcHeight(TGeneratorInput* in, const TGeneratorSliceOu
     // Bedrock.
     if (y <= 1.0f) {
         *type = btVisibleNeutronium;
-        return;
+        return false;
     }
+    return true;
+}
 
+void CGeneratorVersion1::calcHeight(TGeneratorInput* in, const TGeneratorSliceOutput* column, int* type,
+                                    CGeneratorCache* cache) const
+{
+    if (!solidType(in, column, type, cache))
+        return;
+    const TClimateValues& cv = column->climateValues;
+    const float x = in->position.x, y = in->position.y, z = in->position.z;
     // Ores and other stone.
     if (*type != btStone || cache->surfaceDetail == 0)
         return;
@@ -221,9 +232,36 @@ void CGeneratorVersion1::calcHeight(TGeneratorInput* in, const TGeneratorSliceOu
         *type = btPetroleum;
 }
 
+namespace {
+
+// Why a generator cannot run with the world's values; null when it can.
+const char16_t* worldRefusal(const SGeneratorWorld& w)
+{
+    if (w.meter <= 0 || !(w.voxelSize > 0.0f) || !std::isfinite(w.voxelSize))
+        return u"its voxels per metre are not a positive number";
+    if (!(w.worldHeight > 0.0f) || !std::isfinite(w.worldHeight))
+        return u"its height is not a positive number";
+    if (!(w.waterPosition >= 0.0f && w.waterPosition <= w.worldHeight))
+        return u"its water position lies outside its height";
+    if (!(w.halfWidth > 0.0f) || !std::isfinite(w.halfWidth))
+        return u"its half width is not a positive number";
+    return nullptr;
+}
+
+} // namespace
+
 qel_refptr<CBaseGenerator> createTerrainGenerator(const COstrelController* controller, const SGeneratorWorld& world)
 {
+    if (world.generatorVersion < 1 || world.generatorVersion > 3)
+        return qel_refptr<CBaseGenerator>();
+    if (const char16_t* why = worldRefusal(world)) {
+        qelLogLine(CQelString(u"No terrain generator for the world: ") + why);
+        return qel_refptr<CBaseGenerator>();
+    }
     if (world.generatorVersion == 1)
         return qel_refptr<CBaseGenerator>(new CGeneratorVersion1(controller, world));
-    return qel_refptr<CBaseGenerator>();
+    if (world.generatorVersion == 2)
+        return qel_refptr<CBaseGenerator>(new CGeneratorVersion2(controller, world));
+    return qel_refptr<CBaseGenerator>(
+        new CGeneratorVersion3(controller, world, controller ? controller->getUserMap() : nullptr));
 }

@@ -13,7 +13,6 @@ constexpr int32_t kNeedsUpdate = 0x0001;
 constexpr int32_t kKeptOut = 0x0008;
 // Any flag from 0x0020 up.
 constexpr int32_t kMeshFlags = 0xFFE0;
-constexpr int32_t kSurfaceOrFace = 0x0060;
 
 int edgeOf(const STraverseNodeInfo* info)
 {
@@ -205,11 +204,12 @@ void COzeEraseTempDataVoxelArray::processNode(CSysIProperty* node, STraverseNode
     const int edge = edgeOf(info);
     if (edge < 2)
         return;
-    if (edge <= 8)
-        node->m_tempData = nullptr;
+    // Node meshes sit at edges 2, 4 (water) and 8, and on uniform nodes
+    // above them.
+    node->m_tempData = nullptr;
     if (edge == 2)
         return;
-    filterChildMask(m_box, info, kSurfaceOrFace);
+    filterChildMask(m_box, info, kMeshFlags);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,8 +30,9 @@ class COzeUpdateList;
 // every other kind.
 qel_refptr<COzeOctreeTraverse> createFlagJob(const SVoxelJobRequest& request);
 
-// Shared by the flag visitors: the box, and leaves that always let their
-// property trees be walked.
+// Shared by the flag visitors and the read-only query visitors (water, fire,
+// debug paint): the box, and leaves that always let their property trees be
+// walked.
 class COzeFlagTraverse : public COzeOctreeTraverse {
 public:
     explicit COzeFlagTraverse(const CIntBox& box) : m_box(box) {}
@@ -88,8 +89,9 @@ public:
     int32_t m_mask = 0;
 };
 
-// Releases the mesh data of the property nodes of edge 8, 4 and 2 in the
-// box, walking only where flags from 0x0020 up show mesh data.
+// Releases the mesh data of the property nodes in the box (edges 8, 4 and 2,
+// and uniform nodes above), walking only where flags from 0x0020 up show
+// mesh data.
 class COzeEraseTempDataVoxelArray : public COzeFlagTraverse {
 public:
     explicit COzeEraseTempDataVoxelArray(const CIntBox& box);

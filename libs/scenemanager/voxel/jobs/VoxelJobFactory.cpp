@@ -1,16 +1,30 @@
 #include "voxel/jobs/VoxelJobFactory.h"
 
+#include "voxel/jobs/DebugPaintVoxelArray.h"
 #include "voxel/jobs/FlagJobs.h"
 #include "voxel/jobs/RecalcVoxelArray.h"
 #include "voxel/jobs/ReduceVoxelArray.h"
+#include "voxel/query/FireVoxelArray.h"
+#include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/mesh/TriangleReader.h"
+#include "voxel/mesh/VoxelMesher.h"
 #include "voxel/query/SuperSpeedRecalc.h"
+#include "voxel/query/WaterVoxelArray.h"
 #include "voxel/storage/RootNode.h"
+#include "voxel/world/OstrelController.h"
 
 CVoxelJobFactory& CVoxelJobFactory::instance()
 {
     static CVoxelJobFactory factory;
     return factory;
 }
+
+namespace {
+
+// World units per voxel of the request's world.
+float voxelSizeOf(const SVoxelJobRequest& request) { return request.root ? request.root->getVoxelSize() : 0.25f; }
+
+} // namespace
 
 qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& request)
 {
@@ -47,10 +61,34 @@ qel_refptr<COzeOctreeTraverse> CVoxelJobFactory::create(const SVoxelJobRequest& 
     case EVoxelJob::CollectNodes:
     case EVoxelJob::CreateUpdateList:
         return createFlagJob(request);
-    // Fire, water, triangles and debug drawing have no visitors yet.
+    case EVoxelJob::Fire:
+        return qel_refptr<COzeOctreeTraverse>(
+            new COzeFireVoxelArray(request.box, request.fireOutput, request.fireCapacity, voxelSizeOf(request)));
+    case EVoxelJob::Water:
+        return qel_refptr<COzeOctreeTraverse>(new COzeWaterVoxelArray(request.box, request.worldBox, request.point,
+                                                                      voxelSizeOf(request), request.water));
+    case EVoxelJob::DebugPaint:
+        return qel_refptr<COzeOctreeTraverse>(new COzeDebugPaintVoxelArray(
+            request.box, request.worldBox, request.controller, request.target, request.value, voxelSizeOf(request)));
+    case EVoxelJob::Triangles:
+    case EVoxelJob::TrianglesFull: {
+        auto* controller = dynamic_cast<COstrelController*>(request.controller);
+        CVoxelRenderBlocks* terrain = controller ? controller->getTerrain() : nullptr;
+        const CBox query(request.worldBox.m_min - request.point, request.worldBox.m_max - request.point);
+        if (request.kind == EVoxelJob::TrianglesFull)
+            return qel_refptr<COzeOctreeTraverse>(new COzeTriangleVoxelArray<true>(
+                request.root, controller, terrain, request.box, query, request.point, request.receiver));
+        return qel_refptr<COzeOctreeTraverse>(new COzeTriangleVoxelArray<false>(
+            request.root, controller, terrain, request.box, query, request.point, request.receiver));
+    }
     default:
         return nullptr;
     }
+}
+
+qel_refptr<COzeCreateVoxelArray> CVoxelJobFactory::createMesher(bool)
+{
+    return qel_refptr<COzeCreateVoxelArray>(new COzeMeshVoxelArray());
 }
 
 void installVoxelJobFactory()

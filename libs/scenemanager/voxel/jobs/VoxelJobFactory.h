@@ -11,6 +11,8 @@ public:
     static CVoxelJobFactory& instance();
 
     qel_refptr<COzeOctreeTraverse> create(const SVoxelJobRequest& request) override;
+    // The meshing subclass of the shared mesher (voxel/mesh/VoxelMesher.h).
+    qel_refptr<COzeCreateVoxelArray> createMesher(bool immediate) override;
 };
 
 // Installs the factory with COzeRootNode::setJobFactory.

@@ -88,12 +88,12 @@ CQelString CQel3DMeshDataJob::blockSuffix(const CIVector3& b)
 
 void CQel3DMeshDataJob::startMesh()
 {
-    std::vector<SMeshEntry> entries;
-    entries.push_back(SMeshEntry{0, 0, m_solidPainter.get()});
+    std::vector<SOzeCreateInfo> bindings;
+    bindings.push_back(SOzeCreateInfo{m_solidPainter.get(), 0});
     if (m_buildLevels)
         for (int i = 0; i < kReducedLevels; ++i)
-            entries.push_back(SMeshEntry{0, i + 1, m_levels[i].get()});
-    const SMeshEntry water{0, 0, m_waterPainter.get()};
+            bindings.push_back(SOzeCreateInfo{m_levels[i].get(), i + 1});
+    const SOzeCreateInfo water{m_waterPainter.get(), 0};
 
     COstrelController* controller = getController();
     CVoxelStorage* storage = controller ? controller->getStorage() : nullptr;
@@ -104,7 +104,7 @@ void CQel3DMeshDataJob::startMesh()
     }
     if (!storage)
         return;
-    m_result = storage->createMesh(storage->getBlockBox(m_block), entries, water, uint8_t(m_synchronous),
+    m_result = storage->createMesh(storage->getBlockBox(m_block), bindings, water, m_synchronous,
                                    m_mesherOption != 0, m_synchronous);
 }
 

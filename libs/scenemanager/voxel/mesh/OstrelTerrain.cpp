@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <bit>
 
+#include "containers/Array3DYContainer.h"
 #include "port/SystemPort.h"
 #include "scene/Mesh.h"
 #include "scenegraph/World.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/MeshDataJob.h"
+#include "voxel/jobs/DebugPaintVoxelArray.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/SegmentData.h"
 
@@ -207,12 +210,39 @@ void CTerrainCreatorListener::setBlockFullDetail(const CIVector3& block, bool fu
 // ---------------------------------------------------------------------------
 // COstrelTerrain
 
+namespace {
+
+// The world's debug view over the controller's storage.
+class CTerrainVoxelDebug : public CWorldVoxelDebug {
+public:
+    explicit CTerrainVoxelDebug(COstrelController* controller) : m_controller(controller) {}
+    ReferenceQelOB* createVoxelCache() override { return new Array3DYContainer<TOstrelData>(); }
+    void collectDebugNodes(const CBox& box, CQelCanvas* canvas, ReferenceQelOB* cache, int32_t waterLayer) override
+    {
+        CVoxelStorage* storage = m_controller->getStorage();
+        if (!storage || !canvas)
+            return;
+        CVoxelDebugCanvas target(canvas);
+        storage->debugPaint(box, &target, dynamic_cast<Array3DYContainer<TOstrelData>*>(cache), waterLayer);
+    }
+    // Everything was drawn while collecting.
+    void paintDebugNodes(CQelCanvas*, ReferenceQelOB*) override {}
+
+private:
+    COstrelController* m_controller;
+};
+
+} // namespace
+
 COstrelTerrain::COstrelTerrain(CGroup* group, CWorld* world, CVertices* vertices, COstrelController* controller)
     : C3DPersistent(group, world, vertices), m_controller(controller)
 {
     if (world)
         world->setVoxelTerrain(this);
     if (controller) {
+        m_debug = std::make_unique<CTerrainVoxelDebug>(controller);
+        if (world)
+            world->setVoxelController(m_debug.get());
         controller->setTerrain(this);
         if (auto* storage = dynamic_cast<COzeVoxelStorage*>(controller->getStorage()))
             m_voxelRoot = storage->getRoot();
@@ -241,6 +271,8 @@ COstrelTerrain::~COstrelTerrain()
     }
     if (CWorld* world = getWorld(); world && world->getVoxelTerrain() == this)
         world->setVoxelTerrain(nullptr);
+    if (CWorld* world = getWorld(); world && m_debug && world->getVoxelController() == m_debug.get())
+        world->setVoxelController(nullptr);
 }
 
 void COstrelTerrain::intersectRay(SRayRecord* ray, CGroup* parent)
@@ -300,8 +332,13 @@ void COstrelTerrain::setBlockFullDetail(const CIVector3& block, bool fullDetail)
 
 void COstrelTerrain::clearBlock(const CIVector3& block)
 {
-    if (COstrelBlockData* data = getBlockData(block))
-        data->clear();
+    COstrelBlockData* data = getBlockData(block);
+    if (!data)
+        return;
+    data->clear();
+    // The octree's node meshes name ranges of the painters just dropped.
+    if (CVoxelStorage* storage = m_controller ? m_controller->getStorage() : nullptr)
+        storage->eraseTempData(storage->getBlockBox(block), true);
 }
 
 qel_refptr<CBaseOstrelJob> COstrelTerrain::createBlockJob(COstrelController* controller, const CIVector3& block,

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     CStdOstrelPainter* getWaterPainter();
     CStdOstrelPainter* findSolidPainter() const { return m_solidPainter.get(); }
     CStdOstrelPainter* findWaterPainter() const { return m_waterPainter.get(); }
+    CStdOstrelPainter* meshPainter(bool water) const override
+    {
+        return water ? m_waterPainter.get() : m_solidPainter.get();
+    }
     // The solid mesh always draws its first level (true) or by distance.
     // Nothing without a solid mesh.
     void setFullDetail(bool fullDetail);
@@ -173,11 +178,14 @@ private:
     COstrelTerrain* m_terrain;
 };
 
+class CWorldVoxelDebug;
+
 class COstrelTerrain : public C3DPersistent, public CVoxelRenderBlocks {
 public:
     // Registers itself as the world's voxel terrain (world may be null) and
-    // as the controller's terrain, and installs its listener as the
-    // controller's (releasing any previous one).
+    // as the controller's terrain, installs its listener as the controller's
+    // (releasing any previous one) and its debug view as the world's voxel
+    // controller.
     COstrelTerrain(CGroup* group, CWorld* world, CVertices* vertices, COstrelController* controller);
     // Removes its listener and releases the segment infos of the loaded
     // columns it made them for.
@@ -208,11 +216,18 @@ public:
     COstrelController* getController() const { return m_controller.get(); }
     COzeRootNode* getVoxelRoot() const { return m_voxelRoot; }
     CTerrainCreatorListener* getListener() const { return m_listener.get(); }
+    // The world's debug view of the voxels: collecting draws, through the
+    // storage's debug paint on the canvas, the flagged voxels and flowing
+    // water of the box (the water layer is the body drawn, -1 all) and the
+    // locked boxes; the cache is the voxel array it fills. Null without a
+    // controller.
+    CWorldVoxelDebug* getVoxelDebug() const { return m_debug.get(); }
 
 private:
     qel_refptr<COstrelController> m_controller;
     COzeRootNode* m_voxelRoot = nullptr;
     qel_refptr<CTerrainCreatorListener> m_listener;
+    std::unique_ptr<CWorldVoxelDebug> m_debug;
     // The columns whose segment info this terrain made.
     std::set<std::pair<int32_t, int32_t>> m_columns;
 };

@@ -21,6 +21,12 @@ bool voxelRayTriangle(SVoxelRayRecord& ray, const CVector3& a, const CVector3& b
     return true;
 }
 
+CIVector3 renderBlockKey(const CIVector3& voxel, int blockHeight)
+{
+    return CIVector3(floorDiv(voxel.x, 128), floorDiv(voxel.y, blockHeight > 0 ? blockHeight : 1),
+                     floorDiv(voxel.z, 128));
+}
+
 namespace {
 
 constexpr float kPlaneTolerance = 0.001f;
@@ -299,9 +305,7 @@ bool RayWalk::meshTest(int level, const CIntBox& vb, CTemporaryData* data)
         return level == 3;
     }
     if (level == 6 && m_context.renderBlocks) {
-        const int h = m_root->getSegmentEdgeY() / 16;
-        const CIVector3 block(floorDiv(vb.m_min.x, 128), floorDiv(vb.m_min.y, h > 0 ? h : 1),
-                              floorDiv(vb.m_min.z, 128));
+        const CIVector3 block = renderBlockKey(vb.m_min, m_root->getSegmentEdgeY() / 16);
         m_ray.cachedBlock = m_context.renderBlocks->getBlockData(block);
         m_ray.cachedBlockMesh = m_ray.cachedBlock ? &m_ray.cachedBlock->m_mesh : nullptr;
     }

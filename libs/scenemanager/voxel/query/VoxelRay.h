@@ -40,11 +40,26 @@ struct SVoxelBlockMesh {
     std::vector<SVoxelMeshPart> parts;
 };
 
+class CStdOstrelPainter;
+
 // The render block of one terrain block.
 class CVoxelRenderBlock : public ReferenceQelOB {
 public:
+    // The painter whose pools hold the block's solid (or water) triangles;
+    // null when it has none.
+    virtual CStdOstrelPainter* meshPainter(bool /*water*/) const { return nullptr; }
+
     SVoxelBlockMesh m_mesh;
 };
+
+// The render block key of a voxel: (floor(x / 128), floor(y / blockHeight),
+// floor(z / 128)), blockHeight being a sixteenth of the octree cubes' edge.
+CIVector3 renderBlockKey(const CIVector3& voxel, int blockHeight);
+// The code of a render block key handed to triangle receivers.
+inline int32_t renderBlockCode(const CIVector3& key)
+{
+    return int32_t((uint32_t(key.x + 128) << 16) | (uint32_t(key.y + 128) << 8) | uint32_t(key.z + 128));
+}
 
 // What mesh-mode rays need of the terrain: its render block of a block
 // index (made on first use). The terrain renderer implements it

@@ -227,11 +227,12 @@ void COzeVoxelStorage::createUpdateList(CVoxelCellSet* cells, const CIntBox& box
         m_root->createUpdateList(cells, box, value, mode);
 }
 
-qel_refptr<COzeOctreeTraverse> COzeVoxelStorage::createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
-                                                            const SMeshEntry& pair, uint8_t flagByte,
-                                                            bool lastPassOnly, bool immediate)
+qel_refptr<COzeOctreeTraverse> COzeVoxelStorage::createMesh(const CIntBox& box,
+                                                            const std::vector<SOzeCreateInfo>& bindings,
+                                                            const SOzeCreateInfo& water, bool useFlags,
+                                                            bool waterOnly, bool immediate)
 {
-    return m_root ? m_root->createMesh(box, entries, pair, flagByte, lastPassOnly, immediate) : nullptr;
+    return m_root ? m_root->createMesh(box, bindings, water, useFlags, waterOnly, immediate) : nullptr;
 }
 
 bool COzeVoxelStorage::runBackgroundTraversal(int32_t steps, double seconds)
@@ -336,10 +337,10 @@ CBox COzeVoxelStorage::voxelBoxToWorldBox(const CIntBox& box)
 
 CIntBox COzeVoxelStorage::getLoadedVoxelBox() { return m_loadedBox; }
 
-void COzeVoxelStorage::spreadFire(const CIntBox& box, std::vector<CVector4>* output)
+void COzeVoxelStorage::spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity)
 {
     if (m_root)
-        m_root->spreadFire(box, output);
+        m_root->spreadFire(box, output, capacity);
 }
 
 // ---------------------------------------------------------------------------

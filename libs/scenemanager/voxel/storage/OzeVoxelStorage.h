@@ -65,8 +65,8 @@ public:
     CIVector2 columnToBigSegment(const CIVector2& column) override;
     void listBigSegments(std::vector<CIVector2>& list) override;
     void createUpdateList(CVoxelCellSet* cells, const CIntBox& box, int value, int mode) override;
-    qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
-                                              const SMeshEntry& pair, uint8_t flagByte, bool lastPassOnly,
+    qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SOzeCreateInfo>& bindings,
+                                              const SOzeCreateInfo& water, bool useFlags, bool waterOnly,
                                               bool immediate) override;
     bool runBackgroundTraversal(int32_t steps, double seconds) override;
     bool isMesherIdle() override;
@@ -86,7 +86,7 @@ public:
     CBox voxelToWorldBox(const CIVector3& voxel) override;
     CBox voxelBoxToWorldBox(const CIntBox& box) override;
     CIntBox getLoadedVoxelBox() override;
-    void spreadFire(const CIntBox& box, std::vector<CVector4>* output) override;
+    void spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity) override;
 
 private:
     qel_refptr<COzeRootNode> m_root;

@@ -141,6 +141,8 @@ COzeRootNode::~COzeRootNode()
         m_waterCalculator->m_root = nullptr;
     if (m_triCallback)
         m_triCallback->m_root = nullptr;
+    // A mesher run over this root ends with it.
+    COzeCreateVoxelArray::forgetRoot(this);
     // Columns outer, rows inner: circuits first, then the big segment with
     // its top node detached.
     for (int i = 0; i < m_gridWidth; ++i)

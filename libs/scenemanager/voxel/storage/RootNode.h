@@ -220,10 +220,12 @@ public:
                                                 bool immediate);
     qel_refptr<COzeOctreeTraverse> eraseTempData(const CIntBox& box, bool immediate);
     void createUpdateList(CVoxelCellSet* cells, const CIntBox& box, int value, int mode);
-    qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
-                                              const SMeshEntry& pair, uint8_t flagByte, bool lastPassOnly,
+    qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SOzeCreateInfo>& bindings,
+                                              const SOzeCreateInfo& water, bool useFlags, bool waterOnly,
                                               bool immediate);
-    void spreadFire(const CIntBox& box, std::vector<CVector4>* output);
+    // Lists the burning voxels of the box into output while it holds fewer
+    // than capacity entries.
+    void spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity);
     void debugPaint(const CBox& worldBox, CVoxelDebugTarget* target, Array3DYContainer<TOstrelData>* container,
                     int value);
     // Returns false when the box lies above the world (nothing written).

@@ -77,16 +77,16 @@ public:
     virtual ~CVoxelDebugTarget() = default;
     virtual void setColour(float r, float g, float b) = 0;
     virtual void drawBox(const CBox& box) = 0;
+    virtual void drawLine(const CVector3& from, const CVector3& to) = 0;
     virtual void endBatch() = 0;
 };
 
-// One painter binding of the mesher: the painter (not owned) and the
-// detail level it meshes (second: log2 of the node edge it paints as single
-// cubes). first is a free tag word.
-struct SMeshEntry {
-    int32_t first = 0;
-    int32_t second = 0;
+// One painter binding of the mesher: the painter (not owned; a binding
+// without one paints nothing) and its level, log2 of the node edge it
+// meshes as single cubes (0: one voxel).
+struct SOzeCreateInfo {
     COstrelPainter* painter = nullptr;
+    int32_t level = 0;
 };
 
 enum class EVoxelJob : int {
@@ -129,8 +129,10 @@ struct SVoxelJobRequest {
     int mode = 0;
     int cellEdge = 8;
     qel_refptr<CVoxelCellSet> cellSet;
-    // Fire: (x, y, z, radius) per burning voxel.
+    // Fire: (centre x, y, z, edge) per burning voxel, appended while the
+    // list holds fewer than fireCapacity entries.
     std::vector<CVector4>* fireOutput = nullptr;
+    int fireCapacity = 0;
     // Water.
     CBox worldBox;
     CVector3 point;
@@ -138,19 +140,21 @@ struct SVoxelJobRequest {
     // Triangles: the physics layer's sender and the callback that asked.
     CTriSender* receiver = nullptr;
     CTriCallback* callback = nullptr;
-    // DebugPaint.
+    // DebugPaint (with worldBox, and value the water body, -1 for all).
     CVoxelDebugTarget* target = nullptr;
 };
 
-// The mesher's arguments (createMesh).
+// The mesher's arguments (createMesh): the bindings of the smooth and block
+// passes, the one water binding; useFlags: only node meshes whose summary
+// needs an update are rebuilt; waterOnly: the water pass alone.
 struct SMeshRequest {
     COzeRootNode* root = nullptr;
     CVoxelWorldController* controller = nullptr;
     CIntBox box;
-    std::vector<SMeshEntry> entries;
-    SMeshEntry pair;
-    uint8_t flagByte = 0;
-    bool lastPassOnly = false;
+    std::vector<SOzeCreateInfo> bindings;
+    SOzeCreateInfo water;
+    bool useFlags = false;
+    bool waterOnly = false;
 };
 
 class COzeVoxelJobFactory {

@@ -9,6 +9,7 @@
 #include "core/Report.h"
 #include "math/Numeric.h"
 #include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/query/VoxelRay.h"
 #include "voxel/storage/RootNode.h"
 
 namespace {
@@ -403,57 +404,107 @@ qel_refptr<COzeCreateVoxelArray>& COzeCreateVoxelArray::shared(bool immediate)
     return holder;
 }
 
+void COzeCreateVoxelArray::forgetRoot(const COzeRootNode* root)
+{
+    for (qel_refptr<COzeCreateVoxelArray>& mesher : s_meshers)
+        if (mesher && mesher->m_root == root) {
+            mesher->m_running = false;
+            mesher->m_root = nullptr;
+            mesher->m_controller = nullptr;
+        }
+}
+
 void COzeCreateVoxelArray::releaseShared()
 {
     s_meshers[0] = nullptr;
     s_meshers[1] = nullptr;
 }
 
-void COzeCreateVoxelArray::reset(COzeRootNode* root, CVoxelWorldController* controller, const SMeshRequest& request)
+bool COzeCreateVoxelArray::reset(COzeRootNode* root, CVoxelWorldController* controller, const SMeshRequest& request)
 {
-    COzeOctreeTraverse::setFinished(nullptr, false);
+    if (!QEL_ASSERT(isMainThread(), u"the voxel mesher runs on the main thread only"))
+        return false;
+    if (!QEL_ASSERT(!m_running, u"a voxel mesher is prepared while its run is still going"))
+        return false;
+    setFinished(nullptr, false);
+    m_running = true;
+    ++m_runCount;
     m_root = root;
     m_controller = controller;
-    m_flagByte = request.flagByte;
-    m_entries = request.entries;
+    m_useFlags = request.useFlags;
+    m_waterOnly = request.waterOnly;
+    m_runBindings = request.bindings;
+    m_bindings = request.bindings;
     m_box = request.box;
+    // The hash restarts its generation at 1 after 65000 and trims its store.
+    m_faceFlags.clear();
+    ++m_runStamp;
+    if (m_runStamp <= 0)
+        m_runStamp = 1;
+    m_pass = kPassSmooth;
+    m_waterBindings.clear();
+    if (request.water.painter)
+        m_waterBindings.push_back(request.water);
+    for (qel_refptr<CFlagCreateInfos>& block : m_flagPool)
+        if (block->m_used > 0) {
+            block->clearMasks();
+            block->m_used = 0;
+        }
+    m_flagBlock = 0;
+    if (m_waterOnly) {
+        m_bindings = m_waterBindings;
+        m_pass = kPassWater;
+    }
+    rebuildLevelTable();
+    return true;
+}
 
-    if (++m_runCounter >= kRunCounterWrap) {
-        m_runCounter = 0;
-        std::fill(m_cellTable.begin(), m_cellTable.end(), 0);
+void COzeCreateVoxelArray::rebuildLevelTable()
+{
+    for (SOzeCreateInfo*& entry : m_levelTable)
+        entry = nullptr;
+    m_minLevel = kNoLevel;
+    for (SOzeCreateInfo& b : m_bindings) {
+        if (b.level < 0 || b.level >= kLevelCount)
+            continue;
+        m_levelTable[b.level] = &b;
+        m_minLevel = std::min(m_minLevel, b.level);
     }
-    m_poolUsed = 0;
-    // A bit mask of 100, not a remainder.
-    const size_t poolLimit = (m_runCounter & 100) != 0 ? m_cellTable.size() : size_t(kPlainPoolLimit);
-    if (m_pool.size() > poolLimit)
-        m_pool.resize(poolLimit);
-    m_cellSet.clear();
-    ++m_generation;
-    m_cellIndex.clear();
-    m_entryIndex.clear();
-    m_smallestSecond = 32;
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const int32_t second = m_entries[i].second;
-        m_entryIndex.emplace(second, int32_t(i));
-        m_smallestSecond = i == 0 ? second : std::min(m_smallestSecond, second);
-    }
-    m_pass = 0;
-    m_outerBox = grown(request.box, 1);
+}
 
-    m_pairs.assign(1, request.pair);
-    if (request.lastPassOnly) {
-        m_entries = m_pairs;
-        m_pass = kLastPass;
-    }
+SFlagVoxelInfo* COzeCreateVoxelArray::getFaceFlags(const CIVector3& position)
+{
+    if (SFlagVoxelInfo** found = m_faceFlags.find(position))
+        return *found;
+    while (m_flagBlock < m_flagPool.size() && m_flagPool[m_flagBlock]->m_used >= CFlagCreateInfos::kMaskCount)
+        ++m_flagBlock;
+    if (m_flagBlock == m_flagPool.size())
+        m_flagPool.emplace_back(new CFlagCreateInfos());
+    CFlagCreateInfos& block = *m_flagPool[m_flagBlock];
+    SFlagVoxelInfo* mask = &block.m_masks[block.m_used++];
+    mask->m_faceMask = 0;
+    m_faceFlags.add(position, mask);
+    return mask;
 }
 
 void COzeCreateVoxelArray::setFinished(CTraverseOctree* walker, bool finished)
 {
-    if (finished && walker && m_pass < kLastPass) {
-        ++m_pass;
-        walker->begin(this);
-        return;
+    if (finished && walker && m_running) {
+        if (m_pass == kPassSmooth) {
+            m_pass = kPassBlocks;
+            walker->begin(this);
+            return;
+        }
+        if (m_pass == kPassBlocks && !m_waterBindings.empty()) {
+            m_bindings = m_waterBindings;
+            rebuildLevelTable();
+            m_pass = kPassWater;
+            walker->begin(this);
+            return;
+        }
     }
+    if (finished)
+        m_running = false;
     COzeOctreeTraverse::setFinished(walker, finished);
 }
 
@@ -830,8 +881,9 @@ void COzeRootNode::createUpdateList(CVoxelCellSet* cells, const CIntBox& box, in
     runVisitorChecked(makeJob(r), true);
 }
 
-qel_refptr<COzeOctreeTraverse> COzeRootNode::createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
-                                                        const SMeshEntry& pair, uint8_t flagByte, bool lastPassOnly,
+qel_refptr<COzeOctreeTraverse> COzeRootNode::createMesh(const CIntBox& box,
+                                                        const std::vector<SOzeCreateInfo>& bindings,
+                                                        const SOzeCreateInfo& water, bool useFlags, bool waterOnly,
                                                         bool immediate)
 {
     int32_t key = 0;
@@ -841,12 +893,17 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::createMesh(const CIntBox& box, cons
     m.root = this;
     m.controller = m_controller;
     m.box = box;
-    m.entries = entries;
-    m.pair = pair;
-    m.flagByte = flagByte;
-    m.lastPassOnly = lastPassOnly;
+    m.bindings = bindings;
+    m.water = water;
+    m.useFlags = useFlags;
+    m.waterOnly = waterOnly;
     qel_refptr<COzeCreateVoxelArray> mesher = COzeCreateVoxelArray::shared(immediate);
-    mesher->reset(this, m_controller, m);
+    if (!mesher->reset(this, m_controller, m)) {
+        // The mesher is busy: nothing is meshed and the update marks stay.
+        if (!immediate)
+            return lockBox(box, false, &key);
+        return nullptr;
+    }
     runVisitor(mesher.get(), immediate);
     SVoxelJobRequest r;
     r.kind = EVoxelJob::EraseUpdate;
@@ -858,17 +915,20 @@ qel_refptr<COzeOctreeTraverse> COzeRootNode::createMesh(const CIntBox& box, cons
     return erase;
 }
 
-void COzeRootNode::spreadFire(const CIntBox& box, std::vector<CVector4>* output)
+void COzeRootNode::spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity)
 {
     CIntBox b = box;
     b.m_min.y = std::max(b.m_min.y, 0);
     b.m_max.y = std::min(b.m_max.y, m_segmentEdge.y);
-    if (b.m_min.y >= m_segmentEdge.y)
+    // A box without height (below the world, or above it) is not walked: the
+    // child masks would still lead to its side of every centre.
+    if (b.m_min.y >= b.m_max.y)
         return;
     SVoxelJobRequest r;
     r.kind = EVoxelJob::Fire;
     r.box = b;
     r.fireOutput = output;
+    r.fireCapacity = capacity;
     if (qel_refptr<COzeOctreeTraverse> v = makeJob(r))
         walkBox(v.get());
 }
@@ -905,6 +965,7 @@ void COzeRootNode::debugPaint(const CBox& worldBox, CVoxelDebugTarget* target,
     SVoxelJobRequest r;
     r.kind = EVoxelJob::DebugPaint;
     r.box = b;
+    r.worldBox = worldBox;
     r.target = target;
     r.container = container;
     r.value = value;
@@ -930,7 +991,8 @@ bool COzeRootNode::queryWater(const CBox& worldBox, const CVector3& point, SVoxe
               floorToInt(worldBox.m_max.y / m_voxelSize) + 1, floorToInt(worldBox.m_max.z / m_voxelSize) + 1);
     b.m_min.y = std::max(b.m_min.y, 0);
     b.m_max.y = std::min(b.m_max.y, hs);
-    if (b.m_min.y >= hs)
+    // Below or above the world: nothing is asked and the result stays.
+    if (b.m_min.y >= b.m_max.y)
         return false;
     SVoxelWaterInfo local;
     local.depth = 65536.0f;
@@ -985,7 +1047,7 @@ void COzeRootNode::queryTriangles(const CBox& worldBox, const CVector3& origin, 
                     // Corner index: bit 0 x1, bit 1 y1, bit 2 z1.
                     static const int tri[12][3] = {{0, 1, 3}, {3, 2, 0}, {4, 5, 7}, {7, 6, 4}, {0, 1, 5}, {5, 4, 0},
                                                    {2, 3, 7}, {7, 6, 2}, {0, 2, 6}, {6, 4, 0}, {1, 3, 7}, {7, 5, 1}};
-                    const int partId = ((bx + 128) << 16) | ((row + 128) << 8) | (bz + 128);
+                    const int partId = renderBlockCode(CIVector3(bx, row, bz));
                     for (int k = 0; k < 12; ++k)
                         receiver->sendTriangle(c[tri[k][0]], c[tri[k][1]], c[tri[k][2]], nullptr, partId,
                                                0x100000 + k);

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "containers/Array3DYContainer.h"
+#include "containers/Array.h"
 #include "containers/OstrelData.h"
+#include "containers/PropertyElement.h"
 #include "shape/TriangleSource.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/storage/VoxelJobs.h"
@@ -158,16 +160,37 @@ private:
     void found(const CIVector3& position);
 };
 
-// The shared mesher: the state that createMesh resets before each run. The
-// meshing passes themselves belong to the voxel jobs, which install a
-// subclass through the job factory (createMesher); a plain mesher runs its
-// passes over the box without output. Passes 0 to 3 run by the mesher
-// restarting itself on its walker.
+// A pool block of the mesher's face masks: exactly 8096 masks, zero when a
+// run first hands them out.
+class CFlagCreateInfos : public ReferenceQelOB {
+public:
+    static constexpr int kMaskCount = 8096;
+    CFlagCreateInfos() : m_masks(kMaskCount) { clearMasks(); }
+    CQelString getClassName() override { return CQelString(u"CFlagCreateInfos"); }
+    void clearMasks()
+    {
+        for (int i = 0; i < kMaskCount; ++i)
+            m_masks[i] = SFlagVoxelInfo();
+    }
+
+    int32_t m_used = 0;
+    Array<SFlagVoxelInfo> m_masks;
+};
+
+// The shared mesher: the run state that createMesh prepares (prepareRun,
+// here reset) and the pass sequence. The meshing passes belong to the voxel
+// meshing, which installs a subclass through the job factory
+// (createMesher); a plain mesher walks its passes over the box without
+// output. Passes: 0 smooth cells, 1 block faces, 3 water (only with a water
+// binding); a water-only run walks pass 3 alone. Each object serves one run
+// at a time, on the main thread.
 class COzeCreateVoxelArray : public COzeOctreeTraverse {
 public:
-    static constexpr int32_t kRunCounterWrap = 65000;
-    static constexpr int kPlainPoolLimit = 64;
-    static constexpr int kLastPass = 3;
+    static constexpr int kPassSmooth = 0;
+    static constexpr int kPassBlocks = 1;
+    static constexpr int kPassWater = 3;
+    static constexpr int kLevelCount = 32;
+    static constexpr int kNoLevel = 32;
 
     COzeCreateVoxelArray();
 
@@ -177,35 +200,54 @@ public:
     static qel_refptr<COzeCreateVoxelArray>& shared(bool immediate);
     // Releases both (tests and exit).
     static void releaseShared();
+    // The root goes: a run of a shared mesher over it is over.
+    static void forgetRoot(const COzeRootNode* root);
 
-    // Before a run: root, controller, flag byte, a copy of the entries and the
-    // box; run counter, cell table and pool; cell set, index and passes; the
-    // pair; the outer box (box grown by 1).
-    void reset(COzeRootNode* root, CVoxelWorldController* controller, const SMeshRequest& request);
+    // Before a run: root, controller, useFlags, the bindings and the box; a
+    // new face-mask generation, run stamp and level table; the pool refilled
+    // from its start. False (and nothing changes) while a run of this object
+    // is still going or off the main thread.
+    bool reset(COzeRootNode* root, CVoxelWorldController* controller, const SMeshRequest& request);
+    bool isRunning() const { return m_running; }
 
     void setFinished(CTraverseOctree* walker, bool finished) override;
-    CIntBox getBox() override { return m_outerBox; }
-    CIntBox getTargetBox() override { return m_outerBox; }
+    CIntBox getBox() override { return m_box; }
+    CIntBox getTargetBox() override { return m_box; }
+
+    // The face mask of a voxel for this run, zero on first use.
+    SFlagVoxelInfo* getFaceFlags(const CIVector3& position);
+    // levelTable and minLevel from the current bindings.
+    void rebuildLevelTable();
+    // The binding of the level, or null.
+    SOzeCreateInfo* bindingOfLevel(int level) const
+    {
+        return level >= 0 && level < kLevelCount ? m_levelTable[level] : nullptr;
+    }
 
     COzeRootNode* m_root = nullptr;
     CVoxelWorldController* m_controller = nullptr;
-    uint8_t m_flagByte = 0;
-    std::vector<SMeshEntry> m_entries;
-    std::vector<SMeshEntry> m_pairs;
+    bool m_useFlags = false;
+    bool m_waterOnly = false;
+    // The bindings as the run was asked for, those of the current pass and
+    // the water pass's.
+    std::vector<SOzeCreateInfo> m_runBindings;
+    std::vector<SOzeCreateInfo> m_bindings;
+    std::vector<SOzeCreateInfo> m_waterBindings;
     CIntBox m_box;
-    CIntBox m_outerBox;
-    int32_t m_runCounter = 0;
-    // Per-cell table (the job library sizes it) and the pool of mesh data.
-    std::vector<int32_t> m_cellTable;
-    std::vector<qel_refptr<ReferenceQelOB>> m_pool;
-    int32_t m_poolUsed = 0;
-    std::set<std::tuple<int, int, int>> m_cellSet;
-    int32_t m_generation = 0;
-    std::map<std::tuple<int, int, int>, int32_t> m_cellIndex;
-    // Entries by their second word; the smallest second word (32 if none).
-    std::map<int32_t, int32_t> m_entryIndex;
-    int32_t m_smallestSecond = 32;
-    int32_t m_pass = 0;
+    SOzeCreateInfo* m_levelTable[kLevelCount] = {};
+    int32_t m_minLevel = kNoLevel;
+    int32_t m_pass = kPassSmooth;
+    // Face masks of the run: position -> mask in the pool blocks.
+    CFlagVoxelHash m_faceFlags{kFlagVoxelHashSize};
+    std::vector<qel_refptr<CFlagCreateInfos>> m_flagPool;
+    size_t m_flagBlock = 0;
+    // Increased by every run (starts at 1 with the first); the sample cache
+    // of the passes keys its entries on it.
+    int32_t m_runStamp = 0;
+    int64_t m_runCount = 0;
+
+private:
+    bool m_running = false;
 };
 
 // The voxel terrain as a source of collision triangles for the physics layer:

@@ -143,8 +143,8 @@ public:
     // 37
     virtual void createUpdateList(CVoxelCellSet* cells, const CIntBox& box, int value, int mode) {}
     // 38
-    virtual qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SMeshEntry>& entries,
-                                                      const SMeshEntry& pair, uint8_t flagByte, bool lastPassOnly,
+    virtual qel_refptr<COzeOctreeTraverse> createMesh(const CIntBox& box, const std::vector<SOzeCreateInfo>& bindings,
+                                                      const SOzeCreateInfo& water, bool useFlags, bool waterOnly,
                                                       bool immediate) = 0;
     // 39
     virtual bool runBackgroundTraversal(int32_t steps, double seconds) = 0;
@@ -173,7 +173,7 @@ public:
     virtual CBox voxelBoxToWorldBox(const CIntBox& box) { return CBox(); }
     virtual CIntBox getLoadedVoxelBox() { return CIntBox(); }
     // 57
-    virtual void spreadFire(const CIntBox& box, std::vector<CVector4>* output) {}
+    virtual void spreadFire(const CIntBox& box, std::vector<CVector4>* output, int capacity) {}
     // 58
     virtual void hookC(int) {}
 

@@ -219,6 +219,8 @@ public:
     // The block types and material priorities the recalculation visitors
     // read; null: no type is known (everything counts as open).
     virtual const CVoxelBlockTypeTable* getBlockTypeTable() const { return nullptr; }
+    // A clock in seconds (the debug view's blinking).
+    virtual double getClock() const { return 0.0; }
 
     // --- far view (defaults: the settings of a new world)
     // Voxels per metre.

@@ -22,6 +22,7 @@ public:
     qel_refptr<CVoxelGlobalElectronics> createGlobalElectronics() override;
     void recordChangedArea(const CIntBox& voxelBox, bool immediate, bool flag) override;
     const CVoxelBlockTypeTable* getBlockTypeTable() const override { return &m_blockTypes; }
+    double getClock() const override { return m_clock; }
 
     int m_height;
     // Types 0 and 7 only until a test defines more.
@@ -30,6 +31,7 @@ public:
     // The build state the height segments of new records start in (built
     // and meshed: the storage's tests work on finished blocks).
     int m_segmentState = 0;
+    double m_clock = 0.0;
     std::vector<CIntBox> m_changedAreas;
     // The network made last (not owned).
     CGlobalVoxelElectronic* m_electronics = nullptr;

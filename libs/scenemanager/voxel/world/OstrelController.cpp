@@ -12,14 +12,17 @@
 #include "math/Noise.h"
 #include "shader/forward/SceneManager.h"
 #include "system/JobQueue.h"
+#include "text/TextConvert.h"
 #include "voxel/electronics/VoxelElectronics.h"
 #include "voxel/generate/ClimateTables.h"
+#include "voxel/generate/GenerationJobs.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "resource/ResourceManager.h"
+#include "voxel/update/SlowFastUpdate.h"
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
 
@@ -31,16 +34,6 @@ constexpr int kBlocksPerColumn = 16;
 constexpr size_t kChangedAreaCap = 4096;
 
 } // namespace
-
-COstrelEntity* CDistributionClass::getEntities(int index) const
-{
-    return index >= 0 && index < m_entities.getCount() ? m_entities[index] : nullptr;
-}
-
-CDistributionClass* CDistributionLevel::getClasses(int index) const
-{
-    return index >= 0 && index < m_classes.getCount() ? m_classes[index] : nullptr;
-}
 
 // ---------------------------------------------------------------------------
 // Construction and release
@@ -106,6 +99,8 @@ COstrelController::COstrelController(CWorld* world, CQelEntityControl* entityCon
     // the main thread, before any generation job reads them.
     climaControl();
     climaControl2();
+
+    m_slowFastUpdate = new COstrelSlow_FastUpdate(this);
 }
 
 COstrelController::~COstrelController()
@@ -133,6 +128,7 @@ COstrelController::~COstrelController()
     }
     for (auto& queue : m_farViewQueues)
         queue = nullptr;
+    m_droppedJobs.clear();
     releaseStorage();
     m_shapeGenerators.clear();
     m_mods.clear();
@@ -204,8 +200,11 @@ qel_refptr<CVoxelGlobalElectronics> COstrelController::createGlobalElectronics()
     return qel_refptr<CVoxelGlobalElectronics>(new CGlobalVoxelElectronic(m_entityControl.get(), getWorldVoxelHeight()));
 }
 
-void COstrelController::recordChangedArea(const CIntBox& voxelBox, bool, bool)
+void COstrelController::recordChangedArea(const CIntBox& voxelBox, bool immediate, bool add)
 {
+    // The writes' boxes are drawn when debug drawing is on.
+    if (m_debugTarget)
+        addDebugBox(voxelBox, immediate, add);
     if (m_changedAreas.size() >= kChangedAreaCap)
         m_changedAreas.erase(m_changedAreas.begin(), m_changedAreas.begin() + kChangedAreaCap / 2);
     m_changedAreas.push_back(voxelBox);
@@ -404,6 +403,15 @@ void COstrelController::buildDistributionLevels()
     }
 }
 
+void COstrelController::dumpDistributions() const
+{
+    qelLogLine("Distributions:");
+    qelLogLine("----------------------------");
+    for (COstrelEntity* entity : m_entities)
+        if (entity)
+            qelLogLine(entity->getName() + fromUtf8(": " + std::to_string(entity->getPlacementCount())));
+}
+
 // ---------------------------------------------------------------------------
 // Environment blocks
 
@@ -511,7 +519,7 @@ int COstrelController::loadWorld(const CQelString& path)
     setNoiseSeed(m_settings.seed);
     // The settings are checked (generator version 1..3 among them), so the
     // generator is made from values it can run with.
-    m_terrainGenerator = createTerrainGenerator(this, SGeneratorWorld::fromSettings(m_settings));
+    createGenerator();
     if (!createStorage()) {
         qelLogLine(CQelString(u"The voxel storage refused the world ") + path);
         return kWorldInfoInvalid;

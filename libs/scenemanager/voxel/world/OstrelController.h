@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "containers/GrowList.h"
 #include "core/RefPtr.h"
@@ -37,8 +39,13 @@ class CBaseJob;
 class CGeneralResourceManager;
 class COstrelHeightSegment;
 class COstrelPlayer;
+class COstrelSlow_FastUpdate;
 class COstrelTerrain;
 class COstrelSegmentData128;
+class COzeCreateLandscape;
+class CObjectPlacer;
+class CVoxelDebugTarget;
+struct SRandomPositionResult;
 class COzeVoxelStorage;
 class CSegmentCreatorListener;
 class CThreadNormalJobQueue;
@@ -57,36 +64,6 @@ public:
 
 private:
     CQelString m_name;
-};
-
-// One level of the world population: the entities of one level value,
-// grouped by distribution type.
-class CDistributionClass : public ReferenceQelOB {
-public:
-    CQelString getClassName() override { return CQelString(u"CDistributionClass"); }
-    ReferenceQelOB* getDistributionType() const { return m_distributionType.get(); }
-    void setDistributionType(ReferenceQelOB* type) { m_distributionType = type; }
-    COstrelEntity* getEntities(int index) const;
-    int getEntitiesCount() const { return m_entities.getCount(); }
-    void addEntities(COstrelEntity* entity) { m_entities.pushBack(entity); }
-
-private:
-    qel_refptr<ReferenceQelOB> m_distributionType;
-    CReferenceList<COstrelEntity> m_entities;
-};
-
-class CDistributionLevel : public ReferenceQelOB {
-public:
-    CQelString getClassName() override { return CQelString(u"CDistributionLevel"); }
-    int32_t getLevel() const { return m_level; }
-    void setLevel(int32_t level) { m_level = level; }
-    CDistributionClass* getClasses(int index) const;
-    int getClassesCount() const { return m_classes.getCount(); }
-    void addClasses(CDistributionClass* item) { m_classes.pushBack(item); }
-
-private:
-    int32_t m_level = 0;
-    CReferenceList<CDistributionClass> m_classes;
 };
 
 // The list accessors of the voxel world's convention for one reference list:
@@ -108,6 +85,34 @@ private:
     }                                                                                                             \
     void remove##Name(Type* item) { member.removeValue(item); }                                                   \
     int indexOf##Name(Type* item) const { return member.indexOf(item); }
+
+// One level of the world population: the entities of one level value,
+// grouped by distribution type.
+class CDistributionClass : public ReferenceQelOB {
+public:
+    CQelString getClassName() override { return CQelString(u"CDistributionClass"); }
+    ReferenceQelOB* getDistributionType() const { return m_distributionType.get(); }
+    void setDistributionType(ReferenceQelOB* type) { m_distributionType = type; }
+    ORB_OSTREL_LIST(COstrelEntity, Entities, m_entities)
+    void addEntities(COstrelEntity* entity) { m_entities.pushBack(entity); }
+
+private:
+    qel_refptr<ReferenceQelOB> m_distributionType;
+    CReferenceList<COstrelEntity> m_entities;
+};
+
+class CDistributionLevel : public ReferenceQelOB {
+public:
+    CQelString getClassName() override { return CQelString(u"CDistributionLevel"); }
+    int32_t getLevel() const { return m_level; }
+    void setLevel(int32_t level) { m_level = level; }
+    ORB_OSTREL_LIST(CDistributionClass, Classes, m_classes)
+    void addClasses(CDistributionClass* item) { m_classes.pushBack(item); }
+
+private:
+    int32_t m_level = 0;
+    CReferenceList<CDistributionClass> m_classes;
+};
 
 class COstrelController : public COstrelControllerInterface, public CVoxelWorldController {
 public:
@@ -235,6 +240,8 @@ public:
     int32_t getGeneratorVersion() const { return m_settings.generatorVersion; }
     void setGeneratorVersion(int32_t v) { m_settings.generatorVersion = v; }
     double getElapsedTime() const { return m_elapsedTime; }
+    // The debug view's clock: the elapsed time.
+    double getClock() const override { return m_elapsedTime; }
     void setElapsedTime(double v) { m_elapsedTime = v; }
     bool getExtraFlag() const { return m_extraFlag; }
     void setExtraFlag(bool v) { m_extraFlag = v; }
@@ -421,8 +428,6 @@ public:
     // phase at 3. 0, or the first failure (every big segment is still
     // tried; failures are shown and logged).
     int writeAllSegments(bool saveFarView, bool silent, bool stopWorking);
-    // The workers finish their jobs (finishJob on this thread); phase 1.
-    void finishAllWork();
     int32_t getPhase() const { return m_phase; }
     void setPhase(int32_t phase) { m_phase = phase; }
 
@@ -450,6 +455,109 @@ public:
     // One scheduling step of the four managers.
     void updateFarViewManagers();
 
+    // --- the tick and the working set (WorkingSet.cpp)
+    // Per frame: far-view managers, storage, one idle segment deactivated,
+    // edited blocks re-meshed, debug boxes, the budget, the working set, and
+    // every 0.2 s of clamped time the slow step.
+    void tick(double dt);
+    // One pass of the working set; true when a worker did more than wait.
+    bool updateworking();
+    // Phase 0; with wait, works until the phase ends (false); without, one
+    // pass (and 10 ms of sleep after an idle one), then whether the phase is
+    // still 0.
+    bool runWorkingSet(bool wait);
+    // Stops new work and lets the workers finish their blocks; phase 3, then
+    // 1 once the far-view managers are idle.
+    void finishAllWork();
+    // finishAllWork, phase 3, then every big segment is removed unsaved.
+    void dropBigSegments();
+    // Loads the box: phase 2 with its centre and corners as the target,
+    // working until the area is complete ("Teleport: " and the status text
+    // are shown after every pass); the unloading waits meanwhile.
+    void loadArea(const CBox& box);
+    // The phase-2 target of the box (block of the centre, centre, centre
+    // voxel, corner voxels + 1).
+    void setTeleportTarget(const CBox& box);
+    struct STeleportTarget {
+        CIVector3 block{0, 0, 0};
+        CVector3 centre;
+        CIVector3 voxel{0, 0, 0};
+        CIVector3 voxelMin{0, 0, 0};
+        CIVector3 voxelMax{0, 0, 0};
+    };
+    const STeleportTarget& getTeleportTarget() const { return m_teleportTarget; }
+    // Gives an idle worker its next block (or leaves it idle).
+    void chooseNextBlock(int workerIndex);
+    // A busy worker holds the block's column and the block itself, or its
+    // big segment waits for its file or is being read.
+    bool isBlockBusy(const CIVector3& block) const;
+    float getBlockWeight(const CIVector3& block, const COstrelPlayer& player) const;
+    // The block's box in world units (x and z: a column; y: the world height
+    // / 16).
+    CBox blockWorldBox(const CIVector3& block) const;
+    // Distance from p to the block's world box.
+    float getBlockDistance(const CIVector3& block, const CVector3& p) const;
+    // The slow step's unloading of big segments nobody uses.
+    void unloadIdleBigSegments();
+    const CQelString& getStatusText() const { return m_statusText; }
+    // Appends the world box of the voxel box when both flags are set; the
+    // tick hands the boxes to the debug target (none: they are dropped).
+    void addDebugBox(const CIntBox& voxelBox, bool show, bool add);
+    const std::vector<CBox>& getDebugBoxes() const { return m_debugBoxes; }
+    void setDebugBoxTarget(CVoxelDebugTarget* target) { m_debugTarget = target; }
+    int32_t getUnloadTries() const { return m_unloadTries; }
+    void setUnloadTries(int32_t v) { m_unloadTries = v; }
+    double getSlowTickTime() const { return m_slowTickTime; }
+    void setSlowTickTime(double v) { m_slowTickTime = v; }
+    double getWorkBudgetSeconds() const { return m_workBudgetSeconds; }
+    float getTraversalSteps() const { return m_traversalSteps; }
+    // Slow steps run so far.
+    int64_t getSlowStepCount() const { return m_slowSteps; }
+    // The clock of the working set's budget (seconds; default the system's).
+    void setClock(std::function<double()> clock);
+    double now() const;
+    // A random position (the storage's getRandomPositions with the query's
+    // search mode as its kind) in the box of a loaded block chosen with
+    // randomInt, grown by 128 voxels in x and z and over the whole height
+    // unless the search mode is 1. False (nothing found) without loaded
+    // blocks.
+    struct SRandomPositionQuery {
+        int32_t m_searchmode = 0;
+    };
+    bool getRandomPosition(const SRandomPositionQuery& input, SRandomPositionResult& output);
+
+    // --- the update passes (UpdateHooks.cpp, over getSlowFastUpdate())
+    // Per frame, called by the session after tick: one step of the oldest
+    // building job, or else the fast and the slow update passes.
+    void stepUpdates(double dt);
+    // The tick's slow step, before idle big segments are unloaded: the update
+    // lists swap and the queued voxel writes are applied.
+    void slowStepUpdates();
+
+    // --- landscape creation (Landscape.cpp)
+    // The terrain generator of the generator version (1, 2, 3); another
+    // version keeps the present one. A version without a generator leaves
+    // none, with a log line.
+    void createGenerator();
+    // Tests and tools put a generator of their own in place.
+    void setTerrainGenerator(CBaseGenerator* generator);
+    // The surface record at a world position / voxel; the default record
+    // (word 0 = world height in voxels) when the column is not loaded. Main
+    // thread only (jobs get copies when they are made).
+    TGenerationInfo getGenerationInfo(float x, float y, float z);
+    TGenerationInfo getGenerationInfoAtVoxel(int x, int y, int z);
+    // One load and unload pass of the far-view managers (third, first,
+    // second, fourth); the value is not used.
+    void stepResourceManagers(double dt);
+    // The placement levels' generators, in level order.
+    CObjectPlacer* getPostElementGenerators(int index) const;
+    int getPostElementGeneratorsCount() const { return m_postElementGenerators.getCount(); }
+    void addPostElementGenerators(CObjectPlacer* item);
+    void clearPostElementGenerators();
+    // Writes "Distributions:", 28 dashes and "<name>: <placements>" for every
+    // entity.
+    void dumpDistributions() const;
+
     // --- players and viewers
     qel_refptr<COstrelPlayer> createPlayer();
     COstrelPlayer* getFirstPlayer() const { return m_playerFirst; }
@@ -465,6 +573,11 @@ public:
 
     // The voxel boxes written since the last call (a tick hands them on).
     std::vector<CIntBox> takeChangedAreas();
+
+    // --- the voxel update passes, the fast-update set, the update info and
+    // the pending voxel writes: step per frame, applySlowStep in the tick's
+    // slow step
+    COstrelSlow_FastUpdate* getSlowFastUpdate() const { return m_slowFastUpdate.get(); }
     // The positions the environment blocks are measured from (the players).
     void setViewerPositions(const std::vector<CVector3>& positions) { m_viewerPositions = positions; }
 
@@ -546,6 +659,26 @@ private:
     COstrelUpdateServer* m_updateServer = nullptr;
     COstrelBurnListener* m_burnListener = nullptr;
     std::vector<CIntBox> m_changedAreas;
+    // The working set.
+    bool workerStep(int index);
+    void releaseWorker(int index);
+    bool neighbourhoodIdle(const CIVector2& column) const;
+    bool insideWorldColumns(const CIVector3& block) const;
+    void choosePhaseArea(int index);
+    void chooseRefine(int index);
+    bool phaseAreaDone(const CIVector3& centre, const CIntBox& box, int n) const;
+    void applyReadBigSegment(int index);
+    CQelString m_statusText;
+    std::vector<CBox> m_debugBoxes;
+    CVoxelDebugTarget* m_debugTarget = nullptr;
+    // Jobs of released workers that their queue has not finished yet.
+    std::vector<qel_refptr<CBaseJob>> m_droppedJobs;
+    int32_t m_unloadTries = 0;
+    int64_t m_slowSteps = 0;
+    STeleportTarget m_teleportTarget;
+    std::function<double()> m_clock;
+    CReferenceList<CObjectPlacer> m_postElementGenerators;
     std::vector<CVector3> m_viewerPositions;
     int32_t m_cellSize[2] = {128, 128};
+    qel_refptr<COstrelSlow_FastUpdate> m_slowFastUpdate;
 };

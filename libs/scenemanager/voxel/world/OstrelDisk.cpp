@@ -114,20 +114,6 @@ int COstrelController::destroyTerrainSegment(const CIVector2& bigSegment)
     return result;
 }
 
-void COstrelController::finishAllWork()
-{
-    for (SBlockWorker& worker : m_workers) {
-        if (worker.job) {
-            if (worker.job->waitFinished())
-                worker.job->finishJob();
-            worker.job = nullptr;
-        }
-        worker.busy = false;
-        worker.block = CIVector3(-1, -1, -1);
-    }
-    m_phase = 1;
-}
-
 int COstrelController::writeAllSegments(bool saveFarView, bool silent, bool stopWorking)
 {
     const CQelString title(u"Saving the complete world");
@@ -213,13 +199,6 @@ int COstrelController::savePlayerFile()
 // ---------------------------------------------------------------------------
 // Far view
 
-void COstrelController::flushResourceManagers()
-{
-    for (auto& manager : m_farViewManagers)
-        if (manager)
-            manager->waitForJobs();
-}
-
 void COstrelController::createFarViewManagers()
 {
     flushResourceManagers();
@@ -262,9 +241,3 @@ void COstrelController::changeFarInterest(const CIntRect& rectangle, int delta)
             controller->changeInterest(rectangle, delta);
 }
 
-void COstrelController::updateFarViewManagers()
-{
-    for (auto& manager : m_farViewManagers)
-        if (manager)
-            manager->tick(0.0f);
-}

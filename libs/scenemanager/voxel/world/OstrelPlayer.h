@@ -31,6 +31,10 @@ public:
 
     const CVector3& getPosition() const { return m_position; }
     const CVector3& getViewDirection() const { return m_viewDirection; }
+    // World units per second, given by the session (the working set asks
+    // first for the blocks the player runs at).
+    const CVector3& getVelocity() const { return m_velocity; }
+    void setVelocity(const CVector3& velocity) { m_velocity = velocity; }
     // (x, z) of the view direction normalised; (1, 0) for a view straight
     // up or down.
     CVector2 getHorizontalDirection() const;
@@ -56,6 +60,7 @@ private:
     COstrelController* m_controller;
     CVector3 m_position;
     CVector3 m_viewDirection;
+    CVector3 m_velocity;
     CIVector3 m_block;
     CIVector3 m_voxel;
     bool m_registered = false;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,12 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "core/NoiseSeedScope.h"
+#include "support/GeneratorChecks.h"
+#include "io/FolderMountScope.h"
 #include "math/Matrix.h"
 #include "math/Noise.h"
 #include "system/JobQueue.h"
 #include "system/TempFolderTest.h"
 #include "system/TestProcesses.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/StemPoint.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/Painter.h"
@@ -33,20 +38,8 @@
 
 namespace {
 
-// The raw octave sum of the stateless value noise (amplitude and
-// persistence 0.5), as the generator's cached sums must give it.
-float plainSum(int octaves, CVector3 q, float step)
-{
-    float sum = 0.0f, a = 0.5f;
-    for (int k = 0; k < octaves; ++k) {
-        sum += a * interpolatedNoise3D(q);
-        q = CVector3(q.x * step, q.y * step, q.z * step);
-        a *= 0.5f;
-    }
-    return sum;
-}
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+using generator_math::clamp01;
+using testsupport::plainOctaveSum;
 
 class TerrainGeneratorTest : public testsupport::TempFolderTest {
 protected:
@@ -93,7 +86,7 @@ TEST_F(TerrainGeneratorTest, ColumnRecordFollowsItsNoise)
         const float px = x * 0.25f, pz = z * 0.25f;
         EXPECT_TRUE(info.columnReady());
         // No soil where the second soil noise stays below 0.23.
-        const float r = plainSum(5, CVector3(px / 64, 24, pz / 64), 2);
+        const float r = plainOctaveSum(5, CVector3(px / 64, 24, pz / 64), 2);
         if (r < 0.23f) {
             EXPECT_EQ(info.soilDepth(), 0u) << x << " " << z;
             ++shallow;
@@ -196,8 +189,8 @@ TEST_F(TerrainGeneratorTest, StoneKindsAndOreBands)
         const int t = typeAt(x, y, z, out, cache, false);
         kinds.insert(t);
         const float px = x * 0.25f, pz = z * 0.25f;
-        const float O = clamp01(plainSum(5, CVector3(px / 4 + 1024, y / 4 + 1024, pz / 4 + 1024), 2));
-        const float J = clamp01(plainSum(5, CVector3(px / 8, y / 8, pz / 8), 2));
+        const float O = clamp01(plainOctaveSum(5, CVector3(px / 4 + 1024, y / 4 + 1024, pz / 4 + 1024), 2));
+        const float J = clamp01(plainOctaveSum(5, CVector3(px / 8, y / 8, pz / 8), 2));
         // Bands 0.8-1.2 (iron) and 0.7-0.8 (gold) both hold at 0.8: the
         // later one wins, unless the second test changes it.
         if (O > 0.75f && !(J > 0.6f)) {
@@ -248,12 +241,40 @@ TEST_F(TerrainGeneratorTest, CachesGiveTheSameAnswersWhereverTheyWalked)
         }
 }
 
-TEST_F(TerrainGeneratorTest, OnlyKnownVersionsMakeAGenerator)
+TEST_F(TerrainGeneratorTest, OnlyKnownVersionsAndRunnableSettingsMakeAGenerator)
 {
-    for (int version : {0, 2, 3, 4, -1, 7}) {
+    for (int version : {0, 4, -1, 7}) {
         SGeneratorWorld w;
         w.generatorVersion = version;
         EXPECT_FALSE(createTerrainGenerator(nullptr, w)) << version;
+    }
+    testsupport::FolderMountScope game(ORB_GAME_DIR);
+    SGeneratorWorld w;
+    w.generatorVersion = 2;
+    EXPECT_TRUE(dynamic_cast<CGeneratorVersion2*>(createTerrainGenerator(nullptr, w).get()));
+    w.generatorVersion = 3;
+    EXPECT_TRUE(dynamic_cast<CGeneratorVersion3*>(createTerrainGenerator(nullptr, w).get()));
+
+    // Values a generator would divide by or size with.
+    struct Row {
+        int meter;
+        float voxelSize, worldHeight, water, halfWidth;
+    };
+    for (const Row& r : {Row{0, 0.25f, 256, 96, 512}, Row{4, 0.0f, 256, 96, 512}, Row{4, 0.25f, 0, 0, 512},
+                         Row{4, 0.25f, 256, -1, 512}, Row{4, 0.25f, 256, 300, 512}, Row{4, 0.25f, 256, 96, 0},
+                         Row{4, 0.25f, std::nanf(""), 96, 512}, Row{4, 0.25f, 256, 96, HUGE_VALF}}) {
+        for (int version : {1, 2, 3}) {
+            SGeneratorWorld bad;
+            bad.generatorVersion = version;
+            bad.meter = r.meter;
+            bad.voxelSize = r.voxelSize;
+            bad.worldHeight = r.worldHeight;
+            bad.waterPosition = r.water;
+            bad.halfWidth = r.halfWidth;
+            testsupport::LogCapture log;
+            EXPECT_FALSE(createTerrainGenerator(nullptr, bad)) << version << " " << r.meter << " " << r.water;
+            EXPECT_EQ(log.countContaining("No terrain generator"), 1);
+        }
     }
 }
 
@@ -314,16 +335,8 @@ TEST_F(TerrainGeneratorTest, AgreesWithAnIndependentSinglePrecisionReference)
         }
     }
     std::string text;
-    ASSERT_EQ(testsupport::runTool({"/usr/bin/python3", std::string(ORB_SCENEMANAGER_SCRIPTS) + "/terrain_v1.py", file},
-                                   &text),
-              0)
-        << text;
     std::map<std::string, double> figures;
-    std::istringstream in(text);
-    std::string key;
-    double value;
-    while (in >> key >> value)
-        figures[key] = value;
+    ASSERT_TRUE(testsupport::runReferenceScript("terrain_v1.py", file, text, figures)) << text;
     EXPECT_EQ(figures["columns"], 16) << text;
     EXPECT_LT(figures["height_error"], 1e-3) << text;
     EXPECT_LT(figures["climate_error"], 1e-5) << text;
@@ -389,28 +402,91 @@ private:
 
 } // namespace
 
-TEST_F(TerrainGeneratorTest, OneAndEightWorkersGiveTheSameArea)
+namespace {
+
+// FNV-1a over the fields of the area (no padding bytes).
+struct SAreaHash {
+    uint64_t h = 1469598103934665603ull;
+    void add(const void* data, size_t n)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ p[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void value(T v)
+    {
+        add(&v, sizeof v);
+    }
+    void area(const AreaRowsJob::SArea& a)
+    {
+        for (const TGeneratorSliceOutput& o : a.outputs) {
+            for (float f : {o.height, o.heightTop, o.relief, o.reliefFactor, o.baseLevel, o.soilFactor, o.climate,
+                            o.moisture})
+                value(f);
+            const TClimateValues& c = o.climateValues;
+            for (int32_t i : {c.shoreBottom, c.shoreTop, c.shoreTop2, c.shoreLayerTop})
+                value(i);
+            for (float f : {c.tableValue10, c.tableValue0, c.tableValue3, c.tableValue1, c.coverValue, c.scaledValue9,
+                            c.climate, c.landFactor})
+                value(f);
+            value(c.lush);
+            value(c.valid);
+        }
+        for (const TGenerationInfo& i : a.infos)
+            add(i.word, sizeof i.word);
+        for (const std::vector<int>& s : a.samples)
+            add(s.data(), s.size() * sizeof(int));
+    }
+};
+
+} // namespace
+
+TEST_F(TerrainGeneratorTest, OneAndEightWorkersGiveTheSameAreaInEveryBuild)
 {
-    auto run = [this](int workers) {
+    testsupport::FolderMountScope game(ORB_GAME_DIR);
+    ASSERT_TRUE(game.mounted());
+    auto run = [this](const CBaseGenerator* g, const SGeneratorWorld& w, int workers) {
         auto area = std::make_unique<AreaRowsJob::SArea>();
         qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
         std::vector<qel_refptr<CBaseJob>> jobs;
         for (int z = 0; z < AreaRowsJob::kEdge; z += 8) {
-            jobs.emplace_back(new AreaRowsJob(generator.get(), world, *area, z, z + 8));
+            jobs.emplace_back(new AreaRowsJob(g, w, *area, z, z + 8));
             queue->addJob(jobs.back().get());
         }
         for (auto& job : jobs)
             EXPECT_TRUE(job->waitFinished());
         return area;
     };
-    const auto one = run(1);
-    const auto eight = run(8);
-    EXPECT_EQ(std::memcmp(one->outputs.data(), eight->outputs.data(),
-                          one->outputs.size() * sizeof(TGeneratorSliceOutput)),
-              0);
-    EXPECT_EQ(std::memcmp(one->infos.data(), eight->infos.data(), one->infos.size() * sizeof(TGenerationInfo)), 0);
-    for (int i = 0; i < 16; ++i) {
-        EXPECT_GT(one->samples[i].size(), 100u) << i;
-        EXPECT_EQ(one->samples[i], eight->samples[i]) << i;
+    std::ostringstream hashes;
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        SGeneratorWorld w = world;
+        w.generatorVersion = version;
+        const qel_refptr<CBaseGenerator> g = createTerrainGenerator(nullptr, w);
+        ASSERT_TRUE(g);
+        const auto one = run(g.get(), w, 1);
+        const auto eight = run(g.get(), w, 8);
+        SAreaHash a, b;
+        a.area(*one);
+        b.area(*eight);
+        EXPECT_EQ(a.h, b.h);
+        for (int i = 0; i < 16; ++i) {
+            EXPECT_GT(one->samples[i].size(), 100u) << i;
+            EXPECT_EQ(one->samples[i], eight->samples[i]) << i;
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, "version %d %016llx\n", version, static_cast<unsigned long long>(a.h));
+        hashes << line;
     }
+    // Every build (sanitizer, optimised, any processor) must give the
+    // recorded world; scripts/test.sh compares the file written here too.
+    {
+        std::ofstream out(ORB_GENERATION_HASHES);
+        out << hashes.str();
+    }
+    std::ifstream recorded(std::string(ORB_SOURCE_ROOT) + "/libs/scenemanager/tests/data/generation_hashes.txt");
+    std::stringstream want;
+    want << recorded.rdbuf();
+    EXPECT_EQ(hashes.str(), want.str());
 }

@@ -290,6 +290,26 @@ TEST_F(FlagJobsTest, UpdateListKeysAreCollectedAtTheCellEdgeAndKeptOutByFlagEigh
     qel_refptr<CVoxelCellSet> none(new CVoxelCellSet);
     storage->createUpdateList(none.get(), CIntBox(0, 0, 0, 32, 32, 32), 0, 1);
     EXPECT_TRUE(none->m_keys.empty());
+
+    // Other modes give every node the key (0, 0, 0): a kept-out node takes
+    // it out whether it comes before or after a wanted one.
+    const CIntBox high(0, 128, 0, 512, 256, 512);
+    const CIVector3 near(100, 200, 100), far(300, 200, 100);
+    root()->setVoxelFlags(far, 1, 0x1, true);
+    qel_refptr<CVoxelCellSet> one(new CVoxelCellSet);
+    storage->createUpdateList(one.get(), high, 0x1, 2);
+    EXPECT_EQ(one->m_keys, (std::set<CVoxelCellSet::Key>{{0, 0, 0}}));
+    root()->setVoxelFlags(far, 1, uint16_t(~0x1), false);
+    for (const bool keptOutFirst : {true, false}) {
+        const CIVector3 kept = keptOutFirst ? near : far, wanted = keptOutFirst ? far : near;
+        root()->setVoxelFlags(kept, 1, 0x9, true);
+        root()->setVoxelFlags(wanted, 1, 0x1, true);
+        qel_refptr<CVoxelCellSet> all(new CVoxelCellSet);
+        storage->createUpdateList(all.get(), high, 0x1, 2);
+        EXPECT_TRUE(all->m_keys.empty()) << keptOutFirst;
+        root()->setVoxelFlags(kept, 1, uint16_t(~0x9), false);
+        root()->setVoxelFlags(wanted, 1, uint16_t(~0x1), false);
+    }
 }
 
 TEST(VoxelUpdateList, LevelsMarksAndTheNodeFilter)

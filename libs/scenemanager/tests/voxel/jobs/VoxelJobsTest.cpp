@@ -12,6 +12,7 @@
 #include "containers/Array3DYContainer.h"
 #include "core/GroundHeights.h"
 #include "core/QelOB.h"
+#include "support/VoxelCells.h"
 #include "support/VoxelStorageFixture.h"
 #include "voxel/CompressedNode.h"
 #include "voxel/jobs/PassSlots.h"
@@ -119,14 +120,7 @@ protected:
     template <class F>
     static qel_refptr<Array3DYContainer<TOstrelData>> cells(const CIntBox& box, F f)
     {
-        qel_refptr<Array3DYContainer<TOstrelData>> k(new Array3DYContainer<TOstrelData>);
-        k->m_origin = box.m_min;
-        k->m_array.setSize(box.size());
-        for (int z = box.m_min.z; z < box.m_max.z; ++z)
-            for (int x = box.m_min.x; x < box.m_max.x; ++x)
-                for (int y = box.m_min.y; y < box.m_max.y; ++y)
-                    k->setData(CIVector3(x, y, z), f(CIVector3(x, y, z)));
-        return k;
+        return voxeltest::cellsOf(box, f);
     }
     // Writes the cells of f over box with an update type (5: with the
     // recalculation and reductions).
@@ -585,7 +579,7 @@ TEST(PassSlots, AKeyKeepsItsSlotWithinAPassAndTheStampWrapsPastZero)
 // ---------------------------------------------------------------------------
 // The factory
 
-TEST(VoxelJobFactory, MakesTheRecalculationAndFlagPassesAndLeavesTheOthersOut)
+TEST(VoxelJobFactory, MakesEveryPass)
 {
     rememberMainThread();
     CVoxelJobFactory& f = CVoxelJobFactory::instance();
@@ -600,6 +594,11 @@ TEST(VoxelJobFactory, MakesTheRecalculationAndFlagPassesAndLeavesTheOthersOut)
         {EVoxelJob::EraseTempData, u"COzeEraseTempDataVoxelArray"},
         {EVoxelJob::CollectNodes, u"COzeCollectNodesUpdateArray"},
         {EVoxelJob::CreateUpdateList, u"COzeCreateUpdateList"},
+        {EVoxelJob::Fire, u"COzeFireVoxelArray"},
+        {EVoxelJob::Water, u"COzeWaterVoxelArray"},
+        {EVoxelJob::DebugPaint, u"COzeDebugPaintVoxelArray"},
+        {EVoxelJob::Triangles, u"COzeTriangleVoxelArray"},
+        {EVoxelJob::TrianglesFull, u"COzeTriangleVoxelArray"},
     };
     for (const auto& [kind, name] : made) {
         r.kind = kind;
@@ -617,10 +616,6 @@ TEST(VoxelJobFactory, MakesTheRecalculationAndFlagPassesAndLeavesTheOthersOut)
     qel_refptr<COzeOctreeTraverse> write = f.create(r);
     ASSERT_TRUE(write);
     EXPECT_EQ(write->m_name, CQelString(u"COzeSuperSpeedRecalc_Write"));
-    for (EVoxelJob kind : {EVoxelJob::Fire, EVoxelJob::Water, EVoxelJob::Triangles, EVoxelJob::DebugPaint}) {
-        r.kind = kind;
-        EXPECT_FALSE(f.create(r));
-    }
 }
 
 } // namespace

@@ -224,6 +224,21 @@ TEST_F(Painter, AGroupTakesEightVerticesAndTheDominantMaterialPrefersTheLowerInd
     EXPECT_EQ(pool(2).getTriangleMaterial(0), 6);
 }
 
+TEST_F(Painter, AGroupWhoseNormalsCancelWritesTheBytesOfTheUnnormalisedSum)
+{
+    CStdOstrelPainter& p = make();
+    p.paintPolygon(polygon({at(0, 0, 0), at(1024, 0, 0), at(0, 0, 1024)}));
+    COstrelPolygonInfoPoint_NormalInfo* group = p.findSharedVertex(0, 0, 0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->count, 1);
+    // Add the negated sum: the sum is (0, 0, 0), written as the bytes of 0.
+    addSharedNormal(&pool(), group, CVector3(-group->sum[0], -group->sum[1], -group->sum[2]), group->vertex[0]);
+    const SGlobalCompressedVertex& v = pool().vertex(group->vertex[0]);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(v.normal[k], encodeUnitByte(0.0f)) << k;
+    EXPECT_EQ(group->count, 1); // the same member is not taken twice
+}
+
 TEST_F(Painter, TrianglesAreTexturedByTheirPlaneAndTopFacesGetGroundCover)
 {
     COstrelTables* t = controller->getTables();

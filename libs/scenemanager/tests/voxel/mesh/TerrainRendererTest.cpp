@@ -6,7 +6,11 @@
 #include <cmath>
 #include <vector>
 
+#include "containers/Array3DYContainer.h"
+#include "engine/Engine3D.h"
 #include "scene/Instance.h"
+#include "scenegraph/World.h"
+#include "voxel/jobs/VoxelJobFactory.h"
 #include "scenegraph/Object3D.h"
 #include "voxel/storage/RootNode.h"
 #include "scene/Mesh.h"
@@ -93,7 +97,7 @@ TEST_F(TerrainRenderer, AnImmediateJobMeshesTheBlockIntoTwoNamedMeshesWithTheirI
     EXPECT_EQ(mesher.runs[0].box, blockBox(kTerrainBlock));
     EXPECT_EQ(mesher.runs[0].levels, std::vector<int32_t>{0});
     EXPECT_TRUE(mesher.runs[0].hadWaterPainter);
-    EXPECT_EQ(mesher.runs[0].flagByte, 1);
+    EXPECT_TRUE(mesher.runs[0].useFlags);
     EXPECT_EQ(blockBox(kTerrainBlock), CIntBox(384, 64, -256, 512, 128, -128));
 
     scenemanager::LODMesh* solid = b->getSolidMesh();
@@ -187,7 +191,7 @@ TEST_F(TerrainRenderer, BuildLevelsFillsTheReducedListsWhichAJobWithoutLevelsKee
     const scenetest::TestMesherScript& mesher = factory.script;
     ASSERT_EQ(mesher.runs.size(), 1u);
     EXPECT_EQ(mesher.runs[0].levels, (std::vector<int32_t>{0, 1, 2, 3}));
-    EXPECT_EQ(mesher.runs[0].flagByte, 0);
+    EXPECT_FALSE(mesher.runs[0].useFlags);
     std::vector<scenemanager::TriMesh*> reduced;
     for (int i = 1; i < 4; ++i) {
         ASSERT_EQ(b->meshList(i).size(), 1u) << i;
@@ -341,6 +345,39 @@ TEST_F(TerrainRenderer, TheTerrainRegistersWithTheControllerAndLeavesIt)
     // A listener someone still holds does nothing now.
     listener->columnCreated(kTerrainBlock.x, kTerrainBlock.z);
     EXPECT_EQ(listener->createBlockJob(controller.get(), kTerrainBlock, -1, 0, true, 0, 4), nullptr);
+}
+
+TEST_F(TerrainRenderer, TheWorldsVoxelDebugViewDrawsTheFlaggedVoxelsOfTheBox)
+{
+    qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+    CWorld world(engine.get(), &recordingCanvas);
+    terrain = nullptr;
+    terrain = new COstrelTerrain(nullptr, &world, nullptr, controller.get());
+    ASSERT_NE(terrain->getVoxelDebug(), nullptr);
+    EXPECT_EQ(world.getVoxelController(), terrain->getVoxelDebug());
+
+    // A voxel whose rule flag 17 the recalculation copies into 0x0100.
+    COzeRootNode::setJobFactory(&CVoxelJobFactory::instance());
+    const CIVector3 v(400, 70, -200);
+    controller->getStorage()->setData(v, TOstrelData(2u | (1u << 17), 0, 0), false, true);
+    CWorldVoxelDebug* debug = world.getVoxelController();
+    qel_refptr<ReferenceQelOB> cache = debug->createVoxelCache();
+    recordingCanvas.journal().clear();
+    const CVector3 centre((float(v.x) + 0.5f) * 0.25f, (float(v.y) + 0.5f) * 0.25f, (float(v.z) + 0.5f) * 0.25f);
+    const CVector3 reach(1.0f, 1.0f, 1.0f);
+    debug->collectDebugNodes(CBox(centre - reach, centre + reach), &recordingCanvas, cache.get(), -1);
+    debug->paintDebugNodes(&recordingCanvas, cache.get());
+    COzeRootNode::setJobFactory(&factory);
+    EXPECT_EQ(recordingCanvas.journal().calls("debug_BeginLines").size(), 1u);
+    EXPECT_EQ(recordingCanvas.journal().calls("debug_Line").size(), 12u); // the voxel's box
+    EXPECT_EQ(recordingCanvas.journal().calls("debug_EndLines").size(), 1u);
+    // The cache took the box's cells.
+    auto* cells = dynamic_cast<Array3DYContainer<TOstrelData>*>(cache.get());
+    ASSERT_NE(cells, nullptr);
+    EXPECT_GT(cells->m_array.size().x, 0);
+
+    terrain = nullptr;
+    EXPECT_EQ(world.getVoxelController(), nullptr);
 }
 
 } // namespace

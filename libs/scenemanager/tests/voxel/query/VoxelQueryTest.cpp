@@ -14,6 +14,7 @@
 #include "core/LogCapture.h"
 #include "shape/Shape.h"
 #include "core/QelOB.h"
+#include "support/QueryJobFactory.h"
 #include "support/RenderBlocksStandIn.h"
 #include "voxel/PropertyTree.h"
 #include "voxel/query/BlockTypeTable.h"
@@ -27,17 +28,6 @@
 namespace {
 
 constexpr float kVoxel = 0.25f;
-
-// Remembers the water requests; makes no visitor.
-class WaterRequests : public COzeVoxelJobFactory {
-public:
-    qel_refptr<COzeOctreeTraverse> create(const SVoxelJobRequest& request) override
-    {
-        requests.push_back(request);
-        return nullptr;
-    }
-    std::vector<SVoxelJobRequest> requests;
-};
 
 class VoxelQueryTest : public ::testing::Test {
 protected:
@@ -76,7 +66,8 @@ protected:
         return CVector3((float(v.x) + 0.5f) * kVoxel, (float(v.y) + 0.5f) * kVoxel, (float(v.z) + 0.5f) * kVoxel);
     }
 
-    WaterRequests factory;
+    // Notes the water requests; makes no visitor.
+    scenetest::QueryJobFactory factory;
     CWorldControllerStandIn controller{1024, CQelString(u"world/")};
     qel_refptr<COzeVoxelStorage> storage;
 };

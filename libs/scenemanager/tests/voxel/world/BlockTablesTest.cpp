@@ -9,6 +9,7 @@
 #include "core/LogCapture.h"
 #include "engine/LightmapGenerator.h"
 #include "support/OstrelTablesFixture.h"
+#include "voxel/types/NodeContexts.h"
 
 namespace {
 
@@ -444,8 +445,7 @@ TEST(NodeInfo, DefaultsAndTheBaseNodeType)
     EXPECT_FALSE(plain->getTypeFlagC());
     EXPECT_EQ(plain->getAttachedObject(), nullptr);
     // The default rules never read the context.
-    alignas(64) unsigned char contextBytes[512] = {};
-    TOstrelUpdateContext& context = *reinterpret_cast<TOstrelUpdateContext*>(contextBytes);
+    TOstrelUpdateContext context;
     EXPECT_FALSE(plain->updateVoxel(context).any());
 
     qel_refptr<COstrelNodeInfo> base = new Sprouting();

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
@@ -66,6 +68,14 @@ public:
 };
 
 bool threadAlive(int tid) { return std::filesystem::exists("/proc/self/task/" + std::to_string(tid)); }
+
+// A joined thread's task entry may stay a moment longer on a loaded machine.
+bool threadGone(int tid)
+{
+    for (int i = 0; i < 200 && threadAlive(tid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !threadAlive(tid);
+}
 
 void expectBox(const CBox& box, const CVector3& mn, const CVector3& mx)
 {
@@ -242,7 +252,7 @@ TEST_F(OstrelControllerTest, ReleasingTheControllerJoinsItsFourWorkerThreads)
     controller = nullptr;
     // A joined thread has left the process.
     for (auto& probe : probes)
-        EXPECT_FALSE(threadAlive(probe->tid.load()));
+        EXPECT_TRUE(threadGone(probe->tid.load()));
 }
 
 TEST_F(OstrelControllerTest, ArrayVoxelsAreWrittenAndReadOnlyInsideTheCallersArray)

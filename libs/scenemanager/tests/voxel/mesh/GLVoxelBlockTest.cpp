@@ -1,0 +1,286 @@
+// Voxel blocks meshed by the block mesh job (the test mesher paints listed
+// boxes through the block's painters) and drawn by the system port through
+// the multitexture render mode on the test window: a cube of a flat-coloured
+// material covers its screen rectangle in its colour, its water mesh shows
+// apart from it in the water colour, and an empty block draws nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "gl/GLApi.h"
+#include "gl/GLTestContext.h"
+#include "math/Vector.h"
+#include "port/SystemPort.h"
+#include "support/MultiTexturePort.h"
+#include "support/RecordingEntityControl.h"
+#include "support/RecordingVoxelJobFactory.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
+#include "voxel/mesh/ColourCallbacks.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/mesh/Painter.h"
+#include "voxel/storage/RootNode.h"
+#include "voxel/storage/VoxelOperations.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/OstrelController.h"
+
+using namespace scenemanager;
+using testsupport::kGLTestHeight;
+using testsupport::kGLTestWidth;
+
+namespace {
+
+constexpr float kFieldOfView = 60.0f;
+const CIVector3 kBlock(0, 0, 0);
+const CIVector2 kBigSegment(0, 0);
+constexpr int32_t kSolidMaterial = 1;
+constexpr int32_t kWaterMaterial = 2;
+const CVector3 kSolidColour(1.0f, 0.0f, 0.0f);
+const CVector3 kWaterColour(0.0f, 0.25f, 1.0f);
+// The solid cube: cells 56..71 x 24..39 x 56..71 (14..18, 6..10, 14..18 m);
+// the water cube: cells 24..31 x 24..31 x 56..63 (6..8, 6..8, 14..16 m).
+const CIVector3 kSolidCell(56, 24, 56);
+constexpr int32_t kSolidEdge = 16;
+const CIVector3 kWaterCell(24, 24, 56);
+constexpr int32_t kWaterEdge = 8;
+// The camera looks along +z from here.
+const CVector3 kCamera(12.0f, 8.0f, 2.0f);
+const uint8_t kBackground[3] = {64, 64, 64};
+
+struct Pixel {
+    int r, g, b;
+};
+
+// What a flat colour becomes in a pool's compressed vertices (4, 5 and 4
+// bits of red, green and blue).
+Pixel pooled(const CVector3& colour)
+{
+    const uint32_t c = decodeVertexColour(encodeVertexColour(colorToRGBA(CVector4(colour.x, colour.y, colour.z, 1))));
+    return Pixel{int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)};
+}
+
+// Within one level of the expected colour.
+void expectColour(const Pixel& p, const Pixel& expected, const char* what)
+{
+    EXPECT_NEAR(p.r, expected.r, 1) << what;
+    EXPECT_NEAR(p.g, expected.g, 1) << what;
+    EXPECT_NEAR(p.b, expected.b, 1) << what;
+}
+
+// The window's pixels after a frame (origin bottom left).
+struct Screen {
+    std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t(kGLTestWidth) * kGLTestHeight * 4);
+    void read() { glReadPixels(0, 0, kGLTestWidth, kGLTestHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()); }
+    Pixel at(int x, int y) const
+    {
+        const uint8_t* p = &pixels[(size_t(y) * kGLTestWidth + size_t(x)) * 4];
+        return Pixel{p[0], p[1], p[2]};
+    }
+    bool background(int x, int y) const
+    {
+        const Pixel p = at(x, y);
+        return p.r == kBackground[0] && p.g == kBackground[1] && p.b == kBackground[2];
+    }
+};
+
+// The window pixel (origin bottom left) of a world point seen from the
+// camera.
+void project(const CVector3& world, int& x, int& y)
+{
+    const CVector3 p = world - kCamera;
+    const float f = 1.0f / std::tan(kFieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float aspect = float(kGLTestWidth) / float(kGLTestHeight);
+    x = int((f / aspect * p.x / p.z + 1.0f) * 0.5f * float(kGLTestWidth));
+    y = int((f * p.y / p.z + 1.0f) * 0.5f * float(kGLTestHeight));
+}
+
+// The screen rectangle of the front face (lowest z) of a cube of cells.
+struct Rect {
+    int x0, y0, x1, y1;
+    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+Rect frontFace(const CIVector3& cell, int32_t edge)
+{
+    const float v = 0.25f;
+    Rect r{};
+    project(CVector3(float(cell.x) * v, float(cell.y) * v, float(cell.z) * v), r.x0, r.y0);
+    project(CVector3(float(cell.x + edge) * v, float(cell.y + edge) * v, float(cell.z) * v), r.x1, r.y1);
+    return r;
+}
+
+class GLVoxelBlock : public testsupport::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_FALSE(folder.path().empty());
+        rememberMainThread();
+        m_previousFactory = COzeRootNode::getJobFactory();
+        rig = std::make_unique<scenetest::MultiTexturePort>();
+        SOstrelTablesSetup setup;
+        setup.renderMode = rig->mode.get();
+        setup.canvas = rig->canvas.get();
+        setup.loadBitmap = [](const CQelString&) { return qel_refptr<CQelBitmap>(); };
+        setup.previewFolder = folder.wide("lowres/");
+        static const int32_t cell[2] = {128, 128};
+        controller = new COstrelController(nullptr, entities.get(), &rig->port, cell, setup);
+        ASSERT_EQ(controller->loadWorld(folder.wide("maps/W.ozemap")), 1); // a new world
+        COzeCreateVoxelArray::releaseShared();
+        COzeRootNode::setJobFactory(&factory);
+
+        // Untextured voxel materials of the mode: the solid one (kind 0) and
+        // the water one (kind 3), each with a flat colour.
+        COstrelTables* t = controller->getTables();
+        TOstrelGlobalMaterialInfo solid;
+        solid.FileName = u"none";
+        solid.TwoSided = false;
+        solid.Shader = 0;
+        TOstrelGlobalMaterialInfo water = solid;
+        water.Shader = 3;
+        useMaterial(kSolidMaterial, t->createGlobalMaterial(solid), kSolidColour);
+        useMaterial(kWaterMaterial, t->createGlobalMaterial(water), kWaterColour);
+        terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
+        controller->createTerrainSegment(kBigSegment);
+    }
+    void TearDown() override
+    {
+        terrain = nullptr;
+        controller = nullptr;
+        COzeCreateVoxelArray::releaseShared();
+        COzeRootNode::setJobFactory(m_previousFactory);
+        rig.reset();
+        GLTest::TearDown();
+    }
+    void useMaterial(int32_t material, int32_t global, const CVector3& colour)
+    {
+        ASSERT_GE(global, 0);
+        ASSERT_NE(controller->getTables()->getGlobalMaterial(global)->renderMaterial, nullptr);
+        COstrelMaterialInfo* info = controller->getTables()->getMaterialInfo(material);
+        info->globalMaterial = global;
+        info->colourCallback = new CFlatColorMaterialCallback(controller.get(), colour);
+        info->usesVertexColor = true;
+    }
+    // Meshes the block with what the script lists and paints one frame.
+    Screen meshAndPaint()
+    {
+        EXPECT_TRUE(controller->runBlockJobNow(kBlock, 0));
+        CQelCanvas* canvas = rig->canvas.get();
+        canvas->setMatrixMode(1);
+        canvas->loadIdentity();
+        canvas->perspective(kFieldOfView, float(kGLTestWidth) / float(kGLTestHeight), 0.5f, 60.0f);
+        canvas->setMatrixMode(0);
+        canvas->loadIdentity();
+        canvas->translate(CVector3() - kCamera);
+        // Full ambient light and no lamps: the lit forward shaders then show
+        // a vertex colour as it is.
+        canvas->setAmbientLight(CVector4(1.0f, 1.0f, 1.0f, 1.0f));
+        SystemPort& port = rig->port;
+        port.selectMatrixStack(SystemPort::kViewStack);
+        port.loadIdentity();
+        port.setPerspective(kFieldOfView, 0.0f, 0.5f, 60.0f);
+        port.translateVector(CVector3() - kCamera);
+        port.computeCameraFrame();
+        port.selectMatrixStack(SystemPort::kModelStack);
+        glClearColor(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        port.paintFrame(time += 0.05, nullptr);
+        expectNoGLError("voxel block frame");
+        Screen screen;
+        screen.read();
+        return screen;
+    }
+
+    testsupport::TempFolder folder;
+    // Made once the test's context is open.
+    std::unique_ptr<scenetest::MultiTexturePort> rig;
+    scenetest::RecordingFactory factory;
+    qel_refptr<scenetest::RecordingEntityControl> entities = new scenetest::RecordingEntityControl();
+    qel_refptr<COstrelController> controller;
+    qel_refptr<COstrelTerrain> terrain;
+    double time = 0.0;
+
+private:
+    COzeVoxelJobFactory* m_previousFactory = nullptr;
+};
+
+TEST_F(GLVoxelBlock, AFlatColouredCubeCoversItsFrontFaceInItsColourAndNothingElse)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    const Screen screen = meshAndPaint();
+    ASSERT_NE(terrain->getBlockData(kBlock)->getSolidInstance(), nullptr);
+    EXPECT_EQ(terrain->getBlockData(kBlock)->getWaterInstance(), nullptr);
+    EXPECT_EQ(rig->port.getInstanceCount(), 1);
+
+    const Rect face = frontFace(kSolidCell, kSolidEdge);
+    ASSERT_GT(face.x1 - face.x0, 100);
+    ASSERT_GT(face.y1 - face.y0, 100);
+    // The material's colour at full ambient light: vertex colours that
+    // missed their usage would give black.
+    const Pixel centre = screen.at((face.x0 + face.x1) / 2, (face.y0 + face.y1) / 2);
+    expectColour(centre, pooled(kSolidColour), "centre of the front face");
+    // Inside the face (a margin of 3 pixels) every pixel has the centre's
+    // colour; outside the cube's outline (the front face grown by the
+    // sides seen in perspective) the background stays.
+    const Rect back = frontFace(CIVector3(kSolidCell.x, kSolidCell.y, kSolidCell.z + kSolidEdge), kSolidEdge);
+    const Rect outline{std::min(face.x0, back.x0), std::min(face.y0, back.y0), std::max(face.x1, back.x1),
+                       std::max(face.y1, back.y1)};
+    int wrongInside = 0, wrongOutside = 0;
+    for (int y = 0; y < kGLTestHeight; ++y)
+        for (int x = 0; x < kGLTestWidth; ++x) {
+            if (face.contains(x - 3, y - 3) && face.contains(x + 3, y + 3)) {
+                const Pixel p = screen.at(x, y);
+                wrongInside += p.r == centre.r && p.g == centre.g && p.b == centre.b ? 0 : 1;
+            } else if (!Rect{outline.x0 - 2, outline.y0 - 2, outline.x1 + 2, outline.y1 + 2}.contains(x, y)) {
+                wrongOutside += screen.background(x, y) ? 0 : 1;
+            }
+        }
+    EXPECT_EQ(wrongInside, 0);
+    EXPECT_EQ(wrongOutside, 0);
+}
+
+TEST_F(GLVoxelBlock, TheWaterMeshShowsBesideTheSolidCubeInTheWaterColour)
+{
+    testsupport::QuietLog quiet;
+    factory.script.solid = scenetest::cubePolygons(kSolidCell, kSolidMaterial, kSolidEdge);
+    factory.script.water = scenetest::cubePolygons(kWaterCell, kWaterMaterial, kWaterEdge);
+    const Screen screen = meshAndPaint();
+    ASSERT_NE(terrain->getBlockData(kBlock)->getWaterInstance(), nullptr);
+    // One instance (one paint-list node) per mesh of the block.
+    EXPECT_EQ(rig->port.getInstanceCount(), 2);
+
+    const Rect water = frontFace(kWaterCell, kWaterEdge);
+    const Rect solid = frontFace(kSolidCell, kSolidEdge);
+    // The water colour of its own material (opaque: its vertices' alpha is
+    // 1), the solid cube red as before.
+    expectColour(screen.at((water.x0 + water.x1) / 2, (water.y0 + water.y1) / 2), pooled(kWaterColour), "water");
+    expectColour(screen.at((solid.x0 + solid.x1) / 2, (solid.y0 + solid.y1) / 2), pooled(kSolidColour), "solid");
+    // Between the two cubes the background stays.
+    EXPECT_TRUE(screen.background((water.x1 + solid.x0) / 2, (solid.y0 + solid.y1) / 2));
+}
+
+TEST_F(GLVoxelBlock, AnEmptyBlockDrawsNothing)
+{
+    testsupport::QuietLog quiet;
+    const Screen screen = meshAndPaint();
+    COstrelBlockData* block = terrain->getBlockData(kBlock);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(block->isMeshed());
+    EXPECT_EQ(rig->port.getInstanceCount(), 0);
+    int drawn = 0;
+    for (int y = 0; y < kGLTestHeight; ++y)
+        for (int x = 0; x < kGLTestWidth; ++x)
+            drawn += screen.background(x, y) ? 0 : 1;
+    EXPECT_EQ(drawn, 0);
+}
+
+} // namespace

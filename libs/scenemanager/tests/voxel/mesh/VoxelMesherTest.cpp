@@ -1,0 +1,255 @@
+// The voxel mesher over a real world: block faces merged inside their tiles,
+// node mesh records, smooth cells with their seams and the water faces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "support/RecordingNodeInfo.h"
+#include "support/RecordingPainter.h"
+#include "support/VoxelMesherFixture.h"
+#include "voxel/PropertyTree.h"
+#include "voxel/mesh/VoxelMesher.h"
+#include "voxel/storage/VoxelOperations.h"
+#include "voxel/world/ShapeGenerators.h"
+
+namespace {
+
+using scenetest::RecordingPainter;
+
+class VoxelMesherTest : public scenetest::VoxelMesherFixture {
+protected:
+    COzeMeshVoxelArray* mesher() const
+    {
+        return dynamic_cast<COzeMeshVoxelArray*>(COzeCreateVoxelArray::shared(true).get());
+    }
+    // The quads a recording painter got, as (face normal axis and sign,
+    // corner positions in voxels).
+    struct Quad {
+        CVector3 normal;
+        CIVector3 lo, hi;
+    };
+    static std::vector<Quad> quads(const RecordingPainter& p)
+    {
+        std::vector<Quad> out;
+        for (const auto& rec : p.polygons) {
+            Quad q;
+            q.normal = rec.polygon.faceNormal();
+            q.lo = CIVector3(1 << 30, 1 << 30, 1 << 30);
+            q.hi = CIVector3(-(1 << 30), -(1 << 30), -(1 << 30));
+            for (int i = 0; i < rec.polygon.count; ++i) {
+                const COstrelPaintVertex& v = rec.polygon.vertex[i];
+                const CIVector3 w(rec.origin.x * 1024 + v.x, rec.origin.y * 1024 + v.y, rec.origin.z * 1024 + v.z);
+                q.lo = CIVector3(std::min(q.lo.x, w.x), std::min(q.lo.y, w.y), std::min(q.lo.z, w.z));
+                q.hi = CIVector3(std::max(q.hi.x, w.x), std::max(q.hi.y, w.y), std::max(q.hi.z, w.z));
+            }
+            out.push_back(q);
+        }
+        return out;
+    }
+    static std::vector<Quad> facing(const std::vector<Quad>& all, const CVector3& n)
+    {
+        std::vector<Quad> out;
+        for (const Quad& q : all)
+            if (q.normal.x * n.x + q.normal.y * n.y + q.normal.z * n.z > 0.9f)
+                out.push_back(q);
+        return out;
+    }
+};
+
+const CIntBox kBox(8, 8, 8, 40, 40, 40);
+
+TEST_F(VoxelMesherTest, TheFactoryInstallsTheMeshingPasses)
+{
+    ASSERT_NE(mesher(), nullptr);
+    EXPECT_EQ(mesher()->m_name, CQelString(u"COzeCreateVoxelArray"));
+}
+
+TEST_F(VoxelMesherTest, ABlockSlabIsSixMergedQuadsClosedAroundItsVolume)
+{
+    // 4 x 2 x 1 stone cells.
+    write([](const CIVector3& p) {
+        return p.x >= 10 && p.x < 14 && p.y >= 10 && p.y < 12 && p.z == 10 ? stone() : air();
+    });
+    qel_refptr<CStdOstrelPainter> solid = painter();
+    mesh(kBox, {{solid.get(), 0}});
+    const std::vector<Triangle> mesh = triangles(*solid);
+    EXPECT_EQ(mesh.size(), 12u);
+    EXPECT_TRUE(isClosed(mesh));
+    const double v = 0.25;
+    EXPECT_NEAR(area(mesh), 2 * (4 * 2 + 4 * 1 + 2 * 1) * v * v, 1e-4);
+    // The face normals point into the solid (the painter's winding).
+    EXPECT_NEAR(volume(mesh), -8 * v * v * v, 1e-5);
+    EXPECT_EQ(mesher()->m_statistics[1], 8);
+}
+
+TEST_F(VoxelMesherTest, FacesMergeInsideTheirTileOnly)
+{
+    // A row of stone at x 10..13 with tile 4: the top face splits at x = 12,
+    // where a tile starts.
+    tables()->getMaterialInfo(2)->globalRepeat = 4;
+    write([](const CIVector3& p) { return p.x >= 10 && p.x < 14 && p.y == 10 && p.z == 10 ? stone() : air(); });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    mesh(kBox, {{rec.get(), 0}});
+    std::vector<Quad> top = facing(quads(*rec), CVector3(0, -1, 0)); // into the solid: the top face
+    ASSERT_EQ(top.size(), 2u);
+    std::sort(top.begin(), top.end(), [](const Quad& a, const Quad& b) { return a.lo.x < b.lo.x; });
+    EXPECT_EQ(top[0].lo.x, 10 * 1024);
+    EXPECT_EQ(top[0].hi.x, 12 * 1024);
+    EXPECT_EQ(top[1].lo.x, 12 * 1024);
+    EXPECT_EQ(top[1].hi.x, 14 * 1024);
+    // The -z faces: the same split.
+    EXPECT_EQ(facing(quads(*rec), CVector3(0, 0, 1)).size(), 2u);
+    // Ends are single faces.
+    EXPECT_EQ(facing(quads(*rec), CVector3(1, 0, 0)).size(), 1u);
+}
+
+TEST_F(VoxelMesherTest, TileSizesAreClampedAndARepeatOfZeroDoesNotDivide)
+{
+    // Tile 0 counts as 1 (every face alone), tile 100 as 16; a repeat of 0
+    // gives finite texture coordinates.
+    struct Case {
+        int32_t repeat;
+        size_t topQuads;
+    };
+    for (const Case& c : {Case{0, 20}, Case{100, 2}}) {
+        tables()->getMaterialInfo(2)->globalRepeat = c.repeat;
+        tables()->getMaterialInfo(2)->layerRepeat[0] = 0;
+        write([](const CIVector3& p) { return p.x >= 8 && p.x < 28 && p.y == 10 && p.z == 10 ? stone() : air(); });
+        qel_refptr<RecordingPainter> rec(new RecordingPainter());
+        mesh(kBox, {{rec.get(), 0}});
+        EXPECT_EQ(facing(quads(*rec), CVector3(0, -1, 0)).size(), c.topQuads) << c.repeat;
+        for (const auto& p : rec->polygons)
+            for (int i = 0; i < p.polygon.count; ++i)
+                ASSERT_TRUE(std::isfinite(p.polygon.vertex[i].u) && std::isfinite(p.polygon.vertex[i].v));
+    }
+}
+
+TEST_F(VoxelMesherTest, HiddenFacesAreLeftOutWithinOneOcclusionGroup)
+{
+    // Two stone cubes side by side share no face; a cube of another group
+    // (first side 6) does not hide the stone's face.
+    tables()->getBlockInfo(3)->firstSide = 6;
+    tables()->updateQueryType(3);
+    write([](const CIVector3& p) {
+        if (p.y != 10 || p.z != 10)
+            return air();
+        return p.x == 10 || p.x == 11 ? stone() : p.x == 12 ? brick() : air();
+    });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    mesh(kBox, {{rec.get(), 0}});
+    const std::vector<Quad> all = quads(*rec);
+    // Into +x (the -x faces): stone at 10 and brick at 12. Into -x (the +x
+    // faces): the stone's at 12 (the brick does not hide it) and the brick's.
+    std::vector<Quad> minusX = facing(all, CVector3(1, 0, 0));
+    std::vector<Quad> plusX = facing(all, CVector3(-1, 0, 0));
+    EXPECT_EQ(minusX.size(), 2u);
+    ASSERT_EQ(plusX.size(), 2u);
+    std::set<int> at;
+    for (const Quad& q : plusX)
+        at.insert(q.lo.x);
+    EXPECT_EQ(at, (std::set<int>{12 * 1024, 13 * 1024}));
+}
+
+TEST_F(VoxelMesherTest, AFaceIsEmittedOncePerRunAndAgainInTheNextRun)
+{
+    write([](const CIVector3& p) { return p.x >= 10 && p.x < 12 && p.y == 10 && p.z >= 10 && p.z < 12 ? stone() : air(); });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    mesh(kBox, {{rec.get(), 0}});
+    const size_t first = rec->polygons.size();
+    EXPECT_EQ(first, 6u); // a 2 x 1 x 2 box: one merged quad per side
+    mesh(kBox, {{rec.get(), 0}});
+    EXPECT_EQ(rec->polygons.size(), 2 * first);
+}
+
+TEST_F(VoxelMesherTest, EveryBindingPainterGetsTheBlockQuads)
+{
+    write([](const CIVector3& p) { return p == CIVector3(20, 20, 20) ? stone() : air(); });
+    qel_refptr<RecordingPainter> main(new RecordingPainter()), lod(new RecordingPainter());
+    mesh(kBox, {{main.get(), 0}, {lod.get(), 2}});
+    EXPECT_EQ(main->polygons.size(), 6u);
+    EXPECT_EQ(lod->polygons.size(), 6u);
+    // Without a level-0 binding the block pass meshes nothing.
+    qel_refptr<RecordingPainter> alone(new RecordingPainter());
+    mesh(kBox, {{alone.get(), 2}});
+    EXPECT_TRUE(alone->polygons.empty());
+    // An empty list meshes nothing.
+    mesh(kBox, {});
+    EXPECT_EQ(mesher()->m_minLevel, COzeCreateVoxelArray::kNoLevel);
+}
+
+TEST_F(VoxelMesherTest, MeshingABoxTwiceLeavesEachNodeTheRangesOfTheSecondRun)
+{
+    write([](const CIVector3& p) { return p.x >= 10 && p.x < 20 && p.y == 10 && p.z >= 10 && p.z < 13 ? stone() : air(); });
+    qel_refptr<CStdOstrelPainter> solid = painter();
+    mesh(kBox, {{solid.get(), 0}});
+    const size_t once = triangles(*solid).size();
+    ASSERT_GT(once, 0u);
+    // Mark the box for rebuilding (as an edit does) and mesh it again: the
+    // painter holds the same triangles, not twice as many.
+    solid->releaseHashTables();
+    solid->bindHashTables(4, 0);
+    mesh(kBox, {{solid.get(), 0}});
+    EXPECT_EQ(triangles(*solid).size(), once);
+    EXPECT_TRUE(isClosed(triangles(*solid)));
+}
+
+TEST_F(VoxelMesherTest, ASecondDirectionRowFailingInItsLastColumnIsDroppedWhole)
+{
+    // Tops of a 3 x 2 patch at y = 10; the top of (12, 10, 11) is covered
+    // by a stone above it, so the second row fails in its last column.
+    write([](const CIVector3& p) {
+        const bool patch = p.y == 10 && p.x >= 10 && p.x < 13 && p.z >= 10 && p.z < 12;
+        return patch || p == CIVector3(12, 11, 11) ? stone() : air();
+    });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    mesh(kBox, {{rec.get(), 0}});
+    std::vector<int> widths;
+    for (const Quad& q : facing(quads(*rec), CVector3(0, -1, 0)))
+        if (q.lo.y == 11 * 1024)
+            widths.push_back((q.hi.x - q.lo.x) / 1024 * ((q.hi.z - q.lo.z) / 1024));
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, (std::vector<int>{2, 3}));
+}
+
+TEST_F(VoxelMesherTest, BlocksWithTheirOwnGeometryPaintThemselvesIntoEveryBinding)
+{
+    qel_refptr<scenetest::RecordingNodeInfo> info(new scenetest::RecordingNodeInfo(controller.get()));
+    tables()->defineCubeBlock(CQelString(u"lamp"), 4, 2, info.get());
+    tables()->getBlockInfo(4)->blockKind = 3;
+    tables()->updateQueryType(4);
+    write([](const CIVector3& p) { return p == CIVector3(20, 21, 22) ? TOstrelData(4, 0, 0) : air(); });
+    qel_refptr<RecordingPainter> main(new RecordingPainter()), lod(new RecordingPainter());
+    mesh(kBox, {{main.get(), 0}, {lod.get(), 1}});
+    ASSERT_EQ(info->calls.size(), 2u);
+    EXPECT_EQ(info->calls[0].painter, main.get());
+    EXPECT_EQ(info->calls[0].lod, 0);
+    EXPECT_EQ(info->calls[1].painter, lod.get());
+    EXPECT_EQ(info->calls[1].lod, 1);
+    EXPECT_EQ(info->calls[0].position, CIVector3(20, 21, 22));
+    EXPECT_EQ(info->calls[0].blockInfo, tables()->getBlockInfo(4));
+    EXPECT_TRUE(main->polygons.empty()); // no cube faces of its own
+}
+
+TEST_F(VoxelMesherTest, AShapedCubePaintsItsShapeAndOnlyTheFacesItCovers)
+{
+    TOstrelData ramp = stone();
+    setShapeWord(ramp, 0x11, 1); // run 1, rise 1
+    write([ramp](const CIVector3& p) { return p == CIVector3(20, 20, 20) ? ramp : air(); });
+    qel_refptr<RecordingPainter> rec(new RecordingPainter());
+    mesh(kBox, {{rec.get(), 0}});
+    ASSERT_FALSE(rec->polygons.empty());
+    bool slope = false;
+    for (const auto& p : rec->polygons) {
+        const CVector3 n = p.polygon.faceNormal();
+        slope = slope || (std::fabs(n.x) < 0.99f && std::fabs(n.y) < 0.99f && std::fabs(n.z) < 0.99f);
+    }
+    EXPECT_TRUE(slope);
+    // Fewer full faces than a cube: the ramp covers some sides only.
+    const int covered = controller->getGenerator(1)->getCoveredFaces(0x11);
+    EXPECT_NE(covered, 63);
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// The landscape creation of a new world (levels of height and placement
+// jobs, the player start, the finished terrain), the surface-record cursor
+// and queries, the generator choice, the population summary and the order
+// of update entries.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "io/MemoryStream.h"
+#include "support/FlatTerrainGenerator.h"
+#include "support/VoxelWorldFixture.h"
+#include "voxel/OctreeNode.h"
+#include "voxel/generate/GenerationJobs.h"
+#include "voxel/generate/TerrainGenerator.h"
+#include "voxel/world/GeneratorCache.h"
+#include "voxel/world/Landscape.h"
+
+namespace {
+
+// Objects whose records follow from the column alone: one per column with
+// x + z even, its type the generator's id.
+class GridObjects : public CObjectPlacer {
+public:
+    explicit GridObjects(uint32_t id) : m_id(id) {}
+    void placeObjects(const CIntRect& columns, std::vector<std::vector<TObjectGenInfo>>& perColumn,
+                      CGeneratorCache&) const override
+    {
+        size_t i = 0;
+        for (int z = columns.m_min.y; z < columns.m_max.y; ++z)
+            for (int x = columns.m_min.x; x < columns.m_max.x; ++x, ++i)
+                if (((x + z) & 1) == 0) {
+                    TObjectGenInfo o;
+                    o.word = (m_id << 16) | uint32_t(x & 0xFFF);
+                    o.x = int16_t((x * 7) & 127);
+                    o.y = int16_t(100 + (z & 15));
+                    o.z = int16_t((z * 5) & 127);
+                    perColumn[i].push_back(o);
+                }
+    }
+
+private:
+    uint32_t m_id;
+};
+
+// A generator whose surface rises with x (voxels 90 + 2 x), so every column
+// differs.
+class SlopeGenerator : public CBaseGenerator {
+public:
+    void generateColumn(TGeneratorInput* in, TGeneratorSliceOutput* out, TGenerationInfo* column,
+                        CGeneratorCache*) const override
+    {
+        out->height = float(90 + 2 * (in->voxel.x & 63)) * 0.25f;
+        column->setColumnReady(true);
+        column->setMoistureBits(uint32_t(in->voxel.z & 31));
+    }
+    void calcHeight(TGeneratorInput* in, const TGeneratorSliceOutput* out, int* type, CGeneratorCache*) const override
+    {
+        *type = float(in->voxel.y) * 0.25f < out->height ? btStone : 0;
+    }
+};
+
+class LandscapeTest : public scenetest::VoxelWorldFixture {
+protected:
+    void openWorld(int halfWidth, int halfHeight, const std::string& name)
+    {
+        controller->setHalfWidth(halfWidth);
+        controller->setHalfHeight(halfHeight);
+        ASSERT_EQ(controller->loadWorld(path("maps/" + name + ".ozemap")), 1);
+    }
+    // Runs every level of the creation to its end.
+    void generate(COzeCreateLandscape& create)
+    {
+        create.createSegments();
+        for (int level = 0; create.hasLevel(level); ++level) {
+            create.startLevel(level);
+            while (!create.waitLevel(level, 10))
+                controller->stepResourceManagers(0.1);
+        }
+    }
+    // Heights of the column set as the height jobs would.
+    void setHeights(int x, int z, int lowest, int highest)
+    {
+        COstrelSegmentData128* c = column(x, z);
+        ASSERT_NE(c, nullptr);
+        c->m_heightMin = c->m_heightMin2 = lowest;
+        c->m_heightMax = c->m_heightMax2 = highest;
+    }
+};
+
+} // namespace
+
+TEST_F(LandscapeTest, LevelZeroCalculatesEveryColumnAndPlacementLevelsFollowTheGenerators)
+{
+    openWorld(8, 4, "Levels");
+    controller->setTerrainGenerator(new SlopeGenerator());
+    qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 3));
+    EXPECT_TRUE(create->hasLevel(0));
+    EXPECT_FALSE(create->hasLevel(1));
+    EXPECT_FALSE(create->hasLevel(-1));
+    create->createSegments();
+    EXPECT_EQ(create->startLevel(0), (2 * 8) * (2 * 4));
+    EXPECT_EQ(create->startLevel(0), 0) << "the level is still running";
+    while (!create->waitLevel(0, 10)) {
+    }
+    EXPECT_EQ(create->pendingJobCount(), 0);
+    EXPECT_EQ(create->getQueuedJobCount(), 0);
+    // Heights and records are the generator's; the grid is packed again and
+    // still answers.
+    COstrelSegmentData128* c = column(-3, 2);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->generationInfo().getState(), ZipArrayStore::StateCompressed);
+    EXPECT_EQ(c->m_heightMin, 90 + 2 * ((-3 * 128) & 63));
+    EXPECT_EQ(c->m_heightMax, 90 + 2 * 63);
+    const TGenerationInfo at = controller->getGenerationInfoAtVoxel(-3 * 128 + 5, 0, 2 * 128 + 7);
+    EXPECT_EQ(at.surfaceHeight(), uint32_t(90 + 2 * ((-3 * 128 + 5) & 63)));
+    EXPECT_EQ(at.moistureBits(), uint32_t((2 * 128 + 7) & 31));
+    EXPECT_TRUE(at.columnReady());
+    EXPECT_EQ(c->generationInfo().getState(), ZipArrayStore::StateCompressed);
+    EXPECT_EQ(controller->getGenerationInfo(-94.9f, 0.0f, 64.6f).word[0],
+              controller->getGenerationInfoAtVoxel(-380, 0, 258).word[0]);
+    // Outside the loaded world: the default record.
+    const TGenerationInfo none = controller->getGenerationInfoAtVoxel(100000, 0, 0);
+    EXPECT_EQ(none.word[0], 1024u);
+    EXPECT_EQ(none.word[1] | none.word[2] | none.word[3] | none.word[4] | none.word[5], 0u);
+
+    // Two placement levels: one job per big segment each.
+    controller->addPostElementGenerators(new GridObjects(3));
+    controller->addPostElementGenerators(new GridObjects(4));
+    EXPECT_TRUE(create->hasLevel(2));
+    EXPECT_FALSE(create->hasLevel(3));
+    EXPECT_EQ(create->startLevel(1), 2 * 2);
+    while (!create->waitLevel(1, 10)) {
+    }
+    EXPECT_EQ(create->startLevel(2), 4);
+    while (!create->waitLevel(2, 10)) {
+    }
+    EXPECT_EQ(column(0, 0)->getObjectCount(), 2);
+    EXPECT_EQ(column(1, 0)->getObjectCount(), 0);
+    EXPECT_EQ(column(0, 0)->objectInfo().getState(), ZipArrayStore::StateCompressed);
+}
+
+TEST_F(LandscapeTest, TheSameSeedGivesTheSameSegmentsWithOneOrFourWorkers)
+{
+    std::vector<std::string> streams[2];
+    const int workers[2] = {1, 4};
+    for (int run = 0; run < 2; ++run) {
+        controller->setGeneratorVersion(1);
+        openWorld(4, 1, "Same" + std::to_string(run));
+        ASSERT_NE(controller->getTerrainGenerator(), nullptr);
+        controller->clearPostElementGenerators();
+        controller->addPostElementGenerators(new GridObjects(9));
+        qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), workers[run]));
+        EXPECT_EQ(create->getWorkerCount(), workers[run]);
+        generate(*create);
+        std::vector<CIVector2> bigSegments;
+        storage()->listBigSegments(bigSegments);
+        ASSERT_EQ(bigSegments.size(), 4u);
+        for (const CIVector2& bs : bigSegments) {
+            qel_refptr<CMemoryStream> bytes(new CMemoryStream);
+            ASSERT_EQ(storage()->writeSegment(bs, bytes.get()), 0);
+            streams[run].emplace_back(reinterpret_cast<const char*>(bytes->getData()), size_t(bytes->getSize()));
+        }
+    }
+    ASSERT_EQ(streams[0].size(), streams[1].size());
+    for (size_t i = 0; i < streams[0].size(); ++i)
+        EXPECT_TRUE(streams[0][i] == streams[1][i]) << "big segment " << i;
+}
+
+TEST_F(LandscapeTest, WithoutATerrainGeneratorNothingIsQueuedAndTheReasonIsLogged)
+{
+    openWorld(2, 2, "None");
+    controller->setTerrainGenerator(nullptr);
+    qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 1));
+    create->createSegments();
+    testsupport::LogCapture log;
+    EXPECT_EQ(create->startLevel(0), 0);
+    EXPECT_TRUE(create->isLevelDone(0));
+    EXPECT_TRUE(log.contains("The world has no terrain generator for generator version"));
+    EXPECT_TRUE(log.contains("the landscape is not generated"));
+}
+
+TEST_F(LandscapeTest, ThePlayerStartsOverTheBestDryColumnOfTheSearchedRows)
+{
+    const float top = 256.0f - 2.0f;
+    struct Case {
+        int halfHeight;
+        std::vector<std::pair<int, int>> dry; // columns above the water
+        CVector3 start;
+    };
+    const Case cases[] = {
+        {4, {}, CVector3(2.0f, top, 0.0f)},                                       // all under water
+        {2, {{5, 1}}, CVector3(16.0f, top, 16.0f) /* column (0, 0), unsearched */}, // (0, 0) dry below
+        {16, {{3, 14}}, CVector3(2.0f, top, 0.0f)},                               // row 14 is not searched
+        {16, {{3, 13}, {-2, -13}}, CVector3((-2 * 128 + 64) * 0.25f, top, (-13 * 128 + 64) * 0.25f)},
+    };
+    int world = 0;
+    for (const Case& c : cases) {
+        openWorld(4, c.halfHeight, "Start" + std::to_string(world++));
+        qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 1));
+        create->createSegments();
+        for (int z = -c.halfHeight; z < c.halfHeight; ++z)
+            for (int x = -4; x < 4; ++x)
+                setHeights(x, z, 100, 200); // under the water at 384 voxels
+        if (c.halfHeight == 2)
+            setHeights(0, 0, 500, 520);
+        for (const auto& [x, z] : c.dry)
+            setHeights(x, z, 400 + (x < 0 ? 0 : 50), 450 + (x < 0 ? 0 : 50));
+        testsupport::LogCapture log;
+        create->findPlayerStart();
+        const CVector3 start = controller->getPlayerStart();
+        EXPECT_FLOAT_EQ(start.x, c.start.x) << world;
+        EXPECT_FLOAT_EQ(start.y, c.start.y) << world;
+        EXPECT_FLOAT_EQ(start.z, c.start.z) << world;
+        EXPECT_TRUE(log.contains("MinElement: ")) << world;
+    }
+}
+
+TEST_F(LandscapeTest, FinishingTheTerrainEmptiesTheBlocksAboveItAndMarksThemPrebuilt)
+{
+    openWorld(2, 2, "Finish");
+    controller->setTerrainGenerator(new scenetest::FlatTerrainGenerator(100));
+    qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 2));
+    generate(*create);
+    setHeights(1, 1, 600, 700); // top = 732: blocks 12 .. 15
+    create->finishTerrain();
+    // Water at 384 + 2: blocks from 386 / 64 + 1 = 7 on.
+    for (int y = 0; y < 16; ++y)
+        EXPECT_EQ(segment(0, y, 0)->getPrebuilt(), y >= 7) << y;
+    for (int y = 0; y < 16; ++y)
+        EXPECT_EQ(segment(1, y, 1)->getPrebuilt(), y >= 12) << y;
+    EXPECT_EQ(controller->getVoxel(CIVector3(5, 7 * 64, 5)).getType(), 0u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(5, 6 * 64, 5)).getType(), 7u) << "left for the working set";
+}
+
+TEST_F(LandscapeTest, TheCursorReadsAndWritesColumnsAndPacksThemWhenItMoves)
+{
+    openWorld(2, 2, "Cursor");
+    controller->createTerrainSegment(CIVector2(0, 0));
+    controller->createTerrainSegment(CIVector2(-1, 0));
+    qel_refptr<COzeLandscapeAccess> access(new COzeLandscapeAccess(nullptr, controller.get()));
+    EXPECT_EQ(access->getWaterLevel(), 96 * 4);
+    TGenerationInfo r;
+    r.setSurfaceHeight(321);
+    access->setRecord(-1, 130, r); // column (-1, 1), cell (127, 2)
+    EXPECT_EQ(access->getCachedColumn(), CIVector2(-1, 1));
+    EXPECT_EQ(column(-1, 1)->generationInfo().getState(), ZipArrayStore::StateWrite);
+    EXPECT_EQ(access->getRecord(-1, 130).surfaceHeight(), 321u);
+    EXPECT_EQ(access->getRecord(5, 5).surfaceHeight(), 0u); // another column: the first is packed
+    EXPECT_EQ(column(-1, 1)->generationInfo().getState(), ZipArrayStore::StateCompressed);
+    EXPECT_EQ(column(0, 0)->generationInfo().getState(), ZipArrayStore::StateRead);
+    access->release();
+    EXPECT_EQ(column(0, 0)->generationInfo().getState(), ZipArrayStore::StateCompressed);
+    EXPECT_EQ(access->getCachedColumn(), CIVector2(-1000000, -1000000));
+    EXPECT_EQ(access->getRecord(-1, 130).surfaceHeight(), 321u);
+    EXPECT_EQ(controller->getGenerationInfoAtVoxel(-1, 0, 130).surfaceHeight(), 321u);
+    EXPECT_EQ(access->getRecord(5000, 5).word[0], 1024u) << "not loaded";
+}
+
+TEST_F(LandscapeTest, AnUnknownGeneratorVersionKeepsTheGenerator)
+{
+    controller->setGeneratorVersion(1);
+    controller->createGenerator();
+    CBaseGenerator* first = controller->getTerrainGenerator();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getClassName(), CQelString(u"CGeneratorVersion1"));
+    controller->setGeneratorVersion(7);
+    controller->createGenerator();
+    EXPECT_EQ(controller->getTerrainGenerator(), first);
+}
+
+TEST_F(LandscapeTest, DistributionsSummariseThePlacementsAndFollowTheListConvention)
+{
+    controller->buildDistributionLevels();
+    EXPECT_EQ(controller->getDistributionLevelsCount(), 0) << "no entity, no level";
+    EXPECT_EQ(controller->findEntityById(1), nullptr);
+
+    qel_refptr<COstrelEntity> a(new COstrelEntity()), b(new COstrelEntity());
+    a->setName(u"Oak");
+    b->setName(u"Rock");
+    a->notePlacement();
+    a->notePlacement();
+    controller->addEntity(a.get());
+    controller->addEntity(b.get());
+    testsupport::LogCapture log;
+    controller->dumpDistributions();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Distributions:", std::string(28, '-'), "Oak: 2", "Rock: 0"}));
+
+    qel_refptr<CDistributionClass> cls(new CDistributionClass());
+    cls->addEntities(a.get());
+    cls->insertEntities(0, b.get());
+    EXPECT_EQ(cls->indexOfEntities(a.get()), 1);
+    cls->removeEntities(b.get());
+    EXPECT_EQ(cls->getEntitiesCount(), 1);
+    EXPECT_EQ(cls->getEntities(5), nullptr);
+    cls->deleteEntities(0);
+    EXPECT_EQ(cls->getEntitiesCount(), 0);
+}
+
+TEST(UpdateEntryOrder, SortsBySecondWordStrictlyEvenAtTheEndsOfTheRange)
+{
+    std::vector<TOstrelUpdateEntry> entries;
+    for (int32_t v : {5, INT32_MIN, 0, INT32_MAX, -7, 5, INT32_MAX - 1, INT32_MIN + 1}) {
+        TOstrelUpdateEntry e;
+        e.word[1] = v;
+        e.word[0] = int32_t(entries.size());
+        entries.push_back(e);
+    }
+    std::stable_sort(entries.begin(), entries.end(), compareUpdateEntry);
+    for (size_t i = 1; i < entries.size(); ++i)
+        EXPECT_LE(entries[i - 1].word[1], entries[i].word[1]) << i;
+    EXPECT_FALSE(compareUpdateEntry(entries[0], entries[0])) << "irreflexive";
+    EXPECT_EQ(entries.front().word[1], INT32_MIN);
+    EXPECT_EQ(entries.back().word[1], INT32_MAX);
+}

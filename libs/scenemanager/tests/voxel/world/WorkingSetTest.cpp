@@ -1,0 +1,439 @@
+// The controller's tick and working set: budget and slow step, the refine
+// scan, the start-up phase with the flat generator behind the real
+// generation jobs, big segments read in the background, meshing by two
+// workers, teleporting, unloading and random positions.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "math/Numeric.h"
+#include "support/FlatTerrainGenerator.h"
+#include "support/RecordingDebugTarget.h"
+#include "support/VoxelWorldFixture.h"
+#include "system/HandClock.h"
+#include "voxel/storage/OzeVoxelStorage.h"
+#include "voxel/storage/RootNode.h"
+#include "voxel/storage/VoxelJobs.h"
+#include "voxel/world/OstrelPlayer.h"
+
+namespace {
+
+using scenetest::blockText;
+
+// The first air voxel of the flat ground: a block border, so every block is
+// of one value (fast to write); the start-up test uses a surface inside a
+// block.
+constexpr int kSurface = 128;
+constexpr int kInnerSurface = 100;
+
+class WorkingSetTest : public scenetest::VoxelWorldFixture {
+protected:
+    void SetUp() override
+    {
+        VoxelWorldFixture::SetUp();
+        listener->workerJobs = true;
+        generator = new scenetest::FlatTerrainGenerator(kSurface);
+        controller->setTerrainGenerator(generator.get());
+    }
+    // A new world of the given half sizes in columns.
+    void openWorld(int half, const char* name)
+    {
+        controller->setHalfWidth(half);
+        controller->setHalfHeight(half);
+        ASSERT_EQ(controller->loadWorld(path(name)), 1);
+        controller->setTerrainGenerator(generator.get());
+    }
+    qel_refptr<COstrelPlayer> playerAt(const CVector3& p)
+    {
+        qel_refptr<COstrelPlayer> player = controller->createPlayer();
+        player->setTracksFarView(false);
+        player->setPosition(p, CVector3(1, 0, 0));
+        return player;
+    }
+    // runWorkingSet(false) until it says the phase is over (a bounded loop).
+    int startUp()
+    {
+        int passes = 0;
+        while (controller->runWorkingSet(false) && passes < 100000)
+            ++passes;
+        return passes;
+    }
+    // The fixture world's terrain file of a big segment, relative to the
+    // temporary folder.
+    static std::string segmentFile(const CIVector2& bigSegment)
+    {
+        return "maps/W.ozemap_ozeterrain/" + toUtf8(COstrelController::terrainSegmentName(bigSegment));
+    }
+    bool workersIdle() const
+    {
+        return !controller->getWorker(0).busy && !controller->getWorker(1).busy;
+    }
+
+    qel_refptr<scenetest::FlatTerrainGenerator> generator;
+};
+
+} // namespace
+
+TEST_F(WorkingSetTest, TheBudgetAndTheSlowStepFollowTheClampedTime)
+{
+    controller->setPhase(1);
+    struct Case {
+        double before, dt, after;
+        int slowSteps;
+    };
+    const Case cases[] = {{0.0, 0.1, 0.1, 0}, {0.0, 3.0, 0.25 - 0.2, 1}, {0.1, 0.15, 0.25 - 0.2, 1},
+                          {0.9, 0.1, double(0.8f), 1}, {0.95, 3.0, double(0.8f), 1}};
+    for (const Case& c : cases) {
+        controller->setSlowTickTime(c.before);
+        const int64_t steps = controller->getSlowStepCount();
+        controller->tick(c.dt);
+        EXPECT_NEAR(controller->getSlowTickTime(), c.after, 1e-12) << c.before << " + " << c.dt;
+        EXPECT_EQ(controller->getSlowStepCount() - steps, c.slowSteps) << c.before << " + " << c.dt;
+    }
+    // Without players: 10 ms, and the refine pass finds nothing to do.
+    EXPECT_FLOAT_EQ(controller->getWorkBudget(), 0.01f);
+    EXPECT_DOUBLE_EQ(controller->getWorkBudgetSeconds(), double(0.01f));
+    EXPECT_FLOAT_EQ(controller->getTraversalSteps(), 10000000.0f);
+    EXPECT_TRUE(workersIdle());
+
+    // A worker next to a player's block: 25 ms.
+    activateBigSegment(CIVector2(0, 0));
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(100, 40, 100)); // block (3, 2, 3)
+    controller->setWorkerBlock(0, CIVector3(4, 3, 3), true);
+    controller->tick(0.01);
+    EXPECT_FLOAT_EQ(controller->getWorkBudget(), 0.025f);
+    controller->setWorkerBlock(0, CIVector3(5, 2, 3), true);
+    controller->tick(0.01);
+    EXPECT_FLOAT_EQ(controller->getWorkBudget(), 0.01f);
+}
+
+TEST_F(WorkingSetTest, DebugBoxesAreDrawnInOrderByTheNextTickAndThenForgotten)
+{
+    controller->setPhase(1);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), true, true);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), true, false);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), false, true);
+    controller->addDebugBox(CIntBox(-4, 0, 0, 0, 4, 8), true, true);
+    ASSERT_EQ(controller->getDebugBoxes().size(), 2u);
+    controller->tick(0.01); // no target: dropped
+    EXPECT_TRUE(controller->getDebugBoxes().empty());
+
+    scenetest::RecordingDebugTarget target;
+    controller->setDebugBoxTarget(&target);
+    controller->addDebugBox(CIntBox(0, 0, 0, 4, 8, 4), true, true);
+    controller->addDebugBox(CIntBox(-4, 0, 0, 0, 4, 8), true, true);
+    controller->tick(0.01);
+    EXPECT_EQ(target.calls, (std::vector<std::string>{"box 0 0 0 1 2 1", "box -1 0 0 0 1 2", "end"}));
+    target.calls.clear();
+    controller->tick(0.01);
+    EXPECT_TRUE(target.calls.empty());
+    // An immediate write of mode 5 shows its box while a target is set.
+    activateBigSegment(CIVector2(0, 0));
+    controller->setVoxel(CIVector3(8, 8, 8), TOstrelData(2, 1, 0));
+    controller->tick(0.01);
+    ASSERT_FALSE(target.calls.empty());
+    EXPECT_EQ(target.calls.back(), "end");
+    controller->setDebugBoxTarget(nullptr);
+}
+
+TEST_F(WorkingSetTest, TheRefinePassScansTheAreaOfInterestClampedToOneToTen)
+{
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(3.5f * 32, 40, 3.5f * 32)); // block (3, 2, 3)
+    // Everything within ten columns built and active.
+    for (int z = -1; z <= 1; ++z)
+        for (int x = -1; x <= 1; ++x)
+            activateBigSegment(CIVector2(x, z));
+    controller->setPhase(1);
+    struct Case {
+        int areaOfInterest;
+        CIVector3 offset;
+        bool fullDetail; // a full-detail block further out (else one to mesh)
+        bool chosen;
+    };
+    const Case cases[] = {
+        {0, {1, 0, 1}, false, true},   {0, {-1, -1, -1}, false, true}, {0, {0, 1, 0}, false, false},
+        {0, {2, 0, 0}, false, false},  {0, {0, -2, 0}, false, false},  {20, {10, 0, 0}, true, true},
+        {20, {11, 0, 0}, true, false}, {3, {3, 2, 0}, true, true},     {3, {0, 3, 0}, true, false},
+    };
+    for (const Case& c : cases) {
+        const CIVector3 b = player->getBlock().add(c.offset);
+        COstrelHeightSegment* s = segment(b.x, b.y, b.z);
+        ASSERT_NE(s, nullptr) << blockText(b);
+        if (c.fullDetail) {
+            s->setFullDetailIfChanged(true);
+        } else {
+            s->setActive(false);
+            s->setState(3);
+        }
+        controller->setAreaOfInterest(c.areaOfInterest);
+        controller->chooseNextBlock(0);
+        const COstrelController::SBlockWorker& w = controller->getWorker(0);
+        EXPECT_EQ(w.busy, c.chosen) << c.areaOfInterest << " " << blockText(c.offset);
+        if (c.chosen)
+            EXPECT_EQ(w.block, b);
+        controller->setWorkerBlock(0, CIVector3(-1, -1, -1), false);
+        s->setFullDetailIfChanged(false);
+        s->setActive(true);
+        s->setState(0);
+    }
+    // No refining when it is switched off.
+    segment(4, 2, 4)->setActive(false);
+    segment(4, 2, 4)->setState(3);
+    controller->setAreaOfInterest(2);
+    controller->setRefineEnabled(false);
+    controller->chooseNextBlock(0);
+    EXPECT_FALSE(controller->getWorker(0).busy);
+    controller->setRefineEnabled(true);
+    // Far big segments waiting to be unloaded do not stop new work.
+    controller->setUnloadTries(5);
+    controller->chooseNextBlock(0);
+    EXPECT_EQ(controller->getWorker(0).block, CIVector3(4, 2, 4));
+}
+
+TEST_F(WorkingSetTest, BlockWeightsAskFirstForTheGroundUnderThePlayerAndWhatItRunsAt)
+{
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(48, 33, 48)); // over block (1, 1, 1): top at 32
+    EXPECT_FLOAT_EQ(controller->getBlockWeight(CIVector3(1, 1, 1), *player), 0.5f);
+    player->setVelocity(CVector3(5, 0, 0));
+    EXPECT_FLOAT_EQ(controller->getBlockWeight(CIVector3(4, 2, 1), *player), 0.2f);  // ahead
+    EXPECT_FLOAT_EQ(controller->getBlockWeight(CIVector3(-3, 2, 1), *player), 1.0f); // behind
+    EXPECT_NEAR(controller->getBlockWeight(CIVector3(1, 2, 5), *player), 0.6f, 1e-3f); // beside
+    EXPECT_FLOAT_EQ(controller->getBlockDistance(CIVector3(1, 1, 1), CVector3(48, 33, 48)), 1.0f);
+    EXPECT_FLOAT_EQ(controller->getBlockDistance(CIVector3(0, 0, 0), CVector3(35, 16, 0)), 3.0f);
+}
+
+TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
+{
+    generator = new scenetest::FlatTerrainGenerator(kInnerSurface);
+    openWorld(8, "maps/Small.ozemap");
+    // Three voxels from the corner of columns -1 and 0 in x: the box of the
+    // start reaches the column on the left, not the one on the right.
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(0.5f, 30.0f, 16.0f)); // block (0, 1, 0)
+    listener->calls.clear();
+    EXPECT_GT(startUp(), 0);
+    EXPECT_EQ(controller->getPhase(), 1);
+    for (int x : {-1, 0})
+        for (int y = 0; y < 16; ++y) {
+            const COstrelHeightSegment* s = segment(x, y, 0);
+            ASSERT_NE(s, nullptr);
+            EXPECT_TRUE(isHeightSegmentIdle(s->getState())) << x << " " << y;
+            EXPECT_TRUE(s->isActive());
+            EXPECT_TRUE(s->getGenerated() && s->getRecalculated());
+        }
+    EXPECT_EQ(segment(1, 15, 0)->getState(), 1) << "the column beyond the box waits for the refine pass";
+    EXPECT_GE(controller->getMeshedSegmentCount(), 32) << "the refine pass may have begun";
+    EXPECT_EQ(toUtf8(controller->getStatusText()).rfind("Generated Mesh for (", 0), 0u);
+    // The ground is the generator's.
+    EXPECT_EQ(controller->getVoxel(CIVector3(5, kInnerSurface - 1, 7)).getType(), 2u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-5, kInnerSurface, 7)).getType(), 0u);
+    EXPECT_EQ(controller->getVoxel(CIVector3(-5, 3, 100)).getType(), 2u);
+    // Each block meshed once, by the worker that had it.
+    const auto meshJobs = std::count_if(listener->calls.begin(), listener->calls.end(),
+                                        [](const std::string& c) { return c.rfind("job ", 0) == 0; });
+    EXPECT_EQ(meshJobs, controller->getMeshedSegmentCount());
+
+    // An edit next to the player: meshed at once in the next tick, drawn at
+    // full detail (the stand-in mesher leaves no mark on the nodes, so the
+    // block is listed as the mark pass would leave it).
+    controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData(2, 1, 0));
+    controller->flagged = {CIVector3(0, 1, 0)};
+    listener->calls.clear();
+    controller->tick(0.01);
+    EXPECT_NE(std::find(listener->calls.begin(), listener->calls.end(), "job 0,1,0 slot -1 option 0 hash 4"),
+              listener->calls.end());
+    EXPECT_NE(std::find(listener->calls.begin(), listener->calls.end(), "fullDetail 0,1,0 1"), listener->calls.end());
+    EXPECT_EQ(segment(0, 1, 0)->getState(), 4);
+}
+
+TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
+{
+    openWorld(8, "maps/Walk.ozemap");
+    controller->setAreaOfInterest(1);
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(-40.0f, 30.0f, 16.0f)); // block (-2, 1, 0)
+    startUp();
+    ASSERT_EQ(controller->getPhase(), 1);
+    controller->setElapsedTime(100.0); // idle big segments wait out their tries
+    // Walk to column 1 of the next big segment; the ticks load what is
+    // around it (3 x 2 x 3 blocks with area of interest 1).
+    player->setPosition(CVector3(40.0f, 30.0f, 16.0f), CVector3(1, 0, 0));
+    ASSERT_EQ(player->getBlock(), CIVector3(1, 1, 0));
+    auto loaded = [&] {
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 0; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const COstrelHeightSegment* s = segment(1 + dx, 1 + dy, dz);
+                    if (!s || !s->isActive())
+                        return false;
+                }
+        return true;
+    };
+    int ticks = 0;
+    for (; ticks < 20000 && !loaded(); ++ticks) {
+        controller->tick(0.01);
+        if (controller->getUnloadTries() == 0)
+            controller->setUnloadTries(3); // as if far big segments were waiting
+    }
+    EXPECT_TRUE(loaded()) << ticks << " ticks";
+}
+
+TEST_F(WorkingSetTest, AtTheWorldsCornerNoColumnOutsideTheWorldIsChosenAndThePhaseEnds)
+{
+    // Default world: columns -16 .. 15. The player stands one voxel inside
+    // the corner, so the box of the start reaches beyond the world.
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(-16 * 32 + 0.3f, 30, -16 * 32 + 0.3f));
+    ASSERT_EQ(player->getBlock(), CIVector3(-16, 1, -16));
+    int passes = 0;
+    bool inside = true;
+    while (controller->runWorkingSet(false) && passes++ < 100000)
+        for (int i = 0; i < 2; ++i) {
+            const COstrelController::SBlockWorker& w = controller->getWorker(i);
+            if (w.busy && (w.block.x < -16 || w.block.z < -16))
+                inside = false;
+        }
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(controller->getPhase(), 1);
+    for (int y = 0; y < 16; ++y)
+        EXPECT_TRUE(isHeightSegmentIdle(segment(-16, y, -16)->getState())) << y;
+    EXPECT_FALSE(storage()->getBigSegmentDataAtColumn(CIVector2(-17, -16)));
+}
+
+TEST_F(WorkingSetTest, TwoWorkersOfferedOneBlockMeshItOnceAndTheSecondIsReleased)
+{
+    activateBigSegment(CIVector2(0, 0));
+    const CIVector3 b(2, 3, 2);
+    COstrelHeightSegment* s = segment(b.x, b.y, b.z);
+    s->setActive(false);
+    s->setState(2); // to recalculate first
+    controller->setPhase(3);
+    controller->setWorkerBlock(0, b, true);
+    controller->setWorkerBlock(1, b, true);
+    listener->calls.clear();
+    testsupport::LogCapture log;
+    for (int i = 0; i < 100 && !workersIdle(); ++i)
+        controller->updateworking();
+    EXPECT_TRUE(workersIdle());
+    EXPECT_EQ(listener->calls, (std::vector<std::string>{"job 2,3,2 slot 0 option 0 hash 0", "finish 2,3,2",
+                                                         "delete 2,3,2"}));
+    EXPECT_EQ(listener->statusAtJob, (std::vector<std::string>{"Recalc (2, 3, 2)"}));
+    EXPECT_EQ(toUtf8(controller->getStatusText()), "Generated Mesh for (2, 3, 2)");
+    EXPECT_EQ(s->getState(), 0);
+    EXPECT_TRUE(s->isActive());
+    EXPECT_TRUE(controller->isMeshed(s));
+    EXPECT_TRUE(column(2, 2)->getFarViewOutdated());
+    EXPECT_FALSE(log.contains("already loaded"));
+
+    // The same block meshed again (not after an edit) is logged.
+    s->setState(3);
+    controller->setWorkerBlock(0, b, true);
+    for (int i = 0; i < 100 && !workersIdle(); ++i)
+        controller->updateworking();
+    EXPECT_TRUE(log.contains("Segment is already loaded (2, 3, 2)"));
+}
+
+TEST_F(WorkingSetTest, ASavedBigSegmentIsReadInTheBackgroundAndAnUnreadableOneIsLeftAlone)
+{
+    // A big segment with a voxel, saved, then dropped.
+    activateBigSegment(CIVector2(0, 0));
+    controller->setVoxel(CIVector3(200, 300, 200), TOstrelData(9, 0, 0));
+    ASSERT_EQ(controller->writeTerrainSegment(CIVector2(0, 0), false), 0);
+    controller->dropBigSegments();
+    EXPECT_EQ(controller->getPhase(), 3);
+    EXPECT_FALSE(storage()->hasBigSegment(CIVector2(0, 0)));
+
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(50, 75, 50)); // block (1, 4, 1)
+    ASSERT_TRUE(storage()->getBigSegmentData(CIVector2(0, 0))->pendingLoad);
+    startUp();
+    EXPECT_EQ(controller->getPhase(), 1);
+    EXPECT_EQ(controller->getVoxel(CIVector3(200, 300, 200)).getType(), 9u);
+    EXPECT_FALSE(segment(1, 4, 1)->getGenerated()) << "nothing is generated over a stored big segment";
+    EXPECT_TRUE(segment(1, 4, 1)->isActive());
+    const TBigSegmentState* d = storage()->getBigSegmentData(CIVector2(0, 0));
+    EXPECT_FALSE(d->pendingLoad || d->loading || d->unreadable);
+
+    // A file that no version reads: the big segment is kept unwritten and
+    // not generated over, and the start still ends.
+    controller->dropBigSegments();
+    const std::string file = segmentFile(CIVector2(0, 0));
+    putFile(file, "not a segment");
+    for (const char* backup : {"old1", "old2", "new"})
+        std::filesystem::remove(dir / (file + backup));
+    testsupport::LogCapture log;
+    startUp();
+    EXPECT_EQ(controller->getPhase(), 1);
+    EXPECT_TRUE(storage()->getBigSegmentData(CIVector2(0, 0))->unreadable);
+    for (int y = 0; y < 16; ++y)
+        EXPECT_FALSE(segment(1, y, 1)->getGenerated()) << y;
+    EXPECT_TRUE(log.contains("is not loaded!"));
+    EXPECT_EQ(fileBytes(file), "not a segment");
+}
+
+TEST_F(WorkingSetTest, ATeleportLoadsTheTargetAreaAndRestoresTheUnloadTries)
+{
+    openWorld(8, "maps/Teleport.ozemap");
+    controller->setUnloadTries(7);
+    entities->calls.clear();
+    controller->loadArea(CBox(100, 20, 100, 101, 22, 101)); // block (3, 1, 3)
+    EXPECT_EQ(controller->getPhase(), 1);
+    EXPECT_EQ(controller->getUnloadTries(), 7);
+    const auto& target = controller->getTeleportTarget();
+    EXPECT_EQ(target.block, CIVector3(3, 1, 3));
+    EXPECT_EQ(target.voxelMin, CIVector3(401, 81, 401));
+    for (int y = 0; y < 16; ++y)
+        EXPECT_TRUE(isHeightSegmentIdle(segment(3, y, 3)->getState())) << y;
+    ASSERT_FALSE(entities->calls.empty());
+    EXPECT_EQ(entities->calls.back().rfind("showProgress |Teleport: Generated Mesh for (", 0), 0u)
+        << entities->calls.back();
+}
+
+TEST_F(WorkingSetTest, IdleBigSegmentsAreUnloadedAfterFortySlowStepsOrAtOnceWhenTheyWaitForTheirFile)
+{
+    controller->setElapsedTime(100.0);
+    controller->setPhase(1);
+    // A viewed big segment stays; an idle one waits out its tries.
+    qel_refptr<COstrelPlayer> player = playerAt(CVector3(100, 40, 100));
+    controller->createTerrainSegment(CIVector2(2, 2));
+    ASSERT_TRUE(storage()->hasBigSegment(CIVector2(0, 0)));
+    int steps = 0;
+    while (storage()->hasBigSegment(CIVector2(2, 2)) && steps < 100) {
+        controller->unloadIdleBigSegments();
+        ++steps;
+    }
+    EXPECT_EQ(steps, 40);
+    EXPECT_EQ(controller->getUnloadTries(), 0);
+    EXPECT_TRUE(storage()->hasBigSegment(CIVector2(0, 0)));
+    EXPECT_TRUE(std::filesystem::exists(dir / segmentFile(CIVector2(2, 2)))) << "saved as it went";
+
+    // Waiting for its file: dropped at the first step, unread and unsaved.
+    controller->createTerrainSegment(CIVector2(2, 2));
+    ASSERT_TRUE(storage()->getBigSegmentData(CIVector2(2, 2))->pendingLoad);
+    controller->unloadIdleBigSegments();
+    EXPECT_FALSE(storage()->hasBigSegment(CIVector2(2, 2)));
+}
+
+TEST_F(WorkingSetTest, RandomPositionsComeFromTheBoxOfALoadedBlockWidenedUnlessSearchModeIsOne)
+{
+    SRandomPositionResult out;
+    COstrelController::SRandomPositionQuery query;
+    EXPECT_FALSE(controller->getRandomPosition(query, out)) << "no block is loaded";
+
+    activateBigSegment(CIVector2(0, 0));
+    auto* oze = dynamic_cast<COzeVoxelStorage*>(storage());
+    ASSERT_NE(oze, nullptr);
+    const CIVector3 b(2, 0, 5); // voxels x 256..383, y 0..63, z 640..767
+    controller->addMeshedSegment(segment(b.x, b.y, b.z));
+    // Marked voxels: one inside the block, one beside and above it (inside
+    // the widened box), one far away.
+    oze->getRoot()->setVoxelFlags(CIVector3(300, 10, 700), 1, 0x1, true);
+    oze->getRoot()->setVoxelFlags(CIVector3(200, 500, 650), 1, 0x800, true);
+    oze->getRoot()->setVoxelFlags(CIVector3(900, 10, 100), 1, 0x800, true);
+    query.m_searchmode = 1; // marked, not 0x800, in the block's own box
+    ASSERT_TRUE(controller->getRandomPosition(query, out));
+    EXPECT_EQ(out.position, CIVector3(300, 10, 700));
+    query.m_searchmode = 0; // 0x800 in the widened box
+    ASSERT_TRUE(controller->getRandomPosition(query, out));
+    EXPECT_EQ(out.position, CIVector3(200, 500, 650));
+}

@@ -1,0 +1,30 @@
+// The small single-precision helpers every terrain generator shares. Kept in
+// one header so that the generators and the height modifiers round alike.
+#pragma once
+
+#include <cmath>
+
+#include "math/Vector.h"
+
+namespace generator_math {
+
+constexpr float kPi = 3.1415927f;
+
+inline float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Whether lo <= h <= hi.
+inline bool within(float h, float lo, float hi) { return h >= lo && h <= hi; }
+// The cosine blend weight (1 - cos(pi a)) / 2.
+inline float cosineWeight(float a) { return (1.0f - std::cos(kPi * a)) * 0.5f; }
+
+// The warped position of (x, z): x moved by up to 768, z by up to 32 by two
+// fractal noises (sums of step 0.5 at 1/128 and 1/32, clamped).
+template <class NoiseX, class NoiseZ>
+CVector2 warpedPosition(float x, float z, NoiseX& noiseX, NoiseZ& noiseZ)
+{
+    const float A = clamp01(noiseX.sum(CVector3(x / 128.0f, 5.0f, z / 128.0f), 0.5f));
+    const float B = clamp01(noiseZ.sum(CVector3(x / 32.0f, 6.0f, z / 32.0f), 0.5f));
+    return CVector2(x + 768.0f * std::cos(kPi * (A - 0.5f)), z + 32.0f * std::cos(kPi * (B - 0.5f)));
+}
+
+} // namespace generator_math

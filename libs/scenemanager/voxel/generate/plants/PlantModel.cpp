@@ -1,0 +1,97 @@
+#include "voxel/generate/plants/PlantModel.h"
+
+#include <string>
+#include <vector>
+
+#include "core/Log.h"
+#include "description/DescriptionCycles.h"
+#include "io/ClassCollector.h"
+#include "io/ObjectFile.h"
+#include "text/TextConvert.h"
+#include "voxel/generate/plants/PlantArchive.h"
+
+CALElement::CALElement()
+    : m_elementCount(new CValueDefinition(1.0f)),
+      m_elementBranches(new CValueDefinition(1.0f)),
+      m_elementSize(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_elementTranslation(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_elementRotation(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_elementSubRotation(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_elementCSubRotation(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f)))
+{
+}
+
+void CALElement::deleteMe(CQelOB* info)
+{
+    // A collector gathers each element once: shared children are not walked
+    // again (a file can share one sub-tree at every level).
+    if (auto* collector = dynamic_cast<CClassCollector*>(info); collector && collector->contains(this))
+        return;
+    CQelOB::deleteMe(info);
+    for (CALElement* child : m_items)
+        if (child)
+            child->deleteMe(info);
+}
+
+bool CALElement::reaches(const CALElement* candidate) const
+{
+    return descriptionReaches(this, candidate, [](const CALElement* node, std::vector<const CALElement*>& out) {
+        for (CALElement* child : node->m_items)
+            if (child)
+                out.push_back(child);
+    });
+}
+
+CALExtrusion::CALExtrusion()
+    : m_translation(new CVectorDefinition(CVector3(0.0f, 0.5f, 0.0f))),
+      m_rotation(new CVectorDefinition()),
+      m_subRotation(new CVectorDefinition()),
+      m_cSubRotation(new CVectorDefinition()),
+      m_size(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_scale(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_branches(new CValueDefinition(1.0f)),
+      m_branchMove(new CValueDefinition())
+{
+}
+
+CALRingElement::CALRingElement()
+    : m_subRotation(new CVectorDefinition()),
+      m_cSubRotation(new CVectorDefinition()),
+      m_size(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_radius(new CVectorDefinition(CVector3(0.0f, 0.0f, 1.0f))),
+      m_scale(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f)))
+{
+}
+
+int CALPlant::loadFromFile(const CQelString& path)
+{
+    const int refusedBefore = plantLinksRefused();
+    CQelOB* root = nullptr;
+    int code = loadObjectFromXMLFile(path, nullptr, &root);
+    qel_refptr<ReferenceQelOB> hold;
+    if (auto* counted = dynamic_cast<ReferenceQelOB*>(root))
+        hold = counted;
+    else
+        delete root;
+    CALElement* element = dynamic_cast<CALElement*>(hold.get());
+    const std::string name = toUtf8(path);
+    if (code != 0) {
+        qelLogLine("Plant model \"" + name + "\" could not be loaded (" + std::to_string(code) + ")");
+    } else if (!element) {
+        qelLogLine("Plant model \"" + name + "\" holds no plant element as its root object");
+        code = OBJFILE_NO_ROOT_OBJECT;
+    } else if (plantLinksRefused() != refusedBefore) {
+        qelLogLine("Plant model \"" + name + "\" refused: an element would be its own ancestor");
+        element = nullptr;
+        code = OBJFILE_NO_ROOT_OBJECT;
+    }
+    m_element = element;
+    return code;
+}
+
+int CALPlant::saveToFile(const CQelString& path)
+{
+    if (!m_element)
+        return OBJFILE_NO_ROOT_OBJECT;
+    return saveObjectToXMLFile(path, m_element.get());
+}

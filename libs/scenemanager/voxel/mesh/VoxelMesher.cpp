@@ -1,0 +1,860 @@
+#include "voxel/mesh/VoxelMesher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/Log.h"
+#include "math/Numeric.h"
+#include "voxel/OctreeNode.h"
+#include "voxel/mesh/CSGCombiner.h"
+#include "voxel/mesh/MarchingCubes.h"
+#include "voxel/query/BlockTypeTable.h"
+#include "voxel/storage/RootNode.h"
+#include "voxel/types/NodeContexts.h"
+#include "voxel/types/NodeInfo.h"
+#include "voxel/world/BlockQueries.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/OstrelController.h"
+#include "voxel/world/ShapeGenerators.h"
+
+namespace {
+
+constexpr uint16_t kNoMaterial = 255;
+constexpr uint32_t kWaterType = 38;
+
+int log2Of(int n)
+{
+    return n > 0 ? __builtin_ctz(unsigned(n)) : 0;
+}
+
+int axisOf(const CIVector3& v, int axis)
+{
+    return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
+}
+
+CIVector3 withAxis(CIVector3 v, int axis, int value)
+{
+    (axis == 0 ? v.x : axis == 1 ? v.y : v.z) = value;
+    return v;
+}
+
+CIVector3 moved(const CIVector3& v, int axis, int by)
+{
+    return withAxis(v, axis, axisOf(v, axis) + by);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// SMeshCube
+
+SMeshCube::SMeshCube()
+{
+    state.blockMaterials.assign(kSlots, 0);
+    state.setMaterialCount(0);
+}
+
+void SMeshCube::begin(int a)
+{
+    for (auto& corner : cornerWeights)
+        std::fill(corner, corner + materialCount, 0.0f);
+    if (++stamp <= 0) {
+        // A wrapped stamp: no material may look registered.
+        std::fill(stampOfMaterial, stampOfMaterial + kSlots, 0);
+        stamp = 1;
+    }
+    materialCount = 0;
+    size = a;
+    seam = false;
+    outside = false;
+}
+
+int SMeshCube::registerMaterial(int material, COstrelMaterialInfo* info)
+{
+    if (material < 0 || material >= kSlots)
+        return -1;
+    if (stampOfMaterial[material] == stamp)
+        return slotOfMaterial[material];
+    stampOfMaterial[material] = stamp;
+    const int slot = materialCount++;
+    slotOfMaterial[material] = slot;
+    materialOfSlot[slot] = material;
+    infoOfSlot[slot] = info;
+    return slot;
+}
+
+void SMeshCube::prepareState()
+{
+    if (state.materialCount != materialCount)
+        state.setMaterialCount(materialCount);
+    for (int s = 0; s < materialCount; ++s)
+        state.blockMaterials[size_t(s)] = materialOfSlot[s];
+    state.cornerWeights = &cornerWeights[0][0];
+    state.weightStride[0] = kSlots;
+    state.weightStride[1] = 2 * kSlots;
+    state.weightStride[2] = 4 * kSlots;
+}
+
+// ---------------------------------------------------------------------------
+// COzeMeshVoxelArray
+
+// The rule set of one face merge: the start cell's type, face numbering,
+// class, tile and whether water faces are merged.
+struct COzeMeshVoxelArray::SFaceRule {
+    const COstrelInfo* type = nullptr;
+    int32_t firstFace = 0;
+    int32_t group = 0;
+    int32_t cls = 0;
+    int32_t tile = 1;
+    float level = 0.0f;
+    bool water = false;
+    CIVector3 start;
+};
+
+COzeMeshVoxelArray::COzeMeshVoxelArray() : m_combiner(new CCSGCombiner()), m_sampleCache(kSampleCacheSize)
+{
+    m_name = u"COzeCreateVoxelArray";
+    m_modifies = false;
+    const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m_quad.count = 4;
+    for (int i = 0; i < 4; ++i) {
+        m_quad.vertex[i].u = uv[i][0];
+        m_quad.vertex[i].v = uv[i][1];
+    }
+}
+
+COzeMeshVoxelArray::~COzeMeshVoxelArray() = default;
+
+void COzeMeshVoxelArray::start()
+{
+    COzeCreateVoxelArray::start();
+    m_world = dynamic_cast<COstrelController*>(m_controller);
+    m_tables = m_world ? m_world->getTables() : nullptr;
+    m_voxelSize = m_world ? m_world->getVoxelSize() : 0.25f;
+    m_worldTop = m_root ? m_root->getSegmentEdge().y : 1024;
+    m_combiner->clear();
+    m_combiner->setVoxelSize(m_voxelSize);
+    m_leaf = nullptr;
+    m_nodeStates.clear();
+}
+
+int COzeMeshVoxelArray::nodeMeshEdge() const
+{
+    return m_pass == kPassSmooth ? 2 : m_pass == kPassBlocks ? 8 : 4;
+}
+
+int32_t COzeMeshVoxelArray::filterChildrenForPass(STraverseNodeInfo* info, int edge)
+{
+    const uint16_t passBit = m_pass == kPassSmooth ? kSmoothBit : m_pass == kPassBlocks ? kFaceBit : kWaterBit;
+    const int32_t required = m_useFlags && edge > nodeMeshEdge() ? kNeedsUpdate : passBit;
+    return filterChildMask(m_box, info, required);
+}
+
+void COzeMeshVoxelArray::sampleLevel(SPropertyCacheElement& s)
+{
+    ++m_sampleRequests;
+    // Unsigned arithmetic: the positions may be negative.
+    const uint32_t h = (uint32_t(s.x) + 23u * uint32_t(s.y) + 7u * uint32_t(s.z) + 1993u * uint32_t(s.size)) &
+                       0x0FFFFFFFu;
+    SPropertyCacheElement& e = m_sampleCache[h % uint32_t(kSampleCacheSize)];
+    if (e.stamp == m_runStamp && e.x == s.x && e.y == s.y && e.z == s.z && e.size == s.size) {
+        s.density = e.density;
+        s.flags0 = e.flags0;
+        s.flags1 = e.flags1;
+        s.shapeClass = e.shapeClass;
+        return;
+    }
+    ++m_statistics[3];
+    if (s.y < 0 || s.y >= m_worldTop || !m_root) {
+        s.density = kNoDensity;
+        s.flags0 = s.flags1 = 0;
+        s.shapeClass = 0;
+    } else {
+        SPropertyRecord record;
+        m_root->lookupVoxel(CIVector3(s.x, s.y, s.z), nullptr, &record, s.size);
+        s.density = record.m_density;
+        s.flags0 = record.m_updateFlags0;
+        s.flags1 = record.m_updateFlags1;
+        s.shapeClass = record.m_shapeClass;
+    }
+    s.stamp = m_runStamp;
+    e = s;
+}
+
+// ---------------------------------------------------------------------------
+// The walk
+
+int COzeMeshVoxelArray::enterNode(const CIntBox& box, STraverseNodeInfo* info, qel_refptr<CTemporaryData>* temp,
+                                  CSysIProperty* uniform)
+{
+    info->mask = 0;
+    const int n = box.width();
+    const int L = log2Of(n);
+    if (m_pass == kPassSmooth)
+        if (SOzeCreateInfo* b = bindingOfLevel(L))
+            polygoniseCell(*b, nullptr, box.m_min, n, TOstrelData());
+    if (m_minLevel >= L)
+        return 0;
+    SOzeCreateInfo* b0 = bindingOfLevel(0);
+    const int edge = nodeMeshEdge();
+    const int kind = m_pass == kPassSmooth ? 0 : m_pass == kPassBlocks ? 1 : 2;
+    int state = 0;
+    if (b0 && temp) {
+        auto* mesh = dynamic_cast<CTemporaryMeshData*>(temp->get());
+        // A uniform node larger than the mesh edge keeps the mesh of all its
+        // voxels itself: it has no nodes below to keep it. A node that was
+        // such a node and has split since lets its old ranges go.
+        if (n == edge || (uniform && n > edge)) {
+            state = kMeshNode;
+            if (!mesh) {
+                mesh = new CTemporaryMeshData();
+                mesh->m_kind = kind;
+                *temp = mesh;
+            }
+            if (mesh->m_kind == kind || mesh->m_kind == 4) {
+                mesh->m_kind = kind;
+                if (b0->painter)
+                    b0->painter->setOneMeshData(&mesh->m_first);
+                state |= kRecording;
+            }
+            if (m_pass == kPassBlocks)
+                m_combiner->setOrigin(box.m_min);
+        } else if (mesh && n > edge && mesh->m_kind == kind) {
+            if (b0->painter) {
+                b0->painter->setOneMeshData(&mesh->m_first);
+                b0->painter->setOneMeshData(nullptr);
+            }
+            *temp = nullptr;
+        }
+    }
+    if (uniform) {
+        if (b0 || m_pass == kPassWater)
+            meshUniformNode(box, uniform->m_record, info->leafInfo);
+        return state;
+    }
+    filterChildrenForPass(info, n);
+    return state;
+}
+
+void COzeMeshVoxelArray::leaveNode(qel_refptr<CTemporaryData>& temp, int state)
+{
+    SOzeCreateInfo* b0 = bindingOfLevel(0);
+    if (!b0)
+        return;
+    if ((state & kMeshNode) && m_pass == kPassBlocks) {
+        for (const SOzeCreateInfo& b : m_bindings)
+            if (b.painter)
+                m_combiner->output(*b.painter);
+        m_combiner->clear();
+    }
+    if (state & kRecording) {
+        if (b0->painter)
+            b0->painter->setOneMeshData(nullptr);
+        auto* mesh = dynamic_cast<CTemporaryMeshData*>(temp.get());
+        if (mesh && mesh->m_first.m_a == -1 && !mesh->m_first.m_next)
+            temp = nullptr;
+    }
+}
+
+void COzeMeshVoxelArray::selectChildren(COzeInnerNode*, STraverseNodeInfo* info)
+{
+    // Inner nodes are 16 wide or more: they never carry a node mesh.
+    enterNode(*info->box, info, nullptr, nullptr);
+}
+
+void COzeMeshVoxelArray::endNode(COzeInnerNode*, STraverseNodeInfo*) {}
+
+void COzeMeshVoxelArray::visitSingleLeaf(COzeSingleNode*, STraverseNodeInfo* info)
+{
+    info->descend = true;
+}
+
+int COzeMeshVoxelArray::visitFullLeaf(COzeFullNode*, STraverseNodeInfo* info)
+{
+    info->descend = true;
+    return 0;
+}
+
+void COzeMeshVoxelArray::processNode(CSysIProperty* node, STraverseNodeInfo* info)
+{
+    m_leaf = info->leafInfo;
+    m_nodeStates.push_back(enterNode(*info->box, info, &node->m_tempData, node->isSplit() ? nullptr : node));
+}
+
+void COzeMeshVoxelArray::endPropertyNode(CSysIProperty* node, STraverseNodeInfo*)
+{
+    // Property nodes end in the order they began (innermost first).
+    if (m_nodeStates.empty())
+        return;
+    const int state = m_nodeStates.back();
+    m_nodeStates.pop_back();
+    leaveNode(node->m_tempData, state);
+}
+
+int COzeMeshVoxelArray::processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
+                                     STraverseLeafInfo* leafInfo)
+{
+    m_leaf = leafInfo;
+    return meshVoxel(entry->flags, entry->density, entry->material, position, *cell, leafInfo);
+}
+
+int COzeMeshVoxelArray::meshVoxel(uint16_t flags, uint8_t densityByte, uint16_t material, const CIVector3& p,
+                                  const TOstrelData& cell, STraverseLeafInfo* leafInfo)
+{
+    SOzeCreateInfo* b0 = bindingOfLevel(0);
+    if (m_pass == kPassSmooth && b0) {
+        SPropertyCacheElement s;
+        s.x = p.x;
+        s.y = p.y;
+        s.z = p.z;
+        s.size = 1;
+        s.density = float(densityByte) / 127.0f;
+        s.flags0 = s.flags1 = flags;
+        s.shapeClass = material;
+        polygoniseCell(*b0, &s, p, 1, cell);
+        return 2;
+    }
+    if (m_pass == kPassBlocks && b0)
+        return (flags & kFaceBit) ? (meshBlockCell(cell, p, leafInfo), 5) : 1;
+    if (m_pass == kPassWater)
+        return (flags & kWaterBit) ? (meshWaterCell(cell, p, leafInfo), 2) : 1;
+    return 1;
+}
+
+void COzeMeshVoxelArray::meshUniformNode(const CIntBox& box, const SPropertyRecord& record,
+                                         STraverseLeafInfo* leafInfo)
+{
+    const uint16_t passBit = m_pass == kPassSmooth ? kSmoothBit : m_pass == kPassBlocks ? kFaceBit : kWaterBit;
+    if (!(record.m_updateFlags0 & passBit))
+        return;
+    const uint8_t density = densityToByte(record.m_density);
+    const CIntBox b(std::max(box.m_min.x, m_box.m_min.x), std::max(box.m_min.y, m_box.m_min.y),
+                    std::max(box.m_min.z, m_box.m_min.z), std::min(box.m_max.x, m_box.m_max.x),
+                    std::min(box.m_max.y, m_box.m_max.y), std::min(box.m_max.z, m_box.m_max.z));
+    for (int z = b.m_min.z; z < b.m_max.z; ++z)
+        for (int x = b.m_min.x; x < b.m_max.x; ++x)
+            for (int y = b.m_min.y; y < b.m_max.y; ++y) {
+                const CIVector3 p(x, y, z);
+                meshVoxel(record.m_updateFlags0, density, record.m_shapeClass, p, readCell(p), leafInfo);
+            }
+}
+
+TOstrelData COzeMeshVoxelArray::readCell(const CIVector3& p) const
+{
+    if (m_leaf && m_leaf->leaf && m_leaf->leafBox.contains(p)) {
+        if (m_leaf->isSingle)
+            return m_leaf->value;
+        if (const TOstrelData* c = m_leaf->leaf->getVoxelPtr(p.sub(m_leaf->leafBox.m_min)))
+            return *c;
+    }
+    return m_root ? m_root->getVoxel(p) : TOstrelData();
+}
+
+// ---------------------------------------------------------------------------
+// Smooth cells
+
+bool COzeMeshVoxelArray::cornerDensity(const SPropertyCacheElement& s, int a, bool skipWithoutData,
+                                       float* density) const
+{
+    if (s.density <= 2.0f) {
+        *density = s.density;
+        return true;
+    }
+    if (skipWithoutData && a == 1)
+        return false;
+    *density = (s.flags0 & kSolidBit) ? 1.5f : 0.0f;
+    return true;
+}
+
+int COzeMeshVoxelArray::cornerMaterial(const SPropertyCacheElement& s, const CIVector3& p, int a)
+{
+    auto valid = [this](uint16_t cls) {
+        if (cls == kNoMaterial)
+            return false;
+        if (cls >= SMeshCube::kSlots) {
+            if (!m_reportedClass) {
+                m_reportedClass = true;
+                qelLogLine("COzeCreateVoxelArray: class " + std::to_string(cls) +
+                           " is beyond the mesher's 256 material slots; meshed without material");
+            }
+            return false;
+        }
+        return true;
+    };
+    if (!valid(s.shapeClass))
+        return -1;
+    SPropertyCacheElement u;
+    u.x = p.x;
+    u.y = p.y + a;
+    u.z = p.z;
+    u.size = a;
+    sampleLevel(u);
+    if (valid(u.shapeClass) && m_tables &&
+        m_tables->getMaterialInfo(u.shapeClass)->priority > m_tables->getMaterialInfo(s.shapeClass)->priority)
+        return u.shapeClass;
+    return s.shapeClass;
+}
+
+void COzeMeshVoxelArray::registerCorner(int material, int corner)
+{
+    if (material < 0)
+        return;
+    COstrelMaterialInfo* info = m_tables ? m_tables->getMaterialInfo(material) : nullptr;
+    const int slot = m_cube.registerMaterial(material, info);
+    if (slot >= 0)
+        m_cube.cornerWeights[corner][slot] = 1.0f;
+}
+
+bool COzeMeshVoxelArray::polygonise(COstrelPainter* painter, int a)
+{
+    if (m_cube.materialCount == 0)
+        m_cube.registerMaterial(0, m_tables ? m_tables->getMaterialInfo(0) : nullptr);
+    m_cube.prepareState();
+    SDensityCube values;
+    values.base = m_densities;
+    values.stride[0] = 1;
+    values.stride[1] = 2;
+    values.stride[2] = 4;
+    const float fa = float(a);
+    return polygoniseCube(*painter, values, m_cube.state, CVector3(0.5f, 0.5f, 0.5f), CVector3(fa, fa, fa));
+}
+
+void COzeMeshVoxelArray::polygoniseCell(const SOzeCreateInfo& binding, const SPropertyCacheElement* known,
+                                        const CIVector3& p, int a, const TOstrelData& cell)
+{
+    COstrelPainter* painter = binding.painter;
+    m_cube.begin(a);
+    m_cube.level = float(cell.getFireValue()) / 15.0f;
+    ++m_statistics[0];
+    if (!painter)
+        return;
+    painter->setBlock(p, m_voxelSize);
+    SPropertyCacheElement own;
+    if (known) {
+        own = *known;
+        own.stamp = m_runStamp;
+        const uint32_t h = (uint32_t(p.x) + 23u * uint32_t(p.y) + 7u * uint32_t(p.z) + 1993u * uint32_t(a)) &
+                           0x0FFFFFFFu;
+        m_sampleCache[h % uint32_t(kSampleCacheSize)] = own;
+    } else {
+        own.x = p.x;
+        own.y = p.y;
+        own.z = p.z;
+        own.size = a;
+        sampleLevel(own);
+        if (a != 1 && !(own.flags0 & kSmoothBit))
+            return;
+    }
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                const int corner = x + 2 * y + 4 * z;
+                const CIVector3 q(p.x + x * a, p.y + y * a, p.z + z * a);
+                SPropertyCacheElement s = own;
+                if (corner != 0) {
+                    s.x = q.x;
+                    s.y = q.y;
+                    s.z = q.z;
+                    s.size = a;
+                    sampleLevel(s);
+                }
+                if (!cornerDensity(s, a, true, &m_densities[corner]))
+                    return;
+                registerCorner(cornerMaterial(s, q, a), corner);
+            }
+    if (polygonise(painter, a))
+        ++m_statistics[2];
+    seams(binding, p, a);
+}
+
+void COzeMeshVoxelArray::seams(const SOzeCreateInfo& binding, const CIVector3& p, int a)
+{
+    const CIVector3 lo = m_box.m_min, hi = m_box.m_max;
+    // Per axis (z, y, x as the faces are tested): the in-plane axes whose
+    // range the cell must lie in, and the axis along which the seam row of
+    // three runs.
+    struct Face {
+        int axis, inA, inB, along;
+    };
+    static const Face kFaces[3] = {{2, 0, 1, 1}, {1, 0, 2, 0}, {0, 1, 2, 1}};
+    for (const Face& f : kFaces) {
+        const bool inside = axisOf(p, f.inA) >= axisOf(lo, f.inA) && axisOf(p, f.inA) < axisOf(hi, f.inA) &&
+                            axisOf(p, f.inB) >= axisOf(lo, f.inB) && axisOf(p, f.inB) < axisOf(hi, f.inB);
+        if (!inside)
+            continue;
+        for (int high = 0; high < 2; ++high) {
+            const int plane = high ? axisOf(hi, f.axis) - a : axisOf(lo, f.axis);
+            if (axisOf(p, f.axis) != plane)
+                continue;
+            meshBoundaryFace(binding, p, a, f.axis, high != 0);
+            meshBoundaryFace(binding, moved(p, f.along, a), a, f.axis, high != 0);
+            meshBoundaryFace(binding, moved(p, f.along, -a), a, f.axis, high != 0);
+            meshOutsideCell(binding, moved(p, f.axis, high ? a : -a), a);
+        }
+    }
+}
+
+void COzeMeshVoxelArray::meshBoundaryFace(const SOzeCreateInfo& binding, const CIVector3& p, int a, int axis,
+                                          bool high)
+{
+    COstrelPainter* painter = binding.painter;
+    if (!painter)
+        return;
+    m_cube.begin(a);
+    m_cube.level = 0.0f;
+    const int inA = axis == 0 ? 1 : 0;
+    const int inB = axis == 2 ? 1 : 2;
+    const int plane = axisOf(p, axis) + (high ? a : 0);
+    const int insideSide = high ? 0 : 1;
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            CIVector3 q = withAxis(p, axis, plane);
+            q = moved(moved(q, inA, i * a), inB, j * a);
+            SPropertyCacheElement s;
+            s.x = q.x;
+            s.y = q.y;
+            s.z = q.z;
+            s.size = a;
+            sampleLevel(s);
+            int c[3] = {0, 0, 0};
+            c[inA] = i;
+            c[inB] = j;
+            c[axis] = insideSide;
+            const int in = c[0] + 2 * c[1] + 4 * c[2];
+            c[axis] = 1 - insideSide;
+            const int out = c[0] + 2 * c[1] + 4 * c[2];
+            cornerDensity(s, a, false, &m_densities[in]);
+            m_densities[out] = -10000.0f;
+            const int material = cornerMaterial(s, q, a);
+            registerCorner(material, in);
+            registerCorner(material, out);
+        }
+    m_cube.seam = true;
+    CIVector3 origin;
+    float scale = 0.0f;
+    painter->getBlock(origin, scale);
+    painter->setBlock(moved(p, axis, high ? a : -a), scale);
+    polygonise(painter, a);
+    painter->setBlock(origin, scale);
+    m_cube.seam = false;
+}
+
+void COzeMeshVoxelArray::meshOutsideCell(const SOzeCreateInfo& binding, const CIVector3& p, int a)
+{
+    COstrelPainter* painter = binding.painter;
+    if (!painter)
+        return;
+    m_cube.begin(a);
+    m_cube.level = 0.0f;
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                SPropertyCacheElement s;
+                s.x = p.x + x * a;
+                s.y = p.y + y * a;
+                s.z = p.z + z * a;
+                s.size = a;
+                sampleLevel(s);
+                cornerDensity(s, a, false, &m_densities[x + 2 * y + 4 * z]);
+            }
+    m_cube.registerMaterial(0, m_tables ? m_tables->getMaterialInfo(0) : nullptr);
+    m_cube.outside = true;
+    CIVector3 origin;
+    float scale = 0.0f;
+    painter->getBlock(origin, scale);
+    painter->setBlock(p, scale);
+    polygonise(painter, a);
+    painter->setBlock(origin, scale);
+    m_cube.outside = false;
+}
+
+// ---------------------------------------------------------------------------
+// Block and water faces
+
+const COstrelInfo* COzeMeshVoxelArray::blockInfo(uint32_t type) const
+{
+    return m_tables && type < uint32_t(COstrelTables::kBlockTypeCount) ? m_tables->getBlockInfo(int32_t(type))
+                                                                       : nullptr;
+}
+
+const COstrelSideInfo* COzeMeshVoxelArray::side(int s) const
+{
+    const std::vector<COstrelSideInfo>& sides = m_tables->getSideInfos();
+    return s >= 0 && size_t(s) < sides.size() ? &sides[size_t(s)] : nullptr;
+}
+
+int32_t COzeMeshVoxelArray::voxelClass(const COstrelInfo* T, const TOstrelData& cell) const
+{
+    if (!T)
+        return 0;
+    const uint32_t m = cell.getMaterial();
+    if (m == 0)
+        return T->material;
+    return m - 1 < T->additionalMaterials.size() ? T->additionalMaterials[m - 1] : 0;
+}
+
+int32_t COzeMeshVoxelArray::tileSize(int32_t cls) const
+{
+    const COstrelMaterialInfo* info = m_tables ? m_tables->getMaterialInfo(cls) : nullptr;
+    return std::clamp(info ? info->globalRepeat : 1, 1, kMaxTile);
+}
+
+bool COzeMeshVoxelArray::hasFace(const COstrelInfo* T, const TOstrelData& cell, int32_t faceNumber) const
+{
+    if (!T)
+        return false;
+    const int s = blockSideOfFace(faceNumber, T->firstSide);
+    if (s < 0 || size_t(s) >= T->sides.size() || !T->sides[size_t(s)])
+        return false;
+    const uint32_t mode = cell.getShapeMode();
+    if (mode == 0 || T->blockKind != 0 || !m_world)
+        return true;
+    // A shaped cube shows only the faces its shape covers completely.
+    if (int32_t(mode) >= m_world->getGeneratorCount())
+        return true;
+    CBaseOstrelGenerator* g = m_world->getGenerator(int32_t(mode));
+    return g && (g->getCoveredFaces(cell.getShapeType()) & (1 << s)) != 0;
+}
+
+bool COzeMeshVoxelArray::isHidden(const SFaceRule& rule, const CIVector3& p, int s) const
+{
+    const COstrelSideInfo* info = side(s);
+    if (!info)
+        return true;
+    for (int i = 0; i < info->hiders.count && i < 4; ++i) {
+        const SOstrelSideNeighbour& h = info->hiders.entries[i];
+        const TOstrelData n = readCell(CIVector3(p.x + h.dx, p.y + h.dy, p.z + h.dz));
+        const COstrelInfo* Tn = blockInfo(n.getType());
+        if (rule.water) {
+            if (n.getWaterAmount() != 0 || (Tn && Tn->isDrawn) || hasFace(Tn, n, rule.firstFace + h.side))
+                return true;
+        } else if (Tn && Tn->firstSide / 6 == rule.group && hasFace(Tn, n, rule.firstFace + h.side)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool COzeMeshVoxelArray::candidate(const SFaceRule& rule, const CIVector3& k, int s, SExpandInfo* out)
+{
+    if (!m_box.contains(k))
+        return false;
+    const int32_t f = rule.firstFace + s;
+    if (SFlagVoxelInfo** mask = m_faceFlags.find(k))
+        if ((*mask)->m_faceMask & (1u << f))
+            return false;
+    TOstrelData cell = readCell(k);
+    if (rule.water) {
+        if (cell.getWaterAmount() == 0)
+            return false;
+        cell = waterSubstitute(cell);
+    }
+    const COstrelInfo* Tk = blockInfo(cell.getType());
+    if (!hasFace(Tk, cell, f) || voxelClass(Tk, cell) != rule.cls || isHidden(rule, k, s))
+        return false;
+    const int R = rule.tile;
+    if (floorDiv(k.x, R) != floorDiv(rule.start.x, R) || floorDiv(k.y, R) != floorDiv(rule.start.y, R) ||
+        floorDiv(k.z, R) != floorDiv(rule.start.z, R))
+        return false;
+    *out = SExpandInfo{k.x, k.y, k.z, f};
+    return true;
+}
+
+void COzeMeshVoxelArray::mergeAndEmit(const SFaceRule& rule, const CIVector3& start, int s)
+{
+    const int F = rule.firstFace;
+    m_expand[0][0] = SExpandInfo{start.x, start.y, start.z, F + s};
+    // First direction.
+    int P = 1;
+    while (P < kMaxTile) {
+        const SExpandInfo& cur = m_expand[0][P - 1];
+        const COstrelSideInfo* t = side(cur.face - F);
+        if (!t || t->alongFirst.count <= 0)
+            break;
+        const SOstrelSideNeighbour& e = t->alongFirst.entries[0];
+        SExpandInfo next;
+        if (!candidate(rule, CIVector3(cur.x + e.dx, cur.y + e.dy, cur.z + e.dz), e.side, &next))
+            break;
+        getFaceFlags(CIVector3(next.x, next.y, next.z))->m_faceMask |= 1u << next.face;
+        m_expand[0][P++] = next;
+    }
+    // Second direction, whole rows only.
+    int N = 1;
+    const COstrelSideInfo* t0 = side(s);
+    if (t0 && t0->alongSecond.count > 0) {
+        while (N < kMaxTile) {
+            bool ok = true;
+            for (int c = 0; c < P && ok; ++c) {
+                const SExpandInfo& prev = m_expand[N - 1][c];
+                const COstrelSideInfo* t = side(prev.face - F);
+                if (!t || t->alongSecond.count <= 0) {
+                    ok = false;
+                    break;
+                }
+                const SOstrelSideNeighbour& e = t->alongSecond.entries[0];
+                ok = candidate(rule, CIVector3(prev.x + e.dx, prev.y + e.dy, prev.z + e.dz), e.side,
+                               &m_expand[N][c]);
+            }
+            if (!ok)
+                break;
+            for (int c = 0; c < P; ++c) {
+                const SExpandInfo& cell = m_expand[N][c];
+                getFaceFlags(CIVector3(cell.x, cell.y, cell.z))->m_faceMask |= 1u << cell.face;
+            }
+            ++N;
+        }
+    }
+
+    // The quad: corners from the start face's records at the rectangle's
+    // corner cells.
+    const COstrelSideInfo& tmpl = *t0;
+    SPainterPolygon quad = m_quad;
+    quad.material = rule.cls;
+    quad.heat = rule.level;
+    const SExpandInfo* cornerCell[4] = {&m_expand[0][0], &m_expand[0][P - 1], &m_expand[N - 1][P - 1],
+                                        &m_expand[N - 1][0]};
+    const int cornerIndex[4] = {0, 1, 3, 2};
+    for (int i = 0; i < 4; ++i) {
+        const CIVector3& r = tmpl.quad.positions[tmpl.cornerVertex[cornerIndex[i]] & 3];
+        quad.vertex[i].x = (cornerCell[i]->x - start.x) * 1024 + r.x;
+        quad.vertex[i].y = (cornerCell[i]->y - start.y) * 1024 + r.y;
+        quad.vertex[i].z = (cornerCell[i]->z - start.z) * 1024 + r.z;
+    }
+    if (tmpl.outward)
+        std::swap(quad.vertex[0], quad.vertex[2]);
+
+    // Texture coordinates.
+    const int A = std::clamp(tmpl.axis, 0, 2);
+    const int uAxis = A == 0 ? 2 : 0;
+    const int vAxis = A == 1 ? 2 : 1;
+    COstrelMaterialInfo* info = m_tables->getMaterialInfo(rule.cls);
+    const SOstrelSubLayer& rect = info->getLayerSet(0).sub[A];
+    const int32_t layer = int32_t(rect.corner0.z);
+    if (info->layerFlags[A]) {
+        for (int i = 0; i < 4; ++i) {
+            quad.vertex[i].u = rect.corner0.x;
+            quad.vertex[i].v = rect.corner0.y;
+            quad.vertex[i].layer = layer;
+        }
+    } else {
+        const float vs = m_voxelSize;
+        const float repeatU = float(std::max(info->layerRepeat[uAxis], 1));
+        const float repeatV = float(std::max(info->layerRepeat[vAxis], 1));
+        float u[4], v[4];
+        for (int i = 0; i < 4; ++i) {
+            const int32_t local[3] = {quad.vertex[i].x, quad.vertex[i].y, quad.vertex[i].z};
+            const float wu = vs * float(axisOf(start, uAxis)) + vs * float(local[uAxis]) / 1024.0f;
+            const float wv = vs * float(axisOf(start, vAxis)) + vs * float(local[vAxis]) / 1024.0f;
+            u[i] = wu / (vs * repeatU);
+            v[i] = wv / (vs * repeatV);
+        }
+        // The corner taken at the first cell (corner 2 after a flip).
+        const int first = tmpl.outward ? 2 : 0;
+        const float bu = std::floor(u[first]), bv = std::floor(v[first]);
+        for (int i = 0; i < 4; ++i) {
+            quad.vertex[i].u = rect.corner0.x + (rect.corner1.x - rect.corner0.x) * (u[i] - bu);
+            quad.vertex[i].v = rect.corner0.y + (rect.corner1.y - rect.corner0.y) * (v[i] - bv);
+            quad.vertex[i].layer = layer;
+        }
+    }
+    quad.calcPolygonNormal();
+    if (rule.water) {
+        for (const SOzeCreateInfo& b : m_bindings)
+            if (b.painter)
+                b.painter->paintPolygon(quad);
+    } else {
+        m_combiner->addPolygon(start, quad);
+    }
+}
+
+void COzeMeshVoxelArray::paintOwnGeometry(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p)
+{
+    if (!T->nodeInfo)
+        return;
+    TOstrelPaintContext context;
+    context.position = &p;
+    context.cell = &cell;
+    context.blockInfo = const_cast<COstrelInfo*>(T);
+    context.controller = m_world;
+    for (size_t i = 0; i < m_bindings.size(); ++i) {
+        if (!m_bindings[i].painter)
+            continue;
+        context.painter = m_bindings[i].painter;
+        context.lod = int(i);
+        T->nodeInfo->paint(context);
+    }
+}
+
+void COzeMeshVoxelArray::meshBlockCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo*)
+{
+    for (const SOzeCreateInfo& b : m_bindings)
+        if (b.painter)
+            b.painter->setBlock(p, m_voxelSize);
+    ++m_statistics[1];
+    const COstrelInfo* T = blockInfo(cell.getType());
+    if (!T || !T->isDrawn)
+        return;
+    if (T->blockKind == 3 || T->nodePainted) {
+        paintOwnGeometry(T, cell, p);
+        return;
+    }
+    if (T->blockKind != 0)
+        return;
+    const uint32_t mode = cell.getShapeMode();
+    if (mode != 0 && m_world) {
+        if (int32_t(mode) < m_world->getGeneratorCount()) {
+            if (CBaseOstrelGenerator* g = m_world->getGenerator(int32_t(mode))) {
+                m_combiner->setOptimize(m_combiner->getOptimizeEnabled());
+                TOstrelShapePaintContext context;
+                context.controller = m_world;
+                context.cell = &cell;
+                context.shapeWord = cell.getShapeType();
+                context.material = voxelClass(blockInfo(waterSubstitute(cell).getType()), waterSubstitute(cell));
+                context.position = p;
+                g->paintShape(context, *m_combiner);
+            }
+        } else if (!m_reportedShape) {
+            m_reportedShape = true;
+            qelLogLine("COzeCreateVoxelArray: shape mode " + std::to_string(mode) + " has no shape object");
+        }
+    }
+    meshFaces(T, cell, p, false, float(cell.getFireValue()) / 15.0f);
+}
+
+void COzeMeshVoxelArray::meshWaterCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo*)
+{
+    for (const SOzeCreateInfo& b : m_bindings)
+        if (b.painter)
+            b.painter->setBlock(p, m_voxelSize);
+    ++m_statistics[1];
+    if (cell.getWaterAmount() == 0)
+        return;
+    const TOstrelData W = waterSubstitute(cell);
+    const COstrelInfo* T = blockInfo(kWaterType);
+    if (!T || !T->isDrawn || T->blockKind != 0)
+        return;
+    meshFaces(T, W, p, true, float(cell.getFireValue()) / 15.0f);
+}
+
+void COzeMeshVoxelArray::meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water,
+                                   float level)
+{
+    SFaceRule rule;
+    rule.type = T;
+    rule.firstFace = T->firstSide;
+    rule.group = T->firstSide / 6;
+    rule.cls = voxelClass(T, cell);
+    rule.tile = tileSize(rule.cls);
+    rule.level = level;
+    rule.water = water;
+    rule.start = p;
+    SFlagVoxelInfo* mask = getFaceFlags(p);
+    for (int s = 0; s < 6; ++s) {
+        const int32_t f = rule.firstFace + s;
+        if (!hasFace(T, cell, f) || (mask->m_faceMask & (1u << f)) || isHidden(rule, p, s))
+            continue;
+        mask->m_faceMask |= 1u << f;
+        mergeAndEmit(rule, p, s);
+    }
+}

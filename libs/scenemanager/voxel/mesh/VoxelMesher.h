@@ -1,0 +1,201 @@
+// The voxel mesher: the passes of the shared mesher COzeCreateVoxelArray
+// (voxel/storage/VoxelOperations.h) that turn the cells of a box into the
+// painters' triangles. Pass 0 polygonises the smoothed densities of terrain
+// voxels with marching cubes (and whole nodes as single cubes for the
+// coarser bindings), closing the run box with seam cubes; pass 1 gives the
+// visible faces of block cells, merged greedily inside a texture tile, into
+// the polygon combiner of each 8-voxel node, with shaped blocks and blocks
+// that paint their own geometry; pass 3 does the same faces for the water of
+// the cells, straight into the painters.
+//
+// The level-0 painter records what it paints per octree node (edge 2 in
+// pass 0, 8 in pass 1, 4 in pass 3) in the node's CTemporaryMeshData, so a
+// later run replaces a node's ranges and the triangle readers find them.
+//
+// The job factory installs it (CVoxelJobFactory::createMesher); it runs on
+// the main thread, one run per object at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "containers/OstrelData.h"
+#include "core/RefPtr.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+#include "voxel/PropertyTree.h"
+#include "voxel/mesh/PaintPolygon.h"
+#include "voxel/mesh/Painter.h"
+#include "voxel/storage/VoxelOperations.h"
+
+class CCSGCombiner;
+class COstrelController;
+class COstrelInfo;
+class COstrelMaterialInfo;
+class COstrelTables;
+struct COstrelSideInfo;
+
+// One cached level sample of a run: position, node size, the sample and the
+// run stamp it was taken in.
+struct SPropertyCacheElement {
+    int32_t x = 0, y = 0, z = 0;
+    int32_t size = 0;
+    float density = kNoDensity;
+    uint16_t flags0 = 0;
+    uint16_t flags1 = 0;
+    uint16_t shapeClass = 0;
+    int32_t stamp = 0;
+};
+
+// One cell of the face rectangle being merged.
+struct SExpandInfo {
+    int32_t x = 0, y = 0, z = 0;
+    int32_t face = 0;
+};
+
+// The quad the block and water faces build (the combiner's and painters'
+// polygon record).
+using SPainterPolygon = COstrelPaintPolygon;
+
+// The cube being polygonised: its materials in slots (a cube uses at most
+// nine), the corner weights of every slot and the polygoniser's state that
+// points at them. Material record indices index two tables of 256 entries;
+// a class at or above 256 counts as no material.
+struct SMeshCube {
+    static constexpr int kSlots = 256;
+
+    SMeshCube();
+    // Clears the weights of the slots in use, starts a new stamp.
+    void begin(int size);
+    // The material's slot in this cube (added when new); -1 for a class
+    // outside the tables.
+    int registerMaterial(int material, COstrelMaterialInfo* info);
+    // Points the polygoniser's state at the slots in use.
+    void prepareState();
+
+    int32_t materialOfSlot[kSlots] = {};
+    COstrelMaterialInfo* infoOfSlot[kSlots] = {};
+    int32_t stampOfMaterial[kSlots] = {};
+    int32_t slotOfMaterial[kSlots] = {};
+    int32_t stamp = 1;
+    int32_t materialCount = 0;
+    // Corner c = x + 2 y + 4 z.
+    float cornerWeights[8][kSlots] = {};
+    bool seam = false;
+    bool outside = false;
+    int32_t size = 1;
+    float level = 0.0f;
+    TOstrelMesherState state;
+};
+
+class COzeMeshVoxelArray : public COzeCreateVoxelArray {
+public:
+    static constexpr int kSampleCacheSize = 1061;
+    static constexpr int kMaxTile = 16;
+    // Summary bits: smooth cells, block faces, water faces below; solid;
+    // needs update.
+    static constexpr uint16_t kSmoothBit = 0x20;
+    static constexpr uint16_t kFaceBit = 0x40;
+    static constexpr uint16_t kWaterBit = 0x80;
+    static constexpr uint16_t kSolidBit = 0x0800;
+    static constexpr uint16_t kNeedsUpdate = 0x0001;
+
+    COzeMeshVoxelArray();
+    ~COzeMeshVoxelArray() override;
+    CQelString getClassName() override { return CQelString(u"COzeCreateVoxelArray"); }
+
+    // Walker protocol.
+    void start() override;
+    void selectChildren(COzeInnerNode* node, STraverseNodeInfo* info) override;
+    void visitSingleLeaf(COzeSingleNode* leaf, STraverseNodeInfo* info) override;
+    int visitFullLeaf(COzeFullNode* leaf, STraverseNodeInfo* info) override;
+    void processNode(CSysIProperty* node, STraverseNodeInfo* info) override;
+    int processVoxel(SVoxelProperty* entry, const CIVector3& position, const TOstrelData* cell,
+                     STraverseLeafInfo* leafInfo) override;
+    void endPropertyNode(CSysIProperty* node, STraverseNodeInfo* info) override;
+    void endNode(COzeInnerNode* node, STraverseNodeInfo* info) override;
+
+    // The node mesh edge of the current pass (2, 8, 4).
+    int nodeMeshEdge() const;
+    // The box's children of the node that may hold work for this pass.
+    int32_t filterChildrenForPass(STraverseNodeInfo* info, int edge);
+    // The level sample of (x, y, z, size) through the run's cache; outside
+    // the world (below 0, at or above the octree cubes' top) no data.
+    void sampleLevel(SPropertyCacheElement& sample);
+
+    // Smooth cells (pass 0).
+    void polygoniseCell(const SOzeCreateInfo& binding, const SPropertyCacheElement* known, const CIVector3& p, int a,
+                        const TOstrelData& cell);
+    // axis 0 x, 1 y, 2 z; high: the face at the box maximum.
+    void meshBoundaryFace(const SOzeCreateInfo& binding, const CIVector3& p, int a, int axis, bool high);
+    void meshOutsideCell(const SOzeCreateInfo& binding, const CIVector3& p, int a);
+
+    // Block and water faces (passes 1 and 3).
+    void meshBlockCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo* leafInfo);
+    void meshWaterCell(const TOstrelData& cell, const CIVector3& p, STraverseLeafInfo* leafInfo);
+    // The cell at p through the leaf being walked, else the storage.
+    TOstrelData readCell(const CIVector3& p) const;
+    // The material record index of a cell of type record T.
+    int32_t voxelClass(const COstrelInfo* T, const TOstrelData& cell) const;
+    // The tile size of a class: its material's repeat, within 1..16.
+    int32_t tileSize(int32_t cls) const;
+
+    // Smooth cells meshed; block and water cells meshed; cubes with
+    // triangles; sample-cache misses. Never reset.
+    int64_t m_statistics[4] = {};
+    // Level samples asked for (beside the misses above).
+    int64_t m_sampleRequests = 0;
+    qel_refptr<CCSGCombiner> m_combiner;
+    std::vector<SPropertyCacheElement> m_sampleCache;
+    SMeshCube m_cube;
+    float m_densities[8] = {};
+    SExpandInfo m_expand[kMaxTile][kMaxTile];
+    // The quad template: texture corners (0,0) (1,0) (1,1) (0,1).
+    SPainterPolygon m_quad;
+
+    // Corner density of a sample (no data: false for size-1 cubes when
+    // skipWithoutData, else 1.5 when solid, 0).
+    bool cornerDensity(const SPropertyCacheElement& s, int a, bool skipWithoutData, float* density) const;
+    // The material of a corner at p (sample s): -1 for none.
+    int cornerMaterial(const SPropertyCacheElement& s, const CIVector3& p, int a);
+
+private:
+    struct SFaceRule;
+    void registerCorner(int material, int corner);
+    bool polygonise(COstrelPainter* painter, int a);
+    void seams(const SOzeCreateInfo& binding, const CIVector3& p, int a);
+
+    // What enterNode began at a node: a node mesh (the combiner is painted
+    // at its end in the block pass) and the level-0 painter recording into
+    // the node's temporary mesh.
+    static constexpr int kMeshNode = 1;
+    static constexpr int kRecording = 2;
+    int enterNode(const CIntBox& box, STraverseNodeInfo* info, qel_refptr<CTemporaryData>* temp,
+                  CSysIProperty* uniform);
+    void leaveNode(qel_refptr<CTemporaryData>& temp, int state);
+    int meshVoxel(uint16_t flags, uint8_t densityByte, uint16_t material, const CIVector3& p,
+                  const TOstrelData& cell, STraverseLeafInfo* leafInfo);
+    void meshUniformNode(const CIntBox& box, const SPropertyRecord& record, STraverseLeafInfo* leafInfo);
+
+    const COstrelInfo* blockInfo(uint32_t type) const;
+    const COstrelSideInfo* side(int s) const;
+    // Whether a cell of type T shows its face number f (covered by its
+    // shape, for shaped cubes).
+    bool hasFace(const COstrelInfo* T, const TOstrelData& cell, int32_t faceNumber) const;
+    bool isHidden(const SFaceRule& rule, const CIVector3& p, int s) const;
+    bool candidate(const SFaceRule& rule, const CIVector3& k, int s, SExpandInfo* out);
+    void mergeAndEmit(const SFaceRule& rule, const CIVector3& start, int s);
+    // The visible faces of a cell (its water form in the water pass), each
+    // merged and emitted with the cell's rule level.
+    void meshFaces(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p, bool water, float level);
+    void paintOwnGeometry(const COstrelInfo* T, const TOstrelData& cell, const CIVector3& p);
+
+    COstrelController* m_world = nullptr;
+    COstrelTables* m_tables = nullptr;
+    float m_voxelSize = 0.25f;
+    int32_t m_worldTop = 1024;
+    STraverseLeafInfo* m_leaf = nullptr;
+    std::vector<int> m_nodeStates;
+    bool m_reportedClass = false;
+    bool m_reportedShape = false;
+};

@@ -1,0 +1,796 @@
+// The controller's per-frame tick and its working set: the two block workers
+// read big segments from disk, generate, recalculate and mesh the blocks
+// around the players within a time budget; the slow step unloads big
+// segments nobody uses.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <tuple>
+
+#include "core/Log.h"
+#include "io/MemoryStream.h"
+#include "io/ZipMemoryStream.h"
+#include "math/Numeric.h"
+#include "system/JobQueue.h"
+#include "system/SystemServices.h"
+#include "text/TextConvert.h"
+#include "voxel/OctreeTraverse.h"
+#include "voxel/generate/GenerationJobs.h"
+#include "voxel/storage/RootNode.h"
+#include "voxel/storage/VoxelJobs.h"
+#include "voxel/storage/VoxelStorage.h"
+#include "voxel/world/OstrelController.h"
+#include "voxel/world/OstrelPlayer.h"
+#include "voxel/world/SegmentData.h"
+#include "voxel/world/SegmentListener.h"
+
+namespace {
+
+constexpr int kColumnEdge = 128;
+constexpr int kBlocks = 16;
+constexpr int kApplyCells = 100000;
+// Slow steps an idle big segment waits before it is unloaded.
+constexpr int kUnloadTries = 40;
+
+std::string blockText(const CIVector3& b)
+{
+    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + ")";
+}
+
+// A job a queue still holds (waiting or running); the queue keeps no
+// reference of it.
+bool stillQueued(CBaseJob* job) { return job->getPendingCount() > 0 && !job->isCancelled(); }
+
+bool sameColumn(const CIVector3& a, const CIVector3& b) { return a.x == b.x && a.z == b.z; }
+
+int chebyshev(const CIVector3& a, const CIVector3& b)
+{
+    return std::max({std::abs(a.x - b.x), std::abs(a.y - b.y), std::abs(a.z - b.z)});
+}
+
+// Candidates ordered by key, the first inserted winning a tie.
+struct SChoice {
+    bool found = false;
+    float key = 0.0f;
+    CIVector3 block{-1, -1, -1};
+    void offer(const CIVector3& b, float k)
+    {
+        if (found && !(k < key))
+            return;
+        found = true;
+        key = k;
+        block = b;
+    }
+};
+
+// Whether the ray from p along the unit direction d meets the box within
+// the distance limit.
+bool rayMeetsBox(const CVector3& p, const CVector3& d, const CBox& box, float limit)
+{
+    float t0 = 0.0f, t1 = limit;
+    const float o[3] = {p.x, p.y, p.z}, v[3] = {d.x, d.y, d.z};
+    const float lo[3] = {box.m_min.x, box.m_min.y, box.m_min.z}, hi[3] = {box.m_max.x, box.m_max.y, box.m_max.z};
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(v[a]) < 1e-12f) {
+            if (o[a] < lo[a] || o[a] > hi[a])
+                return false;
+            continue;
+        }
+        float ta = (lo[a] - o[a]) / v[a], tb = (hi[a] - o[a]) / v[a];
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Clock and small queries
+
+void COstrelController::setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+double COstrelController::now() const { return m_clock ? m_clock() : sysGetTime(); }
+
+bool COstrelController::insideWorldColumns(const CIVector3& block) const
+{
+    if (!m_storage)
+        return false;
+    const CIntBox w = m_storage->getWorldColumnBox();
+    return block.x >= w.m_min.x && block.x < w.m_max.x && block.z >= w.m_min.z && block.z < w.m_max.z &&
+           block.y >= 0 && block.y < kBlocks;
+}
+
+bool COstrelController::neighbourhoodIdle(const CIVector2& column) const
+{
+    // Columns beyond the world's edge never load; they do not hold the
+    // border blocks back.
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const CIVector2 c(column.x + dx, column.y + dz);
+            if (!insideWorldColumns(CIVector3(c.x, 0, c.y)))
+                continue;
+            const TBigSegmentState* state = m_storage->getBigSegmentDataAtColumn(c);
+            if (!state || !state->isIdle())
+                return false;
+        }
+    return true;
+}
+
+bool COstrelController::isBlockBusy(const CIVector3& block) const
+{
+    for (const SBlockWorker& w : m_workers) {
+        if (!w.busy || !sameColumn(w.block, block))
+            continue;
+        if (w.block.y == block.y)
+            return true;
+        const TBigSegmentState* d =
+            m_storage ? m_storage->getBigSegmentDataAtColumn(CIVector2(block.x, block.z)) : nullptr;
+        if (d && (d->pendingLoad || d->loading))
+            return true;
+    }
+    return false;
+}
+
+CBox COstrelController::blockWorldBox(const CIVector3& block) const
+{
+    const float edge = float(kColumnEdge) * m_voxelSize;
+    const float height = float(m_settings.worldHeight) / float(kBlocks);
+    return CBox(float(block.x) * edge, float(block.y) * height, float(block.z) * edge, float(block.x + 1) * edge,
+                float(block.y + 1) * height, float(block.z + 1) * edge);
+}
+
+float COstrelController::getBlockDistance(const CIVector3& block, const CVector3& p) const
+{
+    const CBox box = blockWorldBox(block);
+    const float dx = std::max({box.m_min.x - p.x, 0.0f, p.x - box.m_max.x});
+    const float dy = std::max({box.m_min.y - p.y, 0.0f, p.y - box.m_max.y});
+    const float dz = std::max({box.m_min.z - p.z, 0.0f, p.z - box.m_max.z});
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+float COstrelController::getBlockWeight(const CIVector3& block, const COstrelPlayer& player) const
+{
+    const CBox box = blockWorldBox(block);
+    const CVector3& p = player.getPosition();
+    if (p.x >= box.m_min.x && p.x <= box.m_max.x && p.z >= box.m_min.z && p.z <= box.m_max.z &&
+        p.y >= box.m_max.y && p.y <= box.m_max.y + 3.0f)
+        return 0.5f;
+    CVector3 direction = player.getVelocity();
+    if (direction.length() >= 0.001f) {
+        direction.normalize();
+        CBox down = box;
+        down.m_min.y = 0.0f;
+        if (rayMeetsBox(p, direction, down, 1000.0f))
+            return 0.2f;
+    }
+    CVector2 v(player.getVelocity().x, player.getVelocity().z);
+    if (v.length() < 0.001f)
+        v = CVector2(1.0f, 0.0f);
+    else
+        v.normalize();
+    CVector2 u((box.m_min.x + box.m_max.x) * 0.5f - p.x, (box.m_min.z + box.m_max.z) * 0.5f - p.z);
+    u.normalize();
+    return (1.0f - (v.dotProduct(u) + 1.0f) * 0.5f) * 0.8f + 0.2f;
+}
+
+// ---------------------------------------------------------------------------
+// The tick
+
+void COstrelController::addDebugBox(const CIntBox& voxelBox, bool show, bool add)
+{
+    if (!show || !add || !m_storage)
+        return;
+    m_debugBoxes.push_back(m_storage->voxelBoxToWorldBox(voxelBox));
+}
+
+void COstrelController::tick(double dt)
+{
+    m_elapsedTime += dt;
+    stepResourceManagers(dt);
+    if (m_storage)
+        m_storage->update(dt);
+    deactivateOneIdleSegment();
+    remeshEditedBlocks();
+
+    if (m_debugTarget && !m_debugBoxes.empty()) {
+        for (const CBox& box : m_debugBoxes)
+            m_debugTarget->drawBox(box);
+        m_debugTarget->endBatch();
+    }
+    m_debugBoxes.clear();
+
+    int nearest = 1000;
+    for (const SBlockWorker& w : m_workers)
+        if (w.busy)
+            for (COstrelPlayer* p = m_playerFirst; p; p = p->getNext())
+                nearest = std::min(nearest, chebyshev(w.block, p->getBlock()));
+    const float budget = nearest < 2 ? 0.025f : 0.01f;
+    if (std::fabs(budget - m_workBudget) > 0.0001f)
+        m_workBudget = budget;
+    m_workBudgetSeconds = m_workBudget;
+    m_traversalSteps = 10000000.0f;
+
+    updateworking();
+
+    const double t = m_slowTickTime + std::min(dt, 0.25);
+    if (t >= 1.0)
+        m_slowTickTime = double(0.8f);
+    else if (t > 0.2)
+        m_slowTickTime = t - 0.2;
+    else {
+        m_slowTickTime = t;
+        return;
+    }
+    ++m_slowSteps;
+    slowStepUpdates();
+    unloadIdleBigSegments();
+}
+
+// ---------------------------------------------------------------------------
+// The working set
+
+bool COstrelController::runWorkingSet(bool wait)
+{
+    m_phase = 0;
+    if (wait) {
+        while (m_phase == 0)
+            if (!updateworking())
+                sysSleep(10);
+        return false;
+    }
+    if (!updateworking())
+        sysSleep(10);
+    return m_phase == 0;
+}
+
+bool COstrelController::updateworking()
+{
+    const double start = now();
+    bool worked = false;
+    m_droppedJobs.erase(std::remove_if(m_droppedJobs.begin(), m_droppedJobs.end(),
+                                       [](const qel_refptr<CBaseJob>& job) { return !stillQueued(job.get()); }),
+                        m_droppedJobs.end());
+    for (int round = 0; round < 2000; ++round) {
+        const double elapsed = now() - start;
+        if (round >= 2 && elapsed > m_workBudgetSeconds)
+            break;
+        if (m_storage)
+            m_storage->runBackgroundTraversal(int32_t(m_traversalSteps), m_workBudgetSeconds - elapsed);
+        for (int i = 0; i < kWorkerCount; ++i)
+            worked = workerStep(i) || worked;
+    }
+    return worked;
+}
+
+void COstrelController::releaseWorker(int index)
+{
+    SBlockWorker& w = m_workers[index];
+    // The queue holds no reference: a job still queued or running is kept
+    // until it has finished.
+    if (w.job && stillQueued(w.job.get()))
+        m_droppedJobs.push_back(w.job);
+    w.job = nullptr;
+    w.busy = false;
+    w.block = CIVector3(-1, -1, -1);
+}
+
+bool COstrelController::workerStep(int index)
+{
+    SBlockWorker& w = m_workers[index];
+    if (!w.busy) {
+        chooseNextBlock(index);
+        return true;
+    }
+    const CIVector3 b = w.block;
+    const CIVector2 column(b.x, b.z);
+    TBigSegmentState* d = m_storage ? m_storage->getBigSegmentDataAtColumn(column) : nullptr;
+    COstrelHeightSegment* s = d ? getHeightSegment(b) : nullptr;
+    if (!d || !s) {
+        releaseWorker(index);
+        return true;
+    }
+    // A job whose queue went without running it never finishes.
+    if (w.job && w.job->isCancelled()) {
+        s->setWorkStep(0);
+        releaseWorker(index);
+        return true;
+    }
+    // Two workers never mesh one block: the later one gives way.
+    if (s->getWorkStep() >= 10 && s->getWorkStep() <= 12)
+        for (int i = 0; i < index; ++i)
+            if (m_workers[i].busy && m_workers[i].block == b) {
+                releaseWorker(index);
+                return true;
+            }
+    auto markBuilt = [s] {
+        s->setGenerated(true);
+        s->setRecalculated(true);
+    };
+    switch (s->getWorkStep()) {
+    case 0:
+        if (d->pendingLoad) {
+            d->pendingLoad = 0;
+            d->loading = 1;
+            s->setWorkStep(5);
+        } else if (s->getFullDetail()) {
+            s->setWorkStep(10);
+        } else if (neighbourhoodIdle(column)) {
+            switch (s->getState()) {
+            case 1: s->setWorkStep(d->unreadable ? 0 : 1); break;
+            case 2: s->setWorkStep(13); break;
+            case 3: s->setWorkStep(10); break;
+            default: break;
+            }
+            if (s->getWorkStep() == 0)
+                releaseWorker(index);
+        } else {
+            releaseWorker(index);
+        }
+        return true;
+    case 1:
+        if (s->getPrebuilt()) {
+            w.job = nullptr;
+            s->setWorkStep(10);
+            markBuilt();
+        } else {
+            // The buffer is the worker's: a dropped generation job of this
+            // worker that still runs must end first.
+            for (const qel_refptr<CBaseJob>& dropped : m_droppedJobs)
+                if (auto* gen = dynamic_cast<CGenerateDataJob*>(dropped.get()))
+                    if (gen->getWorkingSlot() == index && stillQueued(gen))
+                        return false;
+            qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get(), nullptr));
+            w.job = job.get();
+            w.queue->addJob(job.get());
+            s->setWorkStep(2);
+        }
+        return false;
+    case 2:
+        if (!w.job || !w.job->isFinished())
+            return false;
+        s->setWorkStep(3);
+        return true;
+    case 3: {
+        auto* job = dynamic_cast<CGenerateDataJob*>(w.job.get());
+        if (!job || job->applyStep(kApplyCells)) {
+            s->setWorkStep(4);
+            markBuilt();
+        }
+        return true;
+    }
+    case 4:
+        w.job = nullptr;
+        s->setWorkStep(10);
+        markBuilt();
+        return false;
+    case 5: {
+        d->loading = 1;
+        qel_refptr<CReadStreamJob> job(
+            new CReadStreamJob(terrainSegmentPath(m_storage->columnToBigSegment(column))));
+        w.job = job.get();
+        w.queue->addJob(job.get());
+        s->setWorkStep(6);
+        return false;
+    }
+    case 6:
+        if (w.job && w.job->isFinished())
+            s->setWorkStep(7);
+        return false;
+    case 7:
+        s->setWorkStep(0);
+        applyReadBigSegment(index);
+        releaseWorker(index);
+        return false;
+    case 10: {
+        qel_refptr<CBaseOstrelJob> job =
+            m_terrainListener ? m_terrainListener->createBlockJob(this, b, index, 1, false, 0, index) : nullptr;
+        w.job = job.get();
+        // Without a renderer (or a job) the block is complete without a mesh.
+        s->setWorkStep(job ? 11 : 12);
+        return true;
+    }
+    case 11: {
+        if (!w.job) {
+            s->setWorkStep(10);
+            return true;
+        }
+        auto* mesh = dynamic_cast<CMeshDataJob*>(w.job.get());
+        if ((!mesh || mesh->canStart(kApplyCells)) && m_storage->isMesherIdle()) {
+            s->setWorkStep(12);
+            w.queue->addJob(w.job.get());
+            if (mesh)
+                mesh->startMesh();
+        }
+        return true;
+    }
+    case 12: {
+        if (w.job) {
+            auto* mesh = dynamic_cast<CMeshDataJob*>(w.job.get());
+            if (!w.job->isFinished() || (mesh && !mesh->isMeshDone()))
+                return false;
+            if (mesh)
+                mesh->finishMesh();
+            else
+                w.job->finishJob();
+        }
+        w.job = nullptr;
+        s->setWorkStep(0);
+        if (s->getFullDetail())
+            s->setFullDetail(false);
+        const int before = s->getState();
+        s->setState(0);
+        s->setActive(true);
+        touchFarView(b);
+        if (m_entityControl) {
+            CBox box = s->worldBox();
+            box.m_min = box.m_min - CVector3(0.25f, 0.25f, 0.25f);
+            box.m_max = box.m_max + CVector3(0.25f, 0.25f, 0.25f);
+            m_entityControl->wakeUpEntities(box);
+        }
+        s->restoreAround();
+        if (!m_meshedSegments.insert(s).second && before != 4)
+            qelLogLine("Segment is already loaded " + blockText(b));
+        m_statusText = fromUtf8("Generated Mesh for " + blockText(b));
+        releaseWorker(index);
+        return true;
+    }
+    case 13:
+        if (s->getPrebuilt()) {
+            s->setWorkStep(10);
+            s->setRecalculated(true);
+            return true;
+        }
+        s->setWorkStep(14);
+        m_storage->recalcBox(m_storage->getBlockBox(b), true, true, nullptr);
+        m_statusText = fromUtf8("Recalc " + blockText(b));
+        return true;
+    case 14:
+        s->setWorkStep(10);
+        s->setRecalculated(true);
+        if (COstrelSegmentData128* record = s->getColumn())
+            record->setFarViewOutdated(true);
+        return true;
+    default:
+        s->setWorkStep(0);
+        return true;
+    }
+}
+
+void COstrelController::applyReadBigSegment(int index)
+{
+    SBlockWorker& w = m_workers[index];
+    const CIVector2 bigSegment = m_storage->columnToBigSegment(CIVector2(w.block.x, w.block.z));
+    auto* read = dynamic_cast<CReadStreamJob*>(w.job.get());
+    int result = -1;
+    if (read && read->succeeded() && read->getTarget()) {
+        CMemoryStream* bytes = read->getTarget();
+        bytes->seek(0, CStream::SeekSet);
+        qel_refptr<CZipMemoryStream> zip(CZipMemoryStream::createInflateStream(bytes));
+        result = m_storage->readSegment(bigSegment, zip.get());
+        zip->endInflate();
+    }
+    w.job = nullptr;
+    TBigSegmentState* d = m_storage->getBigSegmentData(bigSegment);
+    if (!d)
+        return;
+    d->loading = 0;
+    if (result == 0)
+        return;
+    // The file is missing or refused: the backups are tried on this thread
+    // (and the big segment is kept unwritten when none of them reads).
+    d->pendingLoad = 1;
+    readTerrainSegment(bigSegment);
+}
+
+// ---------------------------------------------------------------------------
+// Choosing blocks
+
+void COstrelController::chooseNextBlock(int index)
+{
+    // New work goes on while idle big segments wait to be unloaded.
+    if (m_phase == 3)
+        return;
+    if (!m_storage) {
+        m_phase = 1; // no world: no area to wait for
+        return;
+    }
+    if (m_phase == 1)
+        chooseRefine(index);
+    else
+        choosePhaseArea(index);
+}
+
+void COstrelController::chooseRefine(int index)
+{
+    if (!m_refineEnabled)
+        return;
+    SChoice choice;
+    for (COstrelPlayer* p = m_playerFirst; p; p = p->getNext()) {
+        const int r = std::clamp(m_areaOfInterest, 1, 10);
+        const CIVector3 pb = p->getBlock();
+        for (int dz = -r; dz <= r; ++dz)
+            for (int dy = -r; dy <= r - 1; ++dy)
+                for (int dx = -r; dx <= r; ++dx) {
+                    const CIVector3 b(pb.x + dx, pb.y + dy, pb.z + dz);
+                    if (!insideWorldColumns(b) || isBlockBusy(b))
+                        continue;
+                    const TBigSegmentState* d = m_storage->getBigSegmentDataAtColumn(CIVector2(b.x, b.z));
+                    if (!d || d->loading || d->unreadable)
+                        continue;
+                    COstrelHeightSegment* s = getHeightSegment(b);
+                    if (!s)
+                        continue;
+                    const float w = getBlockWeight(b, *p);
+                    const float dist = getBlockDistance(b, p->getPosition());
+                    const int cheb = std::max({std::abs(dx), std::abs(dy), std::abs(dz)});
+                    if (s->getFullDetail() && cheb > 1) {
+                        choice.offer(b, w * dist * 0.05f);
+                        continue;
+                    }
+                    if (s->isActive())
+                        continue;
+                    if (!d->pendingLoad && !(neighbourhoodIdle(CIVector2(b.x, b.z)) && s->getState() != 0))
+                        continue;
+                    choice.offer(b, d->pendingLoad ? -10.0f : w * (s->getState() == 3 ? dist * 0.05f : dist));
+                }
+    }
+    if (choice.found) {
+        m_workers[index].busy = true;
+        m_workers[index].block = choice.block;
+    }
+}
+
+namespace {
+
+bool overlapsXZ(const CIntBox& a, const CIntBox& b)
+{
+    return a.m_min.x < b.m_max.x && b.m_min.x < a.m_max.x && a.m_min.z < b.m_max.z && b.m_min.z < a.m_max.z;
+}
+
+} // namespace
+
+void COstrelController::choosePhaseArea(int index)
+{
+    CIVector3 centre;
+    CIntBox box;
+    int n = 8;
+    if (m_phase == 2) {
+        centre = m_teleportTarget.block;
+        box = CIntBox(m_teleportTarget.voxelMin, m_teleportTarget.voxelMax);
+    } else {
+        // Without a player there is no area to wait for.
+        if (!m_playerFirst) {
+            m_phase = 1;
+            return;
+        }
+        centre = m_playerFirst->getBlock();
+        const CIVector3 v = m_playerFirst->getVoxel();
+        box = CIntBox(v.x - 3, v.y, v.z - 3, v.x + 3, v.y + 1, v.z + 3);
+        n = std::max(0, centre.y - 1);
+    }
+
+    SChoice choice;
+    // Big segments to read first.
+    for (int dz = -2; dz <= 2; ++dz)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const CIVector3 first(centre.x + dx, 0, centre.z + dz);
+            if (!insideWorldColumns(first) || isBlockBusy(first))
+                continue;
+            const CIVector2 column(first.x, first.z);
+            if (!m_storage->getBigSegmentDataAtColumn(column))
+                createTerrainSegment(m_storage->columnToBigSegment(column));
+            const TBigSegmentState* d = m_storage->getBigSegmentDataAtColumn(column);
+            if (d && d->pendingLoad)
+                choice.offer(first, 0.0f);
+        }
+    // The blocks of the area, from the top down.
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int y = kBlocks - 1; y >= 0; --y) {
+                const CIVector3 b(centre.x + dx, y, centre.z + dz);
+                if (!insideWorldColumns(b) || isBlockBusy(b))
+                    continue;
+                if (y < kBlocks - 1) {
+                    const COstrelHeightSegment* above = getHeightSegment(CIVector3(b.x, y + 1, b.z));
+                    if (!above || !isHeightSegmentIdle(above->getState()))
+                        continue;
+                }
+                const CIVector2 column(b.x, b.z);
+                if (!m_storage->getBigSegmentDataAtColumn(column))
+                    createTerrainSegment(m_storage->columnToBigSegment(column));
+                const TBigSegmentState* d = m_storage->getBigSegmentDataAtColumn(column);
+                if (!d || d->loading || d->unreadable)
+                    continue;
+                if ((dx != 0 || dz != 0) && !overlapsXZ(m_storage->getBlockBox(b), box))
+                    continue;
+                const COstrelHeightSegment* s = getHeightSegment(b);
+                if (!s || (s->isBelowSurface() && y < n) || isHeightSegmentIdle(s->getState()))
+                    continue;
+                choice.offer(b, getBlockDistance(b, CVector3()));
+            }
+    if (choice.found) {
+        m_workers[index].busy = true;
+        m_workers[index].block = choice.block;
+        return;
+    }
+    if (phaseAreaDone(centre, box, n))
+        m_phase = 1;
+}
+
+bool COstrelController::phaseAreaDone(const CIVector3& centre, const CIntBox& box, int n) const
+{
+    bool done = true;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const CIVector3 top(centre.x + dx, kBlocks - 1, centre.z + dz);
+            if (!insideWorldColumns(top))
+                continue;
+            if ((dx != 0 || dz != 0) && !overlapsXZ(m_storage->getBlockBox(top), box))
+                continue;
+            const CIVector2 column(top.x, top.z);
+            const TBigSegmentState* d = m_storage->getBigSegmentDataAtColumn(column);
+            if (!d || d->unreadable) {
+                const CIVector2 bs = m_storage->columnToBigSegment(column);
+                qelLogLine("The bigsegment (" + std::to_string(bs.x) + ", " + std::to_string(bs.y) +
+                           ") is not loaded!");
+                continue;
+            }
+            if (d->loading || d->pendingLoad) {
+                done = false;
+                continue;
+            }
+            for (int y = kBlocks - 1; y >= 0; --y) {
+                const COstrelHeightSegment* s = getHeightSegment(CIVector3(top.x, y, top.z));
+                if (s && (isHeightSegmentIdle(s->getState()) || (s->isBelowSurface() && y < n)))
+                    continue;
+                done = false;
+                break;
+            }
+        }
+    return done;
+}
+
+// ---------------------------------------------------------------------------
+// Finishing, dropping and teleporting
+
+void COstrelController::finishAllWork()
+{
+    m_phase = 3;
+    for (;;) {
+        if (m_storage)
+            while (m_storage->runBackgroundTraversal(100000, 1000.0)) {
+            }
+        if (!updateworking())
+            sysSleep(10);
+        bool busy = false;
+        for (const SBlockWorker& w : m_workers)
+            busy = busy || w.busy;
+        if (!busy)
+            break;
+    }
+    flushResourceManagers();
+    m_phase = 1;
+}
+
+void COstrelController::dropBigSegments()
+{
+    finishAllWork();
+    m_phase = 3;
+    if (!m_storage)
+        return;
+    std::vector<CIVector2> bigSegments;
+    m_storage->listBigSegments(bigSegments);
+    std::vector<CIVector2> columns;
+    for (const CIVector2& bs : bigSegments) {
+        if (m_terrainListener) {
+            m_storage->listColumns(bs, columns);
+            for (const CIVector2& c : columns)
+                m_terrainListener->columnRemoved(c.x, c.y);
+        }
+        m_storage->removeBigSegment(bs);
+    }
+}
+
+void COstrelController::setTeleportTarget(const CBox& box)
+{
+    m_teleportTarget.centre = (box.m_min + box.m_max) * 0.5f;
+    m_teleportTarget.voxel = positionToVoxel(m_teleportTarget.centre);
+    m_teleportTarget.block = voxelToBlock(m_teleportTarget.voxel);
+    m_teleportTarget.voxelMin = positionToVoxel(box.m_min).add(CIVector3(1, 1, 1));
+    m_teleportTarget.voxelMax = positionToVoxel(box.m_max).add(CIVector3(1, 1, 1));
+}
+
+void COstrelController::loadArea(const CBox& box)
+{
+    setTeleportTarget(box);
+    m_phase = 2;
+    const int32_t tries = m_unloadTries;
+    m_unloadTries = 0;
+    while (m_phase == 2) {
+        const bool worked = updateworking();
+        if (m_entityControl)
+            m_entityControl->showProgress(CQelString(), CQelString(u"Teleport: ") + m_statusText, 0.5f, false);
+        if (!worked)
+            sysSleep(10);
+    }
+    m_unloadTries = tries;
+}
+
+// ---------------------------------------------------------------------------
+// Unloading
+
+void COstrelController::unloadIdleBigSegments()
+{
+    if (!m_storage)
+        return;
+    const int k = std::max(1, m_storage->getBigSegmentEdge() / kColumnEdge);
+    std::vector<CIVector2> bigSegments;
+    m_storage->listBigSegments(bigSegments);
+    bool anyIdle = false, destroyedAfterWork = false;
+    for (const CIVector2& bs : bigSegments) {
+        bool idle = true;
+        for (int z = bs.y * k - 1; idle && z <= bs.y * k + k; ++z)
+            for (int x = bs.x * k - 1; idle && x <= bs.x * k + k; ++x) {
+                for (const SBlockWorker& w : m_workers)
+                    if (w.busy && w.block.x == x && w.block.z == z)
+                        idle = false;
+                const COstrelSegmentData128* record = getColumnRecord(CIVector2(x, z));
+                if (!record)
+                    continue;
+                if (record->getActiveSegmentCount() > 0 || record->getPinCount() > 0 || !record->getUnpinned() ||
+                    record->getViewerCount() > 0 || !record->getViewers().empty() || !record->getViewerIds().empty())
+                    idle = false;
+            }
+        if (!idle)
+            continue;
+        anyIdle = true;
+        ++m_unloadTries;
+        const TBigSegmentState* d = m_storage->getBigSegmentData(bs);
+        if (d && d->pendingLoad) {
+            destroyTerrainSegment(bs);
+            continue;
+        }
+        if (m_unloadTries >= kUnloadTries || m_elapsedTime < 10.0) {
+            finishAllWork();
+            destroyTerrainSegment(bs);
+            destroyedAfterWork = true;
+        }
+    }
+    if (!anyIdle || destroyedAfterWork)
+        m_unloadTries = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Random positions
+
+bool COstrelController::getRandomPosition(const SRandomPositionQuery& input, SRandomPositionResult& output)
+{
+    output.found = false;
+    if (!m_storage || m_meshedSegments.empty())
+        return false;
+    // The loaded blocks in block order, so a seed gives the same draw.
+    std::vector<CIVector3> blocks;
+    blocks.reserve(m_meshedSegments.size());
+    for (COstrelHeightSegment* s : m_meshedSegments)
+        blocks.push_back(s->getBlock());
+    std::sort(blocks.begin(), blocks.end(), [](const CIVector3& a, const CIVector3& b) {
+        return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+    });
+    CIntBox box = m_storage->getBlockBox(blocks[size_t(randomInt(int(blocks.size())))]);
+    if (input.m_searchmode != 1) {
+        box.m_min.x -= kColumnEdge;
+        box.m_max.x += kColumnEdge;
+        box.m_min.z -= kColumnEdge;
+        box.m_max.z += kColumnEdge;
+        box.m_min.y = 0;
+        box.m_max.y = getWorldVoxelHeight();
+    }
+    m_storage->getRandomPositions(box, input.m_searchmode, &output, true);
+    return output.found;
+}
