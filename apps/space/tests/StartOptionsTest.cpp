@@ -140,6 +140,23 @@ TEST_F(StartFolders, TheFolderTableForGivenFolders)
     EXPECT_EQ(log.lines, expected);
 }
 
+TEST_F(StartFolders, AFolderThatCannotBeMadeIsLogged)
+{
+    // A file stands where the configuration folder's parent should be.
+    putFile("blocked", "x");
+    SGameOptions o;
+    ASSERT_TRUE(parse({"--configdir", root() + "/blocked", "--userdatadir", root() + "/u"}, o).goOn);
+    SGameFolders f;
+    findGameFolder(fromUtf8(root()), o, f);
+    ASSERT_TRUE(findUserFolders(fromUtf8(root()), o, f).goOn);
+    testsupport::LogCapture log;
+    createUserFolders(f);
+    EXPECT_TRUE(log.contains("Could not create the folder '" + root() + "/blocked/orbendal/ombry/config/'"))
+        << (log.lines.empty() ? std::string() : log.lines.front());
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "u/orbendal/ombry/maps"));
+}
+
 TEST_F(StartFolders, RelativeValuesAreTakenAgainstTheStartFolder)
 {
     SGameOptions o;
