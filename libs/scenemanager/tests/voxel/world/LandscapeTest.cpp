@@ -280,8 +280,7 @@ TEST_F(LandscapeTest, DistributionsSummariseThePlacementsAndFollowTheListConvent
     qel_refptr<COstrelEntity> a(new COstrelEntity()), b(new COstrelEntity());
     a->setName(u"Oak");
     b->setName(u"Rock");
-    a->notePlacement();
-    a->notePlacement();
+    a->setPlacedCount(2);
     controller->addEntity(a.get());
     controller->addEntity(b.get());
     testsupport::LogCapture log;
