@@ -157,3 +157,43 @@ void CGenerateTreeElement::applyModel(CVoxelBuffer* buffer)
     leaves.seedZ = p.z;
     plant->generate(leaves, m_metres, rotation, &target);
 }
+
+void CGenerateTreeElement::drawBranches(CVoxelBuffer* buffer, const CMatrix& matrix, float length, float radius,
+                                        int depth)
+{
+    if (!buffer)
+        return;
+    constexpr uint32_t kWood = 6, kLeaf = 35;
+    const CVector3 origin = matrix.getPosition();
+    CVector3 direction = matrix.TransformNormal(CVector3(0.0f, 1.0f, 0.0f));
+    const float norm = direction.length();
+    if (!(norm > 0.0f))
+        return;
+    direction = direction * (1.0f / norm);
+    const CVector3 end = origin + direction * length;
+    paintTube(m_world, buffer, origin, end, radius, radius, TOstrelData(kWood, 0, 0));
+    if (depth == 1) {
+        const CIVector3 at = worldToVoxel(m_world, origin + direction * 0.5f);
+        const CIntBox inside = buffer->getBox();
+        if (at.x < inside.m_min.x || at.y < inside.m_min.y || at.z < inside.m_min.z || at.x >= inside.m_max.x ||
+            at.y >= inside.m_max.y || at.z >= inside.m_max.z)
+            return;
+        const CIVector3 tip = worldToVoxel(m_world, end);
+        const CIVector3 d(tip.x - at.x, tip.y - at.y, tip.z - at.z);
+        const float voxels = std::sqrt(static_cast<float>(d.x) * d.x + static_cast<float>(d.y) * d.y +
+                                       static_cast<float>(d.z) * d.z);
+        TOstrelData leaf(kLeaf, 0, 0);
+        leaf.setTargetPosition(d);
+        const float half = 0.5f * voxels;
+        leaf.setLeafInfo(half, half / static_cast<float>(std::max(1, m_world.meter)), 0.0f, 0.0f);
+        buffer->setData(at, leaf);
+        return;
+    }
+    for (float turn : {0.0f, 120.0f, 240.0f}) {
+        CMatrix branch = matrix;
+        branch.setPosition(end);
+        branch.Rotate(0.0f, turn, 0.0f);
+        branch.Rotate(60.0f, 0.0f, 0.0f);
+        drawBranches(buffer, branch, length * 0.9f, radius, 1);
+    }
+}

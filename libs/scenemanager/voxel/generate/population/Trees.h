@@ -3,6 +3,7 @@
 // tree into a generation buffer, clipped to it.
 #pragma once
 
+#include "math/Matrix.h"
 #include "voxel/generate/PostElements.h"
 #include "voxel/generate/plants/PlantModel.h"
 #include "voxel/generate/population/PlacedObjects.h"
@@ -67,6 +68,13 @@ public:
     float getHeight() const { return m_height; }
     bool getModel() const { return m_model; }
     int getModelIndex() const { return m_modelIndex; }
+
+    // A wood tube of the radius from the matrix origin along its y axis for
+    // length metres; at depth 1 then one leaf cell 0.5 m along it whose
+    // target points to the tube's end; at any other depth three branches
+    // from the end (turned by 0, 120 and 240 degrees about the axis, tilted
+    // by 60 degrees, 0.9 of the length) at depth 1. Not used by generation.
+    virtual void drawBranches(CVoxelBuffer* buffer, const CMatrix& matrix, float length, float radius, int depth);
 
     // The leaf variant of a fir leaf at the element: 16 without the
     // column's climate, 26 in a cold column (below 0.25), else 16..25.

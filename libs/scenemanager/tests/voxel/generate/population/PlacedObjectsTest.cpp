@@ -376,3 +376,39 @@ TEST(EntityPostGenerator, FirstElementOrNull)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Trees, BranchesEndInLeavesPointingToTheirTips)
+{
+    qel_refptr<COstrelTreeEntity> tree(new COstrelTreeEntity());
+    SObjectGenerateInfo info;
+    info.position = CVector3(8.0f, 8.0f, 8.0f);
+    qel_refptr<CGenerateTreeElement> element(new CGenerateTreeElement(kWorld, info, 0, tree.get(), 8.0f, 4.0f, false));
+    auto box = voxelBox(CIVector3(0, 0, 0), CIVector3(64, 64, 64));
+    CMatrix frame;
+    frame.LoadIdentity();
+    frame.setPosition(CVector3(8.0f, 4.0f, 8.0f));
+    element->drawBranches(box.get(), frame, 3.0f, 0.125f, 0);
+    int leaves = 0, wood = 0;
+    for (int z = 0; z < 64; ++z)
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const TOstrelData& c = box->getData(CIVector3(x, y, z));
+                if (c.getType() == 35u) {
+                    ++leaves;
+                    EXPECT_GT(c.getTargetPosition().y, 0) << "tips lie above the branch starts";
+                } else if (c.getType() == 6u) {
+                    ++wood;
+                }
+            }
+    // Three leaves, near the shared fork; a later branch's tube may cover
+    // an earlier leaf.
+    EXPECT_GE(leaves, 1);
+    EXPECT_LE(leaves, 3);
+    EXPECT_GT(wood, 12) << "the trunk (3 m) and three branches";
+    // The trunk runs up from the origin.
+    EXPECT_EQ(box->getData(CIVector3(32, 20, 32)).getType(), 6u);
+}
+
+} // namespace
