@@ -9,13 +9,15 @@
 #include "core/QelOB.h"
 
 class CXNode;
+// The world population's distributions (libs/scenemanager), global like
+// the rest of the voxel world; only pointers pass here.
+struct SOstrelDistributionInfo;
 
 namespace Orbendal {
 
 class EntityInterface;
 class NetPlayer;
 class NetMouseEvent;
-struct SOstrelDistributionInfo;
 
 class CServerAccess;
 class CClientAccess;

@@ -130,6 +130,8 @@ COzeCreateLandscape::COzeCreateLandscape(COstrelController* controller, int work
     : m_controller(controller),
       m_queue(new CThreadNormalJobQueue(workerCount > 0 ? workerCount : std::max(1, getProcessorCount())))
 {
+    if (m_controller)
+        m_controller->freezePopulation();
 }
 
 COzeCreateLandscape::~COzeCreateLandscape()

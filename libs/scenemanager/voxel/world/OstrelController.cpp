@@ -355,7 +355,20 @@ int32_t COstrelController::indexOfGenerator(CBaseOstrelGenerator* generator) con
 
 COstrelEntity* COstrelController::addEntity(COstrelEntity* entity)
 {
+    // Placed-object records keep the id in 16 bits.
+    if (entity && (entity->getObjectID() < 0 || entity->getObjectID() > COstrelEntity::kMaxObjectId)) {
+        qelLogLine("Entity " + toUtf8(entity->getName()) + " refused: object id " +
+                   std::to_string(entity->getObjectID()) + " is outside 0..32767");
+        return nullptr;
+    }
     return m_entities.pushBack(entity);
+}
+
+void COstrelController::freezePopulation()
+{
+    for (COstrelEntity* entity : m_entities)
+        if (entity)
+            entity->freezeAll();
 }
 
 COstrelEntity* COstrelController::findEntityById(int32_t id) const
@@ -409,7 +422,7 @@ void COstrelController::dumpDistributions() const
     qelLogLine("----------------------------");
     for (COstrelEntity* entity : m_entities)
         if (entity)
-            qelLogLine(entity->getName() + fromUtf8(": " + std::to_string(entity->getPlacementCount())));
+            qelLogLine(entity->getName() + fromUtf8(": " + std::to_string(entity->getPlacedCount())));
 }
 
 // ---------------------------------------------------------------------------

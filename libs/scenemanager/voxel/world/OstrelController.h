@@ -269,6 +269,9 @@ public:
     void addMods(COstrelControllerMod* item) { m_mods.pushBack(item); }
     // The entity of an object id (built by buildDistributionLevels), or null.
     COstrelEntity* findEntityById(int32_t id) const;
+    // Freezes every registered object with its conditions and distribution
+    // (the landscape creation's jobs read them unlocked from then on).
+    void freezePopulation();
 
     // --- small members for the generation, the far view and the sky
     int32_t getWaterVoxelLevel() const { return m_settings.waterPosition * m_settings.meter; }

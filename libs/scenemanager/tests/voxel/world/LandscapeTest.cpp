@@ -280,8 +280,7 @@ TEST_F(LandscapeTest, DistributionsSummariseThePlacementsAndFollowTheListConvent
     qel_refptr<COstrelEntity> a(new COstrelEntity()), b(new COstrelEntity());
     a->setName(u"Oak");
     b->setName(u"Rock");
-    a->notePlacement();
-    a->notePlacement();
+    a->setPlacedCount(2);
     controller->addEntity(a.get());
     controller->addEntity(b.get());
     testsupport::LogCapture log;
@@ -314,4 +313,31 @@ TEST(UpdateEntryOrder, SortsBySecondWordStrictlyEvenAtTheEndsOfTheRange)
     EXPECT_FALSE(compareUpdateEntry(entries[0], entries[0])) << "irreflexive";
     EXPECT_EQ(entries.front().word[1], INT32_MIN);
     EXPECT_EQ(entries.back().word[1], INT32_MAX);
+}
+
+TEST_F(LandscapeTest, RegistrationRefusesIdsBeyondSixteenBitsAndTheCreationFreezesThePopulation)
+{
+    qel_refptr<COstrelEntity> ok(new COstrelEntity()), high(new COstrelEntity()), low(new COstrelEntity());
+    ok->setObjectID(32767);
+    high->setObjectID(32768);
+    low->setObjectID(-1);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(controller->addEntity(ok.get()), ok.get());
+        EXPECT_EQ(controller->addEntity(high.get()), nullptr);
+        EXPECT_EQ(controller->addEntity(low.get()), nullptr);
+        EXPECT_EQ(log.lines.size(), 2u);
+    }
+    EXPECT_EQ(controller->getEntitiesCount(), 1);
+
+    qel_refptr<CPoisonDiskDistribution> disk(new CPoisonDiskDistribution());
+    ok->setDistributionType(disk.get());
+    EXPECT_FALSE(ok->isFrozen());
+    qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 1));
+    EXPECT_TRUE(ok->isFrozen());
+    EXPECT_TRUE(disk->isFrozen());
+    testsupport::LogCapture log;
+    ok->setLevel(3);
+    EXPECT_EQ(ok->getLevel(), 1);
+    EXPECT_EQ(log.lines.size(), 1u);
 }

@@ -321,12 +321,12 @@ TEST_F(OstrelControllerTest, TheStorageSeesTheControllersSettings)
 
 TEST_F(OstrelControllerTest, DistributionLevelsGroupByLevelThenTypeAndReportDoubleIds)
 {
-    qel_refptr<ReferenceQelOB> rocks(new ReferenceQelOB()), trees(new ReferenceQelOB());
+    qel_refptr<CDistributionType> rocks(new CDistributionType()), trees(new CDistributionType());
     struct Spec {
         const char16_t* name;
         int level;
         int id;
-        ReferenceQelOB* type;
+        CDistributionType* type;
     };
     const Spec specs[] = {{u"Tree", 2, 10, trees.get()},  {u"Rock", 1, 11, rocks.get()},
                           {u"Pine", 2, 12, trees.get()},  {u"Stone", 2, 13, rocks.get()},
