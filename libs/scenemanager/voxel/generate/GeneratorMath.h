@@ -38,8 +38,9 @@ CVector2 warpedPosition(float x, float z, NoiseX& noiseX, NoiseZ& noiseZ)
 constexpr int32_t kIntLimit = 1 << 30;
 // Truncated toward zero.
 inline int32_t truncToInt(double v) { return std::clamp(saturatedToInt(v), -kIntLimit, kIntLimit); }
-// floorToInt's rounding ((int) (x - 0.99999) below zero, in float).
-inline int32_t floorToIntClamped(float v) { return v >= 0.0f ? truncToInt(v) : truncToInt(v - 0.99999f); }
+// floorToInt's rounding ((int) (x - 0.99999) below zero, the difference
+// taken in double like floorToInt's).
+inline int32_t floorToIntClamped(float v) { return v >= 0.0f ? truncToInt(v) : truncToInt(double(v) - 0.99999); }
 // The nearest integer, halves away from zero.
 inline int32_t nearestInt(float v)
 {

@@ -5,10 +5,10 @@
 
 #include "containers/Array3DYContainer.h"
 #include "math/Noise.h"
-#include "voxel/generate/GenerateNumbers.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/plants/VoxelGenerateTarget.h"
 
-using generate_numbers::nearestInt;
+using generator_math::nearestInt;
 
 namespace {
 
