@@ -14,8 +14,11 @@ if(CCACHE_PROGRAM AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
 endif()
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter)
-# Generation must stay deterministic for a seed: never relax floating point.
-add_compile_options(-fno-fast-math)
+# Generation must stay deterministic for a seed with any build on any
+# processor: never relax floating point, and never fuse a multiply and an add
+# into one instruction (clang contracts inside expressions by default, and a
+# build for a processor with fused multiply-add would give another world).
+add_compile_options(-fno-fast-math -ffp-contract=off)
 
 if(ORB_SANITIZE AND ORB_TSAN)
   message(FATAL_ERROR "ORB_SANITIZE and ORB_TSAN cannot be combined")
