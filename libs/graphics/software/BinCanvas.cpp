@@ -213,11 +213,29 @@ void CBinCanvas::setDrawMode(int mode)
 
 void CBinCanvas::setClearColor(const CVector4& colour) { copy4(m_state.clearRgba, colour); }
 
+int CBinCanvas::drawerDepthMode(int mode)
+{
+    // The canvas codes compare z; the drawer stores 1/w, which grows toward
+    // the viewer, so less and greater swap, as do less-equal and
+    // greater-equal. The write flag (codes 7-13) stays.
+    switch (mode) {
+    case 1: return 4;
+    case 4: return 1;
+    case 5: return 6;
+    case 6: return 5;
+    case 8: return 11;
+    case 11: return 8;
+    case 12: return 13;
+    case 13: return 12;
+    default: return mode;
+    }
+}
+
 void CBinCanvas::setDepthMode(int mode)
 {
     if (mode != m_state.depthMode) {
         m_state.depthMode = mode;
-        m_pixelDrawer.depthMode = mode;
+        m_pixelDrawer.depthMode = drawerDepthMode(mode);
     }
 }
 

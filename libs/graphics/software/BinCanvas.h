@@ -112,7 +112,10 @@ public:
     void setDrawMode(int mode) override;
     void setClearColor(const CVector4& colour) override;
     int getDepthMode() override { return m_state.depthMode; }
+    // Stores the code; the pixel drawer gets the comparison on 1/w that
+    // means the same as the code's comparison on z (drawerDepthMode).
     void setDepthMode(int mode) override;
+    static int drawerDepthMode(int mode);
     void setBlendMode(int mode) override;
     void setAlphaTestMode(int mode) override;
     void setAlphaReference(float value) override;

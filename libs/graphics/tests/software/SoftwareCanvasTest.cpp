@@ -130,6 +130,43 @@ TEST(SoftwareCanvas, DepthModeReachesTheDrawerOnlyWhenItChanges)
     EXPECT_EQ(c.getPixelDrawer().depthMode, 11);
     c.setDepthMode(0);
     EXPECT_EQ(c.getPixelDrawer().depthMode, 0);
+    // Comparisons on z become those on 1/w; the write flag stays.
+    const int mapped[14] = {0, 4, 2, 3, 1, 6, 5, 7, 11, 9, 10, 8, 13, 12};
+    for (int code = 1; code < 14; ++code) {
+        c.setDepthMode(code);
+        EXPECT_EQ(c.getPixelDrawer().depthMode, mapped[code]) << code;
+    }
+}
+
+TEST(SoftwareCanvas, DepthCodesOccludeAsTheirNamesSay)
+{
+    // A nearer pixel (larger 1/w) against the stored depth 0.5.
+    struct Case {
+        int code;
+        bool nearerPasses, fartherPasses, writes;
+    } cases[] = {{5, true, false, false}, {12, true, false, true}, {8, true, false, true},
+                 {11, false, true, true}, {7, true, true, true}, {0, true, true, false}};
+    for (const Case& c : cases)
+        for (float depth : {0.75f, 0.25f}) {
+            std::vector<float> buffer(4, 0.5f);
+            std::vector<uint8_t> pixels(16, 0);
+            CBaseBinDrawer drawer;
+            drawer.setSurface(pixels.data(), 4, 1, 16, 32, 3);
+            drawer.setDepthBuffer(buffer.data(), 4);
+            drawer.depthMode = CBinCanvas::drawerDepthMode(c.code);
+            ShaderInstruction write;
+            write.opcode = aiReturnRGBA;
+            write.operand[1][0] = write.operand[1][1] = write.operand[1][2] = write.operand[1][3] = 16;
+            drawer.bindInstructions(&write, 1);
+            TriangleGradients g;
+            TriangleEdge left, right;
+            left.oneOverW = depth;
+            right.x = 4;
+            drawer.drawSpan(g, left, right, 0, 0);
+            const bool passes = depth > 0.5f ? c.nearerPasses : c.fartherPasses;
+            EXPECT_EQ(pixels[0], passes ? 255 : 0) << c.code << " " << depth;
+            EXPECT_EQ(buffer[0], passes && c.writes ? depth : 0.5f) << c.code << " " << depth;
+        }
 }
 
 TEST(SoftwareCanvas, SettersMarkTheProgramDirtyAsTheTableSays)
