@@ -116,6 +116,15 @@ public:
         return r >= -1 && r < kRegisterCount ? m_registerFile[r + 1] : nullptr;
     }
     float* depthLanes() { return m_registerFile[0]; }
+    // Every lane of the register (only the low 24 bits of the number count;
+    // a number outside the file is ignored).
+    void setConstant(int r, float value)
+    {
+        r &= 0xFFFFFF;
+        if (float* lanes = reg(r))
+            for (int l = 0; l < kLanes; ++l)
+                lanes[l] = value;
+    }
     // Binds count instructions (not copied; the caller keeps them alive).
     void bindInstructions(const ShaderInstruction* program, int count)
     {

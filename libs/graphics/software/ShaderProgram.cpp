@@ -64,6 +64,26 @@ void CShaderProgram::dump() const
         qelLogLine(line);
 }
 
+void bindProgramToDrawer(CBaseBinDrawer& drawer, CShaderProgram* program)
+{
+    if (program == drawer.program)
+        return;
+    if (!program) {
+        drawer.bindInstructions(nullptr, 0);
+        drawer.callback = nullptr;
+        drawer.program = nullptr;
+        return;
+    }
+    if (drawer.vertexMode) {
+        drawer.bindInstructions(program->vertexInstructions.data(), program->vertexCount);
+        drawer.callback = program->vertexCallback;
+    } else {
+        drawer.bindInstructions(program->pixelInstructions.data(), program->pixelCount);
+        drawer.callback = program->pixelCallback;
+    }
+    drawer.program = program;
+}
+
 void PixelShaderInput::reset()
 {
     primaryColorKind = 0;

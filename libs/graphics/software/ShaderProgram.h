@@ -83,6 +83,10 @@ public:
     RegisterQuad primaryColor, secondaryColor, fog, texCoord[4];
 };
 
+// Binds the program's pixel part (or, on a vertex drawer, its vertex part)
+// with its callback; null unbinds.
+void bindProgramToDrawer(CBaseBinDrawer& drawer, CShaderProgram* program);
+
 // Builds the fixed-function program of the state into program; the constant
 // registers of each stage (env colour, one minus env colour, RGB scale,
 // alpha scale; -1 none) go to stageConstantRegisters. Returns false only

@@ -398,4 +398,114 @@ TEST(SoftwareCanvas, ChannelTablesAreConstantFractions)
     EXPECT_EQ(getChannelTable(7), nullptr);
 }
 
+// A textured, colour-modulated quad through the fixed-function program.
+struct QuadScene {
+    explicit QuadScene(Surface& target) : s(target)
+    {
+        texture->setSize(1, 1, 3);
+        CBitmapLock lock;
+        texture->lock(lock);
+        lock.data[0] = 255;
+        lock.data[1] = 0;
+        lock.data[2] = 0;
+        lock.data[3] = 255;
+        texture->unlock(lock);
+        s.canvas->setViewport(0, 0, s.width, s.height);
+        s.canvas->setDepthMode(0);
+        s.canvas->bindTexture(0, texture.get());
+        s.canvas->setTextureEnvMode(0, 2);
+        s.canvas->setShaderParameter(0, 0, 3, 12, positions, 4);
+        s.canvas->setShaderParameter(2, 4, 4, 4, colours, 4);
+        s.canvas->setShaderParameter(5, 0, 2, 8, uvs, 4);
+    }
+    Surface& s;
+    qel_refptr<CBinBitmap> texture = new CBinBitmap();
+    // Counter-clockwise on the screen (y down) with the identity projection.
+    float positions[12] = {-0.5f, 0.5f, -2.0f, -0.5f, -0.5f, -2.0f, 0.5f, -0.5f, -2.0f, 0.5f, 0.5f, -2.0f};
+    uint8_t colours[16] = {128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255};
+    float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+};
+
+TEST(SoftwareCanvas3D, TexturedQuadIsModulatedByTheVertexColour)
+{
+    Surface s(64, 64, 3);
+    QuadScene scene(s);
+    s.canvas->drawArrays(4, 0, 4);
+    // The quad covers columns and rows 16..47.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+            const uint8_t* p = s.at(x, y);
+            if (inside) {
+                EXPECT_EQ(p[0], 128) << x << "," << y;
+                EXPECT_EQ(p[1], 0);
+                EXPECT_EQ(p[2], 0);
+            } else {
+                EXPECT_EQ(p[0], 0xAB) << x << "," << y;
+            }
+        }
+    EXPECT_FALSE(s.canvas->isProgramDirty());
+    EXPECT_EQ(s.canvas->getTransformedVertexCount(), 0); // the draw ended the arrays
+}
+
+TEST(SoftwareCanvas3D, ElementsDrawOnlyTrianglesOfTransformedVertices)
+{
+    Surface s(64, 64, 3);
+    QuadScene scene(s);
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    s.canvas->drawElements(4, 0, 4, 1, indices); // no transform yet
+    EXPECT_EQ(s.at(32, 32)[0], 0xAB);
+    s.canvas->prepareFixedProgram();
+    s.canvas->transformVertices(0, 4);
+    s.canvas->drawElements(0, 0, 6, 3, indices); // index type 3
+    EXPECT_EQ(s.at(32, 32)[0], 0xAB);
+    const uint32_t outside[6] = {0, 1, 9, 0, 2, 3};
+    s.canvas->drawElements(0, 0, 6, 2, outside);
+    s.canvas->endVertexArrays();
+    // Only the second triangle (0, 2, 3): the upper right half.
+    EXPECT_EQ(s.at(44, 20)[0], 128);
+    EXPECT_EQ(s.at(20, 44)[0], 0xAB);
+}
+
+TEST(SoftwareCanvas3D, TextureBindingMarksTheProgramOnlyForAnotherMode)
+{
+    CBinCanvas c(nullptr);
+    qel_refptr<CBinBitmap> a = new CBinBitmap(), b = new CBinBitmap(), cube = new CBinBitmap();
+    a->setSize(2, 2, 3);
+    b->setSize(4, 4, 3);
+    cube->setSize(2, 2, 6, 3, true);
+    c.bindTexture(0, a.get());
+    c.setProgramDirty(false);
+    c.bindTexture(0, a.get());
+    EXPECT_FALSE(c.isProgramDirty());
+    c.bindTexture(0, b.get());
+    EXPECT_FALSE(c.isProgramDirty());
+    c.bindTexture(0, cube.get());
+    EXPECT_TRUE(c.isProgramDirty());
+    c.bindTexture(0, nullptr);
+    c.setProgramDirty(false);
+    c.bindTexture(0, nullptr);
+    EXPECT_FALSE(c.isProgramDirty());
+}
+
+TEST(SoftwareCanvas3D, ABitmapResizedAfterBindingIsReadAsItIsNow)
+{
+    Surface s(64, 64, 3);
+    QuadScene scene(s);
+    s.canvas->drawArrays(4, 0, 4);
+    // Bound, then given new (green) pixels of another size.
+    scene.texture->setSize(8, 8, 3);
+    CBitmapLock lock;
+    scene.texture->lock(lock);
+    for (int i = 0; i < 64; ++i) {
+        lock.data[i * 4 + 0] = 0;
+        lock.data[i * 4 + 1] = 255;
+        lock.data[i * 4 + 3] = 255;
+    }
+    scene.texture->unlock(lock);
+    s.canvas->drawArrays(4, 0, 4);
+    EXPECT_EQ(s.at(32, 32)[0], 0);
+    EXPECT_EQ(s.at(32, 32)[1], 128);
+}
+
 } // namespace
