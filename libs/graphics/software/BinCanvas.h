@@ -283,6 +283,19 @@ public:
     int getTransformedVertexCount() const { return m_verticesReady ? m_vertexCount : 0; }
     const float* getVertexOutput() const { return m_vertexOutput.data(); }
 
+    // --- quads through the pipeline in a pixel-exact view (canvas pixel
+    // (x, y) is surface position (x, y)); afterwards no program is bound and
+    // the canvas's depth test and matrices are back for the next 3D draw.
+    using CQelCanvas::drawSprite;
+    // The rectangle with the caller's program; texture corners 0 top left,
+    // 1 top right, 2 bottom left, 3 bottom right.
+    void drawSprite(const CIntRect& rect, const CValueRect& texCoords, CShaderProgram* program);
+    // The bitmap on the parallelogram P, P + U, P + V, P + U + V through the
+    // fixed-function program and the drawing filter of info; a mirrored
+    // parallelogram draws nothing. Texture stage 0 is left empty.
+    void DrawRotate(const CVector2& position, const CVector2& axisU, const CVector2& axisV,
+                    const CValueRect& texCoords, CQelBitmap* bitmap, const DrawInfo& info) override;
+
     CQelBitmap* CreateCBitmap() override;
     CQelBitmap* createBitmap() override { return CreateCBitmap(); }
     // A new description (count 0) of vertices of stride bytes.
@@ -297,6 +310,8 @@ private:
     void resizeRowArrays(int height);
     void applyViewport();
     void refreshSamplers();
+    void beginPixelExactView();
+    void endPixelExactView();
     void drawPrimitive(int primitive, int count, const uint32_t* indices);
 
     int32_t m_surfaceWidth = 0;

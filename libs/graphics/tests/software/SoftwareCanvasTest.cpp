@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
+#include "software/Blending.h"
 #include "vertex/VertexDescription.h"
 
 namespace {
@@ -506,6 +508,128 @@ TEST(SoftwareCanvas3D, ABitmapResizedAfterBindingIsReadAsItIsNow)
     s.canvas->drawArrays(4, 0, 4);
     EXPECT_EQ(s.at(32, 32)[0], 0);
     EXPECT_EQ(s.at(32, 32)[1], 128);
+}
+
+// A bitmap whose pixel (i, j) has red i x 3, green j x 5, blue 77.
+qel_refptr<CBinBitmap> patternBitmap(int w, int h)
+{
+    qel_refptr<CBinBitmap> b = new CBinBitmap();
+    b->setSize(w, h, 3);
+    CBitmapLock lock;
+    b->lock(lock);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            uint8_t* p = lock.data + j * lock.rowSize + i * 4;
+            p[0] = static_cast<uint8_t>(i * 3);
+            p[1] = static_cast<uint8_t>(j * 5);
+            p[2] = 77;
+            p[3] = 255;
+        }
+    b->unlock(lock);
+    return b;
+}
+
+CValueRect wholeBitmap()
+{
+    CValueRect t;
+    for (int i = 0; i < 8; ++i)
+        t.m_value[i] = CVector4((i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f, 0.0f, 0.0f);
+    return t;
+}
+
+TEST(SoftwareCanvas3D, DrawRotateDrawsTheBitmapUprightTurnedOrNotAtAll)
+{
+    qel_refptr<CBinBitmap> bitmap = patternBitmap(64, 32);
+    {
+        Surface s(96, 80, 3);
+        s.canvas->DrawRotate(CVector2(8, 8), CVector2(64, 0), CVector2(0, 32), wholeBitmap(), bitmap.get(),
+                             di_normal());
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const uint8_t* p = s.at(x, y);
+                if (x >= 8 && x < 72 && y >= 8 && y < 40) {
+                    EXPECT_NEAR(p[0], (x - 8) * 3, 1) << x << "," << y;
+                    EXPECT_NEAR(p[1], (y - 8) * 5, 1) << x << "," << y;
+                    EXPECT_EQ(p[2], 77);
+                } else {
+                    EXPECT_EQ(p[0], 0xAB) << x << "," << y;
+                }
+            }
+    }
+    {
+        // A quarter turn clockwise: bitmap row j lands on column 40 - j.
+        Surface s(96, 80, 3);
+        s.canvas->DrawRotate(CVector2(40, 8), CVector2(0, 64), CVector2(-32, 0), wholeBitmap(), bitmap.get(),
+                             di_normal());
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const uint8_t* p = s.at(x, y);
+                if (x >= 8 && x < 40 && y >= 8 && y < 72) {
+                    EXPECT_NEAR(p[0], (y - 8) * 3, 1) << x << "," << y;
+                    EXPECT_NEAR(p[1], ((40 - x) % 32) * 5, 1) << x << "," << y;
+                } else {
+                    EXPECT_EQ(p[0], 0xAB) << x << "," << y;
+                }
+            }
+    }
+    {
+        Surface s(96, 80, 3);
+        s.canvas->DrawRotate(CVector2(70, 8), CVector2(-64, 0), CVector2(0, 32), wholeBitmap(), bitmap.get(),
+                             di_normal());
+        for (uint8_t byte : s.bytes)
+            ASSERT_EQ(byte, 0xAB);
+    }
+}
+
+TEST(SoftwareCanvas3D, DrawRotateBlendsAndLeavesTheNext3DDrawDepthTested)
+{
+    qel_refptr<CBinBitmap> bitmap = patternBitmap(16, 16);
+    Surface s(32, 32, 3);
+    std::fill(s.bytes.begin(), s.bytes.end(), 50);
+    s.canvas->allocateDepthBuffer();
+    s.canvas->setDepthMode(12);
+    DrawInfo add = di_normal();
+    add.blendingmode = 3;
+    s.canvas->DrawRotate(CVector2(0, 0), CVector2(16, 0), CVector2(0, 16), wholeBitmap(), bitmap.get(), add);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const CVector4 src(x * 3 / 255.0f, y * 5 / 255.0f, 77 / 255.0f, 1.0f);
+            const CVector4 dst(50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 50 / 255.0f);
+            const CVector4 expected = blendPixel(3, src, dst, x, y);
+            const uint8_t* p = s.at(x, y);
+            EXPECT_NEAR(p[0], expected.x * 255.0f, 1.0f) << x << "," << y;
+            EXPECT_NEAR(p[1], expected.y * 255.0f, 1.0f) << x << "," << y;
+            EXPECT_NEAR(p[2], expected.z * 255.0f, 1.0f) << x << "," << y;
+        }
+    EXPECT_FALSE(s.canvas->getFilterAlpha());
+    EXPECT_EQ(s.canvas->getPixelDrawer().depthMode, CBinCanvas::drawerDepthMode(12));
+    EXPECT_EQ(s.canvas->getState().textureStages[0].boundBitmap, nullptr);
+    EXPECT_EQ(s.canvas->currentProgram(), nullptr);
+    EXPECT_TRUE(s.canvas->isProgramDirty());
+}
+
+TEST(SoftwareCanvas3D, SpriteCoversItsRectangleWithTheCallersProgram)
+{
+    Surface s(64, 64, 3);
+    qel_refptr<CShaderProgram> white = new CShaderProgram();
+    PixelShaderInput layout;
+    layout.primaryColorKind = 2;
+    layout.texCoordKind[0] = 4;
+    layout.buildVertexLayout(*white);
+    ShaderInstruction* ret = white->addPixelInstruction();
+    ret->opcode = aiReturnRGBA;
+    for (int k = 0; k < 4; ++k)
+        ret->operand[1][k] = static_cast<int16_t>(k < 3 ? 16 + k : 65);
+    s.canvas->drawSprite(CIntRect(10, 20, 30, 60), wholeBitmap(), white.get());
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            EXPECT_EQ(s.at(x, y)[0], x >= 10 && x < 30 && y >= 20 && y < 60 ? 255 : 0xAB) << x << "," << y;
+    EXPECT_EQ(s.canvas->currentProgram(), nullptr);
+    EXPECT_TRUE(s.canvas->isProgramDirty());
+    // An empty rectangle touches nothing.
+    s.canvas->setProgramDirty(false);
+    s.canvas->drawSprite(CIntRect(10, 20, 10, 60), wholeBitmap(), white.get());
+    EXPECT_FALSE(s.canvas->isProgramDirty());
 }
 
 } // namespace
