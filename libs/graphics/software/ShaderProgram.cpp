@@ -1,5 +1,6 @@
 #include "software/ShaderProgram.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "bitmap/QelBitmap.h"
@@ -178,12 +179,208 @@ struct StageNeeds {
     bool constant = false;
 };
 
+// Arguments of the combine functions REPLACE, MODULATE, ADD, ADD_SIGNED,
+// INTERPOLATE, SUBTRACT, DOT3_RGB and DOT3_RGBA.
+int combinerArgumentCount(int function)
+{
+    static const int counts[8] = {1, 2, 2, 2, 3, 2, 2, 2};
+    return function >= 0 && function < 8 ? counts[function] : 0;
+}
+
 int texCoordKindOfMode(int bitmapMode)
 {
     switch (bitmapMode) {
     case 0: return 2;
     case 1: return 3;
     default: return 4;
+    }
+}
+
+void setGroup(ShaderInstruction& in, int group, const RegisterQuad& q)
+{
+    for (int c = 0; c < 4; ++c)
+        in.operand[group][c] = q.r[c];
+}
+
+// One COMBINE stage: constants, the three arguments, the function and the
+// scales; current becomes the stage's result.
+template <class Emit>
+void combineStage(int k, const STextureStage& st, const StageNeeds& needs, PixelShaderInput& input,
+                  const RegisterQuad (&temporaries)[3], const RegisterQuad (&texture)[4], RegisterQuad& current,
+                  int32_t (&constants)[4], Emit& emit)
+{
+    const RegisterQuad one = RegisterQuad::of(kOneRegister, kOneRegister, kOneRegister, kOneRegister);
+    const RegisterQuad primary = input.primaryColor;
+    RegisterQuad constant, oneMinusConstant;
+    const float sR = st.colorScale, sA = st.alphaScale;
+    if (needs.constant) {
+        constant = RegisterQuad::from(input.allocateRegisters(4));
+        oneMinusConstant = RegisterQuad::from(input.allocateRegisters(4));
+        constants[0] = constant.r[0];
+        constants[1] = oneMinusConstant.r[0];
+    }
+    int scaleRegister = -1, alphaScaleRegister = -1;
+    if (std::fabs(sR - 1.0f) > 0.01f)
+        constants[2] = scaleRegister = input.allocateRegisters(1);
+    if (std::fabs(sR - sA) >= 0.01f && std::fabs(sA - 1.0f) > 0.01f)
+        constants[3] = alphaScaleRegister = input.allocateRegisters(1);
+
+    auto source = [&](int code) -> RegisterQuad {
+        const int s = code & 7;
+        if (s == 0)
+            return texture[k];
+        if (s <= 4)
+            return texture[s - 1];
+        if (s == 5)
+            return constant;
+        if (s == 6)
+            return primary;
+        return current;
+    };
+    const int F = st.combineFunctionRgb, G = st.combineFunctionAlpha;
+    const int nR = combinerArgumentCount(F), nA = combinerArgumentCount(G);
+    RegisterQuad B[3];
+    for (int i = 0; i < 3; ++i) {
+        const RegisterQuad& A = temporaries[i];
+        B[i] = A;
+        const int c = st.combineColorArgs[i] & 31, a = st.combineAlphaArgs[i] & 31;
+        if (i < nA && i < nR && a == c + 16 && c < 16 && needs.colour && needs.alpha) {
+            const RegisterQuad src = source(c);
+            if (c < 8) {
+                B[i] = src;
+            } else if ((c & 7) == 5) {
+                B[i] = oneMinusConstant;
+            } else {
+                ShaderInstruction& in = emit(aiSUB1 + 3);
+                setGroup(in, 0, A);
+                setGroup(in, 1, one);
+                setGroup(in, 2, src);
+            }
+            continue;
+        }
+        if (needs.colour && i < nR) {
+            const RegisterQuad src = source(c);
+            if (c < 8) {
+                for (int j = 0; j < 3; ++j)
+                    B[i].r[j] = src.r[j];
+            } else if (c == 13) {
+                for (int j = 0; j < 3; ++j)
+                    B[i].r[j] = oneMinusConstant.r[j];
+            } else if (c < 16) {
+                ShaderInstruction& in = emit(aiSUB1 + 2);
+                setGroup(in, 0, A);
+                setGroup(in, 1, one);
+                setGroup(in, 2, src);
+            } else if (c < 24) {
+                for (int j = 0; j < 3; ++j)
+                    B[i].r[j] = src.r[3];
+            } else if (c == 29) {
+                for (int j = 0; j < 3; ++j)
+                    B[i].r[j] = oneMinusConstant.r[3];
+            } else {
+                ShaderInstruction& in = emit(aiSUB1 + 2);
+                setGroup(in, 0, A);
+                setGroup(in, 1, one);
+                setGroup(in, 2, RegisterQuad::of(src.r[3], src.r[3], src.r[3], src.r[3]));
+            }
+        }
+        if (needs.alpha && i < nA && a >= 16) {
+            const RegisterQuad src = source(a);
+            if (a < 24) {
+                B[i].r[3] = src.r[3];
+            } else if (a == 29) {
+                B[i].r[3] = oneMinusConstant.r[3];
+            } else {
+                ShaderInstruction& in = emit(aiSUB1);
+                in.operand[0][0] = B[i].r[3];
+                in.operand[1][0] = kOneRegister;
+                in.operand[2][0] = src.r[3];
+            }
+        }
+    }
+    const RegisterQuad& R = temporaries[0];
+    // Opcode families of the functions MODULATE .. SUBTRACT (REPLACE and the
+    // dot products apart).
+    auto family = [](int function) {
+        switch (function) {
+        case 1: return static_cast<int>(aiMUL1);
+        case 2: return static_cast<int>(aiADD1);
+        case 3: return static_cast<int>(aiADDSIGNED1);
+        case 4: return static_cast<int>(aiLRP1);
+        case 5: return static_cast<int>(aiSUB1);
+        default: return -1;
+        }
+    };
+    auto operands = [&](ShaderInstruction& in, int function, auto component) {
+        if (function == 4) {
+            component(in, 1, B[2]);
+            component(in, 2, B[0]);
+            component(in, 3, B[1]);
+        } else {
+            component(in, 1, B[0]);
+            component(in, 2, B[1]);
+        }
+    };
+    auto whole = [](ShaderInstruction& in, int group, const RegisterQuad& q) { setGroup(in, group, q); };
+    auto alphaOnly = [](ShaderInstruction& in, int group, const RegisterQuad& q) { in.operand[group][0] = q.r[3]; };
+    if (F == G && needs.colour && needs.alpha) {
+        if (F == 0) {
+            current = B[0];
+        } else if (family(F) >= 0) {
+            ShaderInstruction& in = emit(family(F) + 3);
+            setGroup(in, 0, R);
+            operands(in, F, whole);
+            current = R;
+        }
+    } else {
+        RegisterQuad N = current;
+        if (needs.colour) {
+            if (F == 0) {
+                N = B[0];
+            } else if (F == 6 || F == 7 || family(F) >= 0) {
+                ShaderInstruction& in = emit(F == 6 ? aiDP31 + 2 : F == 7 ? aiDP31 + 3 : family(F) + 2);
+                setGroup(in, 0, R);
+                operands(in, F == 6 || F == 7 ? 1 : F, whole);
+                N = R;
+            }
+        }
+        if (needs.alpha) {
+            if (G == 0) {
+                N.r[3] = B[0].r[3];
+            } else if (family(G) >= 0) {
+                ShaderInstruction& in = emit(family(G));
+                in.operand[0][0] = R.r[3];
+                operands(in, G, alphaOnly);
+                N.r[3] = R.r[3];
+            }
+        }
+        current = N;
+    }
+    if (std::fabs(sR - sA) < 0.01f) {
+        if (scaleRegister >= 0) {
+            ShaderInstruction& in = emit(aiMUL1 + 3);
+            setGroup(in, 0, R);
+            setGroup(in, 1, current);
+            setGroup(in, 2, RegisterQuad::of(scaleRegister, scaleRegister, scaleRegister, scaleRegister));
+            current = R;
+        }
+    } else {
+        if (scaleRegister >= 0) {
+            ShaderInstruction& in = emit(aiMUL1 + 2);
+            setGroup(in, 0, R);
+            setGroup(in, 1, current);
+            setGroup(in, 2, RegisterQuad::of(scaleRegister, scaleRegister, scaleRegister, scaleRegister));
+            for (int j = 0; j < 3; ++j)
+                current.r[j] = R.r[j];
+        }
+        if (alphaScaleRegister >= 0) {
+            ShaderInstruction& in = emit(aiMUL1);
+            in.operand[0][0] = R.r[3];
+            in.operand[1][0] = current.r[3];
+            setGroup(in, 2,
+                     RegisterQuad::of(alphaScaleRegister, alphaScaleRegister, alphaScaleRegister, alphaScaleRegister));
+            current.r[3] = R.r[3];
+        }
     }
 }
 
@@ -229,6 +426,28 @@ bool buildFixedProgram(const SCanvasState& state, bool filterAlpha, PixelShaderI
                 needs[k].colour = needs[k + 1].colour;
                 needs[k].alpha = needs[k + 1].alpha;
                 markSampled(k);
+            } else if (mode == 5) {
+                const STextureStage& st = state.textureStages[k];
+                auto mark = [&](int code) {
+                    code &= 31;
+                    const int source = code & 7, operand = code >> 3;
+                    if (source <= 4)
+                        markSampled(source == 0 ? k : source - 1);
+                    else if (source == 5)
+                        needs[k + 1].constant = true;
+                    else if (source == 6)
+                        (operand < 2 ? needs[0].colour : needs[0].alpha) = true;
+                    else
+                        (operand < 2 ? needs[k].colour : needs[k].alpha) = true;
+                };
+                if (needs[k + 1].colour)
+                    for (int i = 0; i < combinerArgumentCount(st.combineFunctionRgb); ++i)
+                        mark(st.combineColorArgs[i]);
+                if (needs[k + 1].alpha)
+                    for (int i = 0; i < combinerArgumentCount(st.combineFunctionAlpha); ++i)
+                        mark(st.combineAlphaArgs[i]);
+                if (!needs[k].colour && !needs[k].alpha)
+                    break;
             }
         }
         first = k < 0 ? 0 : k;
@@ -251,13 +470,10 @@ bool buildFixedProgram(const SCanvasState& state, bool filterAlpha, PixelShaderI
         in->opcode = opcode;
         return *in;
     };
-    auto setGroup = [](ShaderInstruction& in, int group, const RegisterQuad& q) {
-        for (int c = 0; c < 4; ++c)
-            in.operand[group][c] = q.r[c];
-    };
     const RegisterQuad result = RegisterQuad::from(input.allocateRegisters(4));
-    input.allocateRegisters(4); // argument temporaries
-    input.allocateRegisters(4);
+    // Argument temporaries: A0 is the result quad.
+    const RegisterQuad temporaries[3] = {result, RegisterQuad::from(input.allocateRegisters(4)),
+                                         RegisterQuad::from(input.allocateRegisters(4))};
     RegisterQuad texture[4];
     // A stage whose texture is missing or not two-dimensional reads (0, 0, 0, 1).
     for (int j = 0; j < 4; ++j) {
@@ -292,12 +508,22 @@ bool buildFixedProgram(const SCanvasState& state, bool filterAlpha, PixelShaderI
                 in.operand[2][0] = texture[k].r[3];
             }
             current = result;
+        } else if (mode == 5) {
+            combineStage(k, state.textureStages[k], needs[k + 1], input, temporaries, texture, current,
+                         stageConstantRegisters[k], emit);
         }
     }
     if (filterAlpha && active > 0) {
+        // The filter writes its result in place, unless that would write the
+        // constant registers (a missing texture reads as them).
+        bool constant = false;
+        for (int16_t r : current.r)
+            constant = constant || r == kZeroRegister || r == kOneRegister;
         ShaderInstruction& in = emit(aiFilterAlpha);
-        setGroup(in, 0, current);
         setGroup(in, 1, current);
+        if (constant)
+            current = result;
+        setGroup(in, 0, current);
     }
     ShaderInstruction& ret = emit(aiReturnRGBA);
     setGroup(ret, 1, current);

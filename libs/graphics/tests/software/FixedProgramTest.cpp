@@ -98,7 +98,16 @@ TEST(FixedProgram, RandomStatesNameOnlyRegistersOfTheFile)
         state.blendMode = static_cast<int>(random() % 3);
         for (int s = 0; s < 4; ++s) {
             state.textureStages[s].boundBitmap = random() % 4 ? texture.get() : nullptr;
-            state.textureStages[s].envMode = static_cast<int>(random() % 7);
+            STextureStage& st = state.textureStages[s];
+            st.envMode = static_cast<int>(random() % 7);
+            st.combineFunctionRgb = static_cast<int>(random() % 9);
+            st.combineFunctionAlpha = static_cast<int>(random() % 9);
+            for (int i = 0; i < 3; ++i) {
+                st.combineColorArgs[i] = static_cast<int>(random() % 32);
+                st.combineAlphaArgs[i] = static_cast<int>(random() % 32);
+            }
+            st.colorScale = random() % 2 ? 1.0f : 2.0f;
+            st.alphaScale = random() % 2 ? 1.0f : 4.0f;
         }
         Build b(state, random() % 2 == 0);
         ASSERT_TRUE(b.ok);
@@ -116,6 +125,98 @@ TEST(FixedProgram, RandomStatesNameOnlyRegistersOfTheFile)
                 }
         }
     }
+}
+
+int countOpcode(const CShaderProgram& p, int opcode)
+{
+    int n = 0;
+    for (int i = 0; i < p.pixelCount; ++i)
+        n += p.pixelInstructions[static_cast<size_t>(i)].opcode == opcode;
+    return n;
+}
+
+TEST(FixedProgram, CombineScalesTakeOneInstruction)
+{
+    qel_refptr<CBinBitmap> texture = new CBinBitmap();
+    texture->setSize(4, 4, 3);
+    struct Case {
+        float rgb, alpha;
+        int mul4, mul3, mul1;
+    } cases[] = {{2.0f, 2.0f, 2, 0, 0}, {2.0f, 1.0f, 1, 1, 0}, {1.0f, 1.0f, 1, 0, 0}};
+    for (const Case& c : cases) {
+        SCanvasState state;
+        state.blendMode = 1;
+        STextureStage& st = state.textureStages[0];
+        st.boundBitmap = texture.get();
+        st.envMode = 5;
+        st.combineFunctionRgb = st.combineFunctionAlpha = 1; // MODULATE texture x primary
+        st.combineColorArgs[0] = 0;
+        st.combineColorArgs[1] = 6;
+        st.combineAlphaArgs[0] = 16;
+        st.combineAlphaArgs[1] = 22;
+        st.colorScale = c.rgb;
+        st.alphaScale = c.alpha;
+        Build b(state);
+        ASSERT_TRUE(b.ok);
+        // One aiMUL4 is the modulation itself.
+        EXPECT_EQ(countOpcode(b.program, aiMUL1 + 3), c.mul4) << c.rgb << " " << c.alpha;
+        EXPECT_EQ(countOpcode(b.program, aiMUL1 + 2), c.mul3) << c.rgb << " " << c.alpha;
+        EXPECT_EQ(countOpcode(b.program, aiMUL1), c.mul1) << c.rgb << " " << c.alpha;
+        EXPECT_EQ(b.constants[0][2] != -1, c.rgb != 1.0f);
+    }
+}
+
+TEST(FixedProgram, CombineInterpolateByTheConstantsAlpha)
+{
+    qel_refptr<CBinBitmap> texture = new CBinBitmap();
+    texture->setSize(4, 4, 3);
+    SCanvasState state;
+    state.blendMode = 1;
+    STextureStage& st = state.textureStages[0];
+    st.boundBitmap = texture.get();
+    st.envMode = 5;
+    st.combineFunctionRgb = 4;   // INTERPOLATE
+    st.combineFunctionAlpha = 0; // REPLACE
+    st.combineColorArgs[0] = 0;  // texture colour
+    st.combineColorArgs[1] = 7;  // previous colour
+    st.combineColorArgs[2] = 21; // constant alpha
+    st.combineAlphaArgs[0] = 16; // texture alpha
+    Build b(state);
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(countOpcode(b.program, aiLRP1 + 2), 1);
+    const int constantAlpha = b.constants[0][0] + 3;
+    EXPECT_NE(b.constants[0][0], -1);
+    EXPECT_NE(b.constants[0][1], -1);
+    for (int i = 0; i < b.program.pixelCount; ++i) {
+        const ShaderInstruction& in = b.program.pixelInstructions[static_cast<size_t>(i)];
+        if (in.opcode == aiLRP1 + 2) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(in.operand[1][c], constantAlpha);
+        }
+        EXPECT_NE(in.opcode, aiLRP1);
+    }
+    // The result alpha is the texture's.
+    const ShaderInstruction& ret = b.program.pixelInstructions[static_cast<size_t>(b.program.pixelCount - 1)];
+    const ShaderInstruction& fetch = b.program.pixelInstructions[0];
+    EXPECT_EQ(fetch.opcode, aiTEX);
+    EXPECT_EQ(ret.operand[1][3], fetch.operand[0][3]);
+}
+
+TEST(FixedProgram, CombineWithoutTextureReadsOpaqueBlack)
+{
+    SCanvasState state;
+    state.blendMode = 1;
+    STextureStage& st = state.textureStages[0];
+    st.envMode = 5;
+    st.combineFunctionRgb = st.combineFunctionAlpha = 0;
+    st.combineColorArgs[0] = 0;
+    st.combineAlphaArgs[0] = 16;
+    Build b(state);
+    ASSERT_TRUE(b.ok);
+    ASSERT_EQ(b.program.pixelCount, 1);
+    const ShaderInstruction& ret = b.program.pixelInstructions[0];
+    EXPECT_EQ(ret.operand[1][0], kZeroRegister);
+    EXPECT_EQ(ret.operand[1][3], kOneRegister);
 }
 
 } // namespace
