@@ -11,15 +11,22 @@
 //   stretch       DrawStretch of a 256 x 256 RGBA bitmap onto 512 x 512,
 //                 bilinear with the normal blend, against pixman's bilinear
 //                 scaled OVER composite of the same pixels
+//   transform     the canvas's vertex transform (the fixed-function vertex
+//                 program on the vertex drawer, 512 vertices) against a flat
+//                 4 x 4 loop writing the same vertex layout
+//   rotate        DrawRotate of a 64 x 64 bitmap against DrawStretch of the
+//                 same rectangle; also counts program rebuilds per call
 // Every benchmark times both sides per iteration and reports the counters
 // ours_ns, ref_ns and ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 #include <pixman.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "BenchSupport.h"
+#include "core/Log.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
 
@@ -204,5 +211,95 @@ void BM_DrawStretchBilinear(benchmark::State& state)
     pixman_image_unref(dst);
 }
 BENCHMARK(BM_DrawStretchBilinear);
+
+void BM_SoftVertexTransform(benchmark::State& state)
+{
+    const int n = 512;
+    std::vector<float> positions(static_cast<size_t>(n) * 3);
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = static_cast<float>((i * 37) % 101) / 10.0f - 5.0f;
+    CBinCanvas canvas(nullptr);
+    CMatrix modelView;
+    const float m[16] = {0.8f, -0.6f, 0, 1.5f, 0.6f, 0.8f, 0, -2, 0, 0, 1, -7, 0, 0, 0, 1};
+    std::memcpy(modelView.m, m, sizeof m);
+    canvas.setModelViewMatrix(modelView);
+    canvas.setShaderParameter(0, 0, 3, 12, positions.data(), n);
+    QelLogSink old = qelSetLogSink([](std::string_view) {});
+    canvas.prepareFixedProgram();
+    qelSetLogSink(old);
+    const int stride = static_cast<int>(canvas.fixedProgram().vertexOutputs.size());
+    std::vector<float> flat(static_cast<size_t>(n) * stride, 0.0f);
+    auto plain = [&] {
+        for (int v = 0; v < n; ++v) {
+            const float* p = &positions[static_cast<size_t>(v) * 3];
+            float* o = &flat[static_cast<size_t>(v) * stride];
+            for (int r = 0; r < 3; ++r)
+                o[r] = m[4 * r] * p[0] + m[4 * r + 1] * p[1] + m[4 * r + 2] * p[2] + m[4 * r + 3];
+        }
+    };
+    canvas.transformVertices(0, n);
+    plain();
+    for (int v = 0; v < n; ++v)
+        for (int r = 0; r < 3; ++r)
+            if (std::fabs(canvas.getVertexOutput()[v * stride + r] - flat[static_cast<size_t>(v) * stride + r]) >
+                1e-4f) {
+                state.SkipWithError("the vertex transform and the flat loop differ");
+                return;
+            }
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            canvas.transformVertices(0, n);
+            benchmark::DoNotOptimize(canvas.getVertexOutput());
+        });
+        timer.ref += PairTimer::time([&] {
+            plain();
+            benchmark::DoNotOptimize(flat.data());
+        });
+    }
+    timer.report(state, n);
+}
+BENCHMARK(BM_SoftVertexTransform);
+
+void BM_SoftDrawRotate(benchmark::State& state)
+{
+    const int side = 256;
+    std::vector<uint8_t> pixels(static_cast<size_t>(side) * side * 4, 0);
+    CBinCanvas canvas(nullptr);
+    canvas.setSurface(pixels.data(), side, side, side * 4, 32, 3);
+    qel_refptr<CBinBitmap> bitmap = pattern(64);
+    CValueRect whole;
+    for (int i = 0; i < 8; ++i)
+        whole.m_value[i] = CVector4((i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f, 0.0f, 0.0f);
+    int rebuilds = 0;
+    QelLogSink old = qelSetLogSink([&rebuilds](std::string_view line) {
+        if (line.find("Pixelshader") != std::string_view::npos)
+            ++rebuilds;
+    });
+    // The frame: an upright copy of the bitmap's first pixel at (100, 100).
+    canvas.DrawRotate(CVector2(100, 100), CVector2(64, 0), CVector2(0, 64), whole, bitmap.get(), di_normal());
+    if (std::memcmp(&pixels[(100 * side + 100) * 4], bitmap->getPixels(), 3) != 0) {
+        qelSetLogSink(old);
+        state.SkipWithError("DrawRotate did not copy the bitmap");
+        return;
+    }
+    rebuilds = 0;
+    int64_t calls = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            canvas.DrawRotate(CVector2(100, 100), CVector2(64, 0), CVector2(0, 64), whole, bitmap.get(),
+                              di_normal());
+        });
+        timer.ref += PairTimer::time([&] {
+            canvas.DrawStretch(CRect(100, 100, 164, 164), CRect(0, 0, 64, 64), bitmap.get(), di_normal());
+        });
+        ++calls;
+    }
+    qelSetLogSink(old);
+    timer.report(state, 1.0);
+    state.counters["rebuilds_per_call"] = calls > 0 ? static_cast<double>(rebuilds) / calls : 0.0;
+}
+BENCHMARK(BM_SoftDrawRotate);
 
 } // namespace

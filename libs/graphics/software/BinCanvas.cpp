@@ -38,6 +38,8 @@ CBinCanvas::CBinCanvas(CBinPaintControl* paintControl) : m_paintControl(paintCon
             r = -1;
     m_vertexDrawer.initVertexMachine(32);
     m_vertexOutput.assign(kVertexOutputCapacity, 0.0f);
+    m_renderer = std::make_unique<SoftwareRenderer>(&m_pixelDrawer);
+    m_renderer->setViewport(0.0f, 0.0f, 320.0f, 240.0f);
     m_logicalSize = CIVector2(0, 0);
     m_pixelSize = CIVector2(0, 0);
     createPenAndBrush();
@@ -117,6 +119,9 @@ void CBinCanvas::applyViewport()
     m_clipRect[2] = static_cast<int32_t>(right - left);
     m_clipRect[3] = static_cast<int32_t>(bottom - top);
     m_pixelDrawer.setClip(m_clipRect[0], m_clipRect[1], static_cast<int>(right), static_cast<int>(bottom));
+    const int32_t* v = m_state.viewport;
+    m_renderer->setViewport(static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2]),
+                            static_cast<float>(v[3]));
 }
 
 void CBinCanvas::resetForReuse()
@@ -132,6 +137,14 @@ void CBinCanvas::resetForReuse()
     m_pixelDrawer.depthMode = 11;
     m_vertexDrawer.drawInfo = di_normal();
     m_filterAlpha = false;
+    setProgram(nullptr);
+    for (int u = 0; u < SCanvasState::kStages; ++u) {
+        m_stageBitmaps[u] = nullptr;
+        m_stageCanvases[u] = nullptr;
+        m_pixelDrawer.samplers[u] = TextureSampler();
+    }
+    resetVertexArrays();
+    m_verticesReady = false;
     m_programDirty = true;
 }
 
@@ -147,7 +160,11 @@ void CBinCanvas::endPaint()
         m_paintControl->endPaint();
 }
 
-void CBinCanvas::setTarget(ReferenceQelOB* target) { CQelCanvas::setTarget(target); }
+void CBinCanvas::setTarget(ReferenceQelOB* target)
+{
+    CQelCanvas::setTarget(target);
+    m_renderer->setTarget(target);
+}
 
 void CBinCanvas::beginAccess()
 {
@@ -191,7 +208,11 @@ void CBinCanvas::setModelViewMatrix(const CMatrix& m)
     m_vertexDrawer.setMatrix(0, m.m);
 }
 
-void CBinCanvas::setProjectionMatrix(const CMatrix& m) { std::memcpy(m_state.projectionMatrix, m.m, sizeof m.m); }
+void CBinCanvas::setProjectionMatrix(const CMatrix& m)
+{
+    std::memcpy(m_state.projectionMatrix, m.m, sizeof m.m);
+    m_renderer->setProjectionMatrix(m.m);
+}
 
 void CBinCanvas::setTextureMatrix(int stage, const CMatrix& m)
 {
@@ -213,11 +234,29 @@ void CBinCanvas::setDrawMode(int mode)
 
 void CBinCanvas::setClearColor(const CVector4& colour) { copy4(m_state.clearRgba, colour); }
 
+int CBinCanvas::drawerDepthMode(int mode)
+{
+    // The canvas codes compare z; the drawer stores 1/w, which grows toward
+    // the viewer, so less and greater swap, as do less-equal and
+    // greater-equal. The write flag (codes 7-13) stays.
+    switch (mode) {
+    case 1: return 4;
+    case 4: return 1;
+    case 5: return 6;
+    case 6: return 5;
+    case 8: return 11;
+    case 11: return 8;
+    case 12: return 13;
+    case 13: return 12;
+    default: return mode;
+    }
+}
+
 void CBinCanvas::setDepthMode(int mode)
 {
     if (mode != m_state.depthMode) {
         m_state.depthMode = mode;
-        m_pixelDrawer.depthMode = mode;
+        m_pixelDrawer.depthMode = drawerDepthMode(mode);
     }
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "canvas/Canvas.h"
@@ -17,6 +18,8 @@
 #include "software/BinDrawer.h"
 #include "software/CanvasState.h"
 #include "software/ObjectPool.h"
+#include "software/ShaderProgram.h"
+#include "software/SoftwareRenderer.h"
 #include "system/Lock.h"
 
 // Presents the frames of a software canvas; the base does nothing.
@@ -112,7 +115,10 @@ public:
     void setDrawMode(int mode) override;
     void setClearColor(const CVector4& colour) override;
     int getDepthMode() override { return m_state.depthMode; }
+    // Stores the code; the pixel drawer gets the comparison on 1/w that
+    // means the same as the code's comparison on z (drawerDepthMode).
     void setDepthMode(int mode) override;
+    static int drawerDepthMode(int mode);
     void setBlendMode(int mode) override;
     void setAlphaTestMode(int mode) override;
     void setAlphaReference(float value) override;
@@ -235,6 +241,61 @@ public:
     void PolygonFill(const Array<CVector2>& points, int flags, const DrawInfo& info) override;
     int getPolygonSerial() const { return m_polygonSerial; }
 
+    // --- 3D draw path
+    // One vertex attribute array: component kind 0 float, 1 byte, 2 16-bit
+    // word and 3 32-bit word as integer bit patterns, 4 byte / 255, 5 none,
+    // 6 double, 7 word / 65535.
+    struct SVertexArray {
+        int32_t componentKind = 5;
+        int32_t componentCount = 0;
+        int32_t stride = 0;
+        const uint8_t* data = nullptr;
+        bool enabled = false;
+    };
+    static constexpr int kVertexArrays = 13;
+    // A software program (null, or a program of another kind: the
+    // fixed-function program is rebuilt at the next draw).
+    void setProgram(CBaseProgram* program) override;
+    CShaderProgram* currentProgram() { return m_currentProgram; }
+    CShaderProgram& fixedProgram() { return *m_fixedProgram; }
+    PixelShaderInput& pixelShaderInput() { return m_pixelShaderInput; }
+    // The bitmap (counted while bound) feeds the stage's sampler; its pixels
+    // are looked up again at every draw.
+    void bindTexture(int stage, CQelBitmap* bitmap) override;
+    // The surface of another canvas (counted while bound) as a texture.
+    void bindCanvasTexture(int stage, CBinCanvas* canvas);
+    // Usage 0 position, 1 normal, 2 colour, 3 secondary colour, 4 fog,
+    // 5..8 texture units 0..3; format 0 float, 4 unsigned byte (scaled).
+    void setShaderParameter(int usage, int formatCode, int components, int stride, const void* pointer,
+                            int count) override;
+    void setVertexArray(int array, int componentKind, int components, int stride, const void* data, bool enabled);
+    const SVertexArray& getVertexArray(int array) const { return m_vertexArrays[array]; }
+    void resetVertexArrays() override;
+    // Runs the bound program's vertex part over count vertices from first.
+    void transformVertices(int first, int count);
+    void drawArrays(int primitive, int first, int count) override;
+    // Indices into the last transform; index types 0 byte, 1 16-bit, 2 32-bit.
+    void drawElements(int primitive, int first, int count, int indexType, const void* indices) override;
+    void endVertexArrays() override { m_verticesReady = false; }
+    // Rebuilds and binds the fixed-function program when the state changed.
+    void prepareFixedProgram();
+    SoftwareRenderer& getRenderer() { return *m_renderer; }
+    int getTransformedVertexCount() const { return m_verticesReady ? m_vertexCount : 0; }
+    const float* getVertexOutput() const { return m_vertexOutput.data(); }
+
+    // --- quads through the pipeline in a pixel-exact view (canvas pixel
+    // (x, y) is surface position (x, y)); afterwards no program is bound and
+    // the canvas's depth test and matrices are back for the next 3D draw.
+    using CQelCanvas::drawSprite;
+    // The rectangle with the caller's program; texture corners 0 top left,
+    // 1 top right, 2 bottom left, 3 bottom right.
+    void drawSprite(const CIntRect& rect, const CValueRect& texCoords, CShaderProgram* program);
+    // The bitmap on the parallelogram P, P + U, P + V, P + U + V through the
+    // fixed-function program and the drawing filter of info; a mirrored
+    // parallelogram draws nothing. Texture stage 0 is left empty.
+    void DrawRotate(const CVector2& position, const CVector2& axisU, const CVector2& axisV,
+                    const CValueRect& texCoords, CQelBitmap* bitmap, const DrawInfo& info) override;
+
     CQelBitmap* CreateCBitmap() override;
     CQelBitmap* createBitmap() override { return CreateCBitmap(); }
     // A new description (count 0) of vertices of stride bytes.
@@ -248,6 +309,10 @@ private:
     bool cancelled();
     void resizeRowArrays(int height);
     void applyViewport();
+    void refreshSamplers();
+    void beginPixelExactView();
+    void endPixelExactView();
+    void drawPrimitive(int primitive, int count, const uint32_t* indices);
 
     int32_t m_surfaceWidth = 0;
     int32_t m_surfaceHeight = 0;
@@ -276,6 +341,15 @@ private:
     CCriticalSection m_lock;
     bool m_filterAlpha = false;
     qel_refptr<ReferenceQelOB> m_surfaceOwner;
+    CShaderProgram* m_currentProgram = nullptr;
+    qel_refptr<CShaderProgram> m_currentProgramHold;
+    qel_refptr<CShaderProgram> m_fixedProgram{new CShaderProgram()};
+    PixelShaderInput m_pixelShaderInput;
+    SVertexArray m_vertexArrays[kVertexArrays];
+    // One counted reference per texture stage beside the state's plain pointer.
+    qel_refptr<CQelBitmap> m_stageBitmaps[SCanvasState::kStages];
+    qel_refptr<CBinCanvas> m_stageCanvases[SCanvasState::kStages];
+    std::unique_ptr<SoftwareRenderer> m_renderer;
 };
 
 class CBinCreator : public CCanvasCreator {

@@ -1,6 +1,16 @@
 #include "software/BinDrawer.h"
 
+#include <algorithm>
 #include <cstring>
+
+CBaseBinDrawer::CBaseBinDrawer() : drawInfo(di_normal())
+{
+    std::memset(m_registerFile, 0, sizeof m_registerFile);
+    std::memset(m_zeroRegister, 0, sizeof m_zeroRegister);
+    std::memset(m_discardRegister, 0, sizeof m_discardRegister);
+    for (int r : {16, 17, 18, 65})
+        std::fill(reg(r), reg(r) + kLanes, 1.0f);
+}
 
 void CBaseBinDrawer::setSurface(uint8_t* pixels, int width, int height, int pitchBytes, int bits, int format)
 {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,6 +8,7 @@
 
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
+#include "software/Blending.h"
 #include "vertex/VertexDescription.h"
 
 namespace {
@@ -130,6 +132,43 @@ TEST(SoftwareCanvas, DepthModeReachesTheDrawerOnlyWhenItChanges)
     EXPECT_EQ(c.getPixelDrawer().depthMode, 11);
     c.setDepthMode(0);
     EXPECT_EQ(c.getPixelDrawer().depthMode, 0);
+    // Comparisons on z become those on 1/w; the write flag stays.
+    const int mapped[14] = {0, 4, 2, 3, 1, 6, 5, 7, 11, 9, 10, 8, 13, 12};
+    for (int code = 1; code < 14; ++code) {
+        c.setDepthMode(code);
+        EXPECT_EQ(c.getPixelDrawer().depthMode, mapped[code]) << code;
+    }
+}
+
+TEST(SoftwareCanvas, DepthCodesOccludeAsTheirNamesSay)
+{
+    // A nearer pixel (larger 1/w) against the stored depth 0.5.
+    struct Case {
+        int code;
+        bool nearerPasses, fartherPasses, writes;
+    } cases[] = {{5, true, false, false}, {12, true, false, true}, {8, true, false, true},
+                 {11, false, true, true}, {7, true, true, true}, {0, true, true, false}};
+    for (const Case& c : cases)
+        for (float depth : {0.75f, 0.25f}) {
+            std::vector<float> buffer(4, 0.5f);
+            std::vector<uint8_t> pixels(16, 0);
+            CBaseBinDrawer drawer;
+            drawer.setSurface(pixels.data(), 4, 1, 16, 32, 3);
+            drawer.setDepthBuffer(buffer.data(), 4);
+            drawer.depthMode = CBinCanvas::drawerDepthMode(c.code);
+            ShaderInstruction write;
+            write.opcode = aiReturnRGBA;
+            write.operand[1][0] = write.operand[1][1] = write.operand[1][2] = write.operand[1][3] = 16;
+            drawer.bindInstructions(&write, 1);
+            TriangleGradients g;
+            TriangleEdge left, right;
+            left.oneOverW = depth;
+            right.x = 4;
+            drawer.drawSpan(g, left, right, 0, 0);
+            const bool passes = depth > 0.5f ? c.nearerPasses : c.fartherPasses;
+            EXPECT_EQ(pixels[0], passes ? 255 : 0) << c.code << " " << depth;
+            EXPECT_EQ(buffer[0], passes && c.writes ? depth : 0.5f) << c.code << " " << depth;
+        }
 }
 
 TEST(SoftwareCanvas, SettersMarkTheProgramDirtyAsTheTableSays)
@@ -359,6 +398,238 @@ TEST(SoftwareCanvas, ChannelTablesAreConstantFractions)
     EXPECT_EQ(getChannelTable(8)[255], 1.0f);
     EXPECT_EQ(getChannelTable(1)[1], 1.0f);
     EXPECT_EQ(getChannelTable(7), nullptr);
+}
+
+// A textured, colour-modulated quad through the fixed-function program.
+struct QuadScene {
+    explicit QuadScene(Surface& target) : s(target)
+    {
+        texture->setSize(1, 1, 3);
+        CBitmapLock lock;
+        texture->lock(lock);
+        lock.data[0] = 255;
+        lock.data[1] = 0;
+        lock.data[2] = 0;
+        lock.data[3] = 255;
+        texture->unlock(lock);
+        s.canvas->setViewport(0, 0, s.width, s.height);
+        s.canvas->setDepthMode(0);
+        s.canvas->bindTexture(0, texture.get());
+        s.canvas->setTextureEnvMode(0, 2);
+        s.canvas->setShaderParameter(0, 0, 3, 12, positions, 4);
+        s.canvas->setShaderParameter(2, 4, 4, 4, colours, 4);
+        s.canvas->setShaderParameter(5, 0, 2, 8, uvs, 4);
+    }
+    Surface& s;
+    qel_refptr<CBinBitmap> texture = new CBinBitmap();
+    // Counter-clockwise on the screen (y down) with the identity projection.
+    float positions[12] = {-0.5f, 0.5f, -2.0f, -0.5f, -0.5f, -2.0f, 0.5f, -0.5f, -2.0f, 0.5f, 0.5f, -2.0f};
+    uint8_t colours[16] = {128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255};
+    float uvs[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+};
+
+TEST(SoftwareCanvas3D, TexturedQuadIsModulatedByTheVertexColour)
+{
+    Surface s(64, 64, 3);
+    QuadScene scene(s);
+    s.canvas->drawArrays(4, 0, 4);
+    // The quad covers columns and rows 16..47.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+            const uint8_t* p = s.at(x, y);
+            if (inside) {
+                EXPECT_EQ(p[0], 128) << x << "," << y;
+                EXPECT_EQ(p[1], 0);
+                EXPECT_EQ(p[2], 0);
+            } else {
+                EXPECT_EQ(p[0], 0xAB) << x << "," << y;
+            }
+        }
+    EXPECT_FALSE(s.canvas->isProgramDirty());
+    EXPECT_EQ(s.canvas->getTransformedVertexCount(), 0); // the draw ended the arrays
+}
+
+TEST(SoftwareCanvas3D, ElementsDrawOnlyTrianglesOfTransformedVertices)
+{
+    Surface s(64, 64, 3);
+    QuadScene scene(s);
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    s.canvas->drawElements(4, 0, 4, 1, indices); // no transform yet
+    EXPECT_EQ(s.at(32, 32)[0], 0xAB);
+    s.canvas->prepareFixedProgram();
+    s.canvas->transformVertices(0, 4);
+    s.canvas->drawElements(0, 0, 6, 3, indices); // index type 3
+    EXPECT_EQ(s.at(32, 32)[0], 0xAB);
+    const uint32_t outside[6] = {0, 1, 9, 0, 2, 3};
+    s.canvas->drawElements(0, 0, 6, 2, outside);
+    s.canvas->endVertexArrays();
+    // Only the second triangle (0, 2, 3): the upper right half.
+    EXPECT_EQ(s.at(44, 20)[0], 128);
+    EXPECT_EQ(s.at(20, 44)[0], 0xAB);
+}
+
+TEST(SoftwareCanvas3D, TextureBindingMarksTheProgramOnlyForAnotherMode)
+{
+    CBinCanvas c(nullptr);
+    qel_refptr<CBinBitmap> a = new CBinBitmap(), b = new CBinBitmap(), cube = new CBinBitmap();
+    a->setSize(2, 2, 3);
+    b->setSize(4, 4, 3);
+    cube->setSize(2, 2, 6, 3, true);
+    c.bindTexture(0, a.get());
+    c.setProgramDirty(false);
+    c.bindTexture(0, a.get());
+    EXPECT_FALSE(c.isProgramDirty());
+    c.bindTexture(0, b.get());
+    EXPECT_FALSE(c.isProgramDirty());
+    c.bindTexture(0, cube.get());
+    EXPECT_TRUE(c.isProgramDirty());
+    c.bindTexture(0, nullptr);
+    c.setProgramDirty(false);
+    c.bindTexture(0, nullptr);
+    EXPECT_FALSE(c.isProgramDirty());
+}
+
+TEST(SoftwareCanvas3D, ABitmapResizedAfterBindingIsReadAsItIsNow)
+{
+    Surface s(64, 64, 3);
+    QuadScene scene(s);
+    s.canvas->drawArrays(4, 0, 4);
+    // Bound, then given new (green) pixels of another size.
+    scene.texture->setSize(8, 8, 3);
+    CBitmapLock lock;
+    scene.texture->lock(lock);
+    for (int i = 0; i < 64; ++i) {
+        lock.data[i * 4 + 0] = 0;
+        lock.data[i * 4 + 1] = 255;
+        lock.data[i * 4 + 3] = 255;
+    }
+    scene.texture->unlock(lock);
+    s.canvas->drawArrays(4, 0, 4);
+    EXPECT_EQ(s.at(32, 32)[0], 0);
+    EXPECT_EQ(s.at(32, 32)[1], 128);
+}
+
+// A bitmap whose pixel (i, j) has red i x 3, green j x 5, blue 77.
+qel_refptr<CBinBitmap> patternBitmap(int w, int h)
+{
+    qel_refptr<CBinBitmap> b = new CBinBitmap();
+    b->setSize(w, h, 3);
+    CBitmapLock lock;
+    b->lock(lock);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            uint8_t* p = lock.data + j * lock.rowSize + i * 4;
+            p[0] = static_cast<uint8_t>(i * 3);
+            p[1] = static_cast<uint8_t>(j * 5);
+            p[2] = 77;
+            p[3] = 255;
+        }
+    b->unlock(lock);
+    return b;
+}
+
+CValueRect wholeBitmap()
+{
+    CValueRect t;
+    for (int i = 0; i < 8; ++i)
+        t.m_value[i] = CVector4((i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f, 0.0f, 0.0f);
+    return t;
+}
+
+TEST(SoftwareCanvas3D, DrawRotateDrawsTheBitmapUprightTurnedOrNotAtAll)
+{
+    qel_refptr<CBinBitmap> bitmap = patternBitmap(64, 32);
+    {
+        Surface s(96, 80, 3);
+        s.canvas->DrawRotate(CVector2(8, 8), CVector2(64, 0), CVector2(0, 32), wholeBitmap(), bitmap.get(),
+                             di_normal());
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const uint8_t* p = s.at(x, y);
+                if (x >= 8 && x < 72 && y >= 8 && y < 40) {
+                    EXPECT_NEAR(p[0], (x - 8) * 3, 1) << x << "," << y;
+                    EXPECT_NEAR(p[1], (y - 8) * 5, 1) << x << "," << y;
+                    EXPECT_EQ(p[2], 77);
+                } else {
+                    EXPECT_EQ(p[0], 0xAB) << x << "," << y;
+                }
+            }
+    }
+    {
+        // A quarter turn clockwise: bitmap row j lands on column 40 - j.
+        Surface s(96, 80, 3);
+        s.canvas->DrawRotate(CVector2(40, 8), CVector2(0, 64), CVector2(-32, 0), wholeBitmap(), bitmap.get(),
+                             di_normal());
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 96; ++x) {
+                const uint8_t* p = s.at(x, y);
+                if (x >= 8 && x < 40 && y >= 8 && y < 72) {
+                    EXPECT_NEAR(p[0], (y - 8) * 3, 1) << x << "," << y;
+                    EXPECT_NEAR(p[1], ((40 - x) % 32) * 5, 1) << x << "," << y;
+                } else {
+                    EXPECT_EQ(p[0], 0xAB) << x << "," << y;
+                }
+            }
+    }
+    {
+        Surface s(96, 80, 3);
+        s.canvas->DrawRotate(CVector2(70, 8), CVector2(-64, 0), CVector2(0, 32), wholeBitmap(), bitmap.get(),
+                             di_normal());
+        for (uint8_t byte : s.bytes)
+            ASSERT_EQ(byte, 0xAB);
+    }
+}
+
+TEST(SoftwareCanvas3D, DrawRotateBlendsAndLeavesTheNext3DDrawDepthTested)
+{
+    qel_refptr<CBinBitmap> bitmap = patternBitmap(16, 16);
+    Surface s(32, 32, 3);
+    std::fill(s.bytes.begin(), s.bytes.end(), 50);
+    s.canvas->allocateDepthBuffer();
+    s.canvas->setDepthMode(12);
+    DrawInfo add = di_normal();
+    add.blendingmode = 3;
+    s.canvas->DrawRotate(CVector2(0, 0), CVector2(16, 0), CVector2(0, 16), wholeBitmap(), bitmap.get(), add);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const CVector4 src(x * 3 / 255.0f, y * 5 / 255.0f, 77 / 255.0f, 1.0f);
+            const CVector4 dst(50 / 255.0f, 50 / 255.0f, 50 / 255.0f, 50 / 255.0f);
+            const CVector4 expected = blendPixel(3, src, dst, x, y);
+            const uint8_t* p = s.at(x, y);
+            EXPECT_NEAR(p[0], expected.x * 255.0f, 1.0f) << x << "," << y;
+            EXPECT_NEAR(p[1], expected.y * 255.0f, 1.0f) << x << "," << y;
+            EXPECT_NEAR(p[2], expected.z * 255.0f, 1.0f) << x << "," << y;
+        }
+    EXPECT_FALSE(s.canvas->getFilterAlpha());
+    EXPECT_EQ(s.canvas->getPixelDrawer().depthMode, CBinCanvas::drawerDepthMode(12));
+    EXPECT_EQ(s.canvas->getState().textureStages[0].boundBitmap, nullptr);
+    EXPECT_EQ(s.canvas->currentProgram(), nullptr);
+    EXPECT_TRUE(s.canvas->isProgramDirty());
+}
+
+TEST(SoftwareCanvas3D, SpriteCoversItsRectangleWithTheCallersProgram)
+{
+    Surface s(64, 64, 3);
+    qel_refptr<CShaderProgram> white = new CShaderProgram();
+    PixelShaderInput layout;
+    layout.primaryColorKind = 2;
+    layout.texCoordKind[0] = 4;
+    layout.buildVertexLayout(*white);
+    ShaderInstruction* ret = white->addPixelInstruction();
+    ret->opcode = aiReturnRGBA;
+    for (int k = 0; k < 4; ++k)
+        ret->operand[1][k] = static_cast<int16_t>(k < 3 ? 16 + k : 65);
+    s.canvas->drawSprite(CIntRect(10, 20, 30, 60), wholeBitmap(), white.get());
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            EXPECT_EQ(s.at(x, y)[0], x >= 10 && x < 30 && y >= 20 && y < 60 ? 255 : 0xAB) << x << "," << y;
+    EXPECT_EQ(s.canvas->currentProgram(), nullptr);
+    EXPECT_TRUE(s.canvas->isProgramDirty());
+    // An empty rectangle touches nothing.
+    s.canvas->setProgramDirty(false);
+    s.canvas->drawSprite(CIntRect(10, 20, 10, 60), wholeBitmap(), white.get());
+    EXPECT_FALSE(s.canvas->isProgramDirty());
 }
 
 } // namespace

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "software/BinDrawer.h"
+
+namespace {
+
+ShaderInstruction instruction(int opcode, std::initializer_list<int> d, std::initializer_list<int> a = {},
+                              std::initializer_list<int> b = {}, std::initializer_list<int> c = {})
+{
+    ShaderInstruction in;
+    in.opcode = opcode;
+    const std::initializer_list<int>* groups[4] = {&d, &a, &b, &c};
+    for (int g = 0; g < 4; ++g) {
+        int k = 0;
+        for (int r : *groups[g])
+            in.operand[g][k++] = static_cast<int16_t>(r);
+    }
+    return in;
+}
+
+// Records the lane count of every run through aiCallback.
+std::vector<int> g_runs;
+void recordRun(CBaseBinDrawer*, int lanes) { g_runs.push_back(lanes); }
+
+struct SpanFixture {
+    SpanFixture(int width, int format = 3) : width(width)
+    {
+        pixels.assign(static_cast<size_t>(width) * 16, 0);
+        depth.assign(static_cast<size_t>(width), 0.5f);
+        drawer.setSurface(pixels.data(), width, 1, width * 16, getFormatBitsPerPixel(format), format);
+        g_runs.clear();
+    }
+    void span(int x0, int x1, float oneOverW = 1.0f, float depthStep = 0.0f)
+    {
+        TriangleGradients g;
+        g.oneOverWdX = depthStep;
+        g.attributeDx[0] = oneOverW; // the column times 1/w
+        TriangleEdge left, right;
+        left.x = x0;
+        left.oneOverW = oneOverW;
+        left.attribute[0] = static_cast<float>(x0) * oneOverW;
+        right.x = x1;
+        drawer.drawSpan(g, left, right, 1, 1);
+    }
+    int width;
+    std::vector<uint8_t> pixels;
+    std::vector<float> depth;
+    CBaseBinDrawer drawer;
+};
+
+TEST(PixelMachine, RunsWithoutDepthTestAreSixteenQuadsAndARemainder)
+{
+    ShaderInstruction program[] = {instruction(aiCallback, {})};
+    struct Case {
+        int pixels;
+        std::vector<int> runs;
+    } cases[] = {{5, {5}}, {64, {64}}, {65, {64, 1}}, {130, {64, 64, 2}}};
+    for (const Case& c : cases) {
+        SpanFixture f(200);
+        f.drawer.depthMode = 0;
+        f.drawer.callback = recordRun;
+        f.drawer.bindInstructions(program, 1);
+        f.span(10, 10 + c.pixels);
+        EXPECT_EQ(g_runs, c.runs) << c.pixels;
+    }
+}
+
+TEST(PixelMachine, DepthTestedRunsSkipHiddenQuads)
+{
+    // 1 visible, 0 hidden quad of four pixels.
+    struct Case {
+        std::vector<int> quads;
+        std::vector<int> runs;
+    } cases[] = {
+        {{1, 0, 1}, {12}},
+        {{1, 0, 0, 1}, {4, 4}},
+        {std::vector<int>(20, 1), {64, 16}},
+    };
+    for (const Case& c : cases) {
+        SpanFixture f(200);
+        for (size_t q = 0; q < c.quads.size(); ++q)
+            for (int j = 0; j < 4; ++j)
+                f.depth[q * 4 + j] = c.quads[q] ? 0.25f : 0.75f;
+        f.drawer.setDepthBuffer(f.depth.data(), f.width);
+        f.drawer.depthMode = 11;
+        f.drawer.callback = recordRun;
+        ShaderInstruction program[] = {instruction(aiCallback, {}), instruction(aiReturnRGBA, {}, {16, 17, 18, 65})};
+        f.drawer.bindInstructions(program, 2);
+        f.span(0, static_cast<int>(c.quads.size()) * 4, 0.5f);
+        EXPECT_EQ(g_runs, c.runs);
+        for (size_t q = 0; q < c.quads.size(); ++q)
+            for (int j = 0; j < 4; ++j) {
+                const size_t p = q * 4 + j;
+                EXPECT_EQ(f.pixels[p * 4], c.quads[q] ? 255 : 0) << "pixel " << p;
+                EXPECT_EQ(f.depth[p], c.quads[q] ? 0.5f : 0.75f);
+            }
+    }
+}
+
+TEST(PixelMachine, HiddenQuadInsideARunIsNeitherInterpolatedNorWritten)
+{
+    SpanFixture f(64);
+    for (int p = 0; p < 16; ++p)
+        f.depth[p] = (p >= 7 && p < 11) ? 0.75f : 0.25f;
+    f.drawer.setDepthBuffer(f.depth.data(), f.width);
+    f.drawer.depthMode = 11;
+    float* r0 = f.drawer.reg(0);
+    std::fill(r0, r0 + 64, -7.0f);
+    ShaderInstruction program[] = {instruction(aiReturnRGBA, {}, {16, 17, 18, 65})};
+    f.drawer.bindInstructions(program, 1);
+    f.span(3, 15, 0.5f); // columns 3..14
+    // Lanes: columns 3..14; quad 1 (columns 7..10) is hidden.
+    for (int lane = 0; lane < 12; ++lane) {
+        const bool hidden = lane >= 4 && lane < 8;
+        EXPECT_FLOAT_EQ(r0[lane], hidden ? -7.0f : static_cast<float>(3 + lane)) << lane;
+        EXPECT_EQ(f.pixels[(3 + lane) * 4], hidden ? 0 : 255) << lane;
+    }
+    // A pixel at the stored depth is hidden and keeps it.
+    SpanFixture g(8);
+    std::fill(g.depth.begin(), g.depth.end(), 0.5f);
+    g.drawer.setDepthBuffer(g.depth.data(), g.width);
+    g.drawer.depthMode = 11;
+    g.drawer.bindInstructions(program, 1);
+    g.span(0, 8, 0.5f);
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(g.pixels[p * 4], 0);
+}
+
+TEST(PixelMachine, SpanStartingLeftOfTheClipStartsThatManyStepsIn)
+{
+    SpanFixture f(64);
+    f.drawer.setClip(10, 0, 64, 1);
+    f.drawer.depthMode = 0;
+    ShaderInstruction program[] = {instruction(aiNone, {})};
+    f.drawer.bindInstructions(program, 1);
+    f.span(4, 20);
+    // Register 0 holds the column (attribute x with 1/w = 1).
+    EXPECT_FLOAT_EQ(f.drawer.reg(0)[0], 10.0f);
+    EXPECT_FLOAT_EQ(f.drawer.reg(0)[9], 19.0f);
+}
+
+TEST(PixelMachine, ReturnRGBAWritesTheFormatsFields)
+{
+    SpanFixture f(4, 3);
+    f.drawer.depthMode = 0;
+    for (int k = 0; k < 4; ++k)
+        std::fill(f.drawer.reg(100 + k), f.drawer.reg(100 + k) + 64, std::vector<float>{1.0f, 0.5f, 0.0f, 1.0f}[k]);
+    ShaderInstruction program[] = {instruction(aiReturnRGBA, {}, {100, 101, 102, 103})};
+    f.drawer.bindInstructions(program, 1);
+    f.span(0, 1);
+    EXPECT_EQ(f.pixels[0], 255);
+    EXPECT_EQ(f.pixels[1], 128);
+    EXPECT_EQ(f.pixels[2], 0);
+    EXPECT_EQ(f.pixels[3], 255);
+    // Not clamped: 1.2 gives the low byte of 306.
+    std::fill(f.drawer.reg(100), f.drawer.reg(100) + 64, 1.2f);
+    f.span(0, 1);
+    EXPECT_EQ(f.pixels[0], 50);
+    // A program without instructions writes nothing.
+    std::memset(f.pixels.data(), 7, 4);
+    f.drawer.bindInstructions(program, 0);
+    f.span(0, 1);
+    EXPECT_EQ(f.pixels[0], 7);
+}
+
+// Runs one instruction over n lanes of the vertex machine.
+struct Lanes {
+    Lanes() { drawer.initVertexMachine(8); }
+    void set(int r, std::initializer_list<float> values)
+    {
+        int l = 0;
+        for (float v : values)
+            drawer.reg(r)[l++] = v;
+    }
+    void run(const ShaderInstruction& in, int n)
+    {
+        program = in;
+        drawer.bindInstructions(&program, 1);
+        drawer.runLanes(n);
+    }
+    float at(int r, int lane) { return drawer.reg(r)[lane]; }
+    CBaseBinDrawer drawer;
+    ShaderInstruction program;
+};
+
+TEST(PixelMachine, TextureSamplesBilinearWithWrapping)
+{
+    // A 2 x 1 texture of format 3: column 0 black, column 1 white.
+    uint8_t texels[8] = {0, 0, 0, 255, 255, 255, 255, 255};
+    Lanes m;
+    TextureSampler& s = m.drawer.samplers[1];
+    s.pixels = texels;
+    s.width = 2;
+    s.height = 1;
+    s.widthF = 2.0f;
+    s.heightF = 1.0f;
+    s.pitch = 8;
+    s.format = 3;
+    m.set(0, {1.0f, -0.125f, 0.25f, std::numeric_limits<float>::quiet_NaN(), 1.0e30f});
+    m.set(1, {0.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+    m.run(instruction(aiTEX, {10, 11, 12, 13}, {0, 1, 0, 1}), 5);
+    EXPECT_FLOAT_EQ(m.at(10, 0), 0.0f);   // u = 1 wraps to column 0, fx = 0
+    EXPECT_FLOAT_EQ(m.at(10, 1), -0.25f); // X = -0.25: 1.25 x col 0 - 0.25 x col 1
+    EXPECT_FLOAT_EQ(m.at(10, 2), 0.5f);
+    EXPECT_FLOAT_EQ(m.at(10, 3), 0.0f); // not finite: texel 0
+    EXPECT_TRUE(std::isfinite(m.at(10, 4)));
+    EXPECT_FLOAT_EQ(m.at(13, 0), 1.0f);
+
+    // Formats 9, 6 and 8.
+    struct Case {
+        int format;
+        std::vector<uint8_t> texel;
+        float rgba[4];
+    } cases[] = {{9, {255}, {0, 0, 0, 1}}, {6, {0x00, 0x80}, {0, 0, 0, 1}}, {8, {0xFF}, {1, 1, 1, 1}}};
+    for (const Case& c : cases) {
+        s.pixels = c.texel.data();
+        s.width = s.height = 1;
+        s.widthF = s.heightF = 1.0f;
+        s.pitch = static_cast<int>(c.texel.size());
+        s.format = c.format;
+        m.run(instruction(aiTEX, {10, 11, 12, 13}, {0, 1, 0, 1}), 1);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(m.at(10 + k, 0), c.rgba[k]) << c.format << " " << k;
+    }
+    // A sampler without pixels gives (0, 0, 0, 1).
+    m.drawer.samplers[2] = TextureSampler();
+    m.run(instruction(aiTEX, {10, 11, 12, 13}, {0, 1, 0, 2}), 1);
+    EXPECT_FLOAT_EQ(m.at(10, 0), 0.0f);
+    EXPECT_FLOAT_EQ(m.at(13, 0), 1.0f);
+}
+
+TEST(PixelMachine, ArithmeticSpecialCases)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    Lanes m;
+    m.set(0, {-1.25f, 2.5f, -3.0f});
+    m.run(instruction(aiFRC1, {5}, {0}), 3);
+    EXPECT_FLOAT_EQ(m.at(5, 0), -0.25f);
+    EXPECT_FLOAT_EQ(m.at(5, 1), 0.5f);
+    EXPECT_TRUE(m.at(5, 2) == 0.0f && std::signbit(m.at(5, 2)));
+
+    m.set(0, {1.0f, nan, 2.0f});
+    m.set(1, {1.0f, 1.0f, nan});
+    m.run(instruction(aiSGE1, {5}, {0}, {1}), 3);
+    EXPECT_EQ(m.at(5, 0), 1.0f);
+    EXPECT_EQ(m.at(5, 1), 0.0f);
+    m.run(instruction(aiSLT1, {5}, {0}, {1}), 3);
+    EXPECT_EQ(m.at(5, 0), 1.0f);
+    EXPECT_EQ(m.at(5, 2), 0.0f);
+    m.set(1, {2.0f, 2.0f, nan});
+    m.run(instruction(aiMAX1, {5}, {0}, {1}), 3);
+    EXPECT_EQ(m.at(5, 1), 2.0f);
+    EXPECT_TRUE(std::isnan(m.at(5, 2)));
+
+    m.set(0, {0.0f, -0.0f, nan});
+    m.set(1, {1.0f, 1.0f, 1.0f});
+    m.set(2, {2.0f, 2.0f, 2.0f});
+    m.run(instruction(aiCMP1, {5}, {0}, {1}, {2}), 3);
+    EXPECT_EQ(m.at(5, 0), 1.0f);
+    EXPECT_EQ(m.at(5, 1), 1.0f);
+    EXPECT_EQ(m.at(5, 2), 2.0f);
+    m.run(instruction(aiRCP1, {5}, {0}), 2);
+    EXPECT_EQ(m.at(5, 0), inf);
+    EXPECT_EQ(m.at(5, 1), -inf);
+    m.run(instruction(aiRCQ1, {5}, {0}), 1);
+    EXPECT_EQ(m.at(5, 0), inf);
+
+    // Lanes at n and above keep their values.
+    m.set(0, {1, 2, 3, 4, 5});
+    m.set(5, {0, 0, 0, 0, 9});
+    m.run(instruction(aiMOV1, {5}, {0}), 4);
+    EXPECT_EQ(m.at(5, 3), 4.0f);
+    EXPECT_EQ(m.at(5, 4), 9.0f);
+
+    // Components are stored in order: a swap by aiMOV2 does not swap.
+    m.set(0, {1});
+    m.set(1, {2});
+    m.run(instruction(aiMOV1 + 1, {0, 1}, {1, 0}), 1);
+    EXPECT_EQ(m.at(0, 0), 2.0f);
+    EXPECT_EQ(m.at(1, 0), 2.0f);
+
+    m.set(0, {3});
+    m.set(1, {4});
+    m.set(2, {5});
+    m.set(3, {6});
+    m.set(10, {0});
+    m.set(11, {7});
+    m.run(instruction(aiDST4, {20, 21, 22, 23}, {0, 1, 2, 3}, {10, 11, 12, 13}), 1);
+    EXPECT_EQ(m.at(20, 0), 1.0f);
+    EXPECT_EQ(m.at(21, 0), 28.0f);
+    EXPECT_EQ(m.at(22, 0), 5.0f);
+    EXPECT_EQ(m.at(23, 0), 6.0f);
+
+    m.set(0, {2.5f});
+    m.set(1, {1.7f});
+    m.run(instruction(aiPOW1, {5}, {0}, {1}), 1);
+    EXPECT_EQ(m.at(5, 0), static_cast<float>(std::pow(2.5, static_cast<double>(1.7f))));
+}
+
+TEST(PixelMachine, IndexedMatricesAndOutOfRangeOperands)
+{
+    Lanes m;
+    for (int i = 0; i < 8; ++i) {
+        float t[16] = {1, 0, 0, static_cast<float>(i), 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        m.drawer.setMatrix(i, t);
+    }
+    int32_t offsets[4] = {0, 1, 2, 100};
+    std::memcpy(m.drawer.reg(7), offsets, sizeof offsets);
+    m.set(0, {0, 0, 0, 0});
+    m.set(1, {0, 0, 0, 0});
+    m.set(2, {0, 0, 0, 0});
+    m.set(10, {-1, -1, -1, -1});
+    m.run(instruction(aiMULMATINDEX3, {10, 11, 12}, {0, 1, 2}, {2, 7}), 4);
+    EXPECT_EQ(m.at(10, 0), 2.0f);
+    EXPECT_EQ(m.at(10, 1), 3.0f);
+    EXPECT_EQ(m.at(10, 2), 4.0f);
+    EXPECT_EQ(m.at(10, 3), -1.0f); // matrix 102 does not exist
+    // Registers outside the file neither crash nor leak into the file.
+    m.set(0, {5});
+    m.run(instruction(aiADD1, {3000}, {-200}, {0}), 1);
+    m.run(instruction(aiADD1, {1}, {-200}, {0}), 1);
+    EXPECT_EQ(m.at(1, 0), 5.0f);
+    // No callback: nothing happens.
+    m.run(instruction(aiCallback, {}), 1);
+}
+
+} // namespace
