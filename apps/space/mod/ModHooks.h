@@ -10,10 +10,15 @@
 
 class CXNode;
 
-namespace Orbendal {
-
+namespace QelGame {
 class EntityInterface;
 class NetPlayer;
+} // namespace QelGame
+
+namespace Orbendal {
+
+using QelGame::EntityInterface;
+using QelGame::NetPlayer;
 class NetMouseEvent;
 struct SOstrelDistributionInfo;
 

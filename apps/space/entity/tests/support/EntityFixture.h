@@ -1,0 +1,97 @@
+// A server core with one entity class and helpers to make entities of it:
+// the real classes, no content.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "entity/Entity.h"
+#include "entity/EntityClass.h"
+#include "event/Event.h"
+#include "modul/EntityModul.h"
+#include "server/ServerCore.h"
+
+namespace entitytest {
+
+// An entity of the framework's own kind.
+class TestEntity : public QelGame::EntityInterface {
+public:
+    explicit TestEntity(QelGame::ServerCore* server) : QelGame::EntityInterface(server) {}
+};
+
+// A module that counts its hooks and what it received.
+class CountingModul : public QelGame::EntityModul {
+public:
+    explicit CountingModul(QelGame::EntityClass* owner, bool think = false, bool events = false)
+        : EntityModul(owner), wantThink(think), wantEvents(events)
+    {
+    }
+    void think(QelGame::EntityInterface*, double) override { ++thinks; }
+    void create(QelGame::EntityInterface*) override { ++creates; }
+    void createEntity(QelGame::EntityInterface*) override { ++createEntities; }
+    void destroyEntity(QelGame::EntityInterface*) override { ++destroyEntities; }
+    void notifyAll(QelGame::EntityInterface*, int code, CQelOB*) override { notified.push_back(code); }
+    void precache() override { ++precaches; }
+    bool needThink() override { return wantThink; }
+    bool needEvents() override { return wantEvents; }
+
+    bool wantThink;
+    bool wantEvents;
+    int thinks = 0, creates = 0, createEntities = 0, destroyEntities = 0, precaches = 0;
+    std::vector<int> notified;
+};
+
+// An event that calls hit() on a CountingModul and counts Destroy.
+class HitEvent : public QelGame::Event {
+public:
+    bool isDirectCaller(QelGame::EntityInterface*, QelGame::EntityModul* m) override
+    {
+        return dynamic_cast<CountingModul*>(m) != nullptr;
+    }
+    void directCall(QelGame::EntityInterface* entity, QelGame::Entity* sender, QelGame::EntityModul* m) override
+    {
+        ++calls;
+        lastEntity = entity;
+        lastSender = sender;
+        lastModul = m;
+        if (onCall)
+            onCall(entity, sender, m);
+    }
+    void Destroy() override { ++destroys; }
+    CQelString getClassName() override { return CQelString(u"HitEvent"); }
+
+    int calls = 0, destroys = 0;
+    QelGame::Entity* lastEntity = nullptr;
+    QelGame::Entity* lastSender = nullptr;
+    QelGame::EntityModul* lastModul = nullptr;
+    std::function<void(QelGame::EntityInterface*, QelGame::Entity*, QelGame::EntityModul*)> onCall;
+};
+
+struct ServerFixture {
+    ServerFixture() : server(std::make_unique<QelGame::ServerCore>()) {}
+    QelGame::EntityClass* makeClass(const char16_t* name)
+    {
+        classes.emplace_back(new QelGame::EntityClass(server.get(), CQelString(name, false)));
+        return classes.back().get();
+    }
+    TestEntity* makeEntity(QelGame::EntityClass* cls)
+    {
+        entities.emplace_back(new TestEntity(server.get()));
+        entities.back()->setEntity(cls);
+        return entities.back().get();
+    }
+    ~ServerFixture()
+    {
+        entities.clear();
+        classes.clear();
+        server.reset();
+    }
+
+    std::unique_ptr<QelGame::ServerCore> server;
+    std::vector<qel_refptr<QelGame::EntityClass>> classes;
+    std::vector<qel_refptr<TestEntity>> entities;
+};
+
+} // namespace entitytest
