@@ -19,6 +19,8 @@ public:
     ~NetEntity() override = default;
     virtual CVector3 getPosition() = 0;
     virtual void setPosition(const CVector3& position) = 0;
+    // A point in the entity's own frame in world coordinates.
+    virtual CVector3 toWorld(const CVector3& local) = 0;
 };
 
 class NetPlayer : public ReferenceADR {

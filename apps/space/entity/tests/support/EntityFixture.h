@@ -19,6 +19,8 @@ namespace entitytest {
 class TestEntity : public QelGame::EntityInterface {
 public:
     explicit TestEntity(QelGame::ServerCore* server) : QelGame::EntityInterface(server) {}
+    QelGame::NetEntity* getEntity() override { return net; }
+    QelGame::NetEntity* net = nullptr;
 };
 
 // A module that counts its hooks and what it received.
