@@ -53,6 +53,11 @@ public:
     using BaseEntity::receiveEvent;
     void receiveEvent(Entity* sender, Event* event);
 
+    // While the modules run afterLoad: the game time now minus the game time
+    // stored with the entity.
+    double getLoadTimeShift() const { return m_loadTimeShift; }
+    void setLoadTimeShift(double shift) { m_loadTimeShift = shift; }
+
     bool isThinkEnabled() const { return m_enabled; }
     void setThinkEnabled(bool enabled) { m_enabled = enabled; }
     int getThinkCount() const { return m_thinkCount; }
@@ -68,6 +73,7 @@ private:
     TEntityState m_state = esNone;
     Entity* m_inventoryParent = nullptr;
     CNode* m_node = nullptr;
+    double m_loadTimeShift = 0;
     int32_t m_thinkCount = 0;
     int32_t m_worldIndex = -1;
     bool m_enabled = true;

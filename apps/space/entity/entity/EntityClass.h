@@ -40,6 +40,11 @@ public:
     int getModulCount() const { return static_cast<int>(m_modules.size()); }
     EntityModul* getModul(int index) const { return m_modules[static_cast<size_t>(index)].get(); }
 
+    // Game entity classes (in the game library) answer true and give their
+    // standard module slots by event target kind (2 model .. 12 hudmanager).
+    virtual bool isGameEntity() { return false; }
+    virtual EntityModul* getStandardModul(int /*kind*/) { return nullptr; }
+
     // doRegister on every registered module, once.
     void compile();
     bool isCompiled() const { return m_compiled; }

@@ -11,6 +11,7 @@
 #include "entity/EntityClass.h"
 #include "event/Event.h"
 #include "modul/EntityModul.h"
+#include "modul/Value.h"
 #include "server/ServerCore.h"
 
 namespace entitytest {
@@ -71,8 +72,61 @@ public:
     std::function<void(QelGame::EntityInterface*, QelGame::Entity*, QelGame::EntityModul*)> onCall;
 };
 
+// Makes HitEvents that share one counter record; the parameter slot, when
+// bound to an IValue<int>, is read into lastParam at creation.
+class HitCreator : public QelGame::EventCreator {
+public:
+    QelGame::Event* createEvent(QelGame::EntityInterface* entity) override
+    {
+        auto* event = new HitEvent();
+        event->onCall = [this](QelGame::EntityInterface* e, QelGame::Entity* s, QelGame::EntityModul* m) {
+            calls.push_back({e, s, m});
+        };
+        if (source)
+            lastParam = source->getValue(entity);
+        ++created;
+        return event;
+    }
+    int getParamCount() override { return 1; }
+    CQelString getParamName(int index) override { return index == 0 ? CQelString(u"value") : CQelString(); }
+    int getParamType(int /*index*/) override { return 0; }
+    void setParamSource(int index, CQelOB* access) override
+    {
+        if (index == 0)
+            source = dynamic_cast<QelGame::IValue<int>*>(access);
+    }
+
+    struct Call {
+        QelGame::EntityInterface* entity;
+        QelGame::Entity* sender;
+        QelGame::EntityModul* modul;
+    };
+    std::vector<Call> calls;
+    int created = 0;
+    int lastParam = -1;
+    QelGame::IValue<int>* source = nullptr;
+};
+
+// An entity class with standard module slots, as game entity classes have.
+class SlotClass : public QelGame::EntityClass {
+public:
+    SlotClass(QelGame::ServerCore* server, const CQelString& name) : EntityClass(server, name) {}
+    bool isGameEntity() override { return true; }
+    QelGame::EntityModul* getStandardModul(int kind) override
+    {
+        return kind >= 0 && kind < 13 ? slots[kind] : nullptr;
+    }
+    QelGame::EntityModul* slots[13] = {};
+};
+
 struct ServerFixture {
     ServerFixture() : server(std::make_unique<QelGame::ServerCore>()) {}
+    SlotClass* makeSlotClass(const char16_t* name)
+    {
+        auto* cls = new SlotClass(server.get(), CQelString(name, false));
+        classes.emplace_back(cls);
+        return cls;
+    }
     QelGame::EntityClass* makeClass(const char16_t* name)
     {
         classes.emplace_back(new QelGame::EntityClass(server.get(), CQelString(name, false)));
