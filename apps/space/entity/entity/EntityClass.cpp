@@ -7,8 +7,8 @@
 
 namespace QelGame {
 
-EntityClass::EntityClass(ServerCore* server, const CQelString& name)
-    : m_server(server), m_name(name), m_stateDescription(std::make_unique<CNodeDescription>())
+EntityClass::EntityClass(ServerCore* server, const CQelString& name, GameClassDescription* description)
+    : ClassSystem(description), m_server(server), m_name(name), m_stateDescription(std::make_unique<CNodeDescription>())
 {
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
-#include "modul/BaseEntity.h"
+#include "entity/ClassSystem.h"
 #include "text/QelString.h"
 
 class CNodeDescription;
@@ -19,9 +19,9 @@ class EntityModul;
 class ServerCore;
 class NetSystem;
 
-class EntityClass : public BaseEntity {
+class EntityClass : public ClassSystem {
 public:
-    EntityClass(ServerCore* server, const CQelString& name);
+    EntityClass(ServerCore* server, const CQelString& name, GameClassDescription* description = nullptr);
     ~EntityClass() override;
     EntityClass(const EntityClass&) = delete;
     EntityClass& operator=(const EntityClass&) = delete;
@@ -63,7 +63,7 @@ public:
     void destroyEntity(EntityInterface* entity);
     void notifyAll(EntityInterface* entity, int code, CQelOB* argument);
     void think(EntityInterface* entity, double seconds) override;
-    using BaseEntity::receiveEvent;
+    using ClassSystem::receiveEvent;
     void receiveEvent(EntityInterface* target, Entity* sender, Event* event) override;
 
 private:
