@@ -8,6 +8,7 @@
 
 #include "core/LogCapture.h"
 #include "event/EventDeliver.h"
+#include "event/EventEntityParam.h"
 #include "support/EntityFixture.h"
 
 using namespace QelGame;
@@ -165,6 +166,24 @@ TEST(EventDeliver, DeletedEntityDropsItsEventsWithoutDestroy)
     EXPECT_EQ(fromTarget->calls, 1);
     EXPECT_EQ(fromTarget->lastSender, nullptr);
     EXPECT_EQ(fromTarget->lastEntity, sender);
+}
+
+TEST(EventDeliver, QueuedEntityArgumentsOfDeletedEntitiesReadNull)
+{
+    QueueFixture f;
+    TestEntity* target = f.makeEntity(f.cls);
+    TestEntity* argument = f.makeEntity(f.cls);
+    EventEntityParam param(argument);
+    Entity* seen = argument;
+    qel_refptr<HitEvent> ev(new HitEvent());
+    ev->onCall = [&](EntityInterface*, Entity*, EntityModul*) { seen = param.get(); };
+    EXPECT_EQ(param.get(), argument);
+    ev->sendToModulDelayed(target, target, f.modul, 1.0);
+    f.entities.erase(f.entities.begin() + 1);
+    f.server->think(1.0);
+    EXPECT_EQ(ev->calls, 1);
+    EXPECT_EQ(seen, nullptr);
+    EXPECT_EQ(EventEntityParam(nullptr).get(), nullptr);
 }
 
 TEST(EventDeliver, DestroyingTheQueueDestroysPendingEvents)
