@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "io/ClassRegistry.h"
+#include "modul/EntityModul.h"
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
 
@@ -40,6 +41,15 @@ void EventDeliverElement::deliver()
         event->sendToModul(sender, destination, destinationModul);
     else
         event->sendToEntity(sender, destination);
+}
+
+const char* EventDeliverElement::checkLoaded()
+{
+    if (!destination)
+        return "no destination entity";
+    if (destinationModul && !destinationModul->belongsToEntity(destination))
+        return "destination module not of the destination entity's class";
+    return nullptr;
 }
 
 void ActionDeliverElement::deliver()
@@ -199,6 +209,10 @@ void EventDeliver::loadElements(const std::vector<qel_refptr<DeliverElement>>& e
     for (const auto& element : elements) {
         if (!element)
             continue;
+        if (const char* why = element->checkLoaded()) {
+            qelLogLine("Loaded " + toUtf8(element->getClassName()) + " dropped: " + why);
+            continue;
+        }
         // An index from a file may be the largest int: the next one stays put.
         const int following = element->index < INT_MAX ? element->index + 1 : INT_MAX;
         m_nextIndex = std::max(m_nextIndex, following);

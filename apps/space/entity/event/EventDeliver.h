@@ -22,6 +22,8 @@ public:
     virtual void discard() {}
     virtual void deliver() {}
     virtual bool refersTo(Entity* /*entity*/) { return false; }
+    // Why an element read from a save cannot be queued; null when it can.
+    virtual const char* checkLoaded() { return nullptr; }
 
     double time = 0;
     int32_t index = 0;
@@ -36,6 +38,9 @@ public:
     // The sender is looked up by its code (null when it is gone).
     void deliver() override;
     bool refersTo(Entity* entity) override { return entity && entity == destination; }
+    // A destination entity is needed, and a destination module must belong
+    // to its class.
+    const char* checkLoaded() override;
 
     SCode source;
     Entity* destination = nullptr;
@@ -87,7 +92,7 @@ public:
     void removeForEntity(Entity* entity);
     void collectForEntity(Entity* entity, std::vector<qel_refptr<DeliverElement>>& out) const;
     // Re-queues loaded elements shifted in time; the next index moves past
-    // theirs.
+    // theirs. Elements that fail their check are dropped with a log line.
     void loadElements(const std::vector<qel_refptr<DeliverElement>>& elements, double shift);
 
     int getCount() const { return static_cast<int>(m_heap.size()); }

@@ -148,6 +148,42 @@ TEST(EventDeliver, LoadShiftsTimesAndMovesTheNextIndex)
     f.queue->clear();
 }
 
+TEST(EventDeliver, LoadedEventElementsAreChecked)
+{
+    QueueFixture f;
+    TestEntity* e = f.makeEntity(f.cls);
+    EntityClass* otherClass = f.makeClass(u"Other");
+    auto* foreign = new CountingModul(otherClass);
+    struct Row {
+        Entity* destination;
+        EntityModul* modul;
+        const char* logged; // null: queued
+    };
+    const Row rows[] = {
+        {e, f.modul, nullptr},
+        {e, nullptr, nullptr},
+        {nullptr, nullptr, "no destination entity"},
+        {nullptr, f.modul, "no destination entity"},
+        {e, foreign, "destination module not of the destination entity's class"},
+    };
+    for (const Row& r : rows) {
+        qel_refptr<EventDeliverElement> element(new EventDeliverElement());
+        element->destination = r.destination;
+        element->destinationModul = r.modul;
+        element->event = new HitEvent();
+        testsupport::LogCapture log;
+        const int before = f.queue->getCount();
+        f.queue->loadElements({qel_refptr<DeliverElement>(element.get())}, 0);
+        if (r.logged) {
+            EXPECT_EQ(f.queue->getCount(), before);
+            EXPECT_TRUE(log.contains(std::string("Loaded EventDeliverElement dropped: ") + r.logged)) << r.logged;
+        } else {
+            EXPECT_EQ(f.queue->getCount(), before + 1);
+        }
+    }
+    f.queue->clear();
+}
+
 TEST(EventDeliver, DeletedEntityDropsItsEventsWithoutDestroy)
 {
     QueueFixture f;
