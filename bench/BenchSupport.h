@@ -37,7 +37,7 @@ struct PairTimer {
     }
 };
 
-// The build tree's game folder (apps/space), where the tools write the game
+// The build tree's game folder (apps/space/ombry), where the tools write the game
 // data, as a disk path.
 std::string benchGameFolder();
 

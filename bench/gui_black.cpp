@@ -9,7 +9,7 @@
 // gl_calls, draw_calls, bound_draws per frame, ratio = bound_draws /
 // draw_calls (1 is the best a batching canvas can do) and calls_per_draw.
 //
-// The skin is the game's, from the build tree's game folder (apps/space
+// The skin is the game's, from the build tree's game folder (apps/space/ombry
 // beside bench/). Needs a display (Xvfb will do); without one, or without
 // the skin, the benchmark stops with a message.
 #include <filesystem>
@@ -114,7 +114,7 @@ int boundDraws(const std::vector<Record>& primitives)
 struct GameFolder {
     CFileSystem* files = CFileSystem::getInstance();
     CQelString path = fromUtf8(
-        std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) / "../apps/space")
+        std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) / "../apps/space/ombry")
             .string());
     bool mounted = files->addArchive(path, CQelString(u"filesystem")) != nullptr;
     ~GameFolder()

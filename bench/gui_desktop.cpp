@@ -6,7 +6,7 @@
 // of each and stops with an error unless both give the same primitives
 // (kind, bitmap, source and destination, in order).
 //
-// The skin is the game's, from the build tree's game folder (apps/space
+// The skin is the game's, from the build tree's game folder (apps/space/ombry
 // beside bench/); without it the benchmark stops with a message. Reported:
 // ours_ns, ref_ns per frame and ratio = reference / ours (above 1: ours is
 // faster), items = windows painted.
@@ -76,7 +76,7 @@ void emitSkinFrame(std::vector<Record>& out, CQelBitmap* skin, const CIntRect& i
 struct Scene {
     CFileSystem* files = CFileSystem::getInstance();
     CQelString gameFolder = fromUtf8(
-        std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) / "../apps/space")
+        std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) / "../apps/space/ombry")
             .string());
     testsupport::FixedTestFontInstall font;
     testsupport::RecordingCanvas canvas;

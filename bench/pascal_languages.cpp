@@ -58,7 +58,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../libs/pascal/tests/script/ConsoleHostFake.h"
+#include "ConsoleBindings.h"
 #include "compiler/Compilation.h"
 #include "heap/BuddyHeap.h"
 #include "io/InputOutputHook.h"
@@ -489,7 +489,7 @@ std::string consoleScriptForFpc(const std::string& script, int copies)
     std::string program = "{$mode objfpc}{$H+}\n";
     program += head;
     program += "\nconst\n";
-    for (const char* c : pascaltest::ConsoleHostFake::Constants)
+    for (const char* c : consoleConstantDeclarations())
         program += std::string("  ") + c + "\n";
     program += "type\n  TVector = record x: single; y: single; z: single; end;\n";
     for (const char* h : headings)
@@ -550,8 +550,8 @@ void BM_ConsoleStartup(benchmark::State& state)
     for (auto _ : state) {
         const double ns = PairTimer::time([&] {
             qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(text);
-            pascaltest::ConsoleHostFake host;
-            if (host.declare(*system) != 0 || system->compileScript() != 0)
+            if (registerConsoleBindings(system->getUnit(), system->getForeignTable()) != 0 ||
+                system->compileScript() != 0)
                 state.SkipWithError("the console script did not compile");
         });
         state.SetIterationTime(ns / 1e9);
@@ -643,8 +643,7 @@ void BM_ConsoleCommand(benchmark::State& state)
     if (!haveConsoleScript(state, script))
         return;
     qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(fromUtf8(script));
-    pascaltest::ConsoleHostFake host;
-    if (host.declare(*system) != 0 || system->compileScript() != 0) {
+    if (registerConsoleBindings(system->getUnit(), system->getForeignTable()) != 0 || system->compileScript() != 0) {
         state.SkipWithError("the console script did not compile");
         return;
     }
@@ -659,7 +658,6 @@ void BM_ConsoleCommand(benchmark::State& state)
         const double ns = PairTimer::time([&] { message = system->execute(CQelString(u"god")); });
         state.SetIterationTime(ns / 1e9);
         total += ns;
-        host.calls.clear();
         if (!message.isEmpty()) {
             state.SkipWithError("the command failed");
             return;

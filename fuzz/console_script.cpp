@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "../libs/pascal/tests/script/ConsoleHostFake.h"
+#include "ConsoleBindings.h"
 #include "core/Log.h"
 #include "core/Report.h"
 #include "io/FileSystem.h"
@@ -74,8 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     qel_refptr<CCommandLineSystem> system(new CCommandLineSystem(CQelString(u"logic/consolelogic.pas")));
-    pascaltest::ConsoleHostFake host;
-    if (host.declare(*system) != 0)
+    if (registerConsoleBindings(system->getUnit(), system->getForeignTable()) != 0)
         __builtin_trap(); // the console's own vocabulary must always declare
     system->setInstructionCaps(200000, 20000);
     qel_refptr<FuzzQuietHook> hook(new FuzzQuietHook);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the game optimised and starts it. The game
-# folder is the program's folder in the build tree (build/release/apps/space),
-# where the build also writes the generated game data. Arguments are passed
-# to the program (for example --window 1280x720).
+# Installs what is needed, builds the game optimised and starts it in its own
+# folder (build/release/apps/space), whose "ombry/" is the game folder where
+# the build writes the game data. Arguments are passed to the program (for
+# example --dev; see --help). The window follows the screen settings in
+# ~/.config/orbendal/ombry/config/config.cfg.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build/release"

@@ -124,16 +124,17 @@ UninstallPaths computeUninstallPaths(const CQelString& workingFolder)
     const std::string base = !working.empty() && sysFileExists(fromUtf8(working + "/fileaccess.txt"))
                                  ? working + "/"
                                  : toUtf8(sysGetProgramFolder()) + "/orbendal/";
-    const SysGameFolders game = sysGetGameFolders();
     const std::string sub = std::string(kGameId) + "/";
+    const SysUserFolders user = sysGetUserFolders(fromUtf8(sub));
+    const SysGameFolders& game = user.game;
 
     p.gamePath = fromUtf8(base + sub);
     p.subPath = fromUtf8(sub);
-    p.configPath = fromUtf8(toUtf8(game.config) + "/" + sub + "config/");
-    p.userDataPath = fromUtf8(toUtf8(game.data) + "/" + sub);
-    p.userMapPath = p.userDataPath + u"maps";
-    p.userSavePath = p.userDataPath + u"saves";
-    p.userScreenshotPath = p.userDataPath + u"screenshots";
+    p.configPath = user.configPath;
+    p.userDataPath = user.userDataPath;
+    p.userMapPath = user.userMapPath;
+    p.userSavePath = user.userSavePath;
+    p.userScreenshotPath = user.userScreenshotPath;
     p.configPathBase = game.config;
     p.userDataPathBase = game.data;
     p.configBase = game.configBase;

@@ -46,7 +46,8 @@ private:
 
 std::string benchGameFolder()
 {
-    return std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) / "../apps/space")
+    return std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) /
+                                             "../apps/space/ombry")
         .string();
 }
 

@@ -156,6 +156,7 @@ void CModControl::reset()
 {
     m_name = CQelString();
     m_version = 0;
+    m_ignore = false;
     m_library = CQelString();
     m_initClass = CQelString();
     m_allowLaterToBeAdded = false;
@@ -207,6 +208,7 @@ int CModControl::readRoot(CXNode* root, const CQelString& folder, const CQelStri
     try {
         m_name = root->getPropString(CQelString(u"name"), CQelString());
         m_version = root->getPropInt(CQelString(u"version"), 0);
+        m_ignore = root->getPropBool(CQelString(u"ignore"), false);
         const CQelString library = root->getPropString(CQelString(u"library"), CQelString());
         m_library = library.length() ? checkedPath(folder, library) : library;
         m_initClass = root->getPropString(CQelString(u"initclass"), CQelString());

@@ -132,6 +132,8 @@ public:
     void setModName(const CQelString& name) { m_name = name; }
     int32_t getModVersion() const { return m_version; }
     void setModVersion(int32_t version) { m_version = version; }
+    // An ignored mod still runs; new worlds leave it out.
+    bool getIgnore() const { return m_ignore; }
     // The mod's archive, relative to its folder.
     const CQelString& getLibrary() const { return m_library; }
     void setLibrary(const CQelString& library) { m_library = library; }
@@ -164,6 +166,7 @@ private:
 
     CQelString m_name;
     int32_t m_version = 0;
+    bool m_ignore = false;
     CQelString m_library;
     CQelString m_initClass;
     bool m_allowLaterToBeAdded = false;

@@ -94,6 +94,9 @@ public:
     CCommandLineSystemInterface* getCommandSystem() { return m_commandSystem.get(); }
     void setInfoText(const CQelString& text) { m_infoText = text; }
     const CQelString& getInfoText() const { return m_infoText; }
+    // Whether the console offers what only developers use; set once at start-up.
+    void setDeveloperMode(bool on) { m_developerMode = on; }
+    bool getDeveloperMode() const { return m_developerMode; }
     void setShowAllLines(bool on) { m_showAllLines = on; }
     bool getShowAllLines() const { return m_showAllLines; }
     int getScroll() const { return m_scroll; }
@@ -105,6 +108,7 @@ public:
 protected:
     bool m_showAllLines = false;
     CQelString m_infoText;
+    bool m_developerMode = false;
     qel_refptr<CQelBitmap> m_background;
     std::unique_ptr<CCommandLine> m_commandLine;
     std::unique_ptr<CDataConsole> m_dataConsole;

@@ -90,7 +90,7 @@ protected:
         ASSERT_TRUE(computer->useOpenGL());
         const CIVector2 size(960, 720);
 #ifdef ORB_GAME_DIR
-        computer->getDefaultScreen()->setIcon(fromUtf8(std::string(ORB_GAME_DIR) + "/icon.bmp"));
+        computer->getDefaultScreen()->setIcon(fromUtf8(std::string(ORB_GAME_DIR) + "/hud/space32.bmp"));
 #endif
         window = computer->getDefaultScreen()->createWindow(640, 480, 24, false, false, false, &size);
         ASSERT_NE(window, nullptr);

@@ -57,6 +57,11 @@ bool ZipArrayStore::beginReadBytes(size_t bytes, size_t minBytes)
 {
     if (m_state == StateWrite || m_state == StateRead)
         return true; // expanded already; a write access stays one
+    // A new array's block is its only copy (nothing is compressed yet): the
+    // access keeps state 0, so that end() packs the block instead of freeing
+    // it.
+    if (m_state == StateNew)
+        return true;
     bool ok = true;
     if (m_state == StateCompressed)
         ok = expand(bytes, minBytes);

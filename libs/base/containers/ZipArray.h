@@ -9,7 +9,8 @@
 // block). The compressed bytes are one zlib stream of exactly the block's
 // bytes, with no header.
 //
-// A second begin while expanded keeps the block and its edits. Compressed
+// A second begin while expanded keeps the block and its edits. A read access
+// of a new array leaves it new (its block is the only copy), so end() packs it. Compressed
 // bytes that do not inflate to exactly the block's size give a zeroed block
 // and set the error flag; a failed compression keeps the expanded block.
 #pragma once

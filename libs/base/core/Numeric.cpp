@@ -98,6 +98,11 @@ void sysCreateDirectories(const CQelString& path)
 
 bool stringsEqual(const CQelString& a, const CQelString& b) { return a.lowerCaseCopy().equals(b.lowerCaseCopy()); }
 
-void sysExit(int code) { std::exit(code); }
+void sysExit(int code)
+{
+    // Log lines and messages written just before the end must reach their streams.
+    std::fflush(nullptr);
+    std::exit(code);
+}
 
 void sysShutdown() {}

@@ -41,7 +41,8 @@ void sysQueryFile(const char16_t* path);
 void sysCreateDirectories(const CQelString& path);
 // Equal after lower-casing both (ASCII letters only).
 bool stringsEqual(const CQelString& a, const CQelString& b);
-// Ends the process with the code.
+// Ends the process with the code after flushing the output streams (the
+// log). The one way start-up and the platform end the process.
 [[noreturn]] void sysExit(int code);
 // Nothing to do; kept for the shutdown sequence.
 void sysShutdown();

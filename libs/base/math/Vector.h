@@ -312,12 +312,14 @@ inline float normalizeUnguarded(CVector3& v)
 inline int majorAxis(float x, float y, float z) { return CVector3(x, y, z).getMajorAxis(); }
 
 // x >= 0 truncates; below zero (x - 0.99999) is truncated, so a value within
-// 0.00001 above an integer gives that integer + 1.
+// 0.00001 above an integer gives that integer + 1. The difference is taken in
+// double: in float, x - 0.99999 rounds to the next integer once |x| passes
+// a few hundred, and whole numbers such as -380 came out one too low.
 inline int floorToInt(float x)
 {
     if (x >= 0.0f)
         return static_cast<int>(x);
-    return static_cast<int>(x - 0.99999f);
+    return static_cast<int>(static_cast<double>(x) - 0.99999);
 }
 
 // Integer division rounded toward minus infinity, for a positive divisor n:

@@ -416,6 +416,26 @@ SysGameFolders sysGetGameFolders()
     return folders;
 }
 
+SysUserFolders sysGetUserFolders(const CQelString& subPath, const CQelString& configBase,
+                                 const CQelString& dataBase)
+{
+    SysUserFolders user;
+    SysGameFolders& game = user.game;
+    game.configBase = configBase.isEmpty() ? sysGetSpecialFolder(CSIDL_APPDATA) : configBase;
+    game.dataBase = dataBase.isEmpty() ? sysGetSpecialFolder(CSIDL_PERSONAL) : dataBase;
+    game.config = gameFolderIn(game.configBase);
+    game.data = gameFolderIn(game.dataBase);
+    if (!game.config.isEmpty())
+        user.configPath = game.config + u"/" + subPath + u"config/";
+    if (!game.data.isEmpty()) {
+        user.userDataPath = game.data + u"/" + subPath;
+        user.userMapPath = user.userDataPath + u"maps";
+        user.userSavePath = user.userDataPath + u"saves";
+        user.userScreenshotPath = user.userDataPath + u"screenshots";
+    }
+    return user;
+}
+
 CQelString sysGetProgramFolder()
 {
     std::vector<char> buffer(4096);

@@ -120,6 +120,21 @@ struct SysGameFolders {
     CQelString data;       // dataBase + "/orbendal"
 };
 SysGameFolders sysGetGameFolders();
+// The folders of one game (sub path, e.g. "ombry/") in the user's folders:
+// configPath = <configuration base>/orbendal/<sub>config/, userDataPath =
+// <data base>/orbendal/<sub>, and its "maps", "saves" and "screenshots"
+// (without trailing "/"). A base that is given (not empty) replaces the one
+// of sysGetSpecialFolder. A folder whose base is unknown is empty.
+struct SysUserFolders {
+    SysGameFolders game; // the bases used and their "orbendal" folders
+    CQelString configPath;
+    CQelString userDataPath;
+    CQelString userMapPath;
+    CQelString userSavePath;
+    CQelString userScreenshotPath;
+};
+SysUserFolders sysGetUserFolders(const CQelString& subPath, const CQelString& configBase = CQelString(),
+                                 const CQelString& dataBase = CQelString());
 // The folder of the running executable (from /proc/self/exe); empty on failure.
 CQelString sysGetProgramFolder();
 void sysGetProgramFolder(CQelString& folder);

@@ -9,6 +9,7 @@
 
 #include "bitmap/QelBitmap.h"
 #include "core/Log.h"
+#include "core/Numeric.h"
 #include "core/Report.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvasShared.h"
@@ -259,7 +260,7 @@ CGLCanvas::CGLCanvas(COpenGLPaintControl* paintControl)
     if (!m_extensions.multitexture) {
         showErrorBox(u"No suitable graphics card detected: abort");
         // A stop for want of a graphics card is a failure of the program.
-        std::exit(EXIT_FAILURE);
+        sysExit(EXIT_FAILURE);
     }
 
     m_drawMode = 0;

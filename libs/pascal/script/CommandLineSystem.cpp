@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/Numeric.h"
 #include "codegen/VPCCompiler.h"
 #include "compiler/Declarations.h"
 #include "compiler/Program.h"
@@ -64,8 +65,7 @@ void CCommandLineSystem::compile()
     if (error != 0) {
         const std::string code = std::to_string(error);
         std::fputs(code.c_str(), stdout);
-        std::fflush(stdout);
-        std::exit(1);
+        sysExit(1);
     }
 }
 

@@ -37,6 +37,8 @@ ProgramRun runProcess(const std::vector<std::string>& args, const RunOptions& op
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, options.input.empty() ? "/dev/null" : options.input.c_str(),
                                      O_RDONLY, 0);
+    if (!options.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     if (apart)
         posix_spawn_file_actions_adddup2(&actions, err[1], 2);

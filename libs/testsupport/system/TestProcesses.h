@@ -26,6 +26,8 @@ struct RunOptions {
     Errors errors = Errors::merged;
     // Killed after this many seconds; 0 waits for its end however long.
     int timeoutSeconds = 0;
+    // The folder the program starts in; this process's when empty.
+    std::string workingDirectory;
 };
 
 struct ProgramRun {

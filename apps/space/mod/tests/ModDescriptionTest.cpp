@@ -49,6 +49,7 @@ TEST_F(ModDescription, RootAttributesAndPermissionsInFileOrder)
     EXPECT_EQ(toUtf8(mod->getLibrary()), "lib/tools.jar");
     EXPECT_EQ(toUtf8(mod->getInitClass()), "a.b.Init");
     EXPECT_TRUE(mod->getAllowLaterToBeAdded());
+    EXPECT_TRUE(mod->getIgnore());
     ASSERT_EQ(mod->getRelativeLibraries().size(), 1u);
     EXPECT_EQ(toUtf8(mod->getRelativeLibraries()[0]), "extra/x.jar");
 
@@ -103,6 +104,7 @@ TEST_F(ModDescription, MissingFileOrEmptyDocumentKeepsDefaults)
     EXPECT_EQ(mod->getModName().length(), 0);
     EXPECT_EQ(mod->getModVersion(), 0);
     EXPECT_FALSE(mod->getAllowLaterToBeAdded());
+    EXPECT_FALSE(mod->getIgnore());
     EXPECT_EQ(mod->getPermissionsCount(), 0);
 
     auto empty = read("<?xml version=\"1.0\"?>");

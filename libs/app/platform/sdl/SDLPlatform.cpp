@@ -10,6 +10,7 @@
 
 #include "application/Application.h"
 #include "core/Log.h"
+#include "core/Numeric.h"
 #include "font/BitmapFont.h"
 #include "font/QelFont.h"
 #include "gl/GLCanvas.h"
@@ -465,8 +466,7 @@ void CSDLComputer::fatalStartError(const std::string& text)
         start = end + 1;
     }
     std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    std::exit(1);
+    sysExit(1);
 }
 
 void CSDLComputer::init()

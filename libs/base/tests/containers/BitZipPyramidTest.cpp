@@ -107,6 +107,22 @@ TEST(ZipArray, SecondBeginKeepsTheEdits)
     a.end();
 }
 
+// A new array's block is its only copy: a read access and its end pack it
+// instead of freeing it.
+TEST(ZipArray, ReadingANewArrayKeepsItsData)
+{
+    ZipArray2D<GenInfo> a;
+    a.setSize(4, 4);
+    a.get(2, 3).v[1] = 9;
+    ASSERT_TRUE(a.beginRead());
+    EXPECT_EQ(a.get(2, 3).v[1], 9);
+    ASSERT_TRUE(a.end());
+    EXPECT_EQ(a.getState(), ZipArrayStore::StateCompressed);
+    ASSERT_TRUE(a.beginRead());
+    EXPECT_EQ(a.get(2, 3).v[1], 9);
+    a.end();
+}
+
 TEST(ZipArray, DamagedBytesGiveAZeroedBlockAndAnError)
 {
     struct Damage {

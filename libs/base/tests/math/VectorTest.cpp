@@ -62,7 +62,8 @@ TEST(MathVector, FloorToIntAndPowers)
     const struct {
         float in;
         int out;
-    } floors[] = {{2.7f, 2}, {-0.5f, -1}, {-2.0f, -2}, {-1.000001f, -1}, {-0.000005f, 0}, {0.0f, 0}};
+    } floors[] = {{2.7f, 2}, {-0.5f, -1}, {-2.0f, -2}, {-1.000001f, -1}, {-0.000005f, 0}, {0.0f, 0},
+                   {-380.0f, -380}, {-380.5f, -381}, {-65536.0f, -65536}, {-1048576.0f, -1048576}};
     for (const auto& c : floors)
         EXPECT_EQ(floorToInt(c.in), c.out) << c.in;
     const int pw[][2] = {{0, 1}, {1, 1}, {2, 2}, {3, 4}, {1025, 2048}, {-5, 1}, {1 << 30, 1 << 30}};

@@ -20,6 +20,23 @@
 
 namespace scenetest {
 
+// The polygons of each of `levels` levels of detail, painted in turn with
+// one context (counter 0 before the first) as the block mesher does.
+inline std::vector<std::vector<COstrelPaintPolygon>> paintFoliageLevels(COstrelNodeInfo& node,
+                                                                        TOstrelPaintContext context, int levels)
+{
+    std::vector<std::vector<COstrelPaintPolygon>> out(static_cast<size_t>(levels));
+    for (int lod = 0; lod < levels; ++lod) {
+        RecordingPainter painter;
+        context.painter = &painter;
+        context.lod = lod;
+        node.paint(context);
+        for (const auto& p : painter.polygons)
+            out[size_t(lod)].push_back(p.polygon);
+    }
+    return out;
+}
+
 class FoliagePaintFixture : public VoxelPainterFixture {
 protected:
     static TOstrelData cellOfType(uint32_t type, uint32_t word2 = 0, uint32_t growLevel = 0)
@@ -61,22 +78,11 @@ protected:
         return out;
     }
 
-    // The polygons of each of `levels` levels of detail, painted in turn
-    // with one context as the mesher does.
+    // paintFoliageLevels for the cell.
     std::vector<std::vector<COstrelPaintPolygon>> paintLevels(COstrelNodeInfo& node, const CIVector3& position,
                                                               TOstrelData cell, int levels)
     {
-        TOstrelPaintContext c = contextFor(position, cell);
-        std::vector<std::vector<COstrelPaintPolygon>> out(static_cast<size_t>(levels));
-        for (int lod = 0; lod < levels; ++lod) {
-            RecordingPainter painter;
-            c.painter = &painter;
-            c.lod = lod;
-            node.paint(c);
-            for (const auto& p : painter.polygons)
-                out[size_t(lod)].push_back(p.polygon);
-        }
-        return out;
+        return paintFoliageLevels(node, contextFor(position, cell), levels);
     }
 
     // A controller whose scene manager draws deferred: its materials are

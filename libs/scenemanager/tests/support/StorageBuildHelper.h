@@ -1,7 +1,8 @@
 // Doubles for building jobs: a build helper over a world controller's voxel
 // storage (the storage's lock, entity boxes the test places, reads and
-// writes at once), which records what it was asked; and a post element that
-// draws a fixed set of cells.
+// writes at once), which records what it was asked; a post element that
+// draws a fixed set of cells; a structure that makes such an element where
+// it is asked; and a build-job queue that keeps what it is given.
 //
 //   qel_refptr<scenetest::StorageBuildHelper> helper(new scenetest::StorageBuildHelper(controller.get()));
 //   helper->entities.push_back(CBox(...));   // an entity standing there
@@ -18,6 +19,7 @@
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/PostElements.h"
 #include "voxel/storage/VoxelStorage.h"
+#include "voxel/update/SlowFastUpdate.h"
 #include "voxel/world/BuildJob.h"
 #include "voxel/world/OstrelController.h"
 
@@ -99,6 +101,24 @@ public:
 private:
     CIntBox m_box;
     std::function<TOstrelData(const CIVector3&)> m_cell;
+};
+
+// Makes a one-cell ScriptedPostElement of the cell at every voxel it is
+// asked for, and remembers the voxels.
+class ScriptedStructure : public CPostElementGenerator {
+public:
+    explicit ScriptedStructure(const TOstrelData& cell) : m_cell(cell) {}
+    qel_refptr<CGeneratePostElement> createElement(const SGeneratorWorld&, const CIVector3& voxel) override
+    {
+        asked.push_back(voxel);
+        const TOstrelData cell = m_cell;
+        return qel_refptr<CGeneratePostElement>(
+            new ScriptedPostElement(CIntBox(voxel, voxel.add(CIVector3(1, 1, 1))), [cell](const CIVector3&) { return cell; }));
+    }
+    std::vector<CIVector3> asked;
+
+private:
+    TOstrelData m_cell;
 };
 
 } // namespace scenetest

@@ -1,9 +1,13 @@
 // The small single-precision helpers every terrain generator shares. Kept in
-// one header so that the generators and the height modifiers round alike.
+// one header so that the generators, the height modifiers, the post elements
+// and the plant models round alike.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
+#include "math/Numeric.h"
 #include "math/Vector.h"
 
 namespace generator_math {
@@ -25,6 +29,22 @@ CVector2 warpedPosition(float x, float z, NoiseX& noiseX, NoiseZ& noiseZ)
     const float A = clamp01(noiseX.sum(CVector3(x / 128.0f, 5.0f, z / 128.0f), 0.5f));
     const float B = clamp01(noiseZ.sum(CVector3(x / 32.0f, 6.0f, z / 32.0f), 0.5f));
     return CVector2(x + 768.0f * std::cos(kPi * (A - 0.5f)), z + 32.0f * std::cos(kPi * (B - 0.5f)));
+}
+
+// Float to int for values from files and long chains of float arithmetic:
+// the project's saturating conversion (a NaN gives 0), held within +-2^30,
+// so a coordinate plus an offset of the same range still fits in 64-bit
+// sums and a voxel position plus one never overflows.
+constexpr int32_t kIntLimit = 1 << 30;
+// Truncated toward zero.
+inline int32_t truncToInt(double v) { return std::clamp(saturatedToInt(v), -kIntLimit, kIntLimit); }
+// floorToInt's rounding ((int) (x - 0.99999) below zero, in float).
+inline int32_t floorToIntClamped(float v) { return v >= 0.0f ? truncToInt(v) : truncToInt(v - 0.99999f); }
+// The nearest integer, halves away from zero.
+inline int32_t nearestInt(float v)
+{
+    const double d = v;
+    return d >= 0.0 ? truncToInt(d + 0.5) : -truncToInt(-d + 0.5);
 }
 
 } // namespace generator_math

@@ -5,11 +5,11 @@
 
 #include "containers/Array3DYContainer.h"
 #include "math/Noise.h"
-#include "voxel/generate/GenerateNumbers.h"
+#include "voxel/generate/GeneratorMath.h"
 
-using generate_numbers::floorToIntClamped;
-using generate_numbers::nearestInt;
-using generate_numbers::truncToInt;
+using generator_math::floorToIntClamped;
+using generator_math::nearestInt;
+using generator_math::truncToInt;
 
 namespace {
 
@@ -70,7 +70,7 @@ struct Tube {
                 if (d <= radius) {
                     buffer->getData(CIVector3(voxel[0], voxel[1], voxel[2])) = cell;
                 } else if (d <= radius + 0.25f) {
-                    const float w = std::clamp(1.0f - (d - radius) * 4.0f, 0.0f, 1.0f);
+                    const float w = generator_math::clamp01(1.0f - (d - radius) * 4.0f);
                     TOstrelData& target = buffer->getData(CIVector3(voxel[0], voxel[1], voxel[2]));
                     if (target.getType() == cell.getType()) {
                         target.setVoxelDensityAsFloat(std::max(w, coverageOf(target)));
@@ -248,7 +248,7 @@ void CGenerateStoneElement::apply(CVoxelBuffer* buffer, CArraySliceContainer*)
                                 weight *= 0.5f;
                                 scale *= 0.5f;
                             }
-                            const float q = 0.4f * std::clamp(sum, 0.0f, 1.0f);
+                            const float q = 0.4f * generator_math::clamp01(sum);
                             covered += rel.length() < 1.0f - q;
                         }
                 if (covered == 0)

@@ -10,9 +10,12 @@
 #include "core/Log.h"
 #include "math/Matrix.h"
 #include "math/Numeric.h"
+#include "voxel/generate/PostElements.h"
 #include "voxel/generate/StemPoint.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/types/UpdateRules.h"
+#include "voxel/update/SlowFastUpdate.h"
+#include "voxel/world/BuildJob.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 
@@ -523,6 +526,25 @@ CSmallPlantInfo::CSmallPlantInfo(COstrelController* owner) : COstrelNodeInfo(own
 
 CSmallPlantInfo::~CSmallPlantInfo() = default;
 
+void CSmallPlantInfo::setStructure(CPostElementGenerator* structure)
+{
+    m_structure = structure;
+}
+
+bool CSmallPlantInfo::buildStructure(COstrelController* controller, TOstrelUpdateContext& context)
+{
+    COstrelSlow_FastUpdate* queue = controller ? controller->getSlowFastUpdate() : nullptr;
+    if (!m_structure || !queue || !queue->getBuildHelper())
+        return false;
+    const qel_refptr<CGeneratePostElement> element =
+        m_structure->createElement(SGeneratorWorld::fromSettings(controller->getWorldSettings()), context.position);
+    if (!element)
+        return false;
+    qel_refptr<COzeGenerateBuildJob> job(new COzeGenerateBuildJob(element.get(), context.position, *context.cell,
+                                                                  context.position.y + m_structureYOffset));
+    return queue->addBuildJob(job.get());
+}
+
 bool CSmallPlantInfo::setGrowPeriod(int32_t v)
 {
     if (v < 1)
@@ -533,7 +555,7 @@ bool CSmallPlantInfo::setGrowPeriod(int32_t v)
 
 bool CSmallPlantInfo::setMaxGrowLevel(int32_t v)
 {
-    if (v < 1)
+    if (v < 1 || v > 15)
         return false;
     m_maxGrowLevel = v;
     return true;
@@ -625,12 +647,16 @@ TOstrelUpdateResult CSmallPlantInfo::updateVoxel(TOstrelUpdateContext& context)
     const int32_t level = int32_t(cell.getGrowLevel());
     const int32_t full = m_maxGrowLevel;
     // Without a Structure, mode 2 stays as mode 1 does.
-    const int32_t mode = m_fullGrownMode == 2 ? 1 : m_fullGrownMode;
+    const int32_t mode = m_fullGrownMode == 2 && !m_structure ? 1 : m_fullGrownMode;
     if (level >= full && mode != 2)
         return r;
-    if (level + 1 < full)
+    if (level + 1 < full) {
         cell.setGrowLevel(uint32_t(level + 1));
-    else if (mode == 0)
+    } else if (mode == 0) {
         cell = TOstrelData((uint32_t(m_nextType) & 0xFFFFu) | ostrelcell::kSlowUpdate, 0, 0);
+    } else if (mode == 2 && buildStructure(controller, context)) {
+        cell.m_data[0] &= ~ostrelcell::kSlowUpdate;
+        cell.setGrowLevel(uint32_t(full));
+    }
     return changed;
 }

@@ -34,6 +34,7 @@
 #include "voxel/types/FoliagePaint.h"
 
 class CMatrix;
+class CPostElementGenerator;
 
 // One random value of the cell in [0, 1): advances the draw counter and
 // answers noise3D(x, y + counter, z).
@@ -374,7 +375,8 @@ public:
     bool getScalWithGrowLevel() const { return m_scalWithGrowLevel; }
     void setScalWithGrowLevel(bool v) { m_scalWithGrowLevel = v; }
     // The grow level at which the plant is full grown, the divisor of the
-    // grow factor; below 1 is refused (false, nothing changes).
+    // grow factor; outside 1..15 (what the cell holds) is refused (false,
+    // nothing changes).
     int32_t getMaxGrowLevel() const { return m_maxGrowLevel; }
     bool setMaxGrowLevel(int32_t v);
     bool getGrowing() const { return m_growing; }
@@ -387,8 +389,9 @@ public:
     void setGrowPhase(int32_t v) { m_growPhase = v; }
     float getGrowChance() const { return m_growChance; }
     void setGrowChance(float v) { m_growChance = v; }
-    // 0: become NextType; 1 (and any other value): stay; 2: build the
-    // Structure (without one: as 1).
+    // 0: become NextType; 1 (and any other value): stay; 2: hand the
+    // Structure to the controller's building jobs (without a Structure, an
+    // element of it or a queue that takes the job: as 1).
     int32_t getFullGrownMode() const { return m_fullGrownMode; }
     void setFullGrownMode(int32_t v) { m_fullGrownMode = v; }
     int32_t getNextType() const { return m_nextType; }
@@ -399,6 +402,9 @@ public:
     void setCrowdRadius(int32_t v) { m_crowdRadius = v; }
     int32_t getStructureYOffset() const { return m_structureYOffset; }
     void setStructureYOffset(int32_t v) { m_structureYOffset = v; }
+    // What mode 2 builds where the plant stands (counted; null: none).
+    CPostElementGenerator* getStructure() const { return m_structure.get(); }
+    void setStructure(CPostElementGenerator* structure);
     bool getLiquidAbove() const { return m_liquidAbove; }
     void setLiquidAbove(bool v) { m_liquidAbove = v; }
     TOstrelClimateRange getGrowTemperature() const { return m_growTemperature; }
@@ -424,6 +430,10 @@ public:
     ORB_DESCRIPTION_LIST(CSmallPlantItem, Children, m_children)
 
 private:
+    // Queues the building job of the Structure's element at the cell; false
+    // when nothing was queued.
+    bool buildStructure(COstrelController* controller, TOstrelUpdateContext& context);
+
     int32_t m_maxLod = 20;
     bool m_randomRotation = true;
     CVector3 m_origin{0.5f, 0.0f, 0.5f};
@@ -439,6 +449,7 @@ private:
     int32_t m_groundType = 1;
     int32_t m_crowdRadius = 1;
     int32_t m_structureYOffset = 6;
+    qel_refptr<CPostElementGenerator> m_structure;
     bool m_liquidAbove = false;
     TOstrelClimateRange m_growTemperature{-40, -30, 30, 40};
     TOstrelClimateRange m_growClimate{0, 0, 1, 1};

@@ -56,10 +56,12 @@ COstrelSlow_FastUpdate::~COstrelSlow_FastUpdate() = default;
 
 void COstrelSlow_FastUpdate::setBuildHelper(COzeBuildHelper* helper) { m_buildHelper = helper; }
 
-void COstrelSlow_FastUpdate::addBuildJob(COzeBuildJob* job)
+bool COstrelSlow_FastUpdate::addBuildJob(COzeBuildJob* job)
 {
-    if (job)
-        m_jobs.emplace_back(job);
+    if (!job || !m_buildHelper)
+        return false;
+    m_jobs.emplace_back(job);
+    return true;
 }
 
 void COstrelSlow_FastUpdate::step(double dt)

@@ -91,9 +91,15 @@ public:
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
     // The session's voxel access for the jobs (counted).
     void setBuildHelper(COzeBuildHelper* helper);
-    // Appends a reference to the job; null is ignored.
-    void addBuildJob(COzeBuildJob* job);
+    // Appends a reference to the job. False, and nothing is queued, for null
+    // or while no build helper is set (the job could never run).
+    bool addBuildJob(COzeBuildJob* job);
     int getBuildJobCount() const { return int(m_jobs.size()); }
+    // The i-th queued job, oldest first (null outside the queue).
+    COzeBuildJob* getBuildJob(int i) const
+    {
+        return i >= 0 && i < int(m_jobs.size()) ? m_jobs[size_t(i)].get() : nullptr;
+    }
 
     // --- the fast-update set
     COstrelFastUpdateSet& getFastUpdateSet() { return *m_fastUpdateSet; }

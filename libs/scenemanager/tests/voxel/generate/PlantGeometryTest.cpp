@@ -301,8 +301,10 @@ TEST_F(PlantGeometry, NullDefinitionsCountAsZeroAndNullChildrenAreSkipped)
 {
     // As a file leaves them: every reference null.
     qel_refptr<CALExtrusion> e(new CALExtrusion());
-    for (auto set : {&CALExtrusion::setTranslation, &CALExtrusion::setRotation, &CALExtrusion::setSubRotation,
-                     &CALExtrusion::setCSubRotation, &CALExtrusion::setSize, &CALExtrusion::setScale})
+    using Setter = void (CALExtrusion::*)(CVectorDefinition*);
+    for (Setter set : {Setter(&CALExtrusion::setTranslation), Setter(&CALExtrusion::setRotation),
+                       Setter(&CALExtrusion::setSubRotation), Setter(&CALExtrusion::setCSubRotation),
+                       Setter(&CALExtrusion::setSize), Setter(&CALExtrusion::setScale)})
         (e.get()->*set)(nullptr);
     e->setBranches(constant(1.0f)); // children grow in the frame a null Scale flattens
     e->setBranchMove(nullptr);

@@ -10,9 +10,12 @@
 #include "containers/Array3DYContainer.h"
 #include "core/Random.h"
 #include "math/Numeric.h"
+#include "support/StorageBuildHelper.h"
 #include "support/UpdateRulesFixture.h"
 #include "voxel/types/SmallPlant.h"
 #include "voxel/types/UpdateRules.h"
+#include "voxel/update/SlowFastUpdate.h"
+#include "voxel/world/BuildJob.h"
 
 using namespace ostrelcell;
 
@@ -181,6 +184,7 @@ TEST_F(Growth, FullGrownPlantsStayOrTurnIntoTheNextType)
 
     // Mode 1 stops one below and reports the cell again; mode 2 without a
     // structure does the same.
+    EXPECT_FALSE(plant->setMaxGrowLevel(16)); // the cell holds levels 0..15
     for (int mode : {1, 2}) {
         plant->setFullGrownMode(mode);
         put(p, seedling(5));
@@ -189,6 +193,44 @@ TEST_F(Growth, FullGrownPlantsStayOrTurnIntoTheNextType)
         put(p, seedling(6));
         EXPECT_EQ(grow(), kept()) << mode; // full grown
     }
+}
+
+TEST_F(Growth, AFullGrownPlantOfModeTwoHandsItsStructureToTheBuildingJobs)
+{
+    COstrelSlow_FastUpdate* queue = controller->getSlowFastUpdate();
+    qel_refptr<scenetest::StorageBuildHelper> helper(new scenetest::StorageBuildHelper(controller.get()));
+    queue->setBuildHelper(helper.get());
+    qel_refptr<scenetest::ScriptedStructure> tree(new scenetest::ScriptedStructure(block(kWood)));
+    ASSERT_TRUE(plant->setMaxGrowLevel(6));
+    plant->setFullGrownMode(2);
+    plant->setStructure(tree.get());
+    plant->setStructureYOffset(4);
+    TOstrelData c = seedling(5);
+    c.m_data[1] = 0x77;
+    put(p, c);
+    EXPECT_EQ(grow(), changed());
+    ASSERT_EQ(queue->getBuildJobCount(), 1);
+    const auto* job = dynamic_cast<const COzeGenerateBuildJob*>(queue->getBuildJob(0));
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->getAnchor(), p);
+    EXPECT_EQ(job->getFloorY(), p.y + 4);
+    EXPECT_EQ(tree->asked, std::vector<CIVector3>{p});
+    EXPECT_FALSE(has(at(p), kSlowUpdate));
+    EXPECT_EQ(at(p).getGrowLevel(), 6u);
+    EXPECT_EQ(at(p).m_data[1], 0x77u);
+    // Woken again at the full level, it hands over another.
+    grow();
+    EXPECT_EQ(queue->getBuildJobCount(), 2);
+
+    // Without a build helper nothing is built and the plant stays as in
+    // mode 1.
+    queue->setBuildHelper(nullptr);
+    put(p, seedling(5));
+    EXPECT_EQ(grow(), changed());
+    EXPECT_EQ(at(p), seedling(5));
+    EXPECT_EQ(queue->getBuildJobCount(), 2);
+    plant->setStructure(nullptr);
+    EXPECT_EQ(tree->getRefCount(), 1);
 }
 
 TEST_F(Growth, DefaultRangesInsideTheirFullBandsDrawNoNumber)

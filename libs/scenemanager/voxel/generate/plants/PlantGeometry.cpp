@@ -6,7 +6,7 @@
 #include "core/Log.h"
 #include "math/MatrixStack.h"
 #include "math/Noise.h"
-#include "voxel/generate/GenerateNumbers.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/plants/PlantModel.h"
 
 namespace {
@@ -38,7 +38,7 @@ void logLimit(TPlantRandom& random, const char* what)
 // half away from zero, held within 0 .. kMaxPlantPieces.
 int pieceCount(TPlantRandom& random, int itemsCount, float factor)
 {
-    const int n = generate_numbers::nearestInt(float(itemsCount) * factor);
+    const int n = generator_math::nearestInt(float(itemsCount) * factor);
     if (n > kMaxPlantPieces) {
         logLimit(random, "an element asks for more segments than one element may have; it is cut");
         return kMaxPlantPieces;
@@ -132,6 +132,14 @@ void CALElement::generateChildren(TPlantRandom& random, MatrixStack* stack, CGen
     }
 }
 
+void CALSegmentedElement::sizePiece(CALElementInfo* piece, TPlantRandom& random, float t,
+                                    const TPlantGenerateParams& params) const
+{
+    const CVector3 s = times(noFlatSize(evaluateOrZero(m_size.get(), random, t)), params.size);
+    piece->size = s;
+    piece->scaledSize = s * m_stdSize;
+}
+
 void CALSingleElement::generate(TPlantRandom& random, MatrixStack* stack, CGenerateTarget* target,
                                 const TPlantGenerateParams& params) const
 {
@@ -195,9 +203,7 @@ void CALExtrusion::generate(TPlantRandom& random, MatrixStack* stack, CGenerateT
         }
         stack->pop();
 
-        const CVector3 s = times(noFlatSize(evaluateOrZero(m_size.get(), random, t)), params.size);
-        piece->size = s;
-        piece->scaledSize = s * m_stdSize;
+        sizePiece(piece, random, t, params);
         rotate(stack, times(evaluateOrZero(m_rotation.get(), random, t), params.rotation));
         translate(stack, times(evaluateOrZero(m_translation.get(), random, t), params.translation));
     }
@@ -238,9 +244,7 @@ void CALRingElement::generate(TPlantRandom& random, MatrixStack* stack, CGenerat
         generateChildren(random, stack, target, params, t, -1, count);
         stack->pop();
 
-        const CVector3 s = times(noFlatSize(evaluateOrZero(m_size.get(), random, t)), params.size);
-        piece->size = s;
-        piece->scaledSize = s * m_stdSize;
+        sizePiece(piece, random, t, params);
         rotate(stack, step);
     }
     emitPieces(target, pieces);

@@ -42,26 +42,23 @@ bool CALElement::reaches(const CALElement* candidate) const
     });
 }
 
+CALSegmentedElement::CALSegmentedElement()
+    : m_subRotation(new CVectorDefinition()),
+      m_cSubRotation(new CVectorDefinition()),
+      m_size(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
+      m_scale(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f)))
+{
+}
+
 CALExtrusion::CALExtrusion()
     : m_translation(new CVectorDefinition(CVector3(0.0f, 0.5f, 0.0f))),
       m_rotation(new CVectorDefinition()),
-      m_subRotation(new CVectorDefinition()),
-      m_cSubRotation(new CVectorDefinition()),
-      m_size(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
-      m_scale(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
       m_branches(new CValueDefinition(1.0f)),
       m_branchMove(new CValueDefinition())
 {
 }
 
-CALRingElement::CALRingElement()
-    : m_subRotation(new CVectorDefinition()),
-      m_cSubRotation(new CVectorDefinition()),
-      m_size(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f))),
-      m_radius(new CVectorDefinition(CVector3(0.0f, 0.0f, 1.0f))),
-      m_scale(new CVectorDefinition(CVector3(1.0f, 1.0f, 1.0f)))
-{
-}
+CALRingElement::CALRingElement() : m_radius(new CVectorDefinition(CVector3(0.0f, 0.0f, 1.0f))) {}
 
 int CALPlant::loadFromFile(const CQelString& path)
 {

@@ -165,8 +165,38 @@ private:
     CVector3 m_size{1.0f, 1.0f, 1.0f};
 };
 
+// The elements that lay out a counted row of pieces (extrusions and rings):
+// the count, the size unit and the definitions both read. Never made itself.
+class CALSegmentedElement : public CALElement {
+public:
+    CALSegmentedElement();
+
+    // The segment or piece count; hides the child count of CALElement.
+    int getItemsCount() const { return m_itemsCount; }
+    void setItemsCount(int v) { m_itemsCount = v; }
+    float getStdSize() const { return m_stdSize; }
+    void setStdSize(float v) { m_stdSize = v; }
+    ORB_PLANT_REFERENCE(CVectorDefinition, SubRotation, m_subRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, CSubRotation, m_cSubRotation)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Size, m_size)
+    ORB_PLANT_REFERENCE(CVectorDefinition, Scale, m_scale)
+
+protected:
+    // The piece's size: Size(t) without a component of exactly 0 (0.0001
+    // instead), times the parameters' size; its scaled size that times
+    // StdSize.
+    void sizePiece(CALElementInfo* piece, TPlantRandom& random, float t, const TPlantGenerateParams& params) const;
+
+    int32_t m_itemsCount = 10;
+    float m_stdSize = 0.25f;
+    qel_refptr<CVectorDefinition> m_subRotation;
+    qel_refptr<CVectorDefinition> m_cSubRotation;
+    qel_refptr<CVectorDefinition> m_size;
+    qel_refptr<CVectorDefinition> m_scale;
+};
+
 // A chain of segments (a trunk, a branch).
-class CALExtrusion : public CALElement {
+class CALExtrusion : public CALSegmentedElement {
 public:
     CALExtrusion();
 
@@ -177,17 +207,8 @@ public:
     void generate(TPlantRandom& random, MatrixStack* stack, CGenerateTarget* target,
                   const TPlantGenerateParams& params) const override;
 
-    // The segment count; hides the child count of CALElement.
-    int getItemsCount() const { return m_itemsCount; }
-    void setItemsCount(int v) { m_itemsCount = v; }
-    float getStdSize() const { return m_stdSize; }
-    void setStdSize(float v) { m_stdSize = v; }
     ORB_PLANT_REFERENCE(CVectorDefinition, Translation, m_translation)
     ORB_PLANT_REFERENCE(CVectorDefinition, Rotation, m_rotation)
-    ORB_PLANT_REFERENCE(CVectorDefinition, SubRotation, m_subRotation)
-    ORB_PLANT_REFERENCE(CVectorDefinition, CSubRotation, m_cSubRotation)
-    ORB_PLANT_REFERENCE(CVectorDefinition, Size, m_size)
-    ORB_PLANT_REFERENCE(CVectorDefinition, Scale, m_scale)
     ORB_PLANT_REFERENCE(CValueDefinition, Branches, m_branches)
     ORB_PLANT_REFERENCE(CValueDefinition, BranchMove, m_branchMove)
     bool getPairs() const { return m_pairs; }
@@ -196,14 +217,8 @@ public:
     void setChangeSides(bool v) { m_changeSides = v; }
 
 private:
-    int32_t m_itemsCount = 10;
-    float m_stdSize = 0.25f;
     qel_refptr<CVectorDefinition> m_translation;
     qel_refptr<CVectorDefinition> m_rotation;
-    qel_refptr<CVectorDefinition> m_subRotation;
-    qel_refptr<CVectorDefinition> m_cSubRotation;
-    qel_refptr<CVectorDefinition> m_size;
-    qel_refptr<CVectorDefinition> m_scale;
     qel_refptr<CValueDefinition> m_branches;
     qel_refptr<CValueDefinition> m_branchMove;
     bool m_pairs = false;
@@ -211,7 +226,7 @@ private:
 };
 
 // A ring of pieces around an axis.
-class CALRingElement : public CALElement {
+class CALRingElement : public CALSegmentedElement {
 public:
     CALRingElement();
 
@@ -222,31 +237,16 @@ public:
     void generate(TPlantRandom& random, MatrixStack* stack, CGenerateTarget* target,
                   const TPlantGenerateParams& params) const override;
 
-    // The piece count; hides the child count of CALElement.
-    int getItemsCount() const { return m_itemsCount; }
-    void setItemsCount(int v) { m_itemsCount = v; }
-    ORB_PLANT_REFERENCE(CVectorDefinition, SubRotation, m_subRotation)
-    ORB_PLANT_REFERENCE(CVectorDefinition, CSubRotation, m_cSubRotation)
-    ORB_PLANT_REFERENCE(CVectorDefinition, Size, m_size)
     ORB_PLANT_REFERENCE(CVectorDefinition, Radius, m_radius)
-    ORB_PLANT_REFERENCE(CVectorDefinition, Scale, m_scale)
     CVector3 getStartAngle() const { return m_startAngle; }
     void setStartAngle(const CVector3& v) { m_startAngle = v; }
     CVector3 getStopAngle() const { return m_stopAngle; }
     void setStopAngle(const CVector3& v) { m_stopAngle = v; }
-    float getStdSize() const { return m_stdSize; }
-    void setStdSize(float v) { m_stdSize = v; }
 
 private:
-    int32_t m_itemsCount = 10;
-    qel_refptr<CVectorDefinition> m_subRotation;
-    qel_refptr<CVectorDefinition> m_cSubRotation;
-    qel_refptr<CVectorDefinition> m_size;
     qel_refptr<CVectorDefinition> m_radius;
     CVector3 m_startAngle{0.0f, 0.0f, 0.0f};
     CVector3 m_stopAngle{0.0f, 0.0f, 0.0f};
-    float m_stdSize = 0.25f;
-    qel_refptr<CVectorDefinition> m_scale;
 };
 
 class CALPlant : public ReferenceADR {

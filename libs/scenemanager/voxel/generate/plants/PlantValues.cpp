@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "math/Noise.h"
-#include "voxel/generate/GenerateNumbers.h"
+#include "math/Numeric.h"
 
 float TPlantRandom::draw()
 {
@@ -90,7 +90,7 @@ float applyValueOperation(TPlantRandom& random, int operation, float v, const CR
     case 12:
         return std::log(v);
     case 13:
-        return float(generate_numbers::truncToInt(std::fabs(v)));
+        return float(saturatedToInt(std::fabs(v)));
     case 14:
         return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     case 15:

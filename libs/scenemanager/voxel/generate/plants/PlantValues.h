@@ -144,7 +144,7 @@ CVector3 evaluateOrZero(const CVectorDefinition* definition, TPlantRandom& rando
 // One operation of a value definition applied to v (angles in radians):
 // 0, 1 v; 2 the knot curve at v; 3 ceiling; 4 floor; 5 sin; 6 cos; 7 tan;
 // 8 v * v; 9 square root; 10 exp v; 11 exp(v * v); 12 natural logarithm;
-// 13 |v| truncated to an integer (a NaN gives 0, huge values 2^30);
+// 13 |v| truncated to an integer (saturatedToInt: a NaN gives 0);
 // 14 v clamped to 0..1 (a NaN stays NaN); 15 arcsine; 16 arccosine;
 // 17 arctangent; 18-20 hyperbolic sine, cosine, tangent; 21 a random draw
 // (v unused); any other operation 0.

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "containers/Array3DYContainer.h"
-#include "voxel/generate/GenerateNumbers.h"
+#include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/PostElements.h"
 
 CVoxelGenerateTarget::CVoxelGenerateTarget(const SGeneratorWorld& world, Array3DYContainer<TOstrelData>* container)
@@ -23,7 +23,7 @@ void CVoxelGenerateTarget::emit(const CReferenceList<CALElementInfo>& pieces, co
     const bool leaves = brush->isShape(u"Base: Leafs");
     if (!(wood && !m_leafPass) && !(leaves && m_leafPass))
         return;
-    using generate_numbers::truncToInt;
+    using generator_math::truncToInt;
     TOstrelData cell;
     cell.setType(uint32_t(m_woodType));
     CVector3 previousOrigin;

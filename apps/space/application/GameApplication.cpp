@@ -1,0 +1,480 @@
+#include "GameApplication.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "ConsoleBindings.h"
+#include "DeskLayer.h"
+#include "GameData.h"
+#include "ModControl.h"
+#include "ModRuntime.h"
+#include "audio/ALSoundEngine.h"
+#include "audio/SoundEngine.h"
+#include "bitmap/BitmapFile.h"
+#include "bitmap/BitmapPeakStore.h"
+#include "bullet/BulletEngine.h"
+#include "canvas/Canvas.h"
+#include "compiler/World.h"
+#include "console/Console.h"
+#include "core/Log.h"
+#include "core/Numeric.h"
+#include "core/Random.h"
+#include "font/BitmapFont.h"
+#include "io/FileSystem.h"
+#include "io/ObjectFile.h"
+#include "io/XNode.h"
+#include "platform/sdl/SDLPlatform.h"
+#include "port/GameSceneStart.h"
+#include "script/CommandLineSystem.h"
+#include "settings/EngineData.h"
+#include "settings/EngineRenderSettings.h"
+#include "system/LoadTimer.h"
+#include "system/SystemServices.h"
+#include "text/TextConvert.h"
+#include "text/Translation.h"
+
+namespace {
+
+CGameApplication*& applicationSlot()
+{
+    static CGameApplication* application = nullptr;
+    return application;
+}
+
+// The locale the environment asks for, as the C library would pick it;
+// nothing is changed.
+std::string environmentLocale()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
+        if (const char* value = std::getenv(name); value && *value)
+            return value;
+    return "C";
+}
+
+// The root object of a configuration file when it is a T; otherwise (no
+// file, a damaged one, another class) a new T with its defaults.
+template <class T>
+qel_refptr<T> loadRootOrDefault(const CQelString& path)
+{
+    CQelOB* loaded = nullptr;
+    loadObjectFromBinaryFile(path, nullptr, &loaded);
+    if (T* typed = dynamic_cast<T*>(loaded))
+        return qel_refptr<T>(typed);
+    delete loaded;
+    return qel_refptr<T>(new T());
+}
+
+void saveReported(const CQelString& path, CQelOB* object)
+{
+    if (const int code = saveObjectToBinaryFile(path, object))
+        qelLogLine("Could not save '" + toUtf8(path) + "' (" + std::to_string(code) + ")");
+}
+
+// The content names of the files the program cannot start without.
+std::vector<CQelString> requiredGameData()
+{
+    const CQelString fonts[] = {CQelString(kDefaultFontPicture28), CQelString(kDefaultFontPicture48)};
+    std::vector<CQelString> names;
+    for (const CQelString& picture : fonts) {
+        names.push_back(picture);
+        names.push_back(picture + u"info");
+    }
+    names.push_back(CQelString(CConsole::kBackgroundPicture));
+    names.push_back(CQelString(CGameApplication::kConsoleScript));
+    names.push_back(CQelString(CGameApplication::kWindowIcon));
+    return names;
+}
+
+bool depthsMatch(int32_t a, int32_t b)
+{
+    const auto normal = [](int32_t depth) { return depth == 32 ? 24 : depth; };
+    return normal(a) == normal(b);
+}
+
+} // namespace
+
+std::string findMissingGameData(const CQelString& gameFolder)
+{
+    std::string folder = toUtf8(gameFolder);
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    const std::string where = "the game folder \"" + folder + "\"";
+    const std::string how = " Start the game through scripts/run.sh, or give --gamedir a folder that holds "
+                            "\"ombry/\" with the data the build writes there.";
+    if (!sysFileExists(fromUtf8(folder)))
+        return "The game data is missing: there is no game folder \"" + folder + "\"." + how;
+    for (const CQelString& name : requiredGameData()) {
+        const std::string file = toUtf8(name);
+        if (sysFileExists(fromUtf8(folder + file)))
+            continue;
+        const size_t slash = file.rfind('/');
+        const std::string parent = slash == std::string::npos ? std::string() : file.substr(0, slash);
+        if (!parent.empty() && !sysFileExists(fromUtf8(folder + parent)))
+            return "The game data is missing: there is no folder \"" + parent + "\" in " + where + "." + how;
+        return "The game data is incomplete: \"" + file + "\" is not in " + where +
+               ". Build the program again (target space) to write the game data." + how;
+    }
+    return std::string();
+}
+
+CGameApplication* getGameApplication() { return applicationSlot(); }
+
+CGameApplication::CGameApplication()
+{
+    applicationSlot() = this;
+    linkSDLPlatform();
+    getObjectFactory()->addCreator(CQelString(u"SDL21"), new CDefaultCreator<CSDLComputer>());
+}
+
+CGameApplication::~CGameApplication()
+{
+    CCentralTimeMeasurement::getInstance()->print();
+    m_mods.clear();
+    m_consolesystem = nullptr;
+    m_modcontrolmap.clear();
+    m_modcontrols.clear();
+    m_gamedata = nullptr;
+    m_enginedata = nullptr;
+    if (m_mounted) {
+        CFileSystem* files = CFileSystem::getInstance();
+        files->removeArchive(CQelString(u"zoru.qpk"));
+        files->removeArchive(CQelString(u"./"));
+        files->removeArchive(m_userdatapath);
+    }
+    if (applicationSlot() == this)
+        applicationSlot() = nullptr;
+}
+
+void CGameApplication::follow(const SStartOutcome& outcome)
+{
+    if (outcome.goOn)
+        return;
+    // Errors also go to the log (standard output); the help text only once.
+    if (outcome.toErrorStream)
+        qelLogLine(outcome.message);
+    std::FILE* stream = outcome.toErrorStream ? stderr : stdout;
+    std::fputs(outcome.message.c_str(), stream);
+    if (outcome.toErrorStream)
+        std::fputc('\n', stream);
+    sysExit(outcome.exitCode);
+}
+
+void CGameApplication::init(int argc, char** argv)
+{
+    m_argc = argc;
+    m_argv = argv;
+    initialiseImageLibrary();
+
+    // Folders and the command line; nothing is created before they are known.
+    const CQelString startFolder = sysGetCurrentDirectory();
+    qelLogLine(u"Exepath = " + startFolder + u"/");
+    follow(parseGameOptions(argc, argv, m_options));
+    findGameFolder(startFolder, m_options, m_folders);
+
+    if (!m_options.notranslation) {
+        qelLogLine("Load Locale: " + environmentLocale());
+        CLanguageSystem::getInstance()->setFolder(CQelString(u"./languages"));
+        CLanguageSystem::getInstance()->selectDomain(CQelString(u"orbendal"));
+    }
+
+    const std::string missing = findMissingGameData(m_folders.gamePath);
+    if (!missing.empty())
+        follow(SStartOutcome::end(1, missing, true));
+    sysSetCurrentDirectory(m_folders.gamePath);
+    m_gamepath = m_folders.gamePath;
+    m_subpath = m_folders.subPath;
+
+    follow(findUserFolders(startFolder, m_options, m_folders));
+    m_configpath = m_folders.configPath;
+    m_userdatapath = m_folders.userDataPath;
+    m_usermappath = m_folders.userMapPath;
+    m_usersavepath = m_folders.userSavePath;
+    m_userscreenshotpath = m_folders.userScreenshotPath;
+    createUserFolders(m_folders);
+    logGameFolders(m_folders);
+    if (m_options.nojava)
+        m_javaenabled = false;
+
+    loadConfiguration();
+    mountFileSystems();
+    if (m_javaenabled)
+        readMods();
+
+    qelSrand(static_cast<uint32_t>(std::time(nullptr)));
+
+    m_enginedata->setDeveloperMode(m_options.dev);
+    m_enginedata->setDebugMode(false);
+    m_enginedata->setDebugDrawMode(m_options.debugdraw);
+    if (m_options.debug) {
+        m_enginedata->setDebugMode(true);
+        m_enginedata->setShowCollisionBoxes(true);
+    }
+
+    if (!createComputer(getComputerName()))
+        follow(SStartOutcome::end(1, "The platform \"" + toUtf8(getComputerName()) + "\" could not be started.",
+                                  true));
+    m_displaymode = findDisplayMode(m_enginedata.get());
+
+    createConsoleAndLayers();
+    m_physicsengine = new CQelPHBulletEngine();
+    createSoundSystem();
+
+    CStateApplication::init(argc, argv);
+    if (m_renderWindow)
+        m_renderWindow->setTitle(CQelString(kSDLWindowCaption));
+    if (m_options.renderCheck) {
+        checkRenderStart();
+        if (CQelComputer* computer = getComputer())
+            computer->requestQuit();
+    }
+}
+
+void CGameApplication::mountFileSystems()
+{
+    CFileSystem* files = CFileSystem::getInstance();
+    files->addArchive(m_userdatapath, CQelString(u"filesystem"));
+    files->addArchive(CQelString(u"./"), CQelString(u"filesystem"));
+    files->addArchive(CQelString(u"zoru.qpk"), CQelString(u"pak"));
+    m_mounted = true;
+}
+
+void CGameApplication::loadConfiguration()
+{
+    m_enginedata = loadRootOrDefault<CEngineData>(m_configpath + u"config.cfg");
+    m_displaymode = 0;
+    m_gamedata = loadRootOrDefault<CGameData>(m_configpath + u"game.cfg");
+    CQelBitmapPeakStoreContainer::getInstance()->load(m_configpath + u"bitmapprecache.cfg");
+}
+
+void CGameApplication::saveConfiguration()
+{
+    if (m_enginedata)
+        saveReported(m_configpath + u"config.cfg", m_enginedata.get());
+    if (m_gamedata)
+        saveReported(m_configpath + u"game.cfg", m_gamedata.get());
+    CQelBitmapPeakStoreContainer::getInstance()->save(m_configpath + u"bitmapprecache.cfg");
+}
+
+void CGameApplication::readMods()
+{
+    CFileInfoMap folders;
+    CFileSystem::getInstance()->findFiles(CQelString(u"mods"), CQelString(), folders, true, true);
+    Orbendal::CModRuntime* runtime = Orbendal::getModRuntime();
+    std::string gameFolder = toUtf8(m_gamepath);
+    for (char& c : gameFolder)
+        if (c == '\\')
+            c = '/';
+    for (const auto& [folder, info] : folders) {
+        // The listing names the folder itself and its parent too.
+        if (folder == u"." || folder == u"..")
+            continue;
+        const CQelString path = u"mods/" + folder + u"/modinfo.xml";
+        if (!fileExists(path))
+            continue;
+        qelLogLine(u"Load Mod '" + path + u"'");
+        qel_refptr<Orbendal::CModControl> control = new Orbendal::CModControl();
+        if (control->readDescription(path) != Orbendal::MOD_DESCRIPTION_OK)
+            continue;
+        qel_refptr<CGameMod> mod = new CGameMod();
+        mod->setModName(control->getModName());
+        mod->setModDir(folder);
+        mod->setVersion(control->getModVersion());
+        mod->setIgnore(control->getIgnore());
+        mod->setDescriptionFile(path);
+        m_mods.pushBack(mod.get());
+        m_modcontrols.pushBack(control.get());
+        m_modcontrolmap[path] = control.get();
+
+        const std::string modFolder = gameFolder + "mods/" + toUtf8(folder) + "/";
+        qel_refptr<Orbendal::CJavaRuntimeMod> runtimeMod = new Orbendal::CJavaRuntimeMod();
+        runtimeMod->setJarPath(fromUtf8(modFolder) + control->getLibrary());
+        runtimeMod->setInitClass(control->getInitClass());
+        runtimeMod->setName(mod->getModName());
+        control->setRuntimeMod(runtimeMod.get());
+        if (runtime)
+            runtime->addMod(runtimeMod.get());
+        for (const CQelString& library : control->getRelativeLibraries())
+            if (runtime && !library.isEmpty())
+                runtime->addClassPath(fromUtf8(modFolder) + library);
+    }
+    if (!runtime)
+        qelLogLine(std::string_view("Mods are off: this build has no Java runtime."));
+    if (!runtime || !runtime->start()) {
+        if (runtime)
+            qelLogLine(std::string_view("The Java runtime did not start; no mod runs."));
+        m_mods.clear();
+        m_modcontrols.clear();
+        m_modcontrolmap.clear();
+    }
+}
+
+Orbendal::CModControl* CGameApplication::getModControl(const CQelString& descriptionPath)
+{
+    const auto found = m_modcontrolmap.find(descriptionPath);
+    return found == m_modcontrolmap.end() ? nullptr : found->second;
+}
+
+void CGameApplication::createConsoleAndLayers()
+{
+    m_consolesystem = new CCommandLineSystem(CQelString(kConsoleScript));
+    const int32_t declared = registerConsoleBindings(m_consolesystem->getUnit(), m_consolesystem->getForeignTable());
+    const int32_t error = declared ? declared : m_consolesystem->compileScript();
+    if (error) {
+        std::string message = "The console script \"" + toUtf8(CQelString(kConsoleScript)) +
+                              "\" has an error (" + std::to_string(error) + ")";
+        if (CWorldItem* world = m_consolesystem->getWorld(); world && !world->m_lastErrorMessage.isEmpty())
+            message += ": " + toUtf8(world->m_lastErrorMessage);
+        follow(SStartOutcome::end(1, message, true));
+    }
+
+    auto* console = new CSpaceConsole(this, m_consolesystem.get());
+    auto* desk = new CDeskLayer(this);
+    console->setDesk(desk);
+    desk->setConsole(console);
+    m_console = console;
+    m_guilayer = desk;
+    placeLayers(nullptr, nullptr, console, desk, nullptr);
+    console->setInfoText(CQelString(kBuildText));
+    console->setDeveloperMode(m_enginedata && m_enginedata->getDeveloperMode());
+}
+
+void CGameApplication::placeLayers(CAppLayer* game, CAppLayer* editor, CAppLayer* console, CAppLayer* gui,
+                                   CAppLayer* progress)
+{
+    for (CAppLayer* layer : {game, editor, console, gui, progress})
+        if (layer)
+            addState(layer);
+    CAppLayer* current = gui ? gui : console;
+    m_current = current ? indexOfState(current) : -1;
+    m_pending = m_current;
+}
+
+void CGameApplication::createSoundSystem()
+{
+    if (!m_enginedata || m_enginedata->getSoundType() != 1)
+        return;
+    qel_refptr<CALSoundEngine> engine = new CALSoundEngine(
+        m_enginedata->getSoundBitsPerSample(), m_enginedata->getSoundFrequency(), m_enginedata->getSoundChannels());
+    if (!engine->getDevice()) {
+        qelLogLine(std::string_view("No sound device could be opened; the game runs without sound."));
+        return;
+    }
+    engine->setSoundProvider(new CGeneralSound(engine.get(), 10));
+    m_soundOwner = engine;
+    m_soundengine = engine.get();
+}
+
+void CGameApplication::exit()
+{
+    CStateApplication::exit();
+    saveConfiguration();
+    shutdownImageLibrary();
+    m_physicsengine = nullptr;
+    m_soundengine = nullptr;
+    m_soundOwner = nullptr;
+    if (m_javaenabled)
+        if (Orbendal::CModRuntime* runtime = Orbendal::getModRuntime())
+            runtime->clearVM();
+}
+
+bool CGameApplication::step(double dt)
+{
+    if (m_options.frames > 0 && ++m_frames >= m_options.frames)
+        if (CQelComputer* computer = getComputer())
+            computer->requestQuit();
+    return CStateApplication::step(dt);
+}
+
+TScreenMode CGameApplication::getScreenMode()
+{
+    if (!m_enginedata)
+        return TScreenMode(800, 600, 24);
+    return TScreenMode(m_enginedata->getScreenWidth(), m_enginedata->getScreenHeight(),
+                       m_enginedata->getColorDepth());
+}
+
+bool CGameApplication::isFullScreen() { return m_enginedata && !m_enginedata->getWindow(); }
+
+void CGameApplication::createRenderWindow()
+{
+    if (!m_screen) {
+        CStateApplication::createRenderWindow();
+        return;
+    }
+    m_screen->setIcon(CQelString(kWindowIcon));
+    const TScreenMode mode = getScreenMode();
+    const CIVector2 windowSize = getWindowSize();
+    const bool vsync = m_enginedata && m_enginedata->getVSync();
+    if (isFullScreen())
+        m_renderWindow = m_screen->createFullScreenWindow(mode.width, mode.height, mode.depth, vsync, &windowSize);
+    else
+        m_renderWindow = m_screen->createWindow(mode.width, mode.height, mode.depth, false,
+                                                m_enginedata && m_enginedata->getNoBorder(), vsync, &windowSize);
+}
+
+int32_t CGameApplication::findDisplayMode(CEngineData* settings)
+{
+    CQelComputer* computer = getComputer();
+    CQelScreen* screen = computer ? computer->getDefaultScreen() : nullptr;
+    const int count = screen ? screen->getModeCount() : 0;
+    for (;;) {
+        for (int i = 0; i < count; ++i) {
+            const TScreenMode mode = screen->getMode(i);
+            if (mode.width == settings->getScreenWidth() && mode.height == settings->getScreenHeight() &&
+                depthsMatch(mode.depth, settings->getColorDepth()))
+                return i;
+        }
+        if (settings->getScreenWidth() == 800 && settings->getScreenHeight() == 600 &&
+            settings->getColorDepth() == 24)
+            return 0;
+        settings->setScreenWidth(800);
+        settings->setScreenHeight(600);
+        settings->setColorDepth(24);
+    }
+}
+
+void CGameApplication::applyScreenMode(int32_t n, CEngineData* settings)
+{
+    CQelComputer* computer = getComputer();
+    CQelScreen* screen = computer ? computer->getDefaultScreen() : nullptr;
+    if (!screen || n < 0 || n >= screen->getModeCount())
+        return;
+    const TScreenMode mode = screen->getMode(n);
+    settings->setScreenWidth(mode.width);
+    settings->setScreenHeight(mode.height);
+    settings->setColorDepth(mode.depth);
+}
+
+int32_t findScreenModeIndex(CQelScreen* screen, int32_t width, int32_t height, int32_t depth)
+{
+    const int count = screen ? screen->getModeCount() : 0;
+    for (int i = 0; i < count; ++i) {
+        const TScreenMode mode = screen->getMode(i);
+        if (mode.width == width && mode.height == height && (depth == -1 || mode.depth == depth))
+            return i;
+    }
+    return -1;
+}
+
+int32_t findScreenModeIndex(int32_t width, int32_t height, int32_t depth)
+{
+    CQelComputer* computer = getComputer();
+    return findScreenModeIndex(computer ? computer->getDefaultScreen() : nullptr, width, height, depth);
+}
+
+void CGameApplication::checkRenderStart()
+{
+    qel_refptr<CEngineData> data = new CEngineData();
+    CEngineRenderSettings settings(data.get());
+    scenemanager::CGameSceneStart view;
+    CQelCanvas* canvas = m_renderWindow ? m_renderWindow->getCanvas() : nullptr;
+    const RenderModeKind kind = view.start(&settings, canvas);
+    const std::string line =
+        std::string("Render mode: ") + (kind == RenderModeKind::Deferred ? "deferred" : "multitexture");
+    view.release();
+    qelLogLine(line);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}

@@ -1,0 +1,139 @@
+// CGameApplication: the game program's one application. It works out the
+// folders, reads and writes the configuration, reads the mod list, creates
+// the platform, the console script and its layer, the physics and sound
+// engines, opens the render window and, at the end, saves the configuration
+// and shuts the engines down. Other code reaches it through
+// getGameApplication and uses its public members.
+//
+// A start that cannot go on (help, an option error, missing game data, a
+// script error, no platform) writes its message and ends the process with
+// exit code 1 through sysExit.
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "application/StateApplication.h"
+#include "containers/GrowList.h"
+#include "core/RefPtr.h"
+#include "StartOptions.h"
+
+class CCommandLineSystem;
+class CConsole;
+class CEngineData;
+class CGameData;
+class CGameMod;
+class CQelPHPhysicEngine;
+class CQelScreen;
+class CSoundEngine;
+
+namespace Orbendal {
+class CModControl;
+}
+
+class CGameApplication : public CStateApplication {
+public:
+    // The build text of the console and the help output.
+    static constexpr const char16_t* kBuildText = u"QelEngine Build 1066";
+    // The console script, in the game folder.
+    static constexpr const char16_t* kConsoleScript = u"logic/consolelogic.pas";
+    // The window icon, in the game folder.
+    static constexpr const char16_t* kWindowIcon = u"hud/space32.bmp";
+
+    // Becomes the global application; registers the platform's creator
+    // under the second name "SDL21".
+    CGameApplication();
+    ~CGameApplication() override;
+
+    void init(int argc, char** argv) override;
+    void exit() override;
+    bool step(double dt) override;
+    CQelString getComputerName() override { return m_computerName; }
+    // The screen settings of m_enginedata.
+    TScreenMode getScreenMode() override;
+    bool isFullScreen() override;
+    // Sets the icon, then opens the window the settings ask for.
+    void createRenderWindow() override;
+
+    // The platform init creates (tests choose the headless one).
+    void setComputerName(const CQelString& name) { m_computerName = name; }
+
+    // The offered mode that matches the settings (32 and 24 bit counted
+    // alike); a resolution that is not offered becomes 800 x 600 x 24.
+    int32_t findDisplayMode(CEngineData* settings);
+    // Sets the screen settings to those of offered mode n.
+    void applyScreenMode(int32_t n, CEngineData* settings);
+
+    // The three files of the configuration folder, read once at start and
+    // written once at exit.
+    void loadConfiguration();
+    void saveConfiguration();
+    // The mods under "mods" of every mounted archive, handed to the mod
+    // runtime. Without a runtime, or when it does not start, no mod runs.
+    void readMods();
+    // The console script with its bindings and the console layer; the
+    // desk takes the menus' place.
+    void createConsoleAndLayers();
+    // By "Sound_Type": 1 makes the OpenAL engine, anything else none.
+    void createSoundSystem();
+    // Appends the layers that exist in the order game, editor, console,
+    // GUI, progress and makes the GUI layer current (the console while
+    // there is none).
+    void placeLayers(CAppLayer* game, CAppLayer* editor, CAppLayer* console, CAppLayer* gui, CAppLayer* progress);
+
+    // The mod control of a description path; null when no mod runs with it.
+    Orbendal::CModControl* getModControl(const CQelString& descriptionPath);
+
+    const SGameOptions& getOptions() const { return m_options; }
+    const SGameFolders& getFolders() const { return m_folders; }
+
+    CSoundEngine* m_soundengine = nullptr;
+    CReferenceList<Orbendal::CModControl> m_modcontrols;
+    std::map<CQelString, Orbendal::CModControl*> m_modcontrolmap;
+    bool m_javaenabled = true;
+    int32_t m_displaymode = 0;
+    qel_refptr<CEngineData> m_enginedata;
+    qel_refptr<CGameData> m_gamedata;
+    bool m_keylatch[8] = {};
+    CQelString m_configpath;
+    CQelString m_gamepath;
+    CQelString m_subpath;
+    CQelString m_userdatapath;
+    CQelString m_usermappath;
+    CQelString m_usersavepath;
+    CQelString m_userscreenshotpath;
+    float m_timescale = 1.0f;
+    bool m_paused = false;
+    bool m_stepframe = false;
+    CConsole* m_console = nullptr;
+    CAppLayer* m_guilayer = nullptr;
+    qel_refptr<CCommandLineSystem> m_consolesystem;
+    CReferenceList<CGameMod> m_mods;
+    int32_t m_argc = 0;
+    char** m_argv = nullptr;
+
+private:
+    // Writes the outcome's message and ends the process when it says so.
+    void follow(const SStartOutcome& outcome);
+    // The mounted archives are removed again at the end.
+    void mountFileSystems();
+    // Reports the render mode of the 3D view ("--render-check").
+    void checkRenderStart();
+
+    CQelString m_computerName{u"SDL"};
+    SGameOptions m_options;
+    SGameFolders m_folders;
+    qel_refptr<CQelPHPhysicEngine> m_physicsengine;
+    qel_refptr<CSoundEngine> m_soundOwner;
+    bool m_mounted = false;
+    int m_frames = 0;
+};
+
+// The one application; null before it is made.
+CGameApplication* getGameApplication();
+
+// The first offered mode of the screen with exactly this size and depth
+// (depth -1: any depth); -1 when there is none.
+int32_t findScreenModeIndex(CQelScreen* screen, int32_t width, int32_t height, int32_t depth);
+// The same on the application's screen.
+int32_t findScreenModeIndex(int32_t width, int32_t height, int32_t depth);

@@ -1,0 +1,184 @@
+#include "StartOptions.h"
+
+#include <boost/program_options.hpp>
+
+#include <sstream>
+#include <vector>
+
+#include "core/Log.h"
+#include "core/Numeric.h"
+#include "system/SystemServices.h"
+#include "text/TextConvert.h"
+
+namespace po = boost::program_options;
+
+namespace {
+
+using TextList = std::vector<std::string>;
+
+po::options_description visibleOptions()
+{
+    po::options_description options("Available options", 80, 40);
+    options.add_options()("help", "produce help message")("dev", "Developer Mode")("debug", "Debug Mode")(
+        "nojava", "Disable Java and mod support")("debugdraw", "Debug Draw Mode")("nobootscreen", "No boot screen")(
+        "noborder", "Hide border in window mode")("notranslation", "Do not load any translation")(
+        "gamedir", po::value<TextList>(), "The base game directory")(
+        "configdir", po::value<TextList>(), "the config directory")(
+        "userdatadir", po::value<TextList>(), "the user data directory");
+    return options;
+}
+
+// Options of tests and scripts: parsed, never shown.
+po::options_description hiddenOptions()
+{
+    po::options_description options("Hidden options");
+    options.add_options()("frames", po::value<int>(), "end after this many frames")(
+        "render-check", "report the render mode and end");
+    return options;
+}
+
+// The first value of a folder option; false (with the reason) when it is
+// empty or not UTF-8.
+bool firstFolderValue(const po::variables_map& map, const char* name, CQelString& value, std::string& error)
+{
+    if (!map.count(name))
+        return true;
+    const TextList& values = map[name].as<TextList>();
+    const std::string& first = values.front();
+    if (first.empty()) {
+        error = std::string("the argument for option '--") + name + "' is empty";
+        return false;
+    }
+    if (!isValidUtf8(first)) {
+        error = std::string("the argument for option '--") + name + "' is not valid UTF-8";
+        return false;
+    }
+    value = fromUtf8(first);
+    return true;
+}
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+std::string gameOptionsHelp()
+{
+    std::ostringstream text;
+    text << kGameVersionText << "\n" << kEngineBuildText << "\n" << visibleOptions() << "\n";
+    return text.str();
+}
+
+SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
+{
+    options = SGameOptions();
+    po::variables_map map;
+    std::string error;
+    try {
+        po::options_description all;
+        all.add(visibleOptions()).add(hiddenOptions());
+        // No positional arguments: any argument that is no option is an error.
+        const po::positional_options_description none;
+        po::store(po::command_line_parser(argc, argv).options(all).positional(none).run(), map);
+        po::notify(map);
+        if (map.count("frames"))
+            options.frames = map["frames"].as<int>();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (error.empty() && map.count("help"))
+        return SStartOutcome::end(1, gameOptionsHelp(), false);
+    if (error.empty()) {
+        firstFolderValue(map, "gamedir", options.gamedir, error) &&
+            firstFolderValue(map, "configdir", options.configdir, error) &&
+            firstFolderValue(map, "userdatadir", options.userdatadir, error);
+    }
+    if (!error.empty())
+        return SStartOutcome::end(1, "Error: " + error, true);
+    options.dev = map.count("dev") != 0;
+    options.debug = map.count("debug") != 0;
+    options.nojava = map.count("nojava") != 0;
+    options.debugdraw = map.count("debugdraw") != 0;
+    options.nobootscreen = map.count("nobootscreen") != 0;
+    options.noborder = map.count("noborder") != 0;
+    options.notranslation = map.count("notranslation") != 0;
+    options.renderCheck = map.count("render-check") != 0;
+    return SStartOutcome::proceed();
+}
+
+CQelString absoluteFolder(const CQelString& value, const CQelString& startFolder)
+{
+    std::string folder = toUtf8(value);
+    if (folder.empty() || folder.front() != '/')
+        folder = withSlash(toUtf8(startFolder)) + folder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return fromUtf8(folder);
+}
+
+void findGameFolder(const CQelString& startFolder, const SGameOptions& options, SGameFolders& folders)
+{
+    const CQelString base = options.gamedir.isEmpty() ? startFolder : absoluteFolder(options.gamedir, startFolder);
+    folders.baseFolder = fromUtf8(withSlash(toUtf8(base)));
+    folders.subPath = CQelString(kGameId) + u"/";
+    folders.gamePath = folders.baseFolder + folders.subPath;
+}
+
+SStartOutcome findUserFolders(const CQelString& startFolder, const SGameOptions& options, SGameFolders& folders)
+{
+    const CQelString configBase =
+        options.configdir.isEmpty() ? CQelString() : absoluteFolder(options.configdir, startFolder);
+    const CQelString dataBase =
+        options.userdatadir.isEmpty() ? CQelString() : absoluteFolder(options.userdatadir, startFolder);
+    return takeUserFolders(sysGetUserFolders(folders.subPath, configBase, dataBase), folders);
+}
+
+SStartOutcome takeUserFolders(const SysUserFolders& user, SGameFolders& folders)
+{
+    if (user.configPath.isEmpty())
+        return SStartOutcome::end(1,
+                                  "Error: there is no configuration folder: neither XDG_CONFIG_HOME nor HOME names an "
+                                  "absolute folder (or give --configdir)",
+                                  true);
+    if (user.userDataPath.isEmpty())
+        return SStartOutcome::end(1,
+                                  "Error: there is no user data folder: neither XDG_DATA_HOME nor HOME names an "
+                                  "absolute folder (or give --userdatadir)",
+                                  true);
+    folders.configPath = user.configPath;
+    folders.userDataPath = user.userDataPath;
+    folders.userMapPath = user.userMapPath;
+    folders.userSavePath = user.userSavePath;
+    folders.userScreenshotPath = user.userScreenshotPath;
+    return SStartOutcome::proceed();
+}
+
+void createUserFolders(const SGameFolders& folders)
+{
+    const CQelString made[] = {folders.configPath, folders.userMapPath + u"/", folders.userSavePath + u"/",
+                               folders.userScreenshotPath + u"/"};
+    for (const CQelString& folder : made) {
+        sysCreateDirectories(folder);
+        if (!sysFileExists(folder))
+            qelLogLine("Could not create the folder '" + toUtf8(folder) + "'");
+    }
+}
+
+void logGameFolders(const SGameFolders& folders)
+{
+    const std::pair<const char16_t*, const CQelString*> lines[] = {
+        {u"m_gamepath", &folders.gamePath},
+        {u"m_subpath", &folders.subPath},
+        {u"m_configpath", &folders.configPath},
+        {u"m_userdatapath", &folders.userDataPath},
+        {u"m_usermappath", &folders.userMapPath},
+        {u"m_usersavepath", &folders.userSavePath},
+        {u"m_userscreenshotpath", &folders.userScreenshotPath},
+    };
+    for (const auto& [name, value] : lines)
+        qelLogLine(CQelString(name) + u" = '" + *value + u"'");
+}

@@ -1,0 +1,30 @@
+// The seam to the runtime that runs mod code. The game's start-up hands it
+// every mod it found and the further class-path entries, then starts it;
+// the runtime that hosts the mods installs itself here. This build installs
+// none, and the start-up then treats the mods as not running.
+#pragma once
+
+#include "text/QelString.h"
+
+namespace Orbendal {
+
+class CJavaRuntimeMod;
+
+class CModRuntime {
+public:
+    virtual ~CModRuntime() = default;
+    // A mod to load at the start (a counted reference is kept).
+    virtual void addMod(CJavaRuntimeMod* mod) = 0;
+    // A further archive on the class path (a disk path with "/").
+    virtual void addClassPath(const CQelString& path) = 0;
+    // Starts the runtime with the mods added so far; false when it failed.
+    virtual bool start() = 0;
+    // Forgets the runtime's machine at the end (the machine is not destroyed).
+    virtual void clearVM() = 0;
+};
+
+// The installed runtime (not owned); null when none is installed.
+void installModRuntime(CModRuntime* runtime);
+CModRuntime* getModRuntime();
+
+} // namespace Orbendal

@@ -1,0 +1,501 @@
+// The game application's start and end in process on the headless
+// platform: folders, configuration files, switches, sound, layers, the
+// window; and the mod list read against a recording mod runtime.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ConsoleBindings.h"
+#include "GameApplication.h"
+#include "GameData.h"
+#include "ModControl.h"
+#include "ModRuntime.h"
+#include "console/Console.h"
+#include "core/LogCapture.h"
+#include "io/FileSystem.h"
+#include "io/ObjectFile.h"
+#include "platform/HeadlessPlatform.h"
+#include "script/CommandLineSystem.h"
+#include "settings/EngineData.h"
+#include "support/GameStartFixture.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameStart : public spacetest::GameStartFixture {
+protected:
+    void saveSettings(const std::function<void(CEngineData&)>& change)
+    {
+        fs::create_directories(configFolder());
+        qel_refptr<CEngineData> data = new CEngineData();
+        change(*data);
+        ASSERT_EQ(saveObjectToBinaryFile(fromUtf8(configFile("config.cfg")), data.get()), 0);
+    }
+};
+
+// A mod runtime that records what it is given.
+class RecordingModRuntime : public Orbendal::CModRuntime {
+public:
+    void addMod(Orbendal::CJavaRuntimeMod* mod) override { calls.push_back("mod " + toUtf8(mod->getJarPath())); }
+    void addClassPath(const CQelString& path) override { calls.push_back("path " + toUtf8(path)); }
+    bool start() override
+    {
+        calls.push_back("start");
+        return starts;
+    }
+    void clearVM() override { calls.push_back("clearVM"); }
+
+    bool starts = true;
+    std::vector<std::string> calls;
+};
+
+struct RuntimeScope {
+    explicit RuntimeScope(Orbendal::CModRuntime* runtime) { Orbendal::installModRuntime(runtime); }
+    ~RuntimeScope() { Orbendal::installModRuntime(nullptr); }
+};
+
+} // namespace
+
+#ifdef ORB_GAME_DIR
+TEST_F(GameStart, FirstStartUsesDefaultsAndTheNextReadsBackWhatTheExitWrote)
+{
+    startAndEnd({}, [&](CGameApplication& app) {
+        // The game folder is the working directory now.
+        EXPECT_EQ(fs::current_path(), fs::path(ORB_GAME_DIR));
+        EXPECT_EQ(toUtf8(app.m_gamepath), fs::path(ORB_GAME_DIR).string() + "/");
+        ASSERT_TRUE(app.m_enginedata);
+        ASSERT_TRUE(app.m_gamedata);
+        EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
+        EXPECT_TRUE(app.m_gamedata->getPlayerName().isEmpty());
+        EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 0);
+        app.m_gamedata->setPlayerName(fromUtf8("Zo\xc3\xab"));
+        EXPECT_EQ(app.m_gamedata->getHelpText(5)->getUsage(), 0);
+        app.m_gamedata->getHelpText(2)->setUsage(1000);
+        app.m_enginedata->setMouseSpeed(2.5f);
+        for (const char* folder : {"u/orbendal/ombry/maps", "u/orbendal/ombry/saves", "u/orbendal/ombry/screenshots"})
+            EXPECT_TRUE(fs::is_directory(dir / folder)) << folder;
+    });
+    for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
+        EXPECT_TRUE(fs::exists(configFile(file))) << file;
+
+    // Six "HelpTexts" entries in the file.
+    CQelOB* loaded = nullptr;
+    ASSERT_EQ(loadObjectFromBinaryFile(fromUtf8(configFile("game.cfg")), nullptr, &loaded), 0);
+    qel_refptr<CGameData> saved(dynamic_cast<CGameData*>(loaded));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->getHelpTextCount(), 6);
+
+    startAndEnd({}, [&](CGameApplication& app) {
+        EXPECT_EQ(toUtf8(app.m_gamedata->getPlayerName()), "Zo\xc3\xab");
+        EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 6);
+        EXPECT_EQ(app.m_gamedata->getHelpText(2)->getUsage(), 1000);
+        EXPECT_FLOAT_EQ(app.m_enginedata->getMouseSpeed(), 2.5f);
+    });
+}
+
+TEST_F(GameStart, ARelativeGameFolderIsTakenAgainstTheStartFolder)
+{
+    // Started in the folder above the base folder, with the base folder by name.
+    const fs::path base = fs::path(ORB_GAME_DIR).parent_path();
+    fs::current_path(base.parent_path());
+    gamedir = base.filename().string();
+    testsupport::LogCapture log;
+    startAndEnd({"--gamedir", "ignored"}, [&](CGameApplication& app) {
+        EXPECT_EQ(toUtf8(app.m_gamepath), base.string() + "/ombry/");
+        EXPECT_EQ(fs::current_path(), fs::path(ORB_GAME_DIR));
+    });
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.front(), "Exepath = " + base.parent_path().string() + "/");
+    const auto first = std::find(log.lines.begin(), log.lines.end(), "m_gamepath = '" + base.string() + "/ombry/'");
+    ASSERT_NE(first, log.lines.end());
+    const char* order[] = {"m_gamepath = '", "m_subpath = '", "m_configpath = '", "m_userdatapath = '",
+                           "m_usermappath = '", "m_usersavepath = '", "m_userscreenshotpath = '"};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        ASSERT_LT(first + i, log.lines.end());
+        EXPECT_EQ((first + i)->rfind(order[i], 0), 0u) << *(first + i);
+    }
+}
+
+TEST_F(GameStart, DeveloperModeHoldsOnlyInARunStartedWithDev)
+{
+    saveSettings([](CEngineData& d) {
+        d.setDeveloperMode(true);
+        d.setDebugMode(true);
+        d.setDebugDrawMode(true);
+        d.setShowCollisionBoxes(false);
+    });
+    startAndEnd({}, [](CGameApplication& app) {
+        EXPECT_FALSE(app.m_enginedata->getDeveloperMode());
+        EXPECT_FALSE(app.m_enginedata->getDebugMode());
+        EXPECT_FALSE(app.m_enginedata->getDebugDrawMode());
+        EXPECT_FALSE(app.m_console->getDeveloperMode());
+    });
+    startAndEnd({"--dev", "--debug", "--debugdraw"}, [](CGameApplication& app) {
+        EXPECT_TRUE(app.m_enginedata->getDeveloperMode());
+        EXPECT_TRUE(app.m_enginedata->getDebugMode());
+        EXPECT_TRUE(app.m_enginedata->getShowCollisionBoxes());
+        EXPECT_TRUE(app.m_enginedata->getDebugDrawMode());
+        EXPECT_TRUE(app.m_console->getDeveloperMode());
+        EXPECT_EQ(toUtf8(app.m_console->getInfoText()), "QelEngine Build 1066");
+    });
+    // The value of the run is what was saved.
+    CQelOB* loaded = nullptr;
+    ASSERT_EQ(loadObjectFromBinaryFile(fromUtf8(configFile("config.cfg")), nullptr, &loaded), 0);
+    qel_refptr<CEngineData> saved(dynamic_cast<CEngineData*>(loaded));
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->getDeveloperMode());
+}
+
+TEST_F(GameStart, OnlySoundTypeOneMakesASoundEngine)
+{
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        saveSettings([type](CEngineData& d) { d.setSoundType(type); });
+        startAndEnd({}, [](CGameApplication& app) { EXPECT_EQ(app.m_soundengine, nullptr); });
+    }
+    // With openal-soft's null driver (scripts/test.sh) a device opens.
+    saveSettings([](CEngineData& d) { d.setSoundType(1); });
+    startAndEnd({}, [](CGameApplication& app) {
+        if (getenv("ALSOFT_DRIVERS")) {
+            EXPECT_NE(app.m_soundengine, nullptr);
+        }
+    });
+}
+
+TEST_F(GameStart, TheWindowFollowsTheScreenSettingsWithTheIcon)
+{
+    saveSettings([](CEngineData& d) {
+        d.setScreenWidth(1024);
+        d.setScreenHeight(768);
+        d.setColorDepth(32);
+        d.setWindow(true);
+        d.setNoBorder(true);
+        d.setVSync(true);
+    });
+    startAndEnd({}, [](CGameApplication& app) {
+        auto* screen = dynamic_cast<CHeadlessScreen*>(app.getScreen());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(toUtf8(screen->getIcon()), "hud/space32.bmp");
+        CHeadlessRenderWindow* window = screen->getWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(app.getRenderWindow(), window);
+        EXPECT_FALSE(window->isFullScreen());
+        EXPECT_EQ(window->getModeWidth(), 1024);
+        EXPECT_EQ(window->getModeHeight(), 768);
+        EXPECT_TRUE(window->hasNoBorder());
+        EXPECT_TRUE(window->hasVSync());
+        EXPECT_EQ(window->getWindowSize(), CIVector2(960, 720));
+        // The headless screen offers 1024 x 768 at 24 bit: mode 3, depth kept.
+        EXPECT_EQ(app.m_displaymode, 3);
+        EXPECT_EQ(app.m_enginedata->getColorDepth(), 32);
+        // Layers: console, then the desk in the menus' place, which is current.
+        ASSERT_EQ(app.getStateCount(), 2);
+        EXPECT_EQ(app.getState(0), app.m_console);
+        EXPECT_EQ(app.getState(1), app.m_guilayer);
+        EXPECT_EQ(app.getCurrentIndex(), 1);
+        EXPECT_TRUE(app.m_consolesystem && app.m_consolesystem->isCompiled());
+    });
+    saveSettings([](CEngineData& d) { d.setWindow(false); });
+    startAndEnd({}, [](CGameApplication& app) {
+        auto* screen = dynamic_cast<CHeadlessScreen*>(app.getScreen());
+        ASSERT_TRUE(screen && screen->getWindow());
+        EXPECT_TRUE(screen->getWindow()->isFullScreen());
+    });
+}
+
+TEST_F(GameStart, WithoutRuntimeOrWithNojavaNoModRuns)
+{
+    RecordingModRuntime runtime;
+    {
+        RuntimeScope scope(&runtime);
+        startAndEnd({"--nojava"}, [](CGameApplication& app) {
+            EXPECT_FALSE(app.m_javaenabled);
+            EXPECT_EQ(app.m_mods.getCount(), 0);
+        });
+    }
+    // The Java runtime was not touched, not even at the exit.
+    EXPECT_TRUE(runtime.calls.empty());
+
+    // With a runtime it is started (no mods here) and forgets its machine at the exit.
+    {
+        RuntimeScope scope(&runtime);
+        startAndEnd({});
+    }
+    EXPECT_EQ(runtime.calls, (std::vector<std::string>{"start", "clearVM"}));
+
+    testsupport::LogCapture log;
+    startAndEnd({}, [](CGameApplication& app) { EXPECT_EQ(app.m_mods.getCount(), 0); });
+    EXPECT_TRUE(log.contains("Mods are off: this build has no Java runtime."));
+}
+#endif
+
+TEST(GameApplicationLayers, ListOrderAndCurrentLayer)
+{
+    CGameApplication app;
+    CAppLayer* game = new CAppLayer(&app);
+    CAppLayer* editor = new CAppLayer(&app);
+    CAppLayer* console = new CAppLayer(&app);
+    CAppLayer* gui = new CAppLayer(&app);
+    CAppLayer* progress = new CAppLayer(&app);
+    // Made in another order than listed.
+    app.placeLayers(game, editor, console, gui, progress);
+    ASSERT_EQ(app.getStateCount(), 5);
+    const CAppLayer* order[] = {game, editor, console, gui, progress};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(app.getState(i), order[i]) << i;
+    EXPECT_EQ(app.getCurrentIndex(), 3);
+    EXPECT_EQ(getGameApplication(), &app);
+
+    CGameApplication without;
+    CAppLayer* onlyConsole = new CAppLayer(&without);
+    CAppLayer* last = new CAppLayer(&without);
+    without.placeLayers(nullptr, nullptr, onlyConsole, nullptr, last);
+    ASSERT_EQ(without.getStateCount(), 2);
+    EXPECT_EQ(without.getCurrentIndex(), 0);
+}
+
+// The configuration files as the start reads them: another class at the
+// root, a truncated file and random bytes all give the defaults.
+class GameConfiguration : public testsupport::TempFolderTest {};
+
+TEST_F(GameConfiguration, DamagedOrForeignFilesGiveTheDefaults)
+{
+    CGameApplication app;
+    app.m_configpath = path("") ;
+    // Files swapped: a settings object in game.cfg.
+    qel_refptr<CEngineData> settings = new CEngineData();
+    settings->setScreenWidth(1234);
+    ASSERT_EQ(saveObjectToBinaryFile(path("game.cfg"), settings.get()), 0);
+    qel_refptr<CGameData> game = new CGameData();
+    game->setPlayerName(CQelString(u"Ann"));
+    game->getHelpText(3);
+    ASSERT_EQ(saveObjectToBinaryFile(path("config.cfg"), game.get()), 0);
+    app.loadConfiguration();
+    ASSERT_TRUE(app.m_enginedata && app.m_gamedata);
+    EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
+    EXPECT_TRUE(app.m_gamedata->getPlayerName().isEmpty());
+    EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 0);
+
+    // Truncated good files and random bytes.
+    ASSERT_EQ(saveObjectToBinaryFile(path("config.cfg"), settings.get()), 0);
+    ASSERT_EQ(saveObjectToBinaryFile(path("game.cfg"), game.get()), 0);
+    const std::string good[] = {fileBytes("config.cfg"), fileBytes("game.cfg")};
+    std::string noise(700, '\0');
+    uint32_t s = 12345;
+    for (char& c : noise)
+        c = static_cast<char>((s = s * 1103515245u + 12345u) >> 24);
+    for (size_t cut : {size_t(1), good[0].size() / 2, good[0].size() - 1}) {
+        SCOPED_TRACE(cut);
+        putFile("config.cfg", good[0].substr(0, cut));
+        putFile("game.cfg", good[1].substr(0, std::min(cut, good[1].size() - 1)));
+        app.loadConfiguration();
+        EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
+        EXPECT_TRUE(app.m_gamedata->getPlayerName().isEmpty());
+    }
+    putFile("config.cfg", noise);
+    putFile("game.cfg", noise);
+    app.loadConfiguration();
+    EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
+    EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 0);
+}
+
+TEST(GameDataHelpTexts, RecordsAreMadeUpToTheNumberBelowTheCap)
+{
+    qel_refptr<CGameData> data = new CGameData();
+    CHelpTextData* fifth = data->getHelpText(5);
+    EXPECT_EQ(data->getHelpTextCount(), 6);
+    EXPECT_EQ(fifth->getUsage(), 0);
+    fifth->setUsage(7);
+    EXPECT_EQ(data->getHelpText(5)->getUsage(), 7);
+    // Outside the range: a record of usage 0 that is not stored.
+    for (int n : {-1, CGameData::kHelpTextCap, 1 << 30}) {
+        SCOPED_TRACE(n);
+        CHelpTextData* scratch = data->getHelpText(n);
+        ASSERT_NE(scratch, nullptr);
+        EXPECT_EQ(scratch->getUsage(), 0);
+        scratch->setUsage(3);
+        EXPECT_EQ(data->getHelpTextCount(), 6);
+    }
+    EXPECT_EQ(data->getHelpText(CGameData::kHelpTextCap - 1)->getUsage(), 0);
+    EXPECT_EQ(data->getHelpTextCount(), CGameData::kHelpTextCap);
+    // The menu action: twelve dismissed texts; text 12 still shows.
+    data->clearHelpTexts();
+    for (int i = 0; i < 12; ++i) {
+        qel_refptr<CHelpTextData> seen = new CHelpTextData();
+        seen->setUsage(1000);
+        data->addHelpText(seen.get());
+    }
+    EXPECT_EQ(data->getHelpText(11)->getUsage(), 1000);
+    EXPECT_EQ(data->getHelpText(12)->getUsage(), 0);
+}
+
+// The mod list against a recording runtime: a game folder and a user data
+// folder, both mounted as the start mounts them.
+class GameMods : public testsupport::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        m_start = fs::current_path();
+        fs::create_directories(dir / "game");
+        fs::create_directories(dir / "user");
+        fs::current_path(dir / "game");
+        CFileSystem::getInstance()->addArchive(path("user"), CQelString(u"filesystem"));
+        CFileSystem::getInstance()->addArchive(CQelString(u"./"), CQelString(u"filesystem"));
+        app.m_gamepath = path("game/");
+    }
+    void TearDown() override
+    {
+        CFileSystem::getInstance()->removeArchive(CQelString(u"./"));
+        CFileSystem::getInstance()->removeArchive(path("user"));
+        fs::current_path(m_start);
+    }
+    void mod(const std::string& where, const std::string& folder, const std::string& xml)
+    {
+        putFile(where + "/mods/" + folder + "/modinfo.xml", xml);
+    }
+
+    CGameApplication app;
+    RecordingModRuntime runtime;
+
+private:
+    fs::path m_start;
+};
+
+TEST_F(GameMods, ReadInNameOrderOnceEachAndHandedToTheRuntime)
+{
+    mod("game", "b", R"(<mod name="B" version="2" library="b.jar" initclass="b.Init"/>)");
+    mod("game", "A", R"(<mod name="First" library="lib/a.jar" ignore="true">
+                         <libraryrelativ path="extra/x.jar"/><libraryrelativ/><libraryrelativ path=""/></mod>)");
+    mod("game", "a", R"(<mod name="a"/>)");
+    mod("user", "a", R"(<mod name="user copy"/>)");   // the same folder in both archives
+    mod("user", "only", R"(<mod name="u"/>)");        // not in the game folder
+    fs::create_directories(dir / "game/mods/empty");  // no description
+    RuntimeScope scope(&runtime);
+    testsupport::LogCapture log;
+    app.readMods();
+
+    ASSERT_EQ(app.m_mods.getCount(), 3);
+    const char* names[] = {"First", "a", "B"};
+    const char* folders[] = {"A", "a", "b"};
+    for (int i = 0; i < 3; ++i) {
+        CGameMod* m = app.m_mods.get(i);
+        EXPECT_EQ(toUtf8(m->getModName()), names[i]);
+        EXPECT_EQ(toUtf8(m->getModDir()), folders[i]);
+        EXPECT_EQ(toUtf8(m->getDescriptionFile()), std::string("mods/") + folders[i] + "/modinfo.xml");
+    }
+    EXPECT_TRUE(app.m_mods.get(0)->getIgnore());
+    EXPECT_EQ(app.m_mods.get(2)->getVersion(), 2);
+    const std::string game = dir.string() + "/game/mods/";
+    const std::vector<std::string> calls = {"mod " + game + "A/lib/a.jar", "path " + game + "A/extra/x.jar",
+                                            "mod " + game + "a/",          "mod " + game + "b/b.jar",
+                                            "start"};
+    EXPECT_EQ(runtime.calls, calls);
+    EXPECT_EQ(log.countContaining("Load Mod '"), 4);
+    EXPECT_TRUE(log.contains("Load Mod 'mods/only/modinfo.xml'"));
+    EXPECT_FALSE(log.contains("mods/./") || log.contains("mods/../"));
+    Orbendal::CModControl* control = app.getModControl(CQelString(u"mods/A/modinfo.xml"));
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(control->getRuntimeMod(), nullptr);
+    EXPECT_EQ(toUtf8(control->getRuntimeMod()->getInitClass()), "");
+    EXPECT_EQ(toUtf8(control->getRuntimeMod()->getName()), "First");
+    EXPECT_EQ(app.getModControl(CQelString(u"mods/only/modinfo.xml")), nullptr);
+    EXPECT_EQ(app.m_modcontrols.getCount(), 3);
+}
+
+TEST_F(GameMods, ARefusedLibraryIsLoggedAndSkipped)
+{
+    mod("game", "bad", R"(<mod name="bad" library="../x.jar"/>)");
+    mod("game", "good", R"(<mod name="good" library="g.jar"/>)");
+    RuntimeScope scope(&runtime);
+    testsupport::LogCapture log;
+    app.readMods();
+    ASSERT_EQ(app.m_mods.getCount(), 1);
+    EXPECT_EQ(toUtf8(app.m_mods.get(0)->getModName()), "good");
+    EXPECT_TRUE(log.contains("mods/bad/modinfo.xml")) << "the refusal names the file";
+    EXPECT_EQ(app.getModControl(CQelString(u"mods/bad/modinfo.xml")), nullptr);
+}
+
+TEST_F(GameMods, AFailedStartOrNoRuntimeLeavesNoModRunning)
+{
+    mod("game", "m", R"(<mod name="m" library="m.jar"/>)");
+    runtime.starts = false;
+    {
+        RuntimeScope scope(&runtime);
+        app.readMods();
+    }
+    EXPECT_EQ(runtime.calls.back(), "start");
+    EXPECT_EQ(app.m_mods.getCount(), 0);
+    EXPECT_EQ(app.m_modcontrols.getCount(), 0);
+    EXPECT_EQ(app.getModControl(CQelString(u"mods/m/modinfo.xml")), nullptr);
+
+    testsupport::LogCapture log;
+    app.readMods();
+    EXPECT_TRUE(log.contains("Load Mod 'mods/m/modinfo.xml'"));
+    EXPECT_TRUE(log.contains("Mods are off: this build has no Java runtime."));
+    EXPECT_EQ(app.m_mods.getCount(), 0);
+    EXPECT_EQ(app.getModControl(CQelString(u"mods/m/modinfo.xml")), nullptr);
+}
+
+// findDisplayMode and findScreenModeIndex on a headless screen with the
+// modes of each case.
+TEST(GameDisplayMode, SettingsAgainstTheOfferedModes)
+{
+    CGameApplication app;
+    ASSERT_NE(createComputer(CQelString(CHeadlessComputer::kName)), nullptr);
+    auto* screen = dynamic_cast<CHeadlessScreen*>(getComputer()->getDefaultScreen());
+    ASSERT_NE(screen, nullptr);
+    struct Case {
+        const char* name;
+        std::vector<TScreenMode> offered;
+        TScreenMode settings;
+        int32_t index;
+        TScreenMode after;
+    };
+    const Case cases[] = {
+        {"32 bit settings take a 24 bit mode", {{640, 480, 24}, {1024, 768, 24}}, {1024, 768, 32}, 1, {1024, 768, 32}},
+        {"24 bit settings take a 32 bit mode", {{800, 600, 32}}, {800, 600, 24}, 0, {800, 600, 24}},
+        {"16 bit is no 24", {{1024, 768, 16}, {800, 600, 24}}, {1024, 768, 24}, 1, {800, 600, 24}},
+        {"not offered: 800 x 600", {{640, 480, 24}, {800, 600, 16}, {800, 600, 32}}, {1234, 567, 24}, 2, {800, 600, 24}},
+        {"not even 800 x 600", {{640, 480, 24}, {1024, 768, 24}}, {1234, 567, 24}, 0, {800, 600, 24}},
+        {"no modes at all", {}, {1024, 768, 24}, 0, {800, 600, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->setModes(c.offered);
+        qel_refptr<CEngineData> settings = new CEngineData();
+        settings->setScreenWidth(c.settings.width);
+        settings->setScreenHeight(c.settings.height);
+        settings->setColorDepth(c.settings.depth);
+        EXPECT_EQ(app.findDisplayMode(settings.get()), c.index);
+        EXPECT_EQ(settings->getScreenWidth(), c.after.width);
+        EXPECT_EQ(settings->getScreenHeight(), c.after.height);
+        EXPECT_EQ(settings->getColorDepth(), c.after.depth);
+    }
+
+    screen->setModes({{640, 480, 24}, {800, 600, 24}, {800, 600, 32}});
+    EXPECT_EQ(findScreenModeIndex(800, 600, 32), 2);
+    EXPECT_EQ(findScreenModeIndex(800, 600, 24), 1);
+    EXPECT_EQ(findScreenModeIndex(800, 600, -1), 1);
+    EXPECT_EQ(findScreenModeIndex(1024, 768, -1), -1);
+    screen->setModes({{800, 600, 24}});
+    EXPECT_EQ(findScreenModeIndex(800, 600, 32), -1);
+    screen->setModes({});
+    EXPECT_EQ(findScreenModeIndex(800, 600, -1), -1);
+
+    screen->setModes({{640, 480, 24}, {1280, 1024, 32}});
+    qel_refptr<CEngineData> settings = new CEngineData();
+    app.applyScreenMode(1, settings.get());
+    EXPECT_EQ(settings->getScreenWidth(), 1280);
+    EXPECT_EQ(settings->getScreenHeight(), 1024);
+    EXPECT_EQ(settings->getColorDepth(), 32);
+    destroyComputer();
+}
