@@ -13,10 +13,15 @@
 
 class CQelCanvas;
 
-namespace Orbendal {
-
+namespace QelGame {
 class NetSystem;
 class Server;
+} // namespace QelGame
+
+namespace Orbendal {
+
+using QelGame::NetSystem;
+using QelGame::Server;
 
 class CBaseAccess : public ReferenceADR {
 public:

@@ -13,10 +13,15 @@ class CXNode;
 // the rest of the voxel world; only pointers pass here.
 struct SOstrelDistributionInfo;
 
-namespace Orbendal {
-
+namespace QelGame {
 class EntityInterface;
 class NetPlayer;
+} // namespace QelGame
+
+namespace Orbendal {
+
+using QelGame::EntityInterface;
+using QelGame::NetPlayer;
 class NetMouseEvent;
 
 class CServerAccess;

@@ -384,3 +384,28 @@ CIntBox stringToIntBox(const CQelString& text)
     scan(text, {"(i , i ,i,  i, i, i)", " (i , i , i ) - (i , i , i )"}, 6, s);
     return CIntBox(CIVector3(I(s[0]), I(s[1]), I(s[2])), CIVector3(I(s[3]), I(s[4]), I(s[5])));
 }
+
+namespace {
+template <class T>
+bool tryParse(T (*parse)(const CQelString&), const CQelString& text, T& out)
+{
+    try {
+        out = parse(text);
+        return true;
+    } catch (CQelException* e) {
+        delete e;
+        return false;
+    }
+}
+} // namespace
+
+bool tryStringToVector2(const CQelString& t, CVector2& o) { return tryParse(stringToVector2, t, o); }
+bool tryStringToVector3(const CQelString& t, CVector3& o) { return tryParse(stringToVector3, t, o); }
+bool tryStringToVector4(const CQelString& t, CVector4& o) { return tryParse(stringToVector4, t, o); }
+bool tryStringToRect(const CQelString& t, CRect& o) { return tryParse(stringToRect, t, o); }
+bool tryStringToBox(const CQelString& t, CBox& o) { return tryParse(stringToBox, t, o); }
+bool tryStringToIVector2(const CQelString& t, CIVector2& o) { return tryParse(stringToIVector2, t, o); }
+bool tryStringToIVector3(const CQelString& t, CIVector3& o) { return tryParse(stringToIVector3, t, o); }
+bool tryStringToIVector4(const CQelString& t, CIVector4& o) { return tryParse(stringToIVector4, t, o); }
+bool tryStringToIntRect(const CQelString& t, CIntRect& o) { return tryParse(stringToIntRect, t, o); }
+bool tryStringToIntBox(const CQelString& t, CIntBox& o) { return tryParse(stringToIntBox, t, o); }

@@ -74,3 +74,16 @@ CIVector3 stringToIVector3(const CQelString& text);
 CIVector4 stringToIVector4(const CQelString& text);
 CIntRect stringToIntRect(const CQelString& text);
 CIntBox stringToIntBox(const CQelString& text);
+
+// The same parsers for callers that must not throw: false (out untouched)
+// when the text does not convert.
+bool tryStringToVector2(const CQelString& text, CVector2& out);
+bool tryStringToVector3(const CQelString& text, CVector3& out);
+bool tryStringToVector4(const CQelString& text, CVector4& out);
+bool tryStringToRect(const CQelString& text, CRect& out);
+bool tryStringToBox(const CQelString& text, CBox& out);
+bool tryStringToIVector2(const CQelString& text, CIVector2& out);
+bool tryStringToIVector3(const CQelString& text, CIVector3& out);
+bool tryStringToIVector4(const CQelString& text, CIVector4& out);
+bool tryStringToIntRect(const CQelString& text, CIntRect& out);
+bool tryStringToIntBox(const CQelString& text, CIntBox& out);

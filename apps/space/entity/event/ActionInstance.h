@@ -1,0 +1,18 @@
+// A running action as the delivery queue sees it: a numbered step to run
+// later and the entity it works on. The action manager implements it.
+#pragma once
+
+#include "core/QelOB.h"
+
+namespace QelGame {
+
+class Entity;
+
+class ActionInstance : public ReferenceADR {
+public:
+    ~ActionInstance() override = default;
+    virtual void runStep(int id) = 0;
+    virtual Entity* getEntity() = 0;
+};
+
+} // namespace QelGame

@@ -1,0 +1,84 @@
+#include "event/Event.h"
+
+#include "core/Log.h"
+#include "entity/Entity.h"
+#include "event/EventDeliver.h"
+#include "modul/EntityModul.h"
+#include "server/ServerCore.h"
+#include "text/TextConvert.h"
+
+namespace QelGame {
+
+namespace {
+int s_depth = 0;
+
+// Runs one immediate delivery unless the nesting is too deep.
+template <class F>
+void guarded(Event* event, F f)
+{
+    if (s_depth >= Event::maxDepth) {
+        qelLogLine("Event nesting too deep, not delivered: " + toUtf8(event->getClassName()));
+        return;
+    }
+    ++s_depth;
+    f();
+    --s_depth;
+}
+} // namespace
+
+void Event::sendToEntity(Entity* sender, Entity* target)
+{
+    if (!target)
+        return;
+    guarded(this, [&] { target->receiveEvent(sender, this); });
+}
+
+void Event::sendToModul(Entity* sender, Entity* target, EntityModul* module)
+{
+    if (!module)
+        return;
+    guarded(this, [&] { module->receiveEvent(static_cast<EntityInterface*>(target), sender, this); });
+}
+
+void Event::callDirect(EntityInterface* entity, Entity* sender, EntityModul* module)
+{
+    guarded(this, [&] { directCall(entity, sender, module); });
+}
+
+void Event::sendToEntityDelayed(Entity* sender, Entity* target, double delay)
+{
+    sendToModulDelayed(sender, target, nullptr, delay);
+}
+
+void Event::sendToModulDelayed(Entity* sender, Entity* target, EntityModul* module, double delay)
+{
+    if (!sender || !sender->getServer())
+        return;
+    sender->getServer()->getEventDeliver()->addEventIn(this, sender, target, module, delay);
+}
+
+EventRegistry* EventRegistry::getInstance()
+{
+    static EventRegistry registry;
+    return &registry;
+}
+
+void EventRegistry::registerEvent(EventRegItem* item, const std::string& name, int id)
+{
+    m_byId.emplace(id, item);
+    m_byName.emplace(name, item);
+}
+
+Event* EventRegistry::createEventById(int id) const
+{
+    auto it = m_byId.find(id);
+    return it == m_byId.end() ? nullptr : it->second->createEvent();
+}
+
+Event* EventRegistry::createEventByName(const std::string& name) const
+{
+    auto it = m_byName.find(name);
+    return it == m_byName.end() ? nullptr : it->second->createEvent();
+}
+
+} // namespace QelGame

@@ -1,0 +1,87 @@
+// Events reify one call of one module method with its arguments. They are
+// delivered at once to an entity or one of its modules, or queued on the
+// game clock. Creators make events for event sources; the registry knows
+// every event class by name and numeric id.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core/QelOB.h"
+#include "text/QelString.h"
+
+namespace QelGame {
+
+class Entity;
+class EntityInterface;
+class EntityModul;
+
+class Event : public ReferenceADR {
+public:
+    ~Event() override = default;
+
+    virtual int getEventID() { return -1; }
+    virtual bool isRecursive() { return false; }
+    virtual bool isDirectCaller(EntityInterface* /*entity*/, EntityModul* /*module*/) { return false; }
+    virtual void directCall(EntityInterface* /*entity*/, Entity* /*sender*/, EntityModul* /*module*/) {}
+    virtual void receive(Entity* /*a*/, Entity* /*b*/) {}
+    // Delivers now to the target's modules.
+    virtual void sendToEntity(Entity* sender, Entity* target);
+    virtual void sendToEntityDelayed(Entity* sender, Entity* target, double delay);
+    // Delivers now to one module of the target.
+    virtual void sendToModul(Entity* sender, Entity* target, EntityModul* module);
+    virtual void sendToModulDelayed(Entity* sender, Entity* target, EntityModul* module, double delay);
+    // The event is dropped from a queue without being delivered.
+    virtual void Destroy() {}
+
+    // Immediate deliveries nested deeper than this are refused (a loop of
+    // events would otherwise overflow the stack).
+    static constexpr int maxDepth = 64;
+    // Calls the event's method on the module through the depth guard; the
+    // event sources use it for zero-delay connections to fixed modules.
+    void callDirect(EntityInterface* entity, Entity* sender, EntityModul* module);
+};
+
+class EventCreator : public ReferenceADR {
+public:
+    ~EventCreator() override = default;
+    virtual Event* createEvent(EntityInterface* entity) = 0;
+    virtual int getParamCount() = 0;
+    // Empty for an index out of range.
+    virtual CQelString getParamName(int index) = 0;
+    // 0 for an index out of range.
+    virtual int getParamType(int index) = 0;
+    // Binds the parameter to a value source; an index out of range or a
+    // source of another value type leaves it unbound.
+    virtual void setParamSource(int index, CQelOB* access) = 0;
+};
+
+class EventRegItem {
+public:
+    virtual ~EventRegItem() = default;
+    virtual Event* createEvent() = 0;
+};
+
+template <class T>
+class EventRegister : public EventRegItem {
+public:
+    Event* createEvent() override { return new T(); }
+};
+
+class EventRegistry {
+public:
+    static EventRegistry* getInstance();
+    // The first registration of an id, and of a name, keeps it.
+    void registerEvent(EventRegItem* item, const std::string& name, int id);
+    // Null when nothing is registered under the key.
+    Event* createEventById(int id) const;
+    Event* createEventByName(const std::string& name) const;
+    int getCount() const { return static_cast<int>(m_byId.size()); }
+
+private:
+    EventRegistry() = default;
+    std::map<std::string, EventRegItem*> m_byName;
+    std::map<int, EventRegItem*> m_byId;
+};
+
+} // namespace QelGame

@@ -1,0 +1,35 @@
+// The event class pattern: an event class Event_<Modul>_<method> derives
+// from EventWithId<id> (its id and its type code: the id, 4096, 4096, eight
+// zero bytes) and is registered from a static initialiser of its source
+// file with QEL_REGISTER_EVENT, which enters it in the event registry (name
+// and id) and its creator in the class registry (code and name).
+#pragma once
+
+#include "event/Event.h"
+#include "io/ClassRegistry.h"
+
+namespace QelGame {
+
+template <int Id>
+class EventWithId : public Event {
+public:
+    static constexpr int eventId = Id;
+    int getEventID() override { return Id; }
+    SCode GetTypeCode() override { return eventClassCode(Id); }
+};
+
+template <class T>
+struct EventClassRegistration {
+    EventClassRegistration(const char* name, const char16_t* wideName)
+        : creator(wideName, eventClassCode(T::eventId))
+    {
+        EventRegistry::getInstance()->registerEvent(&item, name, T::eventId);
+    }
+    EventRegister<T> item;
+    CCreateClassOf<T> creator;
+};
+
+} // namespace QelGame
+
+#define QEL_REGISTER_EVENT(Class) \
+    static QelGame::EventClassRegistration<Class> EventRegistration_##Class(#Class, u## #Class)

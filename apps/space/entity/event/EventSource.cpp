@@ -1,0 +1,145 @@
+#include "event/EventSource.h"
+
+#include <cmath>
+
+#include "entity/Entity.h"
+#include "entity/EntityClass.h"
+#include "io/NodeItem.h"
+#include "server/ServerCore.h"
+
+namespace QelGame {
+
+namespace {
+// Whether the entity's block has room for the item (blocks made before the
+// class was compiled have none).
+bool holds(CNode* node, CNodeItem* item)
+{
+    return node && item && item->getPosition() + item->getSize() <= node->getSize();
+}
+} // namespace
+
+EventSource::EventSource(EntityClass* owner, EntityModulContainer* container) : EntityModul(owner)
+{
+    if (container)
+        container->registerModul(this);
+}
+
+EventSource::~EventSource() = default;
+
+void EventSource::doRegister(CNodeDescription* stateDescription)
+{
+    EntityModul::doRegister(stateDescription);
+    if (!stateDescription)
+        return;
+    for (auto& entry : m_events)
+        if (entry->reloadTime > 0 && !entry->reloadSlot)
+            entry->reloadSlot = static_cast<CDefaultItem<double>*>(
+                stateDescription->addItem(new CDefaultItem<double>(getName() + u"reloadTime", 0, 0.0)));
+}
+
+void EventSource::afterLoad(EntityInterface* entity)
+{
+    EntityModul::afterLoad(entity);
+    if (!entity)
+        return;
+    const double shift = entity->getLoadTimeShift();
+    for (auto& entry : m_events)
+        if (holds(entity->getNode(), entry->reloadSlot))
+            entry->reloadSlot->set(entity->getNode(), entry->reloadSlot->get(entity->getNode()) + shift);
+}
+
+void EventSource::addEventToModul(EntityModul* modul, EventCreator* creator, double delay, double reloadTime)
+{
+    auto entry = std::make_unique<OneEvent>();
+    entry->targetModul = modul;
+    entry->creator = creator;
+    entry->delay = delay;
+    entry->reloadTime = reloadTime;
+    m_events.push_back(std::move(entry));
+}
+
+void EventSource::addEventWithDelaySource(EntityModul* modul, EventCreator* creator, IValue<float>* delaySource,
+                                          double reloadTime)
+{
+    addEventToModul(modul, creator, 0.0, reloadTime);
+    m_events.back()->delaySource = delaySource;
+}
+
+void EventSource::addEventToTarget(int kind, EventCreator* creator, double delay, double reloadTime)
+{
+    addEventToModul(nullptr, creator, delay, reloadTime);
+    m_events.back()->kind = kind;
+}
+
+void EventSource::sendEvents(EntityInterface* entity)
+{
+    Entity* holder = entity ? entity->getInventoryParent() : nullptr;
+    sendEventsTo(entity, holder ? holder : entity);
+}
+
+bool EventSource::passReload(OneEvent& entry, EntityInterface* entity)
+{
+    if (!(entry.reloadTime > 0) || !entity || !holds(entity->getNode(), entry.reloadSlot))
+        return true;
+    ServerCore* server = entity->getServer();
+    const double now = server ? server->getGameTime() : 0.0;
+    if (now < entry.reloadSlot->get(entity->getNode()))
+        return false;
+    entry.reloadSlot->set(entity->getNode(), now + entry.reloadTime);
+    return true;
+}
+
+void EventSource::sendEventsTo(EntityInterface* entity, Entity* other)
+{
+    for (size_t i = 0; i < m_events.size(); ++i) {
+        OneEvent& entry = *m_events[i];
+        if (!entry.creator || !passReload(entry, entity))
+            continue;
+        if (entry.kind == tkModul) {
+            if (!entry.targetModul)
+                continue;
+            qel_refptr<Event> event(entry.creator->createEvent(entity));
+            const double d = entry.delaySource ? entry.delaySource->getValue(entity) : entry.delay;
+            // A negative or not-a-number delay from a source drops the event;
+            // a fixed delay that is no number never reaches the queue either.
+            if (!event || std::isnan(d) || (entry.delaySource && d < 0))
+                continue;
+            if (d == 0)
+                event->callDirect(entity, entity, entry.targetModul);
+            else
+                event->sendToModulDelayed(entity, entity, entry.targetModul, d);
+            continue;
+        }
+        if (entry.kind == tkEntity) {
+            if (!other)
+                continue;
+            qel_refptr<Event> event(entry.creator->createEvent(entity));
+            if (!event || std::isnan(entry.delay))
+                continue;
+            if (entry.delay == 0)
+                event->sendToEntity(entity, other);
+            else
+                event->sendToEntityDelayed(entity, other, entry.delay);
+            continue;
+        }
+        // A standard module of the other entity: without a game entity as
+        // the other, the pass ends.
+        EntityClass* otherClass = other ? other->getEntityClass() : nullptr;
+        if (!otherClass || !otherClass->isGameEntity())
+            return;
+        if (entry.kind < tkModel || entry.kind > tkHUDManager)
+            continue;
+        EntityModul* target = otherClass->getStandardModul(entry.kind);
+        if (!target)
+            continue;
+        qel_refptr<Event> event(entry.creator->createEvent(entity));
+        if (!event || std::isnan(entry.delay))
+            continue;
+        if (entry.delay == 0)
+            event->sendToModul(entity, other, target);
+        else
+            event->sendToModulDelayed(entity, other, target, entry.delay);
+    }
+}
+
+} // namespace QelGame

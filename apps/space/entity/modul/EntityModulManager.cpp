@@ -1,0 +1,23 @@
+#include "modul/EntityModulManager.h"
+
+namespace QelGame {
+
+bool EntityModulManager::add(const CQelString& name, EntityModul* modul)
+{
+    return m_table.emplace(name, modul).second;
+}
+
+void EntityModulManager::remove(const CQelString& name, EntityModul* modul)
+{
+    auto it = m_table.find(name);
+    if (it != m_table.end() && it->second == modul)
+        m_table.erase(it);
+}
+
+EntityModul* EntityModulManager::find(const CQelString& name) const
+{
+    auto it = m_table.find(name);
+    return it == m_table.end() ? nullptr : it->second;
+}
+
+} // namespace QelGame

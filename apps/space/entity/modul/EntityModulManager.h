@@ -1,0 +1,31 @@
+// The server's table from unique module name (entity class name, "_",
+// module name) to module. It holds no references: modules enter it when they
+// are named and leave it when they are renamed or destroyed.
+#pragma once
+
+#include <map>
+
+#include "core/QelOB.h"
+#include "text/QelString.h"
+
+namespace QelGame {
+
+class EntityModul;
+
+class EntityModulManager : public ReferenceQelOB {
+public:
+    ~EntityModulManager() override = default;
+
+    // Enters name -> modul unless the name is taken; true when entered.
+    bool add(const CQelString& name, EntityModul* modul);
+    // Removes the entry only when it points at modul.
+    void remove(const CQelString& name, EntityModul* modul);
+    // The module named so, null when none.
+    EntityModul* find(const CQelString& name) const;
+    int getCount() const { return static_cast<int>(m_table.size()); }
+
+private:
+    std::map<CQelString, EntityModul*> m_table;
+};
+
+} // namespace QelGame

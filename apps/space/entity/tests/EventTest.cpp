@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "core/Log.h"
+#include "event/EventDeliver.h"
+#include "io/ClassRegistry.h"
+#include "support/EntityFixture.h"
+#include "core/LogCapture.h"
+
+using namespace QelGame;
+using namespace entitytest;
+
+namespace {
+
+struct EventA : Event {
+    int getEventID() override { return 1; }
+};
+struct EventB : Event {
+    int getEventID() override { return 2; }
+};
+
+TEST(EventRegistry, FirstRegistrationWinsPerKey)
+{
+    static EventRegister<EventA> regA;
+    static EventRegister<EventB> regB;
+    EventRegistry* r = EventRegistry::getInstance();
+    r->registerEvent(&regA, "TestEvent_A", 900001);
+    r->registerEvent(&regB, "TestEvent_B", 900001);
+    qel_refptr<Event> byId(r->createEventById(900001));
+    qel_refptr<Event> byName(r->createEventByName("TestEvent_B"));
+    ASSERT_TRUE(byId && byName);
+    EXPECT_EQ(byId->getEventID(), 1);
+    EXPECT_EQ(byName->getEventID(), 2);
+    EXPECT_EQ(r->createEventById(900002), nullptr);
+    EXPECT_EQ(r->createEventByName("NoSuchEvent"), nullptr);
+}
+
+TEST(DeliverElements, RegisteredUnderTheirCodesAndNames)
+{
+    struct Row {
+        int code;
+        const char16_t* name;
+    };
+    const Row rows[] = {{4543, u"DeliverElement"}, {4535, u"EventDeliverElement"}, {12564, u"ActionDeliverElement"}};
+    CRTTIManager* reg = CRTTIManager::getInstance();
+    for (const Row& row : rows) {
+        CClassRTTI* creator = reg->findCreator(SCode(row.code));
+        ASSERT_NE(creator, nullptr) << row.code;
+        EXPECT_TRUE(creator->getClassName() == CQelString(row.name, false));
+        CQelOB* made = creator->createInstance(nullptr);
+        EXPECT_TRUE(made->GetTypeCode() == SCode(row.code));
+        EXPECT_TRUE(made->getClassName() == CQelString(row.name, false));
+        delete made;
+    }
+}
+
+TEST(Event, ImmediateSendsReachModules)
+{
+    ServerFixture f;
+    EntityClass* c = f.makeClass(u"C");
+    auto* m = new CountingModul(c);
+    c->registerModul(m);
+    c->compile();
+    TestEntity* target = f.makeEntity(c);
+    TestEntity* sender = f.makeEntity(c);
+    qel_refptr<HitEvent> ev(new HitEvent());
+    ev->sendToEntity(sender, target);
+    EXPECT_EQ(ev->calls, 1);
+    EXPECT_EQ(ev->lastSender, sender);
+    EXPECT_EQ(ev->lastEntity, target);
+    ev->sendToModul(sender, target, m);
+    EXPECT_EQ(ev->calls, 2);
+    // A class without listening modules: nothing happens.
+    TestEntity* bare = f.makeEntity(f.makeClass(u"Bare"));
+    ev->sendToEntity(sender, bare);
+    EXPECT_EQ(ev->calls, 2);
+}
+
+TEST(Event, SelfSendingLoopStopsAtTheDepthBound)
+{
+    ServerFixture f;
+    EntityClass* c = f.makeClass(u"C");
+    auto* m = new CountingModul(c);
+    c->registerModul(m);
+    TestEntity* e = f.makeEntity(c);
+    qel_refptr<HitEvent> ev(new HitEvent());
+    ev->onCall = [&](EntityInterface* entity, Entity*, EntityModul*) { ev->sendToEntity(entity, entity); };
+    testsupport::LogCapture log;
+    ev->sendToEntity(e, e);
+    EXPECT_EQ(ev->calls, Event::maxDepth);
+    EXPECT_EQ(log.countContaining("Event nesting too deep, not delivered: HitEvent"), 1);
+
+    // A finite chain below the bound runs to its end.
+    int left = 10;
+    ev->calls = 0;
+    ev->onCall = [&](EntityInterface* entity, Entity*, EntityModul* modul) {
+        if (--left > 0)
+            ev->callDirect(entity, entity, modul);
+    };
+    ev->callDirect(e, e, m);
+    EXPECT_EQ(ev->calls, 10);
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+// A server core with one entity class and helpers to make entities of it:
+// the real classes, no content.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "entity/Entity.h"
+#include "entity/EntityClass.h"
+#include "event/Event.h"
+#include "modul/EntityModul.h"
+#include "modul/Value.h"
+#include "server/ServerCore.h"
+
+namespace entitytest {
+
+// An entity of the framework's own kind.
+class TestEntity : public QelGame::EntityInterface {
+public:
+    explicit TestEntity(QelGame::ServerCore* server) : QelGame::EntityInterface(server) {}
+    QelGame::NetEntity* getEntity() override { return net; }
+    QelGame::NetEntity* net = nullptr;
+};
+
+// A module that counts its hooks and what it received.
+class CountingModul : public QelGame::EntityModul {
+public:
+    explicit CountingModul(QelGame::EntityClass* owner, bool think = false, bool events = false)
+        : EntityModul(owner), wantThink(think), wantEvents(events)
+    {
+    }
+    void think(QelGame::EntityInterface*, double) override { ++thinks; }
+    void create(QelGame::EntityInterface*) override { ++creates; }
+    void createEntity(QelGame::EntityInterface*) override { ++createEntities; }
+    void destroyEntity(QelGame::EntityInterface*) override { ++destroyEntities; }
+    void notifyAll(QelGame::EntityInterface*, int code, CQelOB*) override { notified.push_back(code); }
+    void precache() override { ++precaches; }
+    bool needThink() override { return wantThink; }
+    bool needEvents() override { return wantEvents; }
+
+    bool wantThink;
+    bool wantEvents;
+    int thinks = 0, creates = 0, createEntities = 0, destroyEntities = 0, precaches = 0;
+    std::vector<int> notified;
+};
+
+// An event that calls hit() on a CountingModul and counts Destroy.
+class HitEvent : public QelGame::Event {
+public:
+    bool isDirectCaller(QelGame::EntityInterface*, QelGame::EntityModul* m) override
+    {
+        return dynamic_cast<CountingModul*>(m) != nullptr;
+    }
+    void directCall(QelGame::EntityInterface* entity, QelGame::Entity* sender, QelGame::EntityModul* m) override
+    {
+        ++calls;
+        lastEntity = entity;
+        lastSender = sender;
+        lastModul = m;
+        if (onCall)
+            onCall(entity, sender, m);
+    }
+    void Destroy() override { ++destroys; }
+    CQelString getClassName() override { return CQelString(u"HitEvent"); }
+
+    int calls = 0, destroys = 0;
+    QelGame::Entity* lastEntity = nullptr;
+    QelGame::Entity* lastSender = nullptr;
+    QelGame::EntityModul* lastModul = nullptr;
+    std::function<void(QelGame::EntityInterface*, QelGame::Entity*, QelGame::EntityModul*)> onCall;
+};
+
+// Makes HitEvents that share one counter record; the parameter slot, when
+// bound to an IValue<int>, is read into lastParam at creation.
+class HitCreator : public QelGame::EventCreator {
+public:
+    QelGame::Event* createEvent(QelGame::EntityInterface* entity) override
+    {
+        auto* event = new HitEvent();
+        event->onCall = [this](QelGame::EntityInterface* e, QelGame::Entity* s, QelGame::EntityModul* m) {
+            calls.push_back({e, s, m});
+        };
+        if (source)
+            lastParam = source->getValue(entity);
+        ++created;
+        return event;
+    }
+    int getParamCount() override { return 1; }
+    CQelString getParamName(int index) override { return index == 0 ? CQelString(u"value") : CQelString(); }
+    int getParamType(int /*index*/) override { return 0; }
+    void setParamSource(int index, CQelOB* access) override
+    {
+        if (index == 0)
+            source = dynamic_cast<QelGame::IValue<int>*>(access);
+    }
+
+    struct Call {
+        QelGame::EntityInterface* entity;
+        QelGame::Entity* sender;
+        QelGame::EntityModul* modul;
+    };
+    std::vector<Call> calls;
+    int created = 0;
+    int lastParam = -1;
+    QelGame::IValue<int>* source = nullptr;
+};
+
+// An entity class with standard module slots, as game entity classes have.
+class SlotClass : public QelGame::EntityClass {
+public:
+    SlotClass(QelGame::ServerCore* server, const CQelString& name) : EntityClass(server, name) {}
+    bool isGameEntity() override { return true; }
+    QelGame::EntityModul* getStandardModul(int kind) override
+    {
+        return kind >= 0 && kind < 13 ? slots[kind] : nullptr;
+    }
+    QelGame::EntityModul* slots[13] = {};
+};
+
+struct ServerFixture {
+    ServerFixture() : server(std::make_unique<QelGame::ServerCore>()) {}
+    SlotClass* makeSlotClass(const char16_t* name)
+    {
+        auto* cls = new SlotClass(server.get(), CQelString(name, false));
+        classes.emplace_back(cls);
+        return cls;
+    }
+    QelGame::EntityClass* makeClass(const char16_t* name)
+    {
+        classes.emplace_back(new QelGame::EntityClass(server.get(), CQelString(name, false)));
+        return classes.back().get();
+    }
+    TestEntity* makeEntity(QelGame::EntityClass* cls)
+    {
+        entities.emplace_back(new TestEntity(server.get()));
+        entities.back()->setEntity(cls);
+        return entities.back().get();
+    }
+    ~ServerFixture()
+    {
+        entities.clear();
+        classes.clear();
+        server.reset();
+    }
+
+    std::unique_ptr<QelGame::ServerCore> server;
+    std::vector<qel_refptr<QelGame::EntityClass>> classes;
+    std::vector<qel_refptr<TestEntity>> entities;
+};
+
+} // namespace entitytest
