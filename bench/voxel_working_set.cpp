@@ -2,14 +2,19 @@
 // reference in the same run:
 //   start-up     a new world of 16 x 16 columns with the flat test generator:
 //                runWorkingSet(false) until the area around the player is
-//                generated and meshed (stand-in mesh jobs: the block mesher
-//                is not part of this), against generating the same blocks'
-//                cells into one flat array with the same generator on one
-//                thread; counters rounds (runWorkingSet passes), jobs (blocks
-//                meshed) and wall_ms
+//                generated and meshed by the terrain renderer's mesh jobs and
+//                the voxel mesher, against generating the cells of the
+//                player's column into one flat array with the same generator
+//                on one thread and one plain face-counting pass over each of
+//                its 16 blocks; counters rounds (runWorkingSet passes), jobs
+//                (blocks meshed), wall_ms and triangles (of the player's
+//                block)
 //   edit         one voxel written next to the player and the next tick,
-//                which re-meshes its block at once, against one plain
-//                face-counting pass over a flat array of the same block
+//                which re-meshes its block at once with the voxel mesher into
+//                the terrain renderer's meshes, against one plain
+//                face-counting pass over a flat array of the same block with
+//                the same edit; counters triangles (the block's solid mesh
+//                after the last edit) and ref_quads
 //   level 0      the landscape's height jobs of a 4 x 4-column world with
 //                generator version 1 on 1, 2, 4 and 8 workers, against a
 //                std::thread pool running the same column work with one
@@ -36,16 +41,24 @@
 #include <thread>
 #include <vector>
 
+#include "canvas/RecordingCanvas.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
+#include "port/SystemPort.h"
+#include "scene/RecordingRenderMode.h"
+#include "shader/forward/SceneShader.h"
+#include "software/BinCanvas.h"
 #include "support/FlatTerrainGenerator.h"
-#include "support/RecordingSegmentListener.h"
 #include "system/TempFolder.h"
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/TerrainGenerator.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelOperations.h"
 #include "voxel/world/GeneratorCache.h"
+#include "voxel/world/BlockTables.h"
 #include "voxel/world/Landscape.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/OstrelPlayer.h"
@@ -63,27 +76,40 @@ double threadCpuSeconds()
 }
 
 // A controller over a new world in a temporary folder, with the flat
-// generator, a stand-in terrain renderer and one player.
+// generator, the terrain renderer on a system port over the recording
+// canvas (the controller's own voxel jobs and mesher; the ground's block
+// type a cube drawn with global material 0) and one player.
 struct World {
     explicit World(int half)
     {
         rememberMainThread();
+        tablesMode->voxelMaterial = [this](const SVoxelMaterialDesc&) {
+            return new scenemanager::PixelMaterial(nullptr, nullptr, ++materials);
+        };
+        SOstrelTablesSetup setup;
+        setup.renderMode = tablesMode.get();
+        setup.canvas = binCanvas.get();
+        setup.atlasWidth = setup.atlasHeight = 256;
+        setup.atlasBorder = 0;
+        setup.previewFolder = folder.wide("lowres") + CQelString(u"/");
         static const int32_t cell[2] = {128, 128};
-        controller = new COstrelController(nullptr, nullptr, nullptr, cell);
+        controller = new COstrelController(nullptr, nullptr, &port, cell, setup);
         controller->setHalfWidth(half);
         controller->setHalfHeight(half);
         ok = controller->loadWorld(folder.wide("W.ozemap")) == 1;
-        listener = new scenetest::RecordingSegmentListener();
-        listener->workerJobs = true;
-        controller->setTerrainListener(listener.get());
+        COstrelTables* tables = controller->getTables();
+        tables->getMaterialInfo(1)->globalMaterial = 0;
+        ok = ok && tables->defineCubeBlock(CQelString(u"stone"), btStone, 1, nullptr);
+        terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
         controller->setTerrainGenerator(new scenetest::FlatTerrainGenerator(kSurface));
         player = controller->createPlayer();
         player->setTracksFarView(false);
-        player->setPosition(CVector3(16.0f, 30.0f, 16.0f), CVector3(1, 0, 0)); // column (0, 0)
+        player->setPosition(CVector3(16.0f, 30.0f, 16.0f), CVector3(1, 0, 0)); // block (0, 1, 0)
     }
     ~World()
     {
         player = nullptr;
+        terrain = nullptr;
         controller = nullptr;
         COzeCreateVoxelArray::releaseShared();
     }
@@ -94,13 +120,55 @@ struct World {
             ++rounds;
         return rounds;
     }
+    // The live triangles of the block's solid mesh pool (-1 without one).
+    int64_t triangles(const CIVector3& block) const
+    {
+        COstrelBlockData* b = terrain->getBlockData(block);
+        CStdOstrelPainter* painter = b ? b->findSolidPainter() : nullptr;
+        CGlobalMaterialInstance* pool = painter ? painter->findMaterialInstance(0) : nullptr;
+        return pool ? int64_t(pool->getLiveTriangleCount()) : -1;
+    }
 
     testsupport::TempFolder folder;
+    testsupport::RecordingCanvas canvas;
+    qel_refptr<testsupport::RecordingRenderMode> renderMode =
+        new testsupport::RecordingRenderMode(&canvas.journal());
+    scenemanager::SystemPort port{&canvas, renderMode.get(), nullptr};
+    testsupport::Journal tablesJournal;
+    qel_refptr<testsupport::RecordingRenderMode> tablesMode = new testsupport::RecordingRenderMode(&tablesJournal);
+    qel_refptr<CBinCanvas> binCanvas = new CBinCanvas(nullptr);
+    int32_t materials = 0;
     qel_refptr<COstrelController> controller;
-    qel_refptr<scenetest::RecordingSegmentListener> listener;
+    qel_refptr<COstrelTerrain> terrain;
     qel_refptr<COstrelPlayer> player;
     bool ok = false;
 };
+
+const CIVector3 kPlayerBlock(0, 1, 0);
+
+// Exposed faces of the solid cells of one 128 x 64 x 128 block (cells
+// outside it count as air), as one plain mesher's quads.
+template <class Solid>
+size_t plainMesh(const Solid& solidAt, std::vector<int32_t>& quads)
+{
+    quads.clear();
+    auto at = [&](int x, int y, int z) {
+        return x >= 0 && y >= 0 && z >= 0 && x < 128 && y < 64 && z < 128 && solidAt(x, y, z);
+    };
+    static const int d[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (int z = 0; z < 128; ++z)
+        for (int x = 0; x < 128; ++x)
+            for (int y = 0; y < 64; ++y) {
+                if (!at(x, y, z))
+                    continue;
+                for (int f = 0; f < 6; ++f)
+                    if (!at(x + d[f][0], y + d[f][1], z + d[f][2])) {
+                        quads.push_back((x << 16) | (y << 8) | f);
+                        quads.push_back(z);
+                    }
+            }
+    return quads.size() / 2;
+}
 
 // The cells of the blocks the start-up builds (the 16 blocks of column
 // (0, 0)), made by the same generator into one flat array.
@@ -136,8 +204,10 @@ void BM_StartUp(benchmark::State& state)
     QuietLog quiet;
     PairTimer timer;
     int rounds = 0, jobs = 0;
+    int64_t triangles = 0;
     double wall = 0;
     std::vector<TOstrelData> cells;
+    std::vector<int32_t> quads;
     for (auto _ : state) {
         state.PauseTiming();
         auto world = std::make_unique<World>(8);
@@ -154,42 +224,33 @@ void BM_StartUp(benchmark::State& state)
             state.SkipWithError("the start did not end");
             return;
         }
+        triangles = world->triangles(kPlayerBlock);
+        if (triangles <= 0) {
+            state.SkipWithError("the ground's block has no triangles");
+            return;
+        }
         state.PauseTiming();
         world.reset();
         state.ResumeTiming();
         size_t solid = 0;
-        timer.ref += PairTimer::time([&] { solid = plainGeneration(cells); });
+        timer.ref += PairTimer::time([&] {
+            solid = plainGeneration(cells);
+            for (int by = 0; by < 16; ++by)
+                solid += plainMesh(
+                    [&](int x, int y, int z) {
+                        return cells[(size_t(z) * 128 + size_t(x)) * 1024 + size_t(by * 64 + y)].getType() != 0;
+                    },
+                    quads);
+        });
         benchmark::DoNotOptimize(solid);
     }
     timer.report(state, 1);
     state.counters["rounds"] = rounds;
     state.counters["jobs"] = jobs;
     state.counters["wall_ms"] = wall / 1e6 / double(state.iterations());
+    state.counters["triangles"] = double(triangles);
 }
 BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// Exposed faces of a flat 128 x 64 x 128 block, as one plain mesher's count.
-size_t plainMesh(const std::vector<uint8_t>& solid, std::vector<int32_t>& quads)
-{
-    quads.clear();
-    auto at = [&](int x, int y, int z) {
-        return x >= 0 && y >= 0 && z >= 0 && x < 128 && y < 64 && z < 128 &&
-               solid[(size_t(z) * 128 + size_t(x)) * 64 + size_t(y)];
-    };
-    static const int d[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-    for (int z = 0; z < 128; ++z)
-        for (int x = 0; x < 128; ++x)
-            for (int y = 0; y < 64; ++y) {
-                if (!at(x, y, z))
-                    continue;
-                for (int f = 0; f < 6; ++f)
-                    if (!at(x + d[f][0], y + d[f][1], z + d[f][2])) {
-                        quads.push_back((x << 16) | (y << 8) | f);
-                        quads.push_back(z);
-                    }
-            }
-    return quads.size() / 2;
-}
 
 void BM_EditToMesh(benchmark::State& state)
 {
@@ -201,24 +262,46 @@ void BM_EditToMesh(benchmark::State& state)
     }
     world.controller->finishAllWork();
     world.controller->setRefineEnabled(false);
+    const int64_t flat = world.triangles(kPlayerBlock);
+    if (flat <= 0) {
+        state.SkipWithError("the ground's block has no triangles");
+        return;
+    }
+    // The same block (rows 64..127) as a flat array, x-major, then z, then y.
     std::vector<uint8_t> solid(size_t(128) * 64 * 128);
     for (size_t i = 0; i < solid.size(); ++i)
         solid[i] = (i % 64) + 64 < kSurface;
+    const auto solidAt = [&](int x, int y, int z) { return solid[(size_t(z) * 128 + size_t(x)) * 64 + size_t(y)] != 0; };
     std::vector<int32_t> quads;
     PairTimer timer;
-    int i = 0;
+    int i = 0, missed = 0;
+    int64_t triangles = 0;
+    size_t faces = 0;
     for (auto _ : state) {
-        const CIVector3 voxel(3 + (i & 31), kSurface, 70);
+        // A stone put on the ground, then taken away again: every edit
+        // changes the block.
+        const bool stone = (i & 1) == 0;
+        const int x = 3 + ((i >> 1) & 31);
         ++i;
         timer.ours += PairTimer::time([&] {
-            world.controller->setVoxel(voxel, TOstrelData(i & 1 ? 2 : 0, 1, 0));
+            world.controller->setVoxel(CIVector3(x, kSurface, 70), stone ? TOstrelData(btStone, 1, 0) : TOstrelData());
             world.controller->tick(0.001);
         });
-        size_t faces = 0;
-        timer.ref += PairTimer::time([&] { faces = plainMesh(solid, quads); });
+        timer.ref += PairTimer::time([&] {
+            solid[(size_t(70) * 128 + size_t(x)) * 64 + size_t(kSurface - 64)] = stone;
+            faces = plainMesh(solidAt, quads);
+        });
         benchmark::DoNotOptimize(faces);
+        triangles = world.triangles(kPlayerBlock);
+        missed += stone ? triangles <= flat : triangles != flat;
+    }
+    if (missed) {
+        state.SkipWithError("an edit did not reach the block's mesh in the next tick");
+        return;
     }
     timer.report(state, 1);
+    state.counters["triangles"] = double(triangles);
+    state.counters["ref_quads"] = double(faces);
 }
 BENCHMARK(BM_EditToMesh)->Unit(benchmark::kMicrosecond);
 

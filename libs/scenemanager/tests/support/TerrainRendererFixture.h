@@ -1,8 +1,9 @@
 // A world controller over a new world in a temporary folder whose scene
 // manager is a system port on the recording canvas, with the terrain
 // renderer installed and the recording job factory (its test mesher paints
-// what the test lists) in place of the voxel jobs. Block material 1 draws
-// with global material 0.
+// what the test lists) in place of the voxel jobs, or the controller's own
+// voxel jobs and mesher where the suite's realMesher() says so. Block
+// material 1 draws with global material 0.
 //
 //   class Terrain : public scenetest::TerrainRendererFixture {};
 //   TEST_F(Terrain, Meshes)
@@ -39,9 +40,11 @@ protected:
                                            tablesSetup(path("lowres") + CQelString(u"/")));
         ASSERT_EQ(controller->loadWorld(path("maps/W.ozemap")), 1); // a new world
         // The controller installed the voxel jobs; the recording ones replace
-        // them.
-        COzeCreateVoxelArray::releaseShared();
-        COzeRootNode::setJobFactory(&factory);
+        // them unless the suite meshes for real.
+        if (!realMesher()) {
+            COzeCreateVoxelArray::releaseShared();
+            COzeRootNode::setJobFactory(&factory);
+        }
         COstrelTables* t = controller->getTables();
         t->getMaterialInfo(1)->globalMaterial = 0;
         terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
@@ -55,6 +58,9 @@ protected:
         OstrelTablesFixture::TearDown();
     }
 
+    // True: the blocks are meshed by the real mesher the controller
+    // installed.
+    virtual bool realMesher() const { return false; }
     // Creates the big segment: the controller reports its columns.
     void loadColumns(const CIVector2& bigSegment) { controller->createTerrainSegment(bigSegment); }
     COstrelBlockData* block(const CIVector3& b) { return terrain->getBlockData(b); }

@@ -11,14 +11,21 @@
 
 #include "core/LogCapture.h"
 #include "math/Numeric.h"
+#include "scene/Instance.h"
+#include "scene/Mesh.h"
 #include "support/FlatTerrainGenerator.h"
 #include "support/RecordingDebugTarget.h"
+#include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
 #include "system/HandClock.h"
+#include "voxel/mesh/MaterialInstance.h"
+#include "voxel/mesh/OstrelTerrain.h"
+#include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/world/OstrelPlayer.h"
+#include "voxel/world/SegmentData.h"
 
 namespace {
 
@@ -74,6 +81,38 @@ protected:
     }
 
     qel_refptr<scenetest::FlatTerrainGenerator> generator;
+};
+
+// The working set over the terrain renderer with the real voxel jobs and
+// mesher: the flat ground (block type 2) is a cube block drawn with global
+// material 0.
+class RealMeshWorkingSetTest : public scenetest::TerrainRendererFixture {
+protected:
+    bool realMesher() const override { return true; }
+    void SetUp() override
+    {
+        TerrainRendererFixture::SetUp();
+        ASSERT_TRUE(controller->getTables()->defineCubeBlock(CQelString(u"stone"), 2, 1, nullptr));
+        controller->setTerrainGenerator(new scenetest::FlatTerrainGenerator(kInnerSurface));
+    }
+    // The live triangles of the block's solid pool, which its level-0 mesh
+    // draws (-1 without one).
+    static int64_t levelZero(COstrelBlockData* b)
+    {
+        CGlobalMaterialInstance* pool = b->findSolidPainter() ? b->findSolidPainter()->findMaterialInstance(0) : nullptr;
+        return pool ? int64_t(pool->getLiveTriangleCount()) : -1;
+    }
+    // The solid mesh's finest level is the block's full-detail mesh list.
+    static void expectLevelZeroDrawn(COstrelBlockData* b)
+    {
+        scenemanager::LODMesh* solid = b->getSolidMesh();
+        ASSERT_NE(solid, nullptr);
+        ASSERT_EQ(b->meshList(0).size(), 1u);
+        ASSERT_EQ(solid->getLevelMeshes(0).size(), 1u);
+        EXPECT_EQ(solid->getLevelMeshes(0)[0].get(), b->meshList(0)[0].get());
+        ASSERT_NE(b->getSolidInstance(), nullptr);
+        EXPECT_EQ(b->getSolidInstance()->getMesh(), solid);
+    }
 };
 
 } // namespace
@@ -247,6 +286,47 @@ TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
               listener->calls.end());
     EXPECT_NE(std::find(listener->calls.begin(), listener->calls.end(), "fullDetail 0,1,0 1"), listener->calls.end());
     EXPECT_EQ(segment(0, 1, 0)->getState(), 4);
+}
+
+TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickAndDrawnAtFullDetail)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = controller->createPlayer();
+    player->setTracksFarView(false);
+    player->setPosition(CVector3(0.5f, 30.0f, 16.0f), CVector3(1, 0, 0)); // block (0, 1, 0)
+    for (int passes = 0; controller->runWorkingSet(false) && passes < 100000; ++passes) {
+    }
+    ASSERT_EQ(controller->getPhase(), 1);
+    controller->finishAllWork();
+    controller->setRefineEnabled(false);
+
+    // The start meshed the ground's block: the surface of a 128 x 128 flat
+    // top, real triangles in the solid pool, drawn through its instance.
+    COstrelBlockData* b = block(kBlock);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isMeshed());
+    const int64_t before = levelZero(b);
+    EXPECT_GT(before, 0);
+    expectLevelZeroDrawn(b);
+    // The all-air block above has nothing to draw.
+    EXPECT_LE(levelZero(block(CIVector3(0, 2, 0))), 0);
+
+    // One stone voxel on the ground: the next tick meshes it again at once
+    // and draws it at its finest level whatever the distance.
+    controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData(2, 1, 0));
+    controller->tick(0.01);
+    EXPECT_EQ(controller->getHeightSegment(kBlock)->getState(), 4);
+    EXPECT_TRUE(controller->getHeightSegment(kBlock)->getFullDetail());
+    EXPECT_GT(levelZero(b), before) << "the new voxel's four sides (and its split top) were added";
+    expectLevelZeroDrawn(b);
+    ASSERT_NE(b->getSolidMesh(), nullptr);
+    EXPECT_TRUE(b->getSolidMesh()->getAlwaysFirstLevel());
+    EXPECT_EQ(b->getSolidMesh()->chooseLevel(1000.0f), 0);
+
+    // Taking it away again gives the flat ground's mesh back.
+    controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData());
+    controller->tick(0.01);
+    EXPECT_EQ(levelZero(b), before);
 }
 
 TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)
