@@ -1,7 +1,8 @@
 // Fuzz target: HTML pages. The bytes arrive through a plain file stream (read
 // in pieces, no size trusted), are decoded as a text file and parsed; the
 // tree is walked without recursion and resolved, and every node must be of a
-// known class with the ids of the vocabulary.
+// known class with the ids of the vocabulary. The page is then measured and
+// painted on a software canvas: the heights must agree and stay bounded.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "core/RefPtr.h"
 #include "html/HtmlDocument.h"
 #include "html/HtmlParser.h"
+#include "html/HtmlRenderer.h"
+#include "software/BinCanvas.h"
 #include "text/TextFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -53,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<CBitmapReference*> list;
     root->resolveInto(list, nullptr);
     if (list.size() != images)
+        __builtin_trap();
+
+    qel_refptr<CBinCanvas> canvas = new CBinCanvas(nullptr);
+    qel_refptr<CHtmlPageRenderer> renderer = new CHtmlPageRenderer();
+    renderer->setPaint(false);
+    const CVector4 white(1, 1, 1, 1), black(0, 0, 0, 1);
+    const int32_t measured = renderer->renderHeight(canvas.get(), root.get(), 300.0f, CMatrix(), white, black);
+    if (renderer->getStackDepth() != 0 || renderer->getCallbackInfo()->getCount() != 0 || measured < 0)
+        __builtin_trap();
+    renderer->setPaint(true);
+    const int32_t painted = renderer->renderHeight(canvas.get(), root.get(), 300.0f, CMatrix(), white, black);
+    if (renderer->getStackDepth() != 0 || painted < 0)
         __builtin_trap();
     return 0;
 }

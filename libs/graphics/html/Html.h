@@ -96,8 +96,9 @@ public:
     // Whether the next layout pass paints (false: measure only).
     virtual void setPaint(bool paint) = 0;
     // Lays root out to the width and, when painting, paints it through the
-    // transform in the two colours (text, then the second colour); returns
-    // the height used.
+    // transform; colour fills hollow markers and rules, secondColour draws
+    // decorations, markers, rules and grid lines (text takes the canvas
+    // font's colour). Returns the height used.
     virtual float render(CQelCanvas* canvas, CHtmlTag* root, float width, const CMatrix& transform,
                          const CVector4& colour, const CVector4& secondColour) = 0;
 };
@@ -112,8 +113,9 @@ public:
     virtual CHtmlParser* createParser(CHtmlDocResolver* resolver) = 0;
     virtual CHtmlRenderer* createRenderer() = 0;
 
-    // The process-wide factory (counted); null until the renderer installs
-    // one, and after install(nullptr).
+    // The process-wide factory (counted): this library's renderer
+    // (html/HtmlRenderer.h) until another is installed; null after
+    // install(nullptr).
     static void install(CHtmlServices* services);
     static CHtmlServices* installed();
 };
