@@ -849,7 +849,9 @@ bool CHtmlPageRenderer::beginTag(CHtmlTag* tag, SHtLayoutContext& context, SHtBo
     }
     default: break;
     }
-    return tag->id != TagBr && tag->id != TagHr && tag->id != TagImg;
+    // "hr" holds content in this dialect: what follows an unclosed rule is
+    // its child and is laid out after it.
+    return true;
 }
 
 void CHtmlPageRenderer::endTag(CHtmlTag* tag, SHtLayoutContext& context, SHtBox& box)

@@ -217,6 +217,9 @@ TEST_F(HtmlRendering, RulesAndBorders)
     EXPECT_NEAR(bounds[0].m_min.x, 0.0f, 0.75f);
     EXPECT_NEAR(bounds[0].m_max.x, 100.0f, 0.75f);
     EXPECT_EQ(render("<hr>", 100), 20);
+    // An unclosed rule holds what follows; it is laid out after the rule.
+    EXPECT_EQ(render("<hr>after", 100), 20);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"after@0,10"}));
 
     render("<p borderwidth=\"1\" borderstyle=\"dashed\">x</p>", 100);
     EXPECT_EQ(canvas.count(Record::Fill), 0);
