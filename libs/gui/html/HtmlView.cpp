@@ -37,6 +37,19 @@ constexpr int kInset = 4;
 
 } // namespace
 
+float prepareControlCanvas(CQelCanvas* canvas, CEBaseWindow* root)
+{
+    canvas->Font()->setColor(CVector3(1, 1, 1));
+    canvas->Pen()->setColor(CVector3(1, 1, 1));
+    canvas->Brush()->setColor(CVector3(0, 0, 0));
+    float alpha = 1.0f;
+    if (CEBasePainter* painter = root ? root->getPainter() : nullptr)
+        if (auto* black = dynamic_cast<CEBlackFormPainter*>(painter->getFormPainter()))
+            alpha = black->getContentAlpha();
+    canvas->Font()->setAlpha(alpha);
+    return alpha;
+}
+
 CHtmlGUIElement::CHtmlGUIElement(CHtmlView* view, const CVector4& rectangle, const CQelString& id,
                                  const CQelString& type, const CQelString& caption, CEBaseWindow* parent)
     : m_view(view), m_id(id), m_type(type), m_caption(caption), m_rectangle(rectangle), m_parent(parent)
@@ -185,14 +198,7 @@ void CHtmlView::paintPage(CQelCanvas* canvas)
     if (inner.m_min.x != m_inner.m_min.x || inner.m_min.y != m_inner.m_min.y || inner.m_max.x != m_inner.m_max.x ||
         inner.m_max.y != m_inner.m_max.y)
         layout();
-    canvas->Font()->setColor(CVector3(1, 1, 1));
-    canvas->Pen()->setColor(CVector3(1, 1, 1));
-    canvas->Brush()->setColor(CVector3(0, 0, 0));
-    float alpha = 1.0f;
-    if (CEBasePainter* painter = m_window->getPainter())
-        if (auto* black = dynamic_cast<CEBlackFormPainter*>(painter->getFormPainter()))
-            alpha = black->getContentAlpha();
-    canvas->Font()->setAlpha(alpha);
+    const float alpha = prepareControlCanvas(canvas, m_window.get());
     const int32_t s = htmlTrunc(-m_scrollBar->getPosition());
     if (m_root) {
         CMatrix matrix;

@@ -46,6 +46,11 @@ public:
     virtual void onClick(const CVector2& point, int number, const CVector2& offset, const CVector2& scale) {}
 };
 
+// The canvas state the page and map controls paint with: white text and pen,
+// black brush, the font's alpha the opacity of the black form holding root
+// (1 for other forms); gives that opacity.
+float prepareControlCanvas(CQelCanvas* canvas, CEBaseWindow* root);
+
 // The live counterpart of a "callback" tag.
 class CHtmlGUIElement : public ReferenceQelOB {
 public:

@@ -175,14 +175,7 @@ void CLandscape::paintMap(CQelCanvas* canvas)
     auto* container = dynamic_cast<CEBaseContainer*>(m_window.get());
     if (container && !sameRect(container->getInnerRect(), m_inner))
         layout();
-    canvas->Font()->setColor(CVector3(1, 1, 1));
-    canvas->Pen()->setColor(CVector3(1, 1, 1));
-    canvas->Brush()->setColor(CVector3(0, 0, 0));
-    float alpha = 1.0f;
-    if (CEBasePainter* painter = m_window->getPainter())
-        if (auto* black = dynamic_cast<CEBlackFormPainter*>(painter->getFormPainter()))
-            alpha = black->getContentAlpha();
-    canvas->Font()->setAlpha(alpha);
+    const float alpha = prepareControlCanvas(canvas, m_window.get());
     const DrawInfo info = alpha < 0.99f ? di_alpha_combine(alpha) : di_normal();
     const int h = htmlTrunc(m_horizontal->getPosition()), v = htmlTrunc(m_vertical->getPosition());
     const int P = m_paintBox->getWidth(), Q = m_paintBox->getHeight();
