@@ -1,12 +1,14 @@
 #include "html/Html.h"
 
 #include "core/RefPtr.h"
+#include "html/HtmlRenderer.h"
 
 namespace {
 
 qel_refptr<CHtmlServices>& installedServices()
 {
-    static qel_refptr<CHtmlServices> services;
+    // The renderer of this library until another is installed.
+    static qel_refptr<CHtmlServices> services = new CHtmlRendererServices();
     return services;
 }
 

@@ -1,0 +1,133 @@
+#include "html/HtmlDocument.h"
+
+#include <utility>
+
+#include "canvas/Canvas.h"
+#include "resource/BitmapReference.h"
+#include "resource/ResourceController.h"
+
+namespace {
+
+// Load mode "plain image" of the resource controllers.
+constexpr int kPlainImageMode = 1;
+
+} // namespace
+
+CQelString CHtmlDocResolver::resolveFont(const CQelString& name)
+{
+    const int dot = lastIndexOfChar(name.c_str(), name.length(), u'.');
+    if (dot >= 0) {
+        CQelString extension;
+        name.copySubstring(extension, dot + 1, name.length() - dot - 1);
+        if (extension.equals(CQelString(u"ttf")) || extension.equals(CQelString(u"TTF")))
+            return resolvePath(name);
+    }
+    return name;
+}
+
+CQelString CHtmlDocResolver::resolvePath(const CQelString& name) { return name; }
+
+void CHtmlNode::resolve(const CQelString& /*basePath*/, CHtmlDocResolver* resolver)
+{
+    std::vector<CBitmapReference*> list;
+    resolveInto(list, resolver);
+}
+
+void CHtmlNode::resolveInto(std::vector<CBitmapReference*>& list, CHtmlDocResolver* resolver)
+{
+    auto* top = dynamic_cast<CHtmlTag*>(this);
+    if (!top)
+        return;
+    // Depth first with an explicit stack: a tag's properties resolve after
+    // all of its children.
+    std::vector<std::pair<CHtmlTag*, size_t>> stack{{top, 0}};
+    while (!stack.empty()) {
+        auto& [tag, next] = stack.back();
+        if (next < tag->children.size()) {
+            auto* child = dynamic_cast<CHtmlTag*>(tag->children[next++].get());
+            if (child)
+                stack.push_back({child, 0});
+            continue;
+        }
+        for (const auto& property : tag->properties)
+            property->resolve(list, resolver);
+        stack.pop_back();
+    }
+}
+
+CHtmlTag::CHtmlTag() = default;
+
+CHtmlTag::CHtmlTag(int32_t id) : id(id) {}
+
+CHtmlTag::~CHtmlTag()
+{
+    // Children only this tag holds are emptied before they go, so that
+    // releasing a deep tree never nests destructors.
+    std::vector<qel_refptr<CHtmlNode>> pending = std::move(children);
+    children.clear();
+    while (!pending.empty()) {
+        qel_refptr<CHtmlNode> node = std::move(pending.back());
+        pending.pop_back();
+        auto* tag = dynamic_cast<CHtmlTag*>(node.get());
+        if (tag && tag->getRefCount() == 1) {
+            for (auto& child : tag->children)
+                pending.push_back(std::move(child));
+            tag->children.clear();
+        }
+    }
+}
+
+CHtmlProperty* CHtmlTag::findProperty(int32_t attributeId) const
+{
+    for (const auto& property : properties)
+        if (property->id == attributeId)
+            return property.get();
+    return nullptr;
+}
+
+int32_t CHtmlTag::getIntProperty(int32_t attributeId, int32_t defaultValue) const
+{
+    const auto* property = dynamic_cast<const CHtmlIntProperty*>(findProperty(attributeId));
+    return property ? property->value : defaultValue;
+}
+
+CHtmlTag* CHtmlTag::findChildTag(int32_t tagId) const
+{
+    for (const auto& child : children)
+        if (auto* tag = dynamic_cast<CHtmlTag*>(child.get()); tag && tag->id == tagId)
+            return tag;
+    return nullptr;
+}
+
+void CHtmlProperty::resolve(std::vector<CBitmapReference*>& /*list*/, CHtmlDocResolver* /*resolver*/) {}
+
+CHtmlImageNameProperty::CHtmlImageNameProperty(int32_t id, const CQelString& name) : CHtmlStringProperty(id, name) {}
+
+CHtmlImageNameProperty::~CHtmlImageNameProperty() = default;
+
+void CHtmlImageNameProperty::resolve(std::vector<CBitmapReference*>& list, CHtmlDocResolver* resolver)
+{
+    if (!m_bitmap && resolver)
+        m_bitmap = resolver->resolveBitmap(text);
+    list.push_back(m_bitmap.get());
+}
+
+CDefaultDocResolver::CDefaultDocResolver(CCanvasCreator* creator) : m_creator(creator)
+{
+    if (m_creator)
+        m_creator->incRef();
+}
+
+CDefaultDocResolver::~CDefaultDocResolver()
+{
+    if (m_creator)
+        m_creator->decRef();
+}
+
+CBitmapReference* CDefaultDocResolver::resolveBitmap(const CQelString& name)
+{
+    if (!m_creator || name.isEmpty())
+        return nullptr;
+    CResourceController* controller = getResourceControllerFor(m_creator);
+    return controller ? controller->getBitmap(kPlainImageMode, name, CQelString(), true) : nullptr;
+}

@@ -1,0 +1,208 @@
+#include "html/HtmlParser.h"
+
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "html/HtmlDocument.h"
+#include "html/HtmlSystem.h"
+#include "text/NumberFormat.h"
+
+namespace {
+
+bool isHtmlSpace(char16_t c) { return c == 32 || c == 13 || c == 10 || c == 7; }
+
+bool isNameStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; }
+
+bool isNamePart(char16_t c) { return isNameStart(c) || (c >= u'0' && c <= u'9'); }
+
+} // namespace
+
+bool CHtmlLexer::next()
+{
+    const char16_t* c = m_text.c_str();
+    const int32_t n = m_text.length();
+    while (m_position < n && isHtmlSpace(c[m_position]))
+        ++m_position;
+    if (m_position >= n) {
+        m_type = HtmlTokenEnd;
+        return false;
+    }
+    const int32_t start = m_position;
+    if (!m_inTag) {
+        if (c[start] == u'<') {
+            const bool closing = start + 1 < n && c[start + 1] == u'/';
+            m_type = closing ? HtmlTokenClosingOpen : HtmlTokenOpen;
+            m_position += closing ? 2 : 1;
+            m_inTag = true;
+            return true;
+        }
+        int32_t end = start;
+        while (end < n && c[end] != u'<')
+            ++end;
+        m_position = end;
+        while (end > start && isHtmlSpace(c[end - 1]))
+            --end;
+        m_text.copySubstring(m_tokenText, start, end - start);
+        m_type = HtmlTokenText;
+        return true;
+    }
+    const char16_t first = c[start];
+    if (first == u'=') {
+        m_type = HtmlTokenEquals;
+        ++m_position;
+        return true;
+    }
+    if (first == u'>') {
+        m_type = HtmlTokenClose;
+        ++m_position;
+        m_inTag = false;
+        return true;
+    }
+    if (first == u'"') {
+        if (start + 1 >= n) {
+            m_type = HtmlTokenError;
+            return false;
+        }
+        int32_t end = start + 1;
+        while (end < n && c[end] != u'"') {
+            if (c[end] <= 29) {
+                m_type = HtmlTokenError;
+                return false;
+            }
+            ++end;
+        }
+        m_text.copySubstring(m_tokenText, start + 1, end - start - 1);
+        m_position = end < n ? end + 1 : n;
+        m_type = HtmlTokenString;
+        return true;
+    }
+    if (isNameStart(first)) {
+        int32_t end = start + 1;
+        while (end < n && isNamePart(c[end]))
+            ++end;
+        m_text.copySubstring(m_tokenText, start, end - start);
+        m_position = end;
+        m_type = HtmlTokenName;
+        return true;
+    }
+    m_type = HtmlTokenError;
+    return false;
+}
+
+namespace {
+
+constexpr int32_t kFaceAttribute = 6;
+
+// The property of one attribute by its kind; null for unknown names and for
+// style sheets.
+CHtmlProperty* makeProperty(const CQelString& name, const CQelString& value, CHtmlDocResolver* resolver)
+{
+    int32_t kind = 0;
+    int32_t id = 0;
+    if (!CHtmlSystem::get()->findAttribute(name, nullptr, &kind, &id))
+        return nullptr;
+    switch (kind) {
+    case HtmlKindString:
+        return new CHtmlStringProperty(id, resolver && id == kFaceAttribute ? resolver->resolveFont(value) : value);
+    case HtmlKindInteger:
+        return new CHtmlIntProperty(id, toInt(value));
+    case HtmlKindColour:
+        return new CHtmlColorProperty(id, parseHtmlColor(value));
+    case HtmlKindSize: {
+        int32_t unit = HtmlUnitPixel;
+        const float size = parseHtmlSize(value, &unit);
+        return new CHtmlSizeProperty(id, size, unit);
+    }
+    case HtmlKindEnumerated:
+        return new CHtmlEnumProperty(id, value, CHtmlSystem::get()->findValue(value));
+    case HtmlKindImageName:
+        return new CHtmlImageNameProperty(id, value);
+    default:
+        return nullptr;
+    }
+}
+
+// Reads a tag whose "<" is the current token into parent. Gives the new tag
+// when its content follows (the caller parses it next), else null.
+CHtmlTag* parseTag(CHtmlLexer& lexer, CHtmlTag* parent, CHtmlDocResolver* resolver)
+{
+    if (!lexer.advance() || lexer.getType() != HtmlTokenName)
+        return nullptr;
+    int32_t id = 0;
+    bool hasContent = false;
+    if (!CHtmlSystem::get()->findTag(lexer.getText(), nullptr, &id, &hasContent))
+        return nullptr;
+    if (!lexer.advance())
+        return nullptr;
+    auto* tag = new CHtmlTag(id);
+    parent->children.emplace_back(tag);
+    for (;;) {
+        switch (lexer.getType()) {
+        case HtmlTokenClose:
+            return hasContent ? tag : nullptr;
+        case HtmlTokenEnd:
+        case HtmlTokenError:
+        case HtmlTokenText:
+            return nullptr;
+        case HtmlTokenName: {
+            const CQelString name = lexer.getText();
+            CQelString value;
+            if (!lexer.advance())
+                return nullptr;
+            bool quoted = false;
+            if (lexer.getType() == HtmlTokenEquals) {
+                if (!lexer.advance())
+                    return nullptr;
+                if (lexer.getType() != HtmlTokenString)
+                    continue; // the attribute is dropped; the token is read again
+                value = lexer.getText();
+                quoted = true;
+            }
+            if (CHtmlProperty* property = makeProperty(name, value, resolver))
+                tag->properties.emplace_back(property);
+            if (quoted && !lexer.advance())
+                return nullptr;
+            continue;
+        }
+        default:
+            if (!lexer.advance())
+                return nullptr;
+            continue;
+        }
+    }
+}
+
+} // namespace
+
+CHtmlTag* CHtmlParser::parse(const CQelString& text)
+{
+    // Handed back at the count 0: the caller takes the first reference.
+    auto* root = new CHtmlTag(0);
+    CHtmlLexer lexer(text);
+    // The elements being parsed, innermost last.
+    std::vector<CHtmlTag*> open{root};
+    while (!open.empty()) {
+        // An error ends every level at once, and so does the end of the text.
+        if (lexer.getType() == HtmlTokenError || !lexer.next())
+            break;
+        CHtmlTag* parent = open.back();
+        switch (lexer.getType()) {
+        case HtmlTokenOpen:
+            if (CHtmlTag* tag = parseTag(lexer, parent, m_resolver))
+                open.push_back(tag);
+            break;
+        case HtmlTokenClosingOpen:
+            // Whatever its name, a closing tag ends the innermost element.
+            if (lexer.next() && lexer.getType() == HtmlTokenName)
+                lexer.next();
+            open.pop_back();
+            break;
+        case HtmlTokenText:
+            parent->children.emplace_back(new CHtmlText(lexer.getText()));
+            break;
+        default:
+            break; // left over from a skipped tag
+        }
+    }
+    return root;
+}
