@@ -4,6 +4,7 @@
 
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "event/Event.h"
 #include "io/NodeItem.h"
 #include "server/ServerCore.h"
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 
+#include "core/RefPtr.h"
 #include "event/EventRegistration.h"
 #include "text/TextConvert.h"
 

@@ -5,6 +5,7 @@
 
 #include "../support/EditFixture.h"
 #include "../support/MapRegionFixture.h"
+#include "control/Button.h"
 #include "control/ScrollBar.h"
 #include "core/RefPtr.h"
 #include "html/Landscape.h"
