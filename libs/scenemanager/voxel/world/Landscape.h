@@ -93,6 +93,24 @@ private:
     int m_failedJobs = 0;
 };
 
+// Tells the creation that one of its jobs is done when it leaves its scope:
+// a job makes one first thing in executeJob, so every path reports, also one
+// that throws.
+class CLandscapeJobDone {
+public:
+    explicit CLandscapeJobDone(COzeCreateLandscape* landscape) : m_landscape(landscape) {}
+    ~CLandscapeJobDone()
+    {
+        if (m_landscape)
+            m_landscape->jobDone();
+    }
+    CLandscapeJobDone(const CLandscapeJobDone&) = delete;
+    CLandscapeJobDone& operator=(const CLandscapeJobDone&) = delete;
+
+private:
+    COzeCreateLandscape* m_landscape;
+};
+
 // A cursor over the surface records: the column of the last position stays
 // open (for reading, or for writing after setRecord) until another column is
 // asked for or release is called. Main thread only, like the records.

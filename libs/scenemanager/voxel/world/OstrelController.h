@@ -200,7 +200,12 @@ public:
     int getFarMaterialCount() const override;
     CVector4 getFarMaterialColour(int material, int x, int z) const override;
     std::shared_ptr<const CFarMaterialPalette> getFarMaterialPalette() const override;
+    // The surface rule's far material (farMaterialOfTop) of the cell by its
+    // block type's code.
     uint32_t getFarMaterialOf(const TOstrelData& cell) const override;
+    // A block type's far-view code: its material, 0 outside the table or the
+    // far materials.
+    uint32_t getFarMaterialCode(int32_t type) const;
     ReferenceQelOB* getFarWaterMaterial() const override;
 
     // --- the tables (block types, materials, global materials, names, atlas,

@@ -45,20 +45,22 @@ private:
     uint32_t m_id;
 };
 
-// A generator whose surface rises with x (voxels 90 + 2 x), so every column
-// differs.
+// A generator whose surface (top solid voxel) rises with x (voxels 90 + 2 x),
+// so every column differs.
 class SlopeGenerator : public CBaseGenerator {
 public:
     void generateColumn(TGeneratorInput* in, TGeneratorSliceOutput* out, TGenerationInfo* column,
                         CGeneratorCache*) const override
     {
         out->height = float(90 + 2 * (in->voxel.x & 63)) * 0.25f;
+        out->heightTop = out->height + 1.0f;
+        out->moisture = (float(in->voxel.z & 31) + 0.5f) / 63.0f;
         column->setColumnReady(true);
         column->setMoistureBits(uint32_t(in->voxel.z & 31));
     }
     void calcHeight(TGeneratorInput* in, const TGeneratorSliceOutput* out, int* type, CGeneratorCache*) const override
     {
-        *type = float(in->voxel.y) * 0.25f < out->height ? btStone : 0;
+        *type = float(in->voxel.y) * 0.25f <= out->height ? btStone : 0;
     }
 };
 
