@@ -4,6 +4,7 @@
 
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/TerrainGenerator.h"
+#include "voxel/query/VoxelDerivation.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 #include "voxel/world/OstrelController.h"
 
@@ -31,14 +32,7 @@ uint32_t farMaterialOfTop(uint32_t tableCode, const TOstrelData& top)
 {
     if (top.getType() != uint32_t(btDirt) || tableCode != 1)
         return tableCode;
-    switch (top.getPlantType()) {
-    case 1: return 16;
-    case 3: return 32;
-    case 4: return 64;
-    case 5: return 65;
-    case 6: return 66;
-    default: return 1;
-    }
+    return plainGroundMaterial(top.getPlantType());
 }
 
 CFarMaterialCodes::CFarMaterialCodes(const COstrelController& controller)

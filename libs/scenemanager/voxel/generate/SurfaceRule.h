@@ -34,8 +34,9 @@ int applySurfaceRule(int surfaceHeight, const TClimateValues& climate, TOstrelDa
 
 // The far-view material of a top voxel whose block type has the far-view
 // code tableCode: the code itself, except for plain ground (dirt whose code
-// is 1), which is coloured by its plant type: 1 gives 16, 3 gives 32, 4 gives
-// 64, 5 gives 65, 6 gives 66, any other 1.
+// is 1), which is coloured by its plant type as the voxels' class is
+// (plainGroundMaterial: 1 gives 16, 3 gives 32, 4 gives 64, 5 gives 65, 6
+// gives 66, any other 1).
 uint32_t farMaterialOfTop(uint32_t tableCode, const TOstrelData& top);
 
 // The far-view codes of every block type, copied from the controller's
