@@ -24,6 +24,13 @@ uint32_t scaledBits(float value, float scale)
     return uint32_t(std::clamp(int(std::clamp(value, 0.0f, 1.0f) * scale), 0, int(scale)));
 }
 
+TOstrelData cellOf(int type)
+{
+    TOstrelData cell;
+    cell.setType(uint32_t(type));
+    return cell;
+}
+
 std::string columnName(const CIVector2& column)
 {
     return "(" + std::to_string(column.x) + ", " + std::to_string(column.y) + ")";
@@ -108,6 +115,8 @@ void CCalculatedHeightJob::releaseRecords()
 void CCalculatedHeightJob::computeRecord(SRecord& record) const
 {
     record.done = false;
+    if (!m_generator)
+        return;
     record.cells.assign(size_t(kEdge) * kEdge, TGenerationInfo());
     CGeneratorCache cache;
     cache.surfaceDetail = 0; // heights need no ores
@@ -143,7 +152,7 @@ void CCalculatedHeightJob::computeRecord(SRecord& record) const
             TClimateValues climate = slice.climateValues;
             climate.compute(P, m_world, slice.climate);
             const bool hasSoil = P.soilDepth() > 0;
-            P.setSurfaceInfo(m_codes, TOstrelData(uint32_t(type), 0, 0), hasSoil, climate);
+            P.setSurfaceInfo(m_codes, cellOf(type), hasSoil, climate);
             P.setBaseSurface(P.topType(), P.farMaterial());
 
             if (climate.coverValue > 0.01f) {
@@ -155,7 +164,7 @@ void CCalculatedHeightJob::computeRecord(SRecord& record) const
                 const uint32_t surfaceClass = P.surfaceClass();
                 surface = int(heightBits(findSurface(*m_generator, in, slice, &type, v, cache)));
                 P.setTopHeight(uint32_t(surface));
-                P.setSurfaceInfo(m_codes, TOstrelData(uint32_t(type), 0, 0), hasSoil, climate);
+                P.setSurfaceInfo(m_codes, cellOf(type), hasSoil, climate);
                 P.setSurfaceClass(surfaceClass);
             }
             lowest = std::min(lowest, surface);

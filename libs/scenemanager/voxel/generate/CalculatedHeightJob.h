@@ -63,7 +63,8 @@ public:
         int32_t highest = 0;
         bool done = false;
     };
-    // Computes the record's columns (z outer, x inner) into its cells.
+    // Computes the record's columns (z outer, x inner) into its cells;
+    // nothing without a generator (done stays false).
     void computeRecord(SRecord& record) const;
 
 private:
