@@ -17,7 +17,6 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
-#include "voxel/generate/PlaceObjects.h"
 #include "voxel/world/SavedEntity.h"
 #include "voxel/world/SegmentData.h"
 
@@ -64,7 +63,8 @@ void checkColumn(const uint8_t* data, size_t size)
     TObjectGenInfo added;
     added.word = 7u | (300u << 16);
     added.y = 99;
-    appendObjectList(record->objectInfo(), {added});
+    if (record->appendObjects({added}) != intact)
+        __builtin_trap();
     std::vector<TObjectGenInfo> after;
     const size_t expected = std::min<size_t>((intact ? stored.size() : 0) + 1, kColumnObjectCap);
     if (!readObjectList(record->objectInfo(), after) || after.size() != expected)

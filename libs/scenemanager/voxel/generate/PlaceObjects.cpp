@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
 
 #include "core/Log.h"
-#include "io/ZipBlock.h"
 #include "math/Noise.h"
 #include "voxel/generate/population/Distribution.h"
 #include "voxel/world/Landscape.h"
@@ -130,68 +128,6 @@ void CPlaceGenerator::storeObject(COstrelEntity* object, int variant, const CVec
     record.y = clampToInt16(m_columns->toVoxel(position.y));
     record.z = int16_t(oz);
     m_columns->objects[size_t(entry)].push_back(record);
-}
-
-// ---------------------------------------------------------------------------
-// Object lists of the column records
-
-bool readObjectList(const ZipArray<TObjectGenInfo>& list, std::vector<TObjectGenInfo>& out)
-{
-    out.clear();
-    const int count = list.getCount();
-    if (count <= 0)
-        return true;
-    if (uint32_t(count) > kColumnObjectCap)
-        return false;
-    const size_t bytes = size_t(count) * sizeof(TObjectGenInfo);
-    if (list.getState() != ZipArrayStore::StateCompressed) {
-        if (!list.getData())
-            return false;
-        out.assign(list.getData(), list.getData() + count);
-        return true;
-    }
-    const Array<unsigned char>& packed = list.getCompressedBytes();
-    out.resize(size_t(count));
-    uint64_t length = bytes;
-    if (packed.size() <= 0 ||
-        zipUncompress(out.data(), &length, packed.getData(), uint32_t(packed.size())) != 0 || length != bytes) {
-        out.clear();
-        return false;
-    }
-    return true;
-}
-
-bool appendObjectList(ZipArray<TObjectGenInfo>& list, const std::vector<TObjectGenInfo>& added)
-{
-    std::vector<TObjectGenInfo> all;
-    const bool intact = readObjectList(list, all);
-    const size_t room = kColumnObjectCap - std::min<size_t>(all.size(), kColumnObjectCap);
-    const size_t taken = std::min(added.size(), room);
-    if (taken < added.size())
-        qelLogLine("A column record keeps at most " + std::to_string(kColumnObjectCap) + " placed objects; " +
-                   std::to_string(added.size() - taken) + " are dropped");
-    all.insert(all.end(), added.begin(), added.begin() + std::ptrdiff_t(taken));
-    // An empty packed form first, so that the append below finds nothing
-    // left to inflate.
-    list.takeCompressed(0, nullptr, 0);
-    list.append(all.data(), int(all.size()));
-    return intact;
-}
-
-void appendSpawnRecords(COstrelSegmentData128& record, const std::vector<TCreateGameEntity>& spawns)
-{
-    for (const TCreateGameEntity& spawn : spawns) {
-        SPlacementRecord placement;
-        placement.className = spawn.entityClass;
-        placement.position = spawn.position;
-        // The five rotation words: flag, vector, number.
-        placement.rotationFlag = int32_t(spawn.rotation[0]);
-        placement.rotation = CVector3(spawn.rotation[1], spawn.rotation[2], spawn.rotation[3]);
-        placement.rotationNumber = spawn.rotation[4];
-        placement.boxMin = spawn.boxMin;
-        placement.boxMax = spawn.boxMax;
-        record.addPlacement(placement);
-    }
 }
 
 // ---------------------------------------------------------------------------
@@ -387,9 +323,7 @@ void CPlaceObjects::finishJob()
             COstrelSegmentData128* record = m_controller->getColumnRecord(CIVector2(x, z));
             if (!record)
                 continue;
-            if (!objects.empty() && !appendObjectList(record->objectInfo(), objects))
-                qelLogLine("The placed objects of column (" + std::to_string(x) + ", " + std::to_string(z) +
-                           ") were damaged and are dropped");
-            appendSpawnRecords(*record, spawns);
+            record->appendObjects(objects);
+            record->appendEntities(spawns);
         }
 }

@@ -93,19 +93,6 @@ private:
     SPlacingColumns* m_columns;
 };
 
-// The objects stored with a column record: the list's records, checked. A
-// packed list must inflate to exactly 12 bytes per counted object; false
-// (and no records) when it does not.
-bool readObjectList(const ZipArray<TObjectGenInfo>& list, std::vector<TObjectGenInfo>& out);
-// Appends the records to the stored list and packs it again. A damaged list
-// counts as empty (false; the caller logs it); a list that cannot be packed
-// stays unpacked. At most kColumnObjectCap records are kept (the readers'
-// cap), the rest are dropped.
-bool appendObjectList(ZipArray<TObjectGenInfo>& list, const std::vector<TObjectGenInfo>& added);
-// The spawn records go into the height segments of the column record that
-// their positions fall into (as placements of the entity class).
-void appendSpawnRecords(COstrelSegmentData128& record, const std::vector<TCreateGameEntity>& spawns);
-
 class CPlaceObjects : public CBaseJob {
 public:
     // area: column records (min x, min z, max x, max z; maxima exclusive).

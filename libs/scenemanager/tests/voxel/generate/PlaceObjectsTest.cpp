@@ -26,6 +26,7 @@
 #include "voxel/generate/population/Distribution.h"
 #include "voxel/generate/population/PlacementConditions.h"
 #include "voxel/world/Landscape.h"
+#include "voxel/world/SegmentData.h"
 
 namespace {
 
