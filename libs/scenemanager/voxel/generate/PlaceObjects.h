@@ -33,7 +33,6 @@ class COstrelController;
 class COzeCreateLandscape;
 class CDistributionClass;
 class CDistributionLevel;
-class CPoisonDiskDistribution;
 
 // The controller's large-scale landscape value at a position (metres): eight
 // octaves of trilinear lattice noise, the first at (x / 128, 5, z / 128) with
@@ -116,11 +115,12 @@ public:
 private:
     void unpackGrids();
     void placeClass(int classIndex, CDistributionClass* group, CPlaceGenerator* receiver);
-    // The candidate's record: its column's surface in metres and the
-    // placement info; false when the point is not placed here.
+    // The placement info of a candidate at (x, z) in metres, on its
+    // column's surface; false when the point is not placed by this job.
     bool describe(float x, float z, SPlacementInfo* info) const;
     // The surface in metres of the column at (x, z); false when unknown.
     bool surfaceAt(float x, float z, float* height) const;
+    // The slope in degrees at (x, z) on the surface at the height.
     float slopeAt(float x, float z, float height) const;
 
     COzeCreateLandscape* m_landscape;

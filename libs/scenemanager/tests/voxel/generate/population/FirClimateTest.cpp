@@ -9,6 +9,7 @@
 #include "containers/Array2D.h"
 #include "containers/Array3DYContainer.h"
 #include "containers/ImagePyramid.h"
+#include "containers/OstrelData.h"
 #include "core/NoiseSeedScope.h"
 #include "support/PlantFixtures.h"
 #include "voxel/generate/GeneratorRecords.h"
