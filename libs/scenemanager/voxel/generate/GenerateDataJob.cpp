@@ -325,22 +325,26 @@ void CGenerateDataJob::generate()
                 coarse.cellMixed(i, j, k) = mixed ? 1 : 0;
             }
 
-    // 5. Fill.
+    // 5. Fill, column by column so that the generator's noise caches walk
+    // along y: the cells whose corners agree take the corner type, the
+    // others ask for every voxel.
     Array3DYContainer<TOstrelData>& out = *m_container;
-    for (int z = box.m_min.z; z < box.m_max.z; z += kStep)
-        for (int x = box.m_min.x; x < box.m_max.x; x += kStep)
+    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+        for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+            const int i = (x - coarse.x0) / kStep, k = (z - coarse.z0) / kStep;
+            TOstrelData* column = out.m_array.column(x - m_origin.x, z - m_origin.z) - m_origin.y;
             for (int y = box.m_min.y; y < box.m_max.y; y += kStep) {
-                const int i = (x - coarse.x0) / kStep, j = (y - coarse.y0) / kStep, k = (z - coarse.z0) / kStep;
-                const bool mixed = coarse.cellMixed(i, j, k) != 0;
-                const TOstrelData corner = cellOf(coarse.type(i, j, k));
-                for (int dz = 0; dz < kStep; ++dz)
-                    for (int dx = 0; dx < kStep; ++dx) {
-                        TOstrelData* column = out.m_array.column(x + dx - m_origin.x, z + dz - m_origin.z);
-                        for (int dy = 0; dy < kStep; ++dy)
-                            column[y + dy - m_origin.y] =
-                                mixed ? cellOf(typeAt(x + dx, float(y + dy), z + dz, y + dy)) : corner;
-                    }
+                const int j = (y - coarse.y0) / kStep;
+                if (coarse.cellMixed(i, j, k)) {
+                    for (int dy = 0; dy < kStep; ++dy)
+                        column[y + dy] = cellOf(typeAt(x, float(y + dy), z, y + dy));
+                } else {
+                    const TOstrelData corner = cellOf(coarse.type(i, j, k));
+                    for (int dy = 0; dy < kStep; ++dy)
+                        column[y + dy] = corner;
+                }
             }
+        }
 
     // 6. Surface pass.
     const int h = box.height();
