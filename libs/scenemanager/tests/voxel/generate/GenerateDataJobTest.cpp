@@ -237,6 +237,53 @@ TEST_F(GenerateDataJobTest, WaterFillsTheColumnsWaterBodyAndThickIceGivesABandAr
     }
 }
 
+TEST_F(GenerateDataJobTest, DryColumnsBesideAWaterBodyGetAStoneWallUpToItsSurface)
+{
+    // Ground up to 100 everywhere; only the columns x = 9 hold water, up to
+    // 120. Their dry neighbours get stone up to the water surface.
+    useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+    setNeighbours(CIVector3(0, 1, 0), true);
+    setRecords([](int x, int, TGenerationInfo& r) {
+        r.setSurfaceHeight(100);
+        r.setWaterTop(x == 9 ? 120 : 0);
+    });
+    generate(CIVector3(0, 1, 0));
+    for (const int x : {8, 10}) {
+        EXPECT_EQ(at(x, 105, 40).getType(), uint32_t(btStone)) << x;
+        EXPECT_EQ(at(x, 120, 40).getType(), uint32_t(btStone)) << x;
+        EXPECT_EQ(at(x, 121, 40).getType(), 0u) << x;
+    }
+    EXPECT_EQ(at(9, 105, 40).getType(), 0u);
+    EXPECT_EQ(at(9, 105, 40).getWaterAmount(), 15u);
+    EXPECT_EQ(at(11, 105, 40).getType(), 0u);
+    EXPECT_EQ(at(11, 105, 40).getWaterAmount(), 0u);
+}
+
+TEST_F(GenerateDataJobTest, StoneTurnsToSandstoneUnderTheHotGroundAndToIceDownFromTheSurfaceInTheCold)
+{
+    struct Case {
+        float climate;
+        int firstChanged; // stone from here up to the surface changes
+        uint32_t type;
+    };
+    // Cold 0.05: the ice level lies 0.05 x 800 = 40 below the surface at 100;
+    // hot 0.9 on land, without soil: 8 voxels of sandstone.
+    const Case cases[] = {{0.05f, 60, 8u}, {0.9f, 92, 34u}};
+    for (const Case& c : cases) {
+        scenetest::ScriptedTerrainGenerator* g = useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+        g->column = [c](int, int, TGeneratorSliceOutput& out) {
+            out.climate = out.climateValues.climate = c.climate;
+            out.climateValues.landFactor = 1.0f;
+        };
+        setNeighbours(CIVector3(0, 1, 0), true);
+        setRecords([](int, int, TGenerationInfo& r) { r.setSurfaceHeight(100); });
+        generate(CIVector3(0, 1, 0));
+        for (int y = 64; y < 100; ++y)
+            EXPECT_EQ(at(30, y, 60).getType(), y >= c.firstChanged ? c.type : uint32_t(btStone))
+                << c.climate << " " << y;
+    }
+}
+
 TEST_F(GenerateDataJobTest, TheSurfaceRuleGivesSoilByShoreAndClimateAndTurnsCoalAndGraniteIntoClay)
 {
     struct Case {
