@@ -23,6 +23,17 @@
 //                ref_jobs_per_s, main_cpu_ms and ref_main_cpu_ms (the main
 //                thread's processor time while it waits for a level and
 //                stores its results)
+//   world        a new world of 4 x 4 column records from seed 1 with
+//                generator version 3, created end to end on 1, 2, 4 and 8
+//                workers: the landscape creation's levels on that many
+//                workers, then every block the creation leaves to be
+//                generated (CGenerateDataJob on a queue of that many
+//                workers, each with a work slot's buffer), against the same
+//                on one worker (ratio = the speed-up); counters blocks,
+//                blocks_per_s_per_worker, calcHeight_per_block and
+//                slot_bytes (one work slot's buffer, 164 x 100 x 164 cells
+//                of 12 bytes); under AddressSanitizer (the smoke run) only
+//                the first 4 blocks
 // Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
 // ours is faster).
 #include <benchmark/benchmark.h>
@@ -42,6 +53,10 @@
 #include <vector>
 
 #include "canvas/RecordingCanvas.h"
+#include "containers/Array3DYContainer.h"
+#include "io/FolderMountScope.h"
+#include "math/Noise.h"
+#include "system/JobQueue.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "port/SystemPort.h"
@@ -50,6 +65,7 @@
 #include "software/BinCanvas.h"
 #include "support/FlatTerrainGenerator.h"
 #include "system/TempFolder.h"
+#include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/MaterialInstance.h"
@@ -384,5 +400,112 @@ void BM_LevelZero(benchmark::State& state)
     state.counters["ref_main_cpu_ms"] = refCpu * 1e3 / n;
 }
 BENCHMARK(BM_LevelZero)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+namespace {
+
+// Forwards to the world's generator and counts the voxel queries.
+class CountingGenerator : public CBaseGenerator {
+public:
+    explicit CountingGenerator(CBaseGenerator* inner) : m_inner(inner) {}
+    void generateColumn(TGeneratorInput* in, TGeneratorSliceOutput* out, TGenerationInfo* column,
+                        CGeneratorCache* cache) const override
+    {
+        m_inner->generateColumn(in, out, column, cache);
+    }
+    void calcHeight(TGeneratorInput* in, const TGeneratorSliceOutput* column, int* type,
+                    CGeneratorCache* cache) const override
+    {
+        calls.fetch_add(1, std::memory_order_relaxed);
+        m_inner->calcHeight(in, column, type, cache);
+    }
+    mutable std::atomic<int64_t> calls{0};
+
+private:
+    qel_refptr<CBaseGenerator> m_inner;
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kWorldBlockCap = 4;
+#else
+constexpr size_t kWorldBlockCap = 1u << 20;
+#endif
+
+// Creates the world's landscape on `workers` workers and generates its
+// blocks on as many (the generator counts the blocks' voxel queries);
+// answers the blocks generated.
+size_t createWorld(World& world, int workers, CountingGenerator* counting)
+{
+    COstrelController* controller = world.controller.get();
+    {
+        qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller, workers));
+        create->createSegments();
+        for (int level = 0; create->hasLevel(level); ++level) {
+            create->startLevel(level);
+            while (!create->waitLevel(level, 10)) {
+            }
+        }
+        create->finishTerrain();
+    }
+    std::vector<CIVector3> blocks;
+    for (int z = -2; z < 2; ++z)
+        for (int x = -2; x < 2; ++x)
+            if (COstrelSegmentData128* record = controller->getColumnRecord(CIVector2(x, z)))
+                for (int y = 0; y < 16; ++y)
+                    if (!record->getSegment(y)->getPrebuilt() && blocks.size() < kWorldBlockCap)
+                        blocks.emplace_back(x, y, z);
+    counting->calls = 0;
+    qel_refptr<CThreadNormalJobQueue> queue(new CThreadNormalJobQueue(workers));
+    std::vector<qel_refptr<Array3DYContainer<TOstrelData>>> buffers;
+    for (int i = 0; i < workers; ++i) {
+        buffers.emplace_back(new Array3DYContainer<TOstrelData>());
+        buffers.back()->m_array.setSize(164, COstrelController::workerBufferHeight(1024), 164);
+    }
+    for (size_t first = 0; first < blocks.size(); first += size_t(workers)) {
+        std::vector<qel_refptr<CGenerateDataJob>> jobs;
+        for (size_t i = first; i < blocks.size() && i < first + size_t(workers); ++i) {
+            jobs.emplace_back(new CGenerateDataJob(controller, blocks[i], int(i - first), buffers[i - first].get()));
+            queue->addJob(jobs.back().get());
+        }
+        for (const qel_refptr<CGenerateDataJob>& job : jobs)
+            job->waitFinished();
+    }
+    return blocks.size();
+}
+
+void BM_WorldCreation(benchmark::State& state)
+{
+    QuietLog quiet;
+    const int workers = int(state.range(0));
+    World world(2);
+    testsupport::FolderMountScope game(benchGameFolder());
+    world.controller->setGeneratorVersion(3);
+    world.controller->createGenerator();
+    CBaseGenerator* made = world.controller->getTerrainGenerator();
+    if (!world.ok || !game.mounted() || !made || made->getClassName() != CQelString(u"CGeneratorVersion3")) {
+        state.SkipWithError("no world or no generator of version 3 (is the game folder built?)");
+        return;
+    }
+    qel_refptr<CountingGenerator> counting(new CountingGenerator(made));
+    world.controller->setTerrainGenerator(counting.get());
+    PairTimer timer;
+    size_t blocks = 0;
+    int64_t calls = 0;
+    for (auto _ : state) {
+        setNoiseSeed(1);
+        timer.ours += PairTimer::time([&] { blocks = createWorld(world, workers, counting.get()); });
+        calls = counting->calls.load();
+        setNoiseSeed(1);
+        timer.ref += PairTimer::time([&] { createWorld(world, 1, counting.get()); });
+    }
+    timer.report(state, double(blocks));
+    const double seconds = timer.ours * 1e-9 / double(state.iterations());
+    state.counters["blocks"] = double(blocks);
+    state.counters["blocks_per_s_per_worker"] = seconds > 0 ? double(blocks) / seconds / workers : 0;
+    state.counters["calcHeight_per_block"] = blocks ? double(calls) / double(blocks) : 0;
+    state.counters["slot_bytes"] = double(164) * COstrelController::workerBufferHeight(1024) * 164 * sizeof(TOstrelData);
+}
+BENCHMARK(BM_WorldCreation)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -4,8 +4,9 @@
 // big-segment stream hands them over. A refused record must leave the record
 // as it was; an accepted one must write and read back to the same bytes
 // (reading turns meshed and unknown build states into 3 once), opening its
-// packed tables must never read beyond them, and appending placed objects
-// must keep an intact object list and drop a damaged one.
+// packed tables, or the copies the jobs take of them, must never read beyond
+// them, and appending placed objects must keep an intact object list and drop
+// a damaged one.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/world/SavedEntity.h"
 #include "voxel/world/SegmentData.h"
 
@@ -55,6 +57,20 @@ void checkColumn(const uint8_t* data, size_t size)
         record->objectInfo().beginRead();
         (void)record->objectInfo().get(record->getObjectCount() - 1);
         record->objectInfo().end();
+    }
+    // The copies the jobs take unpack to exactly the record's sizes, or
+    // refuse.
+    SFarColumnCopy copy;
+    copy.copyCells(record->generationInfo());
+    std::vector<TGenerationInfo> cells;
+    copy.unpack(cells);
+    if (cells.size() != size_t(128 * 128))
+        __builtin_trap();
+    if (record->getObjectCount() < 4096) {
+        copy.copyObjects(record->objectInfo());
+        std::vector<TObjectGenInfo> objects;
+        if (copy.unpackObjects(objects) ? objects.size() != size_t(record->getObjectCount()) : !objects.empty())
+            __builtin_trap();
     }
     // The placing job's append: an intact list keeps its objects, a damaged
     // one counts as empty; the appended object comes last either way.

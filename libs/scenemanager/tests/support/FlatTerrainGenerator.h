@@ -27,6 +27,7 @@ public:
         columns.fetch_add(1, std::memory_order_relaxed);
         out->height = float(m_surface) * m_voxelSize;
         out->heightTop = out->height + 1.0f;
+        out->climate = out->climateValues.climate = 0.5f; // temperate: no ice
         column->setColumnReady(true);
         column->setMoistureBits(uint32_t(m_level));
         (void)in;

@@ -6,7 +6,6 @@
 
 #include "bitmap/PixelFormat.h"
 #include "bitmap/QelBitmap.h"
-#include "io/ZipBlock.h"
 #include "resource/BitmapReference.h"
 #include "voxel/far/FarData.h"
 #include "voxel/storage/FarMaterialPalette.h"
@@ -18,7 +17,6 @@ constexpr int kEdge = CVoxelColumnRecord::kCellEdge; // voxel columns per record
 constexpr int kColumns = 8;                          // records per big segment side
 constexpr int kPixelsPerColumn = 32;
 constexpr int kSize = COzeFarData::kSamples;
-constexpr size_t kCellCount = size_t(kEdge) * kEdge;
 
 float heightOf(const std::vector<unsigned short>& map, int x, int z)
 {
@@ -54,22 +52,6 @@ CVector3 pixelNormal(float h, float right, float left, float front, float back, 
 
 } // namespace
 
-void SFarColumnCopy::unpack(std::vector<TGenerationInfo>& cells) const
-{
-    cells.assign(kCellCount, TGenerationInfo{});
-    const size_t bytes = kCellCount * sizeof(TGenerationInfo);
-    if (!present || bytes == 0)
-        return;
-    if (state == 3) {
-        uint64_t length = bytes;
-        if (zipUncompress(cells.data(), &length, this->bytes.data(), uint32_t(this->bytes.size())) != 0 ||
-            length != bytes)
-            cells.assign(kCellCount, TGenerationInfo{});
-    } else if ((state == 1 || state == 2) && this->bytes.size() == bytes) {
-        std::memcpy(cells.data(), this->bytes.data(), bytes);
-    }
-}
-
 // ---------------------------------------------------------------------------
 // COzeFarImageJob
 
@@ -95,15 +77,7 @@ COzeFarImageJob::COzeFarImageJob(COzeBigSegment* segment, COzeFarData* far, CVox
                 ++m_busyColumns;
                 continue;
             }
-            copy.present = true;
-            copy.state = record->m_cells.getState();
-            if (copy.state == 3) {
-                const Array<unsigned char>& packed = record->m_cells.getCompressedBytes();
-                copy.bytes.assign(packed.getData(), packed.getData() + packed.size());
-            } else if (copy.state == 1 || copy.state == 2) {
-                const auto* block = reinterpret_cast<const uint8_t*>(record->m_cells.getData());
-                copy.bytes.assign(block, block + kCellCount * sizeof(TGenerationInfo));
-            }
+            copy.copyCells(record->m_cells);
         }
 }
 

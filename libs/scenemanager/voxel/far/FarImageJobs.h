@@ -27,6 +27,7 @@
 #include "core/RefPtr.h"
 #include "math/Vector.h"
 #include "system/JobQueue.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 
 class CBitmapReference;
@@ -34,20 +35,6 @@ class CQelBitmap;
 class COzeBigSegment;
 class COzeFarData;
 class CFarMaterialPalette;
-
-// The surface cells of one column record as they were when a job was made.
-struct SFarColumnCopy {
-    // Packed bytes (state 3), or the open block's bytes (state 1 or 2).
-    std::vector<uint8_t> bytes;
-    int state = 0;
-    bool present = false;
-    // The record was busy: nothing of this column is written.
-    bool busy = false;
-    CIVector2 place; // local column (0..7, 0..7)
-    // Unpacks into 128 x 128 records (get(x, z) = x * 128 + z); zeros for a
-    // column never filled or damaged bytes.
-    void unpack(std::vector<TGenerationInfo>& cells) const;
-};
 
 class COzeFarImageJob : public CBaseJob {
 public:

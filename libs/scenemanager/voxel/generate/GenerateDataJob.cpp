@@ -1,113 +1,536 @@
 #include "voxel/generate/GenerateDataJob.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
 #include <exception>
+#include <string>
 
+#include "containers/Array2D.h"
 #include "containers/Array3DYContainer.h"
+#include "containers/ImagePyramid.h"
 #include "core/Log.h"
 #include "voxel/OctreeTraverse.h"
+#include "voxel/electronics/WireNetwork.h"
+#include "voxel/generate/PostElements.h"
 #include "voxel/generate/TerrainGenerator.h"
+#include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/world/GeneratorCache.h"
-#include "voxel/world/Landscape.h"
 #include "voxel/world/OstrelController.h"
 
 namespace {
 
 constexpr int kEdge = 128;
+constexpr int kSlices = 16;
+constexpr int kStep = 4; // the coarse grid
+
+// Block types the surface pass makes.
+constexpr uint32_t kDirt = 1;
+constexpr uint32_t kSand = 5;
+constexpr uint32_t kIce = 8;
+constexpr uint32_t kClay = 15;
+constexpr uint32_t kSandstone = 34;
+constexpr uint32_t kNearHotGround = 206;
+
+std::string blockText(const CIVector3& b)
+{
+    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + ")";
+}
+
+int roundHalfAway(float v) { return int(v < 0.0f ? v - 0.5f : v + 0.5f); }
+
+// The ground near climate 0.9 on land of generators 2 and 3.
+bool nearHotGround(const TClimateValues& cv)
+{
+    return std::fabs(cv.climate - 0.9f) < 0.1f && std::fabs(cv.landFactor - 1.0f) < 0.7f;
+}
+
+TOstrelData cellOf(int type) { return TOstrelData(uint32_t(type) & 0xFFFFu, 0, 0); }
+
+CIntBox grown(const CIntBox& b, int n)
+{
+    return CIntBox(b.m_min.x - n, b.m_min.y - n, b.m_min.z - n, b.m_max.x + n, b.m_max.y + n, b.m_max.z + n);
+}
+
+// The generator samples of one block: the column outputs and the coarse
+// 4-voxel grid with its uniform cells.
+struct SCoarseGrid {
+    int nx = 0, ny = 0, nz = 0; // samples per axis
+    int x0 = 0, y0 = 0, z0 = 0; // first sample
+    std::vector<int32_t> types;
+    std::vector<uint8_t> mixed; // per cell: the eight corners differ
+
+    int32_t& type(int i, int j, int k) { return types[(size_t(k) * size_t(nx) + size_t(i)) * size_t(ny) + size_t(j)]; }
+    uint8_t& cellMixed(int i, int j, int k)
+    {
+        return mixed[(size_t(k) * size_t(nx - 1) + size_t(i)) * size_t(ny - 1) + size_t(j)];
+    }
+    // The cell holding voxel (x, y, z), clamped to the grid.
+    void cellOf(int x, int y, int z, int& i, int& j, int& k) const
+    {
+        i = std::clamp((x - x0) / kStep, 0, nx - 2);
+        j = std::clamp(floorDiv(y - y0, kStep), 0, ny - 2);
+        k = std::clamp((z - z0) / kStep, 0, nz - 2);
+    }
+};
 
 } // namespace
+
+CIntBox generationBlockBox(const CIVector3& block, int worldVoxelHeight)
+{
+    const int s = worldVoxelHeight / kSlices;
+    return CIntBox(block.x * kEdge, block.y * s, block.z * kEdge, (block.x + 1) * kEdge, (block.y + 1) * s,
+                   (block.z + 1) * kEdge);
+}
+
+CIntBox growTowardsNeighbours(COstrelController* controller, const CIVector3& block, const CIntBox& blockBox,
+                              bool (*grows)(const COstrelHeightSegment&))
+{
+    CIntBox box = blockBox;
+    if (!controller)
+        return box;
+    auto towards = [&](const CIVector3& d) {
+        const COstrelHeightSegment* s = controller->getHeightSegment(block.add(d));
+        return s && grows(*s);
+    };
+    const int g = CGenerateDataJob::kGrowth;
+    if (towards(CIVector3(-1, 0, 0)))
+        box.m_min.x -= g;
+    if (towards(CIVector3(1, 0, 0)))
+        box.m_max.x += g;
+    if (towards(CIVector3(0, 0, -1)))
+        box.m_min.z -= g;
+    if (towards(CIVector3(0, 0, 1)))
+        box.m_max.z += g;
+    if (block.y > 0 && towards(CIVector3(0, -1, 0)))
+        box.m_min.y -= g;
+    if (block.y < kSlices - 1 && towards(CIVector3(0, 1, 0)))
+        box.m_max.y += g;
+    return box;
+}
+
+// ---------------------------------------------------------------------------
+// CSimpleGenerator
+
+CSimpleGenerator::CSimpleGenerator(const std::vector<TGenerationInfo>* grids, const CIVector2& firstRecord, int meter,
+                                   int worldVoxelHeight)
+    : m_grids(grids), m_firstRecord(firstRecord), m_meter(std::max(1, meter)),
+      m_defaultHeight(worldVoxelHeight & 0xFFF)
+{
+}
+
+int CSimpleGenerator::getVoxelHeight(int x, int, int z)
+{
+    const int rx = columnRecordOf(x) - m_firstRecord.x, rz = columnRecordOf(z) - m_firstRecord.y;
+    if (!m_grids || rx < 0 || rx > 2 || rz < 0 || rz > 2)
+        return m_defaultHeight;
+    const std::vector<TGenerationInfo>& grid = m_grids[rz * 3 + rx];
+    if (grid.size() != size_t(kEdge) * kEdge)
+        return m_defaultHeight;
+    return int(grid[size_t(columnOffsetOf(x)) * kEdge + size_t(columnOffsetOf(z))].surfaceHeight());
+}
+
+float CSimpleGenerator::getHeight(const CVector3& position)
+{
+    const float meter = float(m_meter);
+    return float(getVoxelHeight(floorToInt(meter * position.x), 0, floorToInt(meter * position.z))) / meter;
+}
 
 // ---------------------------------------------------------------------------
 // CGenerateDataJob
 
-CGenerateDataJob::CGenerateDataJob(COstrelController* controller, const CIVector3& block, int32_t workerIndex,
-                                   Array3DYContainer<TOstrelData>* buffer, ReferenceQelOB* data)
-    : CBaseOstrelJob(controller, block, workerIndex), m_buffer(buffer), m_data(data),
-      m_cache(std::make_unique<CGeneratorCache>())
+CGenerateDataJob::CGenerateDataJob(COstrelController* controller, const CIVector3& block, int32_t slot,
+                                   Array3DYContainer<TOstrelData>* container)
+    : CBaseOstrelJob(controller, block, slot), m_container(container)
 {
     if (!controller)
         return;
     m_generator = controller->getTerrainGenerator();
     m_world = SGeneratorWorld::fromSettings(controller->getWorldSettings());
-    m_materials.resize(COstrelController::kBlockTypeCount);
-    for (int t = 0; t < COstrelController::kBlockTypeCount; ++t)
-        m_materials[size_t(t)] = controller->getBlockInfo(t)->material;
-    const int h = controller->getWorldVoxelHeight() / 16;
-    m_box = CIntBox(block.x * kEdge, block.y * h, block.z * kEdge, (block.x + 1) * kEdge, (block.y + 1) * h,
-                    (block.z + 1) * kEdge);
-    if (m_buffer) {
-        m_buffer->m_origin = m_box.m_min.sub(CIVector3(kMargin, kMargin, kMargin));
-        const CIVector3 size(kEdge + 2 * kMargin, h + 2 * kMargin, kEdge + 2 * kMargin);
-        if (!(m_buffer->m_array.size() == size))
-            m_buffer->m_array.setSize(size.x, size.y, size.z);
+    m_worldVoxelHeight = controller->getWorldVoxelHeight();
+
+    // 1, 2: the boxes.
+    m_blockBox = generationBlockBox(block, m_worldVoxelHeight);
+    m_innerBox = m_blockBox;
+    m_innerBox.m_max.y -= kGrowth;
+    m_box = growTowardsNeighbours(controller, block, m_blockBox,
+                                  [](const COstrelHeightSegment& s) { return !s.getGenerated(); });
+    m_applyBox = m_box;
+
+    // 3: the slot's buffer holds the block and its margin.
+    m_origin = m_blockBox.m_min.sub(CIVector3(kMargin, kMargin, kMargin));
+    const CIVector3 needed = m_blockBox.size().add(CIVector3(2 * kMargin, 2 * kMargin, 2 * kMargin));
+    if (!m_container || m_container->isCompressed() || m_container->m_array.width() < needed.x ||
+        m_container->m_array.height() < needed.y || m_container->m_array.depth() < needed.z) {
+        const CIVector3 has = m_container ? m_container->m_array.size() : CIVector3(0, 0, 0);
+        qelLogLine("Block " + blockText(block) + " not generated: the work slot holds " + std::to_string(has.x) +
+                   " x " + std::to_string(has.y) + " x " + std::to_string(has.z) + " voxels, the block needs " +
+                   std::to_string(needed.x) + " x " + std::to_string(needed.y) + " x " + std::to_string(needed.z));
+        return;
     }
+    m_container->m_origin = m_origin;
+    if (!m_generator) {
+        qelLogLine("Block " + blockText(block) + " not generated: the world has no terrain generator");
+        return;
+    }
+    m_usable = true;
+
+    // 4, 5, 7: copies of the records' surface records and object lists, and
+    // the objects of those lists.
+    int unknown = 0, firstUnknown = -1, damagedLists = 0;
+    for (int dz = -1; dz <= 1; ++dz)
+        for (int dx = -1; dx <= 1; ++dx) {
+            SFarColumnCopy& copy = m_records[(dz + 1) * 3 + (dx + 1)];
+            copy.place = CIVector2(block.x + dx, block.z + dz);
+            COstrelSegmentData128* record = controller->getColumnRecord(copy.place);
+            if (!record)
+                continue;
+            copy.copyCells(record->generationInfo());
+            copy.copyObjects(record->objectInfo());
+            std::vector<TObjectGenInfo> list;
+            if (!copy.unpackObjects(list)) {
+                ++damagedLists;
+                continue;
+            }
+            for (const TObjectGenInfo& info : list) {
+                const int id = int(info.word >> 16);
+                COstrelEntity* object = controller->findEntityById(id);
+                if (!object) {
+                    if (unknown++ == 0)
+                        firstUnknown = id;
+                    continue;
+                }
+                if (m_objectRefs.empty() || m_objectRefs.back().get() != object)
+                    m_objectRefs.emplace_back(object);
+                m_objects.push_back(SPlacedObject{object, info, record->columnOrigin()});
+            }
+        }
+    if (damagedLists)
+        qelLogLine("Block " + blockText(block) + ": the object lists of " + std::to_string(damagedLists) +
+                   " column records are damaged; their objects are left out");
+    if (unknown)
+        qelLogLine("Block " + blockText(block) + ": " + std::to_string(unknown) +
+                   " placed objects without a registered object are left out (first id " +
+                   std::to_string(firstUnknown) + ")");
 }
 
 CGenerateDataJob::~CGenerateDataJob() = default;
 
 void CGenerateDataJob::executeJob(int, int)
 {
-    if (!m_generator || !m_buffer)
+    if (!m_usable)
         return;
-    const int h = m_box.m_max.y - m_box.m_min.y;
-    bool uniform = true;
-    TOstrelData first;
-    for (int z = 0; z < kEdge; ++z)
-        for (int x = 0; x < kEdge; ++x) {
-            const int vx = m_box.m_min.x + x, vz = m_box.m_min.z + z;
-            TGeneratorInput in = TGeneratorInput::make(m_world, CIVector3(vx, 0, vz), true);
-            TGeneratorSliceOutput out{};
-            TGenerationInfo info;
-            m_generator->generateColumn(&in, &out, &info, m_cache.get());
-            TOstrelData* cells = m_buffer->m_array.column(x + kMargin, z + kMargin) + kMargin;
-            for (int y = 0; y < h; ++y) {
-                TGeneratorInput at = TGeneratorInput::make(m_world, CIVector3(vx, m_box.m_min.y + y, vz), true);
-                int type = 0;
-                m_generator->calcHeight(&at, &out, &type, m_cache.get());
-                TOstrelData cell;
-                if (type > 0 && type < COstrelController::kBlockTypeCount)
-                    cell = TOstrelData(uint32_t(type), uint32_t(m_materials[size_t(type)]) & 0xFFFFu, 0);
-                cells[y] = cell;
-                if (x == 0 && z == 0 && y == 0)
-                    first = cell;
-                else if (uniform && !(cell == first))
-                    uniform = false;
-            }
-        }
-    m_uniform = uniform;
+    try {
+        generate();
+        m_generated = true;
+    } catch (const std::exception& e) {
+        m_failure = e.what();
+    } catch (...) {
+        m_failure = "unknown failure";
+    }
 }
 
-bool CGenerateDataJob::applyStep(int cellBudget)
+void CGenerateDataJob::gatherColumns(std::vector<TGenerationInfo>* grids)
 {
-    CVoxelStorage* storage = m_controller ? m_controller->getStorage() : nullptr;
-    if (!m_generator || !m_buffer || !storage || m_nextSlice >= kEdge) {
-        m_nextSlice = kEdge;
-        return true;
+    for (int i = 0; i < 9; ++i)
+        if (m_records[i].present && !m_records[i].unpack(grids[i])) {
+            ++m_damagedGrids;
+            grids[i].clear();
+        } else if (!m_records[i].present) {
+            grids[i].clear();
+        }
+    const int w = m_box.width() + 2, d = m_box.depth() + 2;
+    m_columnInfo.assign(size_t(w) * size_t(d), TGenerationInfo{});
+    const CIVector2 first(m_block.x - 1, m_block.z - 1);
+    for (int j = 0; j < d; ++j)
+        for (int i = 0; i < w; ++i) {
+            const int x = m_box.m_min.x - 1 + i, z = m_box.m_min.z - 1 + j;
+            const int rx = columnRecordOf(x) - first.x, rz = columnRecordOf(z) - first.y;
+            if (rx < 0 || rx > 2 || rz < 0 || rz > 2)
+                continue;
+            const std::vector<TGenerationInfo>& grid = grids[rz * 3 + rx];
+            if (!grid.empty())
+                m_columnInfo[size_t(j) * size_t(w) + size_t(i)] =
+                    grid[size_t(columnOffsetOf(x)) * kEdge + size_t(columnOffsetOf(z))];
+        }
+}
+
+void CGenerateDataJob::generate()
+{
+    // 1. Set-up.
+    const CBaseGenerator* generator = m_generator.get();
+    CGeneratorCache cache;
+    const float v = m_world.voxelSize;
+    const TGeneratorInput base = TGeneratorInput::make(m_world, CIVector3(0, 0, 0), true);
+    std::vector<TGenerationInfo> grids[9];
+    gatherColumns(grids);
+    const CIntBox& box = m_box;
+    const int infoWidth = box.width() + 2;
+    auto info = [&](int x, int z) -> TGenerationInfo& {
+        return m_columnInfo[size_t(z - box.m_min.z + 1) * size_t(infoWidth) + size_t(x - box.m_min.x + 1)];
+    };
+
+    // 2. Column pass over x = minX .. maxX and z = minZ .. maxZ.
+    Array2D<TGeneratorSliceOutput> slices(box.width() + 1, box.depth() + 1);
+    for (int j = 0; j < slices.height(); ++j)
+        for (int i = 0; i < slices.width(); ++i) {
+            TGeneratorSliceOutput out{};
+            out.climateValues.landFactor = 0.0f;
+            out.climateValues.valid = false;
+            slices.set(i, j, out);
+        }
+    for (int z = box.m_min.z; z <= box.m_max.z; ++z)
+        for (int x = box.m_min.x; x <= box.m_max.x; ++x) {
+            TGeneratorInput in = base;
+            in.setVoxel(CIVector3(x, 0, z), v);
+            generator->generateColumn(&in, &slices.get(x - box.m_min.x, z - box.m_min.z), &info(x, z), &cache);
+        }
+    auto slice = [&](int x, int z) -> const TGeneratorSliceOutput& {
+        return slices.get(x - box.m_min.x, z - box.m_min.z);
+    };
+    auto typeAt = [&](int x, float y, int z, int voxelY) {
+        TGeneratorInput in = base;
+        in.voxel = CIVector3(x, voxelY, z);
+        in.position = CVector3(float(x) * v, y * v, float(z) * v);
+        int type = 0;
+        generator->calcHeight(&in, &slice(x, z), &type, &cache);
+        return type;
+    };
+
+    // 3. Coarse pass.
+    SCoarseGrid coarse;
+    coarse.x0 = box.m_min.x;
+    coarse.y0 = box.m_min.y - kStep;
+    coarse.z0 = box.m_min.z;
+    coarse.nx = box.width() / kStep + 1;
+    coarse.ny = box.height() / kStep + 3;
+    coarse.nz = box.depth() / kStep + 1;
+    coarse.types.assign(size_t(coarse.nx) * size_t(coarse.ny) * size_t(coarse.nz), 0);
+    for (int k = 0; k < coarse.nz; ++k)
+        for (int i = 0; i < coarse.nx; ++i)
+            for (int j = 0; j < coarse.ny; ++j) {
+                const int x = coarse.x0 + kStep * i, y = coarse.y0 + kStep * j, z = coarse.z0 + kStep * k;
+                coarse.type(i, j, k) = typeAt(x, float(y), z, y);
+            }
+
+    // 4. Uniform cells.
+    coarse.mixed.assign(size_t(coarse.nx - 1) * size_t(coarse.ny - 1) * size_t(coarse.nz - 1), 0);
+    for (int k = 0; k + 1 < coarse.nz; ++k)
+        for (int i = 0; i + 1 < coarse.nx; ++i)
+            for (int j = 0; j + 1 < coarse.ny; ++j) {
+                const int32_t t = coarse.type(i, j, k);
+                bool mixed = false;
+                for (int c = 1; c < 8 && !mixed; ++c)
+                    mixed = coarse.type(i + (c & 1), j + ((c >> 1) & 1), k + ((c >> 2) & 1)) != t;
+                coarse.cellMixed(i, j, k) = mixed ? 1 : 0;
+            }
+
+    // 5. Fill, column by column so that the generator's noise caches walk
+    // along y: the cells whose corners agree take the corner type, the
+    // others ask for every voxel.
+    Array3DYContainer<TOstrelData>& out = *m_container;
+    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+        for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+            const int i = (x - coarse.x0) / kStep, k = (z - coarse.z0) / kStep;
+            TOstrelData* column = out.m_array.column(x - m_origin.x, z - m_origin.z) - m_origin.y;
+            for (int y = box.m_min.y; y < box.m_max.y; y += kStep) {
+                const int j = (y - coarse.y0) / kStep;
+                if (coarse.cellMixed(i, j, k)) {
+                    for (int dy = 0; dy < kStep; ++dy)
+                        column[y + dy] = cellOf(typeAt(x, float(y + dy), z, y + dy));
+                } else {
+                    const TOstrelData corner = cellOf(coarse.type(i, j, k));
+                    for (int dy = 0; dy < kStep; ++dy)
+                        column[y + dy] = corner;
+                }
+            }
+        }
+
+    // 6. Surface pass.
+    const int h = box.height();
+    std::vector<uint8_t> solid(size_t(h) + 2); // y = minY - 1 .. maxY; 2: unknown
+    for (int z = box.m_min.z; z < box.m_max.z; ++z)
+        for (int x = box.m_min.x; x < box.m_max.x; ++x) {
+            const TGenerationInfo& g = info(x, z);
+            const TClimateValues& cv = slice(x, z).climateValues;
+            const int surface = int(g.surfaceHeight()), water = int(g.waterTop()), soil = int(g.soilDepth());
+            const int iceLevel =
+                cv.climate < 0.1f ? int(float(surface) - cv.climate * 10.0f * 80.0f) : m_worldVoxelHeight;
+            int maxWater = 0, minSurface = 1 << 30;
+            for (int dz = -1; dz <= 1; ++dz)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const TGenerationInfo& n = info(x + dx, z + dz);
+                    maxWater = std::max(maxWater, int(n.waterTop()));
+                    minSurface = std::min(minSurface, int(n.surfaceHeight()));
+                }
+            TOstrelData* column = out.m_array.column(x - m_origin.x, z - m_origin.z) - m_origin.y;
+            // The solidity the fill left, with the coarse grid's answer above
+            // and below the box where its cells there are uniform.
+            for (int y = box.m_min.y; y < box.m_max.y; ++y)
+                solid[size_t(y - box.m_min.y + 1)] = column[y].getType() != 0 ? 1 : 0;
+            for (const int y : {box.m_min.y - 1, box.m_max.y}) {
+                int i = 0, j = 0, k = 0;
+                coarse.cellOf(x, y, z, i, j, k);
+                solid[size_t(y - box.m_min.y + 1)] =
+                    coarse.cellMixed(i, j, k) ? 2 : (coarse.type(i, j, k) != 0 ? 1 : 0);
+            }
+            const int c = roundHalfAway(cv.scaledValue9);
+            for (int y = box.m_max.y - 1; y >= box.m_min.y; --y) {
+                TOstrelData& cell = column[y];
+                // a. Density refinement.
+                const uint8_t here = solid[size_t(y - box.m_min.y + 1)];
+                if (here != solid[size_t(y - box.m_min.y)] || here != solid[size_t(y - box.m_min.y + 2)]) {
+                    int inside = 0, first = 0;
+                    for (int k = 0; k < 8; ++k) {
+                        const int t = typeAt(x, float(y) + float(k) / 8.0f - 0.5f, z, y);
+                        if (t != 0) {
+                            ++inside;
+                            if (first == 0)
+                                first = t;
+                        }
+                    }
+                    if (cell.getType() == 0 && first != 0)
+                        cell = cellOf(first);
+                    if (cell.getType() != 0)
+                        cell.setVoxelDensity(roundHalfAway(float(inside) / 8.0f * 64.0f));
+                }
+                // b. Water and ice.
+                const bool iceBand = c > 2 && std::max(surface, water - c + 2) <= y && y <= water + 2;
+                const bool underWater = !(y > water || y < surface);
+                if (!underWater) {
+                    if (iceBand && cell.getType() == 0)
+                        cell.setType(kIce);
+                } else if (iceBand) {
+                    if (cell.getType() == 0) {
+                        cell.setType(kIce);
+                        cell.setWaterAmount(15);
+                    }
+                } else if (cell.getType() == 0) {
+                    cell.setWaterAmount(15);
+                } else {
+                    const uint32_t densityByte = cell.getData3() >> 24;
+                    if (densityByte >= 1 && densityByte <= 64 && cv.scaledValue9 <= float(water - y))
+                        cell.setWaterAmount(15);
+                }
+                // c. Soil.
+                const uint32_t type = cell.getType();
+                if (soil > 0 && y >= surface - soil && type != 0 && type != uint32_t(btSnow) && type != kIce)
+                    applySurfaceRule(surface, cv, &cell, underWater, y >= surface);
+                // d. Stone dressing.
+                if (cell.getType() == uint32_t(btStone)) {
+                    if (y >= surface - std::max(8, 4 * soil) && nearHotGround(cv))
+                        cell.setType(kSandstone);
+                    else if (y >= iceLevel)
+                        cell.setType(kIce);
+                }
+                // e. Water walls.
+                if (minSurface <= y && y <= maxWater && cell.getType() == 0 && cell.getWaterAmount() == 0) {
+                    bool wall = false;
+                    for (int dz = -1; dz <= 1 && !wall; ++dz)
+                        for (int dx = -1; dx <= 1 && !wall; ++dx) {
+                            const TGenerationInfo& n = info(x + dx, z + dz);
+                            wall = int(n.surfaceHeight()) <= y && y <= int(n.waterTop());
+                        }
+                    if (wall)
+                        cell.setType(uint32_t(btStone));
+                }
+            }
+        }
+
+    // 7. Objects.
+    CSimpleGenerator creator(grids, CIVector2(m_block.x - 1, m_block.z - 1), m_world.meter, m_worldVoxelHeight);
+    const float meter = float(std::max(1, m_world.meter));
+    for (const SPlacedObject& placed : m_objects) {
+        SObjectGenerateInfo context;
+        context.voxel = placed.recordOrigin.add(CIVector3(placed.info.x, 0, placed.info.z));
+        context.voxel.y = placed.info.y;
+        context.position =
+            CVector3(float(context.voxel.x) / meter, float(context.voxel.y) / meter, float(context.voxel.z) / meter);
+        context.variant = int(placed.info.word & 0xFFFu);
+        context.elements = &m_postElements;
+        context.world = &m_world;
+        placed.object->generate(&context, &creator);
     }
-    if (m_uniform) {
-        // One value: a fill, then the recalculation of a written block.
-        const TOstrelData value = m_buffer->getData(m_box.m_min);
-        storage->setSingleData(m_box, value);
-        if (!(value == TOstrelData()))
-            storage->recalcBox(m_box, true, true, nullptr);
-        m_nextSlice = kEdge;
-        return true;
+
+    // 8. Post elements in priority order; equal priorities keep the order
+    // they were made in.
+    std::stable_sort(m_postElements.begin(), m_postElements.end(),
+                     [](const qel_refptr<CGeneratePostElement>& a, const qel_refptr<CGeneratePostElement>& b) {
+                         return a->getPriority() < b->getPriority();
+                     });
+    CArraySliceContainer slicesView(&slices, box.m_min.x, box.m_min.z);
+    const CIntBox containerBox = out.getBox();
+    for (const qel_refptr<CGeneratePostElement>& element : m_postElements)
+        if (element && element->getBox().intersect(containerBox))
+            element->apply(&out, &slicesView);
+    m_columnInfo.clear();
+    m_columnInfo.shrink_to_fit();
+}
+
+bool CGenerateDataJob::writeVoxels()
+{
+    if (!m_written) {
+        m_written = true;
+        if (m_damagedGrids)
+            qelLogLine("Block " + blockText(m_block) + ": the surface records of " + std::to_string(m_damagedGrids) +
+                       " column records are damaged; their columns were generated without them");
+        if (!m_failure.empty())
+            qelLogLine("Block " + blockText(m_block) + " not generated: " + m_failure);
+        CVoxelStorage* storage = m_controller ? m_controller->getStorage() : nullptr;
+        if (!m_generated || !storage)
+            return true;
+        if (m_fastRecalc) {
+            // The fast recalculation of the box reads the box's neighbours:
+            // the stored cells around it come first.
+            std::vector<CIntBox> margins;
+            subtractBox(grown(m_box, 2), m_box, margins);
+            for (const CIntBox& m : margins)
+                storage->getVoxelArray(m, m.m_min.sub(m_origin), m_container.get(), true, nullptr);
+            m_speedUp = runSuperSpeedRecalc(m_controller->getBlockTypeTable(), m_container.get(), kRecalcLevels,
+                                            grown(m_box, 1));
+        }
+        m_writeHolder = storage->setVoxelArray(m_box, m_box.m_min.sub(m_origin), m_container.get(), true, false,
+                                               false, m_blockBox, 5, false, m_speedUp.get());
+        if (!m_writeHolder)
+            return true;
     }
-    // The slices that fit the budget (at least one) are written at once,
-    // through a copy with a margin of 2: the write reads its margin from the
-    // storage into its source, which must not reach the slices of the
-    // buffer still to be written.
-    const int h = m_box.m_max.y - m_box.m_min.y;
-    const int count = std::clamp(cellBudget / std::max(1, kEdge * h), 1, kEdge - m_nextSlice);
-    const int z = m_box.m_min.z + m_nextSlice;
-    const CIntBox slab(m_box.m_min.x, m_box.m_min.y, z, m_box.m_max.x, m_box.m_max.y, z + count);
-    qel_refptr<Array3DYContainer<TOstrelData>> slice(new Array3DYContainer<TOstrelData>());
-    slice->m_origin = slab.m_min.sub(CIVector3(2, 2, 2));
-    slice->m_array.setSize(kEdge + 4, h + 4, count + 4);
-    slice->copyFrom(*m_buffer);
-    storage->setVoxelArray(slab, CIVector3(2, 2, 2), slice.get(), false, false, true, CIntBox(), 5, true, nullptr);
-    m_nextSlice += count;
-    return m_nextSlice >= kEdge;
+    return !m_writeHolder || m_writeHolder->m_finished;
+}
+
+int CGenerateDataJob::applySurfaceRule(int surfaceHeight, const TClimateValues& climate, TOstrelData* cell,
+                                       bool underWater, bool topVoxel)
+{
+    int result = 1;
+    if (surfaceHeight >= climate.shoreBottom && surfaceHeight < climate.shoreTop)
+        result = 5;
+    if (!cell)
+        return nearHotGround(climate) ? int(kNearHotGround) : result;
+    const uint32_t before = cell->getType();
+    const bool hard = before == uint32_t(btCoal) || before == uint32_t(btGranite);
+    if (nearHotGround(climate)) {
+        result = int(kNearHotGround);
+        cell->setType(hard ? kClay : kNearHotGround);
+    } else if (result == 1) {
+        cell->setType(kDirt);
+    } else {
+        cell->setType(hard ? kClay : kSand);
+    }
+    if (topVoxel && cell->getType() == kDirt) {
+        cell->setPlantType(0);
+        if (!underWater && !climate.lush)
+            cell->setPlantType(1);
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// CRecalcBoxData
+
+CRecalcBoxData::CRecalcBoxData(COstrelController* controller, const CIVector3& block)
+{
+    const int height = controller ? controller->getWorldVoxelHeight() : 1024;
+    box = innerBox = generationBlockBox(block, height);
+    innerBox.m_max.y -= CGenerateDataJob::kGrowth;
+    box = growTowardsNeighbours(controller, block, box,
+                                [](const COstrelHeightSegment& s) { return !s.getRecalculated(); });
 }

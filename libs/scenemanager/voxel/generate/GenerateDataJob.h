@@ -1,64 +1,172 @@
-// Generates one block of the world into a block worker's buffer and writes it
-// into the storage in slices on the main thread.
+// The generation of one block of the world (CGenerateDataJob), the box the
+// controller recalculates once a block's voxels are in the storage
+// (CRecalcBoxData) and the creator that placed objects draw themselves with
+// during generation (CSimpleGenerator).
 //
-// Threads: the job is made on the main thread, which copies there what the
-// job reads (the generator reference, the world's settings, the block-type
-// materials); executeJob runs on a worker with the job's own generator cache
-// and writes only the job's worker's buffer. applyStep runs on the main thread.
+// Threads: the job is made on the main thread, which copies there everything
+// the job reads (the generator reference, the world's settings, the packed
+// surface records and object lists of the 3 x 3 column records around the
+// block, the placed objects of those lists). executeJob runs on a worker with
+// the job's own generator cache and arrays and writes only the work slot's
+// buffer, which belongs to the job while it runs. writeVoxels and the
+// destructor run on the main thread. Problems met on the worker (damaged
+// copies) are logged by writeVoxels.
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <string>
 #include <vector>
 
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "voxel/generate/GeneratorRecords.h"
+#include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 #include "voxel/world/SegmentData.h"
 #include "voxel/world/SegmentListener.h"
 
 class CBaseGenerator;
-struct CGeneratorCache;
+class CGeneratePostElement;
+class COzeOctreeTraverse;
+class COzeSuperSpeedRecalc;
+struct TClimateValues;
 template <class T>
 class Array3DYContainer;
 
-// Generates one block into the worker's buffer: the buffer's origin becomes
-// the block's lower corner minus the 18-voxel margin, the block's cells are
-// filled (the margin is left as it is).
+// The block box of block (bx, by, bz) of a world h voxels high: 128 x h/16 x
+// 128 voxels.
+CIntBox generationBlockBox(const CIVector3& block, int worldVoxelHeight);
+
+// The creator of the objects step: records nothing and answers terrain
+// heights from the unpacked surface records of the 3 x 3 column records
+// around the block (the job's own copies). A column outside them, or of a
+// record that was missing or damaged, has the surface of a record whose word
+// 0 is the world height in voxels (its low 12 bits).
+class CSimpleGenerator : public COzeCreatorInterface {
+public:
+    // grids: 9 grids of 128 x 128 records (get(x, z) = x * 128 + z), z
+    // outer, x inner, from column record firstRecord; an empty grid is a
+    // missing record. Not owned.
+    CSimpleGenerator(const std::vector<TGenerationInfo>* grids, const CIVector2& firstRecord, int meter,
+                     int worldVoxelHeight);
+    CQelString getClassName() override { return CQelString(u"CSimpleGenerator"); }
+
+    void addEntity(const TCreateGameEntity&) override {}
+    float getHeight(const CVector3& position) override;
+    int getVoxelHeight(int x, int y, int z) override;
+
+protected:
+    void storeObject(COstrelEntity*, int, const CVector3&) override {}
+
+private:
+    const std::vector<TGenerationInfo>* m_grids;
+    CIVector2 m_firstRecord;
+    int m_meter;
+    int m_defaultHeight;
+};
+
+// Grows a block box by 16 voxels towards every face neighbour whose block
+// record exists and for which grows(segment) holds (y - 1 only above slice
+// 0, y + 1 only below slice 15).
+CIntBox growTowardsNeighbours(COstrelController* controller, const CIVector3& block, const CIntBox& blockBox,
+                              bool (*grows)(const COstrelHeightSegment&));
+
 class CGenerateDataJob : public CBaseOstrelJob {
 public:
+    // The slot buffer reaches this far beyond the block on every side.
     static constexpr int kMargin = 18;
+    // A box grows this far towards an ungenerated neighbour.
+    static constexpr int kGrowth = 16;
+    // Halvings of the fast recalculation of the written box.
+    static constexpr int kRecalcLevels = 4;
 
-    // data: extra generation data, held (unused by the least form).
-    CGenerateDataJob(COstrelController* controller, const CIVector3& block, int32_t workerIndex,
-                     Array3DYContainer<TOstrelData>* buffer, ReferenceQelOB* data);
+    // container: the work slot's buffer (its origin is moved here; it must
+    // hold the block and kMargin voxels on every side, or the job does
+    // nothing, with one log line).
+    CGenerateDataJob(COstrelController* controller, const CIVector3& block, int32_t slot,
+                     Array3DYContainer<TOstrelData>* container);
     ~CGenerateDataJob() override;
     CQelString getClassName() override { return CQelString(u"CGenerateDataJob"); }
 
-    // Worker thread.
+    // Worker thread: generates the working box into the container.
     void executeJob(int, int) override;
-    // Main thread, after isFinished: writes the next slices of the block (at
-    // least one slice of 128 x h voxels, more while the cell budget lasts)
-    // with write mode 5. True when the whole block is written. A block of one
-    // cell value is written at once as a single fill. Nothing is written
-    // without a generator (true at once).
-    bool applyStep(int cellBudget);
+    // Main thread, once the job isFinished, once per controller update
+    // until it answers true: the first call hands the working box to the
+    // storage (write mode 5, fill-only, in the background, with the block
+    // box written directly); every call answers whether that write and its
+    // recalculation are done. True at once when there is nothing to write.
+    bool writeVoxels();
+    // With the fast recalculation, writeVoxels first computes the derived
+    // data of the box in one piece on the main thread (the engine of
+    // voxel/query/SuperSpeedRecalc.h) and the write takes it over; without
+    // it (the default) the write's recalculation visitors compute the same
+    // data in the background walker's budgeted slices.
+    void setFastRecalc(bool on) { m_fastRecalc = on; }
 
-    bool hasGenerator() const { return m_generator.get() != nullptr; }
+    // The surface rule: the soil type of a cell from the column's surface
+    // height and climate (1 dirt, 5 shore sand, 206 the ground near climate
+    // 0.9); changes the cell's type (coal and granite become clay where the
+    // rule gives 206 or sand) and, on a dry top dirt voxel, its plant type.
+    static int applySurfaceRule(int surfaceHeight, const TClimateValues& climate, TOstrelData* cell, bool underWater,
+                                bool topVoxel);
+
     const CIntBox& getBox() const { return m_box; }
-    // After executeJob: whether every cell of the block has one value.
-    bool isUniform() const { return m_uniform; }
+    const CIntBox& getBlockBox() const { return m_blockBox; }
+    const CIntBox& getInnerBox() const { return m_innerBox; }
+    const CIVector3& getOrigin() const { return m_origin; }
+    bool hasGenerator() const { return m_generator.get() != nullptr; }
+    // After executeJob: whether the box was generated.
+    bool isGenerated() const { return m_generated; }
+    // The objects of the 3 x 3 records whose ids have a registered object.
+    int getObjectCount() const { return int(m_objects.size()); }
+    // After executeJob: the post elements in the order they were applied.
+    const std::vector<qel_refptr<CGeneratePostElement>>& getPostElements() const { return m_postElements; }
 
 private:
+    struct SPlacedObject {
+        COstrelEntity* object; // held by m_objectRefs
+        TObjectGenInfo info;
+        CIVector3 recordOrigin;
+    };
+
+    void gatherColumns(std::vector<TGenerationInfo>* grids);
+    void generate();
+
     qel_refptr<CBaseGenerator> m_generator;
-    qel_refptr<Array3DYContainer<TOstrelData>> m_buffer;
-    qel_refptr<ReferenceQelOB> m_data;
+    qel_refptr<Array3DYContainer<TOstrelData>> m_container;
+    qel_refptr<COzeSuperSpeedRecalc> m_speedUp;
+    qel_refptr<COzeOctreeTraverse> m_writeHolder;
+    std::vector<qel_refptr<CGeneratePostElement>> m_postElements;
+    std::vector<TGenerationInfo> m_columnInfo; // (box width + 2) x (box depth + 2), x inner
     SGeneratorWorld m_world;
-    std::vector<int32_t> m_materials; // block type -> material, copied
+    int m_worldVoxelHeight = 1024;
     CIntBox m_box;
-    std::unique_ptr<CGeneratorCache> m_cache;
-    bool m_uniform = false;
-    int m_nextSlice = 0;
+    CIVector3 m_origin;
+    CIntBox m_blockBox;
+    CIntBox m_innerBox;
+    CIntBox m_applyBox;
+    // The 3 x 3 column records around the block, z outer, x inner.
+    SFarColumnCopy m_records[9];
+    std::vector<SPlacedObject> m_objects;
+    std::vector<qel_refptr<COstrelEntity>> m_objectRefs;
+    bool m_usable = false;
+    bool m_generated = false;
+    bool m_written = false;
+    bool m_fastRecalc = false;
+    int m_damagedGrids = 0;
+    std::string m_failure;
+};
+
+// The box the controller recalculates for a block once its voxels are in
+// the storage: the block box grown towards every face neighbour whose block
+// record exists and has not been recalculated.
+class CRecalcBoxData : public ReferenceQelOB {
+public:
+    CRecalcBoxData(COstrelController* controller, const CIVector3& block);
+    CQelString getClassName() override { return CQelString(u"CRecalcBoxData"); }
+
+    CIntBox box;
+    CIntBox innerBox;
 };

@@ -445,9 +445,19 @@ qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable*
 {
     if (!input || input->isCompressed())
         return nullptr;
+    return runSuperSpeedRecalc(controller, input, levels, input->getBox());
+}
+
+qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable* controller,
+                                                      Array3DYContainer<TOstrelData>* input, int levels,
+                                                      const CIntBox& box)
+{
+    if (!input || input->isCompressed())
+        return nullptr;
     const CIntBox in = input->getBox();
-    const CIntBox box0(in.m_min.x + 1, in.m_min.y + 1, in.m_min.z + 1, in.m_max.x - 1, in.m_max.y - 1,
-                       in.m_max.z - 1);
+    const CIntBox box0(std::max(box.m_min.x, in.m_min.x + 1), std::max(box.m_min.y, in.m_min.y + 1),
+                       std::max(box.m_min.z, in.m_min.z + 1), std::min(box.m_max.x, in.m_max.x - 1),
+                       std::min(box.m_max.y, in.m_max.y - 1), std::min(box.m_max.z, in.m_max.z - 1));
     if (box0.width() <= 0 || box0.height() <= 0 || box0.depth() <= 0)
         return nullptr;
     qel_refptr<COzeSuperSpeedRecalc> engine(

@@ -142,6 +142,12 @@ bool boxInside(const CIntBox& inner, const CIntBox& outer);
 // the input is missing, compressed or smaller than its margin.
 qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable* controller,
                                                       Array3DYContainer<TOstrelData>* input, int levels);
+// The same with pass box 0 the given box, cut to the input less its
+// one-voxel margin (null when nothing is left): the written box of a larger
+// buffer whose cells around that box are current.
+qel_refptr<COzeSuperSpeedRecalc> runSuperSpeedRecalc(const CVoxelBlockTypeTable* controller,
+                                                      Array3DYContainer<TOstrelData>* input, int levels,
+                                                      const CIntBox& box);
 
 // The write-back of an engine's results into the octree (its box is pass
 // box 0). Per node of a level below the level count whose cube lies in the

@@ -345,7 +345,7 @@ bool COstrelController::workerStep(int index)
                 if (auto* gen = dynamic_cast<CGenerateDataJob*>(dropped.get()))
                     if (gen->getWorkingSlot() == index && stillQueued(gen))
                         return false;
-            qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get(), nullptr));
+            qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(this, b, index, w.buffer.get()));
             w.job = job.get();
             w.queue->addJob(job.get());
             s->setWorkStep(2);
@@ -358,7 +358,7 @@ bool COstrelController::workerStep(int index)
         return true;
     case 3: {
         auto* job = dynamic_cast<CGenerateDataJob*>(w.job.get());
-        if (!job || job->applyStep(kApplyCells)) {
+        if (!job || job->writeVoxels()) {
             s->setWorkStep(4);
             markBuilt();
         }
@@ -447,7 +447,7 @@ bool COstrelController::workerStep(int index)
             return true;
         }
         s->setWorkStep(14);
-        m_storage->recalcBox(m_storage->getBlockBox(b), true, true, nullptr);
+        m_storage->recalcBox(CRecalcBoxData(this, b).box, true, true, nullptr);
         m_statusText = fromUtf8("Recalc " + blockText(b));
         return true;
     case 14:

@@ -1,0 +1,458 @@
+// The generation of a block: its boxes, the coarse grid that spares the
+// generator, the surface pass, the objects of the surrounding column records
+// drawn through the generation-time creator, the write into the storage,
+// the recalculation box, and the column copies the job works from.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "containers/Array3DYContainer.h"
+#include "core/LogCapture.h"
+#include "support/FunctionTerrainGenerator.h"
+#include "support/VoxelWorldFixture.h"
+#include "voxel/generate/GenerateDataJob.h"
+#include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/storage/ColumnCopy.h"
+#include "voxel/world/OstrelController.h"
+
+namespace {
+
+constexpr int kGrid = 128 * 128;
+
+class GenerateDataJobTest : public scenetest::VoxelWorldFixture {
+protected:
+    void SetUp() override
+    {
+        VoxelWorldFixture::SetUp();
+        for (const CIVector2 bs : {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)})
+            controller->createTerrainSegment(bs);
+    }
+    // The generator; stone below the surface (voxels) unless the test says
+    // otherwise.
+    scenetest::FunctionTerrainGenerator* useGenerator(scenetest::FunctionTerrainGenerator::TypeAt typeAt)
+    {
+        generator = new scenetest::FunctionTerrainGenerator(std::move(typeAt));
+        controller->setTerrainGenerator(generator.get());
+        return generator.get();
+    }
+    // Every face neighbour of the block generated and recalculated (or not).
+    void setNeighbours(const CIVector3& b, bool generated)
+    {
+        for (const CIVector3 d : {CIVector3(-1, 0, 0), CIVector3(1, 0, 0), CIVector3(0, -1, 0), CIVector3(0, 1, 0),
+                                  CIVector3(0, 0, -1), CIVector3(0, 0, 1)})
+            if (COstrelHeightSegment* s = controller->getHeightSegment(b.add(d))) {
+                s->setGenerated(generated);
+                s->setRecalculated(generated);
+            }
+    }
+    // Writes the surface records of the column records around (0, 0).
+    void setRecords(const std::function<void(int x, int z, TGenerationInfo&)>& fill)
+    {
+        for (int rz = -1; rz <= 1; ++rz)
+            for (int rx = -1; rx <= 1; ++rx) {
+                ZipArray2D<TGenerationInfo>& grid = column(rx, rz)->generationInfo();
+                grid.beginWrite();
+                for (int x = 0; x < 128; ++x)
+                    for (int z = 0; z < 128; ++z)
+                        fill(rx * 128 + x, rz * 128 + z, grid.get(x, z));
+                grid.end();
+            }
+    }
+    qel_refptr<CGenerateDataJob> makeJob(const CIVector3& block)
+    {
+        return qel_refptr<CGenerateDataJob>(
+            new CGenerateDataJob(controller.get(), block, 0, controller->getWorker(0).buffer.get()));
+    }
+    // Made and run on this thread.
+    qel_refptr<CGenerateDataJob> generate(const CIVector3& block)
+    {
+        qel_refptr<CGenerateDataJob> job = makeJob(block);
+        job->executeJob(0, 1);
+        return job;
+    }
+    TOstrelData at(int x, int y, int z) const { return controller->getWorker(0).buffer->getData(CIVector3(x, y, z)); }
+    COstrelSimplePlantEntity* addPlant(int id, int type)
+    {
+        qel_refptr<COstrelSimplePlantEntity> plant(new COstrelSimplePlantEntity());
+        plant->setObjectID(id);
+        plant->setPlantType(type);
+        plants.push_back(plant);
+        controller->addEntity(plant.get());
+        return plant.get();
+    }
+    static TObjectGenInfo placed(int id, int x, int y, int z, int variant = 0)
+    {
+        TObjectGenInfo o;
+        o.word = (uint32_t(id) << 16) | uint32_t(variant);
+        o.x = int16_t(x);
+        o.y = int16_t(y);
+        o.z = int16_t(z);
+        return o;
+    }
+
+    qel_refptr<scenetest::FunctionTerrainGenerator> generator;
+    std::vector<qel_refptr<COstrelSimplePlantEntity>> plants;
+};
+
+} // namespace
+
+TEST_F(GenerateDataJobTest, TheBoxGrowsSixteenVoxelsTowardsEachUngeneratedFaceNeighbourWithinTheWorldHeight)
+{
+    useGenerator([](int, float, int) { return 0; });
+    struct Case {
+        CIVector3 block;
+        std::vector<CIVector3> ungenerated; // offsets
+        CIntBox box;
+    };
+    const Case cases[] = {
+        {{0, 5, 0}, {}, {0, 320, 0, 128, 384, 128}},
+        {{0, 5, 0}, {{-1, 0, 0}}, {-16, 320, 0, 128, 384, 128}},
+        {{0, 5, 0}, {{1, 0, 0}, {0, 0, 1}}, {0, 320, 0, 144, 384, 144}},
+        {{0, 5, 0}, {{0, -1, 0}, {0, 1, 0}, {0, 0, -1}}, {0, 304, -16, 128, 400, 128}},
+        {{-1, 0, -1}, {{0, -1, 0}, {0, 1, 0}}, {-128, 0, -128, 0, 80, 0}},     // slice 0: never down
+        {{-1, 15, -1}, {{0, -1, 0}, {0, 1, 0}}, {-128, 944, -128, 0, 1024, 0}}, // slice 15: never up
+    };
+    for (const Case& c : cases) {
+        setNeighbours(c.block, true);
+        for (const CIVector3& d : c.ungenerated)
+            if (COstrelHeightSegment* s = controller->getHeightSegment(c.block.add(d)))
+                s->setGenerated(false);
+        qel_refptr<CGenerateDataJob> job = makeJob(c.block);
+        EXPECT_EQ(job->getBox(), c.box) << c.block.x << " " << c.block.y;
+        EXPECT_EQ(job->getBlockBox(), generationBlockBox(c.block, 1024));
+        CIntBox inner = job->getBlockBox();
+        inner.m_max.y -= 16;
+        EXPECT_EQ(job->getInnerBox(), inner);
+        EXPECT_EQ(job->getOrigin(), job->getBlockBox().m_min.sub(CIVector3(18, 18, 18)));
+        EXPECT_EQ(controller->getWorker(0).buffer->m_origin, job->getOrigin());
+
+        // The recalculation box follows the recalculated flags the same way.
+        setNeighbours(c.block, true);
+        for (const CIVector3& d : c.ungenerated)
+            if (COstrelHeightSegment* s = controller->getHeightSegment(c.block.add(d)))
+                s->setRecalculated(false);
+        const CRecalcBoxData recalc(controller.get(), c.block);
+        EXPECT_EQ(recalc.box, c.box);
+        EXPECT_EQ(recalc.innerBox, inner);
+    }
+}
+
+TEST_F(GenerateDataJobTest, ASlotTooSmallForTheBlockIsRefusedWithOneLogLine)
+{
+    useGenerator([](int, float, int) { return btStone; });
+    qel_refptr<Array3DYContainer<TOstrelData>> small(new Array3DYContainer<TOstrelData>);
+    small->m_array.setSize(164, 99, 164);
+    testsupport::LogCapture log;
+    qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(controller.get(), CIVector3(0, 2, 0), 0, small.get()));
+    job->executeJob(0, 1);
+    EXPECT_FALSE(job->isGenerated());
+    EXPECT_TRUE(job->writeVoxels());
+    EXPECT_EQ(generator->samples.load(), 0);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("164 x 99 x 164"), std::string::npos) << log.lines[0];
+}
+
+TEST_F(GenerateDataJobTest, UniformCellsOfTheCoarseGridAreFilledWithoutAskingTheGenerator)
+{
+    const int kCoarseSamples = 33 * 33 * 19; // 20,691
+    struct Case {
+        const char* what;
+        CIVector3 block;
+        scenetest::FunctionTerrainGenerator::TypeAt typeAt;
+        int64_t samples;
+    };
+    const Case cases[] = {
+        {"above the terrain", {0, 10, 0}, [](int, float y, int) { return y < 100.0f ? btStone : 0; }, kCoarseSamples},
+        // A thin gap between coarse samples is not seen.
+        {"under the terrain", {0, 5, 0}, [](int, float y, int) { return y >= 322.0f && y < 323.0f ? 0 : btStone; },
+         kCoarseSamples},
+        // The cells around the surface (328 .. 332) are mixed; the voxels on
+        // both sides of it are refined.
+        {"at the surface", {0, 5, 0}, [](int, float y, int) { return y < 329.6f ? btStone : 0; },
+         kCoarseSamples + 32 * 32 * 64 + 2 * 128 * 128 * 8},
+    };
+    for (const Case& c : cases) {
+        scenetest::FunctionTerrainGenerator* g = useGenerator(c.typeAt);
+        setNeighbours(c.block, true);
+        qel_refptr<CGenerateDataJob> job = generate(c.block);
+        ASSERT_TRUE(job->isGenerated()) << c.what;
+        EXPECT_EQ(g->samples.load(), c.samples) << c.what;
+        EXPECT_EQ(g->columns.load(), 129 * 129) << c.what;
+    }
+    // The thin gap stays stone; at the surface the voxel below it keeps its
+    // full density, the refined one above takes the stone of its one solid
+    // sub-sample with density byte 64 - 8.
+    EXPECT_EQ(at(3, 328, 3).getType(), uint32_t(btStone));
+    EXPECT_EQ(at(3, 328, 3).getData3() >> 24, 0u);
+    EXPECT_EQ(at(3, 329, 3).getData3() >> 24, 0u);
+    EXPECT_EQ(at(3, 330, 3).getType(), uint32_t(btStone));
+    EXPECT_EQ(at(3, 330, 3).getData3() >> 24, 56u);
+    EXPECT_EQ(at(3, 331, 3).getType(), 0u);
+}
+
+TEST_F(GenerateDataJobTest, RefinedVoxelsTakeTheirDensityFromEightSubSamples)
+{
+    // Solid below 100.1: voxel 100 has five solid sub-samples (99.5 ..
+    // 100.0), so N = 40 and its density byte is 24; voxel 99 lies inside.
+    useGenerator([](int, float y, int) { return y < 100.1f ? btStone : 0; });
+    setNeighbours(CIVector3(0, 1, 0), true);
+    setRecords([](int, int, TGenerationInfo& g) { g.setSurfaceHeight(100); });
+    generate(CIVector3(0, 1, 0));
+    EXPECT_EQ(at(7, 100, 9).getType(), uint32_t(btStone));
+    EXPECT_EQ(at(7, 100, 9).getData3() >> 24, 24u);
+    EXPECT_EQ(at(7, 99, 9).getData3() >> 24, 0u);
+    EXPECT_EQ(at(7, 101, 9).getType(), 0u);
+}
+
+TEST_F(GenerateDataJobTest, WaterFillsTheColumnsWaterBodyAndThickIceGivesABandAroundItsSurface)
+{
+    // Ground up to 100, water up to 120; a temperate climate (no ice from
+    // the climate's ice level).
+    const float kIce[] = {2.0f, 6.0f};
+    for (const float ice : kIce) {
+        scenetest::FunctionTerrainGenerator* g = useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+        g->column = [ice](int, int, TGeneratorSliceOutput& out) {
+            out.climate = out.climateValues.climate = 0.5f;
+            out.climateValues.scaledValue9 = ice;
+        };
+        setNeighbours(CIVector3(0, 1, 0), true);
+        setRecords([](int, int, TGenerationInfo& r) {
+            r.setSurfaceHeight(100);
+            r.setWaterTop(120);
+        });
+        generate(CIVector3(0, 1, 0));
+        for (int y = 96; y < 128; ++y) {
+            const TOstrelData c = at(20, y, 30);
+            const bool band = ice > 2.0f && y >= 116 && y <= 122;
+            // Voxel 100 is half solid (its lower four sub-samples): stone with
+            // density byte 32, under water.
+            const uint32_t type = y <= 100 ? uint32_t(btStone) : band ? 8u : 0u;
+            const uint32_t water = (y >= 100 && y <= 120) ? 15u : 0u;
+            EXPECT_EQ(c.getType(), type) << "ice " << ice << " y " << y;
+            EXPECT_EQ(c.getWaterAmount(), water) << "ice " << ice << " y " << y;
+        }
+        EXPECT_EQ(at(20, 100, 30).getData3() >> 24, 32u);
+    }
+}
+
+TEST_F(GenerateDataJobTest, DryColumnsBesideAWaterBodyGetAStoneWallUpToItsSurface)
+{
+    // Ground up to 100 everywhere; only the columns x = 9 hold water, up to
+    // 120. Their dry neighbours get stone up to the water surface.
+    useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+    setNeighbours(CIVector3(0, 1, 0), true);
+    setRecords([](int x, int, TGenerationInfo& r) {
+        r.setSurfaceHeight(100);
+        r.setWaterTop(x == 9 ? 120 : 0);
+    });
+    generate(CIVector3(0, 1, 0));
+    for (const int x : {8, 10}) {
+        EXPECT_EQ(at(x, 105, 40).getType(), uint32_t(btStone)) << x;
+        EXPECT_EQ(at(x, 120, 40).getType(), uint32_t(btStone)) << x;
+        EXPECT_EQ(at(x, 121, 40).getType(), 0u) << x;
+    }
+    EXPECT_EQ(at(9, 105, 40).getType(), 0u);
+    EXPECT_EQ(at(9, 105, 40).getWaterAmount(), 15u);
+    EXPECT_EQ(at(11, 105, 40).getType(), 0u);
+    EXPECT_EQ(at(11, 105, 40).getWaterAmount(), 0u);
+}
+
+TEST_F(GenerateDataJobTest, StoneTurnsToSandstoneUnderTheHotGroundAndToIceDownFromTheSurfaceInTheCold)
+{
+    struct Case {
+        float climate;
+        int firstChanged; // stone from here up to the surface changes
+        uint32_t type;
+    };
+    // Cold 0.05: the ice level lies 0.05 x 800 = 40 below the surface at 100;
+    // hot 0.9 on land, without soil: 8 voxels of sandstone.
+    const Case cases[] = {{0.05f, 60, 8u}, {0.9f, 92, 34u}};
+    for (const Case& c : cases) {
+        scenetest::FunctionTerrainGenerator* g = useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+        g->column = [c](int, int, TGeneratorSliceOutput& out) {
+            out.climate = out.climateValues.climate = c.climate;
+            out.climateValues.landFactor = 1.0f;
+        };
+        setNeighbours(CIVector3(0, 1, 0), true);
+        setRecords([](int, int, TGenerationInfo& r) { r.setSurfaceHeight(100); });
+        generate(CIVector3(0, 1, 0));
+        for (int y = 64; y < 100; ++y)
+            EXPECT_EQ(at(30, y, 60).getType(), y >= c.firstChanged ? c.type : uint32_t(btStone))
+                << c.climate << " " << y;
+    }
+}
+
+TEST_F(GenerateDataJobTest, TheSurfaceRuleGivesSoilByShoreAndClimateAndTurnsCoalAndGraniteIntoClay)
+{
+    struct Case {
+        int surface;
+        float climate;
+        uint32_t before;
+        bool underWater, top, lush;
+        int result;
+        uint32_t after;
+        uint32_t plant;
+    };
+    // The shore from 60 to 70; climate 0.9 on land (landFactor 1) gives 206.
+    const Case cases[] = {
+        {50, 0.5f, btStone, false, false, false, 1, 1, 3},      // below the shore: dirt
+        {65, 0.5f, btStone, false, false, false, 5, 5, 3},      // on the shore: sand
+        {65, 0.5f, btCoal, false, false, false, 5, 15, 3},      // sand never replaces coal
+        {65, 0.5f, btGranite, false, false, false, 5, 15, 3},   // nor granite
+        {80, 0.5f, btCoal, false, false, false, 1, 1, 3},       // dirt does
+        {80, 0.9f, btStone, false, false, false, 206, 206, 3},  // the hot ground
+        {80, 0.9f, btGranite, false, false, false, 206, 15, 3}, // never on granite
+        {80, 0.5f, btStone, false, true, false, 1, 1, 1},       // dry top dirt grows plants
+        {80, 0.5f, btStone, true, true, false, 1, 1, 0},        // under water it does not
+        {80, 0.5f, btStone, false, true, true, 1, 1, 0},        // nor where it is lush
+    };
+    for (const Case& c : cases) {
+        TClimateValues cv{};
+        cv.shoreBottom = 60;
+        cv.shoreTop = 70;
+        cv.climate = c.climate;
+        cv.landFactor = 1.0f;
+        cv.lush = c.lush;
+        TOstrelData cell(c.before, 7, 0x00AB0000u);
+        cell.setPlantType(3);
+        EXPECT_EQ(CGenerateDataJob::applySurfaceRule(c.surface, cv, &cell, c.underWater, c.top), c.result)
+            << c.surface << " " << c.before;
+        EXPECT_EQ(cell.getType(), c.after) << c.surface << " " << c.before;
+        EXPECT_EQ(cell.getPlantType(), c.plant) << c.surface << " " << c.before;
+        EXPECT_EQ(cell.getData2(), 7u) << "only the type changes";
+        EXPECT_EQ(cell.getData3(), 0x00AB0000u);
+    }
+}
+
+TEST_F(GenerateDataJobTest, ObjectsOfTheSurroundingRecordsDrawInStableOrderAndUnknownIdsAreLeftOutWithOneLine)
+{
+    useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+    setNeighbours(CIVector3(0, 1, 0), true);
+    // In the record on the left, at its last column: drawn into this block's
+    // buffer; at its first column: too far away.
+    addPlant(5, 42);
+    std::vector<TObjectGenInfo> left = {placed(5, 127, 99, 10), placed(5, 0, 99, 10)};
+    // Thirty objects of equal priority at one voxel of the block's own record:
+    // the last one listed is drawn last.
+    std::vector<TObjectGenInfo> own;
+    for (int i = 0; i < 30; ++i) {
+        addPlant(100 + i, 200 + i);
+        own.push_back(placed(100 + i, 40, 99, 50));
+    }
+    own.push_back(placed(77, 41, 99, 50)); // nobody registered 77
+    own.push_back(placed(78, 42, 99, 50));
+    controller->buildDistributionLevels();
+    column(-1, 0)->objectInfo().append(left.data(), int(left.size()));
+    column(0, 0)->objectInfo().append(own.data(), int(own.size()));
+
+    testsupport::LogCapture log;
+    qel_refptr<CGenerateDataJob> job = generate(CIVector3(0, 1, 0));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("2 placed objects without a registered object"), std::string::npos) << log.lines[0];
+    EXPECT_NE(log.lines[0].find("first id 77"), std::string::npos);
+    EXPECT_EQ(job->getObjectCount(), 32);
+    EXPECT_EQ(job->getPostElements().size(), 32u);
+    EXPECT_EQ(at(-1, 100, 10).getType(), 42u);
+    EXPECT_EQ(at(40, 100, 50).getType(), 229u);
+    EXPECT_EQ(at(41, 100, 50), at(45, 100, 50)) << "the half solid ground voxel";
+}
+
+TEST_F(GenerateDataJobTest, TheWrittenBlockIsInTheStorageAndNeighboursThatAreGeneratedKeepTheirCells)
+{
+    useGenerator([](int x, float y, int) { return y < 90.0f + float(x & 7) ? btStone : 0; });
+    const CIVector3 b(0, 1, 0);
+    setNeighbours(b, true);
+    controller->getHeightSegment(CIVector3(1, 1, 0))->setGenerated(false);
+    // A cell the neighbour on the left already has, and one in the margin of
+    // the ungenerated neighbour on the right that is not unknown any more.
+    storage()->setSingleData(generationBlockBox(CIVector3(-1, 1, 0), 1024), TOstrelData(3, 0, 0));
+    controller->setVoxel(CIVector3(130, 95, 5), TOstrelData(4, 0, 0));
+    for (bool fast : {false, true}) {
+        qel_refptr<CGenerateDataJob> job = generate(b);
+        job->setFastRecalc(fast);
+        int rounds = 0;
+        while (!job->writeVoxels() && rounds++ < 100000)
+            storage()->runBackgroundTraversal(100000, 1.0);
+        EXPECT_LT(rounds, 100000);
+        for (const CIVector3 p : {CIVector3(0, 64, 0), CIVector3(5, 95, 7), CIVector3(127, 97, 127),
+                                  CIVector3(130, 91, 5), CIVector3(143, 127, 127)})
+            EXPECT_EQ(controller->getVoxel(p), at(p.x, p.y, p.z)) << p.x << " " << p.y << " " << p.z;
+        EXPECT_EQ(controller->getVoxel(CIVector3(130, 95, 5)).getType(), 4u) << "fill-only";
+        EXPECT_EQ(controller->getVoxel(CIVector3(-1, 80, 5)).getType(), 3u) << "outside the box";
+        EXPECT_EQ(controller->getVoxel(CIVector3(144, 80, 5)).getType(), 7u) << "beyond the growth";
+    }
+}
+
+TEST(SimpleGenerator, AnswersHeightsFromTheCopiedRecordsAndTheWorldHeightElsewhere)
+{
+    std::vector<TGenerationInfo> grids[9];
+    // Records (-1, 0) and (1, 0) around the block's record (0, 0).
+    for (const int i : {3, 5}) {
+        grids[i].resize(kGrid);
+        for (int x = 0; x < 128; ++x)
+            for (int z = 0; z < 128; ++z)
+                grids[i][size_t(x) * 128 + size_t(z)].setSurfaceHeight(uint32_t(i * 200 + x * 4 + z));
+    }
+    CSimpleGenerator creator(grids, CIVector2(-1, -1), 4, 1024);
+    EXPECT_EQ(creator.getVoxelHeight(-1, 0, 5), 600 + 127 * 4 + 5); // record -1, offset 127
+    EXPECT_EQ(creator.getVoxelHeight(128, 0, 5), 1000 + 5);         // record 1, offset 0
+    EXPECT_EQ(creator.getVoxelHeight(-128, 0, 0), 600);
+    EXPECT_EQ(creator.getVoxelHeight(5, 0, 5), 1024) << "a missing record";
+    EXPECT_EQ(creator.getVoxelHeight(300, 0, 5), 1024) << "beyond the records";
+    EXPECT_FLOAT_EQ(creator.getHeight(CVector3(-0.1f, 0.0f, 1.25f)), float(600 + 127 * 4 + 5) / 4.0f);
+    EXPECT_FLOAT_EQ(creator.getHeight(CVector3(32.0f, 0.0f, 1.25f)), float(1000 + 5) / 4.0f);
+    EXPECT_FLOAT_EQ(creator.getHeight(CVector3(10.0f, 0.0f, 10.0f)), 256.0f);
+    qel_refptr<COstrelSimplePlantEntity> plant(new COstrelSimplePlantEntity());
+    EXPECT_TRUE(creator.addObject(plant.get(), 3, CVector3(1, 2, 3))) << "accepted and recorded nowhere";
+    EXPECT_EQ(columnRecordOf(-1), -1);
+    EXPECT_EQ(columnOffsetOf(-1), 127);
+    EXPECT_EQ(columnRecordOf(128), 1);
+    EXPECT_EQ(columnOffsetOf(128), 0);
+}
+
+TEST(ColumnCopy, UnpacksPackedAndOpenGridsAndObjectListsAndRefusesDamagedBytes)
+{
+    ZipArray2D<TGenerationInfo> grid;
+    grid.setSize(128, 128);
+    for (int x = 0; x < 128; ++x)
+        grid.get(x, 9).setSurfaceHeight(uint32_t(x + 1));
+    ZipArray<TObjectGenInfo> list;
+    TObjectGenInfo objects[2];
+    objects[0].word = 0x00050003u;
+    objects[1].x = 127;
+    list.append(objects, 2);
+    for (const bool packed : {false, true}) {
+        if (packed)
+            ASSERT_TRUE(grid.compress());
+        SFarColumnCopy copy;
+        copy.copyCells(grid);
+        copy.copyObjects(list);
+        EXPECT_EQ(copy.state, packed ? 3 : 1);
+        std::vector<TGenerationInfo> cells;
+        ASSERT_TRUE(copy.unpack(cells));
+        ASSERT_EQ(cells.size(), size_t(kGrid));
+        EXPECT_EQ(cells[size_t(40) * 128 + 9].surfaceHeight(), 41u);
+        std::vector<TObjectGenInfo> read;
+        ASSERT_TRUE(copy.unpackObjects(read));
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0].word, 0x00050003u);
+        EXPECT_EQ(read[1].x, 127);
+        if (packed) {
+            // Bytes that do not give exactly the records: none.
+            copy.bytes.resize(copy.bytes.size() / 2);
+            EXPECT_FALSE(copy.unpack(cells));
+            EXPECT_EQ(cells[size_t(40) * 128 + 9].surfaceHeight(), 0u);
+            copy.objectCount = 3;
+            EXPECT_FALSE(copy.unpackObjects(read));
+            EXPECT_TRUE(read.empty());
+        }
+    }
+    // A grid of another size counts as absent.
+    ZipArray2D<TGenerationInfo> other;
+    other.setSize(64, 128);
+    SFarColumnCopy copy;
+    copy.copyCells(other);
+    EXPECT_FALSE(copy.present);
+}
