@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "canvas/Canvas.h"
+#include "io/FileSystem.h"
 #include "resource/BitmapReference.h"
 #include "resource/ResourceController.h"
 
@@ -126,7 +127,10 @@ CDefaultDocResolver::~CDefaultDocResolver()
 
 CBitmapReference* CDefaultDocResolver::resolveBitmap(const CQelString& name)
 {
-    if (!m_creator || name.isEmpty())
+    // Only content the mounted file system serves: through an image a page
+    // reaches neither disk paths (marked with U+00A7) nor names outside the
+    // archives.
+    if (!m_creator || name.isEmpty() || !fileExists(name))
         return nullptr;
     CResourceController* controller = getResourceControllerFor(m_creator);
     return controller ? controller->getBitmap(kPlainImageMode, name, CQelString(), true) : nullptr;
