@@ -7,12 +7,10 @@
 #include "canvas/DrawInfo.h"
 #include "canvas/PenBrush.h"
 #include "font/QelFont.h"
-#include "html/Html.h"
 #include "html/HtmlDocument.h"
 #include "html/HtmlRenderer.h"
 #include "math/Matrix.h"
 #include "math/Vector.h"
-#include "resource/ResourceController.h"
 #include "text/NumberFormat.h"
 
 namespace {
@@ -69,11 +67,7 @@ void CProgressLayer::setTip(const CQelString& tip)
     CQelString source(u"Orbendal<br><hr><br>");
     if (!m_tip.isEmpty())
         source = source + CQelString(u"<i>Tip of the day:</i><br>") + m_tip;
-    qel_refptr<CHtmlParser> parser = new CHtmlParser();
-    m_page = parser->parse(source);
-    // The page's images become bitmaps of the OpenGL back end.
-    qel_refptr<CDefaultDocResolver> resolver = new CDefaultDocResolver(getGLResourceController()->getCreator());
-    m_page->resolve(CQelString(), resolver.get());
+    m_page = parseScreenPage(source);
 }
 
 void CProgressLayer::paint(CQelCanvas* canvas)

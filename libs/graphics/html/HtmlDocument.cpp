@@ -135,3 +135,12 @@ CBitmapReference* CDefaultDocResolver::resolveBitmap(const CQelString& name)
     CResourceController* controller = getResourceControllerFor(m_creator);
     return controller ? controller->getBitmap(kPlainImageMode, name, CQelString(), true) : nullptr;
 }
+
+qel_refptr<CHtmlTag> parseScreenPage(const CQelString& text)
+{
+    qel_refptr<CHtmlParser> parser = new CHtmlParser();
+    qel_refptr<CHtmlTag> root = parser->parse(text);
+    qel_refptr<CDefaultDocResolver> resolver = new CDefaultDocResolver(getGLResourceController()->getCreator());
+    root->resolve(CQelString(), resolver.get());
+    return root;
+}

@@ -105,3 +105,8 @@ public:
 private:
     CCanvasCreator* m_creator = nullptr; // counted by hand: the type stays declared only here
 };
+
+// A page for the screen as its owners make it: parsed without a resolver,
+// then resolved through a default resolver over the OpenGL back end's
+// creator, so its images are that back end's bitmaps. Never null.
+qel_refptr<CHtmlTag> parseScreenPage(const CQelString& text);

@@ -20,7 +20,6 @@
 #include "painter/BlackPainters.h"
 #include "painter/StdButtonPainters.h"
 #include "painter/StdPainters.h"
-#include "resource/ResourceController.h"
 #include "text/TextFile.h"
 #include "text/Translation.h"
 #include "window/Window.h"
@@ -196,11 +195,7 @@ void CHtmlView::layout()
 void CHtmlView::setHtml(const CQelString& text)
 {
     m_text = text;
-    qel_refptr<CHtmlParser> parser = new CHtmlParser();
-    m_root = parser->parse(text);
-    // The page's images become bitmaps of the OpenGL back end.
-    qel_refptr<CDefaultDocResolver> resolver = new CDefaultDocResolver(getGLResourceController()->getCreator());
-    m_root->resolve(CQelString(), resolver.get());
+    m_root = parseScreenPage(text);
 }
 
 void CHtmlView::paintPage(CQelCanvas* canvas)
