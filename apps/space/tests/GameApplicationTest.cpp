@@ -15,6 +15,7 @@
 #include "GameData.h"
 #include "ModControl.h"
 #include "ModRuntime.h"
+#include "ProgressLayer.h"
 #include "console/Console.h"
 #include "core/LogCapture.h"
 #include "io/FileSystem.h"
