@@ -198,6 +198,15 @@ TEST_F(HtmlViewControl, AChosenPageOfTheListIsLoaded)
     EXPECT_EQ(std::find(texts.begin(), texts.end(), "Welcome"), texts.end());
     EXPECT_TRUE(log.contains("Could not load the file: manual/start.html"));
     manual = nullptr;
+
+    // A folder without pages: an empty list; pressing it loads nothing.
+    qel_refptr<CHtmlView> none = new CHtmlView(desktop.get(), form, 390, 290, CQelString(u"nothing"));
+    ASSERT_NE(none->getPageList(), nullptr);
+    EXPECT_EQ(none->getPageList()->getItemCount(), 0);
+    bool handled = false;
+    none->receiveEvent(none->getPageList(), GuiEventAction, GuiButtonLeft, nullptr, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(paintedTexts(none.get()).empty());
 }
 
 } // namespace
