@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "core/Random.h"
+#include "gl/GLApi.h"
+#include "gl/GLTestContext.h"
+#include "gl/ScreenRectangle.h"
+#include "math/Vector.h"
 #include "software/BinDrawer.h"
 
 namespace {
@@ -328,6 +334,92 @@ TEST(PixelMachine, IndexedMatricesAndOutOfRangeOperands)
     EXPECT_EQ(m.at(1, 0), 5.0f);
     // No callback: nothing happens.
     m.run(instruction(aiCallback, {}), 1);
+}
+
+
+// aiTEX against llvmpipe's GL_LINEAR with GL_REPEAT on the same texels (as
+// floats there, which llvmpipe filters in full precision; on bytes it
+// rounds its weights and results to 8 bits).
+// The sampler puts texel centres at whole texel coordinates, OpenGL at half
+// ones, so OpenGL samples at (u + 0.5 / width, v + 0.5 / height). The
+// coordinates are not negative: below zero the sampler's truncated texel
+// position extrapolates (its weights leave 0..1), where OpenGL wraps.
+class GLPixelMachine : public testsupport::GLTest {};
+
+TEST_F(GLPixelMachine, BilinearSamplesAreGLLinearWithRepeat)
+{
+    constexpr int kW = 8, kH = 4, kSamples = 256;
+    CQelRandom random(255);
+    std::vector<uint8_t> texels(kW * kH * 4);
+    for (uint8_t& t : texels)
+        t = static_cast<uint8_t>(random.next() & 0xFF);
+    std::vector<float> u(kSamples), v(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        // Up to three repetitions, a few on whole texels.
+        u[i] = i % 16 == 0 ? static_cast<float>(i % 24) / kW : static_cast<float>(random.next()) / 32768.0f * 3.0f;
+        v[i] = i % 16 == 0 ? static_cast<float>(i % 12) / kH : static_cast<float>(random.next()) / 32768.0f * 3.0f;
+    }
+
+    Lanes m;
+    TextureSampler& s = m.drawer.samplers[3];
+    s.pixels = texels.data();
+    s.width = kW;
+    s.height = kH;
+    s.widthF = kW;
+    s.heightF = kH;
+    s.pitch = kW * 4;
+    s.format = 3;
+    s.wrapBiasX = kW * 1024;
+    s.wrapBiasY = kH * 1024;
+    std::vector<CVector4> ours(kSamples);
+    for (int run = 0; run < kSamples / 64; ++run) {
+        std::copy_n(&u[run * 64], 64, m.drawer.reg(0));
+        std::copy_n(&v[run * 64], 64, m.drawer.reg(1));
+        m.run(instruction(aiTEX, {10, 11, 12, 13}, {0, 1, 0, 3}), 64);
+        for (int l = 0; l < 64; ++l)
+            ours[run * 64 + l] = CVector4(m.at(10, l), m.at(11, l), m.at(12, l), m.at(13, l));
+    }
+
+    // One point per sample into a float target.
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<float> floatTexels(texels.size());
+    for (size_t i = 0; i < texels.size(); ++i)
+        floatTexels[i] = texels[i] / 255.0f;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, kW, kH, 0, GL_RGBA, GL_FLOAT, floatTexels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    testsupport::FloatTarget target(64, kSamples / 64);
+    ASSERT_TRUE(target.bind());
+    target.clear(CVector4(0, 0, 0, 0));
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_POINTS);
+    for (int i = 0; i < kSamples; ++i) {
+        glTexCoord2f(u[i] + 0.5f / kW, v[i] + 0.5f / kH);
+        glVertex2f(static_cast<float>(i % 64) + 0.5f, static_cast<float>(i / 64) + 0.5f);
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const std::vector<CVector4> theirs = target.read();
+    target.unbind();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &name);
+
+    int mismatches = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const float a[4] = {ours[i].x, ours[i].y, ours[i].z, ours[i].w};
+        const float b[4] = {theirs[i].x, theirs[i].y, theirs[i].z, theirs[i].w};
+        for (int k = 0; k < 4; ++k)
+            if (!(std::fabs(a[k] - b[k]) <= 1.0f / 255.0f) && ++mismatches <= 5)
+                ADD_FAILURE() << "sample " << i << " at (" << u[i] << ", " << v[i] << ") channel " << k << ": "
+                              << a[k] << " against GL_LINEAR's " << b[k];
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace
