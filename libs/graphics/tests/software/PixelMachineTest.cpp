@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -336,6 +338,97 @@ TEST(PixelMachine, IndexedMatricesAndOutOfRangeOperands)
     m.run(instruction(aiCallback, {}), 1);
 }
 
+
+TEST(PixelMachine, EveryOpcodeWritesTheLanesOfItsRunAndNoOthers)
+{
+    // Sources a = 0..3, b = 4..7, c = 8..11; the matrix operations take
+    // matrix 2 with the lane offsets of register 200 (zeros).
+    constexpr float kUntouched = -777.0f;
+    for (int op = aiABS1; op <= aiLastOpcode; ++op) {
+        if (op == aiLIT4) // has no operation
+            continue;
+        for (int n : {1, 2, 3, 4, 63, 64}) {
+            Lanes m;
+            for (int r = 0; r < 12; ++r)
+                for (int l = 0; l < 64; ++l)
+                    m.drawer.reg(r)[l] = 0.25f + 0.01f * l + 0.125f * r;
+            for (int r = 100; r < 104; ++r)
+                std::fill(m.drawer.reg(r), m.drawer.reg(r) + 64, kUntouched);
+            ShaderInstruction in = instruction(op, {100, 101, 102, 103}, {0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11});
+            if (op >= aiMULMAT3) {
+                in.operand[2][0] = 2;
+                in.operand[2][1] = 200;
+            }
+            m.run(in, n);
+            for (int l = 0; l < 64; ++l) {
+                if (l < n) {
+                    EXPECT_NE(m.at(100, l), kUntouched) << shaderOpcodeName(op) << " lane " << l << " of " << n;
+                } else {
+                    for (int r = 100; r < 104; ++r)
+                        EXPECT_EQ(m.at(r, l), kUntouched) << shaderOpcodeName(op) << " lane " << l << " of " << n;
+                }
+            }
+        }
+    }
+}
+
+// Units in the last place between two finite floats.
+int64_t ulpDistance(float a, float b)
+{
+    auto ordered = [](float f) {
+        int32_t i;
+        std::memcpy(&i, &f, sizeof i);
+        return i < 0 ? int64_t(INT32_MIN) - i : int64_t(i);
+    };
+    return std::llabs(ordered(a) - ordered(b));
+}
+
+TEST(PixelMachine, TranscendentalsAreWithinOneUlpOfLibmAndPowIsLibmsDouble)
+{
+    struct Case {
+        int opcode;
+        float low, high;
+        double (*reference)(double);
+    } cases[] = {
+        {aiSIN1, -100.0f, 100.0f, [](double x) { return std::sin(x); }},
+        {aiCOS1, -100.0f, 100.0f, [](double x) { return std::cos(x); }},
+        {aiEX21, -100.0f, 100.0f, [](double x) { return std::exp2(x); }},
+        {aiLG21, 1e-30f, 1e30f, [](double x) { return std::log2(x); }},
+    };
+    CQelRandom random(1);
+    auto uniform = [&](float low, float high) {
+        const double t = (random.next() * 32768.0 + random.next()) / (32768.0 * 32768.0);
+        return static_cast<float>(low + t * (static_cast<double>(high) - low));
+    };
+    Lanes m;
+    for (const Case& c : cases)
+        for (int run = 0; run < 16; ++run) {
+            float* x = m.drawer.reg(0);
+            for (int l = 0; l < 64; ++l)
+                x[l] = c.opcode == aiLG21 ? std::exp2(uniform(-99.0f, 99.0f)) : uniform(c.low, c.high);
+            m.run(instruction(c.opcode, {5}, {0}), 64);
+            for (int l = 0; l < 64; ++l)
+                EXPECT_LE(ulpDistance(m.at(5, l), static_cast<float>(c.reference(x[l]))), 1)
+                    << shaderOpcodeName(c.opcode) << "(" << x[l] << ")";
+        }
+    // aiSCS2 gives both in one.
+    m.set(0, {0.5f, -3.0f});
+    m.run(instruction(aiSCS2, {5, 6}, {0}), 2);
+    EXPECT_LE(ulpDistance(m.at(5, 1), static_cast<float>(std::sin(-3.0))), 1);
+    EXPECT_LE(ulpDistance(m.at(6, 0), static_cast<float>(std::cos(0.5))), 1);
+    for (int run = 0; run < 16; ++run) {
+        for (int l = 0; l < 64; ++l) {
+            m.drawer.reg(0)[l] = uniform(0.0f, 10.0f);
+            m.drawer.reg(1)[l] = uniform(-8.0f, 8.0f);
+        }
+        m.run(instruction(aiPOW1, {5}, {0}, {1}), 64);
+        for (int l = 0; l < 64; ++l) {
+            const float a = m.at(0, l), b = m.at(1, l);
+            EXPECT_EQ(m.at(5, l), static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))))
+                << a << " ^ " << b;
+        }
+    }
+}
 
 // aiTEX against llvmpipe's GL_LINEAR with GL_REPEAT on the same texels (as
 // floats there, which llvmpipe filters in full precision; on bytes it
