@@ -56,7 +56,9 @@ inline double roundAway(double v) { return std::round(v); }
 // uploads it as a texture once), sized up to powers of two so that the upload
 // keeps it unscaled; the glyph is its top-left width x height part. Pictures
 // are kept per glyph, size, transform and sub-pixel offset, and all of them
-// are dropped when the cache is full or a canvas of another kind draws.
+// are dropped when the cache is full (by count or by texels) or a canvas of
+// another kind draws. A picture too large for the cache is made for the one
+// draw and not kept.
 struct CFreeTypeGlyphPictures {
     struct Key {
         FT_UInt index = 0;
@@ -77,9 +79,13 @@ struct CFreeTypeGlyphPictures {
         FT_Pos advanceX = 0, advanceY = 0;
     };
     static constexpr size_t kCapacity = 1024;
+    static constexpr int64_t kTexelBudget = int64_t(1) << 22; // 16 MB of RGBA
+    static constexpr int64_t kLargestKept = kTexelBudget / 8;
 
     const std::type_info* canvasKind = nullptr;
     std::map<Key, Picture> pictures;
+    int64_t texels = 0; // of the kept pictures' bitmaps
+    Picture scratch;    // the last picture too large to keep
 };
 
 int fitPixelSize(int size, int64_t boxHeight, int64_t unitsPerEM, const std::function<int64_t(int)>& setAndMeasure)
@@ -329,8 +335,9 @@ const CFreeTypeGlyphPictures::Picture& glyphPicture(CFreeTypeGlyphPictures& cach
                                                      bool antialias)
 {
     const std::type_info& kind = typeid(*canvas);
-    if (cache.canvasKind != &kind || cache.pictures.size() >= CFreeTypeGlyphPictures::kCapacity) {
+    if (cache.canvasKind != &kind) {
         cache.pictures.clear();
+        cache.texels = 0;
         cache.canvasKind = &kind;
     }
     CFreeTypeGlyphPictures::Key key;
@@ -346,6 +353,18 @@ const CFreeTypeGlyphPictures::Picture& glyphPicture(CFreeTypeGlyphPictures& cach
     CFreeTypeGlyphPictures::Picture picture;
     if (renderGlyph(face, index))
         picture = makeGlyphPicture(canvas, face->glyph, antialias);
+    const int64_t texels =
+        picture.bitmap ? int64_t(picture.bitmap->getWidth()) * picture.bitmap->getHeight() : 0;
+    if (texels > CFreeTypeGlyphPictures::kLargestKept) {
+        cache.scratch = std::move(picture);
+        return cache.scratch;
+    }
+    if (cache.pictures.size() >= CFreeTypeGlyphPictures::kCapacity ||
+        cache.texels + texels > CFreeTypeGlyphPictures::kTexelBudget) {
+        cache.pictures.clear();
+        cache.texels = 0;
+    }
+    cache.texels += texels;
     return cache.pictures.emplace(key, std::move(picture)).first->second;
 }
 
