@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "modul/EntityModulContainer.h"
+#include "io/XmlDocument.h"
 #include "modul/EntityModulManager.h"
 #include "support/EntityFixture.h"
 
@@ -50,6 +51,27 @@ TEST(EntityModul, NameTableKeepsNoDestroyedModul)
     EXPECT_EQ(held->getEntityClass(), nullptr);
     EXPECT_EQ(held->getServer(), nullptr);
     held = nullptr;
+}
+
+TEST(EntityModul, ModulReferencesByUniqueName)
+{
+    ServerFixture f;
+    EntityModulManager* table = f.server->getEntityModulManager();
+    EntityClass* door = f.makeClass(u"Door");
+    auto* m = new CountingModul(door);
+    m->setName(u"lock");
+    CXMLDocument doc;
+    CXNode& node = *doc.getRoot();
+    EntityModulManager::writeModulReference(node, u"mine", m);
+    EntityModulManager::writeModulReference(node, u"none", nullptr);
+    node.setPropString(u"unknown", u"Door_key");
+    EXPECT_TRUE(node.getPropString(u"mine", u"") == CQelString(u"Door_lock"));
+    EXPECT_TRUE(node.propExists(u"none"));
+    EXPECT_TRUE(node.getPropString(u"none", u"x").isEmpty());
+    EXPECT_EQ(table->readModulReference(node, u"mine"), m);
+    EXPECT_EQ(table->readModulReference(node, u"none"), nullptr);
+    EXPECT_EQ(table->readModulReference(node, u"unknown"), nullptr);
+    EXPECT_EQ(table->readModulReference(node, u"missing"), nullptr);
 }
 
 TEST(EntityModul, RegistrationParents)
