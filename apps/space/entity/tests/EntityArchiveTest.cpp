@@ -356,3 +356,62 @@ TEST(EntityArchive, RestoreEntityNodeOnlyWhileLoading)
 }
 
 } // namespace
+
+namespace {
+
+TEST(EntityArchive, TenThousandCrossReferencedEntitiesSaveLoadAndGo)
+{
+    constexpr int kCount = 10000;
+    ArchiveFixture f;
+    f.server->setGameTime(10);
+    std::vector<TestEntity*> made;
+    for (int i = 0; i < kCount; ++i) {
+        TestEntity* e = f.makeEntity(f.cls);
+        if (i > 0 && i % 3 != 0)
+            e->setInventoryParent(made[static_cast<size_t>(i / 2)]);
+        made.push_back(e);
+    }
+    for (int i = 0; i < kCount; ++i)
+        f.queue->addEventIn(new Event_ArchiveModul_tap(), made[static_cast<size_t>(i)],
+                            made[static_cast<size_t>((i * 7) % kCount)], i % 2 ? f.modul : nullptr, 1 + i % 5);
+    f.modul->setName(u"move");
+
+    qel_refptr<CXQelDocument> doc(new CXQelDocument());
+    {
+        qel_refptr<CWriteInfo> write(new CWriteInfo());
+        for (TestEntity* e : made)
+            e->xwrite(doc->getRoot()->addNode(u"Entity"), write.get());
+    }
+    made.clear();
+    f.entities.clear();
+    EXPECT_EQ(f.queue->getCount(), 0);
+    EXPECT_EQ(f.server->getEntityCodeManager()->getCount(), 0);
+
+    // Read back in one context: parents read later are linked at the end.
+    {
+        qel_refptr<CReadInfo> read(new CReadInfo());
+        CXNode* root = doc->getRoot();
+        for (int i = 0; i < root->getChildCount(); ++i) {
+            TestEntity* e = f.makeEntity(f.cls);
+            CXNode* node = root->getChild(i);
+            e->xread(node, read.get());
+            read->registerObject(e, e->getEntityCode());
+            made.push_back(e);
+        }
+        read->resolveLinks();
+    }
+    EXPECT_EQ(f.server->getEntityCodeManager()->getCount(), kCount);
+    EXPECT_EQ(f.queue->getCount(), kCount);
+    int parents = 0;
+    for (TestEntity* e : made)
+        parents += e->getInventoryParent() != nullptr;
+    EXPECT_EQ(parents, kCount - 1 - (kCount - 1) / 3);
+    EXPECT_EQ(made[5]->getInventoryParent(), made[2]);
+    f.queue->clear();
+    made.clear();
+    f.entities.clear();
+    EXPECT_EQ(f.server->getEntityCodeManager()->getCount(), 0);
+    processDeferredReleases();
+}
+
+} // namespace
