@@ -272,10 +272,7 @@ TEST(Entity, ThinkListFollowsEnableAndCountInRandomSequences)
 TEST(Entity, OnlyEntitiesOfTheThinkListThink)
 {
     ServerFixture f;
-    EntityClass* c = f.makeClass(u"C");
-    auto* m = new CountingModul(c);
-    c->registerModul(m);
-    c->compile();
+    auto [c, m] = f.makeCountingClass(u"C");
     TestEntity* e = f.makeEntity(c);
     e->setEntityState(esWorld);
     f.server->think(0.1);
@@ -297,10 +294,7 @@ TEST(Entity, OnlyEntitiesOfTheThinkListThink)
 TEST(Entity, WorldListAndStateNotifications)
 {
     ServerFixture f;
-    EntityClass* c = f.makeClass(u"C");
-    auto* m = new CountingModul(c);
-    c->registerModul(m);
-    c->compile();
+    auto [c, m] = f.makeCountingClass(u"C");
     TestEntity* e = f.makeEntity(c);
     RecordingNetPlayer player;
     e->player = &player;
@@ -379,10 +373,7 @@ TEST(Entity, MessagesGoUpTheHoldersToAPlayer)
 TEST(Entity, DestructionDropsQueuedEventsAndRunsDestroy)
 {
     ServerFixture f;
-    EntityClass* c = f.makeClass(u"C");
-    auto* m = new CountingModul(c);
-    c->registerModul(m);
-    c->compile();
+    auto [c, m] = f.makeCountingClass(u"C");
     TestEntity* e = f.makeEntity(c);
     e->create();
     qel_refptr<HitEvent> ev(new HitEvent());

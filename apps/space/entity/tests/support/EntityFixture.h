@@ -135,6 +135,19 @@ struct ServerFixture {
         classes.emplace_back(new QelGame::EntityClass(server.get(), CQelString(name, false)));
         return classes.back().get();
     }
+    // A compiled class with one counting module registered.
+    struct CountingClass {
+        QelGame::EntityClass* cls;
+        CountingModul* modul;
+    };
+    CountingClass makeCountingClass(const char16_t* name)
+    {
+        QelGame::EntityClass* cls = makeClass(name);
+        auto* modul = new CountingModul(cls);
+        cls->registerModul(modul);
+        cls->compile();
+        return {cls, modul};
+    }
     TestEntity* makeEntity(QelGame::EntityClass* cls)
     {
         entities.emplace_back(new TestEntity(server.get()));
