@@ -22,10 +22,10 @@ QEL_REGISTER_CLASS(EventDeliverElement, SCode(4535));
 QEL_REGISTER_CLASS(ActionDeliverElement, SCode(12564));
 
 namespace {
-// Heap order: true when a comes later than b.
-bool later(const qel_refptr<DeliverElement>& a, const qel_refptr<DeliverElement>& b)
+// Queue order: true when a comes before b.
+bool comesBefore(const DeliverElement* a, const DeliverElement* b)
 {
-    return a->time > b->time || (a->time == b->time && a->index > b->index);
+    return a->time < b->time || (a->time == b->time && a->index < b->index);
 }
 } // namespace
 
@@ -121,9 +121,9 @@ void ActionDeliverElement::xread(CXNode* node, CWriteReadInterface* info)
     xreadReferenceAdapter(new CReferenceAdapter<ActionInstance>(&action), node, info, u"Action");
 }
 
-bool ActionDeliverElement::refersTo(Entity* entity)
+Entity* ActionDeliverElement::getReferredEntity()
 {
-    return action && entity && action->getEntity() == entity;
+    return action ? action->getEntity() : nullptr;
 }
 
 EventDeliver::~EventDeliver()
@@ -154,8 +154,98 @@ void EventDeliver::add(DeliverElement* element)
         element->discard();
         return;
     }
+    if (element->m_heapPosition >= 0) {
+        qelLogLine("Delivery element queued twice: " + toUtf8(element->getClassName()));
+        return;
+    }
+    element->m_filedUnder = element->getReferredEntity();
+    if (element->m_filedUnder) {
+        auto& list = m_filed[element->m_filedUnder];
+        element->m_filedPosition = static_cast<int32_t>(list.size());
+        list.push_back(element);
+    } else {
+        ++m_unfiled;
+    }
+    element->m_heapPosition = static_cast<int32_t>(m_heap.size());
     m_heap.push_back(held);
-    std::push_heap(m_heap.begin(), m_heap.end(), later);
+    siftUp(m_heap.size() - 1);
+}
+
+bool EventDeliver::before(size_t a, size_t b) const
+{
+    return comesBefore(m_heap[a].get(), m_heap[b].get());
+}
+
+void EventDeliver::swapAt(size_t a, size_t b)
+{
+    std::swap(m_heap[a], m_heap[b]);
+    m_heap[a]->m_heapPosition = static_cast<int32_t>(a);
+    m_heap[b]->m_heapPosition = static_cast<int32_t>(b);
+}
+
+void EventDeliver::siftUp(size_t at)
+{
+    while (at > 0) {
+        const size_t parent = (at - 1) / 2;
+        if (!before(at, parent))
+            return;
+        swapAt(at, parent);
+        at = parent;
+    }
+}
+
+void EventDeliver::siftDown(size_t at)
+{
+    const size_t n = m_heap.size();
+    for (;;) {
+        size_t first = at;
+        const size_t left = 2 * at + 1, right = left + 1;
+        if (left < n && before(left, first))
+            first = left;
+        if (right < n && before(right, first))
+            first = right;
+        if (first == at)
+            return;
+        swapAt(at, first);
+        at = first;
+    }
+}
+
+qel_refptr<DeliverElement> EventDeliver::removeAt(size_t at)
+{
+    qel_refptr<DeliverElement> element = m_heap[at];
+    const size_t last = m_heap.size() - 1;
+    if (at != last)
+        swapAt(at, last);
+    m_heap.pop_back();
+    if (at < m_heap.size()) {
+        siftDown(at);
+        siftUp(at);
+    }
+    element->m_heapPosition = -1;
+    return element;
+}
+
+void EventDeliver::unfile(DeliverElement* element)
+{
+    Entity* filed = element->m_filedUnder;
+    if (!filed) {
+        --m_unfiled;
+        return;
+    }
+    auto it = m_filed.find(filed);
+    if (it != m_filed.end()) {
+        // The last one takes the freed place.
+        auto& list = it->second;
+        const size_t at = static_cast<size_t>(element->m_filedPosition);
+        list[at] = list.back();
+        list[at]->m_filedPosition = static_cast<int32_t>(at);
+        list.pop_back();
+        if (list.empty())
+            m_filed.erase(it);
+    }
+    element->m_filedUnder = nullptr;
+    element->m_filedPosition = -1;
 }
 
 void EventDeliver::addElementIn(DeliverElement* element, double delay)
@@ -207,10 +297,8 @@ double EventDeliver::getNextDueTime() const
 
 void EventDeliver::popTop()
 {
-    if (m_heap.empty())
-        return;
-    std::pop_heap(m_heap.begin(), m_heap.end(), later);
-    m_heap.pop_back();
+    if (!m_heap.empty())
+        unfile(removeAt(0).get());
 }
 
 void EventDeliver::deliverWhile(bool all)
@@ -224,8 +312,8 @@ void EventDeliver::deliverWhile(bool all)
                        " deliveries; the rest waits for the next pass");
             return;
         }
-        qel_refptr<DeliverElement> element = m_heap.front();
-        popTop();
+        qel_refptr<DeliverElement> element = removeAt(0);
+        unfile(element.get());
         element->deliver();
         ++delivered;
     }
@@ -244,27 +332,57 @@ void EventDeliver::flush()
 void EventDeliver::clear()
 {
     while (!m_heap.empty()) {
-        qel_refptr<DeliverElement> element = m_heap.front();
-        popTop();
+        qel_refptr<DeliverElement> element = removeAt(0);
+        unfile(element.get());
         element->discard();
     }
 }
 
+void EventDeliver::gather(Entity* entity, std::vector<DeliverElement*>& out) const
+{
+    if (!entity)
+        return;
+    auto it = m_filed.find(entity);
+    if (it != m_filed.end())
+        for (DeliverElement* element : it->second)
+            if (element->refersTo(entity))
+                out.push_back(element);
+    // Elements filed under no entity may still answer for one themselves.
+    if (m_unfiled > 0)
+        for (const auto& element : m_heap)
+            if (!element->m_filedUnder && element->refersTo(entity))
+                out.push_back(element.get());
+}
+
 void EventDeliver::removeForEntity(Entity* entity)
 {
-    const size_t before = m_heap.size();
-    m_heap.erase(std::remove_if(m_heap.begin(), m_heap.end(),
-                                [&](const qel_refptr<DeliverElement>& e) { return e->refersTo(entity); }),
-                 m_heap.end());
-    if (m_heap.size() != before)
-        std::make_heap(m_heap.begin(), m_heap.end(), later);
+    std::vector<DeliverElement*> found;
+    gather(entity, found);
+    if (found.empty())
+        return;
+    // The entity's file goes as a whole.
+    auto it = m_filed.find(entity);
+    if (it != m_filed.end() && it->second.size() == found.size()) {
+        for (DeliverElement* element : it->second) {
+            element->m_filedUnder = nullptr;
+            element->m_filedPosition = -1;
+            ++m_unfiled;
+        }
+        m_filed.erase(it);
+    }
+    for (DeliverElement* element : found) {
+        qel_refptr<DeliverElement> held = removeAt(static_cast<size_t>(element->m_heapPosition));
+        unfile(held.get());
+    }
 }
 
 void EventDeliver::collectForEntity(Entity* entity, std::vector<qel_refptr<DeliverElement>>& out) const
 {
-    for (const auto& element : m_heap)
-        if (element->refersTo(entity))
-            out.push_back(element);
+    std::vector<DeliverElement*> found;
+    gather(entity, found);
+    std::sort(found.begin(), found.end(), comesBefore);
+    for (DeliverElement* element : found)
+        out.emplace_back(element);
 }
 
 void EventDeliver::loadElements(const std::vector<qel_refptr<DeliverElement>>& elements, double shift)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -21,7 +22,13 @@ public:
     // Dropped without being delivered.
     virtual void discard() {}
     virtual void deliver() {}
-    virtual bool refersTo(Entity* /*entity*/) { return false; }
+    // Whether the element belongs to the entity: by default, the entity it
+    // names with getReferredEntity.
+    virtual bool refersTo(Entity* entity) { return entity && entity == getReferredEntity(); }
+    // The entity the element belongs to, null for none. The queue files the
+    // element under it when it is queued, so that an entity's elements are
+    // found without walking the queue.
+    virtual Entity* getReferredEntity() { return nullptr; }
     // Why an element read from a save cannot be queued (a time that is no
     // finite number); null when it can.
     virtual const char* checkLoaded();
@@ -31,6 +38,12 @@ public:
 
     double time = 0;
     int32_t index = 0;
+
+private:
+    friend class EventDeliver;
+    int32_t m_heapPosition = -1;
+    int32_t m_filedPosition = -1;
+    Entity* m_filedUnder = nullptr;
 };
 
 class EventDeliverElement : public DeliverElement {
@@ -41,7 +54,7 @@ public:
     void discard() override;
     // The sender is looked up by its code (null when it is gone).
     void deliver() override;
-    bool refersTo(Entity* entity) override { return entity && entity == destination; }
+    Entity* getReferredEntity() override { return destination; }
     // An event and a destination entity are needed, and a destination
     // module must belong to its class.
     const char* checkLoaded() override;
@@ -61,7 +74,7 @@ public:
     SCode GetTypeCode() override { return SCode(12564); }
     CQelString getClassName() override { return CQelString(u"ActionDeliverElement"); }
     void deliver() override;
-    bool refersTo(Entity* entity) override;
+    Entity* getReferredEntity() override;
     // The base keys, "ID", "Action".
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
     void xread(CXNode* node, CWriteReadInterface* info) override;
@@ -101,6 +114,7 @@ public:
     void clear();
     // Drops (without discard) every element that refers to the entity.
     void removeForEntity(Entity* entity);
+    // Appends the elements that refer to the entity, in delivery order.
     void collectForEntity(Entity* entity, std::vector<qel_refptr<DeliverElement>>& out) const;
     // Re-queues loaded elements shifted in time; the next index moves past
     // theirs. Elements that fail their check are dropped with a log line.
@@ -116,10 +130,22 @@ private:
     double gameTime() const;
     int takeIndex();
     void deliverWhile(bool all);
+    // The binary heap, each element knowing its position in it.
+    bool before(size_t a, size_t b) const;
+    void swapAt(size_t a, size_t b);
+    void siftUp(size_t at);
+    void siftDown(size_t at);
+    qel_refptr<DeliverElement> removeAt(size_t at);
+    // Takes the element out of the entity files (or the unfiled count).
+    void unfile(DeliverElement* element);
+    void gather(Entity* entity, std::vector<DeliverElement*>& out) const;
 
     int32_t m_nextIndex = 0;
     ServerCore* m_server;
     std::vector<qel_refptr<DeliverElement>> m_heap;
+    // The queued elements of each referred entity; the others are counted.
+    std::unordered_map<Entity*, std::vector<DeliverElement*>> m_filed;
+    int m_unfiled = 0;
 };
 
 } // namespace QelGame
