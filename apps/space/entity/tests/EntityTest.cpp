@@ -404,3 +404,95 @@ TEST(Entity, EntitiesOutlivingTheServerDoNotReachIt)
 }
 
 } // namespace
+
+namespace {
+
+// Records what entities hand to the sound system.
+class SoundServer : public ServerCore {
+public:
+    void playEntitySound(Entity* entity, int a, int b, int c, float value) override
+    {
+        sounds.push_back({entity, a, b, c, value});
+    }
+    void playEntitySoundSimple(Entity* entity, int a, int b, float value) override
+    {
+        sounds.push_back({entity, a, b, -1, value});
+    }
+    struct Sound {
+        Entity* entity;
+        int a, b, c;
+        float value;
+    };
+    std::vector<Sound> sounds;
+};
+
+// Keeps the messages of the world object that reach it.
+class MessageModul : public EntityModul {
+public:
+    explicit MessageModul(EntityClass* owner) : EntityModul(owner) {}
+    void receiveEntityMessage(EntityInterface* entity, Entity* sender, const CQelString& text, int value) override
+    {
+        got.push_back({entity, sender, text, value});
+    }
+    struct Message {
+        EntityInterface* entity;
+        Entity* sender;
+        CQelString text;
+        int value;
+    };
+    std::vector<Message> got;
+};
+
+TEST(Entity, SoundsGoUnchangedToTheServer)
+{
+    SoundServer server;
+    qel_refptr<TestEntity> e(new TestEntity(&server));
+    e->playSound(1, 2, 3, 0.5f);
+    e->playSoundSimple(4, 5, 0.25f);
+    ASSERT_EQ(server.sounds.size(), 2u);
+    EXPECT_EQ(server.sounds[0].entity, e.get());
+    EXPECT_EQ(server.sounds[0].c, 3);
+    EXPECT_EQ(server.sounds[0].value, 0.5f);
+    EXPECT_EQ(server.sounds[1].a, 4);
+    EXPECT_EQ(server.sounds[1].value, 0.25f);
+    e = nullptr;
+}
+
+TEST(Entity, WorldObjectMessagesReachTheClassModulOfTheirIndex)
+{
+    ServerFixture f;
+    EntityClass* c = f.makeClass(u"C");
+    new CountingModul(c);
+    auto* listener = new MessageModul(c);
+    TestEntity* e = f.makeEntity(c);
+    TestEntity* sender = f.makeEntity(c);
+    qel_refptr<RecordingNetEntity> net(new RecordingNetEntity(CVector3()));
+    e->setEntity(net.get());
+    NetEntityCallback* callback = net->getMessageCallback();
+    ASSERT_NE(callback, nullptr);
+    callback->receiveMessage(sender, u"open", listener->getClassModulIndex(), 7);
+    // Indexes from the engine side are checked.
+    callback->receiveMessage(sender, u"lost", 99, 0);
+    callback->receiveMessage(sender, u"lost", -1, 0);
+    ASSERT_EQ(listener->got.size(), 1u);
+    EXPECT_EQ(listener->got[0].entity, e);
+    EXPECT_EQ(listener->got[0].sender, sender);
+    EXPECT_TRUE(listener->got[0].text == CQelString(u"open"));
+    EXPECT_EQ(listener->got[0].value, 7);
+    f.entities.clear();
+}
+
+TEST(Entity, ListGeneratorCollectsWhatIsFound)
+{
+    ServerFixture f;
+    EntityClass* c = f.makeClass(u"C");
+    std::vector<Entity*> found;
+    EntityListGenerator generator(&found);
+    TestEntity* a = f.makeEntity(c);
+    TestEntity* b = f.makeEntity(c);
+    EXPECT_TRUE(generator.onEntity(a));
+    EXPECT_TRUE(generator.onEntity(b));
+    EXPECT_EQ(found, (std::vector<Entity*>{a, b}));
+}
+
+} // namespace
