@@ -11,6 +11,7 @@
 #include "event/EventDeliver.h"
 #include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
+#include "voxel/world/OstrelController.h"
 
 using namespace QelGame;
 using namespace entitytest;
@@ -493,6 +494,27 @@ TEST(Entity, ListGeneratorCollectsWhatIsFound)
     EXPECT_TRUE(generator.onEntity(a));
     EXPECT_TRUE(generator.onEntity(b));
     EXPECT_EQ(found, (std::vector<Entity*>{a, b}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Entity, VoxelPositionThroughTheVoxelController)
+{
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    voxels->setVoxelSize(0.25f);
+    RecordingNetSystem net;
+    net.voxels = voxels.get();
+    ServerFixture f;
+    f.server->setNetSystem(&net);
+    TestEntity* e = f.makeEntity(f.makeClass(u"C"));
+    EXPECT_EQ(e->getVoxelPosition(), CIVector3(0, 0, 0));
+    qel_refptr<RecordingNetEntity> world(new RecordingNetEntity(CVector3(1.1f, -0.1f, -95.0f)));
+    e->setEntity(world.get());
+    EXPECT_EQ(e->getVoxelPosition(), CIVector3(4, -1, -380));
+    f.entities.clear();
 }
 
 } // namespace
