@@ -134,7 +134,19 @@ public:
     virtual NetRotation ei_getRotation();
     // The voxel cell holding ei_getPosition; (0, 0, 0) without a voxel world.
     virtual CIVector3 getVoxelPosition();
+    // The map group the entity came from; the game's entities have one.
+    virtual CQelOB* getNetGroup() { return nullptr; }
+    virtual CBox ei_getBox() { return getBoundingBox(); }
+    virtual CBox ei_getTransformedBox() { return getPositionBoundingBox(); }
+    virtual NetEntity* ei_getEntity() { return getEntity(); }
+    // The item the entity uses; the game's entities with a use-item module
+    // have one.
+    virtual Entity* ei_getUseEntity() { return nullptr; }
     virtual NetPlayer* ei_getPlayer() { return nullptr; }
+    // Abilities through the game rules, which the game's entities have.
+    virtual int getAbilityAsInt(const CQelString& /*ability*/) { return 0; }
+    virtual CQelString getAbilityAsString(const CQelString& /*ability*/) { return CQelString(); }
+    virtual void addIntToAbility(const CQelString& /*ability*/, int /*value*/) {}
     virtual bool rayTest(const CVector3& origin, const CVector3& target, int flags, float* distance,
                          CVector3* point, Entity** hit);
     virtual bool traceToEntity(const CVector3& origin, const CVector3& direction, float length, int flags,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "core/Log.h"
 #include "entity/Entity.h"
@@ -370,9 +371,31 @@ void EventDeliver::removeForEntity(Entity* entity)
         }
         m_filed.erase(it);
     }
-    for (DeliverElement* element : found) {
-        qel_refptr<DeliverElement> held = removeAt(static_cast<size_t>(element->m_heapPosition));
-        unfile(held.get());
+    if (found.size() * 8 < m_heap.size()) {
+        for (DeliverElement* element : found) {
+            qel_refptr<DeliverElement> held = removeAt(static_cast<size_t>(element->m_heapPosition));
+            unfile(held.get());
+        }
+        return;
+    }
+    // Many of them: one pass over the storage and the heap built again.
+    std::vector<qel_refptr<DeliverElement>> removed;
+    removed.reserve(found.size());
+    for (DeliverElement* element : found)
+        element->m_heapPosition = -2;
+    auto kept = std::stable_partition(m_heap.begin(), m_heap.end(),
+                                      [](const qel_refptr<DeliverElement>& e) { return e->m_heapPosition != -2; });
+    std::move(kept, m_heap.end(), std::back_inserter(removed));
+    m_heap.erase(kept, m_heap.end());
+    std::make_heap(m_heap.begin(), m_heap.end(),
+                   [](const qel_refptr<DeliverElement>& a, const qel_refptr<DeliverElement>& b) {
+                       return comesBefore(b.get(), a.get());
+                   });
+    for (size_t i = 0; i < m_heap.size(); ++i)
+        m_heap[i]->m_heapPosition = static_cast<int32_t>(i);
+    for (auto& element : removed) {
+        element->m_heapPosition = -1;
+        unfile(element.get());
     }
 }
 
