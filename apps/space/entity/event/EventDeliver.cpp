@@ -168,13 +168,14 @@ void EventDeliver::add(DeliverElement* element)
         ++m_unfiled;
     }
     element->m_heapPosition = static_cast<int32_t>(m_heap.size());
-    m_heap.push_back(held);
+    element->incRef();
+    m_heap.push_back(element);
     siftUp(m_heap.size() - 1);
 }
 
 bool EventDeliver::before(size_t a, size_t b) const
 {
-    return comesBefore(m_heap[a].get(), m_heap[b].get());
+    return comesBefore(m_heap[a], m_heap[b]);
 }
 
 void EventDeliver::swapAt(size_t a, size_t b)
@@ -214,7 +215,9 @@ void EventDeliver::siftDown(size_t at)
 
 qel_refptr<DeliverElement> EventDeliver::removeAt(size_t at)
 {
-    qel_refptr<DeliverElement> element = m_heap[at];
+    // The queue's reference goes over to the caller's.
+    qel_refptr<DeliverElement> element(m_heap[at]);
+    m_heap[at]->decRef();
     const size_t last = m_heap.size() - 1;
     if (at != last)
         swapAt(at, last);
@@ -350,9 +353,9 @@ void EventDeliver::gather(Entity* entity, std::vector<DeliverElement*>& out) con
                 out.push_back(element);
     // Elements filed under no entity may still answer for one themselves.
     if (m_unfiled > 0)
-        for (const auto& element : m_heap)
+        for (DeliverElement* element : m_heap)
             if (!element->m_filedUnder && element->refersTo(entity))
-                out.push_back(element.get());
+                out.push_back(element);
 }
 
 void EventDeliver::removeForEntity(Entity* entity)
@@ -371,7 +374,7 @@ void EventDeliver::removeForEntity(Entity* entity)
         }
         m_filed.erase(it);
     }
-    if (found.size() * 8 < m_heap.size()) {
+    if (found.size() * 64 < m_heap.size()) {
         for (DeliverElement* element : found) {
             qel_refptr<DeliverElement> held = removeAt(static_cast<size_t>(element->m_heapPosition));
             unfile(held.get());
@@ -383,14 +386,18 @@ void EventDeliver::removeForEntity(Entity* entity)
     removed.reserve(found.size());
     for (DeliverElement* element : found)
         element->m_heapPosition = -2;
-    auto kept = std::stable_partition(m_heap.begin(), m_heap.end(),
-                                      [](const qel_refptr<DeliverElement>& e) { return e->m_heapPosition != -2; });
-    std::move(kept, m_heap.end(), std::back_inserter(removed));
-    m_heap.erase(kept, m_heap.end());
+    size_t keep = 0;
+    for (DeliverElement* element : m_heap) {
+        if (element->m_heapPosition == -2) {
+            removed.emplace_back(element);
+            element->decRef();
+        } else {
+            m_heap[keep++] = element;
+        }
+    }
+    m_heap.resize(keep);
     std::make_heap(m_heap.begin(), m_heap.end(),
-                   [](const qel_refptr<DeliverElement>& a, const qel_refptr<DeliverElement>& b) {
-                       return comesBefore(b.get(), a.get());
-                   });
+                   [](const DeliverElement* a, const DeliverElement* b) { return comesBefore(b, a); });
     for (size_t i = 0; i < m_heap.size(); ++i)
         m_heap[i]->m_heapPosition = static_cast<int32_t>(i);
     for (auto& element : removed) {

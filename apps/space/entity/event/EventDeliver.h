@@ -142,7 +142,9 @@ private:
 
     int32_t m_nextIndex = 0;
     ServerCore* m_server;
-    std::vector<qel_refptr<DeliverElement>> m_heap;
+    // Each element held by one reference of the queue (taken on add,
+    // handed on by removeAt); plain pointers, so the heap moves no counts.
+    std::vector<DeliverElement*> m_heap;
     // The queued elements of each referred entity; the others are counted.
     std::unordered_map<Entity*, std::vector<DeliverElement*>> m_filed;
     int m_unfiled = 0;
