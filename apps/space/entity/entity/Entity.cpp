@@ -1,5 +1,6 @@
 #include "entity/Entity.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Log.h"
