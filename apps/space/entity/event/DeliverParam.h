@@ -9,6 +9,9 @@ namespace QelGame {
 class BaseDeliverParam : public ReferenceADR {
 public:
     ~BaseDeliverParam() override = default;
+    // In a public-property access: the carried value is to be written into
+    // the property (else the property's value is read into the carrier).
+    bool m_write = false;
 };
 
 template <class T>

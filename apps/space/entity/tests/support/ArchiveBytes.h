@@ -1,0 +1,33 @@
+// Objects through the bytes of a binary object file, as saves hold them:
+// written with saveObjectToBinaryStream and read back through the class
+// registry with loadObjectFromBinaryStream.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
+#include "io/ObjectFile.h"
+
+namespace entitytest {
+
+// The object read back from obj's saved bytes, held; null (with a test
+// failure) when the bytes do not read, or when they give another class.
+template <class T>
+qel_refptr<T> rereadObject(CQelOB* object)
+{
+    qel_refptr<CMemoryStream> out(new CMemoryStream());
+    EXPECT_EQ(saveObjectToBinaryStream(out.get(), object), 0);
+    qel_refptr<CMemoryStream> in(new CMemoryStream(out->getData(), out->getSize(), false));
+    CQelOB* read = nullptr;
+    EXPECT_EQ(loadObjectFromBinaryStream(in.get(), nullptr, &read), 0);
+    auto* counted = dynamic_cast<ReferenceQelOB*>(read);
+    qel_refptr<ReferenceQelOB> hold(counted);
+    if (read && !counted)
+        delete read;
+    T* typed = dynamic_cast<T*>(counted);
+    EXPECT_NE(typed, nullptr);
+    return qel_refptr<T>(typed);
+}
+
+} // namespace entitytest
