@@ -91,17 +91,10 @@ Entity* CEntityItem::getEntity(CNode* node)
 
 void CEntityItem::setEntity(CNode* node, Entity* entity)
 {
-    if (!fits(node))
+    if (!fits(node) || load(node) == entity)
         return;
-    Entity* old = load(node);
-    if (old == entity)
-        return;
-    if (entity)
-        entity->incRef();
-    store(node, entity);
     storeCode(node, entity ? entity->getEntityCode() : SCode());
-    if (old)
-        old->decRef();
+    Base::set(node, entity);
 }
 
 void CEntityItem::xwriteItem(CNode* node, CXNode* xnode, CWriteReadInterface* context)

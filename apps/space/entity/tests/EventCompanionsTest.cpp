@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "event/EventCompanions.h"
 #include "event/FrameworkEvents.h"
@@ -29,6 +30,8 @@ public:
     void hurtSource(EntityInterface* entity, Entity* source, float amount, int type)
     {
         calls.push_back({entity, source, amount, type});
+        if (onHurt)
+            onHurt();
     }
     struct Call {
         EntityInterface* entity;
@@ -37,6 +40,7 @@ public:
         int type;
     };
     std::vector<Call> calls;
+    std::function<void()> onHurt;
 };
 
 class DerivedRules : public TestRules {
@@ -172,6 +176,10 @@ TEST(EventCompanions, EveryEventClassIsMadeAlikeByRegistrarClassCreatorAndCreato
     qel_refptr<Event> send(new Event_RemoteEventSender_sendEvent());
     EXPECT_EQ(bytesOf(send->GetTypeCode()),
               (std::vector<uint8_t>{0xDA, 0x07, 0, 0, 0x00, 0x10, 0x00, 0x10, 0, 0, 0, 0, 0, 0, 0, 0}));
+    // Event codes stand apart from class numbers: all sixteen bytes count.
+    const uint8_t zero[8] = {};
+    EXPECT_EQ(classes->findCreator(SCode(2002, 0x1000, 0, zero)), nullptr);
+    EXPECT_NE(classes->findCreator(eventClassCode(2002)), classes->findCreator(SCode(2002)));
     // A number between the ids is no event.
     EXPECT_EQ(EventRegistry::getInstance()->createEventById(2009), nullptr);
     EXPECT_EQ(classes->findCreator(eventClassCode(2009)), nullptr);
@@ -217,6 +225,14 @@ TEST(EventCompanions, ModulEventsCallOnlyModulesOfTheirClass)
         e->directCall(target, nullptr, rules);
     }
     EXPECT_TRUE(rules->calls.empty());
+
+    // An event that sends itself again is stopped at the depth bound; the
+    // log line names its registered class.
+    rules->onHurt = [&] { hurt->sendToModul(target, target, rules); };
+    testsupport::LogCapture log;
+    hurt->sendToModul(target, target, rules);
+    EXPECT_EQ(rules->calls.size(), static_cast<size_t>(Event::maxDepth));
+    EXPECT_EQ(log.countContaining("Event nesting too deep, not delivered: Event_TestRules_hurtSource"), 1);
 }
 
 TEST(EventCompanions, CreatorBindsEachParameterToASourceOfItsType)
