@@ -9,8 +9,7 @@ namespace QelGame {
 class BaseDeliverParam : public ReferenceADR {
 public:
     ~BaseDeliverParam() override = default;
-    // In a public-property access: the carried value is to be written into
-    // the property (else the property's value is read into the carrier).
+    // Set: the receiver stores the carried value; clear: it fills it in.
     bool m_write = false;
 };
 
