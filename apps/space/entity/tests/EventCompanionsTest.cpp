@@ -151,6 +151,10 @@ TEST(EventCompanions, EveryEventClassIsMadeAlikeByRegistrarClassCreatorAndCreato
         EXPECT_EQ(madeByClass->getRefCount(), 0);
         EXPECT_EQ(madeByCreator->getRefCount(), 0);
         qel_refptr<Event> holdA(madeByClass), holdB(madeByCreator);
+        // Every way of making the event gives the same parameters.
+        const std::vector<uint8_t> bytes = savedBytes(byId.get());
+        for (Event* e : {byName.get(), madeByClass, madeByCreator})
+            EXPECT_EQ(savedBytes(e), bytes) << row.name;
         for (Event* e : {byId.get(), byName.get(), madeByClass, madeByCreator}) {
             EXPECT_EQ(e->getEventID(), row.id) << row.name;
             EXPECT_TRUE(e->GetTypeCode() == code) << row.name;
