@@ -8,6 +8,7 @@
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "event/EventCompanions.h"
+#include "event/EventSource.h"
 #include "event/FrameworkEvents.h"
 #include "io/BinaryDocument.h"
 #include "io/ClassRegistry.h"
@@ -378,6 +379,51 @@ TEST(EventCompanions, EntityParametersNeverMakeOrReachAnEntityThemselves)
     ASSERT_EQ(rules->calls.size(), 1u);
     EXPECT_EQ(rules->calls[0].entity, target);
     EXPECT_EQ(rules->calls[0].source, nullptr);
+}
+
+TEST(EventCompanions, ARemoteCommandsArgumentsReachTheCalledMethod)
+{
+    // A remote event with a text and a number slot, connected to a rules
+    // module; the number is bound to the event's "amount".
+    ServerFixture f;
+    EntityClass* cls = f.makeClass(u"Door");
+    auto* rules = new TestRules(cls);
+    auto* source = new EventSource(cls, nullptr);
+    TestEntity* door = f.makeEntity(cls);
+    ReceiverParam<CQelString> name(CQelString(u"P1"), CQelString());
+    ReceiverParam<float> amount(CQelString(u"P2"), 1.0f);
+    auto* creator = new Event_TestRules_hurtSourceCreator();
+    creator->setParamSource(1, &amount);
+    source->addEventToModul(rules, creator, 0.0, 0.0);
+    BaseParam* slots[] = {&name, &amount};
+
+    auto trigger = [&](CRemoteEventContainer* list) {
+        if (deliverForeignParams(list, slots))
+            source->sendEventsTo(door, door);
+    };
+    qel_refptr<CRemoteEventContainer> list(new CRemoteEventContainer());
+    auto* text = new ForeignStringParam();
+    text->setData(CQelString(u"open"));
+    auto* number = new ForeignFloatParam();
+    number->setData(6.0f);
+    list->addParam(text);
+    list->addParam(number);
+    trigger(list.get());
+    ASSERT_EQ(rules->calls.size(), 1u);
+    EXPECT_EQ(rules->calls[0].amount, 6.0f);
+    EXPECT_EQ(toUtf8(name.getValue(door)), "open");
+
+    // Swapped kinds reset both slots and still fire; a short list fires nothing.
+    qel_refptr<CRemoteEventContainer> swapped(new CRemoteEventContainer());
+    swapped->addParam(number);
+    swapped->addParam(text);
+    trigger(swapped.get());
+    ASSERT_EQ(rules->calls.size(), 2u);
+    EXPECT_EQ(rules->calls[1].amount, 1.0f);
+    EXPECT_TRUE(name.getValue(door).isEmpty());
+    list->removeAt(1);
+    trigger(list.get());
+    EXPECT_EQ(rules->calls.size(), 2u);
 }
 
 } // namespace
