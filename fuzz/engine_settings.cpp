@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
