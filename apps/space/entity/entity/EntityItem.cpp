@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "event/EventCompanions.h"
 #include "io/ObjectArchive.h"
 #include "io/TypedArchive.h"
 #include "io/XNode.h"
@@ -12,9 +13,6 @@
 namespace QelGame {
 
 namespace {
-const CQelString kIsReference(u"qelreserved_isreference");
-const CQelString kObjectCode(u"qelreserved_objectcode");
-
 // The entity member of one block as the archive's reference member.
 class EntityItemAdapter : public CBaseReferenceAdapter {
 public:
@@ -120,17 +118,13 @@ void CEntityItem::xreadItem(CNode* node, CXNode* xnode, CWriteReadInterface* con
     if (!m_owning)
         return;
     CXNode* sub = xnode->getNodeByName(m_name + u"entity");
-    SCode object;
     bool reference = false;
-    if (sub) {
-        xreadCode(object, sub, context, kObjectCode, SCode());
-        xreadBool(reference, sub, context, kIsReference, false);
-    }
+    const SCode object = storedObjectCode(sub, &reference);
     // A reference waits for its entity by code; no link into this block is
     // left behind for the end of the read.
-    if (!object.isNull() && reference)
+    if (reference)
         return;
-    if (sub && !object.isNull())
+    if (!object.isNull())
         xreadReferenceInto(new EntityItemAdapter(this, node), sub, context);
     if (!load(node))
         storeCode(node, SCode());

@@ -4,34 +4,38 @@
 
 namespace QelGame {
 
-namespace {
-const CQelString kIsReference(u"qelreserved_isreference");
-const CQelString kObjectCode(u"qelreserved_objectcode");
-const CQelString kEntityCode(u"code");
-} // namespace
+SCode storedObjectCode(CXNode* sub, bool* isReference)
+{
+    SCode code;
+    bool reference = false;
+    if (sub) {
+        code = sub->getPropCode(CQelString(u"qelreserved_objectcode"), SCode());
+        reference = sub->getPropBool(CQelString(u"qelreserved_isreference"), false);
+    }
+    if (isReference)
+        *isReference = reference && !code.isNull();
+    return code;
+}
 
 void xwriteEntityReference(const EventEntityParam& member, CXNode* node, CWriteReadInterface* context,
                            const CQelString& key)
 {
     CXNode* sub = node->getNodeOrCreate(key);
     const SCode& code = member.getCode();
-    xwriteBool(!code.isNull(), sub, context, kIsReference);
-    xwriteCode(code, sub, context, kObjectCode);
+    xwriteBool(!code.isNull(), sub, context, CQelString(u"qelreserved_isreference"));
+    xwriteCode(code, sub, context, CQelString(u"qelreserved_objectcode"));
 }
 
-void xreadEntityReference(EventEntityParam& member, CXNode* node, CWriteReadInterface* context,
+void xreadEntityReference(EventEntityParam& member, CXNode* node, CWriteReadInterface* /*context*/,
                           const CQelString& key)
 {
-    SCode code;
-    if (CXNode* sub = node->getNodeByName(key)) {
-        xreadCode(code, sub, context, kObjectCode, SCode());
-        bool reference = false;
-        xreadBool(reference, sub, context, kIsReference, false);
-        // A whole entity written here is not made again: its own record
-        // elsewhere is the entity, found by the code it carries.
-        if (!code.isNull() && !reference)
-            xreadCode(code, sub, context, kEntityCode, SCode());
-    }
+    bool reference = false;
+    CXNode* sub = node->getNodeByName(key);
+    SCode code = storedObjectCode(sub, &reference);
+    // A whole entity written here is not made again: its own record
+    // elsewhere is the entity, found by the code it carries.
+    if (!code.isNull() && !reference)
+        code = sub->getPropCode(CQelString(u"code"), SCode());
     member.setCode(code);
 }
 

@@ -36,6 +36,11 @@
 
 namespace QelGame {
 
+// The object code that a sub-node written for a reference member holds
+// (zero for none), and whether it refers to an object stored elsewhere
+// (else the object itself is stored there).
+SCode storedObjectCode(CXNode* sub, bool* isReference = nullptr);
+
 // An entity argument is archived by its entity code, in a sub-node under
 // the key shaped as an object reference. Reading never makes an entity: a
 // sub-node that holds a whole entity record gives that record's "code".

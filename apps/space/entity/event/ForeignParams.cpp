@@ -7,9 +7,8 @@
 
 namespace QelGame {
 
-namespace {
+namespace foreign_param_detail {
 const CQelString kData(u"Data");
-const CQelString kParams(u"Params");
 
 void readData(CQelString& v, CXNode* n, CWriteReadInterface* c) { xreadString(v, n, c, kData, CQelString()); }
 void readData(int& v, CXNode* n, CWriteReadInterface* c) { xreadInt(v, n, c, kData, 0); }
@@ -29,20 +28,21 @@ void deliverTo(BaseParam* slot, Foreign* argument)
     else
         slot->initParam();
 }
-} // namespace
+} // namespace foreign_param_detail
+
 
 template <class T>
 void ForeignParam<T>::xread(CXNode* node, CWriteReadInterface* info)
 {
     BaseDeliverParam::xread(node, info);
-    readData(Data, node, info);
+    foreign_param_detail::readData(Data, node, info);
 }
 
 template <class T>
 void ForeignParam<T>::xwrite(CXNode* node, CWriteReadInterface* info)
 {
     BaseDeliverParam::xwrite(node, info);
-    writeData(Data, node, info);
+    foreign_param_detail::writeData(Data, node, info);
 }
 
 template class ForeignParam<CQelString>;
@@ -93,13 +93,13 @@ void CRemoteEventContainer::remove(BaseDeliverParam* param)
 void CRemoteEventContainer::xread(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceQelOB::xread(node, info);
-    xreadReferenceList(new CListReferenceAdapter<BaseDeliverParam>(&m_params), node, info, kParams);
+    xreadReferenceList(new CListReferenceAdapter<BaseDeliverParam>(&m_params), node, info, CQelString(u"Params"));
 }
 
 void CRemoteEventContainer::xwrite(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceQelOB::xwrite(node, info);
-    xwriteReferenceList(new CListReferenceAdapter<BaseDeliverParam>(&m_params), node, info, kParams);
+    xwriteReferenceList(new CListReferenceAdapter<BaseDeliverParam>(&m_params), node, info, CQelString(u"Params"));
 }
 
 bool deliverForeignParams(CRemoteEventContainer* params, std::span<BaseParam* const> receivers)
@@ -113,9 +113,9 @@ bool deliverForeignParams(CRemoteEventContainer* params, std::span<BaseParam* co
         if (!slot || !argument)
             continue;
         if (auto* text = dynamic_cast<ForeignStringParam*>(argument))
-            deliverTo<CQelString>(slot, text);
+            foreign_param_detail::deliverTo<CQelString>(slot, text);
         else if (auto* number = dynamic_cast<ForeignFloatParam*>(argument))
-            deliverTo<float>(slot, number);
+            foreign_param_detail::deliverTo<float>(slot, number);
     }
     return true;
 }
