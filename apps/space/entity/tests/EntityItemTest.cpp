@@ -155,6 +155,10 @@ TEST(EntityItem, AnOwningItemSavesAndLoadsItsEntity)
     EXPECT_EQ(root->getNodeByName(CQelString(u"target_node"))->getChildCount(), 0);
     ASSERT_NE(root->getNodeByName(CQelString(u"targetentity")), nullptr);
 
+    // The entity goes before its holder is read again, as it does when a
+    // save is loaded.
+    slot.reset();
+    shown = nullptr;
     const int entities = f.server->getEntityCodeManager()->getCount();
     auto loaded = blocks.block();
     {
@@ -165,7 +169,6 @@ TEST(EntityItem, AnOwningItemSavesAndLoadsItsEntity)
     EXPECT_EQ(f.server->getEntityCodeManager()->getCount(), entities + 1);
     auto* copy = dynamic_cast<ArchivedEntity*>(blocks.item->getEntity(loaded.get()));
     ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, shown.get());
     EXPECT_EQ(toUtf8(copy->label), "sword");
     EXPECT_EQ(copy->getRefCount(), 1); // the block's own reference
     EXPECT_TRUE(blocks.item->getCode(loaded.get()) == copy->getEntityCode());
