@@ -25,12 +25,7 @@ class ApplyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        store = EntityGeneralStore::getInstance();
-        CUndoControl* control = CUndoControl::getCurrent();
-        const int depth = control->getAttachDepth();
-        store->describeRegisteredModuls();
-        while (control->getAttachDepth() > depth)
-            control->detachDocument(nullptr);
+        store = describedStore();
         cls = f.makeClass(u"Player");
         linker = new CEntityModulLinker(cls);
         instance = dynamic_cast<EntityModulInstance*>(

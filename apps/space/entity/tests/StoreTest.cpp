@@ -18,18 +18,6 @@ using namespace entitytest;
 
 namespace {
 
-EntityGeneralStore* describedStore()
-{
-    EntityGeneralStore* store = EntityGeneralStore::getInstance();
-    CUndoControl* control = CUndoControl::getCurrent();
-    const int depth = control->getAttachDepth();
-    store->describeRegisteredModuls();
-    // The store's document stays attached in the program; the tests detach it.
-    while (control->getAttachDepth() > depth)
-        control->detachDocument(nullptr);
-    return store;
-}
-
 template <class T>
 int countOf(CReferenceList<T>& list, EntityClassDesc* d)
 {

@@ -3,6 +3,7 @@
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
+#include "undo/UndoControl.h"
 
 using namespace QelGame;
 
@@ -69,6 +70,17 @@ void TestLoopModul::describeProperties(CEntityModulDescOperator* op, int flags)
     op->setParent(u"EntityModulContainer");
     op->addListProperty(u"Loops", new CUniversalListReferenceAccess<TestLoopModul>(&loops), SCode(kLoopCode), {},
                         op->getEntity());
+}
+
+EntityGeneralStore* describedStore()
+{
+    EntityGeneralStore* store = EntityGeneralStore::getInstance();
+    CUndoControl* control = CUndoControl::getCurrent();
+    const int depth = control->getAttachDepth();
+    store->describeRegisteredModuls();
+    while (control->getAttachDepth() > depth)
+        control->detachDocument(nullptr);
+    return store;
 }
 
 } // namespace entitytest

@@ -14,6 +14,10 @@
 #include "modul/Value.h"
 #include "text/QelString.h"
 
+namespace QelGame {
+class EntityGeneralStore;
+}
+
 namespace entitytest {
 
 // Type codes of the classes below.
@@ -116,5 +120,9 @@ public:
 
     CReferenceGrowList<TestLoopModul> loops;
 };
+
+// The global store with every registered class described; the store's undo
+// document, which the program keeps attached, is detached again.
+QelGame::EntityGeneralStore* describedStore();
 
 } // namespace entitytest
