@@ -86,6 +86,11 @@ qel_refptr<EntityClassDesc> EntityGeneralStore::findType(const SCode& code)
     return description;
 }
 
+void EntityGeneralStore::describeType(const SCode& code)
+{
+    findType(code);
+}
+
 qel_refptr<EntityClassDesc> EntityGeneralStore::createDescription(const SCode& code)
 {
     CQelOB* prototype = CRTTIManager::getInstance()->createObject(code, nullptr);

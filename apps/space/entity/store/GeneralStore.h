@@ -116,6 +116,8 @@ public:
     // when the class registry cannot make the class. A class asking for its
     // own description while it is being described gets the one in progress.
     qel_refptr<EntityClassDesc> findType(const SCode& code);
+    // findType for a registrar: the description is kept by the store.
+    void describeType(const SCode& code);
     // A description of the class of a new object of the code (the prototype
     // is deleted); null when the registry cannot make one.
     qel_refptr<EntityClassDesc> createDescription(const SCode& code);
@@ -190,7 +192,7 @@ public:
         qel_refptr<T> prototype(makePrototype());
         const SCode code = prototype->GetTypeCode();
         prototype.release();
-        EntityGeneralStore::getInstance()->findType(code);
+        EntityGeneralStore::getInstance()->describeType(code);
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "store/ListAdapters.h"
+#include "store/WatchedArchive.h"
 
 namespace QelGame {
 
@@ -19,34 +20,10 @@ namespace {
 // every walk up a chain stops after this many steps.
 constexpr int kMaxAncestors = 4096;
 
-void readString(CWatchedValue<CQelString>& field, CXNode* node, CWriteReadInterface* info, const char16_t* key)
-{
-    CQelString value;
-    xreadString(value, node, info, CQelString(key), CQelString());
-    field.assignDirect(value);
-}
-
-void readVector2(CWatchedValue<CVector2>& field, CXNode* node, CWriteReadInterface* info, const char16_t* key,
-                 const CVector2& def)
-{
-    CVector2 value;
-    xreadVector2(value, node, info, CQelString(key), def);
-    field.assignDirect(value);
-}
-
-void readBool(CWatchedValue<bool>& field, CXNode* node, CWriteReadInterface* info, const char16_t* key, bool def)
-{
-    bool value = def;
-    xreadBool(value, node, info, CQelString(key), def);
-    field.assignDirect(value);
-}
-
 // A stored ID; a node without one keeps the code the object has.
-void readCode(CWatchedValue<SCode>& field, CXNode* node, CWriteReadInterface* info)
+void readID(CWatchedValue<SCode>& field, CXNode* node, CWriteReadInterface* info)
 {
-    SCode value;
-    xreadCode(value, node, info, CQelString(u"ID"), field.get());
-    field.assignDirect(value);
+    readWatchedCode(field, node, info, u"ID", field.get());
 }
 
 void writeReference(CQelOB* object, CXNode* node, CWriteReadInterface* info, const char16_t* key)
@@ -155,6 +132,11 @@ EntityClassDesc* EntityClassInstance::lookUpDescription(bool recorded)
     return found;
 }
 
+void EntityClassInstance::setDescription(EntityClassDesc* description)
+{
+    m_description = description;
+}
+
 EntityClassDesc* EntityClassInstance::getClassDescription()
 {
     return lookUpDescription(true);
@@ -251,19 +233,19 @@ void EntityClassInstance::xread(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceQelOB::xread(node, info);
     unregisterID();
-    readCode(m_id, node, info);
+    readID(m_id, node, info);
     registerID();
-    readString(m_name, node, info, u"Name");
-    readString(m_descName, node, info, u"DescName");
+    readWatchedString(m_name, node, info, u"Name");
+    readWatchedString(m_descName, node, info, u"DescName");
     *m_description.member() = nullptr;
     m_names.clear();
     xreadReferenceList(new CTreeListAdapter<EntityModulProperty>(&m_property), node, info,
                        CQelString(u"Property"));
     // "Parent" is not read: the instance that holds this one sets it.
-    readVector2(m_position, node, info, u"Position", CVector2(0, 0));
-    readVector2(m_size, node, info, u"Size", CVector2(100, 100));
-    readBool(m_showChildren, node, info, u"ShowChildren", true);
-    readBool(m_showInfo, node, info, u"ShowInfo", true);
+    readWatchedVector2(m_position, node, info, u"Position", CVector2(0, 0));
+    readWatchedVector2(m_size, node, info, u"Size", CVector2(100, 100));
+    readWatchedBool(m_showChildren, node, info, u"ShowChildren", true);
+    readWatchedBool(m_showInfo, node, info, u"ShowInfo", true);
     for (EntityModulProperty* p : m_property)
         p->adoptParent(this);
     updateProperties();
@@ -358,7 +340,7 @@ void EntityModulInstance::removeChild(EntityModulInstance* child)
 void EntityModulInstance::xread(CXNode* node, CWriteReadInterface* info)
 {
     EntityClassInstance::xread(node, info);
-    readString(m_modulName, node, info, u"Name");
+    readWatchedString(m_modulName, node, info, u"Name");
     // "EntityInstance" is not read: the stored class sets it for its
     // top-level modules; the others find it through their parents.
     m_entityInstance.assignDirect(nullptr);
@@ -382,8 +364,8 @@ GameEntityInstanceParent::GameEntityInstanceParent() : m_id(createCode()) {}
 void GameEntityInstanceParent::xread(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceQelOB::xread(node, info);
-    readCode(m_id, node, info);
-    readVector2(m_position, node, info, u"Position", CVector2(0, 0));
+    readID(m_id, node, info);
+    readWatchedVector2(m_position, node, info, u"Position", CVector2(0, 0));
 }
 
 void GameEntityInstanceParent::xwrite(CXNode* node, CWriteReadInterface* info)
@@ -441,8 +423,8 @@ void GameEntityInstance::removeParent(GameEntityInstanceParent* p)
 void GameEntityInstance::xread(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceQelOB::xread(node, info);
-    readCode(m_id, node, info);
-    readString(m_name, node, info, u"Name");
+    readID(m_id, node, info);
+    readWatchedString(m_name, node, info, u"Name");
     xreadReferenceList(new CTreeListAdapter<EntityModulInstance>(&m_modul), node, info, CQelString(u"Modul"));
     xreadReferenceList(new CTreeListAdapter<GameEntityInstanceParent>(&m_parents), node, info,
                        CQelString(u"Parents"));

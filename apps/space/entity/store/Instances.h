@@ -61,7 +61,8 @@ public:
     // The description named by DescName, looked up (and cached, recorded)
     // when the cache does not hold it; null without a name or description.
     EntityClassDesc* getClassDescription();
-    void setDescription(EntityClassDesc* description) { m_description = description; }
+    // Every change is recorded (the old description is kept by the command).
+    void setDescription(EntityClassDesc* description);
     EntityClassDesc* getCachedDescription() const { return m_description.get(); }
     // The stored value of the member, null when none.
     EntityModulProperty* findProperty(const CQelString& name) const;

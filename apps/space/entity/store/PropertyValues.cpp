@@ -6,6 +6,7 @@
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
 #include "store/ListAdapters.h"
+#include "store/WatchedArchive.h"
 
 namespace QelGame {
 
@@ -19,40 +20,6 @@ QEL_REGISTER_CLASS(EntityModulEvent, SCode(16416));
 QEL_REGISTER_CLASS(EntityModulMethod, SCode(16417));
 QEL_REGISTER_CLASS(EntityModulListProperty, SCode(16418));
 
-namespace {
-
-template <class T>
-void readWatchedInt(CWatchedValue<T>& field, CXNode* node, CWriteReadInterface* info, const char16_t* key, T def)
-{
-    int value = static_cast<int>(def);
-    xreadInt(value, node, info, CQelString(key), static_cast<int>(def));
-    field.assignDirect(static_cast<T>(value));
-}
-
-void readWatchedString(CWatchedValue<CQelString>& field, CXNode* node, CWriteReadInterface* info,
-                       const char16_t* key)
-{
-    CQelString value;
-    xreadString(value, node, info, CQelString(key), CQelString());
-    field.assignDirect(value);
-}
-
-void readWatchedCode(CWatchedValue<SCode>& field, CXNode* node, CWriteReadInterface* info, const char16_t* key,
-                     const SCode& def)
-{
-    SCode value;
-    xreadCode(value, node, info, CQelString(key), def);
-    field.assignDirect(value);
-}
-
-void readWatchedDouble(CWatchedValue<double>& field, CXNode* node, CWriteReadInterface* info, const char16_t* key)
-{
-    double value = 0;
-    xreadDouble(value, node, info, CQelString(key), 0.0);
-    field.assignDirect(value);
-}
-
-} // namespace
 
 // ------------------------------------------------------------ EntityModulProperty
 
@@ -198,9 +165,7 @@ void EntityModulListProperty::xread(CXNode* node, CWriteReadInterface* info)
 {
     EntityModulProperty::xread(node, info);
     xreadReferenceList(new CTreeListAdapter<EntityClassInstance>(&m_child), node, info, CQelString(u"Child"));
-    bool show = true;
-    xreadBool(show, node, info, CQelString(u"ShowChildren"), true);
-    m_showChildren.assignDirect(show);
+    readWatchedBool(m_showChildren, node, info, u"ShowChildren", true);
 }
 
 void EntityModulListProperty::xwrite(CXNode* node, CWriteReadInterface* info)

@@ -28,13 +28,9 @@ protected:
         store = describedStore();
         cls = f.makeClass(u"Player");
         linker = new CEntityModulLinker(cls);
-        instance = dynamic_cast<EntityModulInstance*>(
-            EntityClassInstance::createInstanceForDescription(store->findType(SCode(kSensorCode)).get()));
+        instance = makeModulInstance(kSensorCode, u"Root");
         ASSERT_NE(instance, nullptr);
-        instance->setModulName(u"Root");
-        child = dynamic_cast<EntityModulInstance*>(
-            EntityClassInstance::createInstanceForDescription(store->findType(SCode(kLeafCode)).get()));
-        child->setModulName(u"Sensor");
+        child = makeModulInstance(kLeafCode, u"Sensor");
         child->setParent(instance.get());
         instance->pushBackChild(child.get());
     }

@@ -98,13 +98,6 @@ protected:
         testsupport::TempFolderTest::SetUp();
         store = describedStore();
     }
-    qel_refptr<EntityModulInstance> makeModul(int code, const char16_t* name)
-    {
-        qel_refptr<EntityModulInstance> m(dynamic_cast<EntityModulInstance*>(
-            EntityClassInstance::createInstanceForDescription(store->findType(SCode(code)).get())));
-        m->setModulName(name);
-        return m;
-    }
     // A stored class with a sensor "Root" (a list of two points, a
     // connection with a parameter, an input linked to its child's source)
     // and a leaf child "Sensor".
@@ -112,8 +105,8 @@ protected:
     {
         qel_refptr<GameEntityInstance> cls(new GameEntityInstance());
         cls->setName(u"Player");
-        qel_refptr<EntityModulInstance> root = makeModul(kSensorCode, u"Root");
-        qel_refptr<EntityModulInstance> child = makeModul(kSensorCode, u"Sensor");
+        qel_refptr<EntityModulInstance> root = makeModulInstance(kSensorCode, u"Root");
+        qel_refptr<EntityModulInstance> child = makeModulInstance(kSensorCode, u"Sensor");
         cls->pushBackModul(root.get());
         root->setEntityInstance(cls.get());
         root->pushBackChild(child.get());

@@ -2,6 +2,7 @@
 
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "store/Descriptions.h"
@@ -23,13 +24,6 @@ protected:
     {
         testsupport::UndoDocumentTest::SetUp();
         store = describedStore();
-    }
-    qel_refptr<EntityModulInstance> makeModul(int code, const char16_t* name)
-    {
-        qel_refptr<EntityModulInstance> m(
-            dynamic_cast<EntityModulInstance*>(EntityClassInstance::createInstanceForDescription(store->findType(SCode(code)).get())));
-        m->setModulName(name);
-        return m;
     }
     EntityGeneralStore* store = nullptr;
 };
@@ -60,7 +54,7 @@ TEST_F(InstanceTest, ADefaultInstanceIsEnteredUnderItsFreshID)
 
 TEST_F(InstanceTest, MadeFromADescriptionItHoldsOneValuePerMember)
 {
-    qel_refptr<EntityModulInstance> sensor = makeModul(kSensorCode, u"Root");
+    qel_refptr<EntityModulInstance> sensor = makeModulInstance(kSensorCode, u"Root");
     EXPECT_EQ(toUtf8(sensor->getDescName()), "TestSensorModul");
     ASSERT_EQ(sensor->getPropertyCount(), 9);
     struct Row {
@@ -115,8 +109,8 @@ TEST_F(InstanceTest, SourceIDsMoveInTheSourceTable)
 TEST_F(InstanceTest, LinksAreReleasedAndRemovedBySet)
 {
     qel_refptr<GameEntityInstance> cls(new GameEntityInstance());
-    qel_refptr<EntityModulInstance> a = makeModul(kSensorCode, u"A");
-    qel_refptr<EntityModulInstance> b = makeModul(kSensorCode, u"B");
+    qel_refptr<EntityModulInstance> a = makeModulInstance(kSensorCode, u"A");
+    qel_refptr<EntityModulInstance> b = makeModulInstance(kSensorCode, u"B");
     cls->pushBackModul(a.get());
     cls->pushBackModul(b.get());
     auto* source = dynamic_cast<EntityModulIDProperty*>(b->findProperty(u"Value"));
@@ -185,9 +179,9 @@ TEST_F(InstanceTest, LinksAreReleasedAndRemovedBySet)
 TEST_F(InstanceTest, PathsNamesAndElements)
 {
     qel_refptr<GameEntityInstance> cls(new GameEntityInstance());
-    qel_refptr<EntityModulInstance> root = makeModul(kSensorCode, u"Root");
-    qel_refptr<EntityModulInstance> sensor = makeModul(kSensorCode, u"Sensor");
-    qel_refptr<EntityModulInstance> eye = makeModul(kLeafCode, u"Eye");
+    qel_refptr<EntityModulInstance> root = makeModulInstance(kSensorCode, u"Root");
+    qel_refptr<EntityModulInstance> sensor = makeModulInstance(kSensorCode, u"Sensor");
+    qel_refptr<EntityModulInstance> eye = makeModulInstance(kLeafCode, u"Eye");
     cls->pushBackModul(root.get());
     root->pushBackChild(sensor.get());
     sensor->setParent(root.get());

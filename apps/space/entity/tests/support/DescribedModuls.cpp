@@ -3,6 +3,7 @@
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
+#include "store/Instances.h"
 #include "undo/UndoControl.h"
 
 using namespace QelGame;
@@ -81,6 +82,15 @@ EntityGeneralStore* describedStore()
     while (control->getAttachDepth() > depth)
         control->detachDocument(nullptr);
     return store;
+}
+
+qel_refptr<EntityModulInstance> makeModulInstance(int code, const char16_t* name)
+{
+    qel_refptr<EntityModulInstance> m(dynamic_cast<EntityModulInstance*>(
+        EntityClassInstance::createInstanceForDescription(describedStore()->findType(SCode(code)).get())));
+    if (m)
+        m->setModulName(name);
+    return m;
 }
 
 } // namespace entitytest

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "containers/GrowList.h"
+#include "core/RefPtr.h"
 #include "event/Event.h"
 #include "event/EventSource.h"
 #include "math/Box.h"
@@ -16,6 +17,7 @@
 
 namespace QelGame {
 class EntityGeneralStore;
+class EntityModulInstance;
 }
 
 namespace entitytest {
@@ -124,5 +126,8 @@ public:
 // The global store with every registered class described; the store's undo
 // document, which the program keeps attached, is detached again.
 QelGame::EntityGeneralStore* describedStore();
+// A module instance of the described class of the code, with its module
+// name.
+qel_refptr<QelGame::EntityModulInstance> makeModulInstance(int code, const char16_t* name);
 
 } // namespace entitytest
