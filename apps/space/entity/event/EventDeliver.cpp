@@ -6,7 +6,11 @@
 
 #include "core/Log.h"
 #include "entity/Entity.h"
+#include "entity/EntityPointerArchive.h"
 #include "io/ClassRegistry.h"
+#include "io/ObjectArchive.h"
+#include "io/TypedArchive.h"
+#include "modul/EntityModulManager.h"
 #include "modul/EntityModul.h"
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
@@ -24,6 +28,45 @@ bool later(const qel_refptr<DeliverElement>& a, const qel_refptr<DeliverElement>
     return a->time > b->time || (a->time == b->time && a->index > b->index);
 }
 } // namespace
+
+const char* DeliverElement::checkLoaded()
+{
+    return std::isfinite(time) ? nullptr : "delivery time is no finite number";
+}
+
+void DeliverElement::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    xwriteDouble(time, node, info, u"DeliverTime");
+    xwriteInt(index, node, info, u"Index");
+}
+
+void DeliverElement::xread(CXNode* node, CWriteReadInterface* info)
+{
+    xreadDouble(time, node, info, u"DeliverTime", 0.0);
+    int value = 0;
+    xreadInt(value, node, info, u"Index", 0);
+    index = value;
+}
+
+void EventDeliverElement::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    EntityModulManager::writeModulReference(*node, u"destinationmodul", destinationModul);
+    DeliverElement::xwrite(node, info);
+    xwriteCode(source, node, info, u"Source");
+    xwriteEntityPointer(destination, node, info, u"Destination");
+    xwriteReferenceAdapter(new CReferenceAdapter<Event>(&event), node, info, u"Event");
+}
+
+void EventDeliverElement::xread(CXNode* node, CWriteReadInterface* info)
+{
+    ServerCore* server = ServerCore::getInstance();
+    destinationModul =
+        server ? server->getEntityModulManager()->readModulReference(*node, u"destinationmodul") : nullptr;
+    DeliverElement::xread(node, info);
+    xreadCode(source, node, info, u"Source", SCode());
+    xreadEntityPointer(&destination, node, info, u"Destination");
+    xreadReferenceAdapter(new CReferenceAdapter<Event>(&event), node, info, u"Event");
+}
 
 void EventDeliverElement::discard()
 {
@@ -45,6 +88,10 @@ void EventDeliverElement::deliver()
 
 const char* EventDeliverElement::checkLoaded()
 {
+    if (const char* why = DeliverElement::checkLoaded())
+        return why;
+    if (!event)
+        return "no event";
     if (!destination)
         return "no destination entity";
     if (destinationModul && !destinationModul->belongsToEntity(destination))
@@ -56,6 +103,22 @@ void ActionDeliverElement::deliver()
 {
     if (action)
         action->runStep(id);
+}
+
+void ActionDeliverElement::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    DeliverElement::xwrite(node, info);
+    xwriteInt(id, node, info, u"ID");
+    xwriteReferenceAdapter(new CReferenceAdapter<ActionInstance>(&action), node, info, u"Action");
+}
+
+void ActionDeliverElement::xread(CXNode* node, CWriteReadInterface* info)
+{
+    DeliverElement::xread(node, info);
+    int value = 0;
+    xreadInt(value, node, info, u"ID", 0);
+    id = value;
+    xreadReferenceAdapter(new CReferenceAdapter<ActionInstance>(&action), node, info, u"Action");
 }
 
 bool ActionDeliverElement::refersTo(Entity* entity)

@@ -22,8 +22,12 @@ public:
     virtual void discard() {}
     virtual void deliver() {}
     virtual bool refersTo(Entity* /*entity*/) { return false; }
-    // Why an element read from a save cannot be queued; null when it can.
-    virtual const char* checkLoaded() { return nullptr; }
+    // Why an element read from a save cannot be queued (a time that is no
+    // finite number); null when it can.
+    virtual const char* checkLoaded();
+    // "DeliverTime", "Index".
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
 
     double time = 0;
     int32_t index = 0;
@@ -38,9 +42,13 @@ public:
     // The sender is looked up by its code (null when it is gone).
     void deliver() override;
     bool refersTo(Entity* entity) override { return entity && entity == destination; }
-    // A destination entity is needed, and a destination module must belong
-    // to its class.
+    // An event and a destination entity are needed, and a destination
+    // module must belong to its class.
     const char* checkLoaded() override;
+    // "destinationmodul" (the module's unique name), the base keys, "Source",
+    // "Destination" (by entity code), "Event".
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
 
     SCode source;
     Entity* destination = nullptr;
@@ -54,6 +62,9 @@ public:
     CQelString getClassName() override { return CQelString(u"ActionDeliverElement"); }
     void deliver() override;
     bool refersTo(Entity* entity) override;
+    // The base keys, "ID", "Action".
+    void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void xread(CXNode* node, CWriteReadInterface* info) override;
 
     int32_t id = 0;
     qel_refptr<ActionInstance> action;

@@ -119,6 +119,8 @@ TEST(EntityModul, ClassLifeCycleOrder)
     c->compile();
     EXPECT_TRUE(m->isCompiled());
     TestEntity* e = f.makeEntity(c);
+    e->create();
+    e->addThink();
     e->setEntityState(esWorld);
     EXPECT_EQ(m->createEntities, 1);
     EXPECT_EQ(f.server->getWorldCount(), 1);

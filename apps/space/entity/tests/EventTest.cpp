@@ -81,6 +81,7 @@ TEST(Event, SelfSendingLoopStopsAtTheDepthBound)
     EntityClass* c = f.makeClass(u"C");
     auto* m = new CountingModul(c);
     c->registerModul(m);
+    c->compile();
     TestEntity* e = f.makeEntity(c);
     qel_refptr<HitEvent> ev(new HitEvent());
     ev->onCall = [&](EntityInterface* entity, Entity*, EntityModul*) { ev->sendToEntity(entity, entity); };

@@ -20,8 +20,11 @@ namespace entitytest {
 class TestEntity : public QelGame::EntityInterface {
 public:
     explicit TestEntity(QelGame::ServerCore* server) : QelGame::EntityInterface(server) {}
-    QelGame::NetEntity* getEntity() override { return net; }
+    // A world object set here stands in for the installed one.
+    QelGame::NetEntity* getEntity() override { return net ? net : EntityInterface::getEntity(); }
+    QelGame::NetPlayer* ei_getPlayer() override { return player; }
     QelGame::NetEntity* net = nullptr;
+    QelGame::NetPlayer* player = nullptr;
 };
 
 // A module that counts its hooks and what it received.
