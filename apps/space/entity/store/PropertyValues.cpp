@@ -205,6 +205,26 @@ EntityClassInstance* EntityModulListProperty::addElement(int typeIndex)
     return element.get();
 }
 
+void EntityModulListProperty::pushBackChild(EntityClassInstance* child)
+{
+    m_child.pushBackWatched(child);
+}
+
+void EntityModulListProperty::insertChild(int index, EntityClassInstance* child)
+{
+    m_child.insertAtWatched(index, child);
+}
+
+void EntityModulListProperty::deleteChild(int index)
+{
+    m_child.deleteItemWatched(index);
+}
+
+void EntityModulListProperty::clearChildren()
+{
+    m_child.clearWatched();
+}
+
 void EntityModulListProperty::removeChild(EntityClassInstance* child)
 {
     removeWatchedElement(m_child, child);

@@ -156,11 +156,11 @@ public:
     int getChildCount() const { return m_child.getCount(); }
     EntityClassInstance* getChild(int index) const { return m_child.get(index); }
     int indexOfChild(EntityClassInstance* child) const { return m_child.indexOf(child); }
-    void pushBackChild(EntityClassInstance* child) { m_child.pushBackWatched(child); }
-    void insertChild(int index, EntityClassInstance* child) { m_child.insertAtWatched(index, child); }
-    void deleteChild(int index) { m_child.deleteItemWatched(index); }
+    void pushBackChild(EntityClassInstance* child);
+    void insertChild(int index, EntityClassInstance* child);
+    void deleteChild(int index);
     void removeChild(EntityClassInstance* child);
-    void clearChildren() { m_child.clearWatched(); }
+    void clearChildren();
     bool getShowChildren() const { return m_showChildren.get(); }
     void setShowChildren(bool show) { m_showChildren = show; }
 
