@@ -53,6 +53,11 @@ EntityClassInstance::EntityClassInstance(EntityClassDesc* description) : EntityC
 EntityClassInstance::~EntityClassInstance()
 {
     unregisterID();
+    for (EntityModulProperty* p : m_property)
+        if (p)
+            p->leaveParent(this);
+    for (auto& [name, p] : m_names)
+        p->leaveParent(this);
 }
 
 EntityClassInstance* EntityClassInstance::createInstanceForDescription(EntityClassDesc* description)
@@ -268,6 +273,13 @@ void EntityClassInstance::xwrite(CXNode* node, CWriteReadInterface* info)
 
 // ------------------------------------------------------------ EntityModulInstance
 
+EntityModulInstance::~EntityModulInstance()
+{
+    for (EntityModulInstance* child : m_child)
+        if (child)
+            child->leaveParent(this);
+}
+
 GameEntityInstance* EntityModulInstance::getEntityInstance()
 {
     if (GameEntityInstance* own = m_entityInstance.get())
@@ -378,6 +390,13 @@ void GameEntityInstanceParent::xwrite(CXNode* node, CWriteReadInterface* info)
 // ------------------------------------------------------------- GameEntityInstance
 
 GameEntityInstance::GameEntityInstance() : m_id(createCode()) {}
+
+GameEntityInstance::~GameEntityInstance()
+{
+    for (EntityModulInstance* m : m_modul)
+        if (m && m->getEntityInstanceField() == this)
+            m->adoptEntityInstance(nullptr);
+}
 
 void GameEntityInstance::releaseLinks(CodeSet& ids)
 {

@@ -50,6 +50,13 @@ public:
     virtual void removeLinksTo(const CodeSet& ids);
     // The tree read from a file names this instance's parent (no record).
     virtual void adoptParent(EntityClassInstance* parent) { m_parent.assignDirect(parent); }
+    // An instance that goes is no longer the parent of what outlives it
+    // (values and children kept by undo commands, say).
+    void leaveParent(EntityClassInstance* gone)
+    {
+        if (m_parent.get() == gone)
+            m_parent.assignDirect(nullptr);
+    }
 
     // --- identity
     const SCode& getID() const { return m_id.get(); }
@@ -130,6 +137,7 @@ class EntityModulInstance : public EntityClassInstance {
 public:
     EntityModulInstance() = default;
     explicit EntityModulInstance(EntityClassDesc* description) : EntityClassInstance(description) {}
+    ~EntityModulInstance() override;
 
     SCode GetTypeCode() override { return SCode(16420); }
     CQelString getClassName() override { return CQelString(u"EntityModulInstance"); }
@@ -192,6 +200,7 @@ private:
 class GameEntityInstance : public ReferenceQelOB {
 public:
     GameEntityInstance();
+    ~GameEntityInstance() override;
     SCode GetTypeCode() override { return SCode(16422); }
     CQelString getClassName() override { return CQelString(u"GameEntityInstance"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;

@@ -39,6 +39,12 @@ void EntityModulProperty::xwrite(CXNode* node, CWriteReadInterface* info)
     xwriteReferenceFrom(m_parent.get(), node->getNodeOrCreate(CQelString(u"Parent")), info);
 }
 
+void EntityModulProperty::leaveParent(EntityClassInstance* gone)
+{
+    if (m_parent.get() == gone)
+        m_parent.assignDirect(nullptr);
+}
+
 void EntityModulProperty::releaseLinks(CodeSet& /*ids*/) {}
 
 void EntityModulProperty::removeLinksTo(const CodeSet& /*ids*/) {}
@@ -180,6 +186,14 @@ void EntityModulListProperty::adoptParent(EntityClassInstance* parent)
     EntityModulProperty::adoptParent(parent);
     for (EntityClassInstance* child : m_child)
         child->adoptParent(parent);
+}
+
+void EntityModulListProperty::leaveParent(EntityClassInstance* gone)
+{
+    EntityModulProperty::leaveParent(gone);
+    for (EntityClassInstance* child : m_child)
+        if (child)
+            child->leaveParent(gone);
 }
 
 void EntityModulListProperty::getAllowedTypes(std::vector<EntityClassDesc*>& types)

@@ -38,6 +38,9 @@ public:
     // value holds itself), without recording: the tree read from a file is
     // put together so.
     virtual void adoptParent(EntityClassInstance* parent) { m_parent.assignDirect(parent); }
+    // The holding instance goes: the value (and what it holds) no longer
+    // names it.
+    virtual void leaveParent(EntityClassInstance* gone);
 
     // The member description of the holding instance's class, null when
     // there is none.
@@ -144,6 +147,7 @@ public:
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
     void adoptParent(EntityClassInstance* parent) override;
+    void leaveParent(EntityClassInstance* gone) override;
 
     // The descriptions of the allowed element classes in order (null where
     // the store has none under the name).

@@ -277,6 +277,39 @@ TEST_F(InstanceTest, WithoutAnAttachedDocumentSettersRecordNothing)
     EXPECT_EQ(toUtf8(a->getModulName()), "Moved");
 }
 
+TEST_F(InstanceTest, WhatOutlivesItsHolderNoLongerNamesIt)
+{
+    // Without a document no command keeps the holders.
+    while (control->getAttachDepth() > 0)
+        control->detachDocument(nullptr);
+    qel_refptr<EntityModulProperty> value;
+    qel_refptr<EntityClassInstance> element;
+    qel_refptr<EntityModulInstance> child;
+    qel_refptr<EntityModulInstance> top;
+    {
+        qel_refptr<GameEntityInstance> cls(new GameEntityInstance());
+        qel_refptr<EntityModulInstance> root = makeModulInstance(kSensorCode, u"Root");
+        cls->pushBackModul(root.get());
+        root->setEntityInstance(cls.get());
+        child = makeModulInstance(kLeafCode, u"Leaf");
+        child->setParent(root.get());
+        root->pushBackChild(child.get());
+        value = root->findProperty(u"Range");
+        element = dynamic_cast<EntityModulListProperty*>(root->findProperty(u"Points"))->addElement(0);
+        root->removeProperty(value.get());
+        top = root;
+        root.release();
+        EXPECT_EQ(top->getEntityInstance(), cls.get());
+    }
+    EXPECT_EQ(top->getEntityInstance(), nullptr);
+    top.release();
+    EXPECT_EQ(value->getParent(), nullptr);
+    EXPECT_EQ(value->getDescription(), nullptr);
+    EXPECT_EQ(element->getParent(), nullptr);
+    EXPECT_EQ(child->getParent(), nullptr);
+    EXPECT_EQ(toUtf8(child->getPath()), "Leaf");
+}
+
 // A listener that counts the notices of a watched field.
 class CountingListener : public CUndoChangeListener {
 public:
