@@ -72,13 +72,13 @@ void SPlacingColumns::reset(const CIntRect& columns, int32_t voxelsPerMetre, int
 
 int SPlacingColumns::entryOf(int vx, int vz, int* offsetX, int* offsetZ) const
 {
-    const int cx = floorDiv(vx, kEdge), cz = floorDiv(vz, kEdge);
+    const int cx = columnRecordOf(vx), cz = columnRecordOf(vz);
     if (cx < area.m_min.x || cx >= area.m_max.x || cz < area.m_min.y || cz >= area.m_max.y)
         return -1;
     if (offsetX)
-        *offsetX = vx - cx * kEdge;
+        *offsetX = columnOffsetOf(vx);
     if (offsetZ)
-        *offsetZ = vz - cz * kEdge;
+        *offsetZ = columnOffsetOf(vz);
     return (cz - area.m_min.y) * width() + (cx - area.m_min.x);
 }
 
@@ -139,17 +139,13 @@ CPlaceObjects::CPlaceObjects(COzeCreateLandscape* landscape, COstrelController* 
 {
     m_columns.reset(area, controller ? controller->getMeter() : 4,
                     controller ? controller->getWorldVoxelHeight() : 1024);
-    m_packed.resize(m_columns.grids.size());
-    if (!controller)
-        return;
+    m_copies.resize(m_columns.grids.size());
     for (int z = area.m_min.y; z < area.m_max.y; ++z)
         for (int x = area.m_min.x; x < area.m_max.x; ++x) {
-            COstrelSegmentData128* record = controller->getColumnRecord(CIVector2(x, z));
-            if (!record)
-                continue;
-            auto copy = std::make_unique<ZipArray2D<TGenerationInfo>>();
-            copy->copyFrom(record->generationInfo());
-            m_packed[size_t((z - area.m_min.y) * m_columns.width() + (x - area.m_min.x))] = std::move(copy);
+            SFarColumnCopy& copy = m_copies[size_t((z - area.m_min.y) * m_columns.width() + (x - area.m_min.x))];
+            copy.place = CIVector2(x, z);
+            if (COstrelSegmentData128* record = controller ? controller->getColumnRecord(copy.place) : nullptr)
+                copy.copyCells(record->generationInfo());
         }
 }
 
@@ -157,16 +153,18 @@ CPlaceObjects::~CPlaceObjects() = default;
 
 void CPlaceObjects::unpackGrids()
 {
-    for (size_t i = 0; i < m_packed.size(); ++i) {
-        std::unique_ptr<ZipArray2D<TGenerationInfo>> grid = std::move(m_packed[i]);
-        if (!grid || grid->width() != kEdge || grid->height() != kEdge || grid->getLineLength() != kEdge)
+    for (size_t i = 0; i < m_copies.size(); ++i) {
+        const SFarColumnCopy& copy = m_copies[i];
+        if (!copy.present)
             continue;
-        // A damaged grid (the array logs it) counts as missing.
-        if (!grid->beginRead() || grid->hasError() || !grid->getData())
-            continue;
-        m_columns.grids[i].assign(grid->getData(), grid->getData() + kGridCells);
+        // A damaged grid counts as missing.
+        if (!copy.unpack(m_columns.grids[i])) {
+            m_columns.grids[i].clear();
+            qelLogLine("The surface records of column (" + std::to_string(copy.place.x) + ", " +
+                       std::to_string(copy.place.y) + ") are damaged; no object is placed there");
+        }
     }
-    m_packed.clear();
+    m_copies.clear();
 }
 
 bool CPlaceObjects::surfaceAt(float x, float z, float* height) const

@@ -19,13 +19,13 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "system/JobQueue.h"
 #include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/storage/VoxelWorldSeams.h"
 #include "voxel/world/SegmentData.h"
 
@@ -127,7 +127,7 @@ private:
     COstrelController* m_controller;
     qel_refptr<CDistributionLevel> m_level;
     SPlacingColumns m_columns;
-    // The packed grids as they were when the job was made (null: none).
-    std::vector<std::unique_ptr<ZipArray2D<TGenerationInfo>>> m_packed;
+    // The records' surface grids as they were when the job was made.
+    std::vector<SFarColumnCopy> m_copies;
     bool m_done = false;
 };

@@ -10,8 +10,8 @@
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "io/Stream.h"
-#include "io/ZipBlock.h"
 #include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/storage/ColumnCopy.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/world/EntityControl.h"
 #include "voxel/world/OstrelController.h"
@@ -555,28 +555,14 @@ void COstrelSegmentData128::appendEntities(const std::vector<TCreateGameEntity>&
 bool readObjectList(const ZipArray<TObjectGenInfo>& list, std::vector<TObjectGenInfo>& out)
 {
     out.clear();
-    const int count = list.getCount();
-    if (count <= 0)
+    if (list.getCount() <= 0)
         return true;
-    if (uint32_t(count) > kColumnObjectCap)
+    if (uint32_t(list.getCount()) > kColumnObjectCap)
         return false;
-    if (list.getState() != ZipArrayStore::StateCompressed) {
-        if (!list.getData())
-            return false;
-        out.assign(list.getData(), list.getData() + count);
-        return true;
-    }
-    // zlib directly: the array's own expansion would give zeroed records.
-    const size_t bytes = size_t(count) * sizeof(TObjectGenInfo);
-    const Array<unsigned char>& packed = list.getCompressedBytes();
-    out.resize(size_t(count));
-    uint64_t length = bytes;
-    if (packed.size() <= 0 ||
-        zipUncompress(out.data(), &length, packed.getData(), uint32_t(packed.size())) != 0 || length != bytes) {
-        out.clear();
-        return false;
-    }
-    return true;
+    // Through a copy: the array's own expansion would give zeroed records.
+    SFarColumnCopy copy;
+    copy.copyObjects(list);
+    return copy.unpackObjects(out);
 }
 
 bool appendObjectList(ZipArray<TObjectGenInfo>& list, const std::vector<TObjectGenInfo>& added)

@@ -617,12 +617,18 @@ TEST_F(PlaceObjectsTest, ObjectsAndSpawnsReachTheirColumnRecordsAndADamagedListI
     column(0, 0)->objectInfo().takeCompressed(6, packed.data(), packed.size());
     // Record (-1, 0) holds two intact objects.
     column(-1, 0)->objectInfo().takeCompressed(2, packed.data(), packed.size());
+    // The surface records of record (1, 0) do not inflate to a grid.
+    column(1, 0)->generationInfo().takeCompressed(kEdge, kEdge, packed.data(), packed.size());
 
     testsupport::LogCapture log;
     runJob(world(), level.get());
-    EXPECT_EQ(log.countContaining("damaged"), 1) << "one line";
+    EXPECT_EQ(log.countContaining("placed objects of column"), 1) << "one line";
     EXPECT_TRUE(log.contains("were damaged and are dropped"));
     EXPECT_TRUE(log.contains("column (0, 0)"));
+    EXPECT_EQ(log.countContaining("surface records of column (1, 0) are damaged"), 1);
+    EXPECT_EQ(column(1, 0)->getObjectCount(), 0) << "a damaged grid counts as missing";
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ(column(1, 0)->getSegment(s)->getSavedEntitiesCount(), 0);
     for (const CIVector2& at : {CIVector2(0, 0), CIVector2(-1, 0), CIVector2(1, 1)}) {
         COstrelSegmentData128* record = column(at.x, at.y);
         std::vector<TObjectGenInfo> list;

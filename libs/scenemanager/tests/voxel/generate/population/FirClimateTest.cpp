@@ -1,6 +1,7 @@
 // The fir's leaf variant from the climate of its column in the generator
 // outputs the generation hands to the elements: 26 in a cold column, 16 to
-// 25 elsewhere, 16 when the column is not among the outputs.
+// 25 elsewhere, 16 when the column is not among the outputs; and so for firs
+// the placing job stored and a generation job draws.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -11,9 +12,15 @@
 #include "containers/ImagePyramid.h"
 #include "containers/OstrelData.h"
 #include "core/NoiseSeedScope.h"
+#include "support/FunctionTerrainGenerator.h"
 #include "support/PlantFixtures.h"
+#include "support/VoxelWorldFixture.h"
+#include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/GeneratorRecords.h"
+#include "voxel/generate/PlaceObjects.h"
+#include "voxel/generate/population/Distribution.h"
 #include "voxel/generate/population/Trees.h"
+#include "voxel/world/OstrelController.h"
 
 namespace {
 
@@ -89,6 +96,69 @@ TEST(FirClimate, TheLeafVariantFollowsTheColumnClimateOfTheGeneratorOutputs)
     fir->apply(box.get(), nullptr);
     for (int v : leafVariants(*box, column, tree->getLeafType()))
         EXPECT_EQ(v, 16);
+}
+
+class FirClimateWorld : public scenetest::VoxelWorldFixture {};
+
+TEST_F(FirClimateWorld, PlacedFirsGetTheColdVariantWhereTheGeneratorGivesAColdColumn)
+{
+    testsupport::NoiseSeedScope seed(23);
+    controller->createTerrainSegment(CIVector2(0, 0));
+    // Stone up to voxel 100; cold (0.1) for z below 64, warm (0.8) beyond.
+    qel_refptr<scenetest::FunctionTerrainGenerator> generator(
+        new scenetest::FunctionTerrainGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; }));
+    generator->column = [](int, int z, TGeneratorSliceOutput& out) {
+        out.climate = out.climateValues.climate = z < 64 ? 0.1f : 0.8f;
+    };
+    controller->setTerrainGenerator(generator.get());
+    ZipArray2D<TGenerationInfo>& grid = controller->getColumnRecord(CIVector2(0, 0))->generationInfo();
+    grid.setSize(128, 128);
+    for (int x = 0; x < 128; ++x)
+        for (int z = 0; z < 128; ++z)
+            grid.get(x, z).setSurfaceHeight(100);
+    grid.compress();
+
+    // A fir in the middle of every 8 m cell: voxels 16, 48, 80, 112.
+    qel_refptr<CPoisonDiskDistribution> cells(new CPoisonDiskDistribution());
+    cells->setGridSize(CVector2(8.0f, 8.0f));
+    cells->setRandomness(CVector2(0.0f, 0.0f));
+    qel_refptr<COstrelTreeEntity> fir(new COstrelTreeEntity());
+    fir->setFir(true);
+    fir->setObjectID(61);
+    fir->setDistributionType(cells.get());
+    controller->addEntity(fir.get());
+    controller->buildDistributionLevels();
+    qel_refptr<CPlaceObjects> placing(
+        new CPlaceObjects(nullptr, controller.get(), CIntRect(0, 0, 1, 1), controller->getDistributionLevels(0)));
+    placing->executeJob(0, 1);
+    placing->finishJob();
+    ASSERT_EQ(controller->getColumnRecord(CIVector2(0, 0))->getObjectCount(), 16);
+
+    qel_refptr<CGenerateDataJob> job(
+        new CGenerateDataJob(controller.get(), CIVector3(0, 1, 0), 0, controller->getWorker(0).buffer.get()));
+    job->executeJob(0, 1);
+    const Array3DYContainer<TOstrelData>& buffer = *controller->getWorker(0).buffer;
+    std::set<int> warm;
+    for (int x = 16; x < 128; x += 32)
+        for (int z = 16; z < 128; z += 32) {
+            std::vector<int> variants;
+            for (int y = 101; y < 128; ++y) {
+                const TOstrelData& cell = buffer.getData(CIVector3(x, y, z));
+                if (cell.getType() == uint32_t(fir->getLeafType()))
+                    variants.push_back(int(cell.getData2() & 0x1Fu));
+            }
+            ASSERT_GE(variants.size(), 8u) << x << ", " << z;
+            for (int v : variants) {
+                if (z < 64) {
+                    EXPECT_EQ(v, 26) << "cold at " << x << ", " << z;
+                } else {
+                    EXPECT_GE(v, 16);
+                    EXPECT_LE(v, 25);
+                    warm.insert(v);
+                }
+            }
+        }
+    EXPECT_FALSE(warm.empty());
 }
 
 } // namespace
