@@ -33,6 +33,7 @@
 #include "io/TypedArchive.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
+#include "store/Accessors.h"
 
 namespace QelGame {
 
@@ -54,6 +55,8 @@ void xreadEntityReference(EventEntityParam& member, CXNode* node, CWriteReadInte
 template <class T>
 IValue<T>* valueSourceOf(CQelOB* access)
 {
+    if (auto* accessor = dynamic_cast<CUniversalIVarSourceAccessTemplate<T>*>(access))
+        return accessor->getSource();
     return dynamic_cast<IValue<T>*>(access);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/RefPtr.h"
 #include "modul/Value.h"
+#include "store/Accessors.h"
 
 template <class T>
 class CDefaultItem;
@@ -72,6 +73,10 @@ public:
     // The parameter slot (its IValue side is what creators bind); null out
     // of range.
     virtual BaseParam* getParamSource(int /*index*/) { return nullptr; }
+    // A new value-source accessor that reads the parameter through the IValue
+    // side of its slot, as the linker binds a connected creator's parameter;
+    // null out of range.
+    virtual qel_refptr<CUniversalIVarSourceAccess> getParamSourceAccess(int /*index*/) { return nullptr; }
 
 private:
     // False when the entry waits for its reload time.
@@ -96,6 +101,13 @@ public:
                    m_params);
         return found;
     }
+    qel_refptr<CUniversalIVarSourceAccess> getParamSourceAccess(int index) override
+    {
+        qel_refptr<CUniversalIVarSourceAccess> found;
+        int i = 0;
+        std::apply([&](auto&... p) { (accessIf(i++ == index, p, found), ...); }, m_params);
+        return found;
+    }
     virtual void fire(EntityInterface* entity, Ts... values)
     {
         store(values...);
@@ -113,6 +125,13 @@ private:
     {
         static const char16_t* const names[] = {u"P1", u"P2", u"P3", u"P4", u"P5", u"P6"};
         return {std::make_unique<ReceiverParam<Ts>>(CQelString(names[I], false), Ts{})...};
+    }
+    template <class T>
+    static void accessIf(bool take, const std::unique_ptr<ReceiverParam<T>>& param,
+                         qel_refptr<CUniversalIVarSourceAccess>& out)
+    {
+        if (take)
+            out = new CUniversalIVarSourceAccessTemplate<T>(param.get());
     }
     void store(Ts... values)
     {

@@ -2,9 +2,11 @@
 
 #include <limits>
 
+#include "event/EventCompanions.h"
 #include "event/EventDeliver.h"
 #include "event/EventSource.h"
 #include "io/NodeItem.h"
+#include "store/Accessors.h"
 #include "support/EntityFixture.h"
 
 using namespace QelGame;
@@ -181,6 +183,32 @@ TEST(EventSource, TypedSourcesFireWithTheirParameters)
     auto* slot = dynamic_cast<ReceiverParam<CQelString>*>(text->getParamSource(0));
     ASSERT_NE(slot, nullptr);
     EXPECT_TRUE(slot->getName() == CQelString(u"P1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(EventSource, ParameterAccessorsReadTheSlots)
+{
+    SourceFixture f;
+    auto* typed = new EventSource2P<int, float>(f.cls, f.owner);
+    EXPECT_FALSE(typed->getParamSourceAccess(2));
+    EXPECT_FALSE(typed->getParamSourceAccess(3));
+    EXPECT_FALSE(typed->getParamSourceAccess(-1));
+    EXPECT_FALSE(f.source->getParamSourceAccess(0));
+    qel_refptr<CUniversalIVarSourceAccess> first = typed->getParamSourceAccess(0);
+    qel_refptr<CUniversalIVarSourceAccess> second = typed->getParamSourceAccess(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->getValueType(), ptInt);
+    EXPECT_EQ(second->getValueType(), ptFloat);
+    // Creators bind through the accessor; one of another type binds nothing.
+    EXPECT_EQ(valueSourceOf<float>(first.get()), nullptr);
+    IValue<int>* source = valueSourceOf<int>(first.get());
+    ASSERT_NE(source, nullptr);
+    typed->fire(f.entity, 42, 0.5f);
+    EXPECT_EQ(source->getValue(f.entity), 42);
+    EXPECT_EQ(valueSourceOf<float>(second.get())->getValue(f.entity), 0.5f);
 }
 
 } // namespace

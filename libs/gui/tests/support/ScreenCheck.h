@@ -103,7 +103,7 @@ public:
 
     // The next line that starts with the prefix (others are skipped), within
     // the time limit; empty when none came.
-    std::string waitForLine(const std::string& prefix, int milliseconds = 20000)
+    std::string waitForLine(const std::string& prefix, int milliseconds = 90000)
     {
         using Clock = std::chrono::steady_clock;
         const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -250,12 +250,13 @@ inline void xdotool(const std::vector<std::string>& args)
     ASSERT_EQ(testsupport::runTool(command), 0);
 }
 
-// The id of the window whose name matches, waiting up to 30 seconds for it;
-// empty when none came.
+// The id of the window whose name matches, waiting up to 90 seconds for it
+// (a sanitizer build on a loaded machine starts slowly); empty when none
+// came.
 inline std::string findWindow(const std::string& namePattern)
 {
     std::string id;
-    if (testsupport::runTool({"timeout", "30", "xdotool", "search", "--sync", "--name", namePattern}, &id) != 0)
+    if (testsupport::runTool({"timeout", "90", "xdotool", "search", "--sync", "--name", namePattern}, &id) != 0)
         return std::string();
     return firstLine(id);
 }

@@ -17,19 +17,6 @@ namespace {
 constexpr int kEdge = 128;
 constexpr int kGridCells = kEdge * kEdge;
 
-// Runs its action when it goes out of scope, however the scope is left.
-template <class Action>
-class CScopeExit {
-public:
-    explicit CScopeExit(Action action) : m_action(action) {}
-    ~CScopeExit() { m_action(); }
-    CScopeExit(const CScopeExit&) = delete;
-    CScopeExit& operator=(const CScopeExit&) = delete;
-
-private:
-    Action m_action;
-};
-
 std::string areaText(const CIntRect& r)
 {
     return "(" + std::to_string(r.m_min.x) + ", " + std::to_string(r.m_min.y) + ") to (" +
@@ -283,10 +270,7 @@ void CPlaceObjects::placeClass(int classIndex, CDistributionClass* group, CPlace
 
 void CPlaceObjects::executeJob(int, int)
 {
-    const CScopeExit done([this] {
-        if (m_landscape)
-            m_landscape->jobDone();
-    });
+    const CLandscapeJobDone done(m_landscape);
     m_done = false;
     try {
         unpackGrids();

@@ -140,8 +140,9 @@ TEST_F(TerrainGeneratorTest, VoxelRules)
             // Bedrock at y <= 1 (where the column reaches that low), whatever
             // a cave would do.
             for (float y : {0.0f, 0.25f, 1.0f})
-                if (y < top)
+                if (y < top) {
                     EXPECT_EQ(typeAt(x, y, z, out, cache, withCover), btVisibleNeutronium) << x << " " << z;
+                }
             EXPECT_NE(typeAt(x, 1.25f, z, out, cache, withCover), btVisibleNeutronium);
 
             for (float y = 1.25f; y < top; y += 0.25f) {
@@ -197,8 +198,9 @@ TEST_F(TerrainGeneratorTest, StoneKindsAndOreBands)
             EXPECT_EQ(t, btGoldOre) << x << " " << z;
             ++gold;
         }
-        if (!(O > 0.75f) && !(J > 0.6f))
+        if (!(O > 0.75f) && !(J > 0.6f)) {
             EXPECT_EQ(t, btStone);
+        }
     }
     EXPECT_GT(gold, 0);
     EXPECT_GT(kinds.size(), 2u);

@@ -1,8 +1,8 @@
 // A new world from seed 1, created end to end (column heights, the
-// population, every block that the creation leaves to be generated) once
-// with one worker and once with one worker per processor: the same surface
-// records, object lists and voxels. The blocks are generated on one worker
-// per processor both times (one worker would take minutes under the
+// population, then the surface blocks of the inner records) once with one
+// worker and once with one worker per processor: the same surface records,
+// object lists and voxels. The blocks are generated on one worker per
+// processor both times (one worker would take minutes under the
 // sanitizers), the second time in the reverse order, so that every block
 // meets other neighbours in flight and another buffer.
 #include <gtest/gtest.h>
@@ -94,9 +94,19 @@ protected:
                 EXPECT_TRUE(copy.unpack(world.grids.back()));
                 EXPECT_TRUE(copy.unpackObjects(world.objects.back()));
                 world.objectCount += world.objects.back().size();
-                for (int y = 0; y < 16; ++y)
-                    if (!record->getSegment(y)->getPrebuilt())
-                        blocks.emplace_back(x, y, z);
+                // The two highest blocks left to generate of the four inner
+                // records (the surface with its objects and the ground below
+                // it; each record has all its neighbours, and they meet at
+                // every kind of border). Every block of all sixteen records
+                // would make the test many minutes long under the sanitizers
+                // without reaching anything new.
+                if (x < -1 || x > 0 || z < -1 || z > 0)
+                    continue;
+                int top = 16;
+                while (top > 0 && record->getSegment(top - 1)->getPrebuilt())
+                    --top;
+                for (int y = std::max(0, top - 2); y < top; ++y)
+                    blocks.emplace_back(x, y, z);
             }
         // The blocks, as many at a time as there are workers, each with a
         // buffer of its own.
@@ -159,8 +169,9 @@ TEST_F(WorldFromSeedTest, OneWorkerAndAllProcessorsCreateTheSameWorld)
     // The ground was generated: every column has a surface, every record
     // blocks to generate.
     EXPECT_GT(one.grids[5][64 * 128 + 64].surfaceHeight(), 0u);
-    EXPECT_GE(one.voxels.size(), 16u * 6u);
+    EXPECT_EQ(one.voxels.size(), 4u * 2u);
     EXPECT_EQ(all.voxels, one.voxels);
-    if (one.placed)
+    if (one.placed) {
         EXPECT_GT(one.objectCount, 0u) << "a placement level placed nothing";
+    }
 }

@@ -212,8 +212,9 @@ TEST_F(WorkingSetTest, TheRefinePassScansTheAreaOfInterestClampedToOneToTen)
         controller->chooseNextBlock(0);
         const COstrelController::SBlockWorker& w = controller->getWorker(0);
         EXPECT_EQ(w.busy, c.chosen) << c.areaOfInterest << " " << blockText(c.offset);
-        if (c.chosen)
+        if (c.chosen) {
             EXPECT_EQ(w.block, b);
+        }
         controller->setWorkerBlock(0, CIVector3(-1, -1, -1), false);
         s->setFullDetailIfChanged(false);
         s->setActive(true);
