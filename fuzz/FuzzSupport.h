@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Exception.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "core/Report.h"
@@ -109,6 +110,21 @@ qel_refptr<T> fuzzHeldObject(CQelOB* object)
     if (!counted)
         delete object;
     return qel_refptr<T>(dynamic_cast<T*>(counted));
+}
+
+// Runs a read: false when a value could not be read (the readers throw a
+// CQelException, some as a pointer to a new object, which is deleted).
+template <class Fn>
+bool fuzzGuarded(Fn&& fn)
+{
+    try {
+        fn();
+        return true;
+    } catch (CQelException* e) {
+        delete e;
+    } catch (const CQelException&) {
+    }
+    return false;
 }
 
 // Input and output of a program under test: every line read is "1", output

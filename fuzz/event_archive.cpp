@@ -15,13 +15,11 @@
 // was read must go away with its holders.
 #include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "core/Exception.h"
 #include "core/RefPtr.h"
 #include "entity/EntityItem.h"
 #include "event/EventCompanions.h"
@@ -68,21 +66,6 @@ public:
 };
 QEL_REGISTER_CLASS(FuzzEntity, SCode(987301));
 
-// Runs a read or write; a value that could not be read ends it.
-template <class F>
-bool guarded(F&& f)
-{
-    try {
-        f();
-        return true;
-    } catch (CQelException* e) {
-        delete e;
-    } catch (const CQelException&) {
-    } catch (const std::exception&) {
-    }
-    return false;
-}
-
 bool ours(CQelOB* object)
 {
     return dynamic_cast<QelGame::Event*>(object) || dynamic_cast<QelGame::BaseDeliverParam*>(object) ||
@@ -124,7 +107,7 @@ void readAsInstanceData(CXNode* root)
     bool read = false;
     {
         qel_refptr<CReadInfo> context(new CReadInfo());
-        read = guarded([&] {
+        read = fuzzGuarded([&] {
             block->xread(root, context.get());
             context->resolveLinks();
         });
@@ -141,7 +124,7 @@ void readAsInstanceData(CXNode* root)
     block->xwrite(out->getRoot(), writing.get());
     auto back = std::make_unique<CNode>(&description);
     qel_refptr<CReadInfo> context(new CReadInfo());
-    if (!guarded([&] { back->xread(out->getRoot(), context.get()); }))
+    if (!fuzzGuarded([&] { back->xread(out->getRoot(), context.get()); }))
         __builtin_trap();
     if (!(target->getCode(back.get()) == target->getCode(block.get())))
         __builtin_trap(); // the code survives a save

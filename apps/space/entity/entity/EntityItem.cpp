@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/Log.h"
-#include "event/EventCompanions.h"
+#include "entity/EntityPointerArchive.h"
 #include "io/ObjectArchive.h"
 #include "io/TypedArchive.h"
 #include "io/XNode.h"

@@ -33,22 +33,32 @@ private:
 
 } // namespace
 
-void xwriteEntityPointer(Entity* entity, CXNode* node, CWriteReadInterface* /*context*/, const CQelString& key)
+void xwriteEntityCode(const SCode& code, CXNode* node, CWriteReadInterface* /*context*/, const CQelString& key)
 {
     CXNode* sub = node->getNodeOrCreate(key);
-    sub->setPropBool(kIsReference, entity != nullptr);
-    sub->setPropCode(kObjectCode, entity ? entity->getEntityCode() : SCode());
+    sub->setPropBool(kIsReference, !code.isNull());
+    sub->setPropCode(kObjectCode, code);
+}
+
+void xwriteEntityPointer(Entity* entity, CXNode* node, CWriteReadInterface* context, const CQelString& key)
+{
+    xwriteEntityCode(entity ? entity->getEntityCode() : SCode(), node, context, key);
+}
+
+SCode storedObjectCode(CXNode* sub, bool* isReference)
+{
+    const SCode code = sub ? sub->getPropCode(kObjectCode, SCode()) : SCode();
+    if (isReference)
+        *isReference = sub && !code.isNull() && sub->getPropBool(kIsReference, false);
+    return code;
 }
 
 void xreadEntityPointer(Entity** target, CXNode* node, CWriteReadInterface* context, const CQelString& key)
 {
     *target = nullptr;
-    CXNode* sub = node->getNodeByName(key);
-    if (!sub)
-        return;
     // A whole object written here by another writer is not made: only its
     // code counts.
-    const SCode code = sub->getPropCode(kObjectCode, SCode());
+    const SCode code = storedObjectCode(node->getNodeByName(key));
     if (code.isNull())
         return;
     if (ServerCore* server = ServerCore::getInstance())

@@ -7,6 +7,7 @@
 // line.
 #pragma once
 
+#include "core/QelOB.h"
 #include "text/QelString.h"
 
 class CXNode;
@@ -17,6 +18,13 @@ namespace QelGame {
 class Entity;
 
 void xwriteEntityPointer(Entity* entity, CXNode* node, CWriteReadInterface* context, const CQelString& key);
+// The same form for an entity code alone (the zero code for none): event
+// arguments and entity references keep codes of entities that may be gone.
+void xwriteEntityCode(const SCode& code, CXNode* node, CWriteReadInterface* context, const CQelString& key);
+// The object code that a sub-node written for a reference member holds
+// (zero for none; for a whole entity, its entity code), and whether it
+// refers to an object stored elsewhere (else the object itself is there).
+SCode storedObjectCode(CXNode* sub, bool* isReference = nullptr);
 // *target is set now or when the read context resolves its links; it must
 // stay valid until the read ends.
 void xreadEntityPointer(Entity** target, CXNode* node, CWriteReadInterface* context, const CQelString& key);

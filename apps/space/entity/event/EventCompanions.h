@@ -34,24 +34,21 @@
 #include "math/Vector.h"
 #include "modul/Value.h"
 #include "store/Accessors.h"
+#include "store/PropertyTypes.h"
 
 namespace QelGame {
 
-// The object code that a sub-node written for a reference member holds
-// (zero for none), and whether it refers to an object stored elsewhere
-// (else the object itself is stored there).
-SCode storedObjectCode(CXNode* sub, bool* isReference = nullptr);
-
 // An entity argument is archived by its entity code, in a sub-node under
-// the key shaped as an object reference. Reading never makes an entity: a
-// sub-node that holds a whole entity record gives that record's "code".
+// the key shaped as an object reference (xwriteEntityCode). Reading never
+// makes an entity: a whole entity stored there gives its code.
 void xwriteEntityReference(const EventEntityParam& member, CXNode* node, CWriteReadInterface* context,
                            const CQelString& key);
 void xreadEntityReference(EventEntityParam& member, CXNode* node, CWriteReadInterface* context,
                           const CQelString& key);
 
-// The value source a creator binds from what an event source or a fixed
-// module offers; null when it offers no value of type T.
+// The value source a creator binds: the one a value-source access holds,
+// or a parameter slot or fixed module itself; null when what is given
+// offers no value of type T.
 template <class T>
 IValue<T>* valueSourceOf(CQelOB* access)
 {
@@ -77,21 +74,21 @@ struct PlainEventParamType {
 };
 
 template <>
-struct EventParamType<int> : PlainEventParamType<int, 0, xwriteInt, xreadInt> {};
+struct EventParamType<int> : PlainEventParamType<int, ptInt, xwriteInt, xreadInt> {};
 template <>
-struct EventParamType<float> : PlainEventParamType<float, 1, xwriteFloat, xreadFloat> {};
+struct EventParamType<float> : PlainEventParamType<float, ptFloat, xwriteFloat, xreadFloat> {};
 template <>
-struct EventParamType<double> : PlainEventParamType<double, 2, xwriteDouble, xreadDouble> {};
+struct EventParamType<double> : PlainEventParamType<double, ptDouble, xwriteDouble, xreadDouble> {};
 template <>
-struct EventParamType<bool> : PlainEventParamType<bool, 3, xwriteBool, xreadBool> {};
+struct EventParamType<bool> : PlainEventParamType<bool, ptBool, xwriteBool, xreadBool> {};
 template <>
-struct EventParamType<CQelString> : PlainEventParamType<CQelString, 4, xwriteString, xreadString> {};
+struct EventParamType<CQelString> : PlainEventParamType<CQelString, ptString, xwriteString, xreadString> {};
 template <>
-struct EventParamType<CVector3> : PlainEventParamType<CVector3, 6, xwriteVector3, xreadVector3> {};
+struct EventParamType<CVector3> : PlainEventParamType<CVector3, ptVector3, xwriteVector3, xreadVector3> {};
 
 template <>
 struct EventParamType<EventEntityParam> {
-    static constexpr int typeCode = 15;
+    static constexpr int typeCode = ptEntity;
     using Value = Entity*;
     static void write(const EventEntityParam& v, CXNode* n, CWriteReadInterface* c, const CQelString& k)
     {
@@ -106,7 +103,7 @@ struct EventParamType<EventEntityParam> {
 };
 
 // A counted object held by the event, archived in a sub-node under the key
-// (its class is checked when it is read).
+// (its class is checked when it is read); no value type names it.
 template <class T>
 struct EventParamType<qel_refptr<T>> {
     static constexpr int typeCode = 0;

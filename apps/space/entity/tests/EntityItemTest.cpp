@@ -137,6 +137,27 @@ TEST(EntityItem, ACodeReadIsResolvedOnUseAndKeptUntilItsEntityIsThere)
     EXPECT_EQ(blocks.item->getEntity(read.get()), nullptr);
 }
 
+TEST(EntityItem, AReferenceReadBeforeItsEntityResolvesOnceTheEntityIsThere)
+{
+    ServerFixture f;
+    EntityClass* cls = f.makeClass(u"Monster");
+    ItemBlocks blocks(false);
+    const uint8_t tail[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const SCode code(4711, 1, 2, tail);
+    qel_refptr<CXQelDocument> doc(new CXQelDocument());
+    doc->getRoot()->setPropCode(CQelString(u"target"), code);
+    auto block = blocks.block();
+    block->xread(doc->getRoot(), nullptr);
+    doc = nullptr;
+    EXPECT_EQ(blocks.item->getEntity(block.get()), nullptr);
+
+    // The entity is read later and takes its saved code.
+    TestEntity* later = f.makeEntity(cls);
+    later->setEntityCode(code);
+    EXPECT_EQ(blocks.item->getEntity(block.get()), later);
+    EXPECT_TRUE(blocks.item->getCode(block.get()) == code);
+}
+
 TEST(EntityItem, AnOwningItemSavesAndLoadsItsEntity)
 {
     ServerFixture f;
@@ -157,6 +178,7 @@ TEST(EntityItem, AnOwningItemSavesAndLoadsItsEntity)
 
     // The entity goes before its holder is read again, as it does when a
     // save is loaded.
+    const SCode savedCode = shown->getEntityCode();
     slot.reset();
     shown = nullptr;
     const int entities = f.server->getEntityCodeManager()->getCount();
@@ -172,6 +194,7 @@ TEST(EntityItem, AnOwningItemSavesAndLoadsItsEntity)
     EXPECT_EQ(toUtf8(copy->label), "sword");
     EXPECT_EQ(copy->getRefCount(), 1); // the block's own reference
     EXPECT_TRUE(blocks.item->getCode(loaded.get()) == copy->getEntityCode());
+    EXPECT_TRUE(copy->getEntityCode() == savedCode);
 
     // An empty owning item reads as no entity and the zero code.
     auto none = blocks.block();

@@ -13,6 +13,7 @@
 #include "io/BinaryDocument.h"
 #include "io/ClassRegistry.h"
 #include "io/ObjectArchive.h"
+#include "store/Accessors.h"
 #include "support/ArchiveBytes.h"
 #include "support/ArchivedEntity.h"
 #include "support/EntityFixture.h"
@@ -281,6 +282,17 @@ TEST(EventCompanions, CreatorBindsEachParameterToASourceOfItsType)
     EXPECT_EQ(unbound->amount, 10.0f);
     EXPECT_EQ(unbound->type, 0);
     EXPECT_EQ(unbound->entitysource.get(), attacker);
+
+    // The linker hands value-source access objects: their source is bound.
+    qel_refptr<CUniversalIVarSourceAccess> fourAccess(new CUniversalIVarSourceAccessTemplate<float>(four.get()));
+    qel_refptr<CUniversalIVarSourceAccess> sevenAccess(new CUniversalIVarSourceAccessTemplate<int>(seven.get()));
+    creator->setParamSource(1, fourAccess.get());
+    creator->setParamSource(2, sevenAccess.get());
+    auto linked = make();
+    EXPECT_EQ(linked->amount, 4.0f);
+    EXPECT_EQ(linked->type, 7);
+    creator->setParamSource(1, sevenAccess.get());
+    EXPECT_EQ(make()->amount, 10.0f);
 }
 
 TEST(EventCompanions, ParametersRoundTripThroughTheArchiveAndMissingKeysReadDefaults)

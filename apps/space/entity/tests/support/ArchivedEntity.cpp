@@ -8,7 +8,6 @@ namespace entitytest {
 void ArchivedEntity::xwrite(CXNode* node, CWriteReadInterface* info)
 {
     EntityInterface::xwrite(node, info);
-    xwriteCode(getEntityCode(), node, info, CQelString(u"code"));
     xwriteString(label, node, info, CQelString(u"label"));
 }
 

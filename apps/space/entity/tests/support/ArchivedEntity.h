@@ -1,6 +1,6 @@
 // An entity that the class registry can make (class code 987500, class name
-// "ArchivedEntity"), on the process-wide server. Its record holds its entity
-// code under "code", as entity records do, and a label under "label".
+// "ArchivedEntity"), on the process-wide server. Its record is the entity's
+// own, followed by a label under "label".
 #pragma once
 
 #include "entity/Entity.h"
