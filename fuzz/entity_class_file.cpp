@@ -112,11 +112,7 @@ std::string fileBytes(const std::string& path)
 
 qel_refptr<QelGame::GameEntityInstance> classOf(CQelOB* object)
 {
-    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
-    qel_refptr<ReferenceQelOB> hold(counted);
-    if (!counted)
-        delete object;
-    return qel_refptr<QelGame::GameEntityInstance>(dynamic_cast<QelGame::GameEntityInstance*>(counted));
+    return fuzzHeldObject<QelGame::GameEntityInstance>(object);
 }
 
 } // namespace

@@ -40,24 +40,11 @@ public:
     bool needThink() override { return true; }
 };
 
-template <class Fn>
-bool guarded(Fn&& fn)
-{
-    try {
-        fn();
-        return true;
-    } catch (CQelException* e) {
-        delete e;
-    } catch (const CQelException&) {
-    }
-    return false;
-}
-
 void readInto(QelGame::Entity* entity, CXNode* node)
 {
     qel_refptr<CReadInfo> read(new CReadInfo());
-    guarded([&] { entity->xread(node, read.get()); });
-    guarded([&] { read->resolveLinks(); });
+    fuzzGuarded([&] { entity->xread(node, read.get()); });
+    fuzzGuarded([&] { read->resolveLinks(); });
 }
 
 void check(QelGame::ServerCore& server, QelGame::Entity* entity)
