@@ -21,6 +21,7 @@
 #include "io/FileStream.h"
 #include "io/InputOutputHook.h"
 #include "io/MemoryStream.h"
+#include "io/ObjectFile.h"
 #include "text/TextConvert.h"
 
 // Silences the log and the message boxes (once per process; later calls do
@@ -86,6 +87,28 @@ inline std::vector<uint8_t> fuzzSavedBytes(CXQelDocument* document)
     if (document->saveToStream(out.get()) != 0)
         __builtin_trap();
     return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
+}
+
+// The bytes an object saves to as a binary object file; a failed save ends
+// the run.
+inline std::vector<uint8_t> fuzzSavedObjectBytes(CQelOB* object)
+{
+    qel_refptr<CMemoryStream> out(new CMemoryStream);
+    if (saveObjectToBinaryStream(out.get(), object) != 0)
+        __builtin_trap();
+    return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
+}
+
+// A loaded object, held when it is a counted T; anything else is disposed
+// of and gives null.
+template <class T>
+qel_refptr<T> fuzzHeldObject(CQelOB* object)
+{
+    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
+    qel_refptr<ReferenceQelOB> hold(counted);
+    if (!counted)
+        delete object;
+    return qel_refptr<T>(dynamic_cast<T*>(counted));
 }
 
 // Input and output of a program under test: every line read is "1", output

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "FuzzSupport.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "io/MemoryStream.h"
@@ -62,24 +63,6 @@ void writeInput(const uint8_t* data, size_t size)
     }
 }
 
-std::vector<uint8_t> saved(CEngineData* settings)
-{
-    qel_refptr<CMemoryStream> out(new CMemoryStream());
-    if (saveObjectToBinaryStream(out.get(), settings) != 0)
-        __builtin_trap();
-    return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
-}
-
-// Takes a loaded object: the settings, or null (another class is dropped).
-qel_refptr<CEngineData> settingsOf(CQelOB* object)
-{
-    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
-    qel_refptr<ReferenceQelOB> hold(counted);
-    if (!counted)
-        delete object;
-    return qel_refptr<CEngineData>(dynamic_cast<CEngineData*>(counted));
-}
-
 // The settings file as the program loads it: the settings, or null.
 qel_refptr<CEngineData> load(const std::string& path)
 {
@@ -90,7 +73,7 @@ qel_refptr<CEngineData> load(const std::string& path)
             __builtin_trap(); // a failed load hands out nothing
         return nullptr;
     }
-    return settingsOf(object);
+    return fuzzHeldObject<CEngineData>(object);
 }
 
 bool sameSettings(const CEngineData& a, const CEngineData& b)
@@ -131,13 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (setting.type == EngineSettingType::String)
             (void)toUtf8(settings.get()->*std::get<CQelString CEngineData::*>(setting.member));
 
-    std::vector<uint8_t> first = saved(settings.get());
+    std::vector<uint8_t> first = fuzzSavedObjectBytes(settings.get());
     qel_refptr<CMemoryStream> in(new CMemoryStream(first.data(), static_cast<int>(first.size()), false));
     CQelOB* object = nullptr;
     if (loadObjectFromBinaryStream(in.get(), nullptr, &object) != 0)
         __builtin_trap(); // what the program saves it must read back
-    qel_refptr<CEngineData> again = settingsOf(object);
-    if (!again || !sameSettings(*settings, *again) || saved(again.get()) != first)
+    qel_refptr<CEngineData> again = fuzzHeldObject<CEngineData>(object);
+    if (!again || !sameSettings(*settings, *again) || fuzzSavedObjectBytes(again.get()) != first)
         __builtin_trap(); // ... unchanged
     return 0;
 }

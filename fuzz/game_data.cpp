@@ -18,23 +18,6 @@
 
 namespace {
 
-std::vector<uint8_t> saved(CGameData* data)
-{
-    qel_refptr<CMemoryStream> out(new CMemoryStream());
-    if (saveObjectToBinaryStream(out.get(), data) != 0)
-        __builtin_trap();
-    return std::vector<uint8_t>(out->getData(), out->getData() + out->getSize());
-}
-
-qel_refptr<CGameData> gameDataOf(CQelOB* object)
-{
-    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
-    qel_refptr<ReferenceQelOB> hold(counted);
-    if (!counted)
-        delete object;
-    return qel_refptr<CGameData>(dynamic_cast<CGameData*>(counted));
-}
-
 // What the game reads of the data, as one comparable list.
 std::vector<int32_t> usages(CGameData* data)
 {
@@ -69,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap(); // a failed load hands out nothing
         return 0;
     }
-    qel_refptr<CGameData> game = gameDataOf(object);
+    qel_refptr<CGameData> game = fuzzHeldObject<CGameData>(object);
     if (!game)
         return 0; // another class: the game starts with empty data
 
@@ -80,14 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!game->getHelpText(n))
             __builtin_trap();
 
-    std::vector<uint8_t> first = saved(game.get());
+    std::vector<uint8_t> first = fuzzSavedObjectBytes(game.get());
     qel_refptr<CMemoryStream> in(new CMemoryStream(first.data(), static_cast<int>(first.size()), false));
     CQelOB* again = nullptr;
     if (loadObjectFromBinaryStream(in.get(), nullptr, &again) != 0)
         __builtin_trap(); // what the game saves it must read back
-    qel_refptr<CGameData> reread = gameDataOf(again);
+    qel_refptr<CGameData> reread = fuzzHeldObject<CGameData>(again);
     if (!reread || reread->getPlayerName() != game->getPlayerName() || usages(reread.get()) != usages(game.get()) ||
-        saved(reread.get()) != first)
+        fuzzSavedObjectBytes(reread.get()) != first)
         __builtin_trap(); // ... unchanged
     return 0;
 }

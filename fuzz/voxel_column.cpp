@@ -3,11 +3,14 @@
 // object tables) and single saved entities, read from memory the way a
 // big-segment stream hands them over. A refused record must leave the record
 // as it was; an accepted one must write and read back to the same bytes
-// (reading turns meshed and unknown build states into 3 once), and opening
-// its packed tables, or the copies the jobs take of them, must never read
-// beyond them.
+// (reading turns meshed and unknown build states into 3 once), opening its
+// packed tables, or the copies the jobs take of them, must never read beyond
+// them, and appending placed objects must keep an intact object list and drop
+// a damaged one.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,21 @@ void checkColumn(const uint8_t* data, size_t size)
         if (copy.unpackObjects(objects) ? objects.size() != size_t(record->getObjectCount()) : !objects.empty())
             __builtin_trap();
     }
+    // The placing job's append: an intact list keeps its objects, a damaged
+    // one counts as empty; the appended object comes last either way.
+    std::vector<TObjectGenInfo> stored;
+    const bool intact = readObjectList(record->objectInfo(), stored);
+    TObjectGenInfo added;
+    added.word = 7u | (300u << 16);
+    added.y = 99;
+    if (record->appendObjects({added}) != intact)
+        __builtin_trap();
+    std::vector<TObjectGenInfo> after;
+    const size_t expected = std::min<size_t>((intact ? stored.size() : 0) + 1, kColumnObjectCap);
+    if (!readObjectList(record->objectInfo(), after) || after.size() != expected)
+        __builtin_trap();
+    if (expected == (intact ? stored.size() : 0) + 1 && std::memcmp(&after.back(), &added, sizeof(added)) != 0)
+        __builtin_trap();
 }
 
 void checkEntity(const uint8_t* data, size_t size)

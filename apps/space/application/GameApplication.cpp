@@ -10,6 +10,7 @@
 #include "GameData.h"
 #include "ModControl.h"
 #include "ModRuntime.h"
+#include "ProgressLayer.h"
 #include "audio/ALSoundEngine.h"
 #include "audio/SoundEngine.h"
 #include "bitmap/BitmapFile.h"
@@ -333,9 +334,11 @@ void CGameApplication::createConsoleAndLayers()
     auto* desk = new CDeskLayer(this);
     console->setDesk(desk);
     desk->setConsole(console);
+    auto* progress = new CProgressLayer(this);
     m_console = console;
     m_guilayer = desk;
-    placeLayers(nullptr, nullptr, console, desk, nullptr);
+    m_progresslayer = progress;
+    placeLayers(nullptr, nullptr, console, desk, progress);
     console->setInfoText(CQelString(kBuildText));
     console->setDeveloperMode(m_enginedata && m_enginedata->getDeveloperMode());
 }

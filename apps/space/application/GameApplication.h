@@ -23,6 +23,7 @@ class CConsole;
 class CEngineData;
 class CGameData;
 class CGameMod;
+class CProgressLayer;
 class CQelPHPhysicEngine;
 class CQelScreen;
 class CSoundEngine;
@@ -71,8 +72,8 @@ public:
     // The mods under "mods" of every mounted archive, handed to the mod
     // runtime. Without a runtime, or when it does not start, no mod runs.
     void readMods();
-    // The console script with its bindings and the console layer; the
-    // desk takes the menus' place.
+    // The console script with its bindings, the console layer, the desk in
+    // the menus' place and the loading page.
     void createConsoleAndLayers();
     // By "Sound_Type": 1 makes the OpenAL engine, anything else none.
     void createSoundSystem();
@@ -105,8 +106,13 @@ public:
     float m_timescale = 1.0f;
     bool m_paused = false;
     bool m_stepframe = false;
+    // The game layer: null while the program has none. The loading page
+    // paints it under the panel when asked to.
+    CAppLayer* m_gamelayer = nullptr;
     CConsole* m_console = nullptr;
     CAppLayer* m_guilayer = nullptr;
+    // The loading page (ProgressLayer.h), the last layer of the list.
+    CProgressLayer* m_progresslayer = nullptr;
     qel_refptr<CCommandLineSystem> m_consolesystem;
     CReferenceList<CGameMod> m_mods;
     int32_t m_argc = 0;

@@ -15,6 +15,7 @@
 #include "GameData.h"
 #include "ModControl.h"
 #include "ModRuntime.h"
+#include "ProgressLayer.h"
 #include "console/Console.h"
 #include "core/LogCapture.h"
 #include "io/FileSystem.h"
@@ -196,10 +197,12 @@ TEST_F(GameStart, TheWindowFollowsTheScreenSettingsWithTheIcon)
         // The headless screen offers 1024 x 768 at 24 bit: mode 3, depth kept.
         EXPECT_EQ(app.m_displaymode, 3);
         EXPECT_EQ(app.m_enginedata->getColorDepth(), 32);
-        // Layers: console, then the desk in the menus' place, which is current.
-        ASSERT_EQ(app.getStateCount(), 2);
+        // Layers: console, then the desk in the menus' place, which is
+        // current, and the loading page last.
+        ASSERT_EQ(app.getStateCount(), 3);
         EXPECT_EQ(app.getState(0), app.m_console);
         EXPECT_EQ(app.getState(1), app.m_guilayer);
+        EXPECT_EQ(app.getState(2), app.m_progresslayer);
         EXPECT_EQ(app.getCurrentIndex(), 1);
         EXPECT_TRUE(app.m_consolesystem && app.m_consolesystem->isCompiled());
     });

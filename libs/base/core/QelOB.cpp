@@ -2,14 +2,15 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
 #include "core/Endian.h"
-#include "core/Random.h"
 #include "core/RefPtr.h"
 #include "gui-description/DeleteNotify.h"
 #include "io/ClassCollector.h"
@@ -48,20 +49,54 @@ bool compareCode(const SCode& a, const SCode& b) { return a == b; }
 
 int codeToIndex(const SCode& code) { return code.word0 >= 0 ? code.word0 : 1000000000; }
 
+namespace {
+// The source of created codes: one per process, seeded once from the system
+// and independent of the seeded project generator, so that codes do not
+// repeat between runs (saves keep them) and taking a code does not move the
+// generator that world generation depends on.
+class CodeSource {
+public:
+    CodeSource()
+    {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device(),
+                           static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+                           static_cast<uint32_t>(std::chrono::system_clock::now().time_since_epoch().count())};
+        m_engine.seed(seed);
+    }
+    uint32_t next()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return static_cast<uint32_t>(m_engine());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::mt19937 m_engine;
+};
+
+CodeSource& codeSource()
+{
+    static CodeSource source;
+    return source;
+}
+} // namespace
+
 SCode createCode()
 {
     // The counter starts at a random multiple of 32768 below 2^31, once per
     // process; after that every code takes the next value.
     static std::atomic<int32_t> counter{0};
     static std::once_flag initialised;
-    std::call_once(initialised, [] { counter.store((qelRand() % 65536) * 32768); });
+    CodeSource& source = codeSource();
+    std::call_once(initialised, [&] { counter.store(static_cast<int32_t>(source.next() % 65536) * 32768); });
 
     SCode code;
     code.word0 = counter.fetch_add(1);
-    code.word1 = static_cast<uint16_t>(qelRand() % 65535);
-    code.word2 = static_cast<uint16_t>(qelRand() % 65535);
+    code.word1 = static_cast<uint16_t>(source.next() % 65535);
+    code.word2 = static_cast<uint16_t>(source.next() % 65535);
     for (uint8_t& b : code.bytes)
-        b = static_cast<uint8_t>(qelRand() % 255);
+        b = static_cast<uint8_t>(source.next() % 255);
     return code;
 }
 

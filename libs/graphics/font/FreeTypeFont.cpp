@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <tuple>
+#include <typeinfo>
 #include <vector>
 
+#include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
 #include "io/MemoryStream.h"
 
@@ -46,6 +50,43 @@ inline int truncToInt(double v)
 inline double roundAway(double v) { return std::round(v); }
 
 } // namespace
+
+// Glyph pictures for canvases without pixel spans. A picture is white with
+// the coverage as alpha, in a bitmap the canvas makes (so its back end
+// uploads it as a texture once), sized up to powers of two so that the upload
+// keeps it unscaled; the glyph is its top-left width x height part. Pictures
+// are kept per glyph, size, transform and sub-pixel offset, and all of them
+// are dropped when the cache is full (by count or by texels) or a canvas of
+// another kind draws. A picture too large for the cache is made for the one
+// draw and not kept.
+struct CFreeTypeGlyphPictures {
+    struct Key {
+        FT_UInt index = 0;
+        FT_Fixed xScale = 0, yScale = 0;
+        FT_Fixed xx = 0, xy = 0, yx = 0, yy = 0;
+        FT_Pos dx = 0, dy = 0;
+        bool antialias = false;
+        bool operator<(const Key& o) const
+        {
+            return std::tie(index, xScale, yScale, xx, xy, yx, yy, dx, dy, antialias) <
+                   std::tie(o.index, o.xScale, o.yScale, o.xx, o.xy, o.yx, o.yy, o.dx, o.dy, o.antialias);
+        }
+    };
+    struct Picture {
+        bool loaded = false; // false: FreeType could not render the glyph
+        qel_refptr<CQelBitmap> bitmap;
+        int left = 0, top = 0, width = 0, height = 0;
+        FT_Pos advanceX = 0, advanceY = 0;
+    };
+    static constexpr size_t kCapacity = 1024;
+    static constexpr int64_t kTexelBudget = int64_t(1) << 22; // 16 MB of RGBA
+    static constexpr int64_t kLargestKept = kTexelBudget / 8;
+
+    const std::type_info* canvasKind = nullptr;
+    std::map<Key, Picture> pictures;
+    int64_t texels = 0; // of the kept pictures' bitmaps
+    Picture scratch;    // the last picture too large to keep
+};
 
 int fitPixelSize(int size, int64_t boxHeight, int64_t unitsPerEM, const std::function<int64_t(int)>& setAndMeasure)
 {
@@ -114,6 +155,7 @@ CFreeTypeFont::CFreeTypeFont(const CQelString& fileName) : CBaseFont(fileName), 
 CFreeTypeFont::~CFreeTypeFont()
 {
     CSectionGuard guard(fontLock());
+    m_glyphPictures.reset();
     m_info.release();
 }
 
@@ -207,6 +249,127 @@ int CFreeTypeFont::xPosToCursor(CQelCanvas*, const TFontStyle&, const CQelString
     return 0;
 }
 
+namespace {
+
+// Loads and renders the glyph into the face's slot; false when FreeType
+// refuses or the picture would be too large.
+bool renderGlyph(FT_Face face, FT_UInt index)
+{
+    return FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0 && renderableSize(face->glyph) &&
+           FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+}
+
+// Row r of a rendered glyph, top row first whatever the pitch's sign.
+const unsigned char* glyphRow(const FT_Bitmap& bm, int r)
+{
+    return bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch
+                         : bm.buffer + static_cast<ptrdiff_t>(bm.rows - 1 - r) * (-bm.pitch);
+}
+
+// The coverage of a glyph pixel as the text's alpha.
+inline float glyphCoverage(unsigned char cover, bool antialias)
+{
+    const float c = static_cast<float>(cover) / 255.0f;
+    return antialias ? c : (c > 0.5f ? 1.0f : 0.0f);
+}
+
+int pictureSide(int n)
+{
+    int p = 1;
+    while (p < n)
+        p <<= 1;
+    return p;
+}
+
+// The picture of the glyph in the face's slot, in a bitmap of the canvas.
+CFreeTypeGlyphPictures::Picture makeGlyphPicture(CQelCanvas* canvas, FT_GlyphSlot slot, bool antialias)
+{
+    CFreeTypeGlyphPictures::Picture p;
+    p.loaded = true;
+    p.advanceX = slot->advance.x;
+    p.advanceY = slot->advance.y;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.width == 0 || bm.rows == 0 || !bm.buffer)
+        return p;
+    p.left = slot->bitmap_left;
+    p.top = slot->bitmap_top;
+    p.width = static_cast<int>(bm.width);
+    p.height = static_cast<int>(bm.rows);
+    // The new bitmap comes without a reference; this one is its first.
+    qel_refptr<CQelBitmap> bitmap = canvas->CreateCBitmap();
+    if (!bitmap)
+        return p;
+    bitmap->setCompression(false);
+    bitmap->setMinFilter(1);
+    bitmap->setMagFilter(1);
+    bitmap->setWrapS(3);
+    bitmap->setWrapT(3);
+    bitmap->setSize(pictureSide(p.width), pictureSide(p.height), 3);
+    CBitmapLock lock;
+    bitmap->lock(lock);
+    const bool fits = lock.data && lock.format == 3 && lock.width >= p.width && lock.height >= p.height &&
+                      lock.rowSize >= lock.width * 4;
+    if (fits) {
+        for (int r = 0; r < lock.height; ++r) {
+            uint8_t* out = lock.data + static_cast<ptrdiff_t>(r) * lock.rowSize;
+            std::memset(out, 0, static_cast<size_t>(lock.width) * 4);
+            if (r >= p.height)
+                continue;
+            const unsigned char* src = glyphRow(bm, r);
+            for (int k = 0; k < p.width; ++k) {
+                out[k * 4] = out[k * 4 + 1] = out[k * 4 + 2] = 255;
+                out[k * 4 + 3] = static_cast<uint8_t>(std::lround(glyphCoverage(src[k], antialias) * 255.0f));
+            }
+        }
+    }
+    bitmap->unlock(lock);
+    if (fits)
+        p.bitmap = bitmap;
+    return p;
+}
+
+// The cached picture of the glyph at the face's size, the transform and the
+// sub-pixel offset, made when missing.
+const CFreeTypeGlyphPictures::Picture& glyphPicture(CFreeTypeGlyphPictures& cache, FT_Face face, CQelCanvas* canvas,
+                                                     FT_UInt index, const FT_Matrix& m, const FT_Vector& d,
+                                                     bool antialias)
+{
+    const std::type_info& kind = typeid(*canvas);
+    if (cache.canvasKind != &kind) {
+        cache.pictures.clear();
+        cache.texels = 0;
+        cache.canvasKind = &kind;
+    }
+    CFreeTypeGlyphPictures::Key key;
+    key.index = index;
+    key.xScale = face->size->metrics.x_scale;
+    key.yScale = face->size->metrics.y_scale;
+    key.xx = m.xx, key.xy = m.xy, key.yx = m.yx, key.yy = m.yy;
+    key.dx = d.x, key.dy = d.y;
+    key.antialias = antialias;
+    auto found = cache.pictures.find(key);
+    if (found != cache.pictures.end())
+        return found->second;
+    CFreeTypeGlyphPictures::Picture picture;
+    if (renderGlyph(face, index))
+        picture = makeGlyphPicture(canvas, face->glyph, antialias);
+    const int64_t texels =
+        picture.bitmap ? int64_t(picture.bitmap->getWidth()) * picture.bitmap->getHeight() : 0;
+    if (texels > CFreeTypeGlyphPictures::kLargestKept) {
+        cache.scratch = std::move(picture);
+        return cache.scratch;
+    }
+    if (cache.pictures.size() >= CFreeTypeGlyphPictures::kCapacity ||
+        cache.texels + texels > CFreeTypeGlyphPictures::kTexelBudget) {
+        cache.pictures.clear();
+        cache.texels = 0;
+    }
+    cache.texels += texels;
+    return cache.pictures.emplace(key, std::move(picture)).first->second;
+}
+
+} // namespace
+
 void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float x, float y, const char16_t* text,
                              int count)
 {
@@ -214,7 +377,11 @@ void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float 
     if (!canvas || !text || !applySize(canvas, style))
         return;
     FT_Face face = faceOf(m_info.get());
-    const CIVector2 position = canvas->getPosition();
+    // A canvas that reads no pixel span (the OpenGL canvas) gets each glyph
+    // as a picture drawn with its bitmap drawing, in its own coordinates.
+    CVector4 probe;
+    const bool spans = canvas->getPixelSpan(&probe, 0, 0, 1) != 0;
+    const CIVector2 position = spans ? canvas->getPosition() : CIVector2(0, 0);
     const double lineH = static_cast<double>(face->size->metrics.height) / 64.0;
     const double descentPart =
         static_cast<double>(face->size->metrics.height - face->size->metrics.ascender) / 64.0;
@@ -230,6 +397,11 @@ void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float 
     const double sx = std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1]);
     const double sy = std::sqrt(double(m[4]) * m[4] + double(m[5]) * m[5]);
 
+    DrawInfo pictureInfo;
+    pictureInfo.mulwithcolor = true;
+    pictureInfo.color = style.color;
+    pictureInfo.blendingmode = 1;
+
     double penX = x, penY = y;
     std::vector<CVector4> span;
     const CVector3 colour = style.color;
@@ -242,47 +414,69 @@ void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float 
         delta.y = static_cast<FT_Pos>(roundAway((syp - roundAway(syp)) * 64.0));
         FT_Set_Transform(face, &matrix, &delta);
         const FT_UInt index = FT_Get_Char_Index(face, c);
-        if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0 || !renderableSize(face->glyph) ||
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
-            continue;
-        if (c == 10) {
-            penX = x;
-            penY = penY + lineH;
-            continue;
-        }
-        const FT_Bitmap& bm = face->glyph->bitmap;
-        if (bm.width > 0 && bm.rows > 0 && bm.buffer) {
-            const int x0 = truncToInt(sxp + face->glyph->bitmap_left);
-            const int r0 = truncToInt(roundAway(syp) - face->glyph->bitmap_top + (lineH - descentPart) * sy);
-            if (r0 >= 0 && r0 < canvasH) {
-                const int glyphW = static_cast<int>(bm.width);
-                const int c0 = std::max(0, -x0);
-                const int c1 = std::min(glyphW, canvasW - x0);
-                if (c1 > c0) {
-                    span.resize(static_cast<size_t>(c1 - c0));
-                    for (int r = 0; r < static_cast<int>(bm.rows) && r0 + r < canvasH; ++r) {
-                        const unsigned char* src =
-                            bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch
-                                          : bm.buffer + static_cast<ptrdiff_t>(bm.rows - 1 - r) * (-bm.pitch);
-                        canvas->getPixelSpan(span.data(), r0 + r, x0 + c0, c1 - c0);
-                        for (int k = c0; k < c1; ++k) {
-                            const float cover = static_cast<float>(src[k]) / 255.0f;
-                            const float a = style.antialias ? cover : (cover > 0.5f ? 1.0f : 0.0f);
-                            CVector4& p = span[static_cast<size_t>(k - c0)];
-                            p.x += a * (colour.x - p.x);
-                            p.y += a * (colour.y - p.y);
-                            p.z += a * (colour.z - p.z);
-                            p.w += a * (1.0f - p.w);
+        FT_Pos advanceX = 0, advanceY = 0;
+        if (!spans) {
+            if (!m_glyphPictures)
+                m_glyphPictures = std::make_unique<CFreeTypeGlyphPictures>();
+            const CFreeTypeGlyphPictures::Picture& picture =
+                glyphPicture(*m_glyphPictures, face, canvas, index, matrix, delta, style.antialias);
+            if (!picture.loaded)
+                continue;
+            if (c == 10) {
+                penX = x;
+                penY = penY + lineH;
+                continue;
+            }
+            if (picture.bitmap) {
+                const int x0 = truncToInt(sxp + picture.left);
+                const int r0 = truncToInt(roundAway(syp) - picture.top + (lineH - descentPart) * sy);
+                canvas->DrawSegment(static_cast<float>(x0), static_cast<float>(r0), 0.0f, 0.0f,
+                                    static_cast<float>(picture.width), static_cast<float>(picture.height),
+                                    picture.bitmap.get(), pictureInfo);
+            }
+            advanceX = picture.advanceX;
+            advanceY = picture.advanceY;
+        } else {
+            if (!renderGlyph(face, index))
+                continue;
+            if (c == 10) {
+                penX = x;
+                penY = penY + lineH;
+                continue;
+            }
+            const FT_Bitmap& bm = face->glyph->bitmap;
+            if (bm.width > 0 && bm.rows > 0 && bm.buffer) {
+                const int x0 = truncToInt(sxp + face->glyph->bitmap_left);
+                const int r0 = truncToInt(roundAway(syp) - face->glyph->bitmap_top + (lineH - descentPart) * sy);
+                if (r0 >= 0 && r0 < canvasH) {
+                    const int glyphW = static_cast<int>(bm.width);
+                    const int c0 = std::max(0, -x0);
+                    const int c1 = std::min(glyphW, canvasW - x0);
+                    if (c1 > c0) {
+                        span.resize(static_cast<size_t>(c1 - c0));
+                        for (int r = 0; r < static_cast<int>(bm.rows) && r0 + r < canvasH; ++r) {
+                            const unsigned char* src = glyphRow(bm, r);
+                            canvas->getPixelSpan(span.data(), r0 + r, x0 + c0, c1 - c0);
+                            for (int k = c0; k < c1; ++k) {
+                                const float a = glyphCoverage(src[k], style.antialias);
+                                CVector4& p = span[static_cast<size_t>(k - c0)];
+                                p.x += a * (colour.x - p.x);
+                                p.y += a * (colour.y - p.y);
+                                p.z += a * (colour.z - p.z);
+                                p.w += a * (1.0f - p.w);
+                            }
+                            canvas->setPixelSpan(span.data(), r0 + r, x0 + c0, c1 - c0, 0);
                         }
-                        canvas->setPixelSpan(span.data(), r0 + r, x0 + c0, c1 - c0, 0);
                     }
                 }
             }
+            advanceX = face->glyph->advance.x;
+            advanceY = face->glyph->advance.y;
         }
         if (sx != 0.0)
-            penX += static_cast<double>(face->glyph->advance.x >> 6) / sx;
+            penX += static_cast<double>(advanceX >> 6) / sx;
         if (sy != 0.0)
-            penY += static_cast<double>(face->glyph->advance.y >> 6) / sy;
+            penY += static_cast<double>(advanceY >> 6) / sy;
     }
     FT_Set_Transform(face, nullptr, nullptr);
 }

@@ -1,7 +1,9 @@
 // FreeType fonts: the glyph source for TrueType files. Glyphs are rendered
 // straight into the canvas's pixels row by row through the software pixel
-// spans, so drawing works on canvases that have spans (the software canvas);
-// measuring works on every canvas. Every operation holds the font manager's
+// spans on canvases that have spans (the software canvas); on a canvas
+// without them (the OpenGL canvas) each glyph becomes a picture in a bitmap
+// of that canvas, kept by the font, and is drawn with DrawSegment in the
+// text colour with alpha blending. Measuring works on every canvas. Every operation holds the font manager's
 // recursive lock, because all faces share one library handle and each face's
 // size and transform change per call.
 #pragma once
@@ -9,12 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "font/QelFont.h"
 
 class CMemoryStream;
+struct CFreeTypeGlyphPictures;
 
 // The FreeType library handle, made at first use and kept.
 class CFreeTypeLoader : public CQelOB {
@@ -67,6 +71,7 @@ private:
 
     qel_refptr<CFreeTypeInfo> m_info;
     std::map<int, int> m_pixelSizes;
+    std::unique_ptr<CFreeTypeGlyphPictures> m_glyphPictures;
 };
 
 // The pixel size n whose scaled bounding-box height d (26.6 pixels) is the

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "canvas/Canvas.h"
+#include "io/FileSystem.h"
 #include "resource/BitmapReference.h"
 #include "resource/ResourceController.h"
 
@@ -126,8 +127,20 @@ CDefaultDocResolver::~CDefaultDocResolver()
 
 CBitmapReference* CDefaultDocResolver::resolveBitmap(const CQelString& name)
 {
-    if (!m_creator || name.isEmpty())
+    // Only content the mounted file system serves: through an image a page
+    // reaches neither disk paths (marked with U+00A7) nor names outside the
+    // archives.
+    if (!m_creator || name.isEmpty() || !fileExists(name))
         return nullptr;
     CResourceController* controller = getResourceControllerFor(m_creator);
     return controller ? controller->getBitmap(kPlainImageMode, name, CQelString(), true) : nullptr;
+}
+
+qel_refptr<CHtmlTag> parseScreenPage(const CQelString& text)
+{
+    qel_refptr<CHtmlParser> parser = new CHtmlParser();
+    qel_refptr<CHtmlTag> root = parser->parse(text);
+    qel_refptr<CDefaultDocResolver> resolver = new CDefaultDocResolver(getGLResourceController()->getCreator());
+    root->resolve(CQelString(), resolver.get());
+    return root;
 }

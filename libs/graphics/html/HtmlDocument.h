@@ -91,7 +91,11 @@ P* findTypedProperty(const CHtmlTag* tag, int32_t attributeId)
 }
 
 // Loads the bitmaps a document names from the resource controller of its
-// canvas creator (null: loads nothing).
+// canvas creator (null: loads nothing). Names are content names of the
+// mounted file system; one it does not serve gives no bitmap. Owners of
+// pages on screen pass the creator of the OpenGL back end's images,
+// getGLResourceController()->getCreator(): a creator made anew belongs to no
+// controller.
 class CDefaultDocResolver : public CHtmlDocResolver {
 public:
     explicit CDefaultDocResolver(CCanvasCreator* creator);
@@ -101,3 +105,8 @@ public:
 private:
     CCanvasCreator* m_creator = nullptr; // counted by hand: the type stays declared only here
 };
+
+// A page for the screen as its owners make it: parsed without a resolver,
+// then resolved through a default resolver over the OpenGL back end's
+// creator, so its images are that back end's bitmaps. Never null.
+qel_refptr<CHtmlTag> parseScreenPage(const CQelString& text);

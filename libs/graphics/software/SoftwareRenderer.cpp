@@ -307,7 +307,10 @@ void SoftwareRenderer::rasterizeTriangle(const float* v0, const float* v1, const
         const int64_t dY = static_cast<int64_t>(b.Y) - a.Y;
         const int64_t D = 16 * dY;
         const int64_t cx = ceil28_4(a.X);
-        const int64_t N = (16 * static_cast<int64_t>(yStart) - a.Y) * dX + (a.X - 16 * cx + 15) * dY;
+        // The first column whose centre is not left of the edge: the ceiling
+        // of the edge's x on the scan line, (16 yStart - Ya) dX / dY + Xa
+        // over 16, reckoned from column cx.
+        const int64_t N = (16 * static_cast<int64_t>(yStart) - a.Y) * dX + (a.X - 16 * cx + 16) * dY - 1;
         const int64_t q = floorDiv64(N, D);
         e.x = static_cast<int32_t>(cx + q);
         e.error = N - D * q;
@@ -319,8 +322,10 @@ void SoftwareRenderer::rasterizeTriangle(const float* v0, const float* v1, const
         e.startX = e.x;
         e.gradients = &g;
         e.attributeCount = count;
-        const float px = static_cast<float>(e.x) - a.X / 16.0f;
-        const float py = static_cast<float>(yStart) - a.Y / 16.0f;
+        // From the vertex's own position, where its attributes hold (the
+        // snapped one is up to 1/16 pixel off, which steep gradients show).
+        const float px = static_cast<float>(e.x) - a.x;
+        const float py = static_cast<float>(yStart) - a.y;
         e.oneOverW = a.oneOverW + px * g.oneOverWdX + py * g.oneOverWdY;
         e.oneOverWStep = g.oneOverWdY + e.xStep * g.oneOverWdX;
         for (int k = 0; k < count; ++k) {

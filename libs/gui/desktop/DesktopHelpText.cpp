@@ -2,11 +2,11 @@
 
 #include "canvas/Canvas.h"
 #include "canvas/DrawInfo.h"
-#include "gl/GLCanvas.h"
 #include "html/Html.h"
 #include "math/Box.h"
 #include "math/Matrix.h"
 #include "resource/BitmapReference.h"
+#include "resource/ResourceController.h"
 #include "text/TextFile.h"
 
 CEDesktopHelpText::CEDesktopHelpText(const CQelString& title, CBitmapReference* icon, const CQelString& textFileName)
@@ -28,10 +28,10 @@ CEDesktopHelpText::CEDesktopHelpText(const CQelString& title, CBitmapReference* 
     if (parser)
         m_document = parser->parse(m_text);
     if (m_document) {
-        // Images named in the page load as OpenGL bitmaps; the resolver is
-        // needed only for this.
-        qel_refptr<CCanvasCreator> creator = new CGLCreator();
-        qel_refptr<CHtmlDocResolver> resolver = services->createDocResolver(creator.get());
+        // Images named in the page load as bitmaps of the OpenGL back end;
+        // the resolver is needed only for this.
+        qel_refptr<CHtmlDocResolver> resolver =
+            services->createDocResolver(getGLResourceController()->getCreator());
         m_document->resolve(CQelString(), resolver.get());
     }
     m_renderer = services->createRenderer();

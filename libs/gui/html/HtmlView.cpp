@@ -11,10 +11,11 @@
 #include "control/ScrollBar.h"
 #include "font/QelFont.h"
 #include "form/Form.h"
-#include "gl/GLCanvas.h"
 #include "html/HtmlDocument.h"
 #include "html/HtmlRenderer.h"
+#include "core/Log.h"
 #include "io/FileSystem.h"
+#include "io/MemoryStream.h"
 #include "painter/BlackListPainters.h"
 #include "painter/BlackPainters.h"
 #include "painter/StdButtonPainters.h"
@@ -34,6 +35,18 @@ CIntRect truncated(const CVector4& r)
 constexpr float kSmallChange = 32.0f;
 constexpr float kLargeChange = 128.0f;
 constexpr int kInset = 4;
+
+// A page of the list, read from the archive that lists it; empty (and
+// logged) when none serves it.
+CQelString loadPage(const CQelString& name)
+{
+    CMemoryStream bytes;
+    if (!fileExists(name) || bytes.loadFromFileSystem(name) != CMemoryStream::ResultOk) {
+        qelLogLine(CQelString(u"Could not load the file: ") + name);
+        return CQelString();
+    }
+    return decodeTextFileBytes(reinterpret_cast<const char*>(bytes.getData()), bytes.getSize());
+}
 
 } // namespace
 
@@ -182,11 +195,7 @@ void CHtmlView::layout()
 void CHtmlView::setHtml(const CQelString& text)
 {
     m_text = text;
-    qel_refptr<CHtmlParser> parser = new CHtmlParser();
-    m_root = parser->parse(text);
-    qel_refptr<CCanvasCreator> creator = new CGLCreator();
-    qel_refptr<CDefaultDocResolver> resolver = new CDefaultDocResolver(creator.get());
-    m_root->resolve(CQelString(), resolver.get());
+    m_root = parseScreenPage(text);
 }
 
 void CHtmlView::paintPage(CQelCanvas* canvas)
@@ -241,11 +250,8 @@ int CHtmlView::receiveEvent(CQelOB* sender, int type, int param, CQelOB* object,
     }
     if (m_pageList && sender == m_pageList.get() && type == GuiEventAction) {
         const int index = m_pageList->getSelectedIndex();
-        if (index >= 0) {
-            CQelString page;
-            loadFromFile(page, m_folder + CQelString(u"/") + m_pageList->getItemText(index));
-            setHtml(page);
-        }
+        if (index >= 0)
+            setHtml(loadPage(m_folder + CQelString(u"/") + m_pageList->getItemText(index)));
         if (handled)
             *handled = true;
         return 0;

@@ -33,7 +33,7 @@ namespace testsupport {
 struct Record {
     enum Kind {
         // The primitives of a canvas back end.
-        Fill,         // PolygonFill: points, mode, info
+        Fill,         // PolygonFill: points, mode, info, pen, brush
         Segment,      // DrawSegment: destination, source, bitmap, info
         Stretch,      // DrawStretch: destination, source, bitmap, info
         Rotate,       // DrawRotate: points = origin, x axis, y axis; texture, bitmap, info
@@ -47,7 +47,8 @@ struct Record {
         Draw,         // Draw: destination = (x, y, x + width, y + height) of the bitmap, bitmap, info
         Repeat,       // DrawRepeat: destination, bitmap, info
         RotateSimple, // DrawRotateSimple: destination, source, points = pivot, angle in value, bitmap, info
-        Text,         // textOutChars (TextOutXY ends there): position in points[0], text, font, fontSize, colour
+        Text,         // textOutChars (TextOutXY ends there): position in points[0], text, font, fontSize, colour,
+                      // matrix = the font's matrix (the glyphs are placed through it)
         PushWindow,   // destination = the requested window; accepted
         PopWindow,    // accepted
         RectangleFill, Rectangle, RectangleLine, FrameRect, // destination, pen, brush, info
@@ -75,8 +76,8 @@ struct Record {
     CValueRect texture;
     CQelBitmap* bitmap = nullptr;
     DrawInfo info;
-    CVector4 pen;    // the pen's colour and alpha at the call
-    CVector4 brush;  // the brush's colour and alpha at the call
+    CVector4 pen;    // the pen's colour and alpha at the call (rectangles, fills)
+    CVector4 brush;  // the brush's colour and alpha at the call (rectangles, fills)
     CVector4 colour; // Text: the font's colour and alpha
     std::string text; // Text: the characters (UTF-8); Note: the note
     std::string font; // Text: the font's name (UTF-8)

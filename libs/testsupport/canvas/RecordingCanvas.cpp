@@ -71,6 +71,10 @@ void RecordingCanvas::PolygonFill(const Array<CVector2>& points, int mode, const
     Record& r = recordDraw(Record::Fill, nullptr, di);
     r.points.assign(points.begin(), points.end());
     r.mode = mode;
+    if (m_pen)
+        r.pen = withAlpha(m_pen->getColor(), m_pen->getAlpha());
+    if (m_brush)
+        r.brush = withAlpha(m_brush->getColor(), m_brush->getAlpha());
 }
 
 void RecordingCanvas::DrawSegment(float x, float y, float sx, float sy, float sw, float sh, CQelBitmap* bitmap,
@@ -163,6 +167,7 @@ void RecordingCanvas::textOutChars(float x, float y, const char16_t* chars, int 
         r.font = toUtf8(m_font->getName());
         r.fontSize = m_font->getSize();
         r.colour = withAlpha(m_font->getColor(), m_font->style().alpha);
+        r.matrix = m_font->style().matrix;
     }
     Nested inside(m_depth);
     CQelCanvas::textOutChars(x, y, chars, count);

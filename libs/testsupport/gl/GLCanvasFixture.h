@@ -4,13 +4,25 @@
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLTestContext.h"
+#include "gl/PaintControl.h"
 
 namespace testsupport {
 
-// A canvas sized to the test window's drawable.
-inline qel_refptr<CGLCanvas> makeGLTestCanvas()
+// The paint control of a canvas whose frames a test counts: frames begun
+// and presented (nothing is swapped, so the frame stays readable).
+class CountingPaintControl : public COpenGLPaintControl {
+public:
+    void beginFrame() override { ++begun; }
+    void presentFrame() override { ++presented; }
+    int begun = 0;
+    int presented = 0;
+};
+
+// A canvas sized to the test window's drawable (with the paint control, when
+// given; the canvas does not own it).
+inline qel_refptr<CGLCanvas> makeGLTestCanvas(COpenGLPaintControl* paintControl = nullptr)
 {
-    qel_refptr<CGLCanvas> canvas = new CGLCanvas(nullptr);
+    qel_refptr<CGLCanvas> canvas = new CGLCanvas(paintControl);
     canvas->setCanvasSize(kGLTestWidth, kGLTestHeight, kGLTestWidth, kGLTestHeight);
     return canvas;
 }

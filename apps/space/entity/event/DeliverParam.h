@@ -9,6 +9,8 @@ namespace QelGame {
 class BaseDeliverParam : public ReferenceADR {
 public:
     ~BaseDeliverParam() override = default;
+    // Set: the receiver stores the carried value; clear: it fills it in.
+    bool m_write = false;
 };
 
 template <class T>

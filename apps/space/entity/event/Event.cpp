@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "entity/Entity.h"
+#include "io/ClassRegistry.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModul.h"
 #include "server/ServerCore.h"
@@ -12,12 +13,19 @@ namespace QelGame {
 namespace {
 int s_depth = 0;
 
+// Event classes leave their class name to the class registry.
+CQelString eventClassName(Event* event)
+{
+    CQelString name = event->getClassName();
+    return name.isEmpty() ? CRTTIManager::getInstance()->getClassNameForCode(event->GetTypeCode()) : name;
+}
+
 // Runs one immediate delivery unless the nesting is too deep.
 template <class F>
 void guarded(Event* event, F f)
 {
     if (s_depth >= Event::maxDepth) {
-        qelLogLine("Event nesting too deep, not delivered: " + toUtf8(event->getClassName()));
+        qelLogLine("Event nesting too deep, not delivered: " + toUtf8(eventClassName(event)));
         return;
     }
     ++s_depth;

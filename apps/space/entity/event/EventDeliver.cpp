@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 #include "core/Log.h"
 #include "entity/Entity.h"
+#include "entity/EntityPointerArchive.h"
 #include "io/ClassRegistry.h"
+#include "io/ObjectArchive.h"
+#include "io/TypedArchive.h"
+#include "modul/EntityModulManager.h"
 #include "modul/EntityModul.h"
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
@@ -18,12 +23,51 @@ QEL_REGISTER_CLASS(EventDeliverElement, SCode(4535));
 QEL_REGISTER_CLASS(ActionDeliverElement, SCode(12564));
 
 namespace {
-// Heap order: true when a comes later than b.
-bool later(const qel_refptr<DeliverElement>& a, const qel_refptr<DeliverElement>& b)
+// Queue order: true when a comes before b.
+bool comesBefore(const DeliverElement* a, const DeliverElement* b)
 {
-    return a->time > b->time || (a->time == b->time && a->index > b->index);
+    return a->time < b->time || (a->time == b->time && a->index < b->index);
 }
 } // namespace
+
+const char* DeliverElement::checkLoaded()
+{
+    return std::isfinite(time) ? nullptr : "delivery time is no finite number";
+}
+
+void DeliverElement::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    xwriteDouble(time, node, info, u"DeliverTime");
+    xwriteInt(index, node, info, u"Index");
+}
+
+void DeliverElement::xread(CXNode* node, CWriteReadInterface* info)
+{
+    xreadDouble(time, node, info, u"DeliverTime", 0.0);
+    int value = 0;
+    xreadInt(value, node, info, u"Index", 0);
+    index = value;
+}
+
+void EventDeliverElement::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    EntityModulManager::writeModulReference(*node, u"destinationmodul", destinationModul);
+    DeliverElement::xwrite(node, info);
+    xwriteCode(source, node, info, u"Source");
+    xwriteEntityPointer(destination, node, info, u"Destination");
+    xwriteReferenceAdapter(new CReferenceAdapter<Event>(&event), node, info, u"Event");
+}
+
+void EventDeliverElement::xread(CXNode* node, CWriteReadInterface* info)
+{
+    ServerCore* server = ServerCore::getInstance();
+    destinationModul =
+        server ? server->getEntityModulManager()->readModulReference(*node, u"destinationmodul") : nullptr;
+    DeliverElement::xread(node, info);
+    xreadCode(source, node, info, u"Source", SCode());
+    xreadEntityPointer(&destination, node, info, u"Destination");
+    xreadReferenceAdapter(new CReferenceAdapter<Event>(&event), node, info, u"Event");
+}
 
 void EventDeliverElement::discard()
 {
@@ -45,6 +89,10 @@ void EventDeliverElement::deliver()
 
 const char* EventDeliverElement::checkLoaded()
 {
+    if (const char* why = DeliverElement::checkLoaded())
+        return why;
+    if (!event)
+        return "no event";
     if (!destination)
         return "no destination entity";
     if (destinationModul && !destinationModul->belongsToEntity(destination))
@@ -58,9 +106,25 @@ void ActionDeliverElement::deliver()
         action->runStep(id);
 }
 
-bool ActionDeliverElement::refersTo(Entity* entity)
+void ActionDeliverElement::xwrite(CXNode* node, CWriteReadInterface* info)
 {
-    return action && entity && action->getEntity() == entity;
+    DeliverElement::xwrite(node, info);
+    xwriteInt(id, node, info, u"ID");
+    xwriteReferenceAdapter(new CReferenceAdapter<ActionInstance>(&action), node, info, u"Action");
+}
+
+void ActionDeliverElement::xread(CXNode* node, CWriteReadInterface* info)
+{
+    DeliverElement::xread(node, info);
+    int value = 0;
+    xreadInt(value, node, info, u"ID", 0);
+    id = value;
+    xreadReferenceAdapter(new CReferenceAdapter<ActionInstance>(&action), node, info, u"Action");
+}
+
+Entity* ActionDeliverElement::getReferredEntity()
+{
+    return action ? action->getEntity() : nullptr;
 }
 
 EventDeliver::~EventDeliver()
@@ -91,8 +155,101 @@ void EventDeliver::add(DeliverElement* element)
         element->discard();
         return;
     }
-    m_heap.push_back(held);
-    std::push_heap(m_heap.begin(), m_heap.end(), later);
+    if (element->m_heapPosition >= 0) {
+        qelLogLine("Delivery element queued twice: " + toUtf8(element->getClassName()));
+        return;
+    }
+    element->m_filedUnder = element->getReferredEntity();
+    if (element->m_filedUnder) {
+        auto& list = m_filed[element->m_filedUnder];
+        element->m_filedPosition = static_cast<int32_t>(list.size());
+        list.push_back(element);
+    } else {
+        ++m_unfiled;
+    }
+    element->m_heapPosition = static_cast<int32_t>(m_heap.size());
+    element->incRef();
+    m_heap.push_back(element);
+    siftUp(m_heap.size() - 1);
+}
+
+bool EventDeliver::before(size_t a, size_t b) const
+{
+    return comesBefore(m_heap[a], m_heap[b]);
+}
+
+void EventDeliver::swapAt(size_t a, size_t b)
+{
+    std::swap(m_heap[a], m_heap[b]);
+    m_heap[a]->m_heapPosition = static_cast<int32_t>(a);
+    m_heap[b]->m_heapPosition = static_cast<int32_t>(b);
+}
+
+void EventDeliver::siftUp(size_t at)
+{
+    while (at > 0) {
+        const size_t parent = (at - 1) / 2;
+        if (!before(at, parent))
+            return;
+        swapAt(at, parent);
+        at = parent;
+    }
+}
+
+void EventDeliver::siftDown(size_t at)
+{
+    const size_t n = m_heap.size();
+    for (;;) {
+        size_t first = at;
+        const size_t left = 2 * at + 1, right = left + 1;
+        if (left < n && before(left, first))
+            first = left;
+        if (right < n && before(right, first))
+            first = right;
+        if (first == at)
+            return;
+        swapAt(at, first);
+        at = first;
+    }
+}
+
+qel_refptr<DeliverElement> EventDeliver::removeAt(size_t at)
+{
+    // The queue's reference goes over to the caller's.
+    qel_refptr<DeliverElement> element(m_heap[at]);
+    m_heap[at]->decRef();
+    const size_t last = m_heap.size() - 1;
+    if (at != last)
+        swapAt(at, last);
+    m_heap.pop_back();
+    if (at < m_heap.size()) {
+        siftDown(at);
+        siftUp(at);
+    }
+    element->m_heapPosition = -1;
+    return element;
+}
+
+void EventDeliver::unfile(DeliverElement* element)
+{
+    Entity* filed = element->m_filedUnder;
+    if (!filed) {
+        --m_unfiled;
+        return;
+    }
+    auto it = m_filed.find(filed);
+    if (it != m_filed.end()) {
+        // The last one takes the freed place.
+        auto& list = it->second;
+        const size_t at = static_cast<size_t>(element->m_filedPosition);
+        list[at] = list.back();
+        list[at]->m_filedPosition = static_cast<int32_t>(at);
+        list.pop_back();
+        if (list.empty())
+            m_filed.erase(it);
+    }
+    element->m_filedUnder = nullptr;
+    element->m_filedPosition = -1;
 }
 
 void EventDeliver::addElementIn(DeliverElement* element, double delay)
@@ -144,10 +301,8 @@ double EventDeliver::getNextDueTime() const
 
 void EventDeliver::popTop()
 {
-    if (m_heap.empty())
-        return;
-    std::pop_heap(m_heap.begin(), m_heap.end(), later);
-    m_heap.pop_back();
+    if (!m_heap.empty())
+        unfile(removeAt(0).get());
 }
 
 void EventDeliver::deliverWhile(bool all)
@@ -161,8 +316,8 @@ void EventDeliver::deliverWhile(bool all)
                        " deliveries; the rest waits for the next pass");
             return;
         }
-        qel_refptr<DeliverElement> element = m_heap.front();
-        popTop();
+        qel_refptr<DeliverElement> element = removeAt(0);
+        unfile(element.get());
         element->deliver();
         ++delivered;
     }
@@ -181,27 +336,83 @@ void EventDeliver::flush()
 void EventDeliver::clear()
 {
     while (!m_heap.empty()) {
-        qel_refptr<DeliverElement> element = m_heap.front();
-        popTop();
+        qel_refptr<DeliverElement> element = removeAt(0);
+        unfile(element.get());
         element->discard();
     }
 }
 
+void EventDeliver::gather(Entity* entity, std::vector<DeliverElement*>& out) const
+{
+    if (!entity)
+        return;
+    auto it = m_filed.find(entity);
+    if (it != m_filed.end())
+        for (DeliverElement* element : it->second)
+            if (element->refersTo(entity))
+                out.push_back(element);
+    // Elements filed under no entity may still answer for one themselves.
+    if (m_unfiled > 0)
+        for (DeliverElement* element : m_heap)
+            if (!element->m_filedUnder && element->refersTo(entity))
+                out.push_back(element);
+}
+
 void EventDeliver::removeForEntity(Entity* entity)
 {
-    const size_t before = m_heap.size();
-    m_heap.erase(std::remove_if(m_heap.begin(), m_heap.end(),
-                                [&](const qel_refptr<DeliverElement>& e) { return e->refersTo(entity); }),
-                 m_heap.end());
-    if (m_heap.size() != before)
-        std::make_heap(m_heap.begin(), m_heap.end(), later);
+    std::vector<DeliverElement*> found;
+    gather(entity, found);
+    if (found.empty())
+        return;
+    // The entity's file goes as a whole.
+    auto it = m_filed.find(entity);
+    if (it != m_filed.end() && it->second.size() == found.size()) {
+        for (DeliverElement* element : it->second) {
+            element->m_filedUnder = nullptr;
+            element->m_filedPosition = -1;
+            ++m_unfiled;
+        }
+        m_filed.erase(it);
+    }
+    if (found.size() * 64 < m_heap.size()) {
+        for (DeliverElement* element : found) {
+            qel_refptr<DeliverElement> held = removeAt(static_cast<size_t>(element->m_heapPosition));
+            unfile(held.get());
+        }
+        return;
+    }
+    // Many of them: one pass over the storage and the heap built again.
+    std::vector<qel_refptr<DeliverElement>> removed;
+    removed.reserve(found.size());
+    for (DeliverElement* element : found)
+        element->m_heapPosition = -2;
+    size_t keep = 0;
+    for (DeliverElement* element : m_heap) {
+        if (element->m_heapPosition == -2) {
+            removed.emplace_back(element);
+            element->decRef();
+        } else {
+            m_heap[keep++] = element;
+        }
+    }
+    m_heap.resize(keep);
+    std::make_heap(m_heap.begin(), m_heap.end(),
+                   [](const DeliverElement* a, const DeliverElement* b) { return comesBefore(b, a); });
+    for (size_t i = 0; i < m_heap.size(); ++i)
+        m_heap[i]->m_heapPosition = static_cast<int32_t>(i);
+    for (auto& element : removed) {
+        element->m_heapPosition = -1;
+        unfile(element.get());
+    }
 }
 
 void EventDeliver::collectForEntity(Entity* entity, std::vector<qel_refptr<DeliverElement>>& out) const
 {
-    for (const auto& element : m_heap)
-        if (element->refersTo(entity))
-            out.push_back(element);
+    std::vector<DeliverElement*> found;
+    gather(entity, found);
+    std::sort(found.begin(), found.end(), comesBefore);
+    for (DeliverElement* element : found)
+        out.emplace_back(element);
 }
 
 void EventDeliver::loadElements(const std::vector<qel_refptr<DeliverElement>>& elements, double shift)

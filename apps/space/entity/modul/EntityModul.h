@@ -61,6 +61,11 @@ public:
     virtual void createEntity(EntityInterface* /*entity*/) {}
     virtual void destroyEntity(EntityInterface* /*entity*/) {}
     virtual void notifyAll(EntityInterface* /*entity*/, int /*code*/, CQelOB* /*argument*/) {}
+    // A message of the entity's world object addressed to this class module.
+    virtual void receiveEntityMessage(EntityInterface* /*entity*/, Entity* /*sender*/, const CQelString& /*text*/,
+                                      int /*value*/)
+    {
+    }
     virtual void precache() {}
     virtual bool needThink() { return false; }
     virtual bool needEvents() { return false; }

@@ -8,6 +8,8 @@
 #include "core/QelOB.h"
 #include "text/QelString.h"
 
+class CXNode;
+
 namespace QelGame {
 
 class EntityModul;
@@ -23,6 +25,12 @@ public:
     // The module named so, null when none.
     EntityModul* find(const CQelString& name) const;
     int getCount() const { return static_cast<int>(m_table.size()); }
+
+    // Archives name a module by its unique name. Reading: the module named
+    // by the text under key, null for the empty text or an unknown name.
+    EntityModul* readModulReference(CXNode& node, const CQelString& key) const;
+    // Writing: the module's unique name, the empty text for null.
+    static void writeModulReference(CXNode& node, const CQelString& key, EntityModul* modul);
 
 private:
     std::map<CQelString, EntityModul*> m_table;

@@ -1,38 +1,115 @@
 // The client side as the entity framework sees it: the world interface of a
 // server, the network entity behind a game entity, its callback and the
 // network player. The client implements them; only what entities call is
-// declared here.
+// declared here, every operation with a neutral default.
 #pragma once
 
 #include "core/QelOB.h"
+#include "math/Box.h"
 #include "math/Vector.h"
+#include "text/QelString.h"
+
+class COstrelController;
 
 namespace QelGame {
+
+class Entity;
+
+// A rotation: the flag, the angles and a number.
+struct NetRotation {
+    bool flag = false;
+    CVector3 angles;
+    float number = 0;
+};
+
+// The movement state of a world object.
+struct NetPositionData {
+    CVector3 position;
+    NetRotation rotation;
+    CVector3 velocity;
+    CVector3 angularVelocity;
+    CVector3 selfMove;
+};
+
+class NetEntity;
+
+// What a ray ignores and tests.
+struct NetRayControl {
+    NetEntity* ignored[8] = {};
+    int ignoredCount = 0;
+    bool simpleTest = false;
+    bool noJoints = false;
+    int objectMask = -1;
+    bool voxelMode = false;
+};
+
+// What a ray hit.
+struct NetRayResult {
+    float distance = 1e10f;
+    NetEntity* entity = nullptr;
+    int materialId = 0;
+    CVector3 position;
+    CVector3 normal;
+    int voxelOrientation = 0;
+    CIVector3 voxelPosition;
+};
 
 class NetEntityCallback : public ReferenceADR {
 public:
     ~NetEntityCallback() override = default;
+    // A message of the world object.
+    virtual void receiveMessage(Entity* /*sender*/, const CQelString& /*text*/, int /*classModulIndex*/,
+                                int /*value*/)
+    {
+    }
 };
 
 class NetEntity : public ReferenceADR {
 public:
     ~NetEntity() override = default;
+    virtual void setUserData(Entity* entity) { m_userData = entity; }
+    virtual Entity* getUserData() { return m_userData; }
+    virtual void setMessageCallback(NetEntityCallback* callback) { m_callback = callback; }
+    virtual NetEntityCallback* getMessageCallback() { return m_callback; }
     virtual CVector3 getPosition() = 0;
     virtual void setPosition(const CVector3& position) = 0;
+    virtual NetRotation getRotation() { return NetRotation(); }
+    virtual void setRotation(const NetRotation& /*rotation*/) {}
+    virtual CBox getBoundingBox() { return CBox(-16, -16, -16, 16, 16, 16); }
     // A point in the entity's own frame in world coordinates.
     virtual CVector3 toWorld(const CVector3& local) = 0;
+    // A direction in the entity's own frame in world coordinates.
+    virtual CVector3 toWorldNormal(const CVector3& local) { return local; }
+    virtual NetPositionData getPositionData() { return NetPositionData(); }
+    virtual void setPositionData(const NetPositionData& /*data*/) {}
+    // The world object goes; the entity no longer uses it.
+    virtual void Destroy() {}
+
+private:
+    Entity* m_userData = nullptr;
+    NetEntityCallback* m_callback = nullptr;
 };
 
 class NetPlayer : public ReferenceADR {
 public:
     ~NetPlayer() override = default;
-    // Hands a message text to the player's screen.
-    virtual void sendMessageString(const CQelString& text) = 0;
+    // Hands a message to the player's screen (kinds 0 and 1: the message
+    // display, 2: the help text with the value).
+    virtual void sendMessageString(int value, int kind, const CQelString& text) = 0;
 };
 
 class NetSystem : public ReferenceADR {
 public:
     ~NetSystem() override = default;
+    // A new world object at the position; null when none can be made.
+    virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
+    virtual COstrelController* getVoxelController() { return nullptr; }
+    // Casts a ray from the entity's world object; the result keeps its
+    // initial values when nothing is hit.
+    virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,
+                          float /*length*/, const NetRayControl& /*control*/, NetRayResult& /*result*/)
+    {
+    }
 };
 
 } // namespace QelGame

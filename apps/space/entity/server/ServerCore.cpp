@@ -1,5 +1,7 @@
 #include "server/ServerCore.h"
 
+#include <algorithm>
+
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
@@ -7,6 +9,39 @@
 namespace QelGame {
 
 ServerCore* ServerCore::s_instance = nullptr;
+
+namespace {
+// Appends the entity and stores its index, unless it is in the list.
+template <class GetIndex, class SetIndex>
+void addIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
+{
+    const int index = getIndex(entity);
+    if (index >= 0 && index < static_cast<int>(list.size()) && list[static_cast<size_t>(index)] == entity)
+        return;
+    setIndex(entity, static_cast<int>(list.size()));
+    list.push_back(entity);
+}
+
+// The last entity takes the freed place.
+template <class GetIndex, class SetIndex>
+void removeIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
+{
+    const int index = getIndex(entity);
+    if (index < 0 || index >= static_cast<int>(list.size()) || list[static_cast<size_t>(index)] != entity)
+        return;
+    list[static_cast<size_t>(index)] = list.back();
+    setIndex(list[static_cast<size_t>(index)], index);
+    list.pop_back();
+    setIndex(entity, -1);
+}
+
+const auto worldIndex = [](Entity* e) { return e->getWorldIndex(); };
+const auto setWorldIndex = [](Entity* e, int i) { e->setWorldIndex(i); };
+const auto playerIndex = [](Entity* e) { return e->getPlayerIndex(); };
+const auto setPlayerIndex = [](Entity* e, int i) { e->setPlayerIndex(i); };
+const auto thinkIndex = [](Entity* e) { return e->getThinkIndex(); };
+const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
+} // namespace
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
@@ -21,6 +56,22 @@ ServerCore::~ServerCore()
     m_senseDeliver->flush();
     m_senseDeliver.reset();
     m_eventDeliver.reset();
+    // What outlives the server must not reach back into it.
+    std::vector<Entity*> left;
+    m_codes.forEach([&](Entity* e) { left.push_back(e); });
+    for (Entity* e : m_world)
+        left.push_back(e);
+    for (Entity* e : m_thinkers)
+        left.push_back(e);
+    std::sort(left.begin(), left.end());
+    left.erase(std::unique(left.begin(), left.end()), left.end());
+    for (Entity* e : left)
+        e->serverGone();
+    std::vector<EntityClass*> classes;
+    classes.swap(m_classes);
+    for (EntityClass* c : classes)
+        c->serverGone();
+    m_classNames.clear();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -35,33 +86,102 @@ void ServerCore::think(double seconds)
     m_gameTime += seconds;
     m_eventDeliver->deliverDue();
     m_senseDeliver->deliverDue();
-    for (size_t i = 0; i < m_world.size(); ++i) {
-        Entity* entity = m_world[i];
-        if (!entity->isThinkEnabled() || !entity->getEntityClass())
-            continue;
-        entity->countThink();
-        entity->getEntityClass()->think(static_cast<EntityInterface*>(entity), seconds);
+    // An entity that leaves the list while thinking hands its place to the
+    // last one, which then waits for the next tick.
+    for (size_t i = 0; i < m_thinkers.size(); ++i)
+        m_thinkers[i]->think(seconds);
+}
+
+void ServerCore::addWorldEntity(Entity* entity)
+{
+    addIndexed(m_world, entity, worldIndex, setWorldIndex);
+    if (entity->ei_getPlayer())
+        addIndexed(m_players, entity, playerIndex, setPlayerIndex);
+}
+
+void ServerCore::removeWorldEntity(Entity* entity)
+{
+    removeIndexed(m_world, entity, worldIndex, setWorldIndex);
+    removeIndexed(m_players, entity, playerIndex, setPlayerIndex);
+}
+
+void ServerCore::addThinkEntity(Entity* entity)
+{
+    addIndexed(m_thinkers, entity, thinkIndex, setThinkIndex);
+}
+
+void ServerCore::removeThinkEntity(Entity* entity)
+{
+    removeIndexed(m_thinkers, entity, thinkIndex, setThinkIndex);
+}
+
+void ServerCore::registerNetEntity(NetEntity* net, Entity* entity)
+{
+    if (net)
+        m_netEntities[net] = entity;
+}
+
+void ServerCore::unregisterNetEntity(NetEntity* net, Entity* entity)
+{
+    auto it = m_netEntities.find(net);
+    if (it != m_netEntities.end() && it->second == entity)
+        m_netEntities.erase(it);
+}
+
+Entity* ServerCore::getEntityByNet(NetEntity* net) const
+{
+    auto it = m_netEntities.find(net);
+    return it == m_netEntities.end() ? nullptr : it->second;
+}
+
+void ServerCore::addEntityClassObject(EntityClass* entityClass)
+{
+    if (std::find(m_classes.begin(), m_classes.end(), entityClass) == m_classes.end())
+        m_classes.push_back(entityClass);
+}
+
+void ServerCore::removeEntityClassObject(EntityClass* entityClass)
+{
+    m_classes.erase(std::remove(m_classes.begin(), m_classes.end(), entityClass), m_classes.end());
+}
+
+EntityClass* ServerCore::getEntityClassByName(const CQelString& name) const
+{
+    auto it = m_classNames.find(name);
+    return it == m_classNames.end() ? nullptr : it->second;
+}
+
+bool ServerCore::enterEntityClassName(const CQelString& name, EntityClass* entityClass)
+{
+    auto it = m_classNames.find(name);
+    if (it != m_classNames.end())
+        return it->second == entityClass;
+    m_classNames.emplace(name, entityClass);
+    return true;
+}
+
+void ServerCore::removeEntityClassName(const CQelString& name, EntityClass* entityClass)
+{
+    auto it = m_classNames.find(name);
+    if (it != m_classNames.end() && it->second == entityClass)
+        m_classNames.erase(it);
+}
+
+void ServerCore::queueMovementRestore(Entity* entity, const NetPositionData& data)
+{
+    if (entity && !entity->getEntityCode().isNull())
+        m_movementRestores.emplace_back(entity->getEntityCode(), data);
+}
+
+void ServerCore::applyMovementRestores()
+{
+    std::vector<std::pair<SCode, NetPositionData>> restores;
+    restores.swap(m_movementRestores);
+    for (const auto& [code, data] : restores) {
+        Entity* entity = m_codes.findEntity(code);
+        if (NetEntity* net = entity ? entity->getEntity() : nullptr)
+            net->setPositionData(data);
     }
-}
-
-void ServerCore::addToWorld(Entity* entity)
-{
-    if (entity->getWorldIndex() >= 0)
-        return;
-    entity->setWorldIndex(static_cast<int>(m_world.size()));
-    m_world.push_back(entity);
-}
-
-void ServerCore::removeFromWorld(Entity* entity)
-{
-    const int index = entity->getWorldIndex();
-    if (index < 0 || index >= static_cast<int>(m_world.size()) || m_world[static_cast<size_t>(index)] != entity)
-        return;
-    // The last entity takes the freed place.
-    m_world[static_cast<size_t>(index)] = m_world.back();
-    m_world[static_cast<size_t>(index)]->setWorldIndex(index);
-    m_world.pop_back();
-    entity->setWorldIndex(-1);
 }
 
 } // namespace QelGame

@@ -1,15 +1,18 @@
 // The part of the game server that the entity framework runs on: the game
 // clock, the event queue and the sense queue, the entity codes, the module
-// name table, the world list and the destroying flag. It needs no content,
-// so entities and modules can run on it alone; the game's server derives
-// from it and adds the rest.
+// name table, the world, think and player lists, the net-entity map, the
+// entity classes by name, the movement-restore queue and the destroying
+// flag. It needs no content, so entities and modules can run on it alone;
+// the game's server derives from it and adds the rest.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
+#include "text/QelString.h"
 
 namespace QelGame {
 
@@ -20,7 +23,8 @@ class NetSystem;
 class ServerCore : public CQelOB {
 public:
     explicit ServerCore(NetSystem* netSystem = nullptr);
-    // Sets the destroying flag first; pending events are discarded.
+    // Sets the destroying flag first; pending events are discarded; the
+    // entities and classes still alive no longer reach the server.
     ~ServerCore() override;
     ServerCore(const ServerCore&) = delete;
     ServerCore& operator=(const ServerCore&) = delete;
@@ -35,20 +39,57 @@ public:
     EntityCodeManager* getEntityCodeManager() { return &m_codes; }
     EntityModulManager* getEntityModulManager() const { return m_modulManager.get(); }
     NetSystem* getNetSystem() const { return m_netSystem; }
+    void setNetSystem(NetSystem* netSystem) { m_netSystem = netSystem; }
     bool isDestroying() const { return m_destroying; }
 
     // Advances the clock, then delivers the due elements of the event queue
-    // and of the sense queue, then thinks the world's entities.
+    // and of the sense queue, then thinks the entities of the think list.
     virtual void think(double seconds);
 
-    void addToWorld(Entity* entity);
-    void removeFromWorld(Entity* entity);
+    // World list (players also join the player list).
+    void addWorldEntity(Entity* entity);
+    void removeWorldEntity(Entity* entity);
     int getWorldCount() const { return static_cast<int>(m_world.size()); }
     Entity* getWorldEntity(int index) const { return m_world[static_cast<size_t>(index)]; }
+    int getPlayerCount() const { return static_cast<int>(m_players.size()); }
+    Entity* getPlayerEntity(int index) const { return m_players[static_cast<size_t>(index)]; }
+    // Think list.
+    void addThinkEntity(Entity* entity);
+    void removeThinkEntity(Entity* entity);
+    int getThinkCount() const { return static_cast<int>(m_thinkers.size()); }
+    Entity* getThinkEntity(int index) const { return m_thinkers[static_cast<size_t>(index)]; }
 
-    // Hooks for what the game adds.
+    // World objects to their entities; null does nothing.
+    void registerNetEntity(NetEntity* net, Entity* entity);
+    void unregisterNetEntity(NetEntity* net, Entity* entity);
+    Entity* getEntityByNet(NetEntity* net) const;
+
+    // Entity classes: every class enters the list; a name the first class
+    // took stays with it.
+    void addEntityClassObject(EntityClass* entityClass);
+    void removeEntityClassObject(EntityClass* entityClass);
+    int getEntityClassCount() const { return static_cast<int>(m_classes.size()); }
+    EntityClass* getEntityClass(int index) const { return m_classes[static_cast<size_t>(index)]; }
+    EntityClass* getEntityClassByName(const CQelString& name) const;
+    // False when the name is taken by another class (the map is unchanged).
+    bool enterEntityClassName(const CQelString& name, EntityClass* entityClass);
+    // Only the entry that points at the class goes.
+    void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
+    bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
+
+    // Movement states restored while loading, applied again once the batch
+    // is read. Entities are kept by code: one that went meanwhile is skipped.
+    void queueMovementRestore(Entity* entity, const NetPositionData& data);
+    void applyMovementRestores();
+    void clearMovementRestores() { m_movementRestores.clear(); }
+    int getMovementRestoreCount() const { return static_cast<int>(m_movementRestores.size()); }
+
+    // Hooks for what the game adds: the resurrection server and the sound
+    // system.
     virtual void removeEntity(Entity* /*entity*/) {}
     virtual void playSound(const CQelString& /*name*/, const CVector3& /*position*/) {}
+    virtual void playEntitySound(Entity* /*entity*/, int /*a*/, int /*b*/, int /*c*/, float /*value*/) {}
+    virtual void playEntitySoundSimple(Entity* /*entity*/, int /*a*/, int /*b*/, float /*value*/) {}
 
 private:
     static ServerCore* s_instance;
@@ -59,6 +100,12 @@ private:
     std::unique_ptr<EventDeliver> m_eventDeliver;
     std::unique_ptr<EventDeliver> m_senseDeliver;
     std::vector<Entity*> m_world;
+    std::vector<Entity*> m_players;
+    std::vector<Entity*> m_thinkers;
+    std::map<NetEntity*, Entity*> m_netEntities;
+    std::vector<EntityClass*> m_classes;
+    std::map<CQelString, EntityClass*> m_classNames;
+    std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
 };
 

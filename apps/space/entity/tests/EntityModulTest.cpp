@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "modul/EntityModulContainer.h"
+#include "io/XmlDocument.h"
 #include "modul/EntityModulManager.h"
 #include "support/EntityFixture.h"
 
@@ -52,6 +53,27 @@ TEST(EntityModul, NameTableKeepsNoDestroyedModul)
     held = nullptr;
 }
 
+TEST(EntityModul, ModulReferencesByUniqueName)
+{
+    ServerFixture f;
+    EntityModulManager* table = f.server->getEntityModulManager();
+    EntityClass* door = f.makeClass(u"Door");
+    auto* m = new CountingModul(door);
+    m->setName(u"lock");
+    CXMLDocument doc;
+    CXNode& node = *doc.getRoot();
+    EntityModulManager::writeModulReference(node, u"mine", m);
+    EntityModulManager::writeModulReference(node, u"none", nullptr);
+    node.setPropString(u"unknown", u"Door_key");
+    EXPECT_TRUE(node.getPropString(u"mine", u"") == CQelString(u"Door_lock"));
+    EXPECT_TRUE(node.propExists(u"none"));
+    EXPECT_TRUE(node.getPropString(u"none", u"x").isEmpty());
+    EXPECT_EQ(table->readModulReference(node, u"mine"), m);
+    EXPECT_EQ(table->readModulReference(node, u"none"), nullptr);
+    EXPECT_EQ(table->readModulReference(node, u"unknown"), nullptr);
+    EXPECT_EQ(table->readModulReference(node, u"missing"), nullptr);
+}
+
 TEST(EntityModul, RegistrationParents)
 {
     ServerFixture f;
@@ -97,6 +119,8 @@ TEST(EntityModul, ClassLifeCycleOrder)
     c->compile();
     EXPECT_TRUE(m->isCompiled());
     TestEntity* e = f.makeEntity(c);
+    e->create();
+    e->addThink();
     e->setEntityState(esWorld);
     EXPECT_EQ(m->createEntities, 1);
     EXPECT_EQ(f.server->getWorldCount(), 1);

@@ -270,3 +270,52 @@ TEST(EventDeliver, OrderMatchesAReferencePriorityQueue)
 }
 
 } // namespace
+
+namespace {
+
+// Belongs to an entity only through its own answer, not through the entity
+// it names for the queue's files.
+struct OwnAnswerElement : DeliverElement {
+    explicit OwnAnswerElement(Entity* owner) : owner(owner) {}
+    bool refersTo(Entity* entity) override { return entity && entity == owner; }
+    Entity* owner;
+};
+
+TEST(EventDeliver, EntityElementsAreFoundFiledOrNot)
+{
+    QueueFixture f;
+    TestEntity* a = f.makeEntity(f.cls);
+    TestEntity* b = f.makeEntity(f.cls);
+    std::mt19937 random(5);
+    for (int i = 0; i < 300; ++i) {
+        TestEntity* to = random() % 2 ? a : b;
+        if (i % 3 == 0)
+            f.queue->addElementIn(new OwnAnswerElement(to), static_cast<double>(random() % 50));
+        else
+            f.queue->addEventIn(new HitEvent(), nullptr, to, nullptr, static_cast<double>(random() % 50));
+    }
+    std::vector<qel_refptr<DeliverElement>> ofA, ofB;
+    f.queue->collectForEntity(a, ofA);
+    f.queue->collectForEntity(b, ofB);
+    EXPECT_EQ(ofA.size() + ofB.size(), 300u);
+    for (size_t i = 1; i < ofA.size(); ++i) {
+        const bool ordered = ofA[i - 1]->time < ofA[i]->time ||
+                             (ofA[i - 1]->time == ofA[i]->time && ofA[i - 1]->index < ofA[i]->index);
+        EXPECT_TRUE(ordered) << i;
+    }
+    f.queue->removeForEntity(a);
+    EXPECT_EQ(f.queue->getCount(), static_cast<int>(ofB.size()));
+    std::vector<qel_refptr<DeliverElement>> left;
+    f.queue->collectForEntity(a, left);
+    EXPECT_TRUE(left.empty());
+    // What is left comes out in order.
+    double last = -1;
+    while (f.queue->getCount() > 0) {
+        const double due = f.queue->getNextDueTime();
+        EXPECT_GE(due, last);
+        last = due;
+        f.queue->popTop();
+    }
+}
+
+} // namespace

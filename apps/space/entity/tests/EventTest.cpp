@@ -56,10 +56,7 @@ TEST(DeliverElements, RegisteredUnderTheirCodesAndNames)
 TEST(Event, ImmediateSendsReachModules)
 {
     ServerFixture f;
-    EntityClass* c = f.makeClass(u"C");
-    auto* m = new CountingModul(c);
-    c->registerModul(m);
-    c->compile();
+    auto [c, m] = f.makeCountingClass(u"C");
     TestEntity* target = f.makeEntity(c);
     TestEntity* sender = f.makeEntity(c);
     qel_refptr<HitEvent> ev(new HitEvent());
@@ -78,9 +75,7 @@ TEST(Event, ImmediateSendsReachModules)
 TEST(Event, SelfSendingLoopStopsAtTheDepthBound)
 {
     ServerFixture f;
-    EntityClass* c = f.makeClass(u"C");
-    auto* m = new CountingModul(c);
-    c->registerModul(m);
+    auto [c, m] = f.makeCountingClass(u"C");
     TestEntity* e = f.makeEntity(c);
     qel_refptr<HitEvent> ev(new HitEvent());
     ev->onCall = [&](EntityInterface* entity, Entity*, EntityModul*) { ev->sendToEntity(entity, entity); };

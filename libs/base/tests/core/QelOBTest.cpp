@@ -242,6 +242,21 @@ TEST(Codes, CreatedCodesCountUpFromAMultipleOf32768)
         EXPECT_LT(b, 255);
 }
 
+TEST(Codes, CreatedCodesDoNotMoveTheSeededGenerator)
+{
+    // World generation depends on the seeded generator: taking codes must
+    // not change what it gives, and the same seed must not give the same
+    // codes again.
+    qelSrand(1234);
+    const int expected = qelRand();
+    qelSrand(1234);
+    const SCode a = createCode();
+    EXPECT_EQ(qelRand(), expected);
+    qelSrand(1234);
+    const SCode b = createCode();
+    EXPECT_FALSE(a.word1 == b.word1 && a.word2 == b.word2 && std::memcmp(a.bytes, b.bytes, 8) == 0);
+}
+
 TEST(Codes, ConcurrentCreationGivesDistinctCodes)
 {
     constexpr int kThreads = 4, kEach = 2000;

@@ -15,7 +15,7 @@
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
 #include "tests/support/NamedItems.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -26,11 +26,11 @@ using List = basetest::NamedItemList;
 
 char nameOf(ReferenceQelOB* object) { return object ? static_cast<Item*>(object)->name : '-'; }
 
-class ReferenceSourceTest : public UndoDocumentTest {
+class ReferenceSourceTest : public testsupport::UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        UndoDocumentTest::SetUp();
+        testsupport::UndoDocumentTest::SetUp();
         for (char c : std::string("pqrsxyz"))
             items[static_cast<unsigned char>(c)] = new Item(c, &deaths);
     }

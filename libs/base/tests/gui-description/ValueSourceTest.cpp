@@ -17,7 +17,7 @@
 #include "text/QelString.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -37,18 +37,18 @@ struct Emissions {
     }
 };
 
-class WatchedSourceTest : public UndoDocumentTest {
+class WatchedSourceTest : public testsupport::UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        UndoDocumentTest::SetUp();
+        testsupport::UndoDocumentTest::SetUp();
         clock.installAsUndoClock();
         CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
     }
     void TearDown() override
     {
         CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
-        UndoDocumentTest::TearDown();
+        testsupport::UndoDocumentTest::TearDown();
     }
 
     // One write through a fresh source on a fresh value holding stored, far

@@ -7,17 +7,17 @@
 #include "undo/UndoControl.h"
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
 void noteChange(BaseViewer*, DataContainer*, int) {}
 
-class PropDesc : public UndoDocumentTest {
+class PropDesc : public testsupport::UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        UndoDocumentTest::SetUp();
+        testsupport::UndoDocumentTest::SetUp();
         control->snapshot();
         owner = new ClassDescription(CQelString(u"PropDescOwner"), nullptr);
     }

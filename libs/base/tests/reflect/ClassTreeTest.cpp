@@ -13,7 +13,7 @@
 #include "undo/ReferenceAdapter.h"
 #include "undo/UndoControl.h"
 #include "viewer/Viewer.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ private:
     }
 };
 
-class ObserverClassTree : public UndoDocumentTest {
+class ObserverClassTree : public testsupport::UndoDocumentTest {
 protected:
     std::vector<RecordingListNode::Call> calls;
     CReferenceList<TreeItem> list;
@@ -262,11 +262,11 @@ private:
 
 // A model over a holder whose list has three elements, with the list node
 // built and a listener on the model.
-class ClassTreeModelTest : public UndoDocumentTest {
+class ClassTreeModelTest : public testsupport::UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        UndoDocumentTest::SetUp();
+        testsupport::UndoDocumentTest::SetUp();
         holder = new Holder();
         for (auto& e : elements) {
             e = new TreeItem();
@@ -283,7 +283,7 @@ protected:
     {
         model->removeListener(&listener);
         model = nullptr;
-        UndoDocumentTest::TearDown();
+        testsupport::UndoDocumentTest::TearDown();
     }
     ReferenceQelOB* element(int i) { return model->getChild(listNode, i); }
     ReferenceQelOB* objectOf(ReferenceQelOB* node) { return static_cast<CClassTreeNode_Object*>(node)->getObject(); }

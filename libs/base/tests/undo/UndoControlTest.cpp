@@ -18,7 +18,7 @@
 #include "text/QelString.h"
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -47,11 +47,11 @@ public:
 class Cookie : public ReferenceQelOB {};
 
 // A document attached to this thread's control for the test, and the log.
-class UndoTest : public UndoDocumentTest {
+class UndoTest : public testsupport::UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        UndoDocumentTest::SetUp();
+        testsupport::UndoDocumentTest::SetUp();
         logged.clear(); // what the test does, not the set-up
     }
     int count(const std::string& line) const

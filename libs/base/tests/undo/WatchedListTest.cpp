@@ -12,7 +12,7 @@
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
 #include "tests/support/NamedItems.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ public:
     void cleared(const void*, ReferenceQelOB*) override { log.push_back("clr" + now()); }
 };
 
-class WatchedListTest : public UndoDocumentTest {
+class WatchedListTest : public testsupport::UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        UndoDocumentTest::SetUp();
+        testsupport::UndoDocumentTest::SetUp();
         for (char c : std::string("pqrs"))
             items.push_back(new Item(c));
         probe.list = &list;

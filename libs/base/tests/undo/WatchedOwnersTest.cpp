@@ -14,7 +14,7 @@
 #include "undo/UndoControl.h"
 #include "undo/Watched.h"
 #include "tests/support/NamedItems.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using Item = basetest::NamedItem;
 using List = basetest::NamedItemList;
 using basetest::contents;
 
-class WatchedOwnersTest : public UndoDocumentTest {};
+class WatchedOwnersTest : public testsupport::UndoDocumentTest {};
 
 TEST_F(WatchedOwnersTest, ReferenceSetTwiceInOneStepUndoesToTheFirstAndKeepsItAlive)
 {

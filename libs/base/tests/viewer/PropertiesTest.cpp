@@ -13,7 +13,7 @@
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Properties.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ private:
     int* m_deletes;
 };
 
-class PropertiesTest : public UndoDocumentTest {};
+class PropertiesTest : public testsupport::UndoDocumentTest {};
 
 TEST_F(PropertiesTest, ValueChangedThreeTimesInOneStepHasOneRecord)
 {

@@ -9,7 +9,7 @@
 #include "viewer/DataContainer.h"
 #include "viewer/ReferenceCollections.h"
 #include "viewer/Viewer.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -45,11 +45,11 @@ ClassDescription* elementClass()
     return ClassDescriptionRegistry::getInstance()->findClass(CQelString(u"TestOwnerItem"));
 }
 
-class CollectionsTest : public UndoDocumentTest {
+class CollectionsTest : public testsupport::UndoDocumentTest {
 protected:
     void SetUp() override
     {
-        UndoDocumentTest::SetUp();
+        testsupport::UndoDocumentTest::SetUp();
         for (int i = 0; i < 3; ++i)
             viewers.push_back(new BaseViewerChild());
         parent = new DataContainer(ownerClass(), nullptr, nullptr, -1);

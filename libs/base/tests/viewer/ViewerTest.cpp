@@ -13,7 +13,7 @@
 #include "viewer/ClassDescription.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Viewer.h"
-#include "tests/support/UndoDocumentTest.h"
+#include "undo/UndoDocumentTest.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ private:
     int m_outputType;
 };
 
-class ViewerTest : public UndoDocumentTest {};
+class ViewerTest : public testsupport::UndoDocumentTest {};
 
 TEST(BasePositionChild, GeometryFollowsTheConnectorCount)
 {

@@ -1,7 +1,7 @@
 // An HTML page painted on the OpenGL canvas with a real font for the layout:
 // the rule, the table's border and its grid show at the places the same
-// layout records on the recording canvas, and nothing red strays outside the
-// red word's box.
+// layout records on the recording canvas, and the red word shows in red
+// inside its box and nowhere else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,16 +125,18 @@ TEST_F(GLHtmlPage, PaintsWhereTheLayoutRecords)
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     auto pixel = [&](int x, int y) { return &frame[(size_t(kGLTestHeight - 1 - y) * kGLTestWidth + x) * 4]; };
 
-    // No red reaches the screen outside the word's box. (The word itself
-    // stays dark here: FreeType glyphs are drawn through pixel spans, which
-    // the OpenGL canvas does not take.)
-    int strayRed = 0;
+    // The red word shows inside its box, and no red reaches the screen
+    // outside it.
+    int strayRed = 0, wordRed = 0;
     for (int y = 0; y < kGLTestHeight; ++y)
         for (int x = 0; x < kGLTestWidth; ++x) {
             const uint8_t* p = pixel(x, y);
             const bool inside = x >= redX - 2 && x <= redX + redWidth + 2 && y >= redY - 2 && y <= redY + 26;
+            const bool red = p[0] > 128 && p[1] < 64 && p[2] < 64;
             strayRed += !inside && p[0] > 128;
+            wordRed += inside && red;
         }
+    EXPECT_GT(wordRed, 40);
     EXPECT_EQ(strayRed, 0);
 
     // Every recorded bar is green at its centre on screen (within a pixel:

@@ -207,6 +207,70 @@ TEST_F(HtmlRendering, ListsNumberAndMark)
     EXPECT_EQ(texts(), (std::vector<std::string>{"3.@0,0", "x@20,0"}));
 }
 
+// Unordered lists mark their items by depth: disc, square, circle, open
+// square, then lines for every deeper level. Drawn markers sit one pixel
+// right of the enclosing list's indent, half the font height wide, on the
+// middle of the item's line; a filled marker is filled with the ink, a
+// hollow one with the fill colour (white here), both outlined in the ink.
+TEST_F(HtmlRendering, NestedUnorderedListsChangeTheirMarker)
+{
+    std::string page;
+    const char* items = "abcdef";
+    for (int k = 0; k < 6; ++k)
+        page += std::string("<ul><li>") + items[k];
+    for (int k = 0; k < 6; ++k)
+        page += "</li></ul>";
+    EXPECT_EQ(render(page, 300), 70);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"a@20,0", "b@40,10", "c@60,20", "d@80,30", "e@100,40",
+                                                 "f@120,50"}));
+    // Each item's marker: the shape of its first fill and its place.
+    struct Marker {
+        std::string shape;
+        CRect bounds;
+    };
+    std::vector<Marker> markers;
+    const std::vector<Record> fills = canvas.journal().all(Record::Fill);
+    const std::vector<CRect> bounds = fillBounds();
+    for (size_t i = 0; i < fills.size(); ++i) {
+        const int line = static_cast<int>((bounds[i].m_min.y + bounds[i].m_max.y) / 2.0f / 10.0f);
+        if (line != static_cast<int>(markers.size()))
+            continue; // the outline of a marker already seen
+        std::string shape;
+        if (bounds[i].getHeight() < 2.0f)
+            shape = "line";
+        else
+            shape = std::string(fills[i].brush.x > 0.5f ? "open " : "") + (fills[i].points.size() > 4 ? "circle" : "square");
+        EXPECT_EQ(fills[i].pen.x, 0.0f) << shape; // outlined in the ink
+        markers.push_back({shape, bounds[i]});
+    }
+    ASSERT_EQ(markers.size(), 6u);
+    const char* shapes[] = {"circle", "square", "open circle", "open square", "line", "line"};
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(markers[k].shape, shapes[k]);
+        // Outer indent + 1 to + 1 + 5, centred on the line's middle.
+        EXPECT_NEAR(markers[k].bounds.m_min.x, 20.0f * k + 1.0f, 0.75f);
+        EXPECT_NEAR(markers[k].bounds.m_max.x, 20.0f * k + 6.0f, 0.75f);
+        EXPECT_NEAR((markers[k].bounds.m_min.y + markers[k].bounds.m_max.y) / 2.0f, 10.0f * k + 5.0f, 0.75f);
+        if (k < 4) {
+            EXPECT_NEAR(markers[k].bounds.getHeight(), 5.0f, 0.75f);
+        }
+    }
+    // A chosen type holds for its own level only: the nested list still
+    // shows the square of the second level.
+    render("<ul type=\"circle\"><li>a<ul><li>b</li></ul></li></ul>", 300);
+    const std::vector<Record> chosen = canvas.journal().all(Record::Fill);
+    const std::vector<CRect> places = fillBounds();
+    ASSERT_FALSE(chosen.empty());
+    EXPECT_GT(chosen.front().points.size(), 4u);
+    EXPECT_EQ(chosen.front().brush.x, 1.0f);
+    const auto second = std::find_if(places.begin(), places.end(), [](const CRect& b) { return b.m_min.y > 10.0f; });
+    ASSERT_NE(second, places.end());
+    const Record& square = chosen[static_cast<size_t>(second - places.begin())];
+    EXPECT_EQ(square.points.size(), 4u);
+    EXPECT_EQ(square.brush.x, 0.0f);
+}
+
 TEST_F(HtmlRendering, RulesAndBorders)
 {
     render("<hr>", 100);

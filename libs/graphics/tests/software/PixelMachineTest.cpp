@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
 
+#include "core/Random.h"
+#include "gl/GLApi.h"
+#include "gl/GLTestContext.h"
+#include "gl/ScreenRectangle.h"
+#include "math/Vector.h"
 #include "software/BinDrawer.h"
 
 namespace {
@@ -328,6 +336,183 @@ TEST(PixelMachine, IndexedMatricesAndOutOfRangeOperands)
     EXPECT_EQ(m.at(1, 0), 5.0f);
     // No callback: nothing happens.
     m.run(instruction(aiCallback, {}), 1);
+}
+
+
+TEST(PixelMachine, EveryOpcodeWritesTheLanesOfItsRunAndNoOthers)
+{
+    // Sources a = 0..3, b = 4..7, c = 8..11; the matrix operations take
+    // matrix 2 with the lane offsets of register 200 (zeros).
+    constexpr float kUntouched = -777.0f;
+    for (int op = aiABS1; op <= aiLastOpcode; ++op) {
+        if (op == aiLIT4) // has no operation
+            continue;
+        for (int n : {1, 2, 3, 4, 63, 64}) {
+            Lanes m;
+            for (int r = 0; r < 12; ++r)
+                for (int l = 0; l < 64; ++l)
+                    m.drawer.reg(r)[l] = 0.25f + 0.01f * l + 0.125f * r;
+            for (int r = 100; r < 104; ++r)
+                std::fill(m.drawer.reg(r), m.drawer.reg(r) + 64, kUntouched);
+            ShaderInstruction in = instruction(op, {100, 101, 102, 103}, {0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11});
+            if (op >= aiMULMAT3) {
+                in.operand[2][0] = 2;
+                in.operand[2][1] = 200;
+            }
+            m.run(in, n);
+            for (int l = 0; l < 64; ++l) {
+                if (l < n) {
+                    EXPECT_NE(m.at(100, l), kUntouched) << shaderOpcodeName(op) << " lane " << l << " of " << n;
+                } else {
+                    for (int r = 100; r < 104; ++r)
+                        EXPECT_EQ(m.at(r, l), kUntouched) << shaderOpcodeName(op) << " lane " << l << " of " << n;
+                }
+            }
+        }
+    }
+}
+
+// Units in the last place between two finite floats.
+int64_t ulpDistance(float a, float b)
+{
+    auto ordered = [](float f) {
+        int32_t i;
+        std::memcpy(&i, &f, sizeof i);
+        return i < 0 ? int64_t(INT32_MIN) - i : int64_t(i);
+    };
+    return std::llabs(ordered(a) - ordered(b));
+}
+
+TEST(PixelMachine, TranscendentalsAreWithinOneUlpOfLibmAndPowIsLibmsDouble)
+{
+    struct Case {
+        int opcode;
+        float low, high;
+        double (*reference)(double);
+    } cases[] = {
+        {aiSIN1, -100.0f, 100.0f, [](double x) { return std::sin(x); }},
+        {aiCOS1, -100.0f, 100.0f, [](double x) { return std::cos(x); }},
+        {aiEX21, -100.0f, 100.0f, [](double x) { return std::exp2(x); }},
+        {aiLG21, 1e-30f, 1e30f, [](double x) { return std::log2(x); }},
+    };
+    CQelRandom random(1);
+    auto uniform = [&](float low, float high) {
+        const double t = (random.next() * 32768.0 + random.next()) / (32768.0 * 32768.0);
+        return static_cast<float>(low + t * (static_cast<double>(high) - low));
+    };
+    Lanes m;
+    for (const Case& c : cases)
+        for (int run = 0; run < 16; ++run) {
+            float* x = m.drawer.reg(0);
+            for (int l = 0; l < 64; ++l)
+                x[l] = c.opcode == aiLG21 ? std::exp2(uniform(-99.0f, 99.0f)) : uniform(c.low, c.high);
+            m.run(instruction(c.opcode, {5}, {0}), 64);
+            for (int l = 0; l < 64; ++l)
+                EXPECT_LE(ulpDistance(m.at(5, l), static_cast<float>(c.reference(x[l]))), 1)
+                    << shaderOpcodeName(c.opcode) << "(" << x[l] << ")";
+        }
+    // aiSCS2 gives both in one.
+    m.set(0, {0.5f, -3.0f});
+    m.run(instruction(aiSCS2, {5, 6}, {0}), 2);
+    EXPECT_LE(ulpDistance(m.at(5, 1), static_cast<float>(std::sin(-3.0))), 1);
+    EXPECT_LE(ulpDistance(m.at(6, 0), static_cast<float>(std::cos(0.5))), 1);
+    for (int run = 0; run < 16; ++run) {
+        for (int l = 0; l < 64; ++l) {
+            m.drawer.reg(0)[l] = uniform(0.0f, 10.0f);
+            m.drawer.reg(1)[l] = uniform(-8.0f, 8.0f);
+        }
+        m.run(instruction(aiPOW1, {5}, {0}, {1}), 64);
+        for (int l = 0; l < 64; ++l) {
+            const float a = m.at(0, l), b = m.at(1, l);
+            EXPECT_EQ(m.at(5, l), static_cast<float>(std::pow(static_cast<double>(a), static_cast<double>(b))))
+                << a << " ^ " << b;
+        }
+    }
+}
+
+// aiTEX against llvmpipe's GL_LINEAR with GL_REPEAT on the same texels (as
+// floats there, which llvmpipe filters in full precision; on bytes it
+// rounds its weights and results to 8 bits).
+// The sampler puts texel centres at whole texel coordinates, OpenGL at half
+// ones, so OpenGL samples at (u + 0.5 / width, v + 0.5 / height). The
+// coordinates are not negative: below zero the sampler's truncated texel
+// position extrapolates (its weights leave 0..1), where OpenGL wraps.
+class GLPixelMachine : public testsupport::GLTest {};
+
+TEST_F(GLPixelMachine, BilinearSamplesAreGLLinearWithRepeat)
+{
+    constexpr int kW = 8, kH = 4, kSamples = 256;
+    CQelRandom random(255);
+    std::vector<uint8_t> texels(kW * kH * 4);
+    for (uint8_t& t : texels)
+        t = static_cast<uint8_t>(random.next() & 0xFF);
+    std::vector<float> u(kSamples), v(kSamples);
+    for (int i = 0; i < kSamples; ++i) {
+        // Up to three repetitions, a few on whole texels.
+        u[i] = i % 16 == 0 ? static_cast<float>(i % 24) / kW : static_cast<float>(random.next()) / 32768.0f * 3.0f;
+        v[i] = i % 16 == 0 ? static_cast<float>(i % 12) / kH : static_cast<float>(random.next()) / 32768.0f * 3.0f;
+    }
+
+    Lanes m;
+    TextureSampler& s = m.drawer.samplers[3];
+    s.pixels = texels.data();
+    s.width = kW;
+    s.height = kH;
+    s.widthF = kW;
+    s.heightF = kH;
+    s.pitch = kW * 4;
+    s.format = 3;
+    s.wrapBiasX = kW * 1024;
+    s.wrapBiasY = kH * 1024;
+    std::vector<CVector4> ours(kSamples);
+    for (int run = 0; run < kSamples / 64; ++run) {
+        std::copy_n(&u[run * 64], 64, m.drawer.reg(0));
+        std::copy_n(&v[run * 64], 64, m.drawer.reg(1));
+        m.run(instruction(aiTEX, {10, 11, 12, 13}, {0, 1, 0, 3}), 64);
+        for (int l = 0; l < 64; ++l)
+            ours[run * 64 + l] = CVector4(m.at(10, l), m.at(11, l), m.at(12, l), m.at(13, l));
+    }
+
+    // One point per sample into a float target.
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    std::vector<float> floatTexels(texels.size());
+    for (size_t i = 0; i < texels.size(); ++i)
+        floatTexels[i] = texels[i] / 255.0f;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F_ARB, kW, kH, 0, GL_RGBA, GL_FLOAT, floatTexels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    testsupport::FloatTarget target(64, kSamples / 64);
+    ASSERT_TRUE(target.bind());
+    target.clear(CVector4(0, 0, 0, 0));
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_POINTS);
+    for (int i = 0; i < kSamples; ++i) {
+        glTexCoord2f(u[i] + 0.5f / kW, v[i] + 0.5f / kH);
+        glVertex2f(static_cast<float>(i % 64) + 0.5f, static_cast<float>(i / 64) + 0.5f);
+    }
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    const std::vector<CVector4> theirs = target.read();
+    target.unbind();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &name);
+
+    int mismatches = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        const float a[4] = {ours[i].x, ours[i].y, ours[i].z, ours[i].w};
+        const float b[4] = {theirs[i].x, theirs[i].y, theirs[i].z, theirs[i].w};
+        for (int k = 0; k < 4; ++k)
+            if (!(std::fabs(a[k] - b[k]) <= 1.0f / 255.0f) && ++mismatches <= 5)
+                ADD_FAILURE() << "sample " << i << " at (" << u[i] << ", " << v[i] << ") channel " << k << ": "
+                              << a[k] << " against GL_LINEAR's " << b[k];
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
 #include "software/Blending.h"
+#include "software/ShaderProgram.h"
 #include "vertex/VertexDescription.h"
 
 namespace {
@@ -630,6 +632,167 @@ TEST(SoftwareCanvas3D, SpriteCoversItsRectangleWithTheCallersProgram)
     s.canvas->setProgramDirty(false);
     s.canvas->drawSprite(CIntRect(10, 20, 10, 60), wholeBitmap(), white.get());
     EXPECT_FALSE(s.canvas->isProgramDirty());
+}
+
+
+// A program of the given vertex layout whose pixels are opaque white.
+qel_refptr<CShaderProgram> whiteProgram(PixelShaderInput layout)
+{
+    qel_refptr<CShaderProgram> program = new CShaderProgram();
+    layout.buildVertexLayout(*program);
+    ShaderInstruction* ret = program->addPixelInstruction();
+    ret->opcode = aiReturnRGBA;
+    for (int k = 0; k < 4; ++k)
+        ret->operand[1][k] = static_cast<int16_t>(k < 3 ? 16 + k : 65);
+    return program;
+}
+
+// Draws count vertices at the given pixel positions (identity projection,
+// viewport on the whole surface, z = -2) with the program.
+void drawAt(Surface& s, CShaderProgram* program, int primitive, const std::vector<CVector2>& pixels,
+            std::vector<float>& positions)
+{
+    positions.clear();
+    for (const CVector2& p : pixels) {
+        positions.push_back((p.x - s.width / 2.0f) / (s.width / 2.0f));
+        positions.push_back((s.height / 2.0f - p.y) / (s.height / 2.0f));
+        positions.push_back(-2.0f);
+    }
+    s.canvas->setViewport(0, 0, s.width, s.height);
+    s.canvas->setDepthMode(0);
+    s.canvas->setShaderParameter(0, 0, 3, 12, positions.data(), static_cast<int>(pixels.size()));
+    s.canvas->setProgram(program);
+    s.canvas->drawArrays(primitive, 0, static_cast<int>(pixels.size()));
+}
+
+TEST(SoftwareCanvas3D, PrimitivesAssembleTheTrianglesOfTheirType)
+{
+    PixelShaderInput positionOnly;
+    qel_refptr<CShaderProgram> white = whiteProgram(positionOnly);
+    // Each listed triangle runs counter-clockwise on the screen, so one
+    // assembled in another order draws nothing.
+    const std::vector<CVector2> strip = {{8, 8}, {8, 40}, {24, 8}, {24, 40}, {40, 8}, {40, 40}};
+    const std::vector<CVector2> quadStrip = {{8, 40}, {8, 8}, {24, 40}, {24, 8}, {40, 40}, {40, 8}};
+    const std::vector<CVector2> fan = {{32, 32}, {56, 32}, {32, 8}, {8, 32}, {32, 56}};
+    struct Case {
+        int primitive;
+        std::vector<CVector2> points;
+        std::vector<std::array<int, 3>> triangles;
+    } cases[] = {
+        {0, {{8, 8}, {8, 40}, {24, 8}, {40, 8}, {40, 40}, {56, 8}, {30, 60}}, {{0, 1, 2}, {3, 4, 5}}},
+        {4, {{16, 16}, {16, 48}, {48, 48}, {48, 16}, {50, 50}, {50, 60}, {60, 60}}, {{0, 1, 2}, {0, 2, 3}}},
+        {5, quadStrip, {{0, 2, 1}, {1, 2, 3}, {2, 4, 3}, {3, 4, 5}}},
+        {2, {strip.begin(), strip.begin() + 4}, {{0, 1, 2}, {1, 3, 2}}},
+        {2, strip, {{0, 1, 2}, {1, 3, 2}, {2, 3, 4}, {3, 5, 4}}},
+        {3, fan, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
+        {1, fan, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}},
+        {1, {{8, 8}, {8, 40}}, {}},
+        {3, {{8, 8}, {8, 40}}, {}},
+    };
+    std::vector<float> positions;
+    for (const Case& c : cases) {
+        Surface drawn(64, 64, 3), expected(64, 64, 3);
+        drawAt(drawn, white.get(), c.primitive, c.points, positions);
+        std::vector<CVector2> list;
+        for (const auto& t : c.triangles)
+            for (int i : t)
+                list.push_back(c.points[static_cast<size_t>(i)]);
+        drawAt(expected, white.get(), 0, list, positions);
+        EXPECT_EQ(drawn.bytes, expected.bytes) << "primitive " << c.primitive << " of " << c.points.size();
+        const auto white = std::count(drawn.bytes.begin(), drawn.bytes.end(), uint8_t(255));
+        EXPECT_EQ(white > 0, !c.triangles.empty()) << "primitive " << c.primitive;
+    }
+}
+
+TEST(SoftwareCanvas3D, TransformHoldsFewerVerticesThanFillTheOutputBuffer)
+{
+    // 16 output floats a vertex: position, RGBA and two coordinates of each
+    // texture unit; 256 of them would fill the 4096 floats.
+    PixelShaderInput layout;
+    layout.primaryColorKind = 3;
+    for (int& kind : layout.texCoordKind)
+        kind = 3;
+    qel_refptr<CShaderProgram> white = whiteProgram(layout);
+    ASSERT_EQ(white->vertexOutputs.size(), 16u);
+    const CVector2 triangle[3] = {{16, 16}, {16, 48}, {48, 48}};
+    std::vector<float> positions;
+    for (int count : {255, 256}) {
+        std::vector<CVector2> points;
+        for (int i = 0; i < count; ++i)
+            points.push_back(triangle[i % 3]);
+        Surface s(64, 64, 3);
+        drawAt(s, white.get(), 0, points, positions);
+        EXPECT_EQ(s.at(20, 40)[0], count == 255 ? 255 : 0xAB) << count;
+    }
+}
+
+TEST(SoftwareCanvas3D, ComponentKindsDeliverTheirValues)
+{
+    qel_refptr<CShaderProgram> pass = new CShaderProgram();
+    pass->vertexInputs = {{2, 0, 4}};
+    pass->vertexOutputs = {0, 1, 2, -1, 4};
+    const uint8_t byte3[4] = {3, 0, 0, 0};
+    const uint16_t word = 0x1234, wordMax = 65535;
+    const uint32_t bits = 0x3DCCCCCDu;
+    const uint8_t byteMax = 255;
+    const double tenth = 0.1;
+    struct Case {
+        int kind;
+        const void* data;
+        uint32_t expectedBits;
+    } cases[] = {{1, byte3, 3u},          {2, &word, 0x1234u},     {3, &bits, bits},
+                 {4, &byteMax, 0x3F800000u}, {6, &tenth, 0x3DCCCCCDu}, {7, &wordMax, 0x3F800000u}};
+    for (const Case& c : cases) {
+        CBinCanvas canvas(nullptr);
+        canvas.setProgram(pass.get());
+        canvas.setVertexArray(2, c.kind, 1, 8, c.data, true);
+        canvas.transformVertices(0, 1);
+        ASSERT_EQ(canvas.getTransformedVertexCount(), 1);
+        uint32_t got;
+        std::memcpy(&got, &canvas.getVertexOutput()[4], sizeof got);
+        EXPECT_EQ(got, c.expectedBits) << "kind " << c.kind;
+    }
+}
+
+TEST(SoftwareCanvas3D, CanvasTextureIsReadAsItsSurfaceIsAtDrawingTime)
+{
+    Surface s(64, 64, 3);
+    // Samples texture unit 0 at its coordinates.
+    qel_refptr<CShaderProgram> sampling = new CShaderProgram();
+    PixelShaderInput layout;
+    layout.texCoordKind[0] = 4;
+    layout.buildVertexLayout(*sampling);
+    ShaderInstruction* tex = sampling->addPixelInstruction();
+    tex->opcode = aiTEX;
+    for (int k = 0; k < 4; ++k)
+        tex->operand[0][k] = static_cast<int16_t>(20 + k);
+    tex->operand[1][0] = layout.texCoord[0].r[0];
+    tex->operand[1][1] = layout.texCoord[0].r[1];
+    tex->operand[1][3] = 0;
+    ShaderInstruction* ret = sampling->addPixelInstruction();
+    ret->opcode = aiReturnRGBA;
+    for (int k = 0; k < 4; ++k)
+        ret->operand[1][k] = static_cast<int16_t>(20 + k);
+
+    uint8_t texel[4] = {0, 255, 0, 255};
+    qel_refptr<CBinCanvas> source = new CBinCanvas(nullptr);
+    source->setSurface(texel, 1, 1, 4, 32, 3);
+    s.canvas->setProgramDirty(false);
+    s.canvas->bindCanvasTexture(0, source.get());
+    EXPECT_TRUE(s.canvas->isProgramDirty());
+    EXPECT_EQ(s.canvas->getState().textureStages[0].boundBitmap, nullptr);
+    s.canvas->drawSprite(CIntRect(10, 20, 30, 60), wholeBitmap(), sampling.get());
+    EXPECT_EQ(s.at(15, 30)[1], 255);
+    EXPECT_EQ(s.at(15, 30)[2], 0);
+    // The surface changed after binding, and the canvas held only by the
+    // binding: the next draw reads its pixels as they are now.
+    texel[1] = 0;
+    texel[2] = 255;
+    source = nullptr;
+    s.canvas->drawSprite(CIntRect(10, 20, 30, 60), wholeBitmap(), sampling.get());
+    EXPECT_EQ(s.at(15, 30)[1], 0);
+    EXPECT_EQ(s.at(15, 30)[2], 255);
+    EXPECT_EQ(s.at(5, 30)[2], 0xAB);
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "bitmap/QelBitmap.h"
+#include "core/Random.h"
+#include "gl/GLApi.h"
+#include "gl/GLTestContext.h"
+#include "gl/ScreenRectangle.h"
 #include "software/BinBitmap.h"
 #include "software/BinDrawer.h"
 #include "software/SoftwareRenderer.h"
@@ -139,12 +144,13 @@ ShaderInstruction op(int opcode, std::array<int, 4> d, std::array<int, 4> a)
 
 // The pipeline drawing into a software bitmap with a depth buffer, through a
 // pixel program that samples the texture at the two attributes (u, v).
+// Format 3 (RGBA bytes) or 12 (RGBA floats).
 struct PipelineRig {
-    PipelineRig() : renderer(&drawer)
+    explicit PipelineRig(int format = 3) : renderer(&drawer), bytesPerPixel(format == 12 ? 16 : 4)
     {
-        bitmap->setSize(kWidth, kHeight, 3);
+        bitmap->setSize(kWidth, kHeight, format);
         bitmap->lock(lock);
-        drawer.setSurface(lock.data, kWidth, kHeight, lock.rowSize, 32, 3);
+        drawer.setSurface(lock.data, kWidth, kHeight, lock.rowSize, bytesPerPixel * 8, format);
         depth.assign(kWidth * kHeight, 0.0f);
         drawer.setDepthBuffer(depth.data(), kWidth);
         drawer.depthMode = 11;
@@ -180,7 +186,14 @@ struct PipelineRig {
         }
         renderer.drawTriangle(out[0], out[1], out[2]);
     }
-    const uint8_t* pixel(int x, int y) const { return lock.data + y * lock.rowSize + x * 4; }
+    const uint8_t* pixel(int x, int y) const { return lock.data + y * lock.rowSize + x * bytesPerPixel; }
+    // Channel k of a format-12 pixel.
+    float floatPixel(int x, int y, int k) const
+    {
+        float f;
+        std::memcpy(&f, pixel(x, y) + 4 * k, sizeof f);
+        return f;
+    }
     int writtenPixels() const
     {
         int n = 0;
@@ -213,6 +226,7 @@ struct PipelineRig {
     ShaderInstruction program[2];
     CBaseBinDrawer drawer;
     SoftwareRenderer renderer;
+    int bytesPerPixel;
 };
 
 // Orders the triangle counter-clockwise on the screen (y downwards).
@@ -394,6 +408,158 @@ TEST(SoftwarePipeline, ClipTopPrestepsAndCancelStopsATallTriangle)
     cancelled.renderer.rasterizeTriangle(a, b, c);
     EXPECT_GT(cancelled.writtenRows(), 0);
     EXPECT_LE(cancelled.writtenRows(), 4);
+}
+
+
+// ---------------------------------------------------------------------------
+// Against Mesa's llvmpipe. The pipeline's pixel (x, y) has its centre at the
+// integer point, y growing downwards; OpenGL's pixel centres lie at half
+// pixels and its y grows upwards. So llvmpipe draws the same triangle with
+// each point moved to (x + 0.5, kHeight - 0.5 - y), and row y here is its row
+// kHeight - 1 - y.
+
+class GLSoftwarePipeline : public testsupport::GLTest {};
+
+// Distance from (px, py) to the segment a-b.
+double segmentDistance(double px, double py, const float* a, const float* b)
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0.0 ? ((px - a[0]) * dx + (py - a[1]) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (a[0] + t * dx), py - (a[1] + t * dy));
+}
+
+TEST_F(GLSoftwarePipeline, CoverageOfRandomTrianglesIsLlvmpipes)
+{
+    PipelineRig rig;
+    rig.drawer.depthMode = 0;
+    ShaderInstruction white[] = {op(aiReturnRGBA, {0, 0, 0, 0}, {16, 17, 18, 65})};
+    rig.drawer.bindInstructions(white, 1);
+    glViewport(0, 0, kWidth, kHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kWidth, 0, kHeight, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4);
+
+    // Vertices on the 1/16 grid both rasterisers hold exactly, some of them
+    // outside the viewport.
+    CQelRandom random(84);
+    auto coordinate = [&](int size) { return static_cast<float>(random.next() % ((size + 40) * 16)) / 16.0f - 20.0f; };
+    int triangles = 0, compared = 0, covered = 0, mismatches = 0;
+    while (triangles < 60) {
+        float v[3][6] = {};
+        for (auto& p : v) {
+            p[0] = coordinate(kWidth);
+            p[1] = coordinate(kHeight);
+            p[2] = 1.0f;
+        }
+        const double area = (v[1][0] - v[0][0]) * (v[2][1] - v[0][1]) - (v[1][1] - v[0][1]) * (v[2][0] - v[0][0]);
+        if (std::fabs(area) < 8.0)
+            continue;
+        if (area > 0) // counter-clockwise on the screen is what draws
+            std::swap(v[1], v[2]);
+        ++triangles;
+        rig.clear();
+        rig.renderer.rasterizeTriangle(v[0], v[1], v[2]);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glColor4f(1, 1, 1, 1);
+        glBegin(GL_TRIANGLES);
+        for (const auto& p : v)
+            glVertex2f(p[0] + 0.5f, kHeight - 0.5f - p[1]);
+        glEnd();
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                double edge = 1e9;
+                for (int e = 0; e < 3; ++e)
+                    edge = std::min(edge, segmentDistance(x, y, v[e], v[(e + 1) % 3]));
+                if (edge < 1.0 / 64.0)
+                    continue;
+                ++compared;
+                const bool ours = rig.pixel(x, y)[3] != 0;
+                const bool theirs = frame[(size_t(kHeight - 1 - y) * kWidth + x) * 4] != 0;
+                covered += ours;
+                if (ours != theirs && ++mismatches <= 5)
+                    ADD_FAILURE() << "triangle " << triangles << " pixel " << x << "," << y << ": ours " << ours
+                                  << ", llvmpipe " << theirs;
+            }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(covered, 20000);
+    EXPECT_GT(compared, 60 * kWidth * kHeight * 9 / 10);
+}
+
+TEST_F(GLSoftwarePipeline, PerspectiveTextureCoordinatesAcrossANearClippedQuadAreLlvmpipes)
+{
+    // A floor from in front of the near plane (z = -0.4) to z = -12, u
+    // across and v along it; the pixel program writes (u, v, 0, 1) as floats.
+    const ViewVertex corners[4] = {{{-1.4, -0.7, -0.4, 0.0, 0.0}},
+                                   {{1.6, -0.5, -0.4, 1.0, 0.0}},
+                                   {{2.5, -0.9, -12.0, 1.0, 1.0}},
+                                   {{-3.0, -0.6, -12.0, 0.0, 1.0}}};
+    ViewVertex halves[2][3] = {{corners[0], corners[1], corners[2]}, {corners[0], corners[2], corners[3]}};
+    PipelineRig rig(12);
+    rig.drawer.depthMode = 0;
+    ShaderInstruction texcoords[] = {op(aiReturnRGBA, {0, 0, 0, 0}, {0, 1, 64, 65})};
+    rig.drawer.bindInstructions(texcoords, 1);
+    for (auto& half : halves) {
+        makeCounterClockwise(half);
+        rig.draw(half);
+    }
+
+    // llvmpipe: the same x and y rows of the projection, its near plane at
+    // z = -1 where the pipeline clips, the colour (u, v) interpolated in
+    // perspective into a float target.
+    testsupport::FloatTarget target(kWidth, kHeight);
+    ASSERT_TRUE(target.bind());
+    target.clear(CVector4(0, 0, 0, 0));
+    const float aspect = static_cast<float>(kWidth) / kHeight;
+    const float n = 1.0f, f = 2000.0f;
+    const float projection[16] = {static_cast<float>(kFocal) / aspect, 0, 0, 0, 0, static_cast<float>(kFocal),
+                                  0, 0, 0, 0, (f + n) / (n - f), 2 * f * n / (n - f), 0, 0, -1, 0};
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glTranslatef(1.0f / kWidth, -1.0f / kHeight, 0.0f); // half a pixel right and down
+    glMultTransposeMatrixf(projection);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glShadeModel(GL_SMOOTH);
+    glBegin(GL_TRIANGLES);
+    for (const auto& half : halves)
+        for (const ViewVertex& p : half) {
+            glColor4f(static_cast<float>(p[3]), static_cast<float>(p[4]), 0.0f, 1.0f);
+            glVertex3d(p[0], p[1], p[2]);
+        }
+    glEnd();
+    const std::vector<CVector4> theirs = target.read();
+    target.unbind();
+
+    int both = 0, onlyOne = 0, mismatches = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const CVector4& t = theirs[size_t(kHeight - 1 - y) * kWidth + x];
+            const bool ours = rig.floatPixel(x, y, 3) == 1.0f, gl = t.w == 1.0f;
+            if (ours != gl) {
+                ++onlyOne;
+                continue;
+            }
+            if (!ours)
+                continue;
+            ++both;
+            const float du = rig.floatPixel(x, y, 0) - t.x, dv = rig.floatPixel(x, y, 1) - t.y;
+            if ((std::fabs(du) > 1.0f / 256 || std::fabs(dv) > 1.0f / 256) && ++mismatches <= 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << ": (" << rig.floatPixel(x, y, 0) << ", "
+                              << rig.floatPixel(x, y, 1) << ") against llvmpipe's (" << t.x << ", " << t.y << ")";
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(both, kWidth * kHeight / 4);
+    // Pixels only one side draws lie along the edges.
+    EXPECT_LT(onlyOne, 2 * (kWidth + kHeight));
 }
 
 } // namespace

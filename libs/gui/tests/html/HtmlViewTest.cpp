@@ -4,11 +4,18 @@
 #include <vector>
 
 #include "../support/EditFixture.h"
+#include "bitmap/QelBitmap.h"
+#include "canvas/Journal.h"
 #include "control/Button.h"
+#include "control/ListBox.h"
 #include "control/ScrollBar.h"
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "form/Form.h"
 #include "html/HtmlView.h"
+#include "io/FolderMountScope.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "window/Window.h"
 
@@ -39,6 +46,23 @@ protected:
         FormOnDesktop::TearDown();
     }
     void paint() { desktop->paint(0.0); }
+    // What one paint of the view's paint box draws (the event the box sends
+    // while the desktop paints), alone in the journal.
+    void paintPage(CHtmlView* v)
+    {
+        paint();
+        canvas.clearJournal();
+        v->receiveEvent(v->getPaintBox(), GuiEventPaint, 0, &canvas, nullptr);
+    }
+    // The texts of a paint of the page, in order.
+    std::vector<std::string> paintedTexts(CHtmlView* v)
+    {
+        paintPage(v);
+        std::vector<std::string> out;
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+            out.push_back(r.text);
+        return out;
+    }
 
     qel_refptr<RecordingPageCallback> callback = new RecordingPageCallback();
     qel_refptr<CHtmlView> view;
@@ -94,6 +118,95 @@ TEST_F(HtmlViewControl, CallbackTagsBecomeButtonsThatReportTheirId)
     paint();
     EXPECT_TRUE(view->getElements().empty());
     EXPECT_EQ(view->getWindow()->getChildCount(), children - 1);
+}
+
+// Images a page names load through the mounted file system when the page is
+// set, and are drawn at their own size where the layout puts them; names the
+// file system does not serve as content (outside every archive, disk paths)
+// load nothing.
+TEST_F(HtmlViewControl, ImagesOfAPageLoadThroughTheFileSystem)
+{
+    testsupport::TempFolder tmp;
+    ASSERT_EQ(testsupport::runTool({"mkdir", "-p", tmp.file("content/pictures")}), 0);
+    ASSERT_EQ(testsupport::runTool({"convert", "-size", "6x4", "xc:#FF8000", "PNG24:" + tmp.file("content/pictures/viewpic.png")}), 0);
+    ASSERT_EQ(testsupport::runTool({"cp", tmp.file("content/pictures/viewpic.png"), tmp.file("outside.png")}), 0);
+    testsupport::FolderMountScope content(tmp.file("content"));
+    ASSERT_TRUE(content.mounted());
+
+    testsupport::LogCapture log;
+    view->setHtml(fromUtf8("ab<img src=\"pictures/viewpic.png\"><img src=\"../outside.png\">"
+                           "<img src=\"\xc2\xa7" + tmp.file("outside.png") + "\">"));
+    paintPage(view.get());
+    std::vector<testsupport::Record> images = canvas.journal().all(testsupport::Record::Stretch);
+    ASSERT_EQ(images.size(), 1u);
+    ASSERT_NE(images[0].bitmap, nullptr);
+    EXPECT_EQ(images[0].bitmap->getWidth(), 6);
+    EXPECT_EQ(images[0].bitmap->getHeight(), 4);
+    EXPECT_EQ(images[0].destination.getWidth(), 6.0f);
+    EXPECT_EQ(images[0].destination.getHeight(), 4.0f);
+    // Right of the two characters of the page's text.
+    const std::vector<testsupport::Record> runs = canvas.journal().all(testsupport::Record::Text);
+    auto ab = std::find_if(runs.begin(), runs.end(), [](const testsupport::Record& r) { return r.text == "ab"; });
+    ASSERT_NE(ab, runs.end());
+    EXPECT_GT(images[0].destination.m_min.x, ab->points[0].x);
+    EXPECT_TRUE(log.contains("Refused file name '../outside.png'"));
+    EXPECT_EQ(log.countContaining("Refused file name"), 2);
+}
+
+// The page list shows the ".html" files of the folder in every mounted
+// archive, in name order; pressing an entry loads that page through the file
+// system, and an unreadable one leaves an empty page.
+TEST_F(HtmlViewControl, AChosenPageOfTheListIsLoaded)
+{
+    testsupport::TempFolder first, second;
+    ASSERT_EQ(testsupport::runTool({"mkdir", "-p", first.file("manual"), second.file("manual")}), 0);
+    testsupport::writeFile(first.file("manual/start.html"), "<b>Welcome</b> aboard");
+    testsupport::writeFile(first.file("manual/notes.txt"), "not a page");
+    testsupport::writeFile(second.file("manual/controls.html"), "Keys<br>W forward");
+    testsupport::FolderMountScope a(first.path()), b(second.path());
+    ASSERT_TRUE(a.mounted() && b.mounted());
+
+    qel_refptr<CHtmlView> manual = new CHtmlView(desktop.get(), form, 390, 290, CQelString(u"manual"));
+    manual->getWindow()->setVisible(true);
+    CEListBox* list = manual->getPageList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getItemCount(), 2);
+    EXPECT_EQ(toUtf8(list->getItemText(0)), "controls.html");
+    EXPECT_EQ(toUtf8(list->getItemText(1)), "start.html");
+    EXPECT_EQ(manual->getPaintBox()->getLeft(), list->getWidth());
+
+    paint();
+    const CIntRect items = list->getItemArea();
+    const int line = list->getLineHeight();
+    click(list, items.m_min.x + 4, items.m_min.y + line + line / 2);
+    EXPECT_EQ(list->getSelectedIndex(), 1);
+    std::vector<std::string> texts = paintedTexts(manual.get());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Welcome"), texts.end());
+
+    // The second archive's page (not in the working folder either).
+    click(list, items.m_min.x + 4, items.m_min.y + line / 2);
+    texts = paintedTexts(manual.get());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Keys"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Welcome"), texts.end());
+
+    // A page that went away after the list was made: an empty page.
+    ASSERT_EQ(testsupport::runTool({"rm", first.file("manual/start.html")}), 0);
+    testsupport::LogCapture log;
+    click(list, items.m_min.x + 4, items.m_min.y + line + line / 2);
+    texts = paintedTexts(manual.get());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Keys"), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), "Welcome"), texts.end());
+    EXPECT_TRUE(log.contains("Could not load the file: manual/start.html"));
+    manual = nullptr;
+
+    // A folder without pages: an empty list; pressing it loads nothing.
+    qel_refptr<CHtmlView> none = new CHtmlView(desktop.get(), form, 390, 290, CQelString(u"nothing"));
+    ASSERT_NE(none->getPageList(), nullptr);
+    EXPECT_EQ(none->getPageList()->getItemCount(), 0);
+    bool handled = false;
+    none->receiveEvent(none->getPageList(), GuiEventAction, GuiButtonLeft, nullptr, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(paintedTexts(none.get()).empty());
 }
 
 } // namespace

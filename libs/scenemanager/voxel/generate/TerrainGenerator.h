@@ -20,8 +20,11 @@ struct TGenerationInfo;
 // Block types the generators produce.
 enum : int {
     btAir = 0,
+    btDirt = 1,
     btStone = 2,
+    btSand = 5,
     btGravel = 14,
+    btClay = 15,
     btCoal = 21,
     btIronOre = 22,
     btGoldOre = 23,

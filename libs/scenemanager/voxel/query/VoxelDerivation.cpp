@@ -56,22 +56,26 @@ uint16_t voxelBaseFlags(const CVoxelBlockTypeTable* table, const TOstrelData& vo
     return flags;
 }
 
+uint16_t plainGroundMaterial(uint32_t plantType)
+{
+    switch (plantType) {
+    case 1: return 16;
+    case 3: return 32;
+    case 4: return 64;
+    case 5: return 65;
+    case 6: return 66;
+    default: return 1;
+    }
+}
+
 uint16_t voxelClassRule(const CVoxelBlockTypeTable* table, const TOstrelData& voxel)
 {
     const uint32_t type = voxel.getType();
     const SVoxelBlockType* t = table ? table->find(type) : nullptr;
     if (!t || t->fillKind != 1 || type == 0)
         return 255;
-    if (type == 1 && t->material == 1) {
-        switch (voxel.getPlantType()) {
-        case 1: return 16;
-        case 3: return 32;
-        case 4: return 64;
-        case 5: return 65;
-        case 6: return 66;
-        default: return 1;
-        }
-    }
+    if (type == 1 && t->material == 1)
+        return plainGroundMaterial(voxel.getPlantType());
     return table->isMaterialRecord(t->material) ? t->material : 255;
 }
 

@@ -35,6 +35,11 @@ struct SVoxelDerivation {
 // rule-flag copies (0x0100, 0x0400) and burning (0x0004).
 uint16_t voxelBaseFlags(const CVoxelBlockTypeTable* table, const TOstrelData& voxel);
 
+// The material of plain ground (dirt of material 1) by its plant type: 1 ->
+// 16, 3 -> 32, 4 -> 64, 5 -> 65, 6 -> 66, others 1. The voxels' class and
+// the far view's material of a column's top both colour it so.
+uint16_t plainGroundMaterial(uint32_t plantType);
+
 // The material class of a voxel: kind-1 (terrain) types give their class,
 // type 1 of class 1 by plant type (1 -> 16, 3 -> 32, 4 -> 64, 5 -> 65,
 // 6 -> 66, others 1); every other type, type 0, unknown types and classes

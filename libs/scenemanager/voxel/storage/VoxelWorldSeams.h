@@ -17,6 +17,7 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CFarMaterialCodes;
 class CFarMaterialPalette;
 class CVoxelBlockTypeTable;
 class CStream;
@@ -24,6 +25,7 @@ class CVoxelColumnRecord;
 class CVoxelGlobalElectronics;
 template <class T>
 class Array3DYContainer;
+struct TClimateValues;
 struct TOstrelData;
 
 // Results of the stored-form readers of this area.
@@ -112,6 +114,16 @@ struct TGenerationInfo {
         word[3] = (word[3] & ~0xFFFFFu) | (type & 0x3FFu) | ((material & 0x3FFu) << 10);
     }
     void setWaterHeight(uint32_t h) { setBits(3, 20, 12, h); }
+
+    // The surface classification of the column by its top voxel (defined
+    // with the surface rule, voxel/generate/SurfaceRule.cpp): with soil the
+    // surface class (5 under snow, else the surface rule's class for the
+    // surface height and the climate, under water below the water surface),
+    // then the top type (the type the rule left) and its far-view material
+    // (codes: the block types' far-view codes). Without soil the surface
+    // class is left as it is and the top voxel's own type is kept.
+    void setSurfaceInfo(const CFarMaterialCodes& codes, const TOstrelData& top, bool hasSoil,
+                        const TClimateValues& climate);
 
 private:
     void setBits(int w, int shift, int count, uint32_t v)

@@ -87,17 +87,7 @@ TGenerationInfo COstrelController::getGenerationInfoAtVoxel(int x, int, int z)
     return record;
 }
 
-CObjectPlacer* COstrelController::getPostElementGenerators(int index) const
-{
-    return index >= 0 && index < m_postElementGenerators.getCount() ? m_postElementGenerators[index] : nullptr;
-}
-
-void COstrelController::addPostElementGenerators(CObjectPlacer* item)
-{
-    m_postElementGenerators.pushBack(item);
-}
-
-void COstrelController::clearPostElementGenerators() { m_postElementGenerators.clear(); }
+float COstrelController::getLandscapeValue(const CVector3& position) const { return landscapeValueAt(position); }
 
 namespace {
 
@@ -156,7 +146,7 @@ void COzeCreateLandscape::createSegments()
 
 bool COzeCreateLandscape::hasLevel(int level) const
 {
-    return level == 0 || (level > 0 && level <= m_controller->getPostElementGeneratorsCount());
+    return level == 0 || (level > 0 && level <= m_controller->getDistributionLevelsCount());
 }
 
 void COzeCreateLandscape::addJob(CBaseJob* job, bool)
@@ -207,7 +197,7 @@ int COzeCreateLandscape::startLevel(int level)
                     }
             } else {
                 qel_refptr<CPlaceObjects> job(
-                    new CPlaceObjects(this, m_controller, r, m_controller->getPostElementGenerators(level - 1)));
+                    new CPlaceObjects(this, m_controller, r, m_controller->getDistributionLevels(level - 1)));
                 addJob(job.get());
                 ++count;
             }

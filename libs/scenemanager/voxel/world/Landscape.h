@@ -46,11 +46,12 @@ public:
 
     // Every big segment of the world is made (empty).
     void createSegments();
-    // Level 0 always; level n >= 1 while n <= the post-element generators.
+    // Level 0 always; level n >= 1 while n <= the controller's distribution
+    // levels.
     bool hasLevel(int level) const;
     // Queues the level's jobs and answers their number: level 0 one height
     // job per column of the world, level n one placement job per big segment
-    // with the n-th post-element generator. 0 (with a log line) without a
+    // with the n-th distribution level. 0 (with a log line) without a
     // terrain generator, for a level that does not exist, or while the
     // previous level is not done.
     int startLevel(int level);
@@ -91,6 +92,24 @@ private:
     qel_refptr<CThreadNormalJobQueue> m_queue;
     int m_level = -1;
     int m_failedJobs = 0;
+};
+
+// Tells the creation that one of its jobs is done when it leaves its scope:
+// a job makes one first thing in executeJob, so every path reports, also one
+// that throws.
+class CLandscapeJobDone {
+public:
+    explicit CLandscapeJobDone(COzeCreateLandscape* landscape) : m_landscape(landscape) {}
+    ~CLandscapeJobDone()
+    {
+        if (m_landscape)
+            m_landscape->jobDone();
+    }
+    CLandscapeJobDone(const CLandscapeJobDone&) = delete;
+    CLandscapeJobDone& operator=(const CLandscapeJobDone&) = delete;
+
+private:
+    COzeCreateLandscape* m_landscape;
 };
 
 // A cursor over the surface records: the column of the last position stays

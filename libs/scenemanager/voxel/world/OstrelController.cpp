@@ -16,6 +16,7 @@
 #include "voxel/electronics/VoxelElectronics.h"
 #include "voxel/generate/ClimateTables.h"
 #include "voxel/generate/GenerationJobs.h"
+#include "voxel/generate/SurfaceRule.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/jobs/VoxelJobFactory.h"
 #include "voxel/storage/FarMaterialPalette.h"
@@ -662,13 +663,17 @@ std::shared_ptr<const CFarMaterialPalette> COstrelController::getFarMaterialPale
     return palette;
 }
 
-uint32_t COstrelController::getFarMaterialOf(const TOstrelData& cell) const
+uint32_t COstrelController::getFarMaterialCode(int32_t type) const
 {
-    const int32_t type = int32_t(cell.getType());
-    if (type >= COstrelTables::kBlockTypeCount)
+    if (type < 0 || type >= COstrelTables::kBlockTypeCount)
         return 0;
     const int32_t material = m_tables->getBlockInfo(type)->material;
     return material >= 0 && material < kFarMaterialCount ? uint32_t(material) : 0u;
+}
+
+uint32_t COstrelController::getFarMaterialOf(const TOstrelData& cell) const
+{
+    return farMaterialOfTop(getFarMaterialCode(int32_t(cell.getType())), cell);
 }
 
 ReferenceQelOB* COstrelController::getFarWaterMaterial() const { return nullptr; }

@@ -43,7 +43,6 @@ class COstrelSlow_FastUpdate;
 class COstrelTerrain;
 class COstrelSegmentData128;
 class COzeCreateLandscape;
-class CObjectPlacer;
 class CVoxelDebugTarget;
 struct SRandomPositionResult;
 class COzeVoxelStorage;
@@ -200,7 +199,12 @@ public:
     int getFarMaterialCount() const override;
     CVector4 getFarMaterialColour(int material, int x, int z) const override;
     std::shared_ptr<const CFarMaterialPalette> getFarMaterialPalette() const override;
+    // The surface rule's far material (farMaterialOfTop) of the cell by its
+    // block type's code.
     uint32_t getFarMaterialOf(const TOstrelData& cell) const override;
+    // A block type's far-view code: its material, 0 outside the table or the
+    // far materials.
+    uint32_t getFarMaterialCode(int32_t type) const;
     ReferenceQelOB* getFarWaterMaterial() const override;
 
     // --- the tables (block types, materials, global materials, names, atlas,
@@ -552,11 +556,9 @@ public:
     // One load and unload pass of the far-view managers (third, first,
     // second, fourth); the value is not used.
     void stepResourceManagers(double dt);
-    // The placement levels' generators, in level order.
-    CObjectPlacer* getPostElementGenerators(int index) const;
-    int getPostElementGeneratorsCount() const { return m_postElementGenerators.getCount(); }
-    void addPostElementGenerators(CObjectPlacer* item);
-    void clearPostElementGenerators();
+    // The large-scale landscape value at a position in metres (the placing
+    // jobs' landscapeLevel; any thread).
+    float getLandscapeValue(const CVector3& position) const;
     // Writes "Distributions:", 28 dashes and "<name>: <placements>" for every
     // entity.
     void dumpDistributions() const;
@@ -680,7 +682,6 @@ private:
     int64_t m_slowSteps = 0;
     STeleportTarget m_teleportTarget;
     std::function<double()> m_clock;
-    CReferenceList<CObjectPlacer> m_postElementGenerators;
     std::vector<CVector3> m_viewerPositions;
     int32_t m_cellSize[2] = {128, 128};
     qel_refptr<COstrelSlow_FastUpdate> m_slowFastUpdate;

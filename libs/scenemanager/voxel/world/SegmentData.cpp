@@ -3,11 +3,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/Endian.h"
 #include "core/Log.h"
 #include "io/Stream.h"
+#include "io/ZipBlock.h"
+#include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/world/EntityControl.h"
 #include "voxel/world/OstrelController.h"
@@ -517,4 +521,77 @@ void COstrelSegmentData128::addPlacements(const std::vector<SPlacementRecord>& p
 {
     for (const SPlacementRecord& placement : placements)
         addPlacement(placement);
+}
+
+bool COstrelSegmentData128::appendObjects(const std::vector<TObjectGenInfo>& objects)
+{
+    if (objects.empty())
+        return true;
+    if (appendObjectList(m_objectInfo, objects))
+        return true;
+    qelLogLine("The placed objects of column (" + std::to_string(m_columnX) + ", " + std::to_string(m_columnZ) +
+               ") were damaged and are dropped");
+    return false;
+}
+
+void COstrelSegmentData128::appendEntities(const std::vector<TCreateGameEntity>& spawns)
+{
+    for (const TCreateGameEntity& spawn : spawns) {
+        SPlacementRecord placement;
+        placement.className = spawn.entityClass;
+        placement.position = spawn.position;
+        placement.rotationFlag = int32_t(spawn.rotation[0]);
+        placement.rotation = CVector3(spawn.rotation[1], spawn.rotation[2], spawn.rotation[3]);
+        placement.rotationNumber = spawn.rotation[4];
+        placement.boxMin = spawn.boxMin;
+        placement.boxMax = spawn.boxMax;
+        addPlacement(placement);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Object lists
+
+bool readObjectList(const ZipArray<TObjectGenInfo>& list, std::vector<TObjectGenInfo>& out)
+{
+    out.clear();
+    const int count = list.getCount();
+    if (count <= 0)
+        return true;
+    if (uint32_t(count) > kColumnObjectCap)
+        return false;
+    if (list.getState() != ZipArrayStore::StateCompressed) {
+        if (!list.getData())
+            return false;
+        out.assign(list.getData(), list.getData() + count);
+        return true;
+    }
+    // zlib directly: the array's own expansion would give zeroed records.
+    const size_t bytes = size_t(count) * sizeof(TObjectGenInfo);
+    const Array<unsigned char>& packed = list.getCompressedBytes();
+    out.resize(size_t(count));
+    uint64_t length = bytes;
+    if (packed.size() <= 0 ||
+        zipUncompress(out.data(), &length, packed.getData(), uint32_t(packed.size())) != 0 || length != bytes) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+bool appendObjectList(ZipArray<TObjectGenInfo>& list, const std::vector<TObjectGenInfo>& added)
+{
+    std::vector<TObjectGenInfo> all;
+    const bool intact = readObjectList(list, all);
+    const size_t room = kColumnObjectCap - std::min<size_t>(all.size(), kColumnObjectCap);
+    const size_t taken = std::min(added.size(), room);
+    if (taken < added.size())
+        qelLogLine("A column record keeps at most " + std::to_string(kColumnObjectCap) + " placed objects; " +
+                   std::to_string(added.size() - taken) + " are dropped");
+    all.insert(all.end(), added.begin(), added.begin() + std::ptrdiff_t(taken));
+    // An empty packed form first, so that the append finds nothing left to
+    // inflate.
+    list.takeCompressed(0, nullptr, 0);
+    list.append(all.data(), int(all.size()));
+    return intact;
 }

@@ -34,6 +34,7 @@ class COstrelPlayer;
 class COstrelSegmentInfo;
 class CQelEntityControl;
 class COstrelSegmentData128;
+struct TCreateGameEntity;
 
 // One object the world generation placed in a column.
 struct TObjectGenInfo {
@@ -49,6 +50,16 @@ static_assert(sizeof(TObjectGenInfo) == 12, "an object record is 12 bytes");
 constexpr uint32_t kColumnPackedByteCap = 16u * 1024u * 1024u;
 constexpr uint32_t kColumnObjectCap = 1u << 20;
 constexpr int32_t kSegmentEntityCap = 1 << 16;
+
+// The records of a stored object list, checked: a packed list must inflate
+// to exactly 12 bytes per counted object; false (and no records) when it
+// does not.
+bool readObjectList(const ZipArray<TObjectGenInfo>& list, std::vector<TObjectGenInfo>& out);
+// Appends the records to the list and packs it again. A damaged list counts
+// as empty (false; nothing logged); a list that cannot be packed stays
+// unpacked. At most kColumnObjectCap records are kept (the readers' cap), the
+// rest are dropped with a log line.
+bool appendObjectList(ZipArray<TObjectGenInfo>& list, const std::vector<TObjectGenInfo>& added);
 
 class COstrelHeightSegment : public CVoxelHeightSegment {
 public:
@@ -219,6 +230,12 @@ public:
     // position's block; dropped outside 0..15.
     void addPlacement(const SPlacementRecord& placement);
     void addPlacements(const std::vector<SPlacementRecord>& placements);
+    // The placing jobs' results: the objects are appended to the stored list
+    // (appendObjectList; a damaged list is dropped with one log line naming
+    // the column, false); each spawn record becomes a placement of its entity
+    // class (the five rotation words are flag, vector, number).
+    bool appendObjects(const std::vector<TObjectGenInfo>& objects);
+    void appendEntities(const std::vector<TCreateGameEntity>& spawns);
 
 private:
     friend class COstrelController;

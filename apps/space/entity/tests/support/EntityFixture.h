@@ -20,8 +20,11 @@ namespace entitytest {
 class TestEntity : public QelGame::EntityInterface {
 public:
     explicit TestEntity(QelGame::ServerCore* server) : QelGame::EntityInterface(server) {}
-    QelGame::NetEntity* getEntity() override { return net; }
+    // A world object set here stands in for the installed one.
+    QelGame::NetEntity* getEntity() override { return net ? net : EntityInterface::getEntity(); }
+    QelGame::NetPlayer* ei_getPlayer() override { return player; }
     QelGame::NetEntity* net = nullptr;
+    QelGame::NetPlayer* player = nullptr;
 };
 
 // A module that counts its hooks and what it received.
@@ -131,6 +134,19 @@ struct ServerFixture {
     {
         classes.emplace_back(new QelGame::EntityClass(server.get(), CQelString(name, false)));
         return classes.back().get();
+    }
+    // A compiled class with one counting module registered.
+    struct CountingClass {
+        QelGame::EntityClass* cls;
+        CountingModul* modul;
+    };
+    CountingClass makeCountingClass(const char16_t* name)
+    {
+        QelGame::EntityClass* cls = makeClass(name);
+        auto* modul = new CountingModul(cls);
+        cls->registerModul(modul);
+        cls->compile();
+        return {cls, modul};
     }
     TestEntity* makeEntity(QelGame::EntityClass* cls)
     {

@@ -10,7 +10,7 @@
 
 #include "containers/Array3DYContainer.h"
 #include "core/LogCapture.h"
-#include "support/ScriptedTerrainGenerator.h"
+#include "support/FunctionTerrainGenerator.h"
 #include "support/VoxelWorldFixture.h"
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/population/PlacedObjects.h"
@@ -31,9 +31,9 @@ protected:
     }
     // The generator; stone below the surface (voxels) unless the test says
     // otherwise.
-    scenetest::ScriptedTerrainGenerator* useGenerator(scenetest::ScriptedTerrainGenerator::TypeAt typeAt)
+    scenetest::FunctionTerrainGenerator* useGenerator(scenetest::FunctionTerrainGenerator::TypeAt typeAt)
     {
-        generator = new scenetest::ScriptedTerrainGenerator(std::move(typeAt));
+        generator = new scenetest::FunctionTerrainGenerator(std::move(typeAt));
         controller->setTerrainGenerator(generator.get());
         return generator.get();
     }
@@ -92,7 +92,7 @@ protected:
         return o;
     }
 
-    qel_refptr<scenetest::ScriptedTerrainGenerator> generator;
+    qel_refptr<scenetest::FunctionTerrainGenerator> generator;
     std::vector<qel_refptr<COstrelSimplePlantEntity>> plants;
 };
 
@@ -160,7 +160,7 @@ TEST_F(GenerateDataJobTest, UniformCellsOfTheCoarseGridAreFilledWithoutAskingThe
     struct Case {
         const char* what;
         CIVector3 block;
-        scenetest::ScriptedTerrainGenerator::TypeAt typeAt;
+        scenetest::FunctionTerrainGenerator::TypeAt typeAt;
         int64_t samples;
     };
     const Case cases[] = {
@@ -174,7 +174,7 @@ TEST_F(GenerateDataJobTest, UniformCellsOfTheCoarseGridAreFilledWithoutAskingThe
          kCoarseSamples + 32 * 32 * 64 + 2 * 128 * 128 * 8},
     };
     for (const Case& c : cases) {
-        scenetest::ScriptedTerrainGenerator* g = useGenerator(c.typeAt);
+        scenetest::FunctionTerrainGenerator* g = useGenerator(c.typeAt);
         setNeighbours(c.block, true);
         qel_refptr<CGenerateDataJob> job = generate(c.block);
         ASSERT_TRUE(job->isGenerated()) << c.what;
@@ -212,7 +212,7 @@ TEST_F(GenerateDataJobTest, WaterFillsTheColumnsWaterBodyAndThickIceGivesABandAr
     // the climate's ice level).
     const float kIce[] = {2.0f, 6.0f};
     for (const float ice : kIce) {
-        scenetest::ScriptedTerrainGenerator* g = useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+        scenetest::FunctionTerrainGenerator* g = useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
         g->column = [ice](int, int, TGeneratorSliceOutput& out) {
             out.climate = out.climateValues.climate = 0.5f;
             out.climateValues.scaledValue9 = ice;
@@ -270,7 +270,7 @@ TEST_F(GenerateDataJobTest, StoneTurnsToSandstoneUnderTheHotGroundAndToIceDownFr
     // hot 0.9 on land, without soil: 8 voxels of sandstone.
     const Case cases[] = {{0.05f, 60, 8u}, {0.9f, 92, 34u}};
     for (const Case& c : cases) {
-        scenetest::ScriptedTerrainGenerator* g = useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
+        scenetest::FunctionTerrainGenerator* g = useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
         g->column = [c](int, int, TGeneratorSliceOutput& out) {
             out.climate = out.climateValues.climate = c.climate;
             out.climateValues.landFactor = 1.0f;

@@ -15,50 +15,43 @@
 #include "voxel/OctreeNode.h"
 #include "voxel/generate/GenerationJobs.h"
 #include "voxel/generate/TerrainGenerator.h"
+#include "voxel/generate/population/Distribution.h"
 #include "voxel/world/GeneratorCache.h"
 #include "voxel/world/Landscape.h"
 
 namespace {
 
-// Objects whose records follow from the column alone: one per column with
-// x + z even, its type the generator's id.
-class GridObjects : public CObjectPlacer {
-public:
-    explicit GridObjects(uint32_t id) : m_id(id) {}
-    void placeObjects(const CIntRect& columns, std::vector<std::vector<TObjectGenInfo>>& perColumn,
-                      CGeneratorCache&) const override
-    {
-        size_t i = 0;
-        for (int z = columns.m_min.y; z < columns.m_max.y; ++z)
-            for (int x = columns.m_min.x; x < columns.m_max.x; ++x, ++i)
-                if (((x + z) & 1) == 0) {
-                    TObjectGenInfo o;
-                    o.word = (m_id << 16) | uint32_t(x & 0xFFF);
-                    o.x = int16_t((x * 7) & 127);
-                    o.y = int16_t(100 + (z & 15));
-                    o.z = int16_t((z * 5) & 127);
-                    perColumn[i].push_back(o);
-                }
-    }
+// One placed object of the level on a grid of the cell size (metres) with
+// the jitter, registered with the controller; the caller rebuilds the
+// levels.
+void addGridObject(COstrelController* controller, int id, int level, float cell, float jitter)
+{
+    qel_refptr<CPoisonDiskDistribution> grid(new CPoisonDiskDistribution());
+    grid->setGridSize(CVector2(cell, cell));
+    grid->setRandomness(CVector2(jitter, jitter));
+    qel_refptr<COstrelEntity> object(new COstrelEntity());
+    object->setObjectID(id);
+    object->setLevel(level);
+    object->setDistributionType(grid.get());
+    controller->addEntity(object.get());
+}
 
-private:
-    uint32_t m_id;
-};
-
-// A generator whose surface rises with x (voxels 90 + 2 x), so every column
-// differs.
+// A generator whose surface (top solid voxel) rises with x (voxels 90 + 2 x),
+// so every column differs.
 class SlopeGenerator : public CBaseGenerator {
 public:
     void generateColumn(TGeneratorInput* in, TGeneratorSliceOutput* out, TGenerationInfo* column,
                         CGeneratorCache*) const override
     {
         out->height = float(90 + 2 * (in->voxel.x & 63)) * 0.25f;
+        out->heightTop = out->height + 1.0f;
+        out->moisture = (float(in->voxel.z & 31) + 0.5f) / 63.0f;
         column->setColumnReady(true);
         column->setMoistureBits(uint32_t(in->voxel.z & 31));
     }
     void calcHeight(TGeneratorInput* in, const TGeneratorSliceOutput* out, int* type, CGeneratorCache*) const override
     {
-        *type = float(in->voxel.y) * 0.25f < out->height ? btStone : 0;
+        *type = float(in->voxel.y) * 0.25f <= out->height ? btStone : 0;
     }
 };
 
@@ -126,9 +119,11 @@ TEST_F(LandscapeTest, LevelZeroCalculatesEveryColumnAndPlacementLevelsFollowTheG
     EXPECT_EQ(none.word[0], 1024u);
     EXPECT_EQ(none.word[1] | none.word[2] | none.word[3] | none.word[4] | none.word[5], 0u);
 
-    // Two placement levels: one job per big segment each.
-    controller->addPostElementGenerators(new GridObjects(3));
-    controller->addPostElementGenerators(new GridObjects(4));
+    // Two placement levels: one job per big segment each, one object in the
+    // middle of every column record per level.
+    addGridObject(controller.get(), 3, 1, 32.0f, 0.0f);
+    addGridObject(controller.get(), 4, 2, 32.0f, 0.0f);
+    controller->buildDistributionLevels();
     EXPECT_TRUE(create->hasLevel(2));
     EXPECT_FALSE(create->hasLevel(3));
     EXPECT_EQ(create->startLevel(1), 2 * 2);
@@ -137,9 +132,20 @@ TEST_F(LandscapeTest, LevelZeroCalculatesEveryColumnAndPlacementLevelsFollowTheG
     EXPECT_EQ(create->startLevel(2), 4);
     while (!create->waitLevel(2, 10)) {
     }
-    EXPECT_EQ(column(0, 0)->getObjectCount(), 2);
-    EXPECT_EQ(column(1, 0)->getObjectCount(), 0);
-    EXPECT_EQ(column(0, 0)->objectInfo().getState(), ZipArrayStore::StateCompressed);
+    for (const CIVector2& at : {CIVector2(0, 0), CIVector2(-8, -4), CIVector2(7, 3)}) {
+        COstrelSegmentData128* record = column(at.x, at.y);
+        ASSERT_EQ(record->getObjectCount(), 2);
+        EXPECT_EQ(record->objectInfo().getState(), ZipArrayStore::StateCompressed);
+        record->objectInfo().beginRead();
+        for (int i = 0; i < 2; ++i) {
+            const TObjectGenInfo& o = record->objectInfo().get(i);
+            EXPECT_EQ(o.word, uint32_t(3 + i) << 16) << "level order";
+            EXPECT_EQ(o.x, 64);
+            EXPECT_EQ(o.z, 64);
+            EXPECT_EQ(o.y, 90 + 2 * ((at.x * 128 + 64) & 63));
+        }
+        record->objectInfo().end();
+    }
 }
 
 TEST_F(LandscapeTest, TheSameSeedGivesTheSameSegmentsWithOneOrFourWorkers)
@@ -150,8 +156,10 @@ TEST_F(LandscapeTest, TheSameSeedGivesTheSameSegmentsWithOneOrFourWorkers)
         controller->setGeneratorVersion(1);
         openWorld(4, 1, "Same" + std::to_string(run));
         ASSERT_NE(controller->getTerrainGenerator(), nullptr);
-        controller->clearPostElementGenerators();
-        controller->addPostElementGenerators(new GridObjects(9));
+        controller->clearEntities();
+        controller->clearDistributionLevels();
+        addGridObject(controller.get(), 9, 1, 12.0f, 12.0f);
+        controller->buildDistributionLevels();
         qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), workers[run]));
         EXPECT_EQ(create->getWorkerCount(), workers[run]);
         generate(*create);

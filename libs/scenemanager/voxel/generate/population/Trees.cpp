@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "containers/Array2D.h"
 #include "containers/Array3DYContainer.h"
+#include "containers/ImagePyramid.h"
 #include "math/Noise.h"
 #include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/plants/VoxelGenerateTarget.h"
@@ -81,7 +83,17 @@ CIntBox CGenerateTreeElement::getBox() const
                    CIVector3(floorToInt(m * (p.x + b)), floorToInt(m * (p.y + m_height)), floorToInt(m * (p.z + b))));
 }
 
-bool CGenerateTreeElement::columnClimate(CArraySliceContainer*, int, int, float*) const { return false; }
+bool CGenerateTreeElement::columnClimate(CArraySliceContainer* slices, int x, int z, float* climate) const
+{
+    if (!slices || !slices->m_slice || !climate)
+        return false;
+    const Array2D<TGeneratorSliceOutput>& slice = *slices->m_slice;
+    const int i = x - slices->m_originX, k = z - slices->m_originZ;
+    if (i < 0 || k < 0 || i >= slice.width() || k >= slice.height() || !slice.getData())
+        return false;
+    *climate = slice.get(i, k).climate;
+    return true;
+}
 
 int CGenerateTreeElement::firLeafVariant(CArraySliceContainer* slices) const
 {

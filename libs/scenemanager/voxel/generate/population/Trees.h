@@ -81,8 +81,9 @@ public:
     int firLeafVariant(CArraySliceContainer* slices) const;
 
 protected:
-    // The climate (0..1) of the voxel column (x, z) in the generator outputs;
-    // false when it is not there. The outputs carry no climate here yet.
+    // The climate (0..1) of the voxel column (x, z) in the generator outputs
+    // (slice element (x - origin x, z - origin z)); false without slices or
+    // when the column is not among them.
     virtual bool columnClimate(CArraySliceContainer* slices, int x, int z, float* climate) const;
 
 private:

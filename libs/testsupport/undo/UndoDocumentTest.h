@@ -11,6 +11,8 @@
 #include "core/RefPtr.h"
 #include "undo/UndoControl.h"
 
+namespace testsupport {
+
 class UndoDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,9 +30,11 @@ protected:
     unsigned newestCount() { return document->getNewestSnapshot()->getCommandCount(); }
 
 private:
-    testsupport::QuietLog m_quiet; // first made, last gone
+    QuietLog m_quiet; // first made, last gone
 
 protected:
     CUndoControl* control = nullptr;
     qel_refptr<CUndoDocument> document;
 };
+
+} // namespace testsupport

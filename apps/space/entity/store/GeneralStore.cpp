@@ -1,0 +1,226 @@
+#include "store/GeneralStore.h"
+
+#include <algorithm>
+
+#include "entity/EntityClass.h"
+#include "io/ObjectArchive.h"
+#include "modul/EntityModulContainer.h"
+#include "store/DescOperator.h"
+#include "store/Descriptions.h"
+#include "store/Instances.h"
+#include "store/Linker.h"
+#include "text/NumberFormat.h"
+#include "undo/UndoControl.h"
+
+namespace QelGame {
+
+QEL_REGISTER_CLASS(EntityGeneralStore, SCode(16865));
+
+EntityClass* creationOwner(CQelOB* parent)
+{
+    return dynamic_cast<EntityClass*>(parent);
+}
+
+EntityGeneralStore::EntityGeneralStore() : m_undoDocument(new CUndoDocument()) {}
+
+EntityGeneralStore::~EntityGeneralStore()
+{
+    // A class may allow itself (or a class that allows it) as child: the
+    // store's descriptions let go of each other before they are released.
+    for (EntityClassDesc* d : m_descriptions)
+        if (auto* modul = dynamic_cast<EntityModulDesc*>(d))
+            modul->getAllowChildTypes().clear();
+    for (EntityModulDesc* d : m_modulDescriptions)
+        if (d)
+            d->getAllowChildTypes().clear();
+    m_undoDocument.release();
+    m_modulDescriptions.clear();
+    m_gameInstance.release();
+    m_descriptions.clear();
+    m_types.clear();
+    m_inProgress.clear();
+    m_names.clear();
+    m_sources.clear();
+    m_instances.clear();
+}
+
+EntityGeneralStore* EntityGeneralStore::getInstance()
+{
+    // Kept to the end of the process: descriptions and instances that are
+    // destroyed while static objects go still leave its tables.
+    static EntityGeneralStore* const store = new EntityGeneralStore();
+    return store;
+}
+
+CUndoDocument* EntityGeneralStore::getUndoDocument() const
+{
+    return m_undoDocument.get();
+}
+
+void EntityGeneralStore::addRegistrar(RegisterEntityModulBase* registrar)
+{
+    if (registrar)
+        m_registrars.push_back(registrar);
+}
+
+void EntityGeneralStore::describeRegisteredModuls()
+{
+    CUndoControl::getCurrent()->attachDocument(m_undoDocument.get());
+    std::vector<RegisterEntityModulBase*> registrars;
+    registrars.swap(m_registrars);
+    std::stable_sort(registrars.begin(), registrars.end(),
+                     [](RegisterEntityModulBase* a, RegisterEntityModulBase* b) { return a->getRow() < b->getRow(); });
+    for (RegisterEntityModulBase* registrar : registrars)
+        registrar->registerDescription();
+}
+
+qel_refptr<EntityClassDesc> EntityGeneralStore::findType(const SCode& code)
+{
+    if (auto it = m_types.find(code); it != m_types.end())
+        return it->second;
+    if (auto it = m_inProgress.find(code); it != m_inProgress.end())
+        return it->second;
+    qel_refptr<EntityClassDesc> description = createDescription(code);
+    if (description)
+        addDescription(description.get());
+    return description;
+}
+
+void EntityGeneralStore::describeType(const SCode& code)
+{
+    findType(code);
+}
+
+qel_refptr<EntityClassDesc> EntityGeneralStore::createDescription(const SCode& code)
+{
+    CQelOB* prototype = CRTTIManager::getInstance()->createObject(code, nullptr);
+    if (!prototype)
+        return nullptr;
+    auto* counted = dynamic_cast<ReferenceQelOB*>(prototype);
+    qel_refptr<ReferenceQelOB> hold(counted);
+    qel_refptr<EntityClassDesc> description = describeObject(prototype);
+    if (!counted)
+        delete prototype;
+    return description;
+}
+
+qel_refptr<EntityClassDesc> EntityGeneralStore::describeObject(CQelOB* object)
+{
+    if (!object)
+        return nullptr;
+    auto* modul = dynamic_cast<EntityModul*>(object);
+    qel_refptr<EntityClassDesc> description(modul ? new EntityModulDesc() : new EntityClassDesc());
+    description->setName(object->getClassName());
+    const SCode code = object->GetTypeCode();
+    description->setClassTypeCode(code);
+    if (modul)
+        static_cast<EntityModulDesc*>(description.get())->setCategory(modul->getCategory());
+    // A class that asks for its own description while it is described (or
+    // through its child and element types) gets this one.
+    const bool entered = m_inProgress.emplace(code, description.get()).second;
+    {
+        qel_refptr<CEntityModulDescOperator> op(
+            new CEntityModulDescOperator(description.get(), nullptr, CEntityModulDescOperator::modeDescribe, nullptr,
+                                         nullptr));
+        object->describeProperties(op.get(), 0);
+    }
+    if (entered)
+        m_inProgress.erase(code);
+    return description;
+}
+
+void EntityGeneralStore::addDescription(EntityClassDesc* description)
+{
+    if (!description)
+        return;
+    m_descriptions.pushBack(description);
+    m_types.emplace(description->getClassTypeCode(), description);
+    if (auto* modul = dynamic_cast<EntityModulDesc*>(description))
+        m_modulDescriptions.pushBack(modul);
+}
+
+CQelString EntityGeneralStore::makeUniqueEntityName() const
+{
+    for (int i = 0; i < 1000; ++i) {
+        CQelString name(u"entity");
+        appendInt(name, i);
+        if (!findDescription(name))
+            return name;
+    }
+    return CQelString(u"entity") + codeToString(createCode());
+}
+
+bool EntityGeneralStore::isKindOf(EntityClassDesc* d, const CQelString& n) const
+{
+    if (!d || n.isEmpty())
+        return false;
+    if (d->getName() == n || n == CQelString(u"ReferenceADR") || n == CQelString(u"ReferenceQelOB"))
+        return true;
+    if (dynamic_cast<EntityModulDesc*>(d) && n == CQelString(u"EntityModul"))
+        return true;
+    std::vector<EntityClassDesc*> visited{d};
+    while (!d->getParent().isEmpty()) {
+        if (d->getParent() == n)
+            return true;
+        d = findDescription(d->getParent());
+        if (!d || std::find(visited.begin(), visited.end(), d) != visited.end())
+            return false;
+        visited.push_back(d);
+    }
+    return false;
+}
+
+CQelOB* EntityGeneralStore::createModul(EntityClassInstance* instance, const CQelString& prefix,
+                                        CEntityModulLinker* linker, EntityClass* owner)
+{
+    EntityClassDesc* description = instance ? instance->getClassDescription() : nullptr;
+    if (!description)
+        return nullptr;
+    CQelOB* object = CRTTIManager::getInstance()->createObject(description->getClassTypeCode(), owner);
+    if (!object)
+        return nullptr;
+    {
+        qel_refptr<CEntityModulDescOperator> op(new CEntityModulDescOperator(
+            description, instance, CEntityModulDescOperator::modeApply, linker, linker ? linker->getEntity() : owner));
+        object->describeProperties(op.get(), 0);
+    }
+    auto* modul = dynamic_cast<EntityModul*>(object);
+    if (linker && modul)
+        linker->addModul(instance->getID(), modul);
+    auto* modulInstance = dynamic_cast<EntityModulInstance*>(instance);
+    if (!modulInstance || !modul)
+        return object;
+    const CQelString name = prefix + modulInstance->getModulName();
+    modul->setName(name);
+    auto* container = dynamic_cast<EntityModulContainer*>(modul);
+    std::vector<qel_refptr<EntityModulInstance>> children(modulInstance->getChildren().begin(),
+                                                          modulInstance->getChildren().end());
+    for (const qel_refptr<EntityModulInstance>& child : children) {
+        if (!child)
+            continue;
+        auto* built = dynamic_cast<EntityModul*>(createModul(child.get(), name + u"_", linker, owner));
+        if (built && container)
+            container->registerModul(built);
+    }
+    return object;
+}
+
+void EntityGeneralStore::xread(CXNode* node, CWriteReadInterface* info)
+{
+    CQelOB::xreadIntern(node, info);
+    xreadReferenceList(new CListReferenceAdapter<EntityClassDesc>(&m_descriptions), node, info, CQelString(u"Class"));
+    xreadReferenceAdapter(new CReferenceAdapter<ReferenceQelOB>(&m_gameInstance), node, info, CQelString(u"Game"));
+    xreadReferenceList(new CListReferenceAdapter<EntityModulDesc>(&m_modulDescriptions), node, info,
+                       CQelString(u"Modul"));
+}
+
+void EntityGeneralStore::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    CQelOB::xwriteIntern(node, info);
+    xwriteReferenceList(new CListReferenceAdapter<EntityClassDesc>(&m_descriptions), node, info, CQelString(u"Class"));
+    xwriteReferenceAdapter(new CReferenceAdapter<ReferenceQelOB>(&m_gameInstance), node, info, CQelString(u"Game"));
+    xwriteReferenceList(new CListReferenceAdapter<EntityModulDesc>(&m_modulDescriptions), node, info,
+                        CQelString(u"Modul"));
+}
+
+} // namespace QelGame

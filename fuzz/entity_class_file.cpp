@@ -1,0 +1,196 @@
+// Fuzz target: entity class files (".xmlentity"). The bytes are written to a
+// real file and read as the game directory reads them
+// (loadObjectFromXMLFile). A stored class that loads must be a tree: every
+// value's and child's parent is the instance that holds it, every instance
+// is found by its ID, and paths and kind tests end. Its modules are then
+// built into a live entity class (with a describable module class of this
+// target), its links released, and it is saved and read back: saving the
+// read-back class gives the same bytes.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "core/RefPtr.h"
+#include "entity/EntityClass.h"
+#include "io/ObjectFile.h"
+#include "modul/EntityModulContainer.h"
+#include "modul/Value.h"
+#include "server/ServerCore.h"
+#include "store/DescOperator.h"
+#include "store/GeneralStore.h"
+#include "store/Instances.h"
+#include "store/Linker.h"
+#include "text/TextConvert.h"
+#include "undo/UndoControl.h"
+
+namespace {
+
+// A module with a member of every kind, named "FuzzModul" in the seeds.
+class FuzzModul : public QelGame::EntityModulContainer {
+public:
+    explicit FuzzModul(QelGame::EntityClass* owner)
+        : EntityModulContainer(owner), output(new QelGame::FixedModul<float>(owner))
+    {
+        registerModul(output);
+    }
+    SCode GetTypeCode() override { return SCode(7790001); }
+    CQelString getClassName() override { return CQelString(u"FuzzModul"); }
+    void describeProperties(QelGame::CEntityModulDescOperator* op, int flags) override
+    {
+        using namespace QelGame;
+        EntityModulContainer::describeProperties(op, flags);
+        op->setParent(u"EntityModulContainer");
+        op->addProperty(u"Range", new CUniversalVarAccessTemplate<float>(&range), u"1");
+        op->addProperty(u"Place", new CUniversalVarAccessTemplate<CVector3>(&place), u"");
+        op->addProperty(u"Area", new CUniversalVarAccessTemplate<CBox>(&area), u"");
+        op->addInput(u"Speed", new CUniversalIVarAccessTemplate<float>(&speed, op->getEntity()), u"0");
+        op->addInput(u"Where", new CUniversalIVarAccessTemplate<CVector3>(&where, op->getEntity()), u"");
+        op->addSource(u"Out", new CUniversalIVarSourceAccessTemplate<float>(output->getValueInterface()));
+        op->addPointerProperty(u"Other", new CUniversalPointerSourceAccessTemplate<EntityModul>(&other), u"FuzzModul");
+        op->addListProperty(u"Parts", new CUniversalListReferenceAccess<FuzzModul>(&parts), SCode(7790001), {},
+                            op->getEntity());
+        op->addAllowedChildType(SCode(7790001));
+    }
+
+    float range = 0;
+    CVector3 place;
+    CBox area;
+    QelGame::IValue<float>* speed = nullptr;
+    QelGame::IValue<CVector3>* where = nullptr;
+    QelGame::FixedModul<float>* output;
+    QelGame::EntityModul* other = nullptr;
+    CReferenceGrowList<FuzzModul> parts;
+};
+
+QEL_REGISTER_MODUL_CLASS(FuzzModul, SCode(7790001), 1);
+
+// Walks the tree below an instance; traps on a value or child that names
+// another parent, or an instance the store does not find by its ID.
+int checkTree(QelGame::EntityClassInstance* instance, int depth)
+{
+    using namespace QelGame;
+    if (depth > 100000)
+        __builtin_trap(); // deeper than any document may nest: not a tree
+    EntityGeneralStore* store = EntityGeneralStore::getInstance();
+    if (!store->findClassInstance(instance->getID()) && !instance->getID().isNull())
+        __builtin_trap();
+    int count = 1;
+    for (EntityModulProperty* p : instance->getProperties()) {
+        if (!p || p->getParent() != instance)
+            __builtin_trap();
+        (void)p->getDescription();
+        (void)p->hasLink();
+        if (auto* list = dynamic_cast<EntityModulListProperty*>(p))
+            for (EntityClassInstance* element : list->getChildren()) {
+                if (!element || element->getParent() != instance)
+                    __builtin_trap();
+                count += checkTree(element, depth + 1);
+            }
+    }
+    if (auto* modul = dynamic_cast<EntityModulInstance*>(instance)) {
+        (void)toUtf8(modul->getPath());
+        for (EntityModulInstance* child : modul->getChildren()) {
+            if (!child || child->getParent() != modul)
+                __builtin_trap();
+            count += checkTree(child, depth + 1);
+        }
+    }
+    (void)instance->isKindOf(u"EntityModul");
+    (void)instance->isKindOf(u"FuzzModul");
+    return count;
+}
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+qel_refptr<QelGame::GameEntityInstance> classOf(CQelOB* object)
+{
+    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
+    qel_refptr<ReferenceQelOB> hold(counted);
+    if (!counted)
+        delete object;
+    return qel_refptr<QelGame::GameEntityInstance>(dynamic_cast<QelGame::GameEntityInstance*>(counted));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzQuiet();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace QelGame;
+    fuzzQuiet();
+    EntityGeneralStore* store = EntityGeneralStore::getInstance();
+    CUndoControl* control = CUndoControl::getCurrent();
+    const int depth = control->getAttachDepth();
+    store->describeRegisteredModuls();
+    while (control->getAttachDepth() > depth)
+        control->detachDocument(nullptr);
+
+    const std::string path = fuzzScratchFolder() + "class.xmlentity";
+    if (!fuzzWriteFile(path, data, size))
+        __builtin_trap();
+    CQelOB* object = nullptr;
+    if (loadObjectFromXMLFile(fromUtf8(path), nullptr, &object) != 0) {
+        if (object)
+            __builtin_trap(); // a failed load hands out nothing
+        return 0;
+    }
+    qel_refptr<GameEntityInstance> stored = classOf(object);
+    if (!stored)
+        return 0;
+    for (EntityModulInstance* modul : stored->getModuls()) {
+        if (!modul || modul->getParent() || modul->getEntityInstance() != stored.get())
+            __builtin_trap();
+        checkTree(modul, 0);
+    }
+
+    {
+        ServerCore server;
+        qel_refptr<EntityClass> cls(new EntityClass(&server, stored->getName()));
+        qel_refptr<CEntityModulLinker> linker(new CEntityModulLinker(cls.get()));
+        for (EntityModulInstance* modul : stored->getModuls()) {
+            CQelOB* built = store->createModul(modul, CQelString(), linker.get(), cls.get());
+            if (built && !dynamic_cast<EntityModul*>(built))
+                __builtin_trap(); // module instances build modules
+        }
+    }
+
+    const std::string first = fuzzScratchFolder() + "first.xmlentity";
+    const std::string second = fuzzScratchFolder() + "second.xmlentity";
+    if (saveObjectToXMLFile(fromUtf8(first), stored.get()) != 0)
+        return 0; // nested deeper than a document may be written
+    CQelOB* again = nullptr;
+    if (loadObjectFromXMLFile(fromUtf8(first), nullptr, &again) != 0)
+        __builtin_trap(); // what is saved reads back
+    qel_refptr<GameEntityInstance> reread = classOf(again);
+    if (!reread || saveObjectToXMLFile(fromUtf8(second), reread.get()) != 0)
+        __builtin_trap();
+    qel_refptr<GameEntityInstance> third;
+    {
+        CQelOB* once = nullptr;
+        if (loadObjectFromXMLFile(fromUtf8(second), nullptr, &once) != 0)
+            __builtin_trap();
+        third = classOf(once);
+    }
+    const std::string thirdPath = fuzzScratchFolder() + "third.xmlentity";
+    if (!third || saveObjectToXMLFile(fromUtf8(thirdPath), third.get()) != 0 ||
+        fileBytes(second) != fileBytes(thirdPath))
+        __builtin_trap(); // ... to the same bytes
+
+    CodeSet ids;
+    stored->releaseLinks(ids);
+    stored->removeLinksTo(ids);
+    return 0;
+}
