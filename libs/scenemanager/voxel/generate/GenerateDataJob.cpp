@@ -12,6 +12,7 @@
 #include "voxel/OctreeTraverse.h"
 #include "voxel/electronics/WireNetwork.h"
 #include "voxel/generate/PostElements.h"
+#include "voxel/generate/SurfaceRule.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -24,13 +25,9 @@ constexpr int kEdge = 128;
 constexpr int kSlices = 16;
 constexpr int kStep = 4; // the coarse grid
 
-// Block types the surface pass makes.
-constexpr uint32_t kDirt = 1;
-constexpr uint32_t kSand = 5;
+// Block types the surface pass makes beside the surface rule's.
 constexpr uint32_t kIce = 8;
-constexpr uint32_t kClay = 15;
 constexpr uint32_t kSandstone = 34;
-constexpr uint32_t kNearHotGround = 206;
 
 std::string blockText(const CIVector3& b)
 {
@@ -495,32 +492,6 @@ bool CGenerateDataJob::writeVoxels()
             return true;
     }
     return !m_writeHolder || m_writeHolder->m_finished;
-}
-
-int CGenerateDataJob::applySurfaceRule(int surfaceHeight, const TClimateValues& climate, TOstrelData* cell,
-                                       bool underWater, bool topVoxel)
-{
-    int result = 1;
-    if (surfaceHeight >= climate.shoreBottom && surfaceHeight < climate.shoreTop)
-        result = 5;
-    if (!cell)
-        return nearHotGround(climate) ? int(kNearHotGround) : result;
-    const uint32_t before = cell->getType();
-    const bool hard = before == uint32_t(btCoal) || before == uint32_t(btGranite);
-    if (nearHotGround(climate)) {
-        result = int(kNearHotGround);
-        cell->setType(hard ? kClay : kNearHotGround);
-    } else if (result == 1) {
-        cell->setType(kDirt);
-    } else {
-        cell->setType(hard ? kClay : kSand);
-    }
-    if (topVoxel && cell->getType() == kDirt) {
-        cell->setPlantType(0);
-        if (!underWater && !climate.lush)
-            cell->setPlantType(1);
-    }
-    return result;
 }
 
 // ---------------------------------------------------------------------------

@@ -161,6 +161,7 @@ TEST_F(WorldFromSeedTest, OneWorkerAndAllProcessorsCreateTheSameWorld)
     EXPECT_GT(one.grids[5][64 * 128 + 64].surfaceHeight(), 0u);
     EXPECT_GE(one.voxels.size(), 16u * 6u);
     EXPECT_EQ(all.voxels, one.voxels);
-    if (one.placed)
+    if (one.placed) {
         EXPECT_GT(one.objectCount, 0u) << "a placement level placed nothing";
+    }
 }
