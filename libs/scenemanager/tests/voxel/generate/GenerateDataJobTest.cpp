@@ -382,8 +382,9 @@ TEST(ColumnCopy, UnpacksPackedAndOpenGridsAndObjectListsAndRefusesDamagedBytes)
     objects[1].x = 127;
     list.append(objects, 2);
     for (const bool packed : {false, true}) {
-        if (packed)
+        if (packed) {
             ASSERT_TRUE(grid.compress());
+        }
         SFarColumnCopy copy;
         copy.copyCells(grid);
         copy.copyObjects(list);
