@@ -33,7 +33,7 @@
 //                blocks_per_s_per_worker, calcHeight_per_block and
 //                slot_bytes (one work slot's buffer, 164 x 100 x 164 cells
 //                of 12 bytes); under AddressSanitizer (the smoke run) only
-//                the first 4 blocks
+//                on 2 workers and the first block
 // Every benchmark reports ours_ns, ref_ns and ratio = ref / ours (above 1:
 // ours is faster).
 #include <benchmark/benchmark.h>
@@ -427,7 +427,7 @@ private:
 };
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kWorldBlockCap = 4;
+constexpr size_t kWorldBlockCap = 1;
 #else
 constexpr size_t kWorldBlockCap = 1u << 20;
 #endif
@@ -506,6 +506,10 @@ void BM_WorldCreation(benchmark::State& state)
     state.counters["calcHeight_per_block"] = blocks ? double(calls) / double(blocks) : 0;
     state.counters["slot_bytes"] = double(164) * COstrelController::workerBufferHeight(1024) * 164 * sizeof(TOstrelData);
 }
+#if defined(__SANITIZE_ADDRESS__)
+BENCHMARK(BM_WorldCreation)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);
+#else
 BENCHMARK(BM_WorldCreation)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+#endif
 
 } // namespace

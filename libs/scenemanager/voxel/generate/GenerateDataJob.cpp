@@ -25,7 +25,7 @@ constexpr int kEdge = 128;
 constexpr int kSlices = 16;
 constexpr int kStep = 4; // the coarse grid
 
-// Block types the surface pass makes.
+// Block types the surface pass makes beside the surface rule's.
 constexpr uint32_t kIce = 8;
 constexpr uint32_t kSandstone = 34;
 
@@ -492,13 +492,6 @@ bool CGenerateDataJob::writeVoxels()
             return true;
     }
     return !m_writeHolder || m_writeHolder->m_finished;
-}
-
-int CGenerateDataJob::applySurfaceRule(int surfaceHeight, const TClimateValues& climate, TOstrelData* cell,
-                                       bool underWater, bool topVoxel)
-{
-    TOstrelData scratch; // without a cell: the class only
-    return ::applySurfaceRule(surfaceHeight, climate, cell ? cell : &scratch, underWater, topVoxel);
 }
 
 // ---------------------------------------------------------------------------

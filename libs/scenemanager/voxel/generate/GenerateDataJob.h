@@ -31,7 +31,6 @@ class CBaseGenerator;
 class CGeneratePostElement;
 class COzeOctreeTraverse;
 class COzeSuperSpeedRecalc;
-struct TClimateValues;
 template <class T>
 class Array3DYContainer;
 
@@ -104,15 +103,6 @@ public:
     // it (the default) the write's recalculation visitors compute the same
     // data in the background walker's budgeted slices.
     void setFastRecalc(bool on) { m_fastRecalc = on; }
-
-    // The surface rule (applySurfaceRule of voxel/generate/SurfaceRule.h,
-    // which the column surface job shares): the soil type of a cell from the
-    // column's surface height and climate (1 dirt, 5 shore sand, 206 the
-    // ground near climate 0.9); changes the cell's type (coal and granite
-    // become clay where the rule gives 206 or sand) and, on a dry top dirt
-    // voxel, its plant type. A null cell gives the class only.
-    static int applySurfaceRule(int surfaceHeight, const TClimateValues& climate, TOstrelData* cell, bool underWater,
-                                bool topVoxel);
 
     const CIntBox& getBox() const { return m_box; }
     const CIntBox& getBlockBox() const { return m_blockBox; }

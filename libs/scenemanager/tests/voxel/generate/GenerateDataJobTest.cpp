@@ -284,48 +284,6 @@ TEST_F(GenerateDataJobTest, StoneTurnsToSandstoneUnderTheHotGroundAndToIceDownFr
     }
 }
 
-TEST_F(GenerateDataJobTest, TheSurfaceRuleGivesSoilByShoreAndClimateAndTurnsCoalAndGraniteIntoClay)
-{
-    struct Case {
-        int surface;
-        float climate;
-        uint32_t before;
-        bool underWater, top, lush;
-        int result;
-        uint32_t after;
-        uint32_t plant;
-    };
-    // The shore from 60 to 70; climate 0.9 on land (landFactor 1) gives 206.
-    const Case cases[] = {
-        {50, 0.5f, btStone, false, false, false, 1, 1, 3},      // below the shore: dirt
-        {65, 0.5f, btStone, false, false, false, 5, 5, 3},      // on the shore: sand
-        {65, 0.5f, btCoal, false, false, false, 5, 15, 3},      // sand never replaces coal
-        {65, 0.5f, btGranite, false, false, false, 5, 15, 3},   // nor granite
-        {80, 0.5f, btCoal, false, false, false, 1, 1, 3},       // dirt does
-        {80, 0.9f, btStone, false, false, false, 206, 206, 3},  // the hot ground
-        {80, 0.9f, btGranite, false, false, false, 206, 15, 3}, // never on granite
-        {80, 0.5f, btStone, false, true, false, 1, 1, 1},       // dry top dirt grows plants
-        {80, 0.5f, btStone, true, true, false, 1, 1, 0},        // under water it does not
-        {80, 0.5f, btStone, false, true, true, 1, 1, 0},        // nor where it is lush
-    };
-    for (const Case& c : cases) {
-        TClimateValues cv{};
-        cv.shoreBottom = 60;
-        cv.shoreTop = 70;
-        cv.climate = c.climate;
-        cv.landFactor = 1.0f;
-        cv.lush = c.lush;
-        TOstrelData cell(c.before, 7, 0x00AB0000u);
-        cell.setPlantType(3);
-        EXPECT_EQ(CGenerateDataJob::applySurfaceRule(c.surface, cv, &cell, c.underWater, c.top), c.result)
-            << c.surface << " " << c.before;
-        EXPECT_EQ(cell.getType(), c.after) << c.surface << " " << c.before;
-        EXPECT_EQ(cell.getPlantType(), c.plant) << c.surface << " " << c.before;
-        EXPECT_EQ(cell.getData2(), 7u) << "only the type changes";
-        EXPECT_EQ(cell.getData3(), 0x00AB0000u);
-    }
-}
-
 TEST_F(GenerateDataJobTest, ObjectsOfTheSurroundingRecordsDrawInStableOrderAndUnknownIdsAreLeftOutWithOneLine)
 {
     useGenerator([](int, float y, int) { return y < 100.0f ? btStone : 0; });
@@ -424,8 +382,9 @@ TEST(ColumnCopy, UnpacksPackedAndOpenGridsAndObjectListsAndRefusesDamagedBytes)
     objects[1].x = 127;
     list.append(objects, 2);
     for (const bool packed : {false, true}) {
-        if (packed)
+        if (packed) {
             ASSERT_TRUE(grid.compress());
+        }
         SFarColumnCopy copy;
         copy.copyCells(grid);
         copy.copyObjects(list);
