@@ -9,6 +9,7 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/ImagePyramid.h"
 #include "core/Log.h"
+#include "voxel/BlockText.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/electronics/WireNetwork.h"
 #include "voxel/generate/PostElements.h"
@@ -28,11 +29,6 @@ constexpr int kStep = 4; // the coarse grid
 // Block types the surface pass makes beside the surface rule's.
 constexpr uint32_t kIce = 8;
 constexpr uint32_t kSandstone = 34;
-
-std::string blockText(const CIVector3& b)
-{
-    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + ")";
-}
 
 int roundHalfAway(float v) { return int(v < 0.0f ? v - 0.5f : v + 0.5f); }
 

@@ -15,6 +15,7 @@
 #include "system/JobQueue.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
+#include "voxel/BlockText.h"
 #include "voxel/OctreeTraverse.h"
 #include "voxel/generate/GenerationJobs.h"
 #include "voxel/storage/RootNode.h"
@@ -32,11 +33,6 @@ constexpr int kBlocks = 16;
 constexpr int kApplyCells = 100000;
 // Slow steps an idle big segment waits before it is unloaded.
 constexpr int kUnloadTries = 40;
-
-std::string blockText(const CIVector3& b)
-{
-    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + ")";
-}
 
 // A job a queue still holds (waiting or running); the queue keeps no
 // reference of it.

@@ -95,7 +95,11 @@ private:
     float m_crownStart = 0.2f;
     bool m_model;
     CVector3 m_metres;
-    qel_refptr<COstrelTreeEntity> m_tree;
+    // Not counted: elements are made and dropped on generation workers,
+    // where a counted reference would change the tree's count beside the
+    // main thread. The tree outlives the element: the population is frozen
+    // while generation runs, and the job that owns the element holds it.
+    COstrelTreeEntity* m_tree;
     int m_modelIndex;
     bool m_small = false;
 };

@@ -60,8 +60,9 @@ TEST(PlacementConditions, RangeDecidesInAndOutsideTheFullRangeWithoutADraw)
         int counter = 0;
         const bool answer = range->check(&info, &counter);
         EXPECT_EQ(counter, c.drawn ? 1 : 0) << c.value;
-        if (c.value != 0.5f)
+        if (c.value != 0.5f) {
             EXPECT_EQ(answer, c.accepted) << c.value;
+        }
     }
 }
 

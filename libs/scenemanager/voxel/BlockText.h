@@ -1,0 +1,11 @@
+// The text of a block's index for log lines: "(x, y, z)".
+#pragma once
+
+#include <string>
+
+#include "math/Vector.h"
+
+inline std::string blockText(const CIVector3& b)
+{
+    return "(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ", " + std::to_string(b.z) + ")";
+}
