@@ -227,6 +227,23 @@ bool CQelCanvas::PopWindow()
     return true;
 }
 
+void CQelCanvas::getSpanWindow(CIVector2& origin, CIntRect& visible)
+{
+    origin = CIVector2(0, 0);
+    visible = CIntRect(0, 0, getWidth(), getHeight());
+    for (int k = 0; k <= m_windowIndex; ++k) {
+        const SCanvasWindows& w = m_windows[k];
+        const int64_t left = int64_t(origin.x) + w.left, top = int64_t(origin.y) + w.top;
+        const int64_t right = int64_t(origin.x) + w.right, bottom = int64_t(origin.y) + w.bottom;
+        visible.m_min.x = static_cast<int32_t>(std::max<int64_t>(visible.m_min.x, left));
+        visible.m_min.y = static_cast<int32_t>(std::max<int64_t>(visible.m_min.y, top));
+        visible.m_max.x = static_cast<int32_t>(std::min<int64_t>(visible.m_max.x, right));
+        visible.m_max.y = static_cast<int32_t>(std::min<int64_t>(visible.m_max.y, bottom));
+        origin = CIVector2(static_cast<int32_t>(std::clamp<int64_t>(left, INT32_MIN / 2, INT32_MAX / 2)),
+                           static_cast<int32_t>(std::clamp<int64_t>(top, INT32_MIN / 2, INT32_MAX / 2)));
+    }
+}
+
 // --- modes
 
 void CQelCanvas::drawMesh(CQelVertexDescription* description, const void* base, int count)

@@ -236,6 +236,11 @@ public:
     // counted, so pushes and pops stay paired. False when nothing changed.
     virtual bool PushWindow(float left, float top, float right, float bottom);
     virtual bool PopWindow();
+    // Where drawing through pixel spans lands: the origin of the innermost
+    // stored window and, in canvas pixels, the visible part of the window
+    // stack (every window cut by its parents and the canvas). Back ends with
+    // a clip of their own cut it further.
+    virtual void getSpanWindow(CIVector2& origin, CIntRect& visible);
     virtual void ArcFill(const CVector2& centre, const CVector2& from, const CVector2& to, int mode, const DrawInfo& di);
     virtual void Bezier(const CVector2& p0, const CVector2& p1, const CVector2& p2, const CVector2& p3);
 

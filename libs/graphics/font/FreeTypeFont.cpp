@@ -381,12 +381,18 @@ void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float 
     // as a picture drawn with its bitmap drawing, in its own coordinates.
     CVector4 probe;
     const bool spans = canvas->getPixelSpan(&probe, 0, 0, 1) != 0;
-    const CIVector2 position = spans ? canvas->getPosition() : CIVector2(0, 0);
+    // Span drawing places the glyphs itself: it moves them to the window's
+    // origin and keeps them inside the visible part of the window stack.
+    CIVector2 position(0, 0);
+    CIntRect visible;
+    if (spans) {
+        CIVector2 windowOrigin;
+        canvas->getSpanWindow(windowOrigin, visible);
+        position = canvas->getPosition().add(windowOrigin);
+    }
     const double lineH = static_cast<double>(face->size->metrics.height) / 64.0;
     const double descentPart =
         static_cast<double>(face->size->metrics.height - face->size->metrics.ascender) / 64.0;
-    const int canvasW = canvas->getWidth();
-    const int canvasH = canvas->getHeight();
 
     const float* m = style.matrix.m;
     FT_Matrix matrix;
@@ -448,13 +454,16 @@ void CFreeTypeFont::drawText(CQelCanvas* canvas, const TFontStyle& style, float 
             if (bm.width > 0 && bm.rows > 0 && bm.buffer) {
                 const int x0 = truncToInt(sxp + face->glyph->bitmap_left);
                 const int r0 = truncToInt(roundAway(syp) - face->glyph->bitmap_top + (lineH - descentPart) * sy);
-                if (r0 >= 0 && r0 < canvasH) {
+                // A glyph starting above the canvas is skipped; one starting
+                // inside it is cut to the visible rows and columns.
+                if (r0 >= 0 && r0 < visible.m_max.y) {
                     const int glyphW = static_cast<int>(bm.width);
-                    const int c0 = std::max(0, -x0);
-                    const int c1 = std::min(glyphW, canvasW - x0);
+                    const int c0 = std::max(0, visible.m_min.x - x0);
+                    const int c1 = std::min(glyphW, visible.m_max.x - x0);
                     if (c1 > c0) {
                         span.resize(static_cast<size_t>(c1 - c0));
-                        for (int r = 0; r < static_cast<int>(bm.rows) && r0 + r < canvasH; ++r) {
+                        for (int r = std::max(0, visible.m_min.y - r0);
+                             r < static_cast<int>(bm.rows) && r0 + r < visible.m_max.y; ++r) {
                             const unsigned char* src = glyphRow(bm, r);
                             canvas->getPixelSpan(span.data(), r0 + r, x0 + c0, c1 - c0);
                             for (int k = c0; k < c1; ++k) {

@@ -573,6 +573,15 @@ int CBinCanvas::readPixelsRaw(float* out, int row, int column, int count)
     return count;
 }
 
+void CBinCanvas::getSpanWindow(CIVector2& origin, CIntRect& visible)
+{
+    CQelCanvas::getSpanWindow(origin, visible);
+    visible.m_min.x = std::max(visible.m_min.x, m_clipRect[0]);
+    visible.m_min.y = std::max(visible.m_min.y, m_clipRect[1]);
+    visible.m_max.x = std::min(visible.m_max.x, m_clipRect[0] + m_clipRect[2]);
+    visible.m_max.y = std::min(visible.m_max.y, m_clipRect[1] + m_clipRect[3]);
+}
+
 int CBinCanvas::setPixelSpan(const CVector4* colours, int row, int column, int count, int mode)
 {
     writePixelSpan(surfaceLock(), colours, row, column, count, mode);

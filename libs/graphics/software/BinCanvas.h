@@ -190,6 +190,8 @@ public:
     int readPixels(CVector4* out, int row, int column, int count);
     // Into a plain buffer of four floats a pixel.
     int readPixelsRaw(float* out, int row, int column, int count);
+    // The window stack cut by the clip rectangle.
+    void getSpanWindow(CIVector2& origin, CIntRect& visible) override;
     int setPixelSpan(const CVector4* colours, int row, int column, int count, int mode) override;
     int getPixelSpan(CVector4* out, int row, int column, int count) override;
     // Raw pixel bytes of the span (count pixels of the surface format).
@@ -277,8 +279,11 @@ public:
     // Indices into the last transform; index types 0 byte, 1 16-bit, 2 32-bit.
     void drawElements(int primitive, int first, int count, int indexType, const void* indices) override;
     void endVertexArrays() override { m_verticesReady = false; }
-    // Rebuilds and binds the fixed-function program when the state changed.
+    // Binds the fixed-function program when the state changed, building it
+    // again only when the state it depends on differs from the last build.
     void prepareFixedProgram();
+    // How often the fixed-function program was built.
+    int getFixedProgramBuilds() const { return m_fixedProgramBuilds; }
     SoftwareRenderer& getRenderer() { return *m_renderer; }
     int getTransformedVertexCount() const { return m_verticesReady ? m_vertexCount : 0; }
     const float* getVertexOutput() const { return m_vertexOutput.data(); }
@@ -345,6 +350,9 @@ private:
     qel_refptr<CShaderProgram> m_currentProgramHold;
     qel_refptr<CShaderProgram> m_fixedProgram{new CShaderProgram()};
     PixelShaderInput m_pixelShaderInput;
+    SFixedProgramKey m_fixedProgramKey;
+    bool m_fixedProgramBuilt = false;
+    int32_t m_fixedProgramBuilds = 0;
     SVertexArray m_vertexArrays[kVertexArrays];
     // One counted reference per texture stage beside the state's plain pointer.
     qel_refptr<CQelBitmap> m_stageBitmaps[SCanvasState::kStages];

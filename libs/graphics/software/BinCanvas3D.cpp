@@ -213,8 +213,17 @@ void CBinCanvas::prepareFixedProgram()
 {
     if (!m_programDirty)
         return;
-    setProgram(nullptr);
-    buildFixedProgram(m_state, m_filterAlpha, m_pixelShaderInput, *m_fixedProgram, m_stageConstantRegisters);
+    // The last program built is kept while the state it was built from is
+    // unchanged: a quad drawn again and again (rotated HUD images) binds and
+    // unbinds its texture and filter around every draw.
+    const SFixedProgramKey key = fixedProgramKey(m_state, m_filterAlpha);
+    if (!m_fixedProgramBuilt || !(key == m_fixedProgramKey)) {
+        setProgram(nullptr);
+        m_fixedProgramBuilt =
+            buildFixedProgram(m_state, m_filterAlpha, m_pixelShaderInput, *m_fixedProgram, m_stageConstantRegisters);
+        m_fixedProgramKey = key;
+        ++m_fixedProgramBuilds;
+    }
     setProgram(m_fixedProgram.get());
     for (int u = 0; u < 4; ++u) {
         const STextureStage& st = m_state.textureStages[u];

@@ -536,3 +536,27 @@ bool buildFixedProgram(const SCanvasState& state, bool filterAlpha, PixelShaderI
     program.dump();
     return true;
 }
+
+SFixedProgramKey fixedProgramKey(const SCanvasState& state, bool filterAlpha)
+{
+    SFixedProgramKey key;
+    key.blendMode = state.blendMode;
+    key.alphaTestMode = state.alphaTestMode;
+    key.filterAlpha = filterAlpha;
+    for (int s = 0; s < 4; ++s) {
+        const STextureStage& st = state.textureStages[s];
+        SFixedProgramKey::Stage& k = key.stages[s];
+        k.bound = st.boundBitmap != nullptr;
+        k.bitmapMode = st.boundBitmap ? st.boundBitmap->getBitmapMode() : 0;
+        k.envMode = st.envMode;
+        k.combineFunctionRgb = st.combineFunctionRgb;
+        k.combineFunctionAlpha = st.combineFunctionAlpha;
+        for (int a = 0; a < 3; ++a) {
+            k.combineColorArgs[a] = st.combineColorArgs[a];
+            k.combineAlphaArgs[a] = st.combineAlphaArgs[a];
+        }
+        k.colorScale = st.colorScale;
+        k.alphaScale = st.alphaScale;
+    }
+    return key;
+}

@@ -93,3 +93,26 @@ void bindProgramToDrawer(CBaseBinDrawer& drawer, CShaderProgram* program);
 // when a capacity was exceeded (the program is then empty).
 bool buildFixedProgram(const SCanvasState& state, bool filterAlpha, PixelShaderInput& input,
                        CShaderProgram& program, int32_t stageConstantRegisters[8][4]);
+
+// Everything buildFixedProgram reads: two states with equal keys build the
+// same program (the constants it names are loaded at binding).
+struct SFixedProgramKey {
+    struct Stage {
+        bool bound = false;
+        int32_t bitmapMode = 0;
+        int32_t envMode = 0;
+        int32_t combineFunctionRgb = 0;
+        int32_t combineFunctionAlpha = 0;
+        int32_t combineColorArgs[3] = {0, 0, 0};
+        int32_t combineAlphaArgs[3] = {0, 0, 0};
+        float colorScale = 0.0f;
+        float alphaScale = 0.0f;
+        bool operator==(const Stage&) const = default;
+    };
+    int32_t blendMode = 0;
+    int32_t alphaTestMode = 0;
+    bool filterAlpha = false;
+    Stage stages[4];
+    bool operator==(const SFixedProgramKey&) const = default;
+};
+SFixedProgramKey fixedProgramKey(const SCanvasState& state, bool filterAlpha);

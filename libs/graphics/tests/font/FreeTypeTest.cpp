@@ -2,8 +2,10 @@
 // surface and compared with ImageMagick's rendering.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "canvas/RecordingCanvas.h"
 #include "font/FreeTypeFont.h"
@@ -154,6 +156,74 @@ TEST_F(FreeTypeFonts, GlyphsAreClippedPerColumnAndSkippedWhenTheyStartOutsideRow
     std::fill(surface.begin(), surface.end(), 0);
     sans.drawText(canvas.get(), style, 10, kSize + 1, u"M", 1);
     EXPECT_TRUE(inkBox().empty());
+}
+
+TEST_F(FreeTypeFonts, TextInAPushedWindowLandsAtItsOriginInsideIt)
+{
+    CFreeTypeFont sans(u"DejaVuSans.ttf");
+    style.size = 20;
+    style.antialias = true;
+    style.color = CVector3(1, 0.5f, 0.25f);
+    const char16_t* text = u"Hamburg";
+    struct Window {
+        float left, top, right, bottom;
+    };
+    struct Case {
+        std::vector<Window> windows; // nested, each relative to its parent
+        int originX, originY;        // where the innermost window starts
+        CIntRect visible;            // what is left of the canvas
+    } cases[] = {
+        {{{30, 20, 100, 60}}, 30, 20, {30, 20, 100, 60}},
+        {{{10, 5, 150, 150}, {20, 15, 60, 45}}, 30, 20, {30, 20, 70, 50}},
+        {{{-20, -10, 120, 50}}, -20, -10, {0, 0, 120, 50}},
+    };
+    for (const Case& c : cases) {
+        std::fill(surface.begin(), surface.end(), 0);
+        sans.drawText(canvas.get(), style, 5.0f + c.originX, 22.0f + c.originY, text, 7);
+        const std::vector<uint8_t> free = surface;
+        ASSERT_FALSE(inkBox().empty());
+
+        std::fill(surface.begin(), surface.end(), 0);
+        for (const Window& w : c.windows)
+            canvas->PushWindow(w.left, w.top, w.right, w.bottom);
+        sans.drawText(canvas.get(), style, 5.0f, 22.0f, text, 7);
+        for (size_t i = 0; i < c.windows.size(); ++i)
+            canvas->PopWindow();
+
+        int inside = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                for (int k = 0; k < 4; ++k) {
+                    const size_t i = static_cast<size_t>((y * kSize + x) * 4 + k);
+                    const bool shown = c.visible.contains(CIVector2(x, y));
+                    inside += shown && k == 0 && free[i] != 0;
+                    ASSERT_EQ(surface[i], shown ? free[i] : 0)
+                        << x << "," << y << " in a window at " << c.originX << "," << c.originY;
+                }
+        EXPECT_GT(inside, 20);
+    }
+
+    // The canvas's scissor cuts span-drawn text like its other drawing.
+    std::fill(surface.begin(), surface.end(), 0);
+    sans.drawText(canvas.get(), style, 35, 42, text, 7);
+    const std::vector<uint8_t> free = surface;
+    const std::vector<int> ink = inkBox();
+    ASSERT_EQ(ink.size(), 4u);
+    // Cut off the left, top and right of the ink.
+    const CIntRect scissor(ink[0] + 4, ink[1] + 3, ink[0] + ink[2] - 6, ink[1] + ink[3]);
+    std::fill(surface.begin(), surface.end(), 0);
+    canvas->setScissor(true, scissor.m_min.x, scissor.m_min.y, scissor.width(), scissor.height());
+    sans.drawText(canvas.get(), style, 35, 42, text, 7);
+    canvas->setScissor(false, 0, 0, kSize, kSize);
+    int inside = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const size_t i = static_cast<size_t>((y * kSize + x) * 4);
+            const bool shown = scissor.contains(CIVector2(x, y));
+            inside += shown && free[i] != 0;
+            ASSERT_EQ(surface[i], shown ? free[i] : 0) << x << "," << y;
+        }
+    EXPECT_GT(inside, 20);
 }
 
 TEST_F(FreeTypeFonts, GlyphsLargerThanAnyTextAreSkippedLikeGlyphsThatFail)

@@ -72,14 +72,12 @@ TEST_F(GLFreeTypeText, GlyphsMatchTheSoftwareCanvasPixels)
         style.antialias = c.antialias;
         style.color = CVector3(1.0f, 0.5f, 0.25f);
         const bool window = c.windowX != 0 || c.windowY != 0;
-        // The software canvas's windows clip but keep the origin: its text
-        // is drawn where the window's origin puts the OpenGL canvas's.
-        auto drawOn = [&](CQelCanvas* canvas, bool gl) {
-            if (window && gl)
+        // Both canvases move the text to the window's origin.
+        auto drawOn = [&](CQelCanvas* canvas) {
+            if (window)
                 canvas->PushWindow(c.windowX, c.windowY, float(kWidth), float(kHeight));
-            const float dx = gl ? 0.0f : c.windowX, dy = gl ? 0.0f : c.windowY;
-            sans.drawText(canvas, style, 6.3f + dx, 9.0f + dy, u"Hg&y,Wq", 7);
-            if (window && gl)
+            sans.drawText(canvas, style, 6.3f, 9.0f, u"Hg&y,Wq", 7);
+            if (window)
                 canvas->PopWindow();
         };
 
@@ -88,7 +86,7 @@ TEST_F(GLFreeTypeText, GlyphsMatchTheSoftwareCanvasPixels)
             expected[p] = 255;
         qel_refptr<CBinCanvas> software = new CBinCanvas(nullptr);
         software->setSurface(expected.data(), kWidth, kHeight, kWidth * 4, 32, 3);
-        drawOn(software.get(), false);
+        drawOn(software.get());
 
         qel_refptr<CGLCanvas> canvas = testsupport::makeGLTestCanvas();
         for (int pass = 0; pass < 2; ++pass) {
@@ -96,7 +94,7 @@ TEST_F(GLFreeTypeText, GlyphsMatchTheSoftwareCanvasPixels)
             glDisable(GL_SCISSOR_TEST);
             glClearColor(0, 0, 0, 1);
             glClear(GL_COLOR_BUFFER_BIT);
-            drawOn(canvas.get(), true);
+            drawOn(canvas.get());
             canvas->setDrawMode(0);
             const std::vector<uint8_t> drawn = readTopLeft();
 

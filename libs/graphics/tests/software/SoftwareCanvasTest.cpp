@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
 #include "software/Blending.h"
@@ -608,6 +610,39 @@ TEST(SoftwareCanvas3D, DrawRotateBlendsAndLeavesTheNext3DDrawDepthTested)
     EXPECT_EQ(s.canvas->getState().textureStages[0].boundBitmap, nullptr);
     EXPECT_EQ(s.canvas->currentProgram(), nullptr);
     EXPECT_TRUE(s.canvas->isProgramDirty());
+}
+
+TEST(SoftwareCanvas3D, RepeatedDrawRotateBuildsItsProgramOnceWhileTheStateStays)
+{
+    qel_refptr<CBinBitmap> bitmap = patternBitmap(16, 16);
+    Surface s(48, 40, 3);
+    testsupport::LogCapture log;
+    const std::string header = "<---------- Pixelshader ----------->";
+    auto draw = [&] {
+        std::fill(s.bytes.begin(), s.bytes.end(), 0xAB);
+        s.canvas->DrawRotate(CVector2(4, 6), CVector2(16, 8), CVector2(-8, 16), wholeBitmap(), bitmap.get(),
+                             di_normal());
+        return s.bytes;
+    };
+    const std::vector<uint8_t> first = draw();
+    const int builds = s.canvas->getFixedProgramBuilds();
+    EXPECT_EQ(log.countContaining(header), builds);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(draw(), first) << "draw " << i;
+    EXPECT_EQ(s.canvas->getFixedProgramBuilds(), builds);
+    EXPECT_EQ(log.countContaining(header), builds);
+    EXPECT_EQ(s.canvas->currentProgram(), nullptr);
+    EXPECT_FALSE(s.canvas->getFilterAlpha());
+
+    // A state the program depends on builds again, once, and so does going back.
+    s.canvas->setTextureEnvMode(0, 1);
+    draw();
+    draw();
+    EXPECT_EQ(s.canvas->getFixedProgramBuilds(), builds + 1);
+    s.canvas->setTextureEnvMode(0, 2);
+    EXPECT_EQ(draw(), first);
+    EXPECT_EQ(s.canvas->getFixedProgramBuilds(), builds + 2);
+    EXPECT_EQ(log.countContaining(header), builds + 2);
 }
 
 TEST(SoftwareCanvas3D, SpriteCoversItsRectangleWithTheCallersProgram)
