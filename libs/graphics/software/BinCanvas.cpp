@@ -260,16 +260,22 @@ void CBinCanvas::setDepthMode(int mode)
     }
 }
 
+// The fixed program computes alpha only when blending or the alpha test
+// needs it, so both modes take part in its build.
 void CBinCanvas::setBlendMode(int mode)
 {
-    if (mode != m_state.blendMode)
+    if (mode != m_state.blendMode) {
         m_state.blendMode = mode;
+        m_programDirty = true;
+    }
 }
 
 void CBinCanvas::setAlphaTestMode(int mode)
 {
-    if (mode != m_state.alphaTestMode)
+    if (mode != m_state.alphaTestMode) {
         m_state.alphaTestMode = mode;
+        m_programDirty = true;
+    }
 }
 
 void CBinCanvas::setAlphaReference(float value)

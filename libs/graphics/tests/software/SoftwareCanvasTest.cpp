@@ -198,7 +198,12 @@ TEST(SoftwareCanvas, SettersMarkTheProgramDirtyAsTheTableSays)
         {"texture scale", [](CBinCanvas& k) { k.setTextureScale(0, 2, 1); }, true},
         {"tex gen", [](CBinCanvas& k) { k.setTexGen(0, 2, 1, nullptr); }, true},
         {"polygon offset", [](CBinCanvas& k) { k.setPolygonOffset(true, 1, 1); }, true},
-        {"blend mode", [](CBinCanvas& k) { k.setBlendMode(3); }, false},
+        // The fixed program computes alpha only when blending or the alpha
+        // test needs it, so a change of either mode alone rebuilds it.
+        {"blend mode, same value", [](CBinCanvas& k) { k.setBlendMode(0); }, false},
+        {"blend mode, new value", [](CBinCanvas& k) { k.setBlendMode(3); }, true},
+        {"alpha test, same value", [](CBinCanvas& k) { k.setAlphaTestMode(0); }, false},
+        {"alpha test, new value", [](CBinCanvas& k) { k.setAlphaTestMode(2); }, true},
         {"filter alpha, same value", [](CBinCanvas& k) { k.setFilterAlpha(false); }, false},
         {"filter alpha, new value", [](CBinCanvas& k) { k.setFilterAlpha(true); }, true},
     };
