@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "bitmap/QelBitmap.h"
 #include "canvas/Canvas.h"
@@ -14,6 +15,7 @@
 #include "core/Endian.h"
 #include "core/LogCapture.h"
 #include "font/BitmapFont.h"
+#include "font/DejaVuFolder.h"
 #include "font/QelFont.h"
 #include "io/FileSystem.h"
 #include "software/BinCanvas.h"
@@ -366,7 +368,7 @@ TEST(BitmapFontArial, DefaultFontMeasuresLikeItsTypefaceAndDrawsPixels)
     FT_Library library;
     ASSERT_EQ(FT_Init_FreeType(&library), 0);
     FT_Face face;
-    ASSERT_EQ(FT_New_Face(library, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face), 0);
+    ASSERT_EQ(FT_New_Face(library, (std::string(testsupport::kDejaVuFolder) + "DejaVuSans.ttf").c_str(), 0, &face), 0);
     FT_Set_Pixel_Sizes(face, 0, 48);
     const int line48 = static_cast<int>((face->size->metrics.height + 63) >> 6);
     FT_Load_Char(face, 'W', FT_LOAD_DEFAULT);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/RecordingCanvas.h"
+#include "font/DejaVuFolder.h"
 #include "font/FreeTypeFont.h"
 #include "font/QelFont.h"
 #include "io/FileSystem.h"
@@ -80,7 +81,6 @@ protected:
         writeBytes(tmp.file("broken.ttf"), std::vector<uint8_t>(64, 7));
         writeBytes(tmp.file("mixed.Ttf"), std::vector<uint8_t>(64, 7));
         CFileSystem::getInstance()->addArchive(mount, u"filesystem");
-        CFileSystem::getInstance()->addArchive(u"/usr/share/fonts/truetype/dejavu/", u"filesystem");
         manager.setClock([this] { return now; });
         defaultFont = new RecordingFont();
         manager.registerFont(u"!Arial", defaultFont, true);
@@ -90,9 +90,9 @@ protected:
     void TearDown() override
     {
         CFileSystem::getInstance()->removeArchive(mount);
-        CFileSystem::getInstance()->removeArchive(u"/usr/share/fonts/truetype/dejavu/");
     }
 
+    testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
     TempFolder tmp;
     CQelString mount;
     CQelFontManager manager;

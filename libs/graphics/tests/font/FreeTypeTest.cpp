@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/RecordingCanvas.h"
+#include "font/DejaVuFolder.h"
 #include "font/FreeTypeFont.h"
 #include "io/FileSystem.h"
 #include "software/BinCanvas.h"
@@ -19,13 +20,10 @@ using namespace testsupport;
 
 namespace {
 
-const char16_t* const kDejaVu = u"/usr/share/fonts/truetype/dejavu/";
-
 class FreeTypeFonts : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        CFileSystem::getInstance()->addArchive(kDejaVu, u"filesystem");
         mount = fromUtf8(tmp.path() + "/");
         CFileSystem::getInstance()->addArchive(mount, u"filesystem");
         surface.assign(static_cast<size_t>(kSize * kSize * 4), 0);
@@ -34,7 +32,6 @@ protected:
     }
     void TearDown() override
     {
-        CFileSystem::getInstance()->removeArchive(kDejaVu);
         CFileSystem::getInstance()->removeArchive(mount);
     }
 
@@ -53,6 +50,7 @@ protected:
     }
 
     static constexpr int kSize = 160;
+    testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
     TempFolder tmp;
     CQelString mount;
     std::vector<uint8_t> surface;
@@ -108,7 +106,7 @@ TEST_F(FreeTypeFonts, UnreadableFilesAnswerFixedSizes)
 
 TEST_F(FreeTypeFonts, TheInkBoxOfHMatchesImageMagick)
 {
-    const std::string fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::string fontFile = std::string(testsupport::kDejaVuFolder) + "DejaVuSans.ttf";
     std::string out;
     ASSERT_EQ(runTool({"convert", "-size", "160x160", "xc:black", "-font", fontFile, "-pointsize", "40", "-fill",
                        "white", "-annotate", "+20+100", "H", "-format", "%@", "info:"},

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "font/DejaVuFolder.h"
 #include "font/FreeTypeFont.h"
 #include "font/QelFont.h"
 #include "gl/GLApi.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
-#include "io/FileSystem.h"
 #include "software/BinCanvas.h"
 
 using testsupport::kGLTestHeight;
@@ -25,21 +25,11 @@ using testsupport::kGLTestWidth;
 
 namespace {
 
-constexpr const char16_t* kDejaVu = u"/usr/share/fonts/truetype/dejavu/";
 constexpr int kWidth = 240, kHeight = 80;
 
 class GLFreeTypeText : public testsupport::GLTest {
 protected:
-    void SetUp() override
-    {
-        GLTest::SetUp();
-        CFileSystem::getInstance()->addArchive(kDejaVu, u"filesystem");
-    }
-    void TearDown() override
-    {
-        CFileSystem::getInstance()->removeArchive(kDejaVu);
-        GLTest::TearDown();
-    }
+    testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
 
     // The top-left kWidth x kHeight pixels of the drawable as R,G,B,A rows,
     // top row first.

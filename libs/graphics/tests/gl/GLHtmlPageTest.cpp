@@ -12,6 +12,7 @@
 #include "canvas/PenBrush.h"
 #include "canvas/RecordingCanvas.h"
 #include "core/RefPtr.h"
+#include "font/DejaVuFolder.h"
 #include "font/FreeTypeFont.h"
 #include "font/QelFont.h"
 #include "gl/GLApi.h"
@@ -19,7 +20,6 @@
 #include "gl/GLCanvasFixture.h"
 #include "gl/GLTestContext.h"
 #include "html/Html.h"
-#include "io/FileSystem.h"
 #include "html/HtmlRenderer.h"
 #include "math/Box.h"
 #include "text/TextConvert.h"
@@ -30,7 +30,6 @@ using testsupport::kGLTestWidth;
 namespace {
 
 constexpr const char16_t* kSansName = u"HtmlPageSans";
-constexpr const char16_t* kDejaVu = u"/usr/share/fonts/truetype/dejavu/";
 
 // DejaVu Sans (Debian's fonts-dejavu-core, mounted as a folder) under a
 // name of its own.
@@ -74,15 +73,14 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        CFileSystem::getInstance()->addArchive(kDejaVu, u"filesystem");
         CQelFontManager::getInstance()->addGenerator(generator.get());
     }
     void TearDown() override
     {
         CQelFontManager::getInstance()->removeGenerator(generator.get());
-        CFileSystem::getInstance()->removeArchive(kDejaVu);
         GLTest::TearDown();
     }
+    testsupport::FolderMountScope dejavu{testsupport::kDejaVuFolder};
     qel_refptr<SansGenerator> generator = new SansGenerator();
 };
 
