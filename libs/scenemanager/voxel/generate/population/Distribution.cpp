@@ -25,19 +25,12 @@ void CDistributionType::freezeAll()
         m_conditions.get(i)->freeze();
 }
 
-#define ORB_DISTRIBUTION_SET(Setter, Type, member)                                                                    \
-    void CPoisonDiskDistribution::Setter(Type v)                                                                      \
-    {                                                                                                                 \
-        if (!refuseChange("CPoisonDiskDistribution", #Setter))                                                        \
-            member = v;                                                                                               \
-    }
-
-ORB_DISTRIBUTION_SET(setGridSize, CVector2, m_gridSize)
-ORB_DISTRIBUTION_SET(setRandomness, CVector2, m_randomness)
-ORB_DISTRIBUTION_SET(setSinglePlacement, bool, m_singlePlacement)
-ORB_DISTRIBUTION_SET(setMinGroupSize, int, m_minGroupSize)
-ORB_DISTRIBUTION_SET(setMaxGroupSize, int, m_maxGroupSize)
-ORB_DISTRIBUTION_SET(setGroupRadius, float, m_groupRadius)
+ORB_FROZEN_SETTER(CPoisonDiskDistribution, setGridSize, CVector2, m_gridSize)
+ORB_FROZEN_SETTER(CPoisonDiskDistribution, setRandomness, CVector2, m_randomness)
+ORB_FROZEN_SETTER(CPoisonDiskDistribution, setSinglePlacement, bool, m_singlePlacement)
+ORB_FROZEN_SETTER(CPoisonDiskDistribution, setMinGroupSize, int, m_minGroupSize)
+ORB_FROZEN_SETTER(CPoisonDiskDistribution, setMaxGroupSize, int, m_maxGroupSize)
+ORB_FROZEN_SETTER(CPoisonDiskDistribution, setGroupRadius, float, m_groupRadius)
 
 CVector2 CPoisonDiskDistribution::candidate(int l, int k, int level, int groupIndex, int* firstObject,
                                             int objectCount) const

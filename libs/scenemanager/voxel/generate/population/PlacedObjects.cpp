@@ -134,16 +134,9 @@ void COstrelGameEntity::generate(SObjectGenerateInfo* context, COzeCreatorInterf
         qel_refptr<CGeneratePostElement>(new CGenerateBuildBoxElement(*context->world, box, TOstrelData())));
 }
 
-#define ORB_GAME_ENTITY_SET(Setter, Type, member)                                                                     \
-    void COstrelGameEntity::Setter(Type v)                                                                            \
-    {                                                                                                                 \
-        if (!refuseChange("COstrelGameEntity", #Setter))                                                              \
-            member = v;                                                                                               \
-    }
-
-ORB_GAME_ENTITY_SET(setEntityClass, const CQelString&, m_entityClass)
-ORB_GAME_ENTITY_SET(setBox, CBox, m_box)
-ORB_GAME_ENTITY_SET(setYOffset, float, m_yOffset)
-ORB_GAME_ENTITY_SET(setRandomRotation, bool, m_randomRotation)
-ORB_GAME_ENTITY_SET(setGenerateSpace, bool, m_generateSpace)
-ORB_GAME_ENTITY_SET(setSpaceBox, CIntBox, m_spaceBox)
+ORB_FROZEN_SETTER(COstrelGameEntity, setEntityClass, const CQelString&, m_entityClass)
+ORB_FROZEN_SETTER(COstrelGameEntity, setBox, CBox, m_box)
+ORB_FROZEN_SETTER(COstrelGameEntity, setYOffset, float, m_yOffset)
+ORB_FROZEN_SETTER(COstrelGameEntity, setRandomRotation, bool, m_randomRotation)
+ORB_FROZEN_SETTER(COstrelGameEntity, setGenerateSpace, bool, m_generateSpace)
+ORB_FROZEN_SETTER(COstrelGameEntity, setSpaceBox, CIntBox, m_spaceBox)

@@ -14,13 +14,6 @@ bool CPopulationFrozen::refuseChange(const char* className, const char* setter) 
     return true;
 }
 
-#define ORB_FROZEN_SET(Class, Setter, member)                                                                         \
-    void Class::Setter(float v)                                                                                       \
-    {                                                                                                                 \
-        if (!refuseChange(#Class, #Setter))                                                                           \
-            member = v;                                                                                               \
-    }
-
 float SPlacementInfo::random(int* counter) const
 {
     *counter = *counter + 1;
@@ -33,7 +26,7 @@ bool COzeProbabilityCondition::check(const SPlacementInfo* info, int* counter) c
     return m_probability > info->random(counter);
 }
 
-ORB_FROZEN_SET(COzeProbabilityCondition, setProbability, m_probability)
+ORB_FROZEN_SETTER(COzeProbabilityCondition, setProbability, float, m_probability)
 
 bool COzeVegetationLevelPropability::check(const SPlacementInfo* info, int* counter) const
 {
@@ -41,8 +34,8 @@ bool COzeVegetationLevelPropability::check(const SPlacementInfo* info, int* coun
     return m_scal * info->vegetationLevel + m_add > r;
 }
 
-ORB_FROZEN_SET(COzeVegetationLevelPropability, setAdd, m_add)
-ORB_FROZEN_SET(COzeVegetationLevelPropability, setScal, m_scal)
+ORB_FROZEN_SETTER(COzeVegetationLevelPropability, setAdd, float, m_add)
+ORB_FROZEN_SETTER(COzeVegetationLevelPropability, setScal, float, m_scal)
 
 bool COzeRangeCondition::evaluate(float value, int* counter, const SPlacementInfo* info) const
 {
@@ -69,7 +62,7 @@ void COzeRangeCondition::setData(float start, float startFull, float endFull, fl
     m_end = end;
 }
 
-ORB_FROZEN_SET(COzeRangeCondition, setStart, m_start)
-ORB_FROZEN_SET(COzeRangeCondition, setEnd, m_end)
-ORB_FROZEN_SET(COzeRangeCondition, setStartFull, m_startFull)
-ORB_FROZEN_SET(COzeRangeCondition, setEndFull, m_endFull)
+ORB_FROZEN_SETTER(COzeRangeCondition, setStart, float, m_start)
+ORB_FROZEN_SETTER(COzeRangeCondition, setEnd, float, m_end)
+ORB_FROZEN_SETTER(COzeRangeCondition, setStartFull, float, m_startFull)
+ORB_FROZEN_SETTER(COzeRangeCondition, setEndFull, float, m_endFull)

@@ -19,3 +19,12 @@ protected:
 private:
     std::atomic<bool> m_frozen{false};
 };
+
+// Defines Class::Setter(Type v), which stores v in member unless the
+// population is frozen (then the change is refused and logged).
+#define ORB_FROZEN_SETTER(Class, Setter, Type, member)                                                                \
+    void Class::Setter(Type v)                                                                                        \
+    {                                                                                                                 \
+        if (!refuseChange(#Class, #Setter))                                                                           \
+            member = v;                                                                                               \
+    }

@@ -42,21 +42,14 @@ void COstrelTreeEntity::generate(SObjectGenerateInfo* context, COzeCreatorInterf
     context->elements->push_back(qel_refptr<CGeneratePostElement>(element.get()));
 }
 
-#define ORB_TREE_SET(Setter, Type, member)                                                                            \
-    void COstrelTreeEntity::Setter(Type v)                                                                            \
-    {                                                                                                                 \
-        if (!refuseChange("COstrelTreeEntity", #Setter))                                                              \
-            member = v;                                                                                               \
-    }
-
-ORB_TREE_SET(setBoundingBox, CBox, m_boundingBox)
-ORB_TREE_SET(setStartHeight, float, m_startHeight)
-ORB_TREE_SET(setEndHeight, float, m_endHeight)
-ORB_TREE_SET(setTreeRadius, float, m_treeRadius)
-ORB_TREE_SET(setFir, bool, m_fir)
-ORB_TREE_SET(setLeafType, int, m_leafType)
-ORB_TREE_SET(setWoodType, int, m_woodType)
-ORB_TREE_SET(setLeafShape, bool, m_leafShape)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setBoundingBox, CBox, m_boundingBox)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setStartHeight, float, m_startHeight)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setEndHeight, float, m_endHeight)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setTreeRadius, float, m_treeRadius)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setFir, bool, m_fir)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setLeafType, int, m_leafType)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setWoodType, int, m_woodType)
+ORB_FROZEN_SETTER(COstrelTreeEntity, setLeafShape, bool, m_leafShape)
 
 // ---------------------------------------------------------------------------
 // CGenerateTreeElement
