@@ -25,7 +25,6 @@
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
 #include "text/TextConvert.h"
-#include "undo/UndoControl.h"
 
 namespace {
 
@@ -132,11 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace QelGame;
     fuzzQuiet();
     EntityGeneralStore* store = EntityGeneralStore::getInstance();
-    CUndoControl* control = CUndoControl::getCurrent();
-    const int depth = control->getAttachDepth();
-    store->describeRegisteredModuls();
-    while (control->getAttachDepth() > depth)
-        control->detachDocument(nullptr);
+    store->describeRegisteredModulsDetached();
 
     const std::string path = fuzzScratchFolder() + "class.xmlentity";
     if (!fuzzWriteFile(path, data, size))

@@ -86,6 +86,15 @@ void EntityGeneralStore::describeRegisteredModuls()
         registrar->registerDescription();
 }
 
+void EntityGeneralStore::describeRegisteredModulsDetached()
+{
+    CUndoControl* control = CUndoControl::getCurrent();
+    const int depth = control->getAttachDepth();
+    describeRegisteredModuls();
+    while (control->getAttachDepth() > depth)
+        control->detachDocument(nullptr);
+}
+
 qel_refptr<EntityClassDesc> EntityGeneralStore::findType(const SCode& code)
 {
     if (auto it = m_types.find(code); it != m_types.end())

@@ -115,6 +115,9 @@ public:
     // describes every registered class in row order; the registrars are
     // used up (a second call does nothing).
     void describeRegisteredModuls();
+    // The same for tools and tests: the calling thread's undo control is
+    // left with the documents it had attached.
+    void describeRegisteredModulsDetached();
     // The description of the type code, made and added when missing; null
     // when the class registry cannot make the class. A class asking for its
     // own description while it is being described gets the one in progress.

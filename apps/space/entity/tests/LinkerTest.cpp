@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "entity/EntityClass.h"
 #include "event/EventSource.h"
 #include "modul/EntityModulManager.h"
@@ -129,6 +130,21 @@ TEST_F(LinkerTest, WithoutAFactoryNoClassIsBuilt)
     EXPECT_EQ(build(u"Lonely"), nullptr);
     EXPECT_TRUE(log.contains("'Lonely': no entity class factory is installed"));
     EXPECT_EQ(f.server->getEntityClassByName(u"Lonely"), nullptr);
+}
+
+// The server's name map keeps the class that had the name first; the new
+// class still takes the name and is built.
+TEST_F(LinkerTest, AClassNameInUseStaysWithTheFirstClass)
+{
+    testsupport::MessageBoxCapture shown;
+    EntityClass* first = f.makeClass(u"Player");
+    add(kLeafCode, u"Leaf");
+    EntityClass* second = build(u"Player");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(toUtf8(second->getEntityName()), "Player");
+    EXPECT_EQ(f.server->getEntityClassByName(u"Player"), first);
+    EXPECT_TRUE(shown.contains("There is already an entity with the name 'Player'"));
+    EXPECT_NE(modul<TestLeafModul>(second, u"Leaf"), nullptr);
 }
 
 TEST_F(LinkerTest, UnknownModuleClassesBuildNothingAndTheRestIsBuilt)
@@ -268,6 +284,30 @@ TEST_F(LinkerTest, PointersLinkToModulesOfTheirClassOnly)
         "Could not link property: TestRelayModul::Leaf (the target module is of another class)",
         "Modulname: Wrong",
     };
+    EXPECT_EQ(log.lines, expected);
+}
+
+TEST_F(LinkerTest, AnElementsPointerNamesTheModuleItIsPartOf)
+{
+    EntityModulInstance* leaf = add(kLeafCode, u"Leaf");
+    EntityModulInstance* root = add(kSensorCode, u"Root");
+    auto* points = value<EntityModulListProperty>(root, u"Points");
+    ASSERT_NE(points, nullptr);
+    EntityClassInstance* anchored = points->addElement(0);
+    EntityClassInstance* adrift = points->addElement(0);
+    ASSERT_NE(adrift, nullptr);
+    value<EntityModulIDSourceProperty>(anchored, u"Anchor")->setID(leaf->getID());
+    value<EntityModulIDSourceProperty>(adrift, u"Anchor")->setID(createCode());
+
+    testsupport::LogCapture log;
+    EntityClass* cls = build();
+    ASSERT_NE(cls, nullptr);
+    auto* built = modul<TestSensorModul>(cls, u"Root");
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->points.getCount(), 2);
+    EXPECT_EQ(built->points.get(0)->anchor, modul<TestLeafModul>(cls, u"Leaf"));
+    EXPECT_EQ(built->points.get(1)->anchor, nullptr);
+    const std::vector<std::string> expected = {"Could not link property: TestPoint::Anchor", "Part Of Modul: Root"};
     EXPECT_EQ(log.lines, expected);
 }
 

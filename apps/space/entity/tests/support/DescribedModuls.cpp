@@ -4,7 +4,6 @@
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
-#include "undo/UndoControl.h"
 
 using namespace QelGame;
 
@@ -24,6 +23,7 @@ void TestPoint::describeProperties(CEntityModulDescOperator* op, int flags)
     ReferenceQelOB::describeProperties(op, flags);
     op->addProperty(u"Position", new CUniversalVarAccessTemplate<CVector3>(&position), u"(0.000000, 0.000000, 0.000000)");
     op->addProperty(u"Weight", new CUniversalVarAccessTemplate<float>(&weight), u"1.000000");
+    op->addPointerProperty(u"Anchor", new CUniversalPointerSourceAccessTemplate<EntityModul>(&anchor), u"EntityModul");
 }
 
 TestSensorModul::TestSensorModul(EntityClass* owner)
@@ -96,11 +96,7 @@ void TestMovementModul::describeProperties(CEntityModulDescOperator* op, int fla
 EntityGeneralStore* describedStore()
 {
     EntityGeneralStore* store = EntityGeneralStore::getInstance();
-    CUndoControl* control = CUndoControl::getCurrent();
-    const int depth = control->getAttachDepth();
-    store->describeRegisteredModuls();
-    while (control->getAttachDepth() > depth)
-        control->detachDocument(nullptr);
+    store->describeRegisteredModulsDetached();
     return store;
 }
 

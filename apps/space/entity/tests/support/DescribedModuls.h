@@ -78,6 +78,7 @@ public:
 
     CVector3 position;
     float weight = 1;
+    QelGame::EntityModul* anchor = nullptr;
 };
 
 // A module with one member of every kind.
