@@ -9,19 +9,7 @@ template <class T>
 void EntityInstanceValueProperty<T>::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    property_detail::addDefaultItem(stateDescription, m_item, getName() + u"Value", m_default);
-}
-
-template <class T>
-T EntityInstanceValueProperty<T>::getValue(Entity* context)
-{
-    return property_detail::readItem(context, m_item, m_default);
-}
-
-template <class T>
-void EntityInstanceValueProperty<T>::setValue(Entity* context, const T& value)
-{
-    property_detail::writeItem(context, m_item, value);
+    this->addItem(stateDescription, getName() + u"Value");
 }
 
 void EntityInstanceEntityProperty::doRegister(CNodeDescription* stateDescription)

@@ -17,16 +17,14 @@ void EntitySource::doRegister(CNodeDescription* stateDescription)
         return;
     m_entityItem =
         static_cast<CEntityItem*>(stateDescription->addItem(new CEntityItem(getName() + u"_entity", 0, false)));
-    property_detail::addDefaultItem(stateDescription, m_nameItem, getName() + u"_entityname", CQelString());
+    m_nameItem.addItem(stateDescription, getName() + u"_entityname");
 }
 
 void EntitySource::create(EntityInterface* entity)
 {
     EntityProperty::create(entity);
-    CQelOB* group = entity ? entity->getNetGroup() : nullptr;
-    ServerCore* server = entity ? entity->getServer() : nullptr;
-    NetSystem* net = server ? server->getNetSystem() : nullptr;
-    if (group && net)
+    CQelOB* group = nullptr;
+    if (NetSystem* net = groupSource(entity, group))
         setEntityName(entity, net->getNetGroupProperty(group, getPropertyName(), CQelString()));
 }
 
@@ -37,12 +35,12 @@ void EntitySource::registerProperty()
 
 CQelString EntitySource::getEntityName(Entity* context)
 {
-    return property_detail::readItem(context, m_nameItem, CQelString());
+    return m_nameItem.readSlot(context);
 }
 
 void EntitySource::setEntityName(Entity* context, const CQelString& name)
 {
-    property_detail::writeItem(context, m_nameItem, name);
+    m_nameItem.writeSlot(context, name);
 }
 
 Entity* EntitySource::getValue(Entity* context)

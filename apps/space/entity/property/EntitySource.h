@@ -58,14 +58,14 @@ public:
     void setPositionFallback(IValue<CVector3>* fallback) { m_positionFallback = fallback; }
     void setRotationFallback(IValue<NetRotation>* fallback) { m_rotationFallback = fallback; }
     CEntityItem* getEntityItem() const { return m_entityItem; }
-    CDefaultItem<CQelString>* getNameItem() const { return m_nameItem; }
+    CDefaultItem<CQelString>* getNameItem() const { return m_nameItem.getItem(); }
     // The name text of the context entity (empty without one).
     CQelString getEntityName(Entity* context);
     void setEntityName(Entity* context, const CQelString& name);
 
 private:
     CEntityItem* m_entityItem = nullptr;          // owned by the description
-    CDefaultItem<CQelString>* m_nameItem = nullptr; // owned by the description
+    PropertySlot<CQelString> m_nameItem;          // default empty text
     EntityPosition m_position;
     EntityRotation m_rotation;
     IValue<CVector3>* m_positionFallback = nullptr;

@@ -1,6 +1,5 @@
-// Reading and writing a property module's item in an entity's block. A block
-// laid out before the item was added has no room for it: reads give the
-// default, writes change nothing.
+// Whether an entity's block has room for a property module's item: a block
+// laid out before the item was added has none.
 #pragma once
 
 #include "entity/Entity.h"
@@ -12,28 +11,6 @@ inline bool holds(Entity* entity, CNodeItem* item)
 {
     CNode* node = entity ? entity->getNode() : nullptr;
     return node && item && item->getPosition() + item->getSize() <= node->getSize();
-}
-
-template <class T>
-T readItem(Entity* entity, CDefaultItem<T>* item, const T& defaultValue)
-{
-    return holds(entity, item) ? item->get(entity->getNode()) : defaultValue;
-}
-
-template <class T>
-void writeItem(Entity* entity, CDefaultItem<T>* item, const T& value)
-{
-    if (holds(entity, item))
-        item->set(entity->getNode(), value);
-}
-
-// The module's item, added once: a second registration keeps the first.
-template <class T>
-void addDefaultItem(CNodeDescription* description, CDefaultItem<T>*& item, const CQelString& name,
-                    const T& defaultValue)
-{
-    if (!item && description)
-        item = static_cast<CDefaultItem<T>*>(description->addItem(new CDefaultItem<T>(name, 0, defaultValue)));
 }
 
 } // namespace QelGame::property_detail

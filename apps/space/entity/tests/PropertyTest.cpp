@@ -14,6 +14,9 @@
 #include "property/EntityProperty.h"
 #include "property/EntitySource.h"
 #include "property/PublicPropertyRegistry.h"
+#include "store/DescOperator.h"
+#include "store/Descriptions.h"
+#include "store/PropertyTypes.h"
 #include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
 #include "text/QelString.h"
@@ -486,4 +489,20 @@ TEST(EntityInstanceProperty, KindsNamesDefaultsAndEntities)
     EXPECT_EQ(EntityInstanceEntityOwnProperty(nullptr).getClassName(), CQelString(u"EntityInstanceEntityOwnProperty"));
     EXPECT_EQ(EntityInstanceProperty(nullptr).getClassName(), CQelString(u"EntityInstanceProperty"));
     EXPECT_EQ(EntityInstanceProperty(nullptr).getPropertyName(), CQelString());
+}
+
+TEST(EntityProperty, DescribesItsPublicName)
+{
+    qel_refptr<EntityClassDesc> d(new EntityClassDesc());
+    qel_refptr<CEntityModulDescOperator> op(
+        new CEntityModulDescOperator(d.get(), nullptr, CEntityModulDescOperator::modeDescribe, nullptr, nullptr));
+    qel_refptr<GameProperty<int>> property(new GameProperty<int>(nullptr));
+    property->describeProperties(op.get(), 0);
+    EXPECT_EQ(d->getParent(), CQelString(u"EntityModulContainer"));
+    ASSERT_EQ(d->getProperties().getCount(), 1);
+    auto* name = dynamic_cast<EntityModulNormalPropertyDesc*>(d->findProperty(u"PropertyName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getType(), ptString);
+    EXPECT_EQ(name->getMode(), pmProperty);
+    EXPECT_TRUE(name->getDefault().isEmpty());
 }
