@@ -49,6 +49,7 @@ Entity::~Entity()
         if (EventDeliver* queue = m_server->getEventDeliver())
             queue->removeForEntity(this);
         m_server->removeEntity(this);
+        m_server->forgetEntityNames(this);
     }
     setEntityCode(SCode());
     if (m_server) {

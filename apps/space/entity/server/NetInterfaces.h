@@ -104,6 +104,13 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
+    // The text of the map group's property of that name; the default when
+    // the group has none.
+    virtual CQelString getNetGroupProperty(CQelOB* /*group*/, const CQelString& /*name*/,
+                                           const CQelString& defaultText)
+    {
+        return defaultText;
+    }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,

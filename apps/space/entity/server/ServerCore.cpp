@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
+#include "text/TextConvert.h"
 
 namespace QelGame {
 
@@ -72,6 +74,8 @@ ServerCore::~ServerCore()
     for (EntityClass* c : classes)
         c->serverGone();
     m_classNames.clear();
+    m_entityNames.clear();
+    m_namesOfEntity.clear();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -182,6 +186,62 @@ void ServerCore::applyMovementRestores()
         if (NetEntity* net = entity ? entity->getEntity() : nullptr)
             net->setPositionData(data);
     }
+}
+
+namespace {
+void logEntityName(const char* what, const CQelString& name, Entity* entity)
+{
+    EntityClass* entityClass = entity->getEntityClass();
+    qelLogLine(what + toUtf8(name) + " EntityClass: " + (entityClass ? toUtf8(entityClass->getName()) : std::string()));
+}
+} // namespace
+
+void ServerCore::addEntityName(const CQelString& name, Entity* entity)
+{
+    if (!entity)
+        return;
+    std::vector<Entity*>& holders = m_entityNames[name];
+    if (std::find(holders.begin(), holders.end(), entity) != holders.end())
+        return;
+    holders.push_back(entity);
+    m_namesOfEntity.emplace(entity, name);
+    logEntityName("Add EntityName: ", name, entity);
+}
+
+void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
+{
+    auto it = m_entityNames.find(name);
+    if (!entity || it == m_entityNames.end())
+        return;
+    auto found = std::find(it->second.begin(), it->second.end(), entity);
+    if (found == it->second.end())
+        return;
+    it->second.erase(found);
+    if (it->second.empty())
+        m_entityNames.erase(it);
+    auto [from, to] = m_namesOfEntity.equal_range(entity);
+    for (auto n = from; n != to; ++n)
+        if (n->second == name) {
+            m_namesOfEntity.erase(n);
+            break;
+        }
+    logEntityName("Remove EntityName: ", name, entity);
+}
+
+Entity* ServerCore::findEntityByName(const CQelString& name) const
+{
+    auto it = m_entityNames.find(name);
+    return it == m_entityNames.end() || it->second.empty() ? nullptr : it->second.front();
+}
+
+void ServerCore::forgetEntityNames(Entity* entity)
+{
+    auto [from, to] = m_namesOfEntity.equal_range(entity);
+    std::vector<CQelString> names;
+    for (auto n = from; n != to; ++n)
+        names.push_back(n->second);
+    for (const CQelString& name : names)
+        removeEntityName(name, entity);
 }
 
 } // namespace QelGame

@@ -77,6 +77,15 @@ public:
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
 
+    // Entities by the names they were given in the map. Several entities may
+    // share a name; a lookup gives the first added of them (null for an
+    // unknown name). Adding and removing are logged; a name left without
+    // entities goes. An entity that goes leaves every name it had.
+    void addEntityName(const CQelString& name, Entity* entity);
+    void removeEntityName(const CQelString& name, Entity* entity);
+    Entity* findEntityByName(const CQelString& name) const;
+    void forgetEntityNames(Entity* entity);
+
     // Movement states restored while loading, applied again once the batch
     // is read. Entities are kept by code: one that went meanwhile is skipped.
     void queueMovementRestore(Entity* entity, const NetPositionData& data);
@@ -105,6 +114,8 @@ private:
     std::map<NetEntity*, Entity*> m_netEntities;
     std::vector<EntityClass*> m_classes;
     std::map<CQelString, EntityClass*> m_classNames;
+    std::map<CQelString, std::vector<Entity*>> m_entityNames;
+    std::multimap<Entity*, CQelString> m_namesOfEntity;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
 };

@@ -23,8 +23,11 @@ public:
     // A world object set here stands in for the installed one.
     QelGame::NetEntity* getEntity() override { return net ? net : EntityInterface::getEntity(); }
     QelGame::NetPlayer* ei_getPlayer() override { return player; }
+    // The map group the entity stands for placing from a map.
+    CQelOB* getNetGroup() override { return group; }
     QelGame::NetEntity* net = nullptr;
     QelGame::NetPlayer* player = nullptr;
+    CQelOB* group = nullptr;
 };
 
 // A module that counts its hooks and what it received.

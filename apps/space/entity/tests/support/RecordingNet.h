@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -61,6 +62,15 @@ public:
         return made.back().get();
     }
     COstrelController* getVoxelController() override { return voxels; }
+    // The properties of map groups, by group.
+    CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText) override
+    {
+        auto g = groupProperties.find(group);
+        if (g == groupProperties.end())
+            return defaultText;
+        auto p = g->second.find(name);
+        return p == g->second.end() ? defaultText : p->second;
+    }
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
@@ -79,6 +89,7 @@ public:
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
+    std::map<CQelOB*, std::map<CQelString, CQelString>> groupProperties;
 };
 
 } // namespace entitytest
