@@ -1,7 +1,6 @@
 #include "property/EntityInstanceProperty.h"
 
 #include "entity/EntityItem.h"
-#include "property/ItemAccess.h"
 
 namespace QelGame {
 
@@ -22,12 +21,13 @@ void EntityInstanceEntityProperty::doRegister(CNodeDescription* stateDescription
 
 Entity* EntityInstanceEntityProperty::getValue(Entity* context)
 {
-    return property_detail::holds(context, m_item) ? m_item->getEntity(context->getNode()) : nullptr;
+    // The item checks that the block has room for it.
+    return context && m_item ? m_item->getEntity(context->getNode()) : nullptr;
 }
 
 void EntityInstanceEntityProperty::setValue(Entity* context, Entity* value)
 {
-    if (property_detail::holds(context, m_item))
+    if (context && m_item)
         m_item->setEntity(context->getNode(), value);
 }
 

@@ -1,12 +1,9 @@
 #include "property/EntitySource.h"
 
 #include "entity/EntityItem.h"
-#include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 
 namespace QelGame {
-
-using property_detail::holds;
 
 EntitySource::EntitySource(EntityClass* owner) : EntityProperty(owner), m_position(this), m_rotation(this) {}
 
@@ -45,7 +42,8 @@ void EntitySource::setEntityName(Entity* context, const CQelString& name)
 
 Entity* EntitySource::getValue(Entity* context)
 {
-    if (!holds(context, m_entityItem))
+    // The items check that the block has room for them.
+    if (!context || !m_entityItem)
         return nullptr;
     if (Entity* kept = m_entityItem->getEntity(context->getNode()))
         return kept;

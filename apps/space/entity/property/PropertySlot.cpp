@@ -1,7 +1,7 @@
 #include "property/PropertySlot.h"
 
+#include "entity/EntitySlot.h"
 #include "math/Vector.h"
-#include "property/ItemAccess.h"
 
 namespace QelGame {
 
@@ -15,14 +15,13 @@ void PropertySlot<T>::addItem(CNodeDescription* description, const CQelString& n
 template <class T>
 T PropertySlot<T>::readSlot(Entity* entity)
 {
-    return property_detail::holds(entity, m_item) ? m_item->get(entity->getNode()) : m_default;
+    return m_item ? readEntitySlot(entity, m_item) : m_default;
 }
 
 template <class T>
 void PropertySlot<T>::writeSlot(Entity* entity, const T& value)
 {
-    if (property_detail::holds(entity, m_item))
-        m_item->set(entity->getNode(), value);
+    writeEntitySlot(entity, m_item, value);
 }
 
 template class PropertySlot<int>;

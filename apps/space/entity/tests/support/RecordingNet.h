@@ -56,14 +56,8 @@ public:
     std::vector<Message> messages;
 };
 
-// A map group with its properties (name -> text).
-class RecordingNetGroup : public CQelOB {
-public:
-    std::map<CQelString, CQelString> properties;
-};
-
-// Makes recording world objects; rays hit what hitRay says; the properties
-// of RecordingNetGroups are found in them, and every group property read is
+// Makes recording world objects; rays hit what hitRay says; map groups have
+// the properties of groupProperties, and every group property read is
 // recorded with the form it was read in.
 class RecordingNetSystem : public QelGame::NetSystem {
 public:
@@ -75,13 +69,13 @@ public:
     };
     bool findNetGroupProperty(CQelOB* group, const CQelString& name, CQelString& text) override
     {
-        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
-        if (!recording)
+        auto g = groupProperties.find(group);
+        if (g == groupProperties.end())
             return false;
-        auto it = recording->properties.find(name);
-        if (it == recording->properties.end())
+        auto p = g->second.find(name);
+        if (p == g->second.end())
             return false;
-        text = it->second;
+        text = p->second;
         return true;
     }
     CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText) override
@@ -125,6 +119,8 @@ public:
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
+    // The properties of map groups (name -> text), by group.
+    std::map<CQelOB*, std::map<CQelString, CQelString>> groupProperties;
 };
 
 } // namespace entitytest
