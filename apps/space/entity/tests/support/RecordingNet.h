@@ -18,8 +18,6 @@ public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
     void setPosition(const CVector3& p) override { position = p; }
-    QelGame::NetRotation getRotation() override { return rotation; }
-    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
     CVector3 toWorld(const CVector3& local) override
     {
         ++toWorldCalls;
@@ -33,6 +31,8 @@ public:
         ++positionDataSets;
     }
     void Destroy() override { ++destroys; }
+    QelGame::NetRotation getRotation() override { return rotation; }
+    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
     CVector3 position;
     QelGame::NetRotation rotation;
     CBox box = CBox(-16, -16, -16, 16, 16, 16);
