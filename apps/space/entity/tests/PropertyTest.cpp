@@ -293,14 +293,17 @@ TEST(EntityProperty, MixedItemsAreLaidOutAlignedAndHoldTheirValues)
     CNodeDescription* d = cls->getStateDescription();
     ASSERT_EQ(d->getItemCount(), 11);
     int end = 0;
+    int padded = 0;
     for (int i = 0; i < d->getItemCount(); ++i) {
         CNodeItem* item = d->getItem(i);
         const int alignment = item->getAlignment();
         EXPECT_EQ(item->getPosition() % alignment, 0) << toUtf8(itemName(item));
         EXPECT_EQ(item->getPosition(), (end + alignment - 1) / alignment * alignment) << toUtf8(itemName(item));
+        padded += item->getPosition() > end;
         end = item->getPosition() + (item->getSize() + 3) / 4 * 4;
     }
     EXPECT_EQ(d->getDataSize(), end);
+    EXPECT_GT(padded, 0); // the order leaves a pointer item behind an odd 4-byte step
     EXPECT_EQ(label->getItem()->getAlignment(), static_cast<int>(alignof(CQelString)));
     EXPECT_EQ(target->getEntityItem()->getAlignment(), static_cast<int>(alignof(Entity*)));
     EXPECT_EQ(ratio->getItem()->getPosition() % 4, 0);
