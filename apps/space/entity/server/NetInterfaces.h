@@ -104,19 +104,28 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
-    // The text of the map group's property of that name; the default when
-    // the group has none.
-    virtual CQelString getNetGroupProperty(CQelOB* /*group*/, const CQelString& /*name*/,
-                                           const CQelString& defaultText)
-    {
-        return defaultText;
-    }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,
                           float /*length*/, const NetRayControl& /*control*/, NetRayResult& /*result*/)
     {
     }
+
+    // Properties of the map groups entities are placed from
+    // (Entity::getNetGroup). The one the client implements: the text of the
+    // group's property of that name; false when the group has none.
+    virtual bool findNetGroupProperty(CQelOB* /*group*/, const CQelString& /*name*/, CQelString& /*text*/)
+    {
+        return false;
+    }
+    // The text, or the default when the group has no such property.
+    virtual CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText);
+    // The text read as a base-10 int (strtol-like: leading blanks, a sign,
+    // trailing text ignored); the default when the group has no such
+    // property or its text starts with no number.
+    virtual int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue);
+    // The same for a float.
+    virtual float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue);
 };
 
 } // namespace QelGame

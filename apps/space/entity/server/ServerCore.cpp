@@ -6,6 +6,7 @@
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
+#include "property/PublicPropertyRegistry.h"
 #include "text/TextConvert.h"
 
 namespace QelGame {
@@ -47,9 +48,18 @@ const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
-      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_netSystem(netSystem)
+      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_netSystem(netSystem),
+      m_publicProperties(std::make_unique<PublicPropertyRegistry>())
 {
     s_instance = this;
+    static const char16_t* const publicNames[] = {
+        u"state",           u"intstate",          u"ozepenmode",           u"concrete_materialid",
+        u"tiles_materialid", u"brick_materialid", u"planks_materialid",    u"metalfloor_materialid",
+        u"granite_materialid", u"brickround_materialid", u"brickstone_materialid",
+        u"cobblestone_materialid", u"clay_materialid", u"claywall_materialid", u"glass_materialid"};
+    int id = 0;
+    for (const char16_t* name : publicNames)
+        m_publicProperties->registerPublicProperty(id++, CQelString(name));
 }
 
 ServerCore::~ServerCore()
@@ -75,7 +85,6 @@ ServerCore::~ServerCore()
         c->serverGone();
     m_classNames.clear();
     m_entityNames.clear();
-    m_namesOfEntity.clear();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -138,6 +147,46 @@ Entity* ServerCore::getEntityByNet(NetEntity* net) const
     return it == m_netEntities.end() ? nullptr : it->second;
 }
 
+namespace {
+void logEntityName(const char* what, const CQelString& name, Entity* entity)
+{
+    EntityClass* cls = entity->getEntityClass();
+    qelLogLine(std::string(what) + toUtf8(name) + " EntityClass: " + (cls ? toUtf8(cls->getName()) : std::string()));
+}
+} // namespace
+
+void ServerCore::addEntityName(const CQelString& name, Entity* entity)
+{
+    if (!entity)
+        return;
+    m_entityNames[name].insert(entity);
+    logEntityName("Add EntityName: ", name, entity);
+}
+
+void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
+{
+    auto it = m_entityNames.find(name);
+    if (!entity || it == m_entityNames.end() || it->second.erase(entity) == 0)
+        return;
+    if (it->second.empty())
+        m_entityNames.erase(it);
+    logEntityName("Remove EntityName: ", name, entity);
+}
+
+Entity* ServerCore::findEntityByName(const CQelString& name) const
+{
+    auto it = m_entityNames.find(name);
+    return it == m_entityNames.end() ? nullptr : *it->second.begin();
+}
+
+void ServerCore::removeEntityNames(Entity* entity)
+{
+    for (auto it = m_entityNames.begin(); it != m_entityNames.end();) {
+        it->second.erase(entity);
+        it = it->second.empty() ? m_entityNames.erase(it) : std::next(it);
+    }
+}
+
 void ServerCore::addEntityClassObject(EntityClass* entityClass)
 {
     if (std::find(m_classes.begin(), m_classes.end(), entityClass) == m_classes.end())
@@ -186,62 +235,6 @@ void ServerCore::applyMovementRestores()
         if (NetEntity* net = entity ? entity->getEntity() : nullptr)
             net->setPositionData(data);
     }
-}
-
-namespace {
-void logEntityName(const char* what, const CQelString& name, Entity* entity)
-{
-    EntityClass* entityClass = entity->getEntityClass();
-    qelLogLine(what + toUtf8(name) + " EntityClass: " + (entityClass ? toUtf8(entityClass->getName()) : std::string()));
-}
-} // namespace
-
-void ServerCore::addEntityName(const CQelString& name, Entity* entity)
-{
-    if (!entity)
-        return;
-    std::vector<Entity*>& holders = m_entityNames[name];
-    if (std::find(holders.begin(), holders.end(), entity) != holders.end())
-        return;
-    holders.push_back(entity);
-    m_namesOfEntity.emplace(entity, name);
-    logEntityName("Add EntityName: ", name, entity);
-}
-
-void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
-{
-    auto it = m_entityNames.find(name);
-    if (!entity || it == m_entityNames.end())
-        return;
-    auto found = std::find(it->second.begin(), it->second.end(), entity);
-    if (found == it->second.end())
-        return;
-    it->second.erase(found);
-    if (it->second.empty())
-        m_entityNames.erase(it);
-    auto [from, to] = m_namesOfEntity.equal_range(entity);
-    for (auto n = from; n != to; ++n)
-        if (n->second == name) {
-            m_namesOfEntity.erase(n);
-            break;
-        }
-    logEntityName("Remove EntityName: ", name, entity);
-}
-
-Entity* ServerCore::findEntityByName(const CQelString& name) const
-{
-    auto it = m_entityNames.find(name);
-    return it == m_entityNames.end() || it->second.empty() ? nullptr : it->second.front();
-}
-
-void ServerCore::forgetEntityNames(Entity* entity)
-{
-    auto [from, to] = m_namesOfEntity.equal_range(entity);
-    std::vector<CQelString> names;
-    for (auto n = from; n != to; ++n)
-        names.push_back(n->second);
-    for (const CQelString& name : names)
-        removeEntityName(name, entity);
 }
 
 } // namespace QelGame

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -19,6 +20,7 @@ namespace QelGame {
 class EventDeliver;
 class EntityModulManager;
 class NetSystem;
+class PublicPropertyRegistry;
 
 class ServerCore : public CQelOB {
 public:
@@ -77,14 +79,19 @@ public:
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
 
-    // Entities by the names they were given in the map. Several entities may
-    // share a name; a lookup gives the first added of them (null for an
-    // unknown name). Adding and removing are logged; a name left without
-    // entities goes. An entity that goes leaves every name it had.
+    // The entity-name book: names that map entities answer to (several
+    // entities may share one). A name stays only while an entity holds it.
+    // Adding and removing are logged with the entity's class name.
     void addEntityName(const CQelString& name, Entity* entity);
     void removeEntityName(const CQelString& name, Entity* entity);
+    // The first entity of the name's set; null for an unknown name.
     Entity* findEntityByName(const CQelString& name) const;
-    void forgetEntityNames(Entity* entity);
+    int getEntityNameCount() const { return static_cast<int>(m_entityNames.size()); }
+    // Every name the entity holds goes (an entity leaving the server).
+    void removeEntityNames(Entity* entity);
+
+    // The public property names by id ("state", "intstate", ...).
+    PublicPropertyRegistry* getPublicPropertyRegistry() const { return m_publicProperties.get(); }
 
     // Movement states restored while loading, applied again once the batch
     // is read. Entities are kept by code: one that went meanwhile is skipped.
@@ -114,10 +121,10 @@ private:
     std::map<NetEntity*, Entity*> m_netEntities;
     std::vector<EntityClass*> m_classes;
     std::map<CQelString, EntityClass*> m_classNames;
-    std::map<CQelString, std::vector<Entity*>> m_entityNames;
-    std::multimap<Entity*, CQelString> m_namesOfEntity;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
+    std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
+    std::map<CQelString, std::set<Entity*>> m_entityNames; // not held
 };
 
 } // namespace QelGame

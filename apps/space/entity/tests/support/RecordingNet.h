@@ -18,6 +18,8 @@ public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
     void setPosition(const CVector3& p) override { position = p; }
+    QelGame::NetRotation getRotation() override { return rotation; }
+    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
     CVector3 toWorld(const CVector3& local) override
     {
         ++toWorldCalls;
@@ -32,6 +34,7 @@ public:
     }
     void Destroy() override { ++destroys; }
     CVector3 position;
+    QelGame::NetRotation rotation;
     CBox box = CBox(-16, -16, -16, 16, 16, 16);
     QelGame::NetPositionData data;
     int toWorldCalls = 0;
@@ -53,24 +56,57 @@ public:
     std::vector<Message> messages;
 };
 
-// Makes recording world objects; rays hit what hitRay says.
+// A map group with its properties (name -> text).
+class RecordingNetGroup : public CQelOB {
+public:
+    std::map<CQelString, CQelString> properties;
+};
+
+// Makes recording world objects; rays hit what hitRay says; the properties
+// of RecordingNetGroups are found in them, and every group property read is
+// recorded with the form it was read in.
 class RecordingNetSystem : public QelGame::NetSystem {
 public:
+    enum GroupReadKind { readText, readInt, readFloat };
+    struct GroupRead {
+        CQelOB* group;
+        CQelString name;
+        GroupReadKind kind;
+    };
+    bool findNetGroupProperty(CQelOB* group, const CQelString& name, CQelString& text) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        if (!recording)
+            return false;
+        auto it = recording->properties.find(name);
+        if (it == recording->properties.end())
+            return false;
+        text = it->second;
+        return true;
+    }
+    CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText) override
+    {
+        groupReads.push_back({group, name, readText});
+        return NetSystem::getNetGroupProperty(group, name, defaultText);
+    }
+    int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue) override
+    {
+        groupReads.push_back({group, name, readInt});
+        return NetSystem::getNetGroupPropertyInt(group, name, defaultValue);
+    }
+    float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue) override
+    {
+        groupReads.push_back({group, name, readFloat});
+        return NetSystem::getNetGroupPropertyFloat(group, name, defaultValue);
+    }
+    std::vector<GroupRead> groupReads;
+
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
         made.emplace_back(new RecordingNetEntity(position));
         return made.back().get();
     }
     COstrelController* getVoxelController() override { return voxels; }
-    // The properties of map groups, by group.
-    CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText) override
-    {
-        auto g = groupProperties.find(group);
-        if (g == groupProperties.end())
-            return defaultText;
-        auto p = g->second.find(name);
-        return p == g->second.end() ? defaultText : p->second;
-    }
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
@@ -89,7 +125,6 @@ public:
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
-    std::map<CQelOB*, std::map<CQelString, CQelString>> groupProperties;
 };
 
 } // namespace entitytest
