@@ -1,18 +1,23 @@
 // The events of the module framework itself: the point sender's activation,
 // the remote events (triggering a receiver's named event with or without an
 // argument list, and the sender's send), and the distributor's activation.
-// The modules they call come with the effect senders, the remote events
-// and the relay modules; until a module class is given, no module accepts
-// them.
+// The point sender's event calls its module; the modules of the others come
+// with the remote events and the relay modules, and until a module class is
+// given, no module accepts them.
 #pragma once
 
 #include "core/RefPtr.h"
+#include "effect/EffectSenderModul.h"
 #include "event/EventCompanions.h"
 #include "event/ForeignParams.h"
 
 namespace QelGame {
 
-class Event_PointSenderModul_activate : public EventClass<Event_PointSenderModul_activate, 6243> {};
+class Event_PointSenderModul_activate
+    : public ModulEvent<Event_PointSenderModul_activate, 6243, PointSenderModul> {
+public:
+    void call(PointSenderModul& modul, EntityInterface* entity, Entity* /*sender*/) { modul.activate(entity); }
+};
 using Event_PointSenderModul_activateCreator = EventCreatorOf<Event_PointSenderModul_activate>;
 
 class Event_RemoteEventReceiver_triggerEventSimple
