@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
@@ -48,7 +49,8 @@ const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
-      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_netSystem(netSystem),
+      m_senseDeliver(std::make_unique<EventDeliver>(this)),
+      m_effectManager(std::make_unique<EffectManager>(this)), m_netSystem(netSystem),
       m_publicProperties(std::make_unique<PublicPropertyRegistry>())
 {
     s_instance = this;
@@ -65,6 +67,8 @@ ServerCore::ServerCore(NetSystem* netSystem)
 ServerCore::~ServerCore()
 {
     m_destroying = true;
+    // No effect reaches a receiver while the server goes.
+    m_effectManager.reset();
     m_senseDeliver->flush();
     m_senseDeliver.reset();
     m_eventDeliver.reset();

@@ -17,6 +17,7 @@
 
 namespace QelGame {
 
+class EffectManager;
 class EventDeliver;
 class EntityModulManager;
 class NetSystem;
@@ -41,6 +42,8 @@ public:
     EntityCodeManager* getEntityCodeManager() { return &m_codes; }
     EntityModulManager* getEntityModulManager() const { return m_modulManager.get(); }
     NetSystem* getNetSystem() const { return m_netSystem; }
+    // The one effect manager; it goes first when the server goes.
+    EffectManager* getEffectManager() const { return m_effectManager.get(); }
     void setNetSystem(NetSystem* netSystem) { m_netSystem = netSystem; }
     bool isDestroying() const { return m_destroying; }
 
@@ -115,6 +118,7 @@ private:
     qel_refptr<EntityModulManager> m_modulManager;
     std::unique_ptr<EventDeliver> m_eventDeliver;
     std::unique_ptr<EventDeliver> m_senseDeliver;
+    std::unique_ptr<EffectManager> m_effectManager;
     std::vector<Entity*> m_world;
     std::vector<Entity*> m_players;
     std::vector<Entity*> m_thinkers;

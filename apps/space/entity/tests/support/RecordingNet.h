@@ -53,7 +53,35 @@ public:
     {
         messages.push_back({value, kind, text});
     }
+    // The model points: the node's offset added to the position, the
+    // direction as given; the asks are recorded with their mode (1 skeleton,
+    // 2 hang-in).
+    struct PointAsk {
+        int mode;
+        CQelString node;
+    };
+    void getSkeletPosition(const CQelString& node, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override
+    {
+        modelPoint(1, node, position, direction, worldPosition, worldDirection);
+    }
+    void getHangInPosition(const CQelString& node, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override
+    {
+        modelPoint(2, node, position, direction, worldPosition, worldDirection);
+    }
     std::vector<Message> messages;
+    std::vector<PointAsk> pointAsks;
+    CVector3 nodeOffset{100, 0, 0};
+
+private:
+    void modelPoint(int mode, const CQelString& node, const CVector3& position, const CVector3& direction,
+                    CVector3& worldPosition, CVector3& worldDirection)
+    {
+        pointAsks.push_back({mode, node});
+        worldPosition = CVector3(position.x + nodeOffset.x, position.y + nodeOffset.y, position.z + nodeOffset.z);
+        worldDirection = direction;
+    }
 };
 
 // A map group with its properties (name -> text).
