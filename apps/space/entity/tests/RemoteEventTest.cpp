@@ -72,6 +72,14 @@ TEST(RemoteEvents, EntitiesAreFoundByTheNameOfTheirMapEntity)
     door.receiver->setEntityName(d, CQelString(u"door2"));
     EXPECT_TRUE(log.lines.empty());
 
+    // A name kept in the entity's slot (read from a save) that the server
+    // does not know is entered again when the entity enters the world.
+    TestEntity* saved = f.place(door.cls, {{CQelString(u"name"), CQelString(u"gate")}});
+    f.server->removeEntityName(CQelString(u"gate"), saved);
+    ASSERT_EQ(f.server->findEntityByName(CQelString(u"gate")), nullptr);
+    door.receiver->createEntity(saved);
+    EXPECT_EQ(f.server->findEntityByName(CQelString(u"gate")), saved);
+
     // Two entities under one name: a lookup finds one of them, and the
     // other still when the first goes.
     TestEntity* twin = f.place(door.cls, {{CQelString(u"name"), CQelString(u"door2")}});
