@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CQelString text = fromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
 
     entitytest::RecordingNetSystem net;
-    CQelOB group;
+    entitytest::RecordingNetGroup group;
     for (const char16_t* name : {u"Count", u"On", u"Speed", u"Ratio", u"Label", u"Target"})
-        net.groupProperties[&group][CQelString(name)] = text;
+        group.properties[CQelString(name)] = text;
     {
         entitytest::ServerFixture f;
         f.server->setNetSystem(&net);

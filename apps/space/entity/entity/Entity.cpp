@@ -49,12 +49,12 @@ Entity::~Entity()
         if (EventDeliver* queue = m_server->getEventDeliver())
             queue->removeForEntity(this);
         m_server->removeEntity(this);
-        m_server->forgetEntityNames(this);
     }
     setEntityCode(SCode());
     if (m_server) {
         m_server->removeWorldEntity(this);
         m_server->removeThinkEntity(this);
+        m_server->removeEntityNames(this);
     }
     if (qel_refptr<NetEntity> net = m_net) {
         if (m_server)

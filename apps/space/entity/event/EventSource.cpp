@@ -4,12 +4,20 @@
 
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
-#include "entity/EntitySlot.h"
 #include "event/Event.h"
 #include "io/NodeItem.h"
 #include "server/ServerCore.h"
 
 namespace QelGame {
+
+namespace {
+// Whether the entity's block has room for the item (blocks made before the
+// class was compiled have none).
+bool holds(CNode* node, CNodeItem* item)
+{
+    return node && item && item->getPosition() + item->getSize() <= node->getSize();
+}
+} // namespace
 
 EventSource::EventSource(EntityClass* owner, EntityModulContainer* container) : EntityModul(owner)
 {
@@ -37,7 +45,7 @@ void EventSource::afterLoad(EntityInterface* entity)
         return;
     const double shift = entity->getLoadTimeShift();
     for (auto& entry : m_events)
-        if (nodeHolds(entity->getNode(), entry->reloadSlot))
+        if (holds(entity->getNode(), entry->reloadSlot))
             entry->reloadSlot->set(entity->getNode(), entry->reloadSlot->get(entity->getNode()) + shift);
 }
 
@@ -72,7 +80,7 @@ void EventSource::sendEvents(EntityInterface* entity)
 
 bool EventSource::passReload(OneEvent& entry, EntityInterface* entity)
 {
-    if (!(entry.reloadTime > 0) || !entity || !nodeHolds(entity->getNode(), entry.reloadSlot))
+    if (!(entry.reloadTime > 0) || !entity || !holds(entity->getNode(), entry.reloadSlot))
         return true;
     ServerCore* server = entity->getServer();
     const double now = server ? server->getGameTime() : 0.0;

@@ -1,11 +1,12 @@
 // The events of the module framework itself: the point sender's activation,
 // the remote events (triggering a receiver's named event with or without an
 // argument list, and the sender's send), and the distributor's activation.
-// The point sender comes with the effect senders; until its module class is
-// given, no module accepts its event.
+// Each calls its module: the point sender, the remote event receiver and
+// sender, and the event distributor.
 #pragma once
 
 #include "core/RefPtr.h"
+#include "effect/EffectSenderModul.h"
 #include "event/EventCompanions.h"
 #include "event/ForeignParams.h"
 #include "relay/RelayModuls.h"
@@ -14,7 +15,11 @@
 
 namespace QelGame {
 
-class Event_PointSenderModul_activate : public EventClass<Event_PointSenderModul_activate, 6243> {};
+class Event_PointSenderModul_activate
+    : public ModulEvent<Event_PointSenderModul_activate, 6243, PointSenderModul> {
+public:
+    void call(PointSenderModul& modul, EntityInterface* entity, Entity* /*sender*/) { modul.activate(entity); }
+};
 using Event_PointSenderModul_activateCreator = EventCreatorOf<Event_PointSenderModul_activate>;
 
 class Event_RemoteEventReceiver_triggerEventSimple

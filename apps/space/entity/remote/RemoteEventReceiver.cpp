@@ -1,12 +1,17 @@
 #include "remote/RemoteEventReceiver.h"
 
-#include "entity/EntitySlot.h"
+#include "entity/Entity.h"
 #include "event/EventSource.h"
 #include "event/ForeignParams.h"
+#include "property/ItemAccess.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
 
 namespace QelGame {
+
+using property_detail::addDefaultItem;
+using property_detail::readItem;
+using property_detail::writeItem;
 
 RemoteEvent::RemoteEvent(RemoteEventReceiver* receiver, const CQelString& name)
     : m_name(name), m_receiver(receiver), m_source(new EventSource(receiver->getEntityClass(), receiver))
@@ -66,7 +71,7 @@ void RemoteEventReceiver::triggerEvent(EntityInterface* entity, const CQelString
 
 CQelString RemoteEventReceiver::getEntityName(EntityInterface* entity)
 {
-    return readEntitySlot(entity, m_nameSlot);
+    return readItem(entity, m_nameSlot, CQelString());
 }
 
 void RemoteEventReceiver::setEntityName(EntityInterface* entity, const CQelString& name)
@@ -77,7 +82,7 @@ void RemoteEventReceiver::setEntityName(EntityInterface* entity, const CQelStrin
     ServerCore* server = entity ? entity->getServer() : nullptr;
     if (server && !old.isEmpty())
         server->removeEntityName(old, entity);
-    writeEntitySlot(entity, m_nameSlot, name);
+    writeItem(entity, m_nameSlot, name);
     if (server && !name.isEmpty())
         server->addEntityName(name, entity);
 }
@@ -85,9 +90,7 @@ void RemoteEventReceiver::setEntityName(EntityInterface* entity, const CQelStrin
 void RemoteEventReceiver::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    if (stateDescription && !m_nameSlot)
-        m_nameSlot = static_cast<CDefaultItem<CQelString>*>(
-            stateDescription->addItem(new CDefaultItem<CQelString>(getName() + u"entityname", 0, CQelString())));
+    addDefaultItem(stateDescription, m_nameSlot, getName() + u"entityname", CQelString());
 }
 
 void RemoteEventReceiver::createEntity(EntityInterface* entity)
@@ -101,7 +104,7 @@ void RemoteEventReceiver::createEntity(EntityInterface* entity)
     const CQelString old = getEntityName(entity);
     if (!old.isEmpty() && entity->getServer())
         entity->getServer()->removeEntityName(old, entity);
-    writeEntitySlot(entity, m_nameSlot, CQelString());
+    writeItem(entity, m_nameSlot, CQelString());
     setEntityName(entity, name);
 }
 

@@ -4,10 +4,11 @@
 
 #include "core/Log.h"
 #include "entity/EntityClass.h"
-#include "entity/EntitySlot.h"
+#include "entity/GameEntityEditor.h"
 #include "event/EventSource.h"
 #include "event/FrameworkEvents.h"
 #include "io/ReferenceItem.h"
+#include "property/ItemAccess.h"
 #include "remote/ParsedEventData.h"
 #include "remote/RemoteEventReceiver.h"
 #include "server/ServerCore.h"
@@ -15,24 +16,35 @@
 
 namespace QelGame {
 
-RemoteEventSender::RemoteEventSender(EntityClass* owner) : EntityModulContainer(owner) {}
+using property_detail::addDefaultItem;
+using property_detail::holds;
+using property_detail::readItem;
+using property_detail::writeItem;
+
+RemoteEventSender::RemoteEventSender(EntityClass* owner) : EntityProperty(owner) {}
 
 RemoteEventSender::~RemoteEventSender() = default;
 
 void RemoteEventSender::doRegister(CNodeDescription* stateDescription)
 {
-    EntityModulContainer::doRegister(stateDescription);
+    EntityProperty::doRegister(stateDescription);
     if (!stateDescription || m_commandSlot)
         return;
-    m_commandSlot = static_cast<CDefaultItem<CQelString>*>(
-        stateDescription->addItem(new CDefaultItem<CQelString>(getName() + u"_event", 0, CQelString())));
+    addDefaultItem(stateDescription, m_commandSlot, getName() + u"_event", CQelString());
     m_parsedSlot = static_cast<CReferenceItemNoSave<ParsedEventData>*>(
         stateDescription->addItem(new CReferenceItemNoSave<ParsedEventData>(getName() + u"_eventtemp", 0)));
 }
 
+void RemoteEventSender::registerProperty()
+{
+    EntityClass* owner = getEntityClass();
+    if (GameEntityEditor* editor = owner ? owner->getEditor() : nullptr)
+        editor->declare(getName(), CQelString(u"event ") + getName() + u";\n");
+}
+
 void RemoteEventSender::create(EntityInterface* entity)
 {
-    EntityModulContainer::create(entity);
+    EntityProperty::create(entity);
     CQelString text;
     if (readMapGroupProperty(entity, getName(), text))
         setCommand(entity, text);
@@ -40,30 +52,28 @@ void RemoteEventSender::create(EntityInterface* entity)
 
 void RemoteEventSender::destroy(EntityInterface* entity)
 {
-    EntityModulContainer::destroy(entity);
-    CNode* node = entity ? entity->getNode() : nullptr;
-    if (nodeHolds(node, m_parsedSlot))
-        m_parsedSlot->set(node, nullptr);
+    EntityProperty::destroy(entity);
+    if (holds(entity, m_parsedSlot))
+        m_parsedSlot->set(entity->getNode(), nullptr);
 }
 
 CQelString RemoteEventSender::getCommand(EntityInterface* entity)
 {
-    return readEntitySlot(entity, m_commandSlot);
+    return readItem(entity, m_commandSlot, CQelString());
 }
 
 void RemoteEventSender::setCommand(EntityInterface* entity, const CQelString& text)
 {
-    writeEntitySlot(entity, m_commandSlot, text);
-    CNode* node = entity ? entity->getNode() : nullptr;
-    if (nodeHolds(node, m_parsedSlot))
-        m_parsedSlot->set(node, nullptr);
+    writeItem(entity, m_commandSlot, text);
+    if (holds(entity, m_parsedSlot))
+        m_parsedSlot->set(entity->getNode(), nullptr);
 }
 
 ParsedEventData* RemoteEventSender::getParsedCommands(EntityInterface* entity)
 {
-    CNode* node = entity ? entity->getNode() : nullptr;
-    if (!nodeHolds(node, m_parsedSlot))
+    if (!holds(entity, m_parsedSlot))
         return nullptr;
+    CNode* node = entity->getNode();
     if (!m_parsedSlot->get(node))
         m_parsedSlot->set(node, new ParsedEventData(getCommand(entity)));
     return m_parsedSlot->get(node);

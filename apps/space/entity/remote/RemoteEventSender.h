@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "modul/EntityModulContainer.h"
+#include "property/EntityProperty.h"
 
 template <class T>
 class CDefaultItem;
@@ -19,10 +19,13 @@ namespace QelGame {
 
 class ParsedEventData;
 
-class RemoteEventSender : public EntityModulContainer {
+class RemoteEventSender : public EntityProperty {
 public:
     explicit RemoteEventSender(EntityClass* owner);
     ~RemoteEventSender() override;
+
+    // The module base's class name.
+    CQelString getClassName() override { return EntityModul::getClassName(); }
 
     // Sends the entity's commands. A text that does not parse sends
     // nothing; a command whose target is unknown or has no remote event
@@ -37,9 +40,12 @@ public:
     // The entity's commands, parsed now when they were not yet.
     ParsedEventData* getParsedCommands(EntityInterface* entity);
 
-    // Adds the per-entity slots "<name>_event" (the text) and
-    // "<name>_eventtemp" (the parsed commands).
+    // The property's registration (the declaration), then the per-entity
+    // slots "<name>_event" (the text) and "<name>_eventtemp" (the parsed
+    // commands).
     void doRegister(CNodeDescription* stateDescription) override;
+    // Declares "event <name>;" once in the class's editor declaration.
+    void registerProperty() override;
     // An entity placed from a map takes its text from the map entity's
     // property named like the module.
     void create(EntityInterface* entity) override;

@@ -96,6 +96,20 @@ public:
     // Hands a message to the player's screen (kinds 0 and 1: the message
     // display, 2: the help text with the value).
     virtual void sendMessageString(int value, int kind, const CQelString& text) = 0;
+    // The world position and direction of a point and direction given
+    // relative to the named node of the first-person skeleton model,
+    // respectively of the model hanging in; without such a node both stay as
+    // they are.
+    virtual void getSkeletPosition(const CQelString& /*node*/, const CVector3& /*position*/,
+                                   const CVector3& /*direction*/, CVector3& /*worldPosition*/,
+                                   CVector3& /*worldDirection*/)
+    {
+    }
+    virtual void getHangInPosition(const CQelString& /*node*/, const CVector3& /*position*/,
+                                   const CVector3& /*direction*/, CVector3& /*worldPosition*/,
+                                   CVector3& /*worldDirection*/)
+    {
+    }
 };
 
 class NetSystem : public ReferenceADR {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
@@ -48,7 +49,8 @@ const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
-      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_netSystem(netSystem),
+      m_senseDeliver(std::make_unique<EventDeliver>(this)),
+      m_effectManager(std::make_unique<EffectManager>(this)), m_netSystem(netSystem),
       m_publicProperties(std::make_unique<PublicPropertyRegistry>())
 {
     s_instance = this;
@@ -65,6 +67,8 @@ ServerCore::ServerCore(NetSystem* netSystem)
 ServerCore::~ServerCore()
 {
     m_destroying = true;
+    // No effect reaches a receiver while the server goes.
+    m_effectManager.reset();
     m_senseDeliver->flush();
     m_senseDeliver.reset();
     m_eventDeliver.reset();
@@ -85,7 +89,6 @@ ServerCore::~ServerCore()
         c->serverGone();
     m_classNames.clear();
     m_entityNames.clear();
-    m_namesOfEntity.clear();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -148,6 +151,46 @@ Entity* ServerCore::getEntityByNet(NetEntity* net) const
     return it == m_netEntities.end() ? nullptr : it->second;
 }
 
+namespace {
+void logEntityName(const char* what, const CQelString& name, Entity* entity)
+{
+    EntityClass* cls = entity->getEntityClass();
+    qelLogLine(std::string(what) + toUtf8(name) + " EntityClass: " + (cls ? toUtf8(cls->getName()) : std::string()));
+}
+} // namespace
+
+void ServerCore::addEntityName(const CQelString& name, Entity* entity)
+{
+    if (!entity)
+        return;
+    m_entityNames[name].insert(entity);
+    logEntityName("Add EntityName: ", name, entity);
+}
+
+void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
+{
+    auto it = m_entityNames.find(name);
+    if (!entity || it == m_entityNames.end() || it->second.erase(entity) == 0)
+        return;
+    if (it->second.empty())
+        m_entityNames.erase(it);
+    logEntityName("Remove EntityName: ", name, entity);
+}
+
+Entity* ServerCore::findEntityByName(const CQelString& name) const
+{
+    auto it = m_entityNames.find(name);
+    return it == m_entityNames.end() ? nullptr : *it->second.begin();
+}
+
+void ServerCore::removeEntityNames(Entity* entity)
+{
+    for (auto it = m_entityNames.begin(); it != m_entityNames.end();) {
+        it->second.erase(entity);
+        it = it->second.empty() ? m_entityNames.erase(it) : std::next(it);
+    }
+}
+
 void ServerCore::addEntityClassObject(EntityClass* entityClass)
 {
     if (std::find(m_classes.begin(), m_classes.end(), entityClass) == m_classes.end())
@@ -196,62 +239,6 @@ void ServerCore::applyMovementRestores()
         if (NetEntity* net = entity ? entity->getEntity() : nullptr)
             net->setPositionData(data);
     }
-}
-
-namespace {
-void logEntityName(const char* what, const CQelString& name, Entity* entity)
-{
-    EntityClass* entityClass = entity->getEntityClass();
-    qelLogLine(what + toUtf8(name) + " EntityClass: " + (entityClass ? toUtf8(entityClass->getName()) : std::string()));
-}
-} // namespace
-
-void ServerCore::addEntityName(const CQelString& name, Entity* entity)
-{
-    if (!entity)
-        return;
-    std::vector<Entity*>& holders = m_entityNames[name];
-    if (std::find(holders.begin(), holders.end(), entity) != holders.end())
-        return;
-    holders.push_back(entity);
-    m_namesOfEntity.emplace(entity, name);
-    logEntityName("Add EntityName: ", name, entity);
-}
-
-void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
-{
-    auto it = m_entityNames.find(name);
-    if (!entity || it == m_entityNames.end())
-        return;
-    auto found = std::find(it->second.begin(), it->second.end(), entity);
-    if (found == it->second.end())
-        return;
-    it->second.erase(found);
-    if (it->second.empty())
-        m_entityNames.erase(it);
-    auto [from, to] = m_namesOfEntity.equal_range(entity);
-    for (auto n = from; n != to; ++n)
-        if (n->second == name) {
-            m_namesOfEntity.erase(n);
-            break;
-        }
-    logEntityName("Remove EntityName: ", name, entity);
-}
-
-Entity* ServerCore::findEntityByName(const CQelString& name) const
-{
-    auto it = m_entityNames.find(name);
-    return it == m_entityNames.end() || it->second.empty() ? nullptr : it->second.front();
-}
-
-void ServerCore::forgetEntityNames(Entity* entity)
-{
-    auto [from, to] = m_namesOfEntity.equal_range(entity);
-    std::vector<CQelString> names;
-    for (auto n = from; n != to; ++n)
-        names.push_back(n->second);
-    for (const CQelString& name : names)
-        removeEntityName(name, entity);
 }
 
 } // namespace QelGame

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/EntityItem.h"
 #include "entity/GameEntityEditor.h"
@@ -55,11 +56,11 @@ struct PropertyWorld {
         return e;
     }
     void setGroup(const char16_t* name, const char16_t* text) { setGroup(name, CQelString(text)); }
-    void setGroup(const char16_t* name, const CQelString& text) { net.groupProperties[&group][CQelString(name)] = text; }
+    void setGroup(const char16_t* name, const CQelString& text) { group.properties[CQelString(name)] = text; }
 
     RecordingNetSystem net;
     ServerFixture f;
-    CQelOB group;
+    RecordingNetGroup group;
 };
 
 CQelString itemName(CNodeItem* item)
@@ -152,7 +153,8 @@ TEST(GameProperty, WithoutNetSystemOrBlockTheDefaultStays)
     // Made before the class was compiled: the block has no room.
     TestEntity* early = f.makeEntity(cls);
     cls->compile();
-    CQelOB group; // no net system answers for it
+    RecordingNetGroup group;
+    group.properties[CQelString(u"NONAME")] = CQelString(u"12");
     early->group = &group;
     early->create();
     EXPECT_EQ(p->getValue(early), 5);
@@ -410,6 +412,35 @@ TEST(EntitySource, EmptyOrUnknownNamesFallBack)
     EXPECT_EQ(source->getPositionSource()->getValue(unknown), CVector3(4, 5, 6));
     EXPECT_EQ(source->getRotationSource()->getValue(unknown).angles, CVector3(10, 20, 30));
     EXPECT_EQ(source->getValue(nullptr), nullptr);
+}
+
+TEST(EntityNames, BookOfTheServer)
+{
+    ServerFixture f;
+    EntityClass* doors = f.makeClass(u"Door");
+    TestEntity* a = f.makeEntity(doors);
+    TestEntity* b = f.makeEntity(doors);
+    testsupport::LogCapture log;
+    f.server->addEntityName(CQelString(u"door1"), a);
+    f.server->addEntityName(CQelString(u"door1"), b);
+    f.server->addEntityName(CQelString(u"gate"), b);
+    EXPECT_TRUE(log.contains("Add EntityName: door1 EntityClass: Door"));
+    EXPECT_EQ(f.server->getEntityNameCount(), 2);
+    Entity* first = f.server->findEntityByName(CQelString(u"door1"));
+    EXPECT_TRUE(first == a || first == b);
+    f.server->removeEntityName(CQelString(u"door1"), a);
+    EXPECT_EQ(f.server->findEntityByName(CQelString(u"door1")), b);
+    EXPECT_TRUE(log.contains("Remove EntityName: door1 EntityClass: Door"));
+    // Removing what is not entered says nothing.
+    log.clear();
+    f.server->removeEntityName(CQelString(u"door1"), a);
+    f.server->removeEntityName(CQelString(u"nothing"), a);
+    EXPECT_TRUE(log.lines.empty());
+    // An entity that goes takes its names along.
+    f.entities.pop_back();
+    EXPECT_EQ(f.server->findEntityByName(CQelString(u"door1")), nullptr);
+    EXPECT_EQ(f.server->findEntityByName(CQelString(u"gate")), nullptr);
+    EXPECT_EQ(f.server->getEntityNameCount(), 0);
 }
 
 TEST(PublicPropertyRegistry, FirstIdStaysInTheIndex)

@@ -122,6 +122,13 @@ TEST(RemoteCommand, TokensAndTheirDisplayTexts)
     EXPECT_EQ(tokens.getKind(), CommandTokenizer::tkError);
     EXPECT_EQ(tokens.getPosition(), at);
 
+    // A string open at the end of the text ends there.
+    tokens.setText(CQelString(u"\"abc"));
+    tokens.next();
+    EXPECT_EQ(toUtf8(tokens.describeToken()), "String: abc");
+    tokens.next();
+    EXPECT_EQ(tokens.getKind(), CommandTokenizer::tkEndOfFile);
+
     tokens.setText(CQelString(u"x"));
     tokens.next();
     EXPECT_EQ(tokens.getTextLength(), 2);

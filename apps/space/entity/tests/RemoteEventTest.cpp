@@ -6,6 +6,7 @@
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
+#include "entity/GameEntityEditor.h"
 #include "event/Event.h"
 #include "event/EventSource.h"
 #include "event/ForeignParams.h"
@@ -71,10 +72,19 @@ TEST(RemoteEvents, EntitiesAreFoundByTheNameOfTheirMapEntity)
     door.receiver->setEntityName(d, CQelString(u"door2"));
     EXPECT_TRUE(log.lines.empty());
 
+    // A name kept in the entity's slot (read from a save) that the server
+    // does not know is entered again when the entity enters the world.
+    TestEntity* saved = f.place(door.cls, {{CQelString(u"name"), CQelString(u"gate")}});
+    f.server->removeEntityName(CQelString(u"gate"), saved);
+    ASSERT_EQ(f.server->findEntityByName(CQelString(u"gate")), nullptr);
+    door.receiver->createEntity(saved);
+    EXPECT_EQ(f.server->findEntityByName(CQelString(u"gate")), saved);
+
     // Two entities under one name: a lookup finds one of them, and the
     // other still when the first goes.
     TestEntity* twin = f.place(door.cls, {{CQelString(u"name"), CQelString(u"door2")}});
-    EXPECT_EQ(f.server->findEntityByName(CQelString(u"door2")), d);
+    Entity* found = f.server->findEntityByName(CQelString(u"door2"));
+    EXPECT_TRUE(found == d || found == twin);
     d->setEntityState(esNone); // leaves the world: out of the name map
     EXPECT_EQ(toUtf8(door.receiver->getEntityName(d)), "");
     EXPECT_EQ(f.server->findEntityByName(CQelString(u"door2")), twin);
@@ -168,6 +178,16 @@ TEST(RemoteEvents, ASenderSendsItsCommandsNowOrAfterTheirDelay)
     door.cls->compile();
     MapClass button = f.makeMapClass(u"Button", u"activate");
     button.cls->compile();
+    EXPECT_EQ(toUtf8(button.cls->editor->getDeclarations()), "string name;\nevent activate;\n");
+    EXPECT_EQ(toUtf8(button.sender->getClassName()), "EntityModul");
+    EXPECT_EQ(toUtf8(button.sender->getPropertyName()), "NONAME");
+    // Two senders of one name are declared once.
+    MapClass twice = f.makeMapClass(u"Twice", u"activate");
+    auto* again = new RemoteEventSender(twice.cls);
+    again->setName(CQelString(u"activate"));
+    twice.cls->registerModul(again);
+    twice.cls->compile();
+    EXPECT_EQ(toUtf8(twice.cls->editor->getDeclarations()), "string name;\nevent activate;\n");
     TestEntity* d = f.place(door.cls, {{CQelString(u"name"), CQelString(u"door1")}});
     TestEntity* b = f.place(button.cls, {{CQelString(u"name"), CQelString(u"button")},
                                          {CQelString(u"activate"),

@@ -24,7 +24,7 @@ public:
     // A world object set here stands in for the installed one.
     QelGame::NetEntity* getEntity() override { return net ? net : EntityInterface::getEntity(); }
     QelGame::NetPlayer* ei_getPlayer() override { return player; }
-    // The map group the entity stands for placing from a map.
+    // The map group the entity stands for being placed from.
     CQelOB* getNetGroup() override { return group; }
     QelGame::NetEntity* net = nullptr;
     QelGame::NetPlayer* player = nullptr;

@@ -104,8 +104,8 @@ struct RemoteFixture : ServerFixture {
     // put into the world.
     TestEntity* place(QelGame::EntityClass* cls, const std::map<CQelString, CQelString>& properties)
     {
-        groups.push_back(std::make_unique<CQelOB>());
-        net->groupProperties[groups.back().get()] = properties;
+        groups.push_back(std::make_unique<RecordingNetGroup>());
+        groups.back()->properties = properties;
         TestEntity* entity = makeEntity(cls);
         entity->group = groups.back().get();
         entity->create();
@@ -114,7 +114,7 @@ struct RemoteFixture : ServerFixture {
     }
 
     qel_refptr<RecordingNetSystem> net;
-    std::vector<std::unique_ptr<CQelOB>> groups;
+    std::vector<std::unique_ptr<RecordingNetGroup>> groups;
 };
 
 } // namespace entitytest
