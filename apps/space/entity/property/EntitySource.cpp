@@ -57,22 +57,18 @@ Entity* EntitySource::getValue(Entity* context)
     return found;
 }
 
-CVector3 EntitySource::EntityPosition::getValue(Entity* context)
+CVector3 EntitySource::getTargetPosition(Entity* context)
 {
-    if (Entity* found = m_source->getValue(context))
+    if (Entity* found = getValue(context))
         return found->getPosition();
-    if (m_source->m_positionFallback)
-        return m_source->m_positionFallback->getValue(context);
-    return CVector3(0, 0, 0);
+    return m_positionFallback ? m_positionFallback->getValue(context) : CVector3(0, 0, 0);
 }
 
-NetRotation EntitySource::EntityRotation::getValue(Entity* context)
+NetRotation EntitySource::getTargetRotation(Entity* context)
 {
-    if (auto* found = dynamic_cast<EntityInterface*>(m_source->getValue(context)))
+    if (auto* found = dynamic_cast<EntityInterface*>(getValue(context)))
         return found->ei_getRotation();
-    if (m_source->m_rotationFallback)
-        return m_source->m_rotationFallback->getValue(context);
-    return NetRotation();
+    return m_rotationFallback ? m_rotationFallback->getValue(context) : NetRotation();
 }
 
 } // namespace QelGame
