@@ -9,6 +9,7 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CEngineData;
 class COstrelController;
 
 namespace QelGame {
@@ -118,6 +119,8 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
+    // The engine settings of the client; null when it has none.
+    virtual CEngineData* getEngineSettings() { return nullptr; }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,

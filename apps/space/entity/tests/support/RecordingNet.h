@@ -89,6 +89,7 @@ public:
         return made.back().get();
     }
     COstrelController* getVoxelController() override { return voxels; }
+    CEngineData* getEngineSettings() override { return engineSettings; }
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
@@ -107,6 +108,7 @@ public:
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
+    CEngineData* engineSettings = nullptr;
 };
 
 } // namespace entitytest
