@@ -25,6 +25,7 @@ struct ModulRow {
 // under its code and name, with a null owner (the store's prototypes), and
 // described by the store with its category.
 const ModulRow kModulRows[] = {
+    {4564643, "ItemModul", "Game"},
     {856853, "RigidBodyMovement", "Physic/Movement"},
 };
 
