@@ -26,6 +26,7 @@ struct ModulRow {
 // described by the store with its category.
 const ModulRow kModulRows[] = {
     {4564643, "ItemModul", "Game"},
+    {276498, "BoolInstanceProperty", "Data/Property"},
     {856853, "RigidBodyMovement", "Physic/Movement"},
 };
 

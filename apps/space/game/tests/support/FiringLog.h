@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "entity/Entity.h"
 #include "event/Event.h"
 #include "event/EventSource.h"
 #include "modul/Value.h"
