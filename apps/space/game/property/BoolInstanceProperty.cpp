@@ -3,7 +3,7 @@
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
 #include "event/EventSource.h"
-#include "io/NodeItem.h"
+#include "property/InstanceItems.h"
 #include "property/PropertyEvents.h"
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
@@ -15,15 +15,6 @@ QEL_REGISTER_EVENT(Event_BoolInstanceProperty_setTrue);
 QEL_REGISTER_EVENT(Event_BoolInstanceProperty_setFalse);
 QEL_REGISTER_EVENT(Event_BoolInstanceProperty_swap);
 QEL_REGISTER_EVENT(Event_BoolInstanceProperty_setValue);
-
-namespace {
-// Whether the entity's block has room for the item.
-bool blockHolds(Entity* entity, CNodeItem* item)
-{
-    CNode* node = entity ? entity->getNode() : nullptr;
-    return node && item && item->getPosition() + item->getSize() <= node->getSize();
-}
-} // namespace
 
 BoolInstanceProperty::BoolInstanceProperty(EntityClass* owner)
     : EntityModulContainer(owner), m_trueSource(new EventSource(owner, this)),
@@ -46,14 +37,12 @@ void BoolInstanceProperty::describeProperties(CEntityModulDescOperator* op, int 
 void BoolInstanceProperty::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    if (stateDescription && !m_item)
-        m_item = static_cast<CDefaultItem<bool>*>(
-            stateDescription->addItem(new CDefaultItem<bool>(getName() + u"boolvalue", 0, m_default)));
+    game_items::addOnce(stateDescription, m_item, getName() + u"boolvalue", m_default);
 }
 
 bool BoolInstanceProperty::getValue(Entity* entity)
 {
-    return blockHolds(entity, m_item) ? m_item->get(entity->getNode()) : m_default;
+    return game_items::read(entity, m_item, m_default);
 }
 
 void BoolInstanceProperty::swap(EntityInterface* entity)
@@ -63,7 +52,7 @@ void BoolInstanceProperty::swap(EntityInterface* entity)
 
 void BoolInstanceProperty::setValue(EntityInterface* entity, bool value)
 {
-    if (!blockHolds(entity, m_item) || m_item->get(entity->getNode()) == value)
+    if (!game_items::holds(entity, m_item) || m_item->get(entity->getNode()) == value)
         return;
     m_item->set(entity->getNode(), value);
     (value ? m_trueSource : m_falseSource)->sendEventsTo(entity, entity);
