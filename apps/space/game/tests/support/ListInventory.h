@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <vector>
 
@@ -40,13 +41,14 @@ public:
     }
     qel_refptr<QelGame::Entity> takeStoredItemOfClass(QelGame::Entity* owner, QelGame::EntityClass* cls) override
     {
+        // The last stored first: taking is then cheap for large lists.
         ++takes;
         auto& list = stored[owner];
-        auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p->getEntityClass() == cls; });
-        if (it == list.end())
+        auto it = std::find_if(list.rbegin(), list.rend(), [&](const auto& p) { return p->getEntityClass() == cls; });
+        if (it == list.rend())
             return nullptr;
         qel_refptr<QelGame::Entity> item = *it;
-        list.erase(it);
+        list.erase(std::next(it).base());
         return item;
     }
     qel_refptr<QelGame::Entity> takeStoredItemOfGroup(QelGame::Entity* owner,
