@@ -5,10 +5,16 @@
 #include <string>
 
 #include "core/RefPtr.h"
+#include "entity/Entity.h"
 #include "io/ClassRegistry.h"
+#include "item/ItemModul.h"
+#include "key/KeyToEventModul.h"
+#include "movement/BaseMovementModul.h"
+#include "property/BoolInstanceProperty.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "support/DescribedModuls.h"
+#include "support/EntityFixture.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -60,6 +66,33 @@ TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
         EXPECT_EQ(sameCode, 1) << row.name;
         EXPECT_EQ(sameName, 1) << row.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The store's prototypes have no owner: made, registered into a class and
+// described, their outputs fire for an entity without reaching a class or
+// a server.
+TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
+{
+    entitytest::describedStore();
+    qel_refptr<ItemModul> item(new ItemModul(nullptr));
+    qel_refptr<BoolInstanceProperty> flag(new BoolInstanceProperty(nullptr));
+    qel_refptr<RigidBodyMovement> body(new RigidBodyMovement(nullptr));
+    qel_refptr<KeyToEventModul> keys(new KeyToEventModul(nullptr));
+    keys->addKeyReaction(NetKey::JUMP);
+    EXPECT_EQ(item->getModulCount(), 12);
+    EXPECT_EQ(item->getServer(), nullptr);
+    entitytest::ServerFixture world;
+    entitytest::TestEntity* e = world.makeEntity(world.makeClass(u"Loose"));
+    item->fireStateChange(e, esWorld, esUsed);
+    item->fireOnDrop(e, nullptr);
+    flag->setFalse(e);
+    EXPECT_TRUE(flag->getValue(e));
+    body->createEntity(e);
+    EXPECT_FALSE(keys->needThink());
 }
 
 } // namespace
