@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "containers/VolumeStructure.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
+#include "sense/SenseManager.h"
 
 namespace QelGame {
 
@@ -45,17 +47,35 @@ const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
-      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_netSystem(netSystem)
+      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_receiverIndex(new UniformGridVolumeStructure()),
+      m_triggerIndex(new UniformGridVolumeStructure()),
+      m_senseManager(std::make_unique<QelGraph::SenseManager>(this, m_senseDeliver.get(), m_receiverIndex.get(),
+                                                              m_triggerIndex.get())),
+      m_netSystem(netSystem)
 {
     s_instance = this;
+    // Both keep the defaults (minimum 0.1, 0.1 per unit, linear, no
+    // visibility test).
+    m_audioTriggerClass = m_senseManager->createTriggerClass(nullptr);
+    m_humanTriggerClass = m_senseManager->createTriggerClass(nullptr);
+    registerTriggerClass(u"HumanEvent", m_humanTriggerClass);
+    registerTriggerClass(u"AudioEvent", m_audioTriggerClass);
 }
 
 ServerCore::~ServerCore()
 {
     m_destroying = true;
-    m_senseDeliver->flush();
-    m_senseDeliver.reset();
+    // Sense work still queued is dropped: nothing is sensed on the way out.
+    m_senseDeliver->clear();
+    // The sense manager goes while the event queue still takes what its
+    // handlers send (and discards it with the rest).
+    m_senseManager.reset();
+    m_audioTriggerClass = m_humanTriggerClass = nullptr;
+    m_triggerClasses.clear();
     m_eventDeliver.reset();
+    m_senseDeliver.reset();
+    m_receiverIndex = nullptr;
+    m_triggerIndex = nullptr;
     // What outlives the server must not reach back into it.
     std::vector<Entity*> left;
     m_codes.forEach([&](Entity* e) { left.push_back(e); });
@@ -74,6 +94,21 @@ ServerCore::~ServerCore()
     m_classNames.clear();
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+bool ServerCore::registerTriggerClass(const CQelString& name, QelGraph::TriggerClass* triggerClass)
+{
+    if (!triggerClass)
+        return false;
+    return m_triggerClasses.emplace(name, triggerClass).second;
+}
+
+QelGraph::TriggerClass* ServerCore::getTriggerClassByName(const CQelString& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    auto it = m_triggerClasses.find(name);
+    return it == m_triggerClasses.end() ? nullptr : it->second.get();
 }
 
 ServerCore* ServerCore::getInstance()
