@@ -103,12 +103,31 @@ bool ServerCore::registerTriggerClass(const CQelString& name, QelGraph::TriggerC
     return m_triggerClasses.emplace(name, triggerClass).second;
 }
 
-QelGraph::TriggerClass* ServerCore::getTriggerClassByName(const CQelString& name) const
+QelGraph::TriggerClass* ServerCore::getTriggerClass(const CQelString& name, const CQelString& rootName)
 {
     if (name.isEmpty())
         return nullptr;
     auto it = m_triggerClasses.find(name);
-    return it == m_triggerClasses.end() ? nullptr : it->second.get();
+    if (it != m_triggerClasses.end())
+        return it->second.get();
+    // A file that names itself or a class being made further up as parent
+    // would never end: such a parent counts as none.
+    if (!m_senseManager ||
+        std::find(m_triggerClassesMade.begin(), m_triggerClassesMade.end(), name) != m_triggerClassesMade.end())
+        return nullptr;
+    CQelString parentName;
+    QelGraph::TriggerClassValues values;
+    if (!findTriggerClassFile(name, &parentName, &values))
+        return nullptr;
+    m_triggerClassesMade.push_back(name);
+    QelGraph::TriggerClass* parent = nullptr;
+    if (!parentName.isEmpty() && !rootName.isEmpty() && parentName != rootName)
+        parent = getTriggerClass(parentName, rootName);
+    m_triggerClassesMade.pop_back();
+    QelGraph::TriggerClass* made = m_senseManager->createTriggerClass(parent);
+    made->setValues(values);
+    registerTriggerClass(name, made);
+    return made;
 }
 
 ServerCore* ServerCore::getInstance()

@@ -28,6 +28,7 @@ class VolumeStructure;
 namespace QelGraph {
 class SenseManager;
 class TriggerClass;
+struct TriggerClassValues;
 } // namespace QelGraph
 
 namespace QelGame {
@@ -56,9 +57,23 @@ public:
     QelGraph::TriggerClass* getAudioTriggerClass() const { return m_audioTriggerClass; }
     QelGraph::TriggerClass* getHumanTriggerClass() const { return m_humanTriggerClass; }
     // Trigger classes by name; a name taken keeps its class, null is
-    // refused. An unknown or empty name gives null.
+    // refused.
     bool registerTriggerClass(const CQelString& name, QelGraph::TriggerClass* triggerClass);
-    QelGraph::TriggerClass* getTriggerClassByName(const CQelString& name) const;
+    // The class filed under the name; else one made from the game's trigger
+    // class file of that name (findTriggerClassFile), under the class its
+    // Parent names (none when Parent is empty, names rootName or names a
+    // class being made further up), and filed. Null for an empty name and
+    // a name without file.
+    QelGraph::TriggerClass* getTriggerClass(const CQelString& name, const CQelString& rootName);
+    QelGraph::TriggerClass* getTriggerClassByName(const CQelString& name) { return getTriggerClass(name, name); }
+    // The stored form of the trigger class of that name: the name of its
+    // parent and its values; false when the game has none. The game's
+    // server answers from its trigger class files.
+    virtual bool findTriggerClassFile(const CQelString& /*name*/, CQelString* /*parent*/,
+                                      QelGraph::TriggerClassValues* /*values*/)
+    {
+        return false;
+    }
     EntityCodeManager* getEntityCodeManager() { return &m_codes; }
     EntityModulManager* getEntityModulManager() const { return m_modulManager.get(); }
     NetSystem* getNetSystem() const { return m_netSystem; }
@@ -128,6 +143,7 @@ private:
     QelGraph::TriggerClass* m_audioTriggerClass = nullptr;
     QelGraph::TriggerClass* m_humanTriggerClass = nullptr;
     std::map<CQelString, qel_refptr<QelGraph::TriggerClass>> m_triggerClasses;
+    std::vector<CQelString> m_triggerClassesMade;
     std::vector<Entity*> m_world;
     std::vector<Entity*> m_players;
     std::vector<Entity*> m_thinkers;

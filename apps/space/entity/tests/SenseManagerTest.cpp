@@ -655,3 +655,72 @@ TEST(SenseServer, DestructionDropsQueuedSenseWork)
 }
 
 } // namespace
+
+namespace {
+
+// A server whose game has a few trigger class files.
+struct FileServer : QelGame::ServerCore {
+    struct File {
+        const char16_t* parent;
+        float minimum;
+    };
+    std::map<CQelString, File> files;
+    int asked = 0;
+    bool findTriggerClassFile(const CQelString& name, CQelString* parent, TriggerClassValues* values) override
+    {
+        ++asked;
+        auto it = files.find(name);
+        if (it == files.end())
+            return false;
+        *parent = CQelString(it->second.parent, false);
+        *values = TriggerClassValues{it->second.minimum, 0.5f, dtQuadratic, 2.0, true};
+        return true;
+    }
+};
+
+TEST(SenseServer, TriggerClassesFromFilesOnFirstUse)
+{
+    FileServer server;
+    server.files = {
+        {u"Sound", {u"", 0.2f}},      {u"Shout", {u"Sound", 0.3f}}, {u"Echo", {u"Echo", 0.4f}},
+        {u"Ping", {u"Pong", 0.5f}},   {u"Pong", {u"Ping", 0.6f}},   {u"A", {u"B", 0.7f}},
+        {u"B", {u"C", 0.8f}},         {u"C", {u"B", 0.9f}},         {u"Orphan", {u"Missing", 1.0f}},
+    };
+    TriggerClass* shout = server.getTriggerClassByName(u"Shout");
+    ASSERT_NE(shout, nullptr);
+    TriggerClass* sound = shout->getParent();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(server.getTriggerClassByName(u"Sound"), sound) << "the parent is filed too";
+    EXPECT_FLOAT_EQ(shout->getMinimumSense(), 0.3f);
+    EXPECT_FLOAT_EQ(sound->getMinimumSense(), 0.2f);
+    EXPECT_FLOAT_EQ(shout->getDecreasePerUnit(), 0.5f);
+    EXPECT_EQ(shout->getDecreaseType(), dtQuadratic);
+    EXPECT_EQ(shout->getTravelSpeed(), 2.0);
+    EXPECT_TRUE(shout->getVisibleTest());
+    EXPECT_TRUE(shout->isKindOf(sound));
+    const int asked = server.asked;
+    EXPECT_EQ(server.getTriggerClassByName(u"Shout"), shout);
+    EXPECT_EQ(server.asked, asked) << "filed classes are not looked up again";
+    EXPECT_EQ(server.getTriggerClassByName(u"AudioEvent"), server.getAudioTriggerClass());
+
+    EXPECT_EQ(server.getTriggerClassByName(u""), nullptr);
+    EXPECT_EQ(server.getTriggerClassByName(u"Nothing"), nullptr);
+    // A parent that names the class first asked for is none.
+    TriggerClass* echo = server.getTriggerClassByName(u"Echo");
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ(echo->getParent(), nullptr);
+    TriggerClass* ping = server.getTriggerClassByName(u"Ping");
+    ASSERT_NE(ping, nullptr);
+    ASSERT_NE(ping->getParent(), nullptr);
+    EXPECT_EQ(ping->getParent()->getParent(), nullptr);
+    // A loop that does not pass the first class ends too.
+    TriggerClass* a = server.getTriggerClassByName(u"A");
+    ASSERT_NE(a, nullptr);
+    TriggerClass* b = a->getParent();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->getParent(), nullptr);
+    EXPECT_EQ(b->getParent()->getParent(), nullptr) << "C's parent B was being made";
+    EXPECT_EQ(server.getTriggerClassByName(u"Orphan")->getParent(), nullptr);
+}
+
+} // namespace
