@@ -1,6 +1,8 @@
 // Sense manager benchmark: one server tick of 1,000 receivers (a tenth of
-// them moving) and 200 moving triggers, each re-evaluated at the throttled
-// rate (0.2 to 0.3 s of game time), the sense queue run by the server.
+// them moving) and 200 moving triggers of reach 10, each re-evaluated at the
+// throttled rate (0.2 to 0.3 s of game time), the sense queue run by the
+// server; in a square world of 200 units (dense: each trigger reaches about
+// eight receivers) and of 500 units (sparse: about one).
 //   ours        the sense manager as the server builds it (uniform grid
 //               indexes)
 //   ratio       brute force over all pairs: every due trigger against every
@@ -32,23 +34,23 @@ using sensetest::RecordingReceiver;
 
 constexpr int receiverCount = 1000;
 constexpr int triggerCount = 200;
-constexpr float worldSize = 200.0f;
 constexpr float strength = 1.1f; // reach 10 with the default class
 constexpr double tick = 1.0 / 30.0;
 
 // The same motion for every contestant: positions per tick from one seed.
 struct Motion {
-    CQelRandom rng{17};
-    float coord() { return static_cast<float>(rng.next()) / QEL_RAND_MAX * worldSize; }
-    float step() { return (static_cast<float>(rng.next()) / QEL_RAND_MAX - 0.5f) * 0.6f; }
-    std::vector<CVector3> receivers, triggers;
-    Motion()
+    explicit Motion(float size) : worldSize(size)
     {
         for (int i = 0; i < receiverCount; ++i)
             receivers.emplace_back(coord(), coord(), 0.0f);
         for (int i = 0; i < triggerCount; ++i)
             triggers.emplace_back(coord(), coord(), 0.0f);
     }
+    float worldSize;
+    CQelRandom rng{17};
+    float coord() { return static_cast<float>(rng.next()) / QEL_RAND_MAX * worldSize; }
+    float step() { return (static_cast<float>(rng.next()) / QEL_RAND_MAX - 0.5f) * 0.6f; }
+    std::vector<CVector3> receivers, triggers;
     void advance()
     {
         for (CVector3& t : triggers)
@@ -172,7 +174,7 @@ struct BruteWorld {
 void BM_SenseTick_vs_all_pairs(benchmark::State& state)
 {
     qelSrand(5);
-    Motion motion;
+    Motion motion(static_cast<float>(state.range(0)));
     ManagerWorld grid(true), scan(false);
     BruteWorld brute;
     grid.start(motion);
@@ -191,10 +193,14 @@ void BM_SenseTick_vs_all_pairs(benchmark::State& state)
     state.counters["ratio_grid"] = timer.ours > 0 ? scanTime / timer.ours : 0;
     const long expected = brute.sensed();
     state.counters["sensed_pairs"] = static_cast<double>(grid.sensed());
+    double connections = 0;
+    for (const auto& t : grid.triggers)
+        connections += t->getConnectionCount();
+    state.counters["connections"] = connections;
     if (expected <= 0 || std::labs(grid.sensed() - expected) * 10 > expected ||
         std::labs(scan.sensed() - expected) * 10 > expected)
         state.SkipWithError("the sense manager senses other pairs than the brute force");
 }
-BENCHMARK(BM_SenseTick_vs_all_pairs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SenseTick_vs_all_pairs)->Arg(200)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -185,10 +185,10 @@ void SenseManager::removeTrigger(Trigger* trigger)
     qel_refptr<Trigger> hold(trigger);
     trigger->m_removed = true;
     while (!trigger->m_connections.empty()) {
-        TriggerConnection* first = trigger->m_connections.begin()->second.get();
+        TriggerConnection* first = trigger->m_connections.first();
         if (first->isDead()) {
-            // Being taken apart further up the stack: it only leaves here.
-            trigger->m_connections.erase(trigger->m_connections.begin());
+            // Being taken apart further up the stack, which finishes it.
+            trigger->m_connections.erase(trigger->m_connections.firstSequence());
             continue;
         }
         first->disconnect();

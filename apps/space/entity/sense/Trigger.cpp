@@ -8,26 +8,6 @@
 namespace QelGraph {
 
 namespace {
-template <class T>
-std::vector<TriggerConnection*> listOf(const TriggerConnectionSet& set)
-{
-    std::vector<TriggerConnection*> out;
-    out.reserve(set.size());
-    for (const auto& entry : set)
-        out.push_back(entry.second.get());
-    return out;
-}
-
-// The set as it is now, each connection held while the walk calls out.
-std::vector<qel_refptr<TriggerConnection>> snapshot(const TriggerConnectionSet& set)
-{
-    std::vector<qel_refptr<TriggerConnection>> out;
-    out.reserve(set.size());
-    for (const auto& entry : set)
-        out.push_back(entry.second);
-    return out;
-}
-
 CBox boxAround(const CVector3& p, float r)
 {
     return CBox(CVector3(p.x - r, p.y - r, p.z - r), CVector3(p.x + r, p.y + r, p.z + r));
@@ -100,7 +80,7 @@ double Trigger::getArrivalTime(const CVector3& point) const
 
 std::vector<TriggerConnection*> Trigger::getConnections() const
 {
-    return listOf<Trigger>(m_connections);
+    return m_connections.list();
 }
 
 void Trigger::setPosition(const CVector3& position)
@@ -127,8 +107,7 @@ void Trigger::setPosition(const CVector3& position)
 void Trigger::update()
 {
     qel_refptr<Trigger> hold(this);
-    for (const auto& connection : snapshot(m_connections))
-        connection->update();
+    m_connections.walk([](TriggerConnection* connection) { connection->update(); });
     if (m_manager)
         m_manager->reindexTrigger(this, m_indexedPosition, m_position);
 }
@@ -145,9 +124,9 @@ void TriggerConnection::attach()
     Trigger* trigger = m_trigger.get();
     if (SenseReceiver* r = receiver())
         m_handle = r->createConnectionData(trigger, m_area, static_cast<int>(sizeof m_area));
-    trigger->m_connections.emplace(m_sequence, this);
-    m_senseData->m_connections.emplace(m_sequence, this);
-    m_senseData->m_triggers.emplace(trigger->getSequence(), trigger);
+    trigger->m_connections.insert(m_sequence, this);
+    m_senseData->m_connections.insert(m_sequence, this);
+    m_senseData->m_triggers.insert(trigger->getSequence(), trigger);
     update();
 }
 
@@ -186,12 +165,12 @@ bool TriggerConnection::update()
 {
     if (m_dead)
         return false;
-    qel_refptr<TriggerConnection> hold(this);
     const bool sensed = updateStrength();
     if (m_dead || sensed == m_sensed)
         return false;
     m_sensed = sensed;
-    // The record stays while its receiver's handler runs.
+    // The connection and its record stay while the receiver's handler runs.
+    qel_refptr<TriggerConnection> hold(this);
     qel_refptr<SenseData> record(m_senseData && !m_senseData->m_destroying ? m_senseData : nullptr);
     if (SenseReceiver* r = receiver()) {
         if (sensed)
@@ -267,10 +246,10 @@ void SenseData::takeApart()
         m_manager->getReceiverIndex()->remove(this);
     m_indexed = false;
     while (!m_connections.empty()) {
-        TriggerConnection* first = m_connections.begin()->second.get();
+        TriggerConnection* first = m_connections.first();
         if (first->isDead()) {
             // Being taken apart further up the stack, which finishes it.
-            m_connections.erase(m_connections.begin());
+            m_connections.erase(m_connections.firstSequence());
             continue;
         }
         first->disconnect();
@@ -295,19 +274,18 @@ void SenseData::updatePosition()
 void SenseData::updateConnections()
 {
     qel_refptr<SenseData> hold(m_destroying ? nullptr : this);
-    for (const auto& connection : snapshot(m_connections))
-        connection->update();
+    m_connections.walk([](TriggerConnection* connection) { connection->update(); });
 }
 
 bool SenseData::wantsTrigger(Trigger* trigger)
 {
     return trigger && m_receiver && !m_removed && trigger->getTriggerClass() &&
-           m_receiver->acceptsTriggerClass(trigger->getTriggerClass()) && !m_triggers.count(trigger->getSequence());
+           m_receiver->acceptsTriggerClass(trigger->getTriggerClass()) && !m_triggers.contains(trigger->getSequence());
 }
 
 std::vector<TriggerConnection*> SenseData::getConnections() const
 {
-    return listOf<SenseData>(m_connections);
+    return m_connections.list();
 }
 
 } // namespace QelGraph

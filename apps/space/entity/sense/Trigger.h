@@ -7,18 +7,18 @@
 //
 // Connections and connected triggers are kept in creation order, so begin
 // and end calls come in the same order in every run. Every walk over them
-// that may call a receiver walks a snapshot and skips connections that were
-// taken apart meanwhile: a begin or end handler may remove triggers and
-// receivers and emit new triggers.
+// that may call a receiver visits the connections present when it starts
+// and skips those taken apart meanwhile: a begin or end handler may remove
+// triggers and receivers and emit new triggers.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "sense/SequenceSet.h"
 #include "sense/TriggerClass.h"
 
 namespace QelGame {
@@ -69,7 +69,7 @@ private:
 };
 
 // Connections by creation sequence.
-using TriggerConnectionSet = std::map<uint64_t, qel_refptr<TriggerConnection>>;
+using TriggerConnectionSet = SequenceSet<TriggerConnection>;
 
 class Trigger : public ReferenceQelOB {
 public:
@@ -101,7 +101,7 @@ public:
     double getArrivalTime(const CVector3& point) const;
     SenseManager* getSenseManager() const { return m_manager; }
     uint64_t getSequence() const { return m_sequence; }
-    int getConnectionCount() const { return static_cast<int>(m_connections.size()); }
+    int getConnectionCount() const { return m_connections.size(); }
     // The connections in creation order.
     std::vector<TriggerConnection*> getConnections() const;
     bool hasPendingUpdate() const { return m_pendingUpdate != nullptr; }
@@ -207,7 +207,7 @@ public:
     bool isRemoved() const { return m_removed; }
     bool hasPendingUpdate() const { return m_pendingUpdate != nullptr; }
     double getNextUpdateTime() const { return m_nextUpdate; }
-    int getConnectionCount() const { return static_cast<int>(m_connections.size()); }
+    int getConnectionCount() const { return m_connections.size(); }
     std::vector<TriggerConnection*> getConnections() const;
 
 private:
@@ -222,7 +222,7 @@ private:
     void takeApart();
 
     TriggerConnectionSet m_connections;
-    std::map<uint64_t, qel_refptr<Trigger>> m_triggers;
+    SequenceSet<Trigger> m_triggers;
     double m_nextUpdate = 0.0;
     SenseUpdate* m_pendingUpdate = nullptr;
     SenseManager* m_manager;

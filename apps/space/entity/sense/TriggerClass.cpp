@@ -62,10 +62,4 @@ float TriggerClass::getReach(float strength) const
     return reach < maxReach ? reach : maxReach;
 }
 
-float TriggerClass::getStrengthAt(float strength, float distance) const
-{
-    const float falloff = m_values.decreaseType == dtQuadratic ? distance * distance : distance;
-    return strength - m_values.decreasePerUnit * falloff;
-}
-
 } // namespace QelGraph

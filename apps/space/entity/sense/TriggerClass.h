@@ -70,7 +70,11 @@ public:
     // reach 0, a DecreasePerUnit of 0 or below (no falloff) reaches maxReach.
     float getReach(float strength) const;
     // The strength left at a distance (before the receiver's own change).
-    float getStrengthAt(float strength, float distance) const;
+    float getStrengthAt(float strength, float distance) const
+    {
+        const float falloff = m_values.decreaseType == dtQuadratic ? distance * distance : distance;
+        return strength - m_values.decreasePerUnit * falloff;
+    }
 
     static constexpr float maxReach = 16384.0f;
 

@@ -47,8 +47,8 @@ const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
-      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_receiverIndex(new UniformGridVolumeStructure()),
-      m_triggerIndex(new UniformGridVolumeStructure()),
+      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_receiverIndex(new UniformGridVolumeStructure(16.0f)),
+      m_triggerIndex(new UniformGridVolumeStructure(16.0f)),
       m_senseManager(std::make_unique<QelGraph::SenseManager>(this, m_senseDeliver.get(), m_receiverIndex.get(),
                                                               m_triggerIndex.get())),
       m_netSystem(netSystem)
