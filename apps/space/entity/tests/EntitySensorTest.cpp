@@ -8,10 +8,6 @@ using namespace entitytest;
 
 namespace {
 
-struct RecursiveHit : HitEvent {
-    bool isRecursive() override { return true; }
-};
-
 // Both bases pass the life cycle on like any container and have no name or
 // code of their own.
 TEST(EntitySensor, ContainerBehaviourUnderTheModuleName)

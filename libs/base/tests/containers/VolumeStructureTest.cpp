@@ -20,13 +20,18 @@ public:
     void visit(void* element) override { found.push_back(element); }
 };
 
-class VolumeStructureTest : public ::testing::Test {
-protected:
-    qel_refptr<DefaultVolumeStructure> vs = new DefaultVolumeStructure();
-    int elements[3] = {};
+// A structure of the kind S and four elements to file in it.
+template <class S>
+class IndexTest : public ::testing::Test {
+public:
+    explicit IndexTest(S* structure) : vs(structure) {}
+    IndexTest() : vs(new S()) {}
+    qel_refptr<S> vs;
+    int elements[4] = {};
     void* a = &elements[0];
     void* b = &elements[1];
     void* c = &elements[2];
+    void* d = &elements[3];
 
     std::vector<void*> atPoint(float x, float y, float z)
     {
@@ -41,6 +46,8 @@ protected:
         return v.found;
     }
 };
+
+using VolumeStructureTest = IndexTest<DefaultVolumeStructure>;
 
 TEST_F(VolumeStructureTest, PointQueriesIncludeFacesAndCornersInElementOrder)
 {
@@ -78,55 +85,37 @@ TEST_F(VolumeStructureTest, InsertKeepsTheFirstBoxAndRemoveIgnoresStrangers)
 }
 
 
-class GridTest : public ::testing::Test {
+class GridTest : public IndexTest<UniformGridVolumeStructure> {
 public:
-    qel_refptr<UniformGridVolumeStructure> grid = new UniformGridVolumeStructure(2.0f);
-    int elements[4] = {};
-    void* a = &elements[0];
-    void* b = &elements[1];
-    void* c = &elements[2];
-    void* d = &elements[3];
-
-    std::vector<void*> inBox(const CBox& box)
-    {
-        Collect v;
-        grid->queryBox(box, &v);
-        return v.found;
-    }
-    std::vector<void*> atPoint(float x, float y, float z)
-    {
-        Collect v;
-        grid->queryPoint(CVector3(x, y, z), &v);
-        return v.found;
-    }
+    GridTest() : IndexTest(new UniformGridVolumeStructure(2.0f)) {}
 };
 
 TEST_F(GridTest, QueriesAreClosedAndVisitInInsertionOrder)
 {
-    grid->insert(c, CBox(0, 0, 0, 1, 1, 1));
-    grid->insert(a, CBox(0, 0, 0, 2, 2, 2));
-    grid->insert(b, CBox(5, 5, 5, 6, 6, 6));
+    vs->insert(c, CBox(0, 0, 0, 1, 1, 1));
+    vs->insert(a, CBox(0, 0, 0, 2, 2, 2));
+    vs->insert(b, CBox(5, 5, 5, 6, 6, 6));
     EXPECT_EQ(atPoint(1, 1, 1), (std::vector<void*>{c, a})) << "corner of c, inserted first";
     EXPECT_EQ(atPoint(2.0001f, 1, 1), std::vector<void*>{});
     EXPECT_EQ(atPoint(6, 5, 5.5f), std::vector<void*>{b});
     EXPECT_EQ(inBox(CBox(2, 2, 2, 5, 5, 5)), (std::vector<void*>{a, b})) << "touching at both ends";
     EXPECT_EQ(inBox(CBox(-100, -100, -100, 100, 100, 100)), (std::vector<void*>{c, a, b}));
     // Inserted again, an element counts as the newest.
-    grid->remove(c);
-    grid->insert(c, CBox(0, 0, 0, 1, 1, 1));
+    vs->remove(c);
+    vs->insert(c, CBox(0, 0, 0, 1, 1, 1));
     EXPECT_EQ(atPoint(0.5f, 0.5f, 0.5f), (std::vector<void*>{a, c}));
 }
 
 TEST_F(GridTest, InsertKeepsTheFirstBoxAndRemoveLeavesNoTrace)
 {
-    grid->insert(a, CBox(0, 0, 0, 1, 1, 1));
-    grid->insert(a, CBox(10, 10, 10, 11, 11, 11));
-    EXPECT_EQ(grid->getCount(), 1);
+    vs->insert(a, CBox(0, 0, 0, 1, 1, 1));
+    vs->insert(a, CBox(10, 10, 10, 11, 11, 11));
+    EXPECT_EQ(vs->getCount(), 1);
     EXPECT_EQ(atPoint(10.5f, 10.5f, 10.5f), std::vector<void*>{});
-    grid->remove(b);
-    grid->remove(a);
-    grid->remove(a);
-    EXPECT_EQ(grid->getCount(), 0);
+    vs->remove(b);
+    vs->remove(a);
+    vs->remove(a);
+    EXPECT_EQ(vs->getCount(), 0);
     EXPECT_EQ(inBox(CBox(-100, -100, -100, 100, 100, 100)), std::vector<void*>{});
 }
 
@@ -134,23 +123,23 @@ TEST_F(GridTest, WideStrangeAndFarBoxes)
 {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
-    grid->insert(a, CBox(-1000, -1000, -1000, 1000, 1000, 1000)); // over many cells
-    grid->insert(b, CBox(nan, 0, 0, 1, 1, 1));                  // no number
-    grid->insert(c, CBox(3, 3, 3, 1, 1, 1));                    // inverted
-    grid->insert(d, CBox(1e30f, 1e30f, 1e30f, inf, inf, inf));   // far out
-    EXPECT_EQ(grid->getWideCount(), 3);
+    vs->insert(a, CBox(-1000, -1000, -1000, 1000, 1000, 1000)); // over many cells
+    vs->insert(b, CBox(nan, 0, 0, 1, 1, 1));                  // no number
+    vs->insert(c, CBox(3, 3, 3, 1, 1, 1));                    // inverted
+    vs->insert(d, CBox(1e30f, 1e30f, 1e30f, inf, inf, inf));   // far out
+    EXPECT_EQ(vs->getWideCount(), 3);
     EXPECT_EQ(atPoint(0.5f, 0.5f, 0.5f), std::vector<void*>{a});
     EXPECT_EQ(atPoint(2, 2, 2), std::vector<void*>{a});
     EXPECT_EQ(atPoint(2e30f, 2e30f, 2e30f), std::vector<void*>{d});
     // The inverted box answers the same closed test as in the full scan.
     EXPECT_EQ(inBox(CBox(-inf, -inf, -inf, inf, inf, inf)), (std::vector<void*>{a, c, d}));
     EXPECT_EQ(inBox(CBox(0, 0, 0, nan, 1, 1)), std::vector<void*>{});
-    grid->remove(a);
-    grid->remove(b);
-    grid->remove(c);
-    grid->remove(d);
-    EXPECT_EQ(grid->getWideCount(), 0);
-    EXPECT_EQ(grid->getCount(), 0);
+    vs->remove(a);
+    vs->remove(b);
+    vs->remove(c);
+    vs->remove(d);
+    EXPECT_EQ(vs->getWideCount(), 0);
+    EXPECT_EQ(vs->getCount(), 0);
 }
 
 TEST_F(GridTest, BadCellSizesBecomeOne)
@@ -163,15 +152,15 @@ TEST_F(GridTest, BadCellSizesBecomeOne)
 // A visitor may query the grid again while it is called.
 TEST_F(GridTest, NestedQueries)
 {
-    grid->insert(a, CBox(0, 0, 0, 1, 1, 1));
-    grid->insert(b, CBox(0.5f, 0.5f, 0.5f, 3, 3, 3));
+    vs->insert(a, CBox(0, 0, 0, 1, 1, 1));
+    vs->insert(b, CBox(0.5f, 0.5f, 0.5f, 3, 3, 3));
     struct Nested : CVolumeVisitor {
         GridTest* test;
         std::vector<std::vector<void*>> inner;
         void visit(void*) override { inner.push_back(test->inBox(CBox(2.5f, 2.5f, 2.5f, 4, 4, 4))); }
     } nested;
     nested.test = this;
-    grid->queryBox(CBox(0, 0, 0, 1, 1, 1), &nested);
+    vs->queryBox(CBox(0, 0, 0, 1, 1, 1), &nested);
     ASSERT_EQ(nested.inner.size(), 2u);
     EXPECT_EQ(nested.inner[0], std::vector<void*>{b});
     EXPECT_EQ(nested.inner[1], std::vector<void*>{b});
