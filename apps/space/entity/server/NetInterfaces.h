@@ -9,6 +9,7 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CEngineData;
 class COstrelController;
 
 namespace QelGame {
@@ -76,6 +77,9 @@ public:
     virtual NetRotation getRotation() { return NetRotation(); }
     virtual void setRotation(const NetRotation& /*rotation*/) {}
     virtual CBox getBoundingBox() { return CBox(-16, -16, -16, 16, 16, 16); }
+    // How the world object moves (7: as a rigid body), the movement's flag
+    // and data of the move type (may be null).
+    virtual void setMoveType(int /*type*/, bool /*flag*/, CQelOB* /*data*/) {}
     // A point in the entity's own frame in world coordinates.
     virtual CVector3 toWorld(const CVector3& local) = 0;
     // A direction in the entity's own frame in world coordinates.
@@ -118,6 +122,8 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
+    // The engine settings of the client; null when it has none.
+    virtual CEngineData* getEngineSettings() { return nullptr; }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,

@@ -79,6 +79,11 @@ public:
     std::function<void(QelGame::EntityInterface*, QelGame::Entity*, QelGame::EntityModul*)> onCall;
 };
 
+// A HitEvent that containers pass on to their children.
+struct RecursiveHit : HitEvent {
+    bool isRecursive() override { return true; }
+};
+
 // Makes HitEvents that share one counter record; the parameter slot, when
 // bound to an IValue<int>, is read into lastParam at creation.
 class HitCreator : public QelGame::EventCreator {

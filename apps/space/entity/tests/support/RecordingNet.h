@@ -33,8 +33,15 @@ public:
         ++positionDataSets;
     }
     void Destroy() override { ++destroys; }
+    struct MoveType {
+        int type;
+        bool flag;
+        CQelOB* data;
+    };
+    void setMoveType(int type, bool flag, CQelOB* moveData) override { moveTypes.push_back({type, flag, moveData}); }
     CVector3 position;
     QelGame::NetRotation rotation;
+    std::vector<MoveType> moveTypes;
     CBox box = CBox(-16, -16, -16, 16, 16, 16);
     QelGame::NetPositionData data;
     int toWorldCalls = 0;
@@ -135,6 +142,7 @@ public:
         return made.back().get();
     }
     COstrelController* getVoxelController() override { return voxels; }
+    CEngineData* getEngineSettings() override { return engineSettings; }
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
@@ -153,6 +161,7 @@ public:
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
+    CEngineData* engineSettings = nullptr;
 };
 
 } // namespace entitytest
