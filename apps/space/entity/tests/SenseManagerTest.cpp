@@ -534,6 +534,21 @@ TEST(SenseManager, ReentrantTakingApart)
     EXPECT_EQ(b->getConnectionCount(), 0);
     EXPECT_EQ(q->created, q->released);
     EXPECT_EQ(s.senses->getSenseDataCount(), 0);
+
+    // A receiver that takes the trigger or itself out while its connection
+    // is made: the connection is not made.
+    RecordingReceiver* w = s.addReceiver(CVector3(40, 0, 0));
+    w->onCreate = [&](Trigger* trigger) { s.senses->removeTrigger(trigger); };
+    qel_refptr<Trigger> gone = s.emit(c, 1.0f, CVector3(40, 0, 0));
+    EXPECT_TRUE(gone->isRemoved());
+    EXPECT_EQ(gone->getConnectionCount(), 0);
+    EXPECT_EQ(w->getSenseData()->getConnectionCount(), 0);
+    EXPECT_EQ(w->begins, 0);
+    w->onCreate = [&](Trigger*) { s.senses->removeSenseReceiver(w); };
+    qel_refptr<Trigger> kept = s.emit(c, 1.0f, CVector3(40, 0, 0));
+    EXPECT_EQ(kept->getConnectionCount(), 0);
+    EXPECT_EQ(w->begins, 0);
+    EXPECT_EQ(w->created, w->released);
 }
 
 TEST(SenseManager, EntityOfATriggerIsNullOnceGone)
