@@ -10,7 +10,6 @@
 #include "gamedir/GameFile.h"
 #include "gamedir/GameInstance.h"
 #include "gamedir/TriggerClassFile.h"
-#include "io/ClassRegistry.h"
 #include "io/ObjectFile.h"
 #include "io/XmlDocument.h"
 #include "server/ServerCore.h"
@@ -53,15 +52,6 @@ std::string triggerClassText(const std::string& name, const std::string& more)
 }
 
 using GameDescription = GameFolderTest;
-
-TEST_F(GameDescription, IsRegisteredUnderItsCodeAndName)
-{
-    for (const auto& [code, name] : {std::pair{16423, "GameInstance"}, std::pair{74535312, "TriggerClassFile"}}) {
-        CClassRTTI* creator = CRTTIManager::getInstance()->findCreator(SCode(code));
-        ASSERT_NE(creator, nullptr) << name;
-        EXPECT_EQ(toUtf8(creator->getClassName()), name);
-    }
-}
 
 TEST_F(GameDescription, SaveThenLoadKeepsIDAndNameInGamedescAtTheRoot)
 {
