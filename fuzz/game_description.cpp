@@ -10,8 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -25,12 +23,6 @@
 #include "text/TextConvert.h"
 
 namespace {
-
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A game over the folder, saving into the user folder.
 struct FuzzGame {
@@ -54,7 +46,7 @@ std::string savedBytes(QelGame::GameInstance* game, const std::string& user)
 {
     if (game->save() != 0)
         __builtin_trap();
-    return fileBytes(user + "/gamedesc.xml") + '\0' + fileBytes(user + "/classes/t.xmltriggerclass");
+    return fuzzFileBytes(user + "/gamedesc.xml") + '\0' + fuzzFileBytes(user + "/classes/t.xmltriggerclass");
 }
 
 void checkTrigger(QelGame::GameInstance* game)

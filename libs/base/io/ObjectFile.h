@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
 #include "text/QelString.h"
 
 class CFileSystem;
@@ -39,3 +40,15 @@ int loadXMLFileIntoObject(const CQelString& path, CQelOB* object);
 int loadObjectFromContentFile(const CQelString& name, CQelOB* parent, CQelOB** result,
                               CFileSystem* files = nullptr);
 int loadContentFileIntoObject(const CQelString& name, CQelOB* object, CFileSystem* files = nullptr);
+
+// A loaded root object held as a counted T; anything else (another class,
+// an object without a count) is disposed of and gives null.
+template <class T>
+qel_refptr<T> heldLoadedObject(CQelOB* object)
+{
+    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
+    qel_refptr<ReferenceQelOB> hold(counted);
+    if (!counted)
+        delete object;
+    return qel_refptr<T>(dynamic_cast<T*>(counted));
+}

@@ -157,89 +157,43 @@ CQelOB* GameFileLoaded::loadObject(int* code)
     return object;
 }
 
-namespace {
+// ------------------------------------------------------------ GameObjectFile
 
-// The loaded object as a counted T, held; anything else is disposed of.
 template <class T>
-qel_refptr<T> heldAs(CQelOB* object)
-{
-    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
-    qel_refptr<ReferenceQelOB> hold(counted);
-    if (!counted)
-        delete object;
-    return qel_refptr<T>(dynamic_cast<T*>(counted));
-}
+GameObjectFile<T>::GameObjectFile() = default;
 
-} // namespace
+template <class T>
+GameObjectFile<T>::~GameObjectFile() = default;
 
-// ------------------------------------------------------------ GameEntityFile
-
-GameEntityFile::GameEntityFile() = default;
-GameEntityFile::~GameEntityFile() = default;
-
-GameEntityInstance* GameEntityFile::getObject() const
-{
-    return m_object.get();
-}
-
-void GameEntityFile::setObject(GameEntityInstance* object)
+template <class T>
+void GameObjectFile<T>::setObject(T* object)
 {
     m_object = object;
 }
 
-int GameEntityFile::save()
+template <class T>
+int GameObjectFile<T>::save()
 {
     return saveObject(m_object.get());
 }
 
-int GameEntityFile::load()
+template <class T>
+int GameObjectFile<T>::load()
 {
     int code = 0;
     CQelOB* loaded = loadObject(&code);
     if (!loaded)
         return code;
-    qel_refptr<GameEntityInstance> object = heldAs<GameEntityInstance>(loaded);
+    qel_refptr<T> object = heldLoadedObject<T>(loaded);
     if (!object) {
-        qelLogLine(u"Game file '" + getPath() + u"' holds no entity class");
+        qelLogLine(u"Game file '" + getPath() + u"' holds no " + CQelString(objectKind(), false));
         return OBJFILE_NO_ROOT_OBJECT;
     }
     m_object = object;
     return 0;
 }
 
-// ------------------------------------------------------ GameTriggerClassFile
-
-GameTriggerClassFile::GameTriggerClassFile() = default;
-GameTriggerClassFile::~GameTriggerClassFile() = default;
-
-TriggerClassFile* GameTriggerClassFile::getObject() const
-{
-    return m_object.get();
-}
-
-void GameTriggerClassFile::setObject(TriggerClassFile* object)
-{
-    m_object = object;
-}
-
-int GameTriggerClassFile::save()
-{
-    return saveObject(m_object.get());
-}
-
-int GameTriggerClassFile::load()
-{
-    int code = 0;
-    CQelOB* loaded = loadObject(&code);
-    if (!loaded)
-        return code;
-    qel_refptr<TriggerClassFile> object = heldAs<TriggerClassFile>(loaded);
-    if (!object) {
-        qelLogLine(u"Game file '" + getPath() + u"' holds no trigger class");
-        return OBJFILE_NO_ROOT_OBJECT;
-    }
-    m_object = object;
-    return 0;
-}
+template class GameObjectFile<GameEntityInstance>;
+template class GameObjectFile<TriggerClassFile>;
 
 } // namespace QelGame

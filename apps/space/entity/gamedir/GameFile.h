@@ -115,43 +115,52 @@ protected:
     CQelOB* loadObject(int* code);
 };
 
-class GameEntityFile : public GameFileLoaded {
+// A loaded file whose root object is a T.
+template <class T>
+class GameObjectFile : public GameFileLoaded {
 public:
-    GameEntityFile();
-    ~GameEntityFile() override;
+    GameObjectFile();
+    ~GameObjectFile() override;
+
+    // Without an object nothing is written and the file stays as it was.
+    int save() override;
+    // A file that does not load, or whose root is of another class, leaves
+    // the object as it was.
+    int load() override;
+
+    T* getObject() const { return m_object.get(); }
+    // Releases the previous object and holds the new one.
+    void setObject(T* object);
+
+protected:
+    // What the file holds, for the log.
+    virtual const char16_t* objectKind() const = 0;
+
+private:
+    qel_refptr<T> m_object;
+};
+
+extern template class GameObjectFile<GameEntityInstance>;
+extern template class GameObjectFile<TriggerClassFile>;
+
+class GameEntityFile : public GameObjectFile<GameEntityInstance> {
+public:
     CQelString getClassName() override { return CQelString(u"GameEntityFile"); }
     GameFileKind getKind() const override { return GameFileKind::EntityClass; }
     static CQelString getExtension() { return CQelString(u"xmlentity"); }
 
-    // Without an object nothing is written and the file stays as it was.
-    int save() override;
-    // A file that does not load, or whose root is no stored entity class,
-    // leaves the object as it was.
-    int load() override;
-
-    GameEntityInstance* getObject() const;
-    void setObject(GameEntityInstance* object);
-
-private:
-    qel_refptr<GameEntityInstance> m_object;
+protected:
+    const char16_t* objectKind() const override { return u"entity class"; }
 };
 
-class GameTriggerClassFile : public GameFileLoaded {
+class GameTriggerClassFile : public GameObjectFile<TriggerClassFile> {
 public:
-    GameTriggerClassFile();
-    ~GameTriggerClassFile() override;
     CQelString getClassName() override { return CQelString(u"GameTriggerClassFile"); }
     GameFileKind getKind() const override { return GameFileKind::TriggerClass; }
     static CQelString getExtension() { return CQelString(u"xmltriggerclass"); }
 
-    int save() override;
-    int load() override;
-
-    TriggerClassFile* getObject() const;
-    void setObject(TriggerClassFile* object);
-
-private:
-    qel_refptr<TriggerClassFile> m_object;
+protected:
+    const char16_t* objectKind() const override { return u"trigger class"; }
 };
 
 // Image values are set by the editor's image viewer when it opens the file.
