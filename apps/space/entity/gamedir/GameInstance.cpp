@@ -161,8 +161,12 @@ void GameInstance::scanFolderAt(const CQelString& folder, GameDirectory* directo
 
 int GameInstance::saveObjectFile(const CQelString& name, CQelOB* object)
 {
+    if (!object) {
+        logSaveFailure(name, u"there is no object to write");
+        return XDOC_CANNOT_WRITE;
+    }
     CQelString normal;
-    if (!object || !isPlainContentName(name, normal)) {
+    if (!isPlainContentName(name, normal)) {
         logSaveFailure(name, u"not a plain name inside the game folder");
         return XDOC_CANNOT_WRITE;
     }
