@@ -15,6 +15,8 @@
 // files after a failure.
 #pragma once
 
+#include <cstdint>
+
 #include "containers/GrowList.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"

@@ -12,6 +12,7 @@
 #include "io/TypedArchive.h"
 #include "io/ValueText.h"
 #include "io/XNode.h"
+#include "sense/TriggerClass.h"
 #include "server/ServerCore.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
@@ -261,6 +262,19 @@ TriggerClassFile* GameInstance::findTriggerClass(const CQelString& name)
         return nullptr;
     auto* file = dynamic_cast<GameTriggerClassFile*>(findFile(fileName));
     return file ? file->getObject() : nullptr;
+}
+
+bool GameInstance::findTriggerClassValues(const CQelString& name, CQelString* parent,
+                                          QelGraph::TriggerClassValues* values)
+{
+    TriggerClassFile* file = findTriggerClass(name);
+    if (!file)
+        return false;
+    if (parent)
+        *parent = file->getParent();
+    if (values)
+        *values = file->getValues();
+    return true;
 }
 
 } // namespace QelGame

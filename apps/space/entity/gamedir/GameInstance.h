@@ -21,6 +21,10 @@
 #include "io/FileSystem.h"
 #include "text/QelString.h"
 
+namespace QelGraph {
+struct TriggerClassValues;
+}
+
 namespace QelGame {
 
 class GameDirectory;
@@ -63,6 +67,9 @@ public:
     // The loaded trigger class file named name + ".xmltriggerclass"; null
     // when there is none, it did not load, or the name is not plain.
     TriggerClassFile* findTriggerClass(const CQelString& name);
+    // What a server makes its trigger class of that name from: the loaded
+    // file's Parent and values; false (nothing written) without one.
+    bool findTriggerClassValues(const CQelString& name, CQelString* parent, QelGraph::TriggerClassValues* values);
 
     // Lists folder into directory: files first, then sub-folders, each in
     // name order. Folders named with "ozemap_ozeterrain" are left out; a

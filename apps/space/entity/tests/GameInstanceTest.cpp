@@ -113,6 +113,12 @@ TEST_F(GameDescription, TriggerClassesAreFoundByNameAnywhereInTheTree)
     EXPECT_EQ(values.travelSpeed, 340.0);
     EXPECT_TRUE(values.visibleTest);
     EXPECT_FALSE(noise->getID().isNull());
+    CQelString parent;
+    QelGraph::TriggerClassValues forServer;
+    ASSERT_TRUE(game->findTriggerClassValues(u"Noise", &parent, &forServer));
+    EXPECT_EQ(toUtf8(parent), "Sound");
+    EXPECT_EQ(forServer.travelSpeed, 340.0);
+    EXPECT_FALSE(game->findTriggerClassValues(u"Echo", &parent, &forServer));
 
     TriggerClassFile* sound = game->findTriggerClass(u"Sound");
     ASSERT_NE(sound, nullptr);
