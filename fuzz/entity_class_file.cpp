@@ -9,8 +9,6 @@
 // read back: saving the read-back class gives the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -107,12 +105,6 @@ int checkTree(QelGame::EntityClassInstance* instance, int depth)
     return count;
 }
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 qel_refptr<QelGame::GameEntityInstance> classOf(CQelOB* object)
 {
     return fuzzHeldObject<QelGame::GameEntityInstance>(object);
@@ -179,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string thirdPath = fuzzScratchFolder() + "third.xmlentity";
     if (!third || saveObjectToXMLFile(fromUtf8(thirdPath), third.get()) != 0 ||
-        fileBytes(second) != fileBytes(thirdPath))
+        fuzzFileBytes(second) != fuzzFileBytes(thirdPath))
         __builtin_trap(); // ... to the same bytes
 
     CodeSet ids;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -119,6 +120,14 @@ public:
     // Only the entry that points at the class goes.
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
+    // The classes built for the server from the game's stored classes,
+    // registered under a group name (empty for the game's own) and held
+    // until the server goes; the class is named already. The game's entity
+    // factory takes them over.
+    virtual void addEntityClass(EntityClass* entityClass, const CQelString& group);
+    int getRegisteredClassCount() const { return static_cast<int>(m_registered.size()); }
+    EntityClass* getRegisteredClass(int index) const { return m_registered[static_cast<size_t>(index)].first.get(); }
+    const CQelString& getRegisteredGroup(int index) const { return m_registered[static_cast<size_t>(index)].second; }
 
     // The entity-name book: names that map entities answer to (several
     // entities may share one). A name stays only while an entity holds it.
@@ -170,6 +179,8 @@ private:
     std::map<NetEntity*, Entity*> m_netEntities;
     std::vector<EntityClass*> m_classes;
     std::map<CQelString, EntityClass*> m_classNames;
+    // Released after the classes were told that the server goes.
+    std::vector<std::pair<qel_refptr<EntityClass>, CQelString>> m_registered;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
     std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
