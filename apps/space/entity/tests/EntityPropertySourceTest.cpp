@@ -124,17 +124,23 @@ TEST_F(EntityPropertySourceTest, ScalarTextsReadAndWriteInTheirTextForms)
 
 TEST_F(EntityPropertySourceTest, VectorAndCornerSourcesKeepWhatTheyDoNotEdit)
 {
-    auto vector2 = plain<CEntityVector2Source>();
-    store(u"(1.5, 2)");
-    EXPECT_EQ(vector2->getValue(kAccess), CVector4(1.5f, 2, 0, 0));
-    writeLater(*vector2, CVector4(3, 4, 9, 9));
-    EXPECT_EQ(text(), "(3.000000, 4.000000)");
-
-    auto ivector3 = input<CEntityIVector3ISource>();
-    store(u"(0x10, 010, -3)");
-    EXPECT_EQ(ivector3->getValue(kAccess), CIVector4(16, 8, -3, 0));
-    writeLater(*ivector3, CIVector4(1, 2, 3, 4));
-    EXPECT_EQ(text(), "(1, 2, 3)");
+    // Reads the stored text, writes a value: what was read and stored.
+    auto case_ = [&](auto source, const char16_t* stored, auto read, auto written, const char* result) {
+        store(stored);
+        EXPECT_EQ(source->getValue(kAccess), read) << toUtf8(CQelString(stored));
+        writeLater(*source, written);
+        EXPECT_EQ(text(), result) << toUtf8(CQelString(stored));
+    };
+    case_(plain<CEntityVector2Source>(), u"(1.5, 2)", CVector4(1.5f, 2, 0, 0), CVector4(3, 4, 9, 9),
+          "(3.000000, 4.000000)");
+    case_(input<CEntityIVector3ISource>(), u"(0x10, 010, -3)", CIVector4(16, 8, -3, 0), CIVector4(1, 2, 3, 4),
+          "(1, 2, 3)");
+    case_(plain<CEntityRect2Source>(), u"(1, 2) - (3, 4)", CVector4(3, 4, 0, 0), CVector4(7, 8, 0, 0),
+          "(1.000000, 2.000000) - (7.000000, 8.000000)");
+    case_(input<CEntityIntRect1ISource>(), u"(1, 2) - (3, 4)", CIVector4(1, 2, 0, 0), CIVector4(-1, -2, 5, 5),
+          "(-1, -2) - (3, 4)");
+    case_(plain<CEntityIntBox2Source>(), u"(1, 2, 3) - (4, 5, 6)", CIVector4(4, 5, 6, 0), CIVector4(7, 8, 9, 1),
+          "(1, 2, 3) - (7, 8, 9)");
 
     // The minimum corner of a box: the maximum corner's source hears it.
     auto boxMin = plain<CEntityBox1Source>();
@@ -148,17 +154,6 @@ TEST_F(EntityPropertySourceTest, VectorAndCornerSourcesKeepWhatTheyDoNotEdit)
     EXPECT_EQ(maxSeen.count, 1);
     EXPECT_EQ(minSeen.count, 1);
     EXPECT_EQ(boxMax->getValue(kAccess), CVector4(5, 5, 5, 0));
-
-    auto rectMax = plain<CEntityRect2Source>();
-    store(u"(1, 2) - (3, 4)");
-    EXPECT_EQ(rectMax->getValue(kAccess), CVector4(3, 4, 0, 0));
-    writeLater(*rectMax, CVector4(7, 8, 0, 0));
-    EXPECT_EQ(text(), "(1.000000, 2.000000) - (7.000000, 8.000000)");
-
-    auto intRectMin = input<CEntityIntRect1ISource>();
-    store(u"(1, 2) - (3, 4)");
-    writeLater(*intRectMin, CIVector4(-1, -2, 5, 5));
-    EXPECT_EQ(text(), "(-1, -2) - (3, 4)");
 }
 
 TEST_F(EntityPropertySourceTest, TextsThatDoNotParseGiveTheDefaultAndStayUnchanged)
