@@ -4,14 +4,13 @@
 // value's and child's parent is the instance that holds it, every instance
 // is found by its ID, and paths and kind tests end. Its modules are then
 // built into a live entity class (with a describable module class of this
-// target), its links released, and it is saved and read back: saving the
-// read-back class gives the same bytes. The editor's panel of every module
-// is built too, and each row reads its stored text and writes back what it
-// read.
+// target) and linked, every module's sum read (a loop of value links must
+// stay open, so each read ends), its links released, and it is saved and
+// read back: saving the read-back class gives the same bytes. The editor's
+// panel of every module is built too, and each row reads its stored text
+// and writes back what it read.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -26,14 +25,14 @@
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
-#include "store/Linker.h"
 #include "text/TextConvert.h"
 #include "undo/UndoControl.h"
 
 namespace {
 
-// A module with a member of every kind, named "FuzzModul" in the seeds.
-class FuzzModul : public QelGame::EntityModulContainer {
+// A module with a member of every kind, named "FuzzModul" in the seeds. Its
+// output Sum reads its input Speed.
+class FuzzModul : public QelGame::EntityModulContainer, public QelGame::IValue<float> {
 public:
     explicit FuzzModul(QelGame::EntityClass* owner)
         : EntityModulContainer(owner), output(new QelGame::FixedModul<float>(owner))
@@ -53,11 +52,14 @@ public:
         op->addInput(u"Speed", new CUniversalIVarAccessTemplate<float>(&speed, op->getEntity()), u"0");
         op->addInput(u"Where", new CUniversalIVarAccessTemplate<CVector3>(&where, op->getEntity()), u"");
         op->addSource(u"Out", new CUniversalIVarSourceAccessTemplate<float>(output->getValueInterface()));
+        op->addSource(u"Sum", new CUniversalIVarSourceAccessTemplate<float>(this));
         op->addPointerProperty(u"Other", new CUniversalPointerSourceAccessTemplate<EntityModul>(&other), u"FuzzModul");
         op->addListProperty(u"Parts", new CUniversalListReferenceAccess<FuzzModul>(&parts), SCode(7790001), {},
                             op->getEntity());
         op->addAllowedChildType(SCode(7790001));
     }
+
+    float getValue(QelGame::Entity* context) override { return 1 + (speed ? speed->getValue(context) : 0); }
 
     float range = 0;
     CVector3 place;
@@ -141,12 +143,6 @@ void exerciseRows(QelGame::EntityModulInstance* modul, int depth)
             exerciseRows(child, depth + 1);
 }
 
-std::string fileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 qel_refptr<QelGame::GameEntityInstance> classOf(CQelOB* object)
 {
     return fuzzHeldObject<QelGame::GameEntityInstance>(object);
@@ -193,12 +189,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ServerCore server;
         qel_refptr<EntityClass> cls(new EntityClass(&server, stored->getName()));
-        qel_refptr<CEntityModulLinker> linker(new CEntityModulLinker(cls.get()));
-        for (EntityModulInstance* modul : stored->getModuls()) {
-            CQelOB* built = store->createModul(modul, CQelString(), linker.get(), cls.get());
-            if (built && !dynamic_cast<EntityModul*>(built))
-                __builtin_trap(); // module instances build modules
-        }
+        store->buildClassModuls(cls.get(), stored.get());
+        for (int i = 0; i < cls->getClassModulCount(); ++i)
+            if (auto* modul = dynamic_cast<FuzzModul*>(cls->getClassModul(i)))
+                (void)modul->getValue(nullptr);
     }
 
     const std::string first = fuzzScratchFolder() + "first.xmlentity";
@@ -220,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string thirdPath = fuzzScratchFolder() + "third.xmlentity";
     if (!third || saveObjectToXMLFile(fromUtf8(thirdPath), third.get()) != 0 ||
-        fileBytes(second) != fileBytes(thirdPath))
+        fuzzFileBytes(second) != fuzzFileBytes(thirdPath))
         __builtin_trap(); // ... to the same bytes
 
     CodeSet ids;

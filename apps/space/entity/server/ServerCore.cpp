@@ -145,6 +145,12 @@ void ServerCore::removeEntityClassObject(EntityClass* entityClass)
     m_classes.erase(std::remove(m_classes.begin(), m_classes.end(), entityClass), m_classes.end());
 }
 
+void ServerCore::addEntityClass(EntityClass* entityClass, const CQelString& group)
+{
+    if (entityClass)
+        m_registered.emplace_back(qel_refptr<EntityClass>(entityClass), group);
+}
+
 EntityClass* ServerCore::getEntityClassByName(const CQelString& name) const
 {
     auto it = m_classNames.find(name);

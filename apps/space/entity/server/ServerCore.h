@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -76,6 +77,14 @@ public:
     // Only the entry that points at the class goes.
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
+    // The classes built for the server from the game's stored classes,
+    // registered under a group name (empty for the game's own) and held
+    // until the server goes; the class is named already. The game's entity
+    // factory takes them over.
+    virtual void addEntityClass(EntityClass* entityClass, const CQelString& group);
+    int getRegisteredClassCount() const { return static_cast<int>(m_registered.size()); }
+    EntityClass* getRegisteredClass(int index) const { return m_registered[static_cast<size_t>(index)].first.get(); }
+    const CQelString& getRegisteredGroup(int index) const { return m_registered[static_cast<size_t>(index)].second; }
 
     // Movement states restored while loading, applied again once the batch
     // is read. Entities are kept by code: one that went meanwhile is skipped.
@@ -105,6 +114,8 @@ private:
     std::map<NetEntity*, Entity*> m_netEntities;
     std::vector<EntityClass*> m_classes;
     std::map<CQelString, EntityClass*> m_classNames;
+    // Released after the classes were told that the server goes.
+    std::vector<std::pair<qel_refptr<EntityClass>, CQelString>> m_registered;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
 };

@@ -15,6 +15,8 @@ QEL_REGISTER_MODUL_CLASS(TestLeafModul, SCode(kLeafCode), 2);
 QEL_REGISTER_MODUL_CLASS(TestSensorModul, SCode(kSensorCode), 1);
 QEL_REGISTER_MODUL_CLASS(TestDerivedModul, SCode(kDerivedCode), 3);
 QEL_REGISTER_MODUL_CLASS(TestLoopModul, SCode(kLoopCode), 4);
+QEL_REGISTER_MODUL_CLASS(TestRelayModul, SCode(kRelayCode), 5);
+QEL_REGISTER_MODUL_CLASS(TestMovementModul, SCode(kMovementCode), 6);
 QEL_REGISTER_CLASS(TestPoint, SCode(kPointCode));
 
 void TestPoint::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -71,6 +73,24 @@ void TestLoopModul::describeProperties(CEntityModulDescOperator* op, int flags)
     op->setParent(u"EntityModulContainer");
     op->addListProperty(u"Loops", new CUniversalListReferenceAccess<TestLoopModul>(&loops), SCode(kLoopCode), {},
                         op->getEntity());
+}
+
+void TestRelayModul::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    EntityModul::describeProperties(op, flags);
+    op->setParent(u"EntityModul");
+    op->addInput(u"In", new CUniversalIVarAccessTemplate<float>(&in, op->getEntity()), u"0");
+    op->addInput(u"In2", new CUniversalIVarAccessTemplate<float>(&in2, op->getEntity()), u"0");
+    op->addSource(u"Out", new CUniversalIVarSourceAccessTemplate<float>(this));
+    op->addSource(u"Count", new CUniversalIVarSourceAccessTemplate<int>(count->getValueInterface()));
+    op->addPointerProperty(u"Leaf", new CUniversalPointerSourceAccessTemplate<TestLeafModul>(&leaf), u"TestLeafModul");
+}
+
+void TestMovementModul::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    EntityModul::describeProperties(op, flags);
+    op->setParent(u"EntityModul");
+    op->addProperty(u"Speed", new CUniversalVarAccessTemplate<float>(&speed), u"1.000000");
 }
 
 EntityGeneralStore* describedStore()
