@@ -12,6 +12,7 @@
 #include "core/Exception.h"
 #include "core/Log.h"
 #include "editor/EntityPropertySources.h"
+#include "editor/RowPasses.h"
 #include "gui-description/CallbackSource.h"
 #include "gui-description/Enumeration.h"
 #include "gui-description/GUICreator.h"
@@ -27,11 +28,9 @@ namespace QelGame {
 
 namespace {
 
-constexpr int kStructurePass = 1;
-constexpr int kWideBound = 1000000000;
+using editor_rows::isStructurePass;
+using editor_rows::kWideBound;
 constexpr int kDefaultBound = 1000000;
-
-bool isStructurePass(int b) { return b == kStructurePass; }
 
 template <class T>
 void addList(CGUICreator* creator, const char16_t* name, CReferenceList<T>& list, std::vector<SCode> codes,

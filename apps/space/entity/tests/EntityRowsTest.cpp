@@ -12,6 +12,8 @@
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "editor/EntityPropertySources.h"
+#include "gamedir/GameFile.h"
+#include "gamedir/TriggerClassFile.h"
 #include "gui-description/GUICreator.h"
 #include "reflect/ClassTree.h"
 #include "store/Descriptions.h"
@@ -311,6 +313,73 @@ TEST_F(EntityRowsTest, TheStructurePassAddsTheStoredListsWhichTheClassTreeFollow
     EXPECT_EQ(model->getChildCount(modulNode), 2) << "the module's own lists";
     entity->removeModul(instance.get());
     EXPECT_EQ(model->getChildCount(moduls), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntityRowsTest, GameFilesAndTriggerClassFilesShowTheirValues)
+{
+    qel_refptr<GameImage> image(new GameImage());
+    qel_refptr<GameSound> sound(new GameSound());
+    qel_refptr<TriggerClassFile> trigger(new TriggerClassFile());
+    qel_refptr<GameTriggerClassFile> triggerFile(new GameTriggerClassFile());
+    qel_refptr<GameEntityFile> entityFile(new GameEntityFile());
+    qel_refptr<GameDirectory> directory(new GameDirectory());
+    qel_refptr<GameModel> model(new GameModel());
+    qel_refptr<GameFile> plainFile(new GameFile());
+    const Names triggerRows{"Name", "Parent", "MinimumSense", "DecreasePerUnit", "DecreaseType", "TravelSpeed",
+                            "VisibleTest"};
+    struct Row {
+        const char* what;
+        CQelOB* object;
+        Names names;
+    };
+    const Row empty[] = {{"trigger class file without object", triggerFile.get(), {}},
+                         {"entity class file without object", entityFile.get(), {}},
+                         {"directory", directory.get(), {}},
+                         {"model", model.get(), {}},
+                         {"plain file", plainFile.get(), {}}};
+    for (const Row& row : empty)
+        EXPECT_EQ(Panel(row.object).names(), row.names) << row.what;
+    triggerFile->setObject(trigger.get());
+    entityFile->setObject(new GameEntityInstance());
+    const Row rows[] = {{"image", image.get(), {"BitmapWidth", "BitmapHeight", "AlphaChannel"}},
+                        {"sound", sound.get(), {"Length", "Stereo"}},
+                        {"trigger class", trigger.get(), triggerRows},
+                        {"trigger class file", triggerFile.get(), triggerRows},
+                        {"entity class file", entityFile.get(), {"Name"}}};
+    for (const Row& row : rows)
+        EXPECT_EQ(Panel(row.object).names(), row.names) << row.what;
+
+    Panel imagePanel(image.get());
+    auto* width = imagePanel.rowAs<CIntDesc>(0);
+    EXPECT_EQ(width->getMin(), -1000000000);
+    EXPECT_EQ(width->getMax(), 1000000000);
+    width->setValue(kAccess, 640);
+    EXPECT_EQ(image->getBitmapWidth(), 640);
+    imagePanel.rowAs<CBoolDesc>(2)->setValue(kAccess, true);
+    EXPECT_TRUE(image->getAlphaChannel());
+    Panel soundPanel(sound.get());
+    EXPECT_EQ(soundPanel.rowAs<CFloatDesc>(0)->getMax(), 1000000000.0);
+    EXPECT_EQ(soundPanel.rowAs<CFloatDesc>(0)->getValue(kAccess), 4.0);
+
+    Panel triggerPanel(triggerFile.get(), document.get());
+    auto* decrease = triggerPanel.rowAs<CEnumDesc>(4);
+    ASSERT_NE(decrease, nullptr);
+    ASSERT_EQ(decrease->getItemCount(), 2);
+    EXPECT_EQ(toUtf8(decrease->getItemName(0)), "dtLinear");
+    EXPECT_EQ(decrease->getItemValue(0), 0);
+    EXPECT_EQ(toUtf8(decrease->getItemName(1)), "dtQuadratic");
+    EXPECT_EQ(decrease->getItemValue(1), 1);
+    control->snapshot();
+    decrease->setValue(kAccess, 1);
+    EXPECT_EQ(trigger->getDecreaseType(), 1);
+    document->undo();
+    EXPECT_EQ(trigger->getDecreaseType(), 0) << "the edit is an undo step";
+    EXPECT_EQ(triggerPanel.rowAs<CFloatDesc>(2)->getMin(), -1000000000.0);
+    EXPECT_NE(triggerPanel.rowAs<CBoolDesc>(6), nullptr);
 }
 
 } // namespace
