@@ -6,6 +6,7 @@
 // own fields; the structure pass (b == 1, the class tree's) adds only the
 // object's stored lists, through recording list adapters, so the tree shows
 // the lists and follows their changes.
+#include <initializer_list>
 #include <type_traits>
 #include <vector>
 
@@ -33,10 +34,10 @@ using editor_rows::kWideBound;
 constexpr int kDefaultBound = 1000000;
 
 template <class T>
-void addList(CGUICreator* creator, const char16_t* name, CReferenceList<T>& list, std::vector<SCode> codes,
+void addList(CGUICreator* creator, const char16_t* name, CReferenceList<T>& list, std::vector<SCode> classes,
              CQelOB* owner)
 {
-    creator->addReferenceList(CQelString(name), new CWatchedListReferenceAdapter<T>(&list), codes, owner);
+    creator->addReferenceList(CQelString(name), new CWatchedListReferenceAdapter<T>(&list), classes, owner);
 }
 
 std::vector<SCode> codes(std::initializer_list<int> numbers)
@@ -135,16 +136,16 @@ public:
             else
                 m_creator->addString(m_name, m_property->valueField(), m_property);
             break;
-        case ptVector2: vector<CVectorSource, CVector2>(2); break;
-        case ptVector3: vector<CVectorSource, CVector3>(3); break;
-        case ptVector4: vector<CVectorSource, CVector4>(4); break;
-        case ptIVector2: vector<CIVectorSource, CIVector2>(2); break;
-        case ptIVector3: vector<CIVectorSource, CIVector3>(3); break;
-        case ptIVector4: vector<CIVectorSource, CIVector4>(4); break;
-        case ptIntBox: corners<CIVectorSource, CIntBox>(3); break;
-        case ptBox: corners<CVectorSource, CBox>(3); break;
-        case ptRect: corners<CVectorSource, CRect>(2); break;
-        case ptIntRect: corners<CIVectorSource, CIntRect>(2); break;
+        case ptVector2: vectorRow<CVectorSource, CVector2>(2); break;
+        case ptVector3: vectorRow<CVectorSource, CVector3>(3); break;
+        case ptVector4: vectorRow<CVectorSource, CVector4>(4); break;
+        case ptIVector2: vectorRow<CIVectorSource, CIVector2>(2); break;
+        case ptIVector3: vectorRow<CIVectorSource, CIVector3>(3); break;
+        case ptIVector4: vectorRow<CIVectorSource, CIVector4>(4); break;
+        case ptIntBox: cornerRows<CIVectorSource, CIntBox>(3); break;
+        case ptBox: cornerRows<CVectorSource, CBox>(3); break;
+        case ptRect: cornerRows<CVectorSource, CRect>(2); break;
+        case ptIntRect: cornerRows<CIVectorSource, CIntRect>(2); break;
         case ptEntity:
             if (m_input)
                 m_creator->addLabel(m_name, m_property);
@@ -176,7 +177,7 @@ private:
     }
 
     template <class Base, class T>
-    void vector(int count)
+    void vectorRow(int count)
     {
         row<Base, T, false>(m_name, count);
     }
@@ -184,7 +185,7 @@ private:
     // Two rows, one per corner: ".min" bounded by the first corners of Min
     // and Max, ".max" by the second ones.
     template <class Base, class T>
-    void corners(int count)
+    void cornerRows(int count)
     {
         row<Base, T, true>(m_name + CQelString(u".min"), count);
         row<Base, T, false>(m_name + CQelString(u".max"), count);
