@@ -149,6 +149,8 @@ class GameEntityFile : public GameObjectFile<GameEntityInstance> {
 public:
     CQelString getClassName() override { return CQelString(u"GameEntityFile"); }
     GameFileKind getKind() const override { return GameFileKind::EntityClass; }
+    // The rows of the object (none without one).
+    void createGUI(CGUICreator* creator, int a, int b) override;
     static CQelString getExtension() { return CQelString(u"xmlentity"); }
 
 protected:
@@ -159,6 +161,8 @@ class GameTriggerClassFile : public GameObjectFile<TriggerClassFile> {
 public:
     CQelString getClassName() override { return CQelString(u"GameTriggerClassFile"); }
     GameFileKind getKind() const override { return GameFileKind::TriggerClass; }
+    // The rows of the object (none without one).
+    void createGUI(CGUICreator* creator, int a, int b) override;
     static CQelString getExtension() { return CQelString(u"xmltriggerclass"); }
 
 protected:
@@ -170,6 +174,7 @@ class GameImage : public GameFile {
 public:
     CQelString getClassName() override { return CQelString(u"GameImage"); }
     GameFileKind getKind() const override { return GameFileKind::Image; }
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     int32_t& bitmapWidth() { return m_bitmapWidth; }
     int32_t& bitmapHeight() { return m_bitmapHeight; }
@@ -191,6 +196,7 @@ class GameSound : public GameFile {
 public:
     CQelString getClassName() override { return CQelString(u"GameSound"); }
     GameFileKind getKind() const override { return GameFileKind::Sound; }
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     float& length() { return m_length; }
     bool& stereo() { return m_stereo; }

@@ -30,6 +30,7 @@ public:
     // its default (the ID a fresh code).
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     // The five values a run-time trigger class takes, in their order.
     QelGraph::TriggerClassValues getValues() const;
