@@ -5,10 +5,15 @@ namespace QelGame {
 GameClassDescription::GameClassDescription(const CQelString& name, GameClassDescription* parent)
     : m_name(name), m_parent(parent)
 {
-    if (m_parent) {
-        incRef();
-        m_parent->m_children.push_back(this);
-    }
+    if (m_parent)
+        m_parent->registerChild(this);
+}
+
+GameClassDescription* GameClassDescription::registerChild(GameClassDescription* child)
+{
+    child->incRef();
+    m_children.push_back(child);
+    return child;
 }
 
 GameClassDescription::~GameClassDescription()
@@ -23,8 +28,18 @@ bool GameClassDescription::hasParent(GameClassDescription* candidate) const
 {
     if (!candidate)
         return true;
-    for (const GameClassDescription* p = m_parent; p; p = p->m_parent)
+    for (const GameClassDescription* p = this; p; p = p->m_parent)
         if (p == candidate)
+            return true;
+    return false;
+}
+
+bool GameClassDescription::matchesName(const CQelString& name) const
+{
+    if (name.isEmpty())
+        return false;
+    for (const GameClassDescription* p = this; p; p = p->m_parent)
+        if (!p->m_name.isEmpty() && p->m_name == name)
             return true;
     return false;
 }

@@ -19,13 +19,20 @@ public:
     GameClassDescription& operator=(const GameClassDescription&) = delete;
 
     const CQelString& getName() const { return m_name; }
+    GameClassDescription* getParent() override { return m_parent; }
     GameClassDescription* getParentDescription() const { return m_parent; }
     int getChildCount() const { return static_cast<int>(m_children.size()); }
     GameClassDescription* getChild(int index) const { return m_children[static_cast<size_t>(index)]; }
+    // Appends the child (taking a reference to it) and returns it.
+    GameClassDescription* registerChild(GameClassDescription* child);
     bool isLocked() const { return m_locked; }
     void setLocked(bool locked) { m_locked = locked; }
-    // True for null and for every ancestor (not for the description itself).
+    void lock() { m_locked = true; }
+    // True for null, for the description itself and for every ancestor.
     bool hasParent(GameClassDescription* candidate) const;
+    // Whether this description or an ancestor has exactly the name; an empty
+    // name on either side never matches.
+    bool matchesName(const CQelString& name) const;
 
 private:
     CQelString m_name;

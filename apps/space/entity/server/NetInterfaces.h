@@ -76,6 +76,9 @@ public:
     virtual NetRotation getRotation() { return NetRotation(); }
     virtual void setRotation(const NetRotation& /*rotation*/) {}
     virtual CBox getBoundingBox() { return CBox(-16, -16, -16, 16, 16, 16); }
+    // How the world object moves (7: as a rigid body), the movement's flag
+    // and data of the move type (may be null).
+    virtual void setMoveType(int /*type*/, bool /*flag*/, CQelOB* /*data*/) {}
     // A point in the entity's own frame in world coordinates.
     virtual CVector3 toWorld(const CVector3& local) = 0;
     // A direction in the entity's own frame in world coordinates.

@@ -16,7 +16,8 @@ TEST(ClassSystem, IsOfItsOwnClassAndItsAncestors)
     EXPECT_EQ(root->getChildCount(), 1);
     EXPECT_EQ(monster->getChild(0), player);
     EXPECT_TRUE(player->hasParent(root.get()));
-    EXPECT_FALSE(player->hasParent(player));
+    EXPECT_TRUE(player->hasParent(player));
+    EXPECT_FALSE(monster->hasParent(player));
 
     ServerFixture f;
     qel_refptr<EntityClass> cls(new EntityClass(f.server.get(), u"M", monster));

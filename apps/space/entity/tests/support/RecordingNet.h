@@ -30,7 +30,17 @@ public:
         ++positionDataSets;
     }
     void Destroy() override { ++destroys; }
+    QelGame::NetRotation getRotation() override { return rotation; }
+    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
+    struct MoveType {
+        int type;
+        bool flag;
+        CQelOB* data;
+    };
+    void setMoveType(int type, bool flag, CQelOB* moveData) override { moveTypes.push_back({type, flag, moveData}); }
     CVector3 position;
+    QelGame::NetRotation rotation;
+    std::vector<MoveType> moveTypes;
     CBox box = CBox(-16, -16, -16, 16, 16, 16);
     QelGame::NetPositionData data;
     int toWorldCalls = 0;

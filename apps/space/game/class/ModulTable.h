@@ -1,0 +1,18 @@
+// The rows of the game's creatable module classes in the table of module
+// classes: the store describes the registered classes in row order, so the
+// editor's module menu and the description files list them in this order.
+#pragma once
+
+namespace QelGame {
+
+enum GameModulRow : int {
+    rowItemModel = 16,
+    rowItemModul = 17,
+    rowBoolInstanceProperty = 18,
+    rowLineAktivatorModul = 19,
+    rowPermanentLineAktivatorModul = 20,
+    rowRigidBodyMovement = 21,
+    rowSkeletModelModul = 22,
+};
+
+} // namespace QelGame

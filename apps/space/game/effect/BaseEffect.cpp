@@ -1,0 +1,63 @@
+#include "effect/BaseEffect.h"
+
+#include "modul/Value.h"
+#include "property/InstanceItems.h"
+
+namespace QelGame {
+
+void BaseEffect::doRegister(CNodeDescription* stateDescription)
+{
+    EntityModulContainer::doRegister(stateDescription);
+    game_items::addOnce<void*>(stateDescription, m_activeEffect, getName() + u"ActiveEffect", nullptr);
+    game_items::addOnce(stateDescription, m_enabledEffect, getName() + u"EnabledEffect", false);
+}
+
+void BaseEffect::getEffectDescription(BaseEffectDescription& record)
+{
+    record.materialName = materialName;
+    record.spriteBitmap = spriteBitmap;
+    record.spriteBitmap2 = spriteBitmap2;
+    record.spriteBitmapMode = spriteBitmapMode;
+    record.spriteBlend = spriteBlend;
+    record.spriteValueA = spriteValueA;
+    record.spriteAlpha = spriteAlpha;
+    record.spriteValueB = spriteValueB;
+    record.spriteBrightness = spriteBrightness;
+}
+
+void BaseEffect::getInstanceParameters(Entity* /*entity*/, BaseEffectInstanceParameters& out)
+{
+    out = BaseEffectInstanceParameters();
+}
+
+CVector3 BaseEffect::getEffectPosition(Entity* entity)
+{
+    return m_position ? m_position->getValue(entity) : CVector3(0, 0, 0);
+}
+
+CVector3 BaseEffect::getEffectDirection(Entity* entity)
+{
+    return m_direction ? m_direction->getValue(entity) : CVector3(1, 0, 0);
+}
+
+void* BaseEffect::getActiveEffect(Entity* entity)
+{
+    return game_items::read<void*>(entity, m_activeEffect, nullptr);
+}
+
+void BaseEffect::setActiveEffect(Entity* entity, void* instance)
+{
+    game_items::write(entity, m_activeEffect, instance);
+}
+
+bool BaseEffect::isEffectEnabled(Entity* entity)
+{
+    return game_items::read(entity, m_enabledEffect, false);
+}
+
+void BaseEffect::setEffectEnabled(Entity* entity, bool enabled)
+{
+    game_items::write(entity, m_enabledEffect, enabled);
+}
+
+} // namespace QelGame

@@ -1,0 +1,97 @@
+#include "hud/BaseHUD.h"
+
+#include <vector>
+
+#include "entity/Entity.h"
+#include "modul/Value.h"
+
+namespace QelGame {
+
+BaseHUDBridge::BaseHUDBridge(BaseHUD* element) : m_element(element)
+{
+    if (m_element)
+        m_element->addBridge(this);
+}
+
+BaseHUDBridge::~BaseHUDBridge()
+{
+    if (m_element)
+        m_element->removeBridge(this);
+}
+
+BaseHUD::BaseHUD(EntityClass* owner, BaseHUD* hudParent) : EntityModulContainer(owner), m_hudParent(hudParent)
+{
+    if (m_hudParent)
+        m_hudParent->registerModul(this);
+}
+
+BaseHUD::~BaseHUD()
+{
+    for (BaseHUDBridge* bridge : m_bridges)
+        bridge->m_element = nullptr;
+}
+
+void BaseHUD::destroy(EntityInterface* entity)
+{
+    m_clientData.erase(entity);
+    EntityModulContainer::destroy(entity);
+}
+
+void BaseHUD::setMargins(float left, float top, float right, float bottom)
+{
+    m_margins[0] = left;
+    m_margins[1] = top;
+    m_margins[2] = right;
+    m_margins[3] = bottom;
+}
+
+void BaseHUD::setPosition(float left, float top, float width, float height)
+{
+    m_left = left;
+    m_top = top;
+    m_width = width;
+    m_height = height;
+}
+
+CQelString BaseHUD::getCaption(Entity* entity)
+{
+    return m_text ? m_text->getValue(entity) : CQelString();
+}
+
+bool BaseHUD::getVisibleValue(Entity* entity)
+{
+    return m_visible ? m_visible->getValue(entity) : true;
+}
+
+bool BaseHUD::getEnabledValue(Entity* entity)
+{
+    return m_enabled ? m_enabled->getValue(entity) : true;
+}
+
+void BaseHUD::sendToClients(Entity* /*entity*/, CQelOB* sender, int type, int parameter, CQelOB* object)
+{
+    bool handled = false;
+    // A bridge may leave while it is told: walk a copy.
+    const std::vector<BaseHUDBridge*> bridges(m_bridges.begin(), m_bridges.end());
+    for (BaseHUDBridge* bridge : bridges)
+        if (m_bridges.count(bridge))
+            bridge->receiveEvent(sender, type, parameter, object, &handled);
+}
+
+void BaseHUD::notifyDataChange(Entity* entity)
+{
+    sendToClients(entity, this, messageDataChanged, 0, nullptr);
+}
+
+void BaseHUD::setClientData(Entity* entity, BaseHUDClientData* data)
+{
+    m_clientData.emplace(entity, qel_refptr<BaseHUDClientData>(data));
+}
+
+BaseHUDClientData* BaseHUD::getClientData(Entity* entity) const
+{
+    auto it = m_clientData.find(entity);
+    return it == m_clientData.end() ? nullptr : it->second.get();
+}
+
+} // namespace QelGame

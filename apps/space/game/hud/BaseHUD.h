@@ -1,0 +1,110 @@
+// The base of every HUD element module. An element lives on the server side
+// as a module of the player's entity class, in a tree under the HUD manager;
+// client-side bridges register with it and receive its messages. It holds
+// the element's rectangle and margins, caption source, painter kind,
+// visibility and enabled sources, and per-entity client objects.
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "core/RefPtr.h"
+#include "modul/EntityModulContainer.h"
+#include "text/QelString.h"
+
+namespace QelGame {
+
+template <class T>
+class IValue;
+class BaseHUD;
+
+// What client-side code keeps per entity with an element.
+class BaseHUDClientData : public ReferenceQelOB {};
+
+// A client-side object that mirrors an element: it registers with the
+// element for its lifetime and receives the element's messages through
+// CQelOB::receiveEvent.
+class BaseHUDBridge : public CQelOB {
+public:
+    explicit BaseHUDBridge(BaseHUD* element);
+    ~BaseHUDBridge() override;
+    BaseHUDBridge(const BaseHUDBridge&) = delete;
+    BaseHUDBridge& operator=(const BaseHUDBridge&) = delete;
+    // Null once the element has gone.
+    BaseHUD* getElement() const { return m_element; }
+
+private:
+    friend class BaseHUD;
+    BaseHUD* m_element;
+};
+
+class BaseHUD : public EntityModulContainer {
+public:
+    // The message type that tells the bridges the element's data changed.
+    static constexpr int messageDataChanged = 20000;
+
+    // Joins the HUD parent's children when one is given.
+    BaseHUD(EntityClass* owner, BaseHUD* hudParent);
+    // Bridges that outlive the element no longer reach it.
+    ~BaseHUD() override;
+
+    // Drops the entity's client data, then the container's destroy.
+    void destroy(EntityInterface* entity) override;
+    virtual void setMargins(float left, float top, float right, float bottom);
+    virtual BaseHUD* getHUDParent() { return m_hudParent; }
+    // The root of the tree (the HUD manager answers itself); null when the
+    // chain ends without one.
+    virtual BaseHUD* getHUDManager() { return m_hudParent ? m_hudParent->getHUDManager() : nullptr; }
+
+    void setPosition(float left, float top, float width, float height);
+    float getLeft() const { return m_left; }
+    void setLeft(float v) { m_left = v; }
+    float getTop() const { return m_top; }
+    void setTop(float v) { m_top = v; }
+    float getWidth() const { return m_width; }
+    void setWidth(float v) { m_width = v; }
+    float getHeight() const { return m_height; }
+    void setHeight(float v) { m_height = v; }
+    const float* getMargins() const { return m_margins; }
+    void setText(IValue<CQelString>* source) { m_text = source; }
+    IValue<CQelString>* getText() const { return m_text; }
+    // The caption source's value; empty without a source.
+    CQelString getCaption(Entity* entity);
+    void setPainter(int painter) { m_painter = painter; }
+    int getPainter() const { return m_painter; }
+    void setVisible(IValue<bool>* source) { m_visible = source; }
+    IValue<bool>* getVisible() const { return m_visible; }
+    bool getVisibleValue(Entity* entity);
+    void setEnabled(IValue<bool>* source) { m_enabled = source; }
+    IValue<bool>* getEnabled() const { return m_enabled; }
+    bool getEnabledValue(Entity* entity);
+    void setInteractive(bool interactive) { m_interactive = interactive; }
+    bool getInteractive() const { return m_interactive; }
+
+    void addBridge(BaseHUDBridge* bridge) { m_bridges.insert(bridge); }
+    void removeBridge(BaseHUDBridge* bridge) { m_bridges.erase(bridge); }
+    int getBridgeCount() const { return static_cast<int>(m_bridges.size()); }
+    // To every bridge in address order, all sharing one handled flag.
+    void sendToClients(Entity* entity, CQelOB* sender, int type, int parameter, CQelOB* object);
+    void notifyDataChange(Entity* entity);
+    // The first object set for an entity stays.
+    void setClientData(Entity* entity, BaseHUDClientData* data);
+    BaseHUDClientData* getClientData(Entity* entity) const;
+
+private:
+    bool m_interactive = false;
+    float m_left = 0;
+    float m_top = 0;
+    float m_width = 32;
+    float m_height = 32;
+    float m_margins[4] = {0, 0, 0, 0};
+    IValue<CQelString>* m_text = nullptr;
+    BaseHUD* m_hudParent;
+    int32_t m_painter = 0;
+    std::map<Entity*, qel_refptr<BaseHUDClientData>> m_clientData;
+    std::set<BaseHUDBridge*> m_bridges; // not owned
+    IValue<bool>* m_visible = nullptr;
+    IValue<bool>* m_enabled = nullptr;
+};
+
+} // namespace QelGame

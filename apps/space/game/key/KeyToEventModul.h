@@ -1,0 +1,109 @@
+// Turns a player's key state and mouse motion into events of the player's
+// modules. For every key or key combination the entity class binds, a key
+// reaction holds three outputs: pressed, held (every frame), released. The
+// mouse motion goes out through one output with the two motion values; a
+// bool source can block the walking keys.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "event/EventSource.h"
+#include "modul/EntityModulContainer.h"
+
+template <class T>
+class CDefaultItem;
+
+namespace QelGame {
+
+// The named bits of a key mask.
+namespace NetKey {
+constexpr uint64_t UP = 0x1;
+constexpr uint64_t DOWN = 0x2;
+constexpr uint64_t LEFT = 0x4;
+constexpr uint64_t RIGHT = 0x8;
+constexpr uint64_t PFIRE = 0x10;
+constexpr uint64_t SFIRE = 0x20;
+constexpr uint64_t SLOT1 = 0x40;
+constexpr uint64_t SLOT2 = 0x80;
+constexpr uint64_t SLOT3 = 0x100;
+constexpr uint64_t SLOT4 = 0x200;
+constexpr uint64_t SLOT5 = 0x400;
+constexpr uint64_t SLOT6 = 0x800;
+constexpr uint64_t SLOT7 = 0x1000;
+constexpr uint64_t SLOT8 = 0x2000;
+constexpr uint64_t SLOT9 = 0x4000;
+constexpr uint64_t SLOT0 = 0x8000;
+constexpr uint64_t FORWARD = 0x10000;
+constexpr uint64_t BACKWARD = 0x20000;
+constexpr uint64_t JUMP = 0x40000;
+constexpr uint64_t DUCK = 0x80000;
+constexpr uint64_t WALK = 0x100000;
+constexpr uint64_t RELOAD = 0x200000;
+constexpr uint64_t USEITEM = 0x400000;
+constexpr uint64_t STRAFELEFT = 0x800000;
+constexpr uint64_t STRAFERIGHT = 0x1000000;
+constexpr uint64_t USEITEM1 = 0x4000000;
+constexpr uint64_t NEXTWEAPON = 0x10000000;
+constexpr uint64_t PREVWEAPON = 0x20000000;
+constexpr uint64_t TAB = 0x200000000;
+constexpr uint64_t ESCAPE = 0x10000000000;
+constexpr uint64_t FOCUS = 0x20000000000;
+} // namespace NetKey
+
+class KeyToEventModul;
+
+// The three outputs of one key mask; the reaction counts as down while the
+// current mask has any of its bits.
+class KeyReaction : public CQelOB {
+public:
+    // The outputs are children of the key module.
+    KeyReaction(KeyToEventModul* keyModul, uint64_t key);
+    EventSource* getPressSource() const { return m_press; }
+    EventSource* getHeldSource() const { return m_held; }
+    EventSource* getReleaseSource() const { return m_release; }
+    uint64_t getKey() const { return m_key; }
+
+private:
+    EventSource* m_press;
+    EventSource* m_held;
+    EventSource* m_release;
+    uint64_t m_key;
+};
+
+class KeyToEventModul : public EntityModulContainer {
+public:
+    using MouseSource = EventSource2P<float, float>;
+
+    explicit KeyToEventModul(EntityClass* owner);
+    ~KeyToEventModul() override;
+
+    CQelString getClassName() override { return CQelString(u"KeyToEventModul"); }
+    // The children's items, then "<name>currentKey" (the last mask, 0).
+    void doRegister(CNodeDescription* stateDescription) override;
+    // While some held output has an event attached.
+    bool needThink() override;
+    // A new reaction; the first one of an exact mask is the one found.
+    virtual KeyReaction* addKeyReaction(uint64_t key);
+    // Null for a mask never added.
+    virtual KeyReaction* getKeyReaction(uint64_t key);
+
+    int getKeyReactionCount() const { return static_cast<int>(m_reactions.size()); }
+    MouseSource* getMouseSource() const { return m_mouse; }
+    void setKeyBlockSource(IValue<bool>* source) { m_keyBlock = source; }
+    IValue<bool>* getKeyBlockSource() const { return m_keyBlock; }
+    // The key block source's value; false without one.
+    bool isKeyBlocked(Entity* entity);
+    CDefaultItem<unsigned long long>* getCurrentKeyItem() const { return m_currentKey; }
+
+private:
+    IValue<bool>* m_keyBlock = nullptr;
+    std::vector<std::unique_ptr<KeyReaction>> m_reactions;
+    MouseSource* m_mouse;
+    CDefaultItem<unsigned long long>* m_currentKey = nullptr; // owned by the state description
+    std::map<uint64_t, KeyReaction*> m_reactionMap;
+};
+
+} // namespace QelGame

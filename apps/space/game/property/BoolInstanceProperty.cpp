@@ -1,0 +1,61 @@
+#include "property/BoolInstanceProperty.h"
+
+#include "class/ModulTable.h"
+#include "entity/Entity.h"
+#include "event/EventSource.h"
+#include "property/InstanceItems.h"
+#include "property/PropertyEvents.h"
+#include "store/DescOperator.h"
+#include "store/GeneralStore.h"
+
+namespace QelGame {
+
+QEL_REGISTER_MODUL_CLASS(BoolInstanceProperty, SCode(BoolInstanceProperty::classNumber), rowBoolInstanceProperty);
+QEL_REGISTER_EVENT(Event_BoolInstanceProperty_setTrue);
+QEL_REGISTER_EVENT(Event_BoolInstanceProperty_setFalse);
+QEL_REGISTER_EVENT(Event_BoolInstanceProperty_swap);
+QEL_REGISTER_EVENT(Event_BoolInstanceProperty_setValue);
+
+BoolInstanceProperty::BoolInstanceProperty(EntityClass* owner)
+    : EntityModulContainer(owner), m_trueSource(new EventSource(owner, this)),
+      m_falseSource(new EventSource(owner, this))
+{
+}
+
+void BoolInstanceProperty::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    EntityModulContainer::describeProperties(op, flags);
+    op->setParent(u"EntityModulContainer");
+    op->addSource(u"Result", new CUniversalIVarSourceAccessTemplate<bool>(this));
+    op->addProperty(u"Default", new CUniversalVarAccessTemplate<bool>(&m_default), u"0");
+    op->addMethod(u"setTrue", new CUniversalMethodAccess(new Event_BoolInstanceProperty_setTrueCreator(), this));
+    op->addMethod(u"setFalse", new CUniversalMethodAccess(new Event_BoolInstanceProperty_setFalseCreator(), this));
+    op->addMethod(u"swap", new CUniversalMethodAccess(new Event_BoolInstanceProperty_swapCreator(), this));
+    op->addMethod(u"setValue", new CUniversalMethodAccess(new Event_BoolInstanceProperty_setValueCreator(), this));
+}
+
+void BoolInstanceProperty::doRegister(CNodeDescription* stateDescription)
+{
+    EntityModulContainer::doRegister(stateDescription);
+    game_items::addOnce(stateDescription, m_item, getName() + u"boolvalue", m_default);
+}
+
+bool BoolInstanceProperty::getValue(Entity* entity)
+{
+    return game_items::read(entity, m_item, m_default);
+}
+
+void BoolInstanceProperty::swap(EntityInterface* entity)
+{
+    setValue(entity, !getValue(entity));
+}
+
+void BoolInstanceProperty::setValue(EntityInterface* entity, bool value)
+{
+    if (!game_items::holds(entity, m_item) || m_item->get(entity->getNode()) == value)
+        return;
+    m_item->set(entity->getNode(), value);
+    (value ? m_trueSource : m_falseSource)->sendEventsTo(entity, entity);
+}
+
+} // namespace QelGame

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/RefPtr.h"
+#include "entity/Entity.h"
+#include "io/ClassRegistry.h"
+#include "item/ItemModul.h"
+#include "key/KeyToEventModul.h"
+#include "movement/BaseMovementModul.h"
+#include "property/BoolInstanceProperty.h"
+#include "store/Descriptions.h"
+#include "store/GeneralStore.h"
+#include "support/DescribedModuls.h"
+#include "support/EntityFixture.h"
+#include "text/TextConvert.h"
+
+using namespace QelGame;
+
+namespace {
+
+struct ModulRow {
+    int code;
+    const char* name;
+    const char* category;
+};
+
+// The game's creatable module classes: each is made by the class registry
+// under its code and name, with a null owner (the store's prototypes), and
+// described by the store with its category.
+const ModulRow kModulRows[] = {
+    {4564643, "ItemModul", "Game"},
+    {276498, "BoolInstanceProperty", "Data/Property"},
+    {856853, "RigidBodyMovement", "Physic/Movement"},
+};
+
+TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
+{
+    CRTTIManager* registry = CRTTIManager::getInstance();
+    EntityGeneralStore* store = entitytest::describedStore();
+    for (const ModulRow& row : kModulRows) {
+        SCOPED_TRACE(row.name);
+        CClassRTTI* creator = registry->findCreator(SCode(row.code));
+        ASSERT_NE(creator, nullptr);
+        EXPECT_EQ(toUtf8(creator->getClassName()), row.name);
+        qel_refptr<ReferenceQelOB> made(dynamic_cast<ReferenceQelOB*>(registry->createObject(SCode(row.code), nullptr)));
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->GetTypeCode() == SCode(row.code));
+        EXPECT_EQ(toUtf8(made->getClassName()), row.name);
+
+        qel_refptr<EntityClassDesc> described = store->findType(SCode(row.code));
+        auto* modulDesc = dynamic_cast<EntityModulDesc*>(described.get());
+        ASSERT_NE(modulDesc, nullptr);
+        EXPECT_EQ(toUtf8(modulDesc->getCategory()), row.category);
+    }
+    // No other creator of the process shares a code or a name with them.
+    for (const ModulRow& row : kModulRows) {
+        int sameCode = 0, sameName = 0;
+        for (int i = 0; i < registry->getCreatorCount(); ++i) {
+            CClassRTTI* creator = registry->getCreator(i);
+            sameCode += creator->getObjectCode() == SCode(row.code);
+            sameName += toUtf8(creator->getClassName()) == row.name;
+        }
+        EXPECT_EQ(sameCode, 1) << row.name;
+        EXPECT_EQ(sameName, 1) << row.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The store's prototypes have no owner: made, registered into a class and
+// described, their outputs fire for an entity without reaching a class or
+// a server.
+TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
+{
+    entitytest::describedStore();
+    qel_refptr<ItemModul> item(new ItemModul(nullptr));
+    qel_refptr<BoolInstanceProperty> flag(new BoolInstanceProperty(nullptr));
+    qel_refptr<RigidBodyMovement> body(new RigidBodyMovement(nullptr));
+    qel_refptr<KeyToEventModul> keys(new KeyToEventModul(nullptr));
+    keys->addKeyReaction(NetKey::JUMP);
+    EXPECT_EQ(item->getModulCount(), 12);
+    EXPECT_EQ(item->getServer(), nullptr);
+    entitytest::ServerFixture world;
+    entitytest::TestEntity* e = world.makeEntity(world.makeClass(u"Loose"));
+    item->fireStateChange(e, esWorld, esUsed);
+    item->fireOnDrop(e, nullptr);
+    flag->setFalse(e);
+    EXPECT_TRUE(flag->getValue(e));
+    body->createEntity(e);
+    EXPECT_FALSE(keys->needThink());
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "modul/Value.h"
+#include "movement/BaseMovementModul.h"
+#include "support/GameFixture.h"
+
+using namespace QelGame;
+
+namespace {
+
+struct MovementTest : ::testing::Test, gametest::GameFixture {
+    EntityClass* cls = makeClass(u"Movers");
+};
+
+TEST_F(MovementTest, WithoutWorldObjectTheBaseAnswersFixedValues)
+{
+    qel_refptr<BaseMovementModul> movement(new BaseMovementModul(cls));
+    entitytest::TestEntity* loose = makeEntity(cls);
+    EXPECT_EQ(movement->getBoundingBox(loose), CBox(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(movement->getPosition(loose), CVector3(0, 0, 0));
+    const NetRotation rotation = movement->getRotation(loose);
+    EXPECT_FALSE(rotation.flag);
+    EXPECT_EQ(rotation.angles, CVector3(0, 0, 0));
+    movement->setPosition(loose, CVector3(1, 2, 3)); // nothing to move
+    EXPECT_FALSE(movement->isPushable());
+    EXPECT_FALSE(movement->getMoveFlag(loose));
+}
+
+TEST_F(MovementTest, AHeldItemReadsItsHoldersWorldObjectButNeverMovesIt)
+{
+    qel_refptr<BaseMovementModul> movement(new BaseMovementModul(cls));
+    entitytest::TestEntity* holder = makePlacedEntity(cls, CVector3(4, 5, 6));
+    entitytest::TestEntity* item = makeEntity(cls);
+    item->setInventoryParent(holder);
+    EXPECT_EQ(movement->getPosition(item), CVector3(4, 5, 6));
+    EXPECT_EQ(movement->getBoundingBox(item), CBox(-16, -16, -16, 16, 16, 16));
+
+    movement->setPosition(item, CVector3(9, 9, 9));
+    NetRotation turned;
+    turned.angles = CVector3(0, 90, 0);
+    movement->setRotation(item, turned);
+    EXPECT_EQ(netOf(holder)->position, CVector3(4, 5, 6));
+    EXPECT_EQ(netOf(holder)->rotation.angles, CVector3(0, 0, 0));
+
+    movement->setPosition(holder, CVector3(1, 1, 1));
+    movement->setRotation(holder, turned);
+    EXPECT_EQ(netOf(holder)->position, CVector3(1, 1, 1));
+    EXPECT_EQ(movement->getRotation(item).angles, CVector3(0, 90, 0));
+}
+
+TEST_F(MovementTest, AHolderCycleEndsTheWalk)
+{
+    qel_refptr<BaseMovementModul> movement(new BaseMovementModul(cls));
+    entitytest::TestEntity* a = makeEntity(cls);
+    entitytest::TestEntity* b = makeEntity(cls);
+    a->setInventoryParent(b);
+    b->setInventoryParent(a);
+    EXPECT_EQ(movement->getPosition(a), CVector3(0, 0, 0));
+}
+
+TEST_F(MovementTest, ARigidBodySetsItsMoveTypeWithTheFlagOfItsSource)
+{
+    qel_refptr<RigidBodyMovement> movement(new RigidBodyMovement(cls));
+    EXPECT_TRUE(movement->isPushable());
+    entitytest::TestEntity* body = makePlacedEntity(cls, CVector3(0, 0, 0));
+    movement->createEntity(body);
+    ASSERT_EQ(netOf(body)->moveTypes.size(), 1u);
+    EXPECT_EQ(netOf(body)->moveTypes[0].type, 7);
+    EXPECT_FALSE(netOf(body)->moveTypes[0].flag);
+    EXPECT_EQ(netOf(body)->moveTypes[0].data, nullptr);
+
+    qel_refptr<FixedModul<bool>> flag(new FixedModul<bool>(cls));
+    flag->setValue(true);
+    movement->moveFlag = flag.get();
+    movement->createEntity(body);
+    ASSERT_EQ(netOf(body)->moveTypes.size(), 2u);
+    EXPECT_TRUE(netOf(body)->moveTypes[1].flag);
+
+    entitytest::TestEntity* loose = makeEntity(cls);
+    movement->createEntity(loose); // no world object: nothing to tell
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+// The server slice with entities for game module tests: the entity tests'
+// server fixture, plus entities with a recording world object.
+#pragma once
+
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "math/Vector.h"
+#include "support/EntityFixture.h"
+#include "support/RecordingNet.h"
+
+namespace gametest {
+
+struct GameFixture : entitytest::ServerFixture {
+    // An entity of the class with a recording world object at the position.
+    entitytest::TestEntity* makePlacedEntity(QelGame::EntityClass* cls, const CVector3& position)
+    {
+        entitytest::TestEntity* entity = makeEntity(cls);
+        nets.emplace_back(new entitytest::RecordingNetEntity(position));
+        entity->net = nets.back().get();
+        return entity;
+    }
+    entitytest::RecordingNetEntity* netOf(entitytest::TestEntity* entity)
+    {
+        return static_cast<entitytest::RecordingNetEntity*>(entity->net);
+    }
+
+    std::vector<qel_refptr<entitytest::RecordingNetEntity>> nets;
+};
+
+} // namespace gametest
