@@ -4,8 +4,9 @@
 // value's and child's parent is the instance that holds it, every instance
 // is found by its ID, and paths and kind tests end. Its modules are then
 // built into a live entity class (with a describable module class of this
-// target), its links released, and it is saved and read back: saving the
-// read-back class gives the same bytes.
+// target) and linked, every module's sum read (a loop of value links must
+// stay open, so each read ends), its links released, and it is saved and
+// read back: saving the read-back class gives the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -23,14 +24,13 @@
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
-#include "store/Linker.h"
 #include "text/TextConvert.h"
-#include "undo/UndoControl.h"
 
 namespace {
 
-// A module with a member of every kind, named "FuzzModul" in the seeds.
-class FuzzModul : public QelGame::EntityModulContainer {
+// A module with a member of every kind, named "FuzzModul" in the seeds. Its
+// output Sum reads its input Speed.
+class FuzzModul : public QelGame::EntityModulContainer, public QelGame::IValue<float> {
 public:
     explicit FuzzModul(QelGame::EntityClass* owner)
         : EntityModulContainer(owner), output(new QelGame::FixedModul<float>(owner))
@@ -50,11 +50,14 @@ public:
         op->addInput(u"Speed", new CUniversalIVarAccessTemplate<float>(&speed, op->getEntity()), u"0");
         op->addInput(u"Where", new CUniversalIVarAccessTemplate<CVector3>(&where, op->getEntity()), u"");
         op->addSource(u"Out", new CUniversalIVarSourceAccessTemplate<float>(output->getValueInterface()));
+        op->addSource(u"Sum", new CUniversalIVarSourceAccessTemplate<float>(this));
         op->addPointerProperty(u"Other", new CUniversalPointerSourceAccessTemplate<EntityModul>(&other), u"FuzzModul");
         op->addListProperty(u"Parts", new CUniversalListReferenceAccess<FuzzModul>(&parts), SCode(7790001), {},
                             op->getEntity());
         op->addAllowedChildType(SCode(7790001));
     }
+
+    float getValue(QelGame::Entity* context) override { return 1 + (speed ? speed->getValue(context) : 0); }
 
     float range = 0;
     CVector3 place;
@@ -128,11 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace QelGame;
     fuzzQuiet();
     EntityGeneralStore* store = EntityGeneralStore::getInstance();
-    CUndoControl* control = CUndoControl::getCurrent();
-    const int depth = control->getAttachDepth();
-    store->describeRegisteredModuls();
-    while (control->getAttachDepth() > depth)
-        control->detachDocument(nullptr);
+    store->describeRegisteredModulsDetached();
 
     const std::string path = fuzzScratchFolder() + "class.xmlentity";
     if (!fuzzWriteFile(path, data, size))
@@ -155,12 +154,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ServerCore server;
         qel_refptr<EntityClass> cls(new EntityClass(&server, stored->getName()));
-        qel_refptr<CEntityModulLinker> linker(new CEntityModulLinker(cls.get()));
-        for (EntityModulInstance* modul : stored->getModuls()) {
-            CQelOB* built = store->createModul(modul, CQelString(), linker.get(), cls.get());
-            if (built && !dynamic_cast<EntityModul*>(built))
-                __builtin_trap(); // module instances build modules
-        }
+        store->buildClassModuls(cls.get(), stored.get());
+        for (int i = 0; i < cls->getClassModulCount(); ++i)
+            if (auto* modul = dynamic_cast<FuzzModul*>(cls->getClassModul(i)))
+                (void)modul->getValue(nullptr);
     }
 
     const std::string first = fuzzScratchFolder() + "first.xmlentity";
