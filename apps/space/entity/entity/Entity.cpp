@@ -54,6 +54,7 @@ Entity::~Entity()
     if (m_server) {
         m_server->removeWorldEntity(this);
         m_server->removeThinkEntity(this);
+        m_server->removeEntityNames(this);
     }
     if (qel_refptr<NetEntity> net = m_net) {
         if (m_server)

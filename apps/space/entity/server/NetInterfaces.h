@@ -99,6 +99,20 @@ public:
     // Hands a message to the player's screen (kinds 0 and 1: the message
     // display, 2: the help text with the value).
     virtual void sendMessageString(int value, int kind, const CQelString& text) = 0;
+    // The world position and direction of a point and direction given
+    // relative to the named node of the first-person skeleton model,
+    // respectively of the model hanging in; without such a node both stay as
+    // they are.
+    virtual void getSkeletPosition(const CQelString& /*node*/, const CVector3& /*position*/,
+                                   const CVector3& /*direction*/, CVector3& /*worldPosition*/,
+                                   CVector3& /*worldDirection*/)
+    {
+    }
+    virtual void getHangInPosition(const CQelString& /*node*/, const CVector3& /*position*/,
+                                   const CVector3& /*direction*/, CVector3& /*worldPosition*/,
+                                   CVector3& /*worldDirection*/)
+    {
+    }
 };
 
 class NetSystem : public ReferenceADR {
@@ -113,6 +127,22 @@ public:
                           float /*length*/, const NetRayControl& /*control*/, NetRayResult& /*result*/)
     {
     }
+
+    // Properties of the map groups entities are placed from
+    // (Entity::getNetGroup). The one the client implements: the text of the
+    // group's property of that name; false when the group has none.
+    virtual bool findNetGroupProperty(CQelOB* /*group*/, const CQelString& /*name*/, CQelString& /*text*/)
+    {
+        return false;
+    }
+    // The text, or the default when the group has no such property.
+    virtual CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText);
+    // The text read as a base-10 int (strtol-like: leading blanks, a sign,
+    // trailing text ignored); the default when the group has no such
+    // property or its text starts with no number.
+    virtual int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue);
+    // The same for a float.
+    virtual float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue);
 };
 
 } // namespace QelGame

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
+#include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
+#include "property/PublicPropertyRegistry.h"
+#include "text/TextConvert.h"
 
 namespace QelGame {
 
@@ -45,14 +49,26 @@ const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
-      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_netSystem(netSystem)
+      m_senseDeliver(std::make_unique<EventDeliver>(this)),
+      m_effectManager(std::make_unique<EffectManager>(this)), m_netSystem(netSystem),
+      m_publicProperties(std::make_unique<PublicPropertyRegistry>())
 {
     s_instance = this;
+    static const char16_t* const publicNames[] = {
+        u"state",           u"intstate",          u"ozepenmode",           u"concrete_materialid",
+        u"tiles_materialid", u"brick_materialid", u"planks_materialid",    u"metalfloor_materialid",
+        u"granite_materialid", u"brickround_materialid", u"brickstone_materialid",
+        u"cobblestone_materialid", u"clay_materialid", u"claywall_materialid", u"glass_materialid"};
+    int id = 0;
+    for (const char16_t* name : publicNames)
+        m_publicProperties->registerPublicProperty(id++, CQelString(name));
 }
 
 ServerCore::~ServerCore()
 {
     m_destroying = true;
+    // No effect reaches a receiver while the server goes.
+    m_effectManager.reset();
     m_senseDeliver->flush();
     m_senseDeliver.reset();
     m_eventDeliver.reset();
@@ -72,6 +88,7 @@ ServerCore::~ServerCore()
     for (EntityClass* c : classes)
         c->serverGone();
     m_classNames.clear();
+    m_entityNames.clear();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -132,6 +149,46 @@ Entity* ServerCore::getEntityByNet(NetEntity* net) const
 {
     auto it = m_netEntities.find(net);
     return it == m_netEntities.end() ? nullptr : it->second;
+}
+
+namespace {
+void logEntityName(const char* what, const CQelString& name, Entity* entity)
+{
+    EntityClass* cls = entity->getEntityClass();
+    qelLogLine(std::string(what) + toUtf8(name) + " EntityClass: " + (cls ? toUtf8(cls->getName()) : std::string()));
+}
+} // namespace
+
+void ServerCore::addEntityName(const CQelString& name, Entity* entity)
+{
+    if (!entity)
+        return;
+    m_entityNames[name].insert(entity);
+    logEntityName("Add EntityName: ", name, entity);
+}
+
+void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
+{
+    auto it = m_entityNames.find(name);
+    if (!entity || it == m_entityNames.end() || it->second.erase(entity) == 0)
+        return;
+    if (it->second.empty())
+        m_entityNames.erase(it);
+    logEntityName("Remove EntityName: ", name, entity);
+}
+
+Entity* ServerCore::findEntityByName(const CQelString& name) const
+{
+    auto it = m_entityNames.find(name);
+    return it == m_entityNames.end() ? nullptr : *it->second.begin();
+}
+
+void ServerCore::removeEntityNames(Entity* entity)
+{
+    for (auto it = m_entityNames.begin(); it != m_entityNames.end();) {
+        it->second.erase(entity);
+        it = it->second.empty() ? m_entityNames.erase(it) : std::next(it);
+    }
 }
 
 void ServerCore::addEntityClassObject(EntityClass* entityClass)

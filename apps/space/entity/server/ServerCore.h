@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -16,9 +17,11 @@
 
 namespace QelGame {
 
+class EffectManager;
 class EventDeliver;
 class EntityModulManager;
 class NetSystem;
+class PublicPropertyRegistry;
 
 class ServerCore : public CQelOB {
 public:
@@ -39,6 +42,8 @@ public:
     EntityCodeManager* getEntityCodeManager() { return &m_codes; }
     EntityModulManager* getEntityModulManager() const { return m_modulManager.get(); }
     NetSystem* getNetSystem() const { return m_netSystem; }
+    // The one effect manager; it goes first when the server goes.
+    EffectManager* getEffectManager() const { return m_effectManager.get(); }
     void setNetSystem(NetSystem* netSystem) { m_netSystem = netSystem; }
     bool isDestroying() const { return m_destroying; }
 
@@ -77,6 +82,20 @@ public:
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
 
+    // The entity-name book: names that map entities answer to (several
+    // entities may share one). A name stays only while an entity holds it.
+    // Adding and removing are logged with the entity's class name.
+    void addEntityName(const CQelString& name, Entity* entity);
+    void removeEntityName(const CQelString& name, Entity* entity);
+    // The first entity of the name's set; null for an unknown name.
+    Entity* findEntityByName(const CQelString& name) const;
+    int getEntityNameCount() const { return static_cast<int>(m_entityNames.size()); }
+    // Every name the entity holds goes (an entity leaving the server).
+    void removeEntityNames(Entity* entity);
+
+    // The public property names by id ("state", "intstate", ...).
+    PublicPropertyRegistry* getPublicPropertyRegistry() const { return m_publicProperties.get(); }
+
     // Movement states restored while loading, applied again once the batch
     // is read. Entities are kept by code: one that went meanwhile is skipped.
     void queueMovementRestore(Entity* entity, const NetPositionData& data);
@@ -99,6 +118,7 @@ private:
     qel_refptr<EntityModulManager> m_modulManager;
     std::unique_ptr<EventDeliver> m_eventDeliver;
     std::unique_ptr<EventDeliver> m_senseDeliver;
+    std::unique_ptr<EffectManager> m_effectManager;
     std::vector<Entity*> m_world;
     std::vector<Entity*> m_players;
     std::vector<Entity*> m_thinkers;
@@ -107,6 +127,8 @@ private:
     std::map<CQelString, EntityClass*> m_classNames;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
+    std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
+    std::map<CQelString, std::set<Entity*>> m_entityNames; // not held
 };
 
 } // namespace QelGame

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -17,6 +18,8 @@ public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
     void setPosition(const CVector3& p) override { position = p; }
+    QelGame::NetRotation getRotation() override { return rotation; }
+    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
     CVector3 toWorld(const CVector3& local) override
     {
         ++toWorldCalls;
@@ -59,12 +62,82 @@ public:
     {
         messages.push_back({value, kind, text});
     }
+    // The model points: the node's offset added to the position, the
+    // direction as given; the asks are recorded with their mode (1 skeleton,
+    // 2 hang-in).
+    struct PointAsk {
+        int mode;
+        CQelString node;
+    };
+    void getSkeletPosition(const CQelString& node, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override
+    {
+        modelPoint(1, node, position, direction, worldPosition, worldDirection);
+    }
+    void getHangInPosition(const CQelString& node, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override
+    {
+        modelPoint(2, node, position, direction, worldPosition, worldDirection);
+    }
     std::vector<Message> messages;
+    std::vector<PointAsk> pointAsks;
+    CVector3 nodeOffset{100, 0, 0};
+
+private:
+    void modelPoint(int mode, const CQelString& node, const CVector3& position, const CVector3& direction,
+                    CVector3& worldPosition, CVector3& worldDirection)
+    {
+        pointAsks.push_back({mode, node});
+        worldPosition = CVector3(position.x + nodeOffset.x, position.y + nodeOffset.y, position.z + nodeOffset.z);
+        worldDirection = direction;
+    }
 };
 
-// Makes recording world objects; rays hit what hitRay says.
+// A map group with its properties (name -> text).
+class RecordingNetGroup : public CQelOB {
+public:
+    std::map<CQelString, CQelString> properties;
+};
+
+// Makes recording world objects; rays hit what hitRay says; the properties
+// of RecordingNetGroups are found in them, and every group property read is
+// recorded with the form it was read in.
 class RecordingNetSystem : public QelGame::NetSystem {
 public:
+    enum GroupReadKind { readText, readInt, readFloat };
+    struct GroupRead {
+        CQelOB* group;
+        CQelString name;
+        GroupReadKind kind;
+    };
+    bool findNetGroupProperty(CQelOB* group, const CQelString& name, CQelString& text) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        if (!recording)
+            return false;
+        auto it = recording->properties.find(name);
+        if (it == recording->properties.end())
+            return false;
+        text = it->second;
+        return true;
+    }
+    CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText) override
+    {
+        groupReads.push_back({group, name, readText});
+        return NetSystem::getNetGroupProperty(group, name, defaultText);
+    }
+    int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue) override
+    {
+        groupReads.push_back({group, name, readInt});
+        return NetSystem::getNetGroupPropertyInt(group, name, defaultValue);
+    }
+    float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue) override
+    {
+        groupReads.push_back({group, name, readFloat});
+        return NetSystem::getNetGroupPropertyFloat(group, name, defaultValue);
+    }
+    std::vector<GroupRead> groupReads;
+
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
         made.emplace_back(new RecordingNetEntity(position));
