@@ -33,8 +33,6 @@ public:
         ++positionDataSets;
     }
     void Destroy() override { ++destroys; }
-    QelGame::NetRotation getRotation() override { return rotation; }
-    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
     struct MoveType {
         int type;
         bool flag;
