@@ -126,13 +126,21 @@ void Entity::setEntity(NetEntity* net)
     }
 }
 
-NetEntity* Entity::createNetEntity()
+NetEntity* Entity::createNetEntity(const CVector3& position)
 {
     NetSystem* system = m_server ? m_server->getNetSystem() : nullptr;
-    NetEntity* net = system ? system->createEntity(CVector3(0, 0, 0)) : nullptr;
+    NetEntity* net = system ? system->createEntity(position) : nullptr;
     if (net)
         setEntity(net);
     return net;
+}
+
+void Entity::releaseNetEntity()
+{
+    qel_refptr<NetEntity> net = m_net;
+    setEntity(static_cast<NetEntity*>(nullptr));
+    if (net)
+        net->Destroy();
 }
 
 void Entity::setEntityState(int state)

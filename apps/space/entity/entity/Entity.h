@@ -168,8 +168,10 @@ public:
     // new code (a code another entity holds keeps that entity; logged).
     void setEntityCode(const SCode& code);
     virtual NetEntity* getEntity() { return m_net.get(); }
-    // A new world object at (0, 0, 0) from the net system, installed.
-    NetEntity* createNetEntity();
+    // A new world object at the position from the net system, installed.
+    NetEntity* createNetEntity(const CVector3& position = CVector3(0, 0, 0));
+    // The entity gives up its world object, which is then destroyed.
+    void releaseNetEntity();
     bool isLoaded() const { return m_loading; }
     void setLoaded(bool loading) { m_loading = loading; }
     bool isInitialised() const { return m_initialised; }
