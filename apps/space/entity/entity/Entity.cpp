@@ -201,6 +201,21 @@ Entity* Entity::getTopHolder()
     return entity;
 }
 
+NetEntity* Entity::ei_getUseEntity()
+{
+    Entity* entity = this;
+    std::vector<Entity*> seen;
+    for (int depth = 0; entity && depth <= maxHolderDepth; ++depth) {
+        if (std::find(seen.begin(), seen.end(), entity) != seen.end())
+            return nullptr;
+        if (NetEntity* net = entity->getEntity())
+            return net;
+        seen.push_back(entity);
+        entity = entity->getInventoryParent();
+    }
+    return nullptr;
+}
+
 void Entity::sendMessageString(int channel, int kind, const CQelString& text)
 {
     // Up the holders to the first one with a player; a cycle or a chain
