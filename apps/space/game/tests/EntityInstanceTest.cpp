@@ -12,6 +12,7 @@
 #include "io/ObjectArchive.h"
 #include "io/XmlDocument.h"
 #include "item/ItemModul.h"
+#include "ModHooks.h"
 #include "movement/NoneMovementModul.h"
 #include "rules/FirstPersonGameRules.h"
 #include "rules/GameRulesModul.h"
@@ -329,6 +330,28 @@ TEST_F(EntityInstanceTest, LifeCycleFlagsAndCounts)
     EXPECT_EQ(lamp->getInstancedEntityCount(), 2);
     instances.clear();
     EXPECT_EQ(lamp->getInstancedEntityCount(), 0);
+}
+
+// Mods receive the game's entity instances as the entity interface they
+// declare.
+TEST_F(EntityInstanceTest, ModsReceiveTheInstanceAsTheirEntityInterface)
+{
+    struct SavingMod : Orbendal::CModServer {
+        void savePlayer(EntityInterface* player, CXNode* node, ReferenceADR*) override
+        {
+            saved = player;
+            savedNode = node;
+        }
+        EntityInterface* saved = nullptr;
+        CXNode* savedNode = nullptr;
+    };
+    qel_refptr<SavingMod> mod(new SavingMod());
+    EntityInstance* e = make(makeGameClass(u"People"));
+    CXMLDocument doc;
+    Orbendal::CModServer* part = mod.get();
+    part->savePlayer(e, doc.getRoot(), nullptr);
+    EXPECT_EQ(mod->saved, e);
+    EXPECT_EQ(mod->savedNode, doc.getRoot());
 }
 
 } // namespace
