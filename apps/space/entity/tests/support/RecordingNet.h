@@ -33,6 +33,20 @@ public:
         ++positionDataSets;
     }
     void Destroy() override { ++destroys; }
+    void setSelfMove(const CVector3& v) override { selfMoves.push_back(v); }
+    void addLinearImpulse(const CVector3& v) override { impulses.push_back(v); }
+    void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
+    void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
+    CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
+    struct Model {
+        int index;
+        CQelString file;
+    };
+    std::vector<CVector3> selfMoves;
+    std::vector<CVector3> impulses;
+    std::vector<Model> models;
+    // The body's orientation for directions; none: unturned.
+    std::function<CVector3(const CVector3&)> turn;
     struct MoveType {
         int type;
         bool flag;
@@ -77,6 +91,29 @@ public:
     {
         modelPoint(2, node, position, direction, worldPosition, worldDirection);
     }
+    void setEntity(QelGame::NetEntity* net) override { views.push_back({0, net, nullptr}); }
+    void setPlayerObject(QelGame::Entity* entity) override { views.push_back({1, nullptr, entity}); }
+    // The bindings in call order: kind 0 setEntity, 1 setPlayerObject.
+    struct View {
+        int kind;
+        QelGame::NetEntity* net;
+        QelGame::Entity* entity;
+    };
+    QelGame::NetEntity* boundNet() const
+    {
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            if (it->kind == 0)
+                return it->net;
+        return nullptr;
+    }
+    QelGame::Entity* boundEntity() const
+    {
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            if (it->kind == 1)
+                return it->entity;
+        return nullptr;
+    }
+    std::vector<View> views;
     std::vector<Message> messages;
     std::vector<PointAsk> pointAsks;
     CVector3 nodeOffset{100, 0, 0};
@@ -143,6 +180,9 @@ public:
     }
     COstrelController* getVoxelController() override { return voxels; }
     CEngineData* getEngineSettings() override { return engineSettings; }
+    void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
+    void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
+    std::vector<CQelString> precached;
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
