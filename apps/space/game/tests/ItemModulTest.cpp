@@ -8,6 +8,7 @@
 #include "entity/Entity.h"
 #include "item/ItemModul.h"
 #include "modul/Value.h"
+#include "property/EntityInstanceProperty.h"
 #include "support/DescribedMembers.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
@@ -76,6 +77,37 @@ TEST_F(ItemModulTest, InputsGiveTheirSourcesValues)
     EXPECT_EQ(item->getPushImpulseValue(apple), 250.0f);
     EXPECT_EQ(item->getGravityModifierLevelValue(apple), 3);
     EXPECT_EQ(item->getAllowPickUp(), yes.get());
+}
+
+TEST_F(ItemModulTest, PerEntityWritesReachOnlyInstancePropertiesOfTheirType)
+{
+    auto* push = new EntityInstanceBoolProperty(cls);
+    push->setName(u"push");
+    auto* impulse = new EntityInstanceFloatProperty(cls);
+    impulse->setName(u"impulse");
+    impulse->setDefault(100);
+    cls->registerModul(push);
+    cls->registerModul(impulse);
+    cls->compile();
+    item->setDoPush(push);
+    item->setPushImpulse(impulse);
+    entitytest::TestEntity* a = makeEntity(cls);
+    entitytest::TestEntity* b = makeEntity(cls);
+    item->setDoPushValue(a, true);
+    item->setPushImpulseValue(a, 40);
+    EXPECT_TRUE(item->getDoPushValue(a));
+    EXPECT_FALSE(item->getDoPushValue(b));
+    EXPECT_EQ(item->getPushImpulseValue(a), 40.0f);
+    EXPECT_EQ(item->getPushImpulseValue(b), 100.0f);
+
+    // A fixed value is no per-entity property: nothing is written.
+    qel_refptr<FixedModul<int>> level(new FixedModul<int>(cls));
+    level->setValue(2);
+    item->setGravityModifierLevel(level.get());
+    item->setGravityModifierLevelValue(a, 5);
+    EXPECT_EQ(item->getGravityModifierLevelValue(a), 2);
+    item->setDestroyAfterUsageValue(a, true); // no input at all
+    EXPECT_FALSE(item->getDestroyAfterUsageValue(a));
 }
 
 TEST_F(ItemModulTest, UseSlotsRaiseTheRangeErrorOutsideTheList)
