@@ -14,15 +14,7 @@ void BaseEffect::doRegister(CNodeDescription* stateDescription)
 
 void BaseEffect::getEffectDescription(BaseEffectDescription& record)
 {
-    record.materialName = materialName;
-    record.spriteBitmap = spriteBitmap;
-    record.spriteBitmap2 = spriteBitmap2;
-    record.spriteBitmapMode = spriteBitmapMode;
-    record.spriteBlend = spriteBlend;
-    record.spriteValueA = spriteValueA;
-    record.spriteAlpha = spriteAlpha;
-    record.spriteValueB = spriteValueB;
-    record.spriteBrightness = spriteBrightness;
+    record = description;
 }
 
 void BaseEffect::getInstanceParameters(Entity* /*entity*/, BaseEffectInstanceParameters& out)
