@@ -58,7 +58,7 @@ struct EffectFixture : ServerFixture {
     }
     TestEntity* makeGun()
     {
-        testsupport::QuietLog quiet; // the report of an unknown effect
+        testsupport::ReportCapture quiet; // the report of an unknown effect
         gunClass->compile();
         return makeEntity(gunClass);
     }
