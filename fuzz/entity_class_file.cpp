@@ -4,18 +4,20 @@
 // value's and child's parent is the instance that holds it, every instance
 // is found by its ID, and paths and kind tests end. Its modules are then
 // built into a live entity class (with a describable module class of this
-// target), its links released, and it is saved and read back: saving the
-// read-back class gives the same bytes.
+// target) and linked, every module's sum read (a loop of value links must
+// stay open, so each read ends), its links released, and it is saved and
+// read back: saving the read-back class gives the same bytes. The editor's
+// panel of every module is built too, and each row reads its stored text
+// and writes back what it read.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "core/RefPtr.h"
 #include "entity/EntityClass.h"
+#include "gui-description/GUICreator.h"
 #include "io/ObjectFile.h"
 #include "modul/EntityModulContainer.h"
 #include "modul/Value.h"
@@ -23,14 +25,13 @@
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
-#include "store/Linker.h"
 #include "text/TextConvert.h"
-#include "undo/UndoControl.h"
 
 namespace {
 
-// A module with a member of every kind, named "FuzzModul" in the seeds.
-class FuzzModul : public QelGame::EntityModulContainer {
+// A module with a member of every kind, named "FuzzModul" in the seeds. Its
+// output Sum reads its input Speed.
+class FuzzModul : public QelGame::EntityModulContainer, public QelGame::IValue<float> {
 public:
     explicit FuzzModul(QelGame::EntityClass* owner)
         : EntityModulContainer(owner), output(new QelGame::FixedModul<float>(owner))
@@ -50,11 +51,14 @@ public:
         op->addInput(u"Speed", new CUniversalIVarAccessTemplate<float>(&speed, op->getEntity()), u"0");
         op->addInput(u"Where", new CUniversalIVarAccessTemplate<CVector3>(&where, op->getEntity()), u"");
         op->addSource(u"Out", new CUniversalIVarSourceAccessTemplate<float>(output->getValueInterface()));
+        op->addSource(u"Sum", new CUniversalIVarSourceAccessTemplate<float>(this));
         op->addPointerProperty(u"Other", new CUniversalPointerSourceAccessTemplate<EntityModul>(&other), u"FuzzModul");
         op->addListProperty(u"Parts", new CUniversalListReferenceAccess<FuzzModul>(&parts), SCode(7790001), {},
                             op->getEntity());
         op->addAllowedChildType(SCode(7790001));
     }
+
+    float getValue(QelGame::Entity* context) override { return 1 + (speed ? speed->getValue(context) : 0); }
 
     float range = 0;
     CVector3 place;
@@ -104,10 +108,38 @@ int checkTree(QelGame::EntityClassInstance* instance, int depth)
     return count;
 }
 
-std::string fileBytes(const std::string& path)
+// Every row of the module's panel (and of its children's) reads through its
+// source and writes the value back.
+void exerciseRows(QelGame::EntityModulInstance* modul, int depth)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (depth > 1000)
+        return;
+    qel_refptr<CGroupDesc> root(new CGroupDesc());
+    {
+        CGroupGUIGenerator generator(root.get());
+        modul->createGUI(&generator, 0, 0);
+    }
+    const TSourceAccess access{};
+    for (int i = 0; i < root->getChildCount(); ++i) {
+        CBaseDesc* row = root->getChild(i);
+        if (auto* r = dynamic_cast<CIntDesc*>(row))
+            r->setValue(access, r->getValue(access) + 1);
+        else if (auto* f = dynamic_cast<CFloatDesc*>(row))
+            f->setValue(access, f->getValue(access) * 2);
+        else if (auto* b = dynamic_cast<CBoolDesc*>(row))
+            b->setValue(access, !b->getValue(access));
+        else if (auto* t = dynamic_cast<CStringDesc*>(row))
+            t->setValue(access, t->getValue(access));
+        else if (auto* e = dynamic_cast<CEnumDesc*>(row))
+            e->setValue(access, e->getItemValue(e->getItemCount() - 1));
+        else if (auto* v = dynamic_cast<CVectorDesc*>(row))
+            v->setValue(access, v->getValue(access));
+        else if (auto* iv = dynamic_cast<CIVectorDesc*>(row))
+            iv->setValue(access, iv->getValue(access));
+    }
+    for (QelGame::EntityModulInstance* child : modul->getChildren())
+        if (child)
+            exerciseRows(child, depth + 1);
 }
 
 qel_refptr<QelGame::GameEntityInstance> classOf(CQelOB* object)
@@ -128,11 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     using namespace QelGame;
     fuzzQuiet();
     EntityGeneralStore* store = EntityGeneralStore::getInstance();
-    CUndoControl* control = CUndoControl::getCurrent();
-    const int depth = control->getAttachDepth();
-    store->describeRegisteredModuls();
-    while (control->getAttachDepth() > depth)
-        control->detachDocument(nullptr);
+    store->describeRegisteredModulsDetached();
 
     const std::string path = fuzzScratchFolder() + "class.xmlentity";
     if (!fuzzWriteFile(path, data, size))
@@ -150,17 +178,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!modul || modul->getParent() || modul->getEntityInstance() != stored.get())
             __builtin_trap();
         checkTree(modul, 0);
+        exerciseRows(modul, 0);
     }
 
     {
         ServerCore server;
         qel_refptr<EntityClass> cls(new EntityClass(&server, stored->getName()));
-        qel_refptr<CEntityModulLinker> linker(new CEntityModulLinker(cls.get()));
-        for (EntityModulInstance* modul : stored->getModuls()) {
-            CQelOB* built = store->createModul(modul, CQelString(), linker.get(), cls.get());
-            if (built && !dynamic_cast<EntityModul*>(built))
-                __builtin_trap(); // module instances build modules
-        }
+        store->buildClassModuls(cls.get(), stored.get());
+        for (int i = 0; i < cls->getClassModulCount(); ++i)
+            if (auto* modul = dynamic_cast<FuzzModul*>(cls->getClassModul(i)))
+                (void)modul->getValue(nullptr);
     }
 
     const std::string first = fuzzScratchFolder() + "first.xmlentity";
@@ -182,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string thirdPath = fuzzScratchFolder() + "third.xmlentity";
     if (!third || saveObjectToXMLFile(fromUtf8(thirdPath), third.get()) != 0 ||
-        fileBytes(second) != fileBytes(thirdPath))
+        fuzzFileBytes(second) != fuzzFileBytes(thirdPath))
         __builtin_trap(); // ... to the same bytes
 
     CodeSet ids;

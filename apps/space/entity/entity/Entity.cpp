@@ -56,6 +56,7 @@ Entity::~Entity()
     if (m_server) {
         m_server->removeWorldEntity(this);
         m_server->removeThinkEntity(this);
+        m_server->removeEntityNames(this);
     }
     if (qel_refptr<NetEntity> net = m_net) {
         if (m_server)
@@ -133,13 +134,21 @@ void Entity::setEntity(NetEntity* net)
     }
 }
 
-NetEntity* Entity::createNetEntity()
+NetEntity* Entity::createNetEntity(const CVector3& position)
 {
     NetSystem* system = m_server ? m_server->getNetSystem() : nullptr;
-    NetEntity* net = system ? system->createEntity(CVector3(0, 0, 0)) : nullptr;
+    NetEntity* net = system ? system->createEntity(position) : nullptr;
     if (net)
         setEntity(net);
     return net;
+}
+
+void Entity::releaseNetEntity()
+{
+    qel_refptr<NetEntity> net = m_net;
+    setEntity(static_cast<NetEntity*>(nullptr));
+    if (net)
+        net->Destroy();
 }
 
 void Entity::setEntityState(int state)
@@ -198,6 +207,21 @@ Entity* Entity::getTopHolder()
         entity = parent;
     }
     return entity;
+}
+
+NetEntity* Entity::ei_getUseEntity()
+{
+    Entity* entity = this;
+    std::vector<Entity*> seen;
+    for (int depth = 0; entity && depth <= maxHolderDepth; ++depth) {
+        if (std::find(seen.begin(), seen.end(), entity) != seen.end())
+            return nullptr;
+        if (NetEntity* net = entity->getEntity())
+            return net;
+        seen.push_back(entity);
+        entity = entity->getInventoryParent();
+    }
+    return nullptr;
 }
 
 void Entity::sendMessageString(int channel, int kind, const CQelString& text)

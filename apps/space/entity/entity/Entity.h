@@ -139,9 +139,10 @@ public:
     virtual CBox ei_getBox() { return getBoundingBox(); }
     virtual CBox ei_getTransformedBox() { return getPositionBoundingBox(); }
     virtual NetEntity* ei_getEntity() { return getEntity(); }
-    // The item the entity uses; the game's entities with a use-item module
-    // have one.
-    virtual Entity* ei_getUseEntity() { return nullptr; }
+    // The world object the entity acts through: its own, else that of the
+    // nearest holder with one (inventory parents upward; a cycle or a chain
+    // deeper than maxHolderDepth ends the walk); null when none has one.
+    virtual NetEntity* ei_getUseEntity();
     virtual NetPlayer* ei_getPlayer() { return nullptr; }
     // Abilities through the game rules, which the game's entities have.
     virtual int getAbilityAsInt(const CQelString& /*ability*/) { return 0; }
@@ -168,8 +169,10 @@ public:
     // new code (a code another entity holds keeps that entity; logged).
     void setEntityCode(const SCode& code);
     virtual NetEntity* getEntity() { return m_net.get(); }
-    // A new world object at (0, 0, 0) from the net system, installed.
-    NetEntity* createNetEntity();
+    // A new world object at the position from the net system, installed.
+    NetEntity* createNetEntity(const CVector3& position = CVector3(0, 0, 0));
+    // The entity gives up its world object, which is then destroyed.
+    void releaseNetEntity();
     bool isLoaded() const { return m_loading; }
     void setLoaded(bool loading) { m_loading = loading; }
     bool isInitialised() const { return m_initialised; }

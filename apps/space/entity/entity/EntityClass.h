@@ -23,6 +23,7 @@ class EntityModul;
 class ServerCore;
 class NetSystem;
 class BaseDeliverParam;
+class GameEntityEditor;
 
 class EntityClass : public ClassSystem {
 public:
@@ -102,6 +103,9 @@ public:
     // standard module slots by event target kind (2 model .. 12 hudmanager).
     virtual bool isGameEntity() { return false; }
     virtual EntityModul* getStandardModul(int /*kind*/) { return nullptr; }
+    // The editor declaration collector of a game entity class; null for
+    // other classes and while no editor is attached.
+    virtual GameEntityEditor* getEditor() { return nullptr; }
 
     // ---- plain operations
     CQelString getName() const { return m_entityName; }

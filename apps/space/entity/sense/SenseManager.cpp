@@ -73,7 +73,7 @@ SenseManager::~SenseManager()
         qel_refptr<SenseData> record(m_records.begin()->second);
         record->takeApart();
         record->m_manager = nullptr;
-        m_records.erase(m_records.begin());
+        m_records.erase(record->getSequence());
         if (SenseReceiver* receiver = record->getReceiver())
             if (receiver->getSenseData() == record.get())
                 receiver->setSenseData(nullptr);

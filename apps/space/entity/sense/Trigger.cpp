@@ -122,8 +122,18 @@ TriggerConnection::TriggerConnection(Trigger* trigger, SenseData* record)
 void TriggerConnection::attach()
 {
     Trigger* trigger = m_trigger.get();
-    if (SenseReceiver* r = receiver())
+    if (SenseReceiver* r = receiver()) {
         m_handle = r->createConnectionData(trigger, m_area, static_cast<int>(sizeof m_area));
+        // The receiver may have taken the trigger or itself out meanwhile.
+        if (trigger->isRemoved() || !m_senseData->m_receiver || m_senseData->isRemoved()) {
+            m_dead = true;
+            if (SenseReceiver* still = receiver())
+                still->releaseConnectionData(m_handle);
+            m_senseData = nullptr;
+            m_trigger = nullptr;
+            return;
+        }
+    }
     trigger->m_connections.insert(m_sequence, this);
     m_senseData->m_connections.insert(m_sequence, this);
     m_senseData->m_triggers.insert(trigger->getSequence(), trigger);

@@ -88,6 +88,12 @@ public:
     virtual void setPositionData(const NetPositionData& /*data*/) {}
     // The world object goes; the entity no longer uses it.
     virtual void Destroy() {}
+    // The velocity the world object drives itself with.
+    virtual void setSelfMove(const CVector3& /*velocity*/) {}
+    virtual void addLinearImpulse(const CVector3& /*impulse*/) {}
+    // One of the visible models (index) from the model file.
+    virtual void setModel(int /*index*/, const CQelString& /*file*/) {}
+    virtual void setBoundingBox(const CVector3& /*minimum*/, const CVector3& /*maximum*/) {}
 
 private:
     Entity* m_userData = nullptr;
@@ -100,6 +106,10 @@ public:
     // Hands a message to the player's screen (kinds 0 and 1: the message
     // display, 2: the help text with the value).
     virtual void sendMessageString(int value, int kind, const CQelString& text) = 0;
+    // The world object the player's view follows (null: none).
+    virtual void setEntity(NetEntity* /*net*/) {}
+    // The server entity the player plays (null: none).
+    virtual void setPlayerObject(Entity* /*entity*/) {}
     // The world position and direction of a point and direction given
     // relative to the named node of the first-person skeleton model,
     // respectively of the model hanging in; without such a node both stay as
@@ -124,12 +134,31 @@ public:
     virtual COstrelController* getVoxelController() { return nullptr; }
     // The engine settings of the client; null when it has none.
     virtual CEngineData* getEngineSettings() { return nullptr; }
+    // Loads a skeleton, respectively a model file, ahead of its use.
+    virtual void precacheSkelet(const CQelString& /*file*/) {}
+    virtual void precacheModelData(const CQelString& /*file*/) {}
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,
                           float /*length*/, const NetRayControl& /*control*/, NetRayResult& /*result*/)
     {
     }
+
+    // Properties of the map groups entities are placed from
+    // (Entity::getNetGroup). The one the client implements: the text of the
+    // group's property of that name; false when the group has none.
+    virtual bool findNetGroupProperty(CQelOB* /*group*/, const CQelString& /*name*/, CQelString& /*text*/)
+    {
+        return false;
+    }
+    // The text, or the default when the group has no such property.
+    virtual CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText);
+    // The text read as a base-10 int (strtol-like: leading blanks, a sign,
+    // trailing text ignored); the default when the group has no such
+    // property or its text starts with no number.
+    virtual int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue);
+    // The same for a float.
+    virtual float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue);
 };
 
 } // namespace QelGame

@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "containers/VolumeStructure.h"
+#include "core/Log.h"
 #include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
+#include "property/PublicPropertyRegistry.h"
 #include "sense/SenseManager.h"
+#include "text/TextConvert.h"
 
 namespace QelGame {
 
@@ -52,10 +55,18 @@ ServerCore::ServerCore(NetSystem* netSystem)
       m_triggerIndex(new UniformGridVolumeStructure(16.0f)),
       m_senseManager(std::make_unique<QelGraph::SenseManager>(this, m_senseDeliver.get(), m_receiverIndex.get(),
                                                               m_triggerIndex.get())),
-      m_effectManager(std::make_unique<EffectManager>(this)),
-      m_netSystem(netSystem)
+      m_effectManager(std::make_unique<EffectManager>(this)), m_netSystem(netSystem),
+      m_publicProperties(std::make_unique<PublicPropertyRegistry>())
 {
     s_instance = this;
+    static const char16_t* const publicNames[] = {
+        u"state",           u"intstate",          u"ozepenmode",           u"concrete_materialid",
+        u"tiles_materialid", u"brick_materialid", u"planks_materialid",    u"metalfloor_materialid",
+        u"granite_materialid", u"brickround_materialid", u"brickstone_materialid",
+        u"cobblestone_materialid", u"clay_materialid", u"claywall_materialid", u"glass_materialid"};
+    int id = 0;
+    for (const char16_t* name : publicNames)
+        m_publicProperties->registerPublicProperty(id++, CQelString(name));
     // Both keep the defaults (minimum 0.1, 0.1 per unit, linear, no
     // visibility test).
     m_audioTriggerClass = m_senseManager->createTriggerClass(nullptr);
@@ -96,6 +107,7 @@ ServerCore::~ServerCore()
     for (EntityClass* c : classes)
         c->serverGone();
     m_classNames.clear();
+    m_entityNames.clear();
     if (s_instance == this)
         s_instance = nullptr;
 }
@@ -192,6 +204,46 @@ Entity* ServerCore::getEntityByNet(NetEntity* net) const
     return it == m_netEntities.end() ? nullptr : it->second;
 }
 
+namespace {
+void logEntityName(const char* what, const CQelString& name, Entity* entity)
+{
+    EntityClass* cls = entity->getEntityClass();
+    qelLogLine(std::string(what) + toUtf8(name) + " EntityClass: " + (cls ? toUtf8(cls->getName()) : std::string()));
+}
+} // namespace
+
+void ServerCore::addEntityName(const CQelString& name, Entity* entity)
+{
+    if (!entity)
+        return;
+    m_entityNames[name].insert(entity);
+    logEntityName("Add EntityName: ", name, entity);
+}
+
+void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
+{
+    auto it = m_entityNames.find(name);
+    if (!entity || it == m_entityNames.end() || it->second.erase(entity) == 0)
+        return;
+    if (it->second.empty())
+        m_entityNames.erase(it);
+    logEntityName("Remove EntityName: ", name, entity);
+}
+
+Entity* ServerCore::findEntityByName(const CQelString& name) const
+{
+    auto it = m_entityNames.find(name);
+    return it == m_entityNames.end() ? nullptr : *it->second.begin();
+}
+
+void ServerCore::removeEntityNames(Entity* entity)
+{
+    for (auto it = m_entityNames.begin(); it != m_entityNames.end();) {
+        it->second.erase(entity);
+        it = it->second.empty() ? m_entityNames.erase(it) : std::next(it);
+    }
+}
+
 void ServerCore::addEntityClassObject(EntityClass* entityClass)
 {
     if (std::find(m_classes.begin(), m_classes.end(), entityClass) == m_classes.end())
@@ -201,6 +253,12 @@ void ServerCore::addEntityClassObject(EntityClass* entityClass)
 void ServerCore::removeEntityClassObject(EntityClass* entityClass)
 {
     m_classes.erase(std::remove(m_classes.begin(), m_classes.end(), entityClass), m_classes.end());
+}
+
+void ServerCore::addEntityClass(EntityClass* entityClass, const CQelString& group)
+{
+    if (entityClass)
+        m_registered.emplace_back(qel_refptr<EntityClass>(entityClass), group);
 }
 
 EntityClass* ServerCore::getEntityClassByName(const CQelString& name) const

@@ -9,6 +9,8 @@
 
 #include <map>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -21,6 +23,7 @@ class EffectManager;
 class EventDeliver;
 class EntityModulManager;
 class NetSystem;
+class PublicPropertyRegistry;
 
 } // namespace QelGame
 
@@ -117,6 +120,28 @@ public:
     // Only the entry that points at the class goes.
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
+    // The classes built for the server from the game's stored classes,
+    // registered under a group name (empty for the game's own) and held
+    // until the server goes; the class is named already. The game's entity
+    // factory takes them over.
+    virtual void addEntityClass(EntityClass* entityClass, const CQelString& group);
+    int getRegisteredClassCount() const { return static_cast<int>(m_registered.size()); }
+    EntityClass* getRegisteredClass(int index) const { return m_registered[static_cast<size_t>(index)].first.get(); }
+    const CQelString& getRegisteredGroup(int index) const { return m_registered[static_cast<size_t>(index)].second; }
+
+    // The entity-name book: names that map entities answer to (several
+    // entities may share one). A name stays only while an entity holds it.
+    // Adding and removing are logged with the entity's class name.
+    void addEntityName(const CQelString& name, Entity* entity);
+    void removeEntityName(const CQelString& name, Entity* entity);
+    // The first entity of the name's set; null for an unknown name.
+    Entity* findEntityByName(const CQelString& name) const;
+    int getEntityNameCount() const { return static_cast<int>(m_entityNames.size()); }
+    // Every name the entity holds goes (an entity leaving the server).
+    void removeEntityNames(Entity* entity);
+
+    // The public property names by id ("state", "intstate", ...).
+    PublicPropertyRegistry* getPublicPropertyRegistry() const { return m_publicProperties.get(); }
 
     // Movement states restored while loading, applied again once the batch
     // is read. Entities are kept by code: one that went meanwhile is skipped.
@@ -154,8 +179,12 @@ private:
     std::map<NetEntity*, Entity*> m_netEntities;
     std::vector<EntityClass*> m_classes;
     std::map<CQelString, EntityClass*> m_classNames;
+    // Released after the classes were told that the server goes.
+    std::vector<std::pair<qel_refptr<EntityClass>, CQelString>> m_registered;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
+    std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
+    std::map<CQelString, std::set<Entity*>> m_entityNames; // not held
 };
 
 } // namespace QelGame

@@ -42,16 +42,6 @@ EntityModulNormalPropertyDesc* makeNormal(const CQelString& name, int type, int 
     return member;
 }
 
-// An object built for a list that the list would not take.
-void discardBuilt(CQelOB* object)
-{
-    if (auto* counted = dynamic_cast<ReferenceQelOB*>(object)) {
-        qel_refptr<ReferenceQelOB> hold(counted);
-        return;
-    }
-    delete object;
-}
-
 } // namespace
 
 CEntityModulDescOperator::CEntityModulDescOperator(EntityClassDesc* description, EntityClassInstance* instance,
@@ -85,6 +75,9 @@ T* CEntityModulDescOperator::storedValue(const CQelString& name) const
 
 void CEntityModulDescOperator::reportUnreadable(const CQelString& name, const CQelString& text) const
 {
+    // An empty text is a value never set: the member keeps its default.
+    if (text.isEmpty())
+        return;
     EntityClassInstance* instance = getCurrentInstance();
     const std::string owner = instance ? toUtf8(instance->getDescName()) : std::string();
     qelLogLine("Entity class: the stored value '" + toUtf8(text) + "' of " + owner + "::" + toUtf8(name) +
@@ -150,7 +143,7 @@ void CEntityModulDescOperator::addInput(const CQelString& name, CUniversalIVarAc
     case ivInstanced: access->setNamedSource(stored->getValue()); break;
     case ivLink:
         if (m_linker)
-            m_linker->addInputLink(access, stored->getSource());
+            m_linker->addInputLink(access, stored->getSource(), getCurrentInstance(), name);
         break;
     default: break;
     }
@@ -167,7 +160,7 @@ void CEntityModulDescOperator::addSource(const CQelString& name, CUniversalIVarS
         return;
     }
     if (auto* stored = storedValue<EntityModulIDProperty>(name); stored && m_linker)
-        m_linker->addSource(stored->getID(), access);
+        m_linker->addSource(stored->getID(), access, getCurrentInstance());
 }
 
 void CEntityModulDescOperator::addPointerProperty(const CQelString& name, CUniversalPointerSourceAccess* access,
@@ -222,7 +215,7 @@ void CEntityModulDescOperator::addListProperty(const CQelString& name, CUniversa
             continue;
         CQelOB* built = store->createModul(child.get(), CQelString(), m_linker.get(), owner);
         if (built && !access->add(built))
-            discardBuilt(built);
+            discardBuiltObject(built);
     }
 }
 
@@ -256,7 +249,7 @@ void CEntityModulDescOperator::addEvent(const CQelString& name, EventSource* sou
         return;
     for (EntityModulEventEntry* entry : stored->getEntries())
         if (entry)
-            m_linker->addEventConnection(source, entry);
+            m_linker->addEventConnection(source, entry, getCurrentInstance(), name);
 }
 
 void CEntityModulDescOperator::addMethod(const CQelString& name, CUniversalMethodAccess* access)

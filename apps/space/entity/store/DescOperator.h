@@ -60,7 +60,8 @@ private:
     // The stored value of the member in apply mode, null when none.
     template <class T>
     T* storedValue(const CQelString& name) const;
-    // A stored text that does not convert leaves the member as it was.
+    // A stored text that does not convert leaves the member as it was; the
+    // log line is left out for the empty text (a value never set).
     void reportUnreadable(const CQelString& name, const CQelString& text) const;
 
     CReferenceGrowList<EntityClassDesc> m_descriptions;

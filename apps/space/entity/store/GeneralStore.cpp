@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include "core/Log.h"
 #include "entity/EntityClass.h"
 #include "io/ObjectArchive.h"
 #include "modul/EntityModulContainer.h"
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
+#include "store/EntityClassFactory.h"
 #include "store/Instances.h"
 #include "store/Linker.h"
 #include "text/NumberFormat.h"
+#include "text/TextConvert.h"
 #include "undo/UndoControl.h"
 
 namespace QelGame {
@@ -19,6 +22,15 @@ QEL_REGISTER_CLASS(EntityGeneralStore, SCode(16865));
 EntityClass* creationOwner(CQelOB* parent)
 {
     return dynamic_cast<EntityClass*>(parent);
+}
+
+void discardBuiltObject(CQelOB* object)
+{
+    if (auto* counted = dynamic_cast<ReferenceQelOB*>(object)) {
+        qel_refptr<ReferenceQelOB> hold(counted);
+        return;
+    }
+    delete object;
 }
 
 EntityGeneralStore::EntityGeneralStore() : m_undoDocument(new CUndoDocument()) {}
@@ -72,6 +84,15 @@ void EntityGeneralStore::describeRegisteredModuls()
                      [](RegisterEntityModulBase* a, RegisterEntityModulBase* b) { return a->getRow() < b->getRow(); });
     for (RegisterEntityModulBase* registrar : registrars)
         registrar->registerDescription();
+}
+
+void EntityGeneralStore::describeRegisteredModulsDetached()
+{
+    CUndoControl* control = CUndoControl::getCurrent();
+    const int depth = control->getAttachDepth();
+    describeRegisteredModuls();
+    while (control->getAttachDepth() > depth)
+        control->detachDocument(nullptr);
 }
 
 qel_refptr<EntityClassDesc> EntityGeneralStore::findType(const SCode& code)
@@ -170,15 +191,52 @@ bool EntityGeneralStore::isKindOf(EntityClassDesc* d, const CQelString& n) const
     return false;
 }
 
+namespace {
+
+// Where an instance sits, for log lines: its module path or its class.
+std::string instanceText(EntityClassInstance* instance)
+{
+    if (auto* modul = dynamic_cast<EntityModulInstance*>(instance))
+        return toUtf8(instance->getDescName()) + " '" + toUtf8(modul->getPath()) + "'";
+    return toUtf8(instance->getDescName());
+}
+
+// Keeps an instance on the store's build path while its module is built.
+class BuildPathEntry {
+public:
+    BuildPathEntry(std::vector<EntityClassInstance*>& path, EntityClassInstance* instance) : m_path(path)
+    {
+        m_path.push_back(instance);
+    }
+    ~BuildPathEntry() { m_path.pop_back(); }
+    BuildPathEntry(const BuildPathEntry&) = delete;
+    BuildPathEntry& operator=(const BuildPathEntry&) = delete;
+
+private:
+    std::vector<EntityClassInstance*>& m_path;
+};
+
+} // namespace
+
 CQelOB* EntityGeneralStore::createModul(EntityClassInstance* instance, const CQelString& prefix,
                                         CEntityModulLinker* linker, EntityClass* owner)
 {
     EntityClassDesc* description = instance ? instance->getClassDescription() : nullptr;
     if (!description)
         return nullptr;
+    if (std::find(m_buildPath.begin(), m_buildPath.end(), instance) != m_buildPath.end()) {
+        qelLogLine("Entity class: " + instanceText(instance) + " holds itself; it is not built inside itself");
+        return nullptr;
+    }
+    if (static_cast<int>(m_buildPath.size()) > maxBuildDepth) {
+        qelLogLine("Entity class: " + instanceText(instance) + " lies deeper than " + std::to_string(maxBuildDepth) +
+                   " levels; it is not built");
+        return nullptr;
+    }
     CQelOB* object = CRTTIManager::getInstance()->createObject(description->getClassTypeCode(), owner);
     if (!object)
         return nullptr;
+    BuildPathEntry entry(m_buildPath, instance);
     {
         qel_refptr<CEntityModulDescOperator> op(new CEntityModulDescOperator(
             description, instance, CEntityModulDescOperator::modeApply, linker, linker ? linker->getEntity() : owner));
@@ -198,11 +256,59 @@ CQelOB* EntityGeneralStore::createModul(EntityClassInstance* instance, const CQe
     for (const qel_refptr<EntityModulInstance>& child : children) {
         if (!child)
             continue;
-        auto* built = dynamic_cast<EntityModul*>(createModul(child.get(), name + u"_", linker, owner));
-        if (built && container)
-            container->registerModul(built);
+        CQelOB* built = createModul(child.get(), name + u"_", linker, owner);
+        auto* builtModul = dynamic_cast<EntityModul*>(built);
+        if (builtModul && container)
+            container->registerModul(builtModul);
+        else if (built)
+            discardBuiltObject(built);
     }
     return object;
+}
+
+void EntityGeneralStore::buildClassModuls(EntityClass* entityClass, GameEntityInstance* stored)
+{
+    if (!entityClass || !stored)
+        return;
+    qel_refptr<CEntityModulLinker> linker(new CEntityModulLinker(entityClass));
+    std::vector<qel_refptr<EntityModulInstance>> moduls(stored->getModuls().begin(), stored->getModuls().end());
+    for (const qel_refptr<EntityModulInstance>& instance : moduls) {
+        if (!instance)
+            continue;
+        CQelOB* built = createModul(instance.get(), CQelString(), linker.get(), entityClass);
+        auto* modul = dynamic_cast<EntityModul*>(built);
+        if (!modul) {
+            if (built)
+                discardBuiltObject(built);
+            continue;
+        }
+        // The class keeps every module made for it; one that answers the
+        // first hook is handed the class and not registered.
+        qel_refptr<EntityModul> hold(modul);
+        const bool handOver = modul->reservedHookA();
+        modul->reservedHookB(entityClass);
+        if (!handOver)
+            entityClass->addModul(modul);
+    }
+    linker->resolve();
+}
+
+qel_refptr<EntityClass> EntityGeneralStore::createEntityClass(ServerCore* server, GameEntityInstance* stored,
+                                                              const CQelString& name)
+{
+    if (!m_classFactory) {
+        qelLogLine("Entity class '" + toUtf8(name) + "': no entity class factory is installed; the class is not built");
+        return nullptr;
+    }
+    qel_refptr<EntityClass> entityClass(m_classFactory->createEntityClass(server));
+    if (!entityClass)
+        return nullptr;
+    if (!name.isEmpty())
+        entityClass->setEntityName(name);
+    buildClassModuls(entityClass.get(), stored);
+    if (!m_classFactory->getMovement(entityClass.get()))
+        m_classFactory->setDefaultMovement(entityClass.get());
+    return entityClass;
 }
 
 void EntityGeneralStore::xread(CXNode* node, CWriteReadInterface* info)

@@ -34,6 +34,9 @@ class EntityModul;
 class EntityModulDesc;
 class EntityModulIDProperty;
 class CEntityModulLinker;
+class EntityClassFactory;
+class GameEntityInstance;
+class ServerCore;
 
 // Keys to objects; several objects may share a key, the first answers.
 template <class K, class V, class Less = std::less<K>>
@@ -112,6 +115,9 @@ public:
     // describes every registered class in row order; the registrars are
     // used up (a second call does nothing).
     void describeRegisteredModuls();
+    // The same for tools and tests: the calling thread's undo control is
+    // left with the documents it had attached.
+    void describeRegisteredModulsDetached();
     // The description of the type code, made and added when missing; null
     // when the class registry cannot make the class. A class asking for its
     // own description while it is being described gets the one in progress.
@@ -153,11 +159,28 @@ public:
     void removeClassInstance(const SCode& id, EntityClassInstance* instance) { m_instances.remove(id, instance); }
 
     // --- module builder
+    // Children and list elements are built at most this many levels below
+    // a top-level module.
+    static constexpr int maxBuildDepth = 32;
     // A new module for a stored instance (stored values applied, links to
     // the linker, named after the prefix and its module name, children
-    // registered with it); null when the class is unknown.
+    // registered with it); null when the class is unknown, when the
+    // instance is being built already further up (it holds itself), or
+    // when it lies deeper than maxBuildDepth (both logged).
     CQelOB* createModul(EntityClassInstance* instance, const CQelString& prefix, CEntityModulLinker* linker,
-                             EntityClass* owner);
+                        EntityClass* owner);
+    // Builds the top-level modules of the stored class into the entity
+    // class and resolves their links.
+    void buildClassModuls(EntityClass* entityClass, GameEntityInstance* stored);
+    // A new entity class of the server made by the installed factory, named
+    // (when the name is not empty), its modules built from the stored class
+    // and, when it has no movement module, given the factory's default one.
+    // Null (logged) without a factory.
+    qel_refptr<EntityClass> createEntityClass(ServerCore* server, GameEntityInstance* stored,
+                                              const CQelString& name);
+    // The factory is not owned; null removes it.
+    void setClassFactory(EntityClassFactory* factory) { m_classFactory = factory; }
+    EntityClassFactory* getClassFactory() const { return m_classFactory; }
 
     // --- game description and undo
     ReferenceQelOB* getGameInstance() const { return m_gameInstance.get(); }
@@ -176,6 +199,9 @@ private:
     qel_refptr<CUndoDocument> m_undoDocument;
     // Descriptions being built, by type code.
     std::map<SCode, EntityClassDesc*, CRTTIManager::CodeLess> m_inProgress;
+    // The instances whose modules are being built, outermost first.
+    std::vector<EntityClassInstance*> m_buildPath;
+    EntityClassFactory* m_classFactory = nullptr;
 };
 
 // The registrar of module class T, made as a static object by the source
@@ -216,6 +242,9 @@ namespace QelGame {
 
 // The entity class a creation argument names, null for anything else.
 EntityClass* creationOwner(CQelOB* parent);
+// Lets go of an object built for a place that does not take it: a counted
+// one is released (whoever else holds it keeps it), any other deleted.
+void discardBuiltObject(CQelOB* object);
 
 // The class registry's creator of module class T: the creation argument is
 // the owning entity class (null for a prototype).

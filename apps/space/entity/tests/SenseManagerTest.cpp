@@ -434,6 +434,27 @@ TEST(SenseManager, RemovedReceiverMakesItsQueuedUpdateDoNothing)
     EXPECT_EQ(s.senses->getSenseDataCount(), 1) << "added twice keeps the record";
 }
 
+// A receiver destroyed while it is still added leaves the graph without
+// being called, also with an update queued.
+TEST(SenseManager, ReceiverDestroyedWhileAdded)
+{
+    SenseServer s;
+    TriggerClass* c = s.makeClass(0.1f, 0.1f);
+    qel_refptr<Trigger> t = s.emit(c, 1.0f, CVector3());
+    auto r = std::make_unique<RecordingReceiver>(1, CVector3(1, 0, 0));
+    s.senses->addSenseReceiver(r.get());
+    s.senses->requestSenseUpdate(r.get());
+    s.senses->requestSenseUpdate(r.get());
+    EXPECT_EQ(t->getConnectionCount(), 1);
+    r.reset();
+    EXPECT_EQ(t->getConnectionCount(), 0);
+    EXPECT_EQ(s.senses->getSenseDataCount(), 0);
+    s.advance(1.0);
+    t->update();
+    s.addReceiver(CVector3());
+    EXPECT_EQ(t->getConnectionCount(), 1);
+}
+
 TEST(BoxDifference, Cases)
 {
     const CBox a(0, 0, 0, 4, 4, 4);
@@ -534,6 +555,21 @@ TEST(SenseManager, ReentrantTakingApart)
     EXPECT_EQ(b->getConnectionCount(), 0);
     EXPECT_EQ(q->created, q->released);
     EXPECT_EQ(s.senses->getSenseDataCount(), 0);
+
+    // A receiver that takes the trigger or itself out while its connection
+    // is made: the connection is not made.
+    RecordingReceiver* w = s.addReceiver(CVector3(40, 0, 0));
+    w->onCreate = [&](Trigger* trigger) { s.senses->removeTrigger(trigger); };
+    qel_refptr<Trigger> gone = s.emit(c, 1.0f, CVector3(40, 0, 0));
+    EXPECT_TRUE(gone->isRemoved());
+    EXPECT_EQ(gone->getConnectionCount(), 0);
+    EXPECT_EQ(w->getSenseData()->getConnectionCount(), 0);
+    EXPECT_EQ(w->begins, 0);
+    w->onCreate = [&](Trigger*) { s.senses->removeSenseReceiver(w); };
+    qel_refptr<Trigger> kept = s.emit(c, 1.0f, CVector3(40, 0, 0));
+    EXPECT_EQ(kept->getConnectionCount(), 0);
+    EXPECT_EQ(w->begins, 0);
+    EXPECT_EQ(w->created, w->released);
 }
 
 TEST(SenseManager, EntityOfATriggerIsNullOnceGone)

@@ -13,6 +13,7 @@ enum GameModulRow : int {
     rowPermanentLineAktivatorModul = 20,
     rowRigidBodyMovement = 21,
     rowSkeletModelModul = 22,
+    rowNoneMovementModul = 23,
 };
 
 } // namespace QelGame

@@ -34,6 +34,7 @@ const ModulRow kModulRows[] = {
     {4564643, "ItemModul", "Game"},
     {276498, "BoolInstanceProperty", "Data/Property"},
     {856853, "RigidBodyMovement", "Physic/Movement"},
+    {744653, "NoneMovementModul", "Physic/Movement"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

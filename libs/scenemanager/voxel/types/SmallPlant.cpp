@@ -123,8 +123,7 @@ int CSmallPlantItem::cappedCount(int value, int cap, const char* what)
 {
     if (value <= cap)
         return value;
-    if (!m_capLogged) {
-        m_capLogged = true;
+    if (!m_capLogged.exchange(true)) {
         qelLogLine(std::string("small plant: ") + what + " " + std::to_string(value) + " held at " +
                    std::to_string(cap));
     }
@@ -173,8 +172,7 @@ CVector3 CSmallPlantItem::calcScal(TOstrelPaintContext& context)
 void CSmallPlantItem::paintItem(TFoliagePaint& context, const CMatrix& M, COstrelPaintPolygon& polygon)
 {
     if (context.plantDepth >= kMaxDepth) {
-        if (!m_capLogged) {
-            m_capLogged = true;
+        if (!m_capLogged.exchange(true)) {
             qelLogLine("small plant: items nested deeper than 32 are not painted");
         }
         return;
@@ -593,8 +591,7 @@ void CSmallPlantInfo::paint(TOstrelPaintContext& context)
     // The draws go on in the mesher's context (its further levels continue
     // the count).
     context = foliage;
-    if (foliage.cellCapped && !m_capLogged) {
-        m_capLogged = true;
+    if (foliage.cellCapped && !m_capLogged.exchange(true)) {
         qelLogLine("small plant: a cell painted more than 4096 polygons; the rest was dropped");
     }
 }

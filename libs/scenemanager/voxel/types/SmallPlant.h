@@ -23,6 +23,7 @@
 // cell, each with one log line.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -127,7 +128,8 @@ protected:
     CVector3 m_scal{1.0f, 1.0f, 1.0f};
     CVector3 m_randomScal{0.0f, 0.0f, 0.0f};
     bool m_collision = false;
-    bool m_capLogged = false;
+    // Set by mesher workers painting at the same time.
+    std::atomic<bool> m_capLogged{false};
 };
 
 // Amount copies of the children, turned about the vertical axis by
@@ -460,5 +462,6 @@ private:
     float m_paramA = 0.0f;
     float m_paramB = 0.0f;
     float m_paramC = 1.0f;
-    bool m_capLogged = false;
+    // Set by mesher workers painting at the same time.
+    std::atomic<bool> m_capLogged{false};
 };

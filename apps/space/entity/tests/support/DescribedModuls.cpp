@@ -4,7 +4,6 @@
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
-#include "undo/UndoControl.h"
 
 using namespace QelGame;
 
@@ -15,6 +14,8 @@ QEL_REGISTER_MODUL_CLASS(TestLeafModul, SCode(kLeafCode), 2);
 QEL_REGISTER_MODUL_CLASS(TestSensorModul, SCode(kSensorCode), 1);
 QEL_REGISTER_MODUL_CLASS(TestDerivedModul, SCode(kDerivedCode), 3);
 QEL_REGISTER_MODUL_CLASS(TestLoopModul, SCode(kLoopCode), 4);
+QEL_REGISTER_MODUL_CLASS(TestRelayModul, SCode(kRelayCode), 5);
+QEL_REGISTER_MODUL_CLASS(TestMovementModul, SCode(kMovementCode), 6);
 QEL_REGISTER_CLASS(TestPoint, SCode(kPointCode));
 
 void TestPoint::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -22,6 +23,7 @@ void TestPoint::describeProperties(CEntityModulDescOperator* op, int flags)
     ReferenceQelOB::describeProperties(op, flags);
     op->addProperty(u"Position", new CUniversalVarAccessTemplate<CVector3>(&position), u"(0.000000, 0.000000, 0.000000)");
     op->addProperty(u"Weight", new CUniversalVarAccessTemplate<float>(&weight), u"1.000000");
+    op->addPointerProperty(u"Anchor", new CUniversalPointerSourceAccessTemplate<EntityModul>(&anchor), u"EntityModul");
 }
 
 TestSensorModul::TestSensorModul(EntityClass* owner)
@@ -73,14 +75,28 @@ void TestLoopModul::describeProperties(CEntityModulDescOperator* op, int flags)
                         op->getEntity());
 }
 
+void TestRelayModul::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    EntityModul::describeProperties(op, flags);
+    op->setParent(u"EntityModul");
+    op->addInput(u"In", new CUniversalIVarAccessTemplate<float>(&in, op->getEntity()), u"0");
+    op->addInput(u"In2", new CUniversalIVarAccessTemplate<float>(&in2, op->getEntity()), u"0");
+    op->addSource(u"Out", new CUniversalIVarSourceAccessTemplate<float>(this));
+    op->addSource(u"Count", new CUniversalIVarSourceAccessTemplate<int>(count->getValueInterface()));
+    op->addPointerProperty(u"Leaf", new CUniversalPointerSourceAccessTemplate<TestLeafModul>(&leaf), u"TestLeafModul");
+}
+
+void TestMovementModul::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    EntityModul::describeProperties(op, flags);
+    op->setParent(u"EntityModul");
+    op->addProperty(u"Speed", new CUniversalVarAccessTemplate<float>(&speed), u"1.000000");
+}
+
 EntityGeneralStore* describedStore()
 {
     EntityGeneralStore* store = EntityGeneralStore::getInstance();
-    CUndoControl* control = CUndoControl::getCurrent();
-    const int depth = control->getAttachDepth();
-    store->describeRegisteredModuls();
-    while (control->getAttachDepth() > depth)
-        control->detachDocument(nullptr);
+    store->describeRegisteredModulsDetached();
     return store;
 }
 

@@ -29,6 +29,8 @@ enum : int {
     kDerivedCode = 7700003,
     kPointCode = 7700010,
     kLoopCode = 7700020,
+    kRelayCode = 7700030,
+    kMovementCode = 7700031,
 };
 
 // A creator of no events whose parameters are named "a", "b", ... and
@@ -48,12 +50,21 @@ public:
     {
         return index >= 0 && index < getParamCount() ? types[static_cast<size_t>(index)] : 0;
     }
-    void setParamSource(int index, CQelOB* access) override { bound.push_back({index, access}); }
+    void setParamSource(int index, CQelOB* access) override
+    {
+        auto* accessor = dynamic_cast<QelGame::CUniversalIVarSourceAccess*>(access);
+        auto* ints = dynamic_cast<QelGame::CUniversalIVarSourceAccessTemplate<int>*>(access);
+        bound.push_back({index, access, accessor ? accessor->getValueType() : -1, ints ? ints->getSource() : nullptr});
+    }
 
     std::vector<int> types;
+    // The accessor is the binder's (it may be gone); its value type and,
+    // for an int source, the source it gives are kept.
     struct Bound {
         int index;
         CQelOB* access;
+        int valueType = -1;
+        QelGame::IValue<int>* intSource = nullptr;
     };
     std::vector<Bound> bound;
 };
@@ -67,6 +78,7 @@ public:
 
     CVector3 position;
     float weight = 1;
+    QelGame::EntityModul* anchor = nullptr;
 };
 
 // A module with one member of every kind.
@@ -121,6 +133,40 @@ public:
     void describeProperties(QelGame::CEntityModulDescOperator* op, int flags) override;
 
     CReferenceGrowList<TestLoopModul> loops;
+};
+
+// A value module: its output Out gives 1 + In + In2 (an unconnected input
+// counts 0), so a chain of n gives n; Count is an int constant; Leaf points
+// at a leaf module only.
+class TestRelayModul : public QelGame::EntityModul, public QelGame::IValue<float> {
+public:
+    explicit TestRelayModul(QelGame::EntityClass* owner) : EntityModul(owner), count(new QelGame::FixedModul<int>(owner))
+    {
+    }
+    SCode GetTypeCode() override { return SCode(kRelayCode); }
+    CQelString getClassName() override { return CQelString(u"TestRelayModul"); }
+    void describeProperties(QelGame::CEntityModulDescOperator* op, int flags) override;
+    float getValue(QelGame::Entity* context) override
+    {
+        return 1 + (in ? in->getValue(context) : 0) + (in2 ? in2->getValue(context) : 0);
+    }
+
+    QelGame::IValue<float>* in = nullptr;
+    QelGame::IValue<float>* in2 = nullptr;
+    qel_refptr<QelGame::FixedModul<int>> count;
+    TestLeafModul* leaf = nullptr;
+};
+
+// The movement module that the test class factory recognises and gives as
+// the fallback.
+class TestMovementModul : public QelGame::EntityModul {
+public:
+    explicit TestMovementModul(QelGame::EntityClass* owner) : EntityModul(owner) {}
+    SCode GetTypeCode() override { return SCode(kMovementCode); }
+    CQelString getClassName() override { return CQelString(u"TestMovementModul"); }
+    void describeProperties(QelGame::CEntityModulDescOperator* op, int flags) override;
+
+    float speed = 1;
 };
 
 // The global store with every registered class described; the store's undo

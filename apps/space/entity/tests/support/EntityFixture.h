@@ -9,6 +9,7 @@
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "entity/GameEntityEditor.h"
 #include "event/Event.h"
 #include "modul/EntityModul.h"
 #include "modul/Value.h"
@@ -23,8 +24,11 @@ public:
     // A world object set here stands in for the installed one.
     QelGame::NetEntity* getEntity() override { return net ? net : EntityInterface::getEntity(); }
     QelGame::NetPlayer* ei_getPlayer() override { return player; }
+    // The map group the entity stands for being placed from.
+    CQelOB* getNetGroup() override { return group; }
     QelGame::NetEntity* net = nullptr;
     QelGame::NetPlayer* player = nullptr;
+    CQelOB* group = nullptr;
 };
 
 // A module that counts its hooks and what it received.
@@ -36,6 +40,7 @@ public:
     }
     void think(QelGame::EntityInterface*, double) override { ++thinks; }
     void create(QelGame::EntityInterface*) override { ++creates; }
+    void destroy(QelGame::EntityInterface*) override { ++destroys; }
     void createEntity(QelGame::EntityInterface*) override { ++createEntities; }
     void destroyEntity(QelGame::EntityInterface*) override { ++destroyEntities; }
     void notifyAll(QelGame::EntityInterface*, int code, CQelOB*) override { notified.push_back(code); }
@@ -45,7 +50,7 @@ public:
 
     bool wantThink;
     bool wantEvents;
-    int thinks = 0, creates = 0, createEntities = 0, destroyEntities = 0, precaches = 0;
+    int thinks = 0, creates = 0, destroys = 0, createEntities = 0, destroyEntities = 0, precaches = 0;
     std::vector<int> notified;
 };
 
@@ -115,7 +120,8 @@ public:
     QelGame::IValue<int>* source = nullptr;
 };
 
-// An entity class with standard module slots, as game entity classes have.
+// An entity class with standard module slots and an editor declaration, as
+// game entity classes have.
 class SlotClass : public QelGame::EntityClass {
 public:
     SlotClass(QelGame::ServerCore* server, const CQelString& name) : EntityClass(server, name) {}
@@ -124,7 +130,10 @@ public:
     {
         return kind >= 0 && kind < 13 ? slots[kind] : nullptr;
     }
+    // Its editor declaration; reset it to detach the editor.
+    QelGame::GameEntityEditor* getEditor() override { return editor.get(); }
     QelGame::EntityModul* slots[13] = {};
+    std::unique_ptr<QelGame::GameEntityEditor> editor = std::make_unique<QelGame::GameEntityEditor>();
 };
 
 struct ServerFixture {

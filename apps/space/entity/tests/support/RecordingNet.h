@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -17,6 +18,8 @@ public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
     void setPosition(const CVector3& p) override { position = p; }
+    QelGame::NetRotation getRotation() override { return rotation; }
+    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
     CVector3 toWorld(const CVector3& local) override
     {
         ++toWorldCalls;
@@ -30,8 +33,20 @@ public:
         ++positionDataSets;
     }
     void Destroy() override { ++destroys; }
-    QelGame::NetRotation getRotation() override { return rotation; }
-    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
+    void setSelfMove(const CVector3& v) override { selfMoves.push_back(v); }
+    void addLinearImpulse(const CVector3& v) override { impulses.push_back(v); }
+    void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
+    void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
+    CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
+    struct Model {
+        int index;
+        CQelString file;
+    };
+    std::vector<CVector3> selfMoves;
+    std::vector<CVector3> impulses;
+    std::vector<Model> models;
+    // The body's orientation for directions; none: unturned.
+    std::function<CVector3(const CVector3&)> turn;
     struct MoveType {
         int type;
         bool flag;
@@ -76,6 +91,29 @@ public:
     {
         modelPoint(2, node, position, direction, worldPosition, worldDirection);
     }
+    void setEntity(QelGame::NetEntity* net) override { views.push_back({0, net, nullptr}); }
+    void setPlayerObject(QelGame::Entity* entity) override { views.push_back({1, nullptr, entity}); }
+    // The bindings in call order: kind 0 setEntity, 1 setPlayerObject.
+    struct View {
+        int kind;
+        QelGame::NetEntity* net;
+        QelGame::Entity* entity;
+    };
+    QelGame::NetEntity* boundNet() const
+    {
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            if (it->kind == 0)
+                return it->net;
+        return nullptr;
+    }
+    QelGame::Entity* boundEntity() const
+    {
+        for (auto it = views.rbegin(); it != views.rend(); ++it)
+            if (it->kind == 1)
+                return it->entity;
+        return nullptr;
+    }
+    std::vector<View> views;
     std::vector<Message> messages;
     std::vector<PointAsk> pointAsks;
     CVector3 nodeOffset{100, 0, 0};
@@ -90,9 +128,51 @@ private:
     }
 };
 
-// Makes recording world objects; rays hit what hitRay says.
+// A map group with its properties (name -> text).
+class RecordingNetGroup : public CQelOB {
+public:
+    std::map<CQelString, CQelString> properties;
+};
+
+// Makes recording world objects; rays hit what hitRay says; the properties
+// of RecordingNetGroups are found in them, and every group property read is
+// recorded with the form it was read in.
 class RecordingNetSystem : public QelGame::NetSystem {
 public:
+    enum GroupReadKind { readText, readInt, readFloat };
+    struct GroupRead {
+        CQelOB* group;
+        CQelString name;
+        GroupReadKind kind;
+    };
+    bool findNetGroupProperty(CQelOB* group, const CQelString& name, CQelString& text) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        if (!recording)
+            return false;
+        auto it = recording->properties.find(name);
+        if (it == recording->properties.end())
+            return false;
+        text = it->second;
+        return true;
+    }
+    CQelString getNetGroupProperty(CQelOB* group, const CQelString& name, const CQelString& defaultText) override
+    {
+        groupReads.push_back({group, name, readText});
+        return NetSystem::getNetGroupProperty(group, name, defaultText);
+    }
+    int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue) override
+    {
+        groupReads.push_back({group, name, readInt});
+        return NetSystem::getNetGroupPropertyInt(group, name, defaultValue);
+    }
+    float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue) override
+    {
+        groupReads.push_back({group, name, readFloat});
+        return NetSystem::getNetGroupPropertyFloat(group, name, defaultValue);
+    }
+    std::vector<GroupRead> groupReads;
+
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
         made.emplace_back(new RecordingNetEntity(position));
@@ -100,6 +180,9 @@ public:
     }
     COstrelController* getVoxelController() override { return voxels; }
     CEngineData* getEngineSettings() override { return engineSettings; }
+    void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
+    void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
+    std::vector<CQelString> precached;
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {

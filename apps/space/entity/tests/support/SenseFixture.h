@@ -56,11 +56,14 @@ public:
     {
         return !accepts || (triggerClass && triggerClass->isKindOf(accepts));
     }
-    int32_t createConnectionData(QelGraph::Trigger*, uint8_t* area, int size) override
+    int32_t createConnectionData(QelGraph::Trigger* trigger, uint8_t* area, int size) override
     {
         areaSize = size;
         area[0] = static_cast<uint8_t>(id);
-        return ++created;
+        ++created;
+        if (onCreate)
+            onCreate(trigger);
+        return created;
     }
     void releaseConnectionData(int32_t) override { ++released; }
     bool visibleTest(QelGraph::Trigger*, const CVector3&, int32_t) override { return visible; }
@@ -75,6 +78,7 @@ public:
     float bonus = 0.0f;
     int begins = 0, ends = 0, created = 0, released = 0, positionAsked = 0, areaSize = 0;
     std::function<void(QelGraph::TriggerConnection*)> onBegin, onEnd;
+    std::function<void(QelGraph::Trigger*)> onCreate;
 };
 
 // A server with its sense manager; the project generator is seeded, so the

@@ -18,6 +18,8 @@ struct Firing {
     std::string source;
     QelGame::Entity* p1;
     QelGame::EntityInterface* entity;
+    // Whether the entity had a world object when the output fired.
+    bool hadWorldObject;
 };
 
 class FiringLog {
@@ -47,7 +49,8 @@ private:
         Creator(FiringLog* log, std::string name) : log(log), name(std::move(name)) {}
         QelGame::Event* createEvent(QelGame::EntityInterface* entity) override
         {
-            log->firings.push_back({name, p1 ? p1->getValue(entity) : nullptr, entity});
+            log->firings.push_back(
+                {name, p1 ? p1->getValue(entity) : nullptr, entity, entity && entity->getEntity() != nullptr});
             return nullptr;
         }
         int getParamCount() override { return 0; }

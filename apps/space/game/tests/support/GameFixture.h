@@ -5,13 +5,17 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "entity/GameClassFactory.h"
 #include "math/Vector.h"
 #include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
 
 namespace gametest {
 
+// The game's class factory is the store's while a fixture lives (the game
+// installs it at start; a test may have installed another).
 struct GameFixture : entitytest::ServerFixture {
+    GameFixture() { QelGame::GameClassFactory::install(); }
     // An entity of the class with a recording world object at the position.
     entitytest::TestEntity* makePlacedEntity(QelGame::EntityClass* cls, const CVector3& position)
     {

@@ -1,0 +1,39 @@
+// Reading and writing a property module's item in an entity's block. A block
+// laid out before the item was added has no room for it: reads give the
+// default, writes change nothing.
+#pragma once
+
+#include "entity/Entity.h"
+#include "io/NodeItem.h"
+
+namespace QelGame::property_detail {
+
+inline bool holds(Entity* entity, CNodeItem* item)
+{
+    CNode* node = entity ? entity->getNode() : nullptr;
+    return node && item && item->getPosition() + item->getSize() <= node->getSize();
+}
+
+template <class T>
+T readItem(Entity* entity, CDefaultItem<T>* item, const T& defaultValue)
+{
+    return holds(entity, item) ? item->get(entity->getNode()) : defaultValue;
+}
+
+template <class T>
+void writeItem(Entity* entity, CDefaultItem<T>* item, const T& value)
+{
+    if (holds(entity, item))
+        item->set(entity->getNode(), value);
+}
+
+// The module's item, added once: a second registration keeps the first.
+template <class T>
+void addDefaultItem(CNodeDescription* description, CDefaultItem<T>*& item, const CQelString& name,
+                    const T& defaultValue)
+{
+    if (!item && description)
+        item = static_cast<CDefaultItem<T>*>(description->addItem(new CDefaultItem<T>(name, 0, defaultValue)));
+}
+
+} // namespace QelGame::property_detail

@@ -1,0 +1,51 @@
+#include "movement/NoneMovementModul.h"
+
+#include "class/ModulTable.h"
+#include "entity/Entity.h"
+#include "property/InstanceItems.h"
+#include "store/GeneralStore.h"
+
+namespace QelGame {
+
+QEL_REGISTER_MODUL_CLASS(NoneMovementModul, SCode(NoneMovementModul::classNumber), rowNoneMovementModul);
+
+void NoneMovementModul::doRegister(CNodeDescription* stateDescription)
+{
+    BaseMovementModul::doRegister(stateDescription);
+    const CVector3 zero(0, 0, 0);
+    game_items::addOnce(stateDescription, m_position, getName() + u"position", zero);
+    game_items::addOnce(stateDescription, m_rotation, getName() + u"rotation", zero);
+    game_items::addOnce(stateDescription, m_rotation2, getName() + u"rotation2", zero);
+}
+
+void NoneMovementModul::setPosition(EntityInterface* entity, const CVector3& position)
+{
+    game_items::write(entity, m_position, position);
+    if (NetEntity* net = entity ? entity->getEntity() : nullptr)
+        net->setPosition(position);
+}
+
+CVector3 NoneMovementModul::getPosition(EntityInterface* entity)
+{
+    return game_items::read(entity, m_position, CVector3(0, 0, 0));
+}
+
+void NoneMovementModul::setRotation(EntityInterface* entity, const NetRotation& rotation)
+{
+    game_items::write(entity, m_rotation, rotation.angles);
+    game_items::write(entity, m_rotation2, CVector3(rotation.number, rotation.flag ? 1.0f : 0.0f, 0));
+    if (NetEntity* net = entity ? entity->getEntity() : nullptr)
+        net->setRotation(rotation);
+}
+
+NetRotation NoneMovementModul::getRotation(EntityInterface* entity)
+{
+    const CVector3 second = game_items::read(entity, m_rotation2, CVector3(0, 0, 0));
+    NetRotation rotation;
+    rotation.angles = game_items::read(entity, m_rotation, CVector3(0, 0, 0));
+    rotation.number = second.x;
+    rotation.flag = second.y > 0.5f;
+    return rotation;
+}
+
+} // namespace QelGame
