@@ -10,6 +10,7 @@
 #include "effect/EffectSenderModul.h"
 #include "event/FrameworkEvents.h"
 #include "io/ClassRegistry.h"
+#include "property/EntityInstanceProperty.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
@@ -480,6 +481,44 @@ TEST(EffectSender, StoredValuesReachABuiltSender)
     EXPECT_EQ(sender->getParam1(), nullptr);
     EXPECT_EQ(sender->getParam3(nullptr), 2.5f);
     EXPECT_EQ(sender->getReceiveEvent()->getEntityParent(), sender);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EffectSender, ValueSettersWriteOnlyPerEntityVariables)
+{
+    EffectFixture f;
+    auto* variable = new EntityInstanceFloatProperty(f.gunClass);
+    variable->setName(u"charge");
+    f.gunClass->registerModul(variable);
+    auto* fixed = new FixedModul<float>(f.gunClass);
+    fixed->setValue(3);
+    f.sender->setParam1(variable);
+    f.sender->setParam2(fixed);
+    auto* point = new PointSenderModul(f.gunClass);
+    f.gunClass->registerModul(point);
+    auto* where = new EntityInstanceVector3Property(f.gunClass);
+    where->setName(u"where");
+    f.gunClass->registerModul(where);
+    point->setPosition(where);
+    TestEntity* gun = f.makeGun();
+    TestEntity* other = f.makeEntity(f.gunClass);
+
+    f.sender->setParam1(gun, 6);
+    f.sender->setParam2(gun, 8);
+    EXPECT_EQ(f.sender->getParam1(gun), 6.0f);
+    EXPECT_EQ(f.sender->getParam1(other), 0.0f);
+    EXPECT_EQ(f.sender->getParam2(gun), 3.0f);
+    f.sender->setParam3(gun, 1); // no input
+    EXPECT_EQ(f.sender->getParam3(gun), 0.0f);
+
+    point->setPosition(gun, CVector3(1, 2, 3));
+    point->setDirection(gun, CVector3(0, 1, 0)); // no input
+    EXPECT_EQ(point->getPosition(gun), CVector3(1, 2, 3));
+    EXPECT_EQ(point->getPosition(other), CVector3(0, 0, 0));
+    EXPECT_EQ(point->getDirection(gun), CVector3(1, 0, 0));
 }
 
 } // namespace
