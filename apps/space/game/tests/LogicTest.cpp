@@ -20,6 +20,7 @@
 #include "modul/Value.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
+#include "support/EventRows.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "support/RecordingModifier.h"
@@ -166,24 +167,12 @@ TEST(LogicEvents, AreRegisteredWithTheirIdsNamesAndUntypedParameters)
     struct Row {
         int id;
         const char* name;
-        std::vector<std::string> params;
     };
-    const Row rows[] = {{2029, "Event_AndModul_setTrue", {"i"}},
-                        {2030, "Event_AndModul_setFalse", {"i"}},
-                        {2031, "Event_AndModul_swap", {"i"}},
-                        {2032, "Event_AndModul_set", {"i", "b"}},
-                        {130, "Event_AktuatorModul_activate", {}},
-                        {6383, "Event_AktuatorModul_activateIndex", {"index"}}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::unique_ptr<Event> byName(EventRegistry::getInstance()->createEventByName(row.name));
-        ASSERT_NE(byName, nullptr);
-        EXPECT_EQ(byName->getEventID(), row.id);
-        EXPECT_TRUE(byName->GetTypeCode() == eventClassCode(row.id));
-        CClassRTTI* creator = CRTTIManager::getInstance()->findCreator(eventClassCode(row.id));
-        ASSERT_NE(creator, nullptr);
-        EXPECT_EQ(toUtf8(creator->getClassName()), row.name);
-    }
+    const Row rows[] = {{2029, "Event_AndModul_setTrue"},       {2030, "Event_AndModul_setFalse"},
+                        {2031, "Event_AndModul_swap"},          {2032, "Event_AndModul_set"},
+                        {130, "Event_AktuatorModul_activate"}, {6383, "Event_AktuatorModul_activateIndex"}};
+    for (const Row& row : rows)
+        gametest::expectRegisteredEvent(row.id, row.name);
     qel_refptr<Event_AndModul_setCreator> creator(new Event_AndModul_setCreator());
     ASSERT_EQ(creator->getParamCount(), 2);
     EXPECT_EQ(toUtf8(creator->getParamName(0)), "i");
