@@ -18,6 +18,7 @@ namespace {
 class ActionQueueItem : public CTableItem {
 public:
     using CTableItem::CTableItem;
+    CCacheList* rows(CNode* node) { return getTable(node); }
     void xwriteItem(CNode*, CXNode*, CWriteReadInterface*) override {}
     void xreadItem(CNode* node, CXNode*, CWriteReadInterface*) override
     {
@@ -150,14 +151,19 @@ CNode* ActionManager::nodeOf(Entity* entity)
     return entity->getNode();
 }
 
-ActionInstance* ActionManager::rowAction(CNode* node, int row)
+CCacheList* ActionManager::rowsOf(CNode* node)
 {
-    return m_rowItem->get(m_queue->getChildNode(node, row));
+    return static_cast<ActionQueueItem*>(m_queue)->rows(node);
 }
 
-void ActionManager::setRowAction(CNode* node, int row, ActionInstance* action)
+ActionInstance* ActionManager::rowAction(CCacheList* rows, int row)
 {
-    m_rowItem->set(m_queue->getChildNode(node, row), action);
+    return m_rowItem->get(static_cast<CNode*>(rows->get(row)));
+}
+
+void ActionManager::setRowAction(CCacheList* rows, int row, ActionInstance* action)
+{
+    m_rowItem->set(static_cast<CNode*>(rows->get(row)), action);
 }
 
 bool ActionManager::ranksBefore(ActionInstance* a, ActionInstance* b)
@@ -166,6 +172,7 @@ bool ActionManager::ranksBefore(ActionInstance* a, ActionInstance* b)
     const int pb = b->getPriority();
     return pa > pb || (pa == pb && a->getInsertId() < b->getInsertId());
 }
+
 
 void ActionManager::think(EntityInterface* entity, double seconds)
 {
@@ -213,7 +220,7 @@ bool ActionManager::isIdle(Entity* entity)
     CNode* node = nodeOf(entity);
     if (!node)
         return true;
-    if (m_queue->getChildCount(node) > 0 && rowAction(node, 0))
+    if (m_queue->getChildCount(node) > 0 && rowAction(rowsOf(node), 0))
         return false;
     return m_current->get(node) == nullptr;
 }
@@ -221,7 +228,7 @@ bool ActionManager::isIdle(Entity* entity)
 ActionInstance* ActionManager::peekAction(Entity* entity)
 {
     CNode* node = nodeOf(entity);
-    return node && m_queue->getChildCount(node) > 0 ? rowAction(node, 0) : nullptr;
+    return node && m_queue->getChildCount(node) > 0 ? rowAction(rowsOf(node), 0) : nullptr;
 }
 
 bool ActionManager::isQueueEmpty(Entity* entity)
@@ -241,6 +248,19 @@ int ActionManager::getQueueLength(Entity* entity)
     return node ? m_queue->getChildCount(node) : 0;
 }
 
+namespace {
+
+// A queue entry's rank, read once: higher priority first, then the lower
+// insertion number.
+struct Rank {
+    explicit Rank(ActionInstance* a) : priority(a->getPriority()), insertId(a->getInsertId()) {}
+    bool before(const Rank& o) const { return priority > o.priority || (priority == o.priority && insertId < o.insertId); }
+    int priority;
+    int insertId;
+};
+
+} // namespace
+
 void ActionManager::insertAction(Entity* entity, ActionInstance* instance)
 {
     CNode* node = nodeOf(entity);
@@ -253,16 +273,19 @@ void ActionManager::insertAction(Entity* entity, ActionInstance* instance)
     m_insertId->set(node, static_cast<int>(static_cast<uint32_t>(n) + 1u));
     instance->setInsertId(n);
     m_queue->addChildNode(node);
-    int i = m_queue->getChildCount(node) - 1;
+    // Sift up: parents that rank after the instance move down a row.
+    CCacheList* rows = rowsOf(node);
+    const Rank rank(instance);
+    int i = rows->getCount() - 1;
     while (i > 0) {
         const int parent = (i - 1) / 2;
-        ActionInstance* above = rowAction(node, parent);
-        if (!ranksBefore(instance, above))
+        ActionInstance* above = rowAction(rows, parent);
+        if (!rank.before(Rank(above)))
             break;
-        setRowAction(node, i, above);
+        setRowAction(rows, i, above);
         i = parent;
     }
-    setRowAction(node, i, instance);
+    setRowAction(rows, i, instance);
 }
 
 qel_refptr<ActionInstance> ActionManager::popAction(Entity* entity)
@@ -271,26 +294,39 @@ qel_refptr<ActionInstance> ActionManager::popAction(Entity* entity)
     const int count = node ? m_queue->getChildCount(node) : 0;
     if (count == 0)
         return nullptr;
-    qel_refptr<ActionInstance> top(rowAction(node, 0));
-    setRowAction(node, 0, rowAction(node, count - 1));
+    qel_refptr<ActionInstance> top(rowAction(rowsOf(node), 0));
+    qel_refptr<ActionInstance> last(rowAction(rowsOf(node), count - 1));
     m_queue->removeChildNode(node, count - 1);
-    const int rows = count - 1;
+    const int size = count - 1;
+    if (size == 0)
+        return top;
+    CCacheList* rows = rowsOf(node);
+    // Sift the last action down from row 0: the child that ranks first
+    // moves up while it ranks before the last action.
+    const Rank moving(last.get());
     int a = 0;
     for (;;) {
-        int c = a;
         const int left = 2 * a + 1;
-        const int right = left + 1;
-        if (left < rows && ranksBefore(rowAction(node, left), rowAction(node, c)))
-            c = left;
-        if (right < rows && ranksBefore(rowAction(node, right), rowAction(node, c)))
-            c = right;
-        if (c == a)
+        if (left >= size)
             break;
-        qel_refptr<ActionInstance> moved(rowAction(node, a));
-        setRowAction(node, a, rowAction(node, c));
-        setRowAction(node, c, moved.get());
+        int c = left;
+        ActionInstance* child = rowAction(rows, left);
+        Rank childRank(child);
+        if (left + 1 < size) {
+            ActionInstance* right = rowAction(rows, left + 1);
+            const Rank rightRank(right);
+            if (rightRank.before(childRank)) {
+                c = left + 1;
+                child = right;
+                childRank = rightRank;
+            }
+        }
+        if (!childRank.before(moving))
+            break;
+        setRowAction(rows, a, child);
         a = c;
     }
+    setRowAction(rows, a, last.get());
     return top;
 }
 
@@ -319,7 +355,7 @@ void ActionManager::updateOnce(Entity* entity, std::vector<qel_refptr<ActionInst
     CNode* node = nodeOf(entity);
     if (!node)
         return;
-    ActionInstance* top = m_queue->getChildCount(node) > 0 ? rowAction(node, 0) : nullptr;
+    ActionInstance* top = m_queue->getChildCount(node) > 0 ? rowAction(rowsOf(node), 0) : nullptr;
     qel_refptr<ActionInstance> current(m_current->get(node));
     if (current) {
         if (top && current->getPriority() < top->getPriority())
@@ -356,7 +392,7 @@ void ActionManager::clearActions(Entity* entity)
     CNode* node = nodeOf(entity);
     if (!node)
         return;
-    while (m_queue->getChildCount(node) > 0 && rowAction(node, 0))
+    while (m_queue->getChildCount(node) > 0 && rowAction(rowsOf(node), 0))
         popAction(entity);
     if (ActionInstance* current = m_current->get(node))
         current->abort();

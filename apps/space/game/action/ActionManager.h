@@ -24,6 +24,7 @@
 #include "io/ReferenceItem.h"
 #include "modul/EntityModulContainer.h"
 
+class CCacheList;
 class CNode;
 class CNodeDescription;
 class CTableItem;
@@ -174,8 +175,9 @@ public:
 private:
     // The entity's block when it holds the manager's items, else null.
     CNode* nodeOf(Entity* entity);
-    ActionInstance* rowAction(CNode* node, int row);
-    void setRowAction(CNode* node, int row, ActionInstance* action);
+    CCacheList* rowsOf(CNode* node);
+    ActionInstance* rowAction(CCacheList* rows, int row);
+    void setRowAction(CCacheList* rows, int row, ActionInstance* action);
     void updateOnce(Entity* entity, std::vector<qel_refptr<ActionInstance>>& started);
 
     CTableItem* m_queue = nullptr;             // owned by the state description

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "core/Numeric.h"
 #include "entity/Entity.h"
@@ -45,7 +46,7 @@ float FloatFunction::getValue(Entity* entity)
     case fkBottom:
         return b;
     case fkSine:
-        return b + static_cast<float>(std::sin(M_PI * f)) * (t - b);
+        return b + static_cast<float>(std::sin(std::numbers::pi * f)) * (t - b);
     case fkRamp:
         return b + static_cast<float>(f) * (t - b);
     case fkNoise:
