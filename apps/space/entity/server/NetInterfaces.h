@@ -4,6 +4,7 @@
 // declared here, every operation with a neutral default.
 #pragma once
 
+#include "body/Body.h"
 #include "core/QelOB.h"
 #include "math/Box.h"
 #include "math/Vector.h"
@@ -32,6 +33,15 @@ struct NetPositionData {
 };
 
 class NetEntity;
+
+// Where a world object is in water: the state (0 out, 1 wading, 2 swimming,
+// 3 under water), the height of its centre above the surface and the harm
+// the fluid does (0 for water).
+struct NetWaterLevel {
+    int state = 0;
+    float height = 0;
+    float damage = 0;
+};
 
 // What a ray ignores and tests.
 struct NetRayControl {
@@ -93,6 +103,19 @@ public:
     // One of the visible models (index) from the model file.
     virtual void setModel(int /*index*/, const CQelString& /*file*/) {}
     virtual void setBoundingBox(const CVector3& /*minimum*/, const CVector3& /*maximum*/) {}
+    virtual CVector3 getVelocity() { return CVector3(0, 0, 0); }
+    virtual float getMass() { return 0; }
+    virtual NetWaterLevel getWaterLevel() { return NetWaterLevel(); }
+    // The ground record of the body (no contact by default).
+    virtual SQelPHGroundInfo getGround() { return SQelPHGroundInfo(); }
+    // A point, respectively a direction, of the view's frame in world
+    // coordinates.
+    virtual CVector3 toWorldFromView(const CVector3& local) { return toWorld(local); }
+    virtual CVector3 toWorldFromViewNormal(const CVector3& local) { return toWorldNormal(local); }
+    // Whether the body fits at its place in the stance (0 standing, 1
+    // crouching, 2 lying), and changing its shape to it.
+    virtual bool isCrouchFree(int /*stance*/, int /*flag*/) { return true; }
+    virtual void setCrouchIndex(int /*stance*/) {}
 
 private:
     Entity* m_userData = nullptr;
@@ -109,6 +132,9 @@ public:
     virtual void setEntity(NetEntity* /*net*/) {}
     // The server entity the player plays (null: none).
     virtual void setPlayerObject(Entity* /*entity*/) {}
+    // The eye above the body's centre, and the bobbing offset of the view.
+    virtual void setEyePos(const CVector3& /*offset*/) {}
+    virtual void setBobbingPosition(const CVector3& /*offset*/) {}
     // The world position and direction of a point and direction given
     // relative to the named node of the first-person skeleton model,
     // respectively of the model hanging in; without such a node both stay as
@@ -131,6 +157,8 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
+    // The world's gravity.
+    virtual CVector3 getGravity() { return CVector3(0, 0, 0); }
     // Loads a skeleton, respectively a model file, ahead of its use.
     virtual void precacheSkelet(const CQelString& /*file*/) {}
     virtual void precacheModelData(const CQelString& /*file*/) {}

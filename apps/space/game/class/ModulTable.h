@@ -14,6 +14,8 @@ enum GameModulRow : int {
     rowRigidBodyMovement = 21,
     rowSkeletModelModul = 22,
     rowNoneMovementModul = 23,
+    rowMovementModul = 24,
+    rowSpecialMovementControl = 25,
 };
 
 } // namespace QelGame

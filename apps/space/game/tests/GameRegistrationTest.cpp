@@ -35,6 +35,8 @@ const ModulRow kModulRows[] = {
     {276498, "BoolInstanceProperty", "Data/Property"},
     {856853, "RigidBodyMovement", "Physic/Movement"},
     {744653, "NoneMovementModul", "Physic/Movement"},
+    {5674645, "MovementModul", "Physics/Movement"},
+    {846754, "SpecialMovementControl", "Physics/Movement/Control"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

@@ -42,6 +42,26 @@ public:
         int index;
         CQelString file;
     };
+    CVector3 getVelocity() override { return velocity; }
+    float getMass() override { return mass; }
+    QelGame::NetWaterLevel getWaterLevel() override { return water; }
+    SQelPHGroundInfo getGround() override { return ground; }
+    CVector3 toWorldFromViewNormal(const CVector3& local) override { return viewTurn ? viewTurn(local) : local; }
+    bool isCrouchFree(int stance, int) override
+    {
+        crouchAsks.push_back(stance);
+        return crouchFree;
+    }
+    void setCrouchIndex(int stance) override { crouchIndexes.push_back(stance); }
+    // Scripted answers.
+    CVector3 velocity;
+    float mass = 1;
+    QelGame::NetWaterLevel water;
+    SQelPHGroundInfo ground;
+    bool crouchFree = true;
+    std::function<CVector3(const CVector3&)> viewTurn;
+    std::vector<int> crouchAsks;
+    std::vector<int> crouchIndexes;
     std::vector<CVector3> selfMoves;
     std::vector<CVector3> impulses;
     std::vector<Model> models;
@@ -91,6 +111,10 @@ public:
     {
         modelPoint(2, node, position, direction, worldPosition, worldDirection);
     }
+    void setEyePos(const CVector3& offset) override { eyes.push_back(offset); }
+    void setBobbingPosition(const CVector3& offset) override { bobbings.push_back(offset); }
+    std::vector<CVector3> eyes;
+    std::vector<CVector3> bobbings;
     void setEntity(QelGame::NetEntity* net) override { views.push_back({0, net, nullptr}); }
     void setPlayerObject(QelGame::Entity* entity) override { views.push_back({1, nullptr, entity}); }
     // The bindings in call order: kind 0 setEntity, 1 setPlayerObject.
@@ -182,6 +206,8 @@ public:
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
     std::vector<CQelString> precached;
+    CVector3 getGravity() override { return gravity; }
+    CVector3 gravity{0, -9.81f, 0};
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
