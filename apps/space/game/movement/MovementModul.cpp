@@ -14,10 +14,12 @@
 #include "entity/GameEntity.h"
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
+#include "movement/MovementEvents.h"
 #include "movement/SpecialMovementControl.h"
 #include "property/InstanceItems.h"
 #include "rules/FirstPersonGameRules.h"
 #include "server/ServerCore.h"
+#include "store/Accessors.h"
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
 #include "text/NumberFormat.h"
@@ -25,6 +27,17 @@
 namespace QelGame {
 
 QEL_REGISTER_MODUL_CLASS(MovementModul, SCode(MovementModul::classNumber), rowMovementModul);
+QEL_REGISTER_EVENT(Event_MovementModul_setLookSpeed);
+QEL_REGISTER_EVENT(Event_MovementModul_addLookSpeed);
+QEL_REGISTER_EVENT(Event_MovementModul_applyImpulseIfOnGround);
+QEL_REGISTER_EVENT(Event_MovementModul_setLookMovement);
+QEL_REGISTER_EVENT(Event_MovementModul_addLookMovement);
+QEL_REGISTER_EVENT(Event_MovementModul_addLook);
+QEL_REGISTER_EVENT(Event_MovementModul_beginCrouch);
+QEL_REGISTER_EVENT(Event_MovementModul_endCrouch);
+QEL_REGISTER_EVENT(Event_MovementModul_beginLie);
+QEL_REGISTER_EVENT(Event_MovementModul_endLie);
+QEL_REGISTER_EVENT(Event_MovementModul_dojump);
 
 namespace {
 
@@ -95,6 +108,22 @@ void MovementModul::describeProperties(CEntityModulDescOperator* op, int flags)
     input(u"Bobbing", &m_Bobbing, u"0");
     input(u"BobbingAmount", &m_BobbingAmount, floatToString(0.05f));
     input(u"BobbingDistance", &m_BobbingDistance, floatToString(2.25f));
+    describeMethods(op);
+}
+
+void MovementModul::describeMethods(CEntityModulDescOperator* op)
+{
+    auto method = [&](const char16_t* name, EventCreator* creator) {
+        op->addMethod(name, new CUniversalMethodAccess(creator, this));
+    };
+    method(u"doJump", new Event_MovementModul_dojumpCreator());
+    method(u"beginCrouch", new Event_MovementModul_beginCrouchCreator());
+    method(u"endCrouch", new Event_MovementModul_endCrouchCreator());
+    method(u"beginLie", new Event_MovementModul_beginLieCreator());
+    method(u"endLie", new Event_MovementModul_endLieCreator());
+    method(u"addLookDirection", new Event_MovementModul_addLookCreator());
+    method(u"setLookSpeed", new Event_MovementModul_setLookSpeedCreator());
+    method(u"applyImpulseIfOnGround", new Event_MovementModul_applyImpulseIfOnGroundCreator());
 }
 
 // ---------------------------------------------------------------- items

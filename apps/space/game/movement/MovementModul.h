@@ -114,6 +114,10 @@ public:
     virtual bool hasMovementLook() { return true; }
     virtual bool hasLookSpeed() { return true; }
     virtual bool hasLookByMovement() { return false; }
+    // The callable methods: "doJump", "beginCrouch", "endCrouch",
+    // "beginLie", "endLie", "addLookDirection", "setLookSpeed",
+    // "applyImpulseIfOnGround".
+    virtual void describeMethods(CEntityModulDescOperator* op);
     virtual int getStateQuery(EntityInterface* /*entity*/) { return 0; }
     virtual void applyMove(EntityInterface* /*entity*/, const CVector3& /*move*/) {}
     virtual CVector3 getSelfMove(EntityInterface* /*entity*/) { return CVector3(0, 0, 0); }
