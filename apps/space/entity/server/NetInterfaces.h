@@ -64,6 +64,18 @@ struct NetRayResult {
     CIVector3 voxelPosition;
 };
 
+// The parameters of the client's monster walking (move type 3): whether it
+// aligns to the ground and the steepest ground it stands on, in degrees.
+class NetMonsterData : public CQelOB {
+public:
+    NetMonsterData(bool alignToGround, float maxGroundAngle)
+        : alignToGround(alignToGround), maxGroundAngle(maxGroundAngle)
+    {
+    }
+    bool alignToGround;
+    float maxGroundAngle;
+};
+
 class NetEntityCallback : public ReferenceADR {
 public:
     ~NetEntityCallback() override = default;
@@ -116,6 +128,9 @@ public:
     // crouching, 2 lying), and changing its shape to it.
     virtual bool isCrouchFree(int /*stance*/, int /*flag*/) { return true; }
     virtual void setCrouchIndex(int /*stance*/) {}
+    virtual CVector3 getSelfMove() { return CVector3(0, 0, 0); }
+    // The walker's physics moves it through the air as well.
+    virtual void setFlyMode(bool /*fly*/) {}
 
 private:
     Entity* m_userData = nullptr;

@@ -16,6 +16,9 @@ enum GameModulRow : int {
     rowNoneMovementModul = 23,
     rowMovementModul = 24,
     rowSpecialMovementControl = 25,
+    rowWalkMovement = 26,
+    rowPlayerMovement = 27,
+    rowMonsterMovement = 28,
 };
 
 } // namespace QelGame

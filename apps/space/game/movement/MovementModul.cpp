@@ -165,6 +165,7 @@ CVector3 MovementModul::getLastWalkPosition(Entity* e) { return game_items::read
 void MovementModul::setLastWalkPosition(Entity* e, const CVector3& p) { game_items::write(e, m_lastWalkPosition, p); }
 bool MovementModul::isNextStepRight(Entity* e) { return game_items::read(e, m_nextRightStep, false); }
 double MovementModul::getLastJump(Entity* e) { return game_items::read(e, m_lastJump, 0.0); }
+void MovementModul::setLastJump(Entity* e, double t) { game_items::write(e, m_lastJump, t); }
 double MovementModul::getLastCrouch(Entity* e) { return game_items::read(e, m_lastCrouch, -1.0); }
 void* MovementModul::getSpecialMovementData(Entity* e)
 {

@@ -190,6 +190,7 @@ public:
     void setLastWalkPosition(Entity* entity, const CVector3& position);
     bool isNextStepRight(Entity* entity);
     double getLastJump(Entity* entity);
+    void setLastJump(Entity* entity, double time);
     double getLastCrouch(Entity* entity);
     float getSpeedModifier(Entity* entity) { return getSpeedModifierValue(entity); }
     float getCrouchSpeedModifier(Entity* entity) { return getCrouchSpeedModifierValue(entity); }

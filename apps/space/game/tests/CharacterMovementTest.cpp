@@ -14,7 +14,7 @@
 #include "movement/MovementModul.h"
 #include "movement/SpecialMovementControl.h"
 #include "rules/FirstPersonGameRules.h"
-#include "support/BoundMovement.h"
+#include "movement/WalkMovement.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
@@ -61,7 +61,7 @@ struct CharacterMovementTest : ::testing::Test, gametest::GameFixture {
         server->setNetSystem(&netSystem);
         walkers = new GameEntity(server.get(), u"Walker");
         classes.emplace_back(walkers);
-        movement = new gametest::BoundMovement(walkers);
+        movement = new WalkMovement(walkers);
         walkers->setMovement(movement);
         rules = new RecordingRules(walkers);
         walkers->setGameRules(rules);
@@ -110,7 +110,7 @@ struct CharacterMovementTest : ::testing::Test, gametest::GameFixture {
 
     entitytest::RecordingNetSystem netSystem;
     GameEntity* walkers;
-    gametest::BoundMovement* movement;
+    WalkMovement* movement;
     RecordingRules* rules;
     std::vector<qel_refptr<EntityInstance>> instances;
     EffectOnceRay* ray = nullptr;
@@ -342,7 +342,7 @@ TEST_F(CharacterMovementTest, UsersEnterAndLeaveVehiclesWithoutRings)
     classes.emplace_back(boats);
     auto* control = new RecordingControl(boats);
     boats->setSpecialMovement(control);
-    boats->setMovement(new gametest::BoundMovement(boats));
+    boats->setMovement(new WalkMovement(boats));
     EntityInstance* boat = spawn(boats);
     EntityInstance* user = spawn();
 
@@ -361,7 +361,7 @@ TEST_F(CharacterMovementTest, UsersEnterAndLeaveVehiclesWithoutRings)
     // The control can take the walking.
     control->ownMovement = false;
     movement->setMove(user, CVector3(1, 0, 0));
-    EXPECT_EQ(movement->selfMove, CVector3(0, 0, 0));
+    EXPECT_EQ(movement->getSelfMove(user), CVector3(0, 0, 0));
     movement->think(user, 0.1);
     control->setUserData(boat, user, &control->calls);
     EXPECT_EQ(control->getUserData(boat, user), &control->calls);
@@ -384,6 +384,75 @@ TEST_F(CharacterMovementTest, ImpulsesOnGroundAreLogged)
     ASSERT_EQ(net->impulses.size(), 1u);
     ASSERT_EQ(captured.countStartingWith("MovementModul::applyImpulseIfOnGround("), 1);
     EXPECT_TRUE(captured.contains("MovementModul::applyImpulseIfOnGround(1, 2.5, 0)"));
+}
+
+} // namespace
+
+namespace {
+
+// The walking movement on the world object.
+struct WalkMovementTest : CharacterMovementTest {};
+
+TEST_F(WalkMovementTest, TheMoveIsScaledByFlyStanceAndAJumpInWater)
+{
+    movement->setAllowCrouch(true);
+    EntityInstance* e = spawn();
+    auto* net = netOf(e);
+    movement->applyMove(e, CVector3(1, 0, 2));
+    EXPECT_EQ(net->selfMoves.back(), CVector3(1, 0, 2));
+    EXPECT_EQ(net->flyModes.back(), false);
+    e->setModifyFlags(QEL_MODIFYFLAGS_FLY);
+    movement->applyMove(e, CVector3(1, 0, 2));
+    EXPECT_EQ(net->selfMoves.back(), CVector3(4, 0, 8));
+    EXPECT_EQ(net->flyModes.back(), true);
+    e->setModifyFlags(0);
+    movement->setCurrentStance(e, MovementModul::stCrouching);
+    movement->applyMove(e, CVector3(1, 0, 2));
+    EXPECT_EQ(net->selfMoves.back(), CVector3(0.5f, 0, 1));
+    movement->setCurrentStance(e, MovementModul::stLying);
+    movement->applyMove(e, CVector3(1, 0, 2));
+    EXPECT_NEAR(net->selfMoves.back().z, 0.6f, 1e-6f);
+    movement->setCurrentStance(e, MovementModul::stStanding);
+
+    server->setGameTime(10);
+    net->water.state = 1;
+    movement->setLastJump(e, 15);
+    movement->applyMove(e, CVector3(3, 0, 4));
+    EXPECT_EQ(net->selfMoves.back(), CVector3(3, 5, 4));
+    EXPECT_EQ(movement->getLastJump(e), 12.0);
+    net->water.state = 3;
+    movement->applyMove(e, CVector3(3, 0, 4));
+    EXPECT_EQ(net->selfMoves.back(), CVector3(3, 0, 4));
+
+    EXPECT_EQ(movement->clampLookAngles(e, CVector3(120, 10, 0)), CVector3(90, 10, 0));
+    EXPECT_EQ(movement->clampLookAngles(e, CVector3(-95, 370, 0)), CVector3(-90, 370, 0));
+}
+
+TEST_F(WalkMovementTest, PlayersAndMonstersChooseTheirClientMovement)
+{
+    struct Row {
+        bool onlyY;
+        int type;
+    };
+    for (const Row row : {Row{true, 2}, Row{false, 4}}) {
+        auto* players = new GameEntity(server.get(), row.onlyY ? u"Upright" : u"Free");
+        classes.emplace_back(players);
+        auto* walking = new PlayerMovement(players);
+        walking->setOnlyYRotation(row.onlyY);
+        players->setMovement(walking);
+        EntityInstance* player = spawn(players);
+        ASSERT_EQ(netOf(player)->moveTypes.size(), 1u);
+        EXPECT_EQ(netOf(player)->moveTypes[0].type, row.type);
+    }
+    auto* monsters = new GameEntity(server.get(), u"Monster");
+    classes.emplace_back(monsters);
+    monsters->setMovement(new MonsterMovement(monsters));
+    EntityInstance* monster = spawn(monsters);
+    ASSERT_EQ(netOf(monster)->moveTypes.size(), 1u);
+    EXPECT_EQ(netOf(monster)->moveTypes[0].type, 3);
+    ASSERT_EQ(netOf(monster)->monsterData.size(), 1u);
+    EXPECT_FALSE(netOf(monster)->monsterData[0].alignToGround);
+    EXPECT_EQ(netOf(monster)->monsterData[0].maxGroundAngle, 30.0f);
 }
 
 } // namespace

@@ -37,6 +37,9 @@ const ModulRow kModulRows[] = {
     {744653, "NoneMovementModul", "Physic/Movement"},
     {5674645, "MovementModul", "Physics/Movement"},
     {846754, "SpecialMovementControl", "Physics/Movement/Control"},
+    {7635632, "WalkMovement", "Movement"},
+    {764453, "PlayerMovement", "Physic/Movement"},
+    {868749, "MonsterMovement", "Physic/Movement"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

@@ -17,7 +17,7 @@
 #include "movement/MovementEvents.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
-#include "support/BoundMovement.h"
+#include "movement/WalkMovement.h"
 #include "support/DescribedModuls.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
@@ -96,7 +96,7 @@ struct MovementEventDelivery : ::testing::Test, gametest::GameFixture {
         server->setNetSystem(&netSystem);
         walkers = new GameEntity(server.get(), u"Walker");
         classes.emplace_back(walkers);
-        movement = new gametest::BoundMovement(walkers);
+        movement = new WalkMovement(walkers);
         walkers->setMovement(movement);
         walkers->compile();
         walker = new EntityInstance(server.get(), walkers);
@@ -114,7 +114,7 @@ struct MovementEventDelivery : ::testing::Test, gametest::GameFixture {
 
     entitytest::RecordingNetSystem netSystem;
     GameEntity* walkers;
-    gametest::BoundMovement* movement;
+    WalkMovement* movement;
     qel_refptr<EntityInstance> walker;
     entitytest::RecordingNetEntity* net;
 };

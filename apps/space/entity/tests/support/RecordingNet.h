@@ -34,6 +34,9 @@ public:
     }
     void Destroy() override { ++destroys; }
     void setSelfMove(const CVector3& v) override { selfMoves.push_back(v); }
+    CVector3 getSelfMove() override { return selfMoves.empty() ? CVector3(0, 0, 0) : selfMoves.back(); }
+    void setFlyMode(bool fly) override { flyModes.push_back(fly); }
+    std::vector<bool> flyModes;
     void addLinearImpulse(const CVector3& v) override { impulses.push_back(v); }
     void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
@@ -72,7 +75,18 @@ public:
         bool flag;
         CQelOB* data;
     };
-    void setMoveType(int type, bool flag, CQelOB* moveData) override { moveTypes.push_back({type, flag, moveData}); }
+    void setMoveType(int type, bool flag, CQelOB* moveData) override
+    {
+        moveTypes.push_back({type, flag, moveData});
+        if (auto* monster = dynamic_cast<QelGame::NetMonsterData*>(moveData))
+            monsterData.push_back({monster->alignToGround, monster->maxGroundAngle});
+    }
+    struct MonsterData {
+        bool alignToGround;
+        float maxGroundAngle;
+    };
+    // Copied during the call, as the client copies them.
+    std::vector<MonsterData> monsterData;
     CVector3 position;
     QelGame::NetRotation rotation;
     std::vector<MoveType> moveTypes;
