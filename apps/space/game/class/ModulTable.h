@@ -19,6 +19,7 @@ enum GameModulRow : int {
     rowWalkMovement = 26,
     rowPlayerMovement = 27,
     rowMonsterMovement = 28,
+    rowNoneMovementControl = 29,
 };
 
 } // namespace QelGame

@@ -11,6 +11,7 @@
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "modul/Value.h"
+#include "movement/MovementControls.h"
 #include "movement/MovementModul.h"
 #include "movement/SpecialMovementControl.h"
 #include "rules/FirstPersonGameRules.h"
@@ -453,6 +454,34 @@ TEST_F(WalkMovementTest, PlayersAndMonstersChooseTheirClientMovement)
     ASSERT_EQ(netOf(monster)->monsterData.size(), 1u);
     EXPECT_FALSE(netOf(monster)->monsterData[0].alignToGround);
     EXPECT_EQ(netOf(monster)->monsterData[0].maxGroundAngle, 30.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterMovementTest, TheNoneControlFreezesItsUser)
+{
+    auto* seats = new GameEntity(server.get(), u"Seat");
+    classes.emplace_back(seats);
+    auto* control = new NoneMovementControl(seats);
+    seats->setSpecialMovement(control);
+    EntityInstance* seat = spawn(seats);
+    EntityInstance* user = spawn();
+    movement->enterSpecialMovement(user, seat);
+    uint64_t keys = 0xFFFFFFFFFFFFFFFFull;
+    control->filterUserKeys(seat, user, keys);
+    EXPECT_EQ(keys, 0x400000ull);
+    float dx = 3, dy = -2;
+    control->filterUserMouse(seat, user, dx, dy);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+    movement->setMove(user, CVector3(1, 0, 0));
+    EXPECT_EQ(movement->getSelfMove(user), CVector3(0, 0, 0));
+    netOf(user)->ground.inGroundContact = true;
+    server->setGameTime(3);
+    movement->dojump(user, true);
+    EXPECT_TRUE(netOf(user)->impulses.empty());
 }
 
 } // namespace

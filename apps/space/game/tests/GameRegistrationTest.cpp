@@ -40,6 +40,7 @@ const ModulRow kModulRows[] = {
     {7635632, "WalkMovement", "Movement"},
     {764453, "PlayerMovement", "Physic/Movement"},
     {868749, "MonsterMovement", "Physic/Movement"},
+    {6346865, "NoneMovementControl", "Physics/Movement/Control"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
