@@ -137,6 +137,24 @@ private:
     NetEntityCallback* m_callback = nullptr;
 };
 
+// A joint of the client's physics between a world object and the world.
+class NetJoint : public ReferenceADR {
+public:
+    ~NetJoint() override = default;
+    // 1: a slider along the first axis.
+    virtual void setJointType(int /*type*/) {}
+    virtual void setEntity1(NetEntity* /*net*/) {}
+    virtual void setEntity1Position(const CVector3& /*position*/) {}
+    virtual void setAnchor(const CVector3& /*anchor*/) {}
+    virtual void setAxis1(const CVector3& /*axis*/) {}
+    virtual void setLowStop(int /*axis*/, float /*value*/) {}
+    virtual void setHighStop(int /*axis*/, float /*value*/) {}
+    virtual void setForce(int /*axis*/, float /*value*/) {}
+    virtual void setVelocity(int /*axis*/, float /*value*/) {}
+    // The joint goes.
+    virtual void Destroy() {}
+};
+
 class NetPlayer : public ReferenceADR {
 public:
     ~NetPlayer() override = default;
@@ -172,6 +190,8 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
+    // A new joint; null when none can be made.
+    virtual NetJoint* createJoint() { return nullptr; }
     // The world's gravity.
     virtual CVector3 getGravity() { return CVector3(0, 0, 0); }
     // Loads a skeleton, respectively a model file, ahead of its use.

@@ -20,6 +20,7 @@ enum GameModulRow : int {
     rowPlayerMovement = 27,
     rowMonsterMovement = 28,
     rowNoneMovementControl = 29,
+    rowLadderMovementControl = 30,
 };
 
 } // namespace QelGame

@@ -1,17 +1,244 @@
 #include "movement/MovementControls.h"
 
+#include <algorithm>
+
 #include "class/ModulTable.h"
+#include "core/Log.h"
+#include "entity/Entity.h"
+#include "entity/GameEntity.h"
+#include "io/ValueText.h"
+#include "movement/MovementModul.h"
+#include "server/ServerCore.h"
+#include "store/Accessors.h"
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
+#include "text/TextConvert.h"
+#include "voxeltool/VoxelMeshModul.h"
 
 namespace QelGame {
 
 QEL_REGISTER_MODUL_CLASS(NoneMovementControl, SCode(NoneMovementControl::classNumber), rowNoneMovementControl);
+QEL_REGISTER_MODUL_CLASS(LadderMovementControl, SCode(LadderMovementControl::classNumber),
+                         rowLadderMovementControl);
+
+namespace {
+
+CVector3 normalisedOrAsIs(const CVector3& v)
+{
+    const float length = v.length();
+    return length < 0.00001f ? v : v * (1.0f / length);
+}
+
+float dot(const CVector3& a, const CVector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+GameEntity* gameClassOf(Entity* entity)
+{
+    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
+    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+}
+
+} // namespace
 
 void NoneMovementControl::describeProperties(CEntityModulDescOperator* op, int flags)
 {
     SpecialMovementControl::describeProperties(op, flags);
     op->setParent(u"SpecialMovementControl");
+}
+
+// ---------------------------------------------------------------- ladder
+
+LadderMovementControl::~LadderMovementControl() = default;
+
+void LadderMovementControl::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    SpecialMovementControl::describeProperties(op, flags);
+    op->setParent(u"SpecialMovementControl");
+    EntityClass* owner = op->getEntity();
+    op->addInput(u"Start", new CUniversalIVarAccessTemplate<CVector3>(&m_start, owner),
+                 vector3ToString(CVector3(0, 0, 0)));
+    op->addInput(u"End", new CUniversalIVarAccessTemplate<CVector3>(&m_end, owner), vector3ToString(CVector3(0, 1, 0)));
+}
+
+CVector3 LadderMovementControl::startValue(Entity* ladder)
+{
+    return m_start ? m_start->getValue(ladder) : CVector3(0, 0, 0);
+}
+
+CVector3 LadderMovementControl::endValue(Entity* ladder)
+{
+    return m_end ? m_end->getValue(ladder) : CVector3(0, 1, 0);
+}
+
+CVector3 LadderMovementControl::getWorldStart(Entity* ladder)
+{
+    NetEntity* net = ladder ? ladder->getEntity() : nullptr;
+    return net ? net->toWorld(startValue(ladder)) : startValue(ladder);
+}
+
+CVector3 LadderMovementControl::getWorldEnd(Entity* ladder)
+{
+    NetEntity* net = ladder ? ladder->getEntity() : nullptr;
+    return net ? net->toWorld(endValue(ladder)) : endValue(ladder);
+}
+
+LadderMovementControl::Axis LadderMovementControl::axisOf(Entity* ladder)
+{
+    Axis axis;
+    axis.start = getWorldStart(ladder);
+    axis.end = getWorldEnd(ladder);
+    axis.direction = normalisedOrAsIs(axis.end - axis.start);
+    axis.length = (axis.end - axis.start).length();
+    NetEntity* net = ladder ? ladder->getEntity() : nullptr;
+    const CVector3 above(0, endValue(ladder).y, 0);
+    axis.exit = normalisedOrAsIs((net ? net->toWorld(above) : above) - axis.end);
+    return axis;
+}
+
+NetJoint* LadderMovementControl::jointOf(Entity* ladder, Entity* user)
+{
+    return static_cast<NetJoint*>(getUserData(ladder, user));
+}
+
+void LadderMovementControl::userEntered(Entity* ladder, Entity* user, int /*flag*/)
+{
+    auto* userInterface = dynamic_cast<EntityInterface*>(user);
+    MovementModul* movement = MovementModul::movementOf(user);
+    if (!ladder || !userInterface || !movement)
+        return;
+    const Axis axis = axisOf(ladder);
+    qelLogLine("move_connect(start: " + toUtf8(vector3ToString(axis.start)) +
+               ", end: " + toUtf8(vector3ToString(axis.end)) +
+               ", entity: " + toUtf8(vector3ToString(movement->getPosition(userInterface))) + ")");
+    NetSystem* system = getNetSystem();
+    NetJoint* joint = system ? system->createJoint() : nullptr;
+    NetEntity* body = user->getEntity();
+    if (joint) {
+        joint->incRef(); // held by the user's data until the user leaves
+        joint->setEntity1(body);
+        joint->setEntity1Position(axis.start);
+        joint->setJointType(1);
+        joint->setAnchor(axis.start);
+        joint->setAxis1(axis.direction);
+        joint->setLowStop(0, -5);
+        joint->setHighStop(0, axis.length + 5);
+        joint->setForce(0, (body ? body->getMass() : 0) * 15);
+        setUserData(ladder, user, joint);
+    }
+    const std::pair<SCode, SCode> pair(ladder->getEntityCode(), user->getEntityCode());
+    if (std::find(m_users.begin(), m_users.end(), pair) == m_users.end())
+        m_users.push_back(pair);
+    if (joint)
+        moveUser(ladder, user, movement->getSelfMove(userInterface), CVector3(0, 0, 0), 0);
+}
+
+void LadderMovementControl::userLeft(Entity* ladder, Entity* user, int /*flag*/)
+{
+    if (NetJoint* joint = jointOf(ladder, user)) {
+        setUserData(ladder, user, nullptr);
+        joint->Destroy();
+        joint->decRef();
+    }
+    const std::pair<SCode, SCode> pair(ladder ? ladder->getEntityCode() : SCode(), user ? user->getEntityCode() : SCode());
+    auto it = std::find(m_users.begin(), m_users.end(), pair);
+    if (it != m_users.end())
+        m_users.erase(it);
+}
+
+void LadderMovementControl::moveUser(Entity* ladder, Entity* user, const CVector3& move,
+                                     const CVector3& /*localMovement*/, int /*flag*/)
+{
+    NetJoint* joint = jointOf(ladder, user);
+    if (!joint) {
+        userEntered(ladder, user, 0);
+        return; // the entering moves once with the current self-move
+    }
+    const float speed = move.length();
+    const Axis axis = axisOf(ladder);
+    NetEntity* body = user->getEntity();
+    CVector3 view = body ? body->toWorldFromViewNormal(CVector3(0, 0, 1)) : CVector3(0, 0, 1);
+    if (!(dot(view, move) > 0))
+        view = view * -1.0f;
+    joint->setVelocity(0, dot(axis.direction, view) >= 0 ? speed : -speed);
+}
+
+void LadderMovementControl::jumpUser(Entity* ladder, Entity* user, const CVector3& /*point*/, int /*flag*/)
+{
+    leaveUser(ladder, user);
+}
+
+Entity* LadderMovementControl::stackedLadder(Entity* ladder, bool down)
+{
+    GameEntity* own = gameClassOf(ladder);
+    VoxelMeshModul* mesh = own ? own->getVoxelMeshModul() : nullptr;
+    ServerCore* server = ladder ? ladder->getServer() : nullptr;
+    if (!mesh || !server)
+        return nullptr;
+    const CIntBox box = mesh->getVoxelBox(ladder);
+    const CIVector3 probe = down ? CIVector3(box.m_min.x, box.m_min.y - 1, box.m_min.z)
+                                 : CIVector3(box.m_min.x, box.m_max.y, box.m_min.z);
+    Entity* found = server->ostrel_searchInVoxelStructure(probe);
+    GameEntity* other = found && found != ladder ? gameClassOf(found) : nullptr;
+    VoxelMeshModul* otherMesh = other ? other->getVoxelMeshModul() : nullptr;
+    if (!otherMesh || !dynamic_cast<LadderMovementControl*>(other->getSpecialMovement()))
+        return nullptr;
+    const CIntBox next = otherMesh->getVoxelBox(found);
+    if (next.m_min.x != box.m_min.x || next.m_min.z != box.m_min.z || next.m_max.x != box.m_max.x ||
+        next.m_max.z != box.m_max.z)
+        return nullptr;
+    const bool touching = down ? next.m_max.y == box.m_min.y : next.m_min.y == box.m_max.y;
+    return touching ? found : nullptr;
+}
+
+void LadderMovementControl::thinkUser(Entity* ladder, Entity* user, double /*seconds*/, int /*flag*/)
+{
+    auto* userInterface = dynamic_cast<EntityInterface*>(user);
+    MovementModul* movement = MovementModul::movementOf(user);
+    if (!ladder || !userInterface || !movement)
+        return;
+    const Axis axis = axisOf(ladder);
+    const float height = dot(user->getPosition() - axis.start, axis.direction);
+    const bool below = height < -0.25f;
+    const bool above = !below && height > axis.length + 0.25f;
+    if (!below && !above)
+        return;
+    if (Entity* next = stackedLadder(ladder, below)) {
+        qel_refptr<Entity> hold(next);
+        leaveUser(ladder, user);
+        movement->enterSpecialMovement(userInterface, next);
+        return;
+    }
+    if (below && height < -0.5f) {
+        leaveUser(ladder, user);
+    } else if (above && height > axis.length + 1) {
+        leaveUser(ladder, user);
+        movement->applyImpulse(userInterface, axis.exit * 0.78125f + CVector3(0, 0.390625f, 0));
+    }
+}
+
+void LadderMovementControl::destroyEntity(EntityInterface* ladder)
+{
+    if (!ladder)
+        return;
+    // Leaving removes pairs: the users are taken first, each once.
+    const SCode own = ladder->getEntityCode();
+    std::vector<SCode> users;
+    for (const auto& [l, u] : m_users)
+        if (l == own && std::find(users.begin(), users.end(), u) == users.end())
+            users.push_back(u);
+    ServerCore* server = ladder->getServer();
+    for (const SCode& code : users) {
+        Entity* user = server ? server->getEntityCodeManager()->findEntity(code) : nullptr;
+        MovementModul* movement = MovementModul::movementOf(user);
+        if (movement && movement->getSpecialMovementEntity(user) == ladder)
+            leaveUser(ladder, user);
+        // A user that went or is elsewhere no longer holds this pair.
+        auto it = std::find(m_users.begin(), m_users.end(), std::make_pair(own, code));
+        if (it != m_users.end())
+            m_users.erase(it);
+    }
 }
 
 } // namespace QelGame

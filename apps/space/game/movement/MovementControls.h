@@ -1,8 +1,17 @@
 // The special movement controls: the none control freezes its user (no own
 // walking, jumping, stance changes, looking or footsteps; of the keys only
-// the use key reaches the user's own key events).
+// the use key reaches the user's own key events); the ladder control binds
+// its user to the ladder's axis with a slider joint, climbs by walking
+// input, lets go at the ends and hands the user on to a ladder block stacked
+// exactly above or below, so that a stack works as one ladder.
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include "core/QelOB.h"
+#include "math/Box.h"
+#include "modul/Value.h"
 #include "movement/SpecialMovementControl.h"
 
 namespace QelGame {
@@ -26,6 +35,60 @@ public:
     bool providesGround(Entity* /*vehicle*/) override { return false; }
     void filterUserKeys(Entity* /*vehicle*/, Entity* /*user*/, uint64_t& keys) override { keys &= passedKeys; }
     void filterUserMouse(Entity* /*vehicle*/, Entity* /*user*/, float& dx, float& dy) override { dx = dy = 0; }
+};
+
+class LadderMovementControl : public SpecialMovementControl {
+public:
+    static constexpr int classNumber = 6845643;
+
+    explicit LadderMovementControl(EntityClass* owner) : SpecialMovementControl(owner) {}
+    ~LadderMovementControl() override;
+    SCode GetTypeCode() override { return SCode(classNumber); }
+    CQelString getClassName() override { return CQelString(u"LadderMovementControl"); }
+    void describeProperties(CEntityModulDescOperator* op, int flags) override;
+
+    bool allowsOwnMovement(Entity* /*vehicle*/) override { return false; }
+    // The slider joint along the axis, then one move.
+    void userEntered(Entity* ladder, Entity* user, int flag) override;
+    // The joint goes (once), the pair is forgotten.
+    void userLeft(Entity* ladder, Entity* user, int flag) override;
+    // Lets go or hands over at the ends.
+    void thinkUser(Entity* ladder, Entity* user, double seconds, int flag) override;
+    // Climbs with the move's speed: up while walking toward the view and
+    // looking up the axis.
+    void moveUser(Entity* ladder, Entity* user, const CVector3& move, const CVector3& localMovement,
+                  int flag) override;
+    void jumpUser(Entity* ladder, Entity* user, const CVector3& point, int flag) override;
+    // Every user of the ladder leaves, each once; the container's is not run.
+    void destroyEntity(EntityInterface* ladder) override;
+
+    // The axis ends in world coordinates.
+    CVector3 getWorldStart(Entity* ladder);
+    CVector3 getWorldEnd(Entity* ladder);
+    IValue<CVector3>* getStart() const { return m_start; }
+    void setStart(IValue<CVector3>* source) { m_start = source; }
+    IValue<CVector3>* getEnd() const { return m_end; }
+    void setEnd(IValue<CVector3>* source) { m_end = source; }
+    // The users on ladders of this class now.
+    int getUserCount() const { return static_cast<int>(m_users.size()); }
+
+private:
+    struct Axis {
+        CVector3 start, end, direction, exit;
+        float length = 0;
+    };
+    Axis axisOf(Entity* ladder);
+    // The ladder block stacked exactly below (down) or above; null when none.
+    Entity* stackedLadder(Entity* ladder, bool down);
+    NetJoint* jointOf(Entity* ladder, Entity* user);
+    CVector3 startValue(Entity* ladder);
+    CVector3 endValue(Entity* ladder);
+
+    IValue<CVector3>* m_start = nullptr;
+    IValue<CVector3>* m_end = nullptr;
+    // (ladder, user) by entity code, so that an entity that went is never
+    // reached through a pair.
+    std::vector<std::pair<SCode, SCode>> m_users;
 };
 
 } // namespace QelGame

@@ -238,6 +238,9 @@ void MovementModul::create(EntityInterface* entity)
 
 void MovementModul::destroy(EntityInterface* entity)
 {
+    // An entity that goes while in a vehicle leaves it, so that the vehicle
+    // keeps nothing of it.
+    leaveSpecialMovement(entity);
     if (m_lookSpeed && entity)
         entity->decThink("MovementModul::create");
     BaseMovementModul::destroy(entity);

@@ -87,6 +87,8 @@ public:
     void doRegister(CNodeDescription* stateDescription) override;
     // The container's, then a think reference while the look speed exists.
     void create(EntityInterface* entity) override;
+    // The vehicle is left, the think reference given back, then the
+    // container's.
     void destroy(EntityInterface* entity) override;
     // No jump pause and no stance retry survive a load.
     void afterLoad(EntityInterface* entity) override;

@@ -41,6 +41,7 @@ const ModulRow kModulRows[] = {
     {764453, "PlayerMovement", "Physic/Movement"},
     {868749, "MonsterMovement", "Physic/Movement"},
     {6346865, "NoneMovementControl", "Physics/Movement/Control"},
+    {6845643, "LadderMovementControl", "Physics/Movement/Control"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

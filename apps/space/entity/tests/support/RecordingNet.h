@@ -1,8 +1,10 @@
 // Recording doubles of the client-side interfaces.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -95,6 +97,51 @@ public:
     int toWorldCalls = 0;
     int positionDataSets = 0;
     int destroys = 0;
+};
+
+// Records every setting as "<operation> <values>" in call order.
+class RecordingNetJoint : public QelGame::NetJoint {
+public:
+    void setJointType(int type) override { record("type", type); }
+    void setEntity1(QelGame::NetEntity* net) override
+    {
+        entity1 = net;
+        calls.push_back("entity1");
+    }
+    void setEntity1Position(const CVector3& p) override { record("entity1position", p); }
+    void setAnchor(const CVector3& p) override { record("anchor", p); }
+    void setAxis1(const CVector3& p) override { record("axis1", p); }
+    void setLowStop(int axis, float v) override { record("lowstop", axis, v); }
+    void setHighStop(int axis, float v) override { record("highstop", axis, v); }
+    void setForce(int axis, float v) override { record("force", axis, v); }
+    void setVelocity(int axis, float v) override
+    {
+        record("velocity", axis, v);
+        velocity = v;
+    }
+    void Destroy() override { ++destroys; }
+
+    std::vector<std::string> calls;
+    QelGame::NetEntity* entity1 = nullptr;
+    float velocity = 0;
+    int destroys = 0;
+
+private:
+    static std::string number(float v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return text;
+    }
+    void record(const char* what, int v) { calls.push_back(std::string(what) + " " + std::to_string(v)); }
+    void record(const char* what, int axis, float v)
+    {
+        calls.push_back(std::string(what) + " " + std::to_string(axis) + " " + number(v));
+    }
+    void record(const char* what, const CVector3& p)
+    {
+        calls.push_back(std::string(what) + " " + number(p.x) + " " + number(p.y) + " " + number(p.z));
+    }
 };
 
 class RecordingNetPlayer : public QelGame::NetPlayer {
@@ -221,6 +268,12 @@ public:
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
     std::vector<CQelString> precached;
     CVector3 getGravity() override { return gravity; }
+    QelGame::NetJoint* createJoint() override
+    {
+        joints.emplace_back(new RecordingNetJoint());
+        return joints.back().get();
+    }
+    std::vector<qel_refptr<RecordingNetJoint>> joints;
     CVector3 gravity{0, -9.81f, 0};
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
