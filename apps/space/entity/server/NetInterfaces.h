@@ -34,6 +34,15 @@ struct NetPositionData {
 
 class NetEntity;
 
+// A motor command of a world object that drives itself (a boat): type 1
+// runs the motor, 0 stops it; the self-move (turn, pass-through, forward
+// speed) and where the motor sits.
+struct TSelfMoveInfo {
+    int type = 0;
+    CVector3 selfMove;
+    CVector3 motorPosition;
+};
+
 // Where a world object is in water: the state (0 out, 1 wading, 2 swimming,
 // 3 under water), the height of its centre above the surface and the harm
 // the fluid does (0 for water).
@@ -129,6 +138,7 @@ public:
     virtual bool isCrouchFree(int /*stance*/, int /*flag*/) { return true; }
     virtual void setCrouchIndex(int /*stance*/) {}
     virtual CVector3 getSelfMove() { return CVector3(0, 0, 0); }
+    virtual void setSelfMoveInfo(const TSelfMoveInfo& /*info*/) {}
     // The walker's physics moves it through the air as well.
     virtual void setFlyMode(bool /*fly*/) {}
 

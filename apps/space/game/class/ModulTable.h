@@ -21,6 +21,7 @@ enum GameModulRow : int {
     rowMonsterMovement = 28,
     rowNoneMovementControl = 29,
     rowLadderMovementControl = 30,
+    rowBoatMovementControl = 31,
 };
 
 } // namespace QelGame

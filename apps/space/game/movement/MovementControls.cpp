@@ -1,6 +1,7 @@
 #include "movement/MovementControls.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "class/ModulTable.h"
 #include "core/Log.h"
@@ -8,6 +9,7 @@
 #include "entity/GameEntity.h"
 #include "io/ValueText.h"
 #include "movement/MovementModul.h"
+#include "property/InstanceItems.h"
 #include "server/ServerCore.h"
 #include "store/Accessors.h"
 #include "store/DescOperator.h"
@@ -20,6 +22,7 @@ namespace QelGame {
 QEL_REGISTER_MODUL_CLASS(NoneMovementControl, SCode(NoneMovementControl::classNumber), rowNoneMovementControl);
 QEL_REGISTER_MODUL_CLASS(LadderMovementControl, SCode(LadderMovementControl::classNumber),
                          rowLadderMovementControl);
+QEL_REGISTER_MODUL_CLASS(BoatMovementControl, SCode(BoatMovementControl::classNumber), rowBoatMovementControl);
 
 namespace {
 
@@ -239,6 +242,122 @@ void LadderMovementControl::destroyEntity(EntityInterface* ladder)
         if (it != m_users.end())
             m_users.erase(it);
     }
+}
+
+// ------------------------------------------------------------------ boat
+
+void BoatMovementControl::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    SpecialMovementControl::describeProperties(op, flags);
+    op->setParent(u"SpecialMovementControl");
+    EntityClass* owner = op->getEntity();
+    auto input = [&]<class T>(const char16_t* key, IValue<T>** member, const CQelString& text) {
+        op->addInput(key, new CUniversalIVarAccessTemplate<T>(member, owner), text);
+    };
+    input(u"UserMaxDistance", &m_UserMaxDistance, floatToString(4));
+    input(u"FrontSpeed", &m_FrontSpeed, floatToString(8));
+    input(u"BackSpeed", &m_BackSpeed, floatToString(2));
+    input(u"TurnSpeed", &m_TurnSpeed, floatToString(30));
+    input(u"PlayerSpeed", &m_PlayerSpeed, floatToString(4));
+    input(u"MotorPosition", &m_MotorPosition, vector3ToString(CVector3(0, 0, 0)));
+    op->addSource(u"Boat_Active", new CUniversalIVarSourceAccessTemplate<bool>(&m_activeSource));
+    op->addSource(u"Boat_MotorSpeed", new CUniversalIVarSourceAccessTemplate<float>(&m_motorSpeedSource));
+    op->addSource(u"Boat_BoatSpeed", new CUniversalIVarSourceAccessTemplate<float>(&m_boatSpeedSource));
+}
+
+void BoatMovementControl::doRegister(CNodeDescription* stateDescription)
+{
+    SpecialMovementControl::doRegister(stateDescription);
+    game_items::addOnce(stateDescription, m_usageCount, getName() + u"Boat_UsageCount", 0);
+    game_items::addOnce(stateDescription, m_motorSpeed, getName() + u"Boat_MotorSpeed", 0.0f);
+}
+
+bool BoatMovementControl::isActive(Entity* boat)
+{
+    return getUsageCount(boat) != 0;
+}
+
+int BoatMovementControl::getUsageCount(Entity* boat)
+{
+    return game_items::read(boat, m_usageCount, 0);
+}
+
+float BoatMovementControl::getMotorSpeed(Entity* boat)
+{
+    return game_items::read(boat, m_motorSpeed, 0.0f);
+}
+
+float BoatMovementControl::getBoatSpeed(Entity* boat)
+{
+    NetEntity* net = boat ? boat->getEntity() : nullptr;
+    return net ? net->getVelocity().length() : 0.0f;
+}
+
+void BoatMovementControl::sendMotor(Entity* boat, const TSelfMoveInfo& info)
+{
+    if (NetEntity* net = boat ? boat->getEntity() : nullptr)
+        net->setSelfMoveInfo(info);
+}
+
+void BoatMovementControl::userEntered(Entity* boat, Entity* user, int /*flag*/)
+{
+    moveUser(boat, user, CVector3(0, 0, 0), CVector3(0, 0, 0), 0);
+    game_items::write(boat, m_usageCount, getUsageCount(boat) + 1);
+}
+
+void BoatMovementControl::userLeft(Entity* boat, Entity* user, int /*flag*/)
+{
+    game_items::write(boat, m_motorSpeed, 0.0f);
+    sendMotor(boat, TSelfMoveInfo());
+    setUserData(boat, user, nullptr);
+    game_items::write(boat, m_usageCount, 0);
+}
+
+void BoatMovementControl::thinkUser(Entity* boat, Entity* user, double /*seconds*/, int /*flag*/)
+{
+    if (!boat || !user)
+        return;
+    if ((boat->getPosition() - user->getPosition()).length() > getUserMaxDistanceValue(boat))
+        leaveUser(boat, user);
+}
+
+void BoatMovementControl::moveUser(Entity* boat, Entity* /*user*/, const CVector3& /*move*/,
+                                   const CVector3& localMovement, int /*flag*/)
+{
+    if (!boat || !boat->getEntity())
+        return;
+    CVector3 drive(0, 0, 0);
+    const CVector3& v = localMovement;
+    const bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    if (finite && v.length() >= minInput) {
+        // A speed that is not above 0 (or no number) would give infinities:
+        // the boat then gets a zero self-move.
+        const float p = getPlayerSpeedValue(boat);
+        if (p > 0 && std::isfinite(p)) {
+            const CVector3 n(v.x / p, v.y / p, v.z / p);
+            float turn = n.x * getTurnSpeedValue(boat);
+            float speed;
+            if (n.z > 0) {
+                speed = n.z * getFrontSpeedValue(boat);
+            } else {
+                speed = n.z * getBackSpeedValue(boat);
+                turn = -turn;
+            }
+            game_items::write(boat, m_motorSpeed, speed);
+            drive = CVector3(turn, n.y, speed);
+        }
+    }
+    TSelfMoveInfo info;
+    info.type = 1;
+    info.selfMove = drive;
+    info.motorPosition = getMotorPositionValue(boat);
+    sendMotor(boat, info);
+}
+
+void BoatMovementControl::jumpUser(Entity* boat, Entity* user, const CVector3& /*point*/, int /*flag*/)
+{
+    sendMotor(boat, TSelfMoveInfo());
+    leaveUser(boat, user);
 }
 
 } // namespace QelGame

@@ -3,7 +3,8 @@
 // the use key reaches the user's own key events); the ladder control binds
 // its user to the ladder's axis with a slider joint, climbs by walking
 // input, lets go at the ends and hands the user on to a ladder block stacked
-// exactly above or below, so that a stack works as one ladder.
+// exactly above or below, so that a stack works as one ladder; the boat
+// control turns its user's walking input into motor commands of the boat.
 #pragma once
 
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "core/QelOB.h"
 #include "math/Box.h"
+#include "modul/NestedSource.h"
 #include "modul/Value.h"
 #include "movement/SpecialMovementControl.h"
 
@@ -89,6 +91,74 @@ private:
     // (ladder, user) by entity code, so that an entity that went is never
     // reached through a pair.
     std::vector<std::pair<SCode, SCode>> m_users;
+};
+
+// A boat: the user's walking input steers it (turn, forward and backward
+// speed) through motor commands to the boat's world object; a jump or
+// drifting too far puts the user out.
+class BoatMovementControl : public SpecialMovementControl {
+public:
+    static constexpr int classNumber = 64564;
+    // Inputs shorter than this stop the motor without changing its speed.
+    static constexpr float minInput = 0.5f;
+
+    explicit BoatMovementControl(EntityClass* owner) : SpecialMovementControl(owner) {}
+    SCode GetTypeCode() override { return SCode(classNumber); }
+    CQelString getClassName() override { return CQelString(u"BoatMovementControl"); }
+    void describeProperties(CEntityModulDescOperator* op, int flags) override;
+    // The container's, then "<name>Boat_UsageCount" and "<name>Boat_MotorSpeed".
+    void doRegister(CNodeDescription* stateDescription) override;
+
+    bool allowsOwnMovement(Entity* /*vehicle*/) override { return false; }
+    double getUseDistance() override { return 3.0; }
+    void userEntered(Entity* boat, Entity* user, int flag) override;
+    void userLeft(Entity* boat, Entity* user, int flag) override;
+    void thinkUser(Entity* boat, Entity* user, double seconds, int flag) override;
+    // Steers by the user's local movement; the world move is not used.
+    void moveUser(Entity* boat, Entity* user, const CVector3& move, const CVector3& localMovement,
+                  int flag) override;
+    void jumpUser(Entity* boat, Entity* user, const CVector3& point, int flag) override;
+
+    // In use since the last entry.
+    virtual bool isActive(Entity* boat);
+    // The world object's speed; 0 without one.
+    virtual float getBoatSpeed(Entity* boat);
+    float getMotorSpeed(Entity* boat);
+    int getUsageCount(Entity* boat);
+
+    using Boat_ActiveSource = NestedSource<BoatMovementControl, bool, &BoatMovementControl::isActive>;
+    using Boat_MotorSpeedSource = NestedSource<BoatMovementControl, float, &BoatMovementControl::getMotorSpeed>;
+    using Boat_BoatSpeedSource = NestedSource<BoatMovementControl, float, &BoatMovementControl::getBoatSpeed>;
+    Boat_ActiveSource* getActiveSource() { return &m_activeSource; }
+    Boat_MotorSpeedSource* getMotorSpeedSource() { return &m_motorSpeedSource; }
+    Boat_BoatSpeedSource* getBoatSpeedSource() { return &m_boatSpeedSource; }
+
+#define ORB_BOAT_INPUT(Type, Name, fallback)                                                         \
+public:                                                                                              \
+    IValue<Type>* get##Name() const { return m_##Name; }                                             \
+    void set##Name(IValue<Type>* source) { m_##Name = source; }                                      \
+    Type get##Name##Value(Entity* e) const { return m_##Name ? m_##Name->getValue(e) : Type(fallback); } \
+                                                                                                     \
+private:                                                                                             \
+    IValue<Type>* m_##Name = nullptr;
+
+    ORB_BOAT_INPUT(float, UserMaxDistance, 4.0f)
+    ORB_BOAT_INPUT(float, FrontSpeed, 8.0f)
+    ORB_BOAT_INPUT(float, BackSpeed, 2.0f)
+    ORB_BOAT_INPUT(float, TurnSpeed, 30.0f)
+    ORB_BOAT_INPUT(float, PlayerSpeed, 4.0f)
+    ORB_BOAT_INPUT(CVector3, MotorPosition, CVector3(0, 0, 0))
+#undef ORB_BOAT_INPUT
+
+private:
+    // The motor command to the boat's world object; nothing without one.
+    void sendMotor(Entity* boat, const TSelfMoveInfo& info);
+
+    CDefaultItem<int>* m_usageCount = nullptr; // owned by the state description
+    CDefaultItem<float>* m_motorSpeed = nullptr;
+    Boat_ActiveSource m_activeSource{this};
+    Boat_MotorSpeedSource m_motorSpeedSource{this};
+    Boat_BoatSpeedSource m_boatSpeedSource{this};
 };
 
 } // namespace QelGame

@@ -42,6 +42,7 @@ const ModulRow kModulRows[] = {
     {868749, "MonsterMovement", "Physic/Movement"},
     {6346865, "NoneMovementControl", "Physics/Movement/Control"},
     {6845643, "LadderMovementControl", "Physics/Movement/Control"},
+    {64564, "BoatMovementControl", "Physics/Movement/Control"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

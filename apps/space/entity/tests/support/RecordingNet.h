@@ -38,6 +38,8 @@ public:
     void setSelfMove(const CVector3& v) override { selfMoves.push_back(v); }
     CVector3 getSelfMove() override { return selfMoves.empty() ? CVector3(0, 0, 0) : selfMoves.back(); }
     void setFlyMode(bool fly) override { flyModes.push_back(fly); }
+    void setSelfMoveInfo(const QelGame::TSelfMoveInfo& info) override { selfMoveInfos.push_back(info); }
+    std::vector<QelGame::TSelfMoveInfo> selfMoveInfos;
     std::vector<bool> flyModes;
     void addLinearImpulse(const CVector3& v) override { impulses.push_back(v); }
     void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
