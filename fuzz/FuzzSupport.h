@@ -105,11 +105,22 @@ inline std::vector<uint8_t> fuzzSavedObjectBytes(CQelOB* object)
 template <class T>
 qel_refptr<T> fuzzHeldObject(CQelOB* object)
 {
-    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
-    qel_refptr<ReferenceQelOB> hold(counted);
-    if (!counted)
-        delete object;
-    return qel_refptr<T>(dynamic_cast<T*>(counted));
+    return heldLoadedObject<T>(object);
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string fuzzFileBytes(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::string();
+    std::string bytes;
+    char chunk[4096];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
+    std::fclose(f);
+    return bytes;
 }
 
 // Runs a read: false when a value could not be read (the readers throw a

@@ -6,17 +6,18 @@
 // built into a live entity class (with a describable module class of this
 // target) and linked, every module's sum read (a loop of value links must
 // stay open, so each read ends), its links released, and it is saved and
-// read back: saving the read-back class gives the same bytes.
+// read back: saving the read-back class gives the same bytes. The editor's
+// panel of every module is built too, and each row reads its stored text
+// and writes back what it read.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "core/RefPtr.h"
 #include "entity/EntityClass.h"
+#include "gui-description/GUICreator.h"
 #include "io/ObjectFile.h"
 #include "modul/EntityModulContainer.h"
 #include "modul/Value.h"
@@ -107,10 +108,38 @@ int checkTree(QelGame::EntityClassInstance* instance, int depth)
     return count;
 }
 
-std::string fileBytes(const std::string& path)
+// Every row of the module's panel (and of its children's) reads through its
+// source and writes the value back.
+void exerciseRows(QelGame::EntityModulInstance* modul, int depth)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (depth > 1000)
+        return;
+    qel_refptr<CGroupDesc> root(new CGroupDesc());
+    {
+        CGroupGUIGenerator generator(root.get());
+        modul->createGUI(&generator, 0, 0);
+    }
+    const TSourceAccess access{};
+    for (int i = 0; i < root->getChildCount(); ++i) {
+        CBaseDesc* row = root->getChild(i);
+        if (auto* r = dynamic_cast<CIntDesc*>(row))
+            r->setValue(access, r->getValue(access) + 1);
+        else if (auto* f = dynamic_cast<CFloatDesc*>(row))
+            f->setValue(access, f->getValue(access) * 2);
+        else if (auto* b = dynamic_cast<CBoolDesc*>(row))
+            b->setValue(access, !b->getValue(access));
+        else if (auto* t = dynamic_cast<CStringDesc*>(row))
+            t->setValue(access, t->getValue(access));
+        else if (auto* e = dynamic_cast<CEnumDesc*>(row))
+            e->setValue(access, e->getItemValue(e->getItemCount() - 1));
+        else if (auto* v = dynamic_cast<CVectorDesc*>(row))
+            v->setValue(access, v->getValue(access));
+        else if (auto* iv = dynamic_cast<CIVectorDesc*>(row))
+            iv->setValue(access, iv->getValue(access));
+    }
+    for (QelGame::EntityModulInstance* child : modul->getChildren())
+        if (child)
+            exerciseRows(child, depth + 1);
 }
 
 qel_refptr<QelGame::GameEntityInstance> classOf(CQelOB* object)
@@ -149,6 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!modul || modul->getParent() || modul->getEntityInstance() != stored.get())
             __builtin_trap();
         checkTree(modul, 0);
+        exerciseRows(modul, 0);
     }
 
     {
@@ -179,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string thirdPath = fuzzScratchFolder() + "third.xmlentity";
     if (!third || saveObjectToXMLFile(fromUtf8(thirdPath), third.get()) != 0 ||
-        fileBytes(second) != fileBytes(thirdPath))
+        fuzzFileBytes(second) != fuzzFileBytes(thirdPath))
         __builtin_trap(); // ... to the same bytes
 
     CodeSet ids;

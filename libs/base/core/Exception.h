@@ -26,3 +26,19 @@ class CQelReadErrorException : public CQelException {
 public:
     explicit CQelReadErrorException(const CQelString& message) : CQelException(message) {}
 };
+
+// An index outside a list: the list's range error, thrown by lists whose
+// callers are meant to stay inside the count.
+class CQelRangeException : public CQelException {
+public:
+    CQelRangeException(int index, int count)
+        : CQelException(CQelString(u"List index out of range")), m_index(index), m_count(count)
+    {
+    }
+    int getIndex() const { return m_index; }
+    int getCount() const { return m_count; }
+
+private:
+    int m_index;
+    int m_count;
+};

@@ -42,11 +42,13 @@ struct TWatchedComparison {
     }
 };
 
-template <class Base, class T, bool recordUndo = true>
+// Rules is the value-type rule (read, build, same, kTimed); a source over a
+// value held in another form (a text parsed on every read) brings its own.
+template <class Base, class T, bool recordUndo = true, class Rules = TWatchedSourceTraits<T>>
 class CWatchedValueSource : public Base {
 public:
     using Watched = CWatchedValue<T, recordUndo>;
-    using Traits = TWatchedSourceTraits<T>;
+    using Traits = Rules;
     using Value = typename Base::ValueType;
 
     // The typed value is read under the source's undo document. Neutral once
@@ -66,8 +68,10 @@ public:
         CUndoDocumentGuard guard(this->getUndoDocument());
         if constexpr (Traits::kTimed) {
             CUndoTimedSnapshot step;
+            beforeWrite();
             assign(Traits::build(m_value->get(), value, m_corner));
         } else {
+            beforeWrite();
             assign(Traits::build(m_value->get(), value, m_corner));
         }
     }
@@ -101,6 +105,10 @@ protected:
         events->signalDestroyed.connect(sigc::mem_fun(*this, &CWatchedValueSource::onValueDestroyed));
         m_registrations.add(m_value, events);
     }
+
+    // Runs inside a write's guards, before the new value is built (a
+    // derived source records a change of its own into the same step).
+    virtual void beforeWrite() {}
 
     // The watched assignment when the value differs by the type's rule.
     void assign(const T& value)

@@ -413,6 +413,19 @@ void CFileSystemArchiv::findFiles(const CQelString& folder, const CQelString& ex
     sysFindClose(data);
 }
 
+bool CFileSystemArchiv::getFolderIdentity(const CQelString& folder, uint64_t& device, uint64_t& node)
+{
+    std::string disk;
+    bool isFolder = false;
+    int64_t size = 0;
+    struct stat st {};
+    if (!resolveEntry(folder, disk, isFolder, size) || ::stat(disk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    device = static_cast<uint64_t>(st.st_dev);
+    node = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Memory tree
 
@@ -446,6 +459,16 @@ CMemoryDataFile* CMemoryDirectory::findFile(const CQelString& name)
 CMemoryDirectory* CMemoryDirectory::findDirectory(const CQelString& name)
 {
     return static_cast<CMemoryDirectory*>(findChild(name, true));
+}
+
+bool CMemorySystemArchiv::getFolderIdentity(const CQelString& folder, uint64_t& device, uint64_t& node)
+{
+    CMemoryDirectory* dir = findDirectory(folder);
+    if (!dir)
+        return false;
+    device = 0;
+    node = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(dir));
+    return true;
 }
 
 CMemoryDirectory* CMemorySystemArchiv::findDirectory(const CQelString& path)
@@ -657,6 +680,22 @@ void CFileSystem::findFiles(const CQelString& folder, const CQelString& extensio
     }
     for (auto& archive : m_archives)
         archive->findFiles(folder, extension, result, inArchive, folders);
+}
+
+std::vector<SFolderIdentity> CFileSystem::getFolderIdentities(const CQelString& folder)
+{
+    CSectionGuard guard(m_lock);
+    std::vector<SFolderIdentity> identities;
+    CQelString normal;
+    if (!normaliseContentFolder(folder, normal))
+        return identities;
+    for (size_t i = 0; i < m_archives.size(); ++i) {
+        SFolderIdentity identity;
+        identity.archive = static_cast<int>(i);
+        if (m_archives[i]->getFolderIdentity(normal, identity.device, identity.node))
+            identities.push_back(identity);
+    }
+    return identities;
 }
 
 CStream* CFileSystem::openDiskFile(const CQelString& path, int mode)

@@ -40,6 +40,24 @@ struct SFileInfo {
 // Listing result keyed by entry name, ordered by code units.
 using CFileInfoMap = std::map<CQelString, SFileInfo>;
 
+// Where one archive keeps a folder: the archive's place in mount order and
+// an identity that two names of the same folder share (device and inode on
+// disk, the directory object of a memory tree). Walks over the mounted tree
+// use it so that links do not lead them into a folder twice.
+struct SFolderIdentity {
+    int archive = 0;
+    uint64_t device = 0;
+    uint64_t node = 0;
+    bool operator<(const SFolderIdentity& o) const
+    {
+        return archive != o.archive ? archive < o.archive : device != o.device ? device < o.device : node < o.node;
+    }
+    bool operator==(const SFolderIdentity& o) const
+    {
+        return archive == o.archive && device == o.device && node == o.node;
+    }
+};
+
 // The disk-path mark: a path that starts with it names a disk file directly
 // (only the trusted disk calls accept it).
 inline constexpr char16_t kDiskPathMark = u'\u00A7';
@@ -120,6 +138,10 @@ public:
                            bool inArchive, bool folders)
     {
     }
+    // The identity of a folder of the archive (see SFolderIdentity; the
+    // archive index is left to the caller); false when the archive holds no
+    // such folder or keeps no identities (packages).
+    virtual bool getFolderIdentity(const CQelString& folder, uint64_t& device, uint64_t& node) { return false; }
 
 protected:
     CQelString m_path;
@@ -149,6 +171,8 @@ public:
     CStream* openFile(const CQelString& name, int mode) override;
     void findFiles(const CQelString& folder, const CQelString& extension, CFileInfoMap& result, bool inArchive,
                    bool folders) override;
+    // Device and inode of the folder the name resolves to (after links).
+    bool getFolderIdentity(const CQelString& folder, uint64_t& device, uint64_t& node) override;
 
     // The disk path of a name that resolves to an existing entry inside the
     // folder (exactly, or per component without regard to ASCII case);
@@ -252,6 +276,8 @@ public:
     CStream* openFile(const CQelString& name, int mode) override;
     void findFiles(const CQelString& folder, const CQelString& extension, CFileInfoMap& result, bool inArchive,
                    bool folders) override;
+    // The directory object's address as the node.
+    bool getFolderIdentity(const CQelString& folder, uint64_t& device, uint64_t& node) override;
 
     CMemoryDirectory* findDirectory(const CQelString& path);
     CMemoryDataFile* findFile(const CQelString& path);
@@ -302,6 +328,9 @@ public:
     // with the information of the first archive that has it.
     void findFiles(const CQelString& folder, const CQelString& extension, CFileInfoMap& result, bool inArchive,
                    bool folders);
+    // The identities of the content folder in every archive that keeps one
+    // for it, in mount order; empty for a refused name.
+    std::vector<SFolderIdentity> getFolderIdentities(const CQelString& folder);
 
     // Trusted disk route for the program's own paths (never for names that
     // come from content): the path is a disk path, with or without the

@@ -1,8 +1,14 @@
 #include "io/ObjectFile.h"
 
+#include <string>
+#include <vector>
+
 #include "core/RefPtr.h"
 #include "io/BinaryDocument.h"
+#include "io/FileStream.h"
+#include "io/FileSystem.h"
 #include "io/ObjectArchive.h"
+#include "io/Stream.h"
 #include "io/XmlDocument.h"
 
 namespace {
@@ -21,6 +27,30 @@ int readGraph(CXDocument* document, CQelOB* parent, CQelOB** result)
 {
     qel_refptr<CReadInfo> context(new CReadInfo());
     return readRootObject(document->getRoot(), context.get(), parent, result);
+}
+
+// The XML document of a content file: 0 or 1001 (missing, unreadable or
+// unparsable).
+int loadContentDocument(const CQelString& name, CFileSystem* files, CXMLDocument* document)
+{
+    if (!files)
+        files = CFileSystem::getInstance();
+    if (!files->fileExists(name))
+        return XDOC_CANNOT_LOAD;
+    qel_refptr<CStream> stream(files->openFile(name, otRead));
+    if (!stream)
+        return XDOC_CANNOT_LOAD;
+    std::string bytes;
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const int n = stream->read(chunk.data(), static_cast<int>(chunk.size()));
+        if (n <= 0)
+            break;
+        bytes.append(chunk.data(), static_cast<size_t>(n));
+    }
+    if (stream->hasError() && !stream->eof())
+        return XDOC_CANNOT_LOAD;
+    return document->loadFromText(bytes);
 }
 
 } // namespace
@@ -80,6 +110,26 @@ int loadXMLFileIntoObject(const CQelString& path, CQelOB* object)
 {
     qel_refptr<CXMLDocument> document(new CXMLDocument());
     const int code = document->loadFromFile(path);
+    if (code != 0)
+        return code;
+    qel_refptr<CReadInfo> context(new CReadInfo());
+    return readIntoRootObject(document->getRoot(), context.get(), object);
+}
+
+int loadObjectFromContentFile(const CQelString& name, CQelOB* parent, CQelOB** result, CFileSystem* files)
+{
+    *result = nullptr;
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    const int code = loadContentDocument(name, files, document.get());
+    if (code != 0)
+        return code;
+    return readGraph(document.get(), parent, result);
+}
+
+int loadContentFileIntoObject(const CQelString& name, CQelOB* object, CFileSystem* files)
+{
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    const int code = loadContentDocument(name, files, document.get());
     if (code != 0)
         return code;
     qel_refptr<CReadInfo> context(new CReadInfo());

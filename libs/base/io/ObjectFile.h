@@ -4,8 +4,10 @@
 #pragma once
 
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
 #include "text/QelString.h"
 
+class CFileSystem;
 class CStream;
 
 // Result codes beside those of the documents (0, 1001, 1004, 1005, 1007,
@@ -29,3 +31,24 @@ int loadObjectFromBinaryStream(CStream* stream, CQelOB* parent, CQelOB** result)
 // Reads the file's root node into an existing object (a root without class
 // code reads nothing): 0, the document's load code, or 1008.
 int loadXMLFileIntoObject(const CQelString& path, CQelOB* object);
+
+// The content route: the same, with the bytes of an XML object file read
+// through the file system (by default the process's), so a name is found in
+// whichever mount holds it first: a folder, the package or a memory tree.
+// The name is a content name; a missing or refused name gives 1001 without
+// a report of the file system.
+int loadObjectFromContentFile(const CQelString& name, CQelOB* parent, CQelOB** result,
+                              CFileSystem* files = nullptr);
+int loadContentFileIntoObject(const CQelString& name, CQelOB* object, CFileSystem* files = nullptr);
+
+// A loaded root object held as a counted T; anything else (another class,
+// an object without a count) is disposed of and gives null.
+template <class T>
+qel_refptr<T> heldLoadedObject(CQelOB* object)
+{
+    auto* counted = dynamic_cast<ReferenceQelOB*>(object);
+    qel_refptr<ReferenceQelOB> hold(counted);
+    if (!counted)
+        delete object;
+    return qel_refptr<T>(dynamic_cast<T*>(counted));
+}

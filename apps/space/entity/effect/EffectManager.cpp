@@ -24,14 +24,29 @@ const char* recordKindName(const SEffectEvent& record)
     return "plain";
 }
 
+// Hands the record to the handler's module when both are of the kinds given.
+template <class Receiver, class Record>
+bool deliver(const EffectHandler& handler, EntityInterface* entity, const SEffectEvent& record)
+{
+    auto* receiver = dynamic_cast<Receiver*>(handler.modul);
+    auto* typed = dynamic_cast<const Record*>(&record);
+    if (!receiver || !typed)
+        return false;
+    receiver->receiveEffect(entity, *typed);
+    return true;
+}
 } // namespace
+
+std::string EffectManager::effectName(int effectId) const
+{
+    auto it = m_names.find(effectId);
+    return it == m_names.end() ? std::to_string(effectId) : toUtf8(it->second);
+}
 
 void EffectManager::logDropped(const SEffectEvent& record, const char* handlerKind) const
 {
-    auto it = m_names.find(record.effectId);
-    const std::string name = it == m_names.end() ? std::to_string(record.effectId) : toUtf8(it->second);
-    qelLogLine("Effect '" + name + "' dropped: a " + recordKindName(record) + " record for a " + handlerKind +
-               " receiver");
+    qelLogLine("Effect '" + effectName(record.effectId) + "' dropped: a " + recordKindName(record) + " record for a " +
+               handlerKind + " receiver");
 }
 
 // ---- EffectHandler
@@ -126,30 +141,16 @@ void EffectManager::dispatchEffect(const SEffectEvent& record)
     auto* entity = dynamic_cast<EntityInterface*>(handler.entity);
     if (!entity)
         return;
-    switch (handler.kind) {
-    case EffectHandler::khRay: {
-        auto* receiver = dynamic_cast<EffectOnceRay*>(handler.modul);
-        auto* ray = dynamic_cast<const SOnceRay*>(&record);
-        if (!receiver || !ray) {
-            logDropped(record, "ray");
-            return;
-        }
-        receiver->receiveEffect(entity, *ray);
+    // The receiver's items lay out the blocks of its own class only.
+    if (!handler.modul || !handler.modul->belongsToEntity(entity)) {
+        qelLogLine("Effect '" + effectName(record.effectId) + "' dropped: its receiver is no module of the class of "
+                   "the entity it acts for");
         return;
     }
-    case EffectHandler::khPoint: {
-        auto* receiver = dynamic_cast<EffectOncePoint*>(handler.modul);
-        auto* point = dynamic_cast<const SOncePoint*>(&record);
-        if (!receiver || !point) {
-            logDropped(record, "point");
-            return;
-        }
-        receiver->receiveEffect(entity, *point);
-        return;
-    }
-    default:
-        return;
-    }
+    if (handler.kind == EffectHandler::khRay && !deliver<EffectOnceRay, SOnceRay>(handler, entity, record))
+        logDropped(record, "ray");
+    else if (handler.kind == EffectHandler::khPoint && !deliver<EffectOncePoint, SOncePoint>(handler, entity, record))
+        logDropped(record, "point");
 }
 
 bool EffectManager::handlerEntityLives(const EffectHandler& handler) const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "core/QelOB.h"
 #include "text/QelString.h"
@@ -79,9 +80,10 @@ public:
     void registerEntry(const CQelString& effectName, const CQelString& targetName, const EffectHandler& handler);
     // Hands the record to its handler. A record without a table, with a
     // handler of kind 0 or with one whose entity has gone is dropped
-    // silently; one of a kind the handler does
-    // not take (a ray handler takes ray records, a point handler point and
-    // ray records) is dropped with a log line.
+    // silently; one of a kind the handler does not take (a ray handler takes
+    // ray records, a point handler point and ray records), and one whose
+    // receiver is no module of its entity's class, is dropped with a log
+    // line.
     void dispatchEffect(const SEffectEvent& record);
     // The table of the id, made and entered when there is none.
     EventManager* getHandlerTable(int effectId);
@@ -94,6 +96,8 @@ public:
     int getNextEffectId() const { return m_nextId; }
 
 private:
+    // The name of the id for log lines (the number when it has none).
+    std::string effectName(int effectId) const;
     void logDropped(const SEffectEvent& record, const char* handlerKind) const;
     bool handlerEntityLives(const EffectHandler& handler) const;
 

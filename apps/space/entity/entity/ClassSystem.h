@@ -22,7 +22,11 @@ public:
     GameClassDescription* getParent() override { return m_parent; }
     GameClassDescription* getParentDescription() const { return m_parent; }
     int getChildCount() const { return static_cast<int>(m_children.size()); }
-    GameClassDescription* getChild(int index) const { return m_children[static_cast<size_t>(index)]; }
+    // Null for an index outside the children.
+    GameClassDescription* getChild(int index) const
+    {
+        return index >= 0 && index < getChildCount() ? m_children[static_cast<size_t>(index)] : nullptr;
+    }
     // Appends the child (taking a reference to it) and returns it.
     GameClassDescription* registerChild(GameClassDescription* child);
     bool isLocked() const { return m_locked; }

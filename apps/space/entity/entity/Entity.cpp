@@ -12,6 +12,7 @@
 #include "io/ObjectArchive.h"
 #include "io/TypedArchive.h"
 #include "modul/EntityModul.h"
+#include "sense/SenseManager.h"
 #include "server/ServerCore.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
@@ -45,6 +46,7 @@ Entity::Entity(ServerCore* server) : m_server(serverOrInstance(server))
 
 Entity::~Entity()
 {
+    leaveSenses();
     if (m_server) {
         if (EventDeliver* queue = m_server->getEventDeliver())
             queue->removeForEntity(this);
@@ -67,6 +69,12 @@ Entity::~Entity()
     m_callback->entityGone();
     m_callback = nullptr;
     setEntityClass(nullptr);
+}
+
+void Entity::leaveSenses()
+{
+    if (QelGraph::SenseManager* senses = m_server ? m_server->getSenseManager() : nullptr)
+        senses->entityGone(this);
 }
 
 void Entity::serverGone()
@@ -504,6 +512,9 @@ void Entity::readArchive(CXNode* node, CWriteReadInterface* info)
 
 EntityInterface::~EntityInterface()
 {
+    // What the class's destroy ends (a lasting trigger) no longer shows
+    // the entity.
+    leaveSenses();
     disableThink();
     if (isCreated() && getEntityClass()) {
         setDestroyed();

@@ -232,6 +232,8 @@ public:
 
 protected:
     void setDestroyed() { m_destroyed = true; }
+    // Triggers this entity emitted answer null for their entity from now on.
+    void leaveSenses();
 
 private:
     void readArchive(CXNode* node, CWriteReadInterface* info);

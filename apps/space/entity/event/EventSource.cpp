@@ -6,6 +6,7 @@
 #include "entity/EntityClass.h"
 #include "event/Event.h"
 #include "io/NodeItem.h"
+#include "modul/NestedSource.h"
 #include "server/ServerCore.h"
 
 namespace QelGame {
@@ -15,7 +16,7 @@ namespace {
 // class was compiled have none).
 bool holds(CNode* node, CNodeItem* item)
 {
-    return node && item && item->getPosition() + item->getSize() <= node->getSize();
+    return nodeHoldsItem(node, item);
 }
 } // namespace
 

@@ -1,7 +1,6 @@
 #include "property/EntityInstanceProperty.h"
 
 #include "entity/EntityItem.h"
-#include "property/ItemAccess.h"
 
 namespace QelGame {
 
@@ -9,19 +8,7 @@ template <class T>
 void EntityInstanceValueProperty<T>::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    property_detail::addDefaultItem(stateDescription, m_item, getName() + u"Value", m_default);
-}
-
-template <class T>
-T EntityInstanceValueProperty<T>::getValue(Entity* context)
-{
-    return property_detail::readItem(context, m_item, m_default);
-}
-
-template <class T>
-void EntityInstanceValueProperty<T>::setValue(Entity* context, const T& value)
-{
-    property_detail::writeItem(context, m_item, value);
+    this->addItem(stateDescription, getName() + u"Value");
 }
 
 void EntityInstanceEntityProperty::doRegister(CNodeDescription* stateDescription)
@@ -34,12 +21,13 @@ void EntityInstanceEntityProperty::doRegister(CNodeDescription* stateDescription
 
 Entity* EntityInstanceEntityProperty::getValue(Entity* context)
 {
-    return property_detail::holds(context, m_item) ? m_item->getEntity(context->getNode()) : nullptr;
+    // The item checks that the block has room for it.
+    return context && m_item ? m_item->getEntity(context->getNode()) : nullptr;
 }
 
 void EntityInstanceEntityProperty::setValue(Entity* context, Entity* value)
 {
-    if (property_detail::holds(context, m_item))
+    if (context && m_item)
         m_item->setEntity(context->getNode(), value);
 }
 

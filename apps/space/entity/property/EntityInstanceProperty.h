@@ -7,10 +7,8 @@
 #include "math/Vector.h"
 #include "modul/EntityModulContainer.h"
 #include "modul/Value.h"
+#include "property/PropertySlot.h"
 #include "text/QelString.h"
-
-template <class T>
-class CDefaultItem;
 
 namespace QelGame {
 
@@ -31,23 +29,15 @@ private:
 // The value kinds: T = int, float, double, bool, CQelString, CVector3,
 // CVector4.
 template <class T>
-class EntityInstanceValueProperty : public EntityInstanceProperty, public IValue<T> {
+class EntityInstanceValueProperty : public EntityInstanceProperty, public IValue<T>, public PropertySlot<T> {
 public:
     explicit EntityInstanceValueProperty(EntityClass* owner) : EntityInstanceProperty(owner) {}
 
     // The children's items, then name + "Value" with the default.
     void doRegister(CNodeDescription* stateDescription) override;
-    T getValue(Entity* context) override;
+    T getValue(Entity* context) override { return this->readSlot(context); }
     virtual IValue<T>* getValueInterface() { return this; }
-
-    const T& getDefault() const { return m_default; }
-    void setDefault(const T& value) { m_default = value; }
-    void setValue(Entity* context, const T& value);
-    CDefaultItem<T>* getItem() const { return m_item; }
-
-private:
-    T m_default{};
-    CDefaultItem<T>* m_item = nullptr; // owned by the description
+    void setValue(Entity* context, const T& value) { this->writeSlot(context, value); }
 };
 
 // The entity kinds: an item holding an entity, archived with its holder

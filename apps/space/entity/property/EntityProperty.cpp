@@ -2,7 +2,6 @@
 
 #include "entity/EntityClass.h"
 #include "entity/GameEntityEditor.h"
-#include "property/ItemAccess.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
 #include "store/Accessors.h"
@@ -10,10 +9,6 @@
 #include "text/NumberFormat.h"
 
 namespace QelGame {
-
-using property_detail::addDefaultItem;
-using property_detail::readItem;
-using property_detail::writeItem;
 
 EntityProperty::EntityProperty(EntityClass* owner) : EntityModulContainer(owner), m_propertyName(u"NONAME") {}
 
@@ -40,6 +35,14 @@ void EntityProperty::declare(const CQelString& line)
     EntityClass* owner = getEntityClass();
     if (GameEntityEditor* editor = owner ? owner->getEditor() : nullptr)
         editor->declare(m_propertyName, line);
+}
+
+NetSystem* EntityProperty::groupSource(EntityInterface* entity, CQelOB*& group)
+{
+    group = entity ? entity->getNetGroup() : nullptr;
+    ServerCore* server = entity ? entity->getServer() : nullptr;
+    NetSystem* net = server ? server->getNetSystem() : nullptr;
+    return group ? net : nullptr;
 }
 
 namespace {
@@ -98,84 +101,39 @@ CQelString declaration(const CQelString& /*name*/, double /*def*/)
 // ---- GameProperty
 
 template <class T>
-GameProperty<T>::GameProperty(EntityClass* owner) : EntityProperty(owner)
-{
-}
-
-template <class T>
 void GameProperty<T>::doRegister(CNodeDescription* stateDescription)
 {
     EntityProperty::doRegister(stateDescription);
-    addDefaultItem(stateDescription, m_item, getName() + u"_property", m_default);
+    this->addItem(stateDescription, getName() + u"_property");
 }
 
 template <class T>
 void GameProperty<T>::create(EntityInterface* entity)
 {
     EntityProperty::create(entity);
-    CQelOB* group = entity ? entity->getNetGroup() : nullptr;
-    ServerCore* server = entity ? entity->getServer() : nullptr;
-    NetSystem* net = server ? server->getNetSystem() : nullptr;
-    if (group && net)
-        writeItem(entity, m_item, static_cast<T>(groupValue(net, group, getPropertyName(), m_default)));
+    CQelOB* group = nullptr;
+    if (NetSystem* net = groupSource(entity, group))
+        this->writeSlot(entity, static_cast<T>(groupValue(net, group, getPropertyName(), this->getDefault())));
 }
 
 template <class T>
 void GameProperty<T>::registerProperty()
 {
-    declare(declaration(getPropertyName(), m_default));
-}
-
-template <class T>
-T GameProperty<T>::getValue(Entity* context)
-{
-    return readItem(context, m_item, m_default);
-}
-
-// ---- PropertyInstance
-
-template <class T>
-PropertyInstance<T>::PropertyInstance(EntityClass* owner) : EntityProperty(owner)
-{
+    declare(declaration(getPropertyName(), this->getDefault()));
 }
 
 template <class T>
 void PropertyInstance<T>::doRegister(CNodeDescription* stateDescription)
 {
     EntityProperty::doRegister(stateDescription);
-    addDefaultItem(stateDescription, m_item, getName() + u"_propertyinstance", m_default);
-}
-
-template <class T>
-T PropertyInstance<T>::getValue(Entity* context)
-{
-    return readItem(context, m_item, m_default);
-}
-
-template <class T>
-void PropertyInstance<T>::setValue(Entity* context, const T& value)
-{
-    writeItem(context, m_item, value);
-}
-
-// ---- InstanceProperty
-
-template <class T>
-InstanceProperty<T>::InstanceProperty(EntityClass* owner) : EntityModul(owner)
-{
+    this->addItem(stateDescription, getName() + u"_propertyinstance");
 }
 
 template <class T>
 void InstanceProperty<T>::doRegister(CNodeDescription* stateDescription)
 {
     EntityModul::doRegister(stateDescription);
-    addDefaultItem(stateDescription, m_item, getName() + u"property", m_default);
-}
-
-template <class T>
-T InstanceProperty<T>::getValue(Entity* context)
-{
-    return readItem(context, m_item, m_default);
+    this->addItem(stateDescription, getName() + u"property");
 }
 
 template class GameProperty<int>;

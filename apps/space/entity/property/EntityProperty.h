@@ -16,10 +16,8 @@
 
 #include "modul/EntityModulContainer.h"
 #include "modul/Value.h"
+#include "property/PropertySlot.h"
 #include "text/QelString.h"
-
-template <class T>
-class CDefaultItem;
 
 namespace QelGame {
 
@@ -43,6 +41,9 @@ protected:
     // Appends the line to the owning class's editor declaration text unless
     // the property name is declared already (or the class has no editor).
     void declare(const CQelString& line);
+    // The net system of the entity's server when the entity was placed from a
+    // map group (then group is that group); null otherwise.
+    static NetSystem* groupSource(EntityInterface* entity, CQelOB*& group);
 
 private:
     CQelString m_propertyName;
@@ -50,9 +51,9 @@ private:
 
 // T = int, float, bool, double, CQelString. Item: name + "_property".
 template <class T>
-class GameProperty : public EntityProperty, public IValue<T> {
+class GameProperty : public EntityProperty, public IValue<T>, public PropertySlot<T> {
 public:
-    explicit GameProperty(EntityClass* owner);
+    explicit GameProperty(EntityClass* owner) : EntityProperty(owner) {}
 
     CQelString getClassName() override { return CQelString(u"GameProperty"); }
     // EntityProperty's registration, then the item with the default.
@@ -63,56 +64,32 @@ public:
     void create(EntityInterface* entity) override;
     void registerProperty() override;
     // The value in the entity's item.
-    T getValue(Entity* context) override;
-
-    void setDefault(const T& value) { m_default = value; }
-    const T& getDefault() const { return m_default; }
-    CDefaultItem<T>* getItem() const { return m_item; }
-
-private:
-    T m_default{};
-    CDefaultItem<T>* m_item = nullptr; // owned by the description
+    T getValue(Entity* context) override { return this->readSlot(context); }
 };
 
 // T = int, float, CQelString. Item: name + "_propertyinstance"; declares
 // nothing.
 template <class T>
-class PropertyInstance : public EntityProperty, public IValue<T> {
+class PropertyInstance : public EntityProperty, public IValue<T>, public PropertySlot<T> {
 public:
-    explicit PropertyInstance(EntityClass* owner);
+    explicit PropertyInstance(EntityClass* owner) : EntityProperty(owner) {}
 
     CQelString getClassName() override { return CQelString(u"PropertyInstance"); }
     void doRegister(CNodeDescription* stateDescription) override;
-    T getValue(Entity* context) override;
-    virtual void setValue(Entity* context, const T& value);
-
-    void setDefault(const T& value) { m_default = value; }
-    const T& getDefault() const { return m_default; }
-    CDefaultItem<T>* getItem() const { return m_item; }
-
-private:
-    T m_default{};
-    CDefaultItem<T>* m_item = nullptr;
+    T getValue(Entity* context) override { return this->readSlot(context); }
+    virtual void setValue(Entity* context, const T& value) { this->writeSlot(context, value); }
 };
 
 // T = CQelString. Item: name + "property" (no underscore). The module never
 // writes the item: other code that keeps the module may.
 template <class T>
-class InstanceProperty : public EntityModul, public IValue<T> {
+class InstanceProperty : public EntityModul, public IValue<T>, public PropertySlot<T> {
 public:
-    explicit InstanceProperty(EntityClass* owner);
+    explicit InstanceProperty(EntityClass* owner) : EntityModul(owner) {}
 
     CQelString getClassName() override { return CQelString(u"InstanceProperty"); }
     void doRegister(CNodeDescription* stateDescription) override;
-    T getValue(Entity* context) override;
-
-    void setDefault(const T& value) { m_default = value; }
-    const T& getDefault() const { return m_default; }
-    CDefaultItem<T>* getItem() const { return m_item; }
-
-private:
-    T m_default{};
-    CDefaultItem<T>* m_item = nullptr;
+    T getValue(Entity* context) override { return this->readSlot(context); }
 };
 
 extern template class GameProperty<int>;

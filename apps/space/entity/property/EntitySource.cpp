@@ -1,12 +1,9 @@
 #include "property/EntitySource.h"
 
 #include "entity/EntityItem.h"
-#include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 
 namespace QelGame {
-
-using property_detail::holds;
 
 EntitySource::EntitySource(EntityClass* owner) : EntityProperty(owner), m_position(this), m_rotation(this) {}
 
@@ -17,16 +14,14 @@ void EntitySource::doRegister(CNodeDescription* stateDescription)
         return;
     m_entityItem =
         static_cast<CEntityItem*>(stateDescription->addItem(new CEntityItem(getName() + u"_entity", 0, false)));
-    property_detail::addDefaultItem(stateDescription, m_nameItem, getName() + u"_entityname", CQelString());
+    m_nameItem.addItem(stateDescription, getName() + u"_entityname");
 }
 
 void EntitySource::create(EntityInterface* entity)
 {
     EntityProperty::create(entity);
-    CQelOB* group = entity ? entity->getNetGroup() : nullptr;
-    ServerCore* server = entity ? entity->getServer() : nullptr;
-    NetSystem* net = server ? server->getNetSystem() : nullptr;
-    if (group && net)
+    CQelOB* group = nullptr;
+    if (NetSystem* net = groupSource(entity, group))
         setEntityName(entity, net->getNetGroupProperty(group, getPropertyName(), CQelString()));
 }
 
@@ -37,17 +32,18 @@ void EntitySource::registerProperty()
 
 CQelString EntitySource::getEntityName(Entity* context)
 {
-    return property_detail::readItem(context, m_nameItem, CQelString());
+    return m_nameItem.readSlot(context);
 }
 
 void EntitySource::setEntityName(Entity* context, const CQelString& name)
 {
-    property_detail::writeItem(context, m_nameItem, name);
+    m_nameItem.writeSlot(context, name);
 }
 
 Entity* EntitySource::getValue(Entity* context)
 {
-    if (!holds(context, m_entityItem))
+    // The items check that the block has room for them.
+    if (!context || !m_entityItem)
         return nullptr;
     if (Entity* kept = m_entityItem->getEntity(context->getNode()))
         return kept;
@@ -61,22 +57,18 @@ Entity* EntitySource::getValue(Entity* context)
     return found;
 }
 
-CVector3 EntitySource::EntityPosition::getValue(Entity* context)
+CVector3 EntitySource::getTargetPosition(Entity* context)
 {
-    if (Entity* found = m_source->getValue(context))
+    if (Entity* found = getValue(context))
         return found->getPosition();
-    if (m_source->m_positionFallback)
-        return m_source->m_positionFallback->getValue(context);
-    return CVector3(0, 0, 0);
+    return m_positionFallback ? m_positionFallback->getValue(context) : CVector3(0, 0, 0);
 }
 
-NetRotation EntitySource::EntityRotation::getValue(Entity* context)
+NetRotation EntitySource::getTargetRotation(Entity* context)
 {
-    if (auto* found = dynamic_cast<EntityInterface*>(m_source->getValue(context)))
+    if (auto* found = dynamic_cast<EntityInterface*>(getValue(context)))
         return found->ei_getRotation();
-    if (m_source->m_rotationFallback)
-        return m_source->m_rotationFallback->getValue(context);
-    return NetRotation();
+    return m_rotationFallback ? m_rotationFallback->getValue(context) : NetRotation();
 }
 
 } // namespace QelGame

@@ -6,6 +6,7 @@
 // builder's fallbacks, or zero.
 #pragma once
 
+#include "modul/NestedSource.h"
 #include "property/EntityProperty.h"
 #include "server/NetInterfaces.h"
 
@@ -15,26 +16,14 @@ class CEntityItem;
 
 class EntitySource : public EntityProperty, public IValue<Entity*> {
 public:
-    // The found entity's position; the fallback's value, or (0, 0, 0), when
-    // none is found.
-    class EntityPosition : public IValue<CVector3> {
-    public:
-        explicit EntityPosition(EntitySource* source) : m_source(source) {}
-        CVector3 getValue(Entity* context) override;
-
-    private:
-        EntitySource* m_source;
-    };
+    // The found entity's position; the position fallback's value, or
+    // (0, 0, 0), when none is found.
+    CVector3 getTargetPosition(Entity* context);
     // The found entity's rotation (of an entity of the interface kind); the
-    // fallback's value, or all zero, otherwise.
-    class EntityRotation : public IValue<NetRotation> {
-    public:
-        explicit EntityRotation(EntitySource* source) : m_source(source) {}
-        NetRotation getValue(Entity* context) override;
-
-    private:
-        EntitySource* m_source;
-    };
+    // rotation fallback's value, or all zero, otherwise.
+    NetRotation getTargetRotation(Entity* context);
+    using EntityPosition = NestedSource<EntitySource, CVector3, &EntitySource::getTargetPosition>;
+    using EntityRotation = NestedSource<EntitySource, NetRotation, &EntitySource::getTargetRotation>;
 
     explicit EntitySource(EntityClass* owner);
 
@@ -58,14 +47,14 @@ public:
     void setPositionFallback(IValue<CVector3>* fallback) { m_positionFallback = fallback; }
     void setRotationFallback(IValue<NetRotation>* fallback) { m_rotationFallback = fallback; }
     CEntityItem* getEntityItem() const { return m_entityItem; }
-    CDefaultItem<CQelString>* getNameItem() const { return m_nameItem; }
+    CDefaultItem<CQelString>* getNameItem() const { return m_nameItem.getItem(); }
     // The name text of the context entity (empty without one).
     CQelString getEntityName(Entity* context);
     void setEntityName(Entity* context, const CQelString& name);
 
 private:
     CEntityItem* m_entityItem = nullptr;          // owned by the description
-    CDefaultItem<CQelString>* m_nameItem = nullptr; // owned by the description
+    PropertySlot<CQelString> m_nameItem;          // default empty text
     EntityPosition m_position;
     EntityRotation m_rotation;
     IValue<CVector3>* m_positionFallback = nullptr;

@@ -1,5 +1,7 @@
 #include "remote/ParsedEventData.h"
 
+#include <utility>
+
 #include "remote/CommandTokenizer.h"
 
 namespace QelGame {

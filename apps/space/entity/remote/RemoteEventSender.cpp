@@ -92,6 +92,12 @@ void RemoteEventSender::sendEvent(EntityInterface* entity)
         return;
     }
     m_sending.push_back(entity);
+    // Leaves the list however the sends end.
+    struct Sending {
+        std::vector<Entity*>& list;
+        Entity* entity;
+        ~Sending() { list.erase(std::find(list.begin(), list.end(), entity)); }
+    } sending{m_sending, entity};
     for (int i = 0; i < commands->getCommandCount(); ++i) {
         ParsedCommand* command = commands->getCommand(i);
         auto* target = dynamic_cast<EntityInterface*>(server->findEntityByName(command->getEntityName()));
@@ -109,7 +115,6 @@ void RemoteEventSender::sendEvent(EntityInterface* entity)
         else
             event->sendToModul(entity, target, receiver);
     }
-    m_sending.erase(std::find(m_sending.begin(), m_sending.end(), entity));
 }
 
 } // namespace QelGame

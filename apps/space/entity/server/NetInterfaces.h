@@ -10,6 +10,7 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CEngineData;
 class COstrelController;
 
 namespace QelGame {
@@ -204,6 +205,8 @@ public:
     virtual NetJoint* createJoint() { return nullptr; }
     // The world's gravity.
     virtual CVector3 getGravity() { return CVector3(0, 0, 0); }
+    // The engine settings of the client; null when it has none.
+    virtual CEngineData* getEngineSettings() { return nullptr; }
     // Loads a skeleton, respectively a model file, ahead of its use.
     virtual void precacheSkelet(const CQelString& /*file*/) {}
     virtual void precacheModelData(const CQelString& /*file*/) {}

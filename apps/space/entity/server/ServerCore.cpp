@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "containers/VolumeStructure.h"
 #include "core/Log.h"
 #include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
 #include "property/PublicPropertyRegistry.h"
+#include "sense/SenseManager.h"
 #include "text/TextConvert.h"
 
 namespace QelGame {
@@ -49,7 +51,10 @@ const auto setThinkIndex = [](Entity* e, int i) { e->setThinkIndex(i); };
 
 ServerCore::ServerCore(NetSystem* netSystem)
     : m_modulManager(new EntityModulManager()), m_eventDeliver(std::make_unique<EventDeliver>(this)),
-      m_senseDeliver(std::make_unique<EventDeliver>(this)),
+      m_senseDeliver(std::make_unique<EventDeliver>(this)), m_receiverIndex(new UniformGridVolumeStructure(16.0f)),
+      m_triggerIndex(new UniformGridVolumeStructure(16.0f)),
+      m_senseManager(std::make_unique<QelGraph::SenseManager>(this, m_senseDeliver.get(), m_receiverIndex.get(),
+                                                              m_triggerIndex.get())),
       m_effectManager(std::make_unique<EffectManager>(this)), m_netSystem(netSystem),
       m_publicProperties(std::make_unique<PublicPropertyRegistry>())
 {
@@ -62,6 +67,12 @@ ServerCore::ServerCore(NetSystem* netSystem)
     int id = 0;
     for (const char16_t* name : publicNames)
         m_publicProperties->registerPublicProperty(id++, CQelString(name));
+    // Both keep the defaults (minimum 0.1, 0.1 per unit, linear, no
+    // visibility test).
+    m_audioTriggerClass = m_senseManager->createTriggerClass(nullptr);
+    m_humanTriggerClass = m_senseManager->createTriggerClass(nullptr);
+    registerTriggerClass(u"HumanEvent", m_humanTriggerClass);
+    registerTriggerClass(u"AudioEvent", m_audioTriggerClass);
 }
 
 ServerCore::~ServerCore()
@@ -69,9 +80,17 @@ ServerCore::~ServerCore()
     m_destroying = true;
     // No effect reaches a receiver while the server goes.
     m_effectManager.reset();
-    m_senseDeliver->flush();
-    m_senseDeliver.reset();
+    // Sense work still queued is dropped: nothing is sensed on the way out.
+    m_senseDeliver->clear();
+    // The sense manager goes while the event queue still takes what its
+    // handlers send (and discards it with the rest).
+    m_senseManager.reset();
+    m_audioTriggerClass = m_humanTriggerClass = nullptr;
+    m_triggerClasses.clear();
     m_eventDeliver.reset();
+    m_senseDeliver.reset();
+    m_receiverIndex = nullptr;
+    m_triggerIndex = nullptr;
     // What outlives the server must not reach back into it.
     std::vector<Entity*> left;
     m_codes.forEach([&](Entity* e) { left.push_back(e); });
@@ -91,6 +110,40 @@ ServerCore::~ServerCore()
     m_entityNames.clear();
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+bool ServerCore::registerTriggerClass(const CQelString& name, QelGraph::TriggerClass* triggerClass)
+{
+    if (!triggerClass)
+        return false;
+    return m_triggerClasses.emplace(name, triggerClass).second;
+}
+
+QelGraph::TriggerClass* ServerCore::getTriggerClass(const CQelString& name, const CQelString& rootName)
+{
+    if (name.isEmpty())
+        return nullptr;
+    auto it = m_triggerClasses.find(name);
+    if (it != m_triggerClasses.end())
+        return it->second.get();
+    // A file that names itself or a class being made further up as parent
+    // would never end: such a parent counts as none.
+    if (!m_senseManager ||
+        std::find(m_triggerClassesMade.begin(), m_triggerClassesMade.end(), name) != m_triggerClassesMade.end())
+        return nullptr;
+    CQelString parentName;
+    QelGraph::TriggerClassValues values;
+    if (!findTriggerClassFile(name, &parentName, &values))
+        return nullptr;
+    m_triggerClassesMade.push_back(name);
+    QelGraph::TriggerClass* parent = nullptr;
+    if (!parentName.isEmpty() && !rootName.isEmpty() && parentName != rootName)
+        parent = getTriggerClass(parentName, rootName);
+    m_triggerClassesMade.pop_back();
+    QelGraph::TriggerClass* made = m_senseManager->createTriggerClass(parent);
+    made->setValues(values);
+    registerTriggerClass(name, made);
+    return made;
 }
 
 ServerCore* ServerCore::getInstance()
@@ -200,6 +253,12 @@ void ServerCore::addEntityClassObject(EntityClass* entityClass)
 void ServerCore::removeEntityClassObject(EntityClass* entityClass)
 {
     m_classes.erase(std::remove(m_classes.begin(), m_classes.end(), entityClass), m_classes.end());
+}
+
+void ServerCore::addEntityClass(EntityClass* entityClass, const CQelString& group)
+{
+    if (entityClass)
+        m_registered.emplace_back(qel_refptr<EntityClass>(entityClass), group);
 }
 
 EntityClass* ServerCore::getEntityClassByName(const CQelString& name) const

@@ -1,5 +1,6 @@
 // The part of the game server that the entity framework runs on: the game
-// clock, the event queue and the sense queue, the entity codes, the module
+// clock, the event queue and the sense queue, the sense manager with its two
+// indexes and the trigger classes by name, the entity codes, the module
 // name table, the world, think and player lists, the net-entity map, the
 // entity classes by name, the movement-restore queue and the destroying
 // flag. It needs no content, so entities and modules can run on it alone;
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -23,11 +25,25 @@ class EntityModulManager;
 class NetSystem;
 class PublicPropertyRegistry;
 
+} // namespace QelGame
+
+class VolumeStructure;
+
+namespace QelGraph {
+class SenseManager;
+class TriggerClass;
+struct TriggerClassValues;
+} // namespace QelGraph
+
+namespace QelGame {
+
 class ServerCore : public CQelOB {
 public:
     explicit ServerCore(NetSystem* netSystem = nullptr);
-    // Sets the destroying flag first; pending events are discarded; the
-    // entities and classes still alive no longer reach the server.
+    // Sets the destroying flag first; the sense queue is emptied without
+    // delivering, then the sense manager goes (taking apart what is still
+    // connected) and the pending events are discarded; the entities and
+    // classes still alive no longer reach the server.
     ~ServerCore() override;
     ServerCore(const ServerCore&) = delete;
     ServerCore& operator=(const ServerCore&) = delete;
@@ -39,6 +55,29 @@ public:
     void setGameTime(double time) { m_gameTime = time; }
     EventDeliver* getEventDeliver() const { return m_eventDeliver.get(); }
     EventDeliver* getSenseDeliver() const { return m_senseDeliver.get(); }
+    // Null only while the server is destroyed.
+    QelGraph::SenseManager* getSenseManager() const { return m_senseManager.get(); }
+    // The two standard trigger classes ("AudioEvent", "HumanEvent").
+    QelGraph::TriggerClass* getAudioTriggerClass() const { return m_audioTriggerClass; }
+    QelGraph::TriggerClass* getHumanTriggerClass() const { return m_humanTriggerClass; }
+    // Trigger classes by name; a name taken keeps its class, null is
+    // refused.
+    bool registerTriggerClass(const CQelString& name, QelGraph::TriggerClass* triggerClass);
+    // The class filed under the name; else one made from the game's trigger
+    // class file of that name (findTriggerClassFile), under the class its
+    // Parent names (none when Parent is empty, names rootName or names a
+    // class being made further up), and filed. Null for an empty name and
+    // a name without file.
+    QelGraph::TriggerClass* getTriggerClass(const CQelString& name, const CQelString& rootName);
+    QelGraph::TriggerClass* getTriggerClassByName(const CQelString& name) { return getTriggerClass(name, name); }
+    // The stored form of the trigger class of that name: the name of its
+    // parent and its values; false when the game has none. The game's
+    // server answers from its trigger class files.
+    virtual bool findTriggerClassFile(const CQelString& /*name*/, CQelString* /*parent*/,
+                                      QelGraph::TriggerClassValues* /*values*/)
+    {
+        return false;
+    }
     EntityCodeManager* getEntityCodeManager() { return &m_codes; }
     EntityModulManager* getEntityModulManager() const { return m_modulManager.get(); }
     NetSystem* getNetSystem() const { return m_netSystem; }
@@ -81,6 +120,14 @@ public:
     // Only the entry that points at the class goes.
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
+    // The classes built for the server from the game's stored classes,
+    // registered under a group name (empty for the game's own) and held
+    // until the server goes; the class is named already. The game's entity
+    // factory takes them over.
+    virtual void addEntityClass(EntityClass* entityClass, const CQelString& group);
+    int getRegisteredClassCount() const { return static_cast<int>(m_registered.size()); }
+    EntityClass* getRegisteredClass(int index) const { return m_registered[static_cast<size_t>(index)].first.get(); }
+    const CQelString& getRegisteredGroup(int index) const { return m_registered[static_cast<size_t>(index)].second; }
 
     // The entity-name book: names that map entities answer to (several
     // entities may share one). A name stays only while an entity holds it.
@@ -121,6 +168,13 @@ private:
     qel_refptr<EntityModulManager> m_modulManager;
     std::unique_ptr<EventDeliver> m_eventDeliver;
     std::unique_ptr<EventDeliver> m_senseDeliver;
+    qel_refptr<VolumeStructure> m_receiverIndex;
+    qel_refptr<VolumeStructure> m_triggerIndex;
+    std::unique_ptr<QelGraph::SenseManager> m_senseManager;
+    QelGraph::TriggerClass* m_audioTriggerClass = nullptr;
+    QelGraph::TriggerClass* m_humanTriggerClass = nullptr;
+    std::map<CQelString, qel_refptr<QelGraph::TriggerClass>> m_triggerClasses;
+    std::vector<CQelString> m_triggerClassesMade;
     std::unique_ptr<EffectManager> m_effectManager;
     std::vector<Entity*> m_world;
     std::vector<Entity*> m_players;
@@ -128,6 +182,8 @@ private:
     std::map<NetEntity*, Entity*> m_netEntities;
     std::vector<EntityClass*> m_classes;
     std::map<CQelString, EntityClass*> m_classNames;
+    // Released after the classes were told that the server goes.
+    std::vector<std::pair<qel_refptr<EntityClass>, CQelString>> m_registered;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
     std::unique_ptr<PublicPropertyRegistry> m_publicProperties;

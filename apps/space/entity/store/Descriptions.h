@@ -11,6 +11,8 @@
 #include "store/PropertyTypes.h"
 #include "text/QelString.h"
 
+class CStrings;
+
 namespace QelGame {
 
 // One named value of an int property.
@@ -23,6 +25,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulEnumValueDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     const CQelString& getName() const { return m_name; }
     void setName(const CQelString& name) { m_name = name; }
@@ -41,6 +44,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulListPropertyDescType"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     const CQelString& getType() const { return m_type; }
     void setType(const CQelString& type) { m_type = type; }
@@ -56,6 +60,10 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulNameDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    // Appends the declaration lines of the member (none for a bare name,
+    // a property or a parameter).
+    virtual void writeDeclaration(CStrings& /*lines*/) {}
 
     const CQelString& getName() const { return m_name; }
     void setName(const CQelString& name) { m_name = name; }
@@ -70,6 +78,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulPropertyDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     const CQelString& getDefault() const { return m_default; }
     void setDefault(const CQelString& text) { m_default = text; }
@@ -85,6 +94,8 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulNormalPropertyDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    void writeDeclaration(CStrings& lines) override;
 
     const CQelString& getMin() const { return m_min; }
     void setMin(const CQelString& text) { m_min = text; }
@@ -111,6 +122,8 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulPointerPropertyDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    void writeDeclaration(CStrings& lines) override;
 
     const CQelString& getType() const { return m_type; }
     void setType(const CQelString& type) { m_type = type; }
@@ -126,6 +139,8 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulListPropertyDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    void writeDeclaration(CStrings& lines) override;
 
     CReferenceList<EntityModulListPropertyDescType>& getTypes() { return m_types; }
 
@@ -141,6 +156,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulEventParameterDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     const CQelString& getParameterName() const { return m_parameterName; }
     void setParameterName(const CQelString& name) { m_parameterName = name; }
@@ -159,6 +175,8 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulEventDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    void writeDeclaration(CStrings& lines) override;
 
     CReferenceList<EntityModulEventParameterDesc>& getParameters() { return m_parameters; }
 
@@ -172,6 +190,8 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulMethodDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    void writeDeclaration(CStrings& lines) override;
 
     CReferenceList<EntityModulEventParameterDesc>& getParameters() { return m_parameters; }
 
@@ -193,6 +213,12 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityClassDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    // The class as declaration text: the header with the parent, the lines
+    // of every member in order, the closing brace.
+    virtual void writeDeclaration(CStrings& lines);
+    // Writes the lines of writeDeclaration to the program's log, in order.
+    virtual void printDeclaration();
 
     const CQelString& getName() const { return m_name; }
     // Leaves the store's name table under the old name (only this
@@ -227,6 +253,9 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulDesc"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
+    // The category and type code as two comment lines, then the class.
+    void writeDeclaration(CStrings& lines) override;
 
     // Descriptions accepted as children; an entry read from a file may be
     // null when the description it names was not stored.

@@ -42,6 +42,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityClassInstance"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     // The nearest module instance: the parent's (itself for a module).
     virtual EntityModulInstance* getModulInstance();
@@ -143,6 +144,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulInstance"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     EntityModulInstance* getModulInstance() override { return this; }
     GameEntityInstance* getEntityInstance() override;
@@ -205,6 +207,7 @@ public:
     CQelString getClassName() override { return CQelString(u"GameEntityInstance"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     virtual void releaseLinks(CodeSet& ids);
     // Nothing for an empty set.

@@ -66,6 +66,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulNormalProperty"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     // A linked input is unlinked (source first, then the kind).
     void releaseLinks(CodeSet& ids) override;
@@ -82,8 +83,9 @@ public:
     void setMode(TEntityModulPropertyMode mode) { m_mode = mode; }
     const SCode& getSource() const { return m_ivalueSource.get(); }
     void setSource(const SCode& id) { m_ivalueSource = id; }
-    // The watched text, for the editor's data sources.
+    // The watched text and input kind, for the editor's data sources.
     CWatchedValue<CQelString>& valueField() { return m_value; }
+    CWatchedValue<TEntityModulPropertyIValueType>& ivalueTypeField() { return m_ivalueType; }
 
 private:
     bool isLinkedInput() const { return m_mode.get() == pmInput && m_ivalueType.get() == ivLink; }
@@ -146,6 +148,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulListProperty"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
     void adoptParent(EntityClassInstance* parent) override;
     void leaveParent(EntityClassInstance* gone) override;
 
@@ -205,6 +208,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulEventEntry"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     double getDelay() const { return m_delay.get(); }
     void setDelay(double delay) { m_delay = delay; }
@@ -236,6 +240,7 @@ public:
     CQelString getClassName() override { return CQelString(u"EntityModulEvent"); }
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
+    void createGUI(CGUICreator* creator, int a, int b) override;
 
     // Clears every connection (recorded); the set is left as it was.
     void releaseLinks(CodeSet& ids) override;

@@ -41,6 +41,14 @@ inline void readWatchedDouble(CWatchedValue<double>& field, CXNode* node, CWrite
     field.assignDirect(value);
 }
 
+inline void readWatchedFloat(CWatchedValue<float>& field, CXNode* node, CWriteReadInterface* info,
+                             const char16_t* key, float def)
+{
+    float value = def;
+    xreadFloat(value, node, info, CQelString(key), def);
+    field.assignDirect(value);
+}
+
 inline void readWatchedBool(CWatchedValue<bool>& field, CXNode* node, CWriteReadInterface* info, const char16_t* key,
                             bool def)
 {

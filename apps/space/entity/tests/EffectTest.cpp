@@ -177,6 +177,21 @@ TEST(EffectManager, AHandlerWhoseEntityWentIsDropped)
     EXPECT_TRUE(log.lines.empty());
 }
 
+TEST(EffectManager, AReceiverOfAnotherClassIsDroppedWithALogLine)
+{
+    EffectFixture f;
+    TestEntity* gun = f.makeGun();
+    f.effects->registerHandler(u"hit", u"DEFAULT", gun, f.ray);
+    SOnceRay r;
+    r.effectId = f.effects->getEffectId(u"hit");
+    r.param1 = 4;
+    testsupport::LogCapture log;
+    f.effects->dispatchEffect(r);
+    EXPECT_TRUE(log.contains("Effect 'hit' dropped: its receiver is no module of the class"));
+    EXPECT_EQ(f.ray->getParam1(gun), 0.0f);
+    EXPECT_EQ(f.ray->getParam1(f.effectEntity), 0.0f);
+}
+
 TEST(EffectSender, AnUnknownNameSendsNothingUntilItIsRegistered)
 {
     EffectFixture f;

@@ -8,10 +8,6 @@ using namespace entitytest;
 
 namespace {
 
-struct RecursiveHit : HitEvent {
-    bool isRecursive() override { return true; }
-};
-
 TEST(EntityModulContainer, ListsAreBuiltBottomUp)
 {
     ServerFixture f;

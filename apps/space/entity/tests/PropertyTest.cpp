@@ -14,6 +14,9 @@
 #include "property/EntityProperty.h"
 #include "property/EntitySource.h"
 #include "property/PublicPropertyRegistry.h"
+#include "store/DescOperator.h"
+#include "store/Descriptions.h"
+#include "store/PropertyTypes.h"
 #include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
 #include "text/QelString.h"
@@ -52,7 +55,8 @@ struct PropertyWorld {
         e->create();
         return e;
     }
-    void setGroup(const char16_t* name, const char16_t* text) { group.properties[CQelString(name)] = CQelString(text); }
+    void setGroup(const char16_t* name, const char16_t* text) { setGroup(name, CQelString(text)); }
+    void setGroup(const char16_t* name, const CQelString& text) { group.properties[CQelString(name)] = text; }
 
     RecordingNetSystem net;
     ServerFixture f;
@@ -284,21 +288,24 @@ TEST(EntityProperty, MixedItemsAreLaidOutAlignedAndHoldTheirValues)
     w.setGroup(u"Flag", u"1");
     w.setGroup(u"Ratio", u"0.25");
     const CQelString longText(u"a label long enough to leave the small buffer of any string");
-    w.group.properties[CQelString(u"Label")] = longText;
+    w.setGroup(u"Label", longText);
     w.setGroup(u"Target", u"door1");
     cls->compile();
 
     CNodeDescription* d = cls->getStateDescription();
     ASSERT_EQ(d->getItemCount(), 11);
     int end = 0;
+    int padded = 0;
     for (int i = 0; i < d->getItemCount(); ++i) {
         CNodeItem* item = d->getItem(i);
         const int alignment = item->getAlignment();
         EXPECT_EQ(item->getPosition() % alignment, 0) << toUtf8(itemName(item));
         EXPECT_EQ(item->getPosition(), (end + alignment - 1) / alignment * alignment) << toUtf8(itemName(item));
+        padded += item->getPosition() > end;
         end = item->getPosition() + (item->getSize() + 3) / 4 * 4;
     }
     EXPECT_EQ(d->getDataSize(), end);
+    EXPECT_GT(padded, 0); // the order leaves a pointer item behind an odd 4-byte step
     EXPECT_EQ(label->getItem()->getAlignment(), static_cast<int>(alignof(CQelString)));
     EXPECT_EQ(target->getEntityItem()->getAlignment(), static_cast<int>(alignof(Entity*)));
     EXPECT_EQ(ratio->getItem()->getPosition() % 4, 0);
@@ -486,4 +493,20 @@ TEST(EntityInstanceProperty, KindsNamesDefaultsAndEntities)
     EXPECT_EQ(EntityInstanceEntityOwnProperty(nullptr).getClassName(), CQelString(u"EntityInstanceEntityOwnProperty"));
     EXPECT_EQ(EntityInstanceProperty(nullptr).getClassName(), CQelString(u"EntityInstanceProperty"));
     EXPECT_EQ(EntityInstanceProperty(nullptr).getPropertyName(), CQelString());
+}
+
+TEST(EntityProperty, DescribesItsPublicName)
+{
+    qel_refptr<EntityClassDesc> d(new EntityClassDesc());
+    qel_refptr<CEntityModulDescOperator> op(
+        new CEntityModulDescOperator(d.get(), nullptr, CEntityModulDescOperator::modeDescribe, nullptr, nullptr));
+    qel_refptr<GameProperty<int>> property(new GameProperty<int>(nullptr));
+    property->describeProperties(op.get(), 0);
+    EXPECT_EQ(d->getParent(), CQelString(u"EntityModulContainer"));
+    ASSERT_EQ(d->getProperties().getCount(), 1);
+    auto* name = dynamic_cast<EntityModulNormalPropertyDesc*>(d->findProperty(u"PropertyName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->getType(), ptString);
+    EXPECT_EQ(name->getMode(), pmProperty);
+    EXPECT_TRUE(name->getDefault().isEmpty());
 }

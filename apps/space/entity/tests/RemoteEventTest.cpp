@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
@@ -201,12 +203,16 @@ TEST(RemoteEvents, ASenderSendsItsCommandsNowOrAfterTheirDelay)
     ASSERT_EQ(opened->made.size(), 1u);
     EXPECT_EQ(opened->made[0].entity, d);
     EXPECT_EQ(toUtf8(opened->made[0].text), "now");
+    // A new text drops the parse; the queued event keeps its arguments.
+    const CQelString text = button.sender->getCommand(b);
+    button.sender->setCommand(b, CQelString(u"door1.opendoor(\"other\" 9)"));
     f.server->think(1.0);
     EXPECT_EQ(opened->made.size(), 1u);
     f.server->think(1.0);
     ASSERT_EQ(opened->made.size(), 2u);
     EXPECT_EQ(toUtf8(opened->made[1].text), "later");
     EXPECT_EQ(opened->made[1].number, 2.0f);
+    button.sender->setCommand(b, text);
 
     // The commands are parsed once: the same argument lists every time.
     ParsedEventData* parsed = button.sender->getParsedCommands(b);

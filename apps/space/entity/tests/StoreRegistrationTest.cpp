@@ -39,9 +39,11 @@ TEST(StoreRegistration, TheStoredDataClassesAreRegisteredUnderTheirCodes)
                         {16420, "EntityModulInstance"},
                         {16421, "GameEntityInstanceParent"},
                         {16422, "GameEntityInstance"},
+                        {16423, "GameInstance"},
                         {16478, "EntityModulEnumValueDesc"},
                         {16504, "EntityModulListPropertyDescType"},
-                        {16865, "EntityGeneralStore"}};
+                        {16865, "EntityGeneralStore"},
+                        {74535312, "TriggerClassFile"}};
     CRTTIManager* registry = CRTTIManager::getInstance();
     for (const Row& r : rows) {
         CClassRTTI* creator = registry->findCreator(SCode(r.code));

@@ -1,6 +1,7 @@
 #include "item/ItemModul.h"
 
 #include "class/ModulTable.h"
+#include "core/Exception.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "io/ValueText.h"
@@ -21,6 +22,13 @@ ItemModul::ItemModul(EntityClass* owner)
       m_onUnUse(new StateSource(owner, this)), m_onEquip(new StateSource(owner, this)),
       m_onUnEquip(new StateSource(owner, this))
 {
+}
+
+int ItemModul::getSlotGroup(int index) const
+{
+    if (index < 0 || index >= getSlotGroupCount())
+        throw CQelRangeException(index, getSlotGroupCount());
+    return m_slotGroups[static_cast<size_t>(index)];
 }
 
 void ItemModul::fire(StateSource* source, EntityInterface* item, Entity* other)

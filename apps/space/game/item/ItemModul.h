@@ -7,6 +7,9 @@
 // entity.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "event/EventSource.h"
 #include "math/Box.h"
 #include "modul/Value.h"
@@ -81,6 +84,12 @@ public:
     // inventory parent (esNone counts as esWorld at both ends).
     void fireStateChange(EntityInterface* item, int oldState, int newState);
 
+    // The use slots the item occupies in its holder's hands.
+    void addSlotGroup(int slot) { m_slotGroups.push_back(slot); }
+    int getSlotGroupCount() const { return static_cast<int>(m_slotGroups.size()); }
+    // An index outside the list throws CQelRangeException.
+    int getSlotGroup(int index) const;
+
     // The group class is an entity class of the content, not held.
     EntityClass* getGroupClass() const { return m_groupClass; }
     void setGroupClass(EntityClass* groupClass) { m_groupClass = groupClass; }
@@ -147,6 +156,7 @@ private:
     static void fire(StateSource* source, EntityInterface* item, Entity* other);
 
     EntityClass* m_groupClass = nullptr;
+    std::vector<int32_t> m_slotGroups;
     StateSource* m_onAskPickUp;
     StateSource* m_onAskDrop;
     StateSource* m_onAskUse;

@@ -41,6 +41,8 @@ TEST(ClassTree, ChildrenStayInRegistrationOrderAndLockIsAFlag)
     ASSERT_EQ(root->getChildCount(), 3);
     EXPECT_EQ(root->getChild(0), first);
     EXPECT_EQ(root->getChild(2), last);
+    EXPECT_EQ(root->getChild(3), nullptr);
+    EXPECT_EQ(root->getChild(-1), nullptr);
     EXPECT_FALSE(last->isLocked());
     last->lock();
     EXPECT_TRUE(last->isLocked());

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Exception.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
 #include "item/ItemModul.h"
@@ -77,6 +78,24 @@ TEST_F(ItemModulTest, InputsGiveTheirSourcesValues)
     EXPECT_EQ(item->getPushImpulseValue(apple), 250.0f);
     EXPECT_EQ(item->getGravityModifierLevelValue(apple), 3);
     EXPECT_EQ(item->getAllowPickUp(), yes.get());
+}
+
+TEST_F(ItemModulTest, UseSlotsRaiseTheRangeErrorOutsideTheList)
+{
+    item->addSlotGroup(2);
+    item->addSlotGroup(0);
+    ASSERT_EQ(item->getSlotGroupCount(), 2);
+    EXPECT_EQ(item->getSlotGroup(0), 2);
+    EXPECT_EQ(item->getSlotGroup(1), 0);
+    for (int bad : {-1, 2, 1000}) {
+        try {
+            item->getSlotGroup(bad);
+            ADD_FAILURE() << bad;
+        } catch (const CQelRangeException& e) {
+            EXPECT_EQ(e.getIndex(), bad);
+            EXPECT_EQ(e.getCount(), 2);
+        }
+    }
 }
 
 // The state walk fires each step's source with the item's holder as P1.

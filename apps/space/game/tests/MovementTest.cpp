@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "entity/EntityClass.h"
+#include "io/ObjectArchive.h"
+#include "io/XmlDocument.h"
 #include "modul/Value.h"
 #include "movement/BaseMovementModul.h"
 #include "support/GameFixture.h"
@@ -78,6 +84,52 @@ TEST_F(MovementTest, ARigidBodySetsItsMoveTypeWithTheFlagOfItsSource)
 
     entitytest::TestEntity* loose = makeEntity(cls);
     movement->createEntity(loose); // no world object: nothing to tell
+}
+
+// Logs the move type and the stored movement in the order they arrive.
+class OrderedNet : public entitytest::RecordingNetEntity {
+public:
+    OrderedNet() : RecordingNetEntity(CVector3(0, 0, 0)) {}
+    void setMoveType(int type, bool flag, CQelOB* moveData) override
+    {
+        RecordingNetEntity::setMoveType(type, flag, moveData);
+        order.push_back("movetype");
+    }
+    void setPositionData(const NetPositionData& d) override
+    {
+        RecordingNetEntity::setPositionData(d);
+        order.push_back("movement");
+    }
+    std::vector<std::string> order;
+};
+
+TEST_F(MovementTest, ALoadedRigidBodyGetsItsMoveTypeBeforeItsStoredMovement)
+{
+    auto* movement = new RigidBodyMovement(cls);
+    cls->registerModul(movement);
+    cls->compile();
+    entitytest::TestEntity* saved = makePlacedEntity(cls, CVector3(0, 0, 0));
+    netOf(saved)->data.position = CVector3(1, 2, 3);
+    saved->setEntity(saved->net); // the world object is stored with it
+    saved->setEntityState(esWorld);
+    CXMLDocument doc;
+    CXNode* node = doc.getRoot()->addNode(u"Entity");
+    qel_refptr<CWriteInfo> write(new CWriteInfo());
+    saved->xwrite(node, write.get());
+    saved->setEntityState(esNone);
+
+    entitytest::TestEntity* loaded = makeEntity(cls);
+    qel_refptr<OrderedNet> net(new OrderedNet());
+    loaded->net = net.get();
+    loaded->setEntity(net.get());
+    qel_refptr<CReadInfo> read(new CReadInfo());
+    loaded->xread(node, read.get());
+    read->resolveLinks();
+    ASSERT_GE(net->order.size(), 2u);
+    EXPECT_EQ(net->order[0], "movetype");
+    EXPECT_EQ(net->order[1], "movement");
+    EXPECT_EQ(net->data.position, CVector3(1, 2, 3));
+    EXPECT_EQ(net->moveTypes[0].type, 7);
 }
 
 } // namespace

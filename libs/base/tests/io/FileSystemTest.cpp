@@ -340,6 +340,41 @@ TEST_F(FileSystemMounts, FindFilesListsEachNameOnce)
     EXPECT_EQ(disk.count(u"pakdir"), 0u);
 }
 
+TEST_F(FileSystemMounts, FolderIdentitiesFollowLinksAndSkipPackages)
+{
+    fs::create_directories(dir / "user/games/a");
+    fs::create_directories(dir / "program/games");
+    fs::create_directory_symlink("a", dir / "user/games/alias");
+    CQelArchiv builder;
+    builder.open(path("p.qpk"));
+    builder.addDirectory(builder.addDirectory(nullptr, u"games"), u"a");
+    CMemoryDirectory root(u"");
+    CMemoryDirectory games(u"games");
+    root.addChild(&games);
+
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    files.addArchive(folder("program"), u"filesystem");
+    files.addArchive(path("p.qpk"), u"pak");
+    files.mountMemoryArchive(&root);
+
+    // One identity per mount that keeps one, in mount order; the package has
+    // none, and a link shares its target's.
+    const std::vector<SFolderIdentity> top = files.getFolderIdentities(u"games");
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].archive, 0);
+    EXPECT_EQ(top[1].archive, 1);
+    EXPECT_EQ(top[2].archive, 3);
+    EXPECT_FALSE(top[0] == top[1]);
+    const std::vector<SFolderIdentity> a = files.getFolderIdentities(u"games/a");
+    const std::vector<SFolderIdentity> alias = files.getFolderIdentities(u"Games/Alias");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(alias.size(), 1u);
+    EXPECT_TRUE(a[0] == alias[0]);
+    EXPECT_TRUE(files.getFolderIdentities(u"games/none").empty());
+    EXPECT_TRUE(files.getFolderIdentities(u"../user").empty());
+}
+
 TEST_F(FileSystemMounts, MemoryArchive)
 {
     CMemoryBlockSource tree(u"tree.xml", {'<', 't', '/', '>'});

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "containers/GrowList.h"
+#include "core/LogCapture.h"
+#include "io/FileSystem.h"
+#include "io/PackageArchive.h"
 #include "io/MemoryStream.h"
 #include "io/ObjectArchive.h"
 #include "io/ObjectFile.h"
@@ -258,6 +261,56 @@ TEST_F(ObjectFileTest, LoadIntoExistingObject)
     ASSERT_EQ(loadXMLFileIntoObject(path("edited.xml"), into.get()), 0);
     expectGraph(into.get());
     breakCycles(into.get());
+}
+
+// The content route finds the file in whichever mount holds it: a folder,
+// the package or a memory tree, and reads the same graph from each.
+TEST_F(ObjectFileTest, ContentFilesLoadFromEveryKindOfMount)
+{
+    ASSERT_EQ(saveObjectToXMLFile(path("g.xml"), graph.get()), 0);
+    const std::string xml = fileBytes("g.xml");
+    putFile("folder/classes/inFolder.xml", xml);
+    CQelArchiv builder;
+    builder.open(path("p.qpk"));
+    CQelADirectory* classes = builder.addDirectory(nullptr, u"classes");
+    builder.addFile(path("g.xml"), u"inPackage.xml", classes);
+    CMemoryBlockSource bytes(u"inMemory.xml", std::vector<uint8_t>(xml.begin(), xml.end()));
+    CMemoryDataFile memoryFile(&bytes);
+    CMemoryDirectory root(u"");
+    CMemoryDirectory memoryClasses(u"classes");
+    root.addChild(&memoryClasses);
+    memoryClasses.addChild(&memoryFile);
+
+    CFileSystem files;
+    ASSERT_NE(files.addArchive(fromUtf8((dir / "folder").string() + "/"), u"filesystem"), nullptr);
+    ASSERT_NE(files.addArchive(path("p.qpk"), u"pak"), nullptr);
+    ASSERT_NE(files.mountMemoryArchive(&root), nullptr);
+    for (const char16_t* name : {u"classes/inFolder.xml", u"classes\\inPackage.xml", u"Classes/InMemory.xml"}) {
+        SCOPED_TRACE(toUtf8(CQelString(name)));
+        CQelOB* loaded = nullptr;
+        ASSERT_EQ(loadObjectFromContentFile(name, nullptr, &loaded, &files), 0);
+        expectGraph(dynamic_cast<FileNode*>(loaded));
+        breakCycles(dynamic_cast<FileNode*>(loaded));
+        qel_refptr<FileNode> into(new FileNode());
+        ASSERT_EQ(loadContentFileIntoObject(name, into.get(), &files), 0);
+        expectGraph(into.get());
+        breakCycles(into.get());
+    }
+
+    // Missing and refused names fail quietly; a broken text as the disk
+    // route fails.
+    putFile("folder/classes/broken.xml", xml.substr(0, xml.size() / 2));
+    testsupport::LogCapture log;
+    for (const char16_t* name : {u"classes/none.xml", u"../g.xml", u"", u"classes/broken.xml"}) {
+        CQelOB* result = reinterpret_cast<CQelOB*>(1);
+        EXPECT_EQ(loadObjectFromContentFile(name, nullptr, &result, &files), 1001);
+        EXPECT_EQ(result, nullptr);
+        FileNode target;
+        target.value = 7;
+        EXPECT_EQ(loadContentFileIntoObject(name, &target, &files), 1001);
+        EXPECT_EQ(target.value, 7);
+    }
+    EXPECT_EQ(log.countContaining("Could not find file"), 0);
 }
 
 TEST_F(ObjectFileTest, UnwritablePathKeepsThePreviousFile)

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <thread>
-
-#include <sys/resource.h>
 
 #include "bitmap/BitmapPeakStore.h"
 #include "core/LogCapture.h"
@@ -15,6 +12,7 @@
 #include "io/ObjectArchive.h"
 #include "io/ObjectFile.h"
 #include "software/BinBitmap.h"
+#include "system/FileSizeLimit.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
@@ -282,14 +280,11 @@ TEST(PeakStore, AFailedSaveKeepsThePreviousFile)
     // the moment): the save reports it and the old file stays as it was.
     store.record(command(u"b.png"), 1, 1, 1, 1);
     LogCapture log;
-    struct rlimit old {};
-    getrlimit(RLIMIT_FSIZE, &old);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    const struct rlimit small {16, old.rlim_max};
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool saved = store.save(tmp.wide("bitmapprecache.cfg"));
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
+    bool saved = true;
+    {
+        testsupport::FileSizeLimit small(16);
+        saved = store.save(tmp.wide("bitmapprecache.cfg"));
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(log.countStartingWith("The bitmap size store could not be saved"), 1);
     EXPECT_EQ(readBytes(tmp.file("bitmapprecache.cfg")), before);

@@ -40,6 +40,7 @@ public:
     }
     void think(QelGame::EntityInterface*, double) override { ++thinks; }
     void create(QelGame::EntityInterface*) override { ++creates; }
+    void destroy(QelGame::EntityInterface*) override { ++destroys; }
     void createEntity(QelGame::EntityInterface*) override { ++createEntities; }
     void destroyEntity(QelGame::EntityInterface*) override { ++destroyEntities; }
     void notifyAll(QelGame::EntityInterface*, int code, CQelOB*) override { notified.push_back(code); }
@@ -49,7 +50,7 @@ public:
 
     bool wantThink;
     bool wantEvents;
-    int thinks = 0, creates = 0, createEntities = 0, destroyEntities = 0, precaches = 0;
+    int thinks = 0, creates = 0, destroys = 0, createEntities = 0, destroyEntities = 0, precaches = 0;
     std::vector<int> notified;
 };
 
@@ -77,6 +78,11 @@ public:
     QelGame::Entity* lastSender = nullptr;
     QelGame::EntityModul* lastModul = nullptr;
     std::function<void(QelGame::EntityInterface*, QelGame::Entity*, QelGame::EntityModul*)> onCall;
+};
+
+// A HitEvent that containers pass on to their children.
+struct RecursiveHit : HitEvent {
+    bool isRecursive() override { return true; }
 };
 
 // Makes HitEvents that share one counter record; the parameter slot, when

@@ -266,6 +266,7 @@ public:
         return made.back().get();
     }
     COstrelController* getVoxelController() override { return voxels; }
+    CEngineData* getEngineSettings() override { return engineSettings; }
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
     std::vector<CQelString> precached;
@@ -295,6 +296,7 @@ public:
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
+    CEngineData* engineSettings = nullptr;
 };
 
 } // namespace entitytest
