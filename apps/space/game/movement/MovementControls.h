@@ -4,17 +4,20 @@
 // its user to the ladder's axis with a slider joint, climbs by walking
 // input, lets go at the ends and hands the user on to a ladder block stacked
 // exactly above or below, so that a stack works as one ladder; the boat
-// control turns its user's walking input into motor commands of the boat.
+// control turns its user's walking input into motor commands of the boat;
+// the train control and the rail records only hold data.
 #pragma once
 
 #include <utility>
 #include <vector>
 
+#include "containers/GrowList.h"
 #include "core/QelOB.h"
 #include "math/Box.h"
 #include "modul/NestedSource.h"
 #include "modul/Value.h"
 #include "movement/SpecialMovementControl.h"
+#include "property/EntityInstanceProperty.h"
 
 namespace QelGame {
 
@@ -91,6 +94,53 @@ private:
     // (ladder, user) by entity code, so that an entity that went is never
     // reached through a pair.
     std::vector<std::pair<SCode, SCode>> m_users;
+};
+
+// A train: a vehicle whose user does not walk; the control keeps an int
+// input and a list of references and moves nothing. It is made in code
+// only (no creator, no description of its own).
+class TrainMovementControl : public SpecialMovementControl {
+public:
+    explicit TrainMovementControl(EntityClass* owner) : SpecialMovementControl(owner) {}
+    CQelString getClassName() override { return CQelString(u"TrainMovementControl"); }
+    bool allowsOwnMovement(Entity* /*vehicle*/) override { return false; }
+
+    IValue<int>* getIntInput() const { return m_intInput; }
+    void setIntInput(IValue<int>* source) { m_intInput = source; }
+    int getIntInputValue(Entity* entity) const { return m_intInput ? m_intInput->getValue(entity) : 0; }
+    bool writeIntInput(Entity* entity, int value) { return writeInstanceValue(m_intInput, entity, value); }
+    CReferenceList<ReferenceQelOB>& getReferences() { return m_references; }
+
+private:
+    IValue<int>* m_intInput = nullptr;
+    CReferenceList<ReferenceQelOB> m_references;
+};
+
+// A piece of rail from its start to its end.
+class RailSegment : public ReferenceQelOB {
+public:
+    CQelString getClassName() override { return CQelString(u"RailSegment"); }
+    const CVector3& getStart() const { return m_start; }
+    void setStart(const CVector3& start) { m_start = start; }
+    const CVector3& getEnd() const { return m_end; }
+    void setEnd(const CVector3& end) { m_end = end; }
+
+private:
+    CVector3 m_start;
+    CVector3 m_end;
+};
+
+// A named state of a rail network with its list of references.
+class RailState : public ReferenceQelOB {
+public:
+    CQelString getClassName() override { return CQelString(u"RailState"); }
+    const CQelString& getName() const { return m_name; }
+    void setName(const CQelString& name) { m_name = name; }
+    CReferenceList<ReferenceQelOB>& getReferences() { return m_references; }
+
+private:
+    CQelString m_name;
+    CReferenceList<ReferenceQelOB> m_references;
 };
 
 // A boat: the user's walking input steers it (turn, forward and backward

@@ -19,6 +19,7 @@
 #include "math/Vector.h"
 #include "modul/Value.h"
 #include "movement/BaseMovementModul.h"
+#include "property/EntityInstanceProperty.h"
 
 template <class T>
 class CDefaultItem;
@@ -36,12 +37,14 @@ class GameEntity;
 using MovementGroundInfo = SQelPHGroundInfo;
 
 // An input: its source (not held), the source's value for an entity or the
-// default without one.
+// default without one, and writing a value for an entity into the source
+// when it is an instance property of the type (false otherwise).
 #define ORB_MOVEMENT_INPUT(Type, Name, fallback)                                       \
 public:                                                                                \
     IValue<Type>* get##Name() const { return m_##Name; }                               \
     void set##Name(IValue<Type>* source) { m_##Name = source; }                        \
     Type get##Name##Value(Entity* entity) const { return m_##Name ? m_##Name->getValue(entity) : Type(fallback); } \
+    bool write##Name(Entity* entity, const Type& value) { return writeInstanceValue(m_##Name, entity, value); } \
                                                                                        \
 private:                                                                               \
     IValue<Type>* m_##Name = nullptr;

@@ -11,6 +11,7 @@
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "modul/Value.h"
+#include "property/EntityInstanceProperty.h"
 #include "movement/MovementControls.h"
 #include "movement/MovementModul.h"
 #include "movement/SpecialMovementControl.h"
@@ -482,6 +483,54 @@ TEST_F(CharacterMovementTest, TheNoneControlFreezesItsUser)
     server->setGameTime(3);
     movement->dojump(user, true);
     EXPECT_TRUE(netOf(user)->impulses.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CharacterMovementTest, ATrainHoldsItsUserWithoutMovingIt)
+{
+    auto* trains = new GameEntity(server.get(), u"Train");
+    classes.emplace_back(trains);
+    auto* control = new TrainMovementControl(trains);
+    trains->setSpecialMovement(control);
+    auto* line = new EntityInstanceIntProperty(trains);
+    line->setName(u"line");
+    trains->registerModul(line);
+    control->setIntInput(line);
+    EntityInstance* train = spawn(trains);
+    EntityInstance* user = spawn();
+    movement->enterSpecialMovement(user, train);
+    movement->setMove(user, CVector3(1, 0, 0));
+    EXPECT_EQ(movement->getSelfMove(user), CVector3(0, 0, 0));
+    netOf(user)->ground.inGroundContact = true;
+    server->setGameTime(2);
+    movement->dojump(user, true);
+    EXPECT_EQ(movement->getSpecialMovementEntity(user), train);
+    EXPECT_TRUE(control->writeIntInput(train, 7));
+    EXPECT_EQ(control->getIntInputValue(train), 7);
+
+    qel_refptr<RailSegment> segment(new RailSegment());
+    qel_refptr<RailState> state(new RailState());
+    control->getReferences().pushBack(segment.get());
+    control->getReferences().removeValue(state.get());
+    EXPECT_EQ(control->getReferences().getCount(), 1);
+    EXPECT_EQ(control->getReferences().indexOf(segment.get()), 0);
+}
+
+TEST_F(CharacterMovementTest, InputsTakeWritesOnlyThroughInstanceProperties)
+{
+    auto* length = new EntityInstanceFloatProperty(walkers);
+    length->setName(u"steplength");
+    walkers->registerModul(length);
+    movement->setStepLength(length);
+    movement->setJumpHeight(fixed(2.0f));
+    EntityInstance* e = spawn();
+    EXPECT_TRUE(movement->writeStepLength(e, 0.75f));
+    EXPECT_EQ(movement->getStepLengthValue(e), 0.75f);
+    EXPECT_FALSE(movement->writeJumpHeight(e, 3.0f));
+    EXPECT_EQ(movement->getJumpHeightValue(e), 2.0f);
 }
 
 } // namespace
