@@ -59,32 +59,20 @@ void LadderMovementControl::describeProperties(CEntityModulDescOperator* op, int
 {
     SpecialMovementControl::describeProperties(op, flags);
     op->setParent(u"SpecialMovementControl");
-    EntityClass* owner = op->getEntity();
-    op->addInput(u"Start", new CUniversalIVarAccessTemplate<CVector3>(&m_start, owner),
-                 vector3ToString(CVector3(0, 0, 0)));
-    op->addInput(u"End", new CUniversalIVarAccessTemplate<CVector3>(&m_end, owner), vector3ToString(CVector3(0, 1, 0)));
-}
-
-CVector3 LadderMovementControl::startValue(Entity* ladder)
-{
-    return m_start ? m_start->getValue(ladder) : CVector3(0, 0, 0);
-}
-
-CVector3 LadderMovementControl::endValue(Entity* ladder)
-{
-    return m_end ? m_end->getValue(ladder) : CVector3(0, 1, 0);
+    describeInput(op, u"Start", &m_Start, vector3ToString(CVector3(0, 0, 0)));
+    describeInput(op, u"End", &m_End, vector3ToString(CVector3(0, 1, 0)));
 }
 
 CVector3 LadderMovementControl::getWorldStart(Entity* ladder)
 {
     NetEntity* net = ladder ? ladder->getEntity() : nullptr;
-    return net ? net->toWorld(startValue(ladder)) : startValue(ladder);
+    return net ? net->toWorld(getStartValue(ladder)) : getStartValue(ladder);
 }
 
 CVector3 LadderMovementControl::getWorldEnd(Entity* ladder)
 {
     NetEntity* net = ladder ? ladder->getEntity() : nullptr;
-    return net ? net->toWorld(endValue(ladder)) : endValue(ladder);
+    return net ? net->toWorld(getEndValue(ladder)) : getEndValue(ladder);
 }
 
 LadderMovementControl::Axis LadderMovementControl::axisOf(Entity* ladder)
@@ -95,7 +83,7 @@ LadderMovementControl::Axis LadderMovementControl::axisOf(Entity* ladder)
     axis.direction = normalisedOrAsIs(axis.end - axis.start);
     axis.length = (axis.end - axis.start).length();
     NetEntity* net = ladder ? ladder->getEntity() : nullptr;
-    const CVector3 above(0, endValue(ladder).y, 0);
+    const CVector3 above(0, getEndValue(ladder).y, 0);
     axis.exit = normalisedOrAsIs((net ? net->toWorld(above) : above) - axis.end);
     return axis;
 }
@@ -250,16 +238,12 @@ void BoatMovementControl::describeProperties(CEntityModulDescOperator* op, int f
 {
     SpecialMovementControl::describeProperties(op, flags);
     op->setParent(u"SpecialMovementControl");
-    EntityClass* owner = op->getEntity();
-    auto input = [&]<class T>(const char16_t* key, IValue<T>** member, const CQelString& text) {
-        op->addInput(key, new CUniversalIVarAccessTemplate<T>(member, owner), text);
-    };
-    input(u"UserMaxDistance", &m_UserMaxDistance, floatToString(4));
-    input(u"FrontSpeed", &m_FrontSpeed, floatToString(8));
-    input(u"BackSpeed", &m_BackSpeed, floatToString(2));
-    input(u"TurnSpeed", &m_TurnSpeed, floatToString(30));
-    input(u"PlayerSpeed", &m_PlayerSpeed, floatToString(4));
-    input(u"MotorPosition", &m_MotorPosition, vector3ToString(CVector3(0, 0, 0)));
+    describeInput(op, u"UserMaxDistance", &m_UserMaxDistance, floatToString(4));
+    describeInput(op, u"FrontSpeed", &m_FrontSpeed, floatToString(8));
+    describeInput(op, u"BackSpeed", &m_BackSpeed, floatToString(2));
+    describeInput(op, u"TurnSpeed", &m_TurnSpeed, floatToString(30));
+    describeInput(op, u"PlayerSpeed", &m_PlayerSpeed, floatToString(4));
+    describeInput(op, u"MotorPosition", &m_MotorPosition, vector3ToString(CVector3(0, 0, 0)));
     op->addSource(u"Boat_Active", new CUniversalIVarSourceAccessTemplate<bool>(&m_activeSource));
     op->addSource(u"Boat_MotorSpeed", new CUniversalIVarSourceAccessTemplate<float>(&m_motorSpeedSource));
     op->addSource(u"Boat_BoatSpeed", new CUniversalIVarSourceAccessTemplate<float>(&m_boatSpeedSource));

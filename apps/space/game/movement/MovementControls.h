@@ -15,9 +15,8 @@
 #include "core/QelOB.h"
 #include "math/Box.h"
 #include "modul/NestedSource.h"
-#include "modul/Value.h"
+#include "movement/ModulInputs.h"
 #include "movement/SpecialMovementControl.h"
-#include "property/EntityInstanceProperty.h"
 
 namespace QelGame {
 
@@ -70,10 +69,6 @@ public:
     // The axis ends in world coordinates.
     CVector3 getWorldStart(Entity* ladder);
     CVector3 getWorldEnd(Entity* ladder);
-    IValue<CVector3>* getStart() const { return m_start; }
-    void setStart(IValue<CVector3>* source) { m_start = source; }
-    IValue<CVector3>* getEnd() const { return m_end; }
-    void setEnd(IValue<CVector3>* source) { m_end = source; }
     // The users on ladders of this class now.
     int getUserCount() const { return static_cast<int>(m_users.size()); }
 
@@ -86,11 +81,11 @@ private:
     // The ladder block stacked exactly below (down) or above; null when none.
     Entity* stackedLadder(Entity* ladder, bool down);
     NetJoint* jointOf(Entity* ladder, Entity* user);
-    CVector3 startValue(Entity* ladder);
-    CVector3 endValue(Entity* ladder);
 
-    IValue<CVector3>* m_start = nullptr;
-    IValue<CVector3>* m_end = nullptr;
+    ORB_MODUL_INPUT(CVector3, Start, CVector3(0, 0, 0))
+    ORB_MODUL_INPUT(CVector3, End, CVector3(0, 1, 0))
+
+private:
     // (ladder, user) by entity code, so that an entity that went is never
     // reached through a pair.
     std::vector<std::pair<SCode, SCode>> m_users;
@@ -183,22 +178,12 @@ public:
     Boat_MotorSpeedSource* getMotorSpeedSource() { return &m_motorSpeedSource; }
     Boat_BoatSpeedSource* getBoatSpeedSource() { return &m_boatSpeedSource; }
 
-#define ORB_BOAT_INPUT(Type, Name, fallback)                                                         \
-public:                                                                                              \
-    IValue<Type>* get##Name() const { return m_##Name; }                                             \
-    void set##Name(IValue<Type>* source) { m_##Name = source; }                                      \
-    Type get##Name##Value(Entity* e) const { return m_##Name ? m_##Name->getValue(e) : Type(fallback); } \
-                                                                                                     \
-private:                                                                                             \
-    IValue<Type>* m_##Name = nullptr;
-
-    ORB_BOAT_INPUT(float, UserMaxDistance, 4.0f)
-    ORB_BOAT_INPUT(float, FrontSpeed, 8.0f)
-    ORB_BOAT_INPUT(float, BackSpeed, 2.0f)
-    ORB_BOAT_INPUT(float, TurnSpeed, 30.0f)
-    ORB_BOAT_INPUT(float, PlayerSpeed, 4.0f)
-    ORB_BOAT_INPUT(CVector3, MotorPosition, CVector3(0, 0, 0))
-#undef ORB_BOAT_INPUT
+    ORB_MODUL_INPUT(float, UserMaxDistance, 4.0f)
+    ORB_MODUL_INPUT(float, FrontSpeed, 8.0f)
+    ORB_MODUL_INPUT(float, BackSpeed, 2.0f)
+    ORB_MODUL_INPUT(float, TurnSpeed, 30.0f)
+    ORB_MODUL_INPUT(float, PlayerSpeed, 4.0f)
+    ORB_MODUL_INPUT(CVector3, MotorPosition, CVector3(0, 0, 0))
 
 private:
     // The motor command to the boat's world object; nothing without one.

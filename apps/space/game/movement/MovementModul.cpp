@@ -76,9 +76,8 @@ void MovementModul::describeProperties(CEntityModulDescOperator* op, int flags)
 {
     BaseMovementModul::describeProperties(op, flags);
     op->setParent(u"BaseMovementModul");
-    EntityClass* owner = op->getEntity();
     auto input = [&]<class T>(const char16_t* key, IValue<T>** member, const CQelString& text) {
-        op->addInput(key, new CUniversalIVarAccessTemplate<T>(member, owner), text);
+        describeInput(op, key, member, text);
     };
     auto sender = [&](const char16_t* key, EffectSenderModul** member) {
         op->addPointerProperty(key, new CUniversalPointerSourceAccessTemplate<EffectSenderModul>(member),

@@ -17,9 +17,8 @@
 
 #include "body/Body.h"
 #include "math/Vector.h"
-#include "modul/Value.h"
 #include "movement/BaseMovementModul.h"
-#include "property/EntityInstanceProperty.h"
+#include "movement/ModulInputs.h"
 
 template <class T>
 class CDefaultItem;
@@ -35,19 +34,6 @@ class GameEntity;
 // The ground record of a body: on ground, steps since ground, standing,
 // material, contact point, normal, contact value.
 using MovementGroundInfo = SQelPHGroundInfo;
-
-// An input: its source (not held), the source's value for an entity or the
-// default without one, and writing a value for an entity into the source
-// when it is an instance property of the type (false otherwise).
-#define ORB_MOVEMENT_INPUT(Type, Name, fallback)                                       \
-public:                                                                                \
-    IValue<Type>* get##Name() const { return m_##Name; }                               \
-    void set##Name(IValue<Type>* source) { m_##Name = source; }                        \
-    Type get##Name##Value(Entity* entity) const { return m_##Name ? m_##Name->getValue(entity) : Type(fallback); } \
-    bool write##Name(Entity* entity, const Type& value) { return writeInstanceValue(m_##Name, entity, value); } \
-                                                                                       \
-private:                                                                               \
-    IValue<Type>* m_##Name = nullptr;
 
 // An effect sender of the class (not held).
 #define ORB_MOVEMENT_SENDER(Name)                                     \
@@ -206,28 +192,28 @@ public:
     bool getFish() const { return m_Fish; }
     void setFish(bool fish) { m_Fish = fish; }
 
-    ORB_MOVEMENT_INPUT(float, StepLength, 1.5f)
-    ORB_MOVEMENT_INPUT(float, JumpHeight, 1.5f)
-    ORB_MOVEMENT_INPUT(float, JumpHeightWater, 4.0f)
-    ORB_MOVEMENT_INPUT(float, BeginFallDamage, 15.0f)
-    ORB_MOVEMENT_INPUT(float, DeadFallDamage, 45.0f)
-    ORB_MOVEMENT_INPUT(CVector3, EyePosition, CVector3(0, 0.75f, 0))
-    ORB_MOVEMENT_INPUT(CVector3, CrouchEyePosition, CVector3(0, 0.0625f, 0))
-    ORB_MOVEMENT_INPUT(CVector3, LieEyePosition, CVector3(0, -0.5f, 0))
+    ORB_MODUL_INPUT(float, StepLength, 1.5f)
+    ORB_MODUL_INPUT(float, JumpHeight, 1.5f)
+    ORB_MODUL_INPUT(float, JumpHeightWater, 4.0f)
+    ORB_MODUL_INPUT(float, BeginFallDamage, 15.0f)
+    ORB_MODUL_INPUT(float, DeadFallDamage, 45.0f)
+    ORB_MODUL_INPUT(CVector3, EyePosition, CVector3(0, 0.75f, 0))
+    ORB_MODUL_INPUT(CVector3, CrouchEyePosition, CVector3(0, 0.0625f, 0))
+    ORB_MODUL_INPUT(CVector3, LieEyePosition, CVector3(0, -0.5f, 0))
     ORB_MOVEMENT_SENDER(Step)
     ORB_MOVEMENT_SENDER(StepLeft)
     ORB_MOVEMENT_SENDER(StepRight)
     ORB_MOVEMENT_SENDER(Fall)
     ORB_MOVEMENT_SENDER(Jump)
     ORB_MOVEMENT_SENDER(Hit)
-    ORB_MOVEMENT_INPUT(float, MaxUnderWaterTime, 30.0f)
-    ORB_MOVEMENT_INPUT(float, UnderWaterHurtPerSecond, 5.0f)
-    ORB_MOVEMENT_INPUT(float, SpeedModifier, 1.0f)
-    ORB_MOVEMENT_INPUT(float, CrouchSpeedModifier, 0.5f)
-    ORB_MOVEMENT_INPUT(float, LieSpeedModifier, 0.3f)
-    ORB_MOVEMENT_INPUT(bool, Bobbing, false)
-    ORB_MOVEMENT_INPUT(float, BobbingAmount, 0.05f)
-    ORB_MOVEMENT_INPUT(float, BobbingDistance, 2.25f)
+    ORB_MODUL_INPUT(float, MaxUnderWaterTime, 30.0f)
+    ORB_MODUL_INPUT(float, UnderWaterHurtPerSecond, 5.0f)
+    ORB_MODUL_INPUT(float, SpeedModifier, 1.0f)
+    ORB_MODUL_INPUT(float, CrouchSpeedModifier, 0.5f)
+    ORB_MODUL_INPUT(float, LieSpeedModifier, 0.3f)
+    ORB_MODUL_INPUT(bool, Bobbing, false)
+    ORB_MODUL_INPUT(float, BobbingAmount, 0.05f)
+    ORB_MODUL_INPUT(float, BobbingDistance, 2.25f)
 
 public:
     void sendStepEffect(EntityInterface* entity) { sendGroundEffect(entity, m_Step); }
@@ -264,7 +250,6 @@ private:
     CDefaultItem<void*>* m_specialMovementData = nullptr;
 };
 
-#undef ORB_MOVEMENT_INPUT
 #undef ORB_MOVEMENT_SENDER
 
 } // namespace QelGame

@@ -88,6 +88,17 @@ TEST(MovementEvents, TheMethodsAreDescribedInOrder)
     EXPECT_EQ(methods, (std::vector<std::string>{"doJump", "beginCrouch", "endCrouch", "beginLie", "endLie",
                                                  "addLookDirection", "setLookSpeed", "applyImpulseIfOnGround"}));
     EXPECT_EQ(toUtf8(described->getParent()), "BaseMovementModul");
+    // The properties come first, in the table's order.
+    std::vector<std::string> names;
+    for (int i = 0; i < described->getProperties().getCount(); ++i)
+        if (!dynamic_cast<EntityModulMethodDesc*>(described->getProperties().get(i)))
+            names.push_back(toUtf8(described->getProperties().get(i)->getName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"StepLength", "JumpHeight", "JumpHeightWater", "BeginFallDamage",
+                                               "DeadFallDamage", "EyePosition", "CrouchEyePosition",
+                                               "LieEyePosition", "AllowCrouch", "Step", "StepLeft", "StepRight",
+                                               "Fall", "Jump", "Hit", "MaxUnderWaterTime", "Fish",
+                                               "UnderWaterHurtPerSecond", "SpeedModifier", "CrouchSpeedModifier",
+                                               "LieSpeedModifier", "Bobbing", "BobbingAmount", "BobbingDistance"}));
 }
 
 struct MovementEventDelivery : ::testing::Test, gametest::GameFixture {
