@@ -11,6 +11,7 @@
 #include "modul/Value.h"
 #include "property/BoolInstanceProperty.h"
 #include "property/PropertyEvents.h"
+#include "support/DescribedMembers.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "text/TextConvert.h"
@@ -103,6 +104,17 @@ TEST_F(BoolPropertyTest, ItsEventsCallItsMethods)
     EXPECT_TRUE(lamp->getValue(e));
     setFalse->directCall(e, e, lamp);
     EXPECT_FALSE(lamp->getValue(e));
+}
+
+TEST(BoolPropertyDescription, PublishesItsValueDefaultAndMethods)
+{
+    EXPECT_EQ(gametest::describedKeys(BoolInstanceProperty::classNumber),
+              (std::vector<std::string>{"PropertyName", "Result", "Default", "setTrue", "setFalse", "swap", "setValue"}));
+    EXPECT_EQ(gametest::describedDefault(BoolInstanceProperty::classNumber, "Default"), "0");
+    // A module made by code starts true all the same.
+    qel_refptr<BoolInstanceProperty> made(new BoolInstanceProperty(nullptr));
+    EXPECT_TRUE(made->getDefaultValue());
+    EXPECT_EQ(toUtf8(made->getPropertyName()), "NONAME");
 }
 
 TEST(BoolPropertyEvents, AreRegisteredWithTheirIdsNamesAndParameters)
