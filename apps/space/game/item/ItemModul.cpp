@@ -25,33 +25,24 @@ ItemModul::ItemModul(EntityClass* owner)
 {
 }
 
-namespace {
-template <class Property, class T>
-void writeInstanceValue(IValue<T>* input, Entity* entity, const T& value)
-{
-    if (auto* property = dynamic_cast<Property*>(input))
-        property->setValue(entity, value);
-}
-} // namespace
-
 void ItemModul::setDestroyAfterUsageValue(Entity* entity, bool value)
 {
-    writeInstanceValue<EntityInstanceBoolProperty>(m_DestroyAfterUsage, entity, value);
+    writeInstanceValue(m_DestroyAfterUsage, entity, value);
 }
 
 void ItemModul::setGravityModifierLevelValue(Entity* entity, int value)
 {
-    writeInstanceValue<EntityInstanceIntProperty>(m_GravityModifierLevel, entity, value);
+    writeInstanceValue(m_GravityModifierLevel, entity, value);
 }
 
 void ItemModul::setDoPushValue(Entity* entity, bool value)
 {
-    writeInstanceValue<EntityInstanceBoolProperty>(m_DoPush, entity, value);
+    writeInstanceValue(m_DoPush, entity, value);
 }
 
 void ItemModul::setPushImpulseValue(Entity* entity, float value)
 {
-    writeInstanceValue<EntityInstanceFloatProperty>(m_PushImpulse, entity, value);
+    writeInstanceValue(m_PushImpulse, entity, value);
 }
 
 int ItemModul::getSlotGroup(int index) const
