@@ -23,6 +23,7 @@
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
 #include "text/NumberFormat.h"
+#include "voxel/types/MaterialTypes.h"
 
 namespace QelGame {
 
@@ -362,7 +363,8 @@ bool MovementModul::getGroundContact(EntityInterface* entity, CVector3& point, C
         point = position;
         if (water.state != 3)
             point.y -= water.height;
-        groundCode = water.state + 16;
+        // Lower half, upper half, under water.
+        groundCode = QEL_MAT_WATERLOWERHALF + water.state - 1;
         return true;
     }
     if (Entity* vehicle = getSpecialMovementEntity(entity)) {
