@@ -142,7 +142,7 @@ bool ComplexInventoryModul::storeItem(Entity* owner, Entity* item)
         return false;
     }
     if (CInventoryDataItems* list = data->getItemByEntityClass(cls)) {
-        if (item->isGroupAble()) {
+        if (isGroupAbleClass(cls)) {
             CInventoryDataItem* first = list->getItemList(0);
             if (first->getCount() == INT_MAX) {
                 logRefusedStack(cls);

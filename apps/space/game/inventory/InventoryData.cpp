@@ -142,18 +142,23 @@ CInventoryDataItems* CInventoryData::getItemByEntityClass(EntityClass* cls)
     return it == m_lists.end() ? nullptr : it->second.get();
 }
 
-void CInventoryData::addItemByEntityClass(EntityClass* cls, CInventoryDataItems* list)
+// The reports keep the condition texts mods and their authors know.
+// clang-format off
+void CInventoryData::addItemByEntityClass(EntityClass* cl, CInventoryDataItems* list)
 {
-    if (!QEL_ASSERT(getItemByEntityClass(cls) == nullptr, u"You cannot insert an item which already exists"))
+    if (!QEL_ASSERT(getItemByEntityClass(cl)== NULL, u"You cannot insert an item which already exists"))
         return;
-    m_lists[cls] = list;
+    m_lists[cl] = list;
 }
+// clang-format on
 
 void CInventoryData::deleteItemList(EntityClass* cls)
 {
     auto it = m_lists.find(cls);
-    if (!QEL_ASSERT(it != m_lists.end(), u"Cannot find item"))
+    if (it == m_lists.end()) {
+        QEL_ASSERT(false, u"Cannot find item");
         return;
+    }
     m_lists.erase(it);
 }
 
