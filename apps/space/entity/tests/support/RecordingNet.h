@@ -182,6 +182,8 @@ public:
     CEngineData* getEngineSettings() override { return engineSettings; }
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
+    void precacheSound(const CQelString& file) override { precached.push_back(u"sound:" + file); }
+    void precacheMaterial(const CQelString& file) override { precached.push_back(u"material:" + file); }
     std::vector<CQelString> precached;
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
