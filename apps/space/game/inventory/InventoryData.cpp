@@ -8,6 +8,7 @@
 #include "core/Report.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "entity/EntityPointerArchive.h"
 #include "event/EventSource.h"
 #include "io/ClassRegistry.h"
 #include "io/ObjectArchive.h"
@@ -54,8 +55,17 @@ void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceADR::xread(node, info);
     m_entity = nullptr;
-    qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
-    xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
+    // The inventory is the one holder of its items, so an entry holds its
+    // entity in full. A reference to an entity stored elsewhere (the owner
+    // itself, or an entity that holds it) would make the owner hold itself.
+    bool isReference = false;
+    storedObjectCode(node->getNodeByName(u"entity"), &isReference);
+    if (isReference) {
+        qelLogLine("CInventoryData: an entry that refers to an entity stored elsewhere was dropped");
+    } else {
+        qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
+        xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
+    }
     if (m_entity && !m_entity->isCreated()) {
         // Modules see an entity restored from an archive.
         const bool wasLoaded = m_entity->isLoaded();

@@ -205,6 +205,24 @@ TEST_F(InventoryDataTest, ALaterListOfAClassAlreadyReadIsDropped)
     EXPECT_EQ(log.countContaining("a second list of class Apple was dropped"), 3 - kept);
 }
 
+TEST_F(InventoryDataTest, AnEntryReferringToAnEntityStoredElsewhereIsDropped)
+{
+    // The owner in its own inventory is written as a reference to itself.
+    EntityInstance* chest = spawn(chests);
+    CInventoryData* data = inventory->getInventoryData(chest);
+    data->addItemByEntityClass(chests, listOf({new CInventoryDataItem(chest, 1)}).get());
+    data->addItemByEntityClass(apples, listOf({new CInventoryDataItem(spawn(apples, esInventory), 1)}).get());
+    CXMLDocument doc;
+    CXNode* node = save(chest, doc);
+    data->clearItemList();
+    testsupport::LogCapture log;
+    CInventoryData* read = inventory->getInventoryData(load(node));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->getItemByEntityClass(chests), nullptr);
+    EXPECT_NE(read->getItemByEntityClass(apples), nullptr);
+    EXPECT_TRUE(log.contains("an entry that refers to an entity stored elsewhere was dropped"));
+}
+
 TEST_F(InventoryDataTest, TheClassesAreMadeByTheirNumbers)
 {
     const std::vector<std::pair<int, const char*>> rows{
