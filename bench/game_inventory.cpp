@@ -12,7 +12,7 @@
 #include <memory>
 #include <utility>
 
-#include "event/EventSource.h"
+#include "entity/GameEntity.h"
 #include "inventory/InventoryModul.h"
 #include "item/ItemModul.h"
 #include "support/EntityFixture.h"
@@ -28,13 +28,15 @@ void BM_InventoryMoveItemTo_vs_addItems(benchmark::State& state)
 {
     QuietLog quiet;
     entitytest::ServerFixture world;
-    entitytest::SlotClass* holders = world.makeSlotClass(u"Holders");
+    auto* holders = new GameEntity(world.server.get(), CQelString(u"Holders"));
+    world.classes.emplace_back(holders);
     qel_refptr<gametest::ListInventory> inventory(new gametest::ListInventory(holders));
-    holders->slots[EventSource::tkInventory] = inventory.get();
-    entitytest::SlotClass* apples = world.makeSlotClass(u"Apple");
+    holders->setInventory(inventory.get());
+    auto* apples = new GameEntity(world.server.get(), CQelString(u"Apple"));
+    world.classes.emplace_back(apples);
     auto* item = new ItemModul(apples);
     item->setGroupAble(true);
-    apples->registerModul(item);
+    apples->setItemModul(item);
     apples->compile();
     Entity* from = world.makeEntity(holders);
     Entity* to = world.makeEntity(holders);

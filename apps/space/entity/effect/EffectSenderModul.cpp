@@ -4,6 +4,7 @@
 #include "effect/EffectManager.h"
 #include "entity/Entity.h"
 #include "io/ValueText.h"
+#include "property/EntityInstanceProperty.h"
 #include "server/ServerCore.h"
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
@@ -58,6 +59,12 @@ void EffectSenderModul::doRegister(CNodeDescription* stateDescription)
 float EffectSenderModul::paramValue(int index, Entity* entity) const
 {
     return m_param[index] ? m_param[index]->getValue(entity) : 0.0f;
+}
+
+void EffectSenderModul::setParamValue(int index, Entity* entity, float value)
+{
+    if (auto* variable = dynamic_cast<EntityInstanceFloatProperty*>(m_param[index]))
+        variable->setValue(entity, value);
 }
 
 EffectManager* EffectSenderModul::effectManagerOf(EntityInterface* entity) const
@@ -128,6 +135,18 @@ CVector3 PointSenderModul::getPosition(Entity* entity) const
 CVector3 PointSenderModul::getDirection(Entity* entity) const
 {
     return m_direction ? m_direction->getValue(entity) : CVector3(1, 0, 0);
+}
+
+void PointSenderModul::setPosition(Entity* entity, const CVector3& position)
+{
+    if (auto* variable = dynamic_cast<EntityInstanceVector3Property*>(m_position))
+        variable->setValue(entity, position);
+}
+
+void PointSenderModul::setDirection(Entity* entity, const CVector3& direction)
+{
+    if (auto* variable = dynamic_cast<EntityInstanceVector3Property*>(m_direction))
+        variable->setValue(entity, direction);
 }
 
 void PointSenderModul::activate(EntityInterface* entity)

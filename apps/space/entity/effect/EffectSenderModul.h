@@ -64,6 +64,12 @@ public:
     float getParam2(Entity* entity) const { return paramValue(1, entity); }
     float getParam3(Entity* entity) const { return paramValue(2, entity); }
     float getParam4(Entity* entity) const { return paramValue(3, entity); }
+    // Writes the value into the entity's instance data when the input is a
+    // per-entity float variable; any other input is left alone.
+    void setParam1(Entity* entity, float value) { setParamValue(0, entity, value); }
+    void setParam2(Entity* entity, float value) { setParamValue(1, entity, value); }
+    void setParam3(Entity* entity, float value) { setParamValue(2, entity, value); }
+    void setParam4(Entity* entity, float value) { setParamValue(3, entity, value); }
 
     EventSource* getReceiveEvent() const { return m_receiveEvent; }
     // The source replaces the one made by the constructor as the one fired
@@ -72,6 +78,7 @@ public:
 
 private:
     float paramValue(int index, Entity* entity) const;
+    void setParamValue(int index, Entity* entity, float value);
     EffectManager* effectManagerOf(EntityInterface* entity) const;
 
     CQelString m_effectName;
@@ -106,6 +113,10 @@ public:
     // (0, 0, 0) and (1, 0, 0) without an input.
     CVector3 getPosition(Entity* entity) const;
     CVector3 getDirection(Entity* entity) const;
+    // Into the entity's instance data when the input is a per-entity vector
+    // variable; any other input is left alone.
+    void setPosition(Entity* entity, const CVector3& position);
+    void setDirection(Entity* entity, const CVector3& direction);
     void setSenderModul(EffectSenderModul* sender) { m_sender = sender; }
     EffectSenderModul* getSenderModul() const { return m_sender; }
 

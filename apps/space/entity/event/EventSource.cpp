@@ -6,19 +6,10 @@
 #include "entity/EntityClass.h"
 #include "event/Event.h"
 #include "io/NodeItem.h"
-#include "modul/NestedSource.h"
+#include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 
 namespace QelGame {
-
-namespace {
-// Whether the entity's block has room for the item (blocks made before the
-// class was compiled have none).
-bool holds(CNode* node, CNodeItem* item)
-{
-    return nodeHoldsItem(node, item);
-}
-} // namespace
 
 EventSource::EventSource(EntityClass* owner, EntityModulContainer* container) : EntityModul(owner)
 {
@@ -46,7 +37,7 @@ void EventSource::afterLoad(EntityInterface* entity)
         return;
     const double shift = entity->getLoadTimeShift();
     for (auto& entry : m_events)
-        if (holds(entity->getNode(), entry->reloadSlot))
+        if (nodeHoldsItem(entity->getNode(), entry->reloadSlot))
             entry->reloadSlot->set(entity->getNode(), entry->reloadSlot->get(entity->getNode()) + shift);
 }
 
@@ -81,7 +72,7 @@ void EventSource::sendEvents(EntityInterface* entity)
 
 bool EventSource::passReload(OneEvent& entry, EntityInterface* entity)
 {
-    if (!(entry.reloadTime > 0) || !entity || !holds(entity->getNode(), entry.reloadSlot))
+    if (!(entry.reloadTime > 0) || !entity || !nodeHoldsItem(entity->getNode(), entry.reloadSlot))
         return true;
     ServerCore* server = entity->getServer();
     const double now = server ? server->getGameTime() : 0.0;

@@ -20,6 +20,7 @@
 #include "entity/Entity.h"
 #include "io/NodeItem.h"
 #include "modul/Value.h"
+#include "property/ItemAccess.h"
 
 namespace QelGame {
 
@@ -36,12 +37,6 @@ public:
 private:
     M* m_modul; // not held: the source is a member of it
 };
-
-// Whether the node's block has room for the item.
-inline bool nodeHoldsItem(CNode* node, CNodeItem* item)
-{
-    return node && item && item->getPosition() + item->getSize() <= node->getSize();
-}
 
 template <class T>
 T readItem(Entity* entity, CDefaultItem<T>* item)

@@ -6,12 +6,21 @@
 #include "entity/Entity.h"
 #include "io/NodeItem.h"
 
+namespace QelGame {
+
+// Whether the node's block has room for the item.
+inline bool nodeHoldsItem(CNode* node, CNodeItem* item)
+{
+    return node && item && item->getPosition() + item->getSize() <= node->getSize();
+}
+
+} // namespace QelGame
+
 namespace QelGame::property_detail {
 
 inline bool holds(Entity* entity, CNodeItem* item)
 {
-    CNode* node = entity ? entity->getNode() : nullptr;
-    return node && item && item->getPosition() + item->getSize() <= node->getSize();
+    return nodeHoldsItem(entity ? entity->getNode() : nullptr, item);
 }
 
 template <class T>

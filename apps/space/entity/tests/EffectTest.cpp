@@ -10,11 +10,14 @@
 #include "effect/EffectSenderModul.h"
 #include "event/FrameworkEvents.h"
 #include "io/ClassRegistry.h"
+#include "property/EntityInstanceProperty.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
+#include "store/Instances.h"
+#include "store/Linker.h"
+#include "store/PropertyValues.h"
 #include "support/DescribedModuls.h"
 #include "support/EntityFixture.h"
-#include "support/NestedSourceTable.h"
 #include "support/RecordingNet.h"
 #include "text/TextConvert.h"
 
@@ -56,7 +59,7 @@ struct EffectFixture : ServerFixture {
     }
     TestEntity* makeGun()
     {
-        testsupport::QuietLog quiet; // the report of an unknown effect
+        testsupport::ReportCapture quiet; // the report of an unknown effect
         gunClass->compile();
         return makeEntity(gunClass);
     }
@@ -443,6 +446,79 @@ TEST(EffectSender, SendersAreRegisteredAndDescribed)
     ASSERT_EQ(mode->getEnum().getCount(), 3);
     EXPECT_EQ(toUtf8(mode->getEnum().get(2)->getName()), "womParentHangIn");
     EXPECT_EQ(mode->getEnum().get(2)->getValue(), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EffectSender, StoredValuesReachABuiltSender)
+{
+    testsupport::QuietLog quiet;
+    EntityGeneralStore* store = describedStore();
+    ServerFixture f;
+    EntityClass* cls = f.makeClass(u"Gun");
+    qel_refptr<CEntityModulLinker> linker(new CEntityModulLinker(cls));
+    qel_refptr<EntityModulInstance> instance = makeModulInstance(685447, u"sender");
+    ASSERT_NE(instance, nullptr);
+    auto value = [&](const char16_t* name) {
+        return dynamic_cast<EntityModulNormalProperty*>(instance->findProperty(name));
+    };
+    value(u"EffectName")->setValue(u"bullet9mm");
+    value(u"Origin_Mode")->setValue(u"2");
+    value(u"Origin_Name")->setValue(u"muzzle");
+    value(u"Origin_Position")->setValue(u"(1.0, 2.0, 3.0)");
+    value(u"Param3")->setIValueType(ivStatic);
+    value(u"Param3")->setValue(u"2.5");
+    auto* sender =
+        dynamic_cast<EffectSenderModul*>(store->createModul(instance.get(), CQelString(), linker.get(), cls));
+    ASSERT_NE(sender, nullptr);
+    EXPECT_EQ(toUtf8(sender->getEffectName()), "bullet9mm");
+    EXPECT_EQ(sender->getOriginMode(), EffectSenderModul::womParentHangIn);
+    EXPECT_EQ(toUtf8(sender->getOriginName()), "muzzle");
+    EXPECT_EQ(sender->getOriginPosition(), CVector3(1, 2, 3));
+    EXPECT_EQ(sender->getOriginDirection(), CVector3(0, 0, 1));
+    EXPECT_EQ(sender->getParam1(), nullptr);
+    EXPECT_EQ(sender->getParam3(nullptr), 2.5f);
+    EXPECT_EQ(sender->getReceiveEvent()->getEntityParent(), sender);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EffectSender, ValueSettersWriteOnlyPerEntityVariables)
+{
+    EffectFixture f;
+    auto* variable = new EntityInstanceFloatProperty(f.gunClass);
+    variable->setName(u"charge");
+    f.gunClass->registerModul(variable);
+    auto* fixed = new FixedModul<float>(f.gunClass);
+    fixed->setValue(3);
+    f.sender->setParam1(variable);
+    f.sender->setParam2(fixed);
+    auto* point = new PointSenderModul(f.gunClass);
+    f.gunClass->registerModul(point);
+    auto* where = new EntityInstanceVector3Property(f.gunClass);
+    where->setName(u"where");
+    f.gunClass->registerModul(where);
+    point->setPosition(where);
+    TestEntity* gun = f.makeGun();
+    TestEntity* other = f.makeEntity(f.gunClass);
+
+    f.sender->setParam1(gun, 6);
+    f.sender->setParam2(gun, 8);
+    EXPECT_EQ(f.sender->getParam1(gun), 6.0f);
+    EXPECT_EQ(f.sender->getParam1(other), 0.0f);
+    EXPECT_EQ(f.sender->getParam2(gun), 3.0f);
+    f.sender->setParam3(gun, 1); // no input
+    EXPECT_EQ(f.sender->getParam3(gun), 0.0f);
+
+    point->setPosition(gun, CVector3(1, 2, 3));
+    point->setDirection(gun, CVector3(0, 1, 0)); // no input
+    EXPECT_EQ(point->getPosition(gun), CVector3(1, 2, 3));
+    EXPECT_EQ(point->getPosition(other), CVector3(0, 0, 0));
+    EXPECT_EQ(point->getDirection(gun), CVector3(1, 0, 0));
 }
 
 } // namespace

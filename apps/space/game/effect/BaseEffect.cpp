@@ -1,28 +1,20 @@
 #include "effect/BaseEffect.h"
 
 #include "modul/Value.h"
-#include "property/InstanceItems.h"
+#include "property/ItemAccess.h"
 
 namespace QelGame {
 
 void BaseEffect::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    game_items::addOnce<void*>(stateDescription, m_activeEffect, getName() + u"ActiveEffect", nullptr);
-    game_items::addOnce(stateDescription, m_enabledEffect, getName() + u"EnabledEffect", false);
+    property_detail::addDefaultItem<void*>(stateDescription, m_activeEffect, getName() + u"ActiveEffect", nullptr);
+    property_detail::addDefaultItem(stateDescription, m_enabledEffect, getName() + u"EnabledEffect", false);
 }
 
 void BaseEffect::getEffectDescription(BaseEffectDescription& record)
 {
-    record.materialName = materialName;
-    record.spriteBitmap = spriteBitmap;
-    record.spriteBitmap2 = spriteBitmap2;
-    record.spriteBitmapMode = spriteBitmapMode;
-    record.spriteBlend = spriteBlend;
-    record.spriteValueA = spriteValueA;
-    record.spriteAlpha = spriteAlpha;
-    record.spriteValueB = spriteValueB;
-    record.spriteBrightness = spriteBrightness;
+    record = description;
 }
 
 void BaseEffect::getInstanceParameters(Entity* /*entity*/, BaseEffectInstanceParameters& out)
@@ -42,22 +34,22 @@ CVector3 BaseEffect::getEffectDirection(Entity* entity)
 
 void* BaseEffect::getActiveEffect(Entity* entity)
 {
-    return game_items::read<void*>(entity, m_activeEffect, nullptr);
+    return property_detail::readItem<void*>(entity, m_activeEffect, nullptr);
 }
 
 void BaseEffect::setActiveEffect(Entity* entity, void* instance)
 {
-    game_items::write(entity, m_activeEffect, instance);
+    property_detail::writeItem(entity, m_activeEffect, instance);
 }
 
 bool BaseEffect::isEffectEnabled(Entity* entity)
 {
-    return game_items::read(entity, m_enabledEffect, false);
+    return property_detail::readItem(entity, m_enabledEffect, false);
 }
 
 void BaseEffect::setEffectEnabled(Entity* entity, bool enabled)
 {
-    game_items::write(entity, m_enabledEffect, enabled);
+    property_detail::writeItem(entity, m_enabledEffect, enabled);
 }
 
 } // namespace QelGame

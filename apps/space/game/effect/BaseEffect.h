@@ -19,9 +19,11 @@ template <class T>
 class IValue;
 class NetEffect;
 
-// What the effect creation of the client side is given, in this order.
+// What the effect creation of the client side is given, in this order: the
+// material file (precached by name) or, when a sprite bitmap is named, the
+// sprite values the client builds a material from.
 struct BaseEffectDescription {
-    CQelString materialName;
+    CQelString materialName = CQelString(u"sprite\\glow.qelmat");
     CQelString spriteBitmap;
     CQelString spriteBitmap2;
     int32_t spriteBitmapMode = 1;
@@ -69,16 +71,10 @@ public:
     void setEffectEnabled(Entity* entity, bool enabled);
 
     NetEffect* getEffect() const { return m_effect; }
-    CQelString materialName = CQelString(u"sprite\\glow.qelmat");
+    // The effect's settings, set by the content builders.
+    BaseEffectDescription description;
+    // Seconds; negative: instances never run out.
     double lifetime = 5.0;
-    CQelString spriteBitmap;
-    CQelString spriteBitmap2;
-    int32_t spriteBitmapMode = 1;
-    bool spriteBlend = false;
-    int32_t spriteValueA = 0;
-    float spriteAlpha = 0.5f;
-    float spriteBrightness = 1.0f;
-    int32_t spriteValueB = 0;
 
 protected:
     NetEffect* m_effect = nullptr; // made by the subclasses

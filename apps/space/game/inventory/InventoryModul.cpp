@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "entity/EntityInstance.h"
 #include "event/EventSource.h"
 #include "hud/HUDInventoryList.h"
 #include "modul/Value.h"
@@ -188,10 +189,7 @@ void InventoryModul::addItems(Entity* owner, EntityClass* itemClass, int count, 
     if (m_hudList && announce)
         m_hudList->addItem(owner, itemClass->getEntityName(), count);
     for (int i = 0; i < count; ++i) {
-        // The framework's own entity kind until the game's entity instance
-        // takes its place.
-        qel_refptr<EntityInterface> item(new EntityInterface(owner->getServer()));
-        item->setEntityClass(itemClass);
+        qel_refptr<EntityInstance> item(new EntityInstance(owner->getServer(), itemClass));
         item->create();
         item->setEntityState(esInventory);
         item->aftercreate();

@@ -5,6 +5,7 @@
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "io/ValueText.h"
+#include "property/EntityInstanceProperty.h"
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
@@ -22,6 +23,35 @@ ItemModul::ItemModul(EntityClass* owner)
       m_onUnUse(new StateSource(owner, this)), m_onEquip(new StateSource(owner, this)),
       m_onUnEquip(new StateSource(owner, this))
 {
+}
+
+namespace {
+template <class Property, class T>
+void writeInstanceValue(IValue<T>* input, Entity* entity, const T& value)
+{
+    if (auto* property = dynamic_cast<Property*>(input))
+        property->setValue(entity, value);
+}
+} // namespace
+
+void ItemModul::setDestroyAfterUsageValue(Entity* entity, bool value)
+{
+    writeInstanceValue<EntityInstanceBoolProperty>(m_DestroyAfterUsage, entity, value);
+}
+
+void ItemModul::setGravityModifierLevelValue(Entity* entity, int value)
+{
+    writeInstanceValue<EntityInstanceIntProperty>(m_GravityModifierLevel, entity, value);
+}
+
+void ItemModul::setDoPushValue(Entity* entity, bool value)
+{
+    writeInstanceValue<EntityInstanceBoolProperty>(m_DoPush, entity, value);
+}
+
+void ItemModul::setPushImpulseValue(Entity* entity, float value)
+{
+    writeInstanceValue<EntityInstanceFloatProperty>(m_PushImpulse, entity, value);
 }
 
 int ItemModul::getSlotGroup(int index) const

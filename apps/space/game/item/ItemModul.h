@@ -147,6 +147,15 @@ public:
     ORB_ITEM_INPUT(bool, AllowUnUse, true)
     ORB_ITEM_INPUT(float, Quality, 1.0f)
 
+public:
+    // Per-entity writes: only an input that is a per-entity instance
+    // property of the matching type takes the value; otherwise nothing
+    // happens.
+    void setDestroyAfterUsageValue(Entity* entity, bool value);
+    void setGravityModifierLevelValue(Entity* entity, int value);
+    void setDoPushValue(Entity* entity, bool value);
+    void setPushImpulseValue(Entity* entity, float value);
+
 private:
     template <class T>
     static T inputValue(IValue<T>* source, Entity* entity, T unset)

@@ -1,6 +1,6 @@
 #include "key/KeyToEventModul.h"
 
-#include "property/InstanceItems.h"
+#include "property/ItemAccess.h"
 
 namespace QelGame {
 
@@ -21,7 +21,7 @@ KeyToEventModul::~KeyToEventModul() = default;
 void KeyToEventModul::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    game_items::addOnce(stateDescription, m_currentKey, getName() + u"currentKey", 0ull);
+    property_detail::addDefaultItem(stateDescription, m_currentKey, getName() + u"currentKey", 0ull);
 }
 
 bool KeyToEventModul::needThink()

@@ -11,12 +11,7 @@ QEL_REGISTER_MODUL_CLASS(RigidBodyMovement, SCode(RigidBodyMovement::classNumber
 
 NetEntity* BaseMovementModul::readingEntity(Entity* entity)
 {
-    for (int depth = 0; entity && depth <= Entity::maxHolderDepth; ++depth) {
-        if (NetEntity* net = entity->getEntity())
-            return net;
-        entity = entity->getInventoryParent();
-    }
-    return nullptr;
+    return entity ? entity->ei_getUseEntity() : nullptr;
 }
 
 void BaseMovementModul::setPosition(EntityInterface* entity, const CVector3& position)

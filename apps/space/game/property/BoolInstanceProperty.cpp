@@ -3,7 +3,7 @@
 #include "class/ModulTable.h"
 #include "entity/Entity.h"
 #include "event/EventSource.h"
-#include "property/InstanceItems.h"
+#include "property/ItemAccess.h"
 #include "property/PropertyEvents.h"
 #include "store/DescOperator.h"
 #include "store/GeneralStore.h"
@@ -17,15 +17,16 @@ QEL_REGISTER_EVENT(Event_BoolInstanceProperty_swap);
 QEL_REGISTER_EVENT(Event_BoolInstanceProperty_setValue);
 
 BoolInstanceProperty::BoolInstanceProperty(EntityClass* owner)
-    : EntityModulContainer(owner), m_trueSource(new EventSource(owner, this)),
-      m_falseSource(new EventSource(owner, this))
+    : EntityProperty(owner), m_trueSource(new EventSource(owner, this)), m_falseSource(new EventSource(owner, this))
 {
+    setDefault(m_default);
 }
 
 void BoolInstanceProperty::describeProperties(CEntityModulDescOperator* op, int flags)
 {
-    EntityModulContainer::describeProperties(op, flags);
-    op->setParent(u"EntityModulContainer");
+    // The parent stays the one the property base names (it has no
+    // description of its own).
+    EntityProperty::describeProperties(op, flags);
     op->addSource(u"Result", new CUniversalIVarSourceAccessTemplate<bool>(this));
     op->addProperty(u"Default", new CUniversalVarAccessTemplate<bool>(&m_default), u"0");
     op->addMethod(u"setTrue", new CUniversalMethodAccess(new Event_BoolInstanceProperty_setTrueCreator(), this));
@@ -36,13 +37,14 @@ void BoolInstanceProperty::describeProperties(CEntityModulDescOperator* op, int 
 
 void BoolInstanceProperty::doRegister(CNodeDescription* stateDescription)
 {
-    EntityModulContainer::doRegister(stateDescription);
-    game_items::addOnce(stateDescription, m_item, getName() + u"boolvalue", m_default);
+    EntityProperty::doRegister(stateDescription);
+    setDefault(m_default); // a stored description may have changed it
+    addItem(stateDescription, getName() + u"boolvalue");
 }
 
 bool BoolInstanceProperty::getValue(Entity* entity)
 {
-    return game_items::read(entity, m_item, m_default);
+    return property_detail::holds(entity, getItem()) ? readSlot(entity) : m_default;
 }
 
 void BoolInstanceProperty::swap(EntityInterface* entity)
@@ -52,9 +54,9 @@ void BoolInstanceProperty::swap(EntityInterface* entity)
 
 void BoolInstanceProperty::setValue(EntityInterface* entity, bool value)
 {
-    if (!game_items::holds(entity, m_item) || m_item->get(entity->getNode()) == value)
+    if (!property_detail::holds(entity, getItem()) || readSlot(entity) == value)
         return;
-    m_item->set(entity->getNode(), value);
+    writeSlot(entity, value);
     (value ? m_trueSource : m_falseSource)->sendEventsTo(entity, entity);
 }
 

@@ -3,28 +3,29 @@
 // Its four methods are reachable through their events (PropertyEvents.h).
 #pragma once
 
-#include "modul/EntityModulContainer.h"
 #include "modul/Value.h"
-
-template <class T>
-class CDefaultItem;
+#include "property/EntityProperty.h"
+#include "property/PropertySlot.h"
 
 namespace QelGame {
 
 class EventSource;
 
-class BoolInstanceProperty : public EntityModulContainer, public IValue<bool> {
+class BoolInstanceProperty : public EntityProperty, public IValue<bool>, public PropertySlot<bool> {
 public:
     static constexpr int classNumber = 276498;
 
-    // Both outputs are made for the owner (which may be null) as children.
+    // Both outputs are made for the owner (which may be null) as children;
+    // the default is true.
     explicit BoolInstanceProperty(EntityClass* owner);
 
     SCode GetTypeCode() override { return SCode(classNumber); }
     CQelString getClassName() override { return CQelString(u"BoolInstanceProperty"); }
     CQelString getCategory() override { return CQelString(u"Data/Property"); }
+    // "PropertyName", then "Result", "Default" and the four methods.
     void describeProperties(CEntityModulDescOperator* op, int flags) override;
-    // The children's items, then "<name>boolvalue" starting at the default.
+    // The property's registration, then "<name>boolvalue" starting at the
+    // default.
     void doRegister(CNodeDescription* stateDescription) override;
     // The entity's value; the default for a block laid out without it.
     bool getValue(Entity* entity) override;
@@ -34,17 +35,21 @@ public:
     // A change stores the value, then fires the output of the new value.
     virtual void setValue(EntityInterface* entity, bool value);
 
-    void setDefaultValue(bool value) { m_default = value; }
+    void setDefaultValue(bool value)
+    {
+        m_default = value;
+        setDefault(value);
+    }
     bool getDefaultValue() const { return m_default; }
     EventSource* getTrueSource() const { return m_trueSource; }
     EventSource* getFalseSource() const { return m_falseSource; }
-    CDefaultItem<bool>* getValueItem() const { return m_item; }
+    CDefaultItem<bool>* getValueItem() const { return getItem(); }
 
 private:
-    bool m_default = true;
     EventSource* m_trueSource;
     EventSource* m_falseSource;
-    CDefaultItem<bool>* m_item = nullptr; // owned by the state description
+    // The described default; the slot takes it when the item is added.
+    bool m_default = true;
 };
 
 } // namespace QelGame

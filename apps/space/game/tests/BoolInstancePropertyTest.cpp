@@ -11,6 +11,8 @@
 #include "modul/Value.h"
 #include "property/BoolInstanceProperty.h"
 #include "property/PropertyEvents.h"
+#include "support/DescribedMembers.h"
+#include "support/EventRows.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "text/TextConvert.h"
@@ -105,6 +107,17 @@ TEST_F(BoolPropertyTest, ItsEventsCallItsMethods)
     EXPECT_FALSE(lamp->getValue(e));
 }
 
+TEST(BoolPropertyDescription, PublishesItsValueDefaultAndMethods)
+{
+    EXPECT_EQ(gametest::describedKeys(BoolInstanceProperty::classNumber),
+              (std::vector<std::string>{"PropertyName", "Result", "Default", "setTrue", "setFalse", "swap", "setValue"}));
+    EXPECT_EQ(gametest::describedDefault(BoolInstanceProperty::classNumber, "Default"), "0");
+    // A module made by code starts true all the same.
+    qel_refptr<BoolInstanceProperty> made(new BoolInstanceProperty(nullptr));
+    EXPECT_TRUE(made->getDefaultValue());
+    EXPECT_EQ(toUtf8(made->getPropertyName()), "NONAME");
+}
+
 TEST(BoolPropertyEvents, AreRegisteredWithTheirIdsNamesAndParameters)
 {
     struct Row {
@@ -115,16 +128,8 @@ TEST(BoolPropertyEvents, AreRegisteredWithTheirIdsNamesAndParameters)
                         {9601, "Event_BoolInstanceProperty_setFalse"},
                         {9602, "Event_BoolInstanceProperty_swap"},
                         {9603, "Event_BoolInstanceProperty_setValue"}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::unique_ptr<Event> byName(EventRegistry::getInstance()->createEventByName(row.name));
-        ASSERT_NE(byName, nullptr);
-        EXPECT_EQ(byName->getEventID(), row.id);
-        EXPECT_TRUE(byName->GetTypeCode() == eventClassCode(row.id));
-        CClassRTTI* creator = CRTTIManager::getInstance()->findCreator(eventClassCode(row.id));
-        ASSERT_NE(creator, nullptr);
-        EXPECT_EQ(toUtf8(creator->getClassName()), row.name);
-    }
+    for (const Row& row : rows)
+        gametest::expectRegisteredEvent(row.id, row.name);
     uint8_t bytes[16];
     eventClassCode(9600).toBytes(bytes);
     const uint8_t expected[16] = {0x80, 0x25, 0, 0, 0, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};

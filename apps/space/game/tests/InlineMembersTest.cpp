@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "player/BobbingEngineAccess.h"
+#include "property/EntityProperty.h"
 #include "sense/SenseManager.h"
 #include "sense/SenseReceiverClass.h"
 #include "settings/EngineData.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
+#include "text/TextConvert.h"
 
 using namespace QelGame;
 using namespace entitytest;
@@ -85,6 +87,22 @@ TEST(SenseReceiverClass, ABeginTwiceKeepsOneEntryAndTellsTheModulTwice)
     EXPECT_EQ(handlers.ends.size(), 1u);
     EXPECT_TRUE(receiver.getSensed().empty());
     senses->removeSenseReceiver(&receiver);
+}
+
+TEST(GameProperty, TheTextDefaultIsGivenBackAndStartsNewEntities)
+{
+    gametest::GameFixture f;
+    EntityClass* cls = f.makeClass(u"BreakAbleEntity");
+    auto* model = new GameProperty<CQelString>(cls);
+    model->setName(u"modeltype");
+    model->setDefault(u"models/weapons/PistoleLowColl.qel3d");
+    EXPECT_EQ(toUtf8(model->getDefault()), "models/weapons/PistoleLowColl.qel3d");
+    cls->registerModul(model);
+    cls->compile();
+    TestEntity* entity = f.makeEntity(cls);
+    EXPECT_EQ(toUtf8(model->getValue(entity)), "models/weapons/PistoleLowColl.qel3d");
+    model->setDefault(u"");
+    EXPECT_TRUE(model->getDefault().isEmpty());
 }
 
 } // namespace

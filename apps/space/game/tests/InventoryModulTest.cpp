@@ -7,6 +7,8 @@
 #include "core/RefPtr.h"
 #include "entity/ClassSystem.h"
 #include "entity/Entity.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
 #include "hud/HUDInventoryList.h"
 #include "inventory/InventoryModul.h"
 #include "item/ItemModul.h"
@@ -40,16 +42,32 @@ public:
 struct InventoryTest : ::testing::Test, gametest::GameFixture {
     InventoryTest()
     {
-        holders = makeSlotClass(u"Holders");
-        inventory = new gametest::ListInventory(holders);
-        holders->slots[EventSource::tkInventory] = inventory.get();
-        apples = new gametest::ItemClass(server.get(), u"Apple");
-        classes.emplace_back(apples);
+        inventory = new gametest::ListInventory(nullptr);
+        holders = makeHolderClass(u"Holders", inventory.get());
+        apples = makeGameClass(u"Apple");
         appleModul = new ItemModul(apples);
-        apples->slots[EventSource::tkItemModul] = appleModul.get();
+        apples->setItemModul(appleModul.get());
         owner = makePlacedEntity(holders, CVector3(4, 5, 6));
         firings.watch(appleModul->getOnPickUpSource(), appleModul.get(), "pickup");
         firings.watch(appleModul->getOnDropSource(), appleModul.get(), "drop");
+    }
+    GameEntity* makeGameClass(const char16_t* name)
+    {
+        auto* cls = new GameEntity(server.get(), CQelString(name, false));
+        classes.emplace_back(cls);
+        return cls;
+    }
+    ~InventoryTest() override
+    {
+        for (const auto& held : inventories)
+            held->clear();
+    }
+    GameEntity* makeHolderClass(const char16_t* name, gametest::ListInventory* holderInventory)
+    {
+        GameEntity* cls = makeGameClass(name);
+        cls->setInventory(holderInventory);
+        inventories.emplace_back(holderInventory);
+        return cls;
     }
     // n apples stored in the owner's inventory.
     std::vector<entitytest::TestEntity*> store(int n, Entity* who = nullptr)
@@ -62,12 +80,13 @@ struct InventoryTest : ::testing::Test, gametest::GameFixture {
         return made;
     }
 
-    entitytest::SlotClass* holders;
     qel_refptr<gametest::ListInventory> inventory;
-    gametest::ItemClass* apples;
+    GameEntity* holders;
+    GameEntity* apples;
     qel_refptr<ItemModul> appleModul;
     entitytest::TestEntity* owner;
     gametest::FiringLog firings;
+    std::vector<qel_refptr<gametest::ListInventory>> inventories;
 };
 
 TEST_F(InventoryTest, TheFirstClassLimitStays)
@@ -105,9 +124,8 @@ TEST_F(InventoryTest, FreePlacesCountStoredAndUsedItemsAgainstTheLimit)
 
 TEST_F(InventoryTest, MoveItemToStopsAtTheFirstItemThatDoesNotFit)
 {
-    qel_refptr<gametest::ListInventory> chestInventory(new gametest::ListInventory(holders));
-    entitytest::SlotClass* chests = makeSlotClass(u"Chests");
-    chests->slots[EventSource::tkInventory] = chestInventory.get();
+    qel_refptr<gametest::ListInventory> chestInventory(new gametest::ListInventory(nullptr));
+    GameEntity* chests = makeHolderClass(u"Chests", chestInventory.get());
     chestInventory->registerEntityClassLimit(apples, 2);
     entitytest::TestEntity* chest = makeEntity(chests);
     std::vector<entitytest::TestEntity*> items = store(5);
@@ -128,10 +146,9 @@ TEST_F(InventoryTest, MoveItemToStopsAtTheFirstItemThatDoesNotFit)
     EXPECT_EQ(log.countContaining(kMoveWarning), 2);
 
     // A target that takes nothing: the item goes back to the owner.
-    qel_refptr<gametest::ListInventory> looseInventory(new gametest::ListInventory(holders));
+    qel_refptr<gametest::ListInventory> looseInventory(new gametest::ListInventory(nullptr));
     looseInventory->refuseStore = true;
-    entitytest::SlotClass* sacks = makeSlotClass(u"Sacks");
-    sacks->slots[EventSource::tkInventory] = looseInventory.get();
+    GameEntity* sacks = makeHolderClass(u"Sacks", looseInventory.get());
     entitytest::TestEntity* sack = makeEntity(sacks);
     EXPECT_FALSE(inventory->moveItemTo(owner, apples, sack, 1));
     EXPECT_EQ(inventory->count(owner), 3);
@@ -255,6 +272,8 @@ TEST_F(InventoryTest, AddItemsMakesNewItemsOfTheClass)
     inventory->addItems(owner, apples, 3, true);
     ASSERT_EQ(inventory->count(owner), 3);
     for (const auto& item : inventory->stored[owner]) {
+        EXPECT_NE(dynamic_cast<EntityInstance*>(item.get()), nullptr);
+        EXPECT_TRUE(item->isCreated());
         EXPECT_EQ(item->getEntityClass(), apples);
         EXPECT_EQ(item->getEntityState(), esInventory);
         EXPECT_EQ(item->getInventoryParent(), owner);
@@ -268,7 +287,7 @@ TEST_F(InventoryTest, AddItemsMakesNewItemsOfTheClass)
 
 TEST_F(InventoryTest, TheBaseStoresNothingButSetsParentsAndStates)
 {
-    qel_refptr<InventoryModul> bare(new InventoryModul(holders));
+    qel_refptr<InventoryModul> bare(new InventoryModul(nullptr));
     entitytest::TestEntity* apple = makeEntity(apples);
     EXPECT_FALSE(bare->addItem(owner, apple));
     EXPECT_EQ(apple->getInventoryParent(), owner);

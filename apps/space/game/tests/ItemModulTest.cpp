@@ -8,9 +8,8 @@
 #include "entity/Entity.h"
 #include "item/ItemModul.h"
 #include "modul/Value.h"
-#include "store/Descriptions.h"
-#include "store/GeneralStore.h"
-#include "support/DescribedModuls.h"
+#include "property/EntityInstanceProperty.h"
+#include "support/DescribedMembers.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "text/TextConvert.h"
@@ -80,6 +79,37 @@ TEST_F(ItemModulTest, InputsGiveTheirSourcesValues)
     EXPECT_EQ(item->getAllowPickUp(), yes.get());
 }
 
+TEST_F(ItemModulTest, PerEntityWritesReachOnlyInstancePropertiesOfTheirType)
+{
+    auto* push = new EntityInstanceBoolProperty(cls);
+    push->setName(u"push");
+    auto* impulse = new EntityInstanceFloatProperty(cls);
+    impulse->setName(u"impulse");
+    impulse->setDefault(100);
+    cls->registerModul(push);
+    cls->registerModul(impulse);
+    cls->compile();
+    item->setDoPush(push);
+    item->setPushImpulse(impulse);
+    entitytest::TestEntity* a = makeEntity(cls);
+    entitytest::TestEntity* b = makeEntity(cls);
+    item->setDoPushValue(a, true);
+    item->setPushImpulseValue(a, 40);
+    EXPECT_TRUE(item->getDoPushValue(a));
+    EXPECT_FALSE(item->getDoPushValue(b));
+    EXPECT_EQ(item->getPushImpulseValue(a), 40.0f);
+    EXPECT_EQ(item->getPushImpulseValue(b), 100.0f);
+
+    // A fixed value is no per-entity property: nothing is written.
+    qel_refptr<FixedModul<int>> level(new FixedModul<int>(cls));
+    level->setValue(2);
+    item->setGravityModifierLevel(level.get());
+    item->setGravityModifierLevelValue(a, 5);
+    EXPECT_EQ(item->getGravityModifierLevelValue(a), 2);
+    item->setDestroyAfterUsageValue(a, true); // no input at all
+    EXPECT_FALSE(item->getDestroyAfterUsageValue(a));
+}
+
 TEST_F(ItemModulTest, UseSlotsRaiseTheRangeErrorOutsideTheList)
 {
     item->addSlotGroup(2);
@@ -141,47 +171,38 @@ TEST_F(ItemModulTest, StateChangesFireTheirStepsInOrder)
     }
 }
 
-// Keys in description order after the container's; the defaults as the
-// class description records them.
+// Keys in description order; the defaults as the class description
+// records them.
 TEST(ItemModulDescription, DescribesItsPropertiesInOrderWithTheirDefaults)
 {
-    EntityGeneralStore* store = entitytest::describedStore();
-    qel_refptr<EntityClassDesc> desc = store->findType(SCode(ItemModul::classNumber));
-    ASSERT_NE(desc, nullptr);
-    EXPECT_EQ(toUtf8(desc->getParent()), "EntityModulContainer");
+    const std::vector<std::string> keys = gametest::describedKeys(ItemModul::classNumber);
+    const std::vector<std::string> expected = {
+        "UseType", "GroupClass", "DestroyAfterUsage", "PickUpTime", "DropTime", "EquipTime", "UnEquipTime",
+        "UseTime", "UnUseTime", "BitmapFileName", "BitmapFileXML", "BitmapAlpha", "BitmapRect",
+        "BitmapFileNameSecondary", "BitmapFileSecondaryXML", "BitmapAlphaSecondary", "BitmapRectSecondary",
+        "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode", "Cost", "Weight", "GroupAble",
+        "ListPosition", "ItemName", "ItemDescription", "ItemIsBook", "ItemBookText", "HelpString",
+        "GravityModifierLevel", "DoPush", "PushImpulse", "InventoryTool", "InventoryMode", "AskPickUp", "AskDrop",
+        "AskEquip", "AskUnEquip", "AskUse", "AskUnUse", "UseAble", "Priority"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(toUtf8(gametest::describedClass(ItemModul::classNumber)->getParent()), "EntityModulContainer");
     struct Row {
         const char* key;
         const char* defaultText;
     };
     const Row rows[] = {{"UseType", "0"},
-                        {"GroupClass", nullptr},
                         {"DestroyAfterUsage", "0"},
                         {"PickUpTime", "0.000000"},
                         {"BitmapRect", "(0.000000, 0.000000) - (1.000000, 1.000000)"},
                         {"ItemName", ""},
+                        {"GroupAble", "0"},
                         {"GravityModifierLevel", "0"},
                         {"DoPush", "0"},
                         {"PushImpulse", "100.000000"},
                         {"InventoryTool", ""},
                         {"Priority", "0"}};
-    auto& members = desc->getProperties();
-    int previous = -1;
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.key);
-        int at = -1;
-        for (int i = 0; i < members.getCount(); ++i)
-            if (toUtf8(members.get(i)->getName()) == row.key)
-                at = i;
-        ASSERT_GE(at, 0);
-        EXPECT_GT(at, previous);
-        previous = at;
-        if (row.defaultText) {
-            auto* withDefault = dynamic_cast<EntityModulPropertyDesc*>(members.get(at));
-            ASSERT_NE(withDefault, nullptr);
-            EXPECT_EQ(toUtf8(withDefault->getDefault()), row.defaultText);
-        }
-    }
-    EXPECT_EQ(toUtf8(members.get(members.getCount() - 1)->getName()), "Priority");
+    for (const Row& row : rows)
+        EXPECT_EQ(gametest::describedDefault(ItemModul::classNumber, row.key), row.defaultText) << row.key;
 }
 
 } // namespace

@@ -164,8 +164,8 @@ TEST_F(ModulBasesTest, EffectModulesKeepTheirItemsByModuleName)
     EXPECT_EQ(flame->getEffectDirection(e), CVector3(1, 0, 0));
 
     BaseEffectDescription record;
-    flame->spriteValueB = 7;
-    flame->spriteBrightness = 2.0f;
+    flame->description.spriteValueB = 7;
+    flame->description.spriteBrightness = 2.0f;
     flame->getEffectDescription(record);
     EXPECT_EQ(toUtf8(record.materialName), "sprite\\glow.qelmat");
     EXPECT_EQ(record.spriteValueB, 7);

@@ -1,6 +1,5 @@
-// Inventory doubles: a storage that keeps each owner's items in a list (and
-// those out for use in a second), and an item class that, like the game's
-// entity classes, hands each state change of an item to its item module.
+// An inventory storage that keeps each owner's items in a list (the last
+// stored is taken first) and those out for use in a second.
 #pragma once
 
 #include <algorithm>
@@ -13,8 +12,6 @@
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "inventory/InventoryModul.h"
-#include "item/ItemModul.h"
-#include "support/EntityFixture.h"
 
 namespace gametest {
 
@@ -83,24 +80,19 @@ public:
                    list.end());
     }
     int count(QelGame::Entity* owner) { return static_cast<int>(stored[owner].size()); }
+    // Lets every item go: a class holds its inventory, so the items would
+    // otherwise outlive the fixture's entities and classes.
+    void clear()
+    {
+        stored.clear();
+        inUse.clear();
+    }
 
     std::map<QelGame::Entity*, std::vector<qel_refptr<QelGame::Entity>>> stored;
     std::map<QelGame::Entity*, std::vector<qel_refptr<QelGame::Entity>>> inUse;
     bool refuseStore = false;
     int stores = 0;
     int takes = 0;
-};
-
-// A game entity class whose item module (slot 9) hears every state change.
-class ItemClass : public entitytest::SlotClass {
-public:
-    ItemClass(QelGame::ServerCore* server, const CQelString& name) : SlotClass(server, name) {}
-    void entityStateChanged(QelGame::EntityInterface* entity, int oldState, int newState) override
-    {
-        SlotClass::entityStateChanged(entity, oldState, newState);
-        if (auto* item = dynamic_cast<QelGame::ItemModul*>(slots[QelGame::EventSource::tkItemModul]))
-            item->fireStateChange(entity, oldState, newState);
-    }
 };
 
 } // namespace gametest
