@@ -66,11 +66,12 @@ void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
         qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
         xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
     }
-    if (m_entity && !m_entity->isCreated()) {
-        // Modules see an entity restored from an archive.
+    if (m_entity) {
+        // The entity was made by this read (reading creates it, as a loaded
+        // entity); its after-create step follows, so that modules see an
+        // entity restored from an archive.
         const bool wasLoaded = m_entity->isLoaded();
         m_entity->setLoaded(true);
-        m_entity->create();
         m_entity->aftercreate();
         m_entity->setLoaded(wasLoaded);
     }

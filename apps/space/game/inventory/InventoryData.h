@@ -46,8 +46,8 @@ public:
     // for a weight that is no finite number.
     float getWeight();
 
-    // "entity", "count". An entity read here that was never created runs its
-    // create and after-create steps with its loaded flag set.
+    // "entity", "count". The entity read here (always in full) runs its
+    // after-create step with its loaded flag set.
     void xread(CXNode* node, CWriteReadInterface* info) override;
     void xwrite(CXNode* node, CWriteReadInterface* info) override;
 

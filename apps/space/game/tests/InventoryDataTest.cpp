@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,21 @@
 #include "inventory/InventoryData.h"
 #include "io/ClassRegistry.h"
 #include "io/XmlDocument.h"
+#include "modul/EntityModul.h"
 #include "support/InventoryWorld.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
 
 namespace {
+
+// Records whether each after-create it sees runs on a loading entity.
+class LoadedProbe : public EntityModul {
+public:
+    using EntityModul::EntityModul;
+    void aftercreate(EntityInterface* entity) override { loaded.push_back(entity->isLoaded()); }
+    std::vector<bool> loaded;
+};
 
 struct InventoryDataTest : ::testing::Test, gametest::InventoryWorld {
     InventoryDataTest()
@@ -28,6 +38,9 @@ struct InventoryDataTest : ::testing::Test, gametest::InventoryWorld {
         });
         apples = makeItemClass(u"Apple", 2.5f);
         pears = makeItemClass(u"Pear", 1.0f);
+        probe = new LoadedProbe(pears);
+        pears->addModul(probe);
+        pears->compile();
     }
     static qel_refptr<CInventoryDataItems> listOf(std::vector<CInventoryDataItem*> entries)
     {
@@ -47,6 +60,7 @@ struct InventoryDataTest : ::testing::Test, gametest::InventoryWorld {
     GameEntity* chests;
     GameEntity* apples;
     GameEntity* pears;
+    LoadedProbe* probe;
 };
 
 TEST_F(InventoryDataTest, ANewRecordIsEmptyWithChangeIdAndWeightZero)
@@ -114,8 +128,11 @@ TEST_F(InventoryDataTest, TwoClassesAndAUseItemSurviveAWriteAndRead)
                                           .get());
     data->getUseItems()->addItemList(new CInventoryDataItem(spawn(pears, esUseAble), 1));
     data->setChangeId(7);
+    EXPECT_EQ(probe->loaded, (std::vector<bool>{false, false, false}));
 
     CInventoryData* read = roundTrip(chest);
+    // The three pears read back ran their after-create as loaded entities.
+    EXPECT_EQ(probe->loaded, (std::vector<bool>{false, false, false, true, true, true}));
     ASSERT_NE(read, nullptr);
     ASSERT_NE(read, data);
     EXPECT_EQ(read->getChangeId(), 0);
