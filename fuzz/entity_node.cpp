@@ -1,14 +1,19 @@
 // Fuzz target: one entity node of a save, read from a real file (a binary
-// node document, or else XML text) into a fresh entity of a class with a
-// movement-like module, on a server core with recording client doubles.
-// Whatever the node holds, the entity ends in a state 0..5, the loading
-// state is over, every queued element has a finite time and refers to a
-// live entity, and nothing else alive was made of another entity's record.
+// node document, or else XML text) into a fresh entity of a game class with
+// a movement-like module and a complex inventory (whose data is read inside
+// the node), on a server core with recording client doubles. Whatever the
+// node holds, the entity ends in a state 0..5, the loading state is over,
+// every queued element has a finite time and refers to a live entity, the
+// inventory holds no list without entries, no entry without entity or with a
+// count outside 1..maxCount, no entity of another class than its list's and
+// never its owner, its weight is finite, and nothing else alive was made of
+// another entity's record than the items the inventories hold.
 // The entity is then written and read back into a second entity, and
 // everything is destroyed.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,12 +21,16 @@
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
+#include "inventory/ComplexInventoryModul.h"
+#include "inventory/InventoryData.h"
 #include "io/BinaryDocument.h"
 #include "io/ObjectArchive.h"
 #include "io/XmlDocument.h"
+#include "item/ItemModul.h"
 #include "server/ServerCore.h"
-#include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
 
 namespace {
@@ -47,6 +56,37 @@ void readInto(QelGame::Entity* entity, CXNode* node)
     fuzzGuarded([&] { read->resolveLinks(); });
 }
 
+// The items an entity's inventory holds, and theirs; traps on a broken
+// inventory.
+void collectItems(QelGame::Entity* owner, std::set<QelGame::Entity*>& items)
+{
+    auto* inventory = dynamic_cast<QelGame::ComplexInventoryModul*>(QelGame::InventoryModul::inventoryOf(owner));
+    QelGame::CInventoryData* data = inventory ? inventory->getInventoryData(owner) : nullptr;
+    if (!data)
+        return;
+    if (!std::isfinite(data->getWeight()) || !data->getUseItems())
+        __builtin_trap();
+    std::vector<QelGame::EntityClass*> classes;
+    std::vector<QelGame::CInventoryDataItems*> lists;
+    data->getItemList(classes, lists);
+    lists.push_back(data->getUseItems());
+    classes.push_back(nullptr);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        if (classes[i] && lists[i]->getItemListCount() == 0)
+            __builtin_trap();
+        for (int j = 0; j < lists[i]->getItemListCount(); ++j) {
+            QelGame::CInventoryDataItem* entry = lists[i]->getItemList(j);
+            QelGame::Entity* item = entry->getEntity();
+            if (!item || item == owner || entry->getCount() < 1 ||
+                entry->getCount() > QelGame::CInventoryDataItem::maxCount ||
+                (classes[i] && item->getEntityClass() != classes[i]))
+                __builtin_trap();
+            if (items.insert(item).second)
+                collectItems(item, items);
+        }
+    }
+}
+
 void check(QelGame::ServerCore& server, QelGame::Entity* entity)
 {
     const int state = entity->getEntityState();
@@ -58,8 +98,11 @@ void check(QelGame::ServerCore& server, QelGame::Entity* entity)
     for (const auto& element : elements)
         if (!std::isfinite(element->time))
             __builtin_trap();
-    // The entity itself plus nothing made from the node's references.
-    if (server.getEntityCodeManager()->getCount() > 1)
+    // The entity itself plus its items, nothing made from the node's
+    // references.
+    std::set<QelGame::Entity*> items;
+    collectItems(entity, items);
+    if (server.getEntityCodeManager()->getCount() > 1 + static_cast<int>(items.size()))
         __builtin_trap();
 }
 
@@ -89,16 +132,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QelGame::ServerCore server(&net);
         server.setGameTime(50);
-        qel_refptr<QelGame::EntityClass> cls(new QelGame::EntityClass(&server, u"Crate"));
+        qel_refptr<QelGame::GameEntity> cls(new QelGame::GameEntity(&server, u"Crate"));
+        cls->setNeedEntity(false);
         auto* movement = new FuzzMovement(cls.get());
         movement->setName(u"move");
-        cls->registerModul(movement);
+        cls->addModul(movement);
+        auto* inventory = new QelGame::ComplexInventoryModul(cls.get());
+        inventory->setName(u"bag");
+        cls->setInventory(inventory);
         cls->compile();
+        // Items: a plain one and a group-able one.
+        qel_refptr<QelGame::GameEntity> apples(new QelGame::GameEntity(&server, u"Apple"));
+        auto* apple = new QelGame::ItemModul(apples.get());
+        apple->setWeight(2.5f);
+        apples->setItemModul(apple);
+        apples->compile();
+        qel_refptr<QelGame::GameEntity> coins(new QelGame::GameEntity(&server, u"Coin"));
+        auto* coin = new QelGame::ItemModul(coins.get());
+        coin->setWeight(0.5f);
+        coin->setGroupAble(true);
+        coins->setItemModul(coin);
+        coins->compile();
 
         qel_refptr<CXQelDocument> written(new CXQelDocument());
         {
-            qel_refptr<entitytest::TestEntity> entity(new entitytest::TestEntity(&server));
-            entity->setEntity(cls.get());
+            qel_refptr<QelGame::EntityInstance> entity(new QelGame::EntityInstance(&server, cls.get()));
             readInto(entity.get(), node);
             check(server, entity.get());
             server.applyMovementRestores();
@@ -107,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             entity->setEntityState(QelGame::esNone);
         }
         {
-            qel_refptr<entitytest::TestEntity> again(new entitytest::TestEntity(&server));
-            again->setEntity(cls.get());
+            qel_refptr<QelGame::EntityInstance> again(new QelGame::EntityInstance(&server, cls.get()));
             readInto(again.get(), written->getRoot());
             check(server, again.get());
             again->setEntityState(QelGame::esNone);

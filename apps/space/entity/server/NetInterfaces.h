@@ -210,6 +210,9 @@ public:
     // Loads a skeleton, respectively a model file, ahead of its use.
     virtual void precacheSkelet(const CQelString& /*file*/) {}
     virtual void precacheModelData(const CQelString& /*file*/) {}
+    // Loads a sound, respectively a material, ahead of its use.
+    virtual void precacheSound(const CQelString& /*file*/) {}
+    virtual void precacheMaterial(const CQelString& /*file*/) {}
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,

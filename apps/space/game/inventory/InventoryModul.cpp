@@ -12,7 +12,11 @@ namespace QelGame {
 
 InventoryModul* InventoryModul::inventoryOf(Entity* entity)
 {
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
+    return inventoryOfClass(entity ? entity->getEntityClass() : nullptr);
+}
+
+InventoryModul* InventoryModul::inventoryOfClass(EntityClass* cls)
+{
     if (!cls || !cls->isGameEntity())
         return nullptr;
     return dynamic_cast<InventoryModul*>(cls->getStandardModul(EventSource::tkInventory));

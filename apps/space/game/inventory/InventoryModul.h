@@ -32,6 +32,8 @@ public:
     // The inventory of the entity's class (its inventory slot); null when it
     // has none.
     static InventoryModul* inventoryOf(Entity* entity);
+    // The same for a class.
+    static InventoryModul* inventoryOfClass(EntityClass* cls);
 
     virtual int getChangeCounter(Entity* /*owner*/) { return 0; }
     virtual float getCarriedWeight(Entity* /*owner*/) { return 0; }

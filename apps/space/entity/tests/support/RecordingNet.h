@@ -269,6 +269,8 @@ public:
     CEngineData* getEngineSettings() override { return engineSettings; }
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
+    void precacheSound(const CQelString& file) override { precached.push_back(u"sound:" + file); }
+    void precacheMaterial(const CQelString& file) override { precached.push_back(u"material:" + file); }
     std::vector<CQelString> precached;
     CVector3 getGravity() override { return gravity; }
     QelGame::NetJoint* createJoint() override

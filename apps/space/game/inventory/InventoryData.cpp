@@ -1,0 +1,299 @@
+#include "inventory/InventoryData.h"
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "core/Log.h"
+#include "core/Report.h"
+#include "entity/Entity.h"
+#include "entity/EntityClass.h"
+#include "entity/EntityPointerArchive.h"
+#include "event/EventSource.h"
+#include "io/ClassRegistry.h"
+#include "io/ObjectArchive.h"
+#include "io/TypedArchive.h"
+#include "item/ItemModul.h"
+#include "text/TextConvert.h"
+#include "undo/ReferenceAdapter.h"
+
+namespace QelGame {
+
+namespace {
+
+void logRepair(const std::string& what) { qelLogLine("CInventoryData: " + what); }
+
+std::string classText(EntityClass* cls) { return toUtf8(cls->getEntityName()); }
+
+} // namespace
+
+ItemModul* itemModulOfClass(EntityClass* cls)
+{
+    if (!cls || !cls->isGameEntity())
+        return nullptr;
+    return dynamic_cast<ItemModul*>(cls->getStandardModul(EventSource::tkItemModul));
+}
+
+// ---- CInventoryDataItem
+
+CInventoryDataItem::CInventoryDataItem(Entity* entity, int count) : m_entity(entity), m_count(count) {}
+
+CInventoryDataItem::~CInventoryDataItem() = default;
+
+void CInventoryDataItem::setItem(Entity* entity) { m_entity = entity; }
+
+float CInventoryDataItem::getWeight()
+{
+    ItemModul* item = m_entity ? itemModulOfClass(m_entity->getEntityClass()) : nullptr;
+    if (!item)
+        return 0;
+    const float weight = item->getWeight() * static_cast<float>(m_count);
+    return std::isfinite(weight) ? weight : 0.0f;
+}
+
+void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceADR::xread(node, info);
+    m_entity = nullptr;
+    // The inventory is the one holder of its items, so an entry holds its
+    // entity in full. A reference to an entity stored elsewhere (the owner
+    // itself, or an entity that holds it) would make the owner hold itself.
+    bool isReference = false;
+    storedObjectCode(node->getNodeByName(u"entity"), &isReference);
+    if (isReference) {
+        qelLogLine("CInventoryData: an entry that refers to an entity stored elsewhere was dropped");
+    } else {
+        qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
+        xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
+    }
+    if (m_entity) {
+        // The entity was made by this read (reading creates it, as a loaded
+        // entity); its after-create step follows, so that modules see an
+        // entity restored from an archive.
+        const bool wasLoaded = m_entity->isLoaded();
+        m_entity->setLoaded(true);
+        m_entity->aftercreate();
+        m_entity->setLoaded(wasLoaded);
+    }
+    xreadInt(m_count, node, info, CQelString(u"count"), 0);
+}
+
+void CInventoryDataItem::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceADR::xwrite(node, info);
+    qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
+    xwriteReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
+    xwriteInt(m_count, node, info, CQelString(u"count"));
+}
+
+// ---- CInventoryDataItems
+
+Entity* CInventoryDataItems::getByEntityClass(EntityClass* cls)
+{
+    for (int i = 0; i < m_items.getCount(); ++i) {
+        CInventoryDataItem* item = m_items.get(i);
+        if (item && item->getEntity() && item->getEntity()->getEntityClass() == cls)
+            return item->getEntity();
+    }
+    return nullptr;
+}
+
+int CInventoryDataItems::indexOfEntity(Entity* entity)
+{
+    for (int i = 0; i < m_items.getCount(); ++i)
+        if (m_items.get(i) && m_items.get(i)->getEntity() == entity)
+            return i;
+    return -1;
+}
+
+int64_t CInventoryDataItems::getItemCount()
+{
+    int64_t sum = 0;
+    for (int i = 0; i < m_items.getCount(); ++i)
+        if (m_items.get(i))
+            sum += m_items.get(i)->getCount();
+    return sum;
+}
+
+float CInventoryDataItems::getWeight()
+{
+    float sum = 0;
+    for (int i = 0; i < m_items.getCount(); ++i)
+        if (m_items.get(i))
+            sum += m_items.get(i)->getWeight();
+    return std::isfinite(sum) ? sum : 0.0f;
+}
+
+void CInventoryDataItems::xread(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceADR::xread(node, info);
+    m_items.clear();
+    qel_refptr<CListReferenceAdapter<CInventoryDataItem>> adapter(
+        new CListReferenceAdapter<CInventoryDataItem>(&m_items));
+    xreadReferenceList(adapter.get(), node, info, CQelString(u"items"));
+}
+
+void CInventoryDataItems::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceADR::xwrite(node, info);
+    qel_refptr<CListReferenceAdapter<CInventoryDataItem>> adapter(
+        new CListReferenceAdapter<CInventoryDataItem>(&m_items));
+    xwriteReferenceList(adapter.get(), node, info, CQelString(u"items"));
+}
+
+// ---- CInventoryData
+
+CInventoryData::CInventoryData() : m_useItems(new CInventoryDataItems()) {}
+
+CInventoryData::~CInventoryData() = default;
+
+CInventoryDataItems* CInventoryData::getItemByEntityClass(EntityClass* cls)
+{
+    auto it = m_lists.find(cls);
+    return it == m_lists.end() ? nullptr : it->second.get();
+}
+
+// The reports keep the condition texts mods and their authors know.
+// clang-format off
+void CInventoryData::addItemByEntityClass(EntityClass* cl, CInventoryDataItems* list)
+{
+    if (!QEL_ASSERT(getItemByEntityClass(cl)== NULL, u"You cannot insert an item which already exists"))
+        return;
+    m_lists[cl] = list;
+}
+// clang-format on
+
+void CInventoryData::deleteItemList(EntityClass* cls)
+{
+    auto it = m_lists.find(cls);
+    if (it == m_lists.end()) {
+        QEL_ASSERT(false, u"Cannot find item");
+        return;
+    }
+    m_lists.erase(it);
+}
+
+void CInventoryData::getItemList(std::vector<EntityClass*>& classes, std::vector<CInventoryDataItems*>& lists)
+{
+    for (auto& [cls, list] : m_lists) {
+        classes.push_back(cls);
+        lists.push_back(list.get());
+    }
+}
+
+void CInventoryData::setChangeId(int id)
+{
+    m_changeId = id;
+    m_weightDirty = 1;
+}
+
+void CInventoryData::addChangeId()
+{
+    m_changeId = static_cast<int>(static_cast<unsigned>(m_changeId) + 1u);
+    m_weightDirty = 1;
+}
+
+float CInventoryData::getWeight()
+{
+    if (!m_weightDirty)
+        return m_weight;
+    m_weight = 0;
+    for (auto& entry : m_lists)
+        m_weight += entry.second->getWeight();
+    m_weight += m_useItems->getWeight();
+    if (!std::isfinite(m_weight))
+        m_weight = 0;
+    m_weightDirty = 0;
+    return m_weight;
+}
+
+void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceADR::xread(node, info);
+    // A member, not a local: a link that the read context resolves later
+    // still finds its slot.
+    CReferenceList<CInventoryDataItems>& read = m_readLists;
+    read.clear();
+    {
+        qel_refptr<CListReferenceAdapter<CInventoryDataItems>> adapter(
+            new CListReferenceAdapter<CInventoryDataItems>(&read));
+        xreadReferenceList(adapter.get(), node, info, CQelString(u"items"));
+    }
+    m_lists.clear();
+    for (int i = 0; i < read.getCount(); ++i) {
+        CInventoryDataItems* stored = read.get(i);
+        if (!stored || stored->getItemListCount() == 0) {
+            logRepair("a stored list without entries was dropped");
+            continue;
+        }
+        // The classes this stored list brought; a class an earlier list
+        // brought is dropped here.
+        std::set<EntityClass*> mine;
+        for (int j = 0; j < stored->getItemListCount(); ++j) {
+            qel_refptr<CInventoryDataItem> item(stored->getItemList(j));
+            EntityClass* cls = item && item->getEntity() ? item->getEntity()->getEntityClass() : nullptr;
+            if (!cls) {
+                logRepair("an entry without entity or class was dropped");
+                continue;
+            }
+            if (!mine.count(cls) && m_lists.count(cls)) {
+                logRepair("a second list of class " + classText(cls) + " was dropped");
+                continue;
+            }
+            if (item->getCount() < 1 || item->getCount() > CInventoryDataItem::maxCount) {
+                logRepair("the count " + std::to_string(item->getCount()) + " of class " + classText(cls) +
+                          " was kept within 1.." + std::to_string(CInventoryDataItem::maxCount));
+                item->setCount(item->getCount() < 1 ? 1 : CInventoryDataItem::maxCount);
+            }
+            qel_refptr<CInventoryDataItems>& list = m_lists[cls];
+            if (!list) {
+                list = new CInventoryDataItems();
+                mine.insert(cls);
+            }
+            list->addItemList(item.get());
+        }
+    }
+    m_useItems = nullptr;
+    {
+        qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
+            new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
+        xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+    }
+    if (!m_useItems)
+        m_useItems = new CInventoryDataItems();
+    // Use items are single items of any class: entries without entity go.
+    for (int j = m_useItems->getItemListCount() - 1; j >= 0; --j) {
+        CInventoryDataItem* item = m_useItems->getItemList(j);
+        if (!item || !item->getEntity()) {
+            logRepair("a use entry without entity was dropped");
+            m_useItems->deleteItemList(j);
+        } else if (item->getCount() < 1 || item->getCount() > CInventoryDataItem::maxCount) {
+            logRepair("the count of a use entry was kept within 1.." + std::to_string(CInventoryDataItem::maxCount));
+            item->setCount(item->getCount() < 1 ? 1 : CInventoryDataItem::maxCount);
+        }
+    }
+    m_weightDirty = 1;
+    getWeight();
+}
+
+void CInventoryData::xwrite(CXNode* node, CWriteReadInterface* info)
+{
+    ReferenceADR::xwrite(node, info);
+    CReferenceList<CInventoryDataItems> lists;
+    for (auto& entry : m_lists)
+        lists.pushBack(entry.second.get());
+    {
+        qel_refptr<CListReferenceAdapter<CInventoryDataItems>> adapter(
+            new CListReferenceAdapter<CInventoryDataItems>(&lists));
+        xwriteReferenceList(adapter.get(), node, info, CQelString(u"items"));
+    }
+    qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
+        new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
+    xwriteReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+}
+
+QEL_REGISTER_CLASS(CInventoryData, plainClassCode(CInventoryData::classNumber));
+QEL_REGISTER_CLASS(CInventoryDataItems, plainClassCode(CInventoryDataItems::classNumber));
+QEL_REGISTER_CLASS(CInventoryDataItem, plainClassCode(CInventoryDataItem::classNumber));
+
+} // namespace QelGame
