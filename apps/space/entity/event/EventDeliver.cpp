@@ -110,7 +110,7 @@ void ActionDeliverElement::xwrite(CXNode* node, CWriteReadInterface* info)
 {
     DeliverElement::xwrite(node, info);
     xwriteInt(id, node, info, u"ID");
-    xwriteReferenceAdapter(new CReferenceAdapter<ActionInstance>(&action), node, info, u"Action");
+    xwriteReferenceAdapter(new CReferenceAdapter<ActionStep>(&action), node, info, u"Action");
 }
 
 void ActionDeliverElement::xread(CXNode* node, CWriteReadInterface* info)
@@ -119,7 +119,7 @@ void ActionDeliverElement::xread(CXNode* node, CWriteReadInterface* info)
     int value = 0;
     xreadInt(value, node, info, u"ID", 0);
     id = value;
-    xreadReferenceAdapter(new CReferenceAdapter<ActionInstance>(&action), node, info, u"Action");
+    xreadReferenceAdapter(new CReferenceAdapter<ActionStep>(&action), node, info, u"Action");
 }
 
 Entity* ActionDeliverElement::getReferredEntity()
@@ -279,7 +279,7 @@ void EventDeliver::addEventIn(Event* event, Entity* sender, Entity* destination,
     addEvent(gameTime() + delay, takeIndex(), sender, destination, module, event);
 }
 
-void EventDeliver::addActionAt(double time, int index, ActionInstance* action, int id)
+void EventDeliver::addActionAt(double time, int index, ActionStep* action, int id)
 {
     qel_refptr<ActionDeliverElement> element(new ActionDeliverElement());
     element->time = time;
@@ -289,7 +289,7 @@ void EventDeliver::addActionAt(double time, int index, ActionInstance* action, i
     add(element.get());
 }
 
-void EventDeliver::addActionIn(ActionInstance* action, double delay, int id)
+void EventDeliver::addActionIn(ActionStep* action, double delay, int id)
 {
     addActionAt(gameTime() + delay, takeIndex(), action, id);
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
-#include "event/ActionInstance.h"
+#include "event/ActionStep.h"
 #include "event/Event.h"
 
 namespace QelGame {
@@ -80,7 +80,7 @@ public:
     void xread(CXNode* node, CWriteReadInterface* info) override;
 
     int32_t id = 0;
-    qel_refptr<ActionInstance> action;
+    qel_refptr<ActionStep> action;
 };
 
 class EventDeliver : public CQelOB {
@@ -98,8 +98,8 @@ public:
     void addEvent(double time, int index, Entity* sender, Entity* destination, EntityModul* module,
                   Event* event);
     void addEventIn(Event* event, Entity* sender, Entity* destination, EntityModul* module, double delay);
-    void addActionAt(double time, int index, ActionInstance* action, int id);
-    void addActionIn(ActionInstance* action, double delay, int id);
+    void addActionAt(double time, int index, ActionStep* action, int id);
+    void addActionIn(ActionStep* action, double delay, int id);
 
     // The front element's time, game time + 1000 when empty.
     double getNextDueTime() const;

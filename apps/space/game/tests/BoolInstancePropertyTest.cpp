@@ -12,6 +12,7 @@
 #include "property/BoolInstanceProperty.h"
 #include "property/PropertyEvents.h"
 #include "support/DescribedMembers.h"
+#include "support/EventRows.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "text/TextConvert.h"
@@ -127,16 +128,8 @@ TEST(BoolPropertyEvents, AreRegisteredWithTheirIdsNamesAndParameters)
                         {9601, "Event_BoolInstanceProperty_setFalse"},
                         {9602, "Event_BoolInstanceProperty_swap"},
                         {9603, "Event_BoolInstanceProperty_setValue"}};
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        std::unique_ptr<Event> byName(EventRegistry::getInstance()->createEventByName(row.name));
-        ASSERT_NE(byName, nullptr);
-        EXPECT_EQ(byName->getEventID(), row.id);
-        EXPECT_TRUE(byName->GetTypeCode() == eventClassCode(row.id));
-        CClassRTTI* creator = CRTTIManager::getInstance()->findCreator(eventClassCode(row.id));
-        ASSERT_NE(creator, nullptr);
-        EXPECT_EQ(toUtf8(creator->getClassName()), row.name);
-    }
+    for (const Row& row : rows)
+        gametest::expectRegisteredEvent(row.id, row.name);
     uint8_t bytes[16];
     eventClassCode(9600).toBytes(bytes);
     const uint8_t expected[16] = {0x80, 0x25, 0, 0, 0, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0, 0};

@@ -1,5 +1,5 @@
 // A running action as the delivery queue sees it: a numbered step to run
-// later and the entity it works on. The action manager implements it.
+// later and the entity it works on. The game's action instances implement it.
 #pragma once
 
 #include "core/QelOB.h"
@@ -8,9 +8,9 @@ namespace QelGame {
 
 class Entity;
 
-class ActionInstance : public ReferenceADR {
+class ActionStep : public ReferenceADR {
 public:
-    ~ActionInstance() override = default;
+    ~ActionStep() override = default;
     virtual void runStep(int id) = 0;
     virtual Entity* getEntity() = 0;
 };
