@@ -6,7 +6,7 @@
 #include "entity/Entity.h"
 #include "event/EventDeliver.h"
 #include "io/NodeItem.h"
-#include "property/InstanceItems.h"
+#include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 
 namespace QelGame {
@@ -140,13 +140,13 @@ void ActionManager::doRegister(CNodeDescription* stateDescription)
     m_queue = static_cast<CTableItem*>(stateDescription->addItem(queue));
     m_current = static_cast<CActionInstanceItem*>(
         stateDescription->addItem(new CActionInstanceItem(getName() + u"currentaction", 0)));
-    game_items::addOnce(stateDescription, m_insertId, getName() + u"currentinsertid", 0);
+    property_detail::addDefaultItem(stateDescription, m_insertId, getName() + u"currentinsertid", 0);
 }
 
 CNode* ActionManager::nodeOf(Entity* entity)
 {
-    if (!game_items::holds(entity, m_queue) || !game_items::holds(entity, m_current) ||
-        !game_items::holds(entity, m_insertId))
+    if (!property_detail::holds(entity, m_queue) || !property_detail::holds(entity, m_current) ||
+        !property_detail::holds(entity, m_insertId))
         return nullptr;
     return entity->getNode();
 }

@@ -5,7 +5,7 @@
 #include "entity/Entity.h"
 #include "event/EventSource.h"
 #include "logic/LogicEvents.h"
-#include "property/InstanceItems.h"
+#include "property/ItemAccess.h"
 
 namespace QelGame {
 
@@ -26,17 +26,17 @@ AndModul::AndModul(EntityClass* owner) : EntityModulContainer(owner), m_output(n
 void AndModul::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    game_items::addOnce(stateDescription, m_state, getName() + u"currentstate", 0);
+    property_detail::addDefaultItem(stateDescription, m_state, getName() + u"currentstate", 0);
 }
 
 int AndModul::state(Entity* entity)
 {
-    return game_items::read(entity, m_state, 0);
+    return property_detail::readItem(entity, m_state, 0);
 }
 
 void AndModul::store(Entity* entity, int value)
 {
-    game_items::write(entity, m_state, value);
+    property_detail::writeItem(entity, m_state, value);
 }
 
 bool AndModul::isInputSet(Entity* entity, int index)
