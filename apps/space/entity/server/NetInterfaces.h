@@ -84,6 +84,10 @@ public:
     virtual CVector3 toWorld(const CVector3& local) = 0;
     // A direction in the entity's own frame in world coordinates.
     virtual CVector3 toWorldNormal(const CVector3& local) { return local; }
+    // The same from the frame of the entity's view (its eye and look); as
+    // the body frame for objects without a view.
+    virtual CVector3 toWorldFromView(const CVector3& local) { return toWorld(local); }
+    virtual CVector3 toWorldFromViewNormal(const CVector3& local) { return toWorldNormal(local); }
     virtual NetPositionData getPositionData() { return NetPositionData(); }
     virtual void setPositionData(const NetPositionData& /*data*/) {}
     // The world object goes; the entity no longer uses it.

@@ -9,6 +9,8 @@
 #include "io/ClassRegistry.h"
 #include "item/ItemModul.h"
 #include "key/KeyToEventModul.h"
+#include "logic/LineAktivatorModul.h"
+#include "modul/Value.h"
 #include "movement/BaseMovementModul.h"
 #include "property/BoolInstanceProperty.h"
 #include "store/Descriptions.h"
@@ -35,6 +37,7 @@ const ModulRow kModulRows[] = {
     {276498, "BoolInstanceProperty", "Data/Property"},
     {856853, "RigidBodyMovement", "Physic/Movement"},
     {744653, "NoneMovementModul", "Physic/Movement"},
+    {564643, "LineAktivatorModul", "Math"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
@@ -83,6 +86,7 @@ TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
     qel_refptr<BoolInstanceProperty> flag(new BoolInstanceProperty(nullptr));
     qel_refptr<RigidBodyMovement> body(new RigidBodyMovement(nullptr));
     qel_refptr<KeyToEventModul> keys(new KeyToEventModul(nullptr));
+    qel_refptr<LineAktivatorModul> line(new LineAktivatorModul(nullptr));
     keys->addKeyReaction(NetKey::JUMP);
     EXPECT_EQ(item->getModulCount(), 12);
     EXPECT_EQ(item->getServer(), nullptr);
@@ -93,6 +97,12 @@ TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
     flag->setFalse(e);
     EXPECT_TRUE(flag->getValue(e));
     body->createEntity(e);
+    // Without a net system nothing is cast; the report without rays fires
+    // the hit output all the same.
+    line->activate(e);
+    qel_refptr<FixedModul<int>> noRays(new FixedModul<int>(nullptr));
+    line->setRayCount(noRays.get());
+    line->activate(e);
     EXPECT_FALSE(keys->needThink());
 }
 

@@ -38,6 +38,18 @@ public:
     void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
     CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
+    // The view frame: the body frame moved up by eyeHeight, turned by
+    // viewTurn (none: as the body).
+    CVector3 toWorldFromView(const CVector3& local) override
+    {
+        return toWorld(CVector3(local.x, local.y + eyeHeight, local.z));
+    }
+    CVector3 toWorldFromViewNormal(const CVector3& local) override
+    {
+        return viewTurn ? viewTurn(local) : toWorldNormal(local);
+    }
+    float eyeHeight = 0;
+    std::function<CVector3(const CVector3&)> viewTurn;
     struct Model {
         int index;
         CQelString file;
