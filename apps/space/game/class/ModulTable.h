@@ -14,6 +14,8 @@ enum GameModulRow : int {
     rowRigidBodyMovement = 21,
     rowSkeletModelModul = 22,
     rowNoneMovementModul = 23,
+    // Beside the entity library's effect senders (rows 29 and 31).
+    rowLineSenderModul = 30,
 };
 
 } // namespace QelGame

@@ -38,6 +38,7 @@ const ModulRow kModulRows[] = {
     {856853, "RigidBodyMovement", "Physic/Movement"},
     {744653, "NoneMovementModul", "Physic/Movement"},
     {564643, "LineAktivatorModul", "Math"},
+    {67433, "LineSenderModul", "Effects"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
