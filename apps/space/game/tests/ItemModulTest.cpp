@@ -182,7 +182,7 @@ TEST(ItemModulDescription, DescribesItsPropertiesInOrderWithTheirDefaults)
         "BitmapFileNameSecondary", "BitmapFileSecondaryXML", "BitmapAlphaSecondary", "BitmapRectSecondary",
         "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode", "Cost", "Weight", "GroupAble",
         "ListPosition", "ItemName", "ItemDescription", "ItemIsBook", "ItemBookText", "HelpString",
-        "GravityModifierLevel", "DoPush", "PushImpulse", "InventoryTool", "InventoryMode", "AskPickUp", "AskDrop",
+        "GravityModifierLevel", "DoPush", "PushImpulse", "InventoryTool", "InventoryMode", "ItemVisibility", "AskPickUp", "AskDrop",
         "AskEquip", "AskUnEquip", "AskUse", "AskUnUse", "UseAble", "Priority"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(toUtf8(gametest::describedClass(ItemModul::classNumber)->getParent()), "EntityModulContainer");
