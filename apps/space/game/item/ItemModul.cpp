@@ -7,6 +7,7 @@
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
 #include "item/ItemRecipe.h"
+#include "property/InstanceWrite.h"
 #include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 #include "property/EntityInstanceProperty.h"
@@ -34,15 +35,6 @@ ItemModul::~ItemModul()
     if (m_recipe)
         m_recipe->decRef();
 }
-
-namespace {
-template <class Property, class T>
-void writeInstanceValue(IValue<T>* input, Entity* entity, const T& value)
-{
-    if (auto* property = dynamic_cast<Property*>(input))
-        property->setValue(entity, value);
-}
-} // namespace
 
 void ItemModul::setDestroyAfterUsageValue(Entity* entity, bool value)
 {
@@ -75,6 +67,54 @@ void ItemModul::fire(StateSource* source, EntityInterface* item, Entity* other)
 {
     if (item)
         source->fireFrom(item, other, other);
+}
+
+bool ItemModul::ask(StateSource* source, IValue<bool>* allow, bool unset, EntityInterface* item, Entity* acting,
+                    bool asHolder)
+{
+    if (!item)
+        return unset;
+    fire(source, item, acting);
+    if (!allow)
+        return unset;
+    if (!asHolder)
+        return allow->getValue(item);
+    // The input sees the item as if the acting entity held it already.
+    Entity* parent = item->getInventoryParent();
+    item->setInventoryParent(acting);
+    const bool answer = allow->getValue(item);
+    item->setInventoryParent(parent);
+    return answer;
+}
+
+bool ItemModul::askPickUp(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskPickUp, m_AllowPickUp, false, item, acting, true);
+}
+
+bool ItemModul::askDrop(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskDrop, m_AllowDrop, true, item, acting, true);
+}
+
+bool ItemModul::askUse(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskUse, m_AllowUse, true, item, acting, false);
+}
+
+bool ItemModul::askUnUse(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskUnUse, m_AllowUnUse, true, item, acting, false);
+}
+
+bool ItemModul::askEquip(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskEquip, m_AllowEquip, true, item, acting, false);
+}
+
+bool ItemModul::askUnEquip(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskUnEquip, m_AllowUnEquip, true, item, acting, false);
 }
 
 void ItemModul::fireStateChange(EntityInterface* item, int oldState, int newState)

@@ -124,6 +124,18 @@ public:
     void fireOnEquip(EntityInterface* item, Entity* other) { fire(m_onEquip, item, other); }
     void fireOnUnEquip(EntityInterface* item, Entity* other) { fire(m_onUnEquip, item, other); }
 
+    // The asks before an action: each fires its on-ask source for the item
+    // with P1 = the acting entity, then answers the allow input's value for
+    // the item (pick-up and drop evaluate it while the acting entity stands
+    // in as the item's inventory parent, which is put back afterwards), or
+    // its unset value (false for a pick-up, true for the others).
+    bool askPickUp(EntityInterface* item, Entity* acting);
+    bool askDrop(EntityInterface* item, Entity* acting);
+    bool askUse(EntityInterface* item, Entity* acting);
+    bool askUnUse(EntityInterface* item, Entity* acting);
+    bool askEquip(EntityInterface* item, Entity* acting);
+    bool askUnEquip(EntityInterface* item, Entity* acting);
+
     // The state change of an item: walks from the old state to the new one
     // in single steps and fires each step's source with the item's
     // inventory parent (esNone counts as esWorld at both ends).
@@ -247,6 +259,8 @@ private:
     }
     static void fire(StateSource* source, EntityInterface* item, Entity* other);
     void clearPressedCommands(Entity* entity);
+    bool ask(StateSource* source, IValue<bool>* allow, bool unset, EntityInterface* item, Entity* acting,
+             bool asHolder);
 
     EntityClass* m_groupClass = nullptr;
     COstrelRecipe* m_recipe = nullptr;

@@ -11,7 +11,7 @@
 #include "io/ValueText.h"
 #include "math/Box.h"
 #include "math/Numeric.h"
-#include "property/EntityInstanceProperty.h"
+#include "property/InstanceWrite.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
 #include "store/DescOperator.h"
@@ -40,20 +40,6 @@ bool boxContains(const CBox& box, const CVector3& p)
 {
     return p.x >= box.m_min.x && p.x <= box.m_max.x && p.y >= box.m_min.y && p.y <= box.m_max.y &&
            p.z >= box.m_min.z && p.z <= box.m_max.z;
-}
-
-template <class Property, class T>
-void writeInstanceValue(IValue<T>* input, Entity* entity, const T& value)
-{
-    if (auto* property = dynamic_cast<Property*>(input))
-        property->setValue(entity, value);
-}
-
-template <class T>
-void writeEntityValue(IValue<T>* input, Entity* entity, Entity* value)
-{
-    if (auto* property = dynamic_cast<EntityInstanceEntityNoOwnProperty*>(input))
-        property->setValue(entity, value);
 }
 
 } // namespace
@@ -96,7 +82,7 @@ void LineAktivatorModul::setRayExponentValue(Entity* entity, float value)
 
 void LineAktivatorModul::setEntityTargetValue(Entity* entity, Entity* value)
 {
-    writeEntityValue(m_EntityTarget, entity, value);
+    writeInstanceValue<EntityInstanceEntityNoOwnProperty>(m_EntityTarget, entity, value);
 }
 
 void LineAktivatorModul::setRayAngleValue(Entity* entity, float value)
@@ -106,7 +92,7 @@ void LineAktivatorModul::setRayAngleValue(Entity* entity, float value)
 
 void LineAktivatorModul::setSourceEntityValue(Entity* entity, Entity* value)
 {
-    writeEntityValue(m_SourceEntity, entity, value);
+    writeInstanceValue<EntityInstanceEntityNoOwnProperty>(m_SourceEntity, entity, value);
 }
 
 void LineAktivatorModul::describeProperties(CEntityModulDescOperator* op, int flags)

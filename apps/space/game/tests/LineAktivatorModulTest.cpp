@@ -26,12 +26,9 @@ using gametest::RecordingLineAktivator;
 
 namespace {
 
-// The client's net system is made before the server and goes after it.
-struct NetHolder {
-    qel_refptr<entitytest::RecordingNetSystem> net{new entitytest::RecordingNetSystem()};
-};
-
-class LineAktivatorTest : public ::testing::Test, protected NetHolder, protected gametest::GameFixture {
+class LineAktivatorTest : public ::testing::Test,
+                          protected gametest::NetHolder,
+                          protected gametest::GameFixture {
 protected:
     LineAktivatorTest()
     {

@@ -23,14 +23,10 @@ using namespace QelGame;
 
 namespace {
 
-struct NetHolder {
-    qel_refptr<entitytest::RecordingNetSystem> net{new entitytest::RecordingNetSystem()};
-};
-
 // An effect entity whose ray receiver takes the effect "hit", and a class
 // "Gun" with a sender of it and a line sender casting along +x, 10 long, in
 // world coordinates.
-class LineSenderTest : public ::testing::Test, protected NetHolder, protected gametest::GameFixture {
+class LineSenderTest : public ::testing::Test, protected gametest::NetHolder, protected gametest::GameFixture {
 protected:
     LineSenderTest()
     {
