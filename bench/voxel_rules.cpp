@@ -476,7 +476,7 @@ void run(benchmark::State& state, const Scene& scene)
     for (auto _ : state) {
         // Ours: the driver with the node types.
         work->m_origin = kOrigin;
-        std::memcpy(work->m_array.getData(), scene.cells.data(), scene.cells.size() * 4);
+        std::memcpy(static_cast<void*>(work->m_array.getData()), scene.cells.data(), scene.cells.size() * 4);
         updates->clearFastUpdateSet();
         qelSrand(77);
         const int32_t rulesBefore = updates->getRulesRun();

@@ -15,13 +15,11 @@
 #include <cstdint>
 
 #include "math/Vector.h"
+#include "voxel/types/MaterialTypes.h"
 
 namespace QelGame {
 
 class Entity;
-
-// The material of the game rules' material list that stands for "none known".
-constexpr int QEL_MAT_AIR = 21;
 
 struct SEffectEvent {
     virtual ~SEffectEvent() = default;

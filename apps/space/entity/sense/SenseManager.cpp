@@ -170,12 +170,29 @@ void SenseManager::reindexTrigger(Trigger* trigger, const CVector3& indexedPosit
     trigger->computeBox();
     m_triggerIndex->insert(trigger, trigger->getBox());
     trigger->m_indexed = true;
+    dropStrayConnections(trigger->m_connections, trigger->getBox(), true);
+    if (trigger->isRemoved())
+        return;
     for (const CBox& part : boxDifference(trigger->getBox(), before)) {
         // A handler may have removed the trigger meanwhile.
         if (trigger->isRemoved())
             return;
         connectTriggerInBox(trigger, part);
     }
+}
+
+void SenseManager::dropStrayConnections(TriggerConnectionSet& connections, const CBox& box, bool ofTrigger)
+{
+    connections.walk([&](TriggerConnection* connection) {
+        if (connection->isDead() || connection->isSensed())
+            return;
+        Trigger* trigger = connection->getTrigger();
+        SenseData* record = connection->getSenseData();
+        if (!trigger || !record)
+            return;
+        if (!boxesOverlap(ofTrigger ? record->getBox() : trigger->getBox(), box))
+            connection->disconnect();
+    });
 }
 
 void SenseManager::removeTrigger(Trigger* trigger)
@@ -269,6 +286,7 @@ void SenseManager::updateSenseData(SenseData* record)
         return;
     m_receiverIndex->insert(record, record->getBox());
     record->m_indexed = true;
+    dropStrayConnections(record->m_connections, record->getBox(), false);
     for (const CBox& part : boxDifference(record->getBox(), before))
         for (const auto& trigger : findTriggers(part)) {
             if (record->isRemoved())

@@ -99,6 +99,11 @@ private:
     std::vector<qel_refptr<SenseData>> findRecords(const CBox& box);
     std::vector<qel_refptr<Trigger>> findTriggers(const CBox& box);
     void forgetTrigger(Trigger* trigger);
+    // After a move in its index: the connections that are not sensed and
+    // whose partner's box no longer overlaps the new box are taken apart
+    // (they are made again when the boxes meet), so that a trigger or
+    // receiver that travels does not gather connections without end.
+    void dropStrayConnections(TriggerConnectionSet& connections, const CBox& box, bool ofTrigger);
 
     QelGame::EventDeliver* m_deliver;
     QelGame::ServerCore* m_server;

@@ -7,9 +7,11 @@
 #include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
+#include "gamedir/GameInstance.h"
 #include "modul/EntityModulManager.h"
 #include "property/PublicPropertyRegistry.h"
 #include "sense/SenseManager.h"
+#include "store/GeneralStore.h"
 #include "text/TextConvert.h"
 
 namespace QelGame {
@@ -117,6 +119,13 @@ bool ServerCore::registerTriggerClass(const CQelString& name, QelGraph::TriggerC
     if (!triggerClass)
         return false;
     return m_triggerClasses.emplace(name, triggerClass).second;
+}
+
+bool ServerCore::findTriggerClassFile(const CQelString& name, CQelString* parent,
+                                      QelGraph::TriggerClassValues* values)
+{
+    auto* game = dynamic_cast<GameInstance*>(EntityGeneralStore::getInstance()->getGameInstance());
+    return game && game->findTriggerClassValues(name, parent, values);
 }
 
 QelGraph::TriggerClass* ServerCore::getTriggerClass(const CQelString& name, const CQelString& rootName)

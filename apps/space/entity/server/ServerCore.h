@@ -71,13 +71,10 @@ public:
     QelGraph::TriggerClass* getTriggerClass(const CQelString& name, const CQelString& rootName);
     QelGraph::TriggerClass* getTriggerClassByName(const CQelString& name) { return getTriggerClass(name, name); }
     // The stored form of the trigger class of that name: the name of its
-    // parent and its values; false when the game has none. The game's
-    // server answers from its trigger class files.
-    virtual bool findTriggerClassFile(const CQelString& /*name*/, CQelString* /*parent*/,
-                                      QelGraph::TriggerClassValues* /*values*/)
-    {
-        return false;
-    }
+    // parent and its values; false when the game has none. By default from
+    // the trigger class files of the store's game description.
+    virtual bool findTriggerClassFile(const CQelString& name, CQelString* parent,
+                                      QelGraph::TriggerClassValues* values);
     EntityCodeManager* getEntityCodeManager() { return &m_codes; }
     EntityModulManager* getEntityModulManager() const { return m_modulManager.get(); }
     NetSystem* getNetSystem() const { return m_netSystem; }
@@ -156,6 +153,9 @@ public:
     virtual void playSound(const CQelString& /*name*/, const CVector3& /*position*/) {}
     virtual void playEntitySound(Entity* /*entity*/, int /*a*/, int /*b*/, int /*c*/, float /*value*/) {}
     virtual void playEntitySoundSimple(Entity* /*entity*/, int /*a*/, int /*b*/, float /*value*/) {}
+    // The entity whose voxel box holds the voxel; null when none (the
+    // game's server keeps the voxel boxes).
+    virtual Entity* ostrel_searchInVoxelStructure(const CIVector3& /*voxel*/) { return nullptr; }
 
 private:
     static ServerCore* s_instance;

@@ -153,8 +153,9 @@ TEST(EffectManager, DispatchChecksTheKindOfTheRecord)
         EXPECT_EQ(f.point->getParam2(f.effectEntity) == value, row.reachesPoint);
         const bool dropped = !row.reachesRay && !row.reachesPoint;
         EXPECT_EQ(log.countContaining("dropped"), dropped ? 1 : 0);
-        if (dropped)
+        if (dropped) {
             EXPECT_TRUE(log.contains(row.effect == hit ? "Effect 'hit' dropped" : "Effect 'mark' dropped"));
+        }
     }
 }
 

@@ -130,9 +130,11 @@ TEST_F(EntityRowsTest, DescriptionsShowTheirTextFieldsInOrder)
     for (const Row& row : rows) {
         Panel panel(row.object);
         EXPECT_EQ(panel.names(), row.names) << row.what;
-        for (int i = 0; i < panel.count(); ++i)
-            if (!(row.object == enumValue.get() && i == 1))
+        for (int i = 0; i < panel.count(); ++i) {
+            if (!(row.object == enumValue.get() && i == 1)) {
                 EXPECT_NE(panel.rowAs<CStringDesc>(i), nullptr) << row.what << " row " << i;
+            }
+        }
     }
 
     Panel enumPanel(enumValue.get());

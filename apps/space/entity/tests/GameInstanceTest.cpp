@@ -305,4 +305,42 @@ TEST_F(GameDescription, RegisterEntityClassesBuildsOneClassPerLoadedFileInWalkOr
     EXPECT_EQ(game->registerEntityClasses(nullptr), 0);
 }
 
+// The server makes its trigger classes from the files of the store's game
+// description on first use, the parent first.
+TEST_F(GameDescription, ServerMakesTriggerClassesFromTheFiles)
+{
+    putFile("game/a/Noise.xmltriggerclass",
+            triggerClassText("Noise", "Parent=\"Sound\" DecreaseType=\"1\" TravelSpeed=\"340\""));
+    putFile("game/Sound.xmltriggerclass", triggerClassText("Sound", "MinimumSense=\"0.25\" VisibleTest=\"1\""));
+    mount();
+    game->scan();
+    game->load();
+    // The store's description is this one while the test runs.
+    struct Current {
+        explicit Current(ReferenceQelOB* game) : previous(EntityGeneralStore::getInstance()->getGameInstance())
+        {
+            EntityGeneralStore::getInstance()->setGameInstance(game);
+        }
+        ~Current() { EntityGeneralStore::getInstance()->setGameInstance(previous.get()); }
+        qel_refptr<ReferenceQelOB> previous;
+    } current(game.get());
+    {
+        ServerCore server;
+        QelGraph::TriggerClass* noise = server.getTriggerClassByName(u"Noise");
+        ASSERT_NE(noise, nullptr);
+        QelGraph::TriggerClass* sound = server.getTriggerClassByName(u"Sound");
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(noise->getParent(), sound);
+        EXPECT_EQ(sound->getParent(), nullptr);
+        EXPECT_FLOAT_EQ(sound->getMinimumSense(), 0.25f);
+        EXPECT_TRUE(sound->getVisibleTest());
+        // The file's own values, not the parent's.
+        EXPECT_FLOAT_EQ(noise->getMinimumSense(), 0.1f);
+        EXPECT_FALSE(noise->getVisibleTest());
+        EXPECT_EQ(noise->getDecreaseType(), QelGraph::dtQuadratic);
+        EXPECT_EQ(noise->getTravelSpeed(), 340.0);
+        EXPECT_EQ(server.getTriggerClassByName(u"Missing"), nullptr);
+    }
+}
+
 } // namespace

@@ -248,20 +248,37 @@ TEST(SenseManager, MovesUpToTheReindexDistanceKeepTheBox)
     EXPECT_EQ(near->begins, 1);
 }
 
-TEST(SenseManager, ReceiversOutsideTheNewBoxKeepTheirConnection)
+// Connections that are not sensed go when a move parts the two boxes, and
+// come again when they meet.
+TEST(SenseManager, MovesDropStrayConnections)
 {
     OwnIndexes f;
-    TriggerClass* c = f.senses->createTriggerClass(nullptr);
+    TriggerClass* c = f.senses->createTriggerClass(nullptr); // reach 9 at strength 1
     RecordingReceiver* r = f.add(CVector3(-8, 0, 0));
     qel_refptr<Trigger> t = f.senses->emitTrigger(c, nullptr, nullptr, 1.0f, CVector3(), -1);
     EXPECT_EQ(r->begins, 1);
     f.server->think(1.0);
     t->setPosition(CVector3(20, 0, 0));
-    EXPECT_EQ(t->getConnectionCount(), 1);
-    EXPECT_EQ(r->ends, 1) << "no longer sensed, still connected";
+    EXPECT_EQ(r->ends, 1);
+    EXPECT_EQ(r->released, 1) << "no longer sensed and out of the box";
+    EXPECT_EQ(r->getSenseData()->getConnectionCount(), 0);
+    EXPECT_EQ(t->getConnectionCount(), 0);
     f.server->think(1.0);
     t->setPosition(CVector3(-7, 0, 0));
     EXPECT_EQ(r->begins, 2);
+    EXPECT_EQ(r->created, 2);
+
+    // The same from the receiver's side.
+    r->position = CVector3(-30, 0, 0);
+    f.server->think(1.0);
+    f.senses->requestSenseUpdate(r);
+    EXPECT_EQ(r->ends, 2);
+    EXPECT_EQ(t->getConnectionCount(), 0);
+    r->position = CVector3(-8, 0, 0);
+    f.server->think(1.0);
+    f.senses->requestSenseUpdate(r);
+    EXPECT_EQ(r->begins, 3);
+    EXPECT_EQ(r->created, r->released + 1);
 }
 
 TEST(SenseManager, TriggerMovesAreThrottled)

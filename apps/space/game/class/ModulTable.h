@@ -14,8 +14,15 @@ enum GameModulRow : int {
     rowRigidBodyMovement = 21,
     rowSkeletModelModul = 22,
     rowNoneMovementModul = 23,
-    // Beside the entity library's effect senders (rows 29 and 31).
-    rowLineSenderModul = 30,
+    rowMovementModul = 24,
+    rowSpecialMovementControl = 25,
+    rowWalkMovement = 26,
+    rowPlayerMovement = 27,
+    rowMonsterMovement = 28,
+    rowNoneMovementControl = 29,
+    rowLadderMovementControl = 30,
+    rowBoatMovementControl = 31,
+    rowLineSenderModul = 32,
 };
 
 } // namespace QelGame

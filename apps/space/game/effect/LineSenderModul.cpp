@@ -5,7 +5,7 @@
 #include "effect/EffectSenderModul.h"
 #include "entity/Entity.h"
 #include "io/ValueText.h"
-#include "property/InstanceWrite.h"
+#include "property/EntityInstanceProperty.h"
 #include "server/NetInterfaces.h"
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
@@ -29,7 +29,7 @@ void LineSenderModul::describeProperties(CEntityModulDescOperator* op, int flags
 
 void LineSenderModul::setRadiusValue(Entity* entity, float value)
 {
-    writeInstanceValue<EntityInstanceFloatProperty>(m_radius, entity, value);
+    writeInstanceValue(m_radius, entity, value);
 }
 
 void LineSenderModul::send(EntityInterface* user, SOnceRay& record)

@@ -7,7 +7,6 @@
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
 #include "item/ItemRecipe.h"
-#include "property/InstanceWrite.h"
 #include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 #include "property/EntityInstanceProperty.h"
@@ -38,22 +37,22 @@ ItemModul::~ItemModul()
 
 void ItemModul::setDestroyAfterUsageValue(Entity* entity, bool value)
 {
-    writeInstanceValue<EntityInstanceBoolProperty>(m_DestroyAfterUsage, entity, value);
+    writeInstanceValue(m_DestroyAfterUsage, entity, value);
 }
 
 void ItemModul::setGravityModifierLevelValue(Entity* entity, int value)
 {
-    writeInstanceValue<EntityInstanceIntProperty>(m_GravityModifierLevel, entity, value);
+    writeInstanceValue(m_GravityModifierLevel, entity, value);
 }
 
 void ItemModul::setDoPushValue(Entity* entity, bool value)
 {
-    writeInstanceValue<EntityInstanceBoolProperty>(m_DoPush, entity, value);
+    writeInstanceValue(m_DoPush, entity, value);
 }
 
 void ItemModul::setPushImpulseValue(Entity* entity, float value)
 {
-    writeInstanceValue<EntityInstanceFloatProperty>(m_PushImpulse, entity, value);
+    writeInstanceValue(m_PushImpulse, entity, value);
 }
 
 int ItemModul::getSlotGroup(int index) const

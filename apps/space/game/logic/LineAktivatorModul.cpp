@@ -11,7 +11,7 @@
 #include "io/ValueText.h"
 #include "math/Box.h"
 #include "math/Numeric.h"
-#include "property/InstanceWrite.h"
+#include "property/EntityInstanceProperty.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
 #include "store/DescOperator.h"
@@ -42,6 +42,13 @@ bool boxContains(const CBox& box, const CVector3& p)
            p.z >= box.m_min.z && p.z <= box.m_max.z;
 }
 
+// The entity inputs take a per-entity entity reference (not held).
+void writeEntityValue(IValue<Entity*>* input, Entity* entity, Entity* value)
+{
+    if (auto* property = dynamic_cast<EntityInstanceEntityNoOwnProperty*>(input))
+        property->setValue(entity, value);
+}
+
 } // namespace
 
 // The reference of one activation: the world object the rays leave from
@@ -62,37 +69,37 @@ LineAktivatorModul::LineAktivatorModul(EntityClass* owner)
 
 void LineAktivatorModul::setRayCountValue(Entity* entity, int value)
 {
-    writeInstanceValue<EntityInstanceIntProperty>(m_RayCount, entity, value);
+    writeInstanceValue(m_RayCount, entity, value);
 }
 
 void LineAktivatorModul::setRayStopOnHitValue(Entity* entity, bool value)
 {
-    writeInstanceValue<EntityInstanceBoolProperty>(m_RayStopOnHit, entity, value);
+    writeInstanceValue(m_RayStopOnHit, entity, value);
 }
 
 void LineAktivatorModul::setRayVarianceValue(Entity* entity, float value)
 {
-    writeInstanceValue<EntityInstanceFloatProperty>(m_RayVariance, entity, value);
+    writeInstanceValue(m_RayVariance, entity, value);
 }
 
 void LineAktivatorModul::setRayExponentValue(Entity* entity, float value)
 {
-    writeInstanceValue<EntityInstanceFloatProperty>(m_RayExponent, entity, value);
+    writeInstanceValue(m_RayExponent, entity, value);
 }
 
 void LineAktivatorModul::setEntityTargetValue(Entity* entity, Entity* value)
 {
-    writeInstanceValue<EntityInstanceEntityNoOwnProperty>(m_EntityTarget, entity, value);
+    writeEntityValue(m_EntityTarget, entity, value);
 }
 
 void LineAktivatorModul::setRayAngleValue(Entity* entity, float value)
 {
-    writeInstanceValue<EntityInstanceFloatProperty>(m_RayAngle, entity, value);
+    writeInstanceValue(m_RayAngle, entity, value);
 }
 
 void LineAktivatorModul::setSourceEntityValue(Entity* entity, Entity* value)
 {
-    writeInstanceValue<EntityInstanceEntityNoOwnProperty>(m_SourceEntity, entity, value);
+    writeEntityValue(m_SourceEntity, entity, value);
 }
 
 void LineAktivatorModul::describeProperties(CEntityModulDescOperator* op, int flags)

@@ -421,8 +421,9 @@ TEST_F(RunLengthCodeTest, BoxWrittenStraightIntoTheRunsEqualsWritingTheCells)
             cell = value(round + 1);
         const std::vector<uint8_t> before(coded.codedBytes(), coded.codedBytes() + coded.codedLength());
         const bool done = coded.writeBoxCoded(box, source.data() + 2, line, slice, type7);
-        if (!manyValues)
+        if (!manyValues) {
             EXPECT_TRUE(done);
+        }
         refused += !done;
         plain.touch();
         for (int z = box.m_min.z; z < box.m_max.z; ++z)
@@ -444,8 +445,9 @@ TEST_F(RunLengthCodeTest, BoxWrittenStraightIntoTheRunsEqualsWritingTheCells)
         std::set<std::vector<uint32_t>> values;
         for (const TOstrelData& cell : cells)
             values.insert({cell.m_data[0], cell.m_data[1], cell.m_data[2]});
-        if (values.size() > 255)
+        if (values.size() > 255) {
             EXPECT_FALSE(done);
+        }
         plain.flush();
         EXPECT_EQ(plain.getAxisOrder(), order);
         EXPECT_EQ(std::vector<uint8_t>(plain.codedBytes(), plain.codedBytes() + plain.codedLength()), runs);

@@ -54,7 +54,7 @@ CIntBox COstrelBlockData::getVoxelBox() const
     return storage ? storage->getBlockBox(m_blockCoord) : CIntBox();
 }
 
-void COstrelBlockData::sumMaterialTypeCounts(int32_t out[22]) const
+void COstrelBlockData::sumMaterialTypeCounts(int32_t out[QEL_MAT_COUNT]) const
 {
     if (m_solidPainter)
         m_solidPainter->sumMaterialTypeCounts(out);

@@ -24,6 +24,7 @@
 #include "scenegraph/Persistent.h"
 #include "text/QelString.h"
 #include "voxel/query/VoxelRay.h"
+#include "voxel/types/MaterialTypes.h"
 #include "voxel/world/SegmentListener.h"
 
 class COstrelController;
@@ -68,7 +69,7 @@ public:
     // The block's voxel box (empty without a storage).
     CIntBox getVoxelBox() const;
     // Adds the per-surface-type triangle counts of both painters' pools.
-    void sumMaterialTypeCounts(int32_t out[22]) const;
+    void sumMaterialTypeCounts(int32_t out[QEL_MAT_COUNT]) const;
     // Removes both instances from the scene, drops the level-of-detail
     // meshes, empties every mesh list, drops both painters and the ray
     // triangles; meshed becomes false.

@@ -459,11 +459,11 @@ CGlobalMaterialInstance* CStdOstrelPainter::findMaterialInstance(int globalIndex
                                                                        : nullptr;
 }
 
-void CStdOstrelPainter::sumMaterialTypeCounts(int32_t out[22]) const
+void CStdOstrelPainter::sumMaterialTypeCounts(int32_t out[QEL_MAT_COUNT]) const
 {
     for (const auto& pool : m_instances)
         if (pool)
-            for (int i = 0; i < 22; ++i)
+            for (int i = 0; i < QEL_MAT_COUNT; ++i)
                 out[i] += pool->getTypeCount(i);
 }
 

@@ -22,6 +22,7 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 #include "voxel/mesh/PaintPolygon.h"
+#include "voxel/types/MaterialTypes.h"
 
 class CGlobalMaterialInstance;
 class CMatrix;
@@ -195,7 +196,7 @@ public:
     // Null when the pool was never used.
     CGlobalMaterialInstance* findMaterialInstance(int globalIndex) const;
     int getMaterialInstanceCount() const { return int(m_instances.size()); }
-    void sumMaterialTypeCounts(int32_t out[22]) const;
+    void sumMaterialTypeCounts(int32_t out[QEL_MAT_COUNT]) const;
     void emitTriangle(CGlobalMaterialInstance* pool, int globalMaterial, const TOstrelVertexContext& context, int i0,
                       int i1, int i2);
 

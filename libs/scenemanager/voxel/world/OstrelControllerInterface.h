@@ -11,6 +11,7 @@
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
+#include "voxel/types/MaterialTypes.h"
 
 template <class T>
 class Array3DYContainer;
@@ -33,7 +34,7 @@ struct TOstrelEnvironmentBlock {
     float worldHeight = 0.0f;
     CBox box;
     // Cells per material group, filled by the terrain renderer's block data.
-    int32_t materialCounts[22] = {};
+    int32_t materialCounts[QEL_MAT_COUNT] = {};
 };
 
 class COstrelControllerInterface : public ReferenceQelOB {
