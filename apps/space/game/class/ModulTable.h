@@ -22,6 +22,7 @@ enum GameModulRow : int {
     rowNoneMovementControl = 29,
     rowLadderMovementControl = 30,
     rowBoatMovementControl = 31,
+    rowLineSenderModul = 32,
 };
 
 } // namespace QelGame

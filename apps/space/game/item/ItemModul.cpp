@@ -4,7 +4,11 @@
 #include "core/Exception.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "io/NodeItem.h"
 #include "io/ValueText.h"
+#include "item/ItemRecipe.h"
+#include "property/ItemAccess.h"
+#include "server/ServerCore.h"
 #include "property/EntityInstanceProperty.h"
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
@@ -23,6 +27,12 @@ ItemModul::ItemModul(EntityClass* owner)
       m_onUnUse(new StateSource(owner, this)), m_onEquip(new StateSource(owner, this)),
       m_onUnEquip(new StateSource(owner, this))
 {
+}
+
+ItemModul::~ItemModul()
+{
+    if (m_recipe)
+        m_recipe->decRef();
 }
 
 void ItemModul::setDestroyAfterUsageValue(Entity* entity, bool value)
@@ -56,6 +66,54 @@ void ItemModul::fire(StateSource* source, EntityInterface* item, Entity* other)
 {
     if (item)
         source->fireFrom(item, other, other);
+}
+
+bool ItemModul::ask(StateSource* source, IValue<bool>* allow, bool unset, EntityInterface* item, Entity* acting,
+                    bool asHolder)
+{
+    if (!item)
+        return unset;
+    fire(source, item, acting);
+    if (!allow)
+        return unset;
+    if (!asHolder)
+        return allow->getValue(item);
+    // The input sees the item as if the acting entity held it already.
+    Entity* parent = item->getInventoryParent();
+    item->setInventoryParent(acting);
+    const bool answer = allow->getValue(item);
+    item->setInventoryParent(parent);
+    return answer;
+}
+
+bool ItemModul::askPickUp(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskPickUp, m_AllowPickUp, false, item, acting, true);
+}
+
+bool ItemModul::askDrop(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskDrop, m_AllowDrop, true, item, acting, true);
+}
+
+bool ItemModul::askUse(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskUse, m_AllowUse, true, item, acting, false);
+}
+
+bool ItemModul::askUnUse(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskUnUse, m_AllowUnUse, true, item, acting, false);
+}
+
+bool ItemModul::askEquip(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskEquip, m_AllowEquip, true, item, acting, false);
+}
+
+bool ItemModul::askUnEquip(EntityInterface* item, Entity* acting)
+{
+    return ask(m_onAskUnEquip, m_AllowUnEquip, true, item, acting, false);
 }
 
 void ItemModul::fireStateChange(EntityInterface* item, int oldState, int newState)
@@ -141,6 +199,11 @@ void ItemModul::describeProperties(CEntityModulDescOperator* op, int flags)
     input(u"PushImpulse", &m_PushImpulse, floatToString(100));
     prop(u"InventoryTool", &m_InventoryTool, empty);
     prop(u"InventoryMode", &m_InventoryMode, zero);
+    op->addListProperty(u"ItemVisibility", new CUniversalListReferenceAccess<ItemVisible>(&m_visibility),
+                        SCode(ItemVisible::classNumber),
+                        {SCode(ItemVisible::classNumber), SCode(ItemCheckInventoryTool::classNumber),
+                         SCode(ItemCheckInventoryMode::classNumber), SCode(ItemNoTrade::classNumber)},
+                        owner);
     prop(u"AskPickUp", &m_AskPickUp, zero);
     prop(u"AskDrop", &m_AskDrop, zero);
     prop(u"AskEquip", &m_AskEquip, zero);
@@ -149,6 +212,187 @@ void ItemModul::describeProperties(CEntityModulDescOperator* op, int flags)
     prop(u"AskUnUse", &m_AskUnUse, zero);
     prop(u"UseAble", &m_UseAble, zero);
     prop(u"Priority", &m_Priority, zero);
+}
+
+// ---- visibility conditions
+
+void ItemModul::insertItemVisibility(int index, ItemVisible* condition)
+{
+    if (index < 0 || index > getItemVisibilityCount())
+        throw CQelRangeException(index, getItemVisibilityCount());
+    m_visibility.insertAt(index, condition);
+}
+
+ItemVisible* ItemModul::getItemVisibility(int index) const
+{
+    if (index < 0 || index >= getItemVisibilityCount())
+        throw CQelRangeException(index, getItemVisibilityCount());
+    return m_visibility.get(index);
+}
+
+void ItemModul::deleteItemVisibility(int index)
+{
+    if (index < 0 || index >= getItemVisibilityCount())
+        throw CQelRangeException(index, getItemVisibilityCount());
+    m_visibility.removeAt(index);
+}
+
+bool ItemModul::isItemVisible(Entity* entity, const ItemEnvironment& environment)
+{
+    for (int i = 0; i < m_visibility.getCount(); ++i) {
+        ItemVisible* condition = m_visibility.get(i);
+        if (condition && !condition->isVisible(entity, this, environment))
+            return false;
+    }
+    return true;
+}
+
+bool ItemModul::allowTrade() const
+{
+    for (ItemVisible* condition : m_visibility)
+        if (dynamic_cast<ItemNoTrade*>(condition))
+            return false;
+    return true;
+}
+
+void ItemModul::setRecipe(COstrelRecipe* recipe)
+{
+    if (recipe == m_recipe)
+        return;
+    if (recipe)
+        recipe->incRef();
+    COstrelRecipe* old = m_recipe;
+    m_recipe = recipe;
+    if (old)
+        old->decRef();
+}
+
+// ---- commands
+
+ItemCommandModul::Source* ItemModul::addCommand(int id, bool single, double interval)
+{
+    auto* source = new ItemCommandModul::Source(getEntityClass(), this);
+    m_commands.emplace_back(new ItemCommandModul(id, single, interval, source));
+    return source;
+}
+
+ItemCommandModul* ItemModul::findCommand(int id) const
+{
+    for (const qel_refptr<ItemCommandModul>& command : m_commands)
+        if (command->getCommandId() == id)
+            return command.get();
+    return nullptr;
+}
+
+ItemCommandModul::Source* ItemModul::getCommandSource(int id) const
+{
+    ItemCommandModul* command = findCommand(id);
+    return command ? command->getSource() : nullptr;
+}
+
+void ItemModul::doRegister(CNodeDescription* stateDescription)
+{
+    EntityModulContainer::doRegister(stateDescription);
+    property_detail::addDefaultItem(stateDescription, m_nextAllowedPress, getName() + u"NextAllowedPress", 0.0);
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+        ItemCommandModul* command = m_commands[i].get();
+        if (!command->isSingle())
+            property_detail::addDefaultItem(stateDescription, command->pressedItemSlot(),
+                                            getName() + intToString(static_cast<int>(i)) + u"pressedcommand",
+                                            false);
+    }
+}
+
+void ItemModul::setCommandPressed(Entity* entity, ItemCommandModul* command, bool pressed)
+{
+    if (command && command->getPressedItem())
+        property_detail::writeItem(entity, command->getPressedItem(), pressed);
+}
+
+bool ItemModul::isCommandPressed(Entity* entity, ItemCommandModul* command) const
+{
+    return command && command->getPressedItem() && property_detail::readItem(entity, command->getPressedItem(), false);
+}
+
+double ItemModul::getNextAllowedPress(Entity* entity) const
+{
+    return property_detail::readItem(entity, m_nextAllowedPress, 0.0);
+}
+
+void ItemModul::setNextAllowedPress(Entity* entity, double time)
+{
+    property_detail::writeItem(entity, m_nextAllowedPress, time);
+}
+
+void ItemModul::clearPressedCommands(Entity* entity)
+{
+    for (const qel_refptr<ItemCommandModul>& command : m_commands)
+        setCommandPressed(entity, command.get(), false);
+}
+
+void ItemModul::afterLoad(EntityInterface* entity)
+{
+    EntityModulContainer::afterLoad(entity);
+    clearPressedCommands(entity);
+}
+
+void ItemModul::destroyEntity(EntityInterface* entity)
+{
+    EntityModulContainer::destroyEntity(entity);
+    clearPressedCommands(entity);
+}
+
+void ItemModul::notifyAll(EntityInterface* entity, int kind, CQelOB* /*argument*/)
+{
+    if (kind == 3)
+        repeatHeldCommands(entity);
+    else if (kind == 4)
+        clearPressedCommands(entity);
+}
+
+void ItemModul::pressCommand(EntityInterface* item, int id, bool released, Entity* user)
+{
+    ServerCore* server = item ? item->getServer() : nullptr;
+    ItemCommandModul* command = findCommand(id);
+    if (!server || !command)
+        return;
+    const double now = server->getGameTime();
+    if (released) {
+        if (!command->isSingle())
+            setCommandPressed(item, command, false);
+        return;
+    }
+    double next = getNextAllowedPress(item);
+    // A time far ahead, left from an earlier game time, is pulled back.
+    if (next > now + command->getInterval() + 1) {
+        next = now + command->getInterval();
+        setNextAllowedPress(item, next);
+    }
+    if (now > next) {
+        command->getSource()->fireFrom(item, user, user);
+        setNextAllowedPress(item, now + command->getInterval());
+    }
+    if (!command->isSingle())
+        setCommandPressed(item, command, true);
+}
+
+void ItemModul::repeatHeldCommands(EntityInterface* item)
+{
+    ServerCore* server = item ? item->getServer() : nullptr;
+    if (!server)
+        return;
+    const double now = server->getGameTime();
+    if (getNextAllowedPress(item) > now)
+        return;
+    Entity* holder = item->getInventoryParent();
+    // By position: an output's events may add commands.
+    for (size_t i = 0; i < m_commands.size(); ++i) {
+        qel_refptr<ItemCommandModul> command = m_commands[i];
+        if (command->isSingle() || !isCommandPressed(item, command.get()))
+            continue;
+        command->getSource()->fireFrom(item, holder, holder);
+        setNextAllowedPress(item, now + command->getInterval());
+    }
 }
 
 } // namespace QelGame

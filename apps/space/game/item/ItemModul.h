@@ -10,13 +10,47 @@
 #include <cstdint>
 #include <vector>
 
+#include "containers/GrowList.h"
+#include "core/RefPtr.h"
 #include "event/EventSource.h"
+#include "item/ItemVisibility.h"
 #include "math/Box.h"
 #include "modul/Value.h"
 #include "modul/EntityModulContainer.h"
 #include "text/QelString.h"
 
+class COstrelRecipe;
+template <class T>
+class CDefaultItem;
+
 namespace QelGame {
+
+// One command of an item: the number its holder's use-item module sends,
+// whether it fires at most once per press (single) or repeats while held,
+// the least time between two firings, its "P1" output (a child of the item
+// module) and, for a repeating command registered with the module, the
+// per-entity held flag.
+class ItemCommandModul : public ReferenceADR {
+public:
+    using Source = EventSource1P<Entity*>;
+    ItemCommandModul(int id, bool single, double interval, Source* source)
+        : m_id(id), m_single(single), m_interval(interval), m_source(source)
+    {
+    }
+    int getCommandId() const { return m_id; }
+    bool isSingle() const { return m_single; }
+    double getInterval() const { return m_interval; }
+    Source* getSource() const { return m_source; }
+    CDefaultItem<bool>* getPressedItem() const { return m_pressed; }
+    CDefaultItem<bool>*& pressedItemSlot() { return m_pressed; }
+
+private:
+    int m_id;
+    bool m_single;
+    double m_interval;
+    Source* m_source;
+    CDefaultItem<bool>* m_pressed = nullptr;
+};
 
 // A plain member with its get/set pair.
 #define ORB_ITEM_MEMBER(Type, Name, initial)          \
@@ -51,11 +85,22 @@ public:
     // The twelve sources are made for the owner (which may be null) and
     // registered as children.
     explicit ItemModul(EntityClass* owner);
+    // Releases the recipe; the lists release their entries.
+    ~ItemModul() override;
 
     SCode GetTypeCode() override { return SCode(classNumber); }
     CQelString getClassName() override { return CQelString(u"ItemModul"); }
     CQelString getCategory() override { return CQelString(u"Game"); }
     void describeProperties(CEntityModulDescOperator* op, int flags) override;
+    // The container's, then the item "<name>NextAllowedPress" and one held
+    // flag "<name><position>pressedcommand" per repeating command.
+    void doRegister(CNodeDescription* stateDescription) override;
+    // Each clears the entity's held flags after the container's.
+    void afterLoad(EntityInterface* entity) override;
+    void destroyEntity(EntityInterface* entity) override;
+    // Kind 3 (the holder's per-frame notice): the repeat of held commands;
+    // kind 4: the held flags are cleared. Not passed on to the children.
+    void notifyAll(EntityInterface* entity, int kind, CQelOB* argument) override;
 
     StateSource* getOnAskPickUpSource() const { return m_onAskPickUp; }
     StateSource* getOnAskDropSource() const { return m_onAskDrop; }
@@ -79,6 +124,18 @@ public:
     void fireOnEquip(EntityInterface* item, Entity* other) { fire(m_onEquip, item, other); }
     void fireOnUnEquip(EntityInterface* item, Entity* other) { fire(m_onUnEquip, item, other); }
 
+    // The asks before an action: each fires its on-ask source for the item
+    // with P1 = the acting entity, then answers the allow input's value for
+    // the item (pick-up and drop evaluate it while the acting entity stands
+    // in as the item's inventory parent, which is put back afterwards), or
+    // its unset value (false for a pick-up, true for the others).
+    bool askPickUp(EntityInterface* item, Entity* acting);
+    bool askDrop(EntityInterface* item, Entity* acting);
+    bool askUse(EntityInterface* item, Entity* acting);
+    bool askUnUse(EntityInterface* item, Entity* acting);
+    bool askEquip(EntityInterface* item, Entity* acting);
+    bool askUnEquip(EntityInterface* item, Entity* acting);
+
     // The state change of an item: walks from the old state to the new one
     // in single steps and fires each step's source with the item's
     // inventory parent (esNone counts as esWorld at both ends).
@@ -89,6 +146,44 @@ public:
     int getSlotGroupCount() const { return static_cast<int>(m_slotGroups.size()); }
     // An index outside the list throws CQelRangeException.
     int getSlotGroup(int index) const;
+
+    // The visibility conditions (one reference each). Indices outside the
+    // list (0 .. count for insert) throw CQelRangeException.
+    void addItemVisibility(ItemVisible* condition) { m_visibility.pushBack(condition); }
+    void insertItemVisibility(int index, ItemVisible* condition);
+    ItemVisible* getItemVisibility(int index) const;
+    int getItemVisibilityCount() const { return m_visibility.getCount(); }
+    void deleteItemVisibility(int index);
+    // An object not in the list leaves it as it is.
+    void removeItemVisibility(ItemVisible* condition) { m_visibility.removeValue(condition); }
+    int indexOfItemVisibility(ItemVisible* condition) const { return m_visibility.indexOf(condition); }
+    void clearItemVisibility() { m_visibility.clear(); }
+    // Every condition agrees (none: visible), asked in list order up to the
+    // first refusal.
+    bool isItemVisible(Entity* entity, const ItemEnvironment& environment);
+    // False when a condition is an ItemNoTrade.
+    bool allowTrade() const;
+
+    // The recipe a recipe item shows; one reference held.
+    COstrelRecipe* getRecipe() const { return m_recipe; }
+    void setRecipe(COstrelRecipe* recipe);
+
+    // Commands. addCommand makes the command's output (a child) and answers
+    // it; commands added after doRegister get no held flag.
+    ItemCommandModul::Source* addCommand(int id, bool single, double interval);
+    ItemCommandModul* findCommand(int id) const;
+    ItemCommandModul::Source* getCommandSource(int id) const;
+    int getCommandCount() const { return static_cast<int>(m_commands.size()); }
+    // A command key went down (released false) or up for the item held in
+    // the user's main slot, at the server's game time.
+    void pressCommand(EntityInterface* item, int id, bool released, Entity* user);
+    // Fires every held repeating command once NextAllowedPress has come,
+    // with the item's holder as "P1".
+    void repeatHeldCommands(EntityInterface* item);
+    void setCommandPressed(Entity* entity, ItemCommandModul* command, bool pressed);
+    bool isCommandPressed(Entity* entity, ItemCommandModul* command) const;
+    double getNextAllowedPress(Entity* entity) const;
+    void setNextAllowedPress(Entity* entity, double time);
 
     // The group class is an entity class of the content, not held.
     EntityClass* getGroupClass() const { return m_groupClass; }
@@ -163,8 +258,15 @@ private:
         return source ? source->getValue(entity) : unset;
     }
     static void fire(StateSource* source, EntityInterface* item, Entity* other);
+    void clearPressedCommands(Entity* entity);
+    bool ask(StateSource* source, IValue<bool>* allow, bool unset, EntityInterface* item, Entity* acting,
+             bool asHolder);
 
     EntityClass* m_groupClass = nullptr;
+    COstrelRecipe* m_recipe = nullptr;
+    CReferenceGrowList<ItemVisible> m_visibility;
+    std::vector<qel_refptr<ItemCommandModul>> m_commands;
+    CDefaultItem<double>* m_nextAllowedPress = nullptr;
     std::vector<int32_t> m_slotGroups;
     StateSource* m_onAskPickUp;
     StateSource* m_onAskDrop;

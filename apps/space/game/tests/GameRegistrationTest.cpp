@@ -9,6 +9,8 @@
 #include "io/ClassRegistry.h"
 #include "item/ItemModul.h"
 #include "key/KeyToEventModul.h"
+#include "logic/LineAktivatorModul.h"
+#include "modul/Value.h"
 #include "movement/BaseMovementModul.h"
 #include "property/BoolInstanceProperty.h"
 #include "store/Descriptions.h"
@@ -43,6 +45,8 @@ const ModulRow kModulRows[] = {
     {6346865, "NoneMovementControl", "Physics/Movement/Control"},
     {6845643, "LadderMovementControl", "Physics/Movement/Control"},
     {64564, "BoatMovementControl", "Physics/Movement/Control"},
+    {564643, "LineAktivatorModul", "Math"},
+    {67433, "LineSenderModul", "Effects"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
@@ -91,6 +95,7 @@ TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
     qel_refptr<BoolInstanceProperty> flag(new BoolInstanceProperty(nullptr));
     qel_refptr<RigidBodyMovement> body(new RigidBodyMovement(nullptr));
     qel_refptr<KeyToEventModul> keys(new KeyToEventModul(nullptr));
+    qel_refptr<LineAktivatorModul> line(new LineAktivatorModul(nullptr));
     keys->addKeyReaction(NetKey::JUMP);
     EXPECT_EQ(item->getModulCount(), 12);
     EXPECT_EQ(item->getServer(), nullptr);
@@ -101,6 +106,12 @@ TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
     flag->setFalse(e);
     EXPECT_TRUE(flag->getValue(e));
     body->createEntity(e);
+    // Without a net system nothing is cast; the report without rays fires
+    // the hit output all the same.
+    line->activate(e);
+    qel_refptr<FixedModul<int>> noRays(new FixedModul<int>(nullptr));
+    line->setRayCount(noRays.get());
+    line->activate(e);
     EXPECT_FALSE(keys->needThink());
 }
 

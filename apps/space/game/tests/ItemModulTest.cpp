@@ -171,6 +171,59 @@ TEST_F(ItemModulTest, StateChangesFireTheirStepsInOrder)
     }
 }
 
+// An allow input that answers whether the item's inventory parent is the
+// expected entity when it is asked.
+class ParentIs : public EntityModul, public IValue<bool> {
+public:
+    ParentIs(EntityClass* owner, Entity* expected) : EntityModul(owner), expected(expected) {}
+    bool getValue(Entity* context) override { return context && context->getInventoryParent() == expected; }
+    Entity* expected;
+};
+
+// Each ask fires its source with the acting entity, then answers the allow
+// input or its unset value; pick-up and drop let the input see the acting
+// entity as the holder, and the holder is put back.
+TEST_F(ItemModulTest, AsksFireTheirSourceAndAnswerTheAllowInput)
+{
+    entitytest::TestEntity* apple = makeEntity(cls);
+    entitytest::TestEntity* holder = makeEntity(cls);
+    entitytest::TestEntity* picker = makeEntity(cls);
+    apple->setInventoryParent(holder);
+    qel_refptr<ParentIs> pickerHolds(new ParentIs(cls, picker));
+    using Ask = bool (ItemModul::*)(EntityInterface*, Entity*);
+    using Setter = void (ItemModul::*)(IValue<bool>*);
+    struct Row {
+        const char* name;
+        Ask ask;
+        Setter setAllow;
+        ItemModul::StateSource* source;
+        bool unset;
+        bool asHolder;
+    };
+    const Row rows[] = {
+        {"pickup", &ItemModul::askPickUp, &ItemModul::setAllowPickUp, item->getOnAskPickUpSource(), false, true},
+        {"drop", &ItemModul::askDrop, &ItemModul::setAllowDrop, item->getOnAskDropSource(), true, true},
+        {"use", &ItemModul::askUse, &ItemModul::setAllowUse, item->getOnAskUseSource(), true, false},
+        {"unuse", &ItemModul::askUnUse, &ItemModul::setAllowUnUse, item->getOnAskUnUseSource(), true, false},
+        {"equip", &ItemModul::askEquip, &ItemModul::setAllowEquip, item->getOnAskEquipSource(), true, false},
+        {"unequip", &ItemModul::askUnEquip, &ItemModul::setAllowUnEquip, item->getOnAskUnEquipSource(), true,
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        gametest::FiringLog log;
+        log.watch(row.source, item.get(), row.name);
+        EXPECT_EQ((item.get()->*row.ask)(apple, picker), row.unset);
+        ASSERT_EQ(log.firings.size(), 1u);
+        EXPECT_EQ(log.firings[0].p1, picker);
+        EXPECT_EQ(apple->getInventoryParent(), holder);
+        (item.get()->*row.setAllow)(pickerHolds.get());
+        EXPECT_EQ((item.get()->*row.ask)(apple, picker), row.asHolder);
+        EXPECT_EQ(apple->getInventoryParent(), holder);
+        (item.get()->*row.setAllow)(nullptr);
+    }
+}
+
 // Keys in description order; the defaults as the class description
 // records them.
 TEST(ItemModulDescription, DescribesItsPropertiesInOrderWithTheirDefaults)
@@ -182,7 +235,7 @@ TEST(ItemModulDescription, DescribesItsPropertiesInOrderWithTheirDefaults)
         "BitmapFileNameSecondary", "BitmapFileSecondaryXML", "BitmapAlphaSecondary", "BitmapRectSecondary",
         "Item_Icon_Primary", "Item_Icon_Secondary", "Item_Icon_Mode", "Cost", "Weight", "GroupAble",
         "ListPosition", "ItemName", "ItemDescription", "ItemIsBook", "ItemBookText", "HelpString",
-        "GravityModifierLevel", "DoPush", "PushImpulse", "InventoryTool", "InventoryMode", "AskPickUp", "AskDrop",
+        "GravityModifierLevel", "DoPush", "PushImpulse", "InventoryTool", "InventoryMode", "ItemVisibility", "AskPickUp", "AskDrop",
         "AskEquip", "AskUnEquip", "AskUse", "AskUnUse", "UseAble", "Priority"};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(toUtf8(gametest::describedClass(ItemModul::classNumber)->getParent()), "EntityModulContainer");

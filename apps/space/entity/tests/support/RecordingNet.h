@@ -45,6 +45,12 @@ public:
     void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
     CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
+    // The view's points: the body frame moved up by eyeHeight.
+    CVector3 toWorldFromView(const CVector3& local) override
+    {
+        return toWorld(CVector3(local.x, local.y + eyeHeight, local.z));
+    }
+    float eyeHeight = 0;
     struct Model {
         int index;
         CQelString file;

@@ -12,6 +12,12 @@
 
 namespace gametest {
 
+// A recording net system made before the fixture's server (list it as a
+// base ahead of GameFixture) and gone after it.
+struct NetHolder {
+    qel_refptr<entitytest::RecordingNetSystem> net{new entitytest::RecordingNetSystem()};
+};
+
 // The game's class factory is the store's while a fixture lives (the game
 // installs it at start; a test may have installed another).
 struct GameFixture : entitytest::ServerFixture {
