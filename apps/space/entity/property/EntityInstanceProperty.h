@@ -40,6 +40,18 @@ public:
     void setValue(Entity* context, const T& value) { this->writeSlot(context, value); }
 };
 
+// Writes the value for the entity into the source when the source is an
+// instance property of the value's type; false (nothing written) otherwise.
+template <class T>
+bool writeInstanceValue(IValue<T>* source, Entity* entity, const T& value)
+{
+    auto* property = dynamic_cast<EntityInstanceValueProperty<T>*>(source);
+    if (!property)
+        return false;
+    property->setValue(entity, value);
+    return true;
+}
+
 // The entity kinds: an item holding an entity, archived with its holder
 // when owning, by entity code only otherwise.
 class EntityInstanceEntityProperty : public EntityInstanceProperty {

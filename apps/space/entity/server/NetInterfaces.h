@@ -4,6 +4,7 @@
 // declared here, every operation with a neutral default.
 #pragma once
 
+#include "body/Body.h"
 #include "core/QelOB.h"
 #include "math/Box.h"
 #include "math/Vector.h"
@@ -34,6 +35,24 @@ struct NetPositionData {
 
 class NetEntity;
 
+// A motor command of a world object that drives itself (a boat): type 1
+// runs the motor, 0 stops it; the self-move (turn, pass-through, forward
+// speed) and where the motor sits.
+struct TSelfMoveInfo {
+    int type = 0;
+    CVector3 selfMove;
+    CVector3 motorPosition;
+};
+
+// Where a world object is in water: the state (0 out, 1 wading, 2 swimming,
+// 3 under water), the height of its centre above the surface and the harm
+// the fluid does (0 for water).
+struct NetWaterLevel {
+    int state = 0;
+    float height = 0;
+    float damage = 0;
+};
+
 // What a ray ignores and tests.
 struct NetRayControl {
     NetEntity* ignored[8] = {};
@@ -53,6 +72,18 @@ struct NetRayResult {
     CVector3 normal;
     int voxelOrientation = 0;
     CIVector3 voxelPosition;
+};
+
+// The parameters of the client's monster walking (move type 3): whether it
+// aligns to the ground and the steepest ground it stands on, in degrees.
+class NetMonsterData : public CQelOB {
+public:
+    NetMonsterData(bool alignToGround, float maxGroundAngle)
+        : alignToGround(alignToGround), maxGroundAngle(maxGroundAngle)
+    {
+    }
+    bool alignToGround;
+    float maxGroundAngle;
 };
 
 class NetEntityCallback : public ReferenceADR {
@@ -94,10 +125,45 @@ public:
     // One of the visible models (index) from the model file.
     virtual void setModel(int /*index*/, const CQelString& /*file*/) {}
     virtual void setBoundingBox(const CVector3& /*minimum*/, const CVector3& /*maximum*/) {}
+    virtual CVector3 getVelocity() { return CVector3(0, 0, 0); }
+    virtual float getMass() { return 0; }
+    virtual NetWaterLevel getWaterLevel() { return NetWaterLevel(); }
+    // The ground record of the body (no contact by default).
+    virtual SQelPHGroundInfo getGround() { return SQelPHGroundInfo(); }
+    // A point, respectively a direction, of the view's frame in world
+    // coordinates.
+    virtual CVector3 toWorldFromView(const CVector3& local) { return toWorld(local); }
+    virtual CVector3 toWorldFromViewNormal(const CVector3& local) { return toWorldNormal(local); }
+    // Whether the body fits at its place in the stance (0 standing, 1
+    // crouching, 2 lying), and changing its shape to it.
+    virtual bool isCrouchFree(int /*stance*/, int /*flag*/) { return true; }
+    virtual void setCrouchIndex(int /*stance*/) {}
+    virtual CVector3 getSelfMove() { return CVector3(0, 0, 0); }
+    virtual void setSelfMoveInfo(const TSelfMoveInfo& /*info*/) {}
+    // The walker's physics moves it through the air as well.
+    virtual void setFlyMode(bool /*fly*/) {}
 
 private:
     Entity* m_userData = nullptr;
     NetEntityCallback* m_callback = nullptr;
+};
+
+// A joint of the client's physics between a world object and the world.
+class NetJoint : public ReferenceADR {
+public:
+    ~NetJoint() override = default;
+    // 1: a slider along the first axis.
+    virtual void setJointType(int /*type*/) {}
+    virtual void setEntity1(NetEntity* /*net*/) {}
+    virtual void setEntity1Position(const CVector3& /*position*/) {}
+    virtual void setAnchor(const CVector3& /*anchor*/) {}
+    virtual void setAxis1(const CVector3& /*axis*/) {}
+    virtual void setLowStop(int /*axis*/, float /*value*/) {}
+    virtual void setHighStop(int /*axis*/, float /*value*/) {}
+    virtual void setForce(int /*axis*/, float /*value*/) {}
+    virtual void setVelocity(int /*axis*/, float /*value*/) {}
+    // The joint goes.
+    virtual void Destroy() {}
 };
 
 class NetPlayer : public ReferenceADR {
@@ -110,6 +176,9 @@ public:
     virtual void setEntity(NetEntity* /*net*/) {}
     // The server entity the player plays (null: none).
     virtual void setPlayerObject(Entity* /*entity*/) {}
+    // The eye above the body's centre, and the bobbing offset of the view.
+    virtual void setEyePos(const CVector3& /*offset*/) {}
+    virtual void setBobbingPosition(const CVector3& /*offset*/) {}
     // The world position and direction of a point and direction given
     // relative to the named node of the first-person skeleton model,
     // respectively of the model hanging in; without such a node both stay as
@@ -132,6 +201,10 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
+    // A new joint; null when none can be made.
+    virtual NetJoint* createJoint() { return nullptr; }
+    // The world's gravity.
+    virtual CVector3 getGravity() { return CVector3(0, 0, 0); }
     // The engine settings of the client; null when it has none.
     virtual CEngineData* getEngineSettings() { return nullptr; }
     // Loads a skeleton, respectively a model file, ahead of its use.

@@ -156,6 +156,9 @@ public:
     virtual void playSound(const CQelString& /*name*/, const CVector3& /*position*/) {}
     virtual void playEntitySound(Entity* /*entity*/, int /*a*/, int /*b*/, int /*c*/, float /*value*/) {}
     virtual void playEntitySoundSimple(Entity* /*entity*/, int /*a*/, int /*b*/, float /*value*/) {}
+    // The entity whose voxel box holds the voxel; null when none (the
+    // game's server keeps the voxel boxes).
+    virtual Entity* ostrel_searchInVoxelStructure(const CIVector3& /*voxel*/) { return nullptr; }
 
 private:
     static ServerCore* s_instance;

@@ -17,6 +17,7 @@
 #include "io/ObjectArchive.h"
 #include "io/XmlDocument.h"
 #include "support/EntityFixture.h"
+#include "support/EntityNodes.h"
 #include "support/RecordingNet.h"
 #include "text/TextConvert.h"
 
@@ -72,20 +73,8 @@ struct ArchiveFixture : ServerFixture {
         queue = server->getEventDeliver();
     }
     // Writes the entity into a fresh node of the document.
-    CXNode* save(Entity* entity, CXDocument& doc)
-    {
-        CXNode* node = doc.getRoot()->addNode(u"Entity");
-        qel_refptr<CWriteInfo> write(new CWriteInfo());
-        write->registerObject(entity, entity->getObjectCode());
-        entity->xwrite(node, write.get());
-        return node;
-    }
-    void load(Entity* entity, CXNode* node)
-    {
-        qel_refptr<CReadInfo> read(new CReadInfo());
-        entity->xread(node, read.get());
-        read->resolveLinks();
-    }
+    CXNode* save(Entity* entity, CXDocument& doc) { return saveEntityNode(entity, doc); }
+    void load(Entity* entity, CXNode* node) { loadEntityNode(entity, node); }
     EntityClass* cls;
     MovementModul* modul;
     EventDeliver* queue;

@@ -14,6 +14,14 @@ enum GameModulRow : int {
     rowRigidBodyMovement = 21,
     rowSkeletModelModul = 22,
     rowNoneMovementModul = 23,
+    rowMovementModul = 24,
+    rowSpecialMovementControl = 25,
+    rowWalkMovement = 26,
+    rowPlayerMovement = 27,
+    rowMonsterMovement = 28,
+    rowNoneMovementControl = 29,
+    rowLadderMovementControl = 30,
+    rowBoatMovementControl = 31,
 };
 
 } // namespace QelGame

@@ -13,6 +13,15 @@ class FirstPersonGameRules : public GameRulesModul {
 public:
     explicit FirstPersonGameRules(EntityClass* owner) : GameRulesModul(owner), m_abilities(new GameAbilities()) {}
     CQelString getClassName() override { return CQelString(u"FirstPersonGameRules"); }
+    // Damage of the type to the entity (source: who caused it, may be null);
+    // hurtSource is the form that names its source, hurtOverTime deals the
+    // amount per second of the elapsed time. The health they take comes
+    // with the rules' health and damage.
+    virtual void hurt(EntityInterface* /*entity*/, Entity* /*source*/, float /*amount*/, int /*damageType*/) {}
+    virtual void hurtSource(EntityInterface* /*entity*/, Entity* /*source*/, float /*amount*/, int /*damageType*/) {}
+    virtual void hurtOverTime(EntityInterface* /*entity*/, double /*seconds*/, float /*amount*/) {}
+    // The entity's maximum health; 0 until the rules compute health.
+    virtual float getCalcedMaxHealth(EntityInterface* /*entity*/) { return 0; }
     // Never null.
     GameAbilities* getAbilities() const { return m_abilities.get(); }
     // Null keeps the abilities there are.

@@ -16,6 +16,7 @@
 #include "movement/NoneMovementModul.h"
 #include "rules/FirstPersonGameRules.h"
 #include "rules/GameRulesModul.h"
+#include "support/EntityNodes.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "text/TextConvert.h"
@@ -78,21 +79,12 @@ struct EntityInstanceTest : ::testing::Test, gametest::GameFixture {
         e->aftercreate();
         return e;
     }
-    CXNode* save(Entity* entity, CXDocument& doc)
-    {
-        CXNode* node = doc.getRoot()->addNode(u"Entity");
-        qel_refptr<CWriteInfo> write(new CWriteInfo());
-        write->registerObject(entity, entity->getObjectCode());
-        entity->xwrite(node, write.get());
-        return node;
-    }
+    CXNode* save(Entity* entity, CXDocument& doc) { return entitytest::saveEntityNode(entity, doc); }
     // A class-less instance read from the node.
     EntityInstance* load(CXNode* node)
     {
         EntityInstance* e = make(nullptr);
-        qel_refptr<CReadInfo> read(new CReadInfo());
-        e->xread(node, read.get());
-        read->resolveLinks();
+        entitytest::loadEntityNode(e, node);
         return e;
     }
     static entitytest::CountingModul* counterOf(EntityClass* cls)

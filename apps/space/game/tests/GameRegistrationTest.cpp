@@ -35,6 +35,14 @@ const ModulRow kModulRows[] = {
     {276498, "BoolInstanceProperty", "Data/Property"},
     {856853, "RigidBodyMovement", "Physic/Movement"},
     {744653, "NoneMovementModul", "Physic/Movement"},
+    {5674645, "MovementModul", "Physics/Movement"},
+    {846754, "SpecialMovementControl", "Physics/Movement/Control"},
+    {7635632, "WalkMovement", "Movement"},
+    {764453, "PlayerMovement", "Physic/Movement"},
+    {868749, "MonsterMovement", "Physic/Movement"},
+    {6346865, "NoneMovementControl", "Physics/Movement/Control"},
+    {6845643, "LadderMovementControl", "Physics/Movement/Control"},
+    {64564, "BoatMovementControl", "Physics/Movement/Control"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

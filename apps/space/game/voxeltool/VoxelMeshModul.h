@@ -2,6 +2,7 @@
 // class files it into its voxel mesh slot.
 #pragma once
 
+#include "math/Box.h"
 #include "modul/EntityModulContainer.h"
 
 namespace QelGame {
@@ -10,6 +11,9 @@ class VoxelMeshModul : public EntityModulContainer {
 public:
     explicit VoxelMeshModul(EntityClass* owner) : EntityModulContainer(owner) {}
     CQelString getClassName() override { return CQelString(u"VoxelMeshModul"); }
+    // The lowest and highest voxel of the entity's block; the block's
+    // placement comes with the voxel mesh objects (empty at the origin).
+    virtual CIntBox getVoxelBox(Entity* /*entity*/) { return CIntBox(); }
 };
 
 } // namespace QelGame

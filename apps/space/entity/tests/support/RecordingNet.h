@@ -1,8 +1,10 @@
 // Recording doubles of the client-side interfaces.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -34,6 +36,11 @@ public:
     }
     void Destroy() override { ++destroys; }
     void setSelfMove(const CVector3& v) override { selfMoves.push_back(v); }
+    CVector3 getSelfMove() override { return selfMoves.empty() ? CVector3(0, 0, 0) : selfMoves.back(); }
+    void setFlyMode(bool fly) override { flyModes.push_back(fly); }
+    void setSelfMoveInfo(const QelGame::TSelfMoveInfo& info) override { selfMoveInfos.push_back(info); }
+    std::vector<QelGame::TSelfMoveInfo> selfMoveInfos;
+    std::vector<bool> flyModes;
     void addLinearImpulse(const CVector3& v) override { impulses.push_back(v); }
     void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
@@ -42,6 +49,26 @@ public:
         int index;
         CQelString file;
     };
+    CVector3 getVelocity() override { return velocity; }
+    float getMass() override { return mass; }
+    QelGame::NetWaterLevel getWaterLevel() override { return water; }
+    SQelPHGroundInfo getGround() override { return ground; }
+    CVector3 toWorldFromViewNormal(const CVector3& local) override { return viewTurn ? viewTurn(local) : local; }
+    bool isCrouchFree(int stance, int) override
+    {
+        crouchAsks.push_back(stance);
+        return crouchFree;
+    }
+    void setCrouchIndex(int stance) override { crouchIndexes.push_back(stance); }
+    // Scripted answers.
+    CVector3 velocity;
+    float mass = 1;
+    QelGame::NetWaterLevel water;
+    SQelPHGroundInfo ground;
+    bool crouchFree = true;
+    std::function<CVector3(const CVector3&)> viewTurn;
+    std::vector<int> crouchAsks;
+    std::vector<int> crouchIndexes;
     std::vector<CVector3> selfMoves;
     std::vector<CVector3> impulses;
     std::vector<Model> models;
@@ -52,7 +79,18 @@ public:
         bool flag;
         CQelOB* data;
     };
-    void setMoveType(int type, bool flag, CQelOB* moveData) override { moveTypes.push_back({type, flag, moveData}); }
+    void setMoveType(int type, bool flag, CQelOB* moveData) override
+    {
+        moveTypes.push_back({type, flag, moveData});
+        if (auto* monster = dynamic_cast<QelGame::NetMonsterData*>(moveData))
+            monsterData.push_back({monster->alignToGround, monster->maxGroundAngle});
+    }
+    struct MonsterData {
+        bool alignToGround;
+        float maxGroundAngle;
+    };
+    // Copied during the call, as the client copies them.
+    std::vector<MonsterData> monsterData;
     CVector3 position;
     QelGame::NetRotation rotation;
     std::vector<MoveType> moveTypes;
@@ -61,6 +99,51 @@ public:
     int toWorldCalls = 0;
     int positionDataSets = 0;
     int destroys = 0;
+};
+
+// Records every setting as "<operation> <values>" in call order.
+class RecordingNetJoint : public QelGame::NetJoint {
+public:
+    void setJointType(int type) override { record("type", type); }
+    void setEntity1(QelGame::NetEntity* net) override
+    {
+        entity1 = net;
+        calls.push_back("entity1");
+    }
+    void setEntity1Position(const CVector3& p) override { record("entity1position", p); }
+    void setAnchor(const CVector3& p) override { record("anchor", p); }
+    void setAxis1(const CVector3& p) override { record("axis1", p); }
+    void setLowStop(int axis, float v) override { record("lowstop", axis, v); }
+    void setHighStop(int axis, float v) override { record("highstop", axis, v); }
+    void setForce(int axis, float v) override { record("force", axis, v); }
+    void setVelocity(int axis, float v) override
+    {
+        record("velocity", axis, v);
+        velocity = v;
+    }
+    void Destroy() override { ++destroys; }
+
+    std::vector<std::string> calls;
+    QelGame::NetEntity* entity1 = nullptr;
+    float velocity = 0;
+    int destroys = 0;
+
+private:
+    static std::string number(float v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return text;
+    }
+    void record(const char* what, int v) { calls.push_back(std::string(what) + " " + std::to_string(v)); }
+    void record(const char* what, int axis, float v)
+    {
+        calls.push_back(std::string(what) + " " + std::to_string(axis) + " " + number(v));
+    }
+    void record(const char* what, const CVector3& p)
+    {
+        calls.push_back(std::string(what) + " " + number(p.x) + " " + number(p.y) + " " + number(p.z));
+    }
 };
 
 class RecordingNetPlayer : public QelGame::NetPlayer {
@@ -91,6 +174,10 @@ public:
     {
         modelPoint(2, node, position, direction, worldPosition, worldDirection);
     }
+    void setEyePos(const CVector3& offset) override { eyes.push_back(offset); }
+    void setBobbingPosition(const CVector3& offset) override { bobbings.push_back(offset); }
+    std::vector<CVector3> eyes;
+    std::vector<CVector3> bobbings;
     void setEntity(QelGame::NetEntity* net) override { views.push_back({0, net, nullptr}); }
     void setPlayerObject(QelGame::Entity* entity) override { views.push_back({1, nullptr, entity}); }
     // The bindings in call order: kind 0 setEntity, 1 setPlayerObject.
@@ -183,6 +270,14 @@ public:
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
     std::vector<CQelString> precached;
+    CVector3 getGravity() override { return gravity; }
+    QelGame::NetJoint* createJoint() override
+    {
+        joints.emplace_back(new RecordingNetJoint());
+        return joints.back().get();
+    }
+    std::vector<qel_refptr<RecordingNetJoint>> joints;
+    CVector3 gravity{0, -9.81f, 0};
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
