@@ -9,7 +9,7 @@
 #include "entity/GameEntity.h"
 #include "io/ValueText.h"
 #include "movement/MovementModul.h"
-#include "property/InstanceItems.h"
+#include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 #include "store/Accessors.h"
 #include "store/DescOperator.h"
@@ -252,8 +252,8 @@ void BoatMovementControl::describeProperties(CEntityModulDescOperator* op, int f
 void BoatMovementControl::doRegister(CNodeDescription* stateDescription)
 {
     SpecialMovementControl::doRegister(stateDescription);
-    game_items::addOnce(stateDescription, m_usageCount, getName() + u"Boat_UsageCount", 0);
-    game_items::addOnce(stateDescription, m_motorSpeed, getName() + u"Boat_MotorSpeed", 0.0f);
+    property_detail::addDefaultItem(stateDescription, m_usageCount, getName() + u"Boat_UsageCount", 0);
+    property_detail::addDefaultItem(stateDescription, m_motorSpeed, getName() + u"Boat_MotorSpeed", 0.0f);
 }
 
 bool BoatMovementControl::isActive(Entity* boat)
@@ -263,12 +263,12 @@ bool BoatMovementControl::isActive(Entity* boat)
 
 int BoatMovementControl::getUsageCount(Entity* boat)
 {
-    return game_items::read(boat, m_usageCount, 0);
+    return property_detail::readItem(boat, m_usageCount, 0);
 }
 
 float BoatMovementControl::getMotorSpeed(Entity* boat)
 {
-    return game_items::read(boat, m_motorSpeed, 0.0f);
+    return property_detail::readItem(boat, m_motorSpeed, 0.0f);
 }
 
 float BoatMovementControl::getBoatSpeed(Entity* boat)
@@ -286,15 +286,15 @@ void BoatMovementControl::sendMotor(Entity* boat, const TSelfMoveInfo& info)
 void BoatMovementControl::userEntered(Entity* boat, Entity* user, int /*flag*/)
 {
     moveUser(boat, user, CVector3(0, 0, 0), CVector3(0, 0, 0), 0);
-    game_items::write(boat, m_usageCount, getUsageCount(boat) + 1);
+    property_detail::writeItem(boat, m_usageCount, getUsageCount(boat) + 1);
 }
 
 void BoatMovementControl::userLeft(Entity* boat, Entity* user, int /*flag*/)
 {
-    game_items::write(boat, m_motorSpeed, 0.0f);
+    property_detail::writeItem(boat, m_motorSpeed, 0.0f);
     sendMotor(boat, TSelfMoveInfo());
     setUserData(boat, user, nullptr);
-    game_items::write(boat, m_usageCount, 0);
+    property_detail::writeItem(boat, m_usageCount, 0);
 }
 
 void BoatMovementControl::thinkUser(Entity* boat, Entity* user, double /*seconds*/, int /*flag*/)
@@ -327,7 +327,7 @@ void BoatMovementControl::moveUser(Entity* boat, Entity* /*user*/, const CVector
                 speed = n.z * getBackSpeedValue(boat);
                 turn = -turn;
             }
-            game_items::write(boat, m_motorSpeed, speed);
+            property_detail::writeItem(boat, m_motorSpeed, speed);
             drive = CVector3(turn, n.y, speed);
         }
     }

@@ -16,7 +16,7 @@
 #include "io/ValueText.h"
 #include "movement/MovementEvents.h"
 #include "movement/SpecialMovementControl.h"
-#include "property/InstanceItems.h"
+#include "property/ItemAccess.h"
 #include "rules/FirstPersonGameRules.h"
 #include "server/ServerCore.h"
 #include "store/Accessors.h"
@@ -133,49 +133,49 @@ void MovementModul::doRegister(CNodeDescription* d)
     const CVector3 zero(0, 0, 0);
     const CQelString name = getName();
     if (hasMovementLook()) {
-        game_items::addOnce(d, m_movementLook, name + u"movementLook", getMovementLookDefault());
-        game_items::addOnce(d, m_localMovement, name + u"localMovement", zero);
+        property_detail::addDefaultItem(d, m_movementLook, name + u"movementLook", getMovementLookDefault());
+        property_detail::addDefaultItem(d, m_localMovement, name + u"localMovement", zero);
     }
     if (hasLookSpeed())
-        game_items::addOnce(d, m_lookSpeed, name + u"lookspeed", zero);
-    game_items::addOnce(d, m_nextRightStep, name + u"nextRightStep", false);
-    game_items::addOnce(d, m_lastJump, name + u"LastJump", 0.0);
+        property_detail::addDefaultItem(d, m_lookSpeed, name + u"lookspeed", zero);
+    property_detail::addDefaultItem(d, m_nextRightStep, name + u"nextRightStep", false);
+    property_detail::addDefaultItem(d, m_lastJump, name + u"LastJump", 0.0);
     if (m_AllowCrouch) {
-        game_items::addOnce(d, m_crouchMode, name + u"crouchmode", 0);
-        game_items::addOnce(d, m_lastCrouch, name + u"lastcrouch", -1.0);
+        property_detail::addDefaultItem(d, m_crouchMode, name + u"crouchmode", 0);
+        property_detail::addDefaultItem(d, m_lastCrouch, name + u"lastcrouch", -1.0);
     }
-    game_items::addOnce(d, m_lastStepPosition, name + u"laststepposition", zero);
-    game_items::addOnce(d, m_lastWalkPosition, name + u"lastwalkposition", zero);
-    game_items::addOnce(d, m_walkDistance, name + u"walkdistance", 0.0);
-    game_items::addOnce(d, m_underWaterTime, name + u"UnderWaterTime", 0.0);
+    property_detail::addDefaultItem(d, m_lastStepPosition, name + u"laststepposition", zero);
+    property_detail::addDefaultItem(d, m_lastWalkPosition, name + u"lastwalkposition", zero);
+    property_detail::addDefaultItem(d, m_walkDistance, name + u"walkdistance", 0.0);
+    property_detail::addDefaultItem(d, m_underWaterTime, name + u"UnderWaterTime", 0.0);
     if (!m_specialMovement && d)
         m_specialMovement =
             static_cast<CEntityItem*>(d->addItem(new CEntityItem(name + u"SpecialMovement", 0, false)));
-    game_items::addOnce(d, m_specialMovementData, name + u"SpecialMovement_Data", static_cast<void*>(nullptr));
+    property_detail::addDefaultItem(d, m_specialMovementData, name + u"SpecialMovement_Data", static_cast<void*>(nullptr));
 }
 
-double MovementModul::getUnderWaterTime(Entity* e) { return game_items::read(e, m_underWaterTime, 0.0); }
-void MovementModul::setUnderWaterTime(Entity* e, double s) { game_items::write(e, m_underWaterTime, s); }
-double MovementModul::getWalkDistance(Entity* e) { return game_items::read(e, m_walkDistance, 0.0); }
-void MovementModul::setWalkDistance(Entity* e, double d) { game_items::write(e, m_walkDistance, d); }
-CVector3 MovementModul::getLastStepPosition(Entity* e) { return game_items::read(e, m_lastStepPosition, CVector3()); }
-void MovementModul::setLastStepPosition(Entity* e, const CVector3& p) { game_items::write(e, m_lastStepPosition, p); }
-CVector3 MovementModul::getLastWalkPosition(Entity* e) { return game_items::read(e, m_lastWalkPosition, CVector3()); }
-void MovementModul::setLastWalkPosition(Entity* e, const CVector3& p) { game_items::write(e, m_lastWalkPosition, p); }
-bool MovementModul::isNextStepRight(Entity* e) { return game_items::read(e, m_nextRightStep, false); }
-double MovementModul::getLastJump(Entity* e) { return game_items::read(e, m_lastJump, 0.0); }
-void MovementModul::setLastJump(Entity* e, double t) { game_items::write(e, m_lastJump, t); }
-double MovementModul::getLastCrouch(Entity* e) { return game_items::read(e, m_lastCrouch, -1.0); }
+double MovementModul::getUnderWaterTime(Entity* e) { return property_detail::readItem(e, m_underWaterTime, 0.0); }
+void MovementModul::setUnderWaterTime(Entity* e, double s) { property_detail::writeItem(e, m_underWaterTime, s); }
+double MovementModul::getWalkDistance(Entity* e) { return property_detail::readItem(e, m_walkDistance, 0.0); }
+void MovementModul::setWalkDistance(Entity* e, double d) { property_detail::writeItem(e, m_walkDistance, d); }
+CVector3 MovementModul::getLastStepPosition(Entity* e) { return property_detail::readItem(e, m_lastStepPosition, CVector3()); }
+void MovementModul::setLastStepPosition(Entity* e, const CVector3& p) { property_detail::writeItem(e, m_lastStepPosition, p); }
+CVector3 MovementModul::getLastWalkPosition(Entity* e) { return property_detail::readItem(e, m_lastWalkPosition, CVector3()); }
+void MovementModul::setLastWalkPosition(Entity* e, const CVector3& p) { property_detail::writeItem(e, m_lastWalkPosition, p); }
+bool MovementModul::isNextStepRight(Entity* e) { return property_detail::readItem(e, m_nextRightStep, false); }
+double MovementModul::getLastJump(Entity* e) { return property_detail::readItem(e, m_lastJump, 0.0); }
+void MovementModul::setLastJump(Entity* e, double t) { property_detail::writeItem(e, m_lastJump, t); }
+double MovementModul::getLastCrouch(Entity* e) { return property_detail::readItem(e, m_lastCrouch, -1.0); }
 void* MovementModul::getSpecialMovementData(Entity* e)
 {
-    return game_items::read(e, m_specialMovementData, static_cast<void*>(nullptr));
+    return property_detail::readItem(e, m_specialMovementData, static_cast<void*>(nullptr));
 }
-void MovementModul::setSpecialMovementData(Entity* e, void* value) { game_items::write(e, m_specialMovementData, value); }
-CVector3 MovementModul::getLookSpeed(EntityInterface* e) { return game_items::read(e, m_lookSpeed, CVector3()); }
+void MovementModul::setSpecialMovementData(Entity* e, void* value) { property_detail::writeItem(e, m_specialMovementData, value); }
+CVector3 MovementModul::getLookSpeed(EntityInterface* e) { return property_detail::readItem(e, m_lookSpeed, CVector3()); }
 
 Entity* MovementModul::getSpecialMovementEntity(Entity* entity)
 {
-    if (!game_items::holds(entity, m_specialMovement))
+    if (!property_detail::holds(entity, m_specialMovement))
         return nullptr;
     return m_specialMovement->getEntity(entity->getNode());
 }
@@ -188,8 +188,8 @@ SpecialMovementControl* MovementModul::getSpecialMovementControl(Entity* entity)
     return game ? game->getSpecialMovement() : nullptr;
 }
 
-int MovementModul::stanceWord(Entity* e) { return game_items::read(e, m_crouchMode, 0); }
-void MovementModul::setStanceWord(Entity* e, int word) { game_items::write(e, m_crouchMode, word); }
+int MovementModul::stanceWord(Entity* e) { return property_detail::readItem(e, m_crouchMode, 0); }
+void MovementModul::setStanceWord(Entity* e, int word) { property_detail::writeItem(e, m_crouchMode, word); }
 int MovementModul::getCurrentStance(Entity* e) { return (stanceWord(e) >> kCurrentShift) & 3; }
 void MovementModul::setCurrentStance(Entity* e, int s)
 {
@@ -248,8 +248,8 @@ void MovementModul::destroy(EntityInterface* entity)
 void MovementModul::afterLoad(EntityInterface* entity)
 {
     BaseMovementModul::afterLoad(entity);
-    game_items::write(entity, m_lastJump, -1.0);
-    game_items::write(entity, m_lastCrouch, -1.0);
+    property_detail::writeItem(entity, m_lastJump, -1.0);
+    property_detail::writeItem(entity, m_lastCrouch, -1.0);
 }
 
 void MovementModul::destroyEntity(EntityInterface* entity)
@@ -322,10 +322,10 @@ void MovementModul::think(EntityInterface* entity, double seconds)
             if ((ground.onGround || water.state != 0) && footsteps) {
                 sendStepEffect(entity);
                 if (isNextStepRight(entity)) {
-                    game_items::write(entity, m_nextRightStep, false);
+                    property_detail::writeItem(entity, m_nextRightStep, false);
                     sendStepRightEffect(entity);
                 } else {
-                    game_items::write(entity, m_nextRightStep, true);
+                    property_detail::writeItem(entity, m_nextRightStep, true);
                     sendStepLeftEffect(entity);
                 }
             }
@@ -492,22 +492,22 @@ void MovementModul::updateStance(EntityInterface* entity)
             target = stStanding;
     const int current = getCurrentStance(entity);
     if (target == current) {
-        game_items::write(entity, m_lastCrouch, -1.0);
+        property_detail::writeItem(entity, m_lastCrouch, -1.0);
         return;
     }
     // The body's shape is the world object's: without one nothing changes.
     NetEntity* net = entity->getEntity();
     if (!net) {
-        game_items::write(entity, m_lastCrouch, -1.0);
+        property_detail::writeItem(entity, m_lastCrouch, -1.0);
         return;
     }
     if (target > current || net->isCrouchFree(target, 0)) {
         net->setCrouchIndex(target);
         setCurrentStance(entity, target);
-        game_items::write(entity, m_lastCrouch, -1.0);
+        property_detail::writeItem(entity, m_lastCrouch, -1.0);
         updateEyePosition(entity);
     } else {
-        game_items::write(entity, m_lastCrouch, gameTime() + stanceRetry);
+        property_detail::writeItem(entity, m_lastCrouch, gameTime() + stanceRetry);
     }
 }
 
@@ -532,10 +532,10 @@ void MovementModul::dojump(EntityInterface* entity, bool respectPause)
         return;
     const double now = gameTime();
     if (getLastJump(entity) > now + 2)
-        game_items::write(entity, m_lastJump, now + 2);
+        property_detail::writeItem(entity, m_lastJump, now + 2);
     if (respectPause && getLastJump(entity) >= now)
         return;
-    game_items::write(entity, m_lastJump, now + jumpPause);
+    property_detail::writeItem(entity, m_lastJump, now + jumpPause);
     if (net->getVelocity().y > 1)
         return;
     const float m = net->getMass();
@@ -590,15 +590,15 @@ void MovementModul::moveThroughControl(EntityInterface* entity, const CVector3& 
 
 void MovementModul::setMove(EntityInterface* entity, const CVector3& move)
 {
-    game_items::write(entity, m_movementLook, false);
-    moveThroughControl(entity, move, game_items::read(entity, m_localMovement, CVector3()));
+    property_detail::writeItem(entity, m_movementLook, false);
+    moveThroughControl(entity, move, property_detail::readItem(entity, m_localMovement, CVector3()));
 }
 
 void MovementModul::updateLookMovement(EntityInterface* entity)
 {
-    if (!game_items::read(entity, m_movementLook, false))
+    if (!property_detail::readItem(entity, m_movementLook, false))
         return;
-    const CVector3 local = game_items::read(entity, m_localMovement, CVector3());
+    const CVector3 local = property_detail::readItem(entity, m_localMovement, CVector3());
     moveThroughControl(entity, transformLocalMovement(entity, local), local);
 }
 
@@ -610,15 +610,15 @@ void MovementModul::setRotationInfo(EntityInterface* entity, const NetRotation& 
 
 void MovementModul::setLookMovement(EntityInterface* entity, const CVector3& local)
 {
-    game_items::write(entity, m_movementLook, true);
-    game_items::write(entity, m_localMovement, local);
+    property_detail::writeItem(entity, m_movementLook, true);
+    property_detail::writeItem(entity, m_localMovement, local);
     updateLookMovement(entity);
 }
 
 void MovementModul::addLookMovement(EntityInterface* entity, const CVector3& local)
 {
-    game_items::write(entity, m_movementLook, true);
-    game_items::write(entity, m_localMovement, game_items::read(entity, m_localMovement, CVector3()) + local);
+    property_detail::writeItem(entity, m_movementLook, true);
+    property_detail::writeItem(entity, m_localMovement, property_detail::readItem(entity, m_localMovement, CVector3()) + local);
     updateLookMovement(entity);
 }
 
@@ -644,12 +644,12 @@ void MovementModul::actionIfOnGround(EntityInterface* entity, int action)
 
 void MovementModul::setLookSpeed(EntityInterface* entity, const CVector3& speed)
 {
-    game_items::write(entity, m_lookSpeed, speed);
+    property_detail::writeItem(entity, m_lookSpeed, speed);
 }
 
 void MovementModul::addLookSpeed(EntityInterface* entity, const CVector3& speed)
 {
-    game_items::write(entity, m_lookSpeed, getLookSpeed(entity) + speed);
+    property_detail::writeItem(entity, m_lookSpeed, getLookSpeed(entity) + speed);
 }
 
 void MovementModul::addLook(EntityInterface* entity, float x, float y)
@@ -677,7 +677,7 @@ void MovementModul::leaveSpecialMovement(EntityInterface* entity)
 
 void MovementModul::enterSpecialMovement(EntityInterface* entity, Entity* vehicle)
 {
-    if (!entity || !vehicle || vehicle == entity || !game_items::holds(entity, m_specialMovement))
+    if (!entity || !vehicle || vehicle == entity || !property_detail::holds(entity, m_specialMovement))
         return;
     // A vehicle that sits (through its own vehicles) in the user would pass
     // keys round in a ring.
