@@ -142,6 +142,26 @@ public:
     virtual void setSelfMoveInfo(const TSelfMoveInfo& /*info*/) {}
     // The walker's physics moves it through the air as well.
     virtual void setFlyMode(bool /*fly*/) {}
+    // Replaces the move type by a physical joint turning about the axis
+    // through the pivot between the two angles (degrees), driven with the
+    // force; the second kind drives back by itself. The self-move's second
+    // component is then the angular speed.
+    virtual void setSolidOneAxis(const CVector3& /*position*/, const NetRotation& /*rotation*/,
+                                 const CVector3& /*pivot*/, const CVector3& /*axis*/, float /*minimum*/,
+                                 float /*maximum*/, float /*force*/, bool /*flag*/)
+    {
+    }
+    virtual void setSolidOneAxisReturn(const CVector3& /*position*/, const NetRotation& /*rotation*/,
+                                       const CVector3& /*pivot*/, const CVector3& /*axis*/, float /*minimum*/,
+                                       float /*maximum*/, float /*force*/, bool /*flag*/)
+    {
+    }
+    // The joint's state; x is its current angle in degrees.
+    virtual CVector3 getAngularPosition() { return CVector3(0, 0, 0); }
+    // The placement the world object was made with (the rotation's angles.y
+    // is its Y angle).
+    virtual CVector3 getOriginalPosition() { return CVector3(0, 0, 0); }
+    virtual NetRotation getOriginalRotation() { return NetRotation(); }
 
 private:
     Entity* m_userData = nullptr;

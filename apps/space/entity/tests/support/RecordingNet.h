@@ -96,6 +96,35 @@ public:
     std::vector<MoveType> moveTypes;
     CBox box = CBox(-16, -16, -16, 16, 16, 16);
     QelGame::NetPositionData data;
+    // One-axis joints as set, in call order.
+    struct OneAxis {
+        bool returning;
+        CVector3 position;
+        QelGame::NetRotation rotation;
+        CVector3 pivot;
+        CVector3 axis;
+        float minimum;
+        float maximum;
+        float force;
+        bool flag;
+    };
+    void setSolidOneAxis(const CVector3& position, const QelGame::NetRotation& rotation, const CVector3& pivot,
+                         const CVector3& axis, float minimum, float maximum, float force, bool flag) override
+    {
+        oneAxes.push_back({false, position, rotation, pivot, axis, minimum, maximum, force, flag});
+    }
+    void setSolidOneAxisReturn(const CVector3& position, const QelGame::NetRotation& rotation, const CVector3& pivot,
+                               const CVector3& axis, float minimum, float maximum, float force, bool flag) override
+    {
+        oneAxes.push_back({true, position, rotation, pivot, axis, minimum, maximum, force, flag});
+    }
+    CVector3 getAngularPosition() override { return CVector3(angle, 0, 0); }
+    CVector3 getOriginalPosition() override { return originalPosition; }
+    QelGame::NetRotation getOriginalRotation() override { return originalRotation; }
+    std::vector<OneAxis> oneAxes;
+    float angle = 0; // the joint's current angle
+    CVector3 originalPosition;
+    QelGame::NetRotation originalRotation;
     int toWorldCalls = 0;
     int positionDataSets = 0;
     int destroys = 0;
