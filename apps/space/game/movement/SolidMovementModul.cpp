@@ -68,37 +68,32 @@ bool SolidMovementModul::isMoving(Entity* entity)
     return state == movingToSource || state == movingToDest;
 }
 
-void SolidMovementModul::moveToSource(EntityInterface* entity)
+void SolidMovementModul::moveTowards(EntityInterface* entity, bool dest)
 {
     const int state = getMovementState(entity);
-    if (state == atSource) {
-        m_arriveSource->sendEvents(entity);
-        notifyArriveSource(entity);
+    const int end = dest ? atDest : atSource;
+    if (state == end) {
+        (dest ? m_arriveDest : m_arriveSource)->sendEvents(entity);
+        if (dest)
+            notifyArriveDest(entity);
+        else
+            notifyArriveSource(entity);
         return;
     }
-    startMoveToSource(entity);
-    setMovementState(entity, movingToSource);
-    if (state == atDest)
+    if (dest)
+        startMoveToDest(entity);
+    else
+        startMoveToSource(entity);
+    setMovementState(entity, dest ? movingToDest : movingToSource);
+    // From the other end at rest into motion.
+    if (state == (dest ? atSource : atDest))
         entity->addThink(thinkReason);
     m_startMove->sendEvents(entity);
     notifyStartMove(entity);
 }
 
-void SolidMovementModul::moveToDest(EntityInterface* entity)
-{
-    const int state = getMovementState(entity);
-    if (state == atDest) {
-        m_arriveDest->sendEvents(entity);
-        notifyArriveDest(entity);
-        return;
-    }
-    startMoveToDest(entity);
-    setMovementState(entity, movingToDest);
-    if (state == atSource)
-        entity->addThink(thinkReason);
-    m_startMove->sendEvents(entity);
-    notifyStartMove(entity);
-}
+void SolidMovementModul::moveToSource(EntityInterface* entity) { moveTowards(entity, false); }
+void SolidMovementModul::moveToDest(EntityInterface* entity) { moveTowards(entity, true); }
 
 void SolidMovementModul::stopCurrentMove(EntityInterface* entity)
 {

@@ -111,6 +111,7 @@ public:
 
 private:
     bool isMoving(Entity* entity);
+    void moveTowards(EntityInterface* entity, bool dest);
     MovementControl* m_control = nullptr; // not owned
     EventSource* m_arriveSource = nullptr; // children
     EventSource* m_arriveDest = nullptr;

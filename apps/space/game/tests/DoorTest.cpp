@@ -12,20 +12,15 @@
 #include "modul/Value.h"
 #include "movement/DoorControl.h"
 #include "movement/RotationMovementModul.h"
+#include "support/FixedValue.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
+#include "support/RegisteredEvent.h"
 
 using namespace QelGame;
+using gametest::FixedValue;
 
 namespace {
-
-template <class T>
-class FixedValue : public IValue<T> {
-public:
-    explicit FixedValue(const T& v) : value(v) {}
-    T getValue(Entity*) override { return value; }
-    T value;
-};
 
 struct DoorTest : ::testing::Test, gametest::GameFixture {
     DoorTest()
@@ -286,10 +281,8 @@ TEST_F(DoorTest, TheDoorEventsCallTheCommands)
                                {3703, "Event_DoorControl_closeDoor", 3}};
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<Event> byName(EventRegistry::getInstance()->createEventByName(c.name));
+        std::unique_ptr<Event> byName = gametest::registeredEvent(c.name, c.id);
         ASSERT_NE(byName, nullptr);
-        EXPECT_EQ(byName->getEventID(), c.id);
-        EXPECT_TRUE(byName->GetTypeCode() == eventClassCode(c.id));
         EXPECT_FALSE(byName->isDirectCaller(door, rotation));
         EXPECT_FALSE(byName->isDirectCaller(door, nullptr));
         EXPECT_TRUE(byName->isDirectCaller(door, control));

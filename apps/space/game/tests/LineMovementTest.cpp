@@ -12,27 +12,15 @@
 #include "modul/Value.h"
 #include "movement/LineMovementModul.h"
 #include "support/FiringLog.h"
+#include "support/FixedValue.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 
 using namespace QelGame;
+using gametest::FixedValue;
+using gametest::expectNear;
 
 namespace {
-
-template <class T>
-class FixedValue : public IValue<T> {
-public:
-    explicit FixedValue(const T& v) : value(v) {}
-    T getValue(Entity*) override { return value; }
-    T value;
-};
-
-void expectNear(const CVector3& a, const CVector3& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-5f);
-    EXPECT_NEAR(a.y, b.y, 1e-5f);
-    EXPECT_NEAR(a.z, b.z, 1e-5f);
-}
 
 struct LineMovementTest : ::testing::Test, gametest::GameFixture {
     LineMovementTest()

@@ -17,27 +17,16 @@
 #include "modul/Value.h"
 #include "position/PositionModuls.h"
 #include "support/FiringLog.h"
+#include "support/FixedValue.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
+#include "support/RegisteredEvent.h"
 
 using namespace QelGame;
+using gametest::FixedValue;
+using gametest::expectNear;
 
 namespace {
-
-template <class T>
-class FixedValue : public IValue<T> {
-public:
-    explicit FixedValue(const T& v) : value(v) {}
-    T getValue(Entity*) override { return value; }
-    T value;
-};
-
-void expectNear(const CVector3& a, const CVector3& b)
-{
-    EXPECT_NEAR(a.x, b.x, 1e-4f);
-    EXPECT_NEAR(a.y, b.y, 1e-4f);
-    EXPECT_NEAR(a.z, b.z, 1e-4f);
-}
 
 struct PositionModulsTest : ::testing::Test, gametest::GameFixture {
     PositionModulsTest()
@@ -155,10 +144,8 @@ TEST_F(PositionModulsTest, GroupModeEmitsTheNamedGroupsInModelOrder)
 
 TEST_F(PositionModulsTest, TheGenerateEvent)
 {
-    std::unique_ptr<Event> event(EventRegistry::getInstance()->createEventByName("Event_PositionGenerator_generate"));
+    std::unique_ptr<Event> event = gametest::registeredEvent("Event_PositionGenerator_generate", 2026);
     ASSERT_NE(event, nullptr);
-    EXPECT_EQ(event->getEventID(), 2026);
-    EXPECT_TRUE(event->GetTypeCode() == eventClassCode(2026));
     EXPECT_FALSE(event->isDirectCaller(thing, vector));
     FixedValue<int> one(1);
     generator->setMinimumCountInput(&one);

@@ -16,6 +16,7 @@
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
+#include "support/RegisteredEvent.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -284,11 +285,7 @@ TEST_F(SolidMovementTest, TheEventsCallTheMethods)
     putInState(0);
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<Event> byName(EventRegistry::getInstance()->createEventByName(c.name));
-        ASSERT_NE(byName, nullptr);
-        EXPECT_EQ(byName->getEventID(), c.id);
-        EXPECT_TRUE(byName->GetTypeCode() == eventClassCode(c.id));
-        std::unique_ptr<Event> event(EventRegistry::getInstance()->createEventById(c.id));
+        std::unique_ptr<Event> event = gametest::registeredEvent(c.name, c.id);
         ASSERT_NE(event, nullptr);
         EXPECT_FALSE(event->isDirectCaller(door, control));
         EXPECT_TRUE(event->isDirectCaller(door, movement));
