@@ -96,6 +96,14 @@ public:
     }
 };
 
+// Handed each group of a world object's model that a search by name finds;
+// answering false ends the search.
+class NetGroupEnumerator {
+public:
+    virtual ~NetGroupEnumerator() = default;
+    virtual bool onGroup(CQelOB* group) = 0;
+};
+
 class NetEntity : public ReferenceADR {
 public:
     ~NetEntity() override = default;
@@ -142,6 +150,33 @@ public:
     virtual void setSelfMoveInfo(const TSelfMoveInfo& /*info*/) {}
     // The walker's physics moves it through the air as well.
     virtual void setFlyMode(bool /*fly*/) {}
+    // Replaces the move type by a physical joint turning about the axis
+    // through the pivot between the two angles (degrees), driven with the
+    // force; the second kind drives back by itself. The self-move's second
+    // component is then the angular speed.
+    virtual void setSolidOneAxis(const CVector3& /*position*/, const NetRotation& /*rotation*/,
+                                 const CVector3& /*pivot*/, const CVector3& /*axis*/, float /*minimum*/,
+                                 float /*maximum*/, float /*force*/, bool /*flag*/)
+    {
+    }
+    virtual void setSolidOneAxisReturn(const CVector3& /*position*/, const NetRotation& /*rotation*/,
+                                       const CVector3& /*pivot*/, const CVector3& /*axis*/, float /*minimum*/,
+                                       float /*maximum*/, float /*force*/, bool /*flag*/)
+    {
+    }
+    // The joint's state; x is its current angle in degrees.
+    virtual CVector3 getAngularPosition() { return CVector3(0, 0, 0); }
+    // The placement the world object was made with (the rotation's angles.y
+    // is its Y angle).
+    virtual CVector3 getOriginalPosition() { return CVector3(0, 0, 0); }
+    virtual NetRotation getOriginalRotation() { return NetRotation(); }
+    // A point, respectively a direction, of the entity's frame in the space
+    // of the map group it belongs to.
+    virtual CVector3 toGroup(const CVector3& local) { return toWorld(local); }
+    virtual CVector3 toGroupNormal(const CVector3& local) { return toWorldNormal(local); }
+    // Hands every group of the model with the name to the enumerator, in
+    // model order, while it answers true.
+    virtual void enumGroupsByName(const CQelString& /*name*/, NetGroupEnumerator* /*enumerator*/) {}
 
 private:
     Entity* m_userData = nullptr;
@@ -201,6 +236,9 @@ public:
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }
+    // The placement of a map group.
+    virtual CVector3 getNetGroupPosition(CQelOB* /*group*/) { return CVector3(0, 0, 0); }
+    virtual NetRotation getNetGroupRotation(CQelOB* /*group*/) { return NetRotation(); }
     // A new joint; null when none can be made.
     virtual NetJoint* createJoint() { return nullptr; }
     // The world's gravity.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -102,6 +103,50 @@ public:
     std::vector<MoveType> moveTypes;
     CBox box = CBox(-16, -16, -16, 16, 16, 16);
     QelGame::NetPositionData data;
+    // One-axis joints as set, in call order.
+    struct OneAxis {
+        bool returning;
+        CVector3 position;
+        QelGame::NetRotation rotation;
+        CVector3 pivot;
+        CVector3 axis;
+        float minimum;
+        float maximum;
+        float force;
+        bool flag;
+    };
+    void setSolidOneAxis(const CVector3& position, const QelGame::NetRotation& rotation, const CVector3& pivot,
+                         const CVector3& axis, float minimum, float maximum, float force, bool flag) override
+    {
+        oneAxes.push_back({false, position, rotation, pivot, axis, minimum, maximum, force, flag});
+    }
+    void setSolidOneAxisReturn(const CVector3& position, const QelGame::NetRotation& rotation, const CVector3& pivot,
+                               const CVector3& axis, float minimum, float maximum, float force, bool flag) override
+    {
+        oneAxes.push_back({true, position, rotation, pivot, axis, minimum, maximum, force, flag});
+    }
+    CVector3 getAngularPosition() override { return CVector3(angle, 0, 0); }
+    CVector3 getOriginalPosition() override { return originalPosition; }
+    QelGame::NetRotation getOriginalRotation() override { return originalRotation; }
+    std::vector<OneAxis> oneAxes;
+    // The view's frame for points; none: the body's.
+    std::function<CVector3(const CVector3&)> viewPoint;
+    CVector3 toWorldFromView(const CVector3& local) override { return viewPoint ? viewPoint(local) : toWorld(local); }
+    // The group frame sits at groupOrigin, turned half round about y.
+    CVector3 toGroupNormal(const CVector3& local) override { return CVector3(-local.x, local.y, -local.z); }
+    CVector3 toGroup(const CVector3& local) override { return groupOrigin + toGroupNormal(local); }
+    CVector3 groupOrigin;
+    // The model's groups by name, in model order.
+    void enumGroupsByName(const CQelString& name, QelGame::NetGroupEnumerator* enumerator) override
+    {
+        for (const auto& [groupName, group] : groups)
+            if (groupName == name && !enumerator->onGroup(group))
+                return;
+    }
+    std::vector<std::pair<CQelString, CQelOB*>> groups;
+    float angle = 0; // the joint's current angle
+    CVector3 originalPosition;
+    QelGame::NetRotation originalRotation;
     int toWorldCalls = 0;
     int positionDataSets = 0;
     int destroys = 0;
@@ -225,6 +270,8 @@ private:
 class RecordingNetGroup : public CQelOB {
 public:
     std::map<CQelString, CQelString> properties;
+    CVector3 position;
+    QelGame::NetRotation rotation;
 };
 
 // Makes recording world objects; rays hit what hitRay says; the properties
@@ -265,6 +312,16 @@ public:
         return NetSystem::getNetGroupPropertyFloat(group, name, defaultValue);
     }
     std::vector<GroupRead> groupReads;
+    CVector3 getNetGroupPosition(CQelOB* group) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        return recording ? recording->position : CVector3(0, 0, 0);
+    }
+    QelGame::NetRotation getNetGroupRotation(CQelOB* group) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        return recording ? recording->rotation : QelGame::NetRotation();
+    }
 
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {

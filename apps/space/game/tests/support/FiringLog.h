@@ -1,6 +1,7 @@
 // Records which event outputs fired, in order, with the entity their "P1"
-// parameter carried: one creator per watched output, all writing into one
-// log. The creators make no events.
+// parameter carried and the values of their vector and text parameters: one
+// creator per watched output, all writing into one log. The creators make no
+// events.
 #pragma once
 
 #include <string>
@@ -10,7 +11,9 @@
 #include "entity/Entity.h"
 #include "event/Event.h"
 #include "event/EventSource.h"
+#include "math/Vector.h"
 #include "modul/Value.h"
+#include "text/QelString.h"
 
 namespace gametest {
 
@@ -20,6 +23,9 @@ struct Firing {
     QelGame::EntityInterface* entity;
     // Whether the entity had a world object when the output fired.
     bool hadWorldObject;
+    // The values of the vector and the text parameters, in parameter order.
+    std::vector<CVector3> vectors = {};
+    std::vector<CQelString> texts = {};
 };
 
 class FiringLog {
@@ -30,6 +36,12 @@ public:
         qel_refptr<Creator> creator(new Creator(this, name));
         if (source->getParamCount() > 0)
             creator->p1 = dynamic_cast<QelGame::IValue<QelGame::Entity*>*>(source->getParamSource(0));
+        for (int i = 0; i < source->getParamCount(); ++i) {
+            if (auto* v = dynamic_cast<QelGame::IValue<CVector3>*>(source->getParamSource(i)))
+                creator->vectors.push_back(v);
+            if (auto* t = dynamic_cast<QelGame::IValue<CQelString>*>(source->getParamSource(i)))
+                creator->texts.push_back(t);
+        }
         source->addEventToModul(anyModul, creator.get(), 0, 0);
         creators.push_back(creator);
     }
@@ -51,6 +63,10 @@ private:
         {
             log->firings.push_back(
                 {name, p1 ? p1->getValue(entity) : nullptr, entity, entity && entity->getEntity() != nullptr});
+            for (auto* v : vectors)
+                log->firings.back().vectors.push_back(v->getValue(entity));
+            for (auto* t : texts)
+                log->firings.back().texts.push_back(t->getValue(entity));
             return nullptr;
         }
         int getParamCount() override { return 0; }
@@ -60,6 +76,8 @@ private:
         FiringLog* log;
         std::string name;
         QelGame::IValue<QelGame::Entity*>* p1 = nullptr;
+        std::vector<QelGame::IValue<CVector3>*> vectors;
+        std::vector<QelGame::IValue<CQelString>*> texts;
     };
     std::vector<qel_refptr<Creator>> creators;
 };
