@@ -46,12 +46,14 @@ public:
     void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
     CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
-    // The view's points: the body frame moved up by eyeHeight.
+    // The view's points: viewPoint when set, else the body frame moved up
+    // by eyeHeight.
     CVector3 toWorldFromView(const CVector3& local) override
     {
-        return toWorld(CVector3(local.x, local.y + eyeHeight, local.z));
+        return viewPoint ? viewPoint(local) : toWorld(CVector3(local.x, local.y + eyeHeight, local.z));
     }
     float eyeHeight = 0;
+    std::function<CVector3(const CVector3&)> viewPoint;
     struct Model {
         int index;
         CQelString file;
@@ -129,9 +131,6 @@ public:
     CVector3 getOriginalPosition() override { return originalPosition; }
     QelGame::NetRotation getOriginalRotation() override { return originalRotation; }
     std::vector<OneAxis> oneAxes;
-    // The view's frame for points; none: the body's.
-    std::function<CVector3(const CVector3&)> viewPoint;
-    CVector3 toWorldFromView(const CVector3& local) override { return viewPoint ? viewPoint(local) : toWorld(local); }
     // The group frame sits at groupOrigin, turned half round about y.
     CVector3 toGroupNormal(const CVector3& local) override { return CVector3(-local.x, local.y, -local.z); }
     CVector3 toGroup(const CVector3& local) override { return groupOrigin + toGroupNormal(local); }
