@@ -14,6 +14,9 @@ enum GameModulRow : int {
     rowRigidBodyMovement = 21,
     rowSkeletModelModul = 22,
     rowNoneMovementModul = 23,
+    rowIntInstanceProperty = 40,
+    rowReadForeignPropertyInt = 41,
+    rowReadForeignPropertyBool = 42,
 };
 
 } // namespace QelGame

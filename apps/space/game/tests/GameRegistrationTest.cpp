@@ -35,6 +35,9 @@ const ModulRow kModulRows[] = {
     {276498, "BoolInstanceProperty", "Data/Property"},
     {856853, "RigidBodyMovement", "Physic/Movement"},
     {744653, "NoneMovementModul", "Physic/Movement"},
+    {875477, "IntInstanceProperty", "Data/Property"},
+    {467433, "ReadForeignPropertyInt", "Data/Property"},
+    {46654, "ReadForeignPropertyBool", "Data/Property"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
