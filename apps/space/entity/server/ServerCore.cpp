@@ -9,6 +9,7 @@
 #include "event/EventDeliver.h"
 #include "modul/EntityModulManager.h"
 #include "property/PublicPropertyRegistry.h"
+#include "server/NetInterfaces.h"
 #include "sense/SenseManager.h"
 #include "text/TextConvert.h"
 
@@ -298,6 +299,11 @@ void ServerCore::applyMovementRestores()
         if (NetEntity* net = entity ? entity->getEntity() : nullptr)
             net->setPositionData(data);
     }
+}
+
+double ServerCore::getDayTime() const
+{
+    return m_netSystem ? m_netSystem->getDayTime() : 12.0;
 }
 
 } // namespace QelGame

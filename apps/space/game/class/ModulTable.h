@@ -17,6 +17,7 @@ enum GameModulRow : int {
     rowIntInstanceProperty = 40,
     rowReadForeignPropertyInt = 41,
     rowReadForeignPropertyBool = 42,
+    rowDirProperty = 43,
 };
 
 } // namespace QelGame

@@ -172,6 +172,8 @@ public:
         return NetSystem::getNetGroupPropertyFloat(group, name, defaultValue);
     }
     std::vector<GroupRead> groupReads;
+    double getDayTime() override { return dayTime; }
+    double dayTime = 12.0;
 
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
