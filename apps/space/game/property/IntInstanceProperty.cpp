@@ -40,19 +40,20 @@ void describeIntMethods(CEntityModulDescOperator* op, EntityModulContainer* modu
     op->addMethod(u"setValue", new CUniversalMethodAccess(new SetValue(), modul));
 }
 
-EntityInterface* foreignEntity(IValue<Entity*>* source, Entity* entity)
+} // namespace
+
+// ---- ForeignPropertyAccess
+
+EntityInterface* ForeignPropertyAccess::foreignOf(Entity* entity)
 {
-    return source ? dynamic_cast<EntityInterface*>(source->getValue(entity)) : nullptr;
+    return m_foreign ? dynamic_cast<EntityInterface*>(m_foreign->getValue(entity)) : nullptr;
 }
 
-template <class T>
-void askForeign(EntityInterface* foreign, int id, DeliverParam<T>& request)
+void ForeignPropertyAccess::ask(EntityInterface* foreign, BaseDeliverParam& request)
 {
     if (EntityClass* cls = foreign->getEntityClass())
-        cls->getPublicProperty(foreign, id, &request);
+        cls->getPublicProperty(foreign, m_propertyID, &request);
 }
-
-} // namespace
 
 // ---- IntInstanceProperty
 
@@ -110,16 +111,11 @@ void ReadForeignPropertyInt::describeProperties(CEntityModulDescOperator* op, in
                        Event_ReadForeignPropertyInt_setValueCreator>(op, this);
 }
 
-EntityInterface* ReadForeignPropertyInt::foreignOf(Entity* entity)
-{
-    return foreignEntity(m_foreign, entity);
-}
-
 int ReadForeignPropertyInt::getValue(Entity* entity)
 {
     DeliverParam<int> request(m_minValue);
     if (EntityInterface* foreign = foreignOf(entity))
-        askForeign(foreign, m_propertyID, request);
+        ask(foreign, request);
     return request.value;
 }
 
@@ -130,7 +126,7 @@ void ReadForeignPropertyInt::setValue(EntityInterface* entity, int value)
         return;
     DeliverParam<int> request(int_range::clamp(value, m_minValue, m_maxValue));
     request.m_write = true;
-    askForeign(foreign, m_propertyID, request);
+    ask(foreign, request);
 }
 
 void ReadForeignPropertyInt::increment(EntityInterface* entity)
@@ -158,8 +154,8 @@ void ReadForeignPropertyBool::describeProperties(CEntityModulDescOperator* op, i
 bool ReadForeignPropertyBool::getValue(Entity* entity)
 {
     DeliverParam<bool> request(false);
-    if (EntityInterface* foreign = foreignEntity(m_foreign, entity))
-        askForeign(foreign, m_propertyID, request);
+    if (EntityInterface* foreign = foreignOf(entity))
+        ask(foreign, request);
     return request.value;
 }
 

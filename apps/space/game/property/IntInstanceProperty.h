@@ -4,6 +4,8 @@
 // methods are reachable through their events (IntPropertyEvents.h).
 #pragma once
 
+#include <cstdint>
+
 #include "modul/Value.h"
 #include "property/EntityProperty.h"
 #include "property/PropertySlot.h"
@@ -50,12 +52,33 @@ private:
     int m_maxValue = 2;
 };
 
-// Reads (and writes) a public property of another entity: the foreign
-// entity source (set by the building code, not owned, not described) names
-// the entity, PropertyID the property in its class's public map. Without a
+// What the two foreign readers share: the foreign entity source (set by the
+// building code, not owned, not described) and the id of the property in
+// the foreign class's public map.
+class ForeignPropertyAccess {
+public:
+    int getPropertyID() const { return m_propertyID; }
+    void setPropertyID(int id) { m_propertyID = id; }
+    IValue<Entity*>* getForeignEntity() const { return m_foreign; }
+    void setForeignEntity(IValue<Entity*>* source) { m_foreign = source; }
+
+protected:
+    ~ForeignPropertyAccess() = default;
+    // The foreign entity for the asking entity; null without one.
+    EntityInterface* foreignOf(Entity* entity);
+    // Hands the request to the foreign entity's class under the id.
+    void ask(EntityInterface* foreign, BaseDeliverParam& request);
+
+    int32_t m_propertyID = 0;
+
+private:
+    IValue<Entity*>* m_foreign = nullptr; // not owned
+};
+
+// Reads (and writes) a public property of another entity. Without a
 // foreign entity reads answer MinValue and writes do nothing; a foreign
 // module that leaves the request alone answers MinValue too.
-class ReadForeignPropertyInt : public EntityModulContainer, public IValue<int> {
+class ReadForeignPropertyInt : public EntityModulContainer, public IValue<int>, public ForeignPropertyAccess {
 public:
     static constexpr int classNumber = 467433;
 
@@ -74,28 +97,18 @@ public:
     virtual void increment(EntityInterface* entity);
     virtual void decrement(EntityInterface* entity);
 
-    int getPropertyID() const { return m_propertyID; }
-    void setPropertyID(int id) { m_propertyID = id; }
     int getMinValue() const { return m_minValue; }
     void setMinValue(int value) { m_minValue = value; }
     int getMaxValue() const { return m_maxValue; }
     void setMaxValue(int value) { m_maxValue = value; }
-    IValue<Entity*>* getForeignEntity() const { return m_foreign; }
-    void setForeignEntity(IValue<Entity*>* source) { m_foreign = source; }
-
-protected:
-    // The foreign entity for the asking entity; null without one.
-    EntityInterface* foreignOf(Entity* entity);
 
 private:
-    IValue<Entity*>* m_foreign = nullptr; // not owned
-    int m_propertyID = 0;
     int m_minValue = 0;
     int m_maxValue = 2;
 };
 
 // The bool form: reads only; false without a foreign entity.
-class ReadForeignPropertyBool : public EntityModulContainer, public IValue<bool> {
+class ReadForeignPropertyBool : public EntityModulContainer, public IValue<bool>, public ForeignPropertyAccess {
 public:
     static constexpr int classNumber = 46654;
 
@@ -107,15 +120,6 @@ public:
     // "Result", "PropertyID".
     void describeProperties(CEntityModulDescOperator* op, int flags) override;
     bool getValue(Entity* entity) override;
-
-    int getPropertyID() const { return m_propertyID; }
-    void setPropertyID(int id) { m_propertyID = id; }
-    IValue<Entity*>* getForeignEntity() const { return m_foreign; }
-    void setForeignEntity(IValue<Entity*>* source) { m_foreign = source; }
-
-private:
-    IValue<Entity*>* m_foreign = nullptr; // not owned
-    int m_propertyID = 0;
 };
 
 // The entity that holds the asked entity in its inventory; null for one in

@@ -18,6 +18,11 @@ CQelString FixedStringSource::getString(Entity* /*entity*/)
     return m_text;
 }
 
+void FixedStringSource::appendString(Entity* /*entity*/, CQelString& text)
+{
+    text.append(m_text);
+}
+
 CQelString ValueStringSource::getString(Entity* entity)
 {
     return m_input ? m_input->getValue(entity) : CQelString();
@@ -26,6 +31,11 @@ CQelString ValueStringSource::getString(Entity* entity)
 CQelString ValueIntSource::getString(Entity* entity)
 {
     return fromInt(m_input ? m_input->getValue(entity) : 0);
+}
+
+void ValueIntSource::appendString(Entity* entity, CQelString& text)
+{
+    appendInt(text, m_input ? m_input->getValue(entity) : 0);
 }
 
 CQelString ValueFloatSource::getString(Entity* entity)
@@ -110,8 +120,9 @@ void StringCreator::addBool(IValue<bool>* input, const CQelString& trueText, con
 CQelString StringCreator::getValue(Entity* entity)
 {
     CQelString text;
+    text.reserve(32);
     for (const auto& source : m_sources)
-        text.append(source->getString(entity));
+        source->appendString(entity, text);
     return text;
 }
 

@@ -19,12 +19,15 @@ class StringSource : public CQelOB {
 public:
     // The empty text.
     virtual CQelString getString(Entity* entity);
+    // Appends getString's text; sources that can write it in place do.
+    virtual void appendString(Entity* entity, CQelString& text) { text.append(getString(entity)); }
 };
 
 class FixedStringSource : public StringSource {
 public:
     explicit FixedStringSource(const CQelString& text) : m_text(text) {}
     CQelString getString(Entity* entity) override;
+    void appendString(Entity* entity, CQelString& text) override;
 
 private:
     CQelString m_text;
@@ -46,6 +49,7 @@ class ValueIntSource : public StringSource {
 public:
     explicit ValueIntSource(IValue<int>* input) : m_input(input) {}
     CQelString getString(Entity* entity) override;
+    void appendString(Entity* entity, CQelString& text) override;
 
 private:
     IValue<int>* m_input;
