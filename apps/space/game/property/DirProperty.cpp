@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "class/ModulTable.h"
+#include "entity/Entity.h"
 #include "io/ValueText.h"
 #include "server/NetInterfaces.h"
 #include "store/DescOperator.h"

@@ -76,6 +76,11 @@ void IntInstanceProperty::doRegister(CNodeDescription* stateDescription)
     addItem(stateDescription, getName() + u"intvalue");
 }
 
+void IntInstanceProperty::setMin(EntityInterface* entity)
+{
+    writeSlot(entity, m_minValue);
+}
+
 void IntInstanceProperty::setMax(EntityInterface* entity)
 {
     writeSlot(entity, int_range::top(m_maxValue));

@@ -27,7 +27,7 @@ public:
     // The property's registration, then "<name>intvalue" at Default.
     void doRegister(CNodeDescription* stateDescription) override;
     int getValue(Entity* entity) override { return readSlot(entity); }
-    virtual void setMin(EntityInterface* entity) { writeSlot(entity, m_minValue); }
+    virtual void setMin(EntityInterface* entity);
     virtual void setMax(EntityInterface* entity);
     virtual void increment(EntityInterface* entity);
     virtual void decrement(EntityInterface* entity);

@@ -1,5 +1,6 @@
 #include "property/PublicProperties.h"
 
+#include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "event/DeliverParam.h"
 
