@@ -2,6 +2,8 @@
 
 #include "entity/EntityClass.h"
 #include "entity/GameEntityEditor.h"
+#include "core/Log.h"
+#include "property/DeclarationText.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
 #include "store/Accessors.h"
@@ -33,8 +35,14 @@ void EntityProperty::create(EntityInterface* entity)
 void EntityProperty::declare(const CQelString& line)
 {
     EntityClass* owner = getEntityClass();
-    if (GameEntityEditor* editor = owner ? owner->getEditor() : nullptr)
-        editor->declare(m_propertyName, line);
+    GameEntityEditor* editor = owner ? owner->getEditor() : nullptr;
+    if (!editor)
+        return;
+    if (!isDeclarationName(m_propertyName)) {
+        qelLogLine(u"EntityProperty: not declared, the name is no identifier: " + m_propertyName);
+        return;
+    }
+    editor->declare(m_propertyName, line);
 }
 
 NetSystem* EntityProperty::groupSource(EntityInterface* entity, CQelOB*& group)
@@ -89,7 +97,7 @@ CQelString declaration(const CQelString& name, float def)
 }
 CQelString declaration(const CQelString& name, const CQelString& def)
 {
-    return u"string " + name + u"=\"" + def + u"\";\n";
+    return u"string " + name + u"=" + quotedDeclarationText(def) + u";\n";
 }
 CQelString declaration(const CQelString& /*name*/, double /*def*/)
 {

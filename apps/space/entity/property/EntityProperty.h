@@ -40,6 +40,8 @@ public:
 protected:
     // Appends the line to the owning class's editor declaration text unless
     // the property name is declared already (or the class has no editor).
+    // A property name that is no identifier is not declared (a log line
+    // says so). Text defaults go in through quotedDeclarationText.
     void declare(const CQelString& line);
     // The net system of the entity's server when the entity was placed from a
     // map group (then group is that group); null otherwise.

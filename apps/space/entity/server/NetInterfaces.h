@@ -258,6 +258,10 @@ public:
     {
     }
 
+    // The time of day of the world's sky in seconds since midnight; 12 when
+    // the world has no sky.
+    virtual double getDayTime() { return 12.0; }
+
     // Properties of the map groups entities are placed from
     // (Entity::getNetGroup). The one the client implements: the text of the
     // group's property of that name; false when the group has none.

@@ -10,6 +10,7 @@
 #include "gamedir/GameInstance.h"
 #include "modul/EntityModulManager.h"
 #include "property/PublicPropertyRegistry.h"
+#include "server/NetInterfaces.h"
 #include "sense/SenseManager.h"
 #include "store/GeneralStore.h"
 #include "text/TextConvert.h"
@@ -307,6 +308,11 @@ void ServerCore::applyMovementRestores()
         if (NetEntity* net = entity ? entity->getEntity() : nullptr)
             net->setPositionData(data);
     }
+}
+
+double ServerCore::getDayTime() const
+{
+    return m_netSystem ? m_netSystem->getDayTime() : 12.0;
 }
 
 } // namespace QelGame

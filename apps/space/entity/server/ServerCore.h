@@ -78,6 +78,8 @@ public:
     EntityCodeManager* getEntityCodeManager() { return &m_codes; }
     EntityModulManager* getEntityModulManager() const { return m_modulManager.get(); }
     NetSystem* getNetSystem() const { return m_netSystem; }
+    // The net system's time of day (seconds since midnight); 12 without one.
+    double getDayTime() const;
     // The one effect manager; it goes first when the server goes.
     EffectManager* getEffectManager() const { return m_effectManager.get(); }
     void setNetSystem(NetSystem* netSystem) { m_netSystem = netSystem; }

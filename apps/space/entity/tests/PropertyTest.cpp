@@ -18,6 +18,7 @@
 #include "store/Descriptions.h"
 #include "store/PropertyTypes.h"
 #include "support/EntityFixture.h"
+#include "support/PropertyWorld.h"
 #include "support/RecordingNet.h"
 #include "text/QelString.h"
 #include "text/TextConvert.h"
@@ -26,42 +27,6 @@ using namespace QelGame;
 using namespace entitytest;
 
 namespace {
-
-// A server with the recording net system, one map group and helpers that
-// make a class of property modules and entities placed from the group (or
-// from none).
-struct PropertyWorld {
-    PropertyWorld() { f.server->setNetSystem(&net); }
-    ~PropertyWorld() { f.server->setNetSystem(nullptr); }
-
-    template <class M>
-    M* add(EntityClass* cls, const char16_t* name, const char16_t* propertyName = nullptr)
-    {
-        auto* m = new M(cls);
-        m->setName(CQelString(name));
-        if constexpr (requires { m->setPropertyName(CQelString()); })
-            if (propertyName)
-                m->setPropertyName(CQelString(propertyName));
-        cls->registerModul(m);
-        return m;
-    }
-    // A created entity of the compiled class, placed from the group or not.
-    TestEntity* place(EntityClass* cls, bool fromGroup)
-    {
-        cls->compile();
-        TestEntity* e = f.makeEntity(cls);
-        if (fromGroup)
-            e->group = &group;
-        e->create();
-        return e;
-    }
-    void setGroup(const char16_t* name, const char16_t* text) { setGroup(name, CQelString(text)); }
-    void setGroup(const char16_t* name, const CQelString& text) { group.properties[CQelString(name)] = text; }
-
-    RecordingNetSystem net;
-    ServerFixture f;
-    RecordingNetGroup group;
-};
 
 CQelString itemName(CNodeItem* item)
 {

@@ -23,6 +23,10 @@ enum GameModulRow : int {
     rowLadderMovementControl = 30,
     rowBoatMovementControl = 31,
     rowLineSenderModul = 32,
+    rowIntInstanceProperty = 40,
+    rowReadForeignPropertyInt = 41,
+    rowReadForeignPropertyBool = 42,
+    rowDirProperty = 43,
 };
 
 } // namespace QelGame

@@ -47,6 +47,9 @@ const ModulRow kModulRows[] = {
     {64564, "BoatMovementControl", "Physics/Movement/Control"},
     {564643, "LineAktivatorModul", "Math"},
     {67433, "LineSenderModul", "Effects"},
+    {875477, "IntInstanceProperty", "Data/Property"},
+    {467433, "ReadForeignPropertyInt", "Data/Property"},
+    {46654, "ReadForeignPropertyBool", "Data/Property"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

@@ -321,6 +321,8 @@ public:
         auto* recording = dynamic_cast<RecordingNetGroup*>(group);
         return recording ? recording->rotation : QelGame::NetRotation();
     }
+    double getDayTime() override { return dayTime; }
+    double dayTime = 12.0;
 
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "modul/Value.h"
+#include "support/EntityFixture.h"
+#include "support/RecordingNet.h"
+#include "text/StringCreator.h"
+#include "text/TextConvert.h"
+
+using namespace QelGame;
+using namespace entitytest;
+
+namespace {
+
+template <class T>
+struct Fixed : IValue<T> {
+    explicit Fixed(T v) : value(v) {}
+    T getValue(Entity*) override { return value; }
+    T value;
+};
+
+TEST(StringCreator, JoinsItsPiecesInOrder)
+{
+    ServerFixture f;
+    qel_refptr<StringCreator> creator(new StringCreator(nullptr));
+    EXPECT_EQ(toUtf8(creator->getValue(nullptr)), "");
+    Fixed<int> hp(42);
+    Fixed<bool> on(true);
+    Fixed<CQelString> name(CQelString(u"Ann"));
+    Fixed<float> pi(3.14159f);
+    creator->addText(CQelString(u"HP: "));
+    creator->addInt(&hp);
+    creator->addText(CQelString(u" %"));
+    EXPECT_EQ(toUtf8(creator->getValue(nullptr)), "HP: 42 %");
+    creator->addBool(&on, CQelString(u" yes"), CQelString(u" no"));
+    creator->addString(&name);
+    creator->addFloat(&pi, 0, 2);
+    creator->addFloat(&pi, 7, 1);
+    creator->addFloat(&pi, -6, 0);
+    creator->addText(CQelString(u"|"));
+    // "3.14", then "    3.1" (width 7), then "3     " (aligned left in 6).
+    EXPECT_EQ(toUtf8(creator->getValue(nullptr)), "HP: 42 % yesAnn3.14    3.13     |");
+    on.value = false;
+    hp.value = -7;
+    EXPECT_EQ(toUtf8(creator->getValue(nullptr)).substr(0, 12), "HP: -7 % noA");
+}
+
+TEST(StringCreator, EnumTextsAndNumbersOutsideTheList)
+{
+    Fixed<int> index(0);
+    ValueEnumSource source(&index, {CQelString(u"a"), CQelString(u"b")});
+    struct Case {
+        int value;
+        const char* text;
+    };
+    const Case cases[] = {{0, "a"}, {1, "b"}, {2, "2"}, {-1, "-1"}, {INT_MIN, "-2147483648"}};
+    for (const Case& c : cases) {
+        index.value = c.value;
+        EXPECT_EQ(toUtf8(source.getString(nullptr)), c.text) << c.value;
+    }
+}
+
+TEST(StringCreator, DayTimeAsHoursAndMinutes)
+{
+    struct Case {
+        double seconds;
+        const char* text;
+    };
+    // An empty text: any time of the day will do.
+    const Case cases[] = {{3660, "01:01"},  {45000, "12:30"},   {59, "00:00"},   {3599, "00:59"},
+                          {3600, "01:00"},  {86399, "23:59"},   {86400, "00:00"}, {90000, "01:00"},
+                          {-60, "23:59"},   {-1e-300, "00:00"}, {1e300, ""},      {NAN, "00:00"},
+                          {INFINITY, "00:00"}};
+    for (const Case& c : cases) {
+        CQelString text = ValueTimeSource::dayTimeText(c.seconds);
+        EXPECT_EQ(text.length(), 5) << c.seconds;
+        if (*c.text)
+            EXPECT_EQ(toUtf8(text), c.text) << c.seconds;
+    }
+
+    // From the entity's server; without the show-time flag nothing.
+    ServerFixture f;
+    RecordingNetSystem net;
+    net.dayTime = 45000;
+    f.server->setNetSystem(&net);
+    TestEntity* e = f.makeEntity(f.makeClass(u"Clock"));
+    qel_refptr<StringCreator> creator(new StringCreator(nullptr));
+    creator->addTime();
+    EXPECT_EQ(toUtf8(creator->getValue(e)), "12:30");
+    ValueTimeSource hidden(false, true);
+    EXPECT_EQ(toUtf8(hidden.getString(e)), "");
+    f.server->setNetSystem(nullptr);
+    EXPECT_EQ(toUtf8(creator->getValue(e)), "00:00"); // no sky: 12 seconds
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "text/StringCreator.h"
+
+#include <cmath>
+
+#include "entity/Entity.h"
+#include "server/ServerCore.h"
+#include "text/NumberFormat.h"
+
+namespace QelGame {
+
+CQelString StringSource::getString(Entity* /*entity*/)
+{
+    return CQelString();
+}
+
+CQelString FixedStringSource::getString(Entity* /*entity*/)
+{
+    return m_text;
+}
+
+void FixedStringSource::appendString(Entity* /*entity*/, CQelString& text)
+{
+    text.append(m_text);
+}
+
+CQelString ValueStringSource::getString(Entity* entity)
+{
+    return m_input ? m_input->getValue(entity) : CQelString();
+}
+
+CQelString ValueIntSource::getString(Entity* entity)
+{
+    return fromInt(m_input ? m_input->getValue(entity) : 0);
+}
+
+void ValueIntSource::appendString(Entity* entity, CQelString& text)
+{
+    appendInt(text, m_input ? m_input->getValue(entity) : 0);
+}
+
+CQelString ValueFloatSource::getString(Entity* entity)
+{
+    return fromFloat(m_input ? m_input->getValue(entity) : 0.0f, m_width, m_precision);
+}
+
+CQelString ValueBoolSource::getString(Entity* entity)
+{
+    return m_input && m_input->getValue(entity) ? m_trueText : m_falseText;
+}
+
+CQelString ValueEnumSource::getString(Entity* entity)
+{
+    const int value = m_input ? m_input->getValue(entity) : 0;
+    if (value >= 0 && static_cast<size_t>(value) < m_texts.size())
+        return m_texts[static_cast<size_t>(value)];
+    return fromInt(value);
+}
+
+CQelString ValueTimeSource::dayTimeText(double seconds)
+{
+    constexpr double day = 86400.0;
+    double x = std::isfinite(seconds) ? std::fmod(seconds, day) : 0.0;
+    if (x < 0)
+        x += day;
+    if (x >= day) // a tiny negative remainder rounds up to a whole day
+        x = 0;
+    const int whole = static_cast<int>(x);
+    CQelString text = fromIntZeroPadded(whole / 3600, 2);
+    text.append(u':');
+    text.append(fromIntZeroPadded(whole / 60 % 60, 2));
+    return text;
+}
+
+CQelString ValueTimeSource::getString(Entity* entity)
+{
+    if (!m_showTime)
+        return CQelString();
+    ServerCore* server = entity ? entity->getServer() : nullptr;
+    return dayTimeText(server ? server->getDayTime() : 12.0);
+}
+
+StringCreator::StringCreator(EntityClass* owner) : EntityModulContainer(owner) {}
+StringCreator::~StringCreator() = default;
+
+void StringCreator::addTime()
+{
+    m_sources.push_back(std::make_unique<ValueTimeSource>(true, false));
+}
+
+void StringCreator::addText(const CQelString& text)
+{
+    m_sources.push_back(std::make_unique<FixedStringSource>(text));
+}
+
+void StringCreator::addString(IValue<CQelString>* input)
+{
+    m_sources.push_back(std::make_unique<ValueStringSource>(input));
+}
+
+void StringCreator::addInt(IValue<int>* input)
+{
+    m_sources.push_back(std::make_unique<ValueIntSource>(input));
+}
+
+void StringCreator::addEnum(IValue<int>* input, const std::vector<CQelString>& texts)
+{
+    m_sources.push_back(std::make_unique<ValueEnumSource>(input, texts));
+}
+
+void StringCreator::addFloat(IValue<float>* input, int width, int precision)
+{
+    m_sources.push_back(std::make_unique<ValueFloatSource>(input, width, precision));
+}
+
+void StringCreator::addBool(IValue<bool>* input, const CQelString& trueText, const CQelString& falseText)
+{
+    m_sources.push_back(std::make_unique<ValueBoolSource>(input, trueText, falseText));
+}
+
+CQelString StringCreator::getValue(Entity* entity)
+{
+    CQelString text;
+    text.reserve(32);
+    for (const auto& source : m_sources)
+        source->appendString(entity, text);
+    return text;
+}
+
+} // namespace QelGame
