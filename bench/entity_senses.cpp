@@ -23,6 +23,7 @@
 
 #include "containers/VolumeStructure.h"
 #include "core/Random.h"
+#include "event/EventDeliver.h"
 #include "sense/SenseManager.h"
 #include "server/ServerCore.h"
 #include "support/SenseFixture.h"

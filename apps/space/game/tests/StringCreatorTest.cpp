@@ -79,8 +79,9 @@ TEST(StringCreator, DayTimeAsHoursAndMinutes)
     for (const Case& c : cases) {
         CQelString text = ValueTimeSource::dayTimeText(c.seconds);
         EXPECT_EQ(text.length(), 5) << c.seconds;
-        if (*c.text)
+        if (*c.text) {
             EXPECT_EQ(toUtf8(text), c.text) << c.seconds;
+        }
     }
 
     // From the entity's server; without the show-time flag nothing.
