@@ -12,9 +12,9 @@
 #include "property/BoolInstanceProperty.h"
 #include "property/PropertyEvents.h"
 #include "support/DescribedMembers.h"
-#include "support/EventRows.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
+#include "support/RegisteredEvent.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;

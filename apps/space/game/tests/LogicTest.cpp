@@ -20,10 +20,10 @@
 #include "modul/Value.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
-#include "support/EventRows.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "support/RecordingModifier.h"
+#include "support/RegisteredEvent.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
