@@ -4,18 +4,31 @@
 //          addItems of the same 1,000 items of the class into an inventory
 //          (which makes each item new)
 // Both stores are the list storage of the game's tests, so only the
-// protocol differs. ratio = ref / ours (above 1: ours is faster).
+// protocol differs.
+//   classes  addItem then removeItem of one item of each of 100 classes
+//          through the complex inventory (its data lists by class), against
+//          a std::map of vectors doing the same inserts and erases
+//   weight the complex inventory's carried weight, cached in its data, read
+//          after each of 100 reads against the same sum computed anew over
+//          the lists each time
+// ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "entity/GameEntity.h"
+#include "inventory/ComplexInventoryModul.h"
+#include "inventory/InventoryData.h"
 #include "inventory/InventoryModul.h"
 #include "item/ItemModul.h"
 #include "support/EntityFixture.h"
+#include "support/InventoryWorld.h"
 #include "support/ListInventory.h"
 
 namespace {
@@ -58,5 +71,94 @@ void BM_InventoryMoveItemTo_vs_addItems(benchmark::State& state)
         state.SkipWithError("not every item moved");
 }
 BENCHMARK(BM_InventoryMoveItemTo_vs_addItems)->Unit(benchmark::kMillisecond);
+
+constexpr int kClasses = 100;
+
+// A chest with a complex inventory and one item of each of kClasses classes.
+struct ClassesWorld : gametest::InventoryWorld {
+    ClassesWorld()
+    {
+        chests = makeCarrierClass(u"Chest", [](EntityClass* cls) { return new ComplexInventoryModul(cls); });
+        inventory = static_cast<ComplexInventoryModul*>(chests->getInventory());
+        owner = spawn(chests);
+        for (int i = 0; i < kClasses; ++i) {
+            const std::u16string name = u"Item" + std::u16string(1, char16_t(u'A' + i / 26)) +
+                                        std::u16string(1, char16_t(u'a' + i % 26));
+            items.push_back(spawn(makeItemClass(name.c_str(), 0.5f + float(i % 7))));
+        }
+    }
+    GameEntity* chests;
+    ComplexInventoryModul* inventory;
+    EntityInstance* owner;
+    std::vector<EntityInstance*> items;
+};
+
+void BM_InventoryClasses_vs_mapOfVectors(benchmark::State& state)
+{
+    QuietLog quiet;
+    ClassesWorld world;
+    std::map<EntityClass*, std::vector<Entity*>> reference;
+    PairTimer timer;
+    bool complete = true;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            for (EntityInstance* item : world.items)
+                complete &= world.inventory->addItem(world.owner, item);
+            for (EntityInstance* item : world.items)
+                complete &= world.inventory->removeItem(world.owner, item);
+        });
+        timer.ref += PairTimer::time([&] {
+            for (EntityInstance* item : world.items)
+                reference[item->getEntityClass()].push_back(item);
+            for (EntityInstance* item : world.items) {
+                auto list = reference.find(item->getEntityClass());
+                list->second.erase(std::find(list->second.begin(), list->second.end(), item));
+                if (list->second.empty())
+                    reference.erase(list);
+            }
+        });
+        benchmark::DoNotOptimize(reference);
+    }
+    timer.report(state, kClasses);
+    if (!complete || world.inventory->getItemCount(world.owner, world.items.front()->getEntityClass(), true) != 0 ||
+        !reference.empty())
+        state.SkipWithError("an item was not added and removed");
+}
+BENCHMARK(BM_InventoryClasses_vs_mapOfVectors)->Unit(benchmark::kMicrosecond);
+
+void BM_InventoryCachedWeight_vs_recompute(benchmark::State& state)
+{
+    QuietLog quiet;
+    ClassesWorld world;
+    for (EntityInstance* item : world.items)
+        world.inventory->addItem(world.owner, item);
+    CInventoryData* data = world.inventory->getInventoryData(world.owner);
+    std::vector<EntityClass*> classes;
+    std::vector<CInventoryDataItems*> lists;
+    data->getItemList(classes, lists);
+    PairTimer timer;
+    float ours = 0;
+    float ref = 0;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] {
+            for (int i = 0; i < kClasses; ++i)
+                ours += world.inventory->getCarriedWeight(world.owner);
+        });
+        timer.ref += PairTimer::time([&] {
+            for (int i = 0; i < kClasses; ++i) {
+                float sum = 0;
+                for (CInventoryDataItems* list : lists)
+                    sum += list->getWeight();
+                ref += sum + data->getUseItems()->getWeight();
+            }
+        });
+        benchmark::DoNotOptimize(ours);
+        benchmark::DoNotOptimize(ref);
+    }
+    timer.report(state, kClasses);
+    if (ours != ref || static_cast<int>(lists.size()) != kClasses)
+        state.SkipWithError("the cached weight differs from the sum");
+}
+BENCHMARK(BM_InventoryCachedWeight_vs_recompute)->Unit(benchmark::kMicrosecond);
 
 } // namespace
