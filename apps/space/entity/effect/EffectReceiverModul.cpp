@@ -8,9 +8,9 @@ namespace QelGame {
 
 // The creators and registrars of the receivers; the senders follow in
 // EffectSenderModul.cpp.
-QEL_REGISTER_MODUL(EffectReceiverModul, 26);
-QEL_REGISTER_MODUL(EffectOnceRay, 27);
-QEL_REGISTER_MODUL(EffectOncePoint, 28);
+QEL_REGISTER_MODUL(EffectReceiverModul, 11);
+QEL_REGISTER_MODUL(EffectOnceRay, 12);
+QEL_REGISTER_MODUL(EffectOncePoint, 13);
 static CCreateModulOf<EffectReceiverModul> CCreateClass_EffectReceiverModul(u"EffectReceiverModul",
                                                                             SCode(945375));
 static CCreateModulOf<EffectOnceRay> CCreateClass_EffectOnceRay(u"EffectOnceRay", SCode(427542));

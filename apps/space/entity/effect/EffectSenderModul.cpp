@@ -12,8 +12,8 @@
 
 namespace QelGame {
 
-QEL_REGISTER_MODUL(EffectSenderModul, 29);
-QEL_REGISTER_MODUL(PointSenderModul, 31);
+QEL_REGISTER_MODUL(EffectSenderModul, 14);
+QEL_REGISTER_MODUL(PointSenderModul, 15);
 static CCreateModulOf<EffectSenderModul> CCreateClass_EffectSenderModul(u"EffectSenderModul", SCode(685447));
 static CCreateModulOf<PointSenderModul> CCreateClass_PointSenderModul(u"PointSenderModul", SCode(475843));
 

@@ -1,6 +1,7 @@
 // The rows of the game's creatable module classes in the table of module
 // classes: the store describes the registered classes in row order, so the
 // editor's module menu and the description files list them in this order.
+// The entity library's own module classes take the rows below 16.
 #pragma once
 
 namespace QelGame {
