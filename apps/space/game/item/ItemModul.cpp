@@ -29,11 +29,8 @@ ItemModul::ItemModul(EntityClass* owner)
 {
 }
 
-ItemModul::~ItemModul()
-{
-    if (m_recipe)
-        m_recipe->decRef();
-}
+// Out of line: the recipe's class is complete only here.
+ItemModul::~ItemModul() = default;
 
 void ItemModul::setDestroyAfterUsageValue(Entity* entity, bool value)
 {
@@ -257,14 +254,7 @@ bool ItemModul::allowTrade() const
 
 void ItemModul::setRecipe(COstrelRecipe* recipe)
 {
-    if (recipe == m_recipe)
-        return;
-    if (recipe)
-        recipe->incRef();
-    COstrelRecipe* old = m_recipe;
     m_recipe = recipe;
-    if (old)
-        old->decRef();
 }
 
 // ---- commands

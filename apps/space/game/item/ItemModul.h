@@ -165,7 +165,7 @@ public:
     bool allowTrade() const;
 
     // The recipe a recipe item shows; one reference held.
-    COstrelRecipe* getRecipe() const { return m_recipe; }
+    COstrelRecipe* getRecipe() const { return m_recipe.get(); }
     void setRecipe(COstrelRecipe* recipe);
 
     // Commands. addCommand makes the command's output (a child) and answers
@@ -263,7 +263,7 @@ private:
              bool asHolder);
 
     EntityClass* m_groupClass = nullptr;
-    COstrelRecipe* m_recipe = nullptr;
+    qel_refptr<COstrelRecipe> m_recipe;
     CReferenceGrowList<ItemVisible> m_visibility;
     std::vector<qel_refptr<ItemCommandModul>> m_commands;
     CDefaultItem<double>* m_nextAllowedPress = nullptr;
