@@ -50,6 +50,7 @@ const ModulRow kModulRows[] = {
     {875477, "IntInstanceProperty", "Data/Property"},
     {467433, "ReadForeignPropertyInt", "Data/Property"},
     {46654, "ReadForeignPropertyBool", "Data/Property"},
+    {4567555, "SensorMovementModul", "Physic/Movement"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
