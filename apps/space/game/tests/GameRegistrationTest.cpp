@@ -51,6 +51,7 @@ const ModulRow kModulRows[] = {
     {467433, "ReadForeignPropertyInt", "Data/Property"},
     {46654, "ReadForeignPropertyBool", "Data/Property"},
     {4567555, "SensorMovementModul", "Physic/Movement"},
+    {784454, "PushableMovement", "Physic/Movement"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
