@@ -122,10 +122,9 @@ void SensorMovementModul::endSensor(EntityInterface* entity)
         return;
     if (NetEntity* net = entity->ei_getEntity())
         net->setMoveType(moveTypeEmpty, false, nullptr);
-    sensor->giveBackThinks();
     property_detail::writeItem<void*>(entity, m_sensorItem, nullptr);
     m_sensors.erase(std::remove(m_sensors.begin(), m_sensors.end(), sensor), m_sensors.end());
-    delete sensor;
+    SensorNetModul::end(sensor);
 }
 
 void SensorMovementModul::destroyEntity(EntityInterface* entity)

@@ -1,5 +1,9 @@
 #include "sense/SensorNetModul.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include "entity/ClassSystem.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
@@ -30,27 +34,53 @@ bool SensorNetModul::wantEntity(NetEntity* object)
     return entity && m_modul && m_modul->wantEntity(m_sensor, entity);
 }
 
+bool SensorNetModul::leave()
+{
+    --m_depth;
+    if (!m_ended)
+        return true;
+    if (m_depth == 0)
+        delete this;
+    return false;
+}
+
+void SensorNetModul::countHeldThinks()
+{
+    if (m_sensor)
+        m_heldThinks = std::max(0, m_heldThinks + m_sensor->getThinkCount() - m_countFrom);
+}
+
 template <class F>
 void SensorNetModul::countingThinks(F report)
 {
-    const int before = m_sensor ? m_sensor->getThinkCount() : 0;
+    // A report handed on while another runs is part of the outer one's count.
+    const bool outermost = !m_counting;
+    if (outermost && m_sensor) {
+        m_counting = true;
+        m_countFrom = m_sensor->getThinkCount();
+    }
+    enter();
     report();
-    if (m_sensor) {
-        m_heldThinks += m_sensor->getThinkCount() - before;
-        if (m_heldThinks < 0)
-            m_heldThinks = 0;
+    if (!leave())
+        return;
+    if (outermost && m_counting) {
+        countHeldThinks();
+        m_counting = false;
     }
 }
 
 void SensorNetModul::enterObject(NetEntity* object)
 {
     Entity* entity = instanceOf(object);
-    if (!entity)
+    if (!entity || m_ended)
         return;
-    Inside& inside = m_inside[entity];
-    if (!inside.entity)
+    auto it = findFrom(entity);
+    if (it == m_inside.end() || it->entity.get() != entity) {
+        Inside inside;
         inside.entity = entity;
-    // The set holds the entity while the receiver hears of it.
+        m_inside.insert(it, std::move(inside));
+    }
+    // The entity stays while the receiver hears of it, whatever it does.
     qel_refptr<Entity> hold(entity);
     if (m_modul)
         countingThinks([&] { m_modul->enterObject(m_sensor, entity); });
@@ -59,12 +89,21 @@ void SensorNetModul::enterObject(NetEntity* object)
 void SensorNetModul::exitObject(NetEntity* object)
 {
     Entity* entity = instanceOf(object);
-    if (!entity)
+    if (!entity || m_ended)
         return;
     qel_refptr<Entity> hold(entity);
-    if (m_modul)
-        countingThinks([&] { m_modul->exitObject(m_sensor, entity); });
-    m_inside.erase(entity);
+    if (m_modul) {
+        bool ended = false;
+        countingThinks([&] {
+            m_modul->exitObject(m_sensor, entity);
+            ended = m_ended;
+        });
+        if (ended)
+            return;
+    }
+    auto it = findFrom(entity);
+    if (it != m_inside.end() && it->entity.get() == entity)
+        m_inside.erase(it);
 }
 
 SensorReceiverModul* SensorNetModul::receiverOf(Inside& inside)
@@ -83,25 +122,64 @@ bool SensorNetModul::enumObjects(SensorReceiverModul* receiver, EntityEnumerator
 {
     if (!m_modul || !receiver || !enumerator)
         return true;
-    for (auto it = m_inside.begin(); it != m_inside.end();) {
-        if (receiverOf(it->second) != receiver) {
-            ++it;
+    for (size_t i = 0; i < m_inside.size();) {
+        if (receiverOf(m_inside[i]) != receiver) {
+            ++i;
             continue;
         }
-        Entity* key = it->first;
-        qel_refptr<Entity> hold(it->second.entity);
-        if (!enumerator->onEntity(key))
+        qel_refptr<Entity> hold(m_inside[i].entity);
+        Entity* key = hold.get();
+        const size_t count = m_inside.size();
+        enter();
+        const bool goOn = enumerator->onEntity(key);
+        if (!leave() || !goOn)
             return false;
-        it = m_inside.upper_bound(key);
+        // Unchanged set: the next entry; else the first after the entity.
+        if (count == m_inside.size() && m_inside[i].entity.get() == key)
+            ++i;
+        else
+            i = static_cast<size_t>(
+                std::upper_bound(m_inside.begin(), m_inside.end(), key,
+                                 [](Entity* e, const Inside& in) { return std::less<Entity*>()(e, in.entity.get()); }) -
+                m_inside.begin());
     }
     return true;
 }
 
-void SensorNetModul::giveBackThinks()
+namespace {
+template <class Entries>
+auto lowerBound(Entries& entries, Entity* entity)
 {
-    for (; m_heldThinks > 0; --m_heldThinks)
-        if (m_sensor)
-            m_sensor->decThink(kGiveBackReason);
+    return std::lower_bound(entries.begin(), entries.end(), entity,
+                            [](const auto& in, Entity* e) { return std::less<Entity*>()(in.entity.get(), e); });
+}
+} // namespace
+
+std::vector<SensorNetModul::Inside>::iterator SensorNetModul::findFrom(Entity* entity)
+{
+    return lowerBound(m_inside, entity);
+}
+
+bool SensorNetModul::isInside(Entity* entity) const
+{
+    auto it = lowerBound(m_inside, entity);
+    return it != m_inside.end() && it->entity.get() == entity;
+}
+
+void SensorNetModul::end(SensorNetModul* sensor)
+{
+    if (!sensor || sensor->m_ended)
+        return;
+    // What a report that ends the sensor took up to here counts.
+    if (sensor->m_counting)
+        sensor->countHeldThinks();
+    sensor->m_counting = false;
+    for (; sensor->m_heldThinks > 0; --sensor->m_heldThinks)
+        if (sensor->m_sensor)
+            sensor->m_sensor->decThink(kGiveBackReason);
+    sensor->m_ended = true;
+    if (sensor->m_depth == 0)
+        delete sensor;
 }
 
 } // namespace QelGame

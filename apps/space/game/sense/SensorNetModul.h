@@ -11,7 +11,7 @@
 // leaves the world (no exit is reported then).
 #pragma once
 
-#include <map>
+#include <vector>
 
 #include "core/RefPtr.h"
 #include "server/NetInterfaces.h"
@@ -46,17 +46,21 @@ public:
     // The entities inside whose class the module hands to the receiver, in
     // set order, while the enumerator answers true; false when it stopped.
     // The enumerator may make entities leave (or enter) meanwhile: the walk
-    // goes on after the last entity it handed on.
+    // goes on after the last entity it handed on. A sensor that ends
+    // meanwhile stops the walk (false).
     bool enumObjects(SensorReceiverModul* receiver, EntityEnumerator* enumerator);
 
     EntityInterface* getSensor() const { return m_sensor; }
     int getInsideCount() const { return static_cast<int>(m_inside.size()); }
-    bool isInside(Entity* entity) const { return m_inside.count(entity) != 0; }
+    bool isInside(Entity* entity) const;
     // The think references the receivers took on the sensor entity in enter
     // reports less those they gave back in exit reports (never below 0).
     int getHeldThinks() const { return m_heldThinks; }
-    // Gives those references back (decThink on the sensor entity).
-    void giveBackThinks();
+    // The sensor leaves the world: the references are given back (decThink
+    // on the sensor entity) and the callback goes, at once or, when the
+    // sensor ends while the callback hands a report or an entity on, as soon
+    // as that call returns. The owner lets go of it before.
+    static void end(SensorNetModul* sensor);
 
 private:
     struct Inside {
@@ -73,11 +77,24 @@ private:
     // Runs the report and adds what it did to the sensor's think count.
     template <class F>
     void countingThinks(F report);
+    // Adds what the sensor's think count changed by since m_countFrom.
+    void countHeldThinks();
+    // Around every call out of the callback; leave() answers false when the
+    // sensor ended meanwhile (the callback is then gone).
+    void enter() { ++m_depth; }
+    bool leave();
 
     SensorMovementModul* m_modul;
     EntityInterface* m_sensor;
-    std::map<Entity*, Inside> m_inside; // by identity
+    // The first entry whose entity is not below the given one.
+    std::vector<Inside>::iterator findFrom(Entity* entity);
+
+    std::vector<Inside> m_inside; // by identity, kept sorted
     int m_heldThinks = 0;
+    int m_depth = 0;      // calls out of the callback running
+    bool m_ended = false; // the sensor ended during one of them
+    bool m_counting = false;
+    int m_countFrom = 0; // the think count when the running report began
 };
 
 } // namespace QelGame

@@ -41,6 +41,8 @@ public:
         hear("enter", sensor, object);
         if (holdsThinks)
             sensor->addThink("RecordingReceiver");
+        if (afterEnter)
+            afterEnter(sensor);
     }
     void leaveObject(EntityInterface* sensor, Entity* object) override
     {
@@ -50,6 +52,7 @@ public:
     }
     std::vector<Heard>* log;
     bool holdsThinks = false;
+    std::function<void(EntityInterface*)> afterEnter;
 
 private:
     void hear(const char* what, EntityInterface* sensor, Entity* object)
@@ -151,7 +154,9 @@ TEST_F(SensorMovementTest, AReceiverOfABaseClassHearsDerivedClassesAndTheFirstRe
     GameClassDescription* monster = creature->getChild(0);
     movement->addReceiver(creature.get(), creatures);
     movement->addReceiver(monster, items); // later: changes nothing
+    movement->addReceiver(creature.get(), items);
     movement->addReceiver(item.get(), items);
+    EXPECT_EQ(movement->getReceiver(creature.get()), creatures);
     EXPECT_EQ(creatures->getSensorMovementModul(), movement);
     EXPECT_EQ(movement->getReceiver(monster->getChild(0)), creatures);
     EXPECT_TRUE(monster->getChild(0)->isLocked());
@@ -325,6 +330,33 @@ TEST_F(SensorMovementTest, LeavingTheWorldEndsTheSensorAndGivesBackTheReceiversT
     EXPECT_EQ(objectsOf(sensor, creatures), std::vector<Entity*>{beast});
     // Destroyed while in the world, with an entity inside: nothing stays.
     instances.erase(instances.begin());
+}
+
+TEST_F(SensorMovementTest, ASensorThatEndsWhileItHandsSomethingOnGoesSafely)
+{
+    movement->addReceiver(creature.get(), creatures);
+    creatures->holdsThinks = true;
+    // A zone that is used up by the first one to enter it.
+    EntityInstance* once = spawn(area);
+    const int ownThinks = once->getThinkCount();
+    creatures->afterEnter = [](EntityInterface* sensor) { sensor->setEntityState(esNone); };
+    EntityInstance* beast = spawn(creatureClass);
+    entitytest::RecordingNetEntity* onceNet = netOf(once);
+    EXPECT_TRUE(onceNet->touch(netOf(beast)));
+    EXPECT_EQ(once->getThinkCount(), ownThinks);
+    EXPECT_EQ(onceNet->moveTypes.back().type, SensorMovementModul::moveTypeEmpty);
+    EXPECT_EQ(movement->getSensorNetModul(once), nullptr);
+
+    // One that goes while its entities are handed on: the walk stops.
+    creatures->afterEnter = nullptr;
+    EntityInstance* sensor = spawn(area);
+    touch(sensor, beast);
+    touch(sensor, spawn(trollClass));
+    ScriptedEnumerator ending;
+    ending.leaving = [&](Entity*) { sensor->setEntityState(esNone); };
+    EXPECT_FALSE(movement->enumObjects(sensor, creatures, &ending));
+    EXPECT_EQ(ending.seen.size(), 1u);
+    EXPECT_EQ(sensor->getThinkCount(), ownThinks);
 }
 
 TEST_F(SensorMovementTest, TheWalkOverDescriptionsEndsAtACycle)
