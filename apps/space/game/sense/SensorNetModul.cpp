@@ -13,16 +13,6 @@
 
 namespace QelGame {
 
-namespace {
-const char* const kGiveBackReason = "SensorMovementModul::destroyEntity";
-
-GameClassDescription* descriptionOf(Entity* entity)
-{
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    return cls ? cls->getClassDescription() : nullptr;
-}
-} // namespace
-
 Entity* SensorNetModul::instanceOf(NetEntity* object)
 {
     return object ? dynamic_cast<EntityInstance*>(object->getUserData()) : nullptr;
@@ -108,7 +98,8 @@ void SensorNetModul::exitObject(NetEntity* object)
 
 SensorReceiverModul* SensorNetModul::receiverOf(Inside& inside)
 {
-    GameClassDescription* description = descriptionOf(inside.entity.get());
+    EntityClass* cls = inside.entity->getEntityClass();
+    GameClassDescription* description = cls ? cls->getClassDescription() : nullptr;
     const unsigned stamp = m_modul->getReceiverStamp();
     if (description != inside.description || stamp != inside.receiverStamp) {
         inside.description = description;
@@ -135,34 +126,25 @@ bool SensorNetModul::enumObjects(SensorReceiverModul* receiver, EntityEnumerator
         if (!leave() || !goOn)
             return false;
         // Unchanged set: the next entry; else the first after the entity.
-        if (count == m_inside.size() && m_inside[i].entity.get() == key)
-            ++i;
-        else
-            i = static_cast<size_t>(
-                std::upper_bound(m_inside.begin(), m_inside.end(), key,
-                                 [](Entity* e, const Inside& in) { return std::less<Entity*>()(e, in.entity.get()); }) -
-                m_inside.begin());
+        if (count != m_inside.size() || m_inside[i].entity.get() != key) {
+            i = static_cast<size_t>(findFrom(key) - m_inside.begin());
+            if (i == m_inside.size() || m_inside[i].entity.get() != key)
+                continue;
+        }
+        ++i;
     }
     return true;
 }
 
-namespace {
-template <class Entries>
-auto lowerBound(Entries& entries, Entity* entity)
-{
-    return std::lower_bound(entries.begin(), entries.end(), entity,
-                            [](const auto& in, Entity* e) { return std::less<Entity*>()(in.entity.get(), e); });
-}
-} // namespace
-
 std::vector<SensorNetModul::Inside>::iterator SensorNetModul::findFrom(Entity* entity)
 {
-    return lowerBound(m_inside, entity);
+    return std::lower_bound(m_inside.begin(), m_inside.end(), entity,
+                            [](const Inside& in, Entity* e) { return std::less<Entity*>()(in.entity.get(), e); });
 }
 
 bool SensorNetModul::isInside(Entity* entity) const
 {
-    auto it = lowerBound(m_inside, entity);
+    auto it = const_cast<SensorNetModul*>(this)->findFrom(entity);
     return it != m_inside.end() && it->entity.get() == entity;
 }
 
@@ -176,7 +158,7 @@ void SensorNetModul::end(SensorNetModul* sensor)
     sensor->m_counting = false;
     for (; sensor->m_heldThinks > 0; --sensor->m_heldThinks)
         if (sensor->m_sensor)
-            sensor->m_sensor->decThink(kGiveBackReason);
+            sensor->m_sensor->decThink("SensorMovementModul::destroyEntity");
     sensor->m_ended = true;
     if (sensor->m_depth == 0)
         delete sensor;
