@@ -35,8 +35,13 @@ void PathEntity::fireReached(Entity* node)
         m_reached->sendEventsTo(target, target);
 }
 
-Entity* PathEntity::getNextNode(Entity* node) { return valueAtNode<Entity*>(m_nextTarget, node, nullptr); }
-Entity* PathEntity::getPrevNode(Entity* node) { return valueAtNode<Entity*>(m_prevTarget, node, nullptr); }
+namespace {
+// A destroyed entity is no node any more.
+Entity* liveNode(Entity* node) { return node && !node->isDestroyed() ? node : nullptr; }
+} // namespace
+
+Entity* PathEntity::getNextNode(Entity* node) { return liveNode(valueAtNode<Entity*>(m_nextTarget, node, nullptr)); }
+Entity* PathEntity::getPrevNode(Entity* node) { return liveNode(valueAtNode<Entity*>(m_prevTarget, node, nullptr)); }
 
 // ---------------------------------------------------------------- controller
 
@@ -60,7 +65,15 @@ void PathController::doRegister(CNodeDescription* stateDescription)
 
 Entity* PathController::readNode(Entity* follower, CEntityItem* item)
 {
-    return property_detail::holds(follower, item) ? item->getEntity(follower->getNode()) : nullptr;
+    if (!property_detail::holds(follower, item))
+        return nullptr;
+    Entity* node = item->getEntity(follower->getNode());
+    if (node && !liveNode(node)) {
+        // A destroyed node is let go and reads as empty.
+        item->setEntity(follower->getNode(), nullptr);
+        return nullptr;
+    }
+    return node;
 }
 
 void PathController::writeNode(Entity* follower, CEntityItem* item, Entity* node)
@@ -84,7 +97,7 @@ Entity* PathController::ensureNodes(Entity* follower)
         return nullptr;
     if (Entity* current = readNode(follower, m_current))
         return current;
-    Entity* start = m_startNode ? m_startNode->getValue(follower) : nullptr;
+    Entity* start = liveNode(m_startNode ? m_startNode->getValue(follower) : nullptr);
     if (!start) {
         report(follower, noStartNode, noStartNodeText);
         return nullptr;

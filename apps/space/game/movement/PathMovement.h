@@ -32,8 +32,8 @@ public:
     // Fires the reached output of the node with the node as both entities.
     void fireReached(Entity* node);
 
-    // The node's next and previous point; null without an input or when the
-    // input gives none.
+    // The node's next and previous point; null without an input, when the
+    // input gives none or a destroyed entity.
     virtual Entity* getNextNode(Entity* node);
     virtual Entity* getPrevNode(Entity* node);
 
@@ -82,7 +82,8 @@ public:
     // node becomes current and its successor next. A missing start node
     // and a start node without successor are reported to the follower
     // (each once until a set-up succeeds) and give null; in the second case
-    // the start node stays current, so later calls answer it.
+    // the start node stays current, so later calls answer it. A stored node
+    // that was destroyed reads as empty (and is let go).
     Entity* ensureNodes(Entity* follower);
     Entity* getCurrentNode(Entity* follower);
     Entity* getNextNode(Entity* follower);

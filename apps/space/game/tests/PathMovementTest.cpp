@@ -338,6 +338,23 @@ TEST_F(PathTest, TheEventsCallTheControllersMethods)
     }
 }
 
+TEST_F(PathTest, ADestroyedNodeReadsAsEmpty)
+{
+    testsupport::MessageBoxCapture shown;
+    control->reachEnd(follower); // (P2, P3)
+    p3->destroy();
+    netOf(follower)->position = CVector3(5, 0, 0);
+    EXPECT_EQ(segment(follower), (std::vector<CVector3>{at2, CVector3(5, 0, 0)}));
+    EXPECT_FALSE(control->loadNext.getValue(follower));
+
+    // Without its current node the follower sets up from the start again,
+    // whose successor is gone now.
+    p2->destroy();
+    EXPECT_EQ(control->getCurrentNode(follower), p1);
+    EXPECT_EQ(control->getNextNode(follower), nullptr);
+    EXPECT_EQ(shown.texts, (std::vector<std::string>{"startnode must have a next node"}));
+}
+
 TEST_F(PathTest, TheNodesAreKeptPerFollowerUnderTheControllersName)
 {
     EntityInstance* second = spawn(followers, CVector3(0, 0, 0));
