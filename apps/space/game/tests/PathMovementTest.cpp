@@ -31,10 +31,10 @@ namespace {
 // follower class (the controller "pathcontrol" driving a path movement), as
 // the server's content links them; the path P1 (0, 0, 0) -> P2 (10, 0, 0)
 // -> P3 (10, 0, 10), the followers starting at P1.
-struct PathTest : ::testing::Test, gametest::GameFixture {
+struct PathTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
     PathTest()
     {
-        server->setNetSystem(&netSystem);
+        server->setNetSystem(net.get());
         points = new GameEntity(server.get(), CQelString(u"PathPoint"));
         classes.emplace_back(points);
         points->setMovement(new NoneMovementModul(points));
@@ -68,18 +68,7 @@ struct PathTest : ::testing::Test, gametest::GameFixture {
         follower = spawn(followers, CVector3(0, 0, 0));
         startOf.fallback = p1;
     }
-    ~PathTest() override { instances.clear(); }
-
-    EntityInstance* spawn(GameEntity* cls, const CVector3& at)
-    {
-        instances.emplace_back(new EntityInstance(server.get(), cls));
-        EntityInstance* e = instances.back().get();
-        e->create();
-        e->setEntityState(esWorld);
-        e->ei_setPosition(at);
-        e->aftercreate();
-        return e;
-    }
+    EntityInstance* spawn(GameEntity* cls, const CVector3& at) { return spawnInstance(cls, at); }
     void link(Entity* from, Entity* to)
     {
         nextOf.values[from] = to;
@@ -100,7 +89,6 @@ struct PathTest : ::testing::Test, gametest::GameFixture {
     }
 
     testsupport::QuietLog quiet;
-    entitytest::RecordingNetSystem netSystem;
     GameEntity* points;
     GameEntity* followers;
     PathEntity* nodes;
@@ -110,7 +98,6 @@ struct PathTest : ::testing::Test, gametest::GameFixture {
     ValueByEntity<Entity*> prevOf{nullptr};
     ValueByEntity<Entity*> startOf{nullptr};
     gametest::FiringLog reached;
-    std::vector<qel_refptr<EntityInstance>> instances;
     EntityInstance* p1;
     EntityInstance* p2;
     EntityInstance* p3;
@@ -376,10 +363,10 @@ TEST_F(PathTest, TheNodesAreKeptPerFollowerUnderTheControllersName)
 namespace {
 
 // A sliding door between (0, 0, 0) and (0, 3, 0) at speed 2, in the world.
-struct SlideDoorTest : ::testing::Test, gametest::GameFixture {
+struct SlideDoorTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
     SlideDoorTest()
     {
-        server->setNetSystem(&netSystem);
+        server->setNetSystem(net.get());
         cls = new GameEntity(server.get(), CQelString(u"SlideDoor"));
         classes.emplace_back(cls);
         door = new SlideDoorMovementModul(cls);
@@ -389,36 +376,31 @@ struct SlideDoorTest : ::testing::Test, gametest::GameFixture {
         door->setDestPositionSource(&openAt);
         door->setSpeedSource(&speed);
         cls->compile();
-        instance = new EntityInstance(server.get(), cls);
-        instance->create();
-        instance->setEntityState(esWorld);
-        instance->aftercreate();
+        instance = spawnInstance(cls, CVector3(0, 0, 0));
         instance->init();
-        net = static_cast<entitytest::RecordingNetEntity*>(instance->getEntity());
+        body = static_cast<entitytest::RecordingNetEntity*>(instance->getEntity());
     }
-    ~SlideDoorTest() override { instance = nullptr; }
-    void tick(double seconds) { door->think(instance.get(), seconds); }
+    void tick(double seconds) { door->think(instance, seconds); }
 
     testsupport::QuietLog quiet;
-    entitytest::RecordingNetSystem netSystem;
     gametest::FixedValue<CVector3> closedAt{CVector3(0, 0, 0)};
     gametest::FixedValue<CVector3> openAt{CVector3(0, 3, 0)};
     gametest::FixedValue<float> speed{2.0f};
     GameEntity* cls;
     SlideDoorMovementModul* door;
-    qel_refptr<EntityInstance> instance;
-    entitytest::RecordingNetEntity* net;
+    EntityInstance* instance;
+    entitytest::RecordingNetEntity* body;
 };
 
 TEST_F(SlideDoorTest, OpensWaitsTheCloseDelayAndClosesByItself)
 {
-    EntityInstance* e = instance.get();
+    EntityInstance* e = instance;
     door->open(e);
     EXPECT_EQ(door->getDoorState(e), SlideDoorMovementModul::doorOpening);
     EXPECT_EQ(e->getThinkCount(), 2); // the drive's and the door's
-    EXPECT_EQ(net->selfMoves.back(), CVector3(2, 0, 0));
+    EXPECT_EQ(body->selfMoves.back(), CVector3(2, 0, 0));
 
-    net->position = CVector3(0, 3, 0);
+    body->position = CVector3(0, 3, 0);
     tick(0.1);
     EXPECT_EQ(door->getDoorState(e), SlideDoorMovementModul::doorOpen);
     EXPECT_EQ(door->getCloseTime(e), 10.0); // the close delay without a source
@@ -429,12 +411,12 @@ TEST_F(SlideDoorTest, OpensWaitsTheCloseDelayAndClosesByItself)
     EXPECT_EQ(door->getDoorState(e), SlideDoorMovementModul::doorOpen);
     tick(7.0);
     EXPECT_EQ(door->getDoorState(e), SlideDoorMovementModul::doorClosing);
-    EXPECT_EQ(net->selfMoves.back(), CVector3(-2, 0, 0));
+    EXPECT_EQ(body->selfMoves.back(), CVector3(-2, 0, 0));
     door->open(e); // only a closed door opens
     EXPECT_EQ(door->getDoorState(e), SlideDoorMovementModul::doorClosing);
     EXPECT_EQ(e->getThinkCount(), 2);
 
-    net->position = CVector3(0, 0, 0);
+    body->position = CVector3(0, 0, 0);
     tick(0.1);
     EXPECT_EQ(door->getDoorState(e), SlideDoorMovementModul::doorClosed);
     EXPECT_EQ(door->getCloseTime(e), 0.0);
@@ -443,7 +425,7 @@ TEST_F(SlideDoorTest, OpensWaitsTheCloseDelayAndClosesByItself)
 
 TEST_F(SlideDoorTest, ADoorAlreadyOpenCountsDownAtOnceAndKeepsItsReferenceOverALoad)
 {
-    EntityInstance* e = instance.get();
+    EntityInstance* e = instance;
     gametest::FixedValue<float> delay(1.5f);
     door->setCloseDelaySource(&delay);
     door->setMovementState(e, SolidMovementModul::atDest);

@@ -27,10 +27,10 @@ namespace {
 // A teleporter class holding the module "teleporter", a traveller class
 // with a none movement and one without movement module, with one entity
 // each in the world.
-struct TeleportTest : ::testing::Test, gametest::GameFixture {
+struct TeleportTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
     TeleportTest()
     {
-        server->setNetSystem(&netSystem);
+        server->setNetSystem(net.get());
         GameEntity* gates = makeGameClass(u"Teleporter", true);
         teleporter = new TeleportModul(gates);
         teleporter->setName(u"teleporter");
@@ -44,8 +44,6 @@ struct TeleportTest : ::testing::Test, gametest::GameFixture {
         fixed->compile();
         rooted = spawn(fixed, CVector3(0, 0, 0));
     }
-    ~TeleportTest() override { instances.clear(); }
-
     GameEntity* makeGameClass(const char16_t* name, bool movement)
     {
         auto* cls = new GameEntity(server.get(), CQelString(name, false));
@@ -54,16 +52,7 @@ struct TeleportTest : ::testing::Test, gametest::GameFixture {
             cls->setMovement(new NoneMovementModul(cls));
         return cls;
     }
-    EntityInstance* spawn(GameEntity* cls, const CVector3& at)
-    {
-        instances.emplace_back(new EntityInstance(server.get(), cls));
-        EntityInstance* e = instances.back().get();
-        e->create();
-        e->setEntityState(esWorld);
-        e->ei_setPosition(at);
-        e->aftercreate();
-        return e;
-    }
+    EntityInstance* spawn(GameEntity* cls, const CVector3& at) { return spawnInstance(cls, at); }
     // The event as its creator makes it with the entity as its parameter.
     Event* makeEvent(Entity* dest)
     {
@@ -75,10 +64,8 @@ struct TeleportTest : ::testing::Test, gametest::GameFixture {
     }
 
     testsupport::QuietLog quiet;
-    entitytest::RecordingNetSystem netSystem;
     gametest::FixedValue<Entity*> destValue{nullptr};
     TeleportModul* teleporter;
-    std::vector<qel_refptr<EntityInstance>> instances;
     EntityInstance* gate;
     EntityInstance* traveller;
     EntityInstance* rooted;
@@ -91,16 +78,16 @@ TEST_F(TeleportTest, MovesTheEntityToThePositionAndLoadsTheVoxelsAroundIt)
     traveller->getEntity()->setBoundingBox(CVector3(-1, 0, -1), CVector3(1, 2, 1));
     teleporter->teleport(gate, traveller);
     EXPECT_EQ(traveller->ei_getPosition(), CVector3(100, 20, -5));
-    ASSERT_EQ(netSystem.voxelAreas.size(), 1u);
-    EXPECT_EQ(netSystem.voxelAreas[0].box.m_min, CVector3(99, 20, -6));
-    EXPECT_EQ(netSystem.voxelAreas[0].box.m_max, CVector3(101, 22, -4));
-    EXPECT_EQ(netSystem.voxelAreas[0].flag, 1);
+    ASSERT_EQ(net->voxelAreas.size(), 1u);
+    EXPECT_EQ(net->voxelAreas[0].box.m_min, CVector3(99, 20, -6));
+    EXPECT_EQ(net->voxelAreas[0].box.m_max, CVector3(101, 22, -4));
+    EXPECT_EQ(net->voxelAreas[0].flag, 1);
 
     // Without a position input: the origin.
     teleporter->setPositionInput(nullptr);
     teleporter->teleport(gate, traveller);
     EXPECT_EQ(traveller->ei_getPosition(), CVector3(0, 0, 0));
-    EXPECT_EQ(netSystem.voxelAreas.size(), 2u);
+    EXPECT_EQ(net->voxelAreas.size(), 2u);
 }
 
 TEST_F(TeleportTest, OnlyEntityInstancesWithAMovementModuleAreMoved)
@@ -113,7 +100,7 @@ TEST_F(TeleportTest, OnlyEntityInstancesWithAMovementModuleAreMoved)
     teleporter->teleport(gate, rooted);
     EXPECT_EQ(netOf(plain)->position, CVector3(1, 1, 1));
     EXPECT_EQ(rooted->getEntity()->getPosition(), CVector3(0, 0, 0));
-    EXPECT_TRUE(netSystem.voxelAreas.empty());
+    EXPECT_TRUE(net->voxelAreas.empty());
 }
 
 TEST_F(TeleportTest, TheEventCarriesTheMovedEntityThroughAQueueSaveAndLoad)
