@@ -194,6 +194,13 @@ public:
     // Hands every group of the model with the name to the enumerator, in
     // model order, while it answers true.
     virtual void enumGroupsByName(const CQelString& /*name*/, NetGroupEnumerator* /*enumerator*/) {}
+    // Replaces the move type by a solid path from the source to the
+    // destination: the self-move's first component is then the speed along
+    // it (negative towards the source), driven with the force.
+    virtual void setSolidPathMoveType(const CVector3& /*source*/, const CVector3& /*destination*/, float /*force*/,
+                                      const NetRotation& /*rotation*/, bool /*flag*/)
+    {
+    }
 
 private:
     Entity* m_userData = nullptr;
@@ -260,6 +267,9 @@ public:
     virtual NetJoint* createJoint() { return nullptr; }
     // The world's gravity.
     virtual CVector3 getGravity() { return CVector3(0, 0, 0); }
+    // Loads the voxel world around the box now (flag 1: at once, as after a
+    // teleport).
+    virtual void loadVoxelArea(const CBox& /*box*/, int /*flag*/) {}
     // The engine settings of the client; null when it has none.
     virtual CEngineData* getEngineSettings() { return nullptr; }
     // Loads a skeleton, respectively a model file, ahead of its use.

@@ -4,6 +4,7 @@
 
 #include "containers/VolumeStructure.h"
 #include "core/Log.h"
+#include "entity/ClassSystem.h"
 #include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
@@ -183,6 +184,51 @@ void ServerCore::removeWorldEntity(Entity* entity)
 {
     removeIndexed(m_world, entity, worldIndex, setWorldIndex);
     removeIndexed(m_players, entity, playerIndex, setPlayerIndex);
+}
+
+void ServerCore::enumEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                                      GameClassDescription* group, EntityEnumerator* enumerator)
+{
+    if (!enumerator)
+        return;
+    for (size_t i = 0; i < m_world.size(); ++i) {
+        Entity* candidate = m_world[i];
+        if (candidate == excluded)
+            continue;
+        const CVector3 at = candidate->getPosition();
+        CVector3 direction = at - position;
+        const float distance = direction.length();
+        if (!(radius > distance))
+            continue;
+        if (group) {
+            auto* instance = dynamic_cast<EntityInterface*>(candidate);
+            EntityClass* cls = instance ? instance->getEntityClass() : nullptr;
+            GameClassDescription* description = cls ? cls->getClassDescription() : nullptr;
+            if (!description || !description->hasParent(group))
+                continue;
+        }
+        if (visibleOnly && m_netSystem) {
+            if (distance >= 0.00001f)
+                direction = direction * (1.0f / distance);
+            // The ray leaves the excluded entity's own world object out.
+            NetRayResult hit;
+            m_netSystem->throwRay(excluded ? excluded->getEntity() : nullptr, position, direction, distance,
+                                  NetRayControl(), hit);
+            if (distance - 0.0625f > hit.distance)
+                continue;
+        }
+        if (!enumerator->onEntity(candidate))
+            return;
+    }
+}
+
+void ServerCore::appendEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                                        GameClassDescription* group, std::vector<Entity*>* list)
+{
+    if (!list)
+        return;
+    EntityListGenerator generator(list);
+    enumEntitiesInSphere(excluded, visibleOnly, position, radius, group, &generator);
 }
 
 void ServerCore::addThinkEntity(Entity* entity)

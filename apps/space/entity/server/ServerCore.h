@@ -21,6 +21,7 @@ namespace QelGame {
 
 class EffectManager;
 class EventDeliver;
+class GameClassDescription;
 class EntityModulManager;
 class NetSystem;
 class PublicPropertyRegistry;
@@ -96,6 +97,19 @@ public:
     Entity* getWorldEntity(int index) const { return m_world[static_cast<size_t>(index)]; }
     int getPlayerCount() const { return static_cast<int>(m_players.size()); }
     Entity* getPlayerEntity(int index) const { return m_players[static_cast<size_t>(index)]; }
+    // Hands the enumerator every world entity other than the excluded one
+    // that lies strictly within the radius of the position and whose class
+    // description has the group as itself or an ancestor (any entity
+    // without a group), in world-list order, until it answers false. With
+    // visibleOnly a ray from the position must reach the entity: a hit more
+    // than 1/16 before it hides it. The list may change meanwhile: the walk
+    // reads its length again after every step.
+    virtual void enumEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                                      GameClassDescription* group, EntityEnumerator* enumerator);
+    // The same, appending every match to the list.
+    void appendEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                                GameClassDescription* group, std::vector<Entity*>* list);
+
     // Think list.
     void addThinkEntity(Entity* entity);
     void removeThinkEntity(Entity* entity);

@@ -10,6 +10,9 @@ class UseItemModul : public EntityModulContainer {
 public:
     explicit UseItemModul(EntityClass* owner) : EntityModulContainer(owner) {}
     CQelString getClassName() override { return CQelString(u"UseItemModul"); }
+    // Takes the found entity up for the entity; false when it does not.
+    // Nothing is taken here: the use-item behaviour fills it in.
+    virtual bool pickUpEntity(EntityInterface* /*entity*/, Entity* /*found*/) { return false; }
 };
 
 } // namespace QelGame

@@ -170,6 +170,20 @@ public:
                 return;
     }
     std::vector<std::pair<CQelString, CQelOB*>> groups;
+    // Solid paths as set, in call order.
+    struct SolidPath {
+        CVector3 source;
+        CVector3 destination;
+        float force;
+        QelGame::NetRotation rotation;
+        bool flag;
+    };
+    void setSolidPathMoveType(const CVector3& source, const CVector3& destination, float force,
+                              const QelGame::NetRotation& rotation, bool flag) override
+    {
+        solidPaths.push_back({source, destination, force, rotation, flag});
+    }
+    std::vector<SolidPath> solidPaths;
     float angle = 0; // the joint's current angle
     CVector3 originalPosition;
     QelGame::NetRotation originalRotation;
@@ -371,6 +385,13 @@ public:
     }
     std::vector<qel_refptr<RecordingNetJoint>> joints;
     CVector3 gravity{0, -9.81f, 0};
+    // Voxel areas asked for, in call order.
+    struct VoxelArea {
+        CBox box;
+        int flag;
+    };
+    void loadVoxelArea(const CBox& box, int flag) override { voxelAreas.push_back({box, flag}); }
+    std::vector<VoxelArea> voxelAreas;
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
 #include "entity/GameClassFactory.h"
 #include "math/Vector.h"
 #include "support/EntityFixture.h"
@@ -34,8 +35,22 @@ struct GameFixture : entitytest::ServerFixture {
     {
         return static_cast<entitytest::RecordingNetEntity*>(entity->net);
     }
+    // An entity instance of the class spawned as the server does: created,
+    // into the world, placed, set up; kept by the fixture until the server
+    // goes.
+    QelGame::EntityInstance* spawnInstance(QelGame::EntityClass* cls, const CVector3& position)
+    {
+        spawned.emplace_back(new QelGame::EntityInstance(server.get(), cls));
+        QelGame::EntityInstance* e = spawned.back().get();
+        e->create();
+        e->setEntityState(QelGame::esWorld);
+        e->ei_setPosition(position);
+        e->aftercreate();
+        return e;
+    }
 
     std::vector<qel_refptr<entitytest::RecordingNetEntity>> nets;
+    std::vector<qel_refptr<QelGame::EntityInstance>> spawned;
 };
 
 } // namespace gametest
