@@ -14,13 +14,6 @@ QEL_REGISTER_EVENT(Event_HUDManager_unloadSlot);
 
 namespace {
 
-template <class T>
-T* findByName(const std::map<CQelString, T*>& map, const CQelString& name)
-{
-    auto it = map.find(name);
-    return it == map.end() ? nullptr : it->second;
-}
-
 // The HUD manager at the root of the element's tree; null when the tree
 // has none.
 HUDManager* managerOf(BaseHUD* element)
@@ -37,7 +30,7 @@ void HUDManager::addSlot(HUDSlot* slot)
     if (!slot)
         return;
     m_slots.push_back(slot);
-    m_slotsByName.emplace(slot->getName(), slot);
+    m_slotsByName.add(slot->getName(), slot);
 }
 
 void HUDManager::addItem(BaseHUD* item)
@@ -45,12 +38,12 @@ void HUDManager::addItem(BaseHUD* item)
     if (!item)
         return;
     m_items.push_back(item);
-    m_itemsByName.emplace(item->getName(), item);
+    m_itemsByName.add(item->getName(), item);
 }
 
-HUDSlot* HUDManager::getSlot(const CQelString& name) const { return findByName(m_slotsByName, name); }
+HUDSlot* HUDManager::getSlot(const CQelString& name) const { return m_slotsByName.find(name); }
 
-BaseHUD* HUDManager::getItem(const CQelString& name) const { return findByName(m_itemsByName, name); }
+BaseHUD* HUDManager::getItem(const CQelString& name) const { return m_itemsByName.find(name); }
 
 void HUDManager::loadSlot(Entity* entity, const CQelString& slotName, Entity* slotEntity, const CQelString& itemName)
 {

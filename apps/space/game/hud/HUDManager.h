@@ -5,7 +5,10 @@
 // stored entity's class (the tool a player holds shows its own display).
 #pragma once
 
-#include <map>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "hud/BaseHUD.h"
@@ -13,6 +16,31 @@
 namespace QelGame {
 
 class HUDSlot;
+
+// Elements by module name; a second element of a name is not entered. The
+// client asks every frame, so the names are kept as plain keys and found
+// without making a text.
+template <class T>
+class HUDNameIndex {
+public:
+    void add(const CQelString& name, T* element) { m_map.try_emplace(std::u16string(view(name)), element); }
+    T* find(const CQelString& name) const
+    {
+        auto it = m_map.find(view(name));
+        return it == m_map.end() ? nullptr : it->second;
+    }
+
+private:
+    static std::u16string_view view(const CQelString& name)
+    {
+        return {name.c_str(), static_cast<size_t>(name.length())};
+    }
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+    };
+    std::unordered_map<std::u16string, T*, Hash, std::equal_to<>> m_map;
+};
 
 class HUDManager : public BaseHUD {
 public:
@@ -40,9 +68,9 @@ private:
     // The elements are child modules of the tree, which holds them as long
     // as the manager lives; these only point to them.
     std::vector<HUDSlot*> m_slots;
-    std::map<CQelString, HUDSlot*> m_slotsByName;
+    HUDNameIndex<HUDSlot> m_slotsByName;
     std::vector<BaseHUD*> m_items;
-    std::map<CQelString, BaseHUD*> m_itemsByName;
+    HUDNameIndex<BaseHUD> m_itemsByName;
 };
 
 } // namespace QelGame
