@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 struct DeclarationFileTest : ::testing::Test, gametest::GameFixture {
-    GameEntity* makeGameClass(const char16_t* name)
-    {
-        auto* cls = new GameEntity(server.get(), CQelString(name, false));
-        classes.emplace_back(cls);
-        return cls;
-    }
     testsupport::TempFolder temp;
 };
 

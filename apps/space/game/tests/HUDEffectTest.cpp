@@ -183,11 +183,7 @@ struct HUDEffectOverlayTest : ::testing::Test, gametest::GameFixture {
         die = overlay->createEffect(u"DIE_NORMAL");
         player->compile();
     }
-    GameEntity* player = [this] {
-        auto* cls = new GameEntity(server.get(), CQelString(u"Player"));
-        classes.emplace_back(cls);
-        return cls;
-    }();
+    GameEntity* player = makeGameClass(u"Player");
     HUDEffectOverlay* overlay = nullptr;
     HUDEffect* hurt = nullptr;
     HUDEffect* die = nullptr;

@@ -47,12 +47,6 @@ struct HUDSlotTest : ::testing::Test, gametest::GameFixture {
     }
     ~HUDSlotTest() override { instances.clear(); }
 
-    GameEntity* makeGameClass(const char16_t* name)
-    {
-        auto* cls = new GameEntity(server.get(), CQelString(name, false));
-        classes.emplace_back(cls);
-        return cls;
-    }
     EntityInstance* make(EntityClass* cls)
     {
         instances.emplace_back(new EntityInstance(server.get(), cls));
