@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
 #include "hud/BaseHUD.h"
 #include "hud/HUDContainer.h"
 #include "hud/HUDLayout.h"
+#include "hud/HUDManager.h"
 #include "support/GameFixture.h"
 #include "support/RecordingHUDBridge.h"
 #include "text/TextConvert.h"
@@ -117,6 +120,24 @@ TEST_F(HUDTreeTest, ContainersAndElementsHoldOneReferenceOfTheirLayoutRecords)
     HUDBorderLayout border;
     for (int32_t v : border.values)
         EXPECT_EQ(v, 0);
+}
+
+TEST_F(HUDTreeTest, ClientDataGoesWithItsEntity)
+{
+    GameEntity* player = makeGameClass(u"Hero");
+    auto* hud = new HUDManager(player);
+    player->setHUDManager(hud);
+    auto* label = new BaseHUD(player, new HUDContainer(player, hud)); // two levels down
+    player->compile();
+    qel_refptr<BaseHUDClientData> data(new BaseHUDClientData());
+    qel_refptr<EntityInstance> hero(new EntityInstance(server.get(), player));
+    hero->create();
+    Entity* const address = hero.get();
+    label->setClientData(address, data.get());
+    EXPECT_EQ(data->getRefCount(), 2);
+    hero = nullptr; // the instance goes and its class's modules destroy it
+    EXPECT_EQ(label->getClientData(address), nullptr);
+    EXPECT_EQ(data->getRefCount(), 1);
 }
 
 } // namespace
