@@ -2,6 +2,7 @@
 // effects of the entity they are delivered to.
 #pragma once
 
+#include "entity/Entity.h"
 #include "event/EventCompanions.h"
 #include "hud/HUDEffectOverlay.h"
 

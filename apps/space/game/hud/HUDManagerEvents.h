@@ -2,6 +2,7 @@
 // are delivered to.
 #pragma once
 
+#include "entity/Entity.h"
 #include "event/EventCompanions.h"
 #include "hud/HUDManager.h"
 
