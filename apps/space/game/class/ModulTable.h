@@ -28,6 +28,10 @@ enum GameModulRow : int {
     rowReadForeignPropertyInt = 41,
     rowReadForeignPropertyBool = 42,
     rowDirProperty = 43,
+    rowDefaultActivator = 90,
+    rowSenseReceiverModul = 91,
+    rowSenseReceiverUnit = 92,
+    rowDefaultSenseReceiverUnit = 93,
 };
 
 } // namespace QelGame
