@@ -72,7 +72,8 @@ void SenseReceiverModul::registerUnit(QelGraph::TriggerClass* triggerClass, Sens
 {
     if (!unit)
         return;
-    m_units.try_emplace(triggerClass, UnitEntry{triggerClass, unit});
+    if (!findUnit(triggerClass))
+        m_units.push_back(UnitEntry{triggerClass, unit});
     unit->setReceiverModul(this);
 }
 
@@ -84,8 +85,10 @@ void SenseReceiverModul::addUnit(SenseReceiverUnit* unit)
 
 SenseReceiverUnit* SenseReceiverModul::findUnit(QelGraph::TriggerClass* triggerClass) const
 {
-    auto it = m_units.find(triggerClass);
-    return it == m_units.end() ? nullptr : it->second.unit.get();
+    for (const UnitEntry& entry : m_units)
+        if (entry.triggerClass.get() == triggerClass)
+            return entry.unit.get();
+    return nullptr;
 }
 
 namespace {
@@ -100,7 +103,8 @@ void SenseReceiverModul::dispatchSenseBegin(Entity* entity, QelGraph::TriggerCon
 {
     if (!connection || !connection->getTrigger())
         return;
-    if (qel_refptr<SenseReceiverUnit> unit = findUnit(classOf(connection)))
+    // The table holds its units for the module's life.
+    if (SenseReceiverUnit* unit = findUnit(classOf(connection)))
         unit->senseBegin(entity, connection);
 }
 
@@ -108,13 +112,13 @@ void SenseReceiverModul::dispatchSenseEnd(Entity* entity, QelGraph::TriggerConne
 {
     if (!connection || !connection->getTrigger())
         return;
-    if (qel_refptr<SenseReceiverUnit> unit = findUnit(classOf(connection)))
+    if (SenseReceiverUnit* unit = findUnit(classOf(connection)))
         unit->senseEnd(entity, connection);
 }
 
 bool SenseReceiverModul::acceptsTriggerClass(Entity* /*entity*/, QelGraph::TriggerClass* triggerClass)
 {
-    return m_units.count(triggerClass) != 0;
+    return findUnit(triggerClass) != nullptr;
 }
 
 void SenseReceiverModul::collectConnections(Entity* entity, SenseReceiverUnit* unit,

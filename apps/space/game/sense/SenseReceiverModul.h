@@ -7,7 +7,6 @@
 // others (an enemy picker, a shake receiver) by their builders.
 #pragma once
 
-#include <map>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -63,7 +62,7 @@ public:
 
     // Maps the class to the unit unless the class has a unit already (null
     // is a class like any other); the unit learns this module either way.
-    // The map holds the class and the unit and never loses an entry.
+    // The unit map holds the class and the unit and never loses an entry.
     virtual void registerUnit(QelGraph::TriggerClass* triggerClass, SenseReceiverUnit* unit);
     // registerUnit under the unit's own class.
     virtual void addUnit(SenseReceiverUnit* unit);
@@ -105,11 +104,13 @@ public:
 private:
     void removeReceiver(Entity* entity);
 
+    // A flat table in registration order, searched by class identity: a
+    // module has a few units, and a dispatch costs no more than a scan.
     struct UnitEntry {
         qel_refptr<QelGraph::TriggerClass> triggerClass;
         qel_refptr<SenseReceiverUnit> unit;
     };
-    std::map<QelGraph::TriggerClass*, UnitEntry> m_units;
+    std::vector<UnitEntry> m_units;
     SenseReceiverItem* m_receiverItem = nullptr; // owned by the state description
 };
 
