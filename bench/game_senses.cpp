@@ -3,8 +3,8 @@
 // connection's begin and end is handed to its unit.
 //   ours  SenseReceiverModul::dispatchSenseBegin / dispatchSenseEnd (the
 //         unit map by trigger class)
-//   ref   a flat table of (class, unit) pairs searched in order, calling
-//         the same units
+//   ref   a flat table of (class, unit) pairs searched in order for each
+//         begin and each end, calling the same units directly
 // Both must hand every unit the same number of calls. ratio = ref / ours
 // (above 1: ours is faster).
 #include <benchmark/benchmark.h>
@@ -38,6 +38,18 @@ public:
     long counts[2] = {0, 0};
 };
 
+using FlatTable = std::vector<std::pair<QelGraph::TriggerClass*, CountingUnit*>>;
+
+// The unit of the connection's class in the flat table (every class has one).
+CountingUnit* lookUp(const FlatTable& table, QelGraph::TriggerConnection* c)
+{
+    QelGraph::TriggerClass* cls = c->getTrigger()->getTriggerClass();
+    for (const auto& [tableClass, unit] : table)
+        if (tableClass == cls)
+            return unit;
+    return nullptr;
+}
+
 void BM_UnitDispatch_vs_flat_table(benchmark::State& state)
 {
     entitytest::ServerFixture world;
@@ -45,7 +57,7 @@ void BM_UnitDispatch_vs_flat_table(benchmark::State& state)
     EntityClass* ears = world.makeClass(u"Ears");
     auto* modul = new SenseReceiverModul(ears);
     ears->registerModul(modul);
-    std::vector<std::pair<QelGraph::TriggerClass*, CountingUnit*>> table;
+    FlatTable table;
     for (int i = 0; i < kClasses; ++i) {
         QelGraph::TriggerClass* c = senses->createTriggerClass(nullptr);
         auto* unit = new CountingUnit(ears);
@@ -81,13 +93,8 @@ void BM_UnitDispatch_vs_flat_table(benchmark::State& state)
         CountingUnit::mode = 1;
         timer.ref += PairTimer::time([&] {
             for (QelGraph::TriggerConnection* c : connections) {
-                QelGraph::TriggerClass* cls = c->getTrigger()->getTriggerClass();
-                for (const auto& [tableClass, unit] : table)
-                    if (tableClass == cls) {
-                        unit->senseBegin(ear, c);
-                        unit->senseEnd(ear, c);
-                        break;
-                    }
+                lookUp(table, c)->senseBegin(ear, c);
+                lookUp(table, c)->senseEnd(ear, c);
             }
         });
     }

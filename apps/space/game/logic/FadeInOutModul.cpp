@@ -66,27 +66,17 @@ float FadeInOutModul::getValue(Entity* entity)
     const int state = getState(entity);
     if (state != stateFadingIn && state != stateFadingOut)
         return state == stateOn ? 1.0f : 0.0f;
+    const bool in = state == stateFadingIn;
     const double last = getLastOperation(entity);
     const double passed = now(entity) - last;
-    auto* target = dynamic_cast<EntityInterface*>(entity);
-    if (state == stateFadingIn) {
-        const float time = getFadeInTimeValue(entity);
-        if (passed > time || !(time > 0.0f)) {
-            store(entity, stateOn, last);
-            if (target)
-                m_fadeInDone->sendEventsTo(target, entity);
-            return 1.0f;
-        }
-        return share(passed, time);
-    }
-    const float time = getFadeOutTimeValue(entity);
+    const float time = in ? getFadeInTimeValue(entity) : getFadeOutTimeValue(entity);
     if (passed > time || !(time > 0.0f)) {
-        store(entity, stateOff, last);
-        if (target)
-            m_fadeOutDone->sendEventsTo(target, entity);
-        return 0.0f;
+        store(entity, in ? stateOn : stateOff, last);
+        if (auto* target = dynamic_cast<EntityInterface*>(entity))
+            (in ? m_fadeInDone : m_fadeOutDone)->sendEventsTo(target, entity);
+        return in ? 1.0f : 0.0f;
     }
-    return 1.0f - share(passed, time);
+    return in ? share(passed, time) : 1.0f - share(passed, time);
 }
 
 void FadeInOutModul::fadeIn(EntityInterface* entity)

@@ -91,28 +91,23 @@ SenseReceiverUnit* SenseReceiverModul::findUnit(QelGraph::TriggerClass* triggerC
     return nullptr;
 }
 
-namespace {
-QelGraph::TriggerClass* classOf(QelGraph::TriggerConnection* connection)
+// The unit of a live connection's trigger class; none for a connection
+// taken apart. The table holds its units for the module's life.
+SenseReceiverUnit* SenseReceiverModul::unitOf(QelGraph::TriggerConnection* connection) const
 {
     QelGraph::Trigger* trigger = connection ? connection->getTrigger() : nullptr;
-    return trigger ? trigger->getTriggerClass() : nullptr;
+    return trigger ? findUnit(trigger->getTriggerClass()) : nullptr;
 }
-} // namespace
 
 void SenseReceiverModul::dispatchSenseBegin(Entity* entity, QelGraph::TriggerConnection* connection)
 {
-    if (!connection || !connection->getTrigger())
-        return;
-    // The table holds its units for the module's life.
-    if (SenseReceiverUnit* unit = findUnit(classOf(connection)))
+    if (SenseReceiverUnit* unit = unitOf(connection))
         unit->senseBegin(entity, connection);
 }
 
 void SenseReceiverModul::dispatchSenseEnd(Entity* entity, QelGraph::TriggerConnection* connection)
 {
-    if (!connection || !connection->getTrigger())
-        return;
-    if (SenseReceiverUnit* unit = findUnit(classOf(connection)))
+    if (SenseReceiverUnit* unit = unitOf(connection))
         unit->senseEnd(entity, connection);
 }
 
@@ -128,7 +123,7 @@ void SenseReceiverModul::collectConnections(Entity* entity, SenseReceiverUnit* u
     if (!receiver || !unit)
         return;
     for (const auto& [sequence, connection] : receiver->getSensed())
-        if (connection->getTrigger() && findUnit(classOf(connection)) == unit)
+        if (unitOf(connection) == unit)
             list.push_back(connection);
 }
 

@@ -103,6 +103,7 @@ public:
 
 private:
     void removeReceiver(Entity* entity);
+    SenseReceiverUnit* unitOf(QelGraph::TriggerConnection* connection) const;
 
     // A flat table in registration order, searched by class identity: a
     // module has a few units, and a dispatch costs no more than a scan.
