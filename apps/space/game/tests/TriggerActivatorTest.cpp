@@ -8,16 +8,19 @@
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "event/Event.h"
+#include "io/ClassRegistry.h"
 #include "logic/TriggerActivator.h"
 #include "math/Vector.h"
 #include "sense/SenseManager.h"
 #include "sense/Trigger.h"
+#include "store/Descriptions.h"
 #include "support/DescribedMembers.h"
 #include "support/FixedValue.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "support/RegisteredEvent.h"
 #include "support/SenseFixture.h"
+#include "text/TextConvert.h"
 
 using namespace QelGame;
 
