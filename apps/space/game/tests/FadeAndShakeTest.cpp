@@ -284,7 +284,7 @@ TEST_F(ShakeTest, APlayerShakesByTheSensedShareWhileItSensesTheTrigger)
 
 TEST_F(ShakeTest, TriggersThatShakeNothing)
 {
-    listener(CVector3(1, 0, 0), view.get());
+    entitytest::TestEntity* player = listener(CVector3(1, 0, 0), view.get());
     // Another kind of trigger of the shake class: no shake, but its end
     // still removes its key.
     qel_refptr<QelGraph::Trigger> plain =
@@ -300,6 +300,9 @@ TEST_F(ShakeTest, TriggersThatShakeNothing)
     shakes->setMinimumSense(-1.0f);
     strength.value = 0.0f;
     emitter->emitTrigger(quake);
+    std::vector<QelGraph::TriggerConnection*> sensed;
+    receiver->getConnections(player, sensed);
+    EXPECT_EQ(sensed.size(), 1u) << "sensed, with nothing to share";
     EXPECT_TRUE(view->shakes.empty());
 
     // The default inputs: amplitude and frequency 1 at full strength.
