@@ -13,6 +13,10 @@
 class CEngineData;
 class COstrelController;
 
+namespace QelGraph {
+class Trigger;
+}
+
 namespace QelGame {
 
 class Entity;
@@ -238,6 +242,11 @@ public:
     // The eye above the body's centre, and the bobbing offset of the view.
     virtual void setEyePos(const CVector3& /*offset*/) {}
     virtual void setBobbingPosition(const CVector3& /*offset*/) {}
+    // One camera shake of the view, keyed by the sense trigger that brought
+    // it (the key is only compared, never followed); a key that is not
+    // there is not removed.
+    virtual void addShake(QelGraph::Trigger* /*key*/, float /*strength*/, float /*frequency*/) {}
+    virtual void removeShake(QelGraph::Trigger* /*key*/) {}
     // The world position and direction of a point and direction given
     // relative to the named node of the first-person skeleton model,
     // respectively of the model hanging in; without such a node both stay as

@@ -291,6 +291,19 @@ public:
                 return it->entity;
         return nullptr;
     }
+    // The shakes in call order: an add with its values, a remove (false).
+    struct Shake {
+        bool add;
+        QelGraph::Trigger* key;
+        float strength;
+        float frequency;
+    };
+    void addShake(QelGraph::Trigger* key, float strength, float frequency) override
+    {
+        shakes.push_back({true, key, strength, frequency});
+    }
+    void removeShake(QelGraph::Trigger* key) override { shakes.push_back({false, key, 0.0f, 0.0f}); }
+    std::vector<Shake> shakes;
     std::vector<View> views;
     std::vector<Message> messages;
     std::vector<PointAsk> pointAsks;

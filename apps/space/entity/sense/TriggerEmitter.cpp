@@ -1,0 +1,41 @@
+#include "sense/TriggerEmitter.h"
+
+#include "entity/Entity.h"
+#include "sense/SenseManager.h"
+#include "sense/TriggerEmitterEvents.h"
+#include "server/ServerCore.h"
+
+namespace QelGame {
+
+QEL_REGISTER_EVENT(Event_TriggerEmitter_emitTrigger);
+
+qel_refptr<ReferenceQelOB> TriggerEmitter::getTriggerData(Entity* /*entity*/, const CVector3& /*position*/)
+{
+    return nullptr;
+}
+
+void TriggerEmitter::emitTrigger(Entity* entity)
+{
+    ServerCore* server = entity ? entity->getServer() : nullptr;
+    QelGraph::SenseManager* senses = server ? server->getSenseManager() : nullptr;
+    if (!senses)
+        return;
+    const float strength = getStrength(entity);
+    const float lifetime = getLifetime(entity);
+    Entity* origin = getOrigin(entity);
+    if (!origin)
+        origin = entity;
+    const CVector3 position = origin->ei_getPosition();
+    qel_refptr<ReferenceQelOB> data = getTriggerData(entity, position);
+    senses->emitTrigger(m_triggerClass.get(), entity, data.get(), strength, position, lifetime);
+}
+
+int TriggerEmitter::receiveEvent(CQelOB* sender, int type, int /*param*/, CQelOB* /*object*/, bool* /*handled*/)
+{
+    if (type == 1000)
+        if (auto* entity = dynamic_cast<Entity*>(sender))
+            emitTrigger(entity);
+    return 0;
+}
+
+} // namespace QelGame
