@@ -114,17 +114,17 @@ CommandTerminalModul* CombinedTerminalModul::addTerminal(CommandTerminalModul* t
 void ForeignCommandTerminalModul::doRegister(CNodeDescription* stateDescription)
 {
     CommandTerminalModul::doRegister(stateDescription);
-    terminal_detail::addForeignItem(stateDescription, m_foreign, getName());
+    m_foreign.add(stateDescription, getName());
 }
 
 void ForeignCommandTerminalModul::setForeignEntity(Entity* entity, Entity* foreign)
 {
-    terminal_detail::writeForeign(m_foreign, entity, foreign);
+    m_foreign.set(entity, foreign);
 }
 
 Entity* ForeignCommandTerminalModul::getForeignEntity(Entity* entity)
 {
-    return terminal_detail::readForeign(m_foreign, entity);
+    return m_foreign.get(entity);
 }
 
 CommandTerminalModul* ForeignCommandTerminalModul::foreignTerminal(Entity* foreign)

@@ -17,10 +17,10 @@
 #include "event/EventSource.h"
 #include "hud/IListBoxDataModel.h"
 #include "modul/EntityModulContainer.h"
+#include "terminal/TerminalSupport.h"
 
 namespace QelGame {
 
-class CEntityItem;
 
 class CommandTerminalModul : public EntityModulContainer {
 public:
@@ -121,7 +121,7 @@ private:
     // The foreign entity's terminal (null when there is none).
     CommandTerminalModul* foreignTerminal(Entity* foreign);
 
-    CEntityItem* m_foreign = nullptr; // owned by the state description
+    terminal_detail::ForeignEntityItem m_foreign;
 };
 
 // A terminal as the content of a HUD list box: the entity owns the terminal

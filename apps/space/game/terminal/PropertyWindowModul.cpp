@@ -195,17 +195,17 @@ ForeignPropertyWindowModul::ForeignPropertyWindowModul(EntityClass* owner)
 void ForeignPropertyWindowModul::doRegister(CNodeDescription* stateDescription)
 {
     PropertyWindowModul::doRegister(stateDescription);
-    terminal_detail::addForeignItem(stateDescription, m_foreign, getName());
+    m_foreign.add(stateDescription, getName());
 }
 
 void ForeignPropertyWindowModul::setForeignEntity(Entity* entity, Entity* foreign)
 {
-    terminal_detail::writeForeign(m_foreign, entity, foreign);
+    m_foreign.set(entity, foreign);
 }
 
 Entity* ForeignPropertyWindowModul::getForeignEntity(Entity* entity)
 {
-    return terminal_detail::readForeign(m_foreign, entity);
+    return m_foreign.get(entity);
 }
 
 PropertyWindowModul* ForeignPropertyWindowModul::foreignWindow(Entity* foreign)

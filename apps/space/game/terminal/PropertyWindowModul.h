@@ -15,11 +15,11 @@
 
 #include "core/RefPtr.h"
 #include "modul/EntityModulContainer.h"
+#include "terminal/TerminalSupport.h"
 
 namespace QelGame {
 
 class BoolInstanceProperty;
-class CEntityItem;
 class EventSource;
 template <class T>
 class PropertyInstance;
@@ -214,7 +214,7 @@ private:
     template <class R, class F>
     R forward(Entity* entity, const char* operation, int index, R fallback, F f);
 
-    CEntityItem* m_foreign = nullptr; // owned by the state description
+    terminal_detail::ForeignEntityItem m_foreign;
     EventSource* m_okSource;          // children: the container holds them
     EventSource* m_cancelSource;
 };

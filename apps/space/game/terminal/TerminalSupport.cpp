@@ -1,5 +1,7 @@
 #include "terminal/TerminalSupport.h"
 
+#include <string>
+
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/EntityItem.h"
@@ -22,22 +24,22 @@ GameEntity* gameClassOf(Entity* entity)
     return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
 }
 
-void addForeignItem(CNodeDescription* description, CEntityItem*& item, const CQelString& modulName)
+void ForeignEntityItem::add(CNodeDescription* description, const CQelString& modulName)
 {
-    if (!item && description)
-        item = static_cast<CEntityItem*>(
+    if (!m_item && description)
+        m_item = static_cast<CEntityItem*>(
             description->addItem(new CEntityItem(modulName + u"ForeignCommand", 0, false)));
 }
 
-Entity* readForeign(CEntityItem* item, Entity* entity)
+Entity* ForeignEntityItem::get(Entity* entity) const
 {
-    return property_detail::holds(entity, item) ? item->getEntity(entity->getNode()) : nullptr;
+    return property_detail::holds(entity, m_item) ? m_item->getEntity(entity->getNode()) : nullptr;
 }
 
-void writeForeign(CEntityItem* item, Entity* entity, Entity* foreign)
+void ForeignEntityItem::set(Entity* entity, Entity* foreign) const
 {
-    if (property_detail::holds(entity, item))
-        item->setEntity(entity->getNode(), foreign);
+    if (property_detail::holds(entity, m_item))
+        m_item->setEntity(entity->getNode(), foreign);
 }
 
 void logIndex(const char* modul, const char* operation, int index, int count)

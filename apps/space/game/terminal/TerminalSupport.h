@@ -4,9 +4,6 @@
 // other.
 #pragma once
 
-#include <string>
-
-#include "core/RefPtr.h"
 #include "text/QelString.h"
 
 class CNodeDescription;
@@ -22,12 +19,19 @@ namespace terminal_detail {
 // The entity's class as a game entity class; null for a plain class.
 GameEntity* gameClassOf(Entity* entity);
 
-// Adds the "<name>ForeignCommand" item once (a second registration keeps the
-// first); non-owning, initially no entity.
-void addForeignItem(CNodeDescription* description, CEntityItem*& item, const CQelString& modulName);
-// Null when the entity's block has no room for the item.
-Entity* readForeign(CEntityItem* item, Entity* entity);
-void writeForeign(CEntityItem* item, Entity* entity, Entity* foreign);
+// The per-entity item of a foreign module: "<name>ForeignCommand", the
+// entity whose terminal or window the entity is shown (non-owning).
+class ForeignEntityItem {
+public:
+    // Adds the item once (a second registration keeps the first).
+    void add(CNodeDescription* description, const CQelString& modulName);
+    // Null when there is none, or the entity's block has no room for it.
+    Entity* get(Entity* entity) const;
+    void set(Entity* entity, Entity* foreign) const;
+
+private:
+    CEntityItem* m_item = nullptr; // owned by the state description
+};
 
 // "<modul>::<operation>: index <index> outside the <count> entries".
 void logIndex(const char* modul, const char* operation, int index, int count);
