@@ -11,6 +11,7 @@
 // writes nothing, and leaves a log line.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "core/RefPtr.h"

@@ -161,8 +161,8 @@ TEST_F(PropertyWindowTest, TheForeignWindowEditsTheUsedEntityUntilItCloses)
 
         log.firings.clear();
         foreign->close(player, ok);
-        const std::vector<std::string> expected =
-            ok ? std::vector<std::string>{"sign ok", "player ok"} : std::vector<std::string>{"sign cancel", "player cancel"};
+        using Names = std::vector<std::string>;
+        const Names expected = ok ? Names{"sign ok", "player ok"} : Names{"sign cancel", "player cancel"};
         ASSERT_EQ(log.names(), expected);
         EXPECT_EQ(log.firings[0].entity, sign);
         EXPECT_EQ(log.firings[1].entity, player);
