@@ -1,6 +1,7 @@
 #include "key/KeyToEventModul.h"
 
 #include "property/ItemAccess.h"
+#include "server/ServerCore.h"
 
 namespace QelGame {
 
@@ -14,9 +15,18 @@ KeyReaction::KeyReaction(KeyToEventModul* keyModul, uint64_t key)
 KeyToEventModul::KeyToEventModul(EntityClass* owner)
     : EntityModulContainer(owner), m_mouse(new MouseSource(owner, this))
 {
+    // A prototype of the module store has no owner and so no server.
+    ServerCore* server = getServer();
+    m_testInterface = server ? server->getAutomatedTestInterface() : nullptr;
+    if (m_testInterface)
+        m_testInterface->setKeyModul(this);
 }
 
-KeyToEventModul::~KeyToEventModul() = default;
+KeyToEventModul::~KeyToEventModul()
+{
+    if (m_testInterface && m_testInterface->getKeyModul() == this)
+        m_testInterface->setKeyModul(nullptr);
+}
 
 void KeyToEventModul::doRegister(CNodeDescription* stateDescription)
 {

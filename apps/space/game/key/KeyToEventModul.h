@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "core/RefPtr.h"
 #include "event/EventSource.h"
+#include "key/AutomatedTestInterface.h"
 #include "modul/EntityModulContainer.h"
 
 template <class T>
@@ -77,6 +79,8 @@ class KeyToEventModul : public EntityModulContainer {
 public:
     using MouseSource = EventSource2P<float, float>;
 
+    // Hands itself to the automated test interface of the class's server
+    // (none without an owner); it takes itself away again when it goes.
     explicit KeyToEventModul(EntityClass* owner);
     ~KeyToEventModul() override;
 
@@ -104,6 +108,8 @@ private:
     MouseSource* m_mouse;
     CDefaultItem<unsigned long long>* m_currentKey = nullptr; // owned by the state description
     std::map<uint64_t, KeyReaction*> m_reactionMap;
+    // The interface this module was handed to.
+    qel_refptr<AutomatedTestInterface> m_testInterface;
 };
 
 } // namespace QelGame
