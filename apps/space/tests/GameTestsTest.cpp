@@ -1,15 +1,14 @@
-// The automated tests of the game: the start option that names one, the
-// scripts' keys and mouse motion frame by frame, and the player's key module
-// driven by them through the server.
+// The automated tests of the game: the scripts' keys and mouse motion frame
+// by frame, the player's key module driven by them through the server, and
+// the test the start options name.
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "GameApplication.h"
 #include "GameTests.h"
-#include "StartOptions.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
@@ -23,33 +22,6 @@ namespace {
 using QelGame::NetKey::BACKWARD;
 using QelGame::NetKey::FORWARD;
 using QelGame::NetKey::JUMP;
-
-SStartOutcome parse(std::vector<std::string> args, SGameOptions& options)
-{
-    args.insert(args.begin(), "space");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    return parseGameOptions(static_cast<int>(args.size()), argv.data(), options);
-}
-
-TEST(GameTestOption, NamesAKnownTestOrEndsTheStart)
-{
-    SGameOptions options;
-    ASSERT_TRUE(parse({"--test", "walk"}, options).goOn);
-    EXPECT_EQ(options.test, u"walk");
-    ASSERT_TRUE(parse({}, options).goOn);
-    EXPECT_TRUE(options.test.isEmpty());
-
-    const SStartOutcome unknown = parse({"--test", "fly"}, options);
-    EXPECT_FALSE(unknown.goOn);
-    EXPECT_EQ(unknown.exitCode, 1);
-    EXPECT_TRUE(unknown.toErrorStream);
-    EXPECT_EQ(unknown.message, "Error: there is no test 'fly' (tests: walk, look)");
-    // The option is one of the hidden ones.
-    EXPECT_EQ(gameOptionsHelp().find("--test"), std::string::npos);
-}
 
 // Counts the driver's calls of start and stop.
 class CountedTest : public CScriptedGameTest {

@@ -27,14 +27,19 @@ Ride rideOf(EntityInterface* entity)
     ride.vehicle = dynamic_cast<EntityInterface*>(vehicle);
     if (!ride.vehicle)
         return ride;
-    EntityClass* cls = vehicle->getEntityClass();
-    if (auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr)
-        ride.keys = game->getKeyModul();
+    ride.keys = KeyToEventModul::keyModulOf(vehicle);
     ride.control = movement->getSpecialMovementControl(entity);
     return ride;
 }
 
 } // namespace
+
+KeyToEventModul* KeyToEventModul::keyModulOf(Entity* entity)
+{
+    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
+    auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    return game ? game->getKeyModul() : nullptr;
+}
 
 KeyReaction::KeyReaction(KeyToEventModul* keyModul, uint64_t key)
     : m_press(new EventSource(keyModul->getEntityClass(), keyModul)),

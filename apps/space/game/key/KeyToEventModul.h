@@ -91,6 +91,8 @@ public:
     ~KeyToEventModul() override;
 
     CQelString getClassName() override { return CQelString(u"KeyToEventModul"); }
+    // The key module of the entity's game entity class; null without one.
+    static KeyToEventModul* keyModulOf(Entity* entity);
     // The container's think; then, while keys are down, the held output of
     // every reaction with one of them, in the order they were added.
     void think(EntityInterface* entity, double seconds) override;

@@ -672,10 +672,8 @@ void MovementModul::leaveSpecialMovement(EntityInterface* entity)
         return;
     qel_refptr<Entity> hold(vehicle);
     // Every key held on the vehicle goes up before the control is told.
-    EntityClass* cls = vehicle->getEntityClass();
-    auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
     auto* vehicleEntity = dynamic_cast<EntityInterface*>(vehicle);
-    if (KeyToEventModul* keys = game ? game->getKeyModul() : nullptr; keys && vehicleEntity)
+    if (KeyToEventModul* keys = KeyToEventModul::keyModulOf(vehicle); keys && vehicleEntity)
         keys->releaseKeys(vehicleEntity);
     if (SpecialMovementControl* control = getSpecialMovementControl(entity))
         control->userLeft(vehicle, entity, 0);
