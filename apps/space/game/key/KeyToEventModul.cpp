@@ -123,13 +123,13 @@ void KeyToEventModul::mouseMove(EntityInterface* entity, float x, float y)
     handMouse(entity, x, y, true, 0);
 }
 
-uint64_t KeyToEventModul::handKeys(EntityInterface* entity, uint64_t keys, bool fromServer, int depth)
+uint64_t KeyToEventModul::handKeys(EntityInterface* entity, uint64_t keys, bool testReplaces, int depth)
 {
     if (!entity)
         return keys;
     // The test's keys once, where they come in: a vehicle gets them from
     // its rider.
-    if (fromServer)
+    if (testReplaces)
         if (AutomatedTestInterface* tests = runningTest(entity))
             keys = tests->getKeys();
     if (entity->isDead())
@@ -157,12 +157,12 @@ uint64_t KeyToEventModul::handKeys(EntityInterface* entity, uint64_t keys, bool 
     return keys;
 }
 
-void KeyToEventModul::handMouse(EntityInterface* entity, float x, float y, bool fromServer, int depth)
+void KeyToEventModul::handMouse(EntityInterface* entity, float x, float y, bool testReplaces, int depth)
 {
     if (!entity)
         return;
     // Taken once, where it comes in: taking resets it.
-    if (fromServer)
+    if (testReplaces)
         if (AutomatedTestInterface* tests = runningTest(entity)) {
             const CVector2 motion = tests->takeMouseMotion();
             x = motion.x;

@@ -130,10 +130,10 @@ public:
     CDefaultItem<unsigned long long>* getCurrentKeyItem() const { return m_currentKey; }
 
 private:
-    // Keys from the server (test replaces them) or passed on from a rider
-    // depth vehicles further in.
-    uint64_t handKeys(EntityInterface* entity, uint64_t keys, bool fromServer, int depth);
-    void handMouse(EntityInterface* entity, float x, float y, bool fromServer, int depth);
+    // Keys as they come in (a running test's replace them only there) or as
+    // a rider passes them on, depth vehicles further out.
+    uint64_t handKeys(EntityInterface* entity, uint64_t keys, bool testReplaces, int depth);
+    void handMouse(EntityInterface* entity, float x, float y, bool testReplaces, int depth);
     // The server's interface while a test runs; null otherwise.
     AutomatedTestInterface* runningTest(EntityInterface* entity);
 
