@@ -19,6 +19,7 @@
 
 namespace QelGame {
 
+class AutomatedTestInterface;
 class EffectManager;
 class EventDeliver;
 class GameClassDescription;
@@ -85,6 +86,11 @@ public:
     EffectManager* getEffectManager() const { return m_effectManager.get(); }
     void setNetSystem(NetSystem* netSystem) { m_netSystem = netSystem; }
     bool isDestroying() const { return m_destroying; }
+    // The game's automated test interface; null without one. Not held:
+    // whoever installs it keeps it alive while it is installed. Key modules
+    // made for this server's classes hand themselves to it.
+    AutomatedTestInterface* getAutomatedTestInterface() const { return m_testInterface; }
+    void setAutomatedTestInterface(AutomatedTestInterface* testInterface) { m_testInterface = testInterface; }
 
     // Advances the clock, then delivers the due elements of the event queue
     // and of the sense queue, then thinks the entities of the think list.
@@ -199,6 +205,7 @@ private:
     std::vector<std::pair<qel_refptr<EntityClass>, CQelString>> m_registered;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
+    AutomatedTestInterface* m_testInterface = nullptr;
     std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
     std::map<CQelString, std::set<Entity*>> m_entityNames; // not held
 };

@@ -23,9 +23,11 @@ struct Firing {
     QelGame::EntityInterface* entity;
     // Whether the entity had a world object when the output fired.
     bool hadWorldObject;
-    // The values of the vector and the text parameters, in parameter order.
+    // The values of the vector, text and float parameters, in parameter
+    // order.
     std::vector<CVector3> vectors = {};
     std::vector<CQelString> texts = {};
+    std::vector<float> floats = {};
 };
 
 class FiringLog {
@@ -41,6 +43,8 @@ public:
                 creator->vectors.push_back(v);
             if (auto* t = dynamic_cast<QelGame::IValue<CQelString>*>(source->getParamSource(i)))
                 creator->texts.push_back(t);
+            if (auto* f = dynamic_cast<QelGame::IValue<float>*>(source->getParamSource(i)))
+                creator->floats.push_back(f);
         }
         source->addEventToModul(anyModul, creator.get(), 0, 0);
         creators.push_back(creator);
@@ -67,6 +71,8 @@ private:
                 log->firings.back().vectors.push_back(v->getValue(entity));
             for (auto* t : texts)
                 log->firings.back().texts.push_back(t->getValue(entity));
+            for (auto* f : floats)
+                log->firings.back().floats.push_back(f->getValue(entity));
             return nullptr;
         }
         int getParamCount() override { return 0; }
@@ -78,6 +84,7 @@ private:
         QelGame::IValue<QelGame::Entity*>* p1 = nullptr;
         std::vector<QelGame::IValue<CVector3>*> vectors;
         std::vector<QelGame::IValue<CQelString>*> texts;
+        std::vector<QelGame::IValue<float>*> floats;
     };
     std::vector<qel_refptr<Creator>> creators;
 };
