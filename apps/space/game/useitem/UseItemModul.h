@@ -10,6 +10,13 @@ class UseItemModul : public EntityModulContainer {
 public:
     explicit UseItemModul(EntityClass* owner) : EntityModulContainer(owner) {}
     CQelString getClassName() override { return CQelString(u"UseItemModul"); }
+
+    // Un-use: the item goes back into the holder's hand (esEquiped). The
+    // use slots come with the rest of the module.
+    virtual void takeFromHand(Entity* holder, Entity* item);
+    // Un-equip: an item out for use (esUseAble or above) goes back into the
+    // holder's inventory; any other is left alone.
+    virtual void returnToInventory(Entity* holder, Entity* item);
 };
 
 } // namespace QelGame
