@@ -19,7 +19,6 @@
 #include "math/Numeric.h"
 #include "modul/Value.h"
 #include "support/InventoryWorld.h"
-#include "support/RegisteredEvent.h"
 #include "text/TextConvert.h"
 #include "useitem/UseItemModul.h"
 
@@ -401,61 +400,26 @@ TEST_F(ControllerWorld, CopyAllWithoutAnItemClassMovesEveryTradeableItem)
     EXPECT_EQ(count(bag, apples) + count(bag, bullets), 0);
 }
 
-TEST(InventoryControllerEvents, AreRegisteredWithTheirParameters)
+// Registration, parameters and archive: the table of ModulEventsTest.
+TEST(InventoryControllerEvents, ABoundCountIsReadForEveryEventAndExactKeepsItsDefault)
 {
-    struct Row {
-        int id;
-        const char* name;
-        int params;
-    };
-    const Row rows[] = {
-        {1100, "Event_InventoryEntityController_eat", 1},
-        {1101, "Event_InventoryEntityController_copyToParent", 2},
-        {1102, "Event_InventoryEntityController_copyFromParent", 2},
-        {1103, "Event_InventoryEntityController_copyAllToParent", 0},
-        {1104, "Event_InventoryEntityController_insert", 1},
-        {1105, "Event_InventoryEntityController_eatParent", 1},
-    };
-    for (const Row& row : rows)
-        gametest::expectRegisteredEvent(row.id, row.name);
-
     qel_refptr<Event_InventoryEntityController_copyToParentCreator> copy(
         new Event_InventoryEntityController_copyToParentCreator());
-    ASSERT_EQ(copy->getParamCount(), 2);
-    EXPECT_EQ(toUtf8(copy->getParamName(0)), "count");
-    EXPECT_EQ(copy->getParamType(0), 0);
-    EXPECT_EQ(toUtf8(copy->getParamName(1)), "exact");
-    EXPECT_EQ(copy->getParamType(1), 3);
-    EXPECT_EQ(toUtf8(copy->getParamName(2)), "");
-    EXPECT_EQ(copy->getParamType(2), 0);
-    // Unbound: count 1, exact true; a bound count is read per entity.
-    std::unique_ptr<Event> unbound(copy->createEvent(nullptr));
-    auto* made = static_cast<Event_InventoryEntityController_copyToParent*>(unbound.get());
-    EXPECT_EQ(made->count, 1);
-    EXPECT_TRUE(made->exact);
     qel_refptr<FixedModul<int>> three(new FixedModul<int>(nullptr));
     three->setValue(3);
     copy->setParamSource(0, three.get());
+    copy->setParamSource(2, three.get()); // outside: nothing changes
     std::unique_ptr<Event> bound(copy->createEvent(nullptr));
     EXPECT_EQ(static_cast<Event_InventoryEntityController_copyToParent*>(bound.get())->count, 3);
     EXPECT_TRUE(static_cast<Event_InventoryEntityController_copyToParent*>(bound.get())->exact);
-
-    // Archived by key; a missing key reads the default.
-    Event_InventoryEntityController_copyFromParent written;
-    written.count = 7;
-    written.exact = false;
-    qel_refptr<CXMLDocument> doc(new CXMLDocument());
-    CXNode* node = doc->getRoot()->addNode(u"Event");
-    written.xwrite(node, nullptr);
-    Event_InventoryEntityController_copyFromParent read;
-    read.xread(node, nullptr);
-    EXPECT_EQ(read.count, 7);
-    EXPECT_FALSE(read.exact);
-    Event_InventoryEntityController_copyFromParent empty;
-    empty.count = 9;
-    empty.xread(doc->getRoot()->addNode(u"Empty"), nullptr);
-    EXPECT_EQ(empty.count, 1);
-    EXPECT_TRUE(empty.exact);
+    three->setValue(4);
+    std::unique_ptr<Event> again(copy->createEvent(nullptr));
+    EXPECT_EQ(static_cast<Event_InventoryEntityController_copyToParent*>(again.get())->count, 4);
+    // A source of another type unbinds the parameter.
+    qel_refptr<FixedModul<bool>> flag(new FixedModul<bool>(nullptr));
+    copy->setParamSource(0, flag.get());
+    std::unique_ptr<Event> unbound(copy->createEvent(nullptr));
+    EXPECT_EQ(static_cast<Event_InventoryEntityController_copyToParent*>(unbound.get())->count, 1);
 }
 
 } // namespace
