@@ -129,6 +129,19 @@ TEST_F(ControllerWorld, StartItemsFillTheOwnInventoryOfNewEntitiesOnly)
     EXPECT_EQ(clip->getValue(held), 3);
 }
 
+TEST_F(ControllerWorld, AClipReadBackWithItsHoldersSaveIsNotRefilled)
+{
+    clipInPlayer(16);
+    CXMLDocument doc;
+    EntityInstance* back = load(save(player, doc));
+    auto* inventory = static_cast<ComplexInventoryModul*>(InventoryModul::inventoryOf(back));
+    Entity* clipBack = inventory->getItemOfClass(back, u"Clip", 0);
+    ASSERT_NE(clipBack, nullptr);
+    ASSERT_NE(clipBack, held);
+    EXPECT_EQ(count(clipBack, bullets), 16);
+    EXPECT_EQ(clip->getValue(clipBack), 16);
+}
+
 TEST_F(ControllerWorld, ASimpleFillerAddsItsCountAndLooksUpOnlyWhenItAddsSome)
 {
     EntityInstance* chest = spawn(players);
