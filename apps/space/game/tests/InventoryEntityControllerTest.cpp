@@ -405,12 +405,20 @@ TEST_F(ControllerWorld, CopyAllWithoutAnItemClassMovesEveryTradeableItem)
     own->addItems(bag, keys, 1);
     own->addItems(bag, bullets, 30);
     ASSERT_TRUE(InventoryModul::inventoryOf(picker)->addItemFromWorld(picker, bag));
+    InventoryModul::inventoryOf(picker)->registerEntityClassLimit(apples, 1);
     sack->copyAllToParent(bag);
-    EXPECT_EQ(count(picker, apples), 2);
+    // What the parent has no room for stays, with its holder.
+    EXPECT_EQ(count(picker, apples), 1);
+    EXPECT_EQ(count(bag, apples), 1);
+    EXPECT_EQ(static_cast<ComplexInventoryModul*>(own)->getItemOfClass(bag, u"Apple", 0)->getInventoryParent(), bag);
+    InventoryModul::inventoryOf(picker)->deleteItems(picker, apples, 1);
+    sack->copyAllToParent(bag);
+    EXPECT_EQ(count(picker, apples), 1);
     EXPECT_EQ(count(picker, bullets), 30);
     EXPECT_EQ(count(picker, keys), 0);
     EXPECT_EQ(count(bag, keys), 1);
     EXPECT_EQ(count(bag, apples) + count(bag, bullets), 0);
+    EXPECT_EQ(count(bag, keys), 1);
 }
 
 // Registration, parameters and archive: the table of ModulEventsTest.
