@@ -298,6 +298,15 @@ public:
     // the world has no sky.
     virtual double getDayTime() { return 12.0; }
 
+    // True when no body of the mask's collision groups but the world
+    // object's own (none: no exception) overlaps the box turned by the
+    // rotation; without a physics world every box is free.
+    virtual bool isFreeBoxExcept(const CBox& /*box*/, const NetRotation& /*rotation*/, int /*groupMask*/,
+                                 NetEntity* /*except*/)
+    {
+        return true;
+    }
+
     // Properties of the map groups entities are placed from
     // (Entity::getNetGroup). The one the client implements: the text of the
     // group's property of that name; false when the group has none.

@@ -30,6 +30,7 @@ class PublicPropertyRegistry;
 } // namespace QelGame
 
 class VolumeStructure;
+class CXMLBitmapController;
 
 namespace QelGraph {
 class SenseManager;
@@ -179,6 +180,21 @@ public:
     // game's server keeps the voxel boxes).
     virtual Entity* ostrel_searchInVoxelStructure(const CIVector3& /*voxel*/) { return nullptr; }
 
+    // A new entity of the class of that name, made by the store's class
+    // factory: created, put into the world, placed and turned, then set up
+    // (aftercreate). The server holds it until it goes. Null, and a log
+    // line, for a name no class has or a class the factory makes nothing
+    // of.
+    virtual Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation);
+    int getCreatedEntityCount() const { return static_cast<int>(m_created.size()); }
+    // Moves placed to a free spot just outside one of the four sides of the
+    // anchor's box (up to 20 random tries, the anchor's own body ignored);
+    // to position when none is free.
+    virtual void findPlaceBesideEntity(Entity* anchor, const CVector3& position, Entity* placed);
+    // The item icons: the layered bitmaps of the icon images, in the order
+    // they were loaded. Never null.
+    CXMLBitmapController* getIconAtlas() const { return m_iconAtlas.get(); }
+
 private:
     static ServerCore* s_instance;
     double m_gameTime = 0;
@@ -208,6 +224,8 @@ private:
     AutomatedTestInterface* m_testInterface = nullptr;
     std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
     std::map<CQelString, std::set<Entity*>> m_entityNames; // not held
+    std::vector<qel_refptr<Entity>> m_created;
+    qel_refptr<CXMLBitmapController> m_iconAtlas;
 };
 
 } // namespace QelGame

@@ -419,6 +419,21 @@ public:
         float length;
         QelGame::NetRayControl control;
     };
+    // Every box asked about; freeBox answers (all free without it).
+    bool isFreeBoxExcept(const CBox& box, const QelGame::NetRotation& rotation, int groupMask,
+                         QelGame::NetEntity* except) override
+    {
+        boxTests.push_back({box, rotation, groupMask, except});
+        return freeBox ? freeBox(box) : true;
+    }
+    struct BoxTest {
+        CBox box;
+        QelGame::NetRotation rotation;
+        int groupMask;
+        QelGame::NetEntity* except;
+    };
+    std::vector<BoxTest> boxTests;
+    std::function<bool(const CBox&)> freeBox;
     std::vector<qel_refptr<RecordingNetEntity>> made;
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
