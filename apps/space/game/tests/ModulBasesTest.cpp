@@ -15,6 +15,7 @@
 #include "modul/Value.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
+#include "support/RecordingBridge.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -81,24 +82,6 @@ TEST_F(ModulBasesTest, KeyReactionsAreFoundByTheirFirstExactMask)
     EXPECT_EQ(keys->getMouseSource()->getParamCount(), 2);
 }
 
-class CountingBridge : public BaseHUDBridge {
-public:
-    explicit CountingBridge(BaseHUD* element, bool handles) : BaseHUDBridge(element), handles(handles) {}
-    int receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handled) override
-    {
-        received.push_back(type);
-        lastSender = sender;
-        sawHandled = *handled;
-        if (handles)
-            *handled = true;
-        return 0;
-    }
-    bool handles;
-    std::vector<int> received;
-    CQelOB* lastSender = nullptr;
-    bool sawHandled = false;
-};
-
 TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
 {
     qel_refptr<BaseHUD> root(new BaseHUD(cls, nullptr));
@@ -112,9 +95,9 @@ TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
     EXPECT_TRUE(child->getEnabledValue(e));
     EXPECT_TRUE(child->getCaption(e).isEmpty());
 
-    std::vector<std::unique_ptr<CountingBridge>> bridges;
-    bridges.emplace_back(new CountingBridge(child, true));
-    bridges.emplace_back(new CountingBridge(child, true));
+    std::vector<std::unique_ptr<gametest::RecordingBridge>> bridges;
+    bridges.emplace_back(new gametest::RecordingBridge(child, true));
+    bridges.emplace_back(new gametest::RecordingBridge(child, true));
     child->addBridge(bridges[0].get()); // a second insertion changes nothing
     EXPECT_EQ(child->getBridgeCount(), 2);
     child->notifyDataChange(e);
@@ -137,7 +120,7 @@ TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
 
     // A bridge that outlives its element no longer reaches it.
     qel_refptr<BaseHUD> lone(new BaseHUD(nullptr, nullptr)); // no class holds it
-    CountingBridge survivor(lone.get(), false);
+    gametest::RecordingBridge survivor(lone.get(), false);
     lone = nullptr;
     EXPECT_EQ(survivor.getElement(), nullptr);
 }
