@@ -1,8 +1,6 @@
 #include "hud/HUDDisplays.h"
 
-#include <cstdint>
-#include <limits>
-
+#include "math/Numeric.h"
 #include "modul/Value.h"
 
 namespace QelGame {
@@ -12,16 +10,6 @@ namespace {
 float valueOr(IValue<float>* source, Entity* entity, float fallback)
 {
     return source ? source->getValue(entity) : fallback;
-}
-
-int32_t saturatedSum(int32_t a, int32_t b)
-{
-    const int64_t sum = static_cast<int64_t>(a) + b;
-    if (sum > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (sum < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(sum);
 }
 
 } // namespace
@@ -58,7 +46,8 @@ float HUDProgressBar::getFraction(Entity* entity)
 
 int HUDBitmap::addRect(int x, int y, int width, int height)
 {
-    m_rects.emplace_back(x, y, saturatedSum(x, width), saturatedSum(y, height));
+    m_rects.emplace_back(x, y, saturatedToInt(static_cast<double>(x) + width),
+                         saturatedToInt(static_cast<double>(y) + height));
     return getRectCount();
 }
 
