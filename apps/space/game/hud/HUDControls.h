@@ -11,6 +11,7 @@
 // All four are built by code; the list box alone names its class.
 #pragma once
 
+#include "entity/Entity.h"
 #include "event/EventSource.h"
 #include "hud/BaseHUD.h"
 #include "modul/Value.h"

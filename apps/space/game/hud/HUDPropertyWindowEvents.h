@@ -1,6 +1,7 @@
 // The event that asks a property window element to rebuild its view.
 #pragma once
 
+#include "entity/Entity.h"
 #include "event/EventCompanions.h"
 #include "hud/HUDPropertyWindow.h"
 

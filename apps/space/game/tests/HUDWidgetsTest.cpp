@@ -13,13 +13,14 @@
 #include "hud/HUDControls.h"
 #include "hud/HUDDisplays.h"
 #include "hud/HUDManager.h"
+#include "hud/HUDPanel.h"
 #include "hud/HUDPropertyWindow.h"
 #include "hud/HUDPropertyWindowEvents.h"
 #include "io/NodeItem.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
 #include "support/PropertyWorld.h"
-#include "support/RecordingBridge.h"
+#include "support/RecordingHUDBridge.h"
 #include "support/RecordingListModel.h"
 #include "support/RegisteredEvent.h"
 #include "text/TextConvert.h"
@@ -65,13 +66,29 @@ TEST(HUDWidgets, ReportTheirClassNamesAndHangUnderTheirParent)
                         {w.widget<HUDScrollBar>(u"s"), "EntityModul"},
                         {w.widget<HUDProgressBar>(u"p"), "EntityModul"},
                         {w.widget<HUDBitmap>(u"i"), "EntityModul"},
-                        {w.widget<HUDPropertyWindow>(u"w"), "HUDPropertyWindow"}};
-    EXPECT_EQ(w.root->getModulCount(), 7);
+                        {w.widget<HUDPropertyWindow>(u"w"), "HUDPropertyWindow"},
+                        {w.widget<HUDPanel>(u"panel"), "EntityModul"}};
+    EXPECT_EQ(w.root->getModulCount(), 8);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.className);
         EXPECT_EQ(toUtf8(row.widget->getClassName()), row.className);
         EXPECT_EQ(row.widget->getHUDManager(), w.root);
     }
+
+    // A panel's children hang under it, are registered with the class
+    // through it, and its layout is the container's.
+    auto* panel = static_cast<HUDPanel*>(rows[7].widget);
+    auto* inPanel = new HUDCheckBox(w.cls, panel);
+    inPanel->setName(CQelString(u"inPanel"));
+    qel_refptr<HUDLayout> grid(new HUDGridLayout(2, 1.0f, 1.0f));
+    panel->setLayout(grid.get());
+    TestEntity* e = w.place();
+    EXPECT_EQ(inPanel->getHUDParent(), panel);
+    EXPECT_EQ(inPanel->getHUDManager(), w.root);
+    ASSERT_NE(inPanel->getValueItem(), nullptr);
+    inPanel->setValue(e, true);
+    EXPECT_TRUE(inPanel->getValue(e));
+    EXPECT_EQ(panel->getLayout(), grid.get());
 }
 
 TEST(HUDCheckBox, KeepsOneStatePerEntityAndFiresIt)
@@ -396,26 +413,30 @@ TEST(HUDPropertyWindow, UpdateViewTellsEveryBridgeAndOnlyWindowsTakeIt)
     w.log.watch(window->getCancelSource(), window, "cancel");
     TestEntity* a = w.place();
     TestEntity* b = w.place();
-    gametest::RecordingBridge first(window, true);
-    gametest::RecordingBridge second(window);
-    gametest::RecordingBridge onButton(button);
+    gametest::RecordingHUDBridge first(window, true);
+    gametest::RecordingHUDBridge second(window);
+    gametest::RecordingHUDBridge onButton(button);
 
     std::unique_ptr<Event> event(EventRegistry::getInstance()->createEventByName("Event_HUDPropertyWindow_updateView"));
     ASSERT_NE(event, nullptr);
     EXPECT_TRUE(event->isDirectCaller(a, window));
     event->directCall(a, a, window);
     window->updateView(b); // whatever the entity
-    for (const gametest::RecordingBridge* bridge : {&first, &second}) {
-        EXPECT_EQ(bridge->received, (std::vector<int>{BaseHUD::messageDataChanged, BaseHUD::messageDataChanged}));
-        EXPECT_EQ(bridge->lastSender, window);
+    for (const gametest::RecordingHUDBridge* bridge : {&first, &second}) {
+        EXPECT_EQ(bridge->types(), (std::vector<int>{BaseHUD::messageDataChanged, BaseHUD::messageDataChanged}));
+        for (const gametest::HUDMessage& m : bridge->messages) {
+            EXPECT_EQ(m.sender, window);
+            EXPECT_EQ(m.parameter, 0);
+            EXPECT_FALSE(m.hasObject);
+        }
     }
 
     // Any other module refuses it, and a direct call there does nothing.
     EXPECT_FALSE(event->isDirectCaller(a, button));
     EXPECT_FALSE(event->isDirectCaller(a, w.root));
     event->directCall(a, a, button);
-    EXPECT_TRUE(onButton.received.empty());
-    EXPECT_EQ(first.received.size(), 2u);
+    EXPECT_TRUE(onButton.messages.empty());
+    EXPECT_EQ(first.messages.size(), 2u);
 
     window->accept(a);
     window->cancel(b);

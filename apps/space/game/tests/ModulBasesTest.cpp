@@ -15,7 +15,7 @@
 #include "modul/Value.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
-#include "support/RecordingBridge.h"
+#include "support/RecordingHUDBridge.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -95,18 +95,19 @@ TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
     EXPECT_TRUE(child->getEnabledValue(e));
     EXPECT_TRUE(child->getCaption(e).isEmpty());
 
-    std::vector<std::unique_ptr<gametest::RecordingBridge>> bridges;
-    bridges.emplace_back(new gametest::RecordingBridge(child, true));
-    bridges.emplace_back(new gametest::RecordingBridge(child, true));
+    std::vector<std::unique_ptr<gametest::RecordingHUDBridge>> bridges;
+    bridges.emplace_back(new gametest::RecordingHUDBridge(child, true));
+    bridges.emplace_back(new gametest::RecordingHUDBridge(child, true));
     child->addBridge(bridges[0].get()); // a second insertion changes nothing
     EXPECT_EQ(child->getBridgeCount(), 2);
     child->notifyDataChange(e);
     for (const auto& b : bridges) {
-        EXPECT_EQ(b->received, std::vector<int>{20000});
-        EXPECT_EQ(b->lastSender, child);
+        EXPECT_EQ(b->types(), std::vector<int>{20000});
+        EXPECT_EQ(b->messages[0].sender, child);
     }
-    // The flag is shared: whichever bridge comes second sees it set.
-    EXPECT_NE(bridges[0]->sawHandled, bridges[1]->sawHandled);
+    // The flag is shared: the bridge added second sees it set.
+    EXPECT_FALSE(bridges[0]->messages[0].handledBefore);
+    EXPECT_TRUE(bridges[1]->messages[0].handledBefore);
     bridges.pop_back();
     EXPECT_EQ(child->getBridgeCount(), 1);
 
@@ -120,7 +121,7 @@ TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
 
     // A bridge that outlives its element no longer reaches it.
     qel_refptr<BaseHUD> lone(new BaseHUD(nullptr, nullptr)); // no class holds it
-    gametest::RecordingBridge survivor(lone.get(), false);
+    gametest::RecordingHUDBridge survivor(lone.get());
     lone = nullptr;
     EXPECT_EQ(survivor.getElement(), nullptr);
 }

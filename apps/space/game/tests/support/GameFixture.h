@@ -6,6 +6,7 @@
 
 #include "core/RefPtr.h"
 #include "entity/GameClassFactory.h"
+#include "entity/GameEntity.h"
 #include "math/Vector.h"
 #include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
@@ -29,6 +30,13 @@ struct GameFixture : entitytest::ServerFixture {
         nets.emplace_back(new entitytest::RecordingNetEntity(position));
         entity->net = nets.back().get();
         return entity;
+    }
+    // A game entity class of the fixture's server, held by the fixture.
+    QelGame::GameEntity* makeGameClass(const char16_t* name)
+    {
+        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false));
+        classes.emplace_back(cls);
+        return cls;
     }
     entitytest::RecordingNetEntity* netOf(entitytest::TestEntity* entity)
     {
