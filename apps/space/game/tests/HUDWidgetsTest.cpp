@@ -1,22 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cmath>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "core/RefPtr.h"
 #include "entity/GameEntityEditor.h"
 #include "event/Event.h"
+#include "hud/BaseHUD.h"
 #include "hud/HUDControls.h"
 #include "hud/HUDDisplays.h"
+#include "hud/HUDLayout.h"
 #include "hud/HUDManager.h"
 #include "hud/HUDPanel.h"
 #include "hud/HUDPropertyWindow.h"
 #include "hud/HUDPropertyWindowEvents.h"
 #include "io/NodeItem.h"
+#include "math/Box.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
 #include "support/PropertyWorld.h"
