@@ -4,6 +4,8 @@
 // declared here, every operation with a neutral default.
 #pragma once
 
+#include <cstdint>
+
 #include "body/Body.h"
 #include "core/QelOB.h"
 #include "math/Box.h"
@@ -12,6 +14,7 @@
 
 class CEngineData;
 class COstrelController;
+struct NetParticleEffectData;
 
 namespace QelGame {
 
@@ -201,6 +204,41 @@ public:
     virtual void Destroy() {}
 };
 
+// The material of an effect: a material file, or, when a texture file is
+// named, a sprite material the client builds from the two bitmaps and the
+// values after them.
+struct NetParticleMaterial {
+    CQelString material;
+    CQelString textureFile;
+    CQelString alphaFile;
+    int32_t bitmapType = 1;
+    bool lighting = false;
+    int32_t alphaTest = 0;
+    float alphaValue = 0.5f;
+    int32_t blendingMode = 0;
+    float brightness = 1.0f;
+};
+
+// An effect the client keeps once for all entities of a class; instances
+// show it.
+class NetEffect : public ReferenceADR {
+public:
+    ~NetEffect() override = default;
+    virtual void setName(const CQelString& /*name*/) {}
+    // The effect goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+};
+
+// One shown instance of an effect.
+class NetEffectInstance : public ReferenceADR {
+public:
+    ~NetEffectInstance() override = default;
+    // The instance follows the world object from now on.
+    virtual void setParent(NetEntity* /*net*/) {}
+    // The instance goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+};
+
 class NetPlayer : public ReferenceADR {
 public:
     ~NetPlayer() override = default;
@@ -256,6 +294,34 @@ public:
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,
                           float /*length*/, const NetRayControl& /*control*/, NetRayResult& /*result*/)
     {
+    }
+
+    // A shared particle effect, respectively decal effect (the decal's size,
+    // its image grid and a flag); the texture rectangle is (u0, v0, u1, v1),
+    // the time the lifetime of its instances in seconds (negative: they last
+    // until destroyed). Null when none can be made.
+    virtual NetEffect* createParticleEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
+                                            float /*time*/, const NetParticleEffectData& /*data*/)
+    {
+        return nullptr;
+    }
+    virtual NetEffect* createDecalEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
+                                         float /*sizeX*/, float /*sizeY*/, int /*columns*/, int /*rows*/,
+                                         float /*time*/, int /*flags*/)
+    {
+        return nullptr;
+    }
+    // Shows an instance of the effect at the position, facing the direction.
+    // An instance of an effect with a lifetime of 0 or more ends by itself
+    // when its time has run out (a lifetime of 0: at its next update), and
+    // the client frees it then; only one with a lifetime of 0 or less is
+    // handed back (null otherwise), and only one with a negative lifetime
+    // stays until Destroy.
+    virtual NetEffectInstance* createEffectInstance(NetEffect* /*effect*/, const CVector3& /*position*/,
+                                                    const CVector3& /*direction*/, float /*sizeX*/, float /*sizeY*/,
+                                                    int /*intValue*/, float /*floatValue*/)
+    {
+        return nullptr;
     }
 
     // The time of day of the world's sky in seconds since midnight; 12 when

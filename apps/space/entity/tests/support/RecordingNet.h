@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "particles/NetParticleEffectData.h"
 
 #include "server/NetInterfaces.h"
 #include "text/QelString.h"
@@ -265,6 +266,37 @@ private:
     }
 };
 
+// An effect as it was made: kind "particle" or "decal" with its arguments.
+class RecordingNetEffect : public QelGame::NetEffect {
+public:
+    void setName(const CQelString& n) override { name = n; }
+    void Destroy() override { ++destroys; }
+    std::string kind;
+    QelGame::NetParticleMaterial material;
+    CVector4 textureRect;
+    float time = 0;
+    NetParticleEffectData data;
+    float sizeX = 0, sizeY = 0;
+    int columns = 0, rows = 0, flags = 0;
+    CQelString name;
+    int destroys = 0;
+};
+
+// A shown instance with its arguments and the world object it follows.
+class RecordingNetEffectInstance : public QelGame::NetEffectInstance {
+public:
+    void setParent(QelGame::NetEntity* net) override { parents.push_back(net); }
+    void Destroy() override { ++destroys; }
+    QelGame::NetEffect* effect = nullptr;
+    CVector3 position;
+    CVector3 direction;
+    float sizeX = 0, sizeY = 0;
+    int intValue = 0;
+    float floatValue = 0;
+    std::vector<QelGame::NetEntity*> parents;
+    int destroys = 0;
+};
+
 // A map group with its properties (name -> text).
 class RecordingNetGroup : public CQelOB {
 public:
@@ -358,11 +390,64 @@ public:
         float length;
         QelGame::NetRayControl control;
     };
+    QelGame::NetEffect* createParticleEffect(const QelGame::NetParticleMaterial& material, const CVector4& rect,
+                                             float time, const NetParticleEffectData& data) override
+    {
+        RecordingNetEffect* effect = newEffect("particle", material, rect, time);
+        effect->data = data;
+        return effect;
+    }
+    QelGame::NetEffect* createDecalEffect(const QelGame::NetParticleMaterial& material, const CVector4& rect,
+                                          float sizeX, float sizeY, int columns, int rows, float time,
+                                          int flags) override
+    {
+        RecordingNetEffect* effect = newEffect("decal", material, rect, time);
+        effect->sizeX = sizeX;
+        effect->sizeY = sizeY;
+        effect->columns = columns;
+        effect->rows = rows;
+        effect->flags = flags;
+        return effect;
+    }
+    // Every shown instance is recorded; as the client does, only those of a
+    // lifetime of 0 or less are handed back.
+    QelGame::NetEffectInstance* createEffectInstance(QelGame::NetEffect* effect, const CVector3& position,
+                                                     const CVector3& direction, float sizeX, float sizeY,
+                                                     int intValue, float floatValue) override
+    {
+        instances.emplace_back(new RecordingNetEffectInstance());
+        RecordingNetEffectInstance* instance = instances.back().get();
+        instance->effect = effect;
+        instance->position = position;
+        instance->direction = direction;
+        instance->sizeX = sizeX;
+        instance->sizeY = sizeY;
+        instance->intValue = intValue;
+        instance->floatValue = floatValue;
+        auto* recorded = dynamic_cast<RecordingNetEffect*>(effect);
+        return recorded && recorded->time <= 0 ? instance : nullptr;
+    }
+    std::vector<qel_refptr<RecordingNetEffect>> effects;
+    std::vector<qel_refptr<RecordingNetEffectInstance>> instances;
+
     std::vector<qel_refptr<RecordingNetEntity>> made;
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
     CEngineData* engineSettings = nullptr;
+
+private:
+    RecordingNetEffect* newEffect(const char* kind, const QelGame::NetParticleMaterial& material, const CVector4& rect,
+                                  float time)
+    {
+        effects.emplace_back(new RecordingNetEffect());
+        RecordingNetEffect* effect = effects.back().get();
+        effect->kind = kind;
+        effect->material = material;
+        effect->textureRect = rect;
+        effect->time = time;
+        return effect;
+    }
 };
 
 } // namespace entitytest
