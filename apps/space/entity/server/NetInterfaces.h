@@ -239,6 +239,37 @@ public:
     virtual void Destroy() {}
 };
 
+// A dynamic light of the client world.
+class NetLight : public ReferenceADR {
+public:
+    ~NetLight() override = default;
+    // The light joins the world object's scene group.
+    virtual void setParent(NetEntity* /*net*/) {}
+    // The light follows the world object's transform: its position and spot
+    // direction stay relative to it.
+    virtual void setParentFollow(NetEntity* /*net*/) {}
+    virtual void setPosition(const CVector3& /*position*/) {}
+    virtual void setMaxDistance(float /*distance*/) {}
+    virtual void setAttenuation(const CVector3& /*attenuation*/) {}
+    virtual void setAmbient(const CVector4& /*colour*/) {}
+    virtual void setDiffuse(const CVector4& /*colour*/) {}
+    virtual void setSpecular(const CVector4& /*colour*/) {}
+    virtual void setFactor(float /*factor*/) {}
+    virtual void setSpotDirection(const CVector3& /*direction*/) {}
+    // Degrees; 180: no cone.
+    virtual void setSpotCutoff(float /*degrees*/) {}
+    virtual void setSpotExponent(float /*exponent*/) {}
+    // The flicker pattern, its step in seconds, and whether it starts at a
+    // random place.
+    virtual void setAppearance(const CQelString& /*appearance*/) {}
+    virtual void setAppearanceStep(float /*seconds*/) {}
+    virtual void setRandomAppearanceStart(bool /*random*/) {}
+    virtual void setLightGroup(bool /*grouped*/) {}
+    virtual void setShadow(bool /*shadow*/) {}
+    // The light goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+};
+
 class NetPlayer : public ReferenceADR {
 public:
     ~NetPlayer() override = default;
@@ -296,6 +327,8 @@ public:
     {
     }
 
+    // A new light at the position; null when none can be made.
+    virtual NetLight* createLight(const CVector3& /*position*/) { return nullptr; }
     // A shared particle effect, respectively decal effect (the decal's size,
     // its image grid and a flag); the texture rectangle is (u0, v0, u1, v1),
     // the time the lifetime of its instances in seconds (negative: they last

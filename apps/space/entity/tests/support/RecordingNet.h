@@ -13,6 +13,7 @@
 
 #include "server/NetInterfaces.h"
 #include "text/QelString.h"
+#include "text/TextConvert.h"
 
 namespace entitytest {
 
@@ -297,6 +298,63 @@ public:
     int destroys = 0;
 };
 
+// Records every setting as "<operation> <values>" in call order, and what it
+// is attached to.
+class RecordingNetLight : public QelGame::NetLight {
+public:
+    explicit RecordingNetLight(const CVector3& position) : position(position) {}
+    void setParent(QelGame::NetEntity* net) override
+    {
+        parent = net;
+        calls.push_back("parent");
+    }
+    void setParentFollow(QelGame::NetEntity* net) override
+    {
+        parent = net;
+        calls.push_back("parentfollow");
+    }
+    void setPosition(const CVector3& v) override { record("position", v); }
+    void setMaxDistance(float v) override { record("maxdistance", v); }
+    void setAttenuation(const CVector3& v) override { record("attenuation", v); }
+    void setAmbient(const CVector4& v) override { record("ambient", v); }
+    void setDiffuse(const CVector4& v) override { record("diffuse", v); }
+    void setSpecular(const CVector4& v) override { record("specular", v); }
+    void setFactor(float v) override { record("factor", v); }
+    void setSpotDirection(const CVector3& v) override { record("spotdirection", v); }
+    void setSpotCutoff(float v) override { record("spotcutoff", v); }
+    void setSpotExponent(float v) override { record("spotexponent", v); }
+    void setAppearance(const CQelString& text) override { calls.push_back("appearance " + toUtf8(text)); }
+    void setAppearanceStep(float v) override { record("appearancestep", v); }
+    void setRandomAppearanceStart(bool v) override { record("randomstart", v); }
+    void setLightGroup(bool v) override { record("lightgroup", v); }
+    void setShadow(bool v) override { record("shadow", v); }
+    void Destroy() override { ++destroys; }
+
+    CVector3 position; // where it was made
+    QelGame::NetEntity* parent = nullptr;
+    std::vector<std::string> calls;
+    int destroys = 0;
+
+private:
+    static std::string number(float v)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+        return text;
+    }
+    void record(const char* what, float v) { calls.push_back(std::string(what) + " " + number(v)); }
+    void record(const char* what, bool v) { calls.push_back(std::string(what) + (v ? " true" : " false")); }
+    void record(const char* what, const CVector3& v)
+    {
+        calls.push_back(std::string(what) + " " + number(v.x) + " " + number(v.y) + " " + number(v.z));
+    }
+    void record(const char* what, const CVector4& v)
+    {
+        calls.push_back(std::string(what) + " " + number(v.x) + " " + number(v.y) + " " + number(v.z) + " " +
+                        number(v.w));
+    }
+};
+
 // A map group with its properties (name -> text).
 class RecordingNetGroup : public CQelOB {
 public:
@@ -427,6 +485,12 @@ public:
         auto* recorded = dynamic_cast<RecordingNetEffect*>(effect);
         return recorded && recorded->time <= 0 ? instance : nullptr;
     }
+    QelGame::NetLight* createLight(const CVector3& position) override
+    {
+        lights.emplace_back(new RecordingNetLight(position));
+        return lights.back().get();
+    }
+    std::vector<qel_refptr<RecordingNetLight>> lights;
     std::vector<qel_refptr<RecordingNetEffect>> effects;
     std::vector<qel_refptr<RecordingNetEffectInstance>> instances;
 
