@@ -180,6 +180,12 @@ public:
     // Hands every group of the model with the name to the enumerator, in
     // model order, while it answers true.
     virtual void enumGroupsByName(const CQelString& /*name*/, NetGroupEnumerator* /*enumerator*/) {}
+    // How the visible model is drawn: 1 hidden, 0 shown.
+    virtual void setViewMode(int /*mode*/) {}
+    // 0 no collision, 1 normal collision.
+    virtual void setCollisionType(int /*type*/) {}
+    // A static visible model built from the map group.
+    virtual void setStaticModel(CQelOB* /*group*/) {}
 
 private:
     Entity* m_userData = nullptr;

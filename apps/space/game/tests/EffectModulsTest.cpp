@@ -30,11 +30,11 @@ struct EffectTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture 
     EffectTest() { server->setNetSystem(net.get()); }
 
     // A compiled class with one precached particle effect of the lifetime.
-    ParticleEffectModul* makeParticles(double lifetime, const char16_t* name = u"Flame")
+    ParticleEffectModul* makeParticles(double lifetime, const char16_t* className = u"Candle")
     {
-        EntityClass* cls = makeClass(u"Candle");
+        EntityClass* cls = makeClass(className);
         auto* effect = new ParticleEffectModul(cls);
-        effect->setName(CQelString(name, false));
+        effect->setName(u"Flame");
         effect->lifetime = lifetime;
         cls->registerModul(effect);
         cls->compile();
@@ -98,10 +98,14 @@ TEST_F(EffectTest, AnInstanceThatEndsByItselfIsNeverKept)
 {
     // The client frees such an instance when its time is up: the entity's
     // effect stays off, and disabling or leaving the world touches nothing.
-    for (double lifetime : {0.0, 5.0}) {
-        SCOPED_TRACE(lifetime);
+    struct Row {
+        double lifetime;
+        const char16_t* className;
+    };
+    for (const Row& row : {Row{0.0, u"Spark"}, Row{5.0, u"Smoke"}}) {
+        SCOPED_TRACE(row.lifetime);
         netSystem.instances.clear();
-        ParticleEffectModul* effect = makeParticles(lifetime);
+        ParticleEffectModul* effect = makeParticles(row.lifetime, row.className);
         entitytest::TestEntity* e = placed(effect->getEntityClass());
         effect->enable(e);
         ASSERT_EQ(shown().size(), 1u);

@@ -144,6 +144,17 @@ public:
             if (groupName == name && !enumerator->onGroup(group))
                 return;
     }
+    // The view modes, collision types and static models set, in one list
+    // in call order: "view <mode>", "collision <type>", "static".
+    void setViewMode(int mode) override { looks.push_back("view " + std::to_string(mode)); }
+    void setCollisionType(int type) override { looks.push_back("collision " + std::to_string(type)); }
+    void setStaticModel(CQelOB* group) override
+    {
+        staticModel = group;
+        looks.push_back("static");
+    }
+    std::vector<std::string> looks;
+    CQelOB* staticModel = nullptr;
     std::vector<std::pair<CQelString, CQelOB*>> groups;
     float angle = 0; // the joint's current angle
     CVector3 originalPosition;
