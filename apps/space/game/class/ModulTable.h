@@ -28,6 +28,7 @@ enum GameModulRow : int {
     rowReadForeignPropertyInt = 41,
     rowReadForeignPropertyBool = 42,
     rowDirProperty = 43,
+    rowGameRulesModul = 110,
 };
 
 } // namespace QelGame

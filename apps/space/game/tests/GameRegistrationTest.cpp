@@ -50,6 +50,7 @@ const ModulRow kModulRows[] = {
     {875477, "IntInstanceProperty", "Data/Property"},
     {467433, "ReadForeignPropertyInt", "Data/Property"},
     {46654, "ReadForeignPropertyBool", "Data/Property"},
+    {3457995, "GameRulesModul", "Logic/Rules"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
