@@ -164,6 +164,18 @@ public:
     int destroys = 0;
 };
 
+// The recorded texts of settings: "<operation> <values>", numbers as %g.
+inline std::string recordedNumber(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+inline std::string recordedCall(const char* what, const CVector3& v)
+{
+    return std::string(what) + " " + recordedNumber(v.x) + " " + recordedNumber(v.y) + " " + recordedNumber(v.z);
+}
+
 // Records every setting as "<operation> <values>" in call order.
 class RecordingNetJoint : public QelGame::NetJoint {
 public:
@@ -192,21 +204,12 @@ public:
     int destroys = 0;
 
 private:
-    static std::string number(float v)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-        return text;
-    }
     void record(const char* what, int v) { calls.push_back(std::string(what) + " " + std::to_string(v)); }
     void record(const char* what, int axis, float v)
     {
-        calls.push_back(std::string(what) + " " + std::to_string(axis) + " " + number(v));
+        calls.push_back(std::string(what) + " " + std::to_string(axis) + " " + recordedNumber(v));
     }
-    void record(const char* what, const CVector3& p)
-    {
-        calls.push_back(std::string(what) + " " + number(p.x) + " " + number(p.y) + " " + number(p.z));
-    }
+    void record(const char* what, const CVector3& p) { calls.push_back(recordedCall(what, p)); }
 };
 
 class RecordingNetPlayer : public QelGame::NetPlayer {
@@ -347,22 +350,12 @@ public:
     int destroys = 0;
 
 private:
-    static std::string number(float v)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-        return text;
-    }
-    void record(const char* what, float v) { calls.push_back(std::string(what) + " " + number(v)); }
+    void record(const char* what, float v) { calls.push_back(std::string(what) + " " + recordedNumber(v)); }
     void record(const char* what, bool v) { calls.push_back(std::string(what) + (v ? " true" : " false")); }
-    void record(const char* what, const CVector3& v)
-    {
-        calls.push_back(std::string(what) + " " + number(v.x) + " " + number(v.y) + " " + number(v.z));
-    }
+    void record(const char* what, const CVector3& v) { calls.push_back(recordedCall(what, v)); }
     void record(const char* what, const CVector4& v)
     {
-        calls.push_back(std::string(what) + " " + number(v.x) + " " + number(v.y) + " " + number(v.z) + " " +
-                        number(v.w));
+        calls.push_back(recordedCall(what, CVector3(v.x, v.y, v.z)) + " " + recordedNumber(v.w));
     }
 };
 
