@@ -1,5 +1,6 @@
 #include "logic/EventCaseModul.h"
 
+#include "entity/Entity.h"
 #include "event/EventSource.h"
 #include "logic/CaseEvents.h"
 
