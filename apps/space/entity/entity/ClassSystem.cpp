@@ -1,5 +1,7 @@
 #include "entity/ClassSystem.h"
 
+#include <algorithm>
+
 namespace QelGame {
 
 GameClassDescription::GameClassDescription(const CQelString& name, GameClassDescription* parent)
@@ -14,6 +16,18 @@ GameClassDescription* GameClassDescription::registerChild(GameClassDescription* 
     child->incRef();
     m_children.push_back(child);
     return child;
+}
+
+bool GameClassDescription::unregisterChild(GameClassDescription* child)
+{
+    auto it = std::find(m_children.begin(), m_children.end(), child);
+    if (it == m_children.end())
+        return false;
+    m_children.erase(it);
+    if (child->m_parent == this && std::find(m_children.begin(), m_children.end(), child) == m_children.end())
+        child->m_parent = nullptr;
+    child->decRef();
+    return true;
 }
 
 GameClassDescription::~GameClassDescription()

@@ -29,6 +29,9 @@ public:
     }
     // Appends the child (taking a reference to it) and returns it.
     GameClassDescription* registerChild(GameClassDescription* child);
+    // Takes the child out and gives its reference back (the child may go
+    // with it); false when it is no child.
+    bool unregisterChild(GameClassDescription* child);
     bool isLocked() const { return m_locked; }
     void setLocked(bool locked) { m_locked = locked; }
     void lock() { m_locked = true; }

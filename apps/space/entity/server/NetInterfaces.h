@@ -107,6 +107,20 @@ public:
     virtual bool onGroup(CQelOB* group) = 0;
 };
 
+// The callback of a sensor volume (NetEntity::setSensorMoveType): the client
+// asks wantEntity for every world object that starts or stops touching the
+// volume and reports the enter or exit only when the answer is true. Each
+// operation gets the client's world object, whose user data is the server
+// entity it stands for. The world object does not hold the callback.
+class NetSensorModul : public CQelOB {
+public:
+    virtual bool wantEntity(NetEntity* object) = 0;
+    virtual void enterObject(NetEntity* object) = 0;
+    virtual void exitObject(NetEntity* object) = 0;
+    // Not called by the client.
+    virtual void objectInEntity(NetEntity* object) = 0;
+};
+
 class NetEntity : public ReferenceADR {
 public:
     ~NetEntity() override = default;
@@ -122,6 +136,9 @@ public:
     // How the world object moves (7: as a rigid body), the movement's flag
     // and data of the move type (may be null).
     virtual void setMoveType(int /*type*/, bool /*flag*/, CQelOB* /*data*/) {}
+    // Makes the world object a sensor volume reporting to the callback (not
+    // held) until the next move type.
+    virtual void setSensorMoveType(NetSensorModul* /*sensor*/) {}
     // A point in the entity's own frame in world coordinates.
     virtual CVector3 toWorld(const CVector3& local) = 0;
     // A direction in the entity's own frame in world coordinates.

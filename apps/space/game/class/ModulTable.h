@@ -28,6 +28,8 @@ enum GameModulRow : int {
     rowReadForeignPropertyInt = 41,
     rowReadForeignPropertyBool = 42,
     rowDirProperty = 43,
+    rowSensorMovementModul = 50,
+    rowPushableMovement = 51,
     rowGameRulesModul = 110,
 };
 

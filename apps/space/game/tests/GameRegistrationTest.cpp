@@ -50,6 +50,8 @@ const ModulRow kModulRows[] = {
     {875477, "IntInstanceProperty", "Data/Property"},
     {467433, "ReadForeignPropertyInt", "Data/Property"},
     {46654, "ReadForeignPropertyBool", "Data/Property"},
+    {4567555, "SensorMovementModul", "Physic/Movement"},
+    {784454, "PushableMovement", "Physic/Movement"},
     {3457995, "GameRulesModul", "Logic/Rules"},
 };
 

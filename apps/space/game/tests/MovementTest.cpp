@@ -8,6 +8,7 @@
 #include "io/XmlDocument.h"
 #include "modul/Value.h"
 #include "movement/BaseMovementModul.h"
+#include "movement/PushableMovement.h"
 #include "support/GameFixture.h"
 
 using namespace QelGame;
@@ -86,6 +87,33 @@ TEST_F(MovementTest, ARigidBodySetsItsMoveTypeWithTheFlagOfItsSource)
     movement->createEntity(loose); // no world object: nothing to tell
 }
 
+TEST_F(MovementTest, APushableIsTypeSixteenWithTheVariantFlagAndFifteenWithout)
+{
+    struct Case {
+        bool variant;
+        bool moveFlag;
+        int type;
+    };
+    const Case cases[] = {{false, false, 15}, {true, false, 16}, {false, true, 15}, {true, true, 16}};
+    qel_refptr<FixedModul<bool>> flag(new FixedModul<bool>(cls));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type + (c.moveFlag ? 100 : 0));
+        qel_refptr<PushableMovement> movement(new PushableMovement(cls));
+        EXPECT_TRUE(movement->isPushable());
+        EXPECT_FALSE(movement->getVariant());
+        movement->setVariant(c.variant);
+        flag->setValue(c.moveFlag);
+        movement->moveFlag = flag.get();
+        entitytest::TestEntity* body = makePlacedEntity(cls, CVector3(0, 0, 0));
+        movement->createEntity(body);
+        ASSERT_EQ(netOf(body)->moveTypes.size(), 1u);
+        EXPECT_EQ(netOf(body)->moveTypes[0].type, c.type);
+        EXPECT_EQ(netOf(body)->moveTypes[0].flag, c.moveFlag);
+        EXPECT_EQ(netOf(body)->moveTypes[0].data, nullptr);
+        movement->createEntity(makeEntity(cls)); // no world object: nothing to tell
+    }
+}
+
 // Logs the move type and the stored movement in the order they arrive.
 class OrderedNet : public entitytest::RecordingNetEntity {
 public:
@@ -103,13 +131,16 @@ public:
     std::vector<std::string> order;
 };
 
-TEST_F(MovementTest, ALoadedRigidBodyGetsItsMoveTypeBeforeItsStoredMovement)
+// Saves an entity of a class moved by the module with its world object's
+// movement, loads it again and checks that the module set the move type
+// before the stored movement arrived.
+void expectMoveTypeBeforeStoredMovement(MovementTest& t, BaseMovementModul* movement, int type)
 {
-    auto* movement = new RigidBodyMovement(cls);
+    EntityClass* cls = t.cls;
     cls->registerModul(movement);
     cls->compile();
-    entitytest::TestEntity* saved = makePlacedEntity(cls, CVector3(0, 0, 0));
-    netOf(saved)->data.position = CVector3(1, 2, 3);
+    entitytest::TestEntity* saved = t.makePlacedEntity(cls, CVector3(0, 0, 0));
+    t.netOf(saved)->data.position = CVector3(1, 2, 3);
     saved->setEntity(saved->net); // the world object is stored with it
     saved->setEntityState(esWorld);
     CXMLDocument doc;
@@ -118,7 +149,7 @@ TEST_F(MovementTest, ALoadedRigidBodyGetsItsMoveTypeBeforeItsStoredMovement)
     saved->xwrite(node, write.get());
     saved->setEntityState(esNone);
 
-    entitytest::TestEntity* loaded = makeEntity(cls);
+    entitytest::TestEntity* loaded = t.makeEntity(cls);
     qel_refptr<OrderedNet> net(new OrderedNet());
     loaded->net = net.get();
     loaded->setEntity(net.get());
@@ -129,7 +160,17 @@ TEST_F(MovementTest, ALoadedRigidBodyGetsItsMoveTypeBeforeItsStoredMovement)
     EXPECT_EQ(net->order[0], "movetype");
     EXPECT_EQ(net->order[1], "movement");
     EXPECT_EQ(net->data.position, CVector3(1, 2, 3));
-    EXPECT_EQ(net->moveTypes[0].type, 7);
+    EXPECT_EQ(net->moveTypes[0].type, type);
+}
+
+TEST_F(MovementTest, ALoadedRigidBodyGetsItsMoveTypeBeforeItsStoredMovement)
+{
+    expectMoveTypeBeforeStoredMovement(*this, new RigidBodyMovement(cls), 7);
+}
+
+TEST_F(MovementTest, ALoadedPushableGetsItsMoveTypeBeforeItsStoredMovement)
+{
+    expectMoveTypeBeforeStoredMovement(*this, new PushableMovement(cls), 15);
 }
 
 } // namespace

@@ -92,6 +92,7 @@ public:
     };
     void setMoveType(int type, bool flag, CQelOB* moveData) override
     {
+        sensor = nullptr;
         moveTypes.push_back({type, flag, moveData});
         if (auto* monster = dynamic_cast<QelGame::NetMonsterData*>(moveData))
             monsterData.push_back({monster->alignToGround, monster->maxGroundAngle});
@@ -102,6 +103,32 @@ public:
     };
     // Copied during the call, as the client copies them.
     std::vector<MonsterData> monsterData;
+    // A sensor volume: every callback set, in call order, and the current
+    // one (a later move type ends it).
+    void setSensorMoveType(QelGame::NetSensorModul* s) override
+    {
+        sensors.push_back(s);
+        sensor = s;
+    }
+    // What the client does when the object starts, respectively stops,
+    // touching the volume: it asks first and reports only a wanted object;
+    // true when reported.
+    bool touch(QelGame::NetEntity* object)
+    {
+        if (!sensor || !sensor->wantEntity(object))
+            return false;
+        sensor->enterObject(object);
+        return true;
+    }
+    bool untouch(QelGame::NetEntity* object)
+    {
+        if (!sensor || !sensor->wantEntity(object))
+            return false;
+        sensor->exitObject(object);
+        return true;
+    }
+    std::vector<QelGame::NetSensorModul*> sensors;
+    QelGame::NetSensorModul* sensor = nullptr;
     CVector3 position;
     QelGame::NetRotation rotation;
     std::vector<MoveType> moveTypes;
