@@ -32,7 +32,7 @@ int GameHurtModul::getHeldThinks(Entity* entity)
 
 void GameHurtModul::enterObject(EntityInterface* sensor, Entity* /*object*/)
 {
-    // Without room for the count no reference could be given back.
+    // Without room for the count no leave could match the reference.
     if (!sensor || !property_detail::holds(sensor, m_held))
         return;
     property_detail::writeItem(sensor, m_held, getHeldThinks(sensor) + 1);
@@ -48,22 +48,16 @@ void GameHurtModul::leaveObject(EntityInterface* sensor, Entity* /*object*/)
     sensor->decThink(kReason);
 }
 
-void GameHurtModul::releaseThinks(EntityInterface* entity)
-{
-    for (int held = getHeldThinks(entity); held > 0; --held)
-        entity->decThink(kReason);
-    property_detail::writeItem(entity, m_held, 0);
-}
-
+// The sensor's movement module gives the references back.
 void GameHurtModul::destroyEntity(EntityInterface* entity)
 {
-    releaseThinks(entity);
+    property_detail::writeItem(entity, m_held, 0);
     SensorReceiverModul::destroyEntity(entity);
 }
 
 void GameHurtModul::destroy(EntityInterface* entity)
 {
-    releaseThinks(entity);
+    property_detail::writeItem(entity, m_held, 0);
     SensorReceiverModul::destroy(entity);
 }
 

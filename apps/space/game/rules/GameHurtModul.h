@@ -5,10 +5,11 @@
 // deals no damage.
 //
 // The references stay balanced over the sensor's life: the entity's item
-// "<name>hurtthinks" counts the references this module holds, a leave
-// without a matching enter takes none, and the ones still held go back when
-// the entity leaves the world or goes (the sensor then reports no leaves).
-// The count is not saved: a loaded entity holds none.
+// "<name>hurtthinks" (never saved: a loaded entity holds none) counts the
+// enters not yet left, and a leave beyond them takes no reference. When the
+// sensor leaves the world or goes, its movement module gives back the
+// references its receivers still hold (no leaves are reported then); the
+// count starts again from 0.
 #pragma once
 
 #include "modul/SensorReceiverModul.h"
@@ -27,14 +28,14 @@ public:
     void doRegister(CNodeDescription* stateDescription) override;
     void enterObject(EntityInterface* sensor, Entity* object) override;
     void leaveObject(EntityInterface* sensor, Entity* object) override;
-    // The held references go back, then the children's.
+    // The count goes back to 0, then the children's.
     void destroyEntity(EntityInterface* entity) override;
     void destroy(EntityInterface* entity) override;
     // Does nothing; the children are not ticked through it.
     void think(EntityInterface* /*entity*/, double /*seconds*/) override {}
     bool needThink() override { return true; }
 
-    // The think references the module holds for the entity.
+    // The enters not yet left for the entity.
     int getHeldThinks(Entity* entity);
 
     IValue<float>* getDamagePerSecond() const { return m_damagePerSecond; }
@@ -46,7 +47,6 @@ public:
     int getDamageTypeValue(Entity* entity) { return m_damageType ? m_damageType->getValue(entity) : 0; }
 
 private:
-    void releaseThinks(EntityInterface* entity);
 
     CDefaultItem<int>* m_held = nullptr;       // owned by the state description
     IValue<float>* m_damagePerSecond = nullptr; // not held

@@ -7,14 +7,19 @@
 
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
+#include "entity/ClassSystem.h"
 #include "entity/Entity.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
 #include "event/EventSource.h"
 #include "modul/Value.h"
+#include "movement/SensorMovementModul.h"
 #include "rules/GameHurtModul.h"
 #include "rules/GameRulesModul.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
 #include "support/GameFixture.h"
+#include "support/RecordingNet.h"
 
 using namespace QelGame;
 
@@ -135,69 +140,111 @@ TEST_F(GameRulesTest, TypesAboveTheCapAreRefusedWithALogLine)
     EXPECT_EQ(rules->getManagerCount(), GameRulesModul::maxEventType + 1);
 }
 
-struct HurtTest : ::testing::Test, gametest::GameFixture {
+// A hurting area as the hurt class builds it: a sensor movement whose
+// receiver for the "DamageAble" classes is the hurt module; the client's
+// reports come through the area's world object.
+struct HurtTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
     HurtTest()
     {
-        cls = makeClass(u"Hurt");
-        hurt = new GameHurtModul(cls);
+        server->setNetSystem(net.get());
+        area = makeGameClass(u"Hurt", nullptr);
+        movement = new SensorMovementModul(area);
+        area->setMovement(movement);
+        hurt = new GameHurtModul(area);
         hurt->setName(u"hurtmodul");
-        cls->registerModul(hurt);
-        cls->compile();
-        area = makeEntity(cls);
-        area->create();
-        area->setEntityState(esWorld);
-        object = makeEntity(makeClass(u"Player"));
+        area->addModul(hurt);
+        movement->addReceiver(damageAble.get(), hurt);
+        area->compile();
+        victims = makeGameClass(u"Player", damageAble.get());
+        victims->compile();
+        sensor = spawn(area);
+        player = spawn(victims);
+        other = spawn(victims);
     }
-    EntityClass* cls;
+    ~HurtTest() override { instances.clear(); }
+    GameEntity* makeGameClass(const char16_t* name, GameClassDescription* description)
+    {
+        auto* cls = new GameEntity(server.get(), CQelString(name, false), description);
+        classes.emplace_back(cls);
+        return cls;
+    }
+    EntityInstance* spawn(EntityClass* cls)
+    {
+        instances.emplace_back(new EntityInstance(server.get(), cls));
+        EntityInstance* e = instances.back().get();
+        e->create();
+        e->setEntityState(esWorld);
+        e->aftercreate();
+        return e;
+    }
+    static entitytest::RecordingNetEntity* netOf(Entity* e)
+    {
+        return static_cast<entitytest::RecordingNetEntity*>(e->ei_getEntity());
+    }
+    // The client reports the object touching, respectively leaving, the area.
+    bool touch(Entity* object) { return netOf(sensor)->touch(netOf(object)); }
+    bool untouch(Entity* object) { return netOf(sensor)->untouch(netOf(object)); }
+
+    qel_refptr<GameClassDescription> damageAble{new GameClassDescription(u"DamageAble")};
+    GameEntity* area;
+    GameEntity* victims;
+    SensorMovementModul* movement;
     GameHurtModul* hurt;
-    entitytest::TestEntity* area;
-    entitytest::TestEntity* object;
+    EntityInstance* sensor;
+    EntityInstance* player;
+    EntityInstance* other;
+    std::vector<qel_refptr<EntityInstance>> instances;
 };
 
 TEST_F(HurtTest, EveryEnterHoldsOneThinkReferenceUntilItsLeave)
 {
-    area->addThink("someone else");
-    const int before = area->getThinkCount();
-    hurt->enterObject(area, object);
-    hurt->enterObject(area, object);
-    hurt->leaveObject(area, object);
-    EXPECT_EQ(area->getThinkCount(), before + 1);
-    EXPECT_EQ(hurt->getHeldThinks(area), 1);
-    hurt->leaveObject(area, object);
-    hurt->leaveObject(area, object); // no enter of its own: takes nothing
-    EXPECT_EQ(area->getThinkCount(), before);
-    EXPECT_EQ(server->getThinkCount(), 1);
+    sensor->addThink("someone else");
+    const int before = sensor->getThinkCount();
+    ASSERT_TRUE(touch(player));
+    ASSERT_TRUE(touch(player));
+    ASSERT_TRUE(untouch(player));
+    EXPECT_EQ(sensor->getThinkCount(), before + 1);
+    EXPECT_EQ(hurt->getHeldThinks(sensor), 1);
+    EXPECT_TRUE(untouch(player));
+    // A leave without an enter of its own takes nobody's reference.
+    EXPECT_TRUE(untouch(other));
+    EXPECT_TRUE(untouch(player));
+    EXPECT_EQ(sensor->getThinkCount(), before);
     EXPECT_TRUE(hurt->needThink());
 }
 
-TEST_F(HurtTest, TheReferencesGoBackWhenTheSensorEnds)
+TEST_F(HurtTest, AnAreaLeavingTheWorldGivesBackWhatIsInsideOnce)
 {
-    hurt->enterObject(area, object);
-    hurt->enterObject(area, object);
-    area->setEntityState(esNone); // leaves the world: no leaves are reported
-    EXPECT_EQ(area->getThinkCount(), 0);
-    EXPECT_EQ(server->getThinkCount(), 0);
-    area->setEntityState(esWorld);
-    hurt->enterObject(area, object);
-    hurt->destroy(area);
-    EXPECT_EQ(area->getThinkCount(), 0);
-    hurt->leaveObject(area, object);
-    EXPECT_EQ(area->getThinkCount(), 0);
+    sensor->addThink("someone else");
+    touch(player);
+    touch(other);
+    EXPECT_EQ(sensor->getThinkCount(), 3);
+    sensor->setEntityState(esInventory); // no leaves are reported
+    EXPECT_EQ(sensor->getThinkCount(), 1);
+    EXPECT_EQ(hurt->getHeldThinks(sensor), 0);
+    sensor->setEntityState(esWorld);
+    touch(player);
+    untouch(player);
+    untouch(other); // left while the area was gone
+    EXPECT_EQ(sensor->getThinkCount(), 1);
+    touch(other);
+    EXPECT_EQ(sensor->getThinkCount(), 2);
 }
 
 TEST_F(HurtTest, TheDamageInputsAreKeptForTheArea)
 {
-    EXPECT_EQ(hurt->getDamagePerSecondValue(area), 0.0f);
-    EXPECT_EQ(hurt->getDamageTypeValue(area), 0);
+    EXPECT_EQ(hurt->getDamagePerSecondValue(sensor), 0.0f);
+    EXPECT_EQ(hurt->getDamageTypeValue(sensor), 0);
     gametest::FixedValue<float> perSecond(10);
     gametest::FixedValue<int> type(2);
     hurt->setDamagePerSecond(&perSecond);
     hurt->setDamageType(&type);
-    EXPECT_EQ(hurt->getDamagePerSecondValue(area), 10.0f);
-    EXPECT_EQ(hurt->getDamageTypeValue(area), 2);
-    hurt->enterObject(area, object);
+    EXPECT_EQ(hurt->getDamagePerSecondValue(sensor), 10.0f);
+    EXPECT_EQ(hurt->getDamageTypeValue(sensor), 2);
+    touch(player);
     server->think(1.0); // the area ticks and deals nothing
-    EXPECT_EQ(area->getThinkCount(), 1);
+    EXPECT_EQ(sensor->getThinkCount(), 1);
+    EXPECT_EQ(server->getThinkCount(), 1);
 }
 
 } // namespace
