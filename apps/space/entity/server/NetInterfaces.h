@@ -4,6 +4,8 @@
 // declared here, every operation with a neutral default.
 #pragma once
 
+#include <cstdint>
+
 #include "body/Body.h"
 #include "core/QelOB.h"
 #include "math/Box.h"
@@ -12,6 +14,7 @@
 
 class CEngineData;
 class COstrelController;
+struct NetParticleEffectData;
 
 namespace QelGraph {
 class Trigger;
@@ -205,6 +208,12 @@ public:
                                       const NetRotation& /*rotation*/, bool /*flag*/)
     {
     }
+    // How the visible model is drawn: 1 hidden, 0 shown.
+    virtual void setViewMode(int /*mode*/) {}
+    // 0 no collision, 1 normal collision.
+    virtual void setCollisionType(int /*type*/) {}
+    // A static visible model built from the map group.
+    virtual void setStaticModel(CQelOB* /*group*/) {}
 
 private:
     Entity* m_userData = nullptr;
@@ -226,6 +235,72 @@ public:
     virtual void setForce(int /*axis*/, float /*value*/) {}
     virtual void setVelocity(int /*axis*/, float /*value*/) {}
     // The joint goes.
+    virtual void Destroy() {}
+};
+
+// The material of an effect: a material file, or, when a texture file is
+// named, a sprite material the client builds from the two bitmaps and the
+// values after them.
+struct NetParticleMaterial {
+    CQelString material;
+    CQelString textureFile;
+    CQelString alphaFile;
+    int32_t bitmapType = 1;
+    bool lighting = false;
+    int32_t alphaTest = 0;
+    float alphaValue = 0.5f;
+    int32_t blendingMode = 0;
+    float brightness = 1.0f;
+};
+
+// An effect the client keeps once for all entities of a class; instances
+// show it.
+class NetEffect : public ReferenceADR {
+public:
+    ~NetEffect() override = default;
+    virtual void setName(const CQelString& /*name*/) {}
+    // The effect goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+};
+
+// One shown instance of an effect.
+class NetEffectInstance : public ReferenceADR {
+public:
+    ~NetEffectInstance() override = default;
+    // The instance follows the world object from now on.
+    virtual void setParent(NetEntity* /*net*/) {}
+    // The instance goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+};
+
+// A dynamic light of the client world.
+class NetLight : public ReferenceADR {
+public:
+    ~NetLight() override = default;
+    // The light joins the world object's scene group.
+    virtual void setParent(NetEntity* /*net*/) {}
+    // The light follows the world object's transform: its position and spot
+    // direction stay relative to it.
+    virtual void setParentFollow(NetEntity* /*net*/) {}
+    virtual void setPosition(const CVector3& /*position*/) {}
+    virtual void setMaxDistance(float /*distance*/) {}
+    virtual void setAttenuation(const CVector3& /*attenuation*/) {}
+    virtual void setAmbient(const CVector4& /*colour*/) {}
+    virtual void setDiffuse(const CVector4& /*colour*/) {}
+    virtual void setSpecular(const CVector4& /*colour*/) {}
+    virtual void setFactor(float /*factor*/) {}
+    virtual void setSpotDirection(const CVector3& /*direction*/) {}
+    // Degrees; 180: no cone.
+    virtual void setSpotCutoff(float /*degrees*/) {}
+    virtual void setSpotExponent(float /*exponent*/) {}
+    // The flicker pattern, its step in seconds, and whether it starts at a
+    // random place.
+    virtual void setAppearance(const CQelString& /*appearance*/) {}
+    virtual void setAppearanceStep(float /*seconds*/) {}
+    virtual void setRandomAppearanceStart(bool /*random*/) {}
+    virtual void setLightGroup(bool /*grouped*/) {}
+    virtual void setShadow(bool /*shadow*/) {}
+    // The light goes; nothing uses it afterwards.
     virtual void Destroy() {}
 };
 
@@ -292,6 +367,36 @@ public:
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,
                           float /*length*/, const NetRayControl& /*control*/, NetRayResult& /*result*/)
     {
+    }
+
+    // A new light at the position; null when none can be made.
+    virtual NetLight* createLight(const CVector3& /*position*/) { return nullptr; }
+    // A shared particle effect, respectively decal effect (the decal's size,
+    // its image grid and a flag); the texture rectangle is (u0, v0, u1, v1),
+    // the time the lifetime of its instances in seconds (negative: they last
+    // until destroyed). Null when none can be made.
+    virtual NetEffect* createParticleEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
+                                            float /*time*/, const NetParticleEffectData& /*data*/)
+    {
+        return nullptr;
+    }
+    virtual NetEffect* createDecalEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
+                                         float /*sizeX*/, float /*sizeY*/, int /*columns*/, int /*rows*/,
+                                         float /*time*/, int /*flags*/)
+    {
+        return nullptr;
+    }
+    // Shows an instance of the effect at the position, facing the direction.
+    // An instance of an effect with a lifetime of 0 or more ends by itself
+    // when its time has run out (a lifetime of 0: at its next update), and
+    // the client frees it then; only one with a lifetime of 0 or less is
+    // handed back (null otherwise), and only one with a negative lifetime
+    // stays until Destroy.
+    virtual NetEffectInstance* createEffectInstance(NetEffect* /*effect*/, const CVector3& /*position*/,
+                                                    const CVector3& /*direction*/, float /*sizeX*/, float /*sizeY*/,
+                                                    int /*intValue*/, float /*floatValue*/)
+    {
+        return nullptr;
     }
 
     // The time of day of the world's sky in seconds since midnight; 12 when
