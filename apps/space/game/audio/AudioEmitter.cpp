@@ -20,12 +20,13 @@ CVector3 AudioEmitter::getTriggerPosition(Entity* entity)
 CVector3 AudioEmitter::getSoundPosition(Entity* entity)
 {
     Entity* origin = getOrigin(entity);
+    Entity* source = origin ? origin : entity;
     switch (getPositionMode(entity)) {
     case apmTriggerPosition:
     case apmAttached:
-        return (origin ? origin : entity)->ei_getPosition();
+        return source ? source->ei_getPosition() : CVector3(0, 0, 0);
     case apmListener:
-        return entity->ei_getPosition();
+        return entity ? entity->ei_getPosition() : CVector3(0, 0, 0);
     case apmWorldPosition:
         return getPositionValue(entity);
     default:

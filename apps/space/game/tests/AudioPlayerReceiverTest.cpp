@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "audio/AudioActivator.h"
 #include "audio/AudioClass.h"
 #include "audio/AudioPlayerReceiver.h"
 #include "audio/AudioSelection.h"
@@ -282,6 +283,42 @@ TEST_F(ListenerTest, ASpeakersWordsReachAChannelWithoutAFile)
     tick(1.0);
     tick();
     EXPECT_EQ(stops(), std::vector<int>{7});
+}
+
+TEST_F(ListenerTest, AnActivatorsSoundRidesOnItsEntityAtTheOffset)
+{
+    EntityClass* fires = makeClass(u"Campfire");
+    auto* crackle = new AudioStaticActivator(fires);
+    crackle->setName(u"crackle");
+    crackle->setSoundFiles(u"fire.ogg");
+    gametest::FixedValue<CVector3> offset(CVector3(0, 1, 0));
+    crackle->setPositionSource(&offset);
+    gametest::FixedValue<bool> loop(true);
+    crackle->setBoolParamSource(&loop);
+    fires->registerModul(crackle);
+    fires->compile();
+    entitytest::TestEntity* fire = inWorld(fires, CVector3(2, 0, 0));
+    crackle->activate(fire);
+    tick();
+    const auto& call = onlyPlay();
+    EXPECT_EQ(toUtf8(call.file), "fire.ogg");
+    EXPECT_EQ(call.placement, 1);
+    EXPECT_EQ(call.net, netOf(fire));
+    gametest::expectNear(call.position, CVector3(0, 1, 0));
+    EXPECT_TRUE(call.loop);
+
+    // Without a world object it plays where its trigger stands.
+    crackle->deactivate(fire);
+    fire->net = nullptr;
+    forget();
+    tick();
+    crackle->activate(fire);
+    tick();
+    const auto& bare = net->sounds.back();
+    ASSERT_TRUE(bare.play);
+    EXPECT_EQ(bare.placement, 0);
+    EXPECT_EQ(bare.net, nullptr);
+    gametest::expectNear(bare.position, CVector3(0, 0, 0));
 }
 
 TEST_F(ListenerTest, EndsAfterTheUnitsDestroyLeaveNoState)
