@@ -6,6 +6,10 @@
 
 namespace QelGame {
 
+AudioClass::AudioClass(double creationTime) : creationTime(creationTime) {}
+
+AudioClass::~AudioClass() = default;
+
 void AudioClass::setEntity(Entity* entity)
 {
     m_entity = entity;

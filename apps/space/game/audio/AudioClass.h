@@ -30,7 +30,8 @@ enum TAudioPositionMode : int32_t {
 class AudioClass : public ReferenceQelOB {
 public:
     // The initial values, made at the game time given.
-    explicit AudioClass(double creationTime = 0.0) : creationTime(creationTime) {}
+    explicit AudioClass(double creationTime = 0.0);
+    ~AudioClass() override;
     CQelString getClassName() override { return CQelString(u"AudioClass"); }
 
     // The audio modules write the first six values; the volume stays 1.

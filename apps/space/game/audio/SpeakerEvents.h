@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio/SpeakerModul.h"
+#include "entity/Entity.h"
 #include "event/EventCompanions.h"
 
 namespace QelGame {

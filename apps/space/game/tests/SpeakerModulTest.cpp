@@ -10,6 +10,7 @@
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "event/Event.h"
+#include "io/NodeItem.h"
 #include "io/ObjectArchive.h"
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
