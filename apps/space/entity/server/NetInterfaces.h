@@ -93,6 +93,18 @@ public:
     float maxGroundAngle;
 };
 
+// The playback parameters of a sound: gains, distances and falloff, pitch and
+// volume.
+struct NetSoundDescription {
+    float min_gain = 0;
+    float max_gain = 1;
+    float reference_distance = 1;
+    float rolloff_factor = 1;
+    float maxdistance = 1000000;
+    float pitch = 1;
+    float volume = 1;
+};
+
 class NetEntityCallback : public ReferenceADR {
 public:
     ~NetEntityCallback() override = default;
@@ -362,6 +374,22 @@ public:
     // Loads a sound, respectively a material, ahead of its use.
     virtual void precacheSound(const CQelString& /*file*/) {}
     virtual void precacheMaterial(const CQelString& /*file*/) {}
+    // Plays on the client's sound channel (replacing what it played): the
+    // file (stream: loaded for this channel alone, else the precached
+    // sound), the text the channel holds, looped or once, placed (0 at the
+    // world position, 1 attached to the world object at the position as its
+    // local offset, 2 relative to the listener), started the seconds into
+    // the sound, with the volume, modulation (0 none, 1 to 3 pulsing gains,
+    // 4 to 6 wobbling pitch) and description.
+    virtual void playSound(const CQelString& /*file*/, const CQelString& /*text*/, int /*channel*/, bool /*loop*/,
+                           bool /*stream*/, int /*placement*/, NetEntity* /*net*/, const CVector3& /*position*/,
+                           float /*startOffset*/, float /*volume*/, int /*modulation*/,
+                           const NetSoundDescription& /*description*/)
+    {
+    }
+    virtual void stopSound(int /*channel*/) {}
+    // The text of the first channel that holds one; empty when none does.
+    virtual CQelString getFirstSoundName() { return CQelString(); }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,

@@ -484,6 +484,45 @@ public:
     void precacheSound(const CQelString& file) override { precached.push_back(u"sound:" + file); }
     void precacheMaterial(const CQelString& file) override { precached.push_back(u"material:" + file); }
     std::vector<CQelString> precached;
+    // Sound calls in order: a play with its arguments, a stop (play false)
+    // with only its channel. The channels' texts answer getFirstSoundName.
+    struct SoundCall {
+        bool play;
+        int channel;
+        CQelString file;
+        CQelString text;
+        bool loop;
+        bool stream;
+        int placement;
+        QelGame::NetEntity* net;
+        CVector3 position;
+        float startOffset;
+        float volume;
+        int modulation;
+        QelGame::NetSoundDescription description;
+    };
+    void playSound(const CQelString& file, const CQelString& text, int channel, bool loop, bool stream,
+                   int placement, QelGame::NetEntity* net, const CVector3& position, float startOffset, float volume,
+                   int modulation, const QelGame::NetSoundDescription& description) override
+    {
+        sounds.push_back({true, channel, file, text, loop, stream, placement, net, position, startOffset, volume,
+                          modulation, description});
+        channelTexts[channel] = text;
+    }
+    void stopSound(int channel) override
+    {
+        sounds.push_back({false, channel, {}, {}, false, false, 0, nullptr, {}, 0, 0, 0, {}});
+        channelTexts.erase(channel);
+    }
+    CQelString getFirstSoundName() override
+    {
+        for (const auto& [channel, text] : channelTexts)
+            if (!text.isEmpty())
+                return text;
+        return CQelString();
+    }
+    std::vector<SoundCall> sounds;
+    std::map<int, CQelString> channelTexts;
     CVector3 getGravity() override { return gravity; }
     QelGame::NetJoint* createJoint() override
     {
