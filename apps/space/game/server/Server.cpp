@@ -85,6 +85,13 @@ Server::~Server()
             leaving.emplace_back(getWorldEntity(i));
         for (const auto& entity : leaving)
             entity->setEntityState(esNone);
+        // Listed without being in the world state (a broken bookkeeping):
+        // unlisted all the same, so no reference outlives the server.
+        for (int count = getWorldCount(); count > 0; count = getWorldCount()) {
+            qel_refptr<Entity> held = takeWorldEntity(getWorldEntity(count - 1));
+            if (getWorldCount() == count)
+                break;
+        }
     }
     m_entityFactory.reset();
     m_userEntityClasses.clear();

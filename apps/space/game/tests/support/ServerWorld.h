@@ -110,6 +110,30 @@ struct ServerWorld : NetHolder {
             server->getEntityFactory()->createEntity(CQelString(name, false), position));
     }
 
+    // A player entity of the registered name for the network player, in
+    // the world (and so in the player list) at the position; the world
+    // holds it.
+    QelGame::EntityInstance* spawnPlayer(const char16_t* name, QelGame::NetPlayer* player, const CVector3& position)
+    {
+        QelGame::EntityClass* cls = server->getEntityFactory()->findEntityClass(CQelString(name, false));
+        qel_refptr<QelGame::EntityInstance> made(new QelGame::EntityInstance(server.get(), cls));
+        made->setPlayer(player);
+        made->create();
+        made->setEntityState(QelGame::esWorld);
+        made->ei_setPosition(position);
+        made->aftercreate();
+        return made.get();
+    }
+
+    // A network player that outlives the server (entities do not hold
+    // theirs).
+    entitytest::RecordingNetPlayer* netPlayer()
+    {
+        players.emplace_back(new entitytest::RecordingNetPlayer());
+        return players.back().get();
+    }
+
+    std::vector<qel_refptr<entitytest::RecordingNetPlayer>> players;
     std::unique_ptr<QelGame::Server> server;
 };
 
