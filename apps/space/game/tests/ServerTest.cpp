@@ -15,6 +15,8 @@
 #include "server/Server.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/OstrelController.h"
 
 using namespace QelGame;
 
@@ -242,6 +244,44 @@ TEST_F(ServerTest, WorldForwardersWithoutVoxelWorldAnswerDefaultsAndLog)
     EXPECT_EQ(materials.ostrel_createGlobalMaterial(noGlobal), -1);
     materials.ostrel_addEntity(nullptr);
     EXPECT_EQ(log.countContaining("has no voxel world"), 3);
+}
+
+TEST_F(ServerTest, MaterialsAreDefinedAtTheVoxelWorldByTheirType)
+{
+    struct NamedMaterials : Server {
+        using Server::Server;
+        int getMaterialID(const CQelString& name) override { return name == u"unknown" ? -1 : 7; }
+    };
+    server.reset();
+    const int32_t cell[2] = {128, 128};
+    qel_refptr<COstrelController> voxels(new COstrelController(nullptr, nullptr, nullptr, cell));
+    net->voxels = voxels.get();
+    {
+        NamedMaterials materials(net.get(), nullptr);
+        EXPECT_EQ(voxels->getUpdateServer(), &materials);
+        TOstrelMaterialInfo info;
+        info.uniqueMaterialName = u"dirt";
+        info.globalMaterial = 2;
+        info.xmlName = u"dirt.xml";
+        info.type = 2;
+        EXPECT_EQ(materials.ostrel_createMaterial(&info), 7);
+        EXPECT_FALSE(voxels->getMaterialInfo(7)->defined) << "no material of type 2";
+        info.type = 0;
+        info.priority = 9;
+        EXPECT_EQ(materials.ostrel_createMaterial(&info), 7);
+        EXPECT_TRUE(voxels->getMaterialInfo(7)->defined);
+        EXPECT_EQ(voxels->getMaterialInfo(7)->priority, 9);
+        info.type = 1;
+        info.xmlGrassName = u"grass.xml";
+        EXPECT_EQ(materials.ostrel_createMaterial(&info), 7);
+        EXPECT_EQ(voxels->getMaterialInfo(7)->topTexture, 1) << "a grass material";
+        info.uniqueMaterialName = u"unknown";
+        testsupport::LogCapture log;
+        EXPECT_EQ(materials.ostrel_createMaterial(&info), -1);
+        EXPECT_TRUE(log.contains("has no material id"));
+    }
+    EXPECT_EQ(voxels->getUpdateServer(), nullptr) << "the controller forgets the server that went";
+    net->voxels = nullptr;
 }
 
 TEST_F(ServerTest, OperationsWithoutBehaviourAnswerDefaults)
