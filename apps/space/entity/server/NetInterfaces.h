@@ -426,6 +426,14 @@ public:
     {
         return nullptr;
     }
+    // Wakes the physics bodies of the collision mask in the box around the
+    // centre with the size, giving them the velocity.
+    virtual void wakeUp(const CVector3& /*centre*/, const CVector3& /*velocity*/, const CVector3& /*size*/,
+                        int /*mask*/)
+    {
+    }
+    // The editor class name of a map group; empty when it has none.
+    virtual CQelString getNetGroupClassName(CQelOB* /*group*/) { return CQelString(); }
 
     // The time of day of the world's sky in seconds since midnight; 12 when
     // the world has no sky.

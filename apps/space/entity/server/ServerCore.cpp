@@ -5,6 +5,7 @@
 
 #include "containers/VolumeStructure.h"
 #include "core/Log.h"
+#include "core/Report.h"
 #include "entity/ClassSystem.h"
 #include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
@@ -25,6 +26,20 @@ namespace QelGame {
 ServerCore* ServerCore::s_instance = nullptr;
 
 namespace {
+// Whether the entity's stored index names its slot. An index in range whose
+// slot holds another entity is a broken bookkeeping: reported, never
+// trusted.
+template <class GetIndex>
+bool isListedAt(const std::vector<Entity*>& list, Entity* entity, GetIndex getIndex)
+{
+    const int index = getIndex(entity);
+    if (index < 0)
+        return false;
+    const bool listed = index < static_cast<int>(list.size()) && list[static_cast<size_t>(index)] == entity;
+    QEL_ASSERT(listed, u"the stored list index does not hold the entity");
+    return listed;
+}
+
 // Appends the entity and stores its index, unless it is in the list.
 template <class GetIndex, class SetIndex>
 void addIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
@@ -36,17 +51,18 @@ void addIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, S
     list.push_back(entity);
 }
 
-// The last entity takes the freed place.
+// The last entity takes the freed place; false when it was not listed.
 template <class GetIndex, class SetIndex>
-void removeIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
+bool removeIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
 {
+    if (!isListedAt(list, entity, getIndex))
+        return false;
     const int index = getIndex(entity);
-    if (index < 0 || index >= static_cast<int>(list.size()) || list[static_cast<size_t>(index)] != entity)
-        return;
     list[static_cast<size_t>(index)] = list.back();
     setIndex(list[static_cast<size_t>(index)], index);
     list.pop_back();
     setIndex(entity, -1);
+    return true;
 }
 
 const auto worldIndex = [](Entity* e) { return e->getWorldIndex(); };
@@ -148,9 +164,12 @@ QelGraph::TriggerClass* ServerCore::getTriggerClass(const CQelString& name, cons
         return it->second.get();
     // A file that names itself or a class being made further up as parent
     // would never end: such a parent counts as none.
-    if (!m_senseManager ||
-        std::find(m_triggerClassesMade.begin(), m_triggerClassesMade.end(), name) != m_triggerClassesMade.end())
+    if (!m_senseManager)
         return nullptr;
+    if (std::find(m_triggerClassesMade.begin(), m_triggerClassesMade.end(), name) != m_triggerClassesMade.end()) {
+        qelLogLine("Trigger class " + toUtf8(name) + " is its own ancestor; the chain ends without it");
+        return nullptr;
+    }
     CQelString parentName;
     QelGraph::TriggerClassValues values;
     if (!findTriggerClassFile(name, &parentName, &values))
@@ -184,6 +203,8 @@ void ServerCore::think(double seconds)
 
 void ServerCore::addWorldEntity(Entity* entity)
 {
+    if (m_holdsReferences && !isListedAt(m_world, entity, worldIndex))
+        entity->incRef();
     addIndexed(m_world, entity, worldIndex, setWorldIndex);
     if (entity->ei_getPlayer())
         addIndexed(m_players, entity, playerIndex, setPlayerIndex);
@@ -193,6 +214,18 @@ void ServerCore::removeWorldEntity(Entity* entity)
 {
     removeIndexed(m_world, entity, worldIndex, setWorldIndex);
     removeIndexed(m_players, entity, playerIndex, setPlayerIndex);
+}
+
+qel_refptr<Entity> ServerCore::takeWorldEntity(Entity* entity)
+{
+    if (!m_holdsReferences || !isListedAt(m_world, entity, worldIndex)) {
+        removeWorldEntity(entity);
+        return nullptr;
+    }
+    qel_refptr<Entity> keep(entity);
+    removeWorldEntity(entity);
+    entity->decRef();
+    return keep;
 }
 
 void ServerCore::enumEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
@@ -295,6 +328,12 @@ void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
     logEntityName("Remove EntityName: ", name, entity);
 }
 
+const std::set<Entity*>* ServerCore::findEntityNameSet(const CQelString& name) const
+{
+    auto it = m_entityNames.find(name);
+    return it == m_entityNames.end() ? nullptr : &it->second;
+}
+
 Entity* ServerCore::findEntityByName(const CQelString& name) const
 {
     auto it = m_entityNames.find(name);
@@ -311,8 +350,38 @@ void ServerCore::removeEntityNames(Entity* entity)
 
 void ServerCore::addEntityClassObject(EntityClass* entityClass)
 {
-    if (std::find(m_classes.begin(), m_classes.end(), entityClass) == m_classes.end())
-        m_classes.push_back(entityClass);
+    if (std::find(m_classes.begin(), m_classes.end(), entityClass) != m_classes.end())
+        return;
+    m_classes.push_back(entityClass);
+    if (m_holdsReferences)
+        entityClass->incRef();
+}
+
+void ServerCore::untrackEntityClass(EntityClass* entityClass)
+{
+    auto it = std::find(m_classes.begin(), m_classes.end(), entityClass);
+    if (it == m_classes.end())
+        return;
+    m_classes.erase(it);
+    if (m_holdsReferences)
+        entityClass->decRef();
+}
+
+void ServerCore::releaseClassReferences()
+{
+    if (!m_holdsReferences)
+        return;
+    m_holdsReferences = false;
+    // A class whose last holder this was leaves the list in its destructor.
+    const std::vector<EntityClass*> held = m_classes;
+    for (EntityClass* c : held)
+        c->decRef();
+}
+
+void ServerCore::leaveInstance()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
 }
 
 void ServerCore::removeEntityClassObject(EntityClass* entityClass)

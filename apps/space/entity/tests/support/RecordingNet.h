@@ -414,8 +414,10 @@ private:
 };
 
 // A map group with its properties (name -> text).
+// A map group with its properties (name -> text) and its class name.
 class RecordingNetGroup : public CQelOB {
 public:
+    CQelString className;
     std::map<CQelString, CQelString> properties;
     CVector3 position;
     QelGame::NetRotation rotation;
@@ -471,6 +473,23 @@ public:
     }
     double getDayTime() override { return dayTime; }
     double dayTime = 12.0;
+    CQelString getNetGroupClassName(CQelOB* group) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        return recording ? recording->className : CQelString();
+    }
+    // Bodies woken, in call order.
+    struct Wake {
+        CVector3 centre;
+        CVector3 velocity;
+        CVector3 size;
+        int mask;
+    };
+    void wakeUp(const CVector3& centre, const CVector3& velocity, const CVector3& size, int mask) override
+    {
+        wakes.push_back({centre, velocity, size, mask});
+    }
+    std::vector<Wake> wakes;
 
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
