@@ -1,6 +1,7 @@
 #include "server/ServerCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "containers/VolumeStructure.h"
 #include "core/Log.h"
@@ -10,10 +11,13 @@
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "gamedir/GameInstance.h"
+#include "math/Numeric.h"
 #include "modul/EntityModulManager.h"
 #include "property/PublicPropertyRegistry.h"
+#include "resource/XMLBitmap.h"
 #include "server/NetInterfaces.h"
 #include "sense/SenseManager.h"
+#include "store/EntityClassFactory.h"
 #include "store/GeneralStore.h"
 #include "text/TextConvert.h"
 
@@ -76,7 +80,7 @@ ServerCore::ServerCore(NetSystem* netSystem)
       m_senseManager(std::make_unique<QelGraph::SenseManager>(this, m_senseDeliver.get(), m_receiverIndex.get(),
                                                               m_triggerIndex.get())),
       m_effectManager(std::make_unique<EffectManager>(this)), m_netSystem(netSystem),
-      m_publicProperties(std::make_unique<PublicPropertyRegistry>())
+      m_publicProperties(std::make_unique<PublicPropertyRegistry>()), m_iconAtlas(new CXMLBitmapController())
 {
     s_instance = this;
     static const char16_t* const publicNames[] = {
@@ -97,6 +101,11 @@ ServerCore::ServerCore(NetSystem* netSystem)
 
 ServerCore::~ServerCore()
 {
+    // The entities the server made go while everything they reach is still
+    // there (one that others still hold is told below that the server goes).
+    std::vector<qel_refptr<Entity>> created;
+    created.swap(m_created);
+    created.clear();
     m_destroying = true;
     // No effect reaches a receiver while the server goes.
     m_effectManager.reset();
@@ -428,6 +437,69 @@ void ServerCore::applyMovementRestores()
 double ServerCore::getDayTime() const
 {
     return m_netSystem ? m_netSystem->getDayTime() : 12.0;
+}
+
+Entity* ServerCore::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation)
+{
+    EntityClass* entityClass = getEntityClassByName(className);
+    EntityClassFactory* factory = EntityGeneralStore::getInstance()->getClassFactory();
+    Entity* made = entityClass && factory ? factory->createEntity(this, entityClass) : nullptr;
+    if (!made) {
+        qelLogLine("Cannot create an entity of the class " + toUtf8(className));
+        return nullptr;
+    }
+    m_created.emplace_back(made);
+    made->create();
+    made->setEntityState(esWorld);
+    made->ei_setPosition(position);
+    made->ei_setRotation(rotation);
+    made->aftercreate();
+    return made;
+}
+
+void ServerCore::findPlaceBesideEntity(Entity* anchor, const CVector3& position, Entity* placed)
+{
+    if (!anchor || !placed)
+        return;
+    const CBox a = anchor->ei_getBox();
+    const CBox b = placed->ei_getBox();
+    NetEntity* own = anchor->ei_getEntity();
+    constexpr float gap = 0.25f;
+    constexpr float reach = 0.5f; // the test box grows this far toward the anchor
+    constexpr int collisionMask = 1052;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int side = randomInt(4);
+        const float y = a.m_min.y + randomUnit() * (a.m_max.y - a.m_min.y);
+        float dx = 0;
+        float dz = 0;
+        if (side < 2)
+            dx = a.m_min.x + randomUnit() * (a.m_max.x - a.m_min.x);
+        else
+            dz = a.m_min.z + randomUnit() * (a.m_max.z - a.m_min.z);
+        if (side == 0)
+            dz = a.m_min.z - std::fabs(b.m_max.z) - gap;
+        else if (side == 1)
+            dz = a.m_max.z + std::fabs(b.m_min.z) + gap;
+        else if (side == 2)
+            dx = a.m_min.x - std::fabs(b.m_max.x) - gap;
+        else
+            dx = a.m_max.x + std::fabs(b.m_min.x) + gap;
+        const CVector3 spot = position + CVector3(dx, y, dz);
+        CBox test(b.m_min + spot, b.m_max + spot);
+        if (side == 0)
+            test.m_max.z += reach;
+        else if (side == 1)
+            test.m_min.z -= reach;
+        else if (side == 2)
+            test.m_max.x += reach;
+        else
+            test.m_min.x -= reach;
+        if (!m_netSystem || m_netSystem->isFreeBoxExcept(test, NetRotation(), collisionMask, own)) {
+            placed->ei_setPosition(spot);
+            return;
+        }
+    }
+    placed->ei_setPosition(position);
 }
 
 } // namespace QelGame

@@ -19,6 +19,7 @@
 
 namespace QelGame {
 
+class AutomatedTestInterface;
 class EffectManager;
 class EventDeliver;
 class GameClassDescription;
@@ -29,6 +30,7 @@ class PublicPropertyRegistry;
 } // namespace QelGame
 
 class VolumeStructure;
+class CXMLBitmapController;
 
 namespace QelGraph {
 class SenseManager;
@@ -85,6 +87,11 @@ public:
     EffectManager* getEffectManager() const { return m_effectManager.get(); }
     void setNetSystem(NetSystem* netSystem) { m_netSystem = netSystem; }
     bool isDestroying() const { return m_destroying; }
+    // The game's automated test interface; null without one. Not held:
+    // whoever installs it keeps it alive while it is installed. Key modules
+    // made for this server's classes hand themselves to it.
+    AutomatedTestInterface* getAutomatedTestInterface() const { return m_testInterface; }
+    void setAutomatedTestInterface(AutomatedTestInterface* testInterface) { m_testInterface = testInterface; }
 
     // Advances the clock, then delivers the due elements of the event queue
     // and of the sense queue, then thinks the entities of the think list.
@@ -189,6 +196,20 @@ public:
     // game's server keeps the voxel boxes).
     virtual Entity* ostrel_searchInVoxelStructure(const CIVector3& /*voxel*/) { return nullptr; }
 
+    // A new entity of the class of that name, made by the store's class
+    // factory: created, put into the world, placed and turned, then set up
+    // (aftercreate). The server holds it until it goes. Null, and a log
+    // line, for a name no class has or a class the factory makes nothing
+    // of.
+    virtual Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation);
+    int getCreatedEntityCount() const { return static_cast<int>(m_created.size()); }
+    // Moves placed to a free spot just outside one of the four sides of the
+    // anchor's box (up to 20 random tries, the anchor's own body ignored);
+    // to position when none is free.
+    virtual void findPlaceBesideEntity(Entity* anchor, const CVector3& position, Entity* placed);
+    // The item icons: the layered bitmaps of the icon images, in the order
+    // they were loaded. Never null.
+    CXMLBitmapController* getIconAtlas() const { return m_iconAtlas.get(); }
 protected:
     // For the game's server: the world list and the class list hold one
     // counted reference per entry from now on (call before any entity or
@@ -230,8 +251,11 @@ private:
     std::vector<std::pair<qel_refptr<EntityClass>, CQelString>> m_registered;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
+    AutomatedTestInterface* m_testInterface = nullptr;
     std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
     std::map<CQelString, std::set<Entity*>> m_entityNames; // not held
+    std::vector<qel_refptr<Entity>> m_created;
+    qel_refptr<CXMLBitmapController> m_iconAtlas;
 };
 
 } // namespace QelGame
