@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
 #include "entity/GameClassFactory.h"
+#include "entity/GameEntity.h"
 #include "math/Vector.h"
 #include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
@@ -34,8 +36,33 @@ struct GameFixture : entitytest::ServerFixture {
     {
         return static_cast<entitytest::RecordingNetEntity*>(entity->net);
     }
+    // A game entity class of the server under the description (may be null).
+    QelGame::GameEntity* makeGameClass(const char16_t* name, QelGame::GameClassDescription* description = nullptr)
+    {
+        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false), description);
+        classes.emplace_back(cls);
+        return cls;
+    }
+    // A game object of the class, held until the fixture goes (before its
+    // classes and server).
+    QelGame::EntityInstance* makeInstance(QelGame::EntityClass* cls)
+    {
+        instances.emplace_back(new QelGame::EntityInstance(server.get(), cls));
+        return instances.back().get();
+    }
+    // One put into the world as the server spawns it: create, into the
+    // world, after-create.
+    QelGame::EntityInstance* spawnInstance(QelGame::EntityClass* cls)
+    {
+        QelGame::EntityInstance* e = makeInstance(cls);
+        e->create();
+        e->setEntityState(QelGame::esWorld);
+        e->aftercreate();
+        return e;
+    }
 
     std::vector<qel_refptr<entitytest::RecordingNetEntity>> nets;
+    std::vector<qel_refptr<QelGame::EntityInstance>> instances;
 };
 
 } // namespace gametest
