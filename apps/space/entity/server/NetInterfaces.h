@@ -16,6 +16,10 @@ class CEngineData;
 class COstrelController;
 struct NetParticleEffectData;
 
+namespace QelGraph {
+class Trigger;
+}
+
 namespace QelGame {
 
 class Entity;
@@ -87,6 +91,18 @@ public:
     }
     bool alignToGround;
     float maxGroundAngle;
+};
+
+// The playback parameters of a sound: gains, distances and falloff, pitch and
+// volume.
+struct NetSoundDescription {
+    float min_gain = 0;
+    float max_gain = 1;
+    float reference_distance = 1;
+    float rolloff_factor = 1;
+    float maxdistance = 1000000;
+    float pitch = 1;
+    float volume = 1;
 };
 
 class NetEntityCallback : public ReferenceADR {
@@ -197,6 +213,13 @@ public:
     // Hands every group of the model with the name to the enumerator, in
     // model order, while it answers true.
     virtual void enumGroupsByName(const CQelString& /*name*/, NetGroupEnumerator* /*enumerator*/) {}
+    // Replaces the move type by a solid path from the source to the
+    // destination: the self-move's first component is then the speed along
+    // it (negative towards the source), driven with the force.
+    virtual void setSolidPathMoveType(const CVector3& /*source*/, const CVector3& /*destination*/, float /*force*/,
+                                      const NetRotation& /*rotation*/, bool /*flag*/)
+    {
+    }
     // How the visible model is drawn: 1 hidden, 0 shown.
     virtual void setViewMode(int /*mode*/) {}
     // 0 no collision, 1 normal collision.
@@ -306,6 +329,11 @@ public:
     // The eye above the body's centre, and the bobbing offset of the view.
     virtual void setEyePos(const CVector3& /*offset*/) {}
     virtual void setBobbingPosition(const CVector3& /*offset*/) {}
+    // One camera shake of the view, keyed by the sense trigger that brought
+    // it (the key is only compared, never followed); a key that is not
+    // there is not removed.
+    virtual void addShake(QelGraph::Trigger* /*key*/, float /*strength*/, float /*frequency*/) {}
+    virtual void removeShake(QelGraph::Trigger* /*key*/) {}
     // The world position and direction of a point and direction given
     // relative to the named node of the first-person skeleton model,
     // respectively of the model hanging in; without such a node both stay as
@@ -335,6 +363,9 @@ public:
     virtual NetJoint* createJoint() { return nullptr; }
     // The world's gravity.
     virtual CVector3 getGravity() { return CVector3(0, 0, 0); }
+    // Loads the voxel world around the box now (flag 1: at once, as after a
+    // teleport).
+    virtual void loadVoxelArea(const CBox& /*box*/, int /*flag*/) {}
     // The engine settings of the client; null when it has none.
     virtual CEngineData* getEngineSettings() { return nullptr; }
     // Loads a skeleton, respectively a model file, ahead of its use.
@@ -343,6 +374,22 @@ public:
     // Loads a sound, respectively a material, ahead of its use.
     virtual void precacheSound(const CQelString& /*file*/) {}
     virtual void precacheMaterial(const CQelString& /*file*/) {}
+    // Plays on the client's sound channel (replacing what it played): the
+    // file (stream: loaded for this channel alone, else the precached
+    // sound), the text the channel holds, looped or once, placed (0 at the
+    // world position, 1 attached to the world object at the position as its
+    // local offset, 2 relative to the listener), started the seconds into
+    // the sound, with the volume, modulation (0 none, 1 to 3 pulsing gains,
+    // 4 to 6 wobbling pitch) and description.
+    virtual void playSound(const CQelString& /*file*/, const CQelString& /*text*/, int /*channel*/, bool /*loop*/,
+                           bool /*stream*/, int /*placement*/, NetEntity* /*net*/, const CVector3& /*position*/,
+                           float /*startOffset*/, float /*volume*/, int /*modulation*/,
+                           const NetSoundDescription& /*description*/)
+    {
+    }
+    virtual void stopSound(int /*channel*/) {}
+    // The text of the first channel that holds one; empty when none does.
+    virtual CQelString getFirstSoundName() { return CQelString(); }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,
@@ -379,10 +426,27 @@ public:
     {
         return nullptr;
     }
+    // Wakes the physics bodies of the collision mask in the box around the
+    // centre with the size, giving them the velocity.
+    virtual void wakeUp(const CVector3& /*centre*/, const CVector3& /*velocity*/, const CVector3& /*size*/,
+                        int /*mask*/)
+    {
+    }
+    // The editor class name of a map group; empty when it has none.
+    virtual CQelString getNetGroupClassName(CQelOB* /*group*/) { return CQelString(); }
 
     // The time of day of the world's sky in seconds since midnight; 12 when
     // the world has no sky.
     virtual double getDayTime() { return 12.0; }
+
+    // True when no body of the mask's collision groups but the world
+    // object's own (none: no exception) overlaps the box turned by the
+    // rotation; without a physics world every box is free.
+    virtual bool isFreeBoxExcept(const CBox& /*box*/, const NetRotation& /*rotation*/, int /*groupMask*/,
+                                 NetEntity* /*except*/)
+    {
+        return true;
+    }
 
     // Properties of the map groups entities are placed from
     // (Entity::getNetGroup). The one the client implements: the text of the

@@ -30,6 +30,10 @@ enum GameModulRow : int {
     rowDirProperty = 43,
     rowSensorMovementModul = 50,
     rowPushableMovement = 51,
+    rowDefaultActivator = 90,
+    rowSenseReceiverModul = 91,
+    rowSenseReceiverUnit = 92,
+    rowDefaultSenseReceiverUnit = 93,
     rowGameRulesModul = 110,
 };
 

@@ -1,5 +1,6 @@
 #include "hud/BaseHUD.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "entity/Entity.h"
@@ -68,13 +69,26 @@ bool BaseHUD::getEnabledValue(Entity* entity)
     return m_enabled ? m_enabled->getValue(entity) : true;
 }
 
+void BaseHUD::addBridge(BaseHUDBridge* bridge)
+{
+    if (bridge && std::find(m_bridges.begin(), m_bridges.end(), bridge) == m_bridges.end())
+        m_bridges.push_back(bridge);
+}
+
+void BaseHUD::removeBridge(BaseHUDBridge* bridge)
+{
+    auto it = std::find(m_bridges.begin(), m_bridges.end(), bridge);
+    if (it != m_bridges.end())
+        m_bridges.erase(it);
+}
+
 void BaseHUD::sendToClients(Entity* /*entity*/, CQelOB* sender, int type, int parameter, CQelOB* object)
 {
     bool handled = false;
-    // A bridge may leave while it is told: walk a copy.
-    const std::vector<BaseHUDBridge*> bridges(m_bridges.begin(), m_bridges.end());
+    // A bridge may leave (or another join) while it is told: walk a copy.
+    const std::vector<BaseHUDBridge*> bridges(m_bridges);
     for (BaseHUDBridge* bridge : bridges)
-        if (m_bridges.count(bridge))
+        if (std::find(m_bridges.begin(), m_bridges.end(), bridge) != m_bridges.end())
             bridge->receiveEvent(sender, type, parameter, object, &handled);
 }
 

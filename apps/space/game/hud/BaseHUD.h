@@ -2,13 +2,15 @@
 // as a module of the player's entity class, in a tree under the HUD manager;
 // client-side bridges register with it and receive its messages. It holds
 // the element's rectangle and margins, caption source, painter kind,
-// visibility and enabled sources, and per-entity client objects.
+// layout info, visibility and enabled sources, and per-entity client
+// objects.
 #pragma once
 
 #include <map>
-#include <set>
+#include <vector>
 
 #include "core/RefPtr.h"
+#include "hud/HUDLayout.h"
 #include "modul/EntityModulContainer.h"
 #include "text/QelString.h"
 
@@ -80,11 +82,16 @@ public:
     bool getEnabledValue(Entity* entity);
     void setInteractive(bool interactive) { m_interactive = interactive; }
     bool getInteractive() const { return m_interactive; }
+    // Holds one reference of the info; the same one again changes nothing.
+    void setLayoutInfo(HUDLayoutInfo* info) { m_layoutInfo = info; }
+    HUDLayoutInfo* getLayoutInfo() const { return m_layoutInfo.get(); }
 
-    void addBridge(BaseHUDBridge* bridge) { m_bridges.insert(bridge); }
-    void removeBridge(BaseHUDBridge* bridge) { m_bridges.erase(bridge); }
+    // A bridge added twice is held once.
+    void addBridge(BaseHUDBridge* bridge);
+    void removeBridge(BaseHUDBridge* bridge);
     int getBridgeCount() const { return static_cast<int>(m_bridges.size()); }
-    // To every bridge in address order, all sharing one handled flag.
+    // To every bridge in the order they were added, all sharing one handled
+    // flag; a bridge removed while the message goes round is not told.
     void sendToClients(Entity* entity, CQelOB* sender, int type, int parameter, CQelOB* object);
     void notifyDataChange(Entity* entity);
     // The first object set for an entity stays.
@@ -100,9 +107,10 @@ private:
     float m_margins[4] = {0, 0, 0, 0};
     IValue<CQelString>* m_text = nullptr;
     BaseHUD* m_hudParent;
+    qel_refptr<HUDLayoutInfo> m_layoutInfo;
     int32_t m_painter = 0;
     std::map<Entity*, qel_refptr<BaseHUDClientData>> m_clientData;
-    std::set<BaseHUDBridge*> m_bridges; // not owned
+    std::vector<BaseHUDBridge*> m_bridges; // not owned, in the order added
     IValue<bool>* m_visible = nullptr;
     IValue<bool>* m_enabled = nullptr;
 };

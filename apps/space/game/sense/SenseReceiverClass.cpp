@@ -4,6 +4,11 @@
 
 namespace QelGame {
 
+SenseReceiverClass::SenseReceiverClass(SenseReceiverHandlers* modul, Entity* entity)
+    : m_modul(modul), m_entity(entity), m_server(entity ? entity->getServer() : nullptr)
+{
+}
+
 CVector3 SenseReceiverClass::getPosition()
 {
     return m_entity ? m_entity->ei_getPosition() : CVector3(0, 0, 0);

@@ -2,7 +2,9 @@
 // answers the sense manager with the entity's position and a box of half
 // edge 0.5, keeps the connections it currently senses (by creation order)
 // and hands the begin and end of each to the module that made it, which
-// also decides which trigger classes the entity listens to.
+// also decides which trigger classes the entity listens to. The other
+// answers of the receiver interface keep the base's neutral ones: no
+// connection data (0), every trigger visible, the strength unchanged.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 namespace QelGame {
 
 class Entity;
+class ServerCore;
 
 // What the receiving module answers for one of its entities.
 class SenseReceiverHandlers {
@@ -27,8 +30,8 @@ protected:
 
 class SenseReceiverClass : public QelGraph::SenseReceiver {
 public:
-    // Neither the module nor the entity is held.
-    SenseReceiverClass(SenseReceiverHandlers* modul, Entity* entity) : m_modul(modul), m_entity(entity) {}
+    // Neither the module nor the entity is held; the server is the entity's.
+    SenseReceiverClass(SenseReceiverHandlers* modul, Entity* entity);
     // The sensed set empties without a handler call; the sense data goes
     // with the base.
     ~SenseReceiverClass() override = default;
@@ -43,12 +46,15 @@ public:
     bool acceptsTriggerClass(QelGraph::TriggerClass* triggerClass) override;
 
     Entity* getEntity() const { return m_entity; }
+    ServerCore* getServer() const { return m_server; }
+    SenseReceiverHandlers* getModul() const { return m_modul; }
     // The sensed connections by creation sequence.
     const std::map<uint64_t, QelGraph::TriggerConnection*>& getSensed() const { return m_sensed; }
 
 private:
     SenseReceiverHandlers* m_modul;
     Entity* m_entity;
+    ServerCore* m_server;
     std::map<uint64_t, QelGraph::TriggerConnection*> m_sensed;
 };
 

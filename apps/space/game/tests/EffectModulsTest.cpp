@@ -179,7 +179,7 @@ TEST_F(EffectTest, AnEntitySavedWithItsEffectOnGetsAFreshInstanceWhenLoaded)
         (enabled ? on : off) = entitytest::saveEntityNode(original, doc);
     }
     ASSERT_EQ(shown().size(), 1u);
-    instances.clear();
+    spawned.clear();
 
     for (CXNode* node : {on, off}) {
         EntityInstance* back = makeInstance(nullptr);

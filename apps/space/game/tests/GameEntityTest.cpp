@@ -58,12 +58,6 @@ private:
 
 struct GameEntityTest : ::testing::Test, gametest::GameFixture {
     GameEntityTest() { server->setNetSystem(&netSystem); }
-    GameEntity* makeGameClass(const char16_t* name)
-    {
-        auto* cls = new GameEntity(server.get(), CQelString(name, false));
-        classes.emplace_back(cls);
-        return cls;
-    }
     int registrations(EntityClass* cls, EntityModul* modul)
     {
         int n = 0;

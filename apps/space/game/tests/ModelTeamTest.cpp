@@ -150,7 +150,7 @@ TEST(StaticModelSave, ARestoredHiddenEntityStaysHidden)
     CXMLDocument doc;
     CXNode* node = entitytest::saveEntityNode(original, doc);
     EXPECT_FALSE(node->getNodeByName(u"propertynode")->getPropBool(u"default_modelvisible", true));
-    world.instances.clear();
+    world.spawned.clear();
 
     EntityInstance* back = world.makeInstance(nullptr);
     entitytest::loadEntityNode(back, node);

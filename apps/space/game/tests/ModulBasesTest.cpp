@@ -15,6 +15,7 @@
 #include "modul/Value.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
+#include "support/RecordingHUDBridge.h"
 #include "support/RecordingNet.h"
 #include "text/TextConvert.h"
 
@@ -82,24 +83,6 @@ TEST_F(ModulBasesTest, KeyReactionsAreFoundByTheirFirstExactMask)
     EXPECT_EQ(keys->getMouseSource()->getParamCount(), 2);
 }
 
-class CountingBridge : public BaseHUDBridge {
-public:
-    explicit CountingBridge(BaseHUD* element, bool handles) : BaseHUDBridge(element), handles(handles) {}
-    int receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handled) override
-    {
-        received.push_back(type);
-        lastSender = sender;
-        sawHandled = *handled;
-        if (handles)
-            *handled = true;
-        return 0;
-    }
-    bool handles;
-    std::vector<int> received;
-    CQelOB* lastSender = nullptr;
-    bool sawHandled = false;
-};
-
 TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
 {
     qel_refptr<BaseHUD> root(new BaseHUD(cls, nullptr));
@@ -113,18 +96,19 @@ TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
     EXPECT_TRUE(child->getEnabledValue(e));
     EXPECT_TRUE(child->getCaption(e).isEmpty());
 
-    std::vector<std::unique_ptr<CountingBridge>> bridges;
-    bridges.emplace_back(new CountingBridge(child, true));
-    bridges.emplace_back(new CountingBridge(child, true));
+    std::vector<std::unique_ptr<gametest::RecordingHUDBridge>> bridges;
+    bridges.emplace_back(new gametest::RecordingHUDBridge(child, true));
+    bridges.emplace_back(new gametest::RecordingHUDBridge(child, true));
     child->addBridge(bridges[0].get()); // a second insertion changes nothing
     EXPECT_EQ(child->getBridgeCount(), 2);
     child->notifyDataChange(e);
     for (const auto& b : bridges) {
-        EXPECT_EQ(b->received, std::vector<int>{20000});
-        EXPECT_EQ(b->lastSender, child);
+        EXPECT_EQ(b->types(), std::vector<int>{20000});
+        EXPECT_EQ(b->messages[0].sender, child);
     }
-    // The flag is shared: whichever bridge comes second sees it set.
-    EXPECT_NE(bridges[0]->sawHandled, bridges[1]->sawHandled);
+    // The flag is shared: the bridge added second sees it set.
+    EXPECT_FALSE(bridges[0]->messages[0].handledBefore);
+    EXPECT_TRUE(bridges[1]->messages[0].handledBefore);
     bridges.pop_back();
     EXPECT_EQ(child->getBridgeCount(), 1);
 
@@ -138,7 +122,7 @@ TEST_F(ModulBasesTest, HUDElementsTellEveryBridge)
 
     // A bridge that outlives its element no longer reaches it.
     qel_refptr<BaseHUD> lone(new BaseHUD(nullptr, nullptr)); // no class holds it
-    CountingBridge survivor(lone.get(), false);
+    gametest::RecordingHUDBridge survivor(lone.get());
     lone = nullptr;
     EXPECT_EQ(survivor.getElement(), nullptr);
 }

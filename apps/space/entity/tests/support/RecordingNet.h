@@ -183,6 +183,20 @@ public:
     std::vector<std::string> looks;
     CQelOB* staticModel = nullptr;
     std::vector<std::pair<CQelString, CQelOB*>> groups;
+    // Solid paths as set, in call order.
+    struct SolidPath {
+        CVector3 source;
+        CVector3 destination;
+        float force;
+        QelGame::NetRotation rotation;
+        bool flag;
+    };
+    void setSolidPathMoveType(const CVector3& source, const CVector3& destination, float force,
+                              const QelGame::NetRotation& rotation, bool flag) override
+    {
+        solidPaths.push_back({source, destination, force, rotation, flag});
+    }
+    std::vector<SolidPath> solidPaths;
     float angle = 0; // the joint's current angle
     CVector3 originalPosition;
     QelGame::NetRotation originalRotation;
@@ -293,6 +307,19 @@ public:
                 return it->entity;
         return nullptr;
     }
+    // The shakes in call order: an add with its values, a remove (false).
+    struct Shake {
+        bool add;
+        QelGraph::Trigger* key;
+        float strength;
+        float frequency;
+    };
+    void addShake(QelGraph::Trigger* key, float strength, float frequency) override
+    {
+        shakes.push_back({true, key, strength, frequency});
+    }
+    void removeShake(QelGraph::Trigger* key) override { shakes.push_back({false, key, 0.0f, 0.0f}); }
+    std::vector<Shake> shakes;
     std::vector<View> views;
     std::vector<Message> messages;
     std::vector<PointAsk> pointAsks;
@@ -387,8 +414,10 @@ private:
 };
 
 // A map group with its properties (name -> text).
+// A map group with its properties (name -> text) and its class name.
 class RecordingNetGroup : public CQelOB {
 public:
+    CQelString className;
     std::map<CQelString, CQelString> properties;
     CVector3 position;
     QelGame::NetRotation rotation;
@@ -444,6 +473,23 @@ public:
     }
     double getDayTime() override { return dayTime; }
     double dayTime = 12.0;
+    CQelString getNetGroupClassName(CQelOB* group) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        return recording ? recording->className : CQelString();
+    }
+    // Bodies woken, in call order.
+    struct Wake {
+        CVector3 centre;
+        CVector3 velocity;
+        CVector3 size;
+        int mask;
+    };
+    void wakeUp(const CVector3& centre, const CVector3& velocity, const CVector3& size, int mask) override
+    {
+        wakes.push_back({centre, velocity, size, mask});
+    }
+    std::vector<Wake> wakes;
 
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
@@ -457,6 +503,45 @@ public:
     void precacheSound(const CQelString& file) override { precached.push_back(u"sound:" + file); }
     void precacheMaterial(const CQelString& file) override { precached.push_back(u"material:" + file); }
     std::vector<CQelString> precached;
+    // Sound calls in order: a play with its arguments, a stop (play false)
+    // with only its channel. The channels' texts answer getFirstSoundName.
+    struct SoundCall {
+        bool play;
+        int channel;
+        CQelString file;
+        CQelString text;
+        bool loop;
+        bool stream;
+        int placement;
+        QelGame::NetEntity* net;
+        CVector3 position;
+        float startOffset;
+        float volume;
+        int modulation;
+        QelGame::NetSoundDescription description;
+    };
+    void playSound(const CQelString& file, const CQelString& text, int channel, bool loop, bool stream,
+                   int placement, QelGame::NetEntity* net, const CVector3& position, float startOffset, float volume,
+                   int modulation, const QelGame::NetSoundDescription& description) override
+    {
+        sounds.push_back({true, channel, file, text, loop, stream, placement, net, position, startOffset, volume,
+                          modulation, description});
+        channelTexts[channel] = text;
+    }
+    void stopSound(int channel) override
+    {
+        sounds.push_back({false, channel, {}, {}, false, false, 0, nullptr, {}, 0, 0, 0, {}});
+        channelTexts.erase(channel);
+    }
+    CQelString getFirstSoundName() override
+    {
+        for (const auto& [channel, text] : channelTexts)
+            if (!text.isEmpty())
+                return text;
+        return CQelString();
+    }
+    std::vector<SoundCall> sounds;
+    std::map<int, CQelString> channelTexts;
     CVector3 getGravity() override { return gravity; }
     QelGame::NetJoint* createJoint() override
     {
@@ -465,6 +550,13 @@ public:
     }
     std::vector<qel_refptr<RecordingNetJoint>> joints;
     CVector3 gravity{0, -9.81f, 0};
+    // Voxel areas asked for, in call order.
+    struct VoxelArea {
+        CBox box;
+        int flag;
+    };
+    void loadVoxelArea(const CBox& box, int flag) override { voxelAreas.push_back({box, flag}); }
+    std::vector<VoxelArea> voxelAreas;
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {
@@ -479,6 +571,21 @@ public:
         float length;
         QelGame::NetRayControl control;
     };
+    // Every box asked about; freeBox answers (all free without it).
+    bool isFreeBoxExcept(const CBox& box, const QelGame::NetRotation& rotation, int groupMask,
+                         QelGame::NetEntity* except) override
+    {
+        boxTests.push_back({box, rotation, groupMask, except});
+        return freeBox ? freeBox(box) : true;
+    }
+    struct BoxTest {
+        CBox box;
+        QelGame::NetRotation rotation;
+        int groupMask;
+        QelGame::NetEntity* except;
+    };
+    std::vector<BoxTest> boxTests;
+    std::function<bool(const CBox&)> freeBox;
     QelGame::NetEffect* createParticleEffect(const QelGame::NetParticleMaterial& material, const CVector4& rect,
                                              float time, const NetParticleEffectData& data) override
     {

@@ -24,6 +24,25 @@ struct NetHolder {
 // installs it at start; a test may have installed another).
 struct GameFixture : entitytest::ServerFixture {
     GameFixture() { QelGame::GameClassFactory::install(); }
+    ~GameFixture() { spawned.clear(); }
+    // A new game entity class of the fixture's server under the class
+    // description (may be null), held by the fixture.
+    QelGame::GameEntity* makeGameClass(const char16_t* name, QelGame::GameClassDescription* description = nullptr)
+    {
+        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false), description);
+        classes.emplace_back(cls);
+        return cls;
+    }
+    // Compiles the class (once) and puts a new instance of it into the world.
+    QelGame::EntityInstance* spawnInWorld(QelGame::GameEntity* cls)
+    {
+        cls->compile();
+        spawned.emplace_back(new QelGame::EntityInstance(server.get(), cls));
+        QelGame::EntityInstance* entity = spawned.back().get();
+        entity->create();
+        entity->setEntityState(QelGame::esWorld);
+        return entity;
+    }
     // An entity of the class with a recording world object at the position.
     entitytest::TestEntity* makePlacedEntity(QelGame::EntityClass* cls, const CVector3& position)
     {
@@ -36,33 +55,28 @@ struct GameFixture : entitytest::ServerFixture {
     {
         return static_cast<entitytest::RecordingNetEntity*>(entity->net);
     }
-    // A game entity class of the server under the description (may be null).
-    QelGame::GameEntity* makeGameClass(const char16_t* name, QelGame::GameClassDescription* description = nullptr)
-    {
-        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false), description);
-        classes.emplace_back(cls);
-        return cls;
-    }
-    // A game object of the class, held until the fixture goes (before its
-    // classes and server).
+    // A new entity instance of the class (none: a class-less one, as a
+    // reader makes), kept by the fixture until the server goes.
     QelGame::EntityInstance* makeInstance(QelGame::EntityClass* cls)
     {
-        instances.emplace_back(new QelGame::EntityInstance(server.get(), cls));
-        return instances.back().get();
+        spawned.emplace_back(new QelGame::EntityInstance(server.get(), cls));
+        return spawned.back().get();
     }
-    // One put into the world as the server spawns it: create, into the
-    // world, after-create.
-    QelGame::EntityInstance* spawnInstance(QelGame::EntityClass* cls)
+    // An entity instance of the class spawned as the server does: created,
+    // into the world, placed, set up; kept by the fixture until the server
+    // goes.
+    QelGame::EntityInstance* spawnInstance(QelGame::EntityClass* cls, const CVector3& position = CVector3(0, 0, 0))
     {
         QelGame::EntityInstance* e = makeInstance(cls);
         e->create();
         e->setEntityState(QelGame::esWorld);
+        e->ei_setPosition(position);
         e->aftercreate();
         return e;
     }
 
     std::vector<qel_refptr<entitytest::RecordingNetEntity>> nets;
-    std::vector<qel_refptr<QelGame::EntityInstance>> instances;
+    std::vector<qel_refptr<QelGame::EntityInstance>> spawned;
 };
 
 } // namespace gametest

@@ -1,0 +1,171 @@
+#include "sense/DefaultSenseReceiverUnit.h"
+
+#include <algorithm>
+
+#include "class/ModulTable.h"
+#include "entity/Entity.h"
+#include "io/ReferenceItem.h"
+#include "logic/TriggerActivator.h"
+#include "property/ItemAccess.h"
+#include "server/ServerCore.h"
+#include "store/DescOperator.h"
+#include "store/GeneralStore.h"
+
+namespace QelGame {
+
+QEL_REGISTER_MODUL_CLASS(DefaultSenseReceiverUnit, SCode(DefaultSenseReceiverUnit::classNumber),
+                         rowDefaultSenseReceiverUnit);
+
+Entity* SensedEntity::getEntity() const
+{
+    QelGraph::Trigger* trigger = connection ? connection->getTrigger() : nullptr;
+    return trigger ? trigger->getEntity() : nullptr;
+}
+
+// ------------------------------------------------------------ the iterator
+
+const SensedEntity* SRU_Iterator::get() const
+{
+    if (!m_record)
+        return nullptr;
+    auto it = m_record->sensed.lower_bound(m_at);
+    return it == m_record->sensed.end() ? nullptr : &it->second;
+}
+
+bool SRU_Iterator::atEnd() const
+{
+    return get() == nullptr;
+}
+
+Entity* SRU_Iterator::getEntity() const
+{
+    const SensedEntity* record = get();
+    return record ? record->getEntity() : nullptr;
+}
+
+void SRU_Iterator::next()
+{
+    if (!m_record)
+        return;
+    // From the key of the record last reached, also when that record has
+    // gone meanwhile.
+    auto it = m_record->sensed.upper_bound(m_at);
+    if (it == m_record->sensed.end())
+        m_record = nullptr;
+    else
+        m_at = it->first;
+}
+
+// ---------------------------------------------------------------- the unit
+
+void DefaultSenseReceiverUnit::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    SenseReceiverUnit::describeProperties(op, flags);
+    op->setParent(u"SenseReceiverUnit");
+    op->addProperty(u"TriggerClass", new CUniversalVarAccessTemplate<CQelString>(&m_triggerClassName), CQelString());
+}
+
+void DefaultSenseReceiverUnit::doRegister(CNodeDescription* stateDescription)
+{
+    SenseReceiverUnit::doRegister(stateDescription);
+    if (!m_recordItem && stateDescription)
+        m_recordItem = static_cast<CReferenceItemNoSave<DefaultSenseReceiverUnitTemp>*>(stateDescription->addItem(
+            new CReferenceItemNoSave<DefaultSenseReceiverUnitTemp>(getName() + u"_defaultsensereceivertemp", 0)));
+}
+
+QelGraph::TriggerClass* DefaultSenseReceiverUnit::getTriggerClass()
+{
+    ServerCore* server = getServer();
+    return server ? server->getTriggerClassByName(m_triggerClassName) : nullptr;
+}
+
+DefaultSenseReceiverUnitTemp* DefaultSenseReceiverUnit::getRecord(Entity* entity)
+{
+    if (!property_detail::holds(entity, m_recordItem))
+        return nullptr;
+    DefaultSenseReceiverUnitTemp* record = m_recordItem->get(entity->getNode());
+    if (!record) {
+        qel_refptr<DefaultSenseReceiverUnitTemp> made(new DefaultSenseReceiverUnitTemp(this, entity));
+        m_recordItem->set(entity->getNode(), made.get());
+        record = made.get();
+    }
+    return record;
+}
+
+namespace {
+// Each listener of the copy that is still in the set when its turn comes.
+template <class F>
+void tellListeners(const qel_refptr<DefaultSenseReceiverUnitTemp>& record, F call)
+{
+    const std::vector<qel_refptr<SenseReceiverEvent>> copy = record->listeners;
+    for (const auto& listener : copy)
+        if (std::find(record->listeners.begin(), record->listeners.end(), listener) != record->listeners.end())
+            call(listener.get());
+}
+} // namespace
+
+void DefaultSenseReceiverUnit::senseBegin(Entity* entity, QelGraph::TriggerConnection* connection)
+{
+    qel_refptr<DefaultSenseReceiverUnitTemp> record = getRecord(entity);
+    QelGraph::Trigger* trigger = connection ? connection->getTrigger() : nullptr;
+    if (!record || !trigger)
+        return;
+    SensedEntity sensed;
+    sensed.connection = connection;
+    if (auto* data = dynamic_cast<DefaultUserData*>(trigger->getData())) {
+        sensed.name = data->getName();
+        sensed.number = data->getNumber();
+    }
+    record->sensed.try_emplace(connection->getSequence(), std::move(sensed));
+    tellListeners(record, [&](SenseReceiverEvent* listener) { listener->senseBegin(entity, connection); });
+}
+
+void DefaultSenseReceiverUnit::senseEnd(Entity* entity, QelGraph::TriggerConnection* connection)
+{
+    qel_refptr<DefaultSenseReceiverUnitTemp> record = getRecord(entity);
+    if (!record || !connection)
+        return;
+    tellListeners(record, [&](SenseReceiverEvent* listener) { listener->senseEnd(entity, connection); });
+    record->sensed.erase(connection->getSequence());
+}
+
+void DefaultSenseReceiverUnit::addListener(Entity* entity, SenseReceiverEvent* listener)
+{
+    DefaultSenseReceiverUnitTemp* record = getRecord(entity);
+    if (!record || !listener)
+        return;
+    if (std::find(record->listeners.begin(), record->listeners.end(), listener) == record->listeners.end())
+        record->listeners.emplace_back(listener);
+}
+
+void DefaultSenseReceiverUnit::removeListener(Entity* entity, SenseReceiverEvent* listener)
+{
+    DefaultSenseReceiverUnitTemp* record = getRecord(entity);
+    if (!record)
+        return;
+    auto it = std::find(record->listeners.begin(), record->listeners.end(), listener);
+    if (it != record->listeners.end()) {
+        // The listener may go with its last reference: out of the set first.
+        qel_refptr<SenseReceiverEvent> leaving = std::move(*it);
+        record->listeners.erase(it);
+    }
+}
+
+const SensedEntityMap& DefaultSenseReceiverUnit::getSensedEntities(Entity* entity)
+{
+    static const SensedEntityMap none;
+    DefaultSenseReceiverUnitTemp* record = getRecord(entity);
+    return record ? record->sensed : none;
+}
+
+const SensedEntity* DefaultSenseReceiverUnit::beginIteration(Entity* entity, SRU_Iterator* iterator)
+{
+    if (!iterator)
+        return nullptr;
+    DefaultSenseReceiverUnitTemp* record = getRecord(entity);
+    iterator->m_record = record;
+    iterator->m_at = record && !record->sensed.empty() ? record->sensed.begin()->first : 0;
+    return iterator->get();
+}
+
+} // namespace QelGame

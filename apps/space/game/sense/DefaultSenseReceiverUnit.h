@@ -1,0 +1,129 @@
+// The unit that class files configure by a trigger class name. Per entity
+// it keeps the connections currently sensed with the entity that emitted
+// each trigger and the name and number of its DefaultUserData, and tells
+// the entity's listeners of every begin and end. Steering modules walk the
+// sensed entities; the AI controller listens.
+//
+// The per-entity record (DefaultSenseReceiverUnitTemp) is made on first use
+// and held by the entity's "<name>_defaultsensereceivertemp" item, so it
+// goes with the entity's instance data (a load drops it). Listeners are
+// held with a reference and told over a copy of the set, so one that is
+// removed or released during a notice is not called afterwards and never
+// dangles. The sensed map is keyed by the connections' creation sequence
+// and holds each connection, so an iteration (SRU_Iterator) that keeps its
+// place by key stays valid when connections end meanwhile.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "sense/SenseReceiverModul.h"
+#include "text/QelString.h"
+
+template <class T>
+class CReferenceItemNoSave;
+
+namespace QelGame {
+
+class DefaultSenseReceiverUnit;
+
+// The listener interface of a DefaultSenseReceiverUnit.
+class SenseReceiverEvent : public ReferenceADR {
+public:
+    virtual void senseBegin(Entity* entity, QelGraph::TriggerConnection* connection) = 0;
+    virtual void senseEnd(Entity* entity, QelGraph::TriggerConnection* connection) = 0;
+};
+
+// One sensed connection of an entity.
+struct SensedEntity {
+    qel_refptr<QelGraph::TriggerConnection> connection;
+    int32_t number = 0;
+    CQelString name;
+    // The entity that emitted the trigger; null once it is gone.
+    Entity* getEntity() const;
+};
+
+// By the connections' creation sequence.
+using SensedEntityMap = std::map<uint64_t, SensedEntity>;
+
+class DefaultSenseReceiverUnitTemp : public ReferenceQelOB {
+public:
+    DefaultSenseReceiverUnitTemp(DefaultSenseReceiverUnit* unit, Entity* entity) : m_unit(unit), m_entity(entity) {}
+    CQelString getClassName() override { return CQelString(u"DefaultSenseReceiverUnitTemp"); }
+
+    DefaultSenseReceiverUnit* getUnit() const { return m_unit; }
+    Entity* getEntity() const { return m_entity; }
+    SensedEntityMap sensed;
+    std::vector<qel_refptr<SenseReceiverEvent>> listeners; // in the order added
+
+private:
+    DefaultSenseReceiverUnit* m_unit;
+    Entity* m_entity;
+};
+
+// A walk over an entity's sensed map that keeps its place by key: the
+// current record is the first one at or after the place, so entries removed
+// meanwhile are skipped and entries added behind the place are met. The
+// walk holds the entity's record, which stays while it does.
+class SRU_Iterator : public ReferenceADR {
+public:
+    // At the end until beginIteration fills it.
+    bool atEnd() const;
+    // The current record; null at the end.
+    const SensedEntity* get() const;
+    // The current record's sensed entity; null at the end.
+    Entity* getEntity() const;
+    void next();
+
+private:
+    friend class DefaultSenseReceiverUnit;
+    qel_refptr<DefaultSenseReceiverUnitTemp> m_record;
+    uint64_t m_at = 0;
+};
+
+class DefaultSenseReceiverUnit : public SenseReceiverUnit {
+public:
+    static constexpr int classNumber = 7456555;
+
+    explicit DefaultSenseReceiverUnit(EntityClass* owner) : SenseReceiverUnit(owner) {}
+
+    SCode GetTypeCode() override { return SCode(classNumber); }
+    CQelString getClassName() override { return CQelString(u"DefaultSenseReceiverUnit"); }
+    CQelString getCategory() override { return CQelString(u"childchecubunt"); }
+    // "TriggerClass" under "SenseReceiverUnit".
+    void describeProperties(CEntityModulDescOperator* op, int flags) override;
+    // The children's items, then "<name>_defaultsensereceivertemp".
+    void doRegister(CNodeDescription* stateDescription) override;
+
+    // The server's class of the trigger class name, from the name alone
+    // (the module asks before this unit registers); null for an empty name.
+    QelGraph::TriggerClass* getTriggerClass() override;
+    // Records the connection once (its emitter, and the name and number of
+    // a DefaultUserData, else "" and 0), then tells every listener.
+    void senseBegin(Entity* entity, QelGraph::TriggerConnection* connection) override;
+    // Tells every listener, then forgets the connection.
+    void senseEnd(Entity* entity, QelGraph::TriggerConnection* connection) override;
+
+    // Each listener once; null does nothing.
+    virtual void addListener(Entity* entity, SenseReceiverEvent* listener);
+    virtual void removeListener(Entity* entity, SenseReceiverEvent* listener);
+    // The entity's sensed connections (empty for a block without room).
+    virtual const SensedEntityMap& getSensedEntities(Entity* entity);
+    // Places the iterator at the entity's first record and answers it; null
+    // when nothing is sensed.
+    virtual const SensedEntity* beginIteration(Entity* entity, SRU_Iterator* iterator);
+
+    // The entity's record, made when missing; null for a block without room.
+    DefaultSenseReceiverUnitTemp* getRecord(Entity* entity);
+
+    const CQelString& getTriggerClassName() const { return m_triggerClassName; }
+    void setTriggerClassName(const CQelString& name) { m_triggerClassName = name; }
+
+private:
+    CQelString m_triggerClassName;
+    CReferenceItemNoSave<DefaultSenseReceiverUnitTemp>* m_recordItem = nullptr; // owned by the state description
+};
+
+} // namespace QelGame
