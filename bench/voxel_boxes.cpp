@@ -9,8 +9,9 @@
 //         that hold the voxel's centre
 // All must give the same answers. ratio = ref / ours (above 1: ours is
 // faster); buckets_per_query counts the hash buckets ours walks,
-// entries_per_bucket the entries a bucket holds on average (the table's
-// bucket counts are fixed: 10000, 1000, 1000, 500, 500, 500 by level).
+// entries_per_query the entries in them, entries_per_bucket the entries a
+// bucket holds on average (the table's bucket counts are fixed: 10000, 1000,
+// 1000, 500, 500, 500 by level, so chains grow with the number of boxes).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -110,6 +111,22 @@ const World& world(int count)
     return *w;
 }
 
+// The entries of the buckets a query walks: the cover hash of the unit
+// box's level (1) and the own hashes of levels 1 to 5.
+double entriesWalked(const Table& t, const CIVector3& v)
+{
+    double n = 0;
+    auto bucketOf = [&](const Table::ListHash& hash, int level) {
+        const int64_t c = int64_t(1) << level;
+        const CIVector3 cell(floorDiv(v.x, c), floorDiv(v.y, c), floorDiv(v.z, c));
+        n += hash.bucket(hash.bucketIndex(cell)).count;
+    };
+    bucketOf(t.getLevel(1).cover, 1);
+    for (int l = 1; l < 6; ++l)
+        bucketOf(t.getLevel(l).own, l);
+    return n;
+}
+
 double entriesPerBucket(const Table& t)
 {
     double entries = 0, buckets = 0;
@@ -147,6 +164,10 @@ void run(benchmark::State& state, size_t queryCount, Ref ref)
     timer.report(state, static_cast<double>(n));
     state.counters["buckets_per_query"] = static_cast<double>(buckets) / static_cast<double>(n);
     state.counters["entries_per_bucket"] = entriesPerBucket(*w.table);
+    double walked = 0;
+    for (size_t i = 0; i < n; ++i)
+        walked += entriesWalked(*w.table, w.queries[i]);
+    state.counters["entries_per_query"] = walked / static_cast<double>(n);
     long found = 0;
     for (int id : a)
         found += id >= 0;

@@ -1,5 +1,6 @@
 #include "server/VoxelBoxes.h"
 
+#include <iterator>
 #include <string>
 
 #include "containers/MultiLevelHashTable.h"
@@ -92,6 +93,13 @@ Entity* VoxelBoxes::getBlockEntity(const CIVector3& voxel) const
 }
 
 void VoxelBoxes::removeBlockEntities(const CIVector3& voxel, Entity* /*entity*/) { m_blockEntities.erase(voxel); }
+
+void VoxelBoxes::forgetEntity(Entity* entity)
+{
+    m_table->remove(entity);
+    for (auto it = m_blockEntities.begin(); it != m_blockEntities.end();)
+        it = it->second == entity ? m_blockEntities.erase(it) : std::next(it);
+}
 
 void VoxelBoxes::hurtEntityAtVoxel(const CIVector3& voxel)
 {

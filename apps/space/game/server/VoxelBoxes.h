@@ -5,7 +5,9 @@
 //                   (building tools, ladders, mods, burning voxels)
 //   block entities  voxel position -> entity (an object's electronic node)
 //   touched voxels  the voxel positions that spreading fire reached since
-//                   the last tick, each once, in x, y, z order; the tick
+//                   the last tick, each once, in x, y, z order (the voxel
+//                   world's fire rule reports the blocks of placed objects
+//                   to the burn listener, which these boxes are); the tick
 //                   hurts the one entity at each and empties the set
 //
 // Filing refuses what the hash cannot hold sensibly, with a log line: a box
@@ -24,6 +26,7 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "voxel/world/EntityControl.h"
 
 template <class Box, class T, class Dim, bool b, int Levels>
 class CMultiLevelHashTable;
@@ -33,7 +36,7 @@ namespace QelGame {
 
 class Entity;
 
-class VoxelBoxes {
+class VoxelBoxes : public COstrelBurnListener {
 public:
     using Table = CMultiLevelHashTable<CIntBox, Entity*, IntDimensionalInterface, true, 6>;
     // Voxel positions ordered by x, then y, then z.
@@ -45,7 +48,7 @@ public:
     static constexpr int64_t maxCells = 32768;
 
     VoxelBoxes();
-    ~VoxelBoxes();
+    ~VoxelBoxes() override;
     VoxelBoxes(const VoxelBoxes&) = delete;
     VoxelBoxes& operator=(const VoxelBoxes&) = delete;
 
@@ -70,8 +73,14 @@ public:
     void removeBlockEntities(const CIVector3& voxel, Entity* entity);
     int getBlockEntityCount() const { return static_cast<int>(m_blockEntities.size()); }
 
+    // An entity that goes: its filing and the block entity entries that
+    // name it go too, so nothing is left pointing at it.
+    void forgetEntity(Entity* entity);
+
     // ---- touched voxels.
     void addVoxelTouch(const CIVector3& voxel) { m_touched.insert(voxel); }
+    // The fire rule's report: the voxel is touched.
+    void placeholderBurning(const CIVector3& voxel) override { addVoxelTouch(voxel); }
     const VoxelSet& getTouchedVoxels() const { return m_touched; }
     // The one entity at the voxel takes 5 points of burn damage (type 8)
     // through its first-person game rules; nothing happens without one

@@ -13,6 +13,8 @@
 #include "server/VoxelBoxes.h"
 #include "support/GameFixture.h"
 #include "support/RecordingRules.h"
+#include "support/UpdateRulesFixture.h"
+#include "voxel/types/UpdateRules.h"
 #include "voxeltool/VoxelMeshModul.h"
 
 using namespace QelGame;
@@ -131,6 +133,15 @@ TEST_F(VoxelBoxesTest, BlockEntitiesKeepTheFirstAndAskTheVoxelMeshModule)
     EXPECT_EQ(boxes.getBlockEntity(node), nullptr);
     EXPECT_EQ(boxes.getBlockEntityCount(), 1);
     EXPECT_EQ(mesh->asked.size(), 1u);
+
+    // An entity that goes takes its entries and its filing with it.
+    boxes.setBlockEntity(CIVector3(0, 0, 0), first);
+    boxes.setBlockEntity(CIVector3(9, 0, 0), second);
+    ASSERT_TRUE(boxes.addToVoxelStructure(second, CIntBox(0, 0, 0, 2, 2, 2)));
+    boxes.forgetEntity(second);
+    EXPECT_EQ(boxes.getBlockEntity(CIVector3(0, 0, 0)), first);
+    EXPECT_EQ(boxes.getBlockEntityCount(), 1);
+    EXPECT_FALSE(boxes.isFiled(second));
 }
 
 TEST_F(VoxelBoxesTest, TouchedVoxelsBurnTheOneEntityThereThroughItsRules)
@@ -168,6 +179,52 @@ TEST_F(VoxelBoxesTest, TouchedVoxelsBurnTheOneEntityThereThroughItsRules)
     boxes.hurtTouchedEntities();
     ASSERT_EQ(rules->noSource.size(), 4u);
     EXPECT_EQ(rules->noSource[3].entity, door);
+}
+
+// The voxel world's fire rule reports the blocks of a placed object to the
+// boxes; the tick's step then burns the object.
+struct FireOnPlacedObjects : scenetest::UpdateRulesFixture, gametest::GameFixture {
+    void SetUp() override
+    {
+        UpdateRulesFixture::SetUp();
+        info(kWood).fireGrowChance = 1.0f;
+        info(kWood).fireExtinguishChance = 0.0f;
+        define(kPlaceholder, [](COstrelInfo& r) { r.notifyOnFire = true; });
+        chests = makeGameClass(u"Chest");
+        rules = new gametest::RecordingRules(chests);
+        chests->setGameRules(rules);
+        chests->compile();
+    }
+    VoxelBoxes boxes;
+    GameEntity* chests = nullptr;
+    gametest::RecordingRules* rules = nullptr;
+};
+
+TEST_F(FireOnPlacedObjects, TheFireRulesReportBurnsTheObjectOncePerVoxel)
+{
+    qel_refptr<EntityInstance> chest(new EntityInstance(server.get(), chests));
+    fill(kAir);
+    const CIVector3 p(5, 5, 5);
+    put(p, burning(5));
+    put(CIVector3(6, 5, 5), block(kPlaceholder));
+    put(CIVector3(6, 6, 5), block(kPlaceholder));
+    ASSERT_TRUE(boxes.addToVoxelStructure(chest.get(), CIntBox(6, 5, 5, 7, 7, 6)));
+    listener = &boxes;
+    qel_refptr<COstrelBurnableInfo> fire(new COstrelBurnableInfo(controller.get()));
+    run(fire.get(), p);
+    run(fire.get(), p); // reported again before the tick: still once each
+    std::vector<CIVector3> touched(boxes.getTouchedVoxels().begin(), boxes.getTouchedVoxels().end());
+    EXPECT_EQ(touched, (std::vector<CIVector3>{CIVector3(6, 5, 5), CIVector3(6, 6, 5)}));
+    EXPECT_EQ(at(CIVector3(6, 5, 5)), block(kPlaceholder)) << "the object's blocks are not set on fire";
+
+    boxes.hurtTouchedEntities();
+    ASSERT_EQ(rules->noSource.size(), 2u);
+    for (const gametest::RecordingRules::Hurt& h : rules->noSource) {
+        EXPECT_EQ(h.entity, chest.get());
+        EXPECT_FLOAT_EQ(h.amount, 5.0f);
+        EXPECT_EQ(h.type, 8);
+    }
+    boxes.removeFromVoxelStructure(chest.get());
 }
 
 } // namespace
