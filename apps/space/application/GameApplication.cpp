@@ -8,6 +8,7 @@
 #include "ConsoleBindings.h"
 #include "DeskLayer.h"
 #include "GameData.h"
+#include "GameTests.h"
 #include "ModControl.h"
 #include "ModRuntime.h"
 #include "ProgressLayer.h"
@@ -125,6 +126,7 @@ CGameApplication* getGameApplication() { return applicationSlot(); }
 CGameApplication::CGameApplication()
 {
     applicationSlot() = this;
+    m_testdriver = new CGameTestDriver();
     linkSDLPlatform();
     getObjectFactory()->addCreator(CQelString(u"SDL21"), new CDefaultCreator<CSDLComputer>());
 }
@@ -173,6 +175,8 @@ void CGameApplication::init(int argc, char** argv)
     qelLogLine(u"Exepath = " + startFolder + u"/");
     follow(parseGameOptions(argc, argv, m_options));
     findGameFolder(startFolder, m_options, m_folders);
+    if (!m_options.test.isEmpty())
+        m_testdriver->setTest(makeGameTest(m_options.test));
 
     if (!m_options.notranslation) {
         qelLogLine("Load Locale: " + environmentLocale());
@@ -387,6 +391,7 @@ bool CGameApplication::step(double dt)
     if (m_options.frames > 0 && ++m_frames >= m_options.frames)
         if (CQelComputer* computer = getComputer())
             computer->requestQuit();
+    m_testdriver->think(dt);
     return CStateApplication::step(dt);
 }
 

@@ -22,6 +22,7 @@ class CCommandLineSystem;
 class CConsole;
 class CEngineData;
 class CGameData;
+class CGameTestDriver;
 class CGameMod;
 class CProgressLayer;
 class CQelPHPhysicEngine;
@@ -85,6 +86,10 @@ public:
     // The mod control of a description path; null when no mod runs with it.
     Orbendal::CModControl* getModControl(const CQelString& descriptionPath);
 
+    // The game's automated test interface, for the server of a game: it
+    // runs the test the start options name, one frame per step.
+    CGameTestDriver* getTestDriver() const { return m_testdriver.get(); }
+
     const SGameOptions& getOptions() const { return m_options; }
     const SGameFolders& getFolders() const { return m_folders; }
 
@@ -131,6 +136,7 @@ private:
     SGameFolders m_folders;
     qel_refptr<CQelPHPhysicEngine> m_physicsengine;
     qel_refptr<CSoundEngine> m_soundOwner;
+    qel_refptr<CGameTestDriver> m_testdriver;
     bool m_mounted = false;
     int m_frames = 0;
 };

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "GameTests.h"
 #include "core/Log.h"
 #include "core/Numeric.h"
 #include "system/SystemServices.h"
@@ -33,7 +34,8 @@ po::options_description hiddenOptions()
 {
     po::options_description options("Hidden options");
     options.add_options()("frames", po::value<int>(), "end after this many frames")(
-        "render-check", "report the render mode and end");
+        "render-check", "report the render mode and end")("test", po::value<std::string>(),
+                                                           "the automated test that drives the game");
     return options;
 }
 
@@ -96,6 +98,15 @@ SStartOutcome parseGameOptions(int argc, char** argv, SGameOptions& options)
         firstFolderValue(map, "gamedir", options.gamedir, error) &&
             firstFolderValue(map, "configdir", options.configdir, error) &&
             firstFolderValue(map, "userdatadir", options.userdatadir, error);
+    }
+    if (error.empty() && map.count("test")) {
+        const std::string& name = map["test"].as<std::string>();
+        if (!isValidUtf8(name))
+            error = "the argument for option '--test' is not valid UTF-8";
+        else if (makeGameTest(fromUtf8(name)))
+            options.test = fromUtf8(name);
+        else
+            error = "there is no test '" + name + "' (tests: " + toUtf8(gameTestNames()) + ")";
     }
     if (!error.empty())
         return SStartOutcome::end(1, "Error: " + error, true);

@@ -39,6 +39,7 @@ struct SGameOptions {
     // Options of tests and scripts, accepted but not shown by "help".
     int frames = 0;          // end after this many frames (0: never)
     bool renderCheck = false; // report the render mode of the 3D view and end
+    CQelString test;          // the automated test that drives the game (empty: none)
 };
 
 // The two banner lines of the help output.

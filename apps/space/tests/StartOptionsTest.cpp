@@ -55,6 +55,23 @@ TEST(StartOptions, SwitchesAndTheFirstFolderValue)
     EXPECT_TRUE(none.gamedir.isEmpty());
 }
 
+TEST(StartOptions, TestNamesAKnownTestOrEndsTheStart)
+{
+    SGameOptions options;
+    ASSERT_TRUE(parse({"--test", "walk"}, options).goOn);
+    EXPECT_EQ(options.test, u"walk");
+    ASSERT_TRUE(parse({}, options).goOn);
+    EXPECT_TRUE(options.test.isEmpty());
+
+    const SStartOutcome unknown = parse({"--test", "fly"}, options);
+    EXPECT_FALSE(unknown.goOn);
+    EXPECT_EQ(unknown.exitCode, 1);
+    EXPECT_TRUE(unknown.toErrorStream);
+    EXPECT_EQ(unknown.message, "Error: there is no test 'fly' (tests: walk, look)");
+    // The option is one of the hidden ones.
+    EXPECT_EQ(gameOptionsHelp().find("--test"), std::string::npos);
+}
+
 TEST(StartOptions, HelpListsTheElevenOptionsAndEndsWithOne)
 {
     SGameOptions o;

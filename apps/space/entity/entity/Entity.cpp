@@ -157,9 +157,11 @@ void Entity::setEntityState(int state)
     m_state = state;
     if (!m_server)
         return;
-    if (old == esWorld && state != esWorld)
-        m_server->removeWorldEntity(this);
-    else if (state == esWorld && old != esWorld)
+    if (old == esWorld && state != esWorld) {
+        // A server that holds its world entities lets go of this one only
+        // when the state is set: the last release may end it here.
+        qel_refptr<Entity> keep = m_server->takeWorldEntity(this);
+    } else if (state == esWorld && old != esWorld)
         m_server->addWorldEntity(this);
 }
 

@@ -32,25 +32,29 @@ void EntityProperty::create(EntityInterface* entity)
     EntityModulContainer::create(entity);
 }
 
-void EntityProperty::declare(const CQelString& line)
+void declareInEditor(EntityClass* owner, const CQelString& name, const CQelString& line, const CQelString& who)
 {
-    EntityClass* owner = getEntityClass();
     GameEntityEditor* editor = owner ? owner->getEditor() : nullptr;
     if (!editor)
         return;
-    if (!isDeclarationName(m_propertyName)) {
-        qelLogLine(u"EntityProperty: not declared, the name is no identifier: " + m_propertyName);
+    if (!isDeclarationName(name)) {
+        qelLogLine(who + u": not declared, the name is no identifier: " + name);
         return;
     }
-    editor->declare(m_propertyName, line);
+    editor->declare(name, line);
 }
 
-NetSystem* EntityProperty::groupSource(EntityInterface* entity, CQelOB*& group)
+NetSystem* mapGroupSource(EntityInterface* entity, CQelOB*& group)
 {
     group = entity ? entity->getNetGroup() : nullptr;
     ServerCore* server = entity ? entity->getServer() : nullptr;
     NetSystem* net = server ? server->getNetSystem() : nullptr;
     return group ? net : nullptr;
+}
+
+void EntityProperty::declare(const CQelString& line)
+{
+    declareInEditor(getEntityClass(), m_propertyName, line, CQelString(u"EntityProperty"));
 }
 
 namespace {

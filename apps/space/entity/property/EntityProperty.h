@@ -21,6 +21,15 @@
 
 namespace QelGame {
 
+// Appends the line to the owner's editor declaration text unless the owner
+// has no editor or the name is declared already. A name that is no
+// identifier is not declared; a log line led by who says so. Text defaults
+// go in through quotedDeclarationText.
+void declareInEditor(EntityClass* owner, const CQelString& name, const CQelString& line, const CQelString& who);
+// The net system of the entity's server when the entity was placed from a
+// map group (then group is that group); null otherwise.
+NetSystem* mapGroupSource(EntityInterface* entity, CQelOB*& group);
+
 class EntityProperty : public EntityModulContainer {
 public:
     explicit EntityProperty(EntityClass* owner);
@@ -38,14 +47,9 @@ public:
     void setPropertyName(const CQelString& name) { m_propertyName = name; }
 
 protected:
-    // Appends the line to the owning class's editor declaration text unless
-    // the property name is declared already (or the class has no editor).
-    // A property name that is no identifier is not declared (a log line
-    // says so). Text defaults go in through quotedDeclarationText.
+    // declareInEditor under the property name.
     void declare(const CQelString& line);
-    // The net system of the entity's server when the entity was placed from a
-    // map group (then group is that group); null otherwise.
-    static NetSystem* groupSource(EntityInterface* entity, CQelOB*& group);
+    static NetSystem* groupSource(EntityInterface* entity, CQelOB*& group) { return mapGroupSource(entity, group); }
 
 private:
     CQelString m_propertyName;

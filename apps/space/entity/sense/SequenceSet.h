@@ -62,6 +62,13 @@ public:
             out.push_back(e.item.get());
         return out;
     }
+    // Calls f(T*) for each item in order; f must leave the set alone.
+    template <class F>
+    void forEach(F f) const
+    {
+        for (const Entry& e : m_entries)
+            f(e.item.get());
+    }
     // Calls f(T*) for each item, each held while f runs. The set must
     // outlive the walk.
     template <class F>

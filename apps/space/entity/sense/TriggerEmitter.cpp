@@ -14,6 +14,12 @@ qel_refptr<ReferenceQelOB> TriggerEmitter::getTriggerData(Entity* /*entity*/, co
     return nullptr;
 }
 
+CVector3 TriggerEmitter::getTriggerPosition(Entity* entity)
+{
+    Entity* origin = getOrigin(entity);
+    return (origin ? origin : entity)->ei_getPosition();
+}
+
 void TriggerEmitter::emitTrigger(Entity* entity)
 {
     ServerCore* server = entity ? entity->getServer() : nullptr;
@@ -22,10 +28,7 @@ void TriggerEmitter::emitTrigger(Entity* entity)
         return;
     const float strength = getStrength(entity);
     const float lifetime = getLifetime(entity);
-    Entity* origin = getOrigin(entity);
-    if (!origin)
-        origin = entity;
-    const CVector3 position = origin->ei_getPosition();
+    const CVector3 position = getTriggerPosition(entity);
     qel_refptr<ReferenceQelOB> data = getTriggerData(entity, position);
     senses->emitTrigger(m_triggerClass.get(), entity, data.get(), strength, position, lifetime);
 }

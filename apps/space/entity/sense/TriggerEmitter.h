@@ -24,6 +24,9 @@ public:
     // The data the trigger carries for the emitting entity at the position;
     // none here.
     virtual qel_refptr<ReferenceQelOB> getTriggerData(Entity* entity, const CVector3& position);
+    // Where the entity's trigger is placed: at the origin entity, else at
+    // the entity.
+    virtual CVector3 getTriggerPosition(Entity* entity);
     // Emits one trigger for the entity (nothing without entity or sense
     // manager). The manager keeps it for its lifetime; the emitter keeps
     // no reference.

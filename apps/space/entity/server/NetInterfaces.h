@@ -4,6 +4,8 @@
 // declared here, every operation with a neutral default.
 #pragma once
 
+#include <cstdint>
+
 #include "body/Body.h"
 #include "core/QelOB.h"
 #include "math/Box.h"
@@ -15,6 +17,7 @@ class COstrelController;
 template <class T>
 class Array3DYContainer;
 struct TOstrelData;
+struct NetParticleEffectData;
 
 namespace QelGraph {
 class Trigger;
@@ -91,6 +94,18 @@ public:
     }
     bool alignToGround;
     float maxGroundAngle;
+};
+
+// The playback parameters of a sound: gains, distances and falloff, pitch and
+// volume.
+struct NetSoundDescription {
+    float min_gain = 0;
+    float max_gain = 1;
+    float reference_distance = 1;
+    float rolloff_factor = 1;
+    float maxdistance = 1000000;
+    float pitch = 1;
+    float volume = 1;
 };
 
 class NetEntityCallback : public ReferenceADR {
@@ -208,6 +223,12 @@ public:
                                       const NetRotation& /*rotation*/, bool /*flag*/)
     {
     }
+    // How the visible model is drawn: 1 hidden, 0 shown.
+    virtual void setViewMode(int /*mode*/) {}
+    // 0 no collision, 1 normal collision.
+    virtual void setCollisionType(int /*type*/) {}
+    // A static visible model built from the map group.
+    virtual void setStaticModel(CQelOB* /*group*/) {}
 
 private:
     Entity* m_userData = nullptr;
@@ -229,6 +250,72 @@ public:
     virtual void setForce(int /*axis*/, float /*value*/) {}
     virtual void setVelocity(int /*axis*/, float /*value*/) {}
     // The joint goes.
+    virtual void Destroy() {}
+};
+
+// The material of an effect: a material file, or, when a texture file is
+// named, a sprite material the client builds from the two bitmaps and the
+// values after them.
+struct NetParticleMaterial {
+    CQelString material;
+    CQelString textureFile;
+    CQelString alphaFile;
+    int32_t bitmapType = 1;
+    bool lighting = false;
+    int32_t alphaTest = 0;
+    float alphaValue = 0.5f;
+    int32_t blendingMode = 0;
+    float brightness = 1.0f;
+};
+
+// An effect the client keeps once for all entities of a class; instances
+// show it.
+class NetEffect : public ReferenceADR {
+public:
+    ~NetEffect() override = default;
+    virtual void setName(const CQelString& /*name*/) {}
+    // The effect goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+};
+
+// One shown instance of an effect.
+class NetEffectInstance : public ReferenceADR {
+public:
+    ~NetEffectInstance() override = default;
+    // The instance follows the world object from now on.
+    virtual void setParent(NetEntity* /*net*/) {}
+    // The instance goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+};
+
+// A dynamic light of the client world.
+class NetLight : public ReferenceADR {
+public:
+    ~NetLight() override = default;
+    // The light joins the world object's scene group.
+    virtual void setParent(NetEntity* /*net*/) {}
+    // The light follows the world object's transform: its position and spot
+    // direction stay relative to it.
+    virtual void setParentFollow(NetEntity* /*net*/) {}
+    virtual void setPosition(const CVector3& /*position*/) {}
+    virtual void setMaxDistance(float /*distance*/) {}
+    virtual void setAttenuation(const CVector3& /*attenuation*/) {}
+    virtual void setAmbient(const CVector4& /*colour*/) {}
+    virtual void setDiffuse(const CVector4& /*colour*/) {}
+    virtual void setSpecular(const CVector4& /*colour*/) {}
+    virtual void setFactor(float /*factor*/) {}
+    virtual void setSpotDirection(const CVector3& /*direction*/) {}
+    // Degrees; 180: no cone.
+    virtual void setSpotCutoff(float /*degrees*/) {}
+    virtual void setSpotExponent(float /*exponent*/) {}
+    // The flicker pattern, its step in seconds, and whether it starts at a
+    // random place.
+    virtual void setAppearance(const CQelString& /*appearance*/) {}
+    virtual void setAppearanceStep(float /*seconds*/) {}
+    virtual void setRandomAppearanceStart(bool /*random*/) {}
+    virtual void setLightGroup(bool /*grouped*/) {}
+    virtual void setShadow(bool /*shadow*/) {}
+    // The light goes; nothing uses it afterwards.
     virtual void Destroy() {}
 };
 
@@ -297,6 +384,22 @@ public:
     // Loads a sound, respectively a material, ahead of its use.
     virtual void precacheSound(const CQelString& /*file*/) {}
     virtual void precacheMaterial(const CQelString& /*file*/) {}
+    // Plays on the client's sound channel (replacing what it played): the
+    // file (stream: loaded for this channel alone, else the precached
+    // sound), the text the channel holds, looped or once, placed (0 at the
+    // world position, 1 attached to the world object at the position as its
+    // local offset, 2 relative to the listener), started the seconds into
+    // the sound, with the volume, modulation (0 none, 1 to 3 pulsing gains,
+    // 4 to 6 wobbling pitch) and description.
+    virtual void playSound(const CQelString& /*file*/, const CQelString& /*text*/, int /*channel*/, bool /*loop*/,
+                           bool /*stream*/, int /*placement*/, NetEntity* /*net*/, const CVector3& /*position*/,
+                           float /*startOffset*/, float /*volume*/, int /*modulation*/,
+                           const NetSoundDescription& /*description*/)
+    {
+    }
+    virtual void stopSound(int /*channel*/) {}
+    // The text of the first channel that holds one; empty when none does.
+    virtual CQelString getFirstSoundName() { return CQelString(); }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,
@@ -304,9 +407,56 @@ public:
     {
     }
 
+    // A new light at the position; null when none can be made.
+    virtual NetLight* createLight(const CVector3& /*position*/) { return nullptr; }
+    // A shared particle effect, respectively decal effect (the decal's size,
+    // its image grid and a flag); the texture rectangle is (u0, v0, u1, v1),
+    // the time the lifetime of its instances in seconds (negative: they last
+    // until destroyed). Null when none can be made.
+    virtual NetEffect* createParticleEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
+                                            float /*time*/, const NetParticleEffectData& /*data*/)
+    {
+        return nullptr;
+    }
+    virtual NetEffect* createDecalEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
+                                         float /*sizeX*/, float /*sizeY*/, int /*columns*/, int /*rows*/,
+                                         float /*time*/, int /*flags*/)
+    {
+        return nullptr;
+    }
+    // Shows an instance of the effect at the position, facing the direction.
+    // An instance of an effect with a lifetime of 0 or more ends by itself
+    // when its time has run out (a lifetime of 0: at its next update), and
+    // the client frees it then; only one with a lifetime of 0 or less is
+    // handed back (null otherwise), and only one with a negative lifetime
+    // stays until Destroy.
+    virtual NetEffectInstance* createEffectInstance(NetEffect* /*effect*/, const CVector3& /*position*/,
+                                                    const CVector3& /*direction*/, float /*sizeX*/, float /*sizeY*/,
+                                                    int /*intValue*/, float /*floatValue*/)
+    {
+        return nullptr;
+    }
+    // Wakes the physics bodies of the collision mask in the box around the
+    // centre with the size, giving them the velocity.
+    virtual void wakeUp(const CVector3& /*centre*/, const CVector3& /*velocity*/, const CVector3& /*size*/,
+                        int /*mask*/)
+    {
+    }
+    // The editor class name of a map group; empty when it has none.
+    virtual CQelString getNetGroupClassName(CQelOB* /*group*/) { return CQelString(); }
+
     // The time of day of the world's sky in seconds since midnight; 12 when
     // the world has no sky.
     virtual double getDayTime() { return 12.0; }
+
+    // True when no body of the mask's collision groups but the world
+    // object's own (none: no exception) overlaps the box turned by the
+    // rotation; without a physics world every box is free.
+    virtual bool isFreeBoxExcept(const CBox& /*box*/, const NetRotation& /*rotation*/, int /*groupMask*/,
+                                 NetEntity* /*except*/)
+    {
+        return true;
+    }
 
     // Properties of the map groups entities are placed from
     // (Entity::getNetGroup). The one the client implements: the text of the

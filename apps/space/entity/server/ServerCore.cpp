@@ -1,18 +1,23 @@
 #include "server/ServerCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "containers/VolumeStructure.h"
 #include "core/Log.h"
+#include "core/Report.h"
 #include "entity/ClassSystem.h"
 #include "effect/EffectManager.h"
 #include "entity/EntityClass.h"
 #include "event/EventDeliver.h"
 #include "gamedir/GameInstance.h"
+#include "math/Numeric.h"
 #include "modul/EntityModulManager.h"
 #include "property/PublicPropertyRegistry.h"
+#include "resource/XMLBitmap.h"
 #include "server/NetInterfaces.h"
 #include "sense/SenseManager.h"
+#include "store/EntityClassFactory.h"
 #include "store/GeneralStore.h"
 #include "text/TextConvert.h"
 
@@ -21,6 +26,20 @@ namespace QelGame {
 ServerCore* ServerCore::s_instance = nullptr;
 
 namespace {
+// Whether the entity's stored index names its slot. An index in range whose
+// slot holds another entity is a broken bookkeeping: reported, never
+// trusted.
+template <class GetIndex>
+bool isListedAt(const std::vector<Entity*>& list, Entity* entity, GetIndex getIndex)
+{
+    const int index = getIndex(entity);
+    if (index < 0)
+        return false;
+    const bool listed = index < static_cast<int>(list.size()) && list[static_cast<size_t>(index)] == entity;
+    QEL_ASSERT(listed, u"the stored list index does not hold the entity");
+    return listed;
+}
+
 // Appends the entity and stores its index, unless it is in the list.
 template <class GetIndex, class SetIndex>
 void addIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
@@ -32,17 +51,18 @@ void addIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, S
     list.push_back(entity);
 }
 
-// The last entity takes the freed place.
+// The last entity takes the freed place; false when it was not listed.
 template <class GetIndex, class SetIndex>
-void removeIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
+bool removeIndexed(std::vector<Entity*>& list, Entity* entity, GetIndex getIndex, SetIndex setIndex)
 {
+    if (!isListedAt(list, entity, getIndex))
+        return false;
     const int index = getIndex(entity);
-    if (index < 0 || index >= static_cast<int>(list.size()) || list[static_cast<size_t>(index)] != entity)
-        return;
     list[static_cast<size_t>(index)] = list.back();
     setIndex(list[static_cast<size_t>(index)], index);
     list.pop_back();
     setIndex(entity, -1);
+    return true;
 }
 
 const auto worldIndex = [](Entity* e) { return e->getWorldIndex(); };
@@ -60,7 +80,7 @@ ServerCore::ServerCore(NetSystem* netSystem)
       m_senseManager(std::make_unique<QelGraph::SenseManager>(this, m_senseDeliver.get(), m_receiverIndex.get(),
                                                               m_triggerIndex.get())),
       m_effectManager(std::make_unique<EffectManager>(this)), m_netSystem(netSystem),
-      m_publicProperties(std::make_unique<PublicPropertyRegistry>())
+      m_publicProperties(std::make_unique<PublicPropertyRegistry>()), m_iconAtlas(new CXMLBitmapController())
 {
     s_instance = this;
     static const char16_t* const publicNames[] = {
@@ -81,6 +101,11 @@ ServerCore::ServerCore(NetSystem* netSystem)
 
 ServerCore::~ServerCore()
 {
+    // The entities the server made go while everything they reach is still
+    // there (one that others still hold is told below that the server goes).
+    std::vector<qel_refptr<Entity>> created;
+    created.swap(m_created);
+    created.clear();
     m_destroying = true;
     // No effect reaches a receiver while the server goes.
     m_effectManager.reset();
@@ -139,9 +164,12 @@ QelGraph::TriggerClass* ServerCore::getTriggerClass(const CQelString& name, cons
         return it->second.get();
     // A file that names itself or a class being made further up as parent
     // would never end: such a parent counts as none.
-    if (!m_senseManager ||
-        std::find(m_triggerClassesMade.begin(), m_triggerClassesMade.end(), name) != m_triggerClassesMade.end())
+    if (!m_senseManager)
         return nullptr;
+    if (std::find(m_triggerClassesMade.begin(), m_triggerClassesMade.end(), name) != m_triggerClassesMade.end()) {
+        qelLogLine("Trigger class " + toUtf8(name) + " is its own ancestor; the chain ends without it");
+        return nullptr;
+    }
     CQelString parentName;
     QelGraph::TriggerClassValues values;
     if (!findTriggerClassFile(name, &parentName, &values))
@@ -175,6 +203,8 @@ void ServerCore::think(double seconds)
 
 void ServerCore::addWorldEntity(Entity* entity)
 {
+    if (m_holdsReferences && !isListedAt(m_world, entity, worldIndex))
+        entity->incRef();
     addIndexed(m_world, entity, worldIndex, setWorldIndex);
     if (entity->ei_getPlayer())
         addIndexed(m_players, entity, playerIndex, setPlayerIndex);
@@ -184,6 +214,18 @@ void ServerCore::removeWorldEntity(Entity* entity)
 {
     removeIndexed(m_world, entity, worldIndex, setWorldIndex);
     removeIndexed(m_players, entity, playerIndex, setPlayerIndex);
+}
+
+qel_refptr<Entity> ServerCore::takeWorldEntity(Entity* entity)
+{
+    if (!m_holdsReferences || !isListedAt(m_world, entity, worldIndex)) {
+        removeWorldEntity(entity);
+        return nullptr;
+    }
+    qel_refptr<Entity> keep(entity);
+    removeWorldEntity(entity);
+    entity->decRef();
+    return keep;
 }
 
 void ServerCore::enumEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
@@ -286,6 +328,12 @@ void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
     logEntityName("Remove EntityName: ", name, entity);
 }
 
+const std::set<Entity*>* ServerCore::findEntityNameSet(const CQelString& name) const
+{
+    auto it = m_entityNames.find(name);
+    return it == m_entityNames.end() ? nullptr : &it->second;
+}
+
 Entity* ServerCore::findEntityByName(const CQelString& name) const
 {
     auto it = m_entityNames.find(name);
@@ -302,8 +350,38 @@ void ServerCore::removeEntityNames(Entity* entity)
 
 void ServerCore::addEntityClassObject(EntityClass* entityClass)
 {
-    if (std::find(m_classes.begin(), m_classes.end(), entityClass) == m_classes.end())
-        m_classes.push_back(entityClass);
+    if (std::find(m_classes.begin(), m_classes.end(), entityClass) != m_classes.end())
+        return;
+    m_classes.push_back(entityClass);
+    if (m_holdsReferences)
+        entityClass->incRef();
+}
+
+void ServerCore::untrackEntityClass(EntityClass* entityClass)
+{
+    auto it = std::find(m_classes.begin(), m_classes.end(), entityClass);
+    if (it == m_classes.end())
+        return;
+    m_classes.erase(it);
+    if (m_holdsReferences)
+        entityClass->decRef();
+}
+
+void ServerCore::releaseClassReferences()
+{
+    if (!m_holdsReferences)
+        return;
+    m_holdsReferences = false;
+    // A class whose last holder this was leaves the list in its destructor.
+    const std::vector<EntityClass*> held = m_classes;
+    for (EntityClass* c : held)
+        c->decRef();
+}
+
+void ServerCore::leaveInstance()
+{
+    if (s_instance == this)
+        s_instance = nullptr;
 }
 
 void ServerCore::removeEntityClassObject(EntityClass* entityClass)
@@ -359,6 +437,69 @@ void ServerCore::applyMovementRestores()
 double ServerCore::getDayTime() const
 {
     return m_netSystem ? m_netSystem->getDayTime() : 12.0;
+}
+
+Entity* ServerCore::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation)
+{
+    EntityClass* entityClass = getEntityClassByName(className);
+    EntityClassFactory* factory = EntityGeneralStore::getInstance()->getClassFactory();
+    Entity* made = entityClass && factory ? factory->createEntity(this, entityClass) : nullptr;
+    if (!made) {
+        qelLogLine("Cannot create an entity of the class " + toUtf8(className));
+        return nullptr;
+    }
+    m_created.emplace_back(made);
+    made->create();
+    made->setEntityState(esWorld);
+    made->ei_setPosition(position);
+    made->ei_setRotation(rotation);
+    made->aftercreate();
+    return made;
+}
+
+void ServerCore::findPlaceBesideEntity(Entity* anchor, const CVector3& position, Entity* placed)
+{
+    if (!anchor || !placed)
+        return;
+    const CBox a = anchor->ei_getBox();
+    const CBox b = placed->ei_getBox();
+    NetEntity* own = anchor->ei_getEntity();
+    constexpr float gap = 0.25f;
+    constexpr float reach = 0.5f; // the test box grows this far toward the anchor
+    constexpr int collisionMask = 1052;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int side = randomInt(4);
+        const float y = a.m_min.y + randomUnit() * (a.m_max.y - a.m_min.y);
+        float dx = 0;
+        float dz = 0;
+        if (side < 2)
+            dx = a.m_min.x + randomUnit() * (a.m_max.x - a.m_min.x);
+        else
+            dz = a.m_min.z + randomUnit() * (a.m_max.z - a.m_min.z);
+        if (side == 0)
+            dz = a.m_min.z - std::fabs(b.m_max.z) - gap;
+        else if (side == 1)
+            dz = a.m_max.z + std::fabs(b.m_min.z) + gap;
+        else if (side == 2)
+            dx = a.m_min.x - std::fabs(b.m_max.x) - gap;
+        else
+            dx = a.m_max.x + std::fabs(b.m_min.x) + gap;
+        const CVector3 spot = position + CVector3(dx, y, dz);
+        CBox test(b.m_min + spot, b.m_max + spot);
+        if (side == 0)
+            test.m_max.z += reach;
+        else if (side == 1)
+            test.m_min.z -= reach;
+        else if (side == 2)
+            test.m_max.x += reach;
+        else
+            test.m_min.x -= reach;
+        if (!m_netSystem || m_netSystem->isFreeBoxExcept(test, NetRotation(), collisionMask, own)) {
+            placed->ei_setPosition(spot);
+            return;
+        }
+    }
+    placed->ei_setPosition(position);
 }
 
 } // namespace QelGame

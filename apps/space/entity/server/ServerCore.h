@@ -19,6 +19,7 @@
 
 namespace QelGame {
 
+class AutomatedTestInterface;
 class EffectManager;
 class EventDeliver;
 class GameClassDescription;
@@ -29,6 +30,7 @@ class PublicPropertyRegistry;
 } // namespace QelGame
 
 class VolumeStructure;
+class CXMLBitmapController;
 
 namespace QelGraph {
 class SenseManager;
@@ -85,14 +87,26 @@ public:
     EffectManager* getEffectManager() const { return m_effectManager.get(); }
     void setNetSystem(NetSystem* netSystem) { m_netSystem = netSystem; }
     bool isDestroying() const { return m_destroying; }
+    // The game's automated test interface; null without one. Not held:
+    // whoever installs it keeps it alive while it is installed. Key modules
+    // made for this server's classes hand themselves to it.
+    AutomatedTestInterface* getAutomatedTestInterface() const { return m_testInterface; }
+    void setAutomatedTestInterface(AutomatedTestInterface* testInterface) { m_testInterface = testInterface; }
 
     // Advances the clock, then delivers the due elements of the event queue
     // and of the sense queue, then thinks the entities of the think list.
     virtual void think(double seconds);
 
-    // World list (players also join the player list).
+    // World list (players also join the player list). A removal trusts the
+    // stored index: an index whose slot holds another entity is a reported
+    // fault and changes nothing. removeWorldEntity only unlists (the
+    // entity's destructor); takeWorldEntity unlists and hands the caller the
+    // list's reference when the server holds its world entities (null
+    // otherwise), so the entity lives until the caller lets go.
     void addWorldEntity(Entity* entity);
     void removeWorldEntity(Entity* entity);
+    qel_refptr<Entity> takeWorldEntity(Entity* entity);
+    bool holdsReferences() const { return m_holdsReferences; }
     int getWorldCount() const { return static_cast<int>(m_world.size()); }
     Entity* getWorldEntity(int index) const { return m_world[static_cast<size_t>(index)]; }
     int getPlayerCount() const { return static_cast<int>(m_players.size()); }
@@ -122,9 +136,14 @@ public:
     Entity* getEntityByNet(NetEntity* net) const;
 
     // Entity classes: every class enters the list; a name the first class
-    // took stays with it.
+    // took stays with it. A server that holds references keeps each class
+    // alive until untrackEntityClass or releaseClassReferences.
     void addEntityClassObject(EntityClass* entityClass);
     void removeEntityClassObject(EntityClass* entityClass);
+    // Takes the first entry of the class out, keeping the order of the
+    // others, and lets go of the list's reference; an unlisted class changes
+    // nothing.
+    void untrackEntityClass(EntityClass* entityClass);
     int getEntityClassCount() const { return static_cast<int>(m_classes.size()); }
     EntityClass* getEntityClass(int index) const { return m_classes[static_cast<size_t>(index)]; }
     EntityClass* getEntityClassByName(const CQelString& name) const;
@@ -133,6 +152,8 @@ public:
     // Only the entry that points at the class goes.
     void removeEntityClassName(const CQelString& name, EntityClass* entityClass);
     bool hasEntityClassName(const CQelString& name) const { return m_classNames.count(name) != 0; }
+    // The class name map (wide-character order of the names).
+    const std::map<CQelString, EntityClass*>& getEntityClassNames() const { return m_classNames; }
     // The classes built for the server from the game's stored classes,
     // registered under a group name (empty for the game's own) and held
     // until the server goes; the class is named already. The game's entity
@@ -150,6 +171,8 @@ public:
     // The first entity of the name's set; null for an unknown name.
     Entity* findEntityByName(const CQelString& name) const;
     int getEntityNameCount() const { return static_cast<int>(m_entityNames.size()); }
+    // The entities of the name (ordered by address); null for an unknown name.
+    const std::set<Entity*>* findEntityNameSet(const CQelString& name) const;
     // Every name the entity holds goes (an entity leaving the server).
     void removeEntityNames(Entity* entity);
 
@@ -173,8 +196,37 @@ public:
     // game's server keeps the voxel boxes).
     virtual Entity* ostrel_searchInVoxelStructure(const CIVector3& /*voxel*/) { return nullptr; }
 
+    // A new entity of the class of that name, made by the store's class
+    // factory: created, put into the world, placed and turned, then set up
+    // (aftercreate). The server holds it until it goes. Null, and a log
+    // line, for a name no class has or a class the factory makes nothing
+    // of.
+    virtual Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation);
+    int getCreatedEntityCount() const { return static_cast<int>(m_created.size()); }
+    // Moves placed to a free spot just outside one of the four sides of the
+    // anchor's box (up to 20 random tries, the anchor's own body ignored);
+    // to position when none is free.
+    virtual void findPlaceBesideEntity(Entity* anchor, const CVector3& position, Entity* placed);
+    // The item icons: the layered bitmaps of the icon images, in the order
+    // they were loaded. Never null.
+    CXMLBitmapController* getIconAtlas() const { return m_iconAtlas.get(); }
+protected:
+    // For the game's server: the world list and the class list hold one
+    // counted reference per entry from now on (call before any entity or
+    // class is made).
+    void holdReferences() { m_holdsReferences = true; }
+    // The start of a destructor that takes entities apart before this one
+    // runs.
+    void beginDestroying() { m_destroying = true; }
+    // The process-wide server becomes null when it is this one.
+    void leaveInstance();
+    // Lets go of the class list's references; classes that someone else
+    // holds stay listed (not held) and are told when the server goes.
+    void releaseClassReferences();
+
 private:
     static ServerCore* s_instance;
+    bool m_holdsReferences = false;
     double m_gameTime = 0;
     bool m_destroying = false;
     EntityCodeManager m_codes;
@@ -199,8 +251,11 @@ private:
     std::vector<std::pair<qel_refptr<EntityClass>, CQelString>> m_registered;
     std::vector<std::pair<SCode, NetPositionData>> m_movementRestores;
     NetSystem* m_netSystem;
+    AutomatedTestInterface* m_testInterface = nullptr;
     std::unique_ptr<PublicPropertyRegistry> m_publicProperties;
     std::map<CQelString, std::set<Entity*>> m_entityNames; // not held
+    std::vector<qel_refptr<Entity>> m_created;
+    qel_refptr<CXMLBitmapController> m_iconAtlas;
 };
 
 } // namespace QelGame

@@ -7,6 +7,7 @@
 
 namespace QelGame {
 
+class Entity;
 class EntityClass;
 class EntityModul;
 class ServerCore;
@@ -22,6 +23,9 @@ public:
     // Gives a class without a movement module the module of an entity that
     // does not move, named "default_movement".
     virtual void setDefaultMovement(EntityClass* entityClass) = 0;
+    // A new, unreferenced entity of the class on the server, not yet
+    // created; null when the factory makes none (ServerCore::createEntity).
+    virtual Entity* createEntity(ServerCore* /*server*/, EntityClass* /*entityClass*/) { return nullptr; }
 };
 
 } // namespace QelGame

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/LogCapture.h"
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "containers/VolumeStructure.h"
+#include "core/LogCapture.h"
 #include "event/EventDeliver.h"
 #include "sense/SenseManager.h"
 #include "sense/SenseUpdates.h"
@@ -767,8 +770,10 @@ TEST(SenseServer, TriggerClassesFromFilesOnFirstUse)
     ASSERT_NE(ping, nullptr);
     ASSERT_NE(ping->getParent(), nullptr);
     EXPECT_EQ(ping->getParent()->getParent(), nullptr);
-    // A loop that does not pass the first class ends too.
+    // A loop that does not pass the first class ends too, with a line.
+    testsupport::LogCapture log;
     TriggerClass* a = server.getTriggerClassByName(u"A");
+    EXPECT_EQ(log.countContaining("Trigger class B is its own ancestor"), 1);
     ASSERT_NE(a, nullptr);
     TriggerClass* b = a->getParent();
     ASSERT_NE(b, nullptr);

@@ -34,6 +34,7 @@ enum GameModulRow : int {
     rowSenseReceiverModul = 91,
     rowSenseReceiverUnit = 92,
     rowDefaultSenseReceiverUnit = 93,
+    rowGameRulesModul = 110,
 };
 
 } // namespace QelGame

@@ -15,6 +15,23 @@
 
 namespace QelGame {
 
+bool appendClassDeclaration(CQelString& text, GameEntityEditor* editor, const CQelString& name)
+{
+    if (!editor)
+        return false;
+    if (!isDeclarationName(name)) {
+        qelLogLine("declaration text: the class \"" + toUtf8(name) + "\" is no identifier and is not declared");
+        return false;
+    }
+    text.append(editor->getPreamble());
+    text.append(u"class ");
+    text.append(name);
+    text.append(u"\n{\npublic:\n");
+    text.append(editor->getDeclarations());
+    text.append(u"};\n");
+    return true;
+}
+
 CQelString serverDeclarationText(ServerCore* server)
 {
     CQelString text(u"//Editordeklaration\n\n");
@@ -24,17 +41,7 @@ CQelString serverDeclarationText(ServerCore* server)
         GameEntityEditor* editor = cls && cls->isGameEntity() ? cls->getEditor() : nullptr;
         if (!editor)
             continue;
-        const CQelString name = cls->getEntityName();
-        if (!isDeclarationName(name)) {
-            qelLogLine("declaration text: the class \"" + toUtf8(name) + "\" is no identifier and is not declared");
-            continue;
-        }
-        text.append(editor->getPreamble());
-        text.append(u"class ");
-        text.append(name);
-        text.append(u"\n{\npublic:\n");
-        text.append(editor->getDeclarations());
-        text.append(u"};\n");
+        appendClassDeclaration(text, editor, cls->getEntityName());
     }
     return text;
 }

@@ -9,7 +9,13 @@
 
 namespace QelGame {
 
+class GameEntityEditor;
 class ServerCore;
+
+// Appends one class declaration: the editor's leading text, "class ", the
+// name, "\n{\npublic:\n", the declaration lines and "};\n". A name that is
+// no identifier is left out with a log line (false).
+bool appendClassDeclaration(CQelString& text, GameEntityEditor* editor, const CQelString& name);
 
 // "//Editordeklaration\n\n", then for every game entity class of the server
 // that has an editor declaration, in the order the server got the classes:

@@ -1,5 +1,6 @@
 #include "entity/GameClassFactory.h"
 
+#include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "movement/NoneMovementModul.h"
 #include "store/GeneralStore.h"
@@ -35,6 +36,11 @@ void GameClassFactory::setDefaultMovement(EntityClass* entityClass)
         return;
     // Unnamed: the slot names it "default_movement".
     game->setMovement(new NoneMovementModul(game));
+}
+
+Entity* GameClassFactory::createEntity(ServerCore* server, EntityClass* entityClass)
+{
+    return new EntityInstance(server, entityClass);
 }
 
 namespace {

@@ -1,7 +1,8 @@
 // The game's entity class factory of the module store: entity classes built
 // from their stored form are game entity classes, their movement module is
 // the one in the movement slot, and a class without one gets a none
-// movement module "default_movement". The game library installs it when the
+// movement module "default_movement"; the server's new entities are
+// entity instances. The game library installs it when the
 // program starts; install() puts it back after someone else's.
 #pragma once
 
@@ -19,6 +20,8 @@ public:
     EntityClass* createEntityClass(ServerCore* server) override;
     EntityModul* getMovement(EntityClass* entityClass) override;
     void setDefaultMovement(EntityClass* entityClass) override;
+    // An entity instance of the class.
+    Entity* createEntity(ServerCore* server, EntityClass* entityClass) override;
 };
 
 } // namespace QelGame

@@ -1,11 +1,15 @@
 #include "inventory/InventoryModul.h"
 
+#include <vector>
+
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "entity/EntityInstance.h"
 #include "event/EventSource.h"
 #include "hud/HUDInventoryList.h"
+#include "inventory/InventoryData.h"
+#include "item/ItemModul.h"
 #include "modul/Value.h"
 
 namespace QelGame {
@@ -200,6 +204,29 @@ void InventoryModul::addItems(Entity* owner, EntityClass* itemClass, int count, 
 bool InventoryModul::getForeignAccessValue(Entity* entity)
 {
     return m_foreignAccess ? m_foreignAccess->getValue(entity) : false;
+}
+
+int moveAllInventoryItems(Entity* source, InventoryModul* sourceInventory, Entity* target,
+                          InventoryModul* targetInventory)
+{
+    if (!source || !sourceInventory || !target || !targetInventory || source == target)
+        return 0;
+    // Everything is taken out first and what does not go over is put back
+    // afterwards, so no item is taken twice.
+    std::vector<qel_refptr<Entity>> kept;
+    int moved = 0;
+    while (qel_refptr<Entity> item = sourceInventory->takeStoredItemOfGroup(source, nullptr)) {
+        EntityClass* cls = item->getEntityClass();
+        ItemModul* itemModul = itemModulOfClass(cls);
+        if (itemModul && itemModul->allowTrade() && targetInventory->hasFreePlaces(target, cls, 1) &&
+            targetInventory->addItem(target, item.get()))
+            ++moved;
+        else
+            kept.push_back(item);
+    }
+    for (const qel_refptr<Entity>& item : kept)
+        sourceInventory->addItem(source, item.get());
+    return moved;
 }
 
 } // namespace QelGame

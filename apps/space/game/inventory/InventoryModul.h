@@ -119,4 +119,12 @@ private:
     IValue<bool>* m_foreignAccess = nullptr;
 };
 
+// Moves every stored item of the source's inventory whose item module lets
+// it be traded into the target's inventory (a stack goes over item by item
+// and merges there). Items without an item module, items refused by the
+// target and items out for use stay with the source. Answers the number
+// moved.
+int moveAllInventoryItems(Entity* source, InventoryModul* sourceInventory, Entity* target,
+                          InventoryModul* targetInventory);
+
 } // namespace QelGame

@@ -2,17 +2,23 @@
 
 #include "class/ModulTable.h"
 #include "core/Exception.h"
+#include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
+#include "item/EntityDescription.h"
+#include "item/ItemInfo.h"
 #include "item/ItemRecipe.h"
 #include "property/ItemAccess.h"
 #include "server/ServerCore.h"
 #include "property/EntityInstanceProperty.h"
+#include "resource/XMLBitmap.h"
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
+#include "text/TextConvert.h"
+#include "text/Translation.h"
 
 namespace QelGame {
 
@@ -250,6 +256,89 @@ bool ItemModul::allowTrade() const
         if (dynamic_cast<ItemNoTrade*>(condition))
             return false;
     return true;
+}
+
+// ---- icons and texts
+
+void ItemModul::setIconFromAtlas(const CQelString& name, bool secondary)
+{
+    EntityClass* owner = getEntityClass();
+    ServerCore* server = owner ? owner->getServer() : nullptr;
+    CXMLBitmapController* atlas = server ? server->getIconAtlas() : nullptr;
+    const CXMLBitmapObjectInfo icon(atlas, name);
+    if (!icon.found()) {
+        if (!name.isEmpty())
+            qelLogLine("Icon not found: " + toUtf8(name));
+        return;
+    }
+    const CRect bounds(icon.minX, icon.minY, icon.maxX, icon.maxY);
+    if (secondary) {
+        m_BitmapFileNameSecondary = icon.bitmap->getName();
+        m_BitmapRectSecondary = bounds;
+    } else {
+        m_BitmapFileName = icon.bitmap->getName();
+        m_BitmapRect = bounds;
+    }
+}
+
+void ItemModul::setupIcons(const CQelString& name, CBaseEntityDescription* description)
+{
+    if (!description) {
+        setIconFromAtlas(name, false);
+        return;
+    }
+    applyDescription(description);
+    setIconFromAtlas(m_Item_Icon_Primary, false);
+    setIconFromAtlas(m_Item_Icon_Secondary, true);
+}
+
+void ItemModul::applyDescription(CBaseEntityDescription* description)
+{
+    if (!description)
+        return;
+    CLanguageSystem* language = CLanguageSystem::getInstance();
+    m_ItemName = language->translate(description->getItemName());
+    m_Item_Icon_Primary = description->getPrimaryIcon();
+    m_Item_Icon_Secondary = description->getSecondaryIcon();
+    m_ItemDescription = language->translate(description->getItemDescription());
+    m_HelpString = language->translate(description->getHelpString());
+    m_Item_Icon_Mode = description->getIconMode();
+    m_Cost = description->getCost();
+    m_Weight = description->getWeight();
+}
+
+void ItemModul::applyItemInfo(const TOstrelItemInfo& info)
+{
+    m_ItemName = info.PublicName;
+    m_Item_Icon_Primary = info.Icon1XMLName;
+    m_Item_Icon_Secondary = info.Icon2XMLName;
+    m_ItemDescription = info.Description;
+    m_HelpString = info.Help;
+    m_Item_Icon_Mode = info.IconMode;
+    m_BitmapFileName = info.Icon1File;
+    m_BitmapFileNameSecondary = info.Icon2File;
+    EntityClass* owner = getEntityClass();
+    ServerCore* server = owner ? owner->getServer() : nullptr;
+    if (CXMLBitmapController* atlas = server ? server->getIconAtlas() : nullptr) {
+        if (!m_BitmapFileName.isEmpty() && !info.Icon1FileXML.isEmpty())
+            atlas->getBitmap(m_BitmapFileName, info.Icon1FileXML);
+        if (!m_BitmapFileNameSecondary.isEmpty() && !info.Icon2FileXML.isEmpty())
+            atlas->getBitmap(m_BitmapFileNameSecondary, info.Icon2FileXML);
+    }
+    setIconFromAtlas(m_Item_Icon_Primary, false);
+    setIconFromAtlas(m_Item_Icon_Secondary, true);
+    m_Cost = info.Cost;
+    m_Weight = info.Weight;
+}
+
+int ItemModul::getBuildingTechnologyLevel() const
+{
+    for (ItemVisible* condition : m_visibility) {
+        auto* check = dynamic_cast<ItemAbilitiesCheck*>(condition);
+        if (check && check->getAbilityName() == CQelString(u"gameabilities_Building_Technology"))
+            return check->getMinValue();
+    }
+    return 0;
 }
 
 void ItemModul::setRecipe(COstrelRecipe* recipe)

@@ -25,6 +25,9 @@ class CDefaultItem;
 
 namespace QelGame {
 
+class CBaseEntityDescription;
+struct TOstrelItemInfo;
+
 // One command of an item: the number its holder's use-item module sends,
 // whether it fires at most once per press (single) or repeats while held,
 // the least time between two firings, its "P1" output (a child of the item
@@ -163,6 +166,28 @@ public:
     bool isItemVisible(Entity* entity, const ItemEnvironment& environment);
     // False when a condition is an ItemNoTrade.
     bool allowTrade() const;
+
+    // ---- icons and texts
+    // The icon of that name in the icon atlas of the server of the module's
+    // class (the first bitmap, in the order of loading, holding an object of
+    // that name): the bitmap's image name and the object's bounds become the
+    // primary pair (BitmapFileName, BitmapRect), or with secondary the
+    // secondary pair. A name not found is logged ("Icon not found: <name>")
+    // unless it is empty; nothing changes then.
+    void setIconFromAtlas(const CQelString& name, bool secondary);
+    // Without a description: the primary icon of that name. With one: the
+    // description applied, then both of its icons from the atlas.
+    void setupIcons(const CQelString& name, CBaseEntityDescription* description);
+    // The description's shown texts (translated), icon names, icon mode,
+    // cost and weight; nothing without a description.
+    void applyDescription(CBaseEntityDescription* description);
+    // A mod's item record: texts, icon names and files (an icon file with
+    // its layer description is loaded into the atlas first), both icons from
+    // the atlas, cost and weight.
+    void applyItemInfo(const TOstrelItemInfo& info);
+    // The required level of the first abilities condition on
+    // "gameabilities_Building_Technology"; 0 without one.
+    int getBuildingTechnologyLevel() const;
 
     // The recipe a recipe item shows; one reference held.
     COstrelRecipe* getRecipe() const { return m_recipe.get(); }

@@ -1,8 +1,10 @@
 #include "item/ItemVisibility.h"
 
+#include "entity/Entity.h"
 #include "io/ClassRegistry.h"
 #include "item/ItemModul.h"
 #include "item/ItemRecipe.h"
+#include "store/Accessors.h"
 #include "store/DescOperator.h"
 
 namespace QelGame {
@@ -11,6 +13,7 @@ QEL_REGISTER_CLASS(ItemVisible, SCode(ItemVisible::classNumber));
 QEL_REGISTER_CLASS(ItemCheckInventoryTool, SCode(ItemCheckInventoryTool::classNumber));
 QEL_REGISTER_CLASS(ItemCheckInventoryMode, SCode(ItemCheckInventoryMode::classNumber));
 QEL_REGISTER_CLASS(ItemNoTrade, SCode(ItemNoTrade::classNumber));
+QEL_REGISTER_CLASS(ItemAbilitiesCheck, SCode(ItemAbilitiesCheck::classNumber));
 
 void ItemVisible::describeProperties(CEntityModulDescOperator* op, int /*flags*/)
 {
@@ -60,6 +63,21 @@ void ItemNoTrade::describeProperties(CEntityModulDescOperator* op, int flags)
 bool ItemNoTrade::isVisible(Entity* /*entity*/, ItemModul* /*item*/, const ItemEnvironment& environment)
 {
     return !environment.Trade;
+}
+
+void ItemAbilitiesCheck::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    ItemVisible::describeProperties(op, flags);
+    op->setParent(u"ItemVisible");
+    op->addProperty(u"AbilityName", new CUniversalVarAccessTemplate<CQelString>(&m_abilityName), CQelString());
+    op->addProperty(u"MinValue", new CUniversalVarAccessTemplate<int>(&m_minValue), CQelString(u"0"));
+}
+
+bool ItemAbilitiesCheck::isVisible(Entity* /*entity*/, ItemModul* /*item*/, const ItemEnvironment& environment)
+{
+    Entity* player = environment.PlayerEntity;
+    const int value = player ? player->getAbilityAsInt(m_abilityName) : 0;
+    return value >= m_minValue;
 }
 
 } // namespace QelGame

@@ -14,6 +14,7 @@
 #include "entity/GameEntity.h"
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
+#include "key/KeyToEventModul.h"
 #include "movement/MovementEvents.h"
 #include "movement/SpecialMovementControl.h"
 #include "property/ItemAccess.h"
@@ -670,8 +671,10 @@ void MovementModul::leaveSpecialMovement(EntityInterface* entity)
     if (!vehicle)
         return;
     qel_refptr<Entity> hold(vehicle);
-    // Releasing the vehicle's held keys comes with the key module's key
-    // handling.
+    // Every key held on the vehicle goes up before the control is told.
+    auto* vehicleEntity = dynamic_cast<EntityInterface*>(vehicle);
+    if (KeyToEventModul* keys = KeyToEventModul::keyModulOf(vehicle); keys && vehicleEntity)
+        keys->releaseKeys(vehicleEntity);
     if (SpecialMovementControl* control = getSpecialMovementControl(entity))
         control->userLeft(vehicle, entity, 0);
     m_specialMovement->setEntity(entity->getNode(), nullptr);

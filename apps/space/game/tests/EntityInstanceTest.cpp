@@ -19,28 +19,14 @@
 #include "support/EntityNodes.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
+#include "support/TableAbilities.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
 
 namespace {
 
-// Abilities that answer from a table and record what is added.
-class TableAbilities : public GameAbilities {
-public:
-    int getAbilityAsInt(Entity* entity, const CQelString& name) override
-    {
-        asked = entity;
-        return name == u"strength" ? 7 : 0;
-    }
-    CQelString getAbilityAsString(Entity*, const CQelString& name) override
-    {
-        return name == u"title" ? CQelString(u"Smith") : CQelString();
-    }
-    void addIntToAbility(Entity*, const CQelString& name, int value) override { added.push_back({name, value}); }
-    Entity* asked = nullptr;
-    std::vector<std::pair<CQelString, int>> added;
-};
+using gametest::TableAbilities;
 
 // Rules that say an entity is dead when told so.
 class DeadRules : public GameRulesModul {

@@ -52,6 +52,7 @@ const ModulRow kModulRows[] = {
     {46654, "ReadForeignPropertyBool", "Data/Property"},
     {4567555, "SensorMovementModul", "Physic/Movement"},
     {784454, "PushableMovement", "Physic/Movement"},
+    {3457995, "GameRulesModul", "Logic/Rules"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

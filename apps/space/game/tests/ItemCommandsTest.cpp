@@ -147,7 +147,8 @@ TEST(ItemVisibilityRegistration, EachConditionIsCreatableByCodeAndUnique)
     const Row rows[] = {{4693785, "ItemVisible"},
                         {5463536, "ItemCheckInventoryTool"},
                         {45346455, "ItemCheckInventoryMode"},
-                        {6453435, "ItemNoTrade"}};
+                        {6453435, "ItemNoTrade"},
+                        {8466456, "ItemAbilitiesCheck"}};
     CRTTIManager* registry = CRTTIManager::getInstance();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -16,6 +16,7 @@
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "support/RecordingHUDBridge.h"
+#include "support/RecordingNet.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -139,10 +140,10 @@ TEST_F(ModulBasesTest, EffectModulesKeepTheirItemsByModuleName)
     EXPECT_FALSE(flame->isEffectEnabled(e));
     EXPECT_EQ(flame->getActiveEffect(e), nullptr);
     flame->setEffectEnabled(e, true);
-    int marker = 0;
-    flame->setActiveEffect(e, &marker);
+    qel_refptr<entitytest::RecordingNetEffectInstance> instance(new entitytest::RecordingNetEffectInstance());
+    flame->setActiveEffect(e, instance.get());
     EXPECT_TRUE(flame->isEffectEnabled(e));
-    EXPECT_EQ(flame->getActiveEffect(e), &marker);
+    EXPECT_EQ(flame->getActiveEffect(e), instance.get());
     EXPECT_FALSE(smoke->isEffectEnabled(e));
     EXPECT_EQ(flame->getEffectPosition(e), CVector3(0, 0, 0));
     EXPECT_EQ(flame->getEffectDirection(e), CVector3(1, 0, 0));

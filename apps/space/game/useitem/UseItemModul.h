@@ -13,6 +13,13 @@ public:
     // Takes the found entity up for the entity; false when it does not.
     // Nothing is taken here: the use-item behaviour fills it in.
     virtual bool pickUpEntity(EntityInterface* /*entity*/, Entity* /*found*/) { return false; }
+
+    // Un-use: the item goes back into the holder's hand (esEquiped). The
+    // use slots come with the rest of the module.
+    virtual void takeFromHand(Entity* holder, Entity* item);
+    // Un-equip: an item out for use (esUseAble or above) goes back into the
+    // holder's inventory; any other is left alone.
+    virtual void returnToInventory(Entity* holder, Entity* item);
 };
 
 } // namespace QelGame

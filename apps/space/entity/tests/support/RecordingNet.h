@@ -11,9 +11,11 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
+#include "particles/NetParticleEffectData.h"
 
 #include "server/NetInterfaces.h"
 #include "text/QelString.h"
+#include "text/TextConvert.h"
 
 namespace entitytest {
 
@@ -171,6 +173,17 @@ public:
             if (groupName == name && !enumerator->onGroup(group))
                 return;
     }
+    // The view modes, collision types and static models set, in one list
+    // in call order: "view <mode>", "collision <type>", "static".
+    void setViewMode(int mode) override { looks.push_back("view " + std::to_string(mode)); }
+    void setCollisionType(int type) override { looks.push_back("collision " + std::to_string(type)); }
+    void setStaticModel(CQelOB* group) override
+    {
+        staticModel = group;
+        looks.push_back("static");
+    }
+    std::vector<std::string> looks;
+    CQelOB* staticModel = nullptr;
     std::vector<std::pair<CQelString, CQelOB*>> groups;
     // Solid paths as set, in call order.
     struct SolidPath {
@@ -193,6 +206,18 @@ public:
     int positionDataSets = 0;
     int destroys = 0;
 };
+
+// The recorded texts of settings: "<operation> <values>", numbers as %g.
+inline std::string recordedNumber(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+    return text;
+}
+inline std::string recordedCall(const char* what, const CVector3& v)
+{
+    return std::string(what) + " " + recordedNumber(v.x) + " " + recordedNumber(v.y) + " " + recordedNumber(v.z);
+}
 
 // Records every setting as "<operation> <values>" in call order.
 class RecordingNetJoint : public QelGame::NetJoint {
@@ -222,21 +247,12 @@ public:
     int destroys = 0;
 
 private:
-    static std::string number(float v)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
-        return text;
-    }
     void record(const char* what, int v) { calls.push_back(std::string(what) + " " + std::to_string(v)); }
     void record(const char* what, int axis, float v)
     {
-        calls.push_back(std::string(what) + " " + std::to_string(axis) + " " + number(v));
+        calls.push_back(std::string(what) + " " + std::to_string(axis) + " " + recordedNumber(v));
     }
-    void record(const char* what, const CVector3& p)
-    {
-        calls.push_back(std::string(what) + " " + number(p.x) + " " + number(p.y) + " " + number(p.z));
-    }
+    void record(const char* what, const CVector3& p) { calls.push_back(recordedCall(what, p)); }
 };
 
 class RecordingNetPlayer : public QelGame::NetPlayer {
@@ -321,9 +337,89 @@ private:
     }
 };
 
+// An effect as it was made: kind "particle" or "decal" with its arguments.
+class RecordingNetEffect : public QelGame::NetEffect {
+public:
+    void setName(const CQelString& n) override { name = n; }
+    void Destroy() override { ++destroys; }
+    std::string kind;
+    QelGame::NetParticleMaterial material;
+    CVector4 textureRect;
+    float time = 0;
+    NetParticleEffectData data;
+    float sizeX = 0, sizeY = 0;
+    int columns = 0, rows = 0, flags = 0;
+    CQelString name;
+    int destroys = 0;
+};
+
+// A shown instance with its arguments and the world object it follows.
+class RecordingNetEffectInstance : public QelGame::NetEffectInstance {
+public:
+    void setParent(QelGame::NetEntity* net) override { parents.push_back(net); }
+    void Destroy() override { ++destroys; }
+    QelGame::NetEffect* effect = nullptr;
+    CVector3 position;
+    CVector3 direction;
+    float sizeX = 0, sizeY = 0;
+    int intValue = 0;
+    float floatValue = 0;
+    std::vector<QelGame::NetEntity*> parents;
+    int destroys = 0;
+};
+
+// Records every setting as "<operation> <values>" in call order, and what it
+// is attached to.
+class RecordingNetLight : public QelGame::NetLight {
+public:
+    explicit RecordingNetLight(const CVector3& position) : position(position) {}
+    void setParent(QelGame::NetEntity* net) override
+    {
+        parent = net;
+        calls.push_back("parent");
+    }
+    void setParentFollow(QelGame::NetEntity* net) override
+    {
+        parent = net;
+        calls.push_back("parentfollow");
+    }
+    void setPosition(const CVector3& v) override { record("position", v); }
+    void setMaxDistance(float v) override { record("maxdistance", v); }
+    void setAttenuation(const CVector3& v) override { record("attenuation", v); }
+    void setAmbient(const CVector4& v) override { record("ambient", v); }
+    void setDiffuse(const CVector4& v) override { record("diffuse", v); }
+    void setSpecular(const CVector4& v) override { record("specular", v); }
+    void setFactor(float v) override { record("factor", v); }
+    void setSpotDirection(const CVector3& v) override { record("spotdirection", v); }
+    void setSpotCutoff(float v) override { record("spotcutoff", v); }
+    void setSpotExponent(float v) override { record("spotexponent", v); }
+    void setAppearance(const CQelString& text) override { calls.push_back("appearance " + toUtf8(text)); }
+    void setAppearanceStep(float v) override { record("appearancestep", v); }
+    void setRandomAppearanceStart(bool v) override { record("randomstart", v); }
+    void setLightGroup(bool v) override { record("lightgroup", v); }
+    void setShadow(bool v) override { record("shadow", v); }
+    void Destroy() override { ++destroys; }
+
+    CVector3 position; // where it was made
+    QelGame::NetEntity* parent = nullptr;
+    std::vector<std::string> calls;
+    int destroys = 0;
+
+private:
+    void record(const char* what, float v) { calls.push_back(std::string(what) + " " + recordedNumber(v)); }
+    void record(const char* what, bool v) { calls.push_back(std::string(what) + (v ? " true" : " false")); }
+    void record(const char* what, const CVector3& v) { calls.push_back(recordedCall(what, v)); }
+    void record(const char* what, const CVector4& v)
+    {
+        calls.push_back(recordedCall(what, CVector3(v.x, v.y, v.z)) + " " + recordedNumber(v.w));
+    }
+};
+
 // A map group with its properties (name -> text).
+// A map group with its properties (name -> text) and its class name.
 class RecordingNetGroup : public CQelOB {
 public:
+    CQelString className;
     std::map<CQelString, CQelString> properties;
     CVector3 position;
     QelGame::NetRotation rotation;
@@ -379,6 +475,23 @@ public:
     }
     double getDayTime() override { return dayTime; }
     double dayTime = 12.0;
+    CQelString getNetGroupClassName(CQelOB* group) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        return recording ? recording->className : CQelString();
+    }
+    // Bodies woken, in call order.
+    struct Wake {
+        CVector3 centre;
+        CVector3 velocity;
+        CVector3 size;
+        int mask;
+    };
+    void wakeUp(const CVector3& centre, const CVector3& velocity, const CVector3& size, int mask) override
+    {
+        wakes.push_back({centre, velocity, size, mask});
+    }
+    std::vector<Wake> wakes;
 
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
@@ -410,6 +523,45 @@ public:
     void precacheSound(const CQelString& file) override { precached.push_back(u"sound:" + file); }
     void precacheMaterial(const CQelString& file) override { precached.push_back(u"material:" + file); }
     std::vector<CQelString> precached;
+    // Sound calls in order: a play with its arguments, a stop (play false)
+    // with only its channel. The channels' texts answer getFirstSoundName.
+    struct SoundCall {
+        bool play;
+        int channel;
+        CQelString file;
+        CQelString text;
+        bool loop;
+        bool stream;
+        int placement;
+        QelGame::NetEntity* net;
+        CVector3 position;
+        float startOffset;
+        float volume;
+        int modulation;
+        QelGame::NetSoundDescription description;
+    };
+    void playSound(const CQelString& file, const CQelString& text, int channel, bool loop, bool stream,
+                   int placement, QelGame::NetEntity* net, const CVector3& position, float startOffset, float volume,
+                   int modulation, const QelGame::NetSoundDescription& description) override
+    {
+        sounds.push_back({true, channel, file, text, loop, stream, placement, net, position, startOffset, volume,
+                          modulation, description});
+        channelTexts[channel] = text;
+    }
+    void stopSound(int channel) override
+    {
+        sounds.push_back({false, channel, {}, {}, false, false, 0, nullptr, {}, 0, 0, 0, {}});
+        channelTexts.erase(channel);
+    }
+    CQelString getFirstSoundName() override
+    {
+        for (const auto& [channel, text] : channelTexts)
+            if (!text.isEmpty())
+                return text;
+        return CQelString();
+    }
+    std::vector<SoundCall> sounds;
+    std::map<int, CQelString> channelTexts;
     CVector3 getGravity() override { return gravity; }
     QelGame::NetJoint* createJoint() override
     {
@@ -439,11 +591,85 @@ public:
         float length;
         QelGame::NetRayControl control;
     };
+    // Every box asked about; freeBox answers (all free without it).
+    bool isFreeBoxExcept(const CBox& box, const QelGame::NetRotation& rotation, int groupMask,
+                         QelGame::NetEntity* except) override
+    {
+        boxTests.push_back({box, rotation, groupMask, except});
+        return freeBox ? freeBox(box) : true;
+    }
+    struct BoxTest {
+        CBox box;
+        QelGame::NetRotation rotation;
+        int groupMask;
+        QelGame::NetEntity* except;
+    };
+    std::vector<BoxTest> boxTests;
+    std::function<bool(const CBox&)> freeBox;
+    QelGame::NetEffect* createParticleEffect(const QelGame::NetParticleMaterial& material, const CVector4& rect,
+                                             float time, const NetParticleEffectData& data) override
+    {
+        RecordingNetEffect* effect = newEffect("particle", material, rect, time);
+        effect->data = data;
+        return effect;
+    }
+    QelGame::NetEffect* createDecalEffect(const QelGame::NetParticleMaterial& material, const CVector4& rect,
+                                          float sizeX, float sizeY, int columns, int rows, float time,
+                                          int flags) override
+    {
+        RecordingNetEffect* effect = newEffect("decal", material, rect, time);
+        effect->sizeX = sizeX;
+        effect->sizeY = sizeY;
+        effect->columns = columns;
+        effect->rows = rows;
+        effect->flags = flags;
+        return effect;
+    }
+    // Every shown instance is recorded; as the client does, only those of a
+    // lifetime of 0 or less are handed back.
+    QelGame::NetEffectInstance* createEffectInstance(QelGame::NetEffect* effect, const CVector3& position,
+                                                     const CVector3& direction, float sizeX, float sizeY,
+                                                     int intValue, float floatValue) override
+    {
+        instances.emplace_back(new RecordingNetEffectInstance());
+        RecordingNetEffectInstance* instance = instances.back().get();
+        instance->effect = effect;
+        instance->position = position;
+        instance->direction = direction;
+        instance->sizeX = sizeX;
+        instance->sizeY = sizeY;
+        instance->intValue = intValue;
+        instance->floatValue = floatValue;
+        auto* recorded = dynamic_cast<RecordingNetEffect*>(effect);
+        return recorded && recorded->time <= 0 ? instance : nullptr;
+    }
+    QelGame::NetLight* createLight(const CVector3& position) override
+    {
+        lights.emplace_back(new RecordingNetLight(position));
+        return lights.back().get();
+    }
+    std::vector<qel_refptr<RecordingNetLight>> lights;
+    std::vector<qel_refptr<RecordingNetEffect>> effects;
+    std::vector<qel_refptr<RecordingNetEffectInstance>> instances;
+
     std::vector<qel_refptr<RecordingNetEntity>> made;
     std::vector<Ray> rays;
     std::function<void(const CVector3&, const CVector3&, float, QelGame::NetRayResult&)> hitRay;
     COstrelController* voxels = nullptr;
     CEngineData* engineSettings = nullptr;
+
+private:
+    RecordingNetEffect* newEffect(const char* kind, const QelGame::NetParticleMaterial& material, const CVector4& rect,
+                                  float time)
+    {
+        effects.emplace_back(new RecordingNetEffect());
+        RecordingNetEffect* effect = effects.back().get();
+        effect->kind = kind;
+        effect->material = material;
+        effect->textureRect = rect;
+        effect->time = time;
+        return effect;
+    }
 };
 
 } // namespace entitytest

@@ -1,9 +1,11 @@
 // Records which event outputs fired, in order, with the entity their "P1"
-// parameter carried and the values of their vector and text parameters: one
+// parameter carried and the values of their vector, text and number (int,
+// float, bool) parameters: one
 // creator per watched output, all writing into one log. The creators make no
 // events.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +25,12 @@ struct Firing {
     QelGame::EntityInterface* entity;
     // Whether the entity had a world object when the output fired.
     bool hadWorldObject;
-    // The values of the vector and the text parameters, in parameter order.
+    // The values of the vector, text and float parameters, in parameter
+    // order.
     std::vector<CVector3> vectors = {};
     std::vector<CQelString> texts = {};
+    std::vector<float> floats = {};
+    std::vector<double> numbers = {};
 };
 
 class FiringLog {
@@ -41,6 +46,11 @@ public:
                 creator->vectors.push_back(v);
             if (auto* t = dynamic_cast<QelGame::IValue<CQelString>*>(source->getParamSource(i)))
                 creator->texts.push_back(t);
+            if (auto* f = dynamic_cast<QelGame::IValue<float>*>(source->getParamSource(i)))
+                creator->floats.push_back(f);
+            creator->addNumber<int>(source->getParamSource(i));
+            creator->addNumber<float>(source->getParamSource(i));
+            creator->addNumber<bool>(source->getParamSource(i));
         }
         source->addEventToModul(anyModul, creator.get(), 0, 0);
         creators.push_back(creator);
@@ -67,7 +77,17 @@ private:
                 log->firings.back().vectors.push_back(v->getValue(entity));
             for (auto* t : texts)
                 log->firings.back().texts.push_back(t->getValue(entity));
+            for (auto* f : floats)
+                log->firings.back().floats.push_back(f->getValue(entity));
+            for (const auto& n : numbers)
+                log->firings.back().numbers.push_back(n(entity));
             return nullptr;
+        }
+        template <class T>
+        void addNumber(CQelOB* param)
+        {
+            if (auto* v = dynamic_cast<QelGame::IValue<T>*>(param))
+                numbers.push_back([v](QelGame::Entity* e) { return static_cast<double>(v->getValue(e)); });
         }
         int getParamCount() override { return 0; }
         CQelString getParamName(int /*index*/) override { return CQelString(); }
@@ -78,6 +98,8 @@ private:
         QelGame::IValue<QelGame::Entity*>* p1 = nullptr;
         std::vector<QelGame::IValue<CVector3>*> vectors;
         std::vector<QelGame::IValue<CQelString>*> texts;
+        std::vector<QelGame::IValue<float>*> floats;
+        std::vector<std::function<double(QelGame::Entity*)>> numbers;
     };
     std::vector<qel_refptr<Creator>> creators;
 };

@@ -24,6 +24,24 @@ struct NetHolder {
 // installs it at start; a test may have installed another).
 struct GameFixture : entitytest::ServerFixture {
     GameFixture() { QelGame::GameClassFactory::install(); }
+    ~GameFixture() { spawned.clear(); }
+    // A new game entity class of the fixture's server, held by the fixture.
+    QelGame::GameEntity* makeGameClass(const char16_t* name)
+    {
+        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false));
+        classes.emplace_back(cls);
+        return cls;
+    }
+    // Compiles the class (once) and puts a new instance of it into the world.
+    QelGame::EntityInstance* spawnInWorld(QelGame::GameEntity* cls)
+    {
+        cls->compile();
+        spawned.emplace_back(new QelGame::EntityInstance(server.get(), cls));
+        QelGame::EntityInstance* entity = spawned.back().get();
+        entity->create();
+        entity->setEntityState(QelGame::esWorld);
+        return entity;
+    }
     // An entity of the class with a recording world object at the position.
     entitytest::TestEntity* makePlacedEntity(QelGame::EntityClass* cls, const CVector3& position)
     {

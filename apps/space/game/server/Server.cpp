@@ -1,0 +1,751 @@
+#include "server/Server.h"
+
+#include <cmath>
+#include <string>
+
+#include "ModHooks.h"
+#include "core/Log.h"
+#include "entity/DeclarationFile.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "event/EventDeliver.h"
+#include "item/ItemModul.h"
+#include "math/Numeric.h"
+#include "movement/NoneMovementModul.h"
+#include "server/EntityFactory.h"
+#include "system/SystemServices.h"
+#include "text/TextConvert.h"
+#include "voxel/world/OstrelController.h"
+
+namespace QelGame {
+
+namespace {
+float distanceBetween(const CVector3& a, const CVector3& b)
+{
+    return (a - b).length();
+}
+
+// Stops at the first entity it is told of.
+class FirstEntity : public EntityEnumerator {
+public:
+    bool onEntity(Entity* entity) override
+    {
+        found = entity;
+        return false;
+    }
+    Entity* found = nullptr;
+};
+
+void logNoVoxelWorld(const char* operation)
+{
+    qelLogLine(std::string(operation) + ": the game has no voxel world; nothing done");
+}
+} // namespace
+
+Server* getGlobalServer()
+{
+    return dynamic_cast<Server*>(ServerCore::getInstance());
+}
+
+Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
+    : ServerCore(entitySystem), m_serverSystem(serverSystem)
+{
+    // The server core made the managers, the sense manager with the two
+    // trigger classes ("HumanEvent", "AudioEvent") and became the global
+    // server before this constructor runs.
+    holdReferences();
+    if (COstrelController* controller = entitySystem ? entitySystem->getVoxelController() : nullptr)
+        controller->setUpdateServer(this);
+    m_entityFactory = std::make_unique<EntityFactory>(this);
+    m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
+    // The content step.
+    registerManualPages();
+    loadPhysicsMaterials();
+    registerMaterialProperties();
+    createEffectClasses();
+    loadItemIcons();
+    createEntityClasses();
+    createAmbientEffectCallers();
+}
+
+Server::~Server()
+{
+    beginDestroying();
+    // Entities ending below must not reach a resurrection server.
+    m_resurrectionServer = nullptr;
+    for (const auto& mod : m_modServers)
+        mod->beforeDestroy(nullptr);
+    // Nothing is sensed on the way out: the queue is dropped undelivered.
+    if (EventDeliver* senses = getSenseDeliver())
+        senses->clear();
+    {
+        std::vector<qel_refptr<Entity>> leaving;
+        leaving.reserve(static_cast<size_t>(getWorldCount()));
+        for (int i = 0; i < getWorldCount(); ++i)
+            leaving.emplace_back(getWorldEntity(i));
+        for (const auto& entity : leaving)
+            entity->setEntityState(esNone);
+        // Listed without being in the world state (a broken bookkeeping):
+        // unlisted all the same, so no reference outlives the server.
+        for (int count = getWorldCount(); count > 0; count = getWorldCount()) {
+            qel_refptr<Entity> held = takeWorldEntity(getWorldEntity(count - 1));
+            if (getWorldCount() == count)
+                break;
+        }
+    }
+    m_entityFactory.reset();
+    m_userEntityClasses.clear();
+    releaseClassReferences();
+    NetSystem* system = getNetSystem();
+    if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {
+        if (controller->getUpdateServer() == this)
+            controller->setUpdateServer(nullptr);
+    }
+    leaveInstance();
+    for (const auto& mod : m_modServers)
+        mod->afterDestroy(nullptr);
+}
+
+// ---- the content step: builders that build nothing yet
+
+void Server::registerManualPages() {}
+void Server::loadPhysicsMaterials() {}
+// The server core files the public properties.
+void Server::registerMaterialProperties() {}
+void Server::createEffectClasses() {}
+void Server::loadItemIcons() {}
+void Server::createEntityClasses() {}
+void Server::createAmbientEffectCallers() {}
+
+// ---- the session's operations
+
+void Server::loadVoxelContent()
+{
+    // The content definition comes with its builders; the mods' hooks of
+    // it already follow its order.
+    m_voxelContentLoaded = true;
+    for (size_t i = 0; i < m_modServers.size(); ++i)
+        giveMissedContentHooks(m_modServers[i].get());
+}
+
+void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
+{
+    int& had = m_contentHooks[mod];
+    if (had < 1) {
+        had = 1;
+        mod->loadNormalEntities(nullptr);
+    }
+    if (m_voxelContentLoaded && had < 2) {
+        had = 2;
+        mod->loadGlobalMaterials(nullptr);
+        mod->loadOzeEntities(nullptr);
+        mod->loadGenerateEntities(nullptr, nullptr);
+    }
+}
+
+void Server::loadMaterialIDs(const CQelString&) {}
+void Server::saveMaterialIDs(const CQelString&) {}
+
+void Server::think(double seconds)
+{
+    ServerCore::think(seconds);
+}
+
+void Server::saveEntities(CXNode&) {}
+void Server::loadEntities(CXNode&) {}
+void Server::placePlayerAtStart() {}
+
+void Server::printClassesAndAbilities()
+{
+    printEntityClasses();
+}
+
+void Server::afterLoad()
+{
+    for (int i = 0; i < getWorldCount(); ++i)
+        getWorldEntity(i)->init();
+    // Entities are kept by code: one that went before now is passed over.
+    applyMovementRestores();
+}
+
+void Server::wakeUpEntities(const CBox& box)
+{
+    NetSystem* system = getNetSystem();
+    if (!system)
+        return;
+    const CVector3 centre((box.m_min.x + box.m_max.x) * 0.5f, (box.m_min.y + box.m_max.y) * 0.5f,
+                          (box.m_min.z + box.m_max.z) * 0.5f);
+    system->wakeUp(centre, CVector3(0, 0, 0), box.m_max - box.m_min, kWakeMask);
+}
+
+Entity* Server::createEntityFromNetGroup(CQelOB* netGroup)
+{
+    NetSystem* system = getNetSystem();
+    if (!system || !netGroup)
+        return nullptr;
+    return m_entityFactory->createEntityByClassName(system->getNetGroupClassName(netGroup),
+                                                    system->getNetGroupPosition(netGroup),
+                                                    system->getNetGroupRotation(netGroup), netGroup);
+}
+
+void Server::insertPlayer(NetPlayer*, bool) {}
+void Server::setPlayerNameAndMode(NetPlayer*, const CQelString&, bool) {}
+
+void Server::disconnectPlayer(NetPlayer* player)
+{
+    EntityInstance* entity = getPlayerByNet(player);
+    for (size_t i = 0; i < m_modServers.size(); ++i)
+        m_modServers[i]->disconnectPlayer(player, entity, nullptr);
+    unregisterNetPlayer(player);
+    if (entity)
+        entity->setEntityState(esNone);
+}
+
+bool Server::hasEntityClass(const CQelString& className)
+{
+    return m_entityFactory->hasClassName(className);
+}
+
+void Server::setPlayerBool(NetPlayer*, int, bool) {}
+bool Server::getPlayerBool(NetPlayer*, int)
+{
+    return false;
+}
+void Server::setPlayerFloat(NetPlayer*, int, float) {}
+float Server::getPlayerFloat(NetPlayer*, int)
+{
+    return 0.0f;
+}
+void Server::executePlayerCommand(NetPlayer*, int, const CQelString&, const CVector3&, int) {}
+
+void Server::setPlayerValueBool(NetPlayer* player, int, bool)
+{
+    getPlayerByNet(player);
+}
+
+void Server::sendPlayerKeys(NetPlayer*, uint64_t) {}
+void Server::assignPhysicsMaterial(CQelPHBody*) {}
+void Server::createEnvironmentEffects(int, CQelOB*) {}
+void Server::classifyEnvironment(NetPlayer*, CQelOB*, CQelOB*) {}
+
+Entity* Server::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
+                             CQelOB* netGroup)
+{
+    return m_entityFactory->createEntityByClassName(className, position, rotation, netGroup);
+}
+
+Entity* Server::createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation)
+{
+    return m_entityFactory->createEntity(name, position, rotation);
+}
+
+void Server::savePlayer(CXNode&) {}
+void Server::loadPlayer(CXNode&) {}
+
+namespace {
+// Map-group entities, players and entities of classes that are not saved
+// are never found by the box collections.
+bool isCollectable(Entity* entity)
+{
+    if (entity->getNetGroup() || entity->ei_getPlayer())
+        return false;
+    EntityClass* cls = entity->getEntityClass();
+    return cls && cls->getSerialize();
+}
+} // namespace
+
+void Server::findEntitiesTouchingBox(const CBox& box, std::vector<Entity*>& out)
+{
+    for (int i = 0; i < getWorldCount(); ++i) {
+        Entity* entity = getWorldEntity(i);
+        if (!isCollectable(entity) || entity->getEntity())
+            continue;
+        const CBox e = getEntityBox(entity);
+        if (box.m_min.x <= e.m_max.x && e.m_min.x < box.m_max.x && box.m_min.y <= e.m_max.y &&
+            e.m_min.y < box.m_max.y && box.m_min.z <= e.m_max.z && e.m_min.z < box.m_max.z)
+            out.push_back(entity);
+    }
+}
+
+void Server::saveEntity(Entity*, CXNode&) {}
+Entity* Server::loadEntity(CXNode&)
+{
+    return nullptr;
+}
+
+void Server::removeEntityFromWorld(Entity* entity)
+{
+    if (entity)
+        entity->setEntityState(esNone);
+}
+
+CBox Server::getEntityBox(Entity* entity)
+{
+    return entity->ei_getTransformedBox();
+}
+
+CVector3 Server::getEntityPosition(Entity* entity)
+{
+    return entity->ei_getPosition();
+}
+
+void Server::findEntitiesInBox(const CBox& box, std::vector<Entity*>& out)
+{
+    for (int i = 0; i < getWorldCount(); ++i) {
+        Entity* entity = getWorldEntity(i);
+        if (!isCollectable(entity))
+            continue;
+        const CVector3 p = getEntityPosition(entity);
+        if (box.m_min.x <= p.x && p.x < box.m_max.x && box.m_min.y <= p.y && p.y < box.m_max.y &&
+            box.m_min.z <= p.z && p.z < box.m_max.z)
+            out.push_back(entity);
+    }
+}
+
+void Server::addModServer(Orbendal::CModServer* modServer)
+{
+    if (!modServer)
+        return;
+    m_modServers.emplace_back(modServer);
+    modServer->init(nullptr);
+    giveMissedContentHooks(modServer);
+}
+
+Entity* Server::getBlockEntity(const CIVector3&)
+{
+    return nullptr;
+}
+
+// ---- the server's own operations
+
+void Server::addOnGameStart(EntityClass* entityClass, int count)
+{
+    m_startItems.emplace_back(entityClass, count);
+}
+
+std::pair<EntityClass*, int> Server::getStartItem(int index) const
+{
+    if (index < 0 || index >= getStartItemCount())
+        return {nullptr, 0};
+    return m_startItems[static_cast<size_t>(index)];
+}
+
+void Server::giveStartItems(EntityInstance*) {}
+
+void Server::ostrel_addEntity(COstrelEntity* object)
+{
+    NetSystem* system = getNetSystem();
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (!controller) {
+        logNoVoxelWorld("ostrel_addEntity");
+        return;
+    }
+    if (object)
+        controller->addEntity(object);
+}
+
+int Server::getMaterialID(const CQelString&)
+{
+    return -1;
+}
+
+int Server::getGlobalMaterialID(const CQelString&)
+{
+    return -1;
+}
+
+int Server::ostrel_createGlobalMaterial(const TOstrelGlobalMaterialInfo* info)
+{
+    NetSystem* system = getNetSystem();
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (!controller) {
+        logNoVoxelWorld("ostrel_createGlobalMaterial");
+        return -1;
+    }
+    return info ? controller->createGlobalMaterial(*info) : -1;
+}
+
+int Server::ostrel_createMaterial(const TOstrelMaterialInfo* info)
+{
+    if (!info)
+        return -1;
+    const int id = getMaterialID(info->uniqueMaterialName);
+    NetSystem* system = getNetSystem();
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (!controller) {
+        logNoVoxelWorld("ostrel_createMaterial");
+        return id;
+    }
+    if (id < 0) {
+        qelLogLine("ostrel_createMaterial: " + toUtf8(info->uniqueMaterialName) +
+                   " has no material id; nothing defined");
+        return id;
+    }
+    if (info->type == 0) {
+        controller->defineMaterial(info->globalMaterial, id, info->xmlName, nullptr, info->material.get());
+        if (info->priority != -1)
+            controller->setMaterialPriority(id, info->priority);
+    } else if (info->type == 1) {
+        controller->defineGrassMaterial(info->globalMaterial, id, info->xmlName, info->xmlGrassName, nullptr,
+                                        info->material.get());
+    }
+    return id;
+}
+
+void Server::giveAllBlocks(EntityInstance*) {}
+bool Server::getGodMode()
+{
+    return false;
+}
+void Server::setGodMode(bool) {}
+bool Server::getFlyMode()
+{
+    return false;
+}
+void Server::setFlyMode(bool) {}
+bool Server::getNoTarget()
+{
+    return false;
+}
+void Server::setNoTarget(bool) {}
+
+// ---- registries
+
+Entity* Server::getEntity(int index) const
+{
+    return index >= 0 && index < getWorldCount() ? getWorldEntity(index) : nullptr;
+}
+
+EntityInstance* Server::getPlayer(int index) const
+{
+    return index >= 0 && index < getPlayerCount() ? dynamic_cast<EntityInstance*>(getPlayerEntity(index))
+                                                   : nullptr;
+}
+
+EntityClass* Server::getTrackedClass(int index) const
+{
+    return index >= 0 && index < getEntityClassCount() ? getEntityClass(index) : nullptr;
+}
+
+void Server::setEntityStateNone(Entity* entity)
+{
+    if (entity)
+        entity->setEntityState(esNone);
+}
+
+void Server::registerNetPlayer(NetPlayer* player, EntityInstance* entity)
+{
+    if (player)
+        m_playerMap.emplace(player, entity);
+}
+
+void Server::unregisterNetPlayer(NetPlayer* player)
+{
+    if (player)
+        m_playerMap.erase(player);
+}
+
+EntityInstance* Server::getPlayerByNet(NetPlayer* player) const
+{
+    auto it = m_playerMap.find(player);
+    return it == m_playerMap.end() ? nullptr : it->second;
+}
+
+NetPlayer* Server::getFirstNetPlayer() const
+{
+    return m_playerMap.empty() ? nullptr : m_playerMap.begin()->first;
+}
+
+namespace {
+template <class T>
+T* blockEntry(T* const (&table)[Server::kBlockTypeCount], int blockType)
+{
+    T* entry = blockType >= 0 && blockType < Server::kBlockTypeCount ? table[blockType] : nullptr;
+    if (!entry)
+        qelLogLine("BlockType not found: " + std::to_string(blockType));
+    return entry;
+}
+
+template <class T>
+void setBlockEntry(T* (&table)[Server::kBlockTypeCount], int blockType, T* entry)
+{
+    if (blockType < 0 || blockType >= Server::kBlockTypeCount) {
+        qelLogLine("BlockType outside the block tables: " + std::to_string(blockType));
+        return;
+    }
+    table[blockType] = entry;
+}
+} // namespace
+
+EntityClass* Server::getBlockEntityClass(int blockType) const
+{
+    return blockEntry(m_blockItemClasses, blockType);
+}
+
+VoxelBlock* Server::getVoxelBlock(int blockType) const
+{
+    return blockEntry(m_voxelBlocks, blockType);
+}
+
+void Server::setBlockEntityClass(int blockType, EntityClass* entityClass)
+{
+    setBlockEntry(m_blockItemClasses, blockType, entityClass);
+}
+
+void Server::setVoxelBlock(int blockType, VoxelBlock* block)
+{
+    setBlockEntry(m_voxelBlocks, blockType, block);
+}
+
+void Server::addBlockPenValue(int blockType, int penValue)
+{
+    m_blockPenValues.emplace(blockType, penValue);
+}
+
+int Server::findBlockPenValue(int blockType) const
+{
+    auto it = m_blockPenValues.find(blockType);
+    return it == m_blockPenValues.end() ? -1 : it->second;
+}
+
+CQelString Server::getItemNameOfClass(const CQelString& name) const
+{
+    auto* cls = dynamic_cast<GameEntity*>(getEntityClassByName(name));
+    if (!cls)
+        return getEntityClassByName(name) ? name : CQelString(u"NOTFOUND");
+    ItemModul* item = cls->getItemModul();
+    return item ? item->getItemName() : name;
+}
+
+std::vector<CQelString> Server::entityClassesText() const
+{
+    static const CQelString dashes(u"---------------------------------");
+    std::vector<CQelString> lines{CQelString(u"EntityClasses:"), dashes};
+    CQelString line;
+    int onLine = 0;
+    for (const auto& [name, cls] : getEntityClassNames()) {
+        line.append(name);
+        line.append(u", ");
+        if (++onLine == 10) {
+            lines.push_back(line);
+            line = CQelString();
+            onLine = 0;
+        }
+    }
+    lines.push_back(line);
+    lines.push_back(dashes);
+    return lines;
+}
+
+void Server::printEntityClasses() const
+{
+    for (const CQelString& line : entityClassesText())
+        qelLogLine(line);
+}
+
+void Server::registerInhibitor(Entity* entity, InhibitorModul* modul)
+{
+    if (entity)
+        m_inhibitors.emplace(entity, modul);
+}
+
+void Server::unregisterInhibitor(Entity* entity)
+{
+    m_inhibitors.erase(entity);
+}
+
+float Server::getInhibitorRadius(InhibitorModul*) const
+{
+    return 24.0f;
+}
+
+int Server::findIntLink(int key) const
+{
+    auto it = m_intLinks.find(key);
+    return it == m_intLinks.end() ? -1 : it->second;
+}
+
+void Server::addIntLink(int key, int value)
+{
+    m_intLinks.emplace(key, value);
+}
+
+// ---- queries
+
+bool Server::matchesGroup(Entity* entity, GameClassDescription* group) const
+{
+    if (!group)
+        return true;
+    auto* instance = dynamic_cast<EntityInterface*>(entity);
+    EntityClass* cls = instance ? instance->getEntityClass() : nullptr;
+    GameClassDescription* description = cls ? cls->getClassDescription() : nullptr;
+    return description && description->hasParent(group);
+}
+
+Entity* Server::getEntityInSphere(Entity* excluded, const CVector3& position, float radius,
+                                  GameClassDescription* group)
+{
+    FirstEntity first;
+    enumEntitiesInSphere(excluded, false, position, radius, group, &first);
+    return first.found;
+}
+
+void Server::getEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                                 GameClassDescription* group, std::vector<Entity*>* list)
+{
+    if (!list)
+        return;
+    std::vector<Entity*> found;
+    appendEntitiesInSphere(excluded, visibleOnly, position, radius, group, &found);
+    list->insert(list->end(), found.begin(), found.end());
+}
+
+Entity* Server::getEntityInBox(Entity* excluded, const CBox& box, GameClassDescription* group)
+{
+    for (int i = 0; i < getWorldCount(); ++i) {
+        Entity* entity = getWorldEntity(i);
+        if (entity != excluded && boxesOverlap(entity->getPositionBoundingBox(), box) && matchesGroup(entity, group))
+            return entity;
+    }
+    return nullptr;
+}
+
+void Server::getFirstEntityInBox(Entity* excluded, const CBox& box, GameClassDescription* group,
+                                 std::vector<Entity*>* list)
+{
+    if (!list)
+        return;
+    if (Entity* entity = getEntityInBox(excluded, box, group))
+        list->push_back(entity);
+}
+
+void Server::getEntitiesInBox(Entity* excluded, const CBox& box, GameClassDescription* group,
+                              std::vector<Entity*>* list)
+{
+    getFirstEntityInBox(excluded, box, group, list);
+}
+
+void Server::getEntitiesByName(const CQelString& name, std::vector<Entity*>* list) const
+{
+    appendEntitiesByName(name, list);
+}
+
+void Server::appendEntitiesByName(const CQelString& name, std::vector<Entity*>* list) const
+{
+    const std::set<Entity*>* named = findEntityNameSet(name);
+    if (named && list)
+        list->insert(list->end(), named->begin(), named->end());
+}
+
+float Server::getMinPlayerDistance(const CVector3& position) const
+{
+    float nearest = 1e10f;
+    for (int i = 0; i < getPlayerCount(); ++i)
+        nearest = std::min(nearest, distanceBetween(position, getPlayerEntity(i)->getPosition()));
+    return nearest;
+}
+
+float Server::getInhibitorDistance(const CVector3& position) const
+{
+    float nearest = 1e10f;
+    if (getPlayerCount() > 0) {
+        nearest = getMinPlayerDistance(position) - 32.0f;
+        if (nearest < 0)
+            return 0;
+    }
+    for (const auto& [entity, modul] : m_inhibitors) {
+        const float beyond = distanceBetween(position, entity->getPosition()) - getInhibitorRadius(modul);
+        if (beyond < 0)
+            return 0;
+        nearest = std::min(nearest, beyond);
+    }
+    return nearest;
+}
+
+EntityInstance* Server::findEntityOfClass(EntityClass* entityClass) const
+{
+    for (int i = 0; i < getWorldCount(); ++i) {
+        auto* instance = dynamic_cast<EntityInstance*>(getWorldEntity(i));
+        if (instance && instance->getEntityClass() == entityClass)
+            return instance;
+    }
+    return nullptr;
+}
+
+void Server::getEntitiesOfClass(EntityClass* entityClass, std::vector<Entity*>* list) const
+{
+    if (!list)
+        return;
+    for (int i = 0; i < getWorldCount(); ++i) {
+        auto* instance = dynamic_cast<EntityInstance*>(getWorldEntity(i));
+        if (instance && instance->getEntityClass() == entityClass)
+            list->push_back(instance);
+    }
+}
+
+EntityInstance* Server::getRandomEntityOfClass(EntityClass* entityClass) const
+{
+    std::vector<Entity*> found;
+    getEntitiesOfClass(entityClass, &found);
+    if (found.empty())
+        return nullptr;
+    return static_cast<EntityInstance*>(found[static_cast<size_t>(randomInt(static_cast<int>(found.size())))]);
+}
+
+void Server::removeEntities(bool onlySerialised)
+{
+    std::vector<qel_refptr<Entity>> leaving;
+    for (int i = 0; i < getWorldCount(); ++i) {
+        Entity* entity = getWorldEntity(i);
+        EntityClass* cls = entity->getEntityClass();
+        if (!onlySerialised || (entity->getPlayerIndex() == -1 && cls && cls->getSerialize()))
+            leaving.emplace_back(entity);
+    }
+    for (const auto& entity : leaving)
+        entity->setEntityState(esNone);
+}
+
+// ---- entity factory
+
+EntityClass* Server::createInfoEntity(const CQelString& name)
+{
+    auto* cls = new GameEntity(this, CQelString(), getClassGroup(groupInfo));
+    cls->setSerialize(false);
+    cls->setEntityName(name);
+    cls->setMovement(new NoneMovementModul(cls));
+    cls->setNeedEntity(false);
+    return cls;
+}
+
+void Server::addEntityClass(EntityClass* entityClass, const CQelString& group)
+{
+    ServerCore::addEntityClass(entityClass, group);
+    if (entityClass)
+        m_entityFactory->addEntityClass(entityClass->getEntityName(), entityClass);
+}
+
+bool Server::writeEditorDeclarationFile() const
+{
+    return writeDeclarationFile(m_editorDeclarations, sysGetGameFolders().data);
+}
+
+// ---- members
+
+const CQelString& Server::getHelpText(int index) const
+{
+    static const CQelString none;
+    return index >= 0 && index < kHelpTextCount ? m_helpTexts[index] : none;
+}
+
+void Server::setHelpText(int index, const CQelString& text)
+{
+    if (index >= 0 && index < kHelpTextCount)
+        m_helpTexts[index] = text;
+}
+
+Orbendal::CModServer* Server::getModServer(int index) const
+{
+    return index >= 0 && index < getModServerCount() ? m_modServers[static_cast<size_t>(index)].get() : nullptr;
+}
+
+} // namespace QelGame

@@ -1,0 +1,369 @@
+// The game server of a running game: the one implementation of NetServer.
+// It builds on the server core of the entity framework (game time, queues,
+// senses, codes, the world, think and player lists, the class list and the
+// entity-name book) and adds the entity factory, the players by network
+// player, the block tables, the start items, the inhibitors, the mod
+// servers and the session's operations. Its world and class lists hold a
+// counted reference per entry, so an entity lives while it is in the world
+// and a class while the server lives.
+//
+// Construction runs in a fixed order (the global server is this one before
+// anything else is built); the content builders of the constructor are
+// seams that build nothing yet. The items controller, the spawn system and
+// the resurrection server do not exist yet: their members stay null and
+// every use tests for null.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "entity/ClassSystem.h"
+#include "server/NetServer.h"
+#include "server/ServerCore.h"
+#include "voxel/world/EntityControl.h"
+
+class COstrelEntity;
+class CQelPHMaterial;
+struct TOstrelGlobalMaterialInfo;
+
+namespace Orbendal {
+class CModServer;
+}
+
+namespace QelGame {
+
+class EntityFactory;
+class EntityInstance;
+class EntityModul;
+class InhibitorModul;
+class VoxelBlock;
+
+// A material the mods and the content define: type 0 a terrain material,
+// 1 a grass material; the global material it belongs to, its unique name,
+// its file names, its priority (-1: none) and its physics material.
+struct TOstrelMaterialInfo {
+    int32_t type = 0;
+    int32_t globalMaterial = 0;
+    CQelString uniqueMaterialName;
+    CQelString xmlName;
+    CQelString xmlGrassName;
+    int32_t priority = -1;
+    qel_refptr<CQelPHMaterial> material;
+};
+
+class Server : public ServerCore, public NetServer, public COstrelUpdateServer {
+public:
+    static constexpr int kBlockTypeCount = 256;
+    static constexpr int kHelpTextCount = 12;
+    static constexpr int kClassGroupCount = 9;
+    // Collision mask of the bodies a box wakes.
+    static constexpr int kWakeMask = 1052;
+    static constexpr int kFirstGenerationID = 10000;
+
+    // The class groups in member order.
+    enum ClassGroup {
+        groupFrosch,
+        groupDamageAble,
+        groupMonster,
+        groupPlayer,
+        groupSolidEntity,
+        groupItems,
+        groupGarbage,
+        groupInfo,
+        groupEffect,
+    };
+
+    Server(NetSystem* entitySystem, NetServerSystem* serverSystem);
+    // Mod servers hear beforeDestroy; the sense queue is emptied without
+    // delivering; every world entity is taken out of the world (those
+    // nothing else holds end here) while every manager still exists; the
+    // factory and the class list let go of their classes; the global
+    // server becomes null (when it is this one); the mod servers hear
+    // afterDestroy; then the server core's managers go.
+    ~Server() override;
+
+    CQelString getClassName() override { return CQelString(u"Server"); }
+
+    // ---- the session's operations
+    void loadVoxelContent() override;
+    void loadMaterialIDs(const CQelString& worldName) override;
+    void saveMaterialIDs(const CQelString& worldName) override;
+    void think(double seconds) override;
+    void saveEntities(CXNode& node) override;
+    void loadEntities(CXNode& node) override;
+    void placePlayerAtStart() override;
+    void printClassesAndAbilities() override;
+    // Every world entity runs its init step (the list's length is read
+    // again before each); then the movement states queued while loading
+    // reach the world objects of the entities that still exist; the queue
+    // is emptied.
+    void afterLoad() override;
+    // Wakes the bodies in the box (its centre, no velocity, its size, the
+    // wake mask).
+    void wakeUpEntities(const CBox& box) override;
+    Entity* createEntityFromNetGroup(CQelOB* netGroup) override;
+    bool isServerRunning(int) override { return true; }
+    void insertPlayer(NetPlayer* player, bool dropToGround) override;
+    void setPlayerNameAndMode(NetPlayer* player, const CQelString& name, bool creative) override;
+    // The mod servers hear of it (with the player's entity, when filed);
+    // the player leaves the player map and its entity the world.
+    void disconnectPlayer(NetPlayer* player) override;
+    bool hasEntityClass(const CQelString& className) override;
+    void setPlayerBool(NetPlayer* player, int id, bool value) override;
+    bool getPlayerBool(NetPlayer* player, int id) override;
+    void setPlayerInt(NetPlayer*, int, int) override {}
+    int getPlayerInt(NetPlayer*, int) override { return 0; }
+    void setPlayerString(NetPlayer*, int, const CQelString&) override {}
+    CQelString getPlayerString(NetPlayer*, int) override { return CQelString(); }
+    void setPlayerFloat(NetPlayer* player, int id, float value) override;
+    float getPlayerFloat(NetPlayer* player, int id) override;
+    void setPlayerVector(NetPlayer*, int, const CVector3&) override {}
+    CVector3 getPlayerVector(NetPlayer*, int) override { return CVector3(0, 0, 0); }
+    void executePlayerCommand(NetPlayer* player, int command, const CQelString& text, const CVector3& vector,
+                              int value) override;
+    // Looks the player up; nothing further.
+    void setPlayerValueBool(NetPlayer* player, int id, bool value) override;
+    bool getPlayerValueBool(NetPlayer*, int) override { return false; }
+    void setPlayerValueInt(NetPlayer*, int, int) override {}
+    int getPlayerValueInt(NetPlayer*, int) override { return 0; }
+    void setPlayerValueString(NetPlayer*, int, const CQelString&) override {}
+    CQelString getPlayerValueString(NetPlayer*, int) override { return CQelString(); }
+    void setPlayerValueFloat(NetPlayer*, int, float) override {}
+    float getPlayerValueFloat(NetPlayer*, int) override { return 0.0f; }
+    void setPlayerValueVector(NetPlayer*, int, const CVector3&) override {}
+    CVector3 getPlayerValueVector(NetPlayer*, int) override { return CVector3(0, 0, 0); }
+    void reservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    void sendPlayerKeys(NetPlayer* player, uint64_t keys) override;
+    void assignPhysicsMaterial(CQelPHBody* body) override;
+    void createEnvironmentEffects(int environment, CQelOB* description) override;
+    void classifyEnvironment(NetPlayer* player, CQelOB* sample, CQelOB* weights) override;
+    Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
+                         CQelOB* netGroup) override;
+    Entity* createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation) override;
+    void savePlayer(CXNode& node) override;
+    void loadPlayer(CXNode& node) override;
+    // Entities without a world object, of no map group, not players and of
+    // serialised classes whose world box meets the box (minimum inclusive,
+    // maximum exclusive on the query's side), appended in list order.
+    void findEntitiesTouchingBox(const CBox& box, std::vector<Entity*>& out) override;
+    void saveEntity(Entity* entity, CXNode& node) override;
+    Entity* loadEntity(CXNode& node) override;
+    void removeEntityFromWorld(Entity* entity) override;
+    CBox getEntityBox(Entity* entity) override;
+    CVector3 getEntityPosition(Entity* entity) override;
+    // Entities of no map group, not players and of serialised classes whose
+    // position lies in the box (minimum inclusive, maximum exclusive).
+    void findEntitiesInBox(const CBox& box, std::vector<Entity*>& out) override;
+    // Null is ignored. The mod server is listed (with a reference) and
+    // initialised; it gets the content hooks it missed once, however often
+    // it is added.
+    void addModServer(Orbendal::CModServer* modServer) override;
+    Entity* getBlockEntity(const CIVector3& voxel) override;
+
+    // ---- the server's own operations
+    // Appends a start item (class, count).
+    void addOnGameStart(EntityClass* entityClass, int count);
+    int getStartItemCount() const { return static_cast<int>(m_startItems.size()); }
+    std::pair<EntityClass*, int> getStartItem(int index) const;
+    void giveStartItems(EntityInstance* player);
+    // Hands the generation object to the voxel world controller.
+    void ostrel_addEntity(COstrelEntity* object);
+    // 10000 first, one more each call.
+    int ostrel_getGenerationID() { return m_generationID++; }
+    // The material id of the unique name; -1 while it has none.
+    virtual int getMaterialID(const CQelString& name);
+    int getGlobalMaterialID(const CQelString& name);
+    void reservedMaterialOperation(int32_t, int32_t) {}
+    // The controller's new global material; -1 without voxel world.
+    int ostrel_createGlobalMaterial(const TOstrelGlobalMaterialInfo* info);
+    // Defines the material at the voxel world controller by its type and
+    // answers its material id (nothing is defined for an id below 0 or
+    // without voxel world).
+    int ostrel_createMaterial(const TOstrelMaterialInfo* info);
+    void giveAllBlocks(EntityInstance* player);
+    bool getGodMode();
+    void setGodMode(bool on);
+    bool getFlyMode();
+    void setFlyMode(bool on);
+    bool getNoTarget();
+    void setNoTarget(bool on);
+
+    // ---- registries
+    // The world list, by the names other code uses.
+    int getEntityCount() const { return getWorldCount(); }
+    // Null outside 0 .. count - 1.
+    Entity* getEntity(int index) const;
+    int getPlayersCount() const { return getPlayerCount(); }
+    // Null outside 0 .. count - 1.
+    EntityInstance* getPlayer(int index) const;
+    int getTrackedClassCount() const { return getEntityClassCount(); }
+    // Null outside 0 .. count - 1.
+    EntityClass* getTrackedClass(int index) const;
+    // Takes the entity out of the world (its state becomes esNone).
+    static void setEntityStateNone(Entity* entity);
+
+    // Network players to their entities; null and a filed player are
+    // refused (the first pair stays).
+    void registerNetPlayer(NetPlayer* player, EntityInstance* entity);
+    void unregisterNetPlayer(NetPlayer* player);
+    EntityInstance* getPlayerByNet(NetPlayer* player) const;
+    // The first filed network player; null when none.
+    NetPlayer* getFirstNetPlayer() const;
+
+    // The block tables by block type (0 .. 255). A type outside them or an
+    // empty slot logs "BlockType not found: <type>" and answers null.
+    EntityClass* getBlockEntityClass(int blockType) const;
+    VoxelBlock* getVoxelBlock(int blockType) const;
+    // Filled by the block registration; a type outside the table is
+    // logged and ignored.
+    void setBlockEntityClass(int blockType, EntityClass* entityClass);
+    void setVoxelBlock(int blockType, VoxelBlock* block);
+    // Block types to pen values: a type filed keeps its first value.
+    void addBlockPenValue(int blockType, int penValue);
+    // The pen value of the type; -1 when it has none.
+    int findBlockPenValue(int blockType) const;
+
+    // The item name of the class of that entity name: its item module's
+    // name, the name itself for a class without item module, "NOTFOUND"
+    // for no class.
+    CQelString getItemNameOfClass(const CQelString& name) const;
+    // "EntityClasses:", a line of 33 dashes, the class names in name order
+    // each followed by ", " (ten a line), an empty line, the dashes.
+    void printEntityClasses() const;
+    // The text printEntityClasses writes, one element a line.
+    std::vector<CQelString> entityClassesText() const;
+
+    // Inhibitors by entity; a filed entity keeps its first module.
+    void registerInhibitor(Entity* entity, InhibitorModul* modul);
+    void unregisterInhibitor(Entity* entity);
+    int getInhibitorCount() const { return static_cast<int>(m_inhibitors.size()); }
+    // The reach of an inhibitor module (24 while it states none).
+    virtual float getInhibitorRadius(InhibitorModul* modul) const;
+    // -1 when the key has no link; a filed key keeps its first value.
+    int findIntLink(int key) const;
+    void addIntLink(int key, int value);
+
+    void setAuxValue(int value) { m_auxValue = value; }
+    int getAuxValue() const { return m_auxValue; }
+    static const char* yesNoText(bool value) { return value ? "Yes" : "No"; }
+
+    // ---- queries over the world list, in list order
+    // The first entity strictly within the radius (of the group, with one).
+    Entity* getEntityInSphere(Entity* excluded, const CVector3& position, float radius,
+                              GameClassDescription* group);
+    // Every match of enumEntitiesInSphere, appended in enumeration order.
+    void getEntitiesInSphere(Entity* excluded, bool visibleOnly, const CVector3& position, float radius,
+                             GameClassDescription* group, std::vector<Entity*>* list);
+    // The first entity whose box meets the box (faces that touch meet).
+    Entity* getEntityInBox(Entity* excluded, const CBox& box, GameClassDescription* group);
+    // Appends the first match, if any.
+    void getFirstEntityInBox(Entity* excluded, const CBox& box, GameClassDescription* group,
+                             std::vector<Entity*>* list);
+    // Appends at most one entity: the first match.
+    void getEntitiesInBox(Entity* excluded, const CBox& box, GameClassDescription* group,
+                          std::vector<Entity*>* list);
+    // The entities of the remote-event name, in the name's order.
+    void getEntitiesByName(const CQelString& name, std::vector<Entity*>* list) const;
+    void appendEntitiesByName(const CQelString& name, std::vector<Entity*>* list) const;
+    Entity* getEntityByName(const CQelString& name) const { return findEntityByName(name); }
+    // 1e10 without players.
+    float getMinPlayerDistance(const CVector3& position) const;
+    // 0 within 32 of a player or within an inhibitor's reach; else the
+    // smallest distance beyond them (1e10 with neither).
+    float getInhibitorDistance(const CVector3& position) const;
+    EntityInstance* findEntityOfClass(EntityClass* entityClass) const;
+    void getEntitiesOfClass(EntityClass* entityClass, std::vector<Entity*>* list) const;
+    // Uniformly among them; null when none.
+    EntityInstance* getRandomEntityOfClass(EntityClass* entityClass) const;
+    // Takes every world entity out of the world (with onlySerialised only
+    // those of serialised classes that are no players), collected first.
+    void removeEntities(bool onlySerialised);
+
+    // ---- the entity factory and the book of entity names
+    EntityFactory* getEntityFactory() const { return m_entityFactory.get(); }
+    // A new unregistered, uncompiled game entity class of the group
+    // "Info": not saved, with a movement module of an entity that does not
+    // move, needing no world object.
+    EntityClass* createInfoEntity(const CQelString& name);
+    // The classes the game folder builds also join the factory, by name.
+    void addEntityClass(EntityClass* entityClass, const CQelString& group) override;
+    CQelString& getEditorDeclarationText() { return m_editorDeclarations; }
+    // Writes the editor declaration text as "game.h" into the user data
+    // folder (only on request); false, logged, when it cannot.
+    bool writeEditorDeclarationFile() const;
+
+    // ---- members other code reads
+    int getGameType() const { return m_gameType; }
+    void setGameType(int type) { m_gameType = type; }
+    NetServerSystem* getServerSystem() const { return m_serverSystem; }
+    const CQelString& getHelpText(int index) const;
+    void setHelpText(int index, const CQelString& text);
+    GameClassDescription* getClassGroup(ClassGroup group) const { return m_classGroups[group].get(); }
+    void setClassGroup(ClassGroup group, GameClassDescription* description) { m_classGroups[group] = description; }
+    int getPrimarySlotIndex() const { return m_primarySlot; }
+    int getShapeSlotIndex() const { return m_shapeSlot; }
+    void setItemSlotIndices(int primary, int shape)
+    {
+        m_primarySlot = primary;
+        m_shapeSlot = shape;
+    }
+    int getModServerCount() const { return static_cast<int>(m_modServers.size()); }
+    Orbendal::CModServer* getModServer(int index) const;
+    // Not built yet: null.
+    CQelOB* getResurrectionServer() const { return m_resurrectionServer; }
+    CQelOB* getItemsController() const { return m_itemsController; }
+    CQelOB* getSpawnSystem() const { return m_spawnSystem; }
+
+private:
+    // The content builders of the constructor, in their order.
+    void registerManualPages();
+    void loadPhysicsMaterials();
+    void registerMaterialProperties();
+    void createEffectClasses();
+    void loadItemIcons();
+    void createEntityClasses();
+    void createAmbientEffectCallers();
+    // The content hooks the mod server has not had yet.
+    void giveMissedContentHooks(Orbendal::CModServer* modServer);
+    bool matchesGroup(Entity* entity, GameClassDescription* group) const;
+
+    // Which content hooks a mod server has had: 1 the class hook, 2 the
+    // voxel content hooks too.
+    std::map<Orbendal::CModServer*, int> m_contentHooks;
+    bool m_voxelContentLoaded = false;
+
+    std::map<NetPlayer*, EntityInstance*> m_playerMap; // not held
+    int m_gameType = 0;
+    std::unique_ptr<EntityFactory> m_entityFactory;
+    CQelString m_editorDeclarations;
+    CQelString m_helpTexts[kHelpTextCount];
+    qel_refptr<GameClassDescription> m_classGroups[kClassGroupCount];
+    EntityModul* m_pathPointModul = nullptr; // not held
+    std::vector<qel_refptr<EntityClass>> m_userEntityClasses;
+    CQelOB* m_resurrectionServer = nullptr;
+    EntityClass* m_blockItemClasses[kBlockTypeCount] = {};
+    VoxelBlock* m_voxelBlocks[kBlockTypeCount] = {};
+    int m_primarySlot = -1;
+    int m_shapeSlot = -1;
+    std::map<Entity*, InhibitorModul*> m_inhibitors; // not held
+    CQelOB* m_itemsController = nullptr;
+    int m_generationID = kFirstGenerationID;
+    std::map<int, int> m_intLinks;
+    CQelOB* m_spawnSystem = nullptr;
+    NetServerSystem* m_serverSystem;
+    std::vector<std::pair<EntityClass*, int>> m_startItems; // not held
+    std::map<int, int> m_blockPenValues;
+    int m_auxValue = 0;
+    std::vector<qel_refptr<Orbendal::CModServer>> m_modServers;
+};
+
+// The running game server; null when none lives (or the running server is
+// a bare server core).
+Server* getGlobalServer();
+
+} // namespace QelGame
