@@ -50,13 +50,6 @@ struct GameFixture : entitytest::ServerFixture {
         entity->net = nets.back().get();
         return entity;
     }
-    // A game entity class of the fixture's server, held by the fixture.
-    QelGame::GameEntity* makeGameClass(const char16_t* name)
-    {
-        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false));
-        classes.emplace_back(cls);
-        return cls;
-    }
     entitytest::RecordingNetEntity* netOf(entitytest::TestEntity* entity)
     {
         return static_cast<entitytest::RecordingNetEntity*>(entity->net);
