@@ -7,19 +7,16 @@
 #include "containers/Array3DYContainer.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
+#include "io/ValueText.h"
 #include "server/NetInterfaces.h"
+#include "text/TextConvert.h"
 #include "voxel/world/OstrelControllerInterface.h"
 
 namespace QelGame {
 
 namespace {
 
-std::string areaText(const CIntBox& a)
-{
-    return "(" + std::to_string(a.m_min.x) + ", " + std::to_string(a.m_min.y) + ", " + std::to_string(a.m_min.z) +
-           ")-(" + std::to_string(a.m_max.x) + ", " + std::to_string(a.m_max.y) + ", " + std::to_string(a.m_max.z) +
-           ")";
-}
+std::string areaText(const CIntBox& a) { return toUtf8(intBoxToString(a)); }
 
 const char* refusal(const CIntBox& area)
 {

@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/GameEntity.h"
+#include "io/ValueText.h"
 #include "rules/FirstPersonGameRules.h"
 #include "text/TextConvert.h"
 #include "voxeltool/VoxelMeshModul.h"
@@ -15,13 +16,7 @@ namespace QelGame {
 
 namespace {
 
-std::string boxText(const CIntBox& box)
-{
-    auto v = [](const CIVector3& p) {
-        return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
-    };
-    return v(box.m_min) + "-" + v(box.m_max);
-}
+std::string boxText(const CIntBox& box) { return toUtf8(intBoxToString(box)); }
 
 std::string entityText(Entity* entity)
 {
