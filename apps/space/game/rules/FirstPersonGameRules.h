@@ -20,6 +20,9 @@ public:
     virtual void hurt(EntityInterface* /*entity*/, Entity* /*source*/, float /*amount*/, int /*damageType*/) {}
     virtual void hurtSource(EntityInterface* /*entity*/, Entity* /*source*/, float /*amount*/, int /*damageType*/) {}
     virtual void hurtOverTime(EntityInterface* /*entity*/, double /*seconds*/, float /*amount*/) {}
+    // Damage of the type that no entity caused (burning voxels, items that
+    // heal with a negative amount).
+    virtual void hurtNoSource(EntityInterface* /*entity*/, float /*amount*/, int /*damageType*/) {}
     // The entity's maximum health; 0 until the rules compute health.
     virtual float getCalcedMaxHealth(EntityInterface* /*entity*/) { return 0; }
     // Never null.

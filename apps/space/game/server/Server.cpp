@@ -55,8 +55,10 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
     // trigger classes ("HumanEvent", "AudioEvent") and became the global
     // server before this constructor runs.
     holdReferences();
-    if (COstrelController* controller = entitySystem ? entitySystem->getVoxelController() : nullptr)
+    if (COstrelController* controller = entitySystem ? entitySystem->getVoxelController() : nullptr) {
         controller->setUpdateServer(this);
+        controller->setBurnListener(&m_voxelBoxes);
+    }
     m_entityFactory = std::make_unique<EntityFactory>(this);
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
     // The content step.
@@ -101,6 +103,8 @@ Server::~Server()
     if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {
         if (controller->getUpdateServer() == this)
             controller->setUpdateServer(nullptr);
+        if (controller->getBurnListener() == &m_voxelBoxes)
+            controller->setBurnListener(nullptr);
     }
     leaveInstance();
     for (const auto& mod : m_modServers)
@@ -312,9 +316,26 @@ void Server::addModServer(Orbendal::CModServer* modServer)
     giveMissedContentHooks(modServer);
 }
 
-Entity* Server::getBlockEntity(const CIVector3&)
+Entity* Server::getBlockEntity(const CIVector3& voxel)
 {
-    return nullptr;
+    return m_voxelBoxes.getBlockEntity(voxel);
+}
+
+bool Server::analyseVoxelArea(const CIntBox& area, COstrelAnalyseData* record)
+{
+    return QelGame::analyseVoxelArea(getNetSystem(), area, record);
+}
+
+void Server::traceVoxels(const CVector3& start, const CVector3& direction, float length,
+                         const Array3DYContainer<TOstrelData>& voxels, const VoxelTraceCallback& callback)
+{
+    NetSystem* system = getNetSystem();
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (!controller) {
+        logNoVoxelWorld("traceVoxels");
+        return;
+    }
+    QelGame::traceVoxels(*controller, start, direction, length, voxels, callback);
 }
 
 // ---- the server's own operations
