@@ -58,19 +58,9 @@ void check(QelGame::Server& server)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzQuiet();
-    qel_refptr<CXDocument> document;
-    {
-        qel_refptr<CXQelDocument> binary(new CXQelDocument());
-        qel_refptr<CFileStream> stream = fuzzPlainFileStream("save.bin", data, size);
-        if (stream && binary->loadFromStream(stream.get()) == 0) {
-            document = binary.get();
-        } else {
-            qel_refptr<CXMLDocument> xml(new CXMLDocument());
-            if (xml->loadFromText(std::string(reinterpret_cast<const char*>(data), size)) != 0)
-                return 0;
-            document = xml.get();
-        }
-    }
+    qel_refptr<CXDocument> document = fuzzNodeDocument("save.bin", data, size);
+    if (!document)
+        return 0;
     CXNode* root = document->getRoot();
 
     qel_refptr<entitytest::RecordingNetSystem> net(new entitytest::RecordingNetSystem());
