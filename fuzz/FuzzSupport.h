@@ -23,6 +23,7 @@
 #include "io/InputOutputHook.h"
 #include "io/MemoryStream.h"
 #include "io/ObjectFile.h"
+#include "io/XmlDocument.h"
 #include "text/TextConvert.h"
 
 // Silences the log and the message boxes (once per process; later calls do
@@ -79,6 +80,21 @@ inline qel_refptr<CFileStream> fuzzPlainFileStream(const std::string& name, cons
     if (!fuzzWriteFile(path, data, size))
         return nullptr;
     return new CFileStream(fromUtf8(path), false, false);
+}
+
+// The input as a node document: a binary node document read from a plain
+// file stream (the file name in the scratch folder), or else XML text.
+// Null when it is neither.
+inline qel_refptr<CXDocument> fuzzNodeDocument(const std::string& name, const uint8_t* data, size_t size)
+{
+    qel_refptr<CXQelDocument> binary(new CXQelDocument());
+    qel_refptr<CFileStream> stream = fuzzPlainFileStream(name, data, size);
+    if (stream && binary->loadFromStream(stream.get()) == 0)
+        return binary.get();
+    qel_refptr<CXMLDocument> xml(new CXMLDocument());
+    if (xml->loadFromText(std::string(reinterpret_cast<const char*>(data), size)) != 0)
+        return nullptr;
+    return xml.get();
 }
 
 // The bytes a binary document saves to; a failed save ends the run.

@@ -111,19 +111,9 @@ void check(QelGame::ServerCore& server, QelGame::Entity* entity)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzQuiet();
-    qel_refptr<CXDocument> document;
-    {
-        qel_refptr<CXQelDocument> binary(new CXQelDocument());
-        qel_refptr<CFileStream> stream = fuzzPlainFileStream("entity.bin", data, size);
-        if (stream && binary->loadFromStream(stream.get()) == 0) {
-            document = binary.get();
-        } else {
-            qel_refptr<CXMLDocument> xml(new CXMLDocument());
-            if (xml->loadFromText(std::string(reinterpret_cast<const char*>(data), size)) != 0)
-                return 0;
-            document = xml.get();
-        }
-    }
+    qel_refptr<CXDocument> document = fuzzNodeDocument("entity.bin", data, size);
+    if (!document)
+        return 0;
     CXNode* node = document->getRoot();
     if (CXNode* child = node->getNodeByName(u"Entity"))
         node = child;

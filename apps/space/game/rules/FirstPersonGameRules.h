@@ -25,6 +25,9 @@ public:
     virtual void hurtNoSource(EntityInterface* /*entity*/, float /*amount*/, int /*damageType*/) {}
     // The entity's maximum health; 0 until the rules compute health.
     virtual float getCalcedMaxHealth(EntityInterface* /*entity*/) { return 0; }
+    // Whether a placed entity of the class comes back near the player start.
+    bool getAllowInSafeZone() const { return m_allowInSafeZone; }
+    void setAllowInSafeZone(bool allow) { m_allowInSafeZone = allow; }
     // Never null.
     GameAbilities* getAbilities() const { return m_abilities.get(); }
     // Null keeps the abilities there are.
@@ -35,6 +38,7 @@ public:
     }
 
 private:
+    bool m_allowInSafeZone = true;
     qel_refptr<GameAbilities> m_abilities;
 };
 

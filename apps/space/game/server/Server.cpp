@@ -156,8 +156,6 @@ void Server::think(double seconds)
     ServerCore::think(seconds);
 }
 
-void Server::saveEntities(CXNode&) {}
-void Server::loadEntities(CXNode&) {}
 void Server::placePlayerAtStart() {}
 
 void Server::printClassesAndAbilities()
@@ -244,9 +242,6 @@ Entity* Server::createEntity(const CQelString& name, const CVector3& position, c
     return m_entityFactory->createEntity(name, position, rotation);
 }
 
-void Server::savePlayer(CXNode&) {}
-void Server::loadPlayer(CXNode&) {}
-
 namespace {
 // Map-group entities, players and entities of classes that are not saved
 // are never found by the box collections.
@@ -270,12 +265,6 @@ void Server::findEntitiesTouchingBox(const CBox& box, std::vector<Entity*>& out)
             e.m_min.y < box.m_max.y && box.m_min.z <= e.m_max.z && e.m_min.z < box.m_max.z)
             out.push_back(entity);
     }
-}
-
-void Server::saveEntity(Entity*, CXNode&) {}
-Entity* Server::loadEntity(CXNode&)
-{
-    return nullptr;
 }
 
 void Server::removeEntityFromWorld(Entity* entity)

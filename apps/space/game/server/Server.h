@@ -198,6 +198,22 @@ public:
     // An entity that goes leaves the voxel boxes and the block entities.
     void removeEntity(Entity* entity) override { m_voxelBoxes.forgetEntity(entity); }
 
+    // ---- save games (ServerSave.cpp)
+    // Placed entities are not brought back this close to the player start
+    // unless their class's game rules allow it.
+    static constexpr float kSafeZoneRadius = 128.0f;
+    // One entity record: its map group's code (when it has one), its
+    // class's entity name, then the entity as an archived object.
+    void writeEntity(CXNode& node, Entity* entity);
+    // Reads a record into the entity, or into a new entity of the record's
+    // class when entity is null; answers the entity, or null when the
+    // record was refused (logged) or left no entity behind.
+    EntityInstance* readEntity(CXNode& node, EntityInstance* entity);
+    // A placed-entity record as the generated world writes it.
+    static void writePlacedEntity(CXNode& node, const CQelString& name, const CVector3& position,
+                                  const NetRotation& rotation, const CIVector3& voxel, int direction,
+                                  int placeMode);
+
     // ---- the server's own operations
     // Appends a start item (class, count).
     void addOnGameStart(EntityClass* entityClass, int count);

@@ -266,6 +266,8 @@ public:
     {
         messages.push_back({value, kind, text});
     }
+    void updatePlayerPosition() override { ++positionUpdates; }
+    int positionUpdates = 0;
     // The model points: the node's offset added to the position, the
     // direction as given; the asks are recorded with their mode (1 skeleton,
     // 2 hang-in).
@@ -423,6 +425,7 @@ public:
     std::map<CQelString, CQelString> properties;
     CVector3 position;
     QelGame::NetRotation rotation;
+    SCode code;
 };
 
 // Makes recording world objects; rays hit what hitRay says; the properties
@@ -463,6 +466,20 @@ public:
         return NetSystem::getNetGroupPropertyFloat(group, name, defaultValue);
     }
     std::vector<GroupRead> groupReads;
+    // The map groups found by their codes.
+    std::vector<RecordingNetGroup*> netGroups;
+    SCode getNetGroupCode(CQelOB* group) override
+    {
+        auto* recording = dynamic_cast<RecordingNetGroup*>(group);
+        return recording ? recording->code : SCode();
+    }
+    CQelOB* getNetGroupByCode(const SCode& code) override
+    {
+        for (RecordingNetGroup* group : netGroups)
+            if (!code.isNull() && group->code == code)
+                return group;
+        return nullptr;
+    }
     CVector3 getNetGroupPosition(CQelOB* group) override
     {
         auto* recording = dynamic_cast<RecordingNetGroup*>(group);
@@ -475,6 +492,12 @@ public:
     }
     double getDayTime() override { return dayTime; }
     double dayTime = 12.0;
+    // The sky clock.
+    void setDayTime(double seconds) override { dayTime = seconds; }
+    int getCurrentDay() override { return currentDay; }
+    void setCurrentDay(int day) override { currentDay = day; }
+    int currentDay = 0;
+    void setGravity(const CVector3& g) override { gravity = g; }
     CQelString getNetGroupClassName(CQelOB* group) override
     {
         auto* recording = dynamic_cast<RecordingNetGroup*>(group);

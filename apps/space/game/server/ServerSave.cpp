@@ -1,0 +1,309 @@
+// The game server's part of save games: the player node with the world
+// clock, the entities node, entity records and the placed-entity records of
+// the generated world. Save files and world segments come from outside:
+// a record is refused (and logged) rather than trusted.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ModHooks.h"
+#include "core/Log.h"
+#include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "io/NodeItem.h"
+#include "io/ObjectArchive.h"
+#include "io/XNode.h"
+#include "math/Matrix.h"
+#include "rules/FirstPersonGameRules.h"
+#include "server/EntityFactory.h"
+#include "server/Server.h"
+#include "text/TextConvert.h"
+#include "voxel/world/OstrelController.h"
+
+namespace QelGame {
+
+namespace {
+
+const char16_t* const kWorldData = u"Qel_World_Data";
+const char16_t* const kNetGroupKey = u"__netgroup__";
+const char16_t* const kClassKey = u"entityclass";
+const char16_t* const kPlacedKey = u"__special_createentity";
+const char16_t* const kObjectCodeKey = u"qelreserved_objectcode";
+
+// The rotation record as the two stored vectors (the number in x and the
+// flag in y of the second).
+void splitRotation(const NetRotation& rotation, CVector3& first, CVector3& second)
+{
+    NetRotationInfo info;
+    info.values[0] = rotation.angles.x;
+    info.values[1] = rotation.angles.y;
+    info.values[2] = rotation.angles.z;
+    info.values[3] = rotation.number;
+    info.rotationType = rotation.flag ? 1 : 0;
+    splitFlaggedVector(info, first, second);
+}
+
+NetRotation joinRotation(const CVector3& first, const CVector3& second)
+{
+    const NetRotationInfo info = joinFlaggedVector(first, second);
+    NetRotation rotation;
+    rotation.angles = CVector3(info.values[0], info.values[1], info.values[2]);
+    rotation.number = info.values[3];
+    rotation.flag = info.rotationType == 1;
+    return rotation;
+}
+
+std::string nameText(const CQelString& name)
+{
+    return toUtf8(name);
+}
+
+// A class without game rules, or whose rules allow it, may come back near
+// the player start.
+bool allowedInSafeZone(EntityClass* cls)
+{
+    GameEntity* game = asGameEntity(cls);
+    GameRulesModul* rules = game ? game->getGameRules() : nullptr;
+    if (!rules)
+        return true;
+    auto* firstPerson = dynamic_cast<FirstPersonGameRules*>(rules);
+    return !firstPerson || firstPerson->getAllowInSafeZone();
+}
+
+} // namespace
+
+void Server::writePlacedEntity(CXNode& node, const CQelString& name, const CVector3& position,
+                               const NetRotation& rotation, const CIVector3& voxel, int direction, int placeMode)
+{
+    CVector3 first, second;
+    splitRotation(rotation, first, second);
+    node.setPropString(kClassKey, name);
+    node.setPropBool(kPlacedKey, true);
+    node.setPropVector(u"entityposition", position);
+    node.setPropVector(u"entityrotation", first);
+    node.setPropVector(u"entityrotation2", second);
+    node.setPropInt(u"entityvoxelpos.x", voxel.x);
+    node.setPropInt(u"entityvoxelpos.y", voxel.y);
+    node.setPropInt(u"entityvoxelpos.z", voxel.z);
+    node.setPropInt(u"entityvoxeldirection", direction);
+    node.setPropInt(u"placemode", placeMode);
+}
+
+void Server::writeEntity(CXNode& node, Entity* entity)
+{
+    if (!entity) {
+        qelLogLine("writeEntity: no entity");
+        return;
+    }
+    CQelOB* group = entity->getNetGroup();
+    NetSystem* system = getNetSystem();
+    if (group && system)
+        node.setPropCode(kNetGroupKey, system->getNetGroupCode(group));
+    EntityClass* cls = entity->getEntityClass();
+    node.setPropString(kClassKey, cls ? cls->getEntityName() : CQelString());
+    qel_refptr<CWriteInfo> context(new CWriteInfo());
+    context->registerObject(entity, entity->getObjectCode());
+    xwriteObject(&node, context.get(), entity);
+}
+
+EntityInstance* Server::readEntity(CXNode& node, EntityInstance* entity)
+{
+    const CQelString name = node.getPropString(kClassKey, CQelString());
+    // Only a class the factory made known by that name; a class that is
+    // merely named somewhere is not enough.
+    EntityClass* cls = getEntityClassByName(name) ? getEntityFactory()->findEntityClass(name) : nullptr;
+    if (!cls) {
+        qelLogLine("readEntity: no entity class registered as \"" + nameText(name) + "\"");
+        return nullptr;
+    }
+
+    if (node.getPropBool(kPlacedKey, false)) {
+        const CVector3 position = node.getPropVector(u"entityposition", CVector3(0, 0, 0));
+        const NetRotation rotation = joinRotation(node.getPropVector(u"entityrotation", CVector3(0, 0, 0)),
+                                                  node.getPropVector(u"entityrotation2", CVector3(0, 0, 0)));
+        CIVector3 voxel;
+        voxel.z = node.getPropInt(u"entityvoxelpos.z", 0);
+        voxel.y = node.getPropInt(u"entityvoxelpos.y", 0);
+        voxel.x = node.getPropInt(u"entityvoxelpos.x", 0);
+        NetSystem* system = getNetSystem();
+        if (COstrelController* voxels = system ? system->getVoxelController() : nullptr) {
+            const CVector3 d = position - voxels->getPlayerStart();
+            const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (distance < kSafeZoneRadius && !allowedInSafeZone(cls))
+                return nullptr;
+        }
+        const int direction = node.getPropInt(u"entityvoxeldirection", -1);
+        const int placeMode = node.getPropInt(u"placemode", 0);
+        auto* made = static_cast<EntityInstance*>(getEntityFactory()->createEntity(name, position, rotation));
+        if (!made)
+            return nullptr;
+        if (direction != -1) {
+            // Voxel-mesh objects are placed by their voxel-mesh module, which
+            // cannot place yet: the entity stays where the record put it.
+            qelLogLine("readEntity: " + nameText(name) + " keeps its position; voxel placement " +
+                       std::to_string(direction) + " is not available");
+        }
+        // placeMode 0 (drop onto the ground under the position) is taken
+        // by the start-point search of the players once it is there; until
+        // then the entity stays at the saved position.
+        (void)placeMode;
+        return made;
+    }
+
+    const SCode code = node.getPropCode(u"code", SCode());
+    if (code.isNull()) {
+        qelLogLine("NullCode!---------");
+        return nullptr;
+    }
+    // Player 0 read again into itself keeps its own code.
+    Entity* holder = getEntityCodeManager()->findEntity(code);
+    if (holder && holder != entity) {
+        qelLogLine("Double Entity!----------");
+        return nullptr;
+    }
+    CQelOB* group = nullptr;
+    if (node.propExists(kNetGroupKey)) {
+        const SCode groupCode = node.getPropCode(kNetGroupKey, SCode());
+        NetSystem* system = getNetSystem();
+        group = groupCode.isNull() || !system ? nullptr : system->getNetGroupByCode(groupCode);
+        if (!group)
+            return nullptr;
+    }
+
+    const bool fresh = entity == nullptr;
+    qel_refptr<EntityInstance> target(fresh ? new EntityInstance(this, cls) : entity);
+    if (group)
+        target->setNetGroup(group);
+    {
+        qel_refptr<CInstantReadInfo> context(new CInstantReadInfo());
+        context->registerObject(target.get(), node.getPropCode(kObjectCodeKey, SCode()));
+        try {
+            target->xread(&node, context.get());
+        } catch (...) {
+            qelLogLine("readEntity: the record of " + nameText(name) + " is damaged and was skipped");
+            target->setEntityState(esNone);
+            clearMovementRestores();
+            return nullptr;
+        }
+    }
+    target->setLoaded(true);
+    target->init();
+    target->setLoaded(false);
+    clearMovementRestores();
+    // A new entity that its record left outside the world is held by
+    // nothing: it goes here instead of being handed back.
+    if (fresh && target->getRefCount() <= 1) {
+        qelLogLine("readEntity: the record of " + nameText(name) + " leaves no entity");
+        target->setEntityState(esNone);
+        return nullptr;
+    }
+    return target.get();
+}
+
+void Server::saveEntity(Entity* entity, CXNode& node)
+{
+    writeEntity(node, entity);
+}
+
+Entity* Server::loadEntity(CXNode& node)
+{
+    return readEntity(node, nullptr);
+}
+
+void Server::savePlayer(CXNode& node)
+{
+    EntityInstance* player = getPlayer(0);
+    if (!player) {
+        qelLogLine("savePlayer: there is no player 0");
+        return;
+    }
+    CXNode* world = node.addNode(kWorldData);
+    NetSystem* system = getNetSystem();
+    world->setPropFloat(u"DayTime", static_cast<float>(system ? system->getDayTime() : 12.0));
+    world->setPropInt(u"CurrentDay", system ? system->getCurrentDay() : 0);
+    world->setPropInt(u"GameType", getGameType());
+    writeEntity(node, player);
+    for (int i = 0; i < getModServerCount(); ++i)
+        getModServer(i)->savePlayer(player, &node, nullptr);
+}
+
+void Server::loadPlayer(CXNode& node)
+{
+    qel_refptr<EntityInstance> player(getPlayer(0));
+    if (!player) {
+        qelLogLine("loadPlayer: there is no player 0");
+        return;
+    }
+    if (CXNode* world = node.getNodeByName(kWorldData)) {
+        const float dayTime = world->getPropFloat(u"DayTime", 12.0f);
+        const int day = world->getPropInt(u"CurrentDay", 0);
+        const int type = world->getPropInt(u"GameType", 0);
+        if (NetSystem* system = getNetSystem()) {
+            system->setCurrentDay(day);
+            system->setDayTime(dayTime);
+        }
+        setGameType(type);
+    }
+    player->setEntityState(esNone);
+    readEntity(node, player.get());
+    // The player stays in play whatever its record said.
+    if (player->getEntityState() == esNone) {
+        qelLogLine("loadPlayer: the player's record left it out of the world; it stays in it");
+        player->setEntityState(esWorld);
+    }
+    if (NetPlayer* net = player->ei_getPlayer())
+        net->updatePlayerPosition();
+    giveStartItems(player.get());
+    for (int i = 0; i < getModServerCount(); ++i)
+        getModServer(i)->loadPlayer(player.get(), &node, nullptr);
+}
+
+void Server::saveEntities(CXNode& node)
+{
+    if (EntityInstance* player = getPlayer(0))
+        writeEntity(*node.addNode(u"Player"), player);
+    else
+        qelLogLine("saveEntities: there is no player 0");
+    CXNode* list = node.addNode(u"Entities");
+    for (int i = 0; i < getWorldCount(); ++i) {
+        Entity* entity = getWorldEntity(i);
+        EntityClass* cls = entity->getEntityClass();
+        if (entity->getPlayerIndex() != -1 || !cls || !cls->getSerialize())
+            continue;
+        writeEntity(*list->addNode(u"Entity"), entity);
+    }
+}
+
+void Server::loadEntities(CXNode& node)
+{
+    if (CXNode* playerNode = node.getNodeByName(u"Player")) {
+        qel_refptr<EntityInstance> player(getPlayer(0));
+        if (player) {
+            player->setEntityState(esNone);
+            readEntity(*playerNode, player.get());
+            if (player->getEntityState() == esNone)
+                player->setEntityState(esWorld);
+        } else {
+            qelLogLine("loadEntities: there is no player 0");
+        }
+    }
+    CXNode* list = node.getNodeByName(u"Entities");
+    if (!list)
+        return;
+    std::vector<qel_refptr<Entity>> leaving;
+    for (int i = 0; i < getWorldCount(); ++i) {
+        Entity* entity = getWorldEntity(i);
+        EntityClass* cls = entity->getEntityClass();
+        if (entity->getPlayerIndex() == -1 && cls && cls->getSerialize())
+            leaving.emplace_back(entity);
+    }
+    for (const auto& entity : leaving)
+        entity->setEntityState(esNone);
+    leaving.clear();
+    for (int i = 0; i < list->getChildCount(); ++i)
+        if (CXNode* child = list->getChild(i))
+            readEntity(*child, nullptr);
+}
+
+} // namespace QelGame
