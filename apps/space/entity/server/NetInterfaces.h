@@ -322,6 +322,9 @@ public:
     // Hands a message to the player's screen (kinds 0 and 1: the message
     // display, 2: the help text with the value).
     virtual void sendMessageString(int value, int kind, const CQelString& text) = 0;
+    // The client takes the position of the player's world object anew (after
+    // the server placed it).
+    virtual void updatePlayerPosition() {}
     // The world object the player's view follows (null: none).
     virtual void setEntity(NetEntity* /*net*/) {}
     // The server entity the player plays (null: none).
@@ -438,6 +441,17 @@ public:
     // The time of day of the world's sky in seconds since midnight; 12 when
     // the world has no sky.
     virtual double getDayTime() { return 12.0; }
+    // The sky clock: the time of day and the number of the game day (0
+    // without a sky; setting changes nothing then).
+    virtual void setDayTime(double /*seconds*/) {}
+    virtual int getCurrentDay() { return 0; }
+    virtual void setCurrentDay(int /*day*/) {}
+    virtual void setGravity(const CVector3& /*gravity*/) {}
+    // isFreeBoxExcept with no world object excepted.
+    virtual bool isFreeBox(const CBox& box, const NetRotation& rotation, int groupMask)
+    {
+        return isFreeBoxExcept(box, rotation, groupMask, nullptr);
+    }
 
     // True when no body of the mask's collision groups but the world
     // object's own (none: no exception) overlaps the box turned by the

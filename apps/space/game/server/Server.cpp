@@ -10,8 +10,10 @@
 #include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
 #include "item/ItemModul.h"
+#include "key/AutomatedTestInterface.h"
 #include "math/Numeric.h"
 #include "movement/NoneMovementModul.h"
+#include "rules/FirstPersonGameRules.h"
 #include "server/EntityFactory.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -148,7 +150,72 @@ void Server::saveMaterialIDs(const CQelString&) {}
 
 void Server::think(double seconds)
 {
-    ServerCore::think(seconds);
+    advanceAndDeliver(seconds);
+    burnTouchedVoxels();
+    tickImpulses(seconds);
+    thinkEntities(seconds);
+    NetSystem* system = getNetSystem();
+    if (system && system->getVoxelController())
+        updateEnvironment(seconds);
+    if (AutomatedTestInterface* test = getAutomatedTestInterface())
+        test->think(seconds);
+    // The spawn system, the resurrection server and the temporary voxel
+    // memory tick here once they exist.
+    for (size_t i = 0; i < m_modServers.size(); ++i)
+        m_modServers[i]->think(seconds, nullptr);
+}
+
+void Server::burnTouchedVoxels()
+{
+    // Voxels touched while burning wait for the next tick.
+    std::set<CIVector3, VoxelOrder> touched;
+    touched.swap(m_touchedVoxels);
+    for (const CIVector3& voxel : touched)
+        hurtEntityAtVoxel(voxel);
+}
+
+void Server::tickImpulses(double seconds)
+{
+    static constexpr double periods[impulseCount] = {1.0, 0.5, 2.0};
+    for (int i = 0; i < impulseCount; ++i) {
+        Impulse& impulse = m_impulses[i];
+        impulse.countdown -= seconds;
+        // One period only: after a long frame the flag comes again next tick.
+        impulse.flag = impulse.countdown < 0;
+        if (impulse.flag)
+            impulse.countdown += periods[i];
+    }
+}
+
+void Server::addVoxelTouch(const CIVector3& voxel)
+{
+    m_touchedVoxels.insert(voxel);
+}
+
+void Server::hurtEntityAtVoxel(const CIVector3& voxel)
+{
+    auto* entity = dynamic_cast<EntityInterface*>(ostrel_searchInVoxelStructure(voxel));
+    auto* game = entity ? dynamic_cast<GameEntity*>(entity->getGameEntity()) : nullptr;
+    if (auto* rules = game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr)
+        rules->hurtNoSource(entity, 5.0f, FirstPersonGameRules::damageBurn);
+}
+
+bool Server::isDay() const
+{
+    const double time = getDayTime();
+    return time >= 21600 && time <= 72000;
+}
+
+void Server::advanceDayTimeTo(double timeOfDay)
+{
+    NetSystem* system = getNetSystem();
+    if (!system)
+        return;
+    const double now = system->getDayTime();
+    const int day = system->getCurrentDay();
+    system->setDayTime(timeOfDay);
+    if (timeOfDay <= now)
+        system->setCurrentDay(day + 1);
 }
 
 void Server::saveEntities(CXNode&) {}

@@ -64,6 +64,8 @@ public:
     // Collision mask of the bodies a box wakes.
     static constexpr int kWakeMask = 1052;
     static constexpr int kFirstGenerationID = 10000;
+    // The impulses, in the order the tick counts them down.
+    enum Impulses { impulseOneSecond, impulseHalfSecond, impulseTwoSeconds, impulseCount };
 
     // The class groups in member order.
     enum ClassGroup {
@@ -192,6 +194,35 @@ public:
     void setFlyMode(bool on);
     bool getNoTarget();
     void setNoTarget(bool on);
+
+    // ---- the tick and the clocks
+    // True in exactly the ticks in which their countdowns (1, 0.5 and 2
+    // seconds of game time) ran out.
+    bool isOneSecondImpulse() const { return m_impulses[impulseOneSecond].flag; }
+    bool isHalfSecondImpulse() const { return m_impulses[impulseHalfSecond].flag; }
+    bool isTwoSecondImpulse() const { return m_impulses[impulseTwoSeconds].flag; }
+    // The countdown of impulse 0 (one second), 1 (half a second) or 2 (two
+    // seconds); 0 for another number.
+    double getImpulseCountdown(int which) const
+    {
+        return which >= 0 && which < impulseCount ? m_impulses[which].countdown : 0.0;
+    }
+    // 6:00 to 20:00 of the sky clock, both included, is day.
+    bool isDay() const;
+    bool isNight() const { return !isDay(); }
+    // Moves the sky clock forward to the time of day; a time not later than
+    // the current one is reached on the next day.
+    void advanceDayTimeTo(double timeOfDay);
+    // A voxel that spreading fire reached and that belongs to an entity;
+    // each is held once until the next tick burns it.
+    void addVoxelTouch(const CIVector3& voxel);
+    int getVoxelTouchCount() const { return static_cast<int>(m_touchedVoxels.size()); }
+    // Burns the entity whose voxel box alone holds the voxel: 5 points of
+    // burn damage through its first-person rules (none without them or
+    // when no box or several hold it).
+    virtual void hurtEntityAtVoxel(const CIVector3& voxel);
+    // The ambient environment around the players (with a voxel world).
+    virtual void updateEnvironment(double /*seconds*/) {}
 
     // ---- registries
     // The world list, by the names other code uses.
@@ -331,6 +362,28 @@ private:
     // The content hooks the mod server has not had yet.
     void giveMissedContentHooks(Orbendal::CModServer* modServer);
     bool matchesGroup(Entity* entity, GameClassDescription* group) const;
+
+    // A countdown of game time and the flag of the tick in which it ran
+    // out.
+    struct Impulse {
+        double countdown = 0;
+        bool flag = false;
+    };
+    struct VoxelOrder {
+        bool operator()(const CIVector3& a, const CIVector3& b) const
+        {
+            if (a.x != b.x)
+                return a.x < b.x;
+            if (a.y != b.y)
+                return a.y < b.y;
+            return a.z < b.z;
+        }
+    };
+    void burnTouchedVoxels();
+    void tickImpulses(double seconds);
+
+    Impulse m_impulses[impulseCount];
+    std::set<CIVector3, VoxelOrder> m_touchedVoxels;
 
     // Which content hooks a mod server has had: 1 the class hook, 2 the
     // voxel content hooks too.

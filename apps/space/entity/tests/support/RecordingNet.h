@@ -264,6 +264,8 @@ public:
     {
         messages.push_back({value, kind, text});
     }
+    void updatePlayerPosition() override { ++positionUpdates; }
+    int positionUpdates = 0;
     // The model points: the node's offset added to the position, the
     // direction as given; the asks are recorded with their mode (1 skeleton,
     // 2 hang-in).
@@ -473,6 +475,12 @@ public:
     }
     double getDayTime() override { return dayTime; }
     double dayTime = 12.0;
+    // The sky clock.
+    void setDayTime(double seconds) override { dayTime = seconds; }
+    int getCurrentDay() override { return currentDay; }
+    void setCurrentDay(int day) override { currentDay = day; }
+    int currentDay = 0;
+    void setGravity(const CVector3& g) override { gravity = g; }
     CQelString getNetGroupClassName(CQelOB* group) override
     {
         auto* recording = dynamic_cast<RecordingNetGroup*>(group);

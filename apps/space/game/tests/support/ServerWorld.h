@@ -90,7 +90,8 @@ struct ServerWorld : NetHolder {
     // their own data (no world object needed), registered under the name
     // (and the editor class name, when given); the server holds it.
     QelGame::GameEntity* registerClass(const char16_t* name, const char16_t* className = u"",
-                                       QelGame::GameClassDescription* group = nullptr, WatchModul** watch = nullptr)
+                                       QelGame::GameClassDescription* group = nullptr, WatchModul** watch = nullptr,
+                                       const std::function<void(QelGame::GameEntity*)>& setUp = {})
     {
         auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false), group);
         cls->setMovement(new QelGame::NoneMovementModul(cls));
@@ -98,6 +99,9 @@ struct ServerWorld : NetHolder {
             *watch = new WatchModul(cls);
             cls->registerModul(*watch);
         }
+        // Further modules, before the class is compiled.
+        if (setUp)
+            setUp(cls);
         cls->setNeedEntity(false);
         cls->compile();
         server->getEntityFactory()->addEntityClass(CQelString(name, false), CQelString(className, false), cls);
