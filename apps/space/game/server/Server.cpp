@@ -17,6 +17,7 @@
 #include "server/EntityFactory.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 #include "voxel/world/OstrelController.h"
 
 namespace QelGame {
@@ -60,6 +61,7 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
         controller->setUpdateServer(this);
     m_entityFactory = std::make_unique<EntityFactory>(this);
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
+    m_startGamePage = CLanguageSystem::getInstance()->translate(u"manual/startgame.html");
     // The content step.
     registerManualPages();
     loadPhysicsMaterials();
@@ -220,7 +222,6 @@ void Server::advanceDayTimeTo(double timeOfDay)
 
 void Server::saveEntities(CXNode&) {}
 void Server::loadEntities(CXNode&) {}
-void Server::placePlayerAtStart() {}
 
 void Server::printClassesAndAbilities()
 {
@@ -255,8 +256,6 @@ Entity* Server::createEntityFromNetGroup(CQelOB* netGroup)
                                                     system->getNetGroupRotation(netGroup), netGroup);
 }
 
-void Server::insertPlayer(NetPlayer*, bool) {}
-void Server::setPlayerNameAndMode(NetPlayer*, const CQelString&, bool) {}
 
 void Server::disconnectPlayer(NetPlayer* player)
 {
@@ -273,24 +272,9 @@ bool Server::hasEntityClass(const CQelString& className)
     return m_entityFactory->hasClassName(className);
 }
 
-void Server::setPlayerBool(NetPlayer*, int, bool) {}
-bool Server::getPlayerBool(NetPlayer*, int)
-{
-    return false;
-}
-void Server::setPlayerFloat(NetPlayer*, int, float) {}
-float Server::getPlayerFloat(NetPlayer*, int)
-{
-    return 0.0f;
-}
 void Server::executePlayerCommand(NetPlayer*, int, const CQelString&, const CVector3&, int) {}
 
-void Server::setPlayerValueBool(NetPlayer* player, int, bool)
-{
-    getPlayerByNet(player);
-}
 
-void Server::sendPlayerKeys(NetPlayer*, uint64_t) {}
 void Server::assignPhysicsMaterial(CQelPHBody*) {}
 void Server::createEnvironmentEffects(int, CQelOB*) {}
 void Server::classifyEnvironment(NetPlayer*, CQelOB*, CQelOB*) {}
@@ -397,8 +381,6 @@ std::pair<EntityClass*, int> Server::getStartItem(int index) const
     return m_startItems[static_cast<size_t>(index)];
 }
 
-void Server::giveStartItems(EntityInstance*) {}
-
 void Server::ostrel_addEntity(COstrelEntity* object)
 {
     NetSystem* system = getNetSystem();
@@ -459,22 +441,6 @@ int Server::ostrel_createMaterial(const TOstrelMaterialInfo* info)
     return id;
 }
 
-void Server::giveAllBlocks(EntityInstance*) {}
-bool Server::getGodMode()
-{
-    return false;
-}
-void Server::setGodMode(bool) {}
-bool Server::getFlyMode()
-{
-    return false;
-}
-void Server::setFlyMode(bool) {}
-bool Server::getNoTarget()
-{
-    return false;
-}
-void Server::setNoTarget(bool) {}
 
 // ---- registries
 

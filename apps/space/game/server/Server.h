@@ -195,6 +195,29 @@ public:
     bool getNoTarget();
     void setNoTarget(bool on);
 
+    // ---- players
+    // The collision mask of the ground search under a start point.
+    static constexpr int kStartPointMask = 4117;
+    // Places the entity on the first "IPSTART" of the world (its position
+    // and turn) or, with usePosition, at the position; without a start
+    // point at (3, 2, 0). With loadArea the voxel world around the place is
+    // loaded first; with dropToGround it stands on the ground below the
+    // place (a player's eyes 1.5 above it), found by halving the height
+    // range within 0.25.
+    void findStartPoint(Entity* entity, bool dropToGround, float width = 1.2f, float depth = 1.2f,
+                        bool usePosition = false, const CVector3& position = CVector3(0, 0, 0),
+                        bool loadArea = false);
+    // The voxels between the "Voxel_Origin" and the "Voxel_Target" object
+    // (x and z without the markers' own columns); false, told to player 0,
+    // when there is not exactly one of each.
+    bool getVoxelOriginTargetBox(CIntBox& box);
+    // Appends a class a player can hold (held); answers it.
+    EntityClass* addUserEntityClasses(EntityClass* entityClass);
+    int getUserEntityClassCount() const { return static_cast<int>(m_userEntityClasses.size()); }
+    bool isEntityClassEnabled(const CQelString& /*className*/) const { return true; }
+    // The help page a new player is sent.
+    const CQelString& getStartGamePage() const { return m_startGamePage; }
+
     // ---- the tick and the clocks
     // True in exactly the ticks in which their countdowns (1, 0.5 and 2
     // seconds of game time) ran out.
@@ -379,11 +402,25 @@ private:
             return a.z < b.z;
         }
     };
+    // The built-in class registered under the name; null before its builder
+    // ran.
+    EntityClass* builtInClass(const char16_t* name) const;
+    // The entity of the network player; null, logged for the operation,
+    // when none is filed.
+    EntityInstance* playerEntityFor(NetPlayer* player, const char* operation) const;
+    // Player 0; null, logged for the operation, while there is none.
+    EntityInstance* firstPlayer(const char* operation) const;
+    bool playerFlag(const char* operation, int flag) const;
+    void setPlayerFlag(const char* operation, int flag, bool on);
+    void sendToFirstPlayer(const char16_t* text);
+    bool findSingleMarker(const char16_t* className, const char16_t* none, const char16_t* several,
+                          CIVector3& voxel);
     void burnTouchedVoxels();
     void tickImpulses(double seconds);
 
     Impulse m_impulses[impulseCount];
     std::set<CIVector3, VoxelOrder> m_touchedVoxels;
+    CQelString m_startGamePage;
 
     // Which content hooks a mod server has had: 1 the class hook, 2 the
     // voxel content hooks too.

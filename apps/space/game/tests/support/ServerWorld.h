@@ -33,6 +33,12 @@ public:
     void beforeDestroy(ReferenceADR*) override { hook("beforeDestroy"); }
     void afterDestroy(ReferenceADR*) override { hook("afterDestroy"); }
     void init(ReferenceADR*) override { hook("init"); }
+    void insertPlayer(QelGame::NetPlayer*, QelGame::EntityInterface* entity, ReferenceADR*) override
+    {
+        inserted.push_back(entity);
+        hook("insertPlayer");
+    }
+    std::vector<QelGame::EntityInterface*> inserted;
     void disconnectPlayer(QelGame::NetPlayer* player, QelGame::EntityInterface* entity, ReferenceADR*) override
     {
         disconnected.push_back({player, entity});
