@@ -25,6 +25,7 @@
 #include "entity/ClassSystem.h"
 #include "server/NetServer.h"
 #include "server/ServerCore.h"
+#include "voxel/electronics/WireNetwork.h"
 #include "voxel/world/EntityControl.h"
 
 class COstrelEntity;
@@ -392,16 +393,8 @@ private:
         double countdown = 0;
         bool flag = false;
     };
-    struct VoxelOrder {
-        bool operator()(const CIVector3& a, const CIVector3& b) const
-        {
-            if (a.x != b.x)
-                return a.x < b.x;
-            if (a.y != b.y)
-                return a.y < b.y;
-            return a.z < b.z;
-        }
-    };
+    // Positions by x, then y, then z.
+    using VoxelOrder = WirePositionLess;
     // The built-in class registered under the name; null before its builder
     // ran.
     EntityClass* builtInClass(const char16_t* name) const;
