@@ -11,6 +11,9 @@
 #                          process in shuffled order (label gl-shuffled)
 #   ORB_TEST_FRESH_PROCESS suites whose cases each run in a process of their own
 #   ORB_TEST_ENVIRONMENT   environment of every test
+#   ORB_TEST_LEAK_SUPPRESSIONS the leak checker's rules for what X11, Mesa and
+#                          SDL keep (scripts/lsan-gl.supp), added to the
+#                          sanitizer options of the tests that open a window
 if(NOT EXISTS "${ORB_TEST_LISTING}")
   # Not built yet: a test that fails and says so.
   add_test(${ORB_TEST_NAME}_NOT_BUILT ${ORB_TEST_NAME}_NOT_BUILT)
@@ -30,6 +33,19 @@ function(orb_register test_name filter suite)
   endif()
   set_tests_properties("${test_name}" PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
                        ENVIRONMENT "${ORB_TEST_ENVIRONMENT}")
+  if(labels MATCHES "^(gl|e2e)$")
+    orb_window_environment("${test_name}")
+  endif()
+endfunction()
+
+# A process that opens a window needs, under the sanitizers, the leak rules
+# for what the X11 client library, Mesa and SDL keep for the life of the
+# process, and the leak checker must not walk the thread-local blocks of the
+# driver Mesa loads (see scripts/test.sh): added to whatever options the
+# caller set, so that a plain ctest run under xvfb-run passes as well.
+function(orb_window_environment test_name)
+  set_tests_properties("${test_name}" PROPERTIES ENVIRONMENT_MODIFICATION
+    "LSAN_OPTIONS=string_append::suppressions=${ORB_TEST_LEAK_SUPPRESSIONS};ASAN_OPTIONS=string_append::intercept_tls_get_addr=0")
 endfunction()
 
 set(previous)
@@ -71,4 +87,5 @@ if(gl_suites)
   add_test("${test_name}" "${ORB_TEST_PROGRAM}" "--gtest_filter=${filter}" "--gtest_shuffle"
            "--gtest_random_seed=${ORB_TEST_GL_SHUFFLE_SEED}")
   set_tests_properties("${test_name}" PROPERTIES LABELS gl-shuffled ENVIRONMENT "${ORB_TEST_ENVIRONMENT}")
+  orb_window_environment("${test_name}")
 endif()

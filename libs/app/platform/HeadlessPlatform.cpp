@@ -113,13 +113,23 @@ CVector3 CHeadlessMouse::getMovement()
     return movement;
 }
 
-void CHeadlessMouse::take(int code)
+int CHeadlessMouse::popEvent()
+{
+    m_popped = m_queue.pop();
+    return m_popped.code;
+}
+
+CVector3 CHeadlessMouse::getEventPosition() { return CVector3(m_popped.x * m_speed, m_popped.y * m_speed, 0.0f); }
+
+void CHeadlessMouse::take(int code) { take(code, m_x, m_y); }
+
+void CHeadlessMouse::take(int code, float x, float y)
 {
     if (code >= QelMouseEvent::LeftDown && code <= QelMouseEvent::RightDown)
         m_buttons[code] = true;
     else if (code >= QelMouseEvent::LeftUp && code <= QelMouseEvent::RightUp)
         m_buttons[code - QelMouseEvent::LeftUp] = false;
-    m_queue.push(code);
+    m_queue.push({code, x, y});
 }
 
 void CHeadlessMouse::moveTo(float x, float y)
@@ -163,8 +173,12 @@ bool CHeadlessComputer::processEvents()
     for (const SMove& m : m_postedMoves)
         m_mouse.moveTo(m.x, m.y);
     m_postedMoves.clear();
-    for (int code : m_postedMouse)
-        m_mouse.take(code);
+    for (const SPostedMouse& e : m_postedMouse) {
+        if (e.placed)
+            m_mouse.take(e.code, e.x, e.y);
+        else
+            m_mouse.take(e.code);
+    }
     m_postedMouse.clear();
 
     const bool closed = m_closePosted;

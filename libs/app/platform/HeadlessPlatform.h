@@ -102,14 +102,18 @@ public:
     CVector3 getPosition() override;
     CVector3 getMovement() override;
     bool hasEvents() override { return !m_queue.isEmpty(); }
-    int popEvent() override { return m_queue.pop(); }
+    int popEvent() override;
+    CVector3 getEventPosition() override;
 
-    // Called by the computer while it takes the posted events.
+    // Called by the computer while it takes the posted events: an event at
+    // the pointer's position, or at the given one.
     void take(int code);
+    void take(int code, float x, float y);
     void moveTo(float x, float y);
 
 private:
-    CInputEventQueue<int> m_queue;
+    CInputEventQueue<TMouseEvent> m_queue;
+    TMouseEvent m_popped;
     bool m_buttons[3] = {false, false, false};
     float m_speed = 1.0f;
     float m_x = 0.0f, m_y = 0.0f;
@@ -139,7 +143,12 @@ public:
 
     // Platform events, taken by the next processEvents.
     void postKeyEvent(const TKeyEvent& event) { m_postedKeys.push_back(event); }
-    void postMouseEvent(int code) { m_postedMouse.push_back(code); }
+    // A mouse code at the position of the frame's pointer (the last move).
+    void postMouseEvent(int code) { m_postedMouse.push_back({code, false, 0.0f, 0.0f}); }
+    // A mouse code that happened with the pointer at x, y, wherever the
+    // pointer is at the end of the frame (as a real platform reports a press
+    // made before the moves of the same frame).
+    void postMouseEventAt(int code, float x, float y) { m_postedMouse.push_back({code, true, x, y}); }
     void postMouseMove(float x, float y);
     // The user closes the window: the next processEvents returns false once.
     void postCloseRequest() { m_closePosted = true; }
@@ -165,11 +174,16 @@ private:
     struct SMove {
         float x, y;
     };
+    struct SPostedMouse {
+        int code;
+        bool placed; // at x, y rather than at the frame's pointer
+        float x, y;
+    };
     CHeadlessScreen m_screen;
     CHeadlessKeyboard m_keyboard;
     CHeadlessMouse m_mouse;
     std::vector<TKeyEvent> m_postedKeys;
-    std::vector<int> m_postedMouse;
+    std::vector<SPostedMouse> m_postedMouse;
     std::vector<SMove> m_postedMoves;
     std::function<void(int)> m_script;
     int32_t m_frame = 0;

@@ -182,4 +182,17 @@ public:
     virtual bool hasEvents() = 0;
     // The oldest event code; callers check hasEvents first.
     virtual int popEvent() = 0;
+    // Where the pointer was (window pixels times the speed factor, z = 0)
+    // when the event last taken by popEvent happened: several events of one
+    // frame happen at several places, and a press belongs where it was made,
+    // not where the pointer went after it. A platform that does not know
+    // gives the current position.
+    virtual CVector3 getEventPosition() { return getPosition(); }
+};
+
+// A queued mouse event code and where the pointer was when it happened
+// (window pixels, before the speed factor).
+struct TMouseEvent {
+    int code = 0;
+    float x = 0.0f, y = 0.0f;
 };

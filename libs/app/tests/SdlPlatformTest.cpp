@@ -36,13 +36,15 @@ protected:
         e.key.keysym.unicode = unicode;
         ASSERT_EQ(SDL_PushEvent(&e), 0);
     }
-    static void pushButton(bool down, Uint8 button)
+    static void pushButton(bool down, Uint8 button, Uint16 x = 0, Uint16 y = 0)
     {
         SDL_Event e;
         std::memset(&e, 0, sizeof e);
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         e.button.button = button;
         e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
         ASSERT_EQ(SDL_PushEvent(&e), 0);
     }
     static void pushQuit()
@@ -255,6 +257,27 @@ TEST_F(SdlPlatformDummy, ClickShorterThanAFrameAndTheWheelAreQueued)
                                                QelMouseEvent::WheelDown, QelMouseEvent::RightDown,
                                                QelMouseEvent::RightUp}));
     EXPECT_FALSE(computer->getButtonState(0));
+}
+
+TEST_F(SdlPlatformDummy, ButtonEventsKeepWhereThePointerWas)
+{
+    pushButton(true, SDL_BUTTON_LEFT, 30, 40);
+    pushButton(true, SDL_BUTTON_WHEELDOWN, 50, 45);
+    pushButton(false, SDL_BUTTON_LEFT, 70, 20);
+    ASSERT_TRUE(computer->processEvents());
+    computer->getMouse(0)->setSpeed(2.0f);
+    struct Expected {
+        int code;
+        float x, y;
+    } expected[] = {{QelMouseEvent::LeftDown, 60, 80}, {QelMouseEvent::WheelDown, 100, 90}, {QelMouseEvent::LeftUp, 140, 40}};
+    for (const Expected& e : expected) {
+        ASSERT_TRUE(computer->getMouse(0)->hasEvents());
+        EXPECT_EQ(computer->getMouse(0)->popEvent(), e.code);
+        const CVector3 at = computer->getMouse(0)->getEventPosition();
+        EXPECT_EQ(at.x, e.x) << e.code;
+        EXPECT_EQ(at.y, e.y) << e.code;
+    }
+    EXPECT_FALSE(computer->getMouse(0)->hasEvents());
 }
 
 TEST_F(SdlPlatformDummy, CloseRequestEndsTheCallAndLeavesLaterEventsQueued)

@@ -178,30 +178,51 @@ CEBaseWindow* CEDesktop::forgetWindow(CEBaseWindow* window)
 }
 
 // ---------------------------------------------------------------------------
+void CEDesktop::pointerAt(const CVector3& windowPosition)
+{
+    float x = windowPosition.x;
+    float y = windowPosition.y;
+    if (m_canvas && m_canvas->getWindowWidth() > 0 && m_canvas->getWindowHeight() > 0) {
+        x = x / static_cast<float>(m_canvas->getWindowWidth()) * static_cast<float>(m_canvas->getWidth());
+        y = y / static_cast<float>(m_canvas->getWindowHeight()) * static_cast<float>(m_canvas->getHeight());
+    }
+    // Compared with the last platform position: the stored position is
+    // rounded, and a pointer resting between pixels must not move again.
+    if (x != m_platformX || y != m_platformY) {
+        m_platformX = x;
+        m_platformY = y;
+        m_mouseX = x;
+        m_mouseY = y;
+        mouseMove(-1, roundHalfAway(x), roundHalfAway(y));
+    }
+}
+
 void CEDesktop::handleInput()
 {
     CEWindowKeepAlive keepDesktop(this);
     CQelComputer* computer = getComputer();
     if (!computer)
         return;
-    if (CQelMouse* mouse = computer->getMouse(0)) {
+    // A frame may hold a press, the moves of a drag after it and the release
+    // (a slow frame, or input faster than the frames): each button event is
+    // handled where the platform says it happened, and the pointer then goes
+    // on to where it is now. Handled at the frame's last position, a press
+    // would land where the drag went and miss what it was made on.
+    struct Taken {
+        int code;
+        CVector3 at;
+    };
+    std::vector<Taken> taken;
+    CVector3 now;
+    CQelMouse* mouse = computer->getMouse(0);
+    if (mouse) {
         mouse->getMovement();
-        const CVector3 position = mouse->getPosition();
-        float x = position.x;
-        float y = position.y;
-        if (m_canvas && m_canvas->getWindowWidth() > 0 && m_canvas->getWindowHeight() > 0) {
-            x = x / static_cast<float>(m_canvas->getWindowWidth()) * static_cast<float>(m_canvas->getWidth());
-            y = y / static_cast<float>(m_canvas->getWindowHeight()) * static_cast<float>(m_canvas->getHeight());
+        now = mouse->getPosition();
+        while (mouse->hasEvents()) {
+            const int code = mouse->popEvent();
+            taken.push_back({code, mouse->getEventPosition()});
         }
-        // Compared with the last platform position: the stored position is
-        // rounded, and a pointer resting between pixels must not move again.
-        if (x != m_platformX || y != m_platformY) {
-            m_platformX = x;
-            m_platformY = y;
-            m_mouseX = x;
-            m_mouseY = y;
-            mouseMove(-1, roundHalfAway(x), roundHalfAway(y));
-        }
+        pointerAt(taken.empty() ? now : taken.front().at);
     }
     if (CQelKeyboard* keyboard = computer->getKeyboard(0)) {
         while (keyboard->hasEvents()) {
@@ -215,25 +236,25 @@ void CEDesktop::handleInput()
             }
         }
     }
-    if (CQelMouse* mouse = computer->getMouse(0)) {
-        while (mouse->hasEvents()) {
-            const int code = mouse->popEvent();
-            const int x = roundHalfAway(m_mouseX);
-            const int y = roundHalfAway(m_mouseY);
-            const int yTruncated = static_cast<int>(m_mouseY);
-            switch (code) {
-            case 0: mouseDown(GuiButtonLeft, x, yTruncated); break;
-            case 1: mouseDown(GuiButtonMiddle, x, y); break;
-            case 2: mouseDown(GuiButtonRight, x, yTruncated); break;
-            case 10: mouseUp(GuiButtonLeft, x, y); break;
-            case 11: mouseUp(GuiButtonMiddle, x, y); break;
-            case 12: mouseUp(GuiButtonRight, x, y); break;
-            case 13: mouseWheel(1.0f, 1); break;
-            case 3: mouseWheel(-1.0f, -1); break;
-            default: break;
-            }
+    for (const Taken& event : taken) {
+        pointerAt(event.at);
+        const int x = roundHalfAway(m_mouseX);
+        const int y = roundHalfAway(m_mouseY);
+        const int yTruncated = static_cast<int>(m_mouseY);
+        switch (event.code) {
+        case 0: mouseDown(GuiButtonLeft, x, yTruncated); break;
+        case 1: mouseDown(GuiButtonMiddle, x, y); break;
+        case 2: mouseDown(GuiButtonRight, x, yTruncated); break;
+        case 10: mouseUp(GuiButtonLeft, x, y); break;
+        case 11: mouseUp(GuiButtonMiddle, x, y); break;
+        case 12: mouseUp(GuiButtonRight, x, y); break;
+        case 13: mouseWheel(1.0f, 1); break;
+        case 3: mouseWheel(-1.0f, -1); break;
+        default: break;
         }
     }
+    if (mouse)
+        pointerAt(now);
 }
 
 void CEDesktop::mouseMove(int button, int x, int y)

@@ -139,6 +139,9 @@ private:
     // the form kept alive for the call; nothing without an active form.
     template <class F>
     void toActiveForm(F&& deliver);
+    // handleInput's pointer step: the platform position (window pixels) in
+    // canvas coordinates; a mouseMove when it differs from the last one.
+    void pointerAt(const CVector3& windowPosition);
 
     bool m_mouseWanted = true;
     std::unique_ptr<CEDesktopSkin> m_skin;

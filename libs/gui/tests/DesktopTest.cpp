@@ -263,6 +263,40 @@ TEST_F(DesktopMouse, PressWithinTwoPixelsIsAClickBeyondItADrag)
     EXPECT_FALSE(desktop->isButtonHeld());
 }
 
+TEST_F(DesktopMouse, ButtonEventsOfOneFrameAreHandledWhereTheyHappened)
+{
+    CEForm* form = addForm({100, 100, 300, 300});
+    auto* source = new CTestControl(desktop, form, {0, 0, 50, 50});
+    auto* target = new CTestControl(desktop, form, {100, 100, 50, 50});
+
+    // A slow frame holds the press on the source and the moves of the drag
+    // after it: the press is the source's, and the drag starts from it.
+    input.moveTo(110, 110).mouseEventAt(QelMouseEvent::LeftDown, 110, 110).moveTo(150, 150).moveTo(210, 220).frame();
+    ASSERT_GE(source->hits.size(), 2u);
+    EXPECT_EQ(source->hits[0], (SHit{'m', 10, 10, -1}));
+    EXPECT_EQ(source->hits[1], (SHit{'d', 10, 10, -1}));
+    EXPECT_EQ(source->dragRequests, 1);
+    EXPECT_EQ(source->dragPoint, CIVector2(10, 10));
+    EXPECT_TRUE(desktop->isDragging());
+    input.release().frame();
+    ASSERT_FALSE(target->hits.empty());
+    EXPECT_EQ(target->hits.back(), (SHit{'D', 10, 20, 0}));
+    EXPECT_EQ(target->dropSource, source);
+
+    // A whole click on the source in a frame that ends with the pointer on
+    // the target: the source has its click, the target only the pointer.
+    source->hits.clear();
+    target->hits.clear();
+    input.mouseEventAt(QelMouseEvent::LeftDown, 120, 130)
+        .mouseEventAt(QelMouseEvent::LeftUp, 120, 130)
+        .moveTo(205, 205)
+        .frame();
+    EXPECT_EQ(source->hits, (std::vector<SHit>{{'m', 20, 30, -1}, {'d', 20, 30, -1}, {'u', 20, 30, -1}}));
+    EXPECT_EQ(target->hits, (std::vector<SHit>{{'m', 5, 5, -1}}));
+    EXPECT_EQ(desktop->getHoverWindow(), target);
+    EXPECT_EQ(source->dragRequests, 1) << "no drag from the click";
+}
+
 TEST_F(DesktopMouse, CaptureWheelAndHover)
 {
     CEForm* form = addForm({0, 0, 200, 200});

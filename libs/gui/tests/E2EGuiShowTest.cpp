@@ -123,7 +123,8 @@ TEST(E2EGuiShow, SkinPopupAndCaptionDragOnTheScreen)
     // Drag by the caption 300 to the left (past the window's left edge) and
     // 40 down.
     const int x = f.m_min.x + 150, y = f.m_min.y + 12;
-    xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y), "mousedown", "1"});
+    xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
+    guitest::HeldButton held;
     for (int step = 1; step <= 6; ++step) {
         xdotool({"mousemove", "--window", id, std::to_string(x - 50 * step), std::to_string(y + 40 * step / 6)});
         // Each step waits until the form has followed, as a person dragging
@@ -136,7 +137,7 @@ TEST(E2EGuiShow, SkinPopupAndCaptionDragOnTheScreen)
             ASSERT_TRUE(parseLayout(line, layout)) << "drag step " << step << ": " << line;
         }
     }
-    xdotool({"mouseup", "1"});
+    held.release();
     ASSERT_EQ(layout.form, CIntRect(-100, 190, 380, 550));
     const CIntRect moved = layout.client;
     screen.expectAll({

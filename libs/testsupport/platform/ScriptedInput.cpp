@@ -72,6 +72,13 @@ ScriptedInput& ScriptedInput::mouseEvent(int code)
     return *this;
 }
 
+ScriptedInput& ScriptedInput::mouseEventAt(int code, float x, float y)
+{
+    if (CHeadlessComputer* p = platform())
+        p->postMouseEventAt(code, x, y);
+    return *this;
+}
+
 ScriptedInput& ScriptedInput::press(int button) { return mouseEvent(QelMouseEvent::LeftDown + button); }
 
 ScriptedInput& ScriptedInput::release(int button) { return mouseEvent(QelMouseEvent::LeftUp + button); }

@@ -7,7 +7,8 @@
 //
 // One frame delivers the pointer position first (the last move), then the
 // key events, then the mouse codes, whatever the order of posting; a script
-// that needs the pointer at two places runs a frame between.
+// that needs the pointer at two places runs a frame between, or places its
+// button events with mouseEventAt.
 //
 //   createComputer(CQelString(CHeadlessComputer::kName));
 //   testsupport::ScriptedInput input;
@@ -55,6 +56,10 @@ public:
     ScriptedInput& wheelUp() { return mouseEvent(QelMouseEvent::WheelUp); }
     // Any mouse code.
     ScriptedInput& mouseEvent(int code);
+    // A mouse code that happened with the pointer at x, y, before the moves
+    // posted after it in the same frame (a real platform's button events
+    // carry their position): a press and the start of a drag in one frame.
+    ScriptedInput& mouseEventAt(int code, float x, float y);
 
     // Called after each frame has filled the queues.
     void setFrameHandler(std::function<void()> handler) { m_handler = std::move(handler); }

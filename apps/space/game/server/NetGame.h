@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/QelOB.h"
+#include "text/QelString.h"
 
 namespace QelGame {
 

@@ -160,8 +160,7 @@ TEST_F(EffectTest, StartEnabledEffectsFollowTheEntityIntoAndOutOfTheWorld)
 
 TEST_F(EffectTest, AnEntitySavedWithItsEffectOnGetsAFreshInstanceWhenLoaded)
 {
-    auto* cls = new GameEntity(server.get(), CQelString(u"Torch"));
-    classes.emplace_back(cls);
+    GameEntity* cls = makeGameClass(u"Torch");
     auto* effect = new ParticleEffectModul(cls);
     effect->setName(u"Flame");
     effect->lifetime = -1.0;
@@ -169,24 +168,21 @@ TEST_F(EffectTest, AnEntitySavedWithItsEffectOnGetsAFreshInstanceWhenLoaded)
     cls->compile();
     effect->precache();
 
-    std::vector<qel_refptr<EntityInstance>> instances;
     CXMLDocument doc;
     CXNode* on = nullptr;
     CXNode* off = nullptr;
     for (bool enabled : {true, false}) {
-        instances.emplace_back(new EntityInstance(server.get(), cls));
-        EntityInstance* original = instances.back().get();
+        EntityInstance* original = makeInstance(cls);
         original->create();
         if (enabled)
             effect->enable(original);
         (enabled ? on : off) = entitytest::saveEntityNode(original, doc);
     }
     ASSERT_EQ(shown().size(), 1u);
-    instances.clear();
+    spawned.clear();
 
     for (CXNode* node : {on, off}) {
-        instances.emplace_back(new EntityInstance(server.get(), nullptr));
-        EntityInstance* back = instances.back().get();
+        EntityInstance* back = makeInstance(nullptr);
         entitytest::loadEntityNode(back, node);
         ASSERT_EQ(back->getEntityClass(), cls); // reading ends with afterLoad
         const bool wasOn = node == on;
@@ -195,7 +191,6 @@ TEST_F(EffectTest, AnEntitySavedWithItsEffectOnGetsAFreshInstanceWhenLoaded)
     }
     EXPECT_EQ(shown().size(), 2u);
     EXPECT_EQ(shown()[0]->destroys, 0); // the instance of before the save is not touched
-    instances.clear();
 }
 
 TEST_F(EffectTest, ParticlesHandTheirMaterialRectangleLifetimeAndDataToTheClient)

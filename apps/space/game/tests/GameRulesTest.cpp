@@ -157,25 +157,9 @@ struct HurtTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
         area->compile();
         victims = makeGameClass(u"Player", damageAble.get());
         victims->compile();
-        sensor = spawn(area);
-        player = spawn(victims);
-        other = spawn(victims);
-    }
-    ~HurtTest() override { instances.clear(); }
-    GameEntity* makeGameClass(const char16_t* name, GameClassDescription* description)
-    {
-        auto* cls = new GameEntity(server.get(), CQelString(name, false), description);
-        classes.emplace_back(cls);
-        return cls;
-    }
-    EntityInstance* spawn(EntityClass* cls)
-    {
-        instances.emplace_back(new EntityInstance(server.get(), cls));
-        EntityInstance* e = instances.back().get();
-        e->create();
-        e->setEntityState(esWorld);
-        e->aftercreate();
-        return e;
+        sensor = spawnInstance(area);
+        player = spawnInstance(victims);
+        other = spawnInstance(victims);
     }
     static entitytest::RecordingNetEntity* netOf(Entity* e)
     {
@@ -193,7 +177,6 @@ struct HurtTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
     EntityInstance* sensor;
     EntityInstance* player;
     EntityInstance* other;
-    std::vector<qel_refptr<EntityInstance>> instances;
 };
 
 TEST_F(HurtTest, EveryEnterHoldsOneThinkReferenceUntilItsLeave)

@@ -135,7 +135,7 @@ struct KeysTest : ::testing::Test, gametest::TestInterfaceHolder, gametest::Game
         log.firings.clear();
         return names;
     }
-    std::vector<float> lastMouse() const { return log.firings.back().floats; }
+    std::vector<double> lastMouse() const { return log.firings.back().numbers; }
 
     GameEntity* players;
     KeyToEventModul* keys;
@@ -229,13 +229,13 @@ TEST_F(KeysTest, ADeadEntityReleasesItsKeysAndMakesNoMouseMotion)
     EntityInstance* player = spawnInWorld(players);
     keys->setKeys(player, NetKey::JUMP);
     keys->mouseMove(player, 3, 4);
-    EXPECT_EQ(lastMouse(), (std::vector<float>{3, 4}));
+    EXPECT_EQ(lastMouse(), (std::vector<double>{3, 4}));
     fired();
 
     rules->dead = true;
     EXPECT_EQ(keys->setKeys(player, NetKey::JUMP), 0u);
     keys->mouseMove(player, 3, 4);
-    EXPECT_EQ(lastMouse(), (std::vector<float>{0, 0}));
+    EXPECT_EQ(lastMouse(), (std::vector<double>{0, 0}));
     EXPECT_EQ(fired(), (Names{"jump release", "mouse"}));
 }
 
@@ -247,16 +247,16 @@ TEST_F(KeysTest, ARunningTestReplacesKeysAndMouseMotion)
     // No test runs: the player's own input counts.
     EXPECT_EQ(keys->setKeys(player, NetKey::FORWARD), NetKey::FORWARD);
     keys->mouseMove(player, 1, 1);
-    EXPECT_EQ(lastMouse(), (std::vector<float>{1, 1}));
+    EXPECT_EQ(lastMouse(), (std::vector<double>{1, 1}));
     EXPECT_EQ(tests->mouseTakes, 0);
 
     tests->run(NetKey::JUMP);
     EXPECT_EQ(keys->setKeys(player, NetKey::FORWARD), NetKey::JUMP);
     keys->mouseMove(player, 9, 9);
-    EXPECT_EQ(lastMouse(), (std::vector<float>{2, 5}));
+    EXPECT_EQ(lastMouse(), (std::vector<double>{2, 5}));
     // Taken motion starts again at nothing.
     keys->mouseMove(player, 9, 9);
-    EXPECT_EQ(lastMouse(), (std::vector<float>{0, 0}));
+    EXPECT_EQ(lastMouse(), (std::vector<double>{0, 0}));
     EXPECT_EQ(fired(), (Names{"mouse", "jump press", "mouse", "mouse"}));
 }
 
@@ -274,8 +274,8 @@ TEST_F(KeysTest, ARiderHandsKeysAndMouseToItsVehicleFirst)
     EXPECT_EQ(keys->setKeys(player, NetKey::FORWARD | NetKey::USEITEM), NetKey::USEITEM);
     EXPECT_EQ(seatKeys->getCurrentKeys(seat), NetKey::FORWARD | NetKey::USEITEM);
     keys->mouseMove(player, 3, -2);
-    EXPECT_EQ(log.firings[2].floats, (std::vector<float>{3, -2}));
-    EXPECT_EQ(lastMouse(), (std::vector<float>{0, 0}));
+    EXPECT_EQ(log.firings[2].numbers, (std::vector<double>{3, -2}));
+    EXPECT_EQ(lastMouse(), (std::vector<double>{0, 0}));
     EXPECT_EQ(fired(), (Names{"seat forward press", "use press", "seat mouse", "mouse"}));
 
     // A running test's motion is taken once and reaches the seat.
@@ -283,7 +283,7 @@ TEST_F(KeysTest, ARiderHandsKeysAndMouseToItsVehicleFirst)
     tests->mouse = CVector2(7, 1);
     keys->mouseMove(player, 0, 0);
     EXPECT_EQ(tests->mouseTakes, 1);
-    EXPECT_EQ(log.firings[0].floats, (std::vector<float>{7, 1}));
+    EXPECT_EQ(log.firings[0].numbers, (std::vector<double>{7, 1}));
     EXPECT_EQ(keys->setKeys(player, 0), 0u);
     EXPECT_EQ(fired(), (Names{"seat mouse", "mouse", "use release"}));
 }

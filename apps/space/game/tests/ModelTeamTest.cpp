@@ -138,25 +138,21 @@ TEST(StaticModelSave, ARestoredHiddenEntityStaysHidden)
     struct World : gametest::NetHolder, gametest::GameFixture {
     } world;
     world.server->setNetSystem(world.net.get());
-    auto* cls = new GameEntity(world.server.get(), CQelString(u"Chest"));
-    world.classes.emplace_back(cls);
+    GameEntity* cls = world.makeGameClass(u"Chest");
     auto* model = new StaticModel(cls);
     model->setUseVisible(true);
     cls->setModel(model);
     cls->compile();
-    std::vector<qel_refptr<EntityInstance>> instances;
-    instances.emplace_back(new EntityInstance(world.server.get(), cls));
-    EntityInstance* original = instances.back().get();
+    EntityInstance* original = world.makeInstance(cls);
     original->create();
     original->aftercreate();
     model->setVisible(original, false);
     CXMLDocument doc;
     CXNode* node = entitytest::saveEntityNode(original, doc);
     EXPECT_FALSE(node->getNodeByName(u"propertynode")->getPropBool(u"default_modelvisible", true));
-    instances.clear();
+    world.spawned.clear();
 
-    instances.emplace_back(new EntityInstance(world.server.get(), nullptr));
-    EntityInstance* back = instances.back().get();
+    EntityInstance* back = world.makeInstance(nullptr);
     entitytest::loadEntityNode(back, node);
     back->setLoaded(true); // as the server sets a restored entity up
     back->aftercreate();
@@ -166,7 +162,6 @@ TEST(StaticModelSave, ARestoredHiddenEntityStaysHidden)
     back->setEntityState(esWorld);
     auto* net = static_cast<entitytest::RecordingNetEntity*>(back->getEntity());
     EXPECT_EQ(net->looks, (Looks{"static", "view 1", "collision 0"}));
-    instances.clear();
 }
 
 // A team that logs its name hooks.

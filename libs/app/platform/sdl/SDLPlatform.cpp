@@ -407,6 +407,19 @@ CVector3 CSDLMouse::getPosition()
     return CVector3(static_cast<float>(x) * m_speed, static_cast<float>(y) * m_speed, 0.0f);
 }
 
+int CSDLMouse::popEvent()
+{
+    m_popped = m_queue.pop();
+    return m_popped.code;
+}
+
+CVector3 CSDLMouse::getEventPosition() { return CVector3(m_popped.x * m_speed, m_popped.y * m_speed, 0.0f); }
+
+bool CSDLMouse::push(int code, int x, int y)
+{
+    return m_queue.push({code, static_cast<float>(x), static_cast<float>(y)});
+}
+
 CVector3 CSDLMouse::getMovement()
 {
     if (!m_computer->hasInputFocus())
@@ -528,12 +541,12 @@ void CSDLComputer::init()
 
 bool CSDLComputer::hasInputFocus() { return m_started && (SDL_GetAppState() & SDL_APPINPUTFOCUS) != 0; }
 
-void CSDLComputer::noteButton(int index, bool down)
+void CSDLComputer::noteButton(int index, bool down, int x, int y)
 {
     if (m_buttons[index] == down)
         return;
     m_buttons[index] = down;
-    m_mouse->push(down ? index : index + 10); // the state changes even when the event is dropped
+    m_mouse->push(down ? index : index + 10, x, y); // the state changes even when the event is dropped
 }
 
 bool CSDLComputer::processEvents()
@@ -561,14 +574,18 @@ bool CSDLComputer::processEvents()
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
+            // Where the pointer was when the button changed: the moves SDL
+            // took before it (a frame may hold a press and the moves of a
+            // drag that followed it).
             const int button = event.button.button;
+            const int x = event.button.x, y = event.button.y;
             if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELUP)
-                m_mouse->push(QelMouseEvent::WheelUp);
+                m_mouse->push(QelMouseEvent::WheelUp, x, y);
             else if (event.type == SDL_MOUSEBUTTONDOWN && button == SDL_BUTTON_WHEELDOWN)
-                m_mouse->push(QelMouseEvent::WheelDown);
+                m_mouse->push(QelMouseEvent::WheelDown, x, y);
             else if (button >= SDL_BUTTON_LEFT && button <= SDL_BUTTON_RIGHT)
                 // SDL numbers left 1, middle 2, right 3.
-                noteButton(button - SDL_BUTTON_LEFT, event.type == SDL_MOUSEBUTTONDOWN);
+                noteButton(button - SDL_BUTTON_LEFT, event.type == SDL_MOUSEBUTTONDOWN, x, y);
             break;
         }
         case SDL_QUIT:
@@ -579,8 +596,9 @@ bool CSDLComputer::processEvents()
     }
     // Presses and releases whose events were missed (the window had no
     // focus, for example) are caught from the state.
-    const Uint8 mask = SDL_GetMouseState(nullptr, nullptr);
+    int x = 0, y = 0;
+    const Uint8 mask = SDL_GetMouseState(&x, &y);
     for (int i = 0; i < 3; ++i)
-        noteButton(i, (mask & (1u << i)) != 0);
+        noteButton(i, (mask & (1u << i)) != 0, x, y);
     return !m_quitRequested;
 }

@@ -191,15 +191,22 @@ public:
     // counts as movement, and no pending event is lost by it).
     CVector3 getMovement() override;
     bool hasEvents() override { return !m_queue.isEmpty(); }
-    int popEvent() override { return m_queue.pop(); }
+    int popEvent() override;
+    // Where the button or wheel event last popped happened (its SDL event's
+    // position; the position of the frame for a press or release caught
+    // from the button state).
+    CVector3 getEventPosition() override;
 
-    bool push(int code) { return m_queue.push(code); }
+    // False when the queue was full and the event dropped; x, y in window
+    // pixels.
+    bool push(int code, int x, int y);
     float getSpeed() const { return m_speed; }
 
 private:
     CSDLComputer* m_computer;
     float m_speed = 1.0f;
-    CInputEventQueue<int> m_queue;
+    CInputEventQueue<TMouseEvent> m_queue;
+    TMouseEvent m_popped;
 };
 
 class CSDLComputer : public CQelComputer {
@@ -221,9 +228,9 @@ public:
     // the mode list, registers the default fonts and hides the system pointer.
     void init() override;
     // Key events are queued as they come; mouse buttons are queued from their
-    // press and release events (so a click shorter than a frame is kept) and
-    // then checked against the button state; the wheel gives 13 (up) and 3
-    // (down). False at once on the close request (later events stay in SDL's
+    // press and release events (so a click shorter than a frame is kept), each
+    // with the pointer position it carries, and then checked against the
+    // button state; the wheel gives 13 (up) and 3 (down). False at once on the close request (later events stay in SDL's
     // queue) and after requestQuit.
     bool processEvents() override;
     void requestQuit() override { m_quitRequested = true; }
@@ -250,7 +257,8 @@ public:
     [[noreturn]] static void fatalStartError(const std::string& text);
 
 private:
-    void noteButton(int index, bool down);
+    // A change of the button's state, queued as happening at x, y.
+    void noteButton(int index, bool down, int x, int y);
 
     int32_t m_videoMemory = 0;
     bool m_quitRequested = false;

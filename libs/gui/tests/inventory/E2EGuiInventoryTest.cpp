@@ -44,14 +44,14 @@ protected:
     {
         moveTo(x0, y0);
         usleep(100000);
-        xdotool({"mousedown", "1"});
+        guitest::HeldButton held;
         usleep(100000);
         for (int i = 1; i <= 8; ++i) {
             moveTo(x0 + (x1 - x0) * i / 8, y0 + (y1 - y0) * i / 8);
             usleep(50000);
         }
         usleep(100000);
-        xdotool({"mouseup", "1"});
+        held.release();
     }
 
     guitest::BackgroundProgram program;

@@ -23,7 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -124,13 +126,41 @@ public:
                 continue;
             char chunk[4096];
             const ssize_t n = read(m_fd, chunk, sizeof chunk);
-            if (n <= 0)
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                reportEnd();
                 return std::string();
+            }
             m_buffer.append(chunk, static_cast<size_t>(n));
         }
     }
 
 private:
+    // The program closed its output: says how it ended, for the failure
+    // that follows (once).
+    void reportEnd()
+    {
+        close(m_fd);
+        m_fd = -1;
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 300 && ended == 0 && m_pid > 0; ++i) {
+            ended = waitpid(m_pid, &status, WNOHANG);
+            if (ended == 0)
+                usleep(10000);
+        }
+        if (ended != m_pid) {
+            std::fprintf(stderr, "BackgroundProgram: the program closed its output but runs on\n");
+            return;
+        }
+        m_pid = -1;
+        if (WIFEXITED(status))
+            std::fprintf(stderr, "BackgroundProgram: the program ended with exit code %d\n", WEXITSTATUS(status));
+        else if (WIFSIGNALED(status))
+            std::fprintf(stderr, "BackgroundProgram: the program was ended by signal %d\n", WTERMSIG(status));
+    }
+
     pid_t m_pid = -1;
     int m_fd = -1;
     std::string m_buffer;
@@ -249,6 +279,30 @@ inline void xdotool(const std::vector<std::string>& args)
     command.insert(command.end(), args.begin(), args.end());
     ASSERT_EQ(testsupport::runTool(command), 0);
 }
+
+// A mouse button held down on the X server until release() or the end of
+// the scope. One server serves all end-to-end tests of a run (-noreset): a
+// test that stops half-way through a drag must not leave the button held for
+// the programs of the tests after it.
+class HeldButton {
+public:
+    explicit HeldButton(int button = 1) : m_button(std::to_string(button)) { xdotool({"mousedown", m_button}); }
+    HeldButton(const HeldButton&) = delete;
+    HeldButton& operator=(const HeldButton&) = delete;
+    ~HeldButton() { release(); }
+
+    void release()
+    {
+        if (m_held) {
+            m_held = false;
+            xdotool({"mouseup", m_button});
+        }
+    }
+
+private:
+    std::string m_button;
+    bool m_held = true;
+};
 
 // The id of the window whose name matches, waiting up to 90 seconds for it
 // (a sanitizer build on a loaded machine starts slowly); empty when none

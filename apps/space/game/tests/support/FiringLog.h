@@ -25,11 +25,10 @@ struct Firing {
     QelGame::EntityInterface* entity;
     // Whether the entity had a world object when the output fired.
     bool hadWorldObject;
-    // The values of the vector, text and float parameters, in parameter
-    // order.
+    // The values of the vector and text parameters, and of the int, float
+    // and bool ones as numbers, in parameter order.
     std::vector<CVector3> vectors = {};
     std::vector<CQelString> texts = {};
-    std::vector<float> floats = {};
     std::vector<double> numbers = {};
 };
 
@@ -46,8 +45,6 @@ public:
                 creator->vectors.push_back(v);
             if (auto* t = dynamic_cast<QelGame::IValue<CQelString>*>(source->getParamSource(i)))
                 creator->texts.push_back(t);
-            if (auto* f = dynamic_cast<QelGame::IValue<float>*>(source->getParamSource(i)))
-                creator->floats.push_back(f);
             creator->addNumber<int>(source->getParamSource(i));
             creator->addNumber<float>(source->getParamSource(i));
             creator->addNumber<bool>(source->getParamSource(i));
@@ -77,8 +74,6 @@ private:
                 log->firings.back().vectors.push_back(v->getValue(entity));
             for (auto* t : texts)
                 log->firings.back().texts.push_back(t->getValue(entity));
-            for (auto* f : floats)
-                log->firings.back().floats.push_back(f->getValue(entity));
             for (const auto& n : numbers)
                 log->firings.back().numbers.push_back(n(entity));
             return nullptr;
@@ -98,7 +93,6 @@ private:
         QelGame::IValue<QelGame::Entity*>* p1 = nullptr;
         std::vector<QelGame::IValue<CVector3>*> vectors;
         std::vector<QelGame::IValue<CQelString>*> texts;
-        std::vector<QelGame::IValue<float>*> floats;
         std::vector<std::function<double(QelGame::Entity*)>> numbers;
     };
     std::vector<qel_refptr<Creator>> creators;

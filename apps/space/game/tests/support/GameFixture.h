@@ -25,10 +25,11 @@ struct NetHolder {
 struct GameFixture : entitytest::ServerFixture {
     GameFixture() { QelGame::GameClassFactory::install(); }
     ~GameFixture() { spawned.clear(); }
-    // A new game entity class of the fixture's server, held by the fixture.
-    QelGame::GameEntity* makeGameClass(const char16_t* name)
+    // A new game entity class of the fixture's server under the class
+    // description (may be null), held by the fixture.
+    QelGame::GameEntity* makeGameClass(const char16_t* name, QelGame::GameClassDescription* description = nullptr)
     {
-        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false));
+        auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false), description);
         classes.emplace_back(cls);
         return cls;
     }
@@ -54,13 +55,19 @@ struct GameFixture : entitytest::ServerFixture {
     {
         return static_cast<entitytest::RecordingNetEntity*>(entity->net);
     }
+    // A new entity instance of the class (none: a class-less one, as a
+    // reader makes), kept by the fixture until the server goes.
+    QelGame::EntityInstance* makeInstance(QelGame::EntityClass* cls)
+    {
+        spawned.emplace_back(new QelGame::EntityInstance(server.get(), cls));
+        return spawned.back().get();
+    }
     // An entity instance of the class spawned as the server does: created,
     // into the world, placed, set up; kept by the fixture until the server
     // goes.
-    QelGame::EntityInstance* spawnInstance(QelGame::EntityClass* cls, const CVector3& position)
+    QelGame::EntityInstance* spawnInstance(QelGame::EntityClass* cls, const CVector3& position = CVector3(0, 0, 0))
     {
-        spawned.emplace_back(new QelGame::EntityInstance(server.get(), cls));
-        QelGame::EntityInstance* e = spawned.back().get();
+        QelGame::EntityInstance* e = makeInstance(cls);
         e->create();
         e->setEntityState(QelGame::esWorld);
         e->ei_setPosition(position);
