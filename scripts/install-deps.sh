@@ -22,6 +22,8 @@ PACKAGES=(
   # signals, physics, XML, utilities
   libsigc++-2.0-dev libbullet-dev libtinyxml-dev
   libboost-program-options-dev libboost-filesystem-dev libboost-system-dev
+  # Boost.Geometry's R-tree: the reference of the voxel box benchmark
+  libboost-dev
   # xmllint: the XML tests check what the writers save
   libxml2-utils
   # mod hosting and the uninstaller

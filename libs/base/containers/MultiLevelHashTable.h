@@ -189,6 +189,49 @@ public:
         }
     }
 
+    // The one element whose box holds the voxel (min <= v < max on every
+    // axis): true with *found set when exactly one box does, false (found
+    // untouched) when none or several do. It walks what collectInBox walks
+    // for the voxel's unit box, one bucket per hash since the unit box lies
+    // in one cell of every level, and allocates nothing. bucketsVisited, when
+    // given, receives the number of buckets walked.
+    bool findOnlyContaining(const CIVector3& voxel, T* found, int* bucketsVisited = nullptr) const
+    {
+        // The unit box's level, from a box at the origin (v + 1 may not exist).
+        const int lq = getLevel(Box(CIVector3(0, 0, 0), CIVector3(1, 1, 1)));
+        bool any = false;
+        T one{};
+        int visited = 0;
+        // False once a second element holds the voxel.
+        auto walk = [&](const ListHash& hash, int level) {
+            const int64_t c = cellSize(level);
+            const CIVector3 cell(floorDiv(voxel.x, c), floorDiv(voxel.y, c), floorDiv(voxel.z, c));
+            ++visited;
+            for (Entry* e = hash.bucket(hash.bucketIndex(cell)).first; e; e = e->hook.next) {
+                if (!(e->key == cell) || (any && e->value == one))
+                    continue;
+                const Box& h = m_records.find(e->value)->second->box;
+                if (!(h.m_min.x <= voxel.x && voxel.x < h.m_max.x && h.m_min.y <= voxel.y && voxel.y < h.m_max.y &&
+                      h.m_min.z <= voxel.z && voxel.z < h.m_max.z))
+                    continue;
+                if (any)
+                    return false;
+                any = true;
+                one = e->value;
+            }
+            return true;
+        };
+        bool single = walk(m_levels[lq].cover, lq);
+        for (int l = lq; single && l < Levels; ++l)
+            single = walk(m_levels[l].own, l);
+        if (bucketsVisited)
+            *bucketsVisited = visited;
+        if (!single || !any)
+            return false;
+        *found = one;
+        return true;
+    }
+
 private:
     struct Record {
         Box box;

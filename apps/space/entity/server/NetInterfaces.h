@@ -14,6 +14,9 @@
 
 class CEngineData;
 class COstrelController;
+template <class T>
+class Array3DYContainer;
+struct TOstrelData;
 struct NetParticleEffectData;
 
 namespace QelGraph {
@@ -369,6 +372,13 @@ public:
     // Loads the voxel world around the box now (flag 1: at once, as after a
     // teleport).
     virtual void loadVoxelArea(const CBox& /*box*/, int /*flag*/) {}
+    // Copies the world's voxels of the box into the container, voxel p into
+    // the container's cell p + offset; cells the world does not give stay
+    // as they are.
+    virtual void getVoxelArray(const CIntBox& /*box*/, const CIVector3& /*offset*/,
+                               Array3DYContainer<TOstrelData>& /*container*/)
+    {
+    }
     // The engine settings of the client; null when it has none.
     virtual CEngineData* getEngineSettings() { return nullptr; }
     // Loads a skeleton, respectively a model file, ahead of its use.

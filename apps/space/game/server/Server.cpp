@@ -58,8 +58,10 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
     // trigger classes ("HumanEvent", "AudioEvent") and became the global
     // server before this constructor runs.
     holdReferences();
-    if (COstrelController* controller = entitySystem ? entitySystem->getVoxelController() : nullptr)
+    if (COstrelController* controller = entitySystem ? entitySystem->getVoxelController() : nullptr) {
         controller->setUpdateServer(this);
+        controller->setBurnListener(&m_voxelBoxes);
+    }
     m_entityFactory = std::make_unique<EntityFactory>(this);
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
     m_startGamePage = CLanguageSystem::getInstance()->translate(u"manual/startgame.html");
@@ -105,6 +107,8 @@ Server::~Server()
     if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {
         if (controller->getUpdateServer() == this)
             controller->setUpdateServer(nullptr);
+        if (controller->getBurnListener() == &m_voxelBoxes)
+            controller->setBurnListener(nullptr);
     }
     leaveInstance();
     for (const auto& mod : m_modServers)
@@ -154,7 +158,7 @@ void Server::saveMaterialIDs(const CQelString&) {}
 void Server::think(double seconds)
 {
     advanceAndDeliver(seconds);
-    burnTouchedVoxels();
+    m_voxelBoxes.hurtTouchedEntities();
     tickImpulses(seconds);
     thinkEntities(seconds);
     NetSystem* system = getNetSystem();
@@ -168,15 +172,6 @@ void Server::think(double seconds)
         m_modServers[i]->think(seconds, nullptr);
 }
 
-void Server::burnTouchedVoxels()
-{
-    // Voxels touched while burning wait for the next tick.
-    std::set<CIVector3, VoxelOrder> touched;
-    touched.swap(m_touchedVoxels);
-    for (const CIVector3& voxel : touched)
-        hurtEntityAtVoxel(voxel);
-}
-
 void Server::tickImpulses(double seconds)
 {
     static constexpr double periods[impulseCount] = {1.0, 0.5, 2.0};
@@ -188,19 +183,6 @@ void Server::tickImpulses(double seconds)
         if (impulse.flag)
             impulse.countdown += periods[i];
     }
-}
-
-void Server::addVoxelTouch(const CIVector3& voxel)
-{
-    m_touchedVoxels.insert(voxel);
-}
-
-void Server::hurtEntityAtVoxel(const CIVector3& voxel)
-{
-    auto* entity = dynamic_cast<EntityInterface*>(ostrel_searchInVoxelStructure(voxel));
-    auto* game = entity ? dynamic_cast<GameEntity*>(entity->getGameEntity()) : nullptr;
-    if (auto* rules = game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr)
-        rules->hurtNoSource(entity, 5.0f, FirstPersonGameRules::damageBurn);
 }
 
 bool Server::isDay() const
@@ -363,9 +345,26 @@ void Server::addModServer(Orbendal::CModServer* modServer)
     giveMissedContentHooks(modServer);
 }
 
-Entity* Server::getBlockEntity(const CIVector3&)
+Entity* Server::getBlockEntity(const CIVector3& voxel)
 {
-    return nullptr;
+    return m_voxelBoxes.getBlockEntity(voxel);
+}
+
+bool Server::analyseVoxelArea(const CIntBox& area, COstrelAnalyseData* record)
+{
+    return QelGame::analyseVoxelArea(getNetSystem(), area, record);
+}
+
+void Server::traceVoxels(const CVector3& start, const CVector3& direction, float length,
+                         const Array3DYContainer<TOstrelData>& voxels, const VoxelTraceCallback& callback)
+{
+    NetSystem* system = getNetSystem();
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (!controller) {
+        logNoVoxelWorld("traceVoxels");
+        return;
+    }
+    QelGame::traceVoxels(*controller, start, direction, length, voxels, callback);
 }
 
 // ---- the server's own operations

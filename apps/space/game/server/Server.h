@@ -24,8 +24,9 @@
 #include "core/RefPtr.h"
 #include "entity/ClassSystem.h"
 #include "server/NetServer.h"
+#include "server/OstrelAnalyse.h"
 #include "server/ServerCore.h"
-#include "voxel/electronics/WireNetwork.h"
+#include "server/VoxelBoxes.h"
 #include "voxel/world/EntityControl.h"
 
 class COstrelEntity;
@@ -166,7 +167,38 @@ public:
     // initialised; it gets the content hooks it missed once, however often
     // it is added.
     void addModServer(Orbendal::CModServer* modServer) override;
+    // The block entity filed at the voxel (see VoxelBoxes).
     Entity* getBlockEntity(const CIVector3& voxel) override;
+
+    // ---- entities by voxel box, block entities and touched voxels, kept
+    // by the voxel boxes (VoxelBoxes.h); the voxel world's fire rule
+    // reports to them while the game has a voxel world.
+    bool ostrel_addToVoxelStructure(Entity* entity, const CIntBox& box)
+    {
+        return m_voxelBoxes.addToVoxelStructure(entity, box);
+    }
+    void ostrel_removeFromVoxelStructure(Entity* entity) { m_voxelBoxes.removeFromVoxelStructure(entity); }
+    Entity* ostrel_searchInVoxelStructure(const CIVector3& voxel) override
+    {
+        return m_voxelBoxes.searchInVoxelStructure(voxel);
+    }
+    void hurtEntityAtVoxel(const CIVector3& voxel) { m_voxelBoxes.hurtEntityAtVoxel(voxel); }
+    void addVoxelTouch(const CIVector3& voxel) { m_voxelBoxes.addVoxelTouch(voxel); }
+    void setBlockEntity(const CIVector3& voxel, Entity* entity) { m_voxelBoxes.setBlockEntity(voxel, entity); }
+    void removeBlockEntities(const CIVector3& voxel, Entity* entity)
+    {
+        m_voxelBoxes.removeBlockEntities(voxel, entity);
+    }
+    VoxelBoxes& getVoxelBoxes() { return m_voxelBoxes; }
+    // Reads the area's voxels through the net system and analyses them into
+    // the record; false (logged) for an area the record refuses.
+    bool analyseVoxelArea(const CIntBox& area, COstrelAnalyseData* record);
+    // The voxel march over the voxel world's position-to-voxel conversion;
+    // without a voxel world nothing is traced (logged).
+    void traceVoxels(const CVector3& start, const CVector3& direction, float length,
+                     const Array3DYContainer<TOstrelData>& voxels, const VoxelTraceCallback& callback);
+    // An entity that goes leaves the voxel boxes and the block entities.
+    void removeEntity(Entity* entity) override { m_voxelBoxes.forgetEntity(entity); }
 
     // ---- the server's own operations
     // Appends a start item (class, count).
@@ -237,14 +269,6 @@ public:
     // Moves the sky clock forward to the time of day; a time not later than
     // the current one is reached on the next day.
     void advanceDayTimeTo(double timeOfDay);
-    // A voxel that spreading fire reached and that belongs to an entity;
-    // each is held once until the next tick burns it.
-    void addVoxelTouch(const CIVector3& voxel);
-    int getVoxelTouchCount() const { return static_cast<int>(m_touchedVoxels.size()); }
-    // Burns the entity whose voxel box alone holds the voxel: 5 points of
-    // burn damage through its first-person rules (none without them or
-    // when no box or several hold it).
-    virtual void hurtEntityAtVoxel(const CIVector3& voxel);
     // The ambient environment around the players (with a voxel world).
     virtual void updateEnvironment(double /*seconds*/) {}
 
@@ -393,8 +417,6 @@ private:
         double countdown = 0;
         bool flag = false;
     };
-    // Positions by x, then y, then z.
-    using VoxelOrder = WirePositionLess;
     // The built-in class registered under the name; null before its builder
     // ran.
     EntityClass* builtInClass(const char16_t* name) const;
@@ -408,17 +430,17 @@ private:
     void sendToFirstPlayer(const char16_t* text);
     bool findSingleMarker(const char16_t* className, const char16_t* none, const char16_t* several,
                           CIVector3& voxel);
-    void burnTouchedVoxels();
     void tickImpulses(double seconds);
 
     Impulse m_impulses[impulseCount];
-    std::set<CIVector3, VoxelOrder> m_touchedVoxels;
     CQelString m_startGamePage;
 
     // Which content hooks a mod server has had: 1 the class hook, 2 the
     // voxel content hooks too.
     std::map<Orbendal::CModServer*, int> m_contentHooks;
     bool m_voxelContentLoaded = false;
+    // Entities that go during the destructor leave it; it goes after them.
+    VoxelBoxes m_voxelBoxes;
 
     std::map<NetPlayer*, EntityInstance*> m_playerMap; // not held
     int m_gameType = 0;

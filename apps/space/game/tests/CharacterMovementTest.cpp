@@ -20,29 +20,13 @@
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
+#include "support/RecordingRules.h"
 
 using namespace QelGame;
 
 namespace {
 
-// Rules that record the damage and have a maximum health of 100.
-class RecordingRules : public FirstPersonGameRules {
-public:
-    explicit RecordingRules(EntityClass* owner) : FirstPersonGameRules(owner) {}
-    struct Hurt {
-        float amount;
-        int type;
-    };
-    void hurt(EntityInterface*, Entity*, float amount, int type) override { hurts.push_back({amount, type}); }
-    void hurtSource(EntityInterface*, Entity*, float amount, int type) override { hurts.push_back({amount, type}); }
-    void hurtOverTime(EntityInterface*, double seconds, float amount) override
-    {
-        overTime.push_back(static_cast<float>(seconds) * amount);
-    }
-    float getCalcedMaxHealth(EntityInterface*) override { return 100; }
-    std::vector<Hurt> hurts;
-    std::vector<float> overTime;
-};
+using gametest::RecordingRules;
 
 // A control that records what the user's movement tells it.
 class RecordingControl : public SpecialMovementControl {

@@ -67,7 +67,7 @@ TEST_F(FirstPersonGameRulesTest, AHitLowersTheHealthByTheScaledAmountAndReportsI
     rules->hurtNoSource(e, 5, FirstPersonGameRules::damageBurn);
     EXPECT_EQ(rules->getHealth(e), 87.5f);
     ASSERT_EQ(log.firings.size(), 2u);
-    EXPECT_EQ(log.firings[0].floats.at(0), 2.5f);
+    EXPECT_EQ(log.firings[0].numbers.at(0), 2.5);
 
     // A factor of 0: the hit is reported, the health stays, no game event.
     rules->setDamageFactor(FirstPersonGameRules::damageFall, 0);

@@ -2,7 +2,6 @@
 // entities, day and night and advancing the sky clock.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,28 +20,6 @@
 using namespace QelGame;
 
 namespace {
-
-// A server whose entities' voxel boxes are a plain list: the search answers
-// the one entity whose box holds the voxel, null for none or several.
-class VoxelBoxServer : public Server {
-public:
-    using Server::Server;
-    Entity* ostrel_searchInVoxelStructure(const CIVector3& v) override
-    {
-        Entity* found = nullptr;
-        for (const auto& [box, entity] : boxes) {
-            const bool holds = box.m_min.x <= v.x && v.x < box.m_max.x && box.m_min.y <= v.y &&
-                               v.y < box.m_max.y && box.m_min.z <= v.z && v.z < box.m_max.z;
-            if (!holds || entity == found)
-                continue;
-            if (found)
-                return nullptr;
-            found = entity;
-        }
-        return found;
-    }
-    std::vector<std::pair<CIntBox, Entity*>> boxes;
-};
 
 // Records its delivery in the shared order.
 class MarkElement : public DeliverElement {
@@ -81,13 +58,6 @@ public:
 };
 
 struct ServerTickTest : ::testing::Test, gametest::ServerWorld {
-    ServerTickTest()
-    {
-        server.reset();
-        auto made = std::make_unique<VoxelBoxServer>(net.get(), nullptr);
-        voxels = made.get();
-        server = std::move(made);
-    }
     // A class of hurtable barrels (health 100).
     GameEntity* barrels()
     {
@@ -101,7 +71,6 @@ struct ServerTickTest : ::testing::Test, gametest::ServerWorld {
     {
         return static_cast<FirstPersonGameRules*>(e->getGameEntityClass()->getGameRules())->getHealth(e);
     }
-    VoxelBoxServer* voxels;
     std::vector<std::string> order;
 };
 
@@ -191,10 +160,10 @@ TEST_F(ServerTickTest, ATouchedVoxelBurnsTheOneEntityWhoseBoxHoldsIt)
     auto* left = spawn(u"Barrel", CVector3(5, 0, 0));
     auto* right = spawn(u"Barrel", CVector3(6, 0, 0));
     auto* crate = spawn(u"Crate", CVector3(9, 0, 0));
-    voxels->boxes = {{CIntBox(CIVector3(0, 0, 0), CIVector3(2, 2, 2)), alone},
-                     {CIntBox(CIVector3(5, 0, 0), CIVector3(7, 1, 1)), left},
-                     {CIntBox(CIVector3(6, 0, 0), CIVector3(8, 1, 1)), right},
-                     {CIntBox(CIVector3(9, 0, 0), CIVector3(10, 1, 1)), crate}};
+    EXPECT_TRUE(server->ostrel_addToVoxelStructure(alone, CIntBox(0, 0, 0, 2, 2, 2)));
+    EXPECT_TRUE(server->ostrel_addToVoxelStructure(left, CIntBox(5, 0, 0, 7, 1, 1)));
+    EXPECT_TRUE(server->ostrel_addToVoxelStructure(right, CIntBox(6, 0, 0, 8, 1, 1)));
+    EXPECT_TRUE(server->ostrel_addToVoxelStructure(crate, CIntBox(9, 0, 0, 10, 1, 1)));
     gametest::FiringLog hurts;
     auto* rules = static_cast<FirstPersonGameRules*>(alone->getGameEntityClass()->getGameRules());
     hurts.watch(rules->getHurtEventSource(), rules, "hurt");
@@ -205,7 +174,7 @@ TEST_F(ServerTickTest, ATouchedVoxelBurnsTheOneEntityWhoseBoxHoldsIt)
     server->addVoxelTouch(CIVector3(6, 0, 0)); // two boxes hold it
     server->addVoxelTouch(CIVector3(9, 0, 0)); // a crate has no rules
     server->addVoxelTouch(CIVector3(2, 0, 0)); // no box holds it
-    EXPECT_EQ(server->getVoxelTouchCount(), 4);
+    EXPECT_EQ(server->getVoxelBoxes().getTouchedVoxels().size(), 4u);
     server->think(0.1);
     EXPECT_EQ(healthOf(alone), 95);
     ASSERT_EQ(hurts.firings.size(), 1u);
@@ -214,7 +183,7 @@ TEST_F(ServerTickTest, ATouchedVoxelBurnsTheOneEntityWhoseBoxHoldsIt)
     EXPECT_EQ(hurts.firings[0].numbers, (std::vector<double>{5.0, 8.0}));
     EXPECT_EQ(healthOf(left), 100);
     EXPECT_EQ(healthOf(right), 100);
-    EXPECT_EQ(server->getVoxelTouchCount(), 0);
+    EXPECT_TRUE(server->getVoxelBoxes().getTouchedVoxels().empty());
     server->think(0.1);
     EXPECT_EQ(healthOf(alone), 95);
 }

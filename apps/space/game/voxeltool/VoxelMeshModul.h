@@ -14,6 +14,9 @@ public:
     // The lowest and highest voxel of the entity's block; the block's
     // placement comes with the voxel mesh objects (empty at the origin).
     virtual CIntBox getVoxelBox(Entity* /*entity*/) { return CIntBox(); }
+    // The server asks the object at its electronic node for its state (the
+    // electronics come with the voxel mesh objects).
+    virtual void updateElectronic_State(Entity* /*entity*/) {}
 };
 
 } // namespace QelGame

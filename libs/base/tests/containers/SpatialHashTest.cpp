@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "containers/MultiLevelHashTable.h"
+#include "core/AllocationCount.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
 
@@ -131,6 +133,118 @@ TEST(SpatialHash, LevelsCellsAndTheEdgeCases)
     t->collectCandidates(CIntBox(-600, -600, -600, 600, 600, 600), candidates);
     EXPECT_TRUE(candidates.empty());
     EXPECT_EQ(totalEntries(*t), 0);
+}
+
+// The one box that holds a voxel, against a scan of every box.
+TEST(SpatialHash, OnlyContainingBoxAgreesWithAScan)
+{
+    for (int spread : {200, 1200}) {
+        qel_refptr<Table> table = new Table(Table::kOwnerBucketCounts);
+        std::map<int, CIntBox> live;
+        CQelRandom rng(static_cast<uint32_t>(spread));
+        for (int id = 1; id <= 1500; ++id) {
+            CIntBox box = randomBox(rng);
+            const CIVector3 shift(rng.next() % spread - spread / 2, rng.next() % 200 - 100, rng.next() % spread - spread / 2);
+            box = CIntBox(box.m_min.add(shift), box.m_max.add(shift));
+            table->add(id, box);
+            live[id] = box;
+        }
+        int singles = 0;
+        for (int q = 0; q < 4000; ++q) {
+            CIVector3 v(rng.next() % (spread + 200) - (spread + 200) / 2, rng.next() % 400 - 200,
+                        rng.next() % (spread + 200) - (spread + 200) / 2);
+            // Every other voxel lies in a box.
+            const CIntBox& in = live[1 + rng.next() % 1500];
+            if (q % 2 && in.width() > 0 && in.height() > 0 && in.depth() > 0)
+                v = CIVector3(in.m_min.x + rng.next() % (in.m_max.x - in.m_min.x),
+                              in.m_min.y + rng.next() % (in.m_max.y - in.m_min.y),
+                              in.m_min.z + rng.next() % (in.m_max.z - in.m_min.z));
+            int holders = 0, holder = 0;
+            for (const auto& [id, b] : live)
+                if (b.m_min.x <= v.x && v.x < b.m_max.x && b.m_min.y <= v.y && v.y < b.m_max.y &&
+                    b.m_min.z <= v.z && v.z < b.m_max.z) {
+                    ++holders;
+                    holder = id;
+                }
+            int found = -1, buckets = 0;
+            const bool single = table->findOnlyContaining(v, &found, &buckets);
+            ASSERT_EQ(single, holders == 1) << v.x << " " << v.y << " " << v.z;
+            EXPECT_EQ(found, single ? holder : -1);
+            EXPECT_EQ(buckets, single || holders == 0 ? 6 : buckets);
+            singles += single;
+        }
+        EXPECT_GT(singles, 100) << "the sets must exercise the found case";
+    }
+}
+
+TEST(SpatialHash, OnlyContainingBoxEdgeCases)
+{
+    qel_refptr<Table> t = new Table(Table::kOwnerBucketCounts);
+    int found = 0;
+    // A unit box lies in a level-1 cell of two voxels but holds only its own.
+    t->add(1, CIntBox(4, 4, 4, 5, 5, 5));
+    EXPECT_EQ(t->getLevel(CIntBox(4, 4, 4, 5, 5, 5)), 1);
+    ASSERT_TRUE(t->findOnlyContaining(CIVector3(4, 4, 4), &found));
+    EXPECT_EQ(found, 1);
+    EXPECT_FALSE(t->findOnlyContaining(CIVector3(5, 4, 4), &found));
+    // 20 x 2 x 2 is filed at the coarsest level and found at every voxel.
+    t->add(2, CIntBox(100, 0, 0, 120, 2, 2));
+    EXPECT_EQ(t->getLevel(CIntBox(100, 0, 0, 120, 2, 2)), 5);
+    for (int x = 100; x < 120; ++x)
+        for (int y = 0; y < 2; ++y)
+            for (int z = 0; z < 2; ++z) {
+                found = 0;
+                ASSERT_TRUE(t->findOnlyContaining(CIVector3(x, y, z), &found)) << x;
+                EXPECT_EQ(found, 2);
+            }
+    EXPECT_FALSE(t->findOnlyContaining(CIVector3(120, 0, 0), &found));
+    // Overlapping boxes: the shared voxel has no one holder.
+    t->add(3, CIntBox(110, 1, 1, 111, 2, 2));
+    found = 0;
+    EXPECT_FALSE(t->findOnlyContaining(CIVector3(110, 1, 1), &found));
+    EXPECT_EQ(found, 0);
+    ASSERT_TRUE(t->findOnlyContaining(CIVector3(110, 0, 0), &found));
+    EXPECT_EQ(found, 2);
+    // Negative coordinates round toward minus infinity: x from -3 to -1 has
+    // extent 2 (cells of 4) and lies in cell -1 only.
+    int level;
+    CIntBox cells;
+    const CIntBox negative(-3, -7, 8, -1, -6, 9);
+    t->getLevelAndCellRange(negative, level, cells);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(cells.m_min.x, -1);
+    EXPECT_EQ(cells.m_max.x - 1, -1);
+    t->add(4, negative);
+    for (int x : {-4, -3, -2, -1, 0}) {
+        found = 0;
+        EXPECT_EQ(t->findOnlyContaining(CIVector3(x, -7, 8), &found), x == -3 || x == -2) << x;
+    }
+    // Flat boxes hold no voxel; a removed box is no longer found.
+    t->add(5, CIntBox(50, 50, 50, 50, 52, 52));
+    EXPECT_FALSE(t->findOnlyContaining(CIVector3(50, 50, 50), &found));
+    t->remove(1);
+    EXPECT_FALSE(t->findOnlyContaining(CIVector3(4, 4, 4), &found));
+    // Voxels at the ends of the coordinate range.
+    t->add(6, CIntBox(INT32_MAX - 2, INT32_MIN, 0, INT32_MAX, INT32_MIN + 1, 1));
+    ASSERT_TRUE(t->findOnlyContaining(CIVector3(INT32_MAX - 1, INT32_MIN, 0), &found));
+    EXPECT_EQ(found, 6);
+    EXPECT_FALSE(t->findOnlyContaining(CIVector3(INT32_MAX, INT32_MIN, 0), &found));
+}
+
+TEST(SpatialHash, OnlyContainingBoxAllocatesNothing)
+{
+    qel_refptr<Table> t = new Table(Table::kOwnerBucketCounts);
+    for (int i = 0; i < 200; ++i)
+        t->add(i, CIntBox(i * 3, 0, 0, i * 3 + 1 + i % 40, 2, 2));
+    int found = 0, hits = 0;
+    testsupport::startAllocationCount();
+    for (int x = -10; x < 800; ++x)
+        hits += t->findOnlyContaining(CIVector3(x, 1, 1), &found);
+    const long allocations = testsupport::stopAllocationCount();
+    EXPECT_GT(hits, 0);
+    if (testsupport::allocationCountAvailable()) {
+        EXPECT_EQ(allocations, 0);
+    }
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "particles/NetParticleEffectData.h"
 
@@ -505,6 +507,24 @@ public:
         return made.back().get();
     }
     COstrelController* getVoxelController() override { return voxels; }
+    // The voxels in memory that getVoxelArray copies from (none while
+    // null), and the boxes it was asked for.
+    void getVoxelArray(const CIntBox& box, const CIVector3& offset, Array3DYContainer<TOstrelData>& container) override
+    {
+        voxelReads.push_back(box);
+        if (!voxelWorld)
+            return;
+        const CIntBox target = container.getBox();
+        for (int z = box.m_min.z; z < box.m_max.z; ++z)
+            for (int x = box.m_min.x; x < box.m_max.x; ++x)
+                for (int y = box.m_min.y; y < box.m_max.y; ++y) {
+                    const CIVector3 p(x, y, z), q = p.add(offset);
+                    if (voxelWorld->getBox().contains(p) && target.contains(q))
+                        container.setData(q, voxelWorld->getData(p));
+                }
+    }
+    qel_refptr<Array3DYContainer<TOstrelData>> voxelWorld;
+    std::vector<CIntBox> voxelReads;
     CEngineData* getEngineSettings() override { return engineSettings; }
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
