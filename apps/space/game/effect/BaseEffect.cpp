@@ -1,11 +1,17 @@
 #include "effect/BaseEffect.h"
 
+#include "effect/BaseEffectEvents.h"
 #include "entity/Entity.h"
 #include "modul/Value.h"
 #include "property/ItemAccess.h"
 #include "server/NetInterfaces.h"
 
 namespace QelGame {
+
+QEL_REGISTER_EVENT(Event_BaseEffect_activate);
+QEL_REGISTER_EVENT(Event_BaseEffect_activateDirection);
+QEL_REGISTER_EVENT(Event_BaseEffect_enable);
+QEL_REGISTER_EVENT(Event_BaseEffect_disable);
 
 BaseEffect::~BaseEffect()
 {

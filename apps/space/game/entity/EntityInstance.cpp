@@ -80,8 +80,7 @@ CQelString EntityInstance::renamedClass(const CQelString& storedName)
 
 GameEntity* EntityInstance::getGameEntityClass() const
 {
-    EntityClass* cls = getEntityClass();
-    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    return asGameEntity(getEntityClass());
 }
 
 GameClassDescription* EntityInstance::getClassDescription() const

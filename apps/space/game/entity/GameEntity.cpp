@@ -259,4 +259,14 @@ void GameEntity::entityStateChanged(EntityInterface* entity, int oldState, int n
         item->fireStateChange(entity, oldState, newState);
 }
 
+GameEntity* asGameEntity(EntityClass* cls)
+{
+    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+}
+
+GameEntity* gameClassOf(Entity* entity)
+{
+    return entity ? asGameEntity(entity->getEntityClass()) : nullptr;
+}
+
 } // namespace QelGame

@@ -181,4 +181,10 @@ private:
     ThisValue m_thisValue;
 };
 
+// The class of the entity as a game entity class; null without an entity
+// or for a class of another kind.
+GameEntity* gameClassOf(Entity* entity);
+// The class as a game entity class; null for null or another kind.
+GameEntity* asGameEntity(EntityClass* cls);
+
 } // namespace QelGame

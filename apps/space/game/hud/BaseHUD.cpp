@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "entity/Entity.h"
+#include "hud/BaseHUDEvents.h"
 #include "modul/Value.h"
 
 namespace QelGame {
+
+QEL_REGISTER_EVENT(Event_BaseHUD_notifyDataChange);
 
 BaseHUDBridge::BaseHUDBridge(BaseHUD* element) : m_element(element)
 {

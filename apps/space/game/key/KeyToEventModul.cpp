@@ -36,8 +36,7 @@ Ride rideOf(EntityInterface* entity)
 
 KeyToEventModul* KeyToEventModul::keyModulOf(Entity* entity)
 {
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    GameEntity* game = gameClassOf(entity);
     return game ? game->getKeyModul() : nullptr;
 }
 

@@ -37,12 +37,6 @@ float dot(const CVector3& a, const CVector3& b)
     return a.x * b.x + a.y * b.y + a.z * b.z;
 }
 
-GameEntity* gameClassOf(Entity* entity)
-{
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
-}
-
 } // namespace
 
 void NoneMovementControl::describeProperties(CEntityModulDescOperator* op, int flags)

@@ -69,8 +69,7 @@ float correctOnce(float angle)
 
 MovementModul* MovementModul::movementOf(Entity* entity)
 {
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    GameEntity* game = gameClassOf(entity);
     return game ? dynamic_cast<MovementModul*>(game->getMovement()) : nullptr;
 }
 
@@ -185,8 +184,7 @@ Entity* MovementModul::getSpecialMovementEntity(Entity* entity)
 SpecialMovementControl* MovementModul::getSpecialMovementControl(Entity* entity)
 {
     Entity* vehicle = getSpecialMovementEntity(entity);
-    EntityClass* cls = vehicle ? vehicle->getEntityClass() : nullptr;
-    auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    GameEntity* game = gameClassOf(vehicle);
     return game ? game->getSpecialMovement() : nullptr;
 }
 
@@ -223,8 +221,7 @@ NetWaterLevel MovementModul::waterLevel(Entity* entity)
 
 FirstPersonGameRules* MovementModul::rulesOf(Entity* entity)
 {
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    GameEntity* game = gameClassOf(entity);
     return game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr;
 }
 
@@ -313,8 +310,7 @@ void MovementModul::think(EntityInterface* entity, double seconds)
     }
     // 5. Walking.
     if (getSelfMove(entity).length() >= 0.1f) {
-        EntityClass* cls = entity->getEntityClass();
-        auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+        GameEntity* game = gameClassOf(entity);
         const CVector3 p = game ? game->getEntityPosition(entity) : getPosition(entity);
         const float stepDistance = (p - getLastStepPosition(entity)).length();
         const float walkDistance = (p - getLastWalkPosition(entity)).length();
@@ -355,8 +351,7 @@ void MovementModul::think(EntityInterface* entity, double seconds)
 bool MovementModul::getGroundContact(EntityInterface* entity, CVector3& point, CVector3& normal, float& /*distance*/,
                                      int& groundCode)
 {
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    auto* game = cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
+    GameEntity* game = gameClassOf(entity);
     const CVector3 position = game ? game->getEntityPosition(entity) : getPosition(entity);
     const NetWaterLevel water = waterLevel(entity);
     if (water.state != 0) {

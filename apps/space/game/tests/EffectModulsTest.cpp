@@ -3,16 +3,20 @@
 // particles and decals hand to the client.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "effect/BaseEffect.h"
+#include "effect/BaseEffectEvents.h"
 #include "effect/EffectModuls.h"
 #include "entity/Entity.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "event/Event.h"
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
+#include "modul/Value.h"
 #include "server/NetInterfaces.h"
 #include "server/ServerCore.h"
 #include "support/EntityNodes.h"
@@ -46,6 +50,15 @@ struct EffectTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture 
 
     entitytest::RecordingNetSystem& netSystem = *net;
 };
+
+// An event of the creator for the entity, delivered to the effect as an
+// event output hands it over.
+void deliver(EventCreator& creator, EntityInterface* entity, BaseEffect* effect)
+{
+    std::unique_ptr<Event> event(creator.createEvent(entity));
+    ASSERT_TRUE(event->isDirectCaller(entity, effect));
+    event->directCall(entity, entity, effect);
+}
 
 TEST_F(EffectTest, PrecacheMakesTheEffectOnceNamedAndItGoesWithTheModule)
 {
@@ -286,6 +299,73 @@ TEST_F(EffectTest, WithoutANetSystemNothingIsMadeOrShown)
     effect->activate(e, CVector3(0, 0, 0));
     EXPECT_FALSE(effect->isEffectEnabled(e));
     EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(EffectTest, TheEnableAndDisableEventsSwitchOneAttachedInstance)
+{
+    ParticleEffectModul* effect = makeParticles(-1.0);
+    entitytest::TestEntity* e = placed(effect->getEntityClass());
+    Event_BaseEffect_enableCreator enable;
+    Event_BaseEffect_disableCreator disable;
+    deliver(disable, e, effect); // off already: nothing
+    deliver(enable, e, effect);
+    deliver(enable, e, effect);
+    ASSERT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown()[0]->parents, (std::vector<NetEntity*>{e->getEntity()}));
+    EXPECT_TRUE(effect->isEffectEnabled(e));
+    deliver(disable, e, effect);
+    deliver(disable, e, effect);
+    EXPECT_EQ(shown()[0]->destroys, 1);
+    EXPECT_FALSE(effect->isEffectEnabled(e));
+}
+
+TEST_F(EffectTest, TheActivateEventsShowOneShotsByItemStateWithTheirBoundValues)
+{
+    ParticleEffectModul* effect = makeParticles(2.0);
+    entitytest::TestEntity* e = placed(effect->getEntityClass());
+    qel_refptr<FixedModul<CVector3>> at(new FixedModul<CVector3>(nullptr));
+    at->setValue(CVector3(5, 6, 7));
+    Event_BaseEffect_activateCreator activate;
+    activate.setParamSource(0, at.get());
+    struct Row {
+        TEntityState state;
+        bool shows;
+    };
+    for (const Row& row : {Row{esInventory, false}, Row{esUseAble, false}, Row{esEquiped, true}}) {
+        SCOPED_TRACE(row.state);
+        const size_t before = shown().size();
+        e->setEntityState(row.state);
+        deliver(activate, e, effect);
+        ASSERT_EQ(shown().size(), before + (row.shows ? 1 : 0));
+    }
+    EXPECT_EQ(shown().back()->position, CVector3(5, 6, 7));
+    EXPECT_EQ(shown().back()->direction, CVector3(0, 0, 1));
+    EXPECT_TRUE(shown().back()->parents.empty());
+
+    // Binding the direction leaves the position at its default, and the
+    // other way round.
+    qel_refptr<FixedModul<CVector3>> towards(new FixedModul<CVector3>(nullptr));
+    towards->setValue(CVector3(0, 0, -1));
+    Event_BaseEffect_activateDirectionCreator aimed;
+    aimed.setParamSource(1, towards.get());
+    deliver(aimed, e, effect);
+    EXPECT_EQ(shown().back()->position, CVector3(0, 0, 0));
+    EXPECT_EQ(shown().back()->direction, CVector3(0, 0, -1));
+    aimed.setParamSource(0, at.get());
+    deliver(aimed, e, effect);
+    EXPECT_EQ(shown().back()->position, CVector3(5, 6, 7));
+    EXPECT_EQ(shown().back()->direction, CVector3(0, 0, -1));
+
+    // Read from a node without a direction, it points up.
+    CXMLDocument doc;
+    CXNode* node = doc.getRoot()->addNode(u"Event");
+    node->setPropVector(u"position", CVector3(1, 2, 3));
+    Event_BaseEffect_activateDirection read;
+    read.xread(node, nullptr);
+    read.directCall(e, e, effect);
+    EXPECT_EQ(shown().back()->position, CVector3(1, 2, 3));
+    EXPECT_EQ(shown().back()->direction, CVector3(0, 1, 0));
+    EXPECT_FALSE(effect->isEffectEnabled(e));
 }
 
 } // namespace

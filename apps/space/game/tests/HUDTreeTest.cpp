@@ -2,13 +2,16 @@
 // the counted layout records of containers and elements.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "event/Event.h"
 #include "hud/BaseHUD.h"
+#include "hud/BaseHUDEvents.h"
 #include "hud/HUDContainer.h"
 #include "hud/HUDLayout.h"
 #include "hud/HUDManager.h"
@@ -138,6 +141,33 @@ TEST_F(HUDTreeTest, ClientDataGoesWithItsEntity)
     hero = nullptr; // the instance goes and its class's modules destroy it
     EXPECT_EQ(label->getClientData(address), nullptr);
     EXPECT_EQ(data->getRefCount(), 1);
+}
+
+TEST_F(HUDTreeTest, TheDataChangeEventTellsOnlyTheElementsOwnBridges)
+{
+    qel_refptr<BaseHUD> root(new BaseHUD(cls, nullptr));
+    auto* bare = new BaseHUD(cls, root.get());
+    auto* watched = new BaseHUD(cls, root.get());
+    RecordingHUDBridge onRoot(root.get());
+    RecordingHUDBridge first(watched, true);
+    RecordingHUDBridge second(watched);
+    Event_BaseHUD_notifyDataChangeCreator creator;
+    entitytest::TestEntity* e = makeEntity(cls);
+    std::unique_ptr<Event> event(creator.createEvent(e));
+    ASSERT_TRUE(event->isDirectCaller(e, bare));
+    event->directCall(e, e, bare); // no bridges: no one is told
+    EXPECT_TRUE(onRoot.messages.empty());
+    EXPECT_TRUE(first.messages.empty());
+
+    event->directCall(e, e, watched);
+    EXPECT_TRUE(onRoot.messages.empty());
+    for (const RecordingHUDBridge* b : {&first, &second}) {
+        ASSERT_EQ(b->types(), std::vector<int>{BaseHUD::messageDataChanged});
+        EXPECT_EQ(b->messages[0].sender, watched);
+        EXPECT_EQ(b->messages[0].parameter, 0);
+        EXPECT_FALSE(b->messages[0].hasObject);
+    }
+    EXPECT_TRUE(second.messages[0].handledBefore); // one flag for all
 }
 
 } // namespace

@@ -421,6 +421,25 @@ TEST_F(ControllerWorld, CopyAllWithoutAnItemClassMovesEveryTradeableItem)
     EXPECT_EQ(count(bag, keys), 1);
 }
 
+TEST_F(ControllerWorld, EventsOfUnboundCreatorsEatOneAndCopyAllMovesOnlyTheCountedClass)
+{
+    clipInPlayer(5);
+    InventoryModul::inventoryOf(held)->addItems(held, apples, 2);
+    Event_InventoryEntityController_eatCreator eat;
+    std::unique_ptr<Event> one(eat.createEvent(held));
+    one->directCall(held, held, clip);
+    EXPECT_EQ(count(held, bullets), 4);
+
+    Event_InventoryEntityController_copyAllToParentCreator copyAll;
+    std::unique_ptr<Event> all(copyAll.createEvent(held));
+    all->directCall(held, held, clip);
+    EXPECT_EQ(count(player, bullets), 4);
+    EXPECT_EQ(count(held, bullets), 0);
+    // Items of another class stay with the clip.
+    EXPECT_EQ(count(held, apples), 2);
+    EXPECT_EQ(count(player, apples), 0);
+}
+
 // Registration, parameters and archive: the table of ModulEventsTest.
 TEST(InventoryControllerEvents, ABoundCountIsReadForEveryEventAndExactKeepsItsDefault)
 {

@@ -3,16 +3,22 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "event/Event.h"
+#include "effect/BaseEffect.h"
+#include "effect/BaseEffectEvents.h"
 #include "event/EventRegistration.h"
+#include "hud/BaseHUD.h"
+#include "hud/BaseHUDEvents.h"
 #include "inventory/InventoryControllerEvents.h"
 #include "inventory/InventoryEntityController.h"
 #include "io/XmlDocument.h"
+#include "math/Vector.h"
 #include "modul/EntityModulContainer.h"
 #include "property/BoolInstanceProperty.h"
 #include "property/PropertyEvents.h"
@@ -23,20 +29,23 @@ using namespace QelGame;
 
 namespace {
 
-// A parameter: its key, its value type code (int 0, boolean 3), its
-// default and another value, as the archive writes them.
+// A parameter: its key, its value type code (int 0, boolean 3, CVector3
+// 6), its default and another value, as the archive writes them (a vector's
+// in the last two fields).
 struct Param {
     const char* key;
     int type;
     int byDefault;
     int other;
+    CVector3 vectorDefault{};
+    CVector3 vectorOther{};
 };
 
 struct EventRow {
     int id;
     const char* name;
     std::vector<Param> params;
-    int target; // 0: the bool instance property, 1: the inventory controller
+    int target; // 0: the bool instance property, 1: the inventory controller, 2: an effect, 3: a HUD element
     std::function<EventCreator*()> makeCreator;
 };
 
@@ -46,11 +55,14 @@ std::function<EventCreator*()> creator()
     return [] { return new Creator(); };
 }
 
-// The module event classes of the items, inventories and properties.
+// The module event classes of the items, inventories, properties, effects
+// and HUD elements.
 std::vector<EventRow> eventRows()
 {
     const Param count{"count", 0, 1, 7};
     const Param exact{"exact", 3, 1, 0};
+    const Param position{"position", 6, 0, 0, CVector3(0, 0, 0), CVector3(1.5f, -2, 3)};
+    const Param direction{"direction", 6, 0, 0, CVector3(0, 1, 0), CVector3(0, 0, -1)};
     return {
         {9600, "Event_BoolInstanceProperty_setTrue", {}, 0, creator<Event_BoolInstanceProperty_setTrueCreator>()},
         {9601, "Event_BoolInstanceProperty_setFalse", {}, 0, creator<Event_BoolInstanceProperty_setFalseCreator>()},
@@ -68,6 +80,12 @@ std::vector<EventRow> eventRows()
          creator<Event_InventoryEntityController_insertCreator>()},
         {1105, "Event_InventoryEntityController_eatParent", {count}, 1,
          creator<Event_InventoryEntityController_eatParentCreator>()},
+        {1001, "Event_BaseEffect_activate", {position}, 2, creator<Event_BaseEffect_activateCreator>()},
+        {1002, "Event_BaseEffect_activateDirection", {position, direction}, 2,
+         creator<Event_BaseEffect_activateDirectionCreator>()},
+        {1003, "Event_BaseEffect_enable", {}, 2, creator<Event_BaseEffect_enableCreator>()},
+        {1004, "Event_BaseEffect_disable", {}, 2, creator<Event_BaseEffect_disableCreator>()},
+        {3088, "Event_BaseHUD_notifyDataChange", {}, 3, creator<Event_BaseHUD_notifyDataChangeCreator>()},
     };
 }
 
@@ -78,12 +96,30 @@ std::vector<uint8_t> bytesOf(const SCode& code)
     return std::vector<uint8_t>(bytes, bytes + 16);
 }
 
-// The written value; -1 when the key is missing.
-int readParam(CXNode* node, const Param& p)
+std::string text(const CVector3& v)
 {
-    if (!node->propExists(fromUtf8(p.key)))
-        return -1;
-    return p.type == 3 ? (node->getPropBool(fromUtf8(p.key), false) ? 1 : 0) : node->getPropInt(fromUtf8(p.key), -1);
+    std::ostringstream out;
+    out << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+    return out.str();
+}
+
+// The written value as text; "missing" when the key is missing.
+std::string readParam(CXNode* node, const Param& p)
+{
+    const CQelString key = fromUtf8(p.key);
+    if (!node->propExists(key))
+        return "missing";
+    if (p.type == 6)
+        return text(node->getPropVector(key, CVector3(-9, -9, -9)));
+    return std::to_string(p.type == 3 ? (node->getPropBool(key, false) ? 1 : 0) : node->getPropInt(key, -1));
+}
+
+// The default or the other value as readParam gives it.
+std::string expected(const Param& p, bool other)
+{
+    if (p.type == 6)
+        return text(other ? p.vectorOther : p.vectorDefault);
+    return std::to_string(other ? p.other : p.byDefault);
 }
 
 TEST(ModulEvents, EveryEventClassFollowsThePattern)
@@ -94,11 +130,15 @@ TEST(ModulEvents, EveryEventClassFollowsThePattern)
 
     qel_refptr<BoolInstanceProperty> property(new BoolInstanceProperty(nullptr));
     qel_refptr<InventoryEntityController> controller(new InventoryEntityController(nullptr));
-    EntityModul* targets[] = {property.get(), controller.get()};
+    qel_refptr<BaseEffect> effect(new BaseEffect(nullptr));
+    qel_refptr<BaseHUD> hud(new BaseHUD(nullptr, nullptr));
+    EntityModul* targets[] = {property.get(), controller.get(), effect.get(), hud.get()};
     // A container holding a target as its child is no target itself.
     qel_refptr<EntityModulContainer> container(new EntityModulContainer(nullptr));
     container->registerModul(new InventoryEntityController(nullptr));
     container->registerModul(new BoolInstanceProperty(nullptr));
+    container->registerModul(new BaseEffect(nullptr));
+    container->registerModul(new BaseHUD(nullptr, nullptr));
 
     for (const EventRow& row : eventRows()) {
         SCOPED_TRACE(row.name);
@@ -113,8 +153,8 @@ TEST(ModulEvents, EveryEventClassFollowsThePattern)
         EXPECT_EQ(bytesOf(event->GetTypeCode()), code);
         EXPECT_EQ(event->getEventID(), row.id);
         EXPECT_FALSE(event->isRecursive());
-        EXPECT_TRUE(event->isDirectCaller(nullptr, targets[row.target]));
-        EXPECT_FALSE(event->isDirectCaller(nullptr, targets[1 - row.target]));
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(event->isDirectCaller(nullptr, targets[t]), t == row.target) << t;
         EXPECT_FALSE(event->isDirectCaller(nullptr, nullptr));
         EXPECT_FALSE(event->isDirectCaller(nullptr, container.get()));
 
@@ -136,7 +176,9 @@ TEST(ModulEvents, EveryEventClassFollowsThePattern)
         qel_refptr<CXMLDocument> doc(new CXMLDocument());
         CXNode* given = doc->getRoot()->addNode(u"given");
         for (const Param& p : row.params) {
-            if (p.type == 3)
+            if (p.type == 6)
+                given->setPropVector(fromUtf8(p.key), p.vectorOther);
+            else if (p.type == 3)
                 given->setPropBool(fromUtf8(p.key), p.other != 0);
             else
                 given->setPropInt(fromUtf8(p.key), p.other);
@@ -153,9 +195,9 @@ TEST(ModulEvents, EveryEventClassFollowsThePattern)
         made->xwrite(unbound, nullptr);
         for (const Param& p : row.params) {
             SCOPED_TRACE(p.key);
-            EXPECT_EQ(readParam(written, p), p.other);
-            EXPECT_EQ(readParam(defaults, p), p.byDefault);
-            EXPECT_EQ(readParam(unbound, p), p.byDefault);
+            EXPECT_EQ(readParam(written, p), expected(p, true));
+            EXPECT_EQ(readParam(defaults, p), expected(p, false));
+            EXPECT_EQ(readParam(unbound, p), expected(p, false));
         }
     }
 }
