@@ -22,12 +22,6 @@
 namespace QelGame {
 
 namespace {
-GameEntity* gameClassOf(Entity* entity)
-{
-    EntityClass* cls = entity ? entity->getEntityClass() : nullptr;
-    return cls && cls->isGameEntity() ? dynamic_cast<GameEntity*>(cls) : nullptr;
-}
-
 // The bit of the modify flags a player-bool id stands for; 0 for none.
 int flagOfPlayerBool(int id)
 {
