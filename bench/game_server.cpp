@@ -5,6 +5,10 @@
 //           data, against a loop over a flat array of the same positions
 //           in world-list order with the same strict distance test
 // Both sides must find the same entities in the same order.
+//   tick    one server tick over 4000 entities of its think list (queues,
+//           impulses, touched voxels and mod servers empty) against a loop
+//           calling the same entities' think through a plain array; both
+//           must think every entity once per pass
 // ratio = ref / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
@@ -13,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "entity/Entity.h"
 #include "math/Vector.h"
 #include "server/Server.h"
 #include "support/ServerWorld.h"
@@ -100,5 +105,54 @@ void BM_SphereQuery_vs_flatPositionLoop(benchmark::State& state)
     timer.report(state, static_cast<double>(kQueries) * kEntities);
 }
 BENCHMARK(BM_SphereQuery_vs_flatPositionLoop)->Unit(benchmark::kMicrosecond);
+
+// An entity whose think only counts.
+class CountingThinker : public EntityInterface {
+public:
+    CountingThinker(ServerCore* server, int64_t* thinks) : EntityInterface(server), m_thinks(thinks) {}
+    void think(double) override { ++*m_thinks; }
+
+private:
+    int64_t* m_thinks;
+};
+
+void BM_Tick_vs_virtualThinkLoop(benchmark::State& state)
+{
+    QuietLog quiet;
+    gametest::ServerWorld world;
+    Server* server = world.server.get();
+    int64_t thinks = 0;
+    std::vector<qel_refptr<CountingThinker>> thinkers;
+    std::vector<Entity*> plain;
+    for (int i = 0; i < kEntities; ++i) {
+        thinkers.emplace_back(new CountingThinker(server, &thinks));
+        server->addThinkEntity(thinkers.back().get());
+        plain.push_back(thinkers.back().get());
+    }
+    server->think(0.01);
+    const int64_t ourThinks = thinks;
+    for (Entity* e : plain)
+        e->think(0.01);
+    if (server->getThinkCount() != kEntities || ourThinks != kEntities || thinks != 2 * kEntities) {
+        state.SkipWithError("the tick does not think every entity once");
+        return;
+    }
+
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] { server->think(0.01); });
+        timer.ref += PairTimer::time([&] {
+            for (Entity* e : plain)
+                e->think(0.01);
+        });
+    }
+    benchmark::DoNotOptimize(thinks);
+    if (thinks != 2 * kEntities * (static_cast<int64_t>(state.iterations()) + 1))
+        state.SkipWithError("a pass missed thinkers");
+    for (const auto& e : thinkers)
+        server->removeThinkEntity(e.get());
+    timer.report(state, kEntities);
+}
+BENCHMARK(BM_Tick_vs_virtualThinkLoop)->Unit(benchmark::kMicrosecond);
 
 } // namespace

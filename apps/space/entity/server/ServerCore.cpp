@@ -192,9 +192,19 @@ ServerCore* ServerCore::getInstance()
 
 void ServerCore::think(double seconds)
 {
+    advanceAndDeliver(seconds);
+    thinkEntities(seconds);
+}
+
+void ServerCore::advanceAndDeliver(double seconds)
+{
     m_gameTime += seconds;
     m_eventDeliver->deliverDue();
     m_senseDeliver->deliverDue();
+}
+
+void ServerCore::thinkEntities(double seconds)
+{
     // An entity that leaves the list while thinking hands its place to the
     // last one, which then waits for the next tick.
     for (size_t i = 0; i < m_thinkers.size(); ++i)

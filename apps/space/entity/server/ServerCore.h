@@ -96,6 +96,11 @@ public:
     // Advances the clock, then delivers the due elements of the event queue
     // and of the sense queue, then thinks the entities of the think list.
     virtual void think(double seconds);
+    // The two parts of think: the clock advances and both queues deliver
+    // what is due; then every entity of the think list thinks, in list
+    // order (one that joins meanwhile thinks in the same tick).
+    void advanceAndDeliver(double seconds);
+    void thinkEntities(double seconds);
 
     // World list (players also join the player list). A removal trusts the
     // stored index: an index whose slot holds another entity is a reported

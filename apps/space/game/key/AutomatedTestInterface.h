@@ -38,6 +38,8 @@ public:
     virtual uint64_t getKeys() = 0;
     // The mouse motion made since the last call; it starts again at (0, 0).
     virtual CVector2 takeMouseMotion() = 0;
+    // One frame of the tests, from the server's tick; nothing by default.
+    virtual void think(double /*seconds*/) {}
 };
 
 } // namespace QelGame

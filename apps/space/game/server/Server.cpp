@@ -11,11 +11,14 @@
 #include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
 #include "item/ItemModul.h"
+#include "key/AutomatedTestInterface.h"
 #include "math/Numeric.h"
 #include "movement/NoneMovementModul.h"
+#include "rules/FirstPersonGameRules.h"
 #include "server/EntityFactory.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
+#include "text/Translation.h"
 #include "voxel/world/OstrelController.h"
 
 namespace QelGame {
@@ -61,6 +64,7 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
     }
     m_entityFactory = std::make_unique<EntityFactory>(this);
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
+    m_startGamePage = CLanguageSystem::getInstance()->translate(u"manual/startgame.html");
     // The content step.
     registerManualPages();
     loadPhysicsMaterials();
@@ -153,10 +157,51 @@ void Server::saveMaterialIDs(const CQelString&) {}
 
 void Server::think(double seconds)
 {
-    ServerCore::think(seconds);
+    advanceAndDeliver(seconds);
+    m_voxelBoxes.hurtTouchedEntities();
+    tickImpulses(seconds);
+    thinkEntities(seconds);
+    NetSystem* system = getNetSystem();
+    if (system && system->getVoxelController())
+        updateEnvironment(seconds);
+    if (AutomatedTestInterface* test = getAutomatedTestInterface())
+        test->think(seconds);
+    // The spawn system, the resurrection server and the temporary voxel
+    // memory tick here once they exist.
+    for (size_t i = 0; i < m_modServers.size(); ++i)
+        m_modServers[i]->think(seconds, nullptr);
 }
 
-void Server::placePlayerAtStart() {}
+void Server::tickImpulses(double seconds)
+{
+    static constexpr double periods[impulseCount] = {1.0, 0.5, 2.0};
+    for (int i = 0; i < impulseCount; ++i) {
+        Impulse& impulse = m_impulses[i];
+        impulse.countdown -= seconds;
+        // One period only: after a long frame the flag comes again next tick.
+        impulse.flag = impulse.countdown < 0;
+        if (impulse.flag)
+            impulse.countdown += periods[i];
+    }
+}
+
+bool Server::isDay() const
+{
+    const double time = getDayTime();
+    return time >= 21600 && time <= 72000;
+}
+
+void Server::advanceDayTimeTo(double timeOfDay)
+{
+    NetSystem* system = getNetSystem();
+    if (!system)
+        return;
+    const double now = system->getDayTime();
+    const int day = system->getCurrentDay();
+    system->setDayTime(timeOfDay);
+    if (timeOfDay <= now)
+        system->setCurrentDay(day + 1);
+}
 
 void Server::printClassesAndAbilities()
 {
@@ -191,8 +236,6 @@ Entity* Server::createEntityFromNetGroup(CQelOB* netGroup)
                                                     system->getNetGroupRotation(netGroup), netGroup);
 }
 
-void Server::insertPlayer(NetPlayer*, bool) {}
-void Server::setPlayerNameAndMode(NetPlayer*, const CQelString&, bool) {}
 
 void Server::disconnectPlayer(NetPlayer* player)
 {
@@ -209,24 +252,9 @@ bool Server::hasEntityClass(const CQelString& className)
     return m_entityFactory->hasClassName(className);
 }
 
-void Server::setPlayerBool(NetPlayer*, int, bool) {}
-bool Server::getPlayerBool(NetPlayer*, int)
-{
-    return false;
-}
-void Server::setPlayerFloat(NetPlayer*, int, float) {}
-float Server::getPlayerFloat(NetPlayer*, int)
-{
-    return 0.0f;
-}
 void Server::executePlayerCommand(NetPlayer*, int, const CQelString&, const CVector3&, int) {}
 
-void Server::setPlayerValueBool(NetPlayer* player, int, bool)
-{
-    getPlayerByNet(player);
-}
 
-void Server::sendPlayerKeys(NetPlayer*, uint64_t) {}
 void Server::assignPhysicsMaterial(CQelPHBody*) {}
 void Server::createEnvironmentEffects(int, CQelOB*) {}
 void Server::classifyEnvironment(NetPlayer*, CQelOB*, CQelOB*) {}
@@ -341,8 +369,6 @@ std::pair<EntityClass*, int> Server::getStartItem(int index) const
     return m_startItems[static_cast<size_t>(index)];
 }
 
-void Server::giveStartItems(EntityInstance*) {}
-
 void Server::ostrel_addEntity(COstrelEntity* object)
 {
     NetSystem* system = getNetSystem();
@@ -403,22 +429,6 @@ int Server::ostrel_createMaterial(const TOstrelMaterialInfo* info)
     return id;
 }
 
-void Server::giveAllBlocks(EntityInstance*) {}
-bool Server::getGodMode()
-{
-    return false;
-}
-void Server::setGodMode(bool) {}
-bool Server::getFlyMode()
-{
-    return false;
-}
-void Server::setFlyMode(bool) {}
-bool Server::getNoTarget()
-{
-    return false;
-}
-void Server::setNoTarget(bool) {}
 
 // ---- registries
 

@@ -66,6 +66,8 @@ public:
     // Collision mask of the bodies a box wakes.
     static constexpr int kWakeMask = 1052;
     static constexpr int kFirstGenerationID = 10000;
+    // The impulses, in the order the tick counts them down.
+    enum Impulses { impulseOneSecond, impulseHalfSecond, impulseTwoSeconds, impulseCount };
 
     // The class groups in member order.
     enum ClassGroup {
@@ -242,6 +244,50 @@ public:
     bool getNoTarget();
     void setNoTarget(bool on);
 
+    // ---- players
+    // The collision mask of the ground search under a start point.
+    static constexpr int kStartPointMask = 4117;
+    // Places the entity on the first "IPSTART" of the world (its position
+    // and turn) or, with usePosition, at the position; without a start
+    // point at (3, 2, 0). With loadArea the voxel world around the place is
+    // loaded first; with dropToGround it stands on the ground below the
+    // place (a player's eyes 1.5 above it), found by halving the height
+    // range within 0.25.
+    void findStartPoint(Entity* entity, bool dropToGround, float width = 1.2f, float depth = 1.2f,
+                        bool usePosition = false, const CVector3& position = CVector3(0, 0, 0),
+                        bool loadArea = false);
+    // The voxels between the "Voxel_Origin" and the "Voxel_Target" object
+    // (x and z without the markers' own columns); false, told to player 0,
+    // when there is not exactly one of each.
+    bool getVoxelOriginTargetBox(CIntBox& box);
+    // Appends a class a player can hold (held); answers it.
+    EntityClass* addUserEntityClasses(EntityClass* entityClass);
+    int getUserEntityClassCount() const { return static_cast<int>(m_userEntityClasses.size()); }
+    bool isEntityClassEnabled(const CQelString& /*className*/) const { return true; }
+    // The help page a new player is sent.
+    const CQelString& getStartGamePage() const { return m_startGamePage; }
+
+    // ---- the tick and the clocks
+    // True in exactly the ticks in which their countdowns (1, 0.5 and 2
+    // seconds of game time) ran out.
+    bool isOneSecondImpulse() const { return m_impulses[impulseOneSecond].flag; }
+    bool isHalfSecondImpulse() const { return m_impulses[impulseHalfSecond].flag; }
+    bool isTwoSecondImpulse() const { return m_impulses[impulseTwoSeconds].flag; }
+    // The countdown of impulse 0 (one second), 1 (half a second) or 2 (two
+    // seconds); 0 for another number.
+    double getImpulseCountdown(int which) const
+    {
+        return which >= 0 && which < impulseCount ? m_impulses[which].countdown : 0.0;
+    }
+    // 6:00 to 20:00 of the sky clock, both included, is day.
+    bool isDay() const;
+    bool isNight() const { return !isDay(); }
+    // Moves the sky clock forward to the time of day; a time not later than
+    // the current one is reached on the next day.
+    void advanceDayTimeTo(double timeOfDay);
+    // The ambient environment around the players (with a voxel world).
+    virtual void updateEnvironment(double /*seconds*/) {}
+
     // ---- registries
     // The world list, by the names other code uses.
     int getEntityCount() const { return getWorldCount(); }
@@ -380,6 +426,30 @@ private:
     // The content hooks the mod server has not had yet.
     void giveMissedContentHooks(Orbendal::CModServer* modServer);
     bool matchesGroup(Entity* entity, GameClassDescription* group) const;
+
+    // A countdown of game time and the flag of the tick in which it ran
+    // out.
+    struct Impulse {
+        double countdown = 0;
+        bool flag = false;
+    };
+    // The built-in class registered under the name; null before its builder
+    // ran.
+    EntityClass* builtInClass(const char16_t* name) const;
+    // The entity of the network player; null, logged for the operation,
+    // when none is filed.
+    EntityInstance* playerEntityFor(NetPlayer* player, const char* operation) const;
+    // Player 0; null, logged for the operation, while there is none.
+    EntityInstance* firstPlayer(const char* operation) const;
+    bool playerFlag(const char* operation, int flag) const;
+    void setPlayerFlag(const char* operation, int flag, bool on);
+    void sendToFirstPlayer(const char16_t* text);
+    bool findSingleMarker(const char16_t* className, const char16_t* none, const char16_t* several,
+                          CIVector3& voxel);
+    void tickImpulses(double seconds);
+
+    Impulse m_impulses[impulseCount];
+    CQelString m_startGamePage;
 
     // Which content hooks a mod server has had: 1 the class hook, 2 the
     // voxel content hooks too.

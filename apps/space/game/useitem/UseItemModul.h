@@ -13,6 +13,9 @@ public:
     // Takes the found entity up for the entity; false when it does not.
     // Nothing is taken here: the use-item behaviour fills it in.
     virtual bool pickUpEntity(EntityInterface* /*entity*/, Entity* /*found*/) { return false; }
+    // Takes an item of the class from the entity's inventory into use;
+    // false when it does not (nothing is taken here either).
+    virtual bool equipItemOfClass(Entity* /*entity*/, EntityClass* /*itemClass*/) { return false; }
 
     // Un-use: the item goes back into the holder's hand (esEquiped). The
     // use slots come with the rest of the module.

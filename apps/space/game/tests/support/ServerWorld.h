@@ -33,6 +33,12 @@ public:
     void beforeDestroy(ReferenceADR*) override { hook("beforeDestroy"); }
     void afterDestroy(ReferenceADR*) override { hook("afterDestroy"); }
     void init(ReferenceADR*) override { hook("init"); }
+    void insertPlayer(QelGame::NetPlayer*, QelGame::EntityInterface* entity, ReferenceADR*) override
+    {
+        inserted.push_back(entity);
+        hook("insertPlayer");
+    }
+    std::vector<QelGame::EntityInterface*> inserted;
     void disconnectPlayer(QelGame::NetPlayer* player, QelGame::EntityInterface* entity, ReferenceADR*) override
     {
         disconnected.push_back({player, entity});
@@ -90,7 +96,8 @@ struct ServerWorld : NetHolder {
     // their own data (no world object needed), registered under the name
     // (and the editor class name, when given); the server holds it.
     QelGame::GameEntity* registerClass(const char16_t* name, const char16_t* className = u"",
-                                       QelGame::GameClassDescription* group = nullptr, WatchModul** watch = nullptr)
+                                       QelGame::GameClassDescription* group = nullptr, WatchModul** watch = nullptr,
+                                       const std::function<void(QelGame::GameEntity*)>& setUp = {})
     {
         auto* cls = new QelGame::GameEntity(server.get(), CQelString(name, false), group);
         cls->setMovement(new QelGame::NoneMovementModul(cls));
@@ -98,6 +105,9 @@ struct ServerWorld : NetHolder {
             *watch = new WatchModul(cls);
             cls->registerModul(*watch);
         }
+        // Further modules, before the class is compiled.
+        if (setUp)
+            setUp(cls);
         cls->setNeedEntity(false);
         cls->compile();
         server->getEntityFactory()->addEntityClass(CQelString(name, false), CQelString(className, false), cls);

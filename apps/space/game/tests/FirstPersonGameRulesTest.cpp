@@ -1,0 +1,197 @@
+// The first-person rules: health per entity, damage scaled by its type's
+// factor, healing, death with its outputs, god mode and the impulse push.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "core/RefPtr.h"
+#include "entity/EntityClass.h"
+#include "math/Vector.h"
+#include "rules/FirstPersonGameRules.h"
+#include "support/EntityFixture.h"
+#include "support/FiringLog.h"
+#include "support/GameFixture.h"
+#include "support/RecordingNet.h"
+#include "support/TableAbilities.h"
+
+using namespace QelGame;
+
+namespace {
+
+struct FirstPersonGameRulesTest : ::testing::Test, gametest::GameFixture {
+    // A class of hurtable monsters (health 100) whose game events and
+    // outputs are watched.
+    FirstPersonGameRulesTest()
+    {
+        cls = makeClass(u"Monster");
+        rules = new FirstPersonGameRules(cls);
+        cls->registerModul(rules);
+        rules->setHurtAble(true);
+        for (int kind : {FirstPersonGameRules::eventHurt, FirstPersonGameRules::eventHealed,
+                         FirstPersonGameRules::eventDied})
+            for (int type = 0; type < FirstPersonGameRules::kDamageTypeCount; ++type)
+                log.watch(rules->createGameEvent(kind, type, -100000.0f, 100000.0f, false)->getSource(), rules,
+                          "kind " + std::to_string(kind));
+        log.watch(rules->getHurtEventSource(), rules, "hurt");
+        log.watch(rules->getDieEventSource(), rules, "die");
+    }
+    entitytest::TestEntity* monster()
+    {
+        cls->compile();
+        entitytest::TestEntity* e = makeEntity(cls);
+        e->resurrect(); // a new entity: full health
+        return e;
+    }
+    EntityClass* cls;
+    FirstPersonGameRules* rules;
+    gametest::FiringLog log;
+};
+
+TEST_F(FirstPersonGameRulesTest, AHitLowersTheHealthByTheScaledAmountAndReportsIt)
+{
+    entitytest::TestEntity* e = monster();
+    EXPECT_EQ(rules->getHealth(e), 100);
+    testsupport::LogCapture lines;
+    rules->hurt(e, nullptr, 10, FirstPersonGameRules::damageGeneric);
+    EXPECT_EQ(rules->getHealth(e), 90);
+    EXPECT_TRUE(lines.contains("EntityHurt(Monster) = 10"));
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt", "kind 0"}));
+    EXPECT_FLOAT_EQ(log.firings[1].numbers.at(0), 0.9);
+
+    // The type's factor scales the amount before anything sees it.
+    rules->setDamageFactor(FirstPersonGameRules::damageBurn, 0.5f);
+    log.firings.clear();
+    rules->hurtNoSource(e, 5, FirstPersonGameRules::damageBurn);
+    EXPECT_EQ(rules->getHealth(e), 87.5f);
+    ASSERT_EQ(log.firings.size(), 2u);
+    EXPECT_EQ(log.firings[0].numbers.at(0), 2.5);
+
+    // A factor of 0: the hit is reported, the health stays, no game event.
+    rules->setDamageFactor(FirstPersonGameRules::damageFall, 0);
+    log.firings.clear();
+    rules->hurt(e, nullptr, 40, FirstPersonGameRules::damageFall);
+    EXPECT_EQ(rules->getHealth(e), 87.5f);
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt"}));
+
+    // Types outside the table change nothing.
+    lines.clear();
+    rules->setDamageFactor(17, 3);
+    rules->hurt(e, nullptr, 10, -1);
+    EXPECT_EQ(lines.countContaining("outside 0..16"), 2);
+    EXPECT_EQ(rules->getHealth(e), 87.5f);
+    EXPECT_EQ(rules->getDamageFactor(17), 1);
+}
+
+TEST_F(FirstPersonGameRulesTest, HealingIsCappedAtTheMaximumAndTheDeadStayDead)
+{
+    entitytest::TestEntity* e = monster();
+    entitytest::TestEntity* killer = makeEntity(cls);
+    rules->setHealth(e, 90);
+    rules->hurt(e, nullptr, -30, 0);
+    EXPECT_EQ(rules->getHealth(e), 100);
+    EXPECT_EQ(log.names().back(), "kind 1");
+    EXPECT_FLOAT_EQ(log.firings.back().numbers.at(0), 1.0);
+
+    rules->setHealth(e, 5);
+    log.firings.clear();
+    rules->hurt(e, killer, 10, 0);
+    EXPECT_EQ(rules->getHealth(e), 0);
+    EXPECT_TRUE(rules->isDead(e));
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt", "die", "kind 2"}));
+    EXPECT_EQ(log.firings[1].p1, killer);
+    // A dead entity can neither be hurt nor healed; the hurt output still
+    // hears of it.
+    log.firings.clear();
+    rules->hurt(e, killer, 10, 0);
+    rules->hurt(e, killer, -50, 0);
+    EXPECT_EQ(rules->getHealth(e), 0);
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt", "hurt"}));
+    // Resurrected, it is whole again.
+    e->resurrect();
+    EXPECT_EQ(rules->getHealth(e), 100);
+    EXPECT_FALSE(rules->isDead(e));
+}
+
+TEST_F(FirstPersonGameRulesTest, ADeathOfATypeWithItsOwnDieOutputFiresOnlyThatOne)
+{
+    const int children = rules->getModulCount();
+    EventSource1P<Entity*>* burnt = rules->getDieEventSourceForType(FirstPersonGameRules::damageBurn);
+    EXPECT_EQ(rules->getDieEventSourceForType(FirstPersonGameRules::damageBurn), burnt);
+    EXPECT_EQ(rules->getModulCount(), children + 1);
+    EXPECT_EQ(rules->getDieEventSourceForType(17), nullptr);
+    log.watch(burnt, rules, "burnt");
+    entitytest::TestEntity* e = monster();
+    rules->hurtOverTime(e, 2.0, 1.0f); // 50 a second
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt", "burnt", "kind 2"}));
+    EXPECT_FLOAT_EQ(log.firings.back().numbers.at(0), 100.0);
+    EXPECT_TRUE(rules->isDead(e));
+}
+
+TEST_F(FirstPersonGameRulesTest, WithoutHealthAnEntityReportsItsStartHealthAndNeverDies)
+{
+    rules->setHurtAble(false);
+    rules->setStartHealth(70);
+    entitytest::TestEntity* e = monster();
+    rules->hurt(e, nullptr, 500, 0);
+    EXPECT_EQ(rules->getHealth(e), 70);
+    EXPECT_FALSE(rules->isDead(e));
+    EXPECT_FALSE(rules->hasHealthItem());
+    // Switched on after the class was compiled, there is still no health.
+    rules->setHurtAble(true);
+    rules->hurt(e, nullptr, 500, 0);
+    EXPECT_FALSE(rules->isDead(e));
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt", "hurt"}));
+}
+
+TEST_F(FirstPersonGameRulesTest, GodModeOnlyHearsOfTheHit)
+{
+    entitytest::TestEntity* e = monster();
+    e->setModifyFlags(QEL_MODIFYFLAGS_GOD_MODE);
+    rules->hurt(e, nullptr, 500, 0);
+    EXPECT_EQ(rules->getHealth(e), 100);
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt"}));
+}
+
+TEST_F(FirstPersonGameRulesTest, LinkedAbilitiesGiveTheMaximumHealth)
+{
+    EXPECT_EQ(rules->getCalcedMaxHealth(nullptr), 100);
+    // Abilities without "gameabilities_health" make the maximum 0.
+    rules->setAbilities(new gametest::TableAbilities());
+    entitytest::TestEntity* e = monster();
+    EXPECT_EQ(rules->getCalcedMaxHealth(e), 0);
+    EXPECT_EQ(rules->getHealth(e), 0);
+}
+
+TEST_F(FirstPersonGameRulesTest, AnImpulseHitPushesAwayFromTheAttackerAndUp)
+{
+    entitytest::TestEntity* e = monster();
+    qel_refptr<entitytest::RecordingNetEntity> body(new entitytest::RecordingNetEntity(CVector3(0, 0, 0)));
+    body->mass = 10;
+    e->net = body.get();
+    entitytest::TestEntity* attacker = makePlacedEntity(cls, CVector3(3, 0, 0));
+    rules->hurt(e, attacker, 40, FirstPersonGameRules::damageMechanicalImpulse);
+    ASSERT_EQ(body->impulses.size(), 1u);
+    const CVector3 push = body->impulses[0];
+    EXPECT_NEAR(push.x, -20 / std::sqrt(2.0f), 1e-4);
+    EXPECT_NEAR(push.y, 20 / std::sqrt(2.0f), 1e-4);
+    EXPECT_NEAR(push.z, 0, 1e-6);
+    // Other types push nothing.
+    rules->hurt(e, attacker, 40, FirstPersonGameRules::damageGeneric);
+    EXPECT_EQ(body->impulses.size(), 1u);
+    e->net = nullptr;
+}
+
+TEST(FirstPersonGameRulesNames, TheSeventeenDamageTypesAreNamedInOrder)
+{
+    EXPECT_EQ(CQelString(FirstPersonGameRules::damageTypeName(0)), CQelString(u"Generic_Damage"));
+    EXPECT_EQ(CQelString(FirstPersonGameRules::damageTypeName(8)), CQelString(u"Burn_Damage"));
+    EXPECT_EQ(CQelString(FirstPersonGameRules::damageTypeName(14)), CQelString(u"UnterWater_Damage"));
+    EXPECT_EQ(CQelString(FirstPersonGameRules::damageTypeName(16)), CQelString(u"CutImpulse_Damage"));
+    EXPECT_EQ(FirstPersonGameRules::damageTypeName(-1), nullptr);
+    EXPECT_EQ(FirstPersonGameRules::damageTypeName(17), nullptr);
+}
+
+} // namespace
