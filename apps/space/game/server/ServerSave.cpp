@@ -143,11 +143,13 @@ EntityInstance* Server::readEntity(CXNode& node, EntityInstance* entity)
             // cannot place yet: the entity stays where the record put it.
             qelLogLine("readEntity: " + nameText(name) + " keeps its position; voxel placement " +
                        std::to_string(direction) + " is not available");
+        } else if (placeMode == 0) {
+            // Dropped onto the ground under the saved position, searched
+            // with the entity's footprint and a quarter unit to spare.
+            const CBox box = made->ei_getBox();
+            findStartPoint(made, true, box.m_max.x - box.m_min.x + 0.25f, box.m_max.z - box.m_min.z + 0.25f, true,
+                           position, false);
         }
-        // placeMode 0 (drop onto the ground under the position) is taken
-        // by the start-point search of the players once it is there; until
-        // then the entity stays at the saved position.
-        (void)placeMode;
         return made;
     }
 

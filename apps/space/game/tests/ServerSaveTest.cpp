@@ -174,6 +174,28 @@ TEST_F(ServerSaveTest, TheRotationRecordIsStoredAsTwoVectorsAndReadsBack)
     EXPECT_EQ(made->ei_getPosition(), CVector3(300, 0, 0)) << "place mode 1 keeps the saved position";
 }
 
+TEST_F(ServerSaveTest, APlacedRecordOfPlaceModeZeroLandsOnTheGroundUnderItsPosition)
+{
+    // Solid below height 5; the record was saved 15 above it.
+    net->freeBox = [](const CBox& box) { return box.m_min.y >= 5; };
+    for (const int placeMode : {0, 1}) {
+        SCOPED_TRACE("place mode " + std::to_string(placeMode));
+        const std::string text = xmlOf([&](CXNode& node) {
+            Server::writePlacedEntity(node, u"Crate", CVector3(300, 20, 7), NetRotation(), CIVector3(), -1,
+                                      placeMode);
+        });
+        EntityInstance* made = server->readEntity(parse(text), nullptr);
+        ASSERT_NE(made, nullptr);
+        const CVector3 at = made->ei_getPosition();
+        EXPECT_EQ(at.x, 300);
+        EXPECT_EQ(at.z, 7);
+        if (placeMode == 0)
+            EXPECT_NEAR(at.y + made->ei_getBox().m_min.y, 5, 0.3f) << "the bottom of its box stands on the ground";
+        else
+            EXPECT_EQ(at.y, 20);
+    }
+}
+
 TEST_F(ServerSaveTest, PlacedRecordsNearThePlayerStartComeBackOnlyWhenTheirRulesAllowIt)
 {
     startAt(CVector3(10, 20, 30));
