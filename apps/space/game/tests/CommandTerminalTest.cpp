@@ -8,7 +8,7 @@
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "support/FiringLog.h"
-#include "support/UsedEntities.h"
+#include "support/GameFixture.h"
 #include "terminal/CommandTerminalModul.h"
 #include "text/TextConvert.h"
 
@@ -19,7 +19,7 @@ namespace {
 // A class "Bed" whose command terminal joins terminals with 2, 0 and 3
 // commands ("a0", "a1" | - | "c0", "c1", "c2"), every command watched; and
 // a class "Player" with a foreign terminal and a relay onto it.
-struct CommandTerminalTest : ::testing::Test, gametest::UsedEntities {
+struct CommandTerminalTest : ::testing::Test, gametest::GameFixture {
     CommandTerminalTest()
     {
         bedClass = makeGameClass(u"Bed");
@@ -34,7 +34,7 @@ struct CommandTerminalTest : ::testing::Test, gametest::UsedEntities {
                 log.watch(part->addCommand(fromUtf8(name), &data[watched++]), part, name);
         }
         bedClass->compile();
-        bed = makeInstance(bedClass);
+        bed = createInstance(bedClass);
 
         playerClass = makeGameClass(u"Player");
         foreign = new ForeignCommandTerminalModul(playerClass);
@@ -45,7 +45,7 @@ struct CommandTerminalTest : ::testing::Test, gametest::UsedEntities {
         relay->setTerminal(foreign);
         playerClass->registerModul(relay);
         playerClass->compile();
-        player = makeInstance(playerClass);
+        player = createInstance(playerClass);
     }
 
     GameEntity* bedClass = nullptr;
@@ -123,10 +123,10 @@ TEST_F(CommandTerminalTest, ChoosingThroughTheRelayRunsTheUsedEntitysCommandOnce
 
 TEST_F(CommandTerminalTest, AForeignEntityWithoutTerminalOffersNothing)
 {
-    EntityInstance* other = makeInstance(playerClass);
+    EntityInstance* other = createInstance(playerClass);
     GameEntity* rock = makeGameClass(u"Rock");
     rock->compile();
-    for (Entity* used : {static_cast<Entity*>(makeInstance(rock)), static_cast<Entity*>(nullptr)}) {
+    for (Entity* used : {static_cast<Entity*>(createInstance(rock)), static_cast<Entity*>(nullptr)}) {
         foreign->setForeignEntity(player, used);
         EXPECT_EQ(foreign->getCommandCount(player), 0);
         testsupport::LogCapture lines;
@@ -164,7 +164,7 @@ TEST_F(CommandTerminalTest, TheAbortEntryEndsTheChoiceWithoutEvents)
     log.watch(terminal->addCommand(u"Detonate", nullptr), terminal, "second");
     terminal->addAbortCommand();
     detonator->compile();
-    EntityInstance* device = makeInstance(detonator);
+    EntityInstance* device = createInstance(detonator);
 
     ASSERT_EQ(terminal->getCommandCount(device), 3);
     EXPECT_EQ(toUtf8(terminal->getCommandName(device, 1)), "Detonate");
@@ -187,7 +187,7 @@ TEST_F(CommandTerminalTest, PlayersShowingEachOtherEndTheLoop)
 {
     ASSERT_EQ(playerClass->getCommandTerminalModul(), nullptr);
     playerClass->setCommandTerminalModul(foreign);
-    EntityInstance* other = makeInstance(playerClass);
+    EntityInstance* other = createInstance(playerClass);
     foreign->setForeignEntity(player, other);
     foreign->setForeignEntity(other, player);
     testsupport::LogCapture lines;

@@ -11,7 +11,7 @@
 #include "property/BoolInstanceProperty.h"
 #include "support/EntityNodes.h"
 #include "support/FiringLog.h"
-#include "support/UsedEntities.h"
+#include "support/GameFixture.h"
 #include "terminal/PropertyWindowModul.h"
 #include "text/TextConvert.h"
 
@@ -23,7 +23,7 @@ namespace {
 // 0..10) and a string "Caption" ("Click me!"), its outputs and the bool's
 // true and false outputs watched; and a class "Player" with a foreign
 // window whose outputs are watched too.
-struct PropertyWindowTest : ::testing::Test, gametest::UsedEntities {
+struct PropertyWindowTest : ::testing::Test, gametest::GameFixture {
     PropertyWindowTest()
     {
         signClass = makeGameClass(u"Sign");
@@ -38,7 +38,7 @@ struct PropertyWindowTest : ::testing::Test, gametest::UsedEntities {
         log.watch(lit->getTrueSource(), window, "lit true");
         log.watch(lit->getFalseSource(), window, "lit false");
         signClass->compile();
-        sign = makeInstance(signClass);
+        sign = createInstance(signClass);
 
         playerClass = makeGameClass(u"Player");
         foreign = new ForeignPropertyWindowModul(playerClass);
@@ -47,7 +47,7 @@ struct PropertyWindowTest : ::testing::Test, gametest::UsedEntities {
         log.watch(foreign->getOKSource(), foreign, "player ok");
         log.watch(foreign->getCancelSource(), foreign, "player cancel");
         playerClass->compile();
-        player = makeInstance(playerClass);
+        player = createInstance(playerClass);
     }
 
     GameEntity* signClass = nullptr;
@@ -72,7 +72,7 @@ TEST_F(PropertyWindowTest, EntitiesStartAtTheAddedValuesAndKeepTheirOwn)
     EXPECT_EQ(count->getMin(), 0);
     EXPECT_EQ(count->getMax(), 10);
 
-    EntityInstance* other = makeInstance(signClass);
+    EntityInstance* other = createInstance(signClass);
     EXPECT_TRUE(window->getBoolValue(sign, 0));
     EXPECT_EQ(window->getIntValue(sign, 1), 7);
     EXPECT_EQ(toUtf8(window->getStringValue(sign, 2)), "Click me!");
@@ -183,7 +183,7 @@ TEST_F(PropertyWindowTest, TheForeignWindowEditsTheUsedEntityUntilItCloses)
 TEST_F(PropertyWindowTest, PlayersShowingEachOtherEndTheLoop)
 {
     playerClass->setPropertyWindowModul(foreign);
-    EntityInstance* other = makeInstance(playerClass);
+    EntityInstance* other = createInstance(playerClass);
     foreign->setForeignEntity(player, other);
     foreign->setForeignEntity(other, player);
     testsupport::QuietLog quiet;
@@ -231,7 +231,7 @@ TEST_F(PropertyWindowTest, ASavedEntityKeepsEveryPropertysValue)
     form->addIntProperty(u"High", u"High", 2, 0, 100);
     form->addFloatProperty(u"Level", u"Level", 0.5f, 0, 1);
     gauges->compile();
-    EntityInstance* gauge = makeInstance(gauges);
+    EntityInstance* gauge = createInstance(gauges);
     EXPECT_EQ(form->getFloatValue(gauge, 2), 0.5f);
     form->setIntValue(gauge, 0, 10);
     form->setIntValue(gauge, 1, 90);
@@ -239,8 +239,8 @@ TEST_F(PropertyWindowTest, ASavedEntityKeepsEveryPropertysValue)
 
     CXMLDocument doc;
     CXNode* node = entitytest::saveEntityNode(gauge, doc);
-    instances.pop_back(); // the gauge goes, as when a game is saved and left
-    EntityInstance* loaded = makeInstance(gauges);
+    spawned.pop_back(); // the gauge goes, as when a game is saved and left
+    EntityInstance* loaded = createInstance(gauges);
     entitytest::loadEntityNode(loaded, node);
     EXPECT_EQ(form->getIntValue(loaded, 0), 10);
     EXPECT_EQ(form->getIntValue(loaded, 1), 90);

@@ -62,6 +62,13 @@ struct GameFixture : entitytest::ServerFixture {
         spawned.emplace_back(new QelGame::EntityInstance(server.get(), cls));
         return spawned.back().get();
     }
+    // A new entity instance of the class, created (not in the world).
+    QelGame::EntityInstance* createInstance(QelGame::EntityClass* cls)
+    {
+        QelGame::EntityInstance* e = makeInstance(cls);
+        e->create();
+        return e;
+    }
     // An entity instance of the class spawned as the server does: created,
     // into the world, placed, set up; kept by the fixture until the server
     // goes.
