@@ -44,7 +44,6 @@ public:
 struct CharacterMovementTest : ::testing::Test, gametest::GameFixture {
     CharacterMovementTest()
     {
-        server->setNetSystem(&netSystem);
         walkers = new GameEntity(server.get(), u"Walker");
         classes.emplace_back(walkers);
         movement = new WalkMovement(walkers);
@@ -94,7 +93,7 @@ struct CharacterMovementTest : ::testing::Test, gametest::GameFixture {
         return s;
     }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     GameEntity* walkers;
     WalkMovement* movement;
     RecordingRules* rules;

@@ -129,6 +129,7 @@ TEST_F(TriggerActivatorTest, AnEntityThatGoesWhileOnWithdrawsItsTrigger)
     activator->activate(beacon);
     EXPECT_EQ(listener->begins, 1);
     entities.clear();
+    beacon->setEntityState(esNone); // the world's reference was the last
     EXPECT_EQ(listener->ends, 1);
     EXPECT_EQ(senses()->getTriggerCount(), 0);
 }

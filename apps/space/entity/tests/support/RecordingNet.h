@@ -519,8 +519,11 @@ public:
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
         made.emplace_back(new RecordingNetEntity(position));
+        made.back()->box = madeBox;
         return made.back().get();
     }
+    // The bounding box the world objects made from now on have.
+    CBox madeBox = CBox(-16, -16, -16, 16, 16, 16);
     COstrelController* getVoxelController() override { return voxels; }
     // The voxels in memory that getVoxelArray copies from (none while
     // null), and the boxes it was asked for.
