@@ -17,6 +17,7 @@
 #include "store/GeneralStore.h"
 #include "support/DescribedModuls.h"
 #include "support/EntityFixture.h"
+#include "support/GameFixture.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -105,7 +106,8 @@ TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
     keys->addKeyReaction(NetKey::JUMP);
     EXPECT_EQ(item->getModulCount(), 12);
     EXPECT_EQ(item->getServer(), nullptr);
-    entitytest::ServerFixture world;
+    gametest::GameFixture world;
+    world.server->setNetSystem(nullptr);
     entitytest::TestEntity* e = world.makeEntity(world.makeClass(u"Loose"));
     item->fireStateChange(e, esWorld, esUsed);
     item->fireOnDrop(e, nullptr);

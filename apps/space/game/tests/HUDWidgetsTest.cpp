@@ -22,6 +22,7 @@
 #include "math/Box.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
+#include "support/GameFixture.h"
 #include "support/PropertyWorld.h"
 #include "support/RecordingHUDBridge.h"
 #include "support/RecordingListModel.h"
@@ -35,7 +36,7 @@ using gametest::FixedValue;
 namespace {
 
 // A game entity class whose HUD manager holds the widgets under test.
-struct HUDWorld : PropertyWorld {
+struct HUDWorld : gametest::GamePropertyWorld {
     HUDWorld() : cls(f.makeSlotClass(u"Player")), root(new HUDManager(cls))
     {
         root->setName(CQelString(u"hud"));
@@ -312,7 +313,7 @@ TEST(HUDWidgets, DeclareBoundValuesOnceAndOnlyWithTheGroupFlag)
                                 "float Volume=4.000000;\n");
 
     // A class that is no game entity declares nothing.
-    PropertyWorld plain;
+    gametest::GamePropertyWorld plain;
     EntityClass* cls = plain.f.makeClass(u"Plain");
     auto* root = new HUDManager(cls);
     cls->registerModul(root);

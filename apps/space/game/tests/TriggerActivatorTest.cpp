@@ -216,7 +216,7 @@ TEST(TriggerActivatorRegistration, DescriptionAndEvents)
 
     // Accepted by every activator kind and by nothing else; a delivered
     // swap switches on.
-    entitytest::ServerFixture world;
+    gametest::GameFixture world;
     EntityClass* cls = world.makeClass(u"Any");
     qel_refptr<EnemyActivator> enemy(new EnemyActivator(cls));
     cls->registerModul(enemy.get());

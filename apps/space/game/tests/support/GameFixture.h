@@ -13,9 +13,17 @@
 #include "math/Vector.h"
 #include "server/Server.h"
 #include "support/EntityFixture.h"
+#include "support/PropertyWorld.h"
 #include "support/RecordingNet.h"
 
 namespace gametest {
+
+// The game's server as the game fixtures build it: without content, on the
+// net system (none: null).
+inline std::unique_ptr<QelGame::ServerCore> makeGameServer(QelGame::NetSystem* netSystem)
+{
+    return std::make_unique<QelGame::Server>(netSystem, nullptr);
+}
 
 // A recording net system made before a server (list it as a base ahead of
 // what owns the server) and gone after it. GameFixture has one already.
@@ -29,7 +37,7 @@ struct NetHolder {
 // else holds it. The game's class factory is the store's while a fixture
 // lives (the game installs it at start; a test may have installed another).
 struct GameFixture : NetHolder, entitytest::ServerFixture {
-    GameFixture() : ServerFixture(std::make_unique<QelGame::Server>(net.get(), nullptr))
+    GameFixture() : ServerFixture(makeGameServer(net.get()))
     {
         QelGame::GameClassFactory::install();
     }
@@ -94,6 +102,12 @@ struct GameFixture : NetHolder, entitytest::ServerFixture {
 
     std::vector<qel_refptr<entitytest::RecordingNetEntity>> nets;
     std::vector<qel_refptr<QelGame::EntityInstance>> spawned;
+};
+
+// The property modules' world on the game's server (its recording net
+// system is the world's own).
+struct GamePropertyWorld : entitytest::PropertyWorld {
+    GamePropertyWorld() : PropertyWorld(makeGameServer(nullptr)) {}
 };
 
 } // namespace gametest
