@@ -16,6 +16,7 @@
 #include "inventory/InventoryEntityController.h"
 #include "io/XmlDocument.h"
 #include "item/ItemModul.h"
+#include "math/Box.h"
 #include "math/Numeric.h"
 #include "modul/Value.h"
 #include "server/EntityFactory.h"
