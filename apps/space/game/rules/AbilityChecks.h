@@ -10,26 +10,18 @@
 #include <vector>
 
 #include "modul/Value.h"
+#include "rules/AbilityMinimum.h"
 #include "text/QelString.h"
 
 namespace QelGame {
 
-class CheckAbilitiyModul : public EntityModulContainer, public IValue<bool> {
+class CheckAbilitiyModul : public EntityModulContainer, public IValue<bool>, public AbilityMinimum {
 public:
     explicit CheckAbilitiyModul(EntityClass* owner = nullptr) : EntityModulContainer(owner) {}
 
     CQelString getClassName() override { return CQelString(u"CheckAbilitiyModul"); }
     // The entity's ability value is at least the minimum.
-    bool getValue(Entity* entity) override;
-
-    const CQelString& getAbilityName() const { return m_abilityName; }
-    void setAbilityName(const CQelString& name) { m_abilityName = name; }
-    int getMinValue() const { return m_minValue; }
-    void setMinValue(int value) { m_minValue = value; }
-
-private:
-    CQelString m_abilityName;
-    int m_minValue = 0;
+    bool getValue(Entity* entity) override { return isReachedBy(entity); }
 };
 
 class AbilitiyToFloatModul : public EntityModulContainer, public IValue<float> {

@@ -204,21 +204,35 @@ Entity* BaseGameAbility::clickingEntity(CQelOB* sender)
 
 // ---- the four kinds: values
 
-void BoolGameAbility::doRegister(CNodeDescription* stateDescription)
+template <class T>
+void GameAbilityValue<T>::doRegister(CNodeDescription* stateDescription)
 {
     BaseGameAbility::doRegister(stateDescription);
-    property_detail::addDefaultItem(stateDescription, m_valueItem, valueItemName(this), false);
+    property_detail::addDefaultItem(stateDescription, m_valueItem, valueItemName(this), m_defaultValue);
 }
 
-bool BoolGameAbility::getValue(Entity* entity)
+template <class T>
+T GameAbilityValue<T>::getValue(Entity* entity)
 {
-    return property_detail::readItem(entity, m_valueItem, false);
+    return property_detail::readItem(entity, m_valueItem, m_defaultValue);
 }
 
-void BoolGameAbility::setValue(Entity* entity, bool value)
+template <class T>
+void GameAbilityValue<T>::setValue(Entity* entity, const T& value)
 {
     property_detail::writeItem(entity, m_valueItem, value);
 }
+
+template <class T>
+void GameAbilityValue<T>::createValue(EntityInterface* entity)
+{
+    BaseGameAbility::create(entity);
+    setValue(entity, m_defaultValue);
+}
+
+template class GameAbilityValue<bool>;
+template class GameAbilityValue<int>;
+template class GameAbilityValue<CQelString>;
 
 void BoolGameAbility::addValueAsInt(Entity* entity, int amount)
 {
@@ -227,53 +241,9 @@ void BoolGameAbility::addValueAsInt(Entity* entity, int amount)
         setValue(entity, true);
 }
 
-void IntGameAbility::doRegister(CNodeDescription* stateDescription)
-{
-    BaseGameAbility::doRegister(stateDescription);
-    property_detail::addDefaultItem(stateDescription, m_valueItem, valueItemName(this), m_defaultValue);
-}
-
-void IntGameAbility::create(EntityInterface* entity)
-{
-    BaseGameAbility::create(entity);
-    setValue(entity, m_defaultValue);
-}
-
-int IntGameAbility::getValue(Entity* entity)
-{
-    return property_detail::readItem(entity, m_valueItem, m_defaultValue);
-}
-
-void IntGameAbility::setValue(Entity* entity, int value)
-{
-    property_detail::writeItem(entity, m_valueItem, value);
-}
-
 void IntGameAbility::addValueAsInt(Entity* entity, int amount)
 {
     setValue(entity, saturatedSum(getValue(entity), amount));
-}
-
-void LevelGameAbility::doRegister(CNodeDescription* stateDescription)
-{
-    BaseGameAbility::doRegister(stateDescription);
-    property_detail::addDefaultItem(stateDescription, m_valueItem, valueItemName(this), m_defaultValue);
-}
-
-void LevelGameAbility::create(EntityInterface* entity)
-{
-    BaseGameAbility::create(entity);
-    setValue(entity, m_defaultValue);
-}
-
-int LevelGameAbility::getValue(Entity* entity)
-{
-    return property_detail::readItem(entity, m_valueItem, m_defaultValue);
-}
-
-void LevelGameAbility::setValue(Entity* entity, int value)
-{
-    property_detail::writeItem(entity, m_valueItem, value);
 }
 
 int LevelGameAbility::getValueAsInt(Entity* entity)
@@ -309,28 +279,6 @@ bool LevelGameAbility::canLevelUp(Entity* entity, int learningPoints)
     if (grade >= getStateNamesCount() - 1 || grade >= m_maxValue)
         return false;
     return learningPoints >= getStateNames(grade + 1)->getLearningPoints();
-}
-
-void StringGameAbility::doRegister(CNodeDescription* stateDescription)
-{
-    BaseGameAbility::doRegister(stateDescription);
-    property_detail::addDefaultItem(stateDescription, m_valueItem, valueItemName(this), m_defaultValue);
-}
-
-void StringGameAbility::create(EntityInterface* entity)
-{
-    BaseGameAbility::create(entity);
-    setValue(entity, m_defaultValue);
-}
-
-CQelString StringGameAbility::getValue(Entity* entity)
-{
-    return property_detail::readItem(entity, m_valueItem, m_defaultValue);
-}
-
-void StringGameAbility::setValue(Entity* entity, const CQelString& value)
-{
-    property_detail::writeItem(entity, m_valueItem, value);
 }
 
 } // namespace QelGame

@@ -186,14 +186,43 @@ private:
     EventSource* m_changeSource;              // a child: the container holds it
 };
 
-// A skill learned once for its learning points; adding 1 or -1 learns it.
-class BoolGameAbility : public BaseGameAbility {
+// The per-entity value of an ability kind: the item "<name>Value" that the
+// class's compilation adds (after the children's items) with the default
+// as it stands then, read and written in each entity's data block.
+// Defined for bool, int and text.
+template <class T>
+class GameAbilityValue : public BaseGameAbility {
 public:
-    explicit BoolGameAbility(EntityClass* owner = nullptr) : BaseGameAbility(owner) {}
+    explicit GameAbilityValue(EntityClass* owner = nullptr) : BaseGameAbility(owner) {}
+
+    void doRegister(CNodeDescription* stateDescription) override;
+    // Any value is stored as it is.
+    T getValue(Entity* entity);
+    void setValue(Entity* entity, const T& value);
+
+protected:
+    // The children's creation, then the default value.
+    void createValue(EntityInterface* entity);
+
+    // A change after the class's compilation reaches new entities through
+    // their creation, not the item's default.
+    T m_defaultValue{};
+
+private:
+    CDefaultItem<T>* m_valueItem = nullptr; // owned by the state description
+};
+
+extern template class GameAbilityValue<bool>;
+extern template class GameAbilityValue<int>;
+extern template class GameAbilityValue<CQelString>;
+
+// A skill learned once for its learning points; adding 1 or -1 learns it.
+// Its value starts false.
+class BoolGameAbility : public GameAbilityValue<bool> {
+public:
+    explicit BoolGameAbility(EntityClass* owner = nullptr) : GameAbilityValue(owner) {}
 
     CQelString getClassName() override { return CQelString(u"BoolGameAbility"); }
-    // The children, then the item "<name>Value" (false).
-    void doRegister(CNodeDescription* stateDescription) override;
     // Learning (the page's "Learn" button); always 0.
     int receiveEvent(CQelOB* sender, int type, int parameter, CQelOB* object, bool* handled) override;
     using BaseGameAbility::receiveEvent;
@@ -202,25 +231,20 @@ public:
     CQelString getAbilityValueAsString(Entity* entity, int learningPoints) override;
     void addValueAsInt(Entity* entity, int amount) override;
 
-    bool getValue(Entity* entity);
-    void setValue(Entity* entity, bool value);
     int getLearningPoints() const { return m_learningPoints; }
     void setLearningPoints(int points) { m_learningPoints = points; }
 
 private:
     int m_learningPoints = 10;
-    CDefaultItem<bool>* m_valueItem = nullptr; // owned by the state description
 };
 
 // A number raised point by point for learningPoints each (0: not learnable).
-class IntGameAbility : public BaseGameAbility {
+class IntGameAbility : public GameAbilityValue<int> {
 public:
-    explicit IntGameAbility(EntityClass* owner = nullptr) : BaseGameAbility(owner) {}
+    explicit IntGameAbility(EntityClass* owner = nullptr) : GameAbilityValue(owner) {}
 
     CQelString getClassName() override { return CQelString(u"IntGameAbility"); }
-    // The children, then the item "<name>Value" (the default value).
-    void doRegister(CNodeDescription* stateDescription) override;
-    void create(EntityInterface* entity) override;
+    void create(EntityInterface* entity) override { createValue(entity); }
     // Parameter 0 learns 1 point, 1 learns 5; always 0.
     int receiveEvent(CQelOB* sender, int type, int parameter, CQelOB* object, bool* handled) override;
     using BaseGameAbility::receiveEvent;
@@ -230,19 +254,13 @@ public:
     // Saturates at the int range.
     void addValueAsInt(Entity* entity, int amount) override;
 
-    int getValue(Entity* entity);
-    void setValue(Entity* entity, int value);
     int getLearningPoints() const { return m_learningPoints; }
     void setLearningPoints(int points) { m_learningPoints = points; }
     int getDefaultValue() const { return m_defaultValue; }
-    // A change after the class's compilation changes new entities' value,
-    // not the item's default.
     void setDefaultValue(int value) { m_defaultValue = value; }
 
 private:
     int m_learningPoints = 1;
-    int m_defaultValue = 0;
-    CDefaultItem<int>* m_valueItem = nullptr;
 };
 
 // One grade of a graded ability: its name and the price of reaching it.
@@ -268,13 +286,12 @@ private:
 // A skill of named grades; the value is the index of the current grade.
 // Adding never rises above maxValue. View modes of the value text: 0 the
 // grade, 1 "<grade> - <grade name>", 2 the grade name, 3 "XX__ - <grade>".
-class LevelGameAbility : public BaseGameAbility {
+class LevelGameAbility : public GameAbilityValue<int> {
 public:
-    explicit LevelGameAbility(EntityClass* owner = nullptr) : BaseGameAbility(owner) {}
+    explicit LevelGameAbility(EntityClass* owner = nullptr) : GameAbilityValue(owner) {}
 
     CQelString getClassName() override { return CQelString(u"LevelGameAbility"); }
-    void doRegister(CNodeDescription* stateDescription) override;
-    void create(EntityInterface* entity) override;
+    void create(EntityInterface* entity) override { createValue(entity); }
     // Learns the next grade for its price; always 0.
     int receiveEvent(CQelOB* sender, int type, int parameter, CQelOB* object, bool* handled) override;
     using BaseGameAbility::receiveEvent;
@@ -286,8 +303,6 @@ public:
     // whether a next grade exists below maxValue and the points pay for it.
     virtual bool canLevelUp(Entity* entity, int learningPoints);
 
-    int getValue(Entity* entity);
-    void setValue(Entity* entity, int value);
     int getDefaultValue() const { return m_defaultValue; }
     void setDefaultValue(int value) { m_defaultValue = value; }
     int getMaxValue() const { return m_maxValue; }
@@ -306,32 +321,23 @@ private:
     // The grade's name; empty outside the grades.
     CQelString gradeName(int grade) const;
 
-    int m_defaultValue = 0;
     int m_maxValue = 0;
     CReferenceList<LevelGameAbilityName> m_stateNames;
     int m_viewMode = 0;
-    CDefaultItem<int>* m_valueItem = nullptr;
 };
 
 // A text such as the player's name; never learned.
-class StringGameAbility : public BaseGameAbility {
+class StringGameAbility : public GameAbilityValue<CQelString> {
 public:
-    explicit StringGameAbility(EntityClass* owner = nullptr) : BaseGameAbility(owner) {}
+    explicit StringGameAbility(EntityClass* owner = nullptr) : GameAbilityValue(owner) {}
 
     CQelString getClassName() override { return CQelString(u"StringGameAbility"); }
-    void doRegister(CNodeDescription* stateDescription) override;
-    void create(EntityInterface* entity) override;
+    void create(EntityInterface* entity) override { createValue(entity); }
     // The text, escaped for the page.
     CQelString getAbilityValueAsString(Entity* entity, int learningPoints) override;
 
-    CQelString getValue(Entity* entity);
-    void setValue(Entity* entity, const CQelString& value);
     const CQelString& getDefaultValue() const { return m_defaultValue; }
     void setDefaultValue(const CQelString& value) { m_defaultValue = value; }
-
-private:
-    CQelString m_defaultValue;
-    CDefaultItem<CQelString>* m_valueItem = nullptr;
 };
 
 } // namespace QelGame

@@ -13,10 +13,13 @@ namespace {
 CQelString abilityLine(const CQelString& name, BaseGameAbility* ability)
 {
     CQelString line = name;
-    if (auto* skill = dynamic_cast<BoolGameAbility*>(ability)) {
-        line.append(u"(bool, ");
-        appendInt(line, skill->getLearningPoints());
+    const auto priced = [&line](const char16_t* kind, int learningPoints) {
+        line.append(kind);
+        appendInt(line, learningPoints);
         line.append(u" LP)");
+    };
+    if (auto* skill = dynamic_cast<BoolGameAbility*>(ability)) {
+        priced(u"(bool, ", skill->getLearningPoints());
     } else if (auto* graded = dynamic_cast<LevelGameAbility*>(ability)) {
         line.append(u"(level, ");
         appendInt(line, graded->getMaxValue());
@@ -30,9 +33,7 @@ CQelString abilityLine(const CQelString& name, BaseGameAbility* ability)
             line.append(u" LP)");
         }
     } else if (auto* number = dynamic_cast<IntGameAbility*>(ability)) {
-        line.append(u"(int, ");
-        appendInt(line, number->getLearningPoints());
-        line.append(u" LP)");
+        priced(u"(int, ", number->getLearningPoints());
     }
     return line;
 }

@@ -34,11 +34,7 @@ struct ServerAbilitiesTest : ::testing::Test, gametest::ServerWorld {
 TEST_F(ServerAbilitiesTest, TheListingNamesEachAbilityWithItsKindPriceAndGrades)
 {
     registerClass(u"Player", u"", nullptr, nullptr, [](GameEntity* cls) {
-        auto* rules = new FirstPersonGameRules(cls);
-        cls->setGameRules(rules);
-        auto* set = new GameAbilities(cls);
-        cls->registerModul(set);
-        rules->setAbilities(set);
+        GameAbilities* set = gametest::PlayerAbilities::emptySet(cls);
         auto* group = gametest::PlayerAbilities::add<GameAbilityGroup>(set, cls, u"g", u"Group");
         gametest::PlayerAbilities::add<StringGameAbility>(group, cls, u"gameabilities_name", u"Name");
         gametest::PlayerAbilities::add<IntGameAbility>(group, cls, u"gameabilities_strength", u"Strength");
@@ -70,13 +66,7 @@ TEST_F(ServerAbilitiesTest, AnEmptySetOrNoSetGivesTheFrameAlone)
     EXPECT_EQ(listing(), (std::vector<std::string>{"Abilities:", kDashes,
                                                    "printAbilities: no player class with first-person rules and abilities",
                                                    "", kDashes}));
-    registerClass(u"Player", u"", nullptr, nullptr, [](GameEntity* cls) {
-        auto* rules = new FirstPersonGameRules(cls);
-        cls->setGameRules(rules);
-        auto* set = new GameAbilities(cls);
-        cls->registerModul(set);
-        rules->setAbilities(set);
-    });
+    registerClass(u"Player", u"", nullptr, nullptr, [](GameEntity* cls) { gametest::PlayerAbilities::emptySet(cls); });
     EXPECT_EQ(listing(), (std::vector<std::string>{"Abilities:", kDashes, "", kDashes}));
 }
 

@@ -50,15 +50,25 @@ struct PlayerAbilities {
         return ability;
     }
 
-    explicit PlayerAbilities(QelGame::GameEntity* cls)
+    // Hurtable first-person rules in the class's rules slot, given a new
+    // empty set "gameabilities" of the class.
+    static QelGame::GameAbilities* emptySet(QelGame::GameEntity* cls, QelGame::FirstPersonGameRules** made = nullptr)
     {
-        rules = new QelGame::FirstPersonGameRules(cls);
+        auto* rules = new QelGame::FirstPersonGameRules(cls);
         rules->setHurtAble(true);
         cls->setGameRules(rules);
-        set = new QelGame::GameAbilities(cls);
+        auto* set = new QelGame::GameAbilities(cls);
         set->setName(u"gameabilities");
         cls->registerModul(set);
         rules->setAbilities(set);
+        if (made)
+            *made = rules;
+        return set;
+    }
+
+    explicit PlayerAbilities(QelGame::GameEntity* cls)
+    {
+        set = emptySet(cls, &rules);
 
         character = add<QelGame::GameAbilityGroup>(set, cls, u"gameabilitiesgroup_character", u"Character");
         character->setViewMode(3);
