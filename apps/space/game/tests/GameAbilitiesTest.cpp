@@ -19,6 +19,8 @@
 #include "io/NodeItem.h"
 #include "rules/FirstPersonGameRules.h"
 #include "rules/GameAbilities.h"
+#include "store/Descriptions.h"
+#include "store/GeneralStore.h"
 #include "support/FiringLog.h"
 #include "support/PlayerAbilities.h"
 #include "support/RecordingNet.h"
@@ -269,6 +271,16 @@ TEST_F(GameAbilitiesTest, TheLevelUpNumbersAndTheHealthMaximumComeFromTheRules)
     rules->setAbilities(nullptr);
     EXPECT_EQ(rules->getCalcedMaxHealth(e), 100);
     EXPECT_EQ(e->getAbilityAsInt(u"gameabilities_health"), 0);
+}
+
+TEST_F(GameAbilitiesTest, TheRulesDescribeTheirSetAsAPointerToAGameAbilitiesModule)
+{
+    qel_refptr<EntityClassDesc> described = EntityGeneralStore::getInstance()->describeObject(abilities->rules);
+    ASSERT_NE(described, nullptr);
+    auto* pointer = dynamic_cast<EntityModulPointerPropertyDesc*>(described->findProperty(u"Abilities"));
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(toUtf8(pointer->getType()), "GameAbilities");
+    EXPECT_EQ(abilities->rules->getAbilities(), set());
 }
 
 TEST_F(GameAbilitiesTest, TheDependsAndGradeListsHoldOneReferenceAndRefuseNull)
