@@ -370,6 +370,30 @@ TEST_F(UseItemTest, AnActionWhoseItemIsGoneEndsAtOnce)
     }
 }
 
+TEST_F(UseItemTest, ThePickUpAndDropActionsWorkWhenQueued)
+{
+    GameEntity* stone = makeTool(u"Stone", {}, {.pickUp = 0.5, .drop = 0.25});
+    EntityInstance* x = spawnItem(stone);
+    auto start = [&](int type) {
+        UseItemAction* action = useItem->getAction(type);
+        qel_refptr<ActionInstance> instance = actions->createInstance(p, p, action);
+        action->setCurrentEntity(instance.get(), x);
+        EXPECT_EQ(action->getCurrentEntity(instance.get()), x);
+        markNow();
+        actions->startAction(p, instance.get());
+    };
+    start(UseItemAction::atPickUp);
+    EXPECT_EQ(x->getEntityState(), esInventory);
+    EXPECT_EQ(count(stone), 1);
+    follow();
+    EXPECT_DOUBLE_EQ(idleAt, 0.5);
+    start(UseItemAction::atDrop);
+    EXPECT_EQ(x->getEntityState(), esWorld);
+    EXPECT_EQ(count(stone), 0);
+    follow();
+    EXPECT_DOUBLE_EQ(idleAt, 0.25);
+}
+
 TEST_F(UseItemTest, AutoUseOnPickUpSwitchesOnlyToAStrictlyHigherPriority)
 {
     itemOf(A)->setPriority(1);

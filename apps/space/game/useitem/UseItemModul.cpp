@@ -93,35 +93,21 @@ void UseItemAction::onStart(CQelOB* /*context*/, Entity* entity, ActionInstance*
         instance->callLater(0, 0);
         return;
     }
-    ItemModul* itemModul = UseItemModul::getItemModulOf(item.get());
+    // Types 0-5: the effect and the item's time of that kind.
+    struct Kind {
+        void (UseItemModul::*effect)(Entity*, Entity*);
+        const double& (ItemModul::*time)() const;
+    };
+    static const Kind kinds[6] = {
+        {&UseItemModul::doEquip, &ItemModul::getEquipTime}, {&UseItemModul::doUnEquip, &ItemModul::getUnEquipTime},
+        {&UseItemModul::doPickUp, &ItemModul::getPickUpTime}, {&UseItemModul::doDrop, &ItemModul::getDropTime},
+        {&UseItemModul::doUse, &ItemModul::getUseTime},       {&UseItemModul::doUnUse, &ItemModul::getUnUseTime}};
     double delay = 0;
-    switch (m_type) {
-    case atEquip:
-        m_useItem->doEquip(entity, item.get());
-        delay = itemModul ? itemModul->getEquipTime() : 0;
-        break;
-    case atUnEquip:
-        m_useItem->doUnEquip(entity, item.get());
-        delay = itemModul ? itemModul->getUnEquipTime() : 0;
-        break;
-    case atPickUp:
-        m_useItem->doPickUp(entity, item.get());
-        delay = itemModul ? itemModul->getPickUpTime() : 0;
-        break;
-    case atDrop:
-        m_useItem->doDrop(entity, item.get());
-        delay = itemModul ? itemModul->getDropTime() : 0;
-        break;
-    case atUse:
-        m_useItem->doUse(entity, item.get());
-        delay = itemModul ? itemModul->getUseTime() : 0;
-        break;
-    case atUnUse:
-        m_useItem->doUnUse(entity, item.get());
-        delay = itemModul ? itemModul->getUnUseTime() : 0;
-        break;
-    default:
-        break;
+    if (m_type >= atEquip && m_type <= atUnUse) {
+        const Kind& kind = kinds[m_type];
+        (m_useItem->*kind.effect)(entity, item.get());
+        if (ItemModul* itemModul = UseItemModul::getItemModulOf(item.get()))
+            delay = (itemModul->*kind.time)();
     }
     instance->callLater(0, usableDelay(delay));
 }
