@@ -324,6 +324,28 @@ TEST_F(UseItemTest, UnEquipEmptiesOnlyTheSlotsThatHoldTheItem)
     EXPECT_EQ(count(wide), 1);
 }
 
+TEST_F(UseItemTest, AnItemWithoutItemModuleIsNeverEquippedUsedOrDropped)
+{
+    GameEntity* rock = makeGameClass(u"Rock");
+    EntityInstance* r = spawnItem(rock);
+    bag->addItemFromWorld(p, r);
+    EXPECT_FALSE(useItem->tryUseItem(p, r));
+    EXPECT_FALSE(useItem->tryEquipItem(p, r));
+    EXPECT_FALSE(useItem->tryDropItem(p, r));
+    EXPECT_FALSE(useItem->tryPickUpItem(p, r));
+    useItem->useItem(p, r);
+    useItem->equipItem(p, r, false);
+    useItem->dropItem(p, r);
+    EXPECT_FALSE(useItem->isBusy(p));
+    EXPECT_EQ(r->getEntityState(), esInventory);
+    EXPECT_EQ(count(rock), 1);
+    // Picked up without one, it only joins the inventory.
+    EntityInstance* other = spawnItem(rock);
+    useItem->pickUpItem(p, other);
+    EXPECT_EQ(count(rock), 2);
+    EXPECT_EQ(useItem->getCurrentItem(p), nullptr);
+}
+
 TEST_F(UseItemTest, SlotGroupsOutsideTheSlotListAreIgnored)
 {
     GameEntity* odd = makeTool(u"Odd", {7, 0, -1}, {});

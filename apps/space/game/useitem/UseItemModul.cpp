@@ -313,15 +313,14 @@ void UseItemModul::releaseDeleted(Entity* entity)
 // ---- requests ------------------------------------------------------------------
 void UseItemModul::equipItem(Entity* entity, Entity* item, bool onlyWhenIdle)
 {
-    if (!entity || !item || (onlyWhenIdle && !isIdle(entity)) || stateOf(item) > esUseAble)
+    ItemModul* itemModul = getItemModulOf(item);
+    if (!entity || !itemModul || (onlyWhenIdle && !isIdle(entity)) || stateOf(item) > esUseAble)
         return;
     qel_refptr<Entity> hold(item);
-    if (ItemModul* itemModul = getItemModulOf(item)) {
-        for (int i = 0; i < itemModul->getSlotGroupCount(); ++i) {
-            const int slot = slotOf(itemModul->getSlotGroup(i));
-            if (Entity* occupant = slot >= 0 ? getSlotEntity(entity, slot) : nullptr)
-                queue(entity, UseItemAction::atUnEquip, occupant);
-        }
+    for (int i = 0; i < itemModul->getSlotGroupCount(); ++i) {
+        const int slot = slotOf(itemModul->getSlotGroup(i));
+        if (Entity* occupant = slot >= 0 ? getSlotEntity(entity, slot) : nullptr)
+            queue(entity, UseItemAction::atUnEquip, occupant);
     }
     queue(entity, UseItemAction::atEquip, item);
 }
@@ -525,7 +524,7 @@ bool UseItemModul::tryPickUpItem(Entity* entity, Entity* item)
 
 void UseItemModul::dropItem(Entity* entity, Entity* item)
 {
-    if (!entity || !item || !isIdle(entity))
+    if (!entity || !getItemModulOf(item) || !isIdle(entity))
         return;
     qel_refptr<Entity> hold(item);
     if (stateOf(item) > esUseAble)
