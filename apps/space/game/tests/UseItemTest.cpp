@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,14 @@ TEST_F(UseItemTest, AnItemTakenOutAndRefusedGoesBackIntoTheInventory)
     itemOf(B)->setUseAble(false);
     EXPECT_TRUE(useItem->equipItemOfClass(p, B));
     EXPECT_EQ(count(B), 1);
+    EXPECT_EQ(useItem->getCurrentItem(p), nullptr);
+    // Refused by the item's answer to the ask.
+    gametest::FixedValue<bool> refuse(false);
+    itemOf(A)->setAskUse(true);
+    itemOf(A)->setAllowUse(&refuse);
+    EXPECT_TRUE(useItem->equipItemOfClass(p, A));
+    EXPECT_FALSE(useItem->tryUseItem(p, a));
+    EXPECT_EQ(a->getEntityState(), esInventory);
     EXPECT_EQ(useItem->getCurrentItem(p), nullptr);
     useItem->useInventoryItem(p, 99);
     useItem->useInventoryItem(p, -1);
