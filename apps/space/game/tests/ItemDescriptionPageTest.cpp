@@ -8,6 +8,7 @@
 
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "inventory/InventoryData.h"
 #include "item/ItemDescriptionPage.h"
 #include "item/ItemModul.h"
 #include "support/InventoryWorld.h"
