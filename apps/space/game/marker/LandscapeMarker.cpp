@@ -65,6 +65,11 @@ void LandscapeMarker::doRegister(CNodeDescription* stateDescription)
 void LandscapeMarker::create(EntityInterface* entity)
 {
     EntityModulContainer::create(entity);
+    // An entity read back from a save is created after its stored values
+    // are in place: it keeps the code it was saved with, which other
+    // markers may name as their source.
+    if (entity && entity->isLoaded() && !getMarkerID(entity).isNull())
+        return;
     setMarkerID(entity, createCode());
 }
 

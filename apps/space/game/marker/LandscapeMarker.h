@@ -41,7 +41,8 @@ public:
     // The container's items, then "<name>MarkerID", "<name>CurrentMarkerID"
     // and "<name>SourceMarkerID" (zero codes).
     void doRegister(CNodeDescription* stateDescription) override;
-    // The container's, then the entity's own marker code.
+    // The container's, then the entity's own marker code (an entity being
+    // loaded keeps the one it was saved with).
     void create(EntityInterface* entity) override;
     // The container's; an entity in the world announces its marker anew.
     void afterLoad(EntityInterface* entity) override;

@@ -10,15 +10,18 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
+#include "entity/EntityInstance.h"
 #include "event/Event.h"
 #include "hud/HUDLandscape.h"
 #include "hud/HUDManager.h"
+#include "io/XmlDocument.h"
 #include "marker/LandscapeMarker.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
 #include "property/EntityInstanceProperty.h"
 #include "support/DescribedMembers.h"
 #include "support/EntityFixture.h"
+#include "support/EntityNodes.h"
 #include "support/FixedValue.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
@@ -188,6 +191,31 @@ TEST_F(LandscapeMarkerTest, ALoadedEntityInTheWorldIsAnnouncedAgain)
     marker->afterLoad(e);
     EXPECT_EQ(net->markerOperations(), "remove add");
     EXPECT_TRUE(call(1).info.code == marker->getMarkerID(e));
+}
+
+TEST_F(LandscapeMarkerTest, ASavedEntityKeepsItsCodeAndIsAnnouncedUnderItAfterLoading)
+{
+    GameEntity* beds = makeGameClass(u"Bed");
+    auto* bedMarker = new LandscapeMarker(beds);
+    bedMarker->setName(u"chestmarker");
+    bedMarker->setClassName(u"bed");
+    beds->registerModul(bedMarker);
+    beds->compile();
+    EntityInstance* bed = spawnInstance(beds, CVector3(4, 0, 4));
+    ASSERT_TRUE(bedMarker->hasCurrentMarker(bed)) << "announced when it entered the world";
+    const SCode own = bedMarker->getMarkerID(bed);
+
+    CXMLDocument doc;
+    CXNode* node = entitytest::saveEntityNode(bed, doc);
+    net->markerCalls.clear();
+    EntityInstance* back = makeInstance(nullptr);
+    entitytest::loadEntityNode(back, node);
+    ASSERT_FALSE(back->hasReadFailed());
+    EXPECT_TRUE(bedMarker->getMarkerID(back) == own) << "not replaced by the creation while loading";
+    ASSERT_FALSE(net->markerCalls.empty());
+    EXPECT_EQ(net->markerCalls.back().what, "add");
+    EXPECT_TRUE(net->markerCalls.back().info.code == own);
+    EXPECT_TRUE(bedMarker->getCurrentMarkerID(back) == own);
 }
 
 TEST_F(LandscapeMarkerTest, DefaultsAndSettersWriteOnlyIntoPerEntityProperties)
