@@ -16,6 +16,7 @@
 #include "hud/HUDManager.h"
 #include "io/XmlDocument.h"
 #include "marker/LandscapeMarker.h"
+#include "marker/LandscapeMarkerEvents.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
 #include "property/EntityInstanceProperty.h"
@@ -277,6 +278,10 @@ TEST(LandscapeMarkerRegistration, DescribesItsMembersAndRegistersItsEvent)
     EXPECT_EQ(gametest::describedDefault(LandscapeMarker::classNumber, "ClassName"), "");
 
     gametest::expectRegisteredEvent(3865, "Event_LandscapeMarker_updateMarker");
+    Event_LandscapeMarker_updateMarkerCreator creator;
+    EXPECT_EQ(creator.getParamCount(), 0);
+    EXPECT_EQ(toUtf8(creator.getParamName(0)), "");
+    EXPECT_EQ(creator.getParamType(0), 0);
     std::unique_ptr<Event> update(EventRegistry::getInstance()->createEventById(3865));
     ASSERT_NE(update, nullptr);
     entitytest::ServerFixture world;
@@ -311,6 +316,7 @@ struct HUDLandscapeTest : LandscapeMarkerTest {
 
 TEST_F(HUDLandscapeTest, WithoutAGoalMarkerTheMapChangesNothing)
 {
+    EXPECT_EQ(toUtf8(map->getClassName()), "HUDLandscape");
     entitytest::TestEntity* e = makePlayer();
     map->setTargetMarker(e, CVector3(1, 2, 3), SCode(5));
     map->clearTargetMarker(e);
