@@ -8,6 +8,8 @@
 // entity.
 #pragma once
 
+#include <cstdint>
+
 #include "core/QelOB.h"
 #include "math/Vector.h"
 #include "modul/EntityModulContainer.h"

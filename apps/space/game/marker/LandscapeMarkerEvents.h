@@ -1,6 +1,7 @@
 // The update event of the landscape marker: no parameters.
 #pragma once
 
+#include "entity/Entity.h"
 #include "event/EventCompanions.h"
 #include "marker/LandscapeMarker.h"
 
