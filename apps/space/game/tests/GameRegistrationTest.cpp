@@ -54,6 +54,8 @@ const ModulRow kModulRows[] = {
     {4567555, "SensorMovementModul", "Physic/Movement"},
     {784454, "PushableMovement", "Physic/Movement"},
     {3457995, "GameRulesModul", "Logic/Rules"},
+    {37854, "WaterMovementModul", "Physic/Movement"},
+    {464565, "LandscapeMarker", "AI/Steering"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
