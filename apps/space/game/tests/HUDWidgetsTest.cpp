@@ -22,6 +22,7 @@
 #include "math/Box.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
+#include "support/HUDWorld.h"
 #include "support/PropertyWorld.h"
 #include "support/RecordingHUDBridge.h"
 #include "support/RecordingListModel.h"
@@ -34,27 +35,7 @@ using gametest::FixedValue;
 
 namespace {
 
-// A game entity class whose HUD manager holds the widgets under test.
-struct HUDWorld : PropertyWorld {
-    HUDWorld() : cls(f.makeSlotClass(u"Player")), root(new HUDManager(cls))
-    {
-        root->setName(CQelString(u"hud"));
-        cls->registerModul(root);
-    }
-    template <class W>
-    W* widget(const char16_t* name)
-    {
-        auto* w = new W(cls, root);
-        w->setName(CQelString(name));
-        return w;
-    }
-    TestEntity* place(bool fromGroup = false) { return PropertyWorld::place(cls, fromGroup); }
-    std::string declarations() const { return toUtf8(cls->editor->getDeclarations()); }
-
-    SlotClass* cls;
-    HUDManager* root;
-    gametest::FiringLog log;
-};
+using gametest::HUDWorld;
 
 TEST(HUDWidgets, ReportTheirClassNamesAndHangUnderTheirParent)
 {

@@ -1,0 +1,39 @@
+// A game entity class whose HUD manager holds the HUD elements under test,
+// on the property world's server with its recording net system and map
+// group.
+#pragma once
+
+#include <string>
+
+#include "entity/GameEntityEditor.h"
+#include "hud/HUDManager.h"
+#include "support/FiringLog.h"
+#include "support/PropertyWorld.h"
+#include "text/TextConvert.h"
+
+namespace gametest {
+
+struct HUDWorld : entitytest::PropertyWorld {
+    HUDWorld() : cls(f.makeSlotClass(u"Player")), root(new QelGame::HUDManager(cls))
+    {
+        root->setName(CQelString(u"hud"));
+        cls->registerModul(root);
+    }
+    // A new element of the kind under the root, named.
+    template <class W>
+    W* widget(const char16_t* name)
+    {
+        auto* w = new W(cls, root);
+        w->setName(CQelString(name));
+        return w;
+    }
+    // Compiles the class (once) and makes a created entity of it.
+    entitytest::TestEntity* place(bool fromGroup = false) { return PropertyWorld::place(cls, fromGroup); }
+    std::string declarations() const { return toUtf8(cls->editor->getDeclarations()); }
+
+    entitytest::SlotClass* cls;
+    QelGame::HUDManager* root;
+    FiringLog log;
+};
+
+} // namespace gametest
