@@ -42,35 +42,25 @@ TEST(HUDKinds, ReportTheirClassNamesAndHangUnderTheirParent)
 {
     HUDWorld w;
     auto* form = w.widget<HUDForm>(u"form");
-    struct Row {
-        BaseHUD* element;
-        const char* className;
-    };
-    const Row rows[] = {{form, "EntityModul"},
-                        {w.widget<HUDContainer>(u"box"), "EntityModul"},
-                        {w.widget<HUDItem>(u"AMMO"), "EntityModul"},
-                        {w.widget<HUDNotebook>(u"pages"), "EntityModul"},
-                        {w.widget<HUDLabel>(u"label"), "EntityModul"},
-                        {w.widget<HUDEdit>(u"edit"), "EntityModul"},
-                        {w.widget<HUDHealthLabel>(u"health"), "HUDHealthLabel"},
-                        {w.widget<HUDCompassLabel>(u"compass"), "HUDCompassLabel"},
-                        {w.widget<HUDWeaponLabel>(u"weapon"), "HUDWeaponLabel"},
-                        {w.widget<HUDMaterialSelector>(u"material"), "HUDMaterialSelector"},
-                        {w.widget<HUDHtmlViewer>(u"html"), "HUDHtmlViewer"},
-                        {w.widget<HUDMarkerViewer>(u"markers"), "HUDMarkerViewer"}};
+    auto* item = w.widget<HUDItem>(u"AMMO");
+    w.expectKinds({{form, "EntityModul"},
+                   {w.widget<HUDContainer>(u"box"), "EntityModul"},
+                   {item, "EntityModul"},
+                   {w.widget<HUDNotebook>(u"pages"), "EntityModul"},
+                   {w.widget<HUDLabel>(u"label"), "EntityModul"},
+                   {w.widget<HUDEdit>(u"edit"), "EntityModul"},
+                   {w.widget<HUDHealthLabel>(u"health"), "HUDHealthLabel"},
+                   {w.widget<HUDCompassLabel>(u"compass"), "HUDCompassLabel"},
+                   {w.widget<HUDWeaponLabel>(u"weapon"), "HUDWeaponLabel"},
+                   {w.widget<HUDMaterialSelector>(u"material"), "HUDMaterialSelector"},
+                   {w.widget<HUDHtmlViewer>(u"html"), "HUDHtmlViewer"},
+                   {w.widget<HUDMarkerViewer>(u"markers"), "HUDMarkerViewer"}});
     auto* inForm = new HUDLabel(w.cls, form);
-    EXPECT_EQ(w.root->getModulCount(), 12);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(toUtf8(row.element->getName()));
-        EXPECT_EQ(toUtf8(row.element->getClassName()), row.className);
-        EXPECT_EQ(row.element->getHUDParent(), w.root);
-        EXPECT_EQ(row.element->getHUDManager(), w.root);
-    }
     EXPECT_EQ(inForm->getHUDParent(), form);
     EXPECT_EQ(inForm->getHUDManager(), w.root);
     w.place();
     // The item joined its manager's items under its name when compiled.
-    EXPECT_EQ(w.root->getItem(CQelString(u"AMMO")), rows[2].element);
+    EXPECT_EQ(w.root->getItem(CQelString(u"AMMO")), item);
     EXPECT_EQ(w.root->getItemCount(), 1);
 }
 

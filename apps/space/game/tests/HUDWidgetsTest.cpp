@@ -40,28 +40,18 @@ using gametest::HUDWorld;
 TEST(HUDWidgets, ReportTheirClassNamesAndHangUnderTheirParent)
 {
     HUDWorld w;
-    struct Row {
-        BaseHUD* widget;
-        const char* className;
-    };
-    const Row rows[] = {{w.widget<HUDButton>(u"b"), "EntityModul"},
-                        {w.widget<HUDCheckBox>(u"c"), "EntityModul"},
-                        {w.widget<HUDListBox>(u"l"), "HUDListBox"},
-                        {w.widget<HUDScrollBar>(u"s"), "EntityModul"},
-                        {w.widget<HUDProgressBar>(u"p"), "EntityModul"},
-                        {w.widget<HUDBitmap>(u"i"), "EntityModul"},
-                        {w.widget<HUDPropertyWindow>(u"w"), "HUDPropertyWindow"},
-                        {w.widget<HUDPanel>(u"panel"), "EntityModul"}};
-    EXPECT_EQ(w.root->getModulCount(), 8);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.className);
-        EXPECT_EQ(toUtf8(row.widget->getClassName()), row.className);
-        EXPECT_EQ(row.widget->getHUDManager(), w.root);
-    }
+    auto* panel = w.widget<HUDPanel>(u"panel");
+    w.expectKinds({{w.widget<HUDButton>(u"b"), "EntityModul"},
+                   {w.widget<HUDCheckBox>(u"c"), "EntityModul"},
+                   {w.widget<HUDListBox>(u"l"), "HUDListBox"},
+                   {w.widget<HUDScrollBar>(u"s"), "EntityModul"},
+                   {w.widget<HUDProgressBar>(u"p"), "EntityModul"},
+                   {w.widget<HUDBitmap>(u"i"), "EntityModul"},
+                   {w.widget<HUDPropertyWindow>(u"w"), "HUDPropertyWindow"},
+                   {panel, "EntityModul"}});
 
     // A panel's children hang under it, are registered with the class
     // through it, and its layout is the container's.
-    auto* panel = static_cast<HUDPanel*>(rows[7].widget);
     auto* inPanel = new HUDCheckBox(w.cls, panel);
     inPanel->setName(CQelString(u"inPanel"));
     qel_refptr<HUDLayout> grid(new HUDGridLayout(2, 1.0f, 1.0f));

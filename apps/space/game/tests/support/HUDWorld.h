@@ -3,6 +3,9 @@
 // group.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <string>
 
 #include "entity/GameEntityEditor.h"
@@ -30,6 +33,23 @@ struct HUDWorld : entitytest::PropertyWorld {
     // Compiles the class (once) and makes a created entity of it.
     entitytest::TestEntity* place(bool fromGroup = false) { return PropertyWorld::place(cls, fromGroup); }
     std::string declarations() const { return toUtf8(cls->editor->getDeclarations()); }
+
+    struct Kind {
+        QelGame::BaseHUD* element;
+        const char* className;
+    };
+    // The root holds exactly these elements, each reporting its class name
+    // and finding the root as its HUD manager.
+    void expectKinds(std::initializer_list<Kind> kinds) const
+    {
+        EXPECT_EQ(root->getModulCount(), static_cast<int>(kinds.size()));
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(toUtf8(kind.element->getName()));
+            EXPECT_EQ(toUtf8(kind.element->getClassName()), kind.className);
+            EXPECT_EQ(kind.element->getHUDParent(), root);
+            EXPECT_EQ(kind.element->getHUDManager(), root);
+        }
+    }
 
     entitytest::SlotClass* cls;
     QelGame::HUDManager* root;
