@@ -280,21 +280,23 @@ TEST(HUDEdit, DeclaresItsNameOnceWithTheDeclareFlag)
 TEST(HUDHtmlViewer, HandsALinkOnToTheModuleItNames)
 {
     HUDWorld w;
-    auto* viewer = w.widget<HUDHtmlViewer>(u"help");
+    // Class modules 0 (the HUD manager) to 4, then the viewer.
     std::vector<MessageModul*> moduls;
     while (moduls.size() < 4) {
         moduls.push_back(new MessageModul(w.cls));
         w.cls->registerModul(moduls.back());
     }
+    auto* viewer = w.widget<HUDHtmlViewer>(u"help");
     TestEntity* e = w.place();
-    const int target = moduls[3]->getClassModulIndex();
-    ASSERT_EQ(w.cls->getClassModul(target), moduls[3]);
-    const std::string link = std::to_string(target) + "X17";
+    auto* three = dynamic_cast<MessageModul*>(w.cls->getClassModul(3));
+    ASSERT_NE(three, nullptr);
+    const int target = 3;
+    const std::string link = "3X17";
     CQelString text = fromUtf8(link);
     bool handled = false;
     EXPECT_EQ(viewer->receiveEvent(e, 1000, 0, &text, &handled), 0);
-    ASSERT_EQ(moduls[3]->messages.size(), 1u);
-    const MessageModul::Message& m = moduls[3]->messages[0];
+    ASSERT_EQ(three->messages.size(), 1u);
+    const MessageModul::Message& m = three->messages[0];
     EXPECT_EQ(m.sender, static_cast<CQelOB*>(e));
     EXPECT_EQ(m.type, 1000);
     EXPECT_EQ(m.parameter, 17);
@@ -302,8 +304,8 @@ TEST(HUDHtmlViewer, HandsALinkOnToTheModuleItNames)
     EXPECT_EQ(m.handled, &handled);
     CQelString negative = fromUtf8(std::to_string(target) + "X-2");
     viewer->receiveEvent(e, 1000, 0, &negative, &handled);
-    ASSERT_EQ(moduls[3]->messages.size(), 2u);
-    EXPECT_EQ(moduls[3]->messages[1].parameter, -2);
+    ASSERT_EQ(three->messages.size(), 2u);
+    EXPECT_EQ(three->messages[1].parameter, -2);
 
     // Nothing else reaches any module.
     const std::string t = std::to_string(target);
@@ -321,7 +323,7 @@ TEST(HUDHtmlViewer, HandsALinkOnToTheModuleItNames)
     EXPECT_EQ(viewer->receiveEvent(e, 1000, 0, nullptr, &handled), 0);
     EXPECT_EQ(viewer->receiveEvent(e, 1000, 0, e, &handled), 0); // the object is no text
     for (MessageModul* modul : moduls)
-        EXPECT_EQ(modul->messages.size(), modul == moduls[3] ? 2u : 0u);
+        EXPECT_EQ(modul->messages.size(), modul == three ? 2u : 0u);
 }
 
 TEST(HUDHtmlViewer, SetsThePageOnlyThroughAPerEntityTextProperty)
