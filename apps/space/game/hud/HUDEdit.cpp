@@ -1,6 +1,7 @@
 #include "hud/HUDEdit.h"
 
 #include "core/Log.h"
+#include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "property/EntityProperty.h"
 
