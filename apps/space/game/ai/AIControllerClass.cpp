@@ -1,0 +1,188 @@
+#include "ai/AIControllerClass.h"
+
+#include "ai/AIController.h"
+#include "entity/Entity.h"
+#include "entity/GameEntity.h"
+#include "model/ModelModul.h"
+#include "movement/MovementModul.h"
+#include "rules/FirstPersonGameRules.h"
+#include "rules/GameRulesModul.h"
+#include "server/NetInterfaces.h"
+
+namespace QelGame {
+
+namespace {
+
+const CVector3 kZero(0, 0, 0);
+
+FirstPersonGameRules* firstPersonRules(Entity* entity)
+{
+    GameEntity* game = entity ? asGameEntity(entity->getGameEntity()) : nullptr;
+    return game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr;
+}
+
+} // namespace
+
+CAIControllerClass::CAIControllerClass(AIController* controller, EntityInterface* entity)
+    : m_movement(nullptr), m_controller(controller), m_entity(entity), m_model(nullptr), m_inventory(nullptr),
+      m_itemModul(nullptr), m_useItemModul(nullptr)
+{
+    EntityClass* cls = controller ? controller->getGameClass() : (entity ? entity->getEntityClass() : nullptr);
+    if (GameEntity* game = asGameEntity(cls)) {
+        m_movement = dynamic_cast<MovementModul*>(game->getMovement());
+        m_model = game->getModel();
+        m_inventory = game->getInventory();
+        m_itemModul = game->getItemModul();
+        m_useItemModul = game->getUseItemModul();
+    }
+}
+
+NetEntity* CAIControllerClass::net() const { return m_entity ? m_entity->getEntity() : nullptr; }
+
+CVector3 CAIControllerClass::getRotation()
+{
+    NetEntity* n = net();
+    return n ? n->getRotation().angles : kZero;
+}
+
+CVector3 CAIControllerClass::getPosition()
+{
+    NetEntity* n = net();
+    return n ? n->getPosition() : kZero;
+}
+
+CVector3 CAIControllerClass::getVelocity()
+{
+    NetEntity* n = net();
+    return n ? n->getVelocity() : kZero;
+}
+
+CVector3 CAIControllerClass::getForwardDirection()
+{
+    return m_entity ? m_entity->getDirection() : CVector3(0, 0, 1);
+}
+
+int CAIControllerClass::getWaterLevel()
+{
+    NetEntity* n = net();
+    return n ? n->getWaterLevel().state : 0;
+}
+
+void CAIControllerClass::setMoveVector(const CVector3& move)
+{
+    if (m_movement && m_entity)
+        m_movement->setMove(m_entity, move);
+}
+
+CVector3 CAIControllerClass::getSelfMove()
+{
+    return m_movement && m_entity ? m_movement->getSelfMove(m_entity) : kZero;
+}
+
+void CAIControllerClass::setLookSpeed(const CVector3& speed)
+{
+    if (m_movement && m_entity)
+        m_movement->setLookSpeed(m_entity, speed);
+}
+
+CVector3 CAIControllerClass::getLookSpeed()
+{
+    return m_movement && m_entity ? m_movement->getLookSpeed(m_entity) : kZero;
+}
+
+bool CAIControllerClass::getGroundFlag()
+{
+    NetEntity* n = net();
+    return n && n->getGround().onGround;
+}
+
+void CAIControllerClass::playAnimation(int /*layer*/, const CQelString& animation)
+{
+    if (m_model && m_entity)
+        m_model->playFirstPersonAnimation(m_entity, animation);
+}
+
+void CAIControllerClass::playAnimationA(int layer, const CQelString& animation, float /*a*/, float /*b*/,
+                                        float /*c*/)
+{
+    playAnimation(layer, animation);
+}
+
+void CAIControllerClass::playAnimationB(int layer, const CQelString& animation, float /*a*/, float /*b*/,
+                                        float /*c*/, float /*d*/, float /*e*/)
+{
+    playAnimation(layer, animation);
+}
+
+void CAIControllerClass::jump(float /*a*/, float /*b*/)
+{
+    if (m_movement && m_entity)
+        m_movement->dojump(m_entity, true);
+}
+
+CVector3 CAIControllerClass::getEntityPosition(Entity* entity)
+{
+    return entity ? entity->ei_getPosition() : kZero;
+}
+
+CVector3 CAIControllerClass::getEntityRotation(Entity* entity)
+{
+    return entity ? entity->ei_getRotation().angles : kZero;
+}
+
+CVector3 CAIControllerClass::toWorld(const CVector3& point)
+{
+    NetEntity* n = net();
+    return n ? n->toWorld(point) : point;
+}
+
+CVector3 CAIControllerClass::toWorldNormal(const CVector3& vector)
+{
+    NetEntity* n = net();
+    return n ? n->toWorldNormal(vector) : vector;
+}
+
+CVector3 CAIControllerClass::toGroup(const CVector3& point)
+{
+    NetEntity* n = net();
+    return n ? n->toGroup(point) : point;
+}
+
+CVector3 CAIControllerClass::toGroupNormal(const CVector3& vector)
+{
+    NetEntity* n = net();
+    return n ? n->toGroupNormal(vector) : vector;
+}
+
+bool CAIControllerClass::isDead()
+{
+    GameEntity* game = m_entity ? asGameEntity(m_entity->getGameEntity()) : nullptr;
+    GameRulesModul* rules = game ? game->getGameRules() : nullptr;
+    return rules && rules->isDead(m_entity);
+}
+
+float CAIControllerClass::getHealth()
+{
+    FirstPersonGameRules* rules = firstPersonRules(m_entity);
+    return rules ? rules->getHealth(m_entity) : 0.0f;
+}
+
+float CAIControllerClass::getMaxHealth()
+{
+    FirstPersonGameRules* rules = firstPersonRules(m_entity);
+    return rules ? rules->getMaxHealth() : 0.0f;
+}
+
+float CAIControllerClass::getHealthFraction()
+{
+    FirstPersonGameRules* rules = firstPersonRules(m_entity);
+    if (!rules)
+        return 1.0f;
+    const float maximum = rules->getMaxHealth();
+    // No maximum to measure against: a share of it means nothing.
+    if (!(maximum > 0.0f))
+        return 1.0f;
+    return rules->getHealth(m_entity) / maximum;
+}
+
+} // namespace QelGame
