@@ -130,28 +130,24 @@ CVector3 CAIControllerClass::getEntityRotation(Entity* entity)
     return entity ? entity->ei_getRotation().angles : kZero;
 }
 
-CVector3 CAIControllerClass::toWorld(const CVector3& point)
+CVector3 CAIControllerClass::throughNet(CVector3 (NetEntity::*transform)(const CVector3&), const CVector3& v) const
 {
     NetEntity* n = net();
-    return n ? n->toWorld(point) : point;
+    return n ? (n->*transform)(v) : v;
 }
+
+CVector3 CAIControllerClass::toWorld(const CVector3& point) { return throughNet(&NetEntity::toWorld, point); }
 
 CVector3 CAIControllerClass::toWorldNormal(const CVector3& vector)
 {
-    NetEntity* n = net();
-    return n ? n->toWorldNormal(vector) : vector;
+    return throughNet(&NetEntity::toWorldNormal, vector);
 }
 
-CVector3 CAIControllerClass::toGroup(const CVector3& point)
-{
-    NetEntity* n = net();
-    return n ? n->toGroup(point) : point;
-}
+CVector3 CAIControllerClass::toGroup(const CVector3& point) { return throughNet(&NetEntity::toGroup, point); }
 
 CVector3 CAIControllerClass::toGroupNormal(const CVector3& vector)
 {
-    NetEntity* n = net();
-    return n ? n->toGroupNormal(vector) : vector;
+    return throughNet(&NetEntity::toGroupNormal, vector);
 }
 
 bool CAIControllerClass::isDead()
