@@ -53,6 +53,8 @@ const ModulRow kModulRows[] = {
     {4567555, "SensorMovementModul", "Physic/Movement"},
     {784454, "PushableMovement", "Physic/Movement"},
     {3457995, "GameRulesModul", "Logic/Rules"},
+    {937944, "AIController", "AI"},
+    {7453323, "GoalAIModul", "none"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)
