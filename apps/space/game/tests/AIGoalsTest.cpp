@@ -15,6 +15,7 @@
 #include "io/XmlDocument.h"
 #include "support/AIWorld.h"
 #include "support/ArchiveBytes.h"
+#include "support/RegisteredClass.h"
 #include "text/StringList.h"
 #include "text/TextConvert.h"
 
@@ -350,24 +351,8 @@ TEST(AIRecordRegistration, EveryGoalClassAndTheDataAreCreatableOnce)
         {84636534, "CAIAttackGoal"},   {654533, "CAIFleeGoal"},        {5847312, "CAITalkGoal"},
         {4367712, "CAIQuestGoal"},     {6738812, "CAIControllerData"},
     };
-    CRTTIManager* registry = CRTTIManager::getInstance();
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        CClassRTTI* creator = registry->findCreator(SCode(row.code));
-        ASSERT_NE(creator, nullptr);
-        EXPECT_EQ(toUtf8(creator->getClassName()), row.name);
-        qel_refptr<ReferenceQelOB> made(dynamic_cast<ReferenceQelOB*>(registry->createObject(SCode(row.code), nullptr)));
-        ASSERT_NE(made, nullptr);
-        EXPECT_TRUE(made->GetTypeCode() == SCode(row.code));
-        EXPECT_EQ(toUtf8(made->getClassName()), row.name);
-        int sameCode = 0, sameName = 0;
-        for (int i = 0; i < registry->getCreatorCount(); ++i) {
-            sameCode += registry->getCreator(i)->getObjectCode() == SCode(row.code);
-            sameName += toUtf8(registry->getCreator(i)->getClassName()) == row.name;
-        }
-        EXPECT_EQ(sameCode, 1);
-        EXPECT_EQ(sameName, 1);
-    }
+    for (const Row& row : rows)
+        gametest::expectRegisteredOnce(row.code, row.name);
 }
 
 } // namespace
