@@ -208,9 +208,11 @@ void CAIControllerData::updateNeeds(double dt)
         m_hunger = static_cast<float>(std::max(0.0, m_hunger - gameSeconds(m_entity, dt) * rate));
     }
     for (CAIGoal* goal : m_goals) {
-        if (dynamic_cast<CAIFleeGoal*>(goal))
+        if (!goal)
+            continue;
+        if (goal->raisesFear())
             m_fear = 3;
-        else if (dynamic_cast<CAIAttackGoal*>(goal))
+        else if (goal->raisesActivity())
             m_activity = 3;
     }
     m_fear = static_cast<float>(m_fear - dt);

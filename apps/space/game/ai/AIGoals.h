@@ -78,7 +78,15 @@ public:
     int getGoalState() const { return m_goalState; }
     void setGoalState(int state) { m_goalState = state; }
 
+    // While such a goal is in the list, each tick sets Fear (flee goals),
+    // respectively Activity (attack goals), to 3. Fixed by the class.
+    bool raisesFear() const { return m_raises == raisesFearNeed; }
+    bool raisesActivity() const { return m_raises == raisesActivityNeed; }
+
 protected:
+    enum RaisedNeed : uint8_t { raisesNothing, raisesFearNeed, raisesActivityNeed };
+    void setRaisedNeed(RaisedNeed need) { m_raises = need; }
+
     // The AIController of the goal's data; null without one.
     AIController* getAIController() const;
     // The module's tree node; null without a module.
@@ -92,6 +100,7 @@ private:
     double m_originalTimeOut = -1;
     CAIControllerData* m_controller = nullptr; // not held
     int32_t m_goalState = 1;
+    RaisedNeed m_raises = raisesNothing;
 };
 
 class CAIIdleGoal : public CAIGoal {
@@ -164,6 +173,7 @@ private:
 class CAIAttackGoal : public CAIAttackFleeGoal {
 public:
     static constexpr int classNumber = 84636534;
+    CAIAttackGoal() { setRaisedNeed(raisesActivityNeed); }
     SCode GetTypeCode() override { return SCode(classNumber); }
     CQelString getClassName() override { return CQelString(u"CAIAttackGoal"); }
     float getPriority() override { return 2.0f; }
@@ -176,6 +186,7 @@ public:
 class CAIFleeGoal : public CAIAttackFleeGoal {
 public:
     static constexpr int classNumber = 654533;
+    CAIFleeGoal() { setRaisedNeed(raisesFearNeed); }
     SCode GetTypeCode() override { return SCode(classNumber); }
     CQelString getClassName() override { return CQelString(u"CAIFleeGoal"); }
     float getPriority() override { return 1.0f; }
