@@ -117,6 +117,13 @@ TEST_F(AIControllerTest, ADeadEntityLiesDeadAndItsNeedsStay)
     tick(0.5);
     EXPECT_EQ(currentName(wolf), "CAIIdleGoal");
     EXPECT_LT(data->getFear(), 1.0f);
+
+    // Dead before its first tick, it never idles.
+    EntityInstance* carcass = spawnWolf();
+    rules->setHealth(carcass, 0);
+    tick(0.5);
+    EXPECT_EQ(currentName(carcass), "CAIDeadGoal");
+    EXPECT_EQ(dataOf(carcass)->getHunger(), 0.0f);
 }
 
 TEST_F(AIControllerTest, HungerRisesInGameTimeAndStopsAtTwo)

@@ -7,6 +7,7 @@
 #include "ai/AIControllerData.h"
 #include "ai/AIGoals.h"
 #include "ai/GoalAIModul.h"
+#include "core/Exception.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
 #include "io/ClassRegistry.h"
