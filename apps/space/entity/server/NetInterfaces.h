@@ -487,6 +487,9 @@ public:
     virtual void setDayTime(double /*seconds*/) {}
     virtual int getCurrentDay() { return 0; }
     virtual void setCurrentDay(int /*day*/) {}
+    // The game seconds that pass in the real seconds: 60 a second, times
+    // the sky's time factor when the world has a sky.
+    virtual double getDayTimeFactor(double seconds) { return seconds * 60.0; }
     virtual void setGravity(const CVector3& /*gravity*/) {}
     // isFreeBoxExcept with no world object excepted.
     virtual bool isFreeBox(const CBox& box, const NetRotation& rotation, int groupMask)

@@ -37,6 +37,8 @@ enum GameModulRow : int {
     rowGameRulesModul = 110,
     rowWaterMovementModul = 180,
     rowLandscapeMarker = 181,
+    rowAIController = 210,
+    rowGoalAIModul = 211,
 };
 
 } // namespace QelGame

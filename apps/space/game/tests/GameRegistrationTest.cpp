@@ -56,6 +56,8 @@ const ModulRow kModulRows[] = {
     {3457995, "GameRulesModul", "Logic/Rules"},
     {37854, "WaterMovementModul", "Physic/Movement"},
     {464565, "LandscapeMarker", "AI/Steering"},
+    {937944, "AIController", "AI"},
+    {7453323, "GoalAIModul", "none"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

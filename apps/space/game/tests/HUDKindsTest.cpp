@@ -265,7 +265,7 @@ TEST(HUDEdit, DeclaresItsNameOnceWithTheDeclareFlag)
                                 "string Greeting=Hello there;\n");
 
     // A class that is no game entity has no editor text: nothing happens.
-    entitytest::PropertyWorld plain;
+    gametest::GamePropertyWorld plain;
     EntityClass* cls = plain.f.makeClass(u"Plain");
     auto* root = new HUDManager(cls);
     cls->registerModul(root);

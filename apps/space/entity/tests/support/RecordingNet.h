@@ -500,6 +500,9 @@ public:
     int getCurrentDay() override { return currentDay; }
     void setCurrentDay(int day) override { currentDay = day; }
     int currentDay = 0;
+    // With the sky's time factor skyTimeFactor.
+    double getDayTimeFactor(double seconds) override { return seconds * 60.0 * skyTimeFactor; }
+    double skyTimeFactor = 1.0;
     void setGravity(const CVector3& g) override { gravity = g; }
     CQelString getNetGroupClassName(CQelOB* group) override
     {
