@@ -39,10 +39,9 @@ void expectVector(const CVector3& v, float x, float y, float z)
 
 // A walking creature with first-person rules (health 100) and a model that
 // records what it plays, steered by an AI controller.
-struct AIAccessTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct AIAccessTest : ::testing::Test, gametest::GameFixture {
     AIAccessTest()
     {
-        server->setNetSystem(net.get());
         creatures = makeGameClass(u"Creature");
         movement = new WalkMovement(creatures);
         creatures->setMovement(movement);

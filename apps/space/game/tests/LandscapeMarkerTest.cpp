@@ -38,10 +38,9 @@ using gametest::ValueByEntity;
 
 // A class with one marker, entities with a recording world object each, and
 // the server's recording net system.
-struct LandscapeMarkerTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct LandscapeMarkerTest : ::testing::Test, gametest::GameFixture {
     LandscapeMarkerTest()
     {
-        server->setNetSystem(net.get());
         cls = makeClass(u"Chest");
         marker = new LandscapeMarker(cls);
         marker->setName(u"chestmarker");
