@@ -91,7 +91,10 @@ bool BaseStateMachine::isCurrentState(Entity* entity)
     EntityModul* parent = getEntityParent();
     if (auto* machine = dynamic_cast<StateMachineModul*>(parent)) {
         const int current = machine->getCurrentChildIndex(entity);
-        return current >= 0 && current < machine->getModulCount() && machine->getModul(current) == this;
+        // Current in its machine, and the machine active itself: a state
+        // inside a machine that is not current is not active.
+        return current >= 0 && current < machine->getModulCount() && machine->getModul(current) == this &&
+               machine->isCurrentState(entity);
     }
     if (auto* state = dynamic_cast<BaseStateMachine*>(parent))
         return state->isCurrentState(entity);
