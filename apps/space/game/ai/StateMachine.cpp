@@ -341,6 +341,11 @@ void StateMachineModul::doRegister(CNodeDescription* stateDescription)
 void StateMachineModul::afterLoad(EntityInterface* entity)
 {
     BaseStateMachine::afterLoad(entity);
+    checkLoadedIndex(entity);
+}
+
+void StateMachineModul::checkLoadedIndex(Entity* entity)
+{
     const int loaded = getCurrentChildIndex(entity);
     if (isValidChildIndex(loaded))
         return;
@@ -353,7 +358,7 @@ void StateMachineModul::notifyAll(EntityInterface* entity, int code, CQelOB* arg
 {
     BaseStateMachine::notifyAll(entity, code, argument);
     if (code == codeLoaded) {
-        afterLoad(entity);
+        checkLoadedIndex(entity);
         return;
     }
     if (code == codeEnterBefore) {

@@ -177,6 +177,9 @@ public:
 
 private:
     void storeIndex(Entity* entity, int index);
+    // A current index read from a save that names no state child becomes
+    // the start index, with one log line.
+    void checkLoadedIndex(Entity* entity);
     BaseStateMachine* stateAt(int index);
 
     CDefaultItem<int>* m_currentChildItem = nullptr; // owned by the state description
