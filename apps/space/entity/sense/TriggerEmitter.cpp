@@ -1,5 +1,7 @@
 #include "sense/TriggerEmitter.h"
 
+#include <cmath>
+
 #include "entity/Entity.h"
 #include "sense/SenseManager.h"
 #include "sense/TriggerEmitterEvents.h"
@@ -12,6 +14,28 @@ QEL_REGISTER_EVENT(Event_TriggerEmitter_emitTrigger);
 qel_refptr<ReferenceQelOB> TriggerEmitter::getTriggerData(Entity* /*entity*/, const CVector3& /*position*/)
 {
     return nullptr;
+}
+
+namespace {
+
+// A value that is no finite number would place a trigger that no range test
+// or removal time can handle; the default stands in for it.
+float finiteOrDefault(IValue<float>* source, Entity* entity)
+{
+    const float value = source ? source->getValue(entity) : 1.0f;
+    return std::isfinite(value) ? value : 1.0f;
+}
+
+} // namespace
+
+float TriggerEmitter::getStrength(Entity* entity) const
+{
+    return finiteOrDefault(m_strength, entity);
+}
+
+float TriggerEmitter::getLifetime(Entity* entity) const
+{
+    return finiteOrDefault(m_lifetime, entity);
 }
 
 CVector3 TriggerEmitter::getTriggerPosition(Entity* entity)

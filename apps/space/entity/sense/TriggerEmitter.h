@@ -49,10 +49,11 @@ public:
     // The origin source's entity; null without a source (no fall back on
     // the emitting entity).
     Entity* getOrigin(Entity* entity) const { return m_origin ? m_origin->getValue(entity) : nullptr; }
-    // 1.0 without a source.
-    float getStrength(Entity* entity) const { return m_strength ? m_strength->getValue(entity) : 1.0f; }
-    // Seconds, 1.0 without a source; 0 or less never runs out.
-    float getLifetime(Entity* entity) const { return m_lifetime ? m_lifetime->getValue(entity) : 1.0f; }
+    // 1.0 without a source or when the source gives no finite number.
+    float getStrength(Entity* entity) const;
+    // Seconds, 1.0 without a source or when the source gives no finite
+    // number; 0 or less never runs out.
+    float getLifetime(Entity* entity) const;
 
 private:
     qel_refptr<QelGraph::TriggerClass> m_triggerClass;

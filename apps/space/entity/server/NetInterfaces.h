@@ -108,6 +108,20 @@ struct NetSoundDescription {
     float volume = 1;
 };
 
+// A landscape marker as the server announces it: its code, the code of a
+// marker whose position it takes (all zero: none), the name of its marker
+// class, how the position is meant (0 a world position, 1 relative to the
+// world object it is attached to, 2 a map position drawn at the viewer's
+// height), its text and its position.
+struct NetMarkerInfo {
+    SCode code;
+    SCode sourceCode;
+    CQelString className;
+    int type = 0;
+    CQelString text;
+    CVector3 position;
+};
+
 class NetEntityCallback : public ReferenceADR {
 public:
     ~NetEntityCallback() override = default;
@@ -155,6 +169,9 @@ public:
     // How the world object moves (7: as a rigid body), the movement's flag
     // and data of the move type (may be null).
     virtual void setMoveType(int /*type*/, bool /*flag*/, CQelOB* /*data*/) {}
+    // The water movement (move type 13) with the value for its force field;
+    // nothing when the world object moves so already.
+    virtual void setWaterMoveType(float /*value*/) {}
     // Makes the world object a sensor volume reporting to the callback (not
     // held) until the next move type.
     virtual void setSensorMoveType(NetSensorModul* /*sensor*/) {}
@@ -452,6 +469,15 @@ public:
     }
     // The editor class name of a map group; empty when it has none.
     virtual CQelString getNetGroupClassName(CQelOB* /*group*/) { return CQelString(); }
+
+    // Landscape markers. A marker is made under the record's code in the
+    // marker class the record names (an unknown class makes none), attached
+    // to the world object when one is given. The others change or remove
+    // the marker of the code; an unknown code changes nothing.
+    virtual void addMarker(const NetMarkerInfo& /*info*/, NetEntity* /*attachTo*/) {}
+    virtual void removeMarker(const SCode& /*code*/) {}
+    virtual void setMarkerPosition(const SCode& /*code*/, const CVector3& /*position*/) {}
+    virtual void setMarkerText(const SCode& /*code*/, const CQelString& /*text*/) {}
 
     // The time of day of the world's sky in seconds since midnight; 12 when
     // the world has no sky.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "core/RefPtr.h"
@@ -132,6 +133,25 @@ TEST_F(TriggerEmitterTest, StrengthAndLifetimeSources)
     server->think(30.0);
     EXPECT_FALSE(sensed->isRemoved()) << "a lifetime of 0 is never removed by time";
     EXPECT_EQ(receiver->ends, 0);
+}
+
+TEST_F(TriggerEmitterTest, StrengthsAndLifetimesThatAreNoNumbersCountAsOne)
+{
+    for (const float broken : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(broken);
+        FloatValue strength(broken), lifetime(broken);
+        emitter->setStrengthSource(&strength);
+        emitter->setLifetimeSource(&lifetime);
+        sensed = nullptr;
+        emitter->emitTrigger(source);
+        ASSERT_NE(sensed, nullptr);
+        EXPECT_FLOAT_EQ(sensed->getStrength(), 1.0f);
+        server->think(0.9);
+        EXPECT_FALSE(sensed->isRemoved());
+        server->think(0.2);
+        EXPECT_TRUE(sensed->isRemoved()) << "removed after the default lifetime";
+    }
 }
 
 TEST_F(TriggerEmitterTest, TheEmitEventAndTheFrameworkEvent)

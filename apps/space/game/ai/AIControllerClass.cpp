@@ -13,9 +13,9 @@ namespace QelGame {
 
 namespace {
 
-const CVector3 kZero(0, 0, 0);
+const CVector3 kAccessZero(0, 0, 0);
 
-FirstPersonGameRules* firstPersonRules(Entity* entity)
+FirstPersonGameRules* accessRulesOf(Entity* entity)
 {
     GameEntity* game = entity ? asGameEntity(entity->getGameEntity()) : nullptr;
     return game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr;
@@ -42,19 +42,19 @@ NetEntity* CAIControllerClass::net() const { return m_entity ? m_entity->getEnti
 CVector3 CAIControllerClass::getRotation()
 {
     NetEntity* n = net();
-    return n ? n->getRotation().angles : kZero;
+    return n ? n->getRotation().angles : kAccessZero;
 }
 
 CVector3 CAIControllerClass::getPosition()
 {
     NetEntity* n = net();
-    return n ? n->getPosition() : kZero;
+    return n ? n->getPosition() : kAccessZero;
 }
 
 CVector3 CAIControllerClass::getVelocity()
 {
     NetEntity* n = net();
-    return n ? n->getVelocity() : kZero;
+    return n ? n->getVelocity() : kAccessZero;
 }
 
 CVector3 CAIControllerClass::getForwardDirection()
@@ -76,7 +76,7 @@ void CAIControllerClass::setMoveVector(const CVector3& move)
 
 CVector3 CAIControllerClass::getSelfMove()
 {
-    return m_movement && m_entity ? m_movement->getSelfMove(m_entity) : kZero;
+    return m_movement && m_entity ? m_movement->getSelfMove(m_entity) : kAccessZero;
 }
 
 void CAIControllerClass::setLookSpeed(const CVector3& speed)
@@ -87,7 +87,7 @@ void CAIControllerClass::setLookSpeed(const CVector3& speed)
 
 CVector3 CAIControllerClass::getLookSpeed()
 {
-    return m_movement && m_entity ? m_movement->getLookSpeed(m_entity) : kZero;
+    return m_movement && m_entity ? m_movement->getLookSpeed(m_entity) : kAccessZero;
 }
 
 bool CAIControllerClass::getGroundFlag()
@@ -122,36 +122,32 @@ void CAIControllerClass::jump(float /*a*/, float /*b*/)
 
 CVector3 CAIControllerClass::getEntityPosition(Entity* entity)
 {
-    return entity ? entity->ei_getPosition() : kZero;
+    return entity ? entity->ei_getPosition() : kAccessZero;
 }
 
 CVector3 CAIControllerClass::getEntityRotation(Entity* entity)
 {
-    return entity ? entity->ei_getRotation().angles : kZero;
+    return entity ? entity->ei_getRotation().angles : kAccessZero;
 }
 
-CVector3 CAIControllerClass::toWorld(const CVector3& point)
+CVector3 CAIControllerClass::throughNet(CVector3 (NetEntity::*transform)(const CVector3&), const CVector3& v) const
 {
     NetEntity* n = net();
-    return n ? n->toWorld(point) : point;
+    return n ? (n->*transform)(v) : v;
 }
+
+CVector3 CAIControllerClass::toWorld(const CVector3& point) { return throughNet(&NetEntity::toWorld, point); }
 
 CVector3 CAIControllerClass::toWorldNormal(const CVector3& vector)
 {
-    NetEntity* n = net();
-    return n ? n->toWorldNormal(vector) : vector;
+    return throughNet(&NetEntity::toWorldNormal, vector);
 }
 
-CVector3 CAIControllerClass::toGroup(const CVector3& point)
-{
-    NetEntity* n = net();
-    return n ? n->toGroup(point) : point;
-}
+CVector3 CAIControllerClass::toGroup(const CVector3& point) { return throughNet(&NetEntity::toGroup, point); }
 
 CVector3 CAIControllerClass::toGroupNormal(const CVector3& vector)
 {
-    NetEntity* n = net();
-    return n ? n->toGroupNormal(vector) : vector;
+    return throughNet(&NetEntity::toGroupNormal, vector);
 }
 
 bool CAIControllerClass::isDead()
@@ -163,19 +159,19 @@ bool CAIControllerClass::isDead()
 
 float CAIControllerClass::getHealth()
 {
-    FirstPersonGameRules* rules = firstPersonRules(m_entity);
+    FirstPersonGameRules* rules = accessRulesOf(m_entity);
     return rules ? rules->getHealth(m_entity) : 0.0f;
 }
 
 float CAIControllerClass::getMaxHealth()
 {
-    FirstPersonGameRules* rules = firstPersonRules(m_entity);
+    FirstPersonGameRules* rules = accessRulesOf(m_entity);
     return rules ? rules->getMaxHealth() : 0.0f;
 }
 
 float CAIControllerClass::getHealthFraction()
 {
-    FirstPersonGameRules* rules = firstPersonRules(m_entity);
+    FirstPersonGameRules* rules = accessRulesOf(m_entity);
     if (!rules)
         return 1.0f;
     const float maximum = rules->getMaxHealth();

@@ -90,6 +90,8 @@ public:
 
 private:
     NetEntity* net() const;
+    // The world object's transform of the value; the value without one.
+    CVector3 throughNet(CVector3 (NetEntity::*transform)(const CVector3&), const CVector3& v) const;
 
     MovementModul* m_movement;
     AIController* m_controller;

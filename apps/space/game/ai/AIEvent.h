@@ -4,6 +4,7 @@
 
 #include "core/QelOB.h"
 #include "math/Vector.h"
+#include "text/QelString.h"
 
 class CXNode;
 class CWriteReadInterface;

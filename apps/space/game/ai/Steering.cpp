@@ -10,20 +10,20 @@ namespace QelAI {
 namespace {
 
 // The heading's degrees per radian, with pi as the heading rule takes it.
-constexpr float kDegreesPerRadian = 180.0f / 3.1415927f;
+constexpr float kHeadingDegreesPerRadian = 180.0f / 3.1415927f;
 // Below this distance face has no direction to turn to.
 constexpr float kFaceMinimum = 0.0001f;
 // Below this length the forward direction counts as missing.
 constexpr float kForwardMinimum = 0.01f;
 
-enum class Clamp { atLeast, above };
+enum class ClampRule { atLeast, above };
 
 // difference / time, clamped to the limit (replaced by its direction times
 // the limit when its length is at least, respectively above, the limit; a
 // vector too short to have a direction is only scaled). Worked out in
 // double, so a tiny time cannot overflow before the clamp. A time of 0 or
 // less makes the difference up at once: any difference is clamped.
-CVector3 reachWithin(const CVector3& difference, float time, float limit, Clamp clamp)
+CVector3 reachWithin(const CVector3& difference, float time, float limit, ClampRule clamp)
 {
     double x = difference.x, y = difference.y, z = difference.z;
     if (time > 0.0f) {
@@ -37,7 +37,7 @@ CVector3 reachWithin(const CVector3& difference, float time, float limit, Clamp 
         const double scale = length > 0.0 ? limit / length : 0.0;
         return CVector3(static_cast<float>(x * scale), static_cast<float>(y * scale), static_cast<float>(z * scale));
     }
-    if (clamp == Clamp::atLeast ? length >= limit : length > limit) {
+    if (clamp == ClampRule::atLeast ? length >= limit : length > limit) {
         const double scale = length >= QEL_NORMALIZE_EPSILON ? limit / length : limit;
         x *= scale;
         y *= scale;
@@ -69,7 +69,7 @@ CVector3 targetDifference(FullAccess& access, const CVector3& target, const Stee
     return d;
 }
 
-CVector3 unit(CVector3 v)
+CVector3 steeringUnit(CVector3 v)
 {
     v.normalize();
     return v;
@@ -89,7 +89,7 @@ float wrapAngleDifference(float degrees)
 
 float headingAngle(const CVector3& direction)
 {
-    float h = std::acos(std::clamp(direction.x, -1.0f, 1.0f)) * kDegreesPerRadian;
+    float h = std::acos(std::clamp(direction.x, -1.0f, 1.0f)) * kHeadingDegreesPerRadian;
     if (direction.z > 0.0f)
         h = 360.0f - h;
     h += 90.0f;
@@ -103,12 +103,12 @@ float headingAngle(const CVector3& direction)
 
 void seek(FullAccess& access, const CVector3& target, const SteeringSettings& settings, SteeringOutput& output)
 {
-    output.linear = unit(target - access.getPosition()) * settings.Acceleration;
+    output.linear = steeringUnit(target - access.getPosition()) * settings.Acceleration;
 }
 
 void flee(FullAccess& access, const CVector3& target, const SteeringSettings& settings, SteeringOutput& output)
 {
-    output.linear = unit(access.getPosition() - target) * settings.Acceleration;
+    output.linear = steeringUnit(access.getPosition() - target) * settings.Acceleration;
 }
 
 bool arrive(FullAccess& access, const CVector3& target, const SteeringSettings& settings, SteeringOutput& output)
@@ -116,9 +116,9 @@ bool arrive(FullAccess& access, const CVector3& target, const SteeringSettings& 
     const CVector3 d = targetDifference(access, target, settings);
     bool arrived = false;
     const float speed = speedFor(d.length(), settings, arrived);
-    const CVector3 wanted = unit(d) * speed;
+    const CVector3 wanted = steeringUnit(d) * speed;
     output.linear = reachWithin(wanted - access.getVelocity(), settings.TimeToTarget, settings.Acceleration,
-                                Clamp::atLeast);
+                                ClampRule::atLeast);
     return arrived;
 }
 
@@ -126,7 +126,7 @@ bool arriveOnHeading(FullAccess& access, const CVector3& target, const SteeringS
 {
     bool arrived = false;
     const float speed = speedFor(targetDifference(access, target, settings).length(), settings, arrived);
-    access.setMoveVector(unit(access.getForwardDirection()) * speed);
+    access.setMoveVector(steeringUnit(access.getForwardDirection()) * speed);
     return arrived;
 }
 
@@ -134,7 +134,7 @@ void matchVelocity(FullAccess& access, const CVector3& targetVelocity, const Ste
                    SteeringOutput& output)
 {
     output.linear = reachWithin(targetVelocity - access.getVelocity(), settings.TimeToTarget,
-                                settings.Acceleration, Clamp::atLeast);
+                                settings.Acceleration, ClampRule::atLeast);
 }
 
 CVector3 predictPosition(FullAccess& access, const CVector3& target, const CVector3& targetVelocity,
@@ -163,9 +163,9 @@ void align(FullAccess& access, float a, float b, const SteeringSettings& setting
             rate = static_cast<float>(static_cast<double>(settings.AngularSpeed) * distance /
                                       settings.Rotate_SlowDownRange);
     }
-    const CVector3 wanted = unit(CVector3(A, B, 0.0f)) * rate;
+    const CVector3 wanted = steeringUnit(CVector3(A, B, 0.0f)) * rate;
     output.angular = reachWithin(wanted - access.getLookSpeed(), settings.Rotate_TimeToTarget,
-                                 settings.AngularMaxAcceleration, Clamp::above);
+                                 settings.AngularMaxAcceleration, ClampRule::above);
 }
 
 void face(FullAccess& access, const CVector3& target, const SteeringSettings& settings, SteeringOutput& output)
@@ -173,7 +173,7 @@ void face(FullAccess& access, const CVector3& target, const SteeringSettings& se
     const CVector3 d = target - access.getPosition();
     if (d.length() < kFaceMinimum)
         return;
-    align(access, 0.0f, headingAngle(unit(d)), settings, output);
+    align(access, 0.0f, headingAngle(steeringUnit(d)), settings, output);
 }
 
 void faceForward(FullAccess& access, const SteeringSettings& settings, SteeringOutput& output)
@@ -181,10 +181,10 @@ void faceForward(FullAccess& access, const SteeringSettings& settings, SteeringO
     const CVector3 forward = access.getForwardDirection();
     if (forward.length() < kForwardMinimum) {
         output.angular = reachWithin(-access.reservedVectorA(), settings.Rotate_TimeToTarget,
-                                     settings.AngularMaxAcceleration, Clamp::above);
+                                     settings.AngularMaxAcceleration, ClampRule::above);
         return;
     }
-    align(access, 0.0f, headingAngle(unit(forward)), settings, output);
+    align(access, 0.0f, headingAngle(steeringUnit(forward)), settings, output);
 }
 
 float avoidObstacle(FullAccess& access, float lookAhead, float margin, CVector3& point)
@@ -192,7 +192,7 @@ float avoidObstacle(FullAccess& access, float lookAhead, float margin, CVector3&
     // Nothing ahead to look at.
     if (!(lookAhead > 0.0f))
         return 0.0f;
-    const CVector3 direction = unit(access.getVelocity());
+    const CVector3 direction = steeringUnit(access.getVelocity());
     const CVector3 position = access.getPosition();
     float distance = lookAhead;
     CVector3 normal;

@@ -35,6 +35,8 @@ enum GameModulRow : int {
     rowSenseReceiverUnit = 92,
     rowDefaultSenseReceiverUnit = 93,
     rowGameRulesModul = 110,
+    rowWaterMovementModul = 180,
+    rowLandscapeMarker = 181,
     rowAIController = 210,
     rowGoalAIModul = 211,
 };

@@ -11,6 +11,7 @@
 #include "io/XNode.h"
 #include "item/ItemModul.h"
 #include "rules/FirstPersonGameRules.h"
+#include "rules/GameAbilities.h"
 #include "server/ServerCore.h"
 #include "text/TextConvert.h"
 
@@ -202,20 +203,22 @@ CBox EntityInstance::ei_getTransformedBox()
 
 GameAbilities* EntityInstance::abilities() const
 {
-    GameEntity* game = getGameEntityClass();
-    auto* rules = game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr;
-    return rules ? rules->getAbilities() : nullptr;
+    return abilitySetOfClass(getEntityClass());
 }
 
 int EntityInstance::getAbilityAsInt(const CQelString& ability)
 {
     GameAbilities* set = abilities();
+    if (!set)
+        reportNoAbilitySet(this, ability);
     return set ? set->getAbilityAsInt(this, ability) : 0;
 }
 
 CQelString EntityInstance::getAbilityAsString(const CQelString& ability)
 {
     GameAbilities* set = abilities();
+    if (!set)
+        reportNoAbilitySet(this, ability);
     return set ? set->getAbilityAsString(this, ability) : CQelString();
 }
 
@@ -223,6 +226,8 @@ void EntityInstance::addIntToAbility(const CQelString& ability, int value)
 {
     if (GameAbilities* set = abilities())
         set->addIntToAbility(this, ability, value);
+    else
+        reportNoAbilitySet(this, ability);
 }
 
 bool EntityInstance::isGroupAble()

@@ -1,34 +1,25 @@
 #include "hud/HUDDisplays.h"
 
+#include "hud/HUDSourceValue.h"
 #include "math/Numeric.h"
-#include "modul/Value.h"
 
 namespace QelGame {
-
-namespace {
-
-float valueOr(IValue<float>* source, Entity* entity, float fallback)
-{
-    return source ? source->getValue(entity) : fallback;
-}
-
-} // namespace
 
 // ---- HUDProgressBar
 
 float HUDProgressBar::getMinimum(Entity* entity)
 {
-    return valueOr(m_minimum, entity, 0.0f);
+    return sourceValueOr(m_minimum, entity, 0.0f);
 }
 
 float HUDProgressBar::getMaximum(Entity* entity)
 {
-    return valueOr(m_maximum, entity, 0.0f);
+    return sourceValueOr(m_maximum, entity, 0.0f);
 }
 
 float HUDProgressBar::getValue(Entity* entity)
 {
-    return valueOr(m_value, entity, 0.0f);
+    return sourceValueOr(m_value, entity, 0.0f);
 }
 
 float HUDProgressBar::getFraction(Entity* entity)
@@ -61,17 +52,17 @@ CIntRect HUDBitmap::getSourceRect(Entity* entity)
 
 float HUDBitmap::getOpacity(Entity* entity)
 {
-    return valueOr(m_opacity, entity, 1.0f);
+    return sourceValueOr(m_opacity, entity, 1.0f);
 }
 
 float HUDBitmap::getHorizontalAlign(Entity* entity)
 {
-    return valueOr(m_alignX, entity, 0.5f);
+    return sourceValueOr(m_alignX, entity, 0.5f);
 }
 
 float HUDBitmap::getVerticalAlign(Entity* entity)
 {
-    return valueOr(m_alignY, entity, 0.5f);
+    return sourceValueOr(m_alignY, entity, 0.5f);
 }
 
 } // namespace QelGame

@@ -228,6 +228,25 @@ qel_refptr<Entity> ComplexInventoryModul::takeStoredItemOfGroup(Entity* owner, G
     return nullptr;
 }
 
+qel_refptr<Entity> ComplexInventoryModul::takeStoredItemAt(Entity* owner, int index)
+{
+    CInventoryData* data = getInventoryData(owner);
+    if (!data || index < 0)
+        return nullptr;
+    std::vector<EntityClass*> classes;
+    std::vector<CInventoryDataItems*> lists;
+    data->getItemList(classes, lists);
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const int count = lists[i]->getItemListCount();
+        if (index < count) {
+            data->addChangeId();
+            return takeFromEntry(data, classes[i], lists[i], index);
+        }
+        index -= count;
+    }
+    return nullptr;
+}
+
 int ComplexInventoryModul::countStoredItems(Entity* owner, EntityClass* itemClass, bool includeInUse)
 {
     CInventoryData* data = getInventoryData(owner);

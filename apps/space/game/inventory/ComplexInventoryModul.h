@@ -77,6 +77,9 @@ public:
     bool unstoreItem(Entity* owner, Entity* item) override;
     qel_refptr<Entity> takeStoredItemOfClass(Entity* owner, EntityClass* itemClass) override;
     qel_refptr<Entity> takeStoredItemOfGroup(Entity* owner, GameClassDescription* group) override;
+    // The entries of every class's list in turn, in the order of the data's
+    // lists.
+    qel_refptr<Entity> takeStoredItemAt(Entity* owner, int index) override;
     int countStoredItems(Entity* owner, EntityClass* itemClass, bool includeInUse) override;
     bool checkFreePlaces(Entity* owner, EntityClass* itemClass, int count) override;
     void itemTakenForUse(Entity* owner, Entity* item) override;

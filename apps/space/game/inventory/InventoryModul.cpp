@@ -188,6 +188,14 @@ qel_refptr<Entity> InventoryModul::extractItemOfGroupForUse(Entity* owner, GameC
     return item;
 }
 
+qel_refptr<Entity> InventoryModul::extractItemAtForUse(Entity* owner, int index)
+{
+    qel_refptr<Entity> item = takeStoredItemAt(owner, index);
+    if (item)
+        takeForUse(owner, item.get());
+    return item;
+}
+
 void InventoryModul::addItems(Entity* owner, EntityClass* itemClass, int count, bool announce)
 {
     if (m_hudList && announce)

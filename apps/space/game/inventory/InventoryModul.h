@@ -67,6 +67,9 @@ public:
     }
     virtual qel_refptr<Entity> extractItemOfClassForUse(Entity* owner, EntityClass* itemClass);
     virtual qel_refptr<Entity> extractItemOfGroupForUse(Entity* owner, GameClassDescription* group);
+    // The item at the position of the storage's list (takeStoredItemAt),
+    // taken out for use; none for a position outside the list.
+    virtual qel_refptr<Entity> extractItemAtForUse(Entity* owner, int index);
     // Makes count new items of the class on the owner's server and adds them.
     virtual void addItems(Entity* owner, EntityClass* itemClass, int count, bool announce = false);
     virtual void clearInventory(Entity* /*owner*/) {}
@@ -89,6 +92,9 @@ public:
     {
         return nullptr;
     }
+    // One item of the entry at the position of the storage's list; none
+    // for a position outside it.
+    virtual qel_refptr<Entity> takeStoredItemAt(Entity* /*owner*/, int /*index*/) { return nullptr; }
     // Items of the class stored; with includeInUse also those taken out for
     // use and not yet returned.
     virtual int countStoredItems(Entity* /*owner*/, EntityClass* /*itemClass*/, bool /*includeInUse*/) { return 0; }

@@ -205,7 +205,8 @@ void ItemModul::describeProperties(CEntityModulDescOperator* op, int flags)
     op->addListProperty(u"ItemVisibility", new CUniversalListReferenceAccess<ItemVisible>(&m_visibility),
                         SCode(ItemVisible::classNumber),
                         {SCode(ItemVisible::classNumber), SCode(ItemCheckInventoryTool::classNumber),
-                         SCode(ItemCheckInventoryMode::classNumber), SCode(ItemNoTrade::classNumber)},
+                         SCode(ItemCheckInventoryMode::classNumber), SCode(ItemNoTrade::classNumber),
+                         SCode(ItemAbilitiesCheck::classNumber)},
                         owner);
     prop(u"AskPickUp", &m_AskPickUp, zero);
     prop(u"AskDrop", &m_AskDrop, zero);

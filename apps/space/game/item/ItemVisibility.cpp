@@ -75,9 +75,7 @@ void ItemAbilitiesCheck::describeProperties(CEntityModulDescOperator* op, int fl
 
 bool ItemAbilitiesCheck::isVisible(Entity* /*entity*/, ItemModul* /*item*/, const ItemEnvironment& environment)
 {
-    Entity* player = environment.PlayerEntity;
-    const int value = player ? player->getAbilityAsInt(m_abilityName) : 0;
-    return value >= m_minValue;
+    return isReachedBy(environment.PlayerEntity);
 }
 
 } // namespace QelGame

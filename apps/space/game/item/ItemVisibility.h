@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/QelOB.h"
+#include "rules/AbilityMinimum.h"
 #include "text/QelString.h"
 
 namespace QelGame {
@@ -73,27 +74,16 @@ public:
 
 // Visible when the player's value of the named ability reaches the
 // minimum (a view without player counts as value 0).
-class ItemAbilitiesCheck : public ItemVisible {
+class ItemAbilitiesCheck : public ItemVisible, public AbilityMinimum {
 public:
     static constexpr int classNumber = 8466456;
     ItemAbilitiesCheck() = default;
-    ItemAbilitiesCheck(const CQelString& abilityName, int minValue) : m_abilityName(abilityName), m_minValue(minValue)
-    {
-    }
+    ItemAbilitiesCheck(const CQelString& abilityName, int minValue) : AbilityMinimum(abilityName, minValue) {}
     SCode GetTypeCode() override { return SCode(classNumber); }
     CQelString getClassName() override { return CQelString(u"ItemAbilitiesCheck"); }
     // "AbilityName" and "MinValue" after the parent "ItemVisible".
     void describeProperties(CEntityModulDescOperator* op, int flags) override;
     bool isVisible(Entity* entity, ItemModul* item, const ItemEnvironment& environment) override;
-
-    const CQelString& getAbilityName() const { return m_abilityName; }
-    void setAbilityName(const CQelString& name) { m_abilityName = name; }
-    int getMinValue() const { return m_minValue; }
-    void setMinValue(int value) { m_minValue = value; }
-
-private:
-    CQelString m_abilityName;
-    int m_minValue = 0;
 };
 
 } // namespace QelGame

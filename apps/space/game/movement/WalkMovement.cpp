@@ -12,6 +12,22 @@
 
 namespace QelGame {
 
+namespace {
+
+bool isFiniteVector(const CVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A component that is not a number or infinite counts as no movement.
+CVector3 finiteMove(const CVector3& v)
+{
+    auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+    return CVector3(finite(v.x), finite(v.y), finite(v.z));
+}
+
+} // namespace
+
 QEL_REGISTER_MODUL_CLASS(WalkMovement, SCode(WalkMovement::classNumber), rowWalkMovement);
 QEL_REGISTER_MODUL_CLASS(PlayerMovement, SCode(PlayerMovement::classNumber), rowPlayerMovement);
 QEL_REGISTER_MODUL_CLASS(MonsterMovement, SCode(MonsterMovement::classNumber), rowMonsterMovement);
@@ -49,7 +65,7 @@ void WalkMovement::applyMove(EntityInterface* entity, const CVector3& move)
     NetEntity* net = entity ? entity->ei_getEntity() : nullptr;
     if (!net)
         return;
-    CVector3 v = move;
+    CVector3 v = finiteMove(move);
     const bool fly = (entity->getModifyFlags() & QEL_MODIFYFLAGS_FLY) != 0;
     net->setFlyMode(fly);
     if (fly)
@@ -70,7 +86,9 @@ void WalkMovement::applyMove(EntityInterface* entity, const CVector3& move)
             setLastJump(entity, now + 2);
         v.y += v.length();
     }
-    net->setSelfMove(v);
+    // What the inputs or the factors make of the move never hands the
+    // client's physics a value that is no number.
+    net->setSelfMove(finiteMove(v));
 }
 
 CVector3 WalkMovement::getSelfMove(EntityInterface* entity)
@@ -93,7 +111,9 @@ MovementGroundInfo WalkMovement::getGroundInfo(EntityInterface* entity)
 
 void WalkMovement::setRotationInfo(EntityInterface* entity, const NetRotation& rotation)
 {
-    if (NetEntity* net = entity ? entity->ei_getEntity() : nullptr)
+    // A rotation that is no number leaves the world object turned as it is.
+    const bool finite = isFiniteVector(rotation.angles) && std::isfinite(rotation.number);
+    if (NetEntity* net = finite && entity ? entity->ei_getEntity() : nullptr)
         net->setRotation(rotation);
     MovementModul::setRotationInfo(entity, rotation);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
 #include "property/ItemAccess.h"
+#include "rules/GameAbilities.h"
 #include "store/DescOperator.h"
 #include "text/TextConvert.h"
 
@@ -57,7 +60,7 @@ const char16_t* FirstPersonGameRules::damageTypeName(int type)
 
 FirstPersonGameRules::FirstPersonGameRules(EntityClass* owner)
     : GameRulesModul(owner), m_hurtSource(new EventSource3P<Entity*, float, int>(owner, this)),
-      m_dieSource(new EventSource1P<Entity*>(owner, this)), m_abilities(new GameAbilities())
+      m_dieSource(new EventSource1P<Entity*>(owner, this))
 {
     std::fill(std::begin(m_damageFactors), std::end(m_damageFactors), 1.0f);
 }
@@ -72,6 +75,8 @@ void FirstPersonGameRules::describeProperties(CEntityModulDescOperator* op, int 
     op->addProperty(u"HurtAble", new CUniversalVarAccessTemplate<bool>(&m_hurtAble), u"0");
     op->addProperty(u"MaxHealth", new CUniversalVarAccessTemplate<float>(&m_maxHealth), floatToString(100));
     op->addProperty(u"StartHealth", new CUniversalVarAccessTemplate<float>(&m_startHealth), floatToString(100));
+    op->addPointerProperty(u"Abilities", new CUniversalPointerSourceAccessTemplate<GameAbilities>(&m_abilities),
+                           u"GameAbilities");
     for (int type = 0; type < kDamageTypeCount; ++type)
         op->addProperty(kDamageTypeNames[type], new CUniversalVarAccessTemplate<float>(&m_damageFactors[type]),
                         floatToString(1));
@@ -127,10 +132,24 @@ EventSource1P<Entity*>* FirstPersonGameRules::getDieEventSourceForType(int type)
     return source;
 }
 
+void FirstPersonGameRules::setAbilities(GameAbilities* abilities)
+{
+    m_abilities = abilities;
+    m_abilitiesHold = abilities;
+}
+
+int FirstPersonGameRules::getLevelUp(EntityInterface* /*entity*/, int level)
+{
+    // A level read from a saved game may be anything: no overflow.
+    const int64_t steps = (static_cast<int64_t>(level) + 1) * (static_cast<int64_t>(level) + 2);
+    constexpr int64_t most = std::numeric_limits<int>::max();
+    return static_cast<int>(steps > most / 125 ? most : 125 * steps);
+}
+
 float FirstPersonGameRules::getCalcedMaxHealth(EntityInterface* entity)
 {
-    if (m_abilitiesLinked)
-        return static_cast<float>(m_abilities->getAbilityAsInt(entity, u"gameabilities_health"));
+    if (m_abilities)
+        return static_cast<float>(m_abilities->getAbilityAsInt(entity, AbilityNames::health));
     return m_maxHealth;
 }
 

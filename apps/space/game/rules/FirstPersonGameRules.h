@@ -21,13 +21,14 @@
 
 #include "core/RefPtr.h"
 #include "event/EventSource.h"
-#include "rules/GameAbilities.h"
 #include "rules/GameRulesModul.h"
 
 template <class T>
 class CDefaultItem;
 
 namespace QelGame {
+
+class GameAbilities;
 
 class FirstPersonGameRules : public GameRulesModul {
 public:
@@ -137,17 +138,16 @@ public:
     // output of its own.
     EventSource1P<Entity*>* getDieEventSource() const { return m_dieSource; }
 
-    // Never null.
-    GameAbilities* getAbilities() const { return m_abilities.get(); }
-    // Null keeps the abilities there are. Abilities set here are linked:
-    // the maximum health comes from them from now on.
-    void setAbilities(GameAbilities* abilities)
-    {
-        if (abilities) {
-            m_abilities = abilities;
-            m_abilitiesLinked = true;
-        }
-    }
+    // The entity's abilities (the pointer property "Abilities", a module of
+    // the class); null without. While set, the maximum health comes from
+    // them. The rules hold a reference to the set they are given.
+    GameAbilities* getAbilities() const { return m_abilities; }
+    void setAbilities(GameAbilities* abilities);
+    // The experience that the next level after the level needs:
+    // 125 * (level + 1) * (level + 2), kept within the int range.
+    virtual int getLevelUp(EntityInterface* entity, int level);
+    // The learning points a level-up gives: 5.
+    virtual int getNewLearningPoints(EntityInterface* /*entity*/) { return 5; }
 
 private:
     bool m_allowInSafeZone = true;
@@ -160,8 +160,8 @@ private:
     EventSource1P<Entity*>* m_dieSource;              // a child
     std::map<int, EventSource1P<Entity*>*> m_dieSourcesByType; // children
     CDefaultItem<float>* m_healthItem = nullptr; // owned by the state description
-    qel_refptr<GameAbilities> m_abilities;
-    bool m_abilitiesLinked = false;
+    GameAbilities* m_abilities = nullptr; // a module of the class
+    qel_refptr<GameAbilities> m_abilitiesHold;
 };
 
 } // namespace QelGame

@@ -206,6 +206,7 @@ void Server::advanceDayTimeTo(double timeOfDay)
 void Server::printClassesAndAbilities()
 {
     printEntityClasses();
+    printAbilities();
 }
 
 void Server::afterLoad()

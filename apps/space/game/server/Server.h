@@ -332,6 +332,12 @@ public:
     void printEntityClasses() const;
     // The text printEntityClasses writes, one element a line.
     std::vector<CQelString> entityClassesText() const;
+    // "Abilities:", a line of 33 dashes, two lines per ability of the
+    // player class's set in name order (its public name and ":"; its name
+    // with the kind, price and grades), an empty line, the dashes. Without
+    // a player class with first-person rules and abilities only the frame
+    // (and one log line saying so).
+    void printAbilities() const;
 
     // Inhibitors by entity; a filed entity keeps its first module.
     void registerInhibitor(Entity* entity, InhibitorModul* modul);

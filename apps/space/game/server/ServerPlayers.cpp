@@ -12,6 +12,7 @@
 #include "item/ItemModul.h"
 #include "key/KeyToEventModul.h"
 #include "property/BoolInstanceProperty.h"
+#include "rules/GameAbilities.h"
 #include "server/EntityFactory.h"
 #include "server/Server.h"
 #include "text/TextConvert.h"
@@ -266,8 +267,13 @@ void Server::setPlayerNameAndMode(NetPlayer* player, const CQelString& name, boo
     EntityInstance* entity = playerEntityFor(player, "setPlayerNameAndMode");
     if (!entity)
         return;
-    // The name is an ability; abilities that hold it come with their module.
-    qelLogLine("setPlayerNameAndMode: no name ability; the name " + toUtf8(name) + " is not kept");
+    // The name is the player's text ability "gameabilities_name".
+    GameAbilities* set = abilitySetOfClass(entity->getEntityClass());
+    auto* text = set ? dynamic_cast<StringGameAbility*>(set->getAbilityByName(AbilityNames::name)) : nullptr;
+    if (text)
+        text->setValue(entity, name);
+    else
+        qelLogLine("setPlayerNameAndMode: no name ability; the name " + toUtf8(name) + " is not kept");
     for (int flag : {QEL_MODIFYFLAGS_GOD_MODE, QEL_MODIFYFLAGS_BUILD_MODE, QEL_MODIFYFLAGS_NOTARGET})
         setFlag(entity, flag, creative);
 }

@@ -56,10 +56,9 @@ TEST(AudioSelection, KeepsTheStrongestEightAndTheLaterOfEqualOnes)
 // A player at the origin with its sense receiver module and the audio
 // player under it, and audio triggers placed right at the player, so each
 // is sensed with its own strength.
-struct ListenerTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct ListenerTest : ::testing::Test, gametest::GameFixture {
     ListenerTest()
     {
-        server->setNetSystem(net.get());
         players = makeClass(u"Player");
         senseModul = new SenseReceiverModul(players);
         senseModul->setName(u"senses");

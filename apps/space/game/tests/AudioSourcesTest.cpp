@@ -40,10 +40,9 @@ AudioClass* recordOf(const qel_refptr<ReferenceQelOB>& data)
 
 // Sound sources on classes of their own, and a listener at the origin that
 // keeps every audio trigger it senses.
-struct AudioSourcesTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct AudioSourcesTest : ::testing::Test, gametest::GameFixture {
     AudioSourcesTest()
     {
-        server->setNetSystem(net.get());
         listener = std::make_unique<sensetest::RecordingReceiver>(0, CVector3(0, 0, 0));
         listener->accepts = server->getAudioTriggerClass();
         listener->onBegin = [this](QelGraph::TriggerConnection* c) { heard.emplace_back(c->getTrigger()); };
@@ -314,9 +313,10 @@ TEST_F(AudioSourcesTest, AnEntityWithItsSoundOnStillGoes)
     QelGraph::Trigger* trigger = activator->getTrigger(fire);
     ASSERT_NE(trigger, nullptr);
     const qel_refptr<AudioClass> record(dynamic_cast<AudioClass*>(trigger->getData()));
-    // The fixture's reference is the last one: the record must not hold
-    // another through the trigger the entity holds.
+    // Once the fixture lets go, the world's reference is the last one: the
+    // record must not hold another through the trigger the entity holds.
     entities.clear();
+    fire->setEntityState(esNone);
     EXPECT_EQ(listener->ends, 1);
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_TRUE(heard.back()->isRemoved());

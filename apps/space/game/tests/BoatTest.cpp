@@ -20,7 +20,6 @@ namespace {
 struct BoatTest : ::testing::Test, gametest::GameFixture {
     BoatTest()
     {
-        server->setNetSystem(&netSystem);
         boats = new GameEntity(server.get(), u"Boat");
         classes.emplace_back(boats);
         control = new BoatMovementControl(boats);
@@ -47,7 +46,7 @@ struct BoatTest : ::testing::Test, gametest::GameFixture {
     entitytest::RecordingNetEntity* netOf(Entity* e) { return static_cast<entitytest::RecordingNetEntity*>(e->getEntity()); }
     const TSelfMoveInfo& lastMotor() { return netOf(boat)->selfMoveInfos.back(); }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     GameEntity* boats;
     BoatMovementControl* control;
     GameEntity* walkers;

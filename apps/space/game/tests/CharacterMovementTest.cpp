@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "movement/SpecialMovementControl.h"
 #include "rules/FirstPersonGameRules.h"
 #include "movement/WalkMovement.h"
+#include "movement/WaterMovementModul.h"
 #include "support/FiringLog.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
@@ -44,7 +47,6 @@ public:
 struct CharacterMovementTest : ::testing::Test, gametest::GameFixture {
     CharacterMovementTest()
     {
-        server->setNetSystem(&netSystem);
         walkers = new GameEntity(server.get(), u"Walker");
         classes.emplace_back(walkers);
         movement = new WalkMovement(walkers);
@@ -94,7 +96,7 @@ struct CharacterMovementTest : ::testing::Test, gametest::GameFixture {
         return s;
     }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     GameEntity* walkers;
     WalkMovement* movement;
     RecordingRules* rules;
@@ -412,6 +414,95 @@ TEST_F(WalkMovementTest, TheMoveIsScaledByFlyStanceAndAJumpInWater)
 
     EXPECT_EQ(movement->clampLookAngles(e, CVector3(120, 10, 0)), CVector3(90, 10, 0));
     EXPECT_EQ(movement->clampLookAngles(e, CVector3(-95, 370, 0)), CVector3(-90, 370, 0));
+}
+
+TEST_F(WalkMovementTest, NoClimbWithoutAJumpAheadAndNoStanceWithoutCrouching)
+{
+    struct Row {
+        int water;
+        double lastJump;
+        CVector3 result;
+    };
+    // At game time 10; a move of (3, 0, 4).
+    const Row rows[] = {
+        {1, 9.0, CVector3(3, 0, 4)},  // the jump has passed
+        {2, 11.0, CVector3(3, 5, 4)}, // swimming, the jump ahead
+        {0, 11.0, CVector3(3, 0, 4)}, // out of water
+    };
+    server->setGameTime(10);
+    EntityInstance* e = spawn();
+    for (const Row& row : rows) {
+        netOf(e)->water.state = row.water;
+        movement->setLastJump(e, row.lastJump);
+        movement->applyMove(e, CVector3(3, 0, 4));
+        EXPECT_EQ(netOf(e)->selfMoves.back(), row.result) << row.water << " " << row.lastJump;
+        EXPECT_EQ(movement->getLastJump(e), row.lastJump) << "less than 2 s ahead stays";
+    }
+
+    // Without crouching a class's walkers always stand.
+    auto* stiff = new GameEntity(server.get(), u"Stiff");
+    classes.emplace_back(stiff);
+    auto* upright = new WalkMovement(stiff);
+    stiff->setMovement(upright);
+    EntityInstance* s = spawn(stiff);
+    upright->setCurrentStance(s, MovementModul::stCrouching);
+    upright->applyMove(s, CVector3(3, 0, 4));
+    EXPECT_EQ(netOf(s)->selfMoves.back(), CVector3(3, 0, 4));
+}
+
+TEST_F(WalkMovementTest, ValuesThatAreNoNumbersNeverReachTheWorldObject)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    EntityInstance* e = spawn();
+    auto* net = netOf(e);
+    movement->applyMove(e, CVector3(nan, 1, inf));
+    EXPECT_EQ(net->selfMoves.back(), CVector3(0, 1, 0));
+    // A speed factor that overflows the move stops it.
+    movement->setSpeedModifier(fixed(inf));
+    movement->applyMove(e, CVector3(1, 0, 0));
+    EXPECT_EQ(net->selfMoves.back(), CVector3(0, 0, 0));
+
+    NetRotation turned;
+    turned.angles = CVector3(0, 90, 0);
+    movement->setRotationInfo(e, turned);
+    NetRotation broken;
+    broken.angles = CVector3(0, nan, 0);
+    movement->setRotationInfo(e, broken);
+    EXPECT_EQ(net->rotation.angles, CVector3(0, 90, 0)) << "the world object keeps its rotation";
+    broken.angles = CVector3(0, 0, 0);
+    broken.number = inf;
+    movement->setRotationInfo(e, broken);
+    EXPECT_EQ(net->rotation.angles, CVector3(0, 90, 0));
+    // The look limit keeps its rule: a pitch that is no number passes.
+    EXPECT_TRUE(std::isnan(movement->clampLookAngles(e, CVector3(nan, 0, 0)).x));
+    EXPECT_EQ(movement->clampLookAngles(e, CVector3(90, 0, 0)), CVector3(90, 0, 0));
+}
+
+TEST_F(WalkMovementTest, WaterMovesItsWorldObjectAsWaterUntilItGoes)
+{
+    for (const bool withSource : {false, true}) {
+        auto* lakes = new GameEntity(server.get(), withSource ? u"Sea" : u"Lake");
+        classes.emplace_back(lakes);
+        auto* water = new WaterMovementModul(lakes);
+        lakes->setMovement(water);
+        FixedModul<float>* strength = nullptr;
+        if (withSource) {
+            strength = new FixedModul<float>(lakes);
+            strength->setValue(2.5f);
+            lakes->registerModul(strength);
+            water->setWaterSource(strength);
+        }
+        EntityInstance* lake = spawn(lakes);
+        auto* net = netOf(lake);
+        ASSERT_EQ(net->waterMoveTypes.size(), 1u);
+        EXPECT_EQ(net->waterMoveTypes[0], withSource ? 2.5f : 1.0f);
+        EXPECT_TRUE(net->moveTypes.empty());
+        lake->setEntityState(esNone);
+        ASSERT_EQ(net->moveTypes.size(), 1u);
+        EXPECT_EQ(net->moveTypes[0].type, 14) << "the empty move type";
+        EXPECT_EQ(net->moveTypes[0].data, nullptr);
+    }
 }
 
 TEST_F(WalkMovementTest, PlayersAndMonstersChooseTheirClientMovement)

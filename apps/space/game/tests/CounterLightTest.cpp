@@ -133,10 +133,9 @@ TEST_F(CounterTest, TheEventsCallTheCounter)
     EXPECT_EQ(qel_refptr<Event_Counter_incCreator>(new Event_Counter_incCreator())->getParamCount(), 0);
 }
 
-struct LightTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct LightTest : ::testing::Test, gametest::GameFixture {
     LightTest()
     {
-        server->setNetSystem(net.get());
         cls = makeClass(u"Lamp");
         light = new LightModul(cls);
         light->setName(u"bodylightmodul");
@@ -226,8 +225,9 @@ TEST_F(LightTest, EveryLightIsDestroyedExactlyOnce)
     ASSERT_EQ(lights().size(), 2u);
     leaves->setEntityState(esInventory);
     EXPECT_EQ(lights()[0]->destroys, 1);
-    // An entity that goes while in the world takes its light along.
+    // An entity that goes from the world takes its light along.
     entities.clear();
+    goes->setEntityState(esNone);
     EXPECT_EQ(lights()[0]->destroys, 1);
     EXPECT_EQ(lights()[1]->destroys, 1);
 }

@@ -11,6 +11,7 @@
 #include "property/DirProperty.h"
 #include "support/DescribedMembers.h"
 #include "support/EntityFixture.h"
+#include "support/GameFixture.h"
 #include "support/PropertyWorld.h"
 #include "text/TextConvert.h"
 
@@ -29,7 +30,7 @@ TEST(DirProperty, AnglesGiveUnitVectorsInTheGroundPlane)
     ASSERT_NE(tiny, 0.0f);
     const Case cases[] = {{0, 1, 0}, {90, tiny, 1}, {-90, tiny, -1}, {180, -1, static_cast<float>(std::sin(M_PI))}};
     for (const Case& c : cases) {
-        PropertyWorld w;
+        gametest::GamePropertyWorld w;
         auto* dir = w.add<DirProperty>(w.f.makeClass(u"Arrow"), u"dir", u"Heading");
         dir->setDefaultValue(c.degrees);
         CVector3 v = dir->getValue(w.place(dir->getEntityClass(), false));
@@ -41,7 +42,7 @@ TEST(DirProperty, AnglesGiveUnitVectorsInTheGroundPlane)
 
 TEST(DirProperty, TakesTheMapAngleUnderThePropertyNameAndDeclaresItOnce)
 {
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     SlotClass* cls = w.f.makeSlotClass(u"Signpost");
     auto* first = w.add<DirProperty>(cls, u"arrow", u"Heading");
     first->setDefaultValue(90);
@@ -71,7 +72,7 @@ TEST(DirProperty, IsRegisteredAndDescribed)
 
 TEST(DirectionStubs, AnswerZeroAndBehaveAsTheirBases)
 {
-    ServerFixture f;
+    gametest::GameFixture f;
     EntityClass* cls = f.makeClass(u"Stubs");
     auto* disturbance = new DirDisturbanceModul(cls);
     auto* around = new FreePositionAroundModul(cls);

@@ -25,7 +25,6 @@ namespace {
 struct DoorTest : ::testing::Test, gametest::GameFixture {
     DoorTest()
     {
-        server->setNetSystem(&netSystem);
         cls = makeClass(u"Doors");
         rotation = new RotationMovementModul(cls);
         rotation->setName(u"hinge");
@@ -52,7 +51,7 @@ struct DoorTest : ::testing::Test, gametest::GameFixture {
     }
 
     testsupport::QuietLog quiet; // the arrival lines
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *NetHolder::net;
     FixedValue<float> source{0};
     FixedValue<float> dest{90};
     FixedValue<float> speed{2};

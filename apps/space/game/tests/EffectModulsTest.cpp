@@ -30,9 +30,7 @@ using gametest::FixedValue;
 
 namespace {
 
-struct EffectTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
-    EffectTest() { server->setNetSystem(net.get()); }
-
+struct EffectTest : ::testing::Test, gametest::GameFixture {
     // A compiled class with one precached particle effect of the lifetime.
     ParticleEffectModul* makeParticles(double lifetime, const char16_t* className = u"Candle")
     {
@@ -73,7 +71,10 @@ TEST_F(EffectTest, PrecacheMakesTheEffectOnceNamedAndItGoesWithTheModule)
     EXPECT_EQ(netSystem.precached,
               (std::vector<CQelString>{u"material:sprite\\glow.qelmat", u"material:sprite\\glow.qelmat"}));
     EXPECT_EQ(made->destroys, 0);
-    classes.clear(); // the class releases its modules
+    // The class releases its modules once neither the fixture nor the
+    // server holds it.
+    server->untrackEntityClass(effect->getEntityClass());
+    classes.clear();
     effect = nullptr;
     EXPECT_EQ(made->destroys, 1);
 }

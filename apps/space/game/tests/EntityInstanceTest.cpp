@@ -36,7 +36,6 @@ public:
 };
 
 struct EntityInstanceTest : ::testing::Test, gametest::GameFixture {
-    EntityInstanceTest() { server->setNetSystem(&netSystem); }
     ~EntityInstanceTest() override { instances.clear(); }
 
     // A compiled game class with a none movement and a counting module.
@@ -78,7 +77,7 @@ struct EntityInstanceTest : ::testing::Test, gametest::GameFixture {
         return dynamic_cast<entitytest::CountingModul*>(cls->getEntityModulByClassName(u"EntityModul"));
     }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     std::vector<qel_refptr<EntityInstance>> instances;
 };
 
@@ -102,6 +101,7 @@ TEST_F(EntityInstanceTest, AnOldClassNameLoadsAsItsRenameAndIsWrittenBackRenamed
     EXPECT_EQ(node->getPropString(u"entityclass", CQelString()), CQelString(u"Voxel_Lamp"));
     ASSERT_NE(node->getNodeByName(u"propertynode"), nullptr);
     node->setPropString(u"entityclass", u"Lamp");
+    original->setEntityState(esNone);
     instances.clear();
 
     EntityInstance* back = load(node);
@@ -281,6 +281,7 @@ TEST_F(EntityInstanceTest, ThePlayerViewFollowsTheWorldObject)
     EXPECT_EQ(netSystem.made[0]->destroys, 1);
     e->setEntityState(esWorld);
     instances.clear();
+    e->setEntityState(esNone); // the world's reference was the last
     EXPECT_EQ(second.boundNet(), nullptr);
 }
 
@@ -306,6 +307,7 @@ TEST_F(EntityInstanceTest, LifeCycleFlagsAndCounts)
     // Never created: no module's destroy; the count goes with the instance.
     make(lamp);
     EXPECT_EQ(lamp->getInstancedEntityCount(), 2);
+    e->setEntityState(esNone); // the world lets go of it
     instances.clear();
     EXPECT_EQ(lamp->getInstancedEntityCount(), 0);
 }

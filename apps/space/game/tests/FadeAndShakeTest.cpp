@@ -15,6 +15,7 @@
 #include "sense/SenseReceiverModul.h"
 #include "sense/Shake.h"
 #include "sense/Trigger.h"
+#include "server/Server.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
 #include "support/GameFixture.h"
@@ -236,6 +237,8 @@ struct ShakeTest : ::testing::Test, gametest::GameFixture {
         quakes->compile();
         quake = makePlacedEntity(quakes, CVector3(0, 0, 0));
     }
+    // The listeners leave the world while their view is there.
+    ~ShakeTest() override { gameServer()->removeEntities(false); }
     entitytest::TestEntity* listener(const CVector3& at, entitytest::RecordingNetPlayer* view)
     {
         entitytest::TestEntity* e = makePlacedEntity(listeners, at);

@@ -57,7 +57,6 @@ private:
 };
 
 struct GameEntityTest : ::testing::Test, gametest::GameFixture {
-    GameEntityTest() { server->setNetSystem(&netSystem); }
     int registrations(EntityClass* cls, EntityModul* modul)
     {
         int n = 0;
@@ -66,7 +65,7 @@ struct GameEntityTest : ::testing::Test, gametest::GameFixture {
         return n;
     }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     GameEntity* lamp = makeGameClass(u"Lamp");
 };
 
@@ -77,8 +76,8 @@ TEST_F(GameEntityTest, UnnamedModulesTakeTheSlotNameBeforeTheyAreRegistered)
     EXPECT_EQ(movement->getName(), CQelString(u"default_movement"));
     EXPECT_EQ(lamp->getMovement(), movement);
 
-    bool gone = false;
-    auto* model = new WatchedModel(lamp, &gone);
+    // The class outlives the test body: no flag to set when it goes.
+    auto* model = new WatchedModel(lamp, nullptr);
     lamp->setModel(model);
     ASSERT_EQ(model->namesAtRegistration.size(), 1u);
     EXPECT_EQ(model->namesAtRegistration[0], CQelString(u"default_model"));

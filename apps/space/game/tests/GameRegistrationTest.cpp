@@ -17,6 +17,7 @@
 #include "store/GeneralStore.h"
 #include "support/DescribedModuls.h"
 #include "support/EntityFixture.h"
+#include "support/GameFixture.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -53,6 +54,8 @@ const ModulRow kModulRows[] = {
     {4567555, "SensorMovementModul", "Physic/Movement"},
     {784454, "PushableMovement", "Physic/Movement"},
     {3457995, "GameRulesModul", "Logic/Rules"},
+    {37854, "WaterMovementModul", "Physic/Movement"},
+    {464565, "LandscapeMarker", "AI/Steering"},
     {937944, "AIController", "AI"},
     {7453323, "GoalAIModul", "none"},
 };
@@ -107,7 +110,8 @@ TEST(GameRegistration, ModulesWithoutOwnerTouchNoClassOrServer)
     keys->addKeyReaction(NetKey::JUMP);
     EXPECT_EQ(item->getModulCount(), 12);
     EXPECT_EQ(item->getServer(), nullptr);
-    entitytest::ServerFixture world;
+    gametest::GameFixture world;
+    world.server->setNetSystem(nullptr);
     entitytest::TestEntity* e = world.makeEntity(world.makeClass(u"Loose"));
     item->fireStateChange(e, esWorld, esUsed);
     item->fireOnDrop(e, nullptr);

@@ -143,10 +143,9 @@ TEST_F(GameRulesTest, TypesAboveTheCapAreRefusedWithALogLine)
 // A hurting area as the hurt class builds it: a sensor movement whose
 // receiver for the "DamageAble" classes is the hurt module; the client's
 // reports come through the area's world object.
-struct HurtTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct HurtTest : ::testing::Test, gametest::GameFixture {
     HurtTest()
     {
-        server->setNetSystem(net.get());
         area = makeGameClass(u"Hurt", nullptr);
         movement = new SensorMovementModul(area);
         area->setMovement(movement);

@@ -62,7 +62,7 @@ TEST(HUDOneEffect, WithoutSourcesTheEnvelopeRisesDecaysSustainsAndReleases)
 
 TEST(HUDOneEffect, SourcesAreReadForTheEntityInQuestion)
 {
-    entitytest::ServerFixture world;
+    gametest::GameFixture world;
     EntityClass* player = world.makeClass(u"Player");
     Entity* first = world.makeEntity(player);
     Entity* second = world.makeEntity(player);

@@ -22,6 +22,7 @@
 #include "math/Box.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
+#include "support/HUDWorld.h"
 #include "support/PropertyWorld.h"
 #include "support/RecordingHUDBridge.h"
 #include "support/RecordingListModel.h"
@@ -34,53 +35,23 @@ using gametest::FixedValue;
 
 namespace {
 
-// A game entity class whose HUD manager holds the widgets under test.
-struct HUDWorld : PropertyWorld {
-    HUDWorld() : cls(f.makeSlotClass(u"Player")), root(new HUDManager(cls))
-    {
-        root->setName(CQelString(u"hud"));
-        cls->registerModul(root);
-    }
-    template <class W>
-    W* widget(const char16_t* name)
-    {
-        auto* w = new W(cls, root);
-        w->setName(CQelString(name));
-        return w;
-    }
-    TestEntity* place(bool fromGroup = false) { return PropertyWorld::place(cls, fromGroup); }
-    std::string declarations() const { return toUtf8(cls->editor->getDeclarations()); }
-
-    SlotClass* cls;
-    HUDManager* root;
-    gametest::FiringLog log;
-};
+using gametest::HUDWorld;
 
 TEST(HUDWidgets, ReportTheirClassNamesAndHangUnderTheirParent)
 {
     HUDWorld w;
-    struct Row {
-        BaseHUD* widget;
-        const char* className;
-    };
-    const Row rows[] = {{w.widget<HUDButton>(u"b"), "EntityModul"},
-                        {w.widget<HUDCheckBox>(u"c"), "EntityModul"},
-                        {w.widget<HUDListBox>(u"l"), "HUDListBox"},
-                        {w.widget<HUDScrollBar>(u"s"), "EntityModul"},
-                        {w.widget<HUDProgressBar>(u"p"), "EntityModul"},
-                        {w.widget<HUDBitmap>(u"i"), "EntityModul"},
-                        {w.widget<HUDPropertyWindow>(u"w"), "HUDPropertyWindow"},
-                        {w.widget<HUDPanel>(u"panel"), "EntityModul"}};
-    EXPECT_EQ(w.root->getModulCount(), 8);
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.className);
-        EXPECT_EQ(toUtf8(row.widget->getClassName()), row.className);
-        EXPECT_EQ(row.widget->getHUDManager(), w.root);
-    }
+    auto* panel = w.widget<HUDPanel>(u"panel");
+    w.expectKinds({{w.widget<HUDButton>(u"b"), "EntityModul"},
+                   {w.widget<HUDCheckBox>(u"c"), "EntityModul"},
+                   {w.widget<HUDListBox>(u"l"), "HUDListBox"},
+                   {w.widget<HUDScrollBar>(u"s"), "EntityModul"},
+                   {w.widget<HUDProgressBar>(u"p"), "EntityModul"},
+                   {w.widget<HUDBitmap>(u"i"), "EntityModul"},
+                   {w.widget<HUDPropertyWindow>(u"w"), "HUDPropertyWindow"},
+                   {panel, "EntityModul"}});
 
     // A panel's children hang under it, are registered with the class
     // through it, and its layout is the container's.
-    auto* panel = static_cast<HUDPanel*>(rows[7].widget);
     auto* inPanel = new HUDCheckBox(w.cls, panel);
     inPanel->setName(CQelString(u"inPanel"));
     qel_refptr<HUDLayout> grid(new HUDGridLayout(2, 1.0f, 1.0f));
@@ -312,7 +283,7 @@ TEST(HUDWidgets, DeclareBoundValuesOnceAndOnlyWithTheGroupFlag)
                                 "float Volume=4.000000;\n");
 
     // A class that is no game entity declares nothing.
-    PropertyWorld plain;
+    gametest::GamePropertyWorld plain;
     EntityClass* cls = plain.f.makeClass(u"Plain");
     auto* root = new HUDManager(cls);
     cls->registerModul(root);

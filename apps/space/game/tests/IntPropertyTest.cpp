@@ -13,6 +13,7 @@
 #include "property/IntPropertyEvents.h"
 #include "property/PublicProperties.h"
 #include "support/DescribedMembers.h"
+#include "support/GameFixture.h"
 #include "support/PropertyWorld.h"
 #include "text/TextConvert.h"
 
@@ -31,7 +32,7 @@ struct IntPropertyTest : ::testing::Test {
         e = w.place(p->getEntityClass(), false);
         return p;
     }
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     TestEntity* e = nullptr;
 };
 
@@ -172,7 +173,7 @@ struct ForeignTest : ::testing::Test {
     struct Five : IValue<int> {
         int getValue(Entity*) override { return 5; }
     } fixedFive;
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     PublicWriteAbleIntProperty* stored = nullptr;
     InventoryEntitySource* holder = nullptr;
     ReadForeignPropertyInt *reader = nullptr, *second = nullptr, *readOnly = nullptr;

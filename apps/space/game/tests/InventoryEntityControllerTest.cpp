@@ -16,8 +16,11 @@
 #include "inventory/InventoryEntityController.h"
 #include "io/XmlDocument.h"
 #include "item/ItemModul.h"
+#include "math/Box.h"
 #include "math/Numeric.h"
 #include "modul/Value.h"
+#include "server/EntityFactory.h"
+#include "server/Server.h"
 #include "support/InventoryWorld.h"
 #include "text/TextConvert.h"
 #include "useitem/UseItemModul.h"
@@ -232,7 +235,9 @@ TEST_F(ControllerWorld, TheFillerListKeepsOneReferencePerEntryAndChecksIndices)
 TEST_F(ControllerWorld, ADeathWithTheBackPackSetLeavesTheTradeableItemsInABackPackBesideTheEntity)
 {
     GameEntity* backPacks = makeCarrierClass(u"Item_BackPack", [](EntityClass* cls) { return new ComplexInventoryModul(cls); });
+    gameServer()->getEntityFactory()->addEntityClass(u"Item_BackPack", backPacks);
     sack->setDropBackPack(true);
+    net->madeBox = CBox(-0.5f, 0, -0.5f, 0.5f, 2, 0.5f); // their world objects' size
     EntityInstance* monster = spawn(sacks);
     monster->ei_setPosition(CVector3(4, 5, 6));
     InventoryModul* own = InventoryModul::inventoryOf(monster);
@@ -243,16 +248,14 @@ TEST_F(ControllerWorld, ADeathWithTheBackPackSetLeavesTheTradeableItemsInABackPa
     qelSrand(11);
     const float angle = static_cast<float>(randomInt(360));
     qelSrand(11);
+    std::vector<Entity*> made;
     sacks->notifyAll(monster, 2, nullptr); // not a death
-    ASSERT_EQ(server->getCreatedEntityCount(), 0);
+    gameServer()->getEntitiesOfClass(backPacks, &made);
+    ASSERT_EQ(made.size(), 0u);
     sacks->notifyAll(monster, 0, nullptr);
-    ASSERT_EQ(server->getCreatedEntityCount(), 1);
-
-    Entity* backPack = nullptr;
-    for (int i = 0; i < server->getWorldCount(); ++i)
-        if (server->getWorldEntity(i)->getEntityClass() == backPacks)
-            backPack = server->getWorldEntity(i);
-    ASSERT_NE(backPack, nullptr);
+    gameServer()->getEntitiesOfClass(backPacks, &made);
+    ASSERT_EQ(made.size(), 1u);
+    Entity* backPack = made[0];
     EXPECT_EQ(backPack->getEntityState(), esWorld);
     const NetRotation rotation = backPack->ei_getRotation();
     EXPECT_FALSE(rotation.flag);
@@ -281,7 +284,7 @@ TEST_F(ControllerWorld, WithoutABackPackClassTheDeadKeepTheirItems)
     InventoryModul::inventoryOf(monster)->addItems(monster, apples, 2);
     testsupport::LogCapture log;
     sacks->notifyAll(monster, 0, nullptr);
-    EXPECT_TRUE(log.contains("Cannot create an entity of the class Item_BackPack"));
+    EXPECT_TRUE(log.contains("no entity class is registered as Item_BackPack"));
     EXPECT_EQ(count(monster, apples), 2);
 }
 

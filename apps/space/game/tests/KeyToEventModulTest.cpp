@@ -20,7 +20,7 @@
 #include "movement/MovementModul.h"
 #include "movement/WalkMovement.h"
 #include "rules/GameRulesModul.h"
-#include "server/ServerCore.h"
+#include "server/Server.h"
 #include "support/DescribedModuls.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
@@ -37,7 +37,8 @@ struct AutomatedTestHandOver : ::testing::Test, gametest::TestInterfaceHolder, g
 
 TEST_F(AutomatedTestHandOver, TheKeyModuleMadeLastIsDrivenUntilItGoes)
 {
-    // A class holds its modules until it goes.
+    // A class holds its modules until it goes (the server holds its
+    // classes until they are untracked).
     qel_refptr<EntityClass> early(new EntityClass(server.get(), CQelString(u"Early")));
     qel_refptr<EntityClass> late(new EntityClass(server.get(), CQelString(u"Late")));
     new KeyToEventModul(early.get());
@@ -45,9 +46,11 @@ TEST_F(AutomatedTestHandOver, TheKeyModuleMadeLastIsDrivenUntilItGoes)
     EXPECT_EQ(tests->getKeyModul(), last);
 
     // One that is not driven leaves the driven one in place.
+    server->untrackEntityClass(early.get());
     early.release();
     EXPECT_EQ(tests->getKeyModul(), last);
     // The driven one goes: the interface keeps no pointer to it.
+    server->untrackEntityClass(late.get());
     late.release();
     EXPECT_EQ(tests->getKeyModul(), nullptr);
     EXPECT_EQ(tests->handed.size(), 3u);
@@ -108,8 +111,9 @@ struct KeysTest : ::testing::Test, gametest::TestInterfaceHolder, gametest::Game
         players->setGameRules(rules);
         log.watch(keys->getMouseSource(), keys, "mouse");
     }
-    // Riders leave their seats as they go, which fires into the log.
-    ~KeysTest() override { spawned.clear(); }
+    // Riders leave their seats as they leave the world, which fires into
+    // the log: they leave while it is there.
+    ~KeysTest() override { gameServer()->removeEntities(false); }
     void react(KeyToEventModul* modul, uint64_t mask, const std::string& name)
     {
         KeyReaction* reaction = modul->addKeyReaction(mask);

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,7 @@
 #include "entity/GameEntity.h"
 #include "movement/MovementControls.h"
 #include "movement/WalkMovement.h"
-#include "server/ServerCore.h"
+#include "server/Server.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "voxeltool/VoxelMeshModul.h"
@@ -19,19 +18,6 @@
 using namespace QelGame;
 
 namespace {
-
-// A server that finds entities by voxel from a table the test fills.
-class VoxelServer : public ServerCore {
-public:
-    Entity* ostrel_searchInVoxelStructure(const CIVector3& voxel) override
-    {
-        for (const auto& [at, entity] : voxels)
-            if (at.x == voxel.x && at.y == voxel.y && at.z == voxel.z)
-                return entity;
-        return nullptr;
-    }
-    std::vector<std::pair<CIVector3, Entity*>> voxels;
-};
 
 // Voxel boxes the test gives each block.
 class PlacedVoxelMesh : public VoxelMeshModul {
@@ -44,8 +30,6 @@ public:
 struct LadderTest : ::testing::Test, gametest::GameFixture {
     LadderTest()
     {
-        server = std::make_unique<VoxelServer>();
-        server->setNetSystem(&netSystem);
         ladders = new GameEntity(server.get(), u"Ladder");
         classes.emplace_back(ladders);
         control = new LadderMovementControl(ladders);
@@ -60,7 +44,6 @@ struct LadderTest : ::testing::Test, gametest::GameFixture {
         walkers->compile();
     }
     ~LadderTest() override { instances.clear(); }
-    VoxelServer* voxels() { return static_cast<VoxelServer*>(server.get()); }
     EntityInstance* spawn(GameEntity* cls, const CVector3& at)
     {
         instances.emplace_back(new EntityInstance(server.get(), cls));
@@ -70,19 +53,19 @@ struct LadderTest : ::testing::Test, gametest::GameFixture {
         netOf(e)->position = at;
         return e;
     }
-    // A ladder block at the voxel, one voxel large.
-    EntityInstance* block(const CIVector3& voxel, const CIntBox& box)
+    // A ladder block filed in the server's voxel boxes with its box.
+    EntityInstance* block(const CIntBox& box)
     {
         EntityInstance* e = spawn(ladders, CVector3(static_cast<float>(box.m_min.x), static_cast<float>(box.m_min.y),
                                                     static_cast<float>(box.m_min.z)));
         mesh->boxes[e] = box;
-        voxels()->voxels.emplace_back(voxel, e);
+        gameServer()->ostrel_addToVoxelStructure(e, box);
         return e;
     }
     entitytest::RecordingNetEntity* netOf(Entity* e) { return static_cast<entitytest::RecordingNetEntity*>(e->getEntity()); }
 
     testsupport::QuietLog quiet; // the "move_connect" lines
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     GameEntity* ladders;
     LadderMovementControl* control;
     PlacedVoxelMesh* mesh;
@@ -149,8 +132,8 @@ TEST_F(LadderTest, AUserIsLetGoBeyondTheEndsAndPushedOffTheTop)
 
 TEST_F(LadderTest, ExactlyStackedBlocksPassAClimberOnAndOffsetOnesDoNot)
 {
-    EntityInstance* lower = block(CIVector3(0, 0, 0), CIntBox(CIVector3(0, 0, 0), CIVector3(1, 1, 1)));
-    EntityInstance* upper = block(CIVector3(0, 1, 0), CIntBox(CIVector3(0, 1, 0), CIVector3(1, 2, 1)));
+    EntityInstance* lower = block(CIntBox(CIVector3(0, 0, 0), CIVector3(1, 1, 1)));
+    EntityInstance* upper = block(CIntBox(CIVector3(0, 1, 0), CIVector3(1, 2, 1)));
     EntityInstance* user = spawn(walkers, CVector3(0, 1.3f, 0));
     movement->enterSpecialMovement(user, lower);
     movement->think(user, 0.1);
@@ -162,10 +145,9 @@ TEST_F(LadderTest, ExactlyStackedBlocksPassAClimberOnAndOffsetOnesDoNot)
     movement->think(user, 0.1);
     EXPECT_EQ(movement->getSpecialMovementEntity(user), lower);
 
-    // An offset block above: the user stays on its ladder.
-    voxels()->voxels.clear();
-    EntityInstance* offset = block(CIVector3(0, 1, 0), CIntBox(CIVector3(1, 1, 0), CIVector3(2, 2, 1)));
-    (void)offset;
+    // A block above shifted by one in x: the user stays on its ladder.
+    gameServer()->ostrel_removeFromVoxelStructure(upper);
+    block(CIntBox(CIVector3(-1, 1, 0), CIVector3(1, 2, 1)));
     netOf(user)->position = CVector3(0, 1.3f, 0);
     movement->think(user, 0.1);
     EXPECT_EQ(movement->getSpecialMovementEntity(user), lower);
@@ -191,6 +173,7 @@ TEST_F(LadderTest, ALadderThatGoesLetsEveryUserGoOnce)
     EntityInstance* other = spawn(ladders, CVector3(0, 0, 0));
     movement->enterSpecialMovement(first, other);
     instances.erase(instances.begin() + 1);
+    first->setEntityState(esNone); // the world's reference was the last
     EXPECT_EQ(netSystem.joints.at(2)->destroys, 1);
     EXPECT_EQ(control->getUserCount(), 0);
 }

@@ -26,13 +26,10 @@ using gametest::RecordingLineAktivator;
 
 namespace {
 
-class LineAktivatorTest : public ::testing::Test,
-                          protected gametest::NetHolder,
-                          protected gametest::GameFixture {
+class LineAktivatorTest : public ::testing::Test, protected gametest::GameFixture {
 protected:
     LineAktivatorTest()
     {
-        server->setNetSystem(net.get());
         cls = makeClass(u"Tool");
         line = new RecordingLineAktivator(cls);
         cls->registerModul(line);

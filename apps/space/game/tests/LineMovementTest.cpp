@@ -25,7 +25,6 @@ namespace {
 struct LineMovementTest : ::testing::Test, gametest::GameFixture {
     LineMovementTest()
     {
-        server->setNetSystem(&netSystem);
         cls = makeClass(u"Bullets");
         line = new LineMovementModul(cls);
         line->setName(u"line");
@@ -38,7 +37,7 @@ struct LineMovementTest : ::testing::Test, gametest::GameFixture {
     }
     entitytest::RecordingNetEntity* net() { return netOf(bullet); }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *NetHolder::net;
     EntityClass* cls;
     LineMovementModul* line;
     gametest::FiringLog outputs;

@@ -26,11 +26,10 @@ namespace {
 // An effect entity whose ray receiver takes the effect "hit", and a class
 // "Gun" with a sender of it and a line sender casting along +x, 10 long, in
 // world coordinates.
-class LineSenderTest : public ::testing::Test, protected gametest::NetHolder, protected gametest::GameFixture {
+class LineSenderTest : public ::testing::Test, protected gametest::GameFixture {
 protected:
     LineSenderTest()
     {
-        server->setNetSystem(net.get());
         EntityClass* effectClass = makeClass(u"EffectEntity");
         receiver = new EffectOnceRay(effectClass);
         receiver->setName(u"hit");

@@ -135,9 +135,8 @@ TEST_F(StaticModelTest, TheEventsSwitchTheFlag)
 
 TEST(StaticModelSave, ARestoredHiddenEntityStaysHidden)
 {
-    struct World : gametest::NetHolder, gametest::GameFixture {
+    struct World : gametest::GameFixture {
     } world;
-    world.server->setNetSystem(world.net.get());
     GameEntity* cls = world.makeGameClass(u"Chest");
     auto* model = new StaticModel(cls);
     model->setUseVisible(true);

@@ -104,7 +104,6 @@ TEST(MovementEvents, TheMethodsAreDescribedInOrder)
 struct MovementEventDelivery : ::testing::Test, gametest::GameFixture {
     MovementEventDelivery()
     {
-        server->setNetSystem(&netSystem);
         walkers = new GameEntity(server.get(), u"Walker");
         classes.emplace_back(walkers);
         movement = new WalkMovement(walkers);
@@ -123,7 +122,7 @@ struct MovementEventDelivery : ::testing::Test, gametest::GameFixture {
             event->directCall(walker.get(), walker.get(), movement);
     }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *NetHolder::net;
     GameEntity* walkers;
     WalkMovement* movement;
     qel_refptr<EntityInstance> walker;

@@ -9,6 +9,7 @@
 #include "sense/EntitySensor.h"
 #include "sense/NamedSensors.h"
 #include "support/EntityFixture.h"
+#include "support/GameFixture.h"
 
 using namespace QelGame;
 using namespace entitytest;
@@ -32,7 +33,7 @@ struct Trace {
 
 Trace run(const MakeSensor& make)
 {
-    ServerFixture f;
+    gametest::GameFixture f;
     EntityClass* cls = f.makeClass(u"Sensing");
     EntityModulContainer* sensor = make(cls);
     auto* thinker = new CountingModul(cls, true, true);
@@ -94,7 +95,7 @@ TEST(NamedSensors, EachBehavesAsItsBaseWithTheSameChildren)
         EXPECT_TRUE(run(c.make) == c.base);
     }
     // Told apart by their type only.
-    ServerFixture f;
+    gametest::GameFixture f;
     qel_refptr<EntityModul> line(new LineSensor(f.makeClass(u"A")));
     qel_refptr<EntityModul> life(new LifeTimeSensor(f.makeClass(u"B")));
     EXPECT_NE(dynamic_cast<EntitySensor*>(line.get()), nullptr);

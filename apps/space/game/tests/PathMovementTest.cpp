@@ -31,10 +31,9 @@ namespace {
 // follower class (the controller "pathcontrol" driving a path movement), as
 // the server's content links them; the path P1 (0, 0, 0) -> P2 (10, 0, 0)
 // -> P3 (10, 0, 10), the followers starting at P1.
-struct PathTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct PathTest : ::testing::Test, gametest::GameFixture {
     PathTest()
     {
-        server->setNetSystem(net.get());
         points = new GameEntity(server.get(), CQelString(u"PathPoint"));
         classes.emplace_back(points);
         points->setMovement(new NoneMovementModul(points));
@@ -363,10 +362,9 @@ TEST_F(PathTest, TheNodesAreKeptPerFollowerUnderTheControllersName)
 namespace {
 
 // A sliding door between (0, 0, 0) and (0, 3, 0) at speed 2, in the world.
-struct SlideDoorTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct SlideDoorTest : ::testing::Test, gametest::GameFixture {
     SlideDoorTest()
     {
-        server->setNetSystem(net.get());
         cls = new GameEntity(server.get(), CQelString(u"SlideDoor"));
         classes.emplace_back(cls);
         door = new SlideDoorMovementModul(cls);

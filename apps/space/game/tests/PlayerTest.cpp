@@ -15,14 +15,13 @@ namespace {
 struct PlayerTest : ::testing::Test, gametest::GameFixture {
     PlayerTest()
     {
-        server->setNetSystem(&netSystem);
         player = new Player(server.get(), &view);
         player->create();
         net = netSystem.made.at(0).get();
     }
     ~PlayerTest() override { player = nullptr; }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *NetHolder::net;
     entitytest::RecordingNetPlayer view;
     qel_refptr<Player> player;
     entitytest::RecordingNetEntity* net = nullptr;

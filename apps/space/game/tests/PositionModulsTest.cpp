@@ -31,7 +31,6 @@ namespace {
 struct PositionModulsTest : ::testing::Test, gametest::GameFixture {
     PositionModulsTest()
     {
-        server->setNetSystem(&netSystem);
         cls = makeClass(u"Breakables");
         generator = new PositionGenerator(cls);
         cls->registerModul(generator);
@@ -46,7 +45,7 @@ struct PositionModulsTest : ::testing::Test, gametest::GameFixture {
         thing = makePlacedEntity(cls, CVector3(0, 0, 0));
     }
 
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     EntityClass* cls;
     PositionGenerator* generator;
     PositionVectorModul* vector;

@@ -16,6 +16,7 @@
 #include "property/GameBoolProperty.h"
 #include "property/GameBoolPropertyEvents.h"
 #include "property/PublicProperties.h"
+#include "support/GameFixture.h"
 #include "support/PropertyWorld.h"
 #include "text/TextConvert.h"
 
@@ -40,7 +41,7 @@ void writeInt(EntityClass* cls, Entity* entity, int id, int value)
 
 TEST(GameBoolProperty, SwapsPerEntityAndItsEventsCallItsMethods)
 {
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     auto* flag = w.add<GameBoolProperty>(w.f.makeClass(u"Gate"), u"Open", u"IsOpen");
     TestEntity* a = w.place(flag->getEntityClass(), false);
     TestEntity* b = w.place(flag->getEntityClass(), false);
@@ -106,7 +107,7 @@ TEST(GameBoolProperty, TakesTheMapGroupsIntUnderThePropertyName)
     };
     const Case cases[] = {{u"0", true, false}, {u"7", false, true}, {nullptr, true, true}, {nullptr, false, false}};
     for (const Case& c : cases) {
-        PropertyWorld w;
+        gametest::GamePropertyWorld w;
         auto* flag = w.add<GameBoolProperty>(w.f.makeClass(u"Gate"), u"Open", u"IsOpen");
         flag->setDefault(c.defaultValue);
         if (c.text)
@@ -117,7 +118,7 @@ TEST(GameBoolProperty, TakesTheMapGroupsIntUnderThePropertyName)
         EXPECT_EQ(w.net.groupReads[0].kind, RecordingNetSystem::readInt);
     }
     // Without a map group the default stays and nothing is asked.
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     auto* flag = w.add<GameBoolProperty>(w.f.makeClass(u"Gate"), u"Open", u"IsOpen");
     flag->setDefault(true);
     w.setGroup(u"IsOpen", u"0");
@@ -134,7 +135,7 @@ TEST(EnumProperty, TakesTheGroupsTextUnderTheModuleName)
     // Table b -> 2, a -> 1, c -> 0 (addEnum keeps the first number of a text).
     const Case cases[] = {{u"a", 1}, {u"b", 2}, {u"B", 3}, {nullptr, 3}};
     for (const Case& c : cases) {
-        PropertyWorld w;
+        gametest::GamePropertyWorld w;
         auto* mode = w.add<EnumProperty>(w.f.makeClass(u"Lamp"), u"Mode", u"LampMode");
         mode->addEnum(CQelString(u"b"), 2);
         mode->addEnum(CQelString(u"a"), 1);
@@ -154,7 +155,7 @@ TEST(EnumProperty, TakesTheGroupsTextUnderTheModuleName)
 
 TEST(PublishedProperties, DeclareEachNameOnceWithEscapedTexts)
 {
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     SlotClass* cls = w.f.makeSlotClass(u"Lamp");
     auto* first = w.add<GameBoolProperty>(cls, u"on1", u"On");
     first->setDefault(true);
@@ -195,7 +196,7 @@ TEST(PublishedProperties, DeclareEachNameOnceWithEscapedTexts)
     EXPECT_FALSE(cls->editor->isDeclared(CQelString(u"9lives")));
 
     // A class that is no game entity declares nothing and still works.
-    PropertyWorld plain;
+    gametest::GamePropertyWorld plain;
     auto* flag = plain.add<GameBoolProperty>(plain.f.makeClass(u"Plain"), u"on", u"On");
     flag->setDefault(true);
     EXPECT_TRUE(flag->getValue(plain.place(flag->getEntityClass(), false)));
@@ -203,7 +204,7 @@ TEST(PublishedProperties, DeclareEachNameOnceWithEscapedTexts)
 
 TEST(PublicProperties, ReadOnlyAnswerTheirSourceAndIgnoreWrites)
 {
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     EntityClass* cls = w.f.makeClass(u"Tool");
     auto* stored = w.add<PublicWriteAbleIntProperty>(cls, u"ammo");
     stored->setPropertyID(7);
@@ -264,7 +265,7 @@ TEST(PublicProperties, ReadOnlyAnswerTheirSourceAndIgnoreWrites)
 
 TEST(PublicProperties, WriteAbleBoolStoresPerEntity)
 {
-    PropertyWorld w;
+    gametest::GamePropertyWorld w;
     EntityClass* cls = w.f.makeClass(u"Switch");
     auto* on = w.add<PublicWriteAbleBoolProperty>(cls, u"on");
     on->setPropertyID(3);

@@ -186,6 +186,7 @@ TEST_F(SenseReceiverTest, AnEntityThatGoesInTheWorldLeavesTheGraph)
     ASSERT_EQ(noises->log.size(), 1u);
     ear->setEntityState(esWorld);
     entities.erase(entities.begin());
+    ear->setEntityState(esNone); // the world's reference was the last
     EXPECT_EQ(server->getSenseManager()->getSenseDataCount(), 0);
     ASSERT_EQ(noises->log.size(), 2u);
     EXPECT_FALSE(noises->log[1].begin) << "told while the entity still existed";
@@ -199,6 +200,7 @@ TEST_F(SenseReceiverTest, AnEntityThatGoesInTheWorldLeavesTheGraph)
     raw->setEntityState(esWorld);
     EXPECT_EQ(server->getSenseManager()->getSenseDataCount(), 1);
     entities.pop_back();
+    raw->setEntityState(esNone); // the world's reference was the last
     EXPECT_EQ(server->getSenseManager()->getSenseDataCount(), 0);
     server->think(0.5);
 }
@@ -358,6 +360,7 @@ TEST_F(SenseReceiverTest, TheRecordGoesWithTheEntity)
         pack->addListener(ear, listener.get());
         EXPECT_EQ(listener->getRefCount(), 2);
         entities.clear();
+        ear->setEntityState(esNone); // the world's reference was the last
     }
     EXPECT_EQ(listener->getRefCount(), 1);
 }

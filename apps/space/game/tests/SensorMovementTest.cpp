@@ -74,10 +74,9 @@ public:
 
 // One sensor class (creatures and items have receivers, rocks none) and
 // the classes of the things that come near it.
-struct SensorMovementTest : ::testing::Test, protected gametest::NetHolder, protected gametest::GameFixture {
+struct SensorMovementTest : ::testing::Test, protected gametest::GameFixture {
     SensorMovementTest()
     {
-        server->setNetSystem(net.get());
         area = makeGameClass(u"HurtArea", nullptr);
         movement = new SensorMovementModul(area);
         area->setMovement(movement);

@@ -115,10 +115,7 @@ TEST_F(SimpleInventoryTest, StoredItemsAreSavedWithTheOwner)
     EXPECT_EQ(inventory->countItemsOfClass(read, apples), 2);
 }
 
-struct PrecacheTest : ::testing::Test, gametest::GameFixture {
-    PrecacheTest() { server->setNetSystem(&net); }
-    entitytest::RecordingNetSystem net;
-};
+struct PrecacheTest : ::testing::Test, gametest::GameFixture {};
 
 TEST_F(PrecacheTest, ListsGoToTheNetSystemKindByKindInOrder)
 {
@@ -126,7 +123,7 @@ TEST_F(PrecacheTest, ListsGoToTheNetSystemKindByKindInOrder)
     auto* precache = new PrecacheModul(cls);
     cls->registerModul(precache);
     precache->precache();
-    EXPECT_TRUE(net.precached.empty());
+    EXPECT_TRUE(net->precached.empty());
     precache->addSound(u"s1");
     precache->addMaterial(u"m1");
     precache->addModel(u"models/breakables.qel3d");
@@ -134,7 +131,7 @@ TEST_F(PrecacheTest, ListsGoToTheNetSystemKindByKindInOrder)
     precache->addModel(u"b2");
     precache->precache();
     std::vector<std::string> got;
-    for (const CQelString& line : net.precached)
+    for (const CQelString& line : net->precached)
         got.push_back(toUtf8(line));
     EXPECT_EQ(got, (std::vector<std::string>{"model:models/breakables.qel3d", "model:b2", "skelet:k1", "sound:s1",
                                               "material:m1"}));

@@ -60,7 +60,6 @@ public:
 struct SolidMovementTest : ::testing::Test, gametest::GameFixture {
     SolidMovementTest()
     {
-        server->setNetSystem(&netSystem);
         cls = makeClass(u"Doors");
         movement = new ScriptedSolid(cls, &calls);
         movement->setName(u"door");
@@ -89,7 +88,7 @@ struct SolidMovementTest : ::testing::Test, gametest::GameFixture {
     Calls fired() const { return outputs.names(); }
 
     testsupport::QuietLog quiet;
-    entitytest::RecordingNetSystem netSystem;
+    entitytest::RecordingNetSystem& netSystem = *net;
     EntityClass* cls;
     ScriptedSolid* movement;
     RecordingControl* control;

@@ -8,6 +8,7 @@
 #include "core/RefPtr.h"
 #include "modul/Value.h"
 #include "support/EntityFixture.h"
+#include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "text/StringCreator.h"
 #include "text/TextConvert.h"
@@ -26,7 +27,7 @@ struct Fixed : IValue<T> {
 
 TEST(StringCreator, JoinsItsPiecesInOrder)
 {
-    ServerFixture f;
+    gametest::GameFixture f;
     qel_refptr<StringCreator> creator(new StringCreator(nullptr));
     EXPECT_EQ(toUtf8(creator->getValue(nullptr)), "");
     Fixed<int> hp(42);
@@ -85,10 +86,8 @@ TEST(StringCreator, DayTimeAsHoursAndMinutes)
     }
 
     // From the entity's server; without the show-time flag nothing.
-    ServerFixture f;
-    RecordingNetSystem net;
-    net.dayTime = 45000;
-    f.server->setNetSystem(&net);
+    gametest::GameFixture f;
+    f.net->dayTime = 45000;
     TestEntity* e = f.makeEntity(f.makeClass(u"Clock"));
     qel_refptr<StringCreator> creator(new StringCreator(nullptr));
     creator->addTime();

@@ -27,10 +27,9 @@ namespace {
 // A teleporter class holding the module "teleporter", a traveller class
 // with a none movement and one without movement module, with one entity
 // each in the world.
-struct TeleportTest : ::testing::Test, gametest::NetHolder, gametest::GameFixture {
+struct TeleportTest : ::testing::Test, gametest::GameFixture {
     TeleportTest()
     {
-        server->setNetSystem(net.get());
         GameEntity* gates = makeGameClass(u"Teleporter", true);
         teleporter = new TeleportModul(gates);
         teleporter->setName(u"teleporter");

@@ -129,6 +129,7 @@ TEST_F(TriggerActivatorTest, AnEntityThatGoesWhileOnWithdrawsItsTrigger)
     activator->activate(beacon);
     EXPECT_EQ(listener->begins, 1);
     entities.clear();
+    beacon->setEntityState(esNone); // the world's reference was the last
     EXPECT_EQ(listener->ends, 1);
     EXPECT_EQ(senses()->getTriggerCount(), 0);
 }
@@ -215,7 +216,7 @@ TEST(TriggerActivatorRegistration, DescriptionAndEvents)
 
     // Accepted by every activator kind and by nothing else; a delivered
     // swap switches on.
-    entitytest::ServerFixture world;
+    gametest::GameFixture world;
     EntityClass* cls = world.makeClass(u"Any");
     qel_refptr<EnemyActivator> enemy(new EnemyActivator(cls));
     cls->registerModul(enemy.get());

@@ -71,12 +71,15 @@ CQelString ValueTimeSource::dayTimeText(double seconds)
     return text;
 }
 
+CQelString formatTimeOfDay(Entity* entity)
+{
+    ServerCore* server = entity ? entity->getServer() : nullptr;
+    return ValueTimeSource::dayTimeText(server ? server->getDayTime() : 12.0);
+}
+
 CQelString ValueTimeSource::getString(Entity* entity)
 {
-    if (!m_showTime)
-        return CQelString();
-    ServerCore* server = entity ? entity->getServer() : nullptr;
-    return dayTimeText(server ? server->getDayTime() : 12.0);
+    return m_showTime ? formatTimeOfDay(entity) : CQelString();
 }
 
 StringCreator::StringCreator(EntityClass* owner) : EntityModulContainer(owner) {}

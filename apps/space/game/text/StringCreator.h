@@ -112,6 +112,9 @@ private:
     bool m_seconds;
 };
 
+// "hh:mm" of the time of day of the entity's server ("00:00" without one).
+CQelString formatTimeOfDay(Entity* entity);
+
 // Assembled by code; not creatable by name.
 class StringCreator : public EntityModulContainer, public IValue<CQelString> {
 public:

@@ -1,26 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <limits>
-#include <locale.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/QelOB.h"
-#include "system/TempFolder.h"
-#include "system/TestProcesses.h"
+#include "system/DecimalCommaLocale.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
-
-// The C library keeps a small allocation of its locale search path for the
-// life of the process; the leak checker is told not to count it.
-extern "C" void __lsan_disable() __attribute__((weak));
-extern "C" void __lsan_enable() __attribute__((weak));
 
 namespace {
 
@@ -137,47 +127,18 @@ void runTable()
         EXPECT_EQ(c.run(), c.expected) << c.name;
 }
 
-// Builds a German locale (decimal comma) in a temporary folder with the C
-// library's own localedef, so the test does not depend on which locales the
-// machine has generated.
-locale_t makeDecimalCommaLocale(const testsupport::TempFolder& folder)
-{
-    locale_t loc = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-    if (loc)
-        return loc;
-    if (folder.path().empty())
-        return static_cast<locale_t>(0);
-    const testsupport::ProgramRun run =
-        testsupport::runProcess({"localedef", "-i", "de_DE", "-f", "UTF-8", folder.file("de_DE.UTF-8")});
-    if (!run.exited || run.exitStatus > 1) // exit 1 is "warnings"
-        return static_cast<locale_t>(0);
-    setenv("LOCPATH", folder.path().c_str(), 1);
-    if (__lsan_disable)
-        __lsan_disable();
-    loc = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(0));
-    if (__lsan_enable)
-        __lsan_enable();
-    unsetenv("LOCPATH");
-    return loc;
-}
-
 } // namespace
 
 TEST(NumberFormat, TableInTheCLocale) { runTable(); }
 
 TEST(NumberFormat, TableInADecimalCommaLocale)
 {
-    testsupport::TempFolder folder;
-    locale_t comma = makeDecimalCommaLocale(folder);
-    ASSERT_NE(comma, static_cast<locale_t>(0))
-        << "no decimal-comma locale: localedef and the de_DE definition (Debian package locales) are needed";
-    locale_t previous = uselocale(comma);
+    testsupport::DecimalCommaScope comma;
+    ASSERT_TRUE(comma.active()) << testsupport::decimalCommaMissing;
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     EXPECT_STREQ(probe, "1,5"); // the switch is in force for the C library
     runTable();
-    uselocale(previous);
-    freelocale(comma);
 }
 
 // The C library's "%.6g" in the C locale is the reference of the shortest

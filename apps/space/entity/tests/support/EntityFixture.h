@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -136,8 +137,11 @@ public:
     std::unique_ptr<QelGame::GameEntityEditor> editor = std::make_unique<QelGame::GameEntityEditor>();
 };
 
+// A bare server core by default; a fixture of a library above gives the
+// server it runs on (the game's tests give the game's server).
 struct ServerFixture {
-    ServerFixture() : server(std::make_unique<QelGame::ServerCore>()) {}
+    ServerFixture() : ServerFixture(std::make_unique<QelGame::ServerCore>()) {}
+    explicit ServerFixture(std::unique_ptr<QelGame::ServerCore> made) : server(std::move(made)) {}
     SlotClass* makeSlotClass(const char16_t* name)
     {
         auto* cls = new SlotClass(server.get(), CQelString(name, false));

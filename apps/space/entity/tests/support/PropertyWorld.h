@@ -1,6 +1,9 @@
 // The world of property module tests.
 #pragma once
 
+#include <memory>
+#include <utility>
+
 #include "entity/EntityClass.h"
 #include "support/EntityFixture.h"
 #include "support/RecordingNet.h"
@@ -10,9 +13,13 @@ namespace entitytest {
 
 // A server with the recording net system, one map group and helpers that
 // make a class of property modules and entities placed from the group (or
-// from none).
+// from none). A bare server core by default, else the server given.
 struct PropertyWorld {
     PropertyWorld() { f.server->setNetSystem(&net); }
+    explicit PropertyWorld(std::unique_ptr<QelGame::ServerCore> server) : f(std::move(server))
+    {
+        f.server->setNetSystem(&net);
+    }
     ~PropertyWorld() { f.server->setNetSystem(nullptr); }
 
     template <class M>

@@ -105,6 +105,9 @@ public:
     };
     // Copied during the call, as the client copies them.
     std::vector<MonsterData> monsterData;
+    // The water values of setWaterMoveType, in call order.
+    void setWaterMoveType(float value) override { waterMoveTypes.push_back(value); }
+    std::vector<float> waterMoveTypes;
     // A sensor volume: every callback set, in call order, and the current
     // one (a later move type ends it).
     void setSensorMoveType(QelGame::NetSensorModul* s) override
@@ -518,12 +521,49 @@ public:
         wakes.push_back({centre, velocity, size, mask});
     }
     std::vector<Wake> wakes;
+    // The marker calls in order: "add" with the record and the world object
+    // it is attached to; "remove", "position" and "text" with the code and
+    // the value in the record's fields.
+    struct MarkerCall {
+        std::string what;
+        QelGame::NetMarkerInfo info;
+        QelGame::NetEntity* attachedTo = nullptr;
+    };
+    void addMarker(const QelGame::NetMarkerInfo& info, QelGame::NetEntity* attachTo) override
+    {
+        markerCalls.push_back({"add", info, attachTo});
+    }
+    void removeMarker(const SCode& code) override { markerCall("remove").code = code; }
+    void setMarkerPosition(const SCode& code, const CVector3& position) override
+    {
+        QelGame::NetMarkerInfo& info = markerCall("position");
+        info.code = code;
+        info.position = position;
+    }
+    void setMarkerText(const SCode& code, const CQelString& text) override
+    {
+        QelGame::NetMarkerInfo& info = markerCall("text");
+        info.code = code;
+        info.text = text;
+    }
+    // The operations of the calls, e.g. "add remove add".
+    std::string markerOperations() const
+    {
+        std::string text;
+        for (const MarkerCall& call : markerCalls)
+            text += (text.empty() ? "" : " ") + call.what;
+        return text;
+    }
+    std::vector<MarkerCall> markerCalls;
 
     QelGame::NetEntity* createEntity(const CVector3& position) override
     {
         made.emplace_back(new RecordingNetEntity(position));
+        made.back()->box = madeBox;
         return made.back().get();
     }
+    // The bounding box the world objects made from now on have.
+    CBox madeBox = CBox(-16, -16, -16, 16, 16, 16);
     COstrelController* getVoxelController() override { return voxels; }
     // The voxels in memory that getVoxelArray copies from (none while
     // null), and the boxes it was asked for.
@@ -685,6 +725,11 @@ public:
     CEngineData* engineSettings = nullptr;
 
 private:
+    QelGame::NetMarkerInfo& markerCall(const char* what)
+    {
+        markerCalls.push_back({what, {}, nullptr});
+        return markerCalls.back().info;
+    }
     RecordingNetEffect* newEffect(const char* kind, const QelGame::NetParticleMaterial& material, const CVector4& rect,
                                   float time)
     {

@@ -21,10 +21,9 @@
 
 namespace gametest {
 
-struct AIWorld : NetHolder, GameFixture {
+struct AIWorld : GameFixture {
     AIWorld()
     {
-        server->setNetSystem(net.get());
         preyTriggers = server->getSenseManager()->createTriggerClass(nullptr);
         server->registerTriggerClass(u"Prey", preyTriggers);
 

@@ -1,7 +1,9 @@
-// The server slice with entities for game module tests: the entity tests'
-// server fixture, plus entities with a recording world object.
+// The game's server for game module tests: the entity tests' server fixture
+// on a QelGame::Server (built without content) over a recording net system,
+// plus entities with a recording world object.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/RefPtr.h"
@@ -9,22 +11,38 @@
 #include "entity/GameClassFactory.h"
 #include "entity/GameEntity.h"
 #include "math/Vector.h"
+#include "server/Server.h"
 #include "support/EntityFixture.h"
+#include "support/PropertyWorld.h"
 #include "support/RecordingNet.h"
 
 namespace gametest {
 
-// A recording net system made before the fixture's server (list it as a
-// base ahead of GameFixture) and gone after it.
+// The game's server as the game fixtures build it: without content, on the
+// net system (none: null).
+inline std::unique_ptr<QelGame::ServerCore> makeGameServer(QelGame::NetSystem* netSystem)
+{
+    return std::make_unique<QelGame::Server>(netSystem, nullptr);
+}
+
+// A recording net system made before a server (list it as a base ahead of
+// what owns the server) and gone after it. GameFixture has one already.
 struct NetHolder {
     qel_refptr<entitytest::RecordingNetSystem> net{new entitytest::RecordingNetSystem()};
 };
 
-// The game's class factory is the store's while a fixture lives (the game
-// installs it at start; a test may have installed another).
-struct GameFixture : entitytest::ServerFixture {
-    GameFixture() { QelGame::GameClassFactory::install(); }
+// The server is the game's, on the fixture's recording net system (`net`,
+// made before the server and gone after it). Its world list holds a counted
+// reference per entry: an entity taken out of the world goes when nothing
+// else holds it. The game's class factory is the store's while a fixture
+// lives (the game installs it at start; a test may have installed another).
+struct GameFixture : NetHolder, entitytest::ServerFixture {
+    GameFixture() : ServerFixture(makeGameServer(net.get()))
+    {
+        QelGame::GameClassFactory::install();
+    }
     ~GameFixture() { spawned.clear(); }
+    QelGame::Server* gameServer() const { return static_cast<QelGame::Server*>(server.get()); }
     // A new game entity class of the fixture's server under the class
     // description (may be null), held by the fixture.
     QelGame::GameEntity* makeGameClass(const char16_t* name, QelGame::GameClassDescription* description = nullptr)
@@ -84,6 +102,12 @@ struct GameFixture : entitytest::ServerFixture {
 
     std::vector<qel_refptr<entitytest::RecordingNetEntity>> nets;
     std::vector<qel_refptr<QelGame::EntityInstance>> spawned;
+};
+
+// The property modules' world on the game's server (its recording net
+// system is the world's own).
+struct GamePropertyWorld : entitytest::PropertyWorld {
+    GamePropertyWorld() : PropertyWorld(makeGameServer(nullptr)) {}
 };
 
 } // namespace gametest
