@@ -212,6 +212,16 @@ void BaseStateMachine::blendStep(Entity* entity, ConditionsChangeAction* action)
         net->animation_setNewBlendingTime(trace, action->getTransitionTimeValue(entity));
 }
 
+void BaseStateMachine::enterOrLeaveAsRoot(EntityInterface* entity, int code, int enterCode, int leaveCode)
+{
+    if (getRootStateMachine() != this || !isCurrentState(entity))
+        return;
+    if (code == enterCode && !entity->isLoaded())
+        sendEnterEvent(entity);
+    else if (code == leaveCode)
+        sendExitEvent(entity);
+}
+
 void BaseStateMachine::runChangeActions(Entity* entity, int id)
 {
     // The length is read anew at every step, and the pass goes on after a
@@ -361,13 +371,7 @@ void StateMachineModul::notifyAll(EntityInterface* entity, int code, CQelOB* arg
         checkLoadedIndex(entity);
         return;
     }
-    if (code == codeEnterBefore) {
-        if (isCurrentState(entity) && !entity->isLoaded() && getRootStateMachine() == this)
-            sendEnterEvent(entity);
-    } else if (code == codeLeaveAfter) {
-        if (isCurrentState(entity) && getRootStateMachine() == this)
-            sendExitEvent(entity);
-    }
+    enterOrLeaveAsRoot(entity, code, codeEnterBefore, codeLeaveAfter);
 }
 
 void StateMachineModul::sendEnterEvent(Entity* entity)
@@ -424,13 +428,7 @@ void ParallelStateModul::notifyAll(EntityInterface* entity, int code, CQelOB* ar
     const bool parallel = isParallel();
     const int enterCode = parallel ? codeEnterBefore : codeEnterAfter;
     const int leaveCode = parallel ? codeLeaveAfter : codeLeaveBefore;
-    if (code == enterCode) {
-        if (isCurrentState(entity) && !entity->isLoaded() && getRootStateMachine() == this)
-            sendEnterEvent(entity);
-    } else if (code == leaveCode) {
-        if (isCurrentState(entity) && getRootStateMachine() == this)
-            sendExitEvent(entity);
-    }
+    enterOrLeaveAsRoot(entity, code, enterCode, leaveCode);
 }
 
 void ParallelStateModul::sendEnterEvent(Entity* entity)

@@ -112,6 +112,9 @@ public:
 protected:
     // The change-action pass for the id (-1: during think).
     void runChangeActions(Entity* entity, int id);
+    // The life cycle of a root machine: entering at enterCode (not for an
+    // entity read from a save), leaving at leaveCode.
+    void enterOrLeaveAsRoot(EntityInterface* entity, int code, int enterCode, int leaveCode);
     // The blend step of a condition transition under an animation trace.
     void blendStep(Entity* entity, ConditionsChangeAction* action);
 
