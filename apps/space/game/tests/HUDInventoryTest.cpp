@@ -356,10 +356,7 @@ public:
 
 TEST_F(HUDInventoryTest, SelectingDescribesTellsTheBridgesFiresAndActivatesOnlyWithFlagOne)
 {
-    auto* crafting = new CraftingHUD(player, nullptr);
-    crafting->setName(CQelString(u"crafting"));
-    crafting->setInventoryModul(bag);
-    player->registerModul(crafting);
+    auto* crafting = makeHUD<CraftingHUD>(u"crafting");
     gametest::FiringLog log;
     log.watch(crafting->getSelectionEventSource(), crafting, "selection");
     gametest::RecordingHUDBridge bridge(crafting);
@@ -420,9 +417,7 @@ public:
 
 TEST_F(HUDInventoryTest, ThePickUpListShowsAnnouncedAdditionsAndAlwaysFires)
 {
-    auto* list = new HUDInventoryList(player, nullptr);
-    list->setName(CQelString(u"hudinventorylist"));
-    player->registerModul(list);
+    auto* list = addElement<HUDInventoryList>(u"hudinventorylist");
     bag->setHUDInventoryList(list);
     gametest::FiringLog log;
     log.watch(list->getEventSource(), list, "picked");
