@@ -196,6 +196,24 @@ TEST_F(AIGoalsTest, TheDebugLineNamesClassUrgencyPositionAndTimeOut)
                                          toUtf8(doubleToString(12.5)));
 }
 
+TEST_F(AIGoalsTest, TheDatasDebugTextListsTheCurrentGoalAndEveryGoal)
+{
+    qel_refptr<CStringList> lines(new CStringList());
+    data->writeDebugHTML(*lines);
+    ASSERT_EQ(lines->size(), 18);
+    EXPECT_EQ(toUtf8(lines->get(1)), "CurrentGoal: <br>");
+    EXPECT_EQ(toUtf8(lines->get(2)), "None: <br>");
+    EXPECT_EQ(toUtf8(lines->get(3)), "<ul>");
+    EXPECT_EQ(toUtf8(lines->get(4)), "<li>");
+    EXPECT_EQ(toUtf8(lines->get(5)).rfind("CAIIdleGoal(", 0), 0u);
+    EXPECT_EQ(toUtf8(lines->get(16)), "</ul>");
+
+    data->think(0.1);
+    lines->clear();
+    data->writeDebugHTML(*lines);
+    EXPECT_EQ(toUtf8(lines->get(2)).rfind("CAIIdleGoal(", 0), 0u) << "the current goal's own line";
+}
+
 TEST_F(AIGoalsTest, TheDataReadsBackEqualWithItsGoals)
 {
     EntityInstance* lamb = spawnSheep();
