@@ -24,42 +24,6 @@ QEL_REGISTER_EVENT(Event_VoxelMeshModul_updateElectronic_Switch);
 
 // ---- boxes and orientations
 
-VoxelMeshBox* VoxelMeshBoxList::get(int index) const
-{
-    return index >= 0 && index < count() ? m_items[static_cast<size_t>(index)].get() : nullptr;
-}
-
-void VoxelMeshBoxList::add(VoxelMeshBox* box)
-{
-    if (box)
-        m_items.emplace_back(box);
-}
-
-void VoxelMeshBoxList::insert(int index, VoxelMeshBox* box)
-{
-    if (!box)
-        return;
-    if (index < 0 || index > count())
-        index = count();
-    m_items.emplace(m_items.begin() + index, box);
-}
-
-void VoxelMeshBoxList::erase(int index)
-{
-    if (index >= 0 && index < count())
-        m_items.erase(m_items.begin() + index);
-}
-
-void VoxelMeshBoxList::remove(VoxelMeshBox* box) { erase(indexOf(box)); }
-
-int VoxelMeshBoxList::indexOf(VoxelMeshBox* box) const
-{
-    for (int i = 0; i < count(); ++i)
-        if (m_items[static_cast<size_t>(i)].get() == box)
-            return i;
-    return -1;
-}
-
 VoxelMeshBoxOrientation::VoxelMeshBoxOrientation() = default;
 VoxelMeshBoxOrientation::~VoxelMeshBoxOrientation() = default;
 
@@ -122,15 +86,46 @@ bool sizeTo(Array3DYContainer<TOstrelData>& voxels, const CIntBox& box)
     return voxels.m_array.setSizeChecked(box.width(), box.height(), box.depth());
 }
 
-bool placeTestFree(NetSystem* net, const CBox& box)
+// The given voxels when they cover the box, else the box read into `own`;
+// null for a box the array refuses.
+Array3DYContainer<TOstrelData>* coveringVoxels(NetSystem* net, const CIntBox& box,
+                                               Array3DYContainer<TOstrelData>* given,
+                                               qel_refptr<Array3DYContainer<TOstrelData>>& own)
 {
-    return net->isFreeBox(box, NetRotation(), VOXEL_PLACECHECK);
+    if (given && given->getBox().contains(box))
+        return given;
+    own = new Array3DYContainer<TOstrelData>();
+    if (!sizeTo(*own, box))
+        return nullptr;
+    net->getVoxelArray(box, CIVector3(), *own);
+    return own.get();
 }
 
 std::string boxText(const CIntBox& b)
 {
     return std::to_string(b.m_min.x) + " " + std::to_string(b.m_min.y) + " " + std::to_string(b.m_min.z) + " - " +
            std::to_string(b.m_max.x) + " " + std::to_string(b.m_max.y) + " " + std::to_string(b.m_max.z);
+}
+
+// Whether the object's box may be changed now (not locked) and the array
+// sized to it; a refusal is logged with the operation.
+bool mayChange(NetSystem* net, const CIntBox& box, Array3DYContainer<TOstrelData>& voxels, const char* operation)
+{
+    if (net->isLocked(box)) {
+        qelLogLine(std::string("VoxelMeshModul::") + operation + ": the area " + boxText(box) +
+                   " is locked; no voxel changed");
+        return false;
+    }
+    if (!sizeTo(voxels, box)) {
+        qelLogLine(std::string("VoxelMeshModul::") + operation + ": the box " + boxText(box) + " is too large");
+        return false;
+    }
+    return true;
+}
+
+bool placeTestFree(NetSystem* net, const CBox& box)
+{
+    return net->isFreeBox(box, NetRotation(), VOXEL_PLACECHECK);
 }
 
 } // namespace
@@ -196,45 +191,6 @@ int VoxelMeshModul::getOwnState(Entity* entity) { return m_ownState ? m_ownState
 
 void VoxelMeshModul::setOwnState(Entity* entity, int state) { writeInstanceValue(m_ownState, entity, state); }
 
-VoxelMeshBoxOrientation* VoxelMeshModul::getOrientation(int index) const
-{
-    return index >= 0 && index < getOrientationCount() ? m_orientations[static_cast<size_t>(index)].get() : nullptr;
-}
-
-void VoxelMeshModul::addOrientation(VoxelMeshBoxOrientation* orientation)
-{
-    if (orientation)
-        m_orientations.emplace_back(orientation);
-}
-
-void VoxelMeshModul::insertOrientation(int index, VoxelMeshBoxOrientation* orientation)
-{
-    if (!orientation)
-        return;
-    if (index < 0 || index > getOrientationCount())
-        index = getOrientationCount();
-    m_orientations.emplace(m_orientations.begin() + index, orientation);
-}
-
-void VoxelMeshModul::deleteOrientation(int index)
-{
-    if (index >= 0 && index < getOrientationCount())
-        m_orientations.erase(m_orientations.begin() + index);
-}
-
-void VoxelMeshModul::removeOrientation(VoxelMeshBoxOrientation* orientation)
-{
-    deleteOrientation(indexOfOrientation(orientation));
-}
-
-int VoxelMeshModul::indexOfOrientation(VoxelMeshBoxOrientation* orientation) const
-{
-    for (int i = 0; i < getOrientationCount(); ++i)
-        if (m_orientations[static_cast<size_t>(i)].get() == orientation)
-            return i;
-    return -1;
-}
-
 VoxelMeshBoxOrientation* VoxelMeshModul::orientationOf(Entity* entity)
 {
     return getOrientation(getEntityOrientation(entity));
@@ -298,13 +254,9 @@ bool VoxelMeshModul::isPlaceFree(Entity* user, const CIVector3& voxel, int index
     if (m_electronicType != 0 && net->electronic_isLocked(w))
         return false;
     qel_refptr<Array3DYContainer<TOstrelData>> own;
-    if (!voxels || !voxels->getBox().contains(w)) {
-        own = new Array3DYContainer<TOstrelData>();
-        if (!sizeTo(*own, w))
-            return false;
-        net->getVoxelArray(w, CIVector3(), *own);
-        voxels = own.get();
-    }
+    voxels = coveringVoxels(net, w, voxels, own);
+    if (!voxels)
+        return false;
     for (int i = 0; i < o->getBoxCount(); ++i) {
         const CIntBox b = moved(o->getBox(i)->getBox(), d);
         if (!placeTestFree(net, grown(net->voxelIntRectToPosition(b), 0.05f)))
@@ -379,15 +331,9 @@ void VoxelMeshModul::writeVoxels(Entity* entity)
     const CIVector3 d = shiftOf(entity, o);
     const CIntBox w = getWorldBox(entity);
     if (m_writeVoxels) {
-        if (net->isLocked(w)) {
-            qelLogLine("VoxelMeshModul::writeVoxels: the area " + boxText(w) + " is locked; nothing written");
-            return;
-        }
         qel_refptr<Array3DYContainer<TOstrelData>> voxels(new Array3DYContainer<TOstrelData>());
-        if (!sizeTo(*voxels, w)) {
-            qelLogLine("VoxelMeshModul::writeVoxels: the box " + boxText(w) + " is too large");
+        if (!mayChange(net, w, *voxels, "writeVoxels"))
             return;
-        }
         if (m_electronicType != 0) {
             const CIVector3 e = getElectronic_Position(entity);
             net->electronic_addNode(e, m_electronicType);
@@ -419,15 +365,9 @@ void VoxelMeshModul::removeVoxels(Entity* entity)
     if (m_writeVoxels && o && net) {
         const CIVector3 d = shiftOf(entity, o);
         const CIntBox w = getWorldBox(entity);
-        if (net->isLocked(w)) {
-            qelLogLine("VoxelMeshModul::removeVoxels: the area " + boxText(w) + " is locked; nothing removed");
-            return;
-        }
         qel_refptr<Array3DYContainer<TOstrelData>> voxels(new Array3DYContainer<TOstrelData>());
-        if (!sizeTo(*voxels, w)) {
-            qelLogLine("VoxelMeshModul::removeVoxels: the box " + boxText(w) + " is too large");
+        if (!mayChange(net, w, *voxels, "removeVoxels"))
             return;
-        }
         Server* server = gameServerOf(entity);
         if (m_electronicType != 0) {
             const CIVector3 e = getElectronic_Position(entity);
@@ -459,13 +399,9 @@ bool VoxelMeshModul::hasFlatGround(Entity* user, const CIVector3& voxel, int ind
     if (net->isLocked(layer))
         return false;
     qel_refptr<Array3DYContainer<TOstrelData>> own;
-    if (!voxels || !voxels->getBox().contains(layer)) {
-        own = new Array3DYContainer<TOstrelData>();
-        if (!sizeTo(*own, layer))
-            return false;
-        net->getVoxelArray(layer, CIVector3(), *own);
-        voxels = own.get();
-    }
+    voxels = coveringVoxels(net, layer, voxels, own);
+    if (!voxels)
+        return false;
     for (int z = layer.m_min.z; z < layer.m_max.z; ++z)
         for (int x = layer.m_min.x; x < layer.m_max.x; ++x)
             if (voxels->getData(CIVector3(x, layer.m_min.y, z)).getType() == 0)

@@ -43,22 +43,45 @@ private:
     int m_tag = 0;
 };
 
-// A counted list of boxes (the orientations' Boxes and WireBoxes).
-class VoxelMeshBoxList {
+// A counted list (the orientations' Boxes and WireBoxes, the module's
+// orientations): null entries are not taken, indices outside the list read
+// null and change nothing, an insert past the end appends.
+template <class T>
+class VoxelMeshList {
 public:
-    VoxelMeshBox* get(int index) const;
+    T* get(int index) const { return index >= 0 && index < count() ? m_items[size_t(index)].get() : nullptr; }
     int count() const { return static_cast<int>(m_items.size()); }
-    void add(VoxelMeshBox* box);
-    // An index outside 0..count appends.
-    void insert(int index, VoxelMeshBox* box);
+    void add(T* item)
+    {
+        if (item)
+            m_items.emplace_back(item);
+    }
+    void insert(int index, T* item)
+    {
+        if (item)
+            m_items.emplace(m_items.begin() + (index < 0 || index > count() ? count() : index), item);
+    }
     void clear() { m_items.clear(); }
-    void erase(int index);
-    void remove(VoxelMeshBox* box);
-    int indexOf(VoxelMeshBox* box) const;
+    void erase(int index)
+    {
+        if (index >= 0 && index < count())
+            m_items.erase(m_items.begin() + index);
+    }
+    void remove(T* item) { erase(indexOf(item)); }
+    int indexOf(T* item) const
+    {
+        for (int i = 0; i < count(); ++i)
+            if (m_items[size_t(i)].get() == item)
+                return i;
+        return -1;
+    }
+    auto begin() const { return m_items.begin(); }
+    auto end() const { return m_items.end(); }
 
 private:
-    std::vector<qel_refptr<VoxelMeshBox>> m_items;
+    std::vector<qel_refptr<T>> m_items;
 };
+using VoxelMeshBoxList = VoxelMeshList<VoxelMeshBox>;
 
 // One way an object stands.
 class VoxelMeshBoxOrientation : public ReferenceQelOB {
@@ -206,14 +229,20 @@ public:
     IValue<int>* getElectronic_IntStateSource() { return &m_intStateSource; }
 
     // ---- orientations (null out of range).
-    VoxelMeshBoxOrientation* getOrientation(int index) const;
-    int getOrientationCount() const { return static_cast<int>(m_orientations.size()); }
-    void addOrientation(VoxelMeshBoxOrientation* orientation);
-    void insertOrientation(int index, VoxelMeshBoxOrientation* orientation);
+    VoxelMeshBoxOrientation* getOrientation(int index) const { return m_orientations.get(index); }
+    int getOrientationCount() const { return m_orientations.count(); }
+    void addOrientation(VoxelMeshBoxOrientation* orientation) { m_orientations.add(orientation); }
+    void insertOrientation(int index, VoxelMeshBoxOrientation* orientation)
+    {
+        m_orientations.insert(index, orientation);
+    }
     void clearOrientations() { m_orientations.clear(); }
-    void deleteOrientation(int index);
-    void removeOrientation(VoxelMeshBoxOrientation* orientation);
-    int indexOfOrientation(VoxelMeshBoxOrientation* orientation) const;
+    void deleteOrientation(int index) { m_orientations.erase(index); }
+    void removeOrientation(VoxelMeshBoxOrientation* orientation) { m_orientations.remove(orientation); }
+    int indexOfOrientation(VoxelMeshBoxOrientation* orientation) const
+    {
+        return m_orientations.indexOf(orientation);
+    }
 
     // ---- placement and building.
     // Whether the object fits with that orientation at the voxel position;
@@ -269,7 +298,7 @@ private:
     CDefaultItem<bool>* m_instanced = nullptr;
     bool m_writeVoxels = true;
     bool m_waterFree = false;
-    std::vector<qel_refptr<VoxelMeshBoxOrientation>> m_orientations;
+    VoxelMeshList<VoxelMeshBoxOrientation> m_orientations;
     int m_orientationType = 0;
     float m_expandBox = 0;
     qel_refptr<CPlaceSystem> m_placeMode;
