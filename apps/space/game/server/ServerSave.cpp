@@ -20,6 +20,7 @@
 #include "server/Server.h"
 #include "text/TextConvert.h"
 #include "voxel/world/OstrelController.h"
+#include "voxeltool/VoxelMeshModul.h"
 
 namespace QelGame {
 
@@ -139,10 +140,15 @@ EntityInstance* Server::readEntity(CXNode& node, EntityInstance* entity)
         if (!made)
             return nullptr;
         if (direction != -1) {
-            // Voxel-mesh objects are placed by their voxel-mesh module, which
-            // cannot place yet: the entity stays where the record put it.
-            qelLogLine("readEntity: " + nameText(name) + " keeps its position; voxel placement " +
-                       std::to_string(direction) + " is not available");
+            // Voxel-mesh objects are placed by their voxel-mesh module at the
+            // voxel in the orientation the record names.
+            GameEntity* game = gameClassOf(made);
+            VoxelMeshModul* mesh = game ? game->getVoxelMeshModul() : nullptr;
+            if (mesh && mesh->getOrientation(direction))
+                mesh->placeEntity(made, voxel, direction);
+            else
+                qelLogLine("readEntity: " + nameText(name) + " keeps its position; it has no voxel placement " +
+                           std::to_string(direction));
         } else if (placeMode == 0) {
             // Dropped onto the ground under the saved position, searched
             // with the entity's footprint and a quarter unit to spare.

@@ -23,6 +23,7 @@
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "voxel/world/OstrelController.h"
+#include "voxeltool/VoxelMeshModul.h"
 
 using namespace QelGame;
 
@@ -172,6 +173,37 @@ TEST_F(ServerSaveTest, TheRotationRecordIsStoredAsTwoVectorsAndReadsBack)
     EXPECT_EQ(back.angles, CVector3(1, 2, 3));
     EXPECT_FLOAT_EQ(back.number, 0.5f);
     EXPECT_EQ(made->ei_getPosition(), CVector3(300, 0, 0)) << "place mode 1 keeps the saved position";
+}
+
+TEST_F(ServerSaveTest, APlacedVoxelMeshRecordIsBuiltInByItsModuleAtItsVoxel)
+{
+    VoxelMeshModul* mesh = nullptr;
+    registerClass(u"Chest", u"", nullptr, nullptr, [&](GameEntity* cls) {
+        mesh = new VoxelMeshModul(cls);
+        auto* standing = new VoxelMeshBoxOrientation();
+        standing->addBox(new VoxelMeshBox(CIntBox(0, 0, 0, 2, 1, 1)));
+        mesh->addOrientation(standing);
+        cls->setVoxelMeshModul(mesh);
+    });
+    testsupport::LogCapture log;
+    for (const int direction : {0, 3}) {
+        SCOPED_TRACE("direction " + std::to_string(direction));
+        const std::string text = xmlOf([&](CXNode& node) {
+            Server::writePlacedEntity(node, u"Chest", CVector3(300, 20, 7), NetRotation(), CIVector3(7, 8, 9),
+                                      direction, 1);
+        });
+        EntityInstance* made = server->readEntity(parse(text), nullptr);
+        ASSERT_NE(made, nullptr);
+        if (direction == 0) {
+            EXPECT_TRUE(mesh->isEntityInstanced(made));
+            EXPECT_EQ(mesh->getEntityPosition(made), CIVector3(7, 8, 9));
+            EXPECT_EQ(server->ostrel_searchInVoxelStructure(CIVector3(8, 8, 9)), made);
+            EXPECT_EQ(made->ei_getPosition(), CVector3(1.75f, 2.0f, 2.25f));
+        } else {
+            EXPECT_FALSE(mesh->isEntityInstanced(made)) << "no orientation 3";
+            EXPECT_TRUE(log.contains("has no voxel placement 3"));
+        }
+    }
 }
 
 TEST_F(ServerSaveTest, APlacedRecordOfPlaceModeZeroLandsOnTheGroundUnderItsPosition)

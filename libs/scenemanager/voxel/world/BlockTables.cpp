@@ -101,6 +101,7 @@ COstrelTables::COstrelTables(const SOstrelTablesSetup& setup) : m_setup(setup)
     placeholder.blockKind = 5;
     placeholder.sides.assign(6, false);
     placeholder.notifyOnFire = true;
+    placeholder.objectVoxel = true;
     placeholder.canTakeLiquid = false;
     placeholder.defined = true;
     COstrelInfo& water = *m_blockTypes[38];

@@ -76,6 +76,9 @@ public:
     CQelOB* attachedObject = nullptr;
     bool canTakeLiquid = false;
     bool burnable = false;
+    // The type's voxels belong to placed voxel objects (the placeholder
+    // type 9): the placement rules ask those objects for their faces.
+    bool objectVoxel = false;
     int32_t fireGrowth = 1;
     float fireGrowChance = 0.5f;
     float fireExtinguishChance = 0.5f;
