@@ -14,6 +14,7 @@
 #include "objects/PhysicObject.h"
 #include "support/GameFixture.h"
 #include "text/TextConvert.h"
+#include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
@@ -294,14 +295,15 @@ TEST_F(VoxelBlockTest, TheGenerateModuleHandsItsObjectToTheVoxelWorldOnRegistrat
 {
     QelGame::GameEntity* cls = makeGameClass(u"Generator");
     auto* modul = new QelGame::VoxelGenerateModul(cls);
-    qel_refptr<ReferenceQelOB> info(new ReferenceQelOB());
+    qel_refptr<COstrelEntity> info(new COstrelEntity());
     modul->setGenerationInfo(info.get());
     cls->registerModul(modul);
     QelGame::GameEntity* empty = makeGameClass(u"Empty");
     empty->registerModul(new QelGame::VoxelGenerateModul(empty));
     cls->compile();
     empty->compile();
-    ASSERT_EQ(voxels->getGenerationInfoCount(), 2);
-    EXPECT_EQ(voxels->getGenerationInfoObject(0), info.get());
-    EXPECT_EQ(voxels->getGenerationInfoObject(1), nullptr);
+    // The module without an object hands over nothing.
+    ASSERT_EQ(voxels->getEntitiesCount(), 1);
+    EXPECT_EQ(voxels->getEntities(0), info.get());
+    EXPECT_EQ(modul->getGenerationInfo(), info.get());
 }

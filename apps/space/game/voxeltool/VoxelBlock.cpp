@@ -8,6 +8,7 @@
 #include "objects/PhysicObject.h"
 #include "server/NetInterfaces.h"
 #include "server/Server.h"
+#include "voxel/generate/population/PlacedObjects.h"
 #include "voxel/types/NodeInfo.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
@@ -199,11 +200,21 @@ VoxelGenerateModul::VoxelGenerateModul(EntityClass* owner) : EntityModulContaine
 
 VoxelGenerateModul::~VoxelGenerateModul() = default;
 
+COstrelEntity* VoxelGenerateModul::getGenerationInfo() const
+{
+    return static_cast<COstrelEntity*>(m_generationInfo.get());
+}
+
+void VoxelGenerateModul::setGenerationInfo(COstrelEntity* info) { m_generationInfo = info; }
+
 void VoxelGenerateModul::doRegister(CNodeDescription* stateDescription)
 {
     EntityModulContainer::doRegister(stateDescription);
-    if (COstrelController* controller = voxelController(this))
-        controller->addGenerationInfo(m_generationInfo.get());
+    // The world's population list is walked by the landscape jobs: a null
+    // entry is not handed over.
+    COstrelController* controller = voxelController(this);
+    if (controller && m_generationInfo)
+        controller->addEntity(getGenerationInfo());
 }
 
 } // namespace QelGame

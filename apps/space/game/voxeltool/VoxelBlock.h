@@ -18,6 +18,7 @@
 #include "text/QelString.h"
 #include "voxeltool/OstrelToolInfo.h"
 
+class COstrelEntity;
 class COstrelNodeInfo;
 class CQelPHMaterial;
 
@@ -204,15 +205,16 @@ private:
     qel_refptr<ReferenceQelOB> m_physicsMaterial;
 };
 
-// Hands its generation-info object (may be null) to the voxel world when
-// its class is registered.
+// Hands its generation-info object (a world population object of the voxel
+// world) to the voxel world when its class is registered; without one it
+// hands over nothing.
 class VoxelGenerateModul : public EntityModulContainer {
 public:
     explicit VoxelGenerateModul(EntityClass* owner);
     ~VoxelGenerateModul() override;
     CQelString getClassName() override { return CQelString(u"VoxelGenerateModul"); }
-    ReferenceQelOB* getGenerationInfo() const { return m_generationInfo.get(); }
-    void setGenerationInfo(ReferenceQelOB* info) { m_generationInfo = info; }
+    COstrelEntity* getGenerationInfo() const;
+    void setGenerationInfo(COstrelEntity* info);
     void doRegister(CNodeDescription* stateDescription) override;
 
 private:

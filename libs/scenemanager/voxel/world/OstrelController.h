@@ -177,14 +177,6 @@ public:
     CBaseOstrelGenerator* getGenerator(int32_t index) const override;
     int32_t getGeneratorCount() const override { return m_shapeGenerators.getCount(); }
     CBaseOstrelGenerator* addGenerator(CBaseOstrelGenerator* generator) override;
-    // The generation-info objects handed over by the game's content (held;
-    // null entries are kept as given).
-    void addGenerationInfo(ReferenceQelOB* info) { m_generationInfos.emplace_back(info); }
-    int getGenerationInfoCount() const { return int(m_generationInfos.size()); }
-    ReferenceQelOB* getGenerationInfoObject(int index) const
-    {
-        return index >= 0 && index < getGenerationInfoCount() ? m_generationInfos[size_t(index)].get() : nullptr;
-    }
     void insertGenerator(int32_t index, CBaseOstrelGenerator* generator) override;
     void removeGenerator(CBaseOstrelGenerator* generator) override;
     void clearGenerators() override;
@@ -693,5 +685,4 @@ private:
     std::vector<CVector3> m_viewerPositions;
     int32_t m_cellSize[2] = {128, 128};
     qel_refptr<COstrelSlow_FastUpdate> m_slowFastUpdate;
-    std::vector<qel_refptr<ReferenceQelOB>> m_generationInfos;
 };
