@@ -256,14 +256,14 @@ endfunction()
 
 # orb_group_hash_users(<sources>...)
 # The benchmark and fuzz sources that include the containers' hash headers
-# (directly or through the voxel headers) form groups of their own (source
+# (directly, through the voxel headers or fuzz/FuzzVoxelStorage.h) form groups of their own (source
 # property ORB_UNITY_GROUP, which names the groups a source joins): the class
 # template CCheckHash of containers/Hash.h has the name of the viewer's class
 # (viewer/CheckHash.h) that most other sources include.
 function(orb_group_hash_users)
   foreach(src IN LISTS ARGN)
     file(STRINGS ${src} uses REGEX
-      "^[ \t]*#[ \t]*include[ \t]*\"(voxel/|containers/(Hash|PropertyElement|MultiLevelHashTable)\\.h)")
+      "^[ \t]*#[ \t]*include[ \t]*\"(voxel/|FuzzVoxelStorage\\.h|containers/(Hash|PropertyElement|MultiLevelHashTable)\\.h)")
     if(uses)
       set_source_files_properties(${src} PROPERTIES ORB_UNITY_GROUP hash_users)
     endif()

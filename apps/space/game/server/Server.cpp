@@ -20,6 +20,8 @@
 #include "text/TextConvert.h"
 #include "text/Translation.h"
 #include "voxel/world/OstrelController.h"
+#include "voxeltool/VoxelTempMemory.h"
+#include "objects/PhysicObject.h"
 
 namespace QelGame {
 
@@ -63,6 +65,7 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
         controller->setBurnListener(&m_voxelBoxes);
     }
     m_entityFactory = std::make_unique<EntityFactory>(this);
+    m_voxelTempMemory = new Voxel_TempMemory(this);
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
     m_startGamePage = CLanguageSystem::getInstance()->translate(u"manual/startgame.html");
     // The content step.
@@ -166,8 +169,9 @@ void Server::think(double seconds)
         updateEnvironment(seconds);
     if (AutomatedTestInterface* test = getAutomatedTestInterface())
         test->think(seconds);
-    // The spawn system, the resurrection server and the temporary voxel
-    // memory tick here once they exist.
+    m_voxelTempMemory->expire(seconds);
+    // The spawn system and the resurrection server tick here once they
+    // exist.
     for (size_t i = 0; i < m_modServers.size(); ++i)
         m_modServers[i]->think(seconds, nullptr);
 }
@@ -517,6 +521,17 @@ void Server::setBlockEntityClass(int blockType, EntityClass* entityClass)
 void Server::setVoxelBlock(int blockType, VoxelBlock* block)
 {
     setBlockEntry(m_voxelBlocks, blockType, block);
+}
+
+CQelPHMaterial* Server::getPhysicsMaterial(const CQelString& name) const
+{
+    auto it = m_physicsMaterials.find(name);
+    return it == m_physicsMaterials.end() ? nullptr : it->second.get();
+}
+
+void Server::addPhysicsMaterial(const CQelString& name, CQelPHMaterial* material)
+{
+    m_physicsMaterials[name] = material;
 }
 
 void Server::addBlockPenValue(int blockType, int penValue)

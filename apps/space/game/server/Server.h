@@ -44,6 +44,7 @@ class EntityInstance;
 class EntityModul;
 class InhibitorModul;
 class VoxelBlock;
+class Voxel_TempMemory;
 
 // A material the mods and the content define: type 0 a terrain material,
 // 1 a grass material; the global material it belongs to, its unique name,
@@ -318,6 +319,13 @@ public:
     // logged and ignored.
     void setBlockEntityClass(int blockType, EntityClass* entityClass);
     void setVoxelBlock(int blockType, VoxelBlock* block);
+    // The physics material of the name; null for a name not filed.
+    CQelPHMaterial* getPhysicsMaterial(const CQelString& name) const;
+    // Files a physics material under the name (a name filed again takes
+    // the new one).
+    void addPhysicsMaterial(const CQelString& name, CQelPHMaterial* material);
+    // The damage of dug voxels; each think expires what is too old.
+    Voxel_TempMemory* getVoxelTempMemory() const { return m_voxelTempMemory.get(); }
     // Block types to pen values: a type filed keeps its first value.
     void addBlockPenValue(int blockType, int penValue);
     // The pen value of the type; -1 when it has none.
@@ -475,6 +483,8 @@ private:
     CQelOB* m_resurrectionServer = nullptr;
     EntityClass* m_blockItemClasses[kBlockTypeCount] = {};
     VoxelBlock* m_voxelBlocks[kBlockTypeCount] = {};
+    std::map<CQelString, qel_refptr<CQelPHMaterial>> m_physicsMaterials;
+    qel_refptr<Voxel_TempMemory> m_voxelTempMemory;
     int m_primarySlot = -1;
     int m_shapeSlot = -1;
     std::map<Entity*, InhibitorModul*> m_inhibitors; // not held

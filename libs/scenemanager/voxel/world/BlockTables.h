@@ -87,6 +87,11 @@ public:
     bool smelts = false;
     int32_t smeltType = 2;
     float smeltChance = 0.25f;
+    // Written by the game's block registration: the voxels of the type fill
+    // their cell (the block-entity update reads it of neighbours), and they
+    // belong to placed voxel objects (set for the placeholder type 9).
+    bool totalFilled = true;
+    bool objectVoxel = false;
     // First of the block's six side records (6 or 12 for cubes of shaders 5
     // and 4); the face numbers of the type run from here.
     int32_t firstSide = 0;
