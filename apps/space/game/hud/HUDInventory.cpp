@@ -315,6 +315,12 @@ void HUDInventory::moveAllToOther(Entity* entity)
     }
     for (const qel_refptr<Entity>& item : singles)
         moveOneItem(from, to, item.get());
+    // Entries left without records go as well.
+    for (EntityClass* cls : classes) {
+        CInventoryDataItems* list = data->getItemByEntityClass(cls);
+        if (list && list->getItemListCount() == 0)
+            data->deleteItemList(cls);
+    }
 }
 
 void HUDInventory::moveClassToOther(Entity* entity, EntityClass* itemClass, int count)
@@ -422,28 +428,35 @@ void HUDInventory::automaticCraftItem(Entity* entity, int count)
 
 // ---- weights
 
+namespace {
+
+// The shown inventory's answer; the fallback without an inventory.
+template <class R, class F>
+R askShown(const HUDInventory::InventoryData& shown, R fallback, F ask)
+{
+    return shown.modul ? ask(*shown.modul, shown.owner) : fallback;
+}
+
+} // namespace
+
 float HUDInventory::getWeight(Entity* entity)
 {
-    const InventoryData shown = getInventoryData(entity);
-    return shown.modul ? shown.modul->getCarriedWeight(shown.owner) : 0.0f;
+    return askShown(getInventoryData(entity), 0.0f, [](InventoryModul& m, Entity* o) { return m.getCarriedWeight(o); });
 }
 
 float HUDInventory::getMaxWeight(Entity* entity)
 {
-    const InventoryData shown = getInventoryData(entity);
-    return shown.modul ? shown.modul->getMaxWeight(shown.owner) : 0.0f;
+    return askShown(getInventoryData(entity), 0.0f, [](InventoryModul& m, Entity* o) { return m.getMaxWeight(o); });
 }
 
 bool HUDInventory::isUnderMaxWeight(Entity* entity)
 {
-    const InventoryData shown = getInventoryData(entity);
-    return shown.modul ? shown.modul->isUnderMaxWeight(shown.owner) : true;
+    return askShown(getInventoryData(entity), true, [](InventoryModul& m, Entity* o) { return m.isUnderMaxWeight(o); });
 }
 
 bool HUDInventory::isOverMaxWeight(Entity* entity)
 {
-    const InventoryData shown = getInventoryData(entity);
-    return shown.modul ? shown.modul->isOverweight(shown.owner) : false;
+    return askShown(getInventoryData(entity), false, [](InventoryModul& m, Entity* o) { return m.isOverweight(o); });
 }
 
 bool HUDInventory::isOtherOverMaxWeight(Entity* entity)

@@ -12,6 +12,7 @@
 #include "inventory/ComplexInventoryModul.h"
 #include "io/NodeItem.h"
 #include "item/ItemModul.h"
+#include "item/ItemRecipe.h"
 #include "item/ItemVisibility.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
@@ -347,19 +348,24 @@ TEST_F(HUDInventoryTest, UsingTheSelectionGoesThroughTheUseItemModuleAndHidingPu
 }
 
 // A HUD inventory whose crafting records what it is asked for.
+// A HUD inventory whose crafting records what it is asked for and whose
+// recipe part finds every selected recipe craftable 100 times.
 class CraftingHUD : public HUDInventory {
 public:
     using HUDInventory::HUDInventory;
     void craftItem(Entity* /*entity*/, int count) override { crafted.push_back(count); }
     std::vector<int> crafted;
+
+protected:
+    void describeRecipe(Entity* entity, Entity* /*item*/, ItemModul& /*itemModul*/) override
+    {
+        setMaxCount(entity, 100);
+    }
 };
 
 TEST_F(HUDInventoryTest, SelectingDescribesTellsTheBridgesFiresAndActivatesOnlyWithFlagOne)
 {
-    auto* crafting = new CraftingHUD(player, nullptr);
-    crafting->setName(CQelString(u"crafting"));
-    crafting->setInventoryModul(bag);
-    player->registerModul(crafting);
+    auto* crafting = makeHUD<CraftingHUD>(u"crafting");
     gametest::FiringLog log;
     log.watch(crafting->getSelectionEventSource(), crafting, "selection");
     gametest::RecordingHUDBridge bridge(crafting);
@@ -384,13 +390,22 @@ TEST_F(HUDInventoryTest, SelectingDescribesTellsTheBridgesFiresAndActivatesOnlyW
     run(1);
     EXPECT_NE(useItem->getCurrentItem(e), nullptr);
     EXPECT_TRUE(crafting->crafted.empty());
-    // selectItem recomputes "MaxCount" from the selection, so crafting is
-    // reached through craftItem and automaticCraftItem directly here.
-    crafting->setMaxCount(e, 100);
-    crafting->automaticCraftItem(e, 64);
+    EXPECT_EQ(crafting->getMaxCount(e), 0); // no recipe: the recipe part is not asked
+
+    // A recipe item: flag -1 only selects, flag 1 crafts at most 64.
+    GameEntity* plan = makeGoods(u"AxePlan", false, ItemModul::icRecipe);
+    qel_refptr<COstrelRecipe> recipe(new COstrelRecipe());
+    plan->getItemModul()->setRecipe(recipe.get());
+    giveItem(e, plan);
+    select(crafting, e, plan);
+    EXPECT_EQ(crafting->getMaxCount(e), 100);
+    crafting->selectItem(e, 0, -1);
+    EXPECT_TRUE(crafting->crafted.empty());
+    crafting->selectItem(e, 0, 1);
+    crafting->automaticCraftItem(e, 7);
     crafting->setMaxCount(e, 3);
     crafting->automaticCraftItem(e, 64);
-    EXPECT_EQ(crafting->crafted, (std::vector<int>{64, 3}));
+    EXPECT_EQ(crafting->crafted, (std::vector<int>{64, 7, 3}));
 }
 
 TEST_F(HUDInventoryTest, TheCraftingToolIsKeptPerEntityAndRebuildsTheShownLists)
@@ -420,9 +435,7 @@ public:
 
 TEST_F(HUDInventoryTest, ThePickUpListShowsAnnouncedAdditionsAndAlwaysFires)
 {
-    auto* list = new HUDInventoryList(player, nullptr);
-    list->setName(CQelString(u"hudinventorylist"));
-    player->registerModul(list);
+    auto* list = addElement<HUDInventoryList>(u"hudinventorylist");
     bag->setHUDInventoryList(list);
     gametest::FiringLog log;
     log.watch(list->getEventSource(), list, "picked");

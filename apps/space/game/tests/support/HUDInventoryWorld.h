@@ -21,12 +21,21 @@ struct HUDInventoryWorld : UseItemWorld {
         chests = makeCarrierClass(
             u"Chest", [](QelGame::EntityClass* cls) { return new QelGame::ComplexInventoryModul(cls); });
     }
-    QelGame::HUDInventory* makeHUD(const char16_t* name)
+    // A HUD element of the kind, named, in the player's class.
+    template <class H>
+    H* addElement(const char16_t* name)
     {
-        auto* hud = new QelGame::HUDInventory(player, nullptr);
-        hud->setName(CQelString(name, false));
+        auto* element = new H(player, nullptr);
+        element->setName(CQelString(name, false));
+        player->registerModul(element);
+        return element;
+    }
+    // A HUD inventory of the kind over the player's bag.
+    template <class H = QelGame::HUDInventory>
+    H* makeHUD(const char16_t* name)
+    {
+        H* hud = addElement<H>(name);
         hud->setInventoryModul(bag);
-        player->registerModul(hud);
         return hud;
     }
     // A compiled item class with cost, weight, description and icon mode.
