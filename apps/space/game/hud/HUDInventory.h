@@ -11,6 +11,7 @@
 
 #include "event/EventSource.h"
 #include "hud/BaseHUD.h"
+#include "item/ItemRecipe.h"
 #include "modul/NestedSource.h"
 #include "property/PropertySlot.h"
 
@@ -114,10 +115,18 @@ public:
     // list of it is rebuilt.
     void applyCraftingTool(Entity* entity, const CQelString& tool);
     virtual void resetCraftingToolType(Entity* entity);
-    // Crafts the selected recipe count times; the crafting rules provide it.
-    virtual void craftItem(Entity* /*entity*/, int /*count*/) {}
+    // Crafts the selected recipe count times, at most as often as its
+    // ingredients allow (build mode: as asked) and only with a count of 1 or
+    // more; tells the bridges with 2500 notices.
+    virtual void craftItem(Entity* entity, int count);
     // craftItem with the least of count and "MaxCount".
     void automaticCraftItem(Entity* entity, int count);
+    // How often the tally can be taken from the element's own inventory;
+    // a "!" requirement is met by the crafting tool of that name.
+    int countCraftable(Entity* entity, const IngredientTally& tally);
+    // For a GUI line: 1 for no class, a class without item module and a
+    // recipe that cannot be crafted now; 0 otherwise.
+    int getRecipeState(Entity* entity, EntityClass* itemClass);
 
     // ---- weights of the shown inventory
     float getWeight(Entity* entity);
@@ -223,10 +232,13 @@ public:
 protected:
     // The recipe part of updateDescription, for a selected item whose item
     // module carries a recipe: "Result", "MaxCount" and the selection
-    // source fired with -1. The crafting rules provide it.
-    virtual void describeRecipe(Entity* /*entity*/, Entity* /*item*/, ItemModul& /*itemModul*/) {}
+    // source fired with -1.
+    virtual void describeRecipe(Entity* entity, Entity* item, ItemModul& itemModul);
 
 private:
+    // The tool test: false when both the crafting tool and the recipe's tool
+    // are set and differ.
+    bool toolFits(Entity* entity, const COstrelRecipe& recipe);
     // The shown inventories of both sides; false when either has no module
     // or both are the same inventory.
     bool resolveSides(Entity* entity, InventoryData& from, InventoryData& to);

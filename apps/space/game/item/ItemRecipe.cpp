@@ -1,0 +1,105 @@
+#include "item/ItemRecipe.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+const TOstrelOneElement& emptyCell()
+{
+    static const TOstrelOneElement cell;
+    return cell;
+}
+
+int clampedSize(int value)
+{
+    return std::max(value, 0);
+}
+
+} // namespace
+
+COstrelRecipe::COstrelRecipe(int count) : COstrelRecipe(count, 1) {}
+
+COstrelRecipe::COstrelRecipe(int width, int height)
+    : m_width(clampedSize(width)), m_height(clampedSize(height)),
+      m_cells(static_cast<size_t>(m_width) * static_cast<size_t>(m_height))
+{
+}
+
+const TOstrelOneElement& COstrelRecipe::getCell(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+        return emptyCell();
+    return m_cells[static_cast<size_t>(y) * m_width + x];
+}
+
+void COstrelRecipe::setCell(int x, int y, const TOstrelOneElement& element)
+{
+    if (x >= 0 && y >= 0 && x < m_width && y < m_height)
+        m_cells[static_cast<size_t>(y) * m_width + x] = element;
+}
+
+void COstrelRecipe::setData(int index, const TOstrelOneElement& element)
+{
+    if (index >= 0 && static_cast<size_t>(index) < m_cells.size())
+        m_cells[static_cast<size_t>(index)] = element;
+}
+
+void COstrelRecipe::collectIngredients(IngredientTally& tally) const
+{
+    for (int x = 0; x < m_width; ++x)
+        for (int y = 0; y < m_height; ++y) {
+            const TOstrelOneElement& cell = getCell(x, y);
+            if (cell.getEntityClass().isEmpty())
+                continue;
+            int& total = tally[cell.getEntityClass()];
+            const int64_t sum = static_cast<int64_t>(total) + cell.getCount();
+            total = static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
+        }
+}
+
+bool COstrelRecipe::containsElement(const CQelString& name) const
+{
+    if (name.isEmpty())
+        return false;
+    for (const TOstrelOneElement& cell : m_cells)
+        if (cell.getEntityClass() == name)
+            return true;
+    return false;
+}
+
+bool COstrelRecipe::columnOccupied(int x) const
+{
+    for (int y = 0; y < m_height; ++y)
+        if (!getCell(x, y).getEntityClass().isEmpty())
+            return true;
+    return false;
+}
+
+bool COstrelRecipe::rowOccupied(int y) const
+{
+    for (int x = 0; x < m_width; ++x)
+        if (!getCell(x, y).getEntityClass().isEmpty())
+            return true;
+    return false;
+}
+
+bool COstrelRecipe::matchesRecipe(const COstrelRecipe& recipe, int& x, int& y) const
+{
+    if (recipe.m_width > m_width || recipe.m_height > m_height)
+        return false;
+    int x0 = 0;
+    while (x0 < m_width - recipe.m_width && !columnOccupied(x0))
+        ++x0;
+    int y0 = 0;
+    while (y0 < m_height - recipe.m_height && !rowOccupied(y0))
+        ++y0;
+    x = x0;
+    y = y0;
+    for (int k = 0; k < recipe.m_height; ++k)
+        for (int l = 0; l < recipe.m_width; ++l)
+            if (!(recipe.getCell(l, k).getEntityClass() == getCell(x0 + l, y0 + k).getEntityClass()))
+                return false;
+    return true;
+}

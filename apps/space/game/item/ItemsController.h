@@ -1,0 +1,21 @@
+// The server's list of the recipes a crafting grid is matched against, in
+// the order they were added.
+#pragma once
+
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "item/ItemRecipe.h"
+
+class COstrelItemsController : public ReferenceADR {
+public:
+    // Holds one reference; a null recipe is kept as null. Returns the recipe.
+    virtual COstrelRecipe* addRecipe(COstrelRecipe* recipe);
+    // The first recipe the grid matches, with its anchor in x and y; null
+    // when none matches.
+    virtual COstrelRecipe* findRecipe(const COstrelRecipe& grid, int& x, int& y);
+    int getRecipeCount() const { return static_cast<int>(m_recipes.size()); }
+
+private:
+    std::vector<qel_refptr<COstrelRecipe>> m_recipes;
+};
