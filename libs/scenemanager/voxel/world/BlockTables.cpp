@@ -90,9 +90,6 @@ COstrelTables::COstrelTables(const SOstrelTablesSetup& setup) : m_setup(setup)
         m_blockTypes.push_back(record);
     }
 
-    // The placeholder of placed voxel objects.
-    m_blockTypes[9]->objectVoxel = true;
-
     COstrelInfo& air = *m_blockTypes[0];
     air.isDrawn = false;
     air.blockKind = 4;

@@ -76,9 +76,6 @@ public:
     CQelOB* attachedObject = nullptr;
     bool canTakeLiquid = false;
     bool burnable = false;
-    // The type's voxels belong to placed voxel objects (the placeholder
-    // type 9): the placement rules ask those objects for their faces.
-    bool objectVoxel = false;
     int32_t fireGrowth = 1;
     float fireGrowChance = 0.5f;
     float fireExtinguishChance = 0.5f;
@@ -89,7 +86,8 @@ public:
     float smeltChance = 0.25f;
     // Written by the game's block registration: the voxels of the type fill
     // their cell (the block-entity update reads it of neighbours), and they
-    // belong to placed voxel objects (set for the placeholder type 9).
+    // belong to placed voxel objects (set for the placeholder type 9; the
+    // placement rules ask those objects for their faces).
     bool totalFilled = true;
     bool objectVoxel = false;
     // First of the block's six side records (6 or 12 for cubes of shaders 5
