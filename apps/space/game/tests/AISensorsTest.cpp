@@ -8,6 +8,7 @@
 #include "ai/DefaultAISensor.h"
 #include "ai/EnemyReceiver.h"
 #include "ai/GlobalAIVars.h"
+#include "ai/StateMachine.h"
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
@@ -319,6 +320,30 @@ TEST_F(AISensorsTest, AMonsterWithoutSensorIsLoggedAndALostEnemyWithoutWorldObje
     speak(visitor);
     EXPECT_EQ(receiver->getEnemy(lonely), visitor);
     EXPECT_EQ(log.countContaining("no default AI sensor"), 1);
+}
+
+TEST_F(AISensorsTest, FindingAndLosingTheEnemySwitchTheMonstersStateMachine)
+{
+    auto* root = new StateMachineModul(monsters);
+    root->setName(u"statemachine");
+    auto* idle = new BaseStateMachine(monsters);
+    auto* chase = new BaseStateMachine(monsters);
+    root->registerModul(idle);
+    root->registerModul(chase);
+    idle->addTransition(DefaultAISensor::niEnemyFound, root->getIndexOfModul(chase));
+    chase->addTransition(DefaultAISensor::niEnemyLost, root->getIndexOfModul(idle));
+    root->setStartState(idle);
+    monsters->registerModul(root);
+    sensor->addReceiver(root);
+
+    entitytest::TestEntity* monster = placeMonster();
+    entitytest::TestEntity* human = placeHuman(CVector3(2, 0, 0));
+    root->setCurrentChild(monster, root->getIndexOfModul(idle));
+    speak(human);
+    EXPECT_EQ(root->getCurrentChild(monster), chase);
+    fallSilent(human);
+    EXPECT_EQ(root->getCurrentChild(monster), idle);
+    EXPECT_EQ(notified.calls, (Calls{"sm:1004", "sm:1005"}));
 }
 
 } // namespace
