@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ai/AIController.h"
+#include "ai/AIControllerData.h"
 #include "ai/AIControllerClass.h"
 #include "ai/AIDebugText.h"
 #include "ai/AIEvent.h"
@@ -383,6 +384,27 @@ TEST_F(AIAccessTest, TheDebugTextListsNeedsCurrentGoalGoalsAndSelfMove)
         "SelfMode: (0.000000, 0.000000, 0.000000)<br>",
     };
     EXPECT_EQ(linesOf(*empty), bare);
+}
+
+TEST(AIDebugText, NewControllerDataListsItsFourStandingGoalsIdleFirst)
+{
+    qel_refptr<CAIControllerData> data(new CAIControllerData());
+    qel_refptr<CStringList> list(new CStringList());
+    data->writeDebugHTML(*list);
+    const std::vector<std::string> lines = linesOf(*list);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "CAIControllerData(Hunger = 0.000000, Activity = 0.000000, Fear = 0.000000) <br>");
+    EXPECT_EQ(lines[2], "None: <br>");
+    int entries = 0;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] == "<li>")
+            ++entries;
+    EXPECT_EQ(entries, 4);
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "<ul>");
+    EXPECT_EQ(lines[4], "<li>");
+    EXPECT_EQ(lines[5].rfind("CAIIdleGoal(", 0), 0u) << lines[5];
+    EXPECT_EQ(lines.back(), "SelfMode: (0.000000, 0.000000, 0.000000)<br>");
 }
 
 } // namespace
