@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,15 @@
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
+#include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "event/EventSource.h"
+#include "core/QelOB.h"
+#include "io/XmlDocument.h"
+#include "math/Box.h"
 #include "math/Vector.h"
+#include "sense/SenseReceiverModul.h"
+#include "support/EntityNodes.h"
 #include "support/FiringLog.h"
 #include "support/MonsterWorld.h"
 #include "support/RecordingNet.h"
@@ -344,6 +351,54 @@ TEST_F(AISensorsTest, FindingAndLosingTheEnemySwitchTheMonstersStateMachine)
     fallSilent(human);
     EXPECT_EQ(root->getCurrentChild(monster), idle);
     EXPECT_EQ(notified.calls, (Calls{"sm:1004", "sm:1005"}));
+}
+
+TEST_F(AISensorsTest, TheLostEnemyItsLastValuesAndTheSensorItemsAreSavedWithTheMonster)
+{
+    auto* vars = new GlobalAIVars(monsters);
+    vars->setName(u"globalaivars");
+    monsters->registerModul(vars);
+    monsters->compile();
+    EntityInstance* monster = spawnInstance(monsters);
+    entitytest::TestEntity* lost = placeHuman(CVector3(7, 0, 0));
+    entitytest::TestEntity* enemy = placeHuman(CVector3(1, 0, 0));
+    speak(lost);
+    fallSilent(lost);
+    sensor->sendHurt(monster, CVector3(1, 2, 3), CVector3(0, 1, 0), 4, enemy);
+    vars->setTime0(monster, 12.5);
+    vars->setInt0(monster, 2);
+
+    CXMLDocument doc;
+    CXNode* node = entitytest::saveEntityNode(monster, doc);
+    EntityInstance* copy = makeInstance(nullptr);
+    entitytest::loadEntityNode(copy, node);
+    ASSERT_EQ(copy->getEntityClass(), monsters);
+    EXPECT_EQ(enemies->getEnemy(copy), nullptr);
+    EXPECT_EQ(enemies->getLostEntity(copy), lost);
+    netOf(lost)->position = CVector3(40, 0, 0);
+    expectNear(enemies->getEnemyPosition(copy), CVector3(7, 0, 0));
+    expectNear(sensor->getEventPosition(copy), CVector3(1, 2, 3));
+    EXPECT_EQ(sensor->getEventType(copy), 4);
+    EXPECT_EQ(sensor->getEventEntity(copy), enemy);
+    EXPECT_EQ(vars->getTime0(copy), 12.5);
+    EXPECT_EQ(vars->getInt0(copy), 2);
+}
+
+TEST_F(AISensorsTest, TheCodeBuiltClassesKeepTheDefaultIdentity)
+{
+    qel_refptr<BaseAIEventSender> sender(new BaseAIEventSender(monsters));
+    qel_refptr<RelaySensor> relay(new RelaySensor(monsters));
+    qel_refptr<GlobalAIVars> vars(new GlobalAIVars(monsters));
+    struct Row {
+        EntityModul* modul;
+        const char16_t* name;
+    };
+    for (const Row& row : {Row{sender.get(), u"BaseAIEventSender"}, Row{relay.get(), u"RelaySensor"},
+                           Row{vars.get(), u"GlobalAIVars"}, Row{sensor, u"DefaultAISensor"}}) {
+        EXPECT_EQ(row.modul->getClassName(), CQelString(row.name));
+        EXPECT_EQ(row.modul->GetTypeCode(), SCode());
+        EXPECT_EQ(row.modul->getCategory(), CQelString());
+    }
 }
 
 } // namespace
