@@ -28,6 +28,18 @@ bool compares(T value, int compare, T limit)
     }
 }
 
+// "Value", "Compare" and "Input" of a number condition, after its base.
+template <class T>
+void describeComparison(CEntityModulDescOperator* op, T* value, int* compare, IValue<T>** input,
+                        const CQelString& zero)
+{
+    op->setParent(u"ActionCondition");
+    op->addProperty(u"Value", new CUniversalVarAccessTemplate<T>(value), zero);
+    op->addEnumProperty(u"Compare", new CUniversalVarAccessTemplate<int>(compare), intToString(cmGreater),
+                        compareValues());
+    op->addInput(u"Input", new CUniversalIVarAccessTemplate<T>(input, op->getEntity()), zero);
+}
+
 template <class T>
 T inputValue(IValue<T>* input, Entity* entity)
 {
@@ -79,11 +91,7 @@ bool ActionTriggerCondition::holds(Entity* /*entity*/, int id)
 void ActionFloatCondition::describeProperties(CEntityModulDescOperator* op, int flags)
 {
     ActionCondition::describeProperties(op, flags);
-    op->setParent(u"ActionCondition");
-    op->addProperty(u"Value", new CUniversalVarAccessTemplate<float>(&m_value), floatToString(0));
-    op->addEnumProperty(u"Compare", new CUniversalVarAccessTemplate<int>(&m_compare), intToString(cmGreater),
-                        compareValues());
-    op->addInput(u"Input", new CUniversalIVarAccessTemplate<float>(&m_input, op->getEntity()), floatToString(0));
+    describeComparison(op, &m_value, &m_compare, &m_input, floatToString(0));
 }
 
 bool ActionFloatCondition::holds(Entity* entity, int /*id*/)
@@ -94,11 +102,7 @@ bool ActionFloatCondition::holds(Entity* entity, int /*id*/)
 void ActionIntCondition::describeProperties(CEntityModulDescOperator* op, int flags)
 {
     ActionCondition::describeProperties(op, flags);
-    op->setParent(u"ActionCondition");
-    op->addProperty(u"Value", new CUniversalVarAccessTemplate<int>(&m_value), intToString(0));
-    op->addEnumProperty(u"Compare", new CUniversalVarAccessTemplate<int>(&m_compare), intToString(cmGreater),
-                        compareValues());
-    op->addInput(u"Input", new CUniversalIVarAccessTemplate<int>(&m_input, op->getEntity()), intToString(0));
+    describeComparison(op, &m_value, &m_compare, &m_input, intToString(0));
 }
 
 bool ActionIntCondition::holds(Entity* entity, int /*id*/)

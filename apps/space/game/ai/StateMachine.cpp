@@ -91,7 +91,10 @@ bool BaseStateMachine::isCurrentState(Entity* entity)
     EntityModul* parent = getEntityParent();
     if (auto* machine = dynamic_cast<StateMachineModul*>(parent)) {
         const int current = machine->getCurrentChildIndex(entity);
-        return current >= 0 && current < machine->getModulCount() && machine->getModul(current) == this;
+        // Current in its machine, and the machine active itself: a state
+        // inside a machine that is not current is not active.
+        return current >= 0 && current < machine->getModulCount() && machine->getModul(current) == this &&
+               machine->isCurrentState(entity);
     }
     if (auto* state = dynamic_cast<BaseStateMachine*>(parent))
         return state->isCurrentState(entity);
@@ -207,6 +210,16 @@ void BaseStateMachine::blendStep(Entity* entity, ConditionsChangeAction* action)
     NetEntity* net = trace != -1 && entity ? entity->getEntity() : nullptr;
     if (net)
         net->animation_setNewBlendingTime(trace, action->getTransitionTimeValue(entity));
+}
+
+void BaseStateMachine::enterOrLeaveAsRoot(EntityInterface* entity, int code, int enterCode, int leaveCode)
+{
+    if (getRootStateMachine() != this || !isCurrentState(entity))
+        return;
+    if (code == enterCode && !entity->isLoaded())
+        sendEnterEvent(entity);
+    else if (code == leaveCode)
+        sendExitEvent(entity);
 }
 
 void BaseStateMachine::runChangeActions(Entity* entity, int id)
@@ -338,6 +351,11 @@ void StateMachineModul::doRegister(CNodeDescription* stateDescription)
 void StateMachineModul::afterLoad(EntityInterface* entity)
 {
     BaseStateMachine::afterLoad(entity);
+    checkLoadedIndex(entity);
+}
+
+void StateMachineModul::checkLoadedIndex(Entity* entity)
+{
     const int loaded = getCurrentChildIndex(entity);
     if (isValidChildIndex(loaded))
         return;
@@ -350,16 +368,10 @@ void StateMachineModul::notifyAll(EntityInterface* entity, int code, CQelOB* arg
 {
     BaseStateMachine::notifyAll(entity, code, argument);
     if (code == codeLoaded) {
-        afterLoad(entity);
+        checkLoadedIndex(entity);
         return;
     }
-    if (code == codeEnterBefore) {
-        if (isCurrentState(entity) && !entity->isLoaded() && getRootStateMachine() == this)
-            sendEnterEvent(entity);
-    } else if (code == codeLeaveAfter) {
-        if (isCurrentState(entity) && getRootStateMachine() == this)
-            sendExitEvent(entity);
-    }
+    enterOrLeaveAsRoot(entity, code, codeEnterBefore, codeLeaveAfter);
 }
 
 void StateMachineModul::sendEnterEvent(Entity* entity)
@@ -416,13 +428,7 @@ void ParallelStateModul::notifyAll(EntityInterface* entity, int code, CQelOB* ar
     const bool parallel = isParallel();
     const int enterCode = parallel ? codeEnterBefore : codeEnterAfter;
     const int leaveCode = parallel ? codeLeaveAfter : codeLeaveBefore;
-    if (code == enterCode) {
-        if (isCurrentState(entity) && !entity->isLoaded() && getRootStateMachine() == this)
-            sendEnterEvent(entity);
-    } else if (code == leaveCode) {
-        if (isCurrentState(entity) && getRootStateMachine() == this)
-            sendExitEvent(entity);
-    }
+    enterOrLeaveAsRoot(entity, code, enterCode, leaveCode);
 }
 
 void ParallelStateModul::sendEnterEvent(Entity* entity)

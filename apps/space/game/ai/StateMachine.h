@@ -112,6 +112,9 @@ public:
 protected:
     // The change-action pass for the id (-1: during think).
     void runChangeActions(Entity* entity, int id);
+    // The life cycle of a root machine: entering at enterCode (not for an
+    // entity read from a save), leaving at leaveCode.
+    void enterOrLeaveAsRoot(EntityInterface* entity, int code, int enterCode, int leaveCode);
     // The blend step of a condition transition under an animation trace.
     void blendStep(Entity* entity, ConditionsChangeAction* action);
 
@@ -177,6 +180,9 @@ public:
 
 private:
     void storeIndex(Entity* entity, int index);
+    // A current index read from a save that names no state child becomes
+    // the start index, with one log line.
+    void checkLoadedIndex(Entity* entity);
     BaseStateMachine* stateAt(int index);
 
     CDefaultItem<int>* m_currentChildItem = nullptr; // owned by the state description
