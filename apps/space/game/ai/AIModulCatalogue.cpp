@@ -7,7 +7,9 @@
 // this order is what makes the code 768594 answer BaseStateMachine, never a
 // state class derived from it. A class is entered here by the change that
 // builds it, at its place in the catalogue.
+#include "ai/AIEventSenderEvents.h"
 #include "ai/ChangeActions.h"
+#include "ai/EnemyReceiver.h"
 #include "ai/StateMachine.h"
 #include "ai/StateMachineEvents.h"
 #include "class/ModulTable.h"
@@ -23,10 +25,12 @@
 namespace QelGame {
 
 // ---- event classes: 4685, 4686, 4687, 16542, 13000, 13001, 13002
+QEL_REGISTER_EVENT(Event_RelaySensor_triggerNotifyEvent);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_changeToNewParentState);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_trigger_notifyEvent);
 
 // ---- classes, in catalogue order
+QEL_REGISTER_AI_MODUL(EnemyReceiver, rowEnemyReceiver);
 QEL_REGISTER_CLASS(ActionCondition, SCode(ActionCondition::classNumber));
 QEL_REGISTER_CLASS(ActionBoolCondition, SCode(ActionBoolCondition::classNumber));
 QEL_REGISTER_CLASS(ActionTriggerCondition, SCode(ActionTriggerCondition::classNumber));

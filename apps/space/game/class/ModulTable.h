@@ -42,6 +42,7 @@ enum GameModulRow : int {
     rowBaseStateMachine = 240,
     rowStateMachineModul = 241,
     rowParallelStateModul = 242,
+    rowEnemyReceiver = 260,
 };
 
 } // namespace QelGame

@@ -31,14 +31,14 @@ inline constexpr AICatalogueEvent kAICatalogueEvents[] = {
     {false, "Event_SwordController_loadAnimation", 4686},
     {false, "Event_SwordController_unloadAnimation", 4687},
     {false, "Event_IfModul_trigger", 16542},
-    {false, "Event_RelaySensor_triggerNotifyEvent", 13000},
+    {true, "Event_RelaySensor_triggerNotifyEvent", 13000},
     {true, "Event_BaseStateMachine_changeToNewParentState", 13001},
     {true, "Event_BaseStateMachine_trigger_notifyEvent", 13002},
 };
 
 inline constexpr AICatalogueRow kAICatalogueRows[] = {
     {false, "BaseAIMovementModul", 3289574, "none", kModule},
-    {false, "EnemyReceiver", 5757443, "AI", kModule},
+    {true, "EnemyReceiver", 5757443, "AI", kModule},
     {true, "ActionCondition", 568743, nullptr, kRecord},
     {true, "ActionBoolCondition", 854436, nullptr, kRecord},
     {true, "ActionTriggerCondition", 7453543, nullptr, kRecord},
