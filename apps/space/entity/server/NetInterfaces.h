@@ -336,9 +336,31 @@ public:
     virtual void Destroy() {}
 };
 
+// A box marker in world coordinates that the client draws for one player
+// only: its colour (red, green, blue, alpha), drawing flags, visibility and
+// a grid on its faces every spacing units (none when negative). Destroy
+// removes it from the player's screen.
+class NetGraphicObject : public ReferenceADR {
+public:
+    ~NetGraphicObject() override = default;
+    virtual void setVisible(bool /*visible*/) {}
+    virtual void setGridSpacing(float /*spacing*/) {}
+    virtual void setBox(const CBox& /*box*/) {}
+    virtual void setColor(float /*red*/, float /*green*/, float /*blue*/, float /*alpha*/) {}
+    virtual void setFlags(int /*flags*/) {}
+    virtual int getFlags() { return 0; }
+    virtual void Destroy() {}
+};
+
 class NetPlayer : public ReferenceADR {
 public:
     ~NetPlayer() override = default;
+    // A new box marker drawn only for this player (colour red, green, blue,
+    // alpha); null when none can be made.
+    virtual NetGraphicObject* createBox(const CBox& /*box*/, const CVector4& /*colour*/, int /*flags*/)
+    {
+        return nullptr;
+    }
     // Hands a message to the player's screen (kinds 0 and 1: the message
     // display, 2: the help text with the value).
     virtual void sendMessageString(int value, int kind, const CQelString& text) = 0;
@@ -400,6 +422,21 @@ public:
     virtual void getVoxelArray(const CIntBox& /*box*/, const CIVector3& /*offset*/,
                                Array3DYContainer<TOstrelData>& /*container*/)
     {
+    }
+    // True when the voxels of the box may not be changed now (not loaded,
+    // at the world's floor or ceiling, or held by the voxel store); every
+    // box is locked without a voxel world.
+    virtual bool isLocked(const CIntBox& /*box*/) { return true; }
+    // The world position of a voxel's minimum corner, and the world box of
+    // a voxel box (a voxel is 0.25 units).
+    virtual CVector3 voxelToPosition(const CIVector3& voxel)
+    {
+        return CVector3(float(voxel.x) * 0.25f, float(voxel.y) * 0.25f, float(voxel.z) * 0.25f);
+    }
+    virtual CBox voxelIntRectToPosition(const CIntBox& box)
+    {
+        const CVector3 low = voxelToPosition(box.m_min), high = voxelToPosition(box.m_max);
+        return CBox(low.x, low.y, low.z, high.x, high.y, high.z);
     }
     // The engine settings of the client; null when it has none.
     virtual CEngineData* getEngineSettings() { return nullptr; }
