@@ -27,6 +27,11 @@ namespace QelGame {
 
 class Entity;
 
+// The body groups that keep a voxel object from being placed (bits 2, 3 and
+// 10), and those the world checks against (bits 2, 3, 4 and 10).
+constexpr int VOXEL_PLACECHECK = 1036;
+constexpr int VOXEL_WORLDCHECK = 1052;
+
 // A rotation: the flag, the angles and a number.
 struct NetRotation {
     bool flag = false;
@@ -423,21 +428,6 @@ public:
                                Array3DYContainer<TOstrelData>& /*container*/)
     {
     }
-    // True when the voxels of the box may not be changed now (not loaded,
-    // at the world's floor or ceiling, or held by the voxel store); every
-    // box is locked without a voxel world.
-    virtual bool isLocked(const CIntBox& /*box*/) { return true; }
-    // The world position of a voxel's minimum corner, and the world box of
-    // a voxel box (a voxel is 0.25 units).
-    virtual CVector3 voxelToPosition(const CIVector3& voxel)
-    {
-        return CVector3(float(voxel.x) * 0.25f, float(voxel.y) * 0.25f, float(voxel.z) * 0.25f);
-    }
-    virtual CBox voxelIntRectToPosition(const CIntBox& box)
-    {
-        const CVector3 low = voxelToPosition(box.m_min), high = voxelToPosition(box.m_max);
-        return CBox(low.x, low.y, low.z, high.x, high.y, high.z);
-    }
     // The engine settings of the client; null when it has none.
     virtual CEngineData* getEngineSettings() { return nullptr; }
     // Loads a skeleton, respectively a model file, ahead of its use.
@@ -542,6 +532,53 @@ public:
     {
         return true;
     }
+
+    // ---- the voxel world as placed objects use it. Voxel boxes are
+    // integer boxes, maxima exclusive; one voxel is a quarter unit.
+    // True when building in the box is not allowed now (no voxel world, the
+    // box too near the world's floor or top, outside the loaded area, or
+    // the voxel store's own lock).
+    virtual bool isLocked(const CIntBox& /*box*/) { return true; }
+    // Writes the container's cells into the world, the container's minimum
+    // cell at position - offset (mode 5: objects and structures being
+    // built, 4: the lighter).
+    virtual void setVoxelArray(const CIVector3& /*position*/, const CIVector3& /*offset*/,
+                               const Array3DYContainer<TOstrelData>& /*container*/, int /*mode*/)
+    {
+    }
+    // The world position of the voxel's minimum corner, and the world box of
+    // a voxel box.
+    virtual CVector3 voxelToPosition(const CIVector3& voxel)
+    {
+        return CVector3(float(voxel.x) * 0.25f, float(voxel.y) * 0.25f, float(voxel.z) * 0.25f);
+    }
+    virtual CBox voxelIntRectToPosition(const CIntBox& box)
+    {
+        const CVector3 a = voxelToPosition(box.m_min), b = voxelToPosition(box.m_max);
+        return CBox(a.x, a.y, a.z, b.x, b.y, b.z);
+    }
+
+    // ---- the wire network. True when it is not available over the box.
+    virtual bool electronic_isLocked(const CIntBox& /*box*/) { return false; }
+    // A node of the kind at the voxel, and its removal.
+    virtual void electronic_addNode(const CIVector3& /*voxel*/, int /*kind*/) {}
+    virtual void electronic_removeNode(const CIVector3& /*voxel*/) {}
+    // Connects, respectively disconnects, a wire box to the node at the
+    // voxel under the tag.
+    virtual void electronic_addWireNode(const CIntBox& /*box*/, const CIVector3& /*node*/, int /*tag*/,
+                                        int /*flag*/)
+    {
+    }
+    virtual void electronic_removeWireWithCheck(const CIntBox& /*box*/, const CIVector3& /*node*/, int /*tag*/,
+                                                int /*flag*/)
+    {
+    }
+    // A command to the node's logic object (100: its on/off state).
+    virtual void electronic_sendCommand(const CIVector3& /*voxel*/, int /*command*/, int /*value*/, int /*flag*/) {}
+    // The node's answer to the command; for 100 the low 32 bits are its
+    // state, byte 4 is 1 when a signal drives one of its inputs, byte 5 is 1
+    // when one of its outputs carries one.
+    virtual uint64_t electronic_getState(const CIVector3& /*voxel*/, int /*command*/, int /*flag*/) { return 0; }
 
     // Properties of the map groups entities are placed from
     // (Entity::getNetGroup). The one the client implements: the text of the

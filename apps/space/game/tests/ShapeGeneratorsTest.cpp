@@ -332,11 +332,13 @@ TEST_F(FellingTest, LeavesTheBoxWhenLockedOrWithoutWood)
     EXPECT_EQ(box, target);
 
     put(1, 4, 1, 17);
-    net->lockedBoxes.push_back(CIntBox(-4, 0, -4, -3, 16, -3));
+    net->locked = [](const CIntBox& asked) { return asked.intersect(CIntBox(-4, 0, -4, -3, 16, -3)); };
     const size_t reads = net->voxelReads.size();
     felling->adjustBox(user, box);
     EXPECT_EQ(box, target);
     EXPECT_EQ(net->voxelReads.size(), reads);
+    ASSERT_FALSE(net->lockTests.empty());
+    EXPECT_EQ(net->lockTests.back(), CIntBox(-4, 4, -4, 8, 6, 8));
 
     // Without a user nothing is read.
     felling->adjustBox(nullptr, box);

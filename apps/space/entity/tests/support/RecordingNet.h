@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -613,15 +614,83 @@ public:
     }
     qel_refptr<Array3DYContainer<TOstrelData>> voxelWorld;
     std::vector<CIntBox> voxelReads;
-    // Boxes that meet one of lockedBoxes are locked; the others are free.
+    // Lock tests in call order; locked answers (none locked without it).
     bool isLocked(const CIntBox& box) override
     {
-        for (const CIntBox& locked : lockedBoxes)
-            if (locked.intersect(box))
-                return true;
-        return false;
+        lockTests.push_back(box);
+        return locked ? locked(box) : false;
     }
-    std::vector<CIntBox> lockedBoxes;
+    std::vector<CIntBox> lockTests;
+    std::function<bool(const CIntBox&)> locked;
+    // Writes go into voxelWorld (cells outside it are dropped) and are
+    // recorded with the box written and the mode.
+    struct VoxelWrite {
+        CIntBox box;
+        int mode;
+    };
+    void setVoxelArray(const CIVector3& position, const CIVector3& offset,
+                       const Array3DYContainer<TOstrelData>& container, int mode) override
+    {
+        const CIntBox from = container.getBox();
+        const CIVector3 shift = position.sub(offset).sub(from.m_min);
+        voxelWrites.push_back({CIntBox(from.m_min.add(shift), from.m_max.add(shift)), mode});
+        if (!voxelWorld)
+            return;
+        for (int z = from.m_min.z; z < from.m_max.z; ++z)
+            for (int x = from.m_min.x; x < from.m_max.x; ++x)
+                for (int y = from.m_min.y; y < from.m_max.y; ++y) {
+                    const CIVector3 q(x, y, z), p = q.add(shift);
+                    if (voxelWorld->getBox().contains(p))
+                        voxelWorld->setData(p, container.getData(q));
+                }
+    }
+    std::vector<VoxelWrite> voxelWrites;
+    // The wire network: calls in order as text ("addNode 1 2 3 5",
+    // "addWire 0 0 0 1 1 1 @1 2 3 #7", "removeWire ...", "removeNode 1 2 3",
+    // "command 1 2 3 100 1"); electronicLocked answers electronic_isLocked,
+    // electronicStates electronic_getState by node.
+    bool electronic_isLocked(const CIntBox& box) override
+    {
+        return electronicLocked ? electronicLocked(box) : false;
+    }
+    void electronic_addNode(const CIVector3& voxel, int kind) override
+    {
+        electronicCalls.push_back("addNode " + voxelText(voxel) + " " + std::to_string(kind));
+    }
+    void electronic_removeNode(const CIVector3& voxel) override
+    {
+        electronicCalls.push_back("removeNode " + voxelText(voxel));
+    }
+    void electronic_addWireNode(const CIntBox& box, const CIVector3& node, int tag, int flag) override
+    {
+        electronicCalls.push_back("addWire " + wireText(box, node, tag, flag));
+    }
+    void electronic_removeWireWithCheck(const CIntBox& box, const CIVector3& node, int tag, int flag) override
+    {
+        electronicCalls.push_back("removeWire " + wireText(box, node, tag, flag));
+    }
+    void electronic_sendCommand(const CIVector3& voxel, int command, int value, int flag) override
+    {
+        electronicCalls.push_back("command " + voxelText(voxel) + " " + std::to_string(command) + " " +
+                                  std::to_string(value) + (flag ? " " + std::to_string(flag) : std::string()));
+    }
+    uint64_t electronic_getState(const CIVector3& voxel, int command, int /*flag*/) override
+    {
+        auto it = electronicStates.find({voxel.x, voxel.y, voxel.z, command});
+        return it == electronicStates.end() ? 0 : it->second;
+    }
+    static std::string voxelText(const CIVector3& v)
+    {
+        return std::to_string(v.x) + " " + std::to_string(v.y) + " " + std::to_string(v.z);
+    }
+    static std::string wireText(const CIntBox& box, const CIVector3& node, int tag, int flag)
+    {
+        return voxelText(box.m_min) + " " + voxelText(box.m_max) + " @" + voxelText(node) + " #" +
+               std::to_string(tag) + (flag ? " " + std::to_string(flag) : std::string());
+    }
+    std::function<bool(const CIntBox&)> electronicLocked;
+    std::vector<std::string> electronicCalls;
+    std::map<std::tuple<int, int, int, int>, uint64_t> electronicStates;
     CEngineData* getEngineSettings() override { return engineSettings; }
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
