@@ -1,5 +1,7 @@
 #include "voxeltool/PaintBox.h"
 
+#include <string>
+
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "io/ReferenceItem.h"
