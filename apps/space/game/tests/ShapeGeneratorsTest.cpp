@@ -247,24 +247,37 @@ TEST_F(ShapeOutputTest, RampsStairsAndCylindersMakeTheirOutputGenerator)
     EXPECT_EQ(output.get(), before);
 }
 
-// The voxels per column along the rising direction (x) of stairs placed
-// with facing 2 over a full box.
-std::vector<int> stairColumns(CBlockShapeGenerator& stairs, int state, const SShapeToolParams& params,
-                              qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair)
+// The cells of a placed box after the shape's output generator: 0 emptied,
+// 1 full, 2 shaped.
+std::vector<int> shapedCells(CBlockShapeGenerator& shape, int state, const SShapeToolParams& params)
 {
-    stairs.createOutput(output, pair, params);
-    stairs.prepareOutput(pair, params);
-    const CIntBox box = stairs.getBox(state, params.facing);
-    const SShapeBox shape{0, 0, 0, box.m_max.x, box.m_max.y, box.m_max.z};
-    std::vector<int> columns(size_t(box.m_max.x), 0);
-    for (int x = 0; x < box.m_max.x; ++x)
-        for (int y = 0; y < box.m_max.y; ++y) {
-            TOstrelData cell;
-            cell.setType(5);
-            output->shapeVoxel(cell, shape, CIVector3(x, y, 0), pair, 0, false);
-            if (cell.getType() != 0)
-                ++columns[size_t(x)];
-        }
+    qel_refptr<CBaseOstrelGenerator> output;
+    SShapeOrientation pair;
+    shape.createOutput(output, pair, params);
+    shape.prepareOutput(pair, params);
+    const CIntBox box = shape.getBox(state, params.facing);
+    const SShapeBox shapeBox{0, 0, 0, box.m_max.x, box.m_max.y, box.m_max.z};
+    std::vector<int> cells;
+    for (int y = 0; y < box.m_max.y; ++y)
+        for (int z = 0; z < box.m_max.z; ++z)
+            for (int x = 0; x < box.m_max.x; ++x) {
+                TOstrelData cell;
+                cell.setType(5);
+                output->shapeVoxel(cell, shapeBox, CIVector3(x, y, z), pair, 0, false);
+                cells.push_back(cell.getType() == 0 ? 0 : getShapeMode(cell) == 0 ? 1 : 2);
+            }
+    return cells;
+}
+
+// The voxels per column along x that stairs keep over a full box, at z 0.
+std::vector<int> stairColumns(CBlockShapeGenerator& stairs, int state, const SShapeToolParams& params)
+{
+    const CIVector3 size = stairs.getBox(state, params.facing).size();
+    const std::vector<int> cells = shapedCells(stairs, state, params);
+    std::vector<int> columns(size_t(size.x), 0);
+    for (int y = 0; y < size.y; ++y)
+        for (int x = 0; x < size.x; ++x)
+            columns[size_t(x)] += cells[size_t(y * size.z * size.x + x)] != 0 ? 1 : 0;
     return columns;
 }
 
@@ -272,12 +285,33 @@ TEST_F(ShapeOutputTest, StairsClimbAwayFromTheBuilder)
 {
     params.facing = 2;
     CStairsShapeGenerator stairs;
-    EXPECT_EQ(stairColumns(stairs, 2, params, output, pair), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(stairColumns(stairs, 2, params), (std::vector<int>{1, 2, 3, 4}));
     CLowSlopeStairsShapeGenerator low;
-    EXPECT_EQ(stairColumns(low, 1, params, output, pair), (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(stairColumns(low, 1, params), (std::vector<int>{1, 1, 2, 2}));
     CHighSlopeStairsShapeGenerator high;
     // State 3 facing 2: 2 x 4 x 2, two voxels per column.
-    EXPECT_EQ(stairColumns(high, 3, params, output, pair), (std::vector<int>{2, 4}));
+    EXPECT_EQ(stairColumns(high, 3, params), (std::vector<int>{2, 4}));
+}
+
+TEST_F(ShapeOutputTest, APillarIsRoundInTheGroundPlaneAndItsComplementTheRest)
+{
+    // State 6: 4 x 1 x 4, the cross-section in x-z.
+    CCylinderShapeGenerator pillar(false, false, 12, 1);
+    const std::vector<int> round = shapedCells(pillar, 6, params);
+    CCylinderShapeGenerator complement(true, false, 12, 1);
+    const std::vector<int> rest = shapedCells(complement, 6, params);
+    ASSERT_EQ(round.size(), 16u);
+    ASSERT_EQ(rest.size(), 16u);
+    // The centre is solid in the pillar and gone from the complement; the
+    // corners are cut in the pillar and kept in the complement.
+    for (int i : {5, 6, 9, 10}) {
+        EXPECT_EQ(round[size_t(i)], 1) << i;
+        EXPECT_EQ(rest[size_t(i)], 0) << i;
+    }
+    for (int i : {0, 3, 12, 15}) {
+        EXPECT_NE(round[size_t(i)], 1) << i;
+        EXPECT_NE(rest[size_t(i)], 0) << i;
+    }
 }
 
 // A felling box over a world where block type 17 is wood.
