@@ -352,9 +352,31 @@ public:
     virtual void Destroy() {}
 };
 
+// A box marker in world coordinates that the client draws for one player
+// only: its colour (red, green, blue, alpha), drawing flags, visibility and
+// a grid on its faces every spacing units (none when negative). Destroy
+// removes it from the player's screen.
+class NetGraphicObject : public ReferenceADR {
+public:
+    ~NetGraphicObject() override = default;
+    virtual void setVisible(bool /*visible*/) {}
+    virtual void setGridSpacing(float /*spacing*/) {}
+    virtual void setBox(const CBox& /*box*/) {}
+    virtual void setColor(float /*red*/, float /*green*/, float /*blue*/, float /*alpha*/) {}
+    virtual void setFlags(int /*flags*/) {}
+    virtual int getFlags() { return 0; }
+    virtual void Destroy() {}
+};
+
 class NetPlayer : public ReferenceADR {
 public:
     ~NetPlayer() override = default;
+    // A new box marker drawn only for this player (colour red, green, blue,
+    // alpha); null when none can be made.
+    virtual NetGraphicObject* createBox(const CBox& /*box*/, const CVector4& /*colour*/, int /*flags*/)
+    {
+        return nullptr;
+    }
     // Hands a message to the player's screen (kinds 0 and 1: the message
     // display, 2: the help text with the value).
     virtual void sendMessageString(int value, int kind, const CQelString& text) = 0;

@@ -298,8 +298,38 @@ private:
     void record(const char* what, const CVector3& p) { calls.push_back(recordedCall(what, p)); }
 };
 
+// A box marker that keeps what it was last given.
+class RecordingNetGraphicObject : public QelGame::NetGraphicObject {
+public:
+    void setVisible(bool v) override { visible = v; }
+    void setGridSpacing(float spacing) override { gridSpacing = spacing; }
+    void setBox(const CBox& b) override { box = b; }
+    void setColor(float r, float g, float b, float a) override { colour = CVector4(r, g, b, a); }
+    void setFlags(int f) override { flags = f; }
+    int getFlags() override { return flags; }
+    void Destroy() override { ++destroys; }
+    CBox box;
+    CVector4 colour;
+    int flags = 0;
+    bool visible = true;
+    float gridSpacing = -1.0f;
+    int destroys = 0;
+};
+
 class RecordingNetPlayer : public QelGame::NetPlayer {
 public:
+    // The markers made, in order; each starts with the box, colour and
+    // flags it was made with, visible.
+    QelGame::NetGraphicObject* createBox(const CBox& box, const CVector4& colour, int flags) override
+    {
+        markers.emplace_back(new RecordingNetGraphicObject());
+        RecordingNetGraphicObject* marker = markers.back().get();
+        marker->box = box;
+        marker->colour = colour;
+        marker->flags = flags;
+        return marker;
+    }
+    std::vector<qel_refptr<RecordingNetGraphicObject>> markers;
     struct Message {
         int value;
         int kind;

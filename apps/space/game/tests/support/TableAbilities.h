@@ -1,5 +1,6 @@
-// Abilities that answer from a table ("strength" 7, "title" "Smith", every
-// other one 0 or empty) and record who asked and what was added.
+// Abilities that answer from a table ("strength" 7, "title" "Smith",
+// "gameabilities_Building_Precision" buildingPrecision, every other one 0 or
+// empty) and record who asked and what was added.
 #pragma once
 
 #include <utility>
@@ -15,6 +16,8 @@ public:
     int getAbilityAsInt(QelGame::Entity* entity, const CQelString& name) override
     {
         asked = entity;
+        if (name == u"gameabilities_Building_Precision")
+            return buildingPrecision;
         return name == u"strength" ? 7 : 0;
     }
     CQelString getAbilityAsString(QelGame::Entity*, const CQelString& name) override
@@ -25,6 +28,7 @@ public:
     {
         added.push_back({name, value});
     }
+    int buildingPrecision = 0;
     QelGame::Entity* asked = nullptr;
     std::vector<std::pair<CQelString, int>> added;
 };
