@@ -14,10 +14,6 @@
 #include "core/RefPtr.h"
 #include "text/TextConvert.h"
 
-// Ends the process before the leak check of the sanitizer build, which
-// cannot stop the VM's threads (called by the benchmark program's main).
-extern "C" void orbBenchEndProcess(int code) { Orbendal::endProcessAfterJava(code); }
-
 namespace {
 
 struct CppServer : Orbendal::CModServer {

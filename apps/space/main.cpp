@@ -16,6 +16,5 @@ int main(int argc, char** argv)
     auto application = std::make_unique<CGameApplication>();
     const int result = runApplication(application.get(), argc, argv);
     application.reset();
-    Orbendal::endProcessAfterJava(result);
     return result;
 }

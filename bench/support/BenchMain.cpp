@@ -44,9 +44,6 @@ private:
 
 } // namespace
 
-// Set by an area that must end the process itself (the Java VM's).
-extern "C" void orbBenchEndProcess(int code) __attribute__((weak));
-
 std::string benchGameFolder()
 {
     return std::filesystem::weakly_canonical(std::filesystem::path(toUtf8(sysGetProgramFolder())) /
@@ -62,17 +59,14 @@ int main(int argc, char** argv)
     FailureNotingReporter reporter(benchmark::CreateDefaultDisplayReporter());
     const size_t matched = benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    int code = 0;
     if (matched == 0) {
         std::cerr << "no benchmark matches the filter\n";
-        code = 1;
-    } else if (!reporter.failed().empty()) {
-        std::cerr << reporter.failed().size() << " benchmark(s) failed:\n";
-        for (const std::string& line : reporter.failed())
-            std::cerr << "  " << line << '\n';
-        code = 1;
+        return 1;
     }
-    if (orbBenchEndProcess)
-        orbBenchEndProcess(code);
-    return code;
+    if (reporter.failed().empty())
+        return 0;
+    std::cerr << reporter.failed().size() << " benchmark(s) failed:\n";
+    for (const std::string& line : reporter.failed())
+        std::cerr << "  " << line << '\n';
+    return 1;
 }

@@ -87,9 +87,5 @@ private:
 
 // Installs CJavaRuntime::getInstance() as the start-up's mod runtime.
 void installJavaRuntime();
-// Ends the process with code. In a build with the address sanitizer, once
-// the VM runs, the process ends here without the leak check at exit, whose
-// stopping of all threads fails on the VM's threads; otherwise it returns.
-void endProcessAfterJava(int code);
 
 } // namespace Orbendal

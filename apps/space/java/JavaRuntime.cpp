@@ -280,6 +280,18 @@ bool CJavaRuntime::createVM()
     }
     if (env->ExceptionCheck())
         takeException(env);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check at exit can neither stop the VM's threads reliably nor
+    // tell the VM's lifetime blocks (it is never destroyed) from leaks: a
+    // process that runs the VM ends with its status before that check.
+    on_exit(
+        [](int status, void*) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(status);
+        },
+        nullptr);
+#endif
     m_vm = vm;
     m_env = env;
     return true;
@@ -384,18 +396,5 @@ void CJavaRuntime::clearVM()
 }
 
 void installJavaRuntime() { installModRuntime(&CJavaRuntime::getInstance()); }
-
-void endProcessAfterJava(int code)
-{
-#if defined(__SANITIZE_ADDRESS__)
-    if (CJavaRuntime::getInstance().getEnvironment()) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(code);
-    }
-#else
-    (void)code;
-#endif
-}
 
 } // namespace Orbendal

@@ -259,12 +259,3 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
 }
 
 } // namespace
-
-// The VM's threads live until the process ends (see endProcessAfterJava).
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    const int result = RUN_ALL_TESTS();
-    Orbendal::endProcessAfterJava(result);
-    return result;
-}
