@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "PlainItemPage.h"
 
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -28,61 +28,11 @@
 namespace {
 
 using namespace QelGame;
+using benchpage::plain;
+using benchpage::PlainItem;
+using benchpage::plainPage;
 
 constexpr int kItems = 48;
-
-// What the reference keeps of an item.
-struct PlainItem {
-    std::u16string name, description, bookText;
-    float cost = 0, weight = 0;
-    bool book = false;
-};
-
-std::u16string plain(const CQelString& s) { return std::u16string(s.c_str(), static_cast<size_t>(s.length())); }
-
-void appendFixed(std::u16string& out, float value)
-{
-    char digits[64];
-    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, 6);
-    out.append(digits, end.ptr);
-}
-
-void appendEscaped(std::u16string& out, const std::u16string& text)
-{
-    for (char16_t c : text) {
-        switch (c) {
-        case u'&': out += u"&amp;"; break;
-        case u'<': out += u"&lt;"; break;
-        case u'>': out += u"&gt;"; break;
-        case u'"': out += u"&quot;"; break;
-        default: out += c;
-        }
-    }
-}
-
-std::u16string plainPage(const PlainItem& item)
-{
-    std::u16string page;
-    page.reserve(256);
-    if (item.book) {
-        page += u"<table> <colgroup> <col width=\"100\"> <col width=\"150\"> </colgroup> <tr> <td>";
-        appendEscaped(page, item.name);
-        page += u"</td> <td>Cost: ";
-        appendFixed(page, item.cost);
-        page += u"</td></tr> </table> <br> <br><font size=\"12\">";
-        page += item.bookText;
-    } else {
-        appendEscaped(page, item.name);
-        page += u"<table> <colgroup> <col width=\"100\"> <col width=\"150\"> </colgroup>   <tr> <td>Cost</td> <td>";
-        appendFixed(page, item.cost);
-        page += u"</td></tr><tr> <td>Weight</td> <td>";
-        appendFixed(page, item.weight);
-        page += u"</td></tr></table> <br><font size=\"12\">";
-        page += item.description;
-    }
-    page += u"</font>";
-    return page;
-}
 
 void BM_ItemDescriptionPage_vs_plainAppends(benchmark::State& state)
 {

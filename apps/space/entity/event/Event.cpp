@@ -1,5 +1,7 @@
 #include "event/Event.h"
 
+#include <string>
+
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "io/ClassRegistry.h"
@@ -33,6 +35,20 @@ void guarded(Event* event, F f)
     --s_depth;
 }
 } // namespace
+
+EventNesting::EventNesting(const char* what) : m_entered(s_depth < Event::maxDepth)
+{
+    if (m_entered)
+        ++s_depth;
+    else
+        qelLogLine(std::string("Event nesting too deep, not delivered: ") + what);
+}
+
+EventNesting::~EventNesting()
+{
+    if (m_entered)
+        --s_depth;
+}
 
 void Event::sendToEntity(Entity* sender, Entity* target)
 {

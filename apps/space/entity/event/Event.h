@@ -42,6 +42,24 @@ public:
     void callDirect(EntityInterface* entity, Entity* sender, EntityModul* module);
 };
 
+// One step of a synchronous dispatch chain that is no event delivery (a
+// notification a module passes on to another, a state change), counted in
+// the same nesting guard as immediate deliveries: a chain that loops through
+// notifications and events together stops at Event::maxDepth. When the
+// nesting is too deep the step is refused (entered() false) with a log
+// line naming what was dropped.
+class EventNesting {
+public:
+    explicit EventNesting(const char* what);
+    ~EventNesting();
+    EventNesting(const EventNesting&) = delete;
+    EventNesting& operator=(const EventNesting&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    bool m_entered;
+};
+
 class EventCreator : public ReferenceADR {
 public:
     ~EventCreator() override = default;

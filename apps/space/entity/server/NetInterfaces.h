@@ -246,6 +246,17 @@ public:
     virtual void setCollisionType(int /*type*/) {}
     // A static visible model built from the map group.
     virtual void setStaticModel(CQelOB* /*group*/) {}
+    // The skeletal model's animations (nothing, respectively 0, without
+    // one): start the animation on the trace, blending with the trace's
+    // blending time; set the blending time of the trace's next change; set
+    // and read an animation variable (a change below 0.001 is ignored; an
+    // index outside the model's variables does nothing and reads 0); the
+    // current value of a curve of the running animations.
+    virtual void animation_play(int /*trace*/, int /*animation*/) {}
+    virtual void animation_setNewBlendingTime(int /*trace*/, float /*seconds*/) {}
+    virtual void animation_setData(int /*index*/, float /*value*/) {}
+    virtual float animation_getData(int /*index*/) { return 0; }
+    virtual float animation_getCurve(const CQelString& /*name*/) { return 0; }
 
 private:
     Entity* m_userData = nullptr;
@@ -425,6 +436,9 @@ public:
     virtual void stopSound(int /*channel*/) {}
     // The text of the first channel that holds one; empty when none does.
     virtual CQelString getFirstSoundName() { return CQelString(); }
+    // Whether the world point lies in water (a voxel of type 0 holding
+    // water).
+    virtual bool isInWater(const CVector3& /*point*/) { return false; }
     // Casts a ray from the entity's world object; the result keeps its
     // initial values when nothing is hit.
     virtual void throwRay(NetEntity* /*from*/, const CVector3& /*origin*/, const CVector3& /*direction*/,

@@ -39,6 +39,9 @@ enum GameModulRow : int {
     rowLandscapeMarker = 181,
     rowAIController = 210,
     rowGoalAIModul = 211,
+    rowBaseStateMachine = 240,
+    rowStateMachineModul = 241,
+    rowParallelStateModul = 242,
 };
 
 } // namespace QelGame

@@ -3,6 +3,7 @@
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
 #include "event/DeliverParam.h"
+#include "hud/HUDInventory.h"
 #include "hud/HUDSourceValue.h"
 #include "server/Server.h"
 
@@ -20,6 +21,12 @@ void askPublicProperty(Entity* entity, int id, DeliverParam<int>& request)
 }
 
 } // namespace
+
+void HUDMaterialSelector::setHUDInventory(HUDInventory* inventory)
+{
+    m_inventory = inventory;
+    m_blockType = inventory ? inventory->getMaterialBlockTypeSource() : nullptr;
+}
 
 int HUDMaterialSelector::getBlockType(Entity* entity)
 {

@@ -16,15 +16,12 @@ public:
     HUDMaterialSelector(EntityClass* owner, BaseHUD* hudParent) : BaseHUD(owner, hudParent) {}
     CQelString getClassName() override { return CQelString(u"HUDMaterialSelector"); }
 
-    // The HUD inventory served (not owned).
-    void setHUDInventory(HUDInventory* inventory) { m_inventory = inventory; }
+    // The HUD inventory served (not owned); its "BlockType" source becomes
+    // the source of the selected block type.
+    void setHUDInventory(HUDInventory* inventory);
     HUDInventory* getHUDInventory() const { return m_inventory; }
-    // The source of the selected block type: the served HUD inventory's
-    // "BlockType" source, bound by the builder beside setHUDInventory.
-    void setBlockTypeSource(IValue<int>* source) { m_blockType = source; }
-    IValue<int>* getBlockTypeSource() const { return m_blockType; }
 
-    // The selected block type; -1 without a source (no block).
+    // The selected block type; -1 without an inventory (no block).
     int getBlockType(Entity* entity);
     // The entity's choice for the block type, read through the public
     // properties of the entity's class; 0 when the block type has no

@@ -14,6 +14,7 @@
 #include "hud/HUDContainer.h"
 #include "hud/HUDEdit.h"
 #include "hud/HUDForm.h"
+#include "hud/HUDInventory.h"
 #include "hud/HUDItem.h"
 #include "hud/HUDLabels.h"
 #include "hud/HUDManager.h"
@@ -364,6 +365,9 @@ struct MaterialWorld : gametest::ServerWorld {
             choice->setPropertyID(70);
             choice->setDefault(2);
             c->registerModul(choice);
+            inventory = new HUDInventory(c, nullptr);
+            inventory->setName(CQelString(u"myinventory"));
+            c->registerModul(inventory);
             selector = new HUDMaterialSelector(c, nullptr);
             c->registerModul(selector);
         });
@@ -371,6 +375,7 @@ struct MaterialWorld : gametest::ServerWorld {
         server->addIntLink(6, 71); // linked to a property nobody publishes
     }
     GameEntity* cls = nullptr;
+    HUDInventory* inventory = nullptr;
     HUDMaterialSelector* selector = nullptr;
 };
 
@@ -385,9 +390,12 @@ TEST(HUDMaterialSelector, ReadsAndWritesTheChoiceOfTheSelectedBlockType)
     EXPECT_EQ(selector->getBlockType(a), -1);
     EXPECT_EQ(selector->getMaterial(a), 0); // no block
 
-    ValueByEntity<int> blockType(5);
-    selector->setBlockTypeSource(&blockType);
-    EXPECT_EQ(selector->getBlockTypeSource(), &blockType);
+    // The served inventory's block type, per entity.
+    selector->setHUDInventory(w.inventory);
+    EXPECT_EQ(selector->getHUDInventory(), w.inventory);
+    EXPECT_EQ(selector->getBlockType(a), -1);
+    w.inventory->setBlockType(a, 5);
+    w.inventory->setBlockType(b, 5);
     EXPECT_EQ(selector->getBlockType(a), 5);
     EXPECT_EQ(selector->getMaterial(a), 2);
     selector->setMaterial(a, 4);
@@ -398,21 +406,25 @@ TEST(HUDMaterialSelector, ReadsAndWritesTheChoiceOfTheSelectedBlockType)
     // publishes, answer 0 and take no writes.
     for (int type : {-1, 0, 6, 255, INT_MAX}) {
         SCOPED_TRACE(type);
-        blockType.values[a] = type;
+        w.inventory->setBlockType(a, type);
         EXPECT_EQ(selector->getMaterial(a), 0);
         selector->setMaterial(a, 9);
     }
-    blockType.values[a] = 5;
+    w.inventory->setBlockType(a, 5);
     EXPECT_EQ(selector->getMaterial(a), 4);
+    selector->setHUDInventory(nullptr);
+    EXPECT_EQ(selector->getBlockType(a), -1);
 }
 
 TEST(HUDMaterialSelector, AnswersZeroOnAServerThatIsNoGameServer)
 {
     HUDWorld w;
+    auto* inventory = w.widget<HUDInventory>(u"myinventory");
     auto* selector = w.widget<HUDMaterialSelector>(u"material");
-    FixedValue<int> blockType(5);
-    selector->setBlockTypeSource(&blockType);
+    selector->setHUDInventory(inventory);
     TestEntity* e = w.place();
+    inventory->setBlockType(e, 5);
+    EXPECT_EQ(selector->getBlockType(e), 5);
     EXPECT_EQ(selector->getMaterial(e), 0);
     selector->setMaterial(e, 3);
     EXPECT_EQ(selector->getMaterial(nullptr), 0);

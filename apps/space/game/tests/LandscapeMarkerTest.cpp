@@ -283,7 +283,7 @@ TEST(LandscapeMarkerRegistration, DescribesItsMembersAndRegistersItsEvent)
     EXPECT_EQ(creator.getParamType(0), 0);
     std::unique_ptr<Event> update(EventRegistry::getInstance()->createEventById(3865));
     ASSERT_NE(update, nullptr);
-    entitytest::ServerFixture world;
+    gametest::GameFixture world;
     EntityClass* cls = world.makeClass(u"Plain");
     qel_refptr<entitytest::CountingModul> plain(new entitytest::CountingModul(cls));
     qel_refptr<LandscapeMarker> marker(new LandscapeMarker(cls));

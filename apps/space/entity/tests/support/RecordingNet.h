@@ -26,7 +26,13 @@ public:
     CVector3 getPosition() override { return position; }
     void setPosition(const CVector3& p) override { position = p; }
     QelGame::NetRotation getRotation() override { return rotation; }
-    void setRotation(const QelGame::NetRotation& r) override { rotation = r; }
+    // Every rotation set, in call order; rotation is the last.
+    void setRotation(const QelGame::NetRotation& r) override
+    {
+        rotation = r;
+        rotations.push_back(r);
+    }
+    std::vector<QelGame::NetRotation> rotations;
     CVector3 toWorld(const CVector3& local) override
     {
         ++toWorldCalls;
@@ -201,6 +207,39 @@ public:
     {
         solidPaths.push_back({source, destination, force, rotation, flag});
     }
+    // The skeletal model's calls: plays and blending times by trace, and
+    // the animation variables as set (reads answer the stored value, 0 for
+    // an index never set; curves answer curveValues).
+    struct Play {
+        int trace;
+        int animation;
+    };
+    struct BlendTime {
+        int trace;
+        float seconds;
+    };
+    void animation_play(int trace, int animation) override { plays.push_back({trace, animation}); }
+    void animation_setNewBlendingTime(int trace, float seconds) override { blendTimes.push_back({trace, seconds}); }
+    void animation_setData(int index, float value) override
+    {
+        dataSets.push_back({index, value});
+        animationData[index] = value;
+    }
+    float animation_getData(int index) override
+    {
+        auto found = animationData.find(index);
+        return found == animationData.end() ? 0.0f : found->second;
+    }
+    float animation_getCurve(const CQelString& name) override
+    {
+        auto found = curveValues.find(toUtf8(name));
+        return found == curveValues.end() ? 0.0f : found->second;
+    }
+    std::vector<Play> plays;
+    std::vector<BlendTime> blendTimes;
+    std::vector<std::pair<int, float>> dataSets;
+    std::map<int, float> animationData;
+    std::map<std::string, float> curveValues;
     std::vector<SolidPath> solidPaths;
     float angle = 0; // the joint's current angle
     CVector3 originalPosition;
@@ -643,6 +682,14 @@ public:
     };
     void loadVoxelArea(const CBox& box, int flag) override { voxelAreas.push_back({box, flag}); }
     std::vector<VoxelArea> voxelAreas;
+    // Every water test, in call order; water answers (none without it).
+    bool isInWater(const CVector3& point) override
+    {
+        waterTests.push_back(point);
+        return water ? water(point) : false;
+    }
+    std::vector<CVector3> waterTests;
+    std::function<bool(const CVector3&)> water;
     void throwRay(QelGame::NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
                   const QelGame::NetRayControl& control, QelGame::NetRayResult& result) override
     {

@@ -1,0 +1,464 @@
+#include "ai/StateMachine.h"
+
+#include <string>
+
+#include "ai/AIController.h"
+#include "ai/ChangeActions.h"
+#include "ai/StateMachineEvents.h"
+#include "core/Log.h"
+#include "entity/Entity.h"
+#include "entity/GameEntity.h"
+#include "event/Event.h"
+#include "event/EventSource.h"
+#include "io/NodeItem.h"
+#include "io/ValueText.h"
+#include "property/ItemAccess.h"
+#include "server/NetInterfaces.h"
+#include "store/Accessors.h"
+#include "store/DescOperator.h"
+#include "text/TextConvert.h"
+
+namespace QelGame {
+
+namespace {
+
+long long s_mapLookups = 0;
+
+EntityInterface* asInterface(Entity* entity)
+{
+    return dynamic_cast<EntityInterface*>(entity);
+}
+
+void fire(EventSource* source, Entity* entity)
+{
+    if (EntityInterface* target = asInterface(entity))
+        source->sendEvents(target);
+}
+
+// Life-cycle codes of an entity's entry into the world and its leaving.
+constexpr int codeLoaded = 5;
+constexpr int codeEnterBefore = 6;
+constexpr int codeLeaveAfter = 7;
+constexpr int codeEnterAfter = 8;
+constexpr int codeLeaveBefore = 9;
+
+} // namespace
+
+// ------------------------------------------------------------ BaseStateMachine
+
+BaseStateMachine::BaseStateMachine(EntityClass* owner)
+    : EntityModulContainer(owner), m_enterEvent(new EventSource(owner, this)),
+      m_exitEvent(new EventSource(owner, this)), m_notifyEvent(new EventSourceNP<int>(owner, this))
+{
+}
+
+BaseStateMachine::~BaseStateMachine()
+{
+    m_notifyEvents.clear();
+    m_transitions.clear();
+    m_notifyCallers.clear();
+    m_changeActions.clear();
+}
+
+long long BaseStateMachine::mapLookups()
+{
+    return s_mapLookups;
+}
+
+void BaseStateMachine::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    EntityModulContainer::describeProperties(op, flags);
+    op->setParent(u"EntityModulContainer");
+    op->addEvent(u"EnterEvent", m_enterEvent, {});
+    op->addEvent(u"ExitEvent", m_exitEvent, {});
+    op->addEvent(u"NotifyEvent", m_notifyEvent, {u"param0"});
+    op->addListProperty(u"ChangeAction", new CUniversalListReferenceAccess<ConditionsChangeAction>(&m_changeActions),
+                        SCode(ConditionsChangeAction::classNumber), {}, op->getEntity());
+}
+
+void BaseStateMachine::think(EntityInterface* entity, double /*seconds*/)
+{
+    runChangeActions(entity, -1);
+}
+
+void BaseStateMachine::addChangeAction(ConditionsChangeAction* action)
+{
+    m_changeActions.pushBack(action);
+}
+
+bool BaseStateMachine::isCurrentState(Entity* entity)
+{
+    EntityModul* parent = getEntityParent();
+    if (auto* machine = dynamic_cast<StateMachineModul*>(parent)) {
+        const int current = machine->getCurrentChildIndex(entity);
+        // Current in its machine, and the machine active itself: a state
+        // inside a machine that is not current is not active.
+        return current >= 0 && current < machine->getModulCount() && machine->getModul(current) == this &&
+               machine->isCurrentState(entity);
+    }
+    if (auto* state = dynamic_cast<BaseStateMachine*>(parent))
+        return state->isCurrentState(entity);
+    return true;
+}
+
+EventSource* BaseStateMachine::addNotifyEvent(int id)
+{
+    auto* source = new EventSource(getEntityClass(), nullptr);
+    qel_refptr<BaseStateMachine_BaseNotifyCaller> caller(new BaseStateMachine_BaseNotifyCaller(source, id));
+    m_notifyCallers.pushBack(caller.get());
+    registerModul(source);
+    m_notifyEvents.emplace(id, caller.get());
+    return source;
+}
+
+void BaseStateMachine::addTransition(int id, int stateIndex)
+{
+    m_transitions.emplace(id, qel_refptr<BaseAIChangeAction>(new AIChangeAction(id, stateIndex)));
+}
+
+void BaseStateMachine::sendEnterEvent(Entity* entity)
+{
+    fire(m_enterEvent, entity);
+}
+
+void BaseStateMachine::sendExitEvent(Entity* entity)
+{
+    fire(m_exitEvent, entity);
+}
+
+void BaseStateMachine::changeToNewParentState(Entity* entity, int index)
+{
+    if (auto* machine = dynamic_cast<StateMachineModul*>(getEntityParent()))
+        machine->setCurrentChild(entity, index);
+}
+
+int BaseStateMachine::getIndexInParent(EntityModul* modul)
+{
+    auto* parent = dynamic_cast<EntityModulContainer*>(getEntityParent());
+    return parent ? parent->getIndexOfModul(modul) : -1;
+}
+
+void BaseStateMachine::notify(Entity* entity, int id)
+{
+    handleNotify(entity, id);
+}
+
+void BaseStateMachine::handleNotify(Entity* entity, int id)
+{
+    ++s_mapLookups;
+    auto transition = m_transitions.find(id);
+    if (transition != m_transitions.end()) {
+        qel_refptr<BaseAIChangeAction> action = transition->second;
+        action->execute(this, entity);
+    }
+    ++s_mapLookups;
+    auto caller = m_notifyEvents.find(id);
+    if (caller != m_notifyEvents.end())
+        fire(caller->second->getSource(), entity);
+    runChangeActions(entity, id);
+}
+
+void BaseStateMachine::trigger_notifyEvent(Entity* entity, int id)
+{
+    EventNesting nesting(("notify " + std::to_string(id) + " to " + toUtf8(getName())).c_str());
+    if (nesting.entered())
+        notify(entity, id);
+}
+
+CAIControllerClass* BaseStateMachine::getAIController(Entity* entity)
+{
+    auto* gameEntity = entity ? dynamic_cast<GameEntity*>(entity->getGameEntity()) : nullptr;
+    AIController* ai = gameEntity ? gameEntity->getAI() : nullptr;
+    return ai ? ai->getEntityAccess(entity) : nullptr;
+}
+
+void BaseStateMachine::finishState(Entity* entity, EventSource* source, int notifyId, int nextIndex)
+{
+    if (source)
+        fire(source, entity);
+    if (notifyId != -1)
+        getRootStateMachine()->trigger_notifyEvent(entity, notifyId);
+    if (nextIndex != -1)
+        changeToNewParentState(entity, nextIndex);
+}
+
+int BaseStateMachine::selectChild(ConditionsChangeAction* action)
+{
+    auto* parent = dynamic_cast<EntityModulContainer*>(getEntityParent());
+    BaseStateMachine* next = action->getNextState();
+    const int cached = action->getCachedIndex();
+    if (parent && next && cached >= 0 && cached < parent->getModulCount() && parent->getModul(cached) == next)
+        return cached;
+    if (!next)
+        return noState;
+    const int index = parent ? parent->getIndexOfModul(next) : -1;
+    action->setCachedIndex(index);
+    return index;
+}
+
+BaseStateMachine* BaseStateMachine::getRootStateMachine()
+{
+    if (auto* parent = dynamic_cast<BaseStateMachine*>(getEntityParent()))
+        return parent->getRootStateMachine();
+    return this;
+}
+
+void BaseStateMachine::blendStep(Entity* entity, ConditionsChangeAction* action)
+{
+    auto* machine = dynamic_cast<StateMachineModul*>(getEntityParent());
+    const int trace = machine ? machine->getBlendTraceIndex() : -1;
+    NetEntity* net = trace != -1 && entity ? entity->getEntity() : nullptr;
+    if (net)
+        net->animation_setNewBlendingTime(trace, action->getTransitionTimeValue(entity));
+}
+
+void BaseStateMachine::enterOrLeaveAsRoot(EntityInterface* entity, int code, int enterCode, int leaveCode)
+{
+    if (getRootStateMachine() != this || !isCurrentState(entity))
+        return;
+    if (code == enterCode && !entity->isLoaded())
+        sendEnterEvent(entity);
+    else if (code == leaveCode)
+        sendExitEvent(entity);
+}
+
+void BaseStateMachine::runChangeActions(Entity* entity, int id)
+{
+    // The length is read anew at every step, and the pass goes on after a
+    // transition: the last action that holds decides.
+    for (int i = 0; i < m_changeActions.getCount(); ++i) {
+        qel_refptr<ConditionsChangeAction> action = m_changeActions.get(i);
+        if (!action || !action->check(entity, id))
+            continue;
+        const int target = selectChild(action.get());
+        if (target == noState)
+            continue;
+        if (id == -1) {
+            onLeave(entity, action.get());
+            changeToNewParentState(entity, target);
+            blendStep(entity, action.get());
+        } else {
+            blendStep(entity, action.get());
+            onLeave(entity, action.get());
+            changeToNewParentState(entity, target);
+        }
+    }
+}
+
+// ------------------------------------------------------------ StateMachineModul
+
+void StateMachineModul::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    BaseStateMachine::describeProperties(op, flags);
+    op->setParent(u"BaseStateMachine");
+    op->addPointerProperty(u"StartState", new CUniversalPointerSourceAccessTemplate<BaseStateMachine>(&m_startState),
+                           u"BaseStateMachine");
+    op->addPointerProperty(u"DieState", new CUniversalPointerSourceAccessTemplate<BaseStateMachine>(&m_dieState),
+                           u"BaseStateMachine");
+    op->addProperty(u"ResetOnEnter", new CUniversalVarAccessTemplate<bool>(&m_resetOnEnter), boolToString(false));
+}
+
+BaseStateMachine* StateMachineModul::stateAt(int index)
+{
+    if (index < 0 || index >= getModulCount())
+        return nullptr;
+    return dynamic_cast<BaseStateMachine*>(getModul(index));
+}
+
+bool StateMachineModul::isValidChildIndex(int index)
+{
+    return index == -1 || stateAt(index) != nullptr;
+}
+
+int StateMachineModul::getStartIndex()
+{
+    if (m_startState) {
+        const int index = getIndexOfModul(m_startState);
+        if (index != -1)
+            return index;
+    }
+    for (int i = 0; i < getModulCount(); ++i)
+        if (stateAt(i))
+            return i;
+    return -1;
+}
+
+int StateMachineModul::getDieIndex()
+{
+    return m_dieState ? getIndexOfModul(m_dieState) : -1;
+}
+
+int StateMachineModul::getCurrentChildIndex(Entity* entity)
+{
+    return property_detail::readItem(entity, m_currentChildItem, -1);
+}
+
+BaseStateMachine* StateMachineModul::getCurrentChild(Entity* entity)
+{
+    return stateAt(getCurrentChildIndex(entity));
+}
+
+void StateMachineModul::storeIndex(Entity* entity, int index)
+{
+    property_detail::writeItem(entity, m_currentChildItem, index);
+}
+
+void StateMachineModul::setCurrentChild(Entity* entity, int index)
+{
+    if (!isValidChildIndex(index)) {
+        qelLogLine("State machine " + toUtf8(getName()) + ": child " + std::to_string(index) +
+                   " is no state, not switched");
+        return;
+    }
+    const int current = getCurrentChildIndex(entity);
+    if (index == current)
+        return;
+    if (!isCurrentState(entity)) {
+        storeIndex(entity, index);
+        return;
+    }
+    EventNesting nesting(("state change of " + toUtf8(getName())).c_str());
+    if (!nesting.entered())
+        return;
+    if (BaseStateMachine* old = stateAt(current))
+        old->sendExitEvent(entity);
+    storeIndex(entity, index);
+    if (BaseStateMachine* next = stateAt(index))
+        next->sendEnterEvent(entity);
+}
+
+void StateMachineModul::think(EntityInterface* entity, double seconds)
+{
+    if (!entity || entity->getEntityState() != esWorld)
+        return;
+    if (BaseStateMachine* child = getCurrentChild(entity))
+        child->think(entity, seconds);
+    runChangeActions(entity, -1);
+}
+
+void StateMachineModul::receiveEvent(EntityInterface* target, Entity* sender, Event* event)
+{
+    if (BaseStateMachine* child = getCurrentChild(target))
+        child->receiveEvent(target, sender, event);
+}
+
+void StateMachineModul::doRegister(CNodeDescription* stateDescription)
+{
+    BaseStateMachine::doRegister(stateDescription);
+    property_detail::addDefaultItem(stateDescription, m_currentChildItem, getName() + u"CurrentChild", getStartIndex());
+}
+
+void StateMachineModul::afterLoad(EntityInterface* entity)
+{
+    BaseStateMachine::afterLoad(entity);
+    checkLoadedIndex(entity);
+}
+
+void StateMachineModul::checkLoadedIndex(Entity* entity)
+{
+    const int loaded = getCurrentChildIndex(entity);
+    if (isValidChildIndex(loaded))
+        return;
+    qelLogLine("State machine " + toUtf8(getName()) + ": saved child " + std::to_string(loaded) +
+               " is no state, back to the start state");
+    storeIndex(entity, getStartIndex());
+}
+
+void StateMachineModul::notifyAll(EntityInterface* entity, int code, CQelOB* argument)
+{
+    BaseStateMachine::notifyAll(entity, code, argument);
+    if (code == codeLoaded) {
+        checkLoadedIndex(entity);
+        return;
+    }
+    enterOrLeaveAsRoot(entity, code, codeEnterBefore, codeLeaveAfter);
+}
+
+void StateMachineModul::sendEnterEvent(Entity* entity)
+{
+    BaseStateMachine::sendEnterEvent(entity);
+    if (m_resetOnEnter)
+        storeIndex(entity, getStartIndex());
+    if (BaseStateMachine* child = getCurrentChild(entity))
+        child->sendEnterEvent(entity);
+}
+
+void StateMachineModul::sendExitEvent(Entity* entity)
+{
+    if (BaseStateMachine* child = getCurrentChild(entity))
+        child->sendExitEvent(entity);
+    BaseStateMachine::sendExitEvent(entity);
+}
+
+void StateMachineModul::notify(Entity* entity, int id)
+{
+    handleNotify(entity, id);
+    if (BaseStateMachine* child = getCurrentChild(entity))
+        child->notify(entity, id);
+    const int die = getDieIndex();
+    if (id == dieNotifyId && die != -1 && getCurrentChildIndex(entity) != die)
+        setCurrentChild(entity, die);
+}
+
+// ------------------------------------------------------------ ParallelStateModul
+
+template <class F>
+void ParallelStateModul::forEachState(F f)
+{
+    for (int i = 0; i < getModulCount(); ++i)
+        if (auto* state = dynamic_cast<BaseStateMachine*>(getModul(i)))
+            f(state);
+}
+
+void ParallelStateModul::describeProperties(CEntityModulDescOperator* op, int flags)
+{
+    BaseStateMachine::describeProperties(op, flags);
+    op->setParent(u"BaseStateMachine");
+}
+
+void ParallelStateModul::think(EntityInterface* entity, double seconds)
+{
+    runChangeActions(entity, -1);
+    EntityModulContainer::think(entity, seconds);
+}
+
+void ParallelStateModul::notifyAll(EntityInterface* entity, int code, CQelOB* argument)
+{
+    BaseStateMachine::notifyAll(entity, code, argument);
+    const bool parallel = isParallel();
+    const int enterCode = parallel ? codeEnterBefore : codeEnterAfter;
+    const int leaveCode = parallel ? codeLeaveAfter : codeLeaveBefore;
+    enterOrLeaveAsRoot(entity, code, enterCode, leaveCode);
+}
+
+void ParallelStateModul::sendEnterEvent(Entity* entity)
+{
+    forEachState([&](BaseStateMachine* state) { state->sendEnterEvent(entity); });
+}
+
+void ParallelStateModul::sendExitEvent(Entity* entity)
+{
+    forEachState([&](BaseStateMachine* state) { state->sendExitEvent(entity); });
+}
+
+void ParallelStateModul::notify(Entity* entity, int id)
+{
+    forEachState([&](BaseStateMachine* state) { state->notify(entity, id); });
+    handleNotify(entity, id);
+}
+
+// ------------------------------------------------------------ events
+
+void Event_BaseStateMachine_changeToNewParentState::call(BaseStateMachine& state, EntityInterface* entity,
+                                                          Entity* /*sender*/)
+{
+    state.changeToNewParentState(entity, v);
+}
+
+void Event_BaseStateMachine_trigger_notifyEvent::call(BaseStateMachine& state, EntityInterface* entity,
+                                                       Entity* /*sender*/)
+{
+    state.trigger_notifyEvent(entity, v);
+}
+
+} // namespace QelGame
