@@ -7,9 +7,12 @@
 #include <memory>
 
 #include "GameApplication.h"
+#include "JavaEngine.h"
 
 int main(int argc, char** argv)
 {
+    // Mods run in the Java VM unless "--nojava" is given.
+    Orbendal::installJavaRuntime();
     auto application = std::make_unique<CGameApplication>();
     const int result = runApplication(application.get(), argc, argv);
     application.reset();

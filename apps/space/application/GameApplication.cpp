@@ -267,6 +267,8 @@ void CGameApplication::readMods()
     CFileInfoMap folders;
     CFileSystem::getInstance()->findFiles(CQelString(u"mods"), CQelString(), folders, true, true);
     Orbendal::CModRuntime* runtime = Orbendal::getModRuntime();
+    if (runtime)
+        runtime->setGameFolder(m_gamepath);
     std::string gameFolder = toUtf8(m_gamepath);
     for (char& c : gameFolder)
         if (c == '\\')
@@ -298,6 +300,11 @@ void CGameApplication::readMods()
         runtimeMod->setInitClass(control->getInitClass());
         runtimeMod->setName(mod->getModName());
         control->setRuntimeMod(runtimeMod.get());
+        // An ignored mod stays listed, but none of its code is loaded.
+        if (control->getIgnore()) {
+            qelLogLine(u"Mod '" + mod->getModName() + u"' is ignored: its code is not loaded.");
+            continue;
+        }
         if (runtime)
             runtime->addMod(runtimeMod.get());
         for (const CQelString& library : control->getRelativeLibraries())

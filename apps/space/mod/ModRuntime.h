@@ -13,6 +13,9 @@ class CJavaRuntimeMod;
 class CModRuntime {
 public:
     virtual ~CModRuntime() = default;
+    // The game folder (ends with a separator); the runtime's own archive
+    // lies below it.
+    virtual void setGameFolder(const CQelString& /*folder*/) {}
     // A mod to load at the start (a counted reference is kept).
     virtual void addMod(CJavaRuntimeMod* mod) = 0;
     // A further archive on the class path (a disk path with "/").

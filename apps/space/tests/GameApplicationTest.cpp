@@ -398,10 +398,11 @@ TEST_F(GameMods, ReadInNameOrderOnceEachAndHandedToTheRuntime)
     EXPECT_TRUE(app.m_mods.get(0)->getIgnore());
     EXPECT_EQ(app.m_mods.get(2)->getVersion(), 2);
     const std::string game = dir.string() + "/game/mods/";
-    const std::vector<std::string> calls = {"mod " + game + "A/lib/a.jar", "path " + game + "A/extra/x.jar",
-                                            "mod " + game + "a/",          "mod " + game + "b/b.jar",
-                                            "start"};
+    // The ignored mod "First" stays listed, but neither its archive nor its
+    // further entries reach the runtime.
+    const std::vector<std::string> calls = {"mod " + game + "a/", "mod " + game + "b/b.jar", "start"};
     EXPECT_EQ(runtime.calls, calls);
+    EXPECT_TRUE(log.contains("Mod 'First' is ignored: its code is not loaded."));
     EXPECT_EQ(log.countContaining("Load Mod '"), 4);
     EXPECT_TRUE(log.contains("Load Mod 'mods/only/modinfo.xml'"));
     EXPECT_FALSE(log.contains("mods/./") || log.contains("mods/../"));

@@ -1,0 +1,91 @@
+// The engine's own calls for Java mods (the versions, the console, the
+// interface a mod registers, bitmaps) and the Java runtime that hosts the
+// mods. No JNI type appears here: the program and the start-up include it.
+#pragma once
+
+#include <vector>
+
+#include "ModRuntime.h"
+#include "core/RefPtr.h"
+#include "text/QelString.h"
+
+class CBitmapReference;
+struct JavaVM_;
+struct JNIEnv_;
+
+namespace Orbendal {
+
+class CModInterface;
+class CJavaRuntimeMod;
+
+CQelString getEngineVersion();
+CQelString getGameVersion();
+// Writes the text as one line to the log.
+void printConsole(const CQelString& text);
+// Hands the interface to the mod whose init is running; the mod keeps a
+// counted reference at once. Outside an init the call is logged and ignored.
+void setModInterface(CModInterface* modInterface);
+// The bitmap of the OpenGL resource controller's cache of each load mode
+// (plain, colour plus alpha file, colour mask, mask, alpha).
+CBitmapReference* loadBitmapResource(const CQelString& file);
+CBitmapReference* loadBitmapResourceRGBA(const CQelString& colourFile, const CQelString& alphaFile);
+CBitmapReference* loadBitmapResourceColorMask(const CQelString& file);
+CBitmapReference* loadBitmapResourceMask(const CQelString& file);
+CBitmapReference* loadBitmapResourceAlpha(const CQelString& file);
+
+// The "-Djava.class.path=" option: the game archive, then the entries, then
+// the mods' archives, joined by ":" (UTF-8). gameFolder ends with a separator.
+std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<CQelString>& entries,
+                                const std::vector<CQelString>& modJars);
+// The JVM library to open: $JAVA_HOME/lib/server/libjvm.so when JAVA_HOME is
+// set, else Debian's default JDK.
+CQelString javaVMLibraryPath();
+
+// The one Java VM of the process with the mods it runs. Installed as the
+// mod runtime of the start-up by installJavaRuntime.
+class CJavaRuntime : public CModRuntime {
+public:
+    static CJavaRuntime& getInstance();
+
+    void setGameFolder(const CQelString& folder) override { m_gameFolder = folder; }
+    void addMod(CJavaRuntimeMod* mod) override;
+    void addClassPath(const CQelString& path) override;
+    // Creates the VM (once per process), registers the natives and runs the
+    // init of every mod added since the last start. False, with a log line,
+    // when Java cannot run (no JVM library, no game archive, no VM, natives
+    // not registered): the game goes on without mods. A mod that fails its
+    // init is logged and skipped; the others go on.
+    bool start() override;
+    void clearVM() override;
+
+    bool isStarted() const { return m_env != nullptr; }
+    JavaVM_* getVM() const { return m_vm; }
+    JNIEnv_* getEnvironment() const { return m_env; }
+    // The mod whose init is running (none outside an init).
+    CJavaRuntimeMod* getInitialisingMod() const { return m_initialising; }
+    const std::vector<qel_refptr<CJavaRuntimeMod>>& getMods() const { return m_mods; }
+    // Start-up timings of the last start, in seconds (for the benchmarks).
+    double lastCreateSeconds() const { return m_createSeconds; }
+    double lastRegisterSeconds() const { return m_registerSeconds; }
+
+private:
+    bool createVM();
+    bool registerNatives();
+    void initMods();
+
+    CQelString m_gameFolder;
+    std::vector<CQelString> m_entries;
+    std::vector<qel_refptr<CJavaRuntimeMod>> m_mods;
+    size_t m_firstNew = 0;
+    JavaVM_* m_vm = nullptr;
+    JNIEnv_* m_env = nullptr;
+    bool m_registered = false;
+    CJavaRuntimeMod* m_initialising = nullptr;
+    double m_createSeconds = 0;
+    double m_registerSeconds = 0;
+};
+
+// Installs CJavaRuntime::getInstance() as the start-up's mod runtime.
+void installJavaRuntime();
+
+} // namespace Orbendal

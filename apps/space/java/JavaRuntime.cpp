@@ -1,0 +1,400 @@
+// The Java VM of the process: created through the invocation interface of a
+// JVM library opened at run time, the natives registered from the generated
+// table, and every mod's init class run with 100.
+#include <jni.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "JavaBridge.h"
+#include "JavaEngine.h"
+#include "ModControl.h"
+#include "ModHooks.h"
+#include "core/Log.h"
+#include "core/QelOB.h"
+#include "system/SystemServices.h"
+#include "resource/ResourceController.h"
+#include "text/TextConvert.h"
+
+namespace Orbendal {
+
+namespace {
+
+constexpr const char* kBindingClass = "com/quorvanta/orbendal/EngineJNI";
+constexpr const char* kEngineClass = "com/quorvanta/orbendal/Engine";
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The text of a throwable (its toString), or a stand-in.
+std::string throwableText(JNIEnv* env, jthrowable thrown)
+{
+    if (!thrown)
+        return "an exception";
+    jclass throwable = env->FindClass("java/lang/Throwable");
+    jmethodID toString = throwable ? env->GetMethodID(throwable, "toString", "()Ljava/lang/String;") : nullptr;
+    std::string text = "an exception";
+    if (toString) {
+        auto value = static_cast<jstring>(env->CallObjectMethod(thrown, toString));
+        if (env->ExceptionCheck())
+            env->ExceptionClear();
+        else if (value)
+            text = toUtf8(fromJavaString(env, value));
+        if (value)
+            env->DeleteLocalRef(value);
+    }
+    if (throwable)
+        env->DeleteLocalRef(throwable);
+    return text;
+}
+
+// Describes a pending exception on the error stream, clears it and answers
+// its text.
+std::string takeException(JNIEnv* env)
+{
+    jthrowable thrown = env->ExceptionOccurred();
+    env->ExceptionDescribe();
+    env->ExceptionClear();
+    std::string text = throwableText(env, thrown);
+    if (thrown)
+        env->DeleteLocalRef(thrown);
+    return text;
+}
+
+// The mod behind an interface or a part (for reports).
+std::unordered_map<const void*, CQelString>& partMods()
+{
+    static auto* mods = new std::unordered_map<const void*, CQelString>();
+    return *mods;
+}
+
+
+
+CBitmapReference* loadBitmap(int mode, const CQelString& file, const CQelString& second)
+{
+    CResourceController* controller = getGLResourceController();
+    return controller ? controller->getBitmap(mode, file, second, false) : nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Texts, threads and reports of the binding
+
+jstring toJavaString(JNIEnv* env, const CQelString& text)
+{
+    return env->NewString(reinterpret_cast<const jchar*>(text.c_str()), text.length());
+}
+
+CQelString fromJavaString(JNIEnv* env, jstring text)
+{
+    if (!text)
+        return CQelString();
+    const jsize length = env->GetStringLength(text);
+    std::u16string units(static_cast<size_t>(length), u'\0');
+    env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
+    return CQelString(units.c_str(), false);
+}
+
+bool javaCallAllowedHere(const char* native)
+{
+    return isMainThread() || std::strncmp(native, "delete_", 7) == 0;
+}
+
+void throwJavaWrongThread(JNIEnv* env, const char* native)
+{
+    if (env->ExceptionCheck())
+        env->ExceptionClear();
+    jclass kind = env->FindClass("java/lang/IllegalStateException");
+    if (kind) {
+        const std::string message = std::string(native) + " called off the game's main thread";
+        env->ThrowNew(kind, message.c_str());
+        env->DeleteLocalRef(kind);
+    }
+}
+
+void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy)
+{
+    if (!part)
+        return;
+    auto& mods = partMods();
+    const auto found = mods.find(madeBy);
+    if (found != mods.end())
+        mods[part] = found->second;
+}
+
+void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* hook)
+{
+    const std::string text = takeException(env);
+    std::string kind = "a mod part";
+    if (part) {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(*part).name(), nullptr, nullptr, &status),
+                                                    std::free);
+        if (status == 0 && name) {
+            kind = name.get();
+            const std::string prefix = "SwigDirector_";
+            if (kind.rfind(prefix, 0) == 0)
+                kind = kind.substr(prefix.size());
+        }
+    }
+    const auto& mods = partMods();
+    const auto found = mods.find(part);
+    const std::string mod = found != mods.end() ? toUtf8(found->second) : std::string("(unknown)");
+    qelLogLine("Java mod '" + mod + "': " + kind + "." + hook + " threw " + text);
+}
+
+// ---------------------------------------------------------------------------
+// The engine's own calls
+
+CQelString getEngineVersion() { return CQelString(u"QelEngine Build 1066"); }
+CQelString getGameVersion() { return CQelString(u"Quorvanta's Orbendal Beta 1.2.5"); }
+void printConsole(const CQelString& text) { qelLogLine(text); }
+
+void setModInterface(CModInterface* modInterface)
+{
+    CJavaRuntimeMod* mod = CJavaRuntime::getInstance().getInitialisingMod();
+    if (!mod) {
+        qelLogLine(std::string_view("setModInterface outside a mod's init: ignored"));
+        return;
+    }
+    mod->setInterface(modInterface);
+    if (modInterface)
+        partMods()[modInterface] = mod->getName();
+}
+
+CBitmapReference* loadBitmapResource(const CQelString& file) { return loadBitmap(1, file, CQelString()); }
+CBitmapReference* loadBitmapResourceRGBA(const CQelString& colourFile, const CQelString& alphaFile)
+{
+    return loadBitmap(2, colourFile, alphaFile);
+}
+CBitmapReference* loadBitmapResourceColorMask(const CQelString& file) { return loadBitmap(4, file, CQelString()); }
+CBitmapReference* loadBitmapResourceMask(const CQelString& file) { return loadBitmap(3, file, CQelString()); }
+CBitmapReference* loadBitmapResourceAlpha(const CQelString& file) { return loadBitmap(5, file, CQelString()); }
+
+// ---------------------------------------------------------------------------
+// The runtime
+
+std::string javaClassPathOption(const CQelString& gameFolder, const std::vector<CQelString>& entries,
+                                const std::vector<CQelString>& modJars)
+{
+    std::string game = toUtf8(gameFolder);
+    for (char& c : game)
+        if (c == '\\')
+            c = '/';
+    std::string option = "-Djava.class.path=" + game + "java/orbendal.jar";
+    for (const CQelString& entry : entries)
+        option += ":" + toUtf8(entry);
+    for (const CQelString& jar : modJars)
+        option += ":" + toUtf8(jar);
+    return option;
+}
+
+CQelString javaVMLibraryPath()
+{
+    const char* home = std::getenv("JAVA_HOME");
+    if (home && *home) {
+        const CQelString path = fromUtf8(std::string(home) + "/lib/server/libjvm.so");
+        if (sysFileExists(path))
+            return path;
+    }
+    return CQelString(u"/usr/lib/jvm/default-java/lib/server/libjvm.so");
+}
+
+CJavaRuntime& CJavaRuntime::getInstance()
+{
+    // Lives until the process ends: the VM cannot be created twice.
+    static auto* runtime = new CJavaRuntime();
+    return *runtime;
+}
+
+void CJavaRuntime::addMod(CJavaRuntimeMod* mod)
+{
+    if (mod)
+        m_mods.emplace_back(mod);
+}
+
+void CJavaRuntime::addClassPath(const CQelString& path) { m_entries.push_back(path); }
+
+bool CJavaRuntime::createVM()
+{
+    std::vector<CQelString> jars;
+    for (const auto& mod : m_mods)
+        jars.push_back(mod->getJarPath());
+    const std::string classPath = javaClassPathOption(m_gameFolder, m_entries, jars);
+    qelLogLine(classPath);
+
+    const CQelString archive = m_gameFolder + u"java/orbendal.jar";
+    if (!sysFileExists(archive)) {
+        qelLogLine("Java is off: the game's archive " + toUtf8(archive) + " is missing.");
+        return false;
+    }
+    const CQelString libraryPath = javaVMLibraryPath();
+    void* library = sysLoadLibrary(libraryPath);
+    if (!library) {
+        qelLogLine("Java is off: the Java VM library " + toUtf8(libraryPath) +
+                   " cannot be loaded (install a JDK or set JAVA_HOME).");
+        return false;
+    }
+    using CreateVM = jint (*)(JavaVM**, void**, void*);
+    auto create = reinterpret_cast<CreateVM>(sysGetProcAddress(library, "JNI_CreateJavaVM"));
+    if (!create) {
+        qelLogLine("Java is off: " + toUtf8(libraryPath) + " has no JNI_CreateJavaVM.");
+        return false;
+    }
+
+    std::vector<std::string> texts{classPath, "-Xrs"};
+#ifndef NDEBUG
+    texts.emplace_back("-Xdebug");
+    texts.emplace_back("-Xcheck:jni");
+#endif
+    std::vector<JavaVMOption> options(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        options[i].optionString = texts[i].data();
+        options[i].extraInfo = nullptr;
+    }
+    JavaVMInitArgs args{};
+    args.version = JNI_VERSION_1_6;
+    args.nOptions = static_cast<jint>(options.size());
+    args.options = options.data();
+    args.ignoreUnrecognized = JNI_FALSE;
+
+    const auto started = std::chrono::steady_clock::now();
+    JavaVM* vm = nullptr;
+    JNIEnv* env = nullptr;
+    const jint result = create(&vm, reinterpret_cast<void**>(&env), &args);
+    m_createSeconds = secondsSince(started);
+    if (result < 0 || !vm || !env) {
+        qelLogLine("Java is off: could not launch the Java VM (error " + std::to_string(result) + ").");
+        return false;
+    }
+    if (env->ExceptionCheck())
+        takeException(env);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check at exit can neither stop the VM's threads reliably nor
+    // tell the VM's lifetime blocks (it is never destroyed) from leaks: a
+    // process that runs the VM ends with its status before that check.
+    on_exit(
+        [](int status, void*) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(status);
+        },
+        nullptr);
+#endif
+    m_vm = vm;
+    m_env = env;
+    return true;
+}
+
+bool CJavaRuntime::registerNatives()
+{
+    JNIEnv* env = m_env;
+    if (jclass engine = env->FindClass(kEngineClass))
+        env->DeleteLocalRef(engine);
+    else
+        takeException(env);
+    jclass binding = env->FindClass(kBindingClass);
+    if (!binding) {
+        takeException(env);
+        qelLogLine("Could not register Methods in JVM: " + std::string(kBindingClass) + " is missing.");
+        return false;
+    }
+    int count = 0;
+    const JavaNative* natives = javaNatives(count);
+    std::vector<JNINativeMethod> table(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        table[i] = {const_cast<char*>(natives[i].name), const_cast<char*>(natives[i].signature), natives[i].function};
+    const auto started = std::chrono::steady_clock::now();
+    const jint result = env->RegisterNatives(binding, table.data(), count);
+    m_registerSeconds = secondsSince(started);
+    if (result != 0) {
+        const std::string text = env->ExceptionCheck() ? takeException(env) : std::string("error");
+        env->DeleteLocalRef(binding);
+        qelLogLine("Could not register Methods in JVM: " + text);
+        return false;
+    }
+    // Looking the method up initialises the class, which runs it once too.
+    jmethodID init = env->GetStaticMethodID(binding, "swig_module_init", "()V");
+    if (init && !env->ExceptionCheck())
+        env->CallStaticVoidMethod(binding, init);
+    env->DeleteLocalRef(binding);
+    if (env->ExceptionCheck()) {
+        qelLogLine("Could not initialise the Java binding: " + takeException(env));
+        return false;
+    }
+    return true;
+}
+
+void CJavaRuntime::initMods()
+{
+    JNIEnv* env = m_env;
+    for (; m_firstNew < m_mods.size(); ++m_firstNew) {
+        CJavaRuntimeMod* mod = m_mods[m_firstNew].get();
+        std::string className = toUtf8(mod->getInitClass());
+        for (char& c : className)
+            if (c == '.')
+                c = '/';
+        const std::string name = toUtf8(mod->getName());
+        mod->setInterface(nullptr);
+        jclass initClass = className.empty() ? nullptr : env->FindClass(className.c_str());
+        jmethodID init = initClass ? env->GetStaticMethodID(initClass, "init", "(I)V") : nullptr;
+        if (!init) {
+            if (env->ExceptionCheck())
+                takeException(env);
+            if (initClass)
+                env->DeleteLocalRef(initClass);
+            qelLogLine("Could not init the mod: " + name);
+            continue;
+        }
+        m_initialising = mod;
+        env->CallStaticVoidMethod(initClass, init, static_cast<jint>(100));
+        m_initialising = nullptr;
+        env->DeleteLocalRef(initClass);
+        if (env->ExceptionCheck()) {
+            takeException(env);
+            mod->setInterface(nullptr);
+            qelLogLine("Could not init the mod: " + name);
+            continue;
+        }
+        if (!mod->getInterface())
+            qelLogLine("No ModInterface: " + name);
+    }
+}
+
+bool CJavaRuntime::start()
+{
+    // The natives check that they run on this thread.
+    rememberMainThread();
+    if (!m_vm) {
+        if (!createVM())
+            return false;
+    }
+    if (!m_registered) {
+        if (!registerNatives())
+            return false;
+        m_registered = true;
+    }
+    initMods();
+    return true;
+}
+
+void CJavaRuntime::clearVM()
+{
+    if (m_env && m_vm)
+        m_vm = nullptr;
+}
+
+void installJavaRuntime() { installModRuntime(&CJavaRuntime::getInstance()); }
+
+} // namespace Orbendal

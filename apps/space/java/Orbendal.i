@@ -1,0 +1,232 @@
+// The Java binding of the mod hosting: the mod parts a Java mod extends
+// (directors), the mod description and the engine's own calls for mods.
+// The declarations below are the Java view of the real headers, written out
+// so that the binding shows exactly the members meant for mods; the wrapper
+// compiles against the real headers. The classes of the game (server,
+// entities, modules, HUD, voxel data) join this file with their own
+// declarations.
+%module(directors="1") Engine
+
+%{
+#include <jni.h>
+
+#include "ModControl.h"
+#include "ModHooks.h"
+#include "JavaEngine.h"
+#include "JavaBridge.h"
+
+using namespace Orbendal;
+%}
+
+%include <stdint.i>
+
+// Engine objects are used from the main thread only; a call from any other
+// Java thread (a mod's own, or the finaliser) is refused. Releases are the
+// exception: they are queued for the main thread.
+%exception {
+    if (!Orbendal::javaCallAllowedHere("$symname")) {
+        Orbendal::throwJavaWrongThread(jenv, "$symname");
+        return $null;
+    }
+    $action
+}
+
+// A Java exception left by a hook is reported and cleared: the engine goes
+// on, and the next JNI call starts clean.
+%feature("director:except") %{
+    if (jenv->ExceptionCheck())
+        Orbendal::reportJavaHookException(jenv, this, __func__);
+%}
+
+// Texts: UTF-16 code units copied one by one in both directions.
+%typemap(jni) CQelString, const CQelString& "jstring"
+%typemap(jtype) CQelString, const CQelString& "String"
+%typemap(jstype) CQelString, const CQelString& "String"
+%typemap(javain) CQelString, const CQelString& "$javainput"
+%typemap(javaout) CQelString, const CQelString& { return $jnicall; }
+%typemap(javadirectorin) CQelString, const CQelString& "$jniinput"
+%typemap(javadirectorout) CQelString, const CQelString& "$javacall"
+%typemap(directorin, descriptor="Ljava/lang/String;") CQelString, const CQelString&
+%{ $input = Orbendal::toJavaString(jenv, $1); %}
+%typemap(directorout) CQelString
+%{ $result = Orbendal::fromJavaString(jenv, $input); %}
+%typemap(in) CQelString %{
+    if (!$input) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null CQelString");
+        return $null;
+    }
+    $1 = Orbendal::fromJavaString(jenv, $input);
+%}
+%typemap(in) const CQelString& (CQelString text) %{
+    if (!$input) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null CQelString");
+        return $null;
+    }
+    text = Orbendal::fromJavaString(jenv, $input);
+    $1 = &text;
+%}
+%typemap(out) CQelString %{ $result = Orbendal::toJavaString(jenv, $1); %}
+%typemap(out) const CQelString& %{ $result = Orbendal::toJavaString(jenv, *$1); %}
+
+// One UTF-16 code unit travels as an int; the key bits as a long.
+%apply int { char16_t };
+%apply long long { uint64_t };
+
+// A factory's part, noted with the mod whose interface made it (for the
+// reports of its hooks).
+%typemap(directorout) Orbendal::CModServer*, Orbendal::CModClient*, Orbendal::CModGUI*, Orbendal::CModEngine* %{
+    $result = *($&1_ltype)&$input;
+    Orbendal::noteJavaPart($result, this);
+%}
+
+// Counted objects: a proxy made by Java holds one reference, and its release
+// (also from the finaliser thread) is queued for the main thread.
+%define ORB_COUNTED(Class)
+%feature("ref") Class "$this->incRef();"
+%feature("unref") Class "$this->asyn_decRef();"
+%enddef
+ORB_COUNTED(ReferenceADR)
+ORB_COUNTED(CModServer)
+ORB_COUNTED(CModClient)
+ORB_COUNTED(CModGUI)
+ORB_COUNTED(CModEngine)
+ORB_COUNTED(CModInterface)
+ORB_COUNTED(CModControl)
+
+%feature("director") CModServer;
+%feature("director") CModClient;
+%feature("director") CModGUI;
+%feature("director") CModEngine;
+%feature("director") CModInterface;
+
+class CXNode;
+class CWriteReadInterface;
+struct SOstrelDistributionInfo;
+class CBitmapReference;
+
+%nodefaultctor CQelOB;
+%nodefaultdtor CQelOB;
+class CQelOB {
+public:
+    virtual CQelString getClassName();
+    virtual void xread(CXNode* node, CWriteReadInterface* info);
+    virtual void xwrite(CXNode* node, CWriteReadInterface* info);
+};
+
+%nodefaultctor ReferenceQelOB;
+%nodefaultdtor ReferenceQelOB;
+class ReferenceQelOB : public CQelOB {
+public:
+    int32_t getRefCount() const;
+};
+
+%nodefaultctor ReferenceADR;
+class ReferenceADR : public ReferenceQelOB {
+public:
+    virtual ~ReferenceADR();
+};
+
+namespace QelGame {
+class EntityInterface;
+class NetPlayer;
+}
+
+namespace Orbendal {
+
+class NetMouseEvent;
+class CServerAccess;
+class CClientAccess;
+class CGUIAccess;
+class CEngineAccess;
+
+class CModServer : public ReferenceADR {
+public:
+    CModServer();
+    virtual ~CModServer();
+    virtual CQelString getClassName();
+    virtual void loadOzeEntities(ReferenceADR* context);
+    virtual void loadNormalEntities(ReferenceADR* context);
+    virtual void loadGlobalMaterials(ReferenceADR* context);
+    virtual void loadGenerateEntities(SOstrelDistributionInfo* info, ReferenceADR* context);
+    virtual void think(double elapsed, ReferenceADR* context);
+    virtual void beforeDestroy(ReferenceADR* context);
+    virtual void afterDestroy(ReferenceADR* context);
+    virtual void init(ReferenceADR* context);
+    virtual void savePlayer(QelGame::EntityInterface* player, CXNode* node, ReferenceADR* context);
+    virtual void loadPlayer(QelGame::EntityInterface* player, CXNode* node, ReferenceADR* context);
+    virtual void insertPlayer(QelGame::NetPlayer* player, QelGame::EntityInterface* entity, ReferenceADR* context);
+    virtual void disconnectPlayer(QelGame::NetPlayer* player, QelGame::EntityInterface* entity, ReferenceADR* context);
+};
+
+class CModClient : public ReferenceADR {
+public:
+    CModClient();
+    virtual ~CModClient();
+    virtual CQelString getClassName();
+    virtual void think(double elapsed, ReferenceADR* context);
+    virtual void draw3D(double elapsed, ReferenceADR* context);
+    virtual void draw(double elapsed, ReferenceADR* context);
+    virtual void predraw(double elapsed, ReferenceADR* context);
+    virtual void beforeDestroy(ReferenceADR* context);
+    virtual void afterDestroy(ReferenceADR* context);
+    virtual void init(ReferenceADR* context);
+    virtual void mouseWheel(NetMouseEvent* event);
+    virtual void mousePosition(NetMouseEvent* event);
+    virtual void mouseDown(NetMouseEvent* event);
+    virtual void mouseUp(NetMouseEvent* event);
+    virtual void keyDown(int32_t key, void* context);
+    virtual void keyUp(int32_t key, void* context);
+    virtual void keyPress(char16_t character, void* context);
+    virtual void sendKeys(uint64_t keys);
+};
+
+class CModGUI : public ReferenceADR {
+public:
+    CModGUI();
+    virtual ~CModGUI();
+    virtual CQelString getClassName();
+    virtual void think(double elapsed, ReferenceADR* context);
+};
+
+class CModEngine : public ReferenceADR {
+public:
+    CModEngine();
+    virtual ~CModEngine();
+    virtual CQelString getClassName();
+};
+
+class CModInterface : public ReferenceADR {
+public:
+    CModInterface();
+    virtual ~CModInterface();
+    virtual CQelString getClassName();
+    virtual CModServer* createServer(CServerAccess* access, ReferenceADR* context);
+    virtual CModClient* createClient(CClientAccess* access, ReferenceADR* context);
+    virtual CModGUI* createGUI(CGUIAccess* access, ReferenceADR* context);
+    virtual CModEngine* createEngine(CEngineAccess* access, ReferenceADR* context);
+};
+
+class CModControl : public ReferenceADR {
+public:
+    CModControl();
+    virtual ~CModControl();
+    const CQelString& getModName() const;
+    void setModName(const CQelString& name);
+    int32_t getModVersion() const;
+    void setModVersion(int32_t version);
+    bool getIgnore() const;
+    const CQelString& getLibrary() const;
+    const CQelString& getInitClass() const;
+};
+
+CQelString getEngineVersion();
+CQelString getGameVersion();
+void printConsole(const CQelString& text);
+void setModInterface(CModInterface* modInterface);
+CBitmapReference* loadBitmapResource(const CQelString& file);
+CBitmapReference* loadBitmapResourceRGBA(const CQelString& colourFile, const CQelString& alphaFile);
+CBitmapReference* loadBitmapResourceColorMask(const CQelString& file);
+CBitmapReference* loadBitmapResourceMask(const CQelString& file);
+CBitmapReference* loadBitmapResourceAlpha(const CQelString& file);
+
+} // namespace Orbendal

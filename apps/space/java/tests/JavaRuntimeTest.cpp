@@ -1,0 +1,261 @@
+// The Java runtime in this process: one VM started with the game's archive
+// and the test mods (tests/mods, built with the game's archive), the engine's
+// calls answered to Java, hooks of Java parts called from the engine, and
+// the native table against the binding javac compiled.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JavaBridge.h"
+#include "JavaEngine.h"
+#include "ModControl.h"
+#include "ModHooks.h"
+#include "core/LogCapture.h"
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "text/NumberFormat.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+using Orbendal::CJavaRuntime;
+using Orbendal::CJavaRuntimeMod;
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(JavaClassPath, ListsTheGameArchiveThenTheEntriesThenTheModsJoinedByColons)
+{
+    struct Case {
+        const char* game;
+        std::vector<CQelString> entries;
+        std::vector<CQelString> jars;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/g/ombry/", {}, {}, "-Djava.class.path=/g/ombry/java/orbendal.jar"},
+        {"C:\\g\\", {}, {}, "-Djava.class.path=C:/g/java/orbendal.jar"},
+        {"/g/",
+         {CQelString(u"/g/mods/a/x.jar"), CQelString(u"/g/mods/a/y.jar")},
+         {CQelString(u"/g/mods/a/a.jar"), CQelString(u"/g/mods/b/b\u00e4.jar")},
+         "-Djava.class.path=/g/java/orbendal.jar:/g/mods/a/x.jar:/g/mods/a/y.jar:/g/mods/a/a.jar:/g/mods/b/b\xc3\xa4.jar"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Orbendal::javaClassPathOption(fromUtf8(c.game), c.entries, c.jars), c.expected);
+}
+
+// The mods, in the order they are started.
+struct TestMod {
+    const char* name;
+    const char* initClass;
+};
+const TestMod kMods[] = {
+    {"GoodMod", "testmods.GoodMod"},         {"NoInterface", "testmods.NoInterface"},
+    {"NoInit", "testmods.NoInit"},           {"Missing", "testmods.NotThere"},
+    {"InitThrows", "testmods.InitThrows"},   {"Dotted", "org.example.deep.DottedMod"},
+    {"ThinkThrows", "testmods.ThinkThrows"},
+};
+
+class JavaRuntimeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        CJavaRuntime& runtime = CJavaRuntime::getInstance();
+        runtime.setGameFolder(fromUtf8(std::string(ORB_GAME_DIR) + "/"));
+        for (const TestMod& m : kMods) {
+            qel_refptr<CJavaRuntimeMod> mod = new CJavaRuntimeMod();
+            mod->setName(fromUtf8(m.name));
+            mod->setInitClass(fromUtf8(m.initClass));
+            mod->setJarPath(fromUtf8(ORB_JAVA_TEST_MODS));
+            runtime.addMod(mod.get());
+        }
+        testsupport::LogCapture log;
+        started = runtime.start();
+        startLog = new std::vector<std::string>(log.lines);
+    }
+
+    static bool logged(const std::string& text)
+    {
+        for (const std::string& line : *startLog)
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    static Orbendal::CModInterface* interfaceOf(const char* name)
+    {
+        for (const auto& mod : CJavaRuntime::getInstance().getMods())
+            if (toUtf8(mod->getName()) == name)
+                return mod->getInterface();
+        return nullptr;
+    }
+
+    static inline bool started = false;
+    static inline std::vector<std::string>* startLog = nullptr;
+};
+
+TEST_F(JavaRuntimeTest, StartsWithTheGoodModsAndSkipsEachBrokenOneWithItsMessage)
+{
+    ASSERT_TRUE(started) << ::testing::PrintToString(*startLog);
+    EXPECT_TRUE(logged("-Djava.class.path=" + std::string(ORB_GAME_DIR) + "/java/orbendal.jar:" + ORB_JAVA_TEST_MODS));
+    EXPECT_TRUE(logged("GoodMod init 100"));
+    EXPECT_TRUE(logged("DottedMod init 100"));
+    EXPECT_TRUE(logged("No ModInterface: NoInterface")) << "also after a mod that registered one";
+    EXPECT_TRUE(logged("Could not init the mod: NoInit"));
+    EXPECT_TRUE(logged("Could not init the mod: Missing"));
+    EXPECT_TRUE(logged("Could not init the mod: InitThrows"));
+    EXPECT_FALSE(logged("Could not init the mod: GoodMod") || logged("Could not init the mod: Dotted"));
+
+    std::set<Orbendal::CModInterface*> interfaces;
+    for (const char* name : {"GoodMod", "Dotted", "ThinkThrows"}) {
+        Orbendal::CModInterface* registered = interfaceOf(name);
+        ASSERT_NE(registered, nullptr) << name;
+        EXPECT_GE(registered->getRefCount(), 2) << name << ": the mod's reference and the Java proxy's";
+        interfaces.insert(registered);
+    }
+    EXPECT_EQ(interfaces.size(), 3u) << "each mod keeps its own interface";
+    for (const char* name : {"NoInterface", "NoInit", "Missing", "InitThrows"})
+        EXPECT_EQ(interfaceOf(name), nullptr) << name;
+}
+
+TEST_F(JavaRuntimeTest, TheEngineCallsAnswerJava)
+{
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(logged("GoodMod versions [Quorvanta's Orbendal Beta 1.2.5] [QelEngine Build 1066]"));
+    EXPECT_TRUE(logged("GoodMod empty name [] not null"));
+    EXPECT_TRUE(logged("GoodMod round trip true Gr\xc3\xbc\xc3\x9f" "e \xce\xbb \xe2\x82\xac \xf0\x9f\x98\x80"));
+    EXPECT_TRUE(logged("GoodMod null text: null CQelString"));
+}
+
+TEST_F(JavaRuntimeTest, HooksOverriddenInJavaAreCalledAndTheOthersRunTheEngineBodies)
+{
+    ASSERT_TRUE(started);
+    Orbendal::CModInterface* modInterface = interfaceOf("GoodMod");
+    ASSERT_NE(modInterface, nullptr);
+    qel_refptr<Orbendal::CModServer> server = modInterface->createServer(nullptr, nullptr);
+    qel_refptr<Orbendal::CModClient> client = modInterface->createClient(nullptr, nullptr);
+    ASSERT_TRUE(server && client);
+    EXPECT_EQ(modInterface->createGUI(nullptr, nullptr), nullptr) << "not overridden: the engine's body";
+
+    testsupport::LogCapture log;
+    server->think(0.5, nullptr);
+    server->afterDestroy(nullptr);
+    client->keyPress(u'a', nullptr);
+    client->keyPress(u'\u20ac', nullptr);
+    client->keyPress(u'\xffff', nullptr);
+    client->think(1.0, nullptr);
+    const std::vector<std::string> expected = {"GoodMod think 0.5 context none", "GoodMod keyPress 97",
+                                               "GoodMod keyPress 8364", "GoodMod keyPress 65535"};
+    EXPECT_EQ(log.lines, expected);
+    EXPECT_EQ(toUtf8(server->getClassName()), "CModServer");
+}
+
+TEST_F(JavaRuntimeTest, ReleasingAPartFromJavaLeavesItAliveWhileTheEngineHoldsIt)
+{
+    ASSERT_TRUE(started);
+    qel_refptr<Orbendal::CModServer> server = interfaceOf("GoodMod")->createServer(nullptr, nullptr);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->getRefCount(), 2);
+    testsupport::LogCapture log;
+    server->beforeDestroy(nullptr);
+    processDeferredReleases();
+    EXPECT_EQ(server->getRefCount(), 1);
+    server->think(0.25, nullptr);
+    EXPECT_TRUE(log.contains("GoodMod released its part"));
+    EXPECT_TRUE(log.contains("GoodMod think 0.25"));
+}
+
+TEST_F(JavaRuntimeTest, NativesCalledFromAnotherJavaThreadAreRefused)
+{
+    ASSERT_TRUE(started);
+    qel_refptr<Orbendal::CModServer> server = interfaceOf("GoodMod")->createServer(nullptr, nullptr);
+    testsupport::LogCapture log;
+    server->init(nullptr);
+    EXPECT_TRUE(log.contains("GoodMod other thread refused: new_CModControl called off the game's main thread"))
+        << ::testing::PrintToString(log.lines);
+}
+
+TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
+{
+    ASSERT_TRUE(started);
+    qel_refptr<Orbendal::CModServer> failing = interfaceOf("ThinkThrows")->createServer(nullptr, nullptr);
+    qel_refptr<Orbendal::CModServer> good = interfaceOf("GoodMod")->createServer(nullptr, nullptr);
+    ASSERT_TRUE(failing && good);
+    testsupport::LogCapture log;
+    for (int frame = 0; frame < 3; ++frame) {
+        failing->think(frame, nullptr);
+        good->think(frame, nullptr);
+    }
+    EXPECT_EQ(log.countContaining("Java mod 'ThinkThrows': CModServer.think threw java.lang.RuntimeException: "
+                                  "ThinkThrows at"),
+              3)
+        << ::testing::PrintToString(log.lines);
+    EXPECT_EQ(log.countContaining("GoodMod think"), 3);
+}
+
+TEST_F(JavaRuntimeTest, NumbersKeepTheirFormAfterTheVMStarted)
+{
+    ASSERT_TRUE(started);
+    CQelString text;
+    setFloat(text, 1.5f);
+    EXPECT_EQ(toUtf8(text), "1.500000");
+    EXPECT_EQ(toUtf8(fromInt(-1234567)), "-1234567");
+}
+
+// The natives registered are the native declarations of the binding class,
+// in their order, each under the JNI name of the header javac writes.
+TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
+{
+    const std::string source = readText(ORB_JAVA_BINDING_SOURCE);
+    const std::string header = readText(ORB_JAVA_BINDING_HEADER);
+    ASSERT_FALSE(source.empty() || header.empty());
+    std::vector<std::string> declared;
+    const std::regex native(R"((?:public|private) final static native [A-Za-z0-9_.\[\]]+ ([A-Za-z0-9_]+)\()");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), native); it != std::sregex_iterator(); ++it)
+        declared.push_back((*it)[1]);
+    std::set<std::string> headerNames;
+    const std::regex jni(R"(JNICALL (Java_[A-Za-z0-9_]+))");
+    for (auto it = std::sregex_iterator(header.begin(), header.end(), jni); it != std::sregex_iterator(); ++it)
+        headerNames.insert((*it)[1]);
+
+    int count = 0;
+    const Orbendal::JavaNative* natives = Orbendal::javaNatives(count);
+    ASSERT_EQ(count, static_cast<int>(declared.size()));
+    std::set<std::string> registeredJni;
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(natives[i].name, declared[i]);
+        std::string mangled;
+        for (char c : std::string(natives[i].name))
+            mangled += c == '_' ? std::string("_1") : std::string(1, c);
+        EXPECT_EQ(natives[i].jniName, "Java_com_quorvanta_orbendal_EngineJNI_" + mangled);
+        EXPECT_NE(natives[i].function, nullptr);
+        registeredJni.insert(natives[i].jniName);
+    }
+    EXPECT_EQ(registeredJni, headerNames);
+    EXPECT_TRUE(headerNames.count("Java_com_quorvanta_orbendal_EngineJNI_CModControl_1getModName"));
+
+    // The mod parts' binding: natives of the five parts, the mod description
+    // and the engine's calls; 47 upcalls; no library loaded from Java.
+    EXPECT_EQ(count, 126);
+    const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
+    std::vector<std::string> upcalls;
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), upcall); it != std::sregex_iterator(); ++it)
+        upcalls.push_back(std::string((*it)[1]) + "." + std::string((*it)[2]));
+    ASSERT_EQ(upcalls.size(), 47u);
+    EXPECT_EQ(upcalls.front(), "CModServer.getClassName");
+    EXPECT_EQ(upcalls[7], "CModServer.think");
+    EXPECT_EQ(upcalls[15 + 16], "CModClient.keyPress");
+    EXPECT_EQ(upcalls.back(), "CModInterface.createEngine");
+    EXPECT_EQ(source.find("loadLibrary"), std::string::npos);
+}
+
+} // namespace
