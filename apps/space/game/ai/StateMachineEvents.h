@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "ai/StateMachine.h"
+#include "entity/Entity.h"
 #include "event/EventCompanions.h"
 
 namespace QelGame {

@@ -8,14 +8,17 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "server/Server.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "text/QelString.h"
 #include "text/TextConvert.h"
 #include "voxel/world/ShapeGenerators.h"
+#include "voxeltool/OstrelToolInfo.h"
 #include "voxeltool/ShapeGenerators.h"
 #include "voxeltool/ShapeModul.h"
 #include "voxeltool/ShapeToolParams.h"
+#include "voxeltool/VoxelBlock.h"
 
 using namespace QelGame;
 
@@ -314,12 +317,8 @@ TEST_F(ShapeOutputTest, APillarIsRoundInTheGroundPlaneAndItsComplementTheRest)
     }
 }
 
-// A felling box over a world where block type 17 is wood.
-class WoodFelling : public CBoxVelmorthsShapeGenerator {
-public:
-    bool countsAsWood(ServerCore*, int blockType) override { return blockType == 17; }
-};
-
+// A felling box over a world whose block modules make type 17 wood (the
+// wood tool breaks it well) and type 18 leaves (the wood tool hardly does).
 struct FellingTest : ::testing::Test, gametest::GameFixture {
     FellingTest()
     {
@@ -327,6 +326,16 @@ struct FellingTest : ::testing::Test, gametest::GameFixture {
         EXPECT_TRUE(world->m_array.setSizeChecked(CIVector3(40, 16, 40)));
         net->voxelWorld = world;
         user = makeEntity(makeClass(u"Axeman"));
+        addBlock(u"Trunk", 17, 1.0f);
+        addBlock(u"Leaves", 18, 0.1f);
+    }
+    void addBlock(const char16_t* name, int type, float woodFactor)
+    {
+        auto* block = new VoxelBlock(makeClass(name));
+        block->setBlockType(type);
+        block->getToolInfo()->setEntry(CBoxVelmorthsShapeGenerator::kWoodToolKind, woodFactor);
+        gameServer()->setVoxelBlock(type, block);
+        blocks.emplace_back(block);
     }
     void put(int x, int y, int z, int type)
     {
@@ -335,7 +344,8 @@ struct FellingTest : ::testing::Test, gametest::GameFixture {
         world->setData(CIVector3(x, y, z), cell);
     }
     qel_refptr<Array3DYContainer<TOstrelData>> world{new Array3DYContainer<TOstrelData>};
-    qel_refptr<WoodFelling> felling{new WoodFelling()};
+    std::vector<qel_refptr<VoxelBlock>> blocks;
+    qel_refptr<CBoxVelmorthsShapeGenerator> felling{new CBoxVelmorthsShapeGenerator()};
     entitytest::TestEntity* user = nullptr;
     const CIntBox target{0, 4, 0, 4, 6, 4};
 };
@@ -348,7 +358,8 @@ TEST_F(FellingTest, TakesTheWoodWithinFourVoxels)
     put(8, 4, 0, 17);  // 5 away: stays
     put(2, 4, -5, 17); // 5 away: stays
     put(2, 6, 2, 17);  // above the box's height: stays
-    put(1, 4, -4, 18); // not wood
+    put(1, 4, -4, 18); // leaves: stay
+    put(3, 4, 5, 30);  // no block module: stays
     CIntBox box = target;
     felling->adjustBox(user, box);
     EXPECT_EQ(box.m_min, CIVector3(-4, 4, 1));

@@ -5,7 +5,10 @@
 #include "entity/Entity.h"
 #include "io/ValueText.h"
 #include "server/NetInterfaces.h"
+#include "server/Server.h"
 #include "server/ServerCore.h"
+#include "voxeltool/OstrelToolInfo.h"
+#include "voxeltool/VoxelBlock.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/ShapeGenerators.h"
 
@@ -139,11 +142,15 @@ CIVector3 CBoxVelmorthsShapeGenerator::getGridStep(int state, int /*facing*/)
     return CIVector3(1, aOf(state), 1);
 }
 
-bool CBoxVelmorthsShapeGenerator::countsAsWood(ServerCore* /*server*/, int /*blockType*/)
+bool CBoxVelmorthsShapeGenerator::countsAsWood(ServerCore* server, int blockType)
 {
-    // The block modules' tool tables decide (Server::getVoxelBlock); until
-    // block modules carry one, no type is felled.
-    return false;
+    auto* game = dynamic_cast<Server*>(server);
+    VoxelBlock* block = game ? game->getVoxelBlock(blockType) : nullptr;
+    COstrelToolInfo* tools = block ? block->getToolInfo() : nullptr;
+    if (!tools)
+        return false;
+    const SToolInfo wood = tools->getEntry(kWoodToolKind);
+    return wood.m_mode == 1 && wood.m_breakpropability > 0.5f;
 }
 
 void CBoxVelmorthsShapeGenerator::adjustBox(Entity* user, CIntBox& box)

@@ -113,6 +113,8 @@ public:
     // Whether voxels of the block type are felled: the type's block module
     // has a wood tool entry of mode 1 with a factor above 0.5.
     virtual bool countsAsWood(ServerCore* server, int blockType);
+    // The tool kind of the wood entry in a block's tool table.
+    static constexpr int kWoodToolKind = 3;
 
 protected:
     CIVector3 getExtents(int state, int facing) override;
