@@ -10,6 +10,8 @@
 #include "entity/EntityInstance.h"
 #include "support/VoxelMeshWorld.h"
 #include "text/TextConvert.h"
+#include "support/RecordingNet.h"
+#include "voxeltool/PaintBox.h"
 #include "voxeltool/PlaceSystem.h"
 #include "voxeltool/VoxelMeshModul.h"
 
@@ -69,6 +71,29 @@ TEST_F(PlaceSystemTest, AGroundObjectStandsOnTheBlockItWasPointedAt)
     // The candidate range is read once for every candidate and the surface.
     ASSERT_EQ(net->voxelReads.size(), 1u);
     EXPECT_EQ(net->voxelReads[0], CIntBox(10, 2, 10, 11, 8, 11));
+}
+
+TEST_F(PlaceSystemTest, TheTakenPlaceIsPreviewedThroughThePaintBox)
+{
+    qel_refptr<CPaintBox> preview(new CPaintBox(user(), player.get()));
+    SPlaceRequest request = hit(CIVector3(10, 3, 10), CVector3(0, 1, 0));
+    request.paintBox = preview.get();
+    ASSERT_TRUE(place(ground, request).success);
+    ASSERT_EQ(preview->getUsedMarkers(), 1u);
+    auto* marker = static_cast<entitytest::RecordingNetGraphicObject*>(preview->getPooledMarker(0));
+    EXPECT_EQ(marker->colour, CVector4(0.25f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(marker->visible);
+    // The object box (10, 4, 10)-(11, 5, 11) in world units, 0.025 around.
+    EXPECT_NEAR(marker->box.m_max.x - marker->box.m_min.x, marker->box.m_max.y - marker->box.m_min.y, 1e-5f);
+    EXPECT_GT(marker->box.m_max.x, marker->box.m_min.x);
+
+    // A refused place shows nothing.
+    preview->resetMarkers();
+    request = hit(CIVector3(10, 3, 10), CVector3(1, 0, 0));
+    request.paintBox = preview.get();
+    request.showMessages = false;
+    EXPECT_FALSE(place(ground, request).success);
+    EXPECT_EQ(preview->getUsedMarkers(), 0u);
 }
 
 TEST_F(PlaceSystemTest, AWallObjectHangsInFrontOfTheFaceThatWasHit)

@@ -12,6 +12,7 @@
 #include "text/Translation.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
+#include "voxeltool/PaintBox.h"
 #include "voxeltool/VoxelMeshModul.h"
 
 namespace QelGame {
@@ -221,6 +222,10 @@ void placeObject(const PlaceRules& rules, const SPlaceRequest& request, SPlaceRe
     }
     if (!found)
         return refuse(request, result, u"No free place. You or other objects are in my way. Can't build.");
+
+    // The preview marker around the taken place.
+    if (request.paintBox)
+        request.paintBox->paintBox(candidate, CVector4(0.25f, 0.0f, 0.0f, 1.0f), 0.025f);
 
     if (rules.wall || rules.flatSurface) {
         if (!isFlatSurface(user, server, candidateSupport, n, *voxels))
