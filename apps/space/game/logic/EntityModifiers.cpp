@@ -308,32 +308,38 @@ bool TradeModifier::modify_entity(EntityInterface* user, Entity* target, bool te
     return true;
 }
 
+namespace {
+
+// A terminal of the target's class opened on the user's foreign terminal:
+// the target needs the class's module and must be near enough.
+template <class Foreign>
+bool openForeign(EntityInterface* user, Entity* target, bool hasModule, bool testOnly, NetRayResult* hit,
+                 Foreign* foreign, EventSource* output)
+{
+    if (!user || !target || !hasModule || !nearEnough(user, target, hit))
+        return false;
+    if (testOnly)
+        return true;
+    if (foreign)
+        foreign->setForeignEntity(user, target);
+    output->sendEvents(user);
+    return true;
+}
+
+} // namespace
+
 bool CommandModifier::modify_entity(EntityInterface* user, Entity* target, bool testOnly, NetRayResult* hit)
 {
     target = targetFor(user, target);
     GameEntity* cls = gameClassOf(target);
-    if (!user || !cls || !cls->getCommandTerminalModul() || !nearEnough(user, target, hit))
-        return false;
-    if (testOnly)
-        return true;
-    if (m_terminal)
-        m_terminal->setForeignEntity(user, target);
-    m_output->sendEvents(user);
-    return true;
+    return openForeign(user, target, cls && cls->getCommandTerminalModul(), testOnly, hit, m_terminal, m_output);
 }
 
 bool PropertyModifier::modify_entity(EntityInterface* user, Entity* target, bool testOnly, NetRayResult* hit)
 {
     target = targetFor(user, target);
     GameEntity* cls = gameClassOf(target);
-    if (!user || !cls || !cls->getPropertyWindowModul() || !nearEnough(user, target, hit))
-        return false;
-    if (testOnly)
-        return true;
-    if (m_window)
-        m_window->setForeignEntity(user, target);
-    m_output->sendEvents(user);
-    return true;
+    return openForeign(user, target, cls && cls->getPropertyWindowModul(), testOnly, hit, m_window, m_output);
 }
 
 // ---- use

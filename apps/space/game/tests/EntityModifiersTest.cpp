@@ -22,6 +22,8 @@
 #include "support/HUDInventoryWorld.h"
 #include "support/RecordingNet.h"
 #include "support/RegisteredEvent.h"
+#include "terminal/CommandTerminalModul.h"
+#include "terminal/PropertyWindowModul.h"
 
 using namespace QelGame;
 
@@ -51,7 +53,15 @@ struct EntityModifiersTest : ::testing::Test, gametest::HUDInventoryWorld {
         trade = add<TradeModifier>(u"trademodifier");
         trade->setHUDInventory(mine);
         use = add<UseModifier>(u"usemodifier");
+        command = add<CommandModifier>(u"commandmodifier");
+        command->setForeignCommandTerminal(add<ForeignCommandTerminalModul>(u"foreignterminal"));
+        property = add<PropertyModifier>(u"propertymodifier");
+        property->setForeignPropertyWindow(add<ForeignPropertyWindowModul>(u"foreignwindow"));
         user = spawnPlayer();
+
+        panels = makeGameClass(u"Panel");
+        panels->setCommandTerminalModul(new ForeignCommandTerminalModul(panels));
+        panels->setPropertyWindowModul(new ForeignPropertyWindowModul(panels));
 
         crates = makeGameClass(u"Crate");
         crates->setMovement(new PushableMovement(crates));
@@ -103,7 +113,10 @@ struct EntityModifiersTest : ::testing::Test, gametest::HUDInventoryWorld {
     SpecialInventoryMode* crafting;
     TradeModifier* trade;
     UseModifier* use;
+    CommandModifier* command;
+    PropertyModifier* property;
     EntityInstance* user;
+    GameEntity* panels;
     GameEntity* crates;
     GameEntity* balls;
     GameEntity* benches;
@@ -121,6 +134,7 @@ TEST_F(EntityModifiersTest, ATargetTwoAwayIsInReachAndOneAtTwoPointZeroOneIsNot)
     const Case cases[] = {
         {"pick up", pickUp, crates}, {"drag", drag, crates},   {"push", push, balls},
         {"crafting", crafting, benches}, {"trade", trade, chests}, {"use", use, levers},
+        {"command", command, panels}, {"property", property, panels},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -256,6 +270,21 @@ TEST_F(EntityModifiersTest, TheHUDModifiersOpenTheHUDAndFireTheirOutput)
     // No foreign access: no trade.
     yes.value = false;
     EXPECT_FALSE(trade->modify(user, chest, true, &near));
+}
+
+TEST_F(EntityModifiersTest, TheTerminalModifiersHandTheTargetToTheUsersForeignTerminals)
+{
+    NetRayResult near = hitAt(1);
+    gametest::FiringLog fired;
+    fired.watch(command->getEventSource(), command, "command");
+    fired.watch(property->getEventSource(), property, "property");
+    EntityInstance* panel = place(panels);
+    ASSERT_TRUE(command->modify(user, panel, false, &near));
+    ASSERT_TRUE(property->modify(user, panel, false, &near));
+    EXPECT_EQ(command->getForeignCommandTerminal()->getForeignEntity(user), panel);
+    EXPECT_EQ(property->getForeignPropertyWindow()->getForeignEntity(user), panel);
+    EXPECT_EQ(fired.names(), (std::vector<std::string>{"command", "property"}));
+    EXPECT_FALSE(command->modify(user, place(crates), true, &near)); // no terminal
 }
 
 TEST_F(EntityModifiersTest, UsingFiresTheRulesUseOutputForTheTarget)
