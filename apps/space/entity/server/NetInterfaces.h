@@ -191,6 +191,8 @@ public:
     // The velocity the world object drives itself with.
     virtual void setSelfMove(const CVector3& /*velocity*/) {}
     virtual void addLinearImpulse(const CVector3& /*impulse*/) {}
+    // An impulse applied at a point in world space.
+    virtual void addImpulseAtPos(const CVector3& /*position*/, const CVector3& /*impulse*/) {}
     // One of the visible models (index) from the model file.
     virtual void setModel(int /*index*/, const CQelString& /*file*/) {}
     virtual void setBoundingBox(const CVector3& /*minimum*/, const CVector3& /*maximum*/) {}
@@ -272,7 +274,8 @@ private:
 class NetJoint : public ReferenceADR {
 public:
     ~NetJoint() override = default;
-    // 1: a slider along the first axis.
+    // 1: a slider along the first axis; 7: a spring pulling entity 1
+    // towards a target position.
     virtual void setJointType(int /*type*/) {}
     virtual void setEntity1(NetEntity* /*net*/) {}
     virtual void setEntity1Position(const CVector3& /*position*/) {}
@@ -282,6 +285,9 @@ public:
     virtual void setHighStop(int /*axis*/, float /*value*/) {}
     virtual void setForce(int /*axis*/, float /*value*/) {}
     virtual void setVelocity(int /*axis*/, float /*value*/) {}
+    // The spring joint's target and spring rate.
+    virtual void setPosition_TargetPosition(const CVector3& /*position*/) {}
+    virtual void setPosition_SpringRate(float /*rate*/) {}
     // The joint goes.
     virtual void Destroy() {}
 };

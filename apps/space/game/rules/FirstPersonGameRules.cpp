@@ -67,6 +67,18 @@ FirstPersonGameRules::FirstPersonGameRules(EntityClass* owner)
 
 FirstPersonGameRules::~FirstPersonGameRules() = default;
 
+bool FirstPersonGameRules::getUseAbleValue(Entity* entity)
+{
+    return m_useAble ? m_useAble->getValue(entity) : false;
+}
+
+EventSource* FirstPersonGameRules::getUseEventSource()
+{
+    if (!m_useSource)
+        m_useSource = new EventSource(getEntityClass(), this);
+    return m_useSource;
+}
+
 void FirstPersonGameRules::describeProperties(CEntityModulDescOperator* op, int flags)
 {
     GameRulesModul::describeProperties(op, flags);

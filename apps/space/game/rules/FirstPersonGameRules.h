@@ -21,6 +21,7 @@
 
 #include "core/RefPtr.h"
 #include "event/EventSource.h"
+#include "modul/Value.h"
 #include "rules/GameRulesModul.h"
 
 template <class T>
@@ -138,6 +139,13 @@ public:
     // output of its own.
     EventSource1P<Entity*>* getDieEventSource() const { return m_dieSource; }
 
+    // Whether a user may use the entity (false without a source), and the
+    // output that fires for the entity when one does (made on first ask).
+    IValue<bool>* getUseAble() const { return m_useAble; }
+    void setUseAble(IValue<bool>* source) { m_useAble = source; }
+    bool getUseAbleValue(Entity* entity);
+    EventSource* getUseEventSource();
+
     // The entity's abilities (the pointer property "Abilities", a module of
     // the class); null without. While set, the maximum health comes from
     // them. The rules hold a reference to the set they are given.
@@ -161,6 +169,8 @@ private:
     std::map<int, EventSource1P<Entity*>*> m_dieSourcesByType; // children
     CDefaultItem<float>* m_healthItem = nullptr; // owned by the state description
     GameAbilities* m_abilities = nullptr; // a module of the class
+    IValue<bool>* m_useAble = nullptr;     // not held
+    EventSource* m_useSource = nullptr;    // a child once made
     qel_refptr<GameAbilities> m_abilitiesHold;
 };
 

@@ -54,6 +54,12 @@ public:
     std::vector<QelGame::TSelfMoveInfo> selfMoveInfos;
     std::vector<bool> flyModes;
     void addLinearImpulse(const CVector3& v) override { impulses.push_back(v); }
+    struct ImpulseAtPos {
+        CVector3 position;
+        CVector3 impulse;
+    };
+    void addImpulseAtPos(const CVector3& p, const CVector3& v) override { impulsesAtPos.push_back({p, v}); }
+    std::vector<ImpulseAtPos> impulsesAtPos;
     void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
     CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
@@ -281,6 +287,11 @@ public:
     {
         record("velocity", axis, v);
         velocity = v;
+    }
+    void setPosition_TargetPosition(const CVector3& p) override { record("target", p); }
+    void setPosition_SpringRate(float rate) override
+    {
+        calls.push_back("springrate " + recordedNumber(rate));
     }
     void Destroy() override { ++destroys; }
 
