@@ -198,16 +198,22 @@ private:
     int32_t m_pillar;
 };
 
+// The members every shape with an output generator of the voxel meshing
+// declares alike: its class name, kind 1, precision 3 and the two output
+// operations (defined per class).
+#define ORB_OUTPUT_SHAPE_GENERATOR(Name)                                                         \
+    CQelString getClassName() override { return CQelString(u"" #Name); }                         \
+    int getKind() override { return 1; }                                                         \
+    int getRequiredPrecision(int) override { return 3; }                                         \
+    void createOutput(qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair,        \
+                      const SShapeToolParams& params) override;                                  \
+    void prepareOutput(SShapeOrientation& pair, const SShapeToolParams& params) override;
+
 // The ramps (slopes 1, 1/2 and 2): the pair by the facing and whether the
 // ray looks up.
 class CRampShapeGenerator : public CBlockShapeGenerator {
 public:
-    CQelString getClassName() override { return CQelString(u"CRampShapeGenerator"); }
-    int getKind() override { return 1; }
-    int getRequiredPrecision(int) override { return 3; }
-    void createOutput(qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair,
-                      const SShapeToolParams& params) override;
-    void prepareOutput(SShapeOrientation& pair, const SShapeToolParams& params) override;
+    ORB_OUTPUT_SHAPE_GENERATOR(CRampShapeGenerator)
 
 protected:
     const char16_t* getNamePrefix() override { return u"Ramp "; }
@@ -215,12 +221,7 @@ protected:
 
 class CLowSlopeRampShapeGenerator : public CBlockShapeGenerator {
 public:
-    CQelString getClassName() override { return CQelString(u"CLowSlopeRampShapeGenerator"); }
-    int getKind() override { return 1; }
-    int getRequiredPrecision(int) override { return 3; }
-    void createOutput(qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair,
-                      const SShapeToolParams& params) override;
-    void prepareOutput(SShapeOrientation& pair, const SShapeToolParams& params) override;
+    ORB_OUTPUT_SHAPE_GENERATOR(CLowSlopeRampShapeGenerator)
     int getStateCount() override { return 2; }
 
 protected:
@@ -230,12 +231,7 @@ protected:
 
 class CHighSlopeRampShapeGenerator : public CBlockShapeGenerator {
 public:
-    CQelString getClassName() override { return CQelString(u"CHighSlopeRampShapeGenerator"); }
-    int getKind() override { return 1; }
-    int getRequiredPrecision(int) override { return 3; }
-    void createOutput(qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair,
-                      const SShapeToolParams& params) override;
-    void prepareOutput(SShapeOrientation& pair, const SShapeToolParams& params) override;
+    ORB_OUTPUT_SHAPE_GENERATOR(CHighSlopeRampShapeGenerator)
     int getStateCount() override { return 6; }
 
 protected:
@@ -247,12 +243,7 @@ protected:
 // away from the builder: the pair is (1, facing).
 class CStairsShapeGenerator : public CBlockShapeGenerator {
 public:
-    CQelString getClassName() override { return CQelString(u"CStairsShapeGenerator"); }
-    int getKind() override { return 1; }
-    int getRequiredPrecision(int) override { return 3; }
-    void createOutput(qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair,
-                      const SShapeToolParams& params) override;
-    void prepareOutput(SShapeOrientation& pair, const SShapeToolParams& params) override;
+    ORB_OUTPUT_SHAPE_GENERATOR(CStairsShapeGenerator)
 
 protected:
     const char16_t* getNamePrefix() override { return u"Stairs "; }
@@ -260,12 +251,7 @@ protected:
 
 class CLowSlopeStairsShapeGenerator : public CBlockShapeGenerator {
 public:
-    CQelString getClassName() override { return CQelString(u"CLowSlopeStairsShapeGenerator"); }
-    int getKind() override { return 1; }
-    int getRequiredPrecision(int) override { return 3; }
-    void createOutput(qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair,
-                      const SShapeToolParams& params) override;
-    void prepareOutput(SShapeOrientation& pair, const SShapeToolParams& params) override;
+    ORB_OUTPUT_SHAPE_GENERATOR(CLowSlopeStairsShapeGenerator)
     int getStateCount() override { return 2; }
 
 protected:
@@ -275,18 +261,15 @@ protected:
 
 class CHighSlopeStairsShapeGenerator : public CBlockShapeGenerator {
 public:
-    CQelString getClassName() override { return CQelString(u"CHighSlopeStairsShapeGenerator"); }
-    int getKind() override { return 1; }
-    int getRequiredPrecision(int) override { return 3; }
-    void createOutput(qel_refptr<CBaseOstrelGenerator>& output, SShapeOrientation& pair,
-                      const SShapeToolParams& params) override;
-    void prepareOutput(SShapeOrientation& pair, const SShapeToolParams& params) override;
+    ORB_OUTPUT_SHAPE_GENERATOR(CHighSlopeStairsShapeGenerator)
     int getStateCount() override { return 6; }
 
 protected:
     CIVector3 getExtents(int state, int facing) override;
     const char16_t* getNamePrefix() override { return u"High Slope Stairs "; }
 };
+
+#undef ORB_OUTPUT_SHAPE_GENERATOR
 
 // The line shapes are declared for tools that build along clicked points;
 // nothing creates them yet, and their operations compute nothing: the box
