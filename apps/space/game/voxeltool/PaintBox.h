@@ -12,6 +12,7 @@
 #include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "text/QelString.h"
 
 template <class T>
 class CReferenceItemNoSave;

@@ -9,10 +9,11 @@
 #include <map>
 #include <utility>
 
-#include "core/RefPtr.h"
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
 #include "math/Box.h"
 #include "math/Vector.h"
+#include "text/QelString.h"
 
 namespace QelGame {
 
