@@ -267,10 +267,10 @@ TEST(VoxelBlockListsTest, PickUpRulesAndCollectionProbabilitiesKeepTheirOrder)
     EXPECT_EQ(block.indexOfPickUp(stranger.get()), -1);
     block.removePickUp(stranger.get());
     EXPECT_EQ(block.getPickUpCount(), 2);
-    block.removePickUpAt(0);
+    block.deletePickUp(0);
     EXPECT_EQ(block.getPickUp(0), a.get());
     EXPECT_EQ(block.getPickUp(1), nullptr);
-    block.clearPickUps();
+    block.clearPickUp();
     EXPECT_EQ(block.getPickUpCount(), 0);
 
     qel_refptr<QelGame::VoxelBlock_Collection_Propability> keep(new QelGame::VoxelBlock_Collection_Propability());

@@ -11,9 +11,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "core/RefPtr.h"
+#include "description/DescriptionList.h"
 #include "modul/EntityModulContainer.h"
 #include "text/QelString.h"
 #include "voxeltool/OstrelToolInfo.h"
@@ -65,42 +65,6 @@ public:
 
 private:
     float m_probability = 0.75f;
-};
-
-// A list of counted records with the usual operations (indices outside the
-// list are ignored, a record not in it leaves it unchanged).
-template <class T>
-class VoxelBlockList {
-public:
-    void add(T* item)
-    {
-        if (item)
-            m_items.emplace_back(item);
-    }
-    void insert(int index, T* item)
-    {
-        if (item && index >= 0 && index <= count())
-            m_items.insert(m_items.begin() + index, qel_refptr<T>(item));
-    }
-    void removeAt(int index)
-    {
-        if (index >= 0 && index < count())
-            m_items.erase(m_items.begin() + index);
-    }
-    void remove(T* item) { removeAt(indexOf(item)); }
-    void clear() { m_items.clear(); }
-    int indexOf(T* item) const
-    {
-        for (size_t i = 0; i < m_items.size(); ++i)
-            if (m_items[i].get() == item)
-                return int(i);
-        return -1;
-    }
-    T* get(int index) const { return index >= 0 && index < count() ? m_items[size_t(index)].get() : nullptr; }
-    int count() const { return int(m_items.size()); }
-
-private:
-    std::vector<qel_refptr<T>> m_items;
 };
 
 class VoxelBlock : public EntityModulContainer {
@@ -158,26 +122,11 @@ private:                                                                        
 #undef ORB_VOXELBLOCK_MEMBER
 
 public:
-    // ---- pick-up rules and collection probabilities, in order
-    void addPickUp(VoxelBlock_PickUp* rule) { m_pickUps.add(rule); }
-    void insertPickUp(int index, VoxelBlock_PickUp* rule) { m_pickUps.insert(index, rule); }
-    void removePickUpAt(int index) { m_pickUps.removeAt(index); }
-    void removePickUp(VoxelBlock_PickUp* rule) { m_pickUps.remove(rule); }
-    void clearPickUps() { m_pickUps.clear(); }
-    int indexOfPickUp(VoxelBlock_PickUp* rule) const { return m_pickUps.indexOf(rule); }
-    VoxelBlock_PickUp* getPickUp(int index) const { return m_pickUps.get(index); }
-    int getPickUpCount() const { return m_pickUps.count(); }
-    void addCollectionProbability(VoxelBlock_Collection_Propability* p) { m_collection.add(p); }
-    void insertCollectionProbability(int index, VoxelBlock_Collection_Propability* p)
-    {
-        m_collection.insert(index, p);
-    }
-    void removeCollectionProbabilityAt(int index) { m_collection.removeAt(index); }
-    void removeCollectionProbability(VoxelBlock_Collection_Propability* p) { m_collection.remove(p); }
-    void clearCollectionProbabilities() { m_collection.clear(); }
-    int indexOfCollectionProbability(VoxelBlock_Collection_Propability* p) const { return m_collection.indexOf(p); }
-    VoxelBlock_Collection_Propability* getCollectionProbability(int index) const { return m_collection.get(index); }
-    int getCollectionProbabilityCount() const { return m_collection.count(); }
+    // ---- pick-up rules and collection probabilities, in order; one
+    // reference each, null refused
+    ORB_DESCRIPTION_LIST_REFUSING(VoxelBlock_PickUp, PickUp, m_pickUps, refusesNull)
+    ORB_DESCRIPTION_LIST_REFUSING(VoxelBlock_Collection_Propability, CollectionProbability, m_collection,
+                                  refusesNull)
 
     // ---- held references (the old one released, the new one held)
     COstrelToolInfo* getToolInfo() const { return m_toolInfo.get(); }
@@ -195,8 +144,10 @@ public:
     void setMaterialMode(int32_t mode) { m_materialMode = mode; }
 
 private:
-    VoxelBlockList<VoxelBlock_PickUp> m_pickUps;
-    VoxelBlockList<VoxelBlock_Collection_Propability> m_collection;
+    static bool refusesNull(const ReferenceQelOB* element) { return !element; }
+
+    CReferenceList<VoxelBlock_PickUp> m_pickUps;
+    CReferenceList<VoxelBlock_Collection_Propability> m_collection;
     CQelString m_moduleName;
     qel_refptr<COstrelToolInfo> m_toolInfo{new COstrelToolInfo()};
     qel_refptr<ReferenceQelOB> m_nodeInfo;
