@@ -8,6 +8,7 @@
 
 #include "body/Body.h"
 #include "core/QelOB.h"
+#include "description/ClientManagers.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
@@ -417,9 +418,14 @@ public:
     }
 };
 
-class NetSystem : public ReferenceADR {
+// The world side also makes the shared runtime objects of entity class
+// descriptions (trace controllers, collision systems).
+class NetSystem : public ReferenceADR, public LocalEntityManager {
 public:
     ~NetSystem() override = default;
+    // Null when none can be made.
+    CTraceController* createTraceController(CTraceControllerDesc* /*description*/) override { return nullptr; }
+    CCollisionSystem* createCollisionSystem(CCollisionDesc* /*description*/) override { return nullptr; }
     // A new world object at the position; null when none can be made.
     virtual NetEntity* createEntity(const CVector3& /*position*/) { return nullptr; }
     virtual COstrelController* getVoxelController() { return nullptr; }

@@ -8,7 +8,7 @@
 #include "description/AnimationDescription.h"
 #include "io/MemoryStream.h"
 #include "scenegraph/HangIn.h"
-#include "support/DescriptionFakes.h"
+#include "scene/DescriptionFakes.h"
 
 using namespace animtest;
 

@@ -8,7 +8,7 @@
 #include "collision/CollisionObject.h"
 #include "description/CollisionDescription.h"
 #include "math/Matrix.h"
-#include "support/DescriptionFakes.h"
+#include "scene/DescriptionFakes.h"
 
 namespace {
 
