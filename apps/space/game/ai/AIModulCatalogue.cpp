@@ -16,6 +16,10 @@
 #include "event/EventRegistration.h"
 #include "io/ClassRegistry.h"
 #include "store/GeneralStore.h"
+#include "value/IfModulEvents.h"
+#include "value/ScalarValues.h"
+#include "value/TimeValues.h"
+#include "value/VectorValues.h"
 
 // The creator of a module class, entered after its registrar.
 #define QEL_REGISTER_AI_MODUL(Class, row) \
@@ -25,6 +29,7 @@
 namespace QelGame {
 
 // ---- event classes: 4685, 4686, 4687, 16542, 13000, 13001, 13002
+QEL_REGISTER_EVENT(Event_IfModul_trigger);
 QEL_REGISTER_EVENT(Event_RelaySensor_triggerNotifyEvent);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_changeToNewParentState);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_trigger_notifyEvent);
@@ -40,5 +45,32 @@ QEL_REGISTER_CLASS(ConditionsChangeAction, SCode(ConditionsChangeAction::classNu
 QEL_REGISTER_AI_MODUL(BaseStateMachine, rowBaseStateMachine);
 QEL_REGISTER_AI_MODUL(StateMachineModul, rowStateMachineModul);
 QEL_REGISTER_AI_MODUL(ParallelStateModul, rowParallelStateModul);
+
+// ---- value modules
+QEL_REGISTER_AI_MODUL(AddVector4Modul, rowAddVector4Modul);
+QEL_REGISTER_AI_MODUL(BlendVector4Modul, rowBlendVector4Modul);
+QEL_REGISTER_AI_MODUL(ComposeVector4Modul, rowComposeVector4Modul);
+QEL_REGISTER_AI_MODUL(ScalVector4Modul, rowScalVector4Modul);
+QEL_REGISTER_AI_MODUL(AddVector3Modul, rowAddVector3Modul);
+QEL_REGISTER_AI_MODUL(DotVector3Modul, rowDotVector3Modul);
+QEL_REGISTER_AI_MODUL(AngleVector3Modul, rowAngleVector3Modul);
+QEL_REGISTER_AI_MODUL(IfModul, rowIfModul);
+QEL_REGISTER_AI_MODUL(ClockModul, rowClockModul);
+QEL_REGISTER_AI_MODUL(NormalizeVector3Modul, rowNormalizeVector3Modul);
+QEL_REGISTER_AI_MODUL(ComposeVector3Modul, rowComposeVector3Modul);
+QEL_REGISTER_AI_MODUL(BlendVector3Modul, rowBlendVector3Modul);
+QEL_REGISTER_AI_MODUL(ScalVector3Modul, rowScalVector3Modul);
+QEL_REGISTER_AI_MODUL(LengthVector3Modul, rowLengthVector3Modul);
+QEL_REGISTER_AI_MODUL(LengthVector4Modul, rowLengthVector4Modul);
+QEL_REGISTER_AI_MODUL(AddFloatModul, rowAddFloatModul);
+QEL_REGISTER_AI_MODUL(BlendFloatModul, rowBlendFloatModul);
+QEL_REGISTER_AI_MODUL(MulFloatModul, rowMulFloatModul);
+QEL_REGISTER_AI_MODUL(AddIntModul, rowAddIntModul);
+QEL_REGISTER_AI_MODUL(MulIntModul, rowMulIntModul);
+QEL_REGISTER_AI_MODUL(TimeModul, rowTimeModul);
+QEL_REGISTER_AI_MODUL(DayTimeModul, rowDayTimeModul);
+QEL_REGISTER_AI_MODUL(BoolToFloatModul, rowBoolToFloatModul);
+QEL_REGISTER_AI_MODUL(BoolToIntModul, rowBoolToIntModul);
+QEL_REGISTER_AI_MODUL(BoolToVector3Modul, rowBoolToVector3Modul);
 
 } // namespace QelGame
