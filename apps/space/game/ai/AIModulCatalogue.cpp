@@ -8,6 +8,7 @@
 // state class derived from it. A class is entered here by the change that
 // builds it, at its place in the catalogue.
 #include "ai/AIEventSenderEvents.h"
+#include "ai/BaseMainAI.h"
 #include "ai/ChangeActions.h"
 #include "ai/EnemyReceiver.h"
 #include "ai/StateMachine.h"
@@ -16,6 +17,7 @@
 #include "event/EventRegistration.h"
 #include "io/ClassRegistry.h"
 #include "store/GeneralStore.h"
+#include "value/EntityValues.h"
 #include "value/IfModulEvents.h"
 #include "value/ScalarValues.h"
 #include "value/TimeValues.h"
@@ -45,6 +47,7 @@ QEL_REGISTER_CLASS(ConditionsChangeAction, SCode(ConditionsChangeAction::classNu
 QEL_REGISTER_AI_MODUL(BaseStateMachine, rowBaseStateMachine);
 QEL_REGISTER_AI_MODUL(StateMachineModul, rowStateMachineModul);
 QEL_REGISTER_AI_MODUL(ParallelStateModul, rowParallelStateModul);
+QEL_REGISTER_CLASS(BaseMainAIInstance, SCode(BaseMainAIInstance::classNumber));
 
 // ---- value modules
 QEL_REGISTER_AI_MODUL(AddVector4Modul, rowAddVector4Modul);
@@ -62,6 +65,7 @@ QEL_REGISTER_AI_MODUL(BlendVector3Modul, rowBlendVector3Modul);
 QEL_REGISTER_AI_MODUL(ScalVector3Modul, rowScalVector3Modul);
 QEL_REGISTER_AI_MODUL(LengthVector3Modul, rowLengthVector3Modul);
 QEL_REGISTER_AI_MODUL(LengthVector4Modul, rowLengthVector4Modul);
+QEL_REGISTER_AI_MODUL(EntityYRotationModul, rowEntityYRotationModul);
 QEL_REGISTER_AI_MODUL(AddFloatModul, rowAddFloatModul);
 QEL_REGISTER_AI_MODUL(BlendFloatModul, rowBlendFloatModul);
 QEL_REGISTER_AI_MODUL(MulFloatModul, rowMulFloatModul);
@@ -72,5 +76,9 @@ QEL_REGISTER_AI_MODUL(DayTimeModul, rowDayTimeModul);
 QEL_REGISTER_AI_MODUL(BoolToFloatModul, rowBoolToFloatModul);
 QEL_REGISTER_AI_MODUL(BoolToIntModul, rowBoolToIntModul);
 QEL_REGISTER_AI_MODUL(BoolToVector3Modul, rowBoolToVector3Modul);
+QEL_REGISTER_AI_MODUL(EntityDataVector3Modul, rowEntityDataVector3Modul);
+QEL_REGISTER_AI_MODUL(EntityStoreModul, rowEntityStoreModul);
+QEL_REGISTER_AI_MODUL(PlaceInSubModul, rowPlaceInSubModul);
+QEL_REGISTER_AI_MODUL(PlaceInParentModul, rowPlaceInParentModul);
 
 } // namespace QelGame

@@ -72,7 +72,7 @@ inline constexpr AICatalogueRow kAICatalogueRows[] = {
     {false, "MotionBlendingModul", 76443, "Animation/Data", kModule},
     {false, "MotionBlendingState", 56434, "child", kModule},
     {false, "LowLevelMotionControl", 565447, "AI/Movement", kModule},
-    {false, "BaseMainAIInstance", 53590, nullptr, kRecord},
+    {true, "BaseMainAIInstance", 53590, nullptr, kRecord},
     {false, "ApplySteeringMovementModul", 2684462, "AI/Steering", kModule},
     {false, "ApplySteeringRotationModul", 3446367, "AI/Steering", kModule},
     {false, "InputCombineMovement", 57356334, nullptr, kRecord},
@@ -109,7 +109,7 @@ inline constexpr AICatalogueRow kAICatalogueRows[] = {
     {true, "ScalVector3Modul", 469850436, "Math/Vector", kModule},
     {true, "LengthVector3Modul", 7844644, "Math/Vector", kModule},
     {true, "LengthVector4Modul", 57429863, "Math/Vector", kModule},
-    {false, "EntityYRotationModul", 3569304, "Math/Float", kModule},
+    {true, "EntityYRotationModul", 3569304, "Math/Float", kModule},
     {true, "AddFloatModul", 5345923, "Math/Float", kModule},
     {true, "BlendFloatModul", 43909744, "Math/Float", kModule},
     {true, "MulFloatModul", 23948974, "Math/Float", kModule},
@@ -120,9 +120,9 @@ inline constexpr AICatalogueRow kAICatalogueRows[] = {
     {true, "BoolToFloatModul", 85574451, "Math/Bool", kModule},
     {true, "BoolToIntModul", 5983756, "Math/Bool", kModule},
     {true, "BoolToVector3Modul", 459375604, "Math/Bool", kModule},
-    {false, "EntityDataVector3Modul", 57594533, "Math/Entity", kModule},
-    {false, "EntityStoreModul", 59456441, "AI", kModule},
-    {false, "PlaceInSubModul", 5757836, "Entity", kModule},
-    {false, "PlaceInParentModul", 6844556, "Entity", kModule},};
+    {true, "EntityDataVector3Modul", 57594533, "Math/Entity", kModule},
+    {true, "EntityStoreModul", 59456441, "AI", kModule},
+    {true, "PlaceInSubModul", 5757836, "Entity", kModule},
+    {true, "PlaceInParentModul", 6844556, "Entity", kModule},};
 
 } // namespace gametest
