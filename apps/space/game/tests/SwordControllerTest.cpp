@@ -21,7 +21,12 @@ using Names = std::vector<std::string>;
 
 namespace {
 
-struct SwordControllerTest : gametest::StateLogHolder, gametest::GameFixture, ::testing::Test {
+// The log outlives the server.
+struct SwordLog {
+    gametest::FiringLog log;
+};
+
+struct SwordControllerTest : SwordLog, gametest::GameFixture, ::testing::Test {
     SwordControllerTest()
     {
         qelSrand(7);
