@@ -7,11 +7,16 @@
 // this order is what makes the code 768594 answer BaseStateMachine, never a
 // state class derived from it. A class is entered here by the change that
 // builds it, at its place in the catalogue.
+#include "action/SwordController.h"
 #include "ai/AIEventSenderEvents.h"
 #include "ai/ChangeActions.h"
 #include "ai/EnemyReceiver.h"
 #include "ai/StateMachine.h"
 #include "ai/StateMachineEvents.h"
+#include "animation/AnimationModuls.h"
+#include "animation/AnimationStates.h"
+#include "animation/AnimationTrace.h"
+#include "animation/MainAnimationStateModul.h"
 #include "class/ModulTable.h"
 #include "event/EventRegistration.h"
 #include "io/ClassRegistry.h"
@@ -25,6 +30,9 @@
 namespace QelGame {
 
 // ---- event classes: 4685, 4686, 4687, 16542, 13000, 13001, 13002
+QEL_REGISTER_EVENT(Event_SwordController_swingAnimation);
+QEL_REGISTER_EVENT(Event_SwordController_loadAnimation);
+QEL_REGISTER_EVENT(Event_SwordController_unloadAnimation);
 QEL_REGISTER_EVENT(Event_RelaySensor_triggerNotifyEvent);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_changeToNewParentState);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_trigger_notifyEvent);
@@ -40,5 +48,21 @@ QEL_REGISTER_CLASS(ConditionsChangeAction, SCode(ConditionsChangeAction::classNu
 QEL_REGISTER_AI_MODUL(BaseStateMachine, rowBaseStateMachine);
 QEL_REGISTER_AI_MODUL(StateMachineModul, rowStateMachineModul);
 QEL_REGISTER_AI_MODUL(ParallelStateModul, rowParallelStateModul);
+QEL_REGISTER_AI_MODUL(AnimationCurveSource, rowAnimationCurveSource);
+QEL_REGISTER_AI_MODUL(HangInModul, rowHangInModul);
+QEL_REGISTER_AI_MODUL(MainAnimationStateModul, rowMainAnimationStateModul);
+QEL_REGISTER_AI_MODUL(AnimationTraceModul, rowAnimationTraceModul);
+QEL_REGISTER_CLASS(AnimationJointEntry, SCode(AnimationJointEntry::classNumber));
+QEL_REGISTER_AI_MODUL(AnimationMaskModul, rowAnimationMaskModul);
+QEL_REGISTER_CLASS(AnimationRenameEntry, SCode(AnimationRenameEntry::classNumber));
+QEL_REGISTER_AI_MODUL(AnimationRenameMapModul, rowAnimationRenameMapModul);
+QEL_REGISTER_AI_MODUL(AnimationCommandModul, rowAnimationCommandModul);
+QEL_REGISTER_AI_MODUL(AnimationModul, rowAnimationModul);
+QEL_REGISTER_CLASS(AnimationPoint, SCode(AnimationPoint::classNumber));
+QEL_REGISTER_AI_MODUL(AnimationCurveModul, rowAnimationCurveModul);
+QEL_REGISTER_AI_MODUL(AnimationState, rowAnimationState);
+QEL_REGISTER_AI_MODUL(MotionBlendingChildModul, rowMotionBlendingChildModul);
+QEL_REGISTER_AI_MODUL(MotionBlendingModul, rowMotionBlendingModul);
+QEL_REGISTER_AI_MODUL(MotionBlendingState, rowMotionBlendingState);
 
 } // namespace QelGame

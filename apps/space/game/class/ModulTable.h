@@ -43,6 +43,19 @@ enum GameModulRow : int {
     rowStateMachineModul = 241,
     rowParallelStateModul = 242,
     rowEnemyReceiver = 260,
+    rowAnimationCurveSource = 320,
+    rowHangInModul = 321,
+    rowMainAnimationStateModul = 322,
+    rowAnimationTraceModul = 323,
+    rowAnimationMaskModul = 324,
+    rowAnimationRenameMapModul = 325,
+    rowAnimationCommandModul = 326,
+    rowAnimationModul = 327,
+    rowAnimationCurveModul = 328,
+    rowAnimationState = 329,
+    rowMotionBlendingChildModul = 330,
+    rowMotionBlendingModul = 331,
+    rowMotionBlendingState = 332,
 };
 
 } // namespace QelGame

@@ -12,6 +12,7 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
+#include "description/AnimationDescription.h"
 #include "particles/NetParticleEffectData.h"
 
 #include "server/NetInterfaces.h"
@@ -741,6 +742,15 @@ public:
     std::function<bool(const CIntBox&)> electronicLocked;
     std::vector<std::string> electronicCalls;
     std::map<std::tuple<int, int, int, int>, uint64_t> electronicStates;
+    // Every trace controller description asked for, in call order; the
+    // controller is made by traceFactory (none without it).
+    CTraceController* createTraceController(CTraceControllerDesc* description) override
+    {
+        traceDescriptions.emplace_back(description);
+        return traceFactory ? traceFactory->createTraceController(description) : nullptr;
+    }
+    std::vector<qel_refptr<CTraceControllerDesc>> traceDescriptions;
+    LocalEntityManager* traceFactory = nullptr;
     CEngineData* getEngineSettings() override { return engineSettings; }
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
