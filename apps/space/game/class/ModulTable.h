@@ -43,6 +43,13 @@ enum GameModulRow : int {
     rowStateMachineModul = 241,
     rowParallelStateModul = 242,
     rowEnemyReceiver = 260,
+    rowBaseCollisionModul = 340,
+    rowBoxCollisionModul = 341,
+    rowSphereCollisionModul = 342,
+    rowCapsuleZCollisionModul = 343,
+    rowCylinderZCollisionModul = 344,
+    rowConvexCollisionModul = 345,
+    rowTriMeshCollisionModul = 346,
 };
 
 } // namespace QelGame
