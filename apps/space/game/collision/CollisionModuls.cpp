@@ -26,24 +26,6 @@ void addSize(CEntityModulDescOperator* op, const char16_t* name, float* member)
     op->addProperty(name, new CUniversalVarAccessTemplate<float>(member), floatToString(1.0f));
 }
 
-// A shape's own members follow the base's under its name.
-void describeRadiusLength(BaseCollisionModul& modul, CEntityModulDescOperator* op, int flags, float* radius,
-                          float* length)
-{
-    modul.BaseCollisionModul::describeProperties(op, flags);
-    op->setParent(u"BaseCollisionModul");
-    addSize(op, u"Radius", radius);
-    if (length)
-        addSize(op, u"Length", length);
-}
-
-void describeFileName(BaseCollisionModul& modul, CEntityModulDescOperator* op, int flags, CQelString* fileName)
-{
-    modul.BaseCollisionModul::describeProperties(op, flags);
-    op->setParent(u"BaseCollisionModul");
-    op->addProperty(u"FileName", new CUniversalVarAccessTemplate<CQelString>(fileName), CQelString());
-}
-
 } // namespace
 
 void BaseCollisionModul::describeProperties(CEntityModulDescOperator* op, int flags)
@@ -79,27 +61,31 @@ void BoxCollisionModul::describeProperties(CEntityModulDescOperator* op, int fla
 
 void SphereCollisionModul::describeProperties(CEntityModulDescOperator* op, int flags)
 {
-    describeRadiusLength(*this, op, flags, &m_radius, nullptr);
+    BaseCollisionModul::describeProperties(op, flags);
+    op->setParent(u"BaseCollisionModul");
+    addSize(op, u"Radius", &m_radius);
 }
 
-void CapsuleZCollisionModul::describeProperties(CEntityModulDescOperator* op, int flags)
+template <class Identity>
+void AxialCollisionShape<Identity>::describeProperties(CEntityModulDescOperator* op, int flags)
 {
-    describeRadiusLength(*this, op, flags, &m_radius, &m_length);
+    BaseCollisionModul::describeProperties(op, flags);
+    op->setParent(u"BaseCollisionModul");
+    addSize(op, u"Radius", &m_radius);
+    addSize(op, u"Length", &m_length);
 }
 
-void CylinderZCollisionModul::describeProperties(CEntityModulDescOperator* op, int flags)
+template <class Identity>
+void FileCollisionShape<Identity>::describeProperties(CEntityModulDescOperator* op, int flags)
 {
-    describeRadiusLength(*this, op, flags, &m_radius, &m_length);
+    BaseCollisionModul::describeProperties(op, flags);
+    op->setParent(u"BaseCollisionModul");
+    op->addProperty(u"FileName", new CUniversalVarAccessTemplate<CQelString>(&m_fileName), CQelString());
 }
 
-void ConvexCollisionModul::describeProperties(CEntityModulDescOperator* op, int flags)
-{
-    describeFileName(*this, op, flags, &m_fileName);
-}
-
-void TriMeshCollisionModul::describeProperties(CEntityModulDescOperator* op, int flags)
-{
-    describeFileName(*this, op, flags, &m_fileName);
-}
+template class AxialCollisionShape<CapsuleZCollisionIdentity>;
+template class AxialCollisionShape<CylinderZCollisionIdentity>;
+template class FileCollisionShape<ConvexCollisionIdentity>;
+template class FileCollisionShape<TriMeshCollisionIdentity>;
 
 } // namespace QelGame

@@ -128,81 +128,78 @@ private:
     float m_radius = 1.0f;
 };
 
-// Capsules and cylinders stand along local z.
-class CapsuleZCollisionModul : public BaseCollisionModul {
+// The shapes of a radius and a length (capsules and cylinders, standing
+// along local z) and those read from a file (a content name, relative and
+// resolved by the file layer's rules; an empty name is passed on as it is)
+// are one class each over their identity.
+template <class Identity>
+class AxialCollisionShape : public BaseCollisionModul {
 public:
+    static constexpr int classNumber = Identity::classNumber;
+    explicit AxialCollisionShape(EntityClass* owner) : BaseCollisionModul(owner) {}
+    SCode GetTypeCode() override { return SCode(classNumber); }
+    CQelString getClassName() override { return CQelString(Identity::className); }
+    CQelString getCategory() override { return CQelString(u"Physic/Collision"); }
+    void describeProperties(CEntityModulDescOperator* op, int flags) override;
+
+    int getShapeKind() const override { return Identity::kind; }
+    float getRadius() const override { return m_radius; }
+    void setRadius(float v) { m_radius = v; }
+    float getLength() const override { return m_length; }
+    void setLength(float v) { m_length = v; }
+
+private:
+    float m_radius = 1.0f;
+    float m_length = 1.0f;
+};
+
+template <class Identity>
+class FileCollisionShape : public BaseCollisionModul {
+public:
+    static constexpr int classNumber = Identity::classNumber;
+    explicit FileCollisionShape(EntityClass* owner) : BaseCollisionModul(owner) {}
+    SCode GetTypeCode() override { return SCode(classNumber); }
+    CQelString getClassName() override { return CQelString(Identity::className); }
+    CQelString getCategory() override { return CQelString(u"Physic/Collision"); }
+    void describeProperties(CEntityModulDescOperator* op, int flags) override;
+
+    int getShapeKind() const override { return Identity::kind; }
+    CQelString getFileName() const override { return m_fileName; }
+    void setFileName(const CQelString& v) { m_fileName = v; }
+
+private:
+    CQelString m_fileName;
+};
+
+struct CapsuleZCollisionIdentity {
     static constexpr int classNumber = 35867445;
-    explicit CapsuleZCollisionModul(EntityClass* owner) : BaseCollisionModul(owner) {}
-    SCode GetTypeCode() override { return SCode(classNumber); }
-    CQelString getClassName() override { return CQelString(u"CapsuleZCollisionModul"); }
-    CQelString getCategory() override { return CQelString(u"Physic/Collision"); }
-    void describeProperties(CEntityModulDescOperator* op, int flags) override;
-
-    int getShapeKind() const override { return Capsule; }
-    float getRadius() const override { return m_radius; }
-    void setRadius(float v) { m_radius = v; }
-    float getLength() const override { return m_length; }
-    void setLength(float v) { m_length = v; }
-
-private:
-    float m_radius = 1.0f;
-    float m_length = 1.0f;
+    static constexpr int kind = ICollisionShapeModule::Capsule;
+    static constexpr const char16_t* className = u"CapsuleZCollisionModul";
 };
-
-class CylinderZCollisionModul : public BaseCollisionModul {
-public:
+struct CylinderZCollisionIdentity {
     static constexpr int classNumber = 855745;
-    explicit CylinderZCollisionModul(EntityClass* owner) : BaseCollisionModul(owner) {}
-    SCode GetTypeCode() override { return SCode(classNumber); }
-    CQelString getClassName() override { return CQelString(u"CylinderZCollisionModul"); }
-    CQelString getCategory() override { return CQelString(u"Physic/Collision"); }
-    void describeProperties(CEntityModulDescOperator* op, int flags) override;
-
-    int getShapeKind() const override { return Cylinder; }
-    float getRadius() const override { return m_radius; }
-    void setRadius(float v) { m_radius = v; }
-    float getLength() const override { return m_length; }
-    void setLength(float v) { m_length = v; }
-
-private:
-    float m_radius = 1.0f;
-    float m_length = 1.0f;
+    static constexpr int kind = ICollisionShapeModule::Cylinder;
+    static constexpr const char16_t* className = u"CylinderZCollisionModul";
 };
-
-// The shapes read from a file name a content file, relative and resolved
-// by the file layer's rules; an empty name is passed on as it is.
-class ConvexCollisionModul : public BaseCollisionModul {
-public:
+struct ConvexCollisionIdentity {
     static constexpr int classNumber = 634755;
-    explicit ConvexCollisionModul(EntityClass* owner) : BaseCollisionModul(owner) {}
-    SCode GetTypeCode() override { return SCode(classNumber); }
-    CQelString getClassName() override { return CQelString(u"ConvexCollisionModul"); }
-    CQelString getCategory() override { return CQelString(u"Physic/Collision"); }
-    void describeProperties(CEntityModulDescOperator* op, int flags) override;
-
-    int getShapeKind() const override { return ConvexHull; }
-    CQelString getFileName() const override { return m_fileName; }
-    void setFileName(const CQelString& v) { m_fileName = v; }
-
-private:
-    CQelString m_fileName;
+    static constexpr int kind = ICollisionShapeModule::ConvexHull;
+    static constexpr const char16_t* className = u"ConvexCollisionModul";
 };
-
-class TriMeshCollisionModul : public BaseCollisionModul {
-public:
+struct TriMeshCollisionIdentity {
     static constexpr int classNumber = 3563654;
-    explicit TriMeshCollisionModul(EntityClass* owner) : BaseCollisionModul(owner) {}
-    SCode GetTypeCode() override { return SCode(classNumber); }
-    CQelString getClassName() override { return CQelString(u"TriMeshCollisionModul"); }
-    CQelString getCategory() override { return CQelString(u"Physic/Collision"); }
-    void describeProperties(CEntityModulDescOperator* op, int flags) override;
-
-    int getShapeKind() const override { return TriangleMesh; }
-    CQelString getFileName() const override { return m_fileName; }
-    void setFileName(const CQelString& v) { m_fileName = v; }
-
-private:
-    CQelString m_fileName;
+    static constexpr int kind = ICollisionShapeModule::TriangleMesh;
+    static constexpr const char16_t* className = u"TriMeshCollisionModul";
 };
+
+using CapsuleZCollisionModul = AxialCollisionShape<CapsuleZCollisionIdentity>;
+using CylinderZCollisionModul = AxialCollisionShape<CylinderZCollisionIdentity>;
+using ConvexCollisionModul = FileCollisionShape<ConvexCollisionIdentity>;
+using TriMeshCollisionModul = FileCollisionShape<TriMeshCollisionIdentity>;
+
+extern template class AxialCollisionShape<CapsuleZCollisionIdentity>;
+extern template class AxialCollisionShape<CylinderZCollisionIdentity>;
+extern template class FileCollisionShape<ConvexCollisionIdentity>;
+extern template class FileCollisionShape<TriMeshCollisionIdentity>;
 
 } // namespace QelGame

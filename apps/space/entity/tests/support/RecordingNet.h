@@ -73,8 +73,37 @@ struct ModelCallLog {
     void numbered(const char* what, int n) { calls.push_back(std::string(what) + " " + std::to_string(n)); }
 };
 
+// The skeleton model operations that world objects and players share,
+// recorded in modelLog.
+template <class Base>
+class RecordingSkeletModel : public Base {
+public:
+    void setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* trace,
+                   const CVector3& position, const CVector3& rotation, const CVector3& scal) override
+    {
+        modelLog.skelet(file, mesh, trace, position, rotation, scal);
+    }
+    void resetModel(int slot) override { modelLog.numbered("resetmodel", slot); }
+    void setHangIn(const CQelString& name, const CQelString& file, const TMeshDescription& mesh) override
+    {
+        modelLog.hangIn(name, file, mesh);
+    }
+    void setHangInCoordinates(const CQelString& name, const CQelString& file, const TMeshDescription& mesh,
+                              const CVector3& position, const CVector3& rotation, const CVector3& scal) override
+    {
+        modelLog.hangInCoordinates(name, file, mesh, position, rotation, scal);
+    }
+    void resetHangIn(const CQelString& name) override { modelLog.named("resethangin", name); }
+    void playAnimation(int layer, const CQelString& animation, float speed, float a, float b) override
+    {
+        modelLog.play(layer, animation, speed, a, b);
+    }
+    void resetAnimation(int layer) override { modelLog.numbered("resetanimation", layer); }
+    ModelCallLog modelLog;
+};
+
 // A world object at a fixed offset: toWorld adds it.
-class RecordingNetEntity : public QelGame::NetEntity {
+class RecordingNetEntity : public RecordingSkeletModel<QelGame::NetEntity> {
 public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
@@ -118,11 +147,6 @@ public:
         models.push_back({index, file});
         modelLog.calls.push_back("skin " + std::to_string(index) + " " + toUtf8(file));
     }
-    void setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* trace,
-                   const CVector3& position, const CVector3& rotation, const CVector3& scal) override
-    {
-        modelLog.skelet(file, mesh, trace, position, rotation, scal);
-    }
     void setModel(const CQelString& file, const TMeshDescription& mesh) override
     {
         modelLog.calls.push_back("model " + toUtf8(file) + ModelCallLog::mesh(mesh));
@@ -132,22 +156,6 @@ public:
         modelLog.calls.push_back("controller");
         modelLog.controllers.emplace_back(description);
     }
-    void resetModel(int slot) override { modelLog.numbered("resetmodel", slot); }
-    void setHangIn(const CQelString& name, const CQelString& file, const TMeshDescription& mesh) override
-    {
-        modelLog.hangIn(name, file, mesh);
-    }
-    void setHangInCoordinates(const CQelString& name, const CQelString& file, const TMeshDescription& mesh,
-                              const CVector3& position, const CVector3& rotation, const CVector3& scal) override
-    {
-        modelLog.hangInCoordinates(name, file, mesh, position, rotation, scal);
-    }
-    void resetHangIn(const CQelString& name) override { modelLog.named("resethangin", name); }
-    void playAnimation(int layer, const CQelString& animation, float speed, float a, float b) override
-    {
-        modelLog.play(layer, animation, speed, a, b);
-    }
-    void resetAnimation(int layer) override { modelLog.numbered("resetanimation", layer); }
     void setGroupNode(CCollisionSystem* collision) override
     {
         modelLog.calls.push_back("groupnode");
@@ -160,7 +168,6 @@ public:
         modelLog.calls.push_back(recordedCall("boxnode", b.m_min) + " " + recordedCall("to", b.m_max));
         modelLog.collisions.push_back(collision);
     }
-    ModelCallLog modelLog;
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
     CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
     // The view's points: viewPoint when set, else the body frame moved up
@@ -427,7 +434,7 @@ public:
     int destroys = 0;
 };
 
-class RecordingNetPlayer : public QelGame::NetPlayer {
+class RecordingNetPlayer : public RecordingSkeletModel<QelGame::NetPlayer> {
 public:
     // The markers made, in order; each starts with the box, colour and
     // flags it was made with, visible.
@@ -469,40 +476,18 @@ public:
     {
         modelPoint(2, node, position, direction, worldPosition, worldDirection);
     }
-    // The first-person model operations, in the entity form's texts;
-    // "viewmode <mode>" and "distance <d>" join them.
-    void setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* trace,
-                   const CVector3& position, const CVector3& rotation, const CVector3& scal) override
-    {
-        modelLog.skelet(file, mesh, trace, position, rotation, scal);
-    }
+    // The first-person model operations; "viewmode <mode>" and "distance
+    // <d>" join them.
     void setModel(int slot, const CQelString& skin) override
     {
         modelLog.calls.push_back("skin " + std::to_string(slot) + " " + toUtf8(skin));
     }
-    void resetModel(int slot) override { modelLog.numbered("resetmodel", slot); }
-    void setHangIn(const CQelString& name, const CQelString& file, const TMeshDescription& mesh) override
-    {
-        modelLog.hangIn(name, file, mesh);
-    }
-    void setHangInCoordinates(const CQelString& name, const CQelString& file, const TMeshDescription& mesh,
-                              const CVector3& position, const CVector3& rotation, const CVector3& scal) override
-    {
-        modelLog.hangInCoordinates(name, file, mesh, position, rotation, scal);
-    }
-    void resetHangIn(const CQelString& name) override { modelLog.named("resethangin", name); }
-    void playAnimation(int layer, const CQelString& animation, float speed, float a, float b) override
-    {
-        modelLog.play(layer, animation, speed, a, b);
-    }
-    void resetAnimation(int layer) override { modelLog.numbered("resetanimation", layer); }
     void setNone() override { modelLog.calls.push_back("none"); }
     void setViewMode(int mode) override { modelLog.numbered("viewmode", mode); }
     void setViewThirdPersonPlayerDistance(float distance) override
     {
         modelLog.calls.push_back("distance " + recordedNumber(distance));
     }
-    ModelCallLog modelLog;
     void setEyePos(const CVector3& offset) override { eyes.push_back(offset); }
     void setBobbingPosition(const CVector3& offset) override { bobbings.push_back(offset); }
     std::vector<CVector3> eyes;
