@@ -9,10 +9,12 @@
 #include "body/Body.h"
 #include "core/QelOB.h"
 #include "description/ClientManagers.h"
+#include "engine/MeshDescription.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CAdvancedMeshController;
 class CEngineData;
 class COstrelController;
 template <class T>
@@ -266,6 +268,42 @@ public:
     virtual float animation_getData(int /*index*/) { return 0; }
     virtual float animation_getCurve(const CQelString& /*name*/) { return 0; }
 
+    // ---- the visual model. The skin, hang-in and animation operations take
+    // effect only while the visual model is a skeleton model.
+    // A skeleton model of the file placed by position, rotation and scale,
+    // playing what the trace controller (may be null) chooses.
+    virtual void setSkelet(const CQelString& /*file*/, const TMeshDescription& /*mesh*/,
+                           CTraceController* /*traceController*/, const CVector3& /*position*/,
+                           const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    // A copy of the model file, respectively the model the description
+    // describes (material replacements included).
+    virtual void setModel(const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
+    virtual void setModel(CAdvancedMeshController* /*description*/) {}
+    // Clears the skin model of the slot.
+    virtual void resetModel(int /*slot*/) {}
+    // A model of the file hung into the named point of the skeleton model,
+    // optionally placed relative to the point; reset removes what hangs there.
+    virtual void setHangIn(const CQelString& /*name*/, const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
+    virtual void setHangInCoordinates(const CQelString& /*name*/, const CQelString& /*file*/,
+                                      const TMeshDescription& /*mesh*/, const CVector3& /*position*/,
+                                      const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    virtual void resetHangIn(const CQelString& /*name*/) {}
+    // Plays the named animation on the layer at the speed; a and b are not
+    // used. Reset plays "ZERO" at speed 1.
+    virtual void playAnimation(int /*layer*/, const CQelString& /*animation*/, float /*speed*/, float /*a*/,
+                               float /*b*/)
+    {
+    }
+    virtual void resetAnimation(int /*layer*/) {}
+    // The collision system (held; null: none) and, with the second form,
+    // the bounding box; the physics is rebuilt.
+    virtual void setGroupNode(CCollisionSystem* /*collision*/) {}
+    virtual void setBoundingBoxAndNode(const CBox& /*box*/, CCollisionSystem* /*collision*/) {}
+
 private:
     Entity* m_userData = nullptr;
     NetEntityCallback* m_callback = nullptr;
@@ -416,6 +454,32 @@ public:
                                    CVector3& /*worldDirection*/)
     {
     }
+    // ---- the first-person model: the NetEntity operations of the same
+    // names applied to it; setNone leaves no first-person model.
+    virtual void setSkelet(const CQelString& /*file*/, const TMeshDescription& /*mesh*/,
+                           CTraceController* /*traceController*/, const CVector3& /*position*/,
+                           const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    virtual void setModel(int /*slot*/, const CQelString& /*skin*/) {}
+    virtual void resetModel(int /*slot*/) {}
+    virtual void setHangIn(const CQelString& /*name*/, const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
+    virtual void setHangInCoordinates(const CQelString& /*name*/, const CQelString& /*file*/,
+                                      const TMeshDescription& /*mesh*/, const CVector3& /*position*/,
+                                      const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    virtual void resetHangIn(const CQelString& /*name*/) {}
+    virtual void playAnimation(int /*layer*/, const CQelString& /*animation*/, float /*speed*/, float /*a*/,
+                               float /*b*/)
+    {
+    }
+    virtual void resetAnimation(int /*layer*/) {}
+    virtual void setNone() {}
+    // 0 first-person view, 1 third-person view, and the camera distance of
+    // the third-person view.
+    virtual void setViewMode(int /*mode*/) {}
+    virtual void setViewThirdPersonPlayerDistance(float /*distance*/) {}
 };
 
 // The world side also makes the shared runtime objects of entity class

@@ -18,6 +18,7 @@
 #include "animation/AnimationTrace.h"
 #include "animation/MainAnimationStateModul.h"
 #include "class/ModulTable.h"
+#include "collision/CollisionModuls.h"
 #include "event/EventRegistration.h"
 #include "io/ClassRegistry.h"
 #include "store/GeneralStore.h"
@@ -45,6 +46,13 @@ QEL_REGISTER_CLASS(ActionTriggerCondition, SCode(ActionTriggerCondition::classNu
 QEL_REGISTER_CLASS(ActionFloatCondition, SCode(ActionFloatCondition::classNumber));
 QEL_REGISTER_CLASS(ActionIntCondition, SCode(ActionIntCondition::classNumber));
 QEL_REGISTER_CLASS(ConditionsChangeAction, SCode(ConditionsChangeAction::classNumber));
+QEL_REGISTER_AI_MODUL(BaseCollisionModul, rowBaseCollisionModul);
+QEL_REGISTER_AI_MODUL(BoxCollisionModul, rowBoxCollisionModul);
+QEL_REGISTER_AI_MODUL(SphereCollisionModul, rowSphereCollisionModul);
+QEL_REGISTER_AI_MODUL(CapsuleZCollisionModul, rowCapsuleZCollisionModul);
+QEL_REGISTER_AI_MODUL(CylinderZCollisionModul, rowCylinderZCollisionModul);
+QEL_REGISTER_AI_MODUL(ConvexCollisionModul, rowConvexCollisionModul);
+QEL_REGISTER_AI_MODUL(TriMeshCollisionModul, rowTriMeshCollisionModul);
 QEL_REGISTER_AI_MODUL(BaseStateMachine, rowBaseStateMachine);
 QEL_REGISTER_AI_MODUL(StateMachineModul, rowStateMachineModul);
 QEL_REGISTER_AI_MODUL(ParallelStateModul, rowParallelStateModul);

@@ -56,6 +56,13 @@ enum GameModulRow : int {
     rowMotionBlendingChildModul = 330,
     rowMotionBlendingModul = 331,
     rowMotionBlendingState = 332,
+    rowBaseCollisionModul = 340,
+    rowBoxCollisionModul = 341,
+    rowSphereCollisionModul = 342,
+    rowCapsuleZCollisionModul = 343,
+    rowCylinderZCollisionModul = 344,
+    rowConvexCollisionModul = 345,
+    rowTriMeshCollisionModul = 346,
 };
 
 } // namespace QelGame

@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "collision/CollisionObject.h"
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
 #include "description/AnimationDescription.h"
+#include "description/ModelDescription.h"
 #include "particles/NetParticleEffectData.h"
 
 #include "server/NetInterfaces.h"
@@ -21,8 +23,88 @@
 
 namespace entitytest {
 
+inline std::string recordedNumber(float v);
+inline std::string recordedCall(const char* what, const CVector3& v);
+
+// The model operations of a world object or of a player's first-person
+// model as texts in call order ("skelet <file> mesh <mode> <flags> <max>
+// pos .. rot .. scal ..", "skin <slot> <file>", "model <file> mesh ..",
+// "controller", "resetmodel <slot>", "hangin <name> <file> mesh ..",
+// "hangincoords <name> <file> mesh .. pos .. rot .. scal ..", "resethangin
+// <name>", "play <layer> <animation> <speed> <a> <b>", "resetanimation
+// <layer>", "none", "groupnode", "boxnode <min> <max>"), with the trace
+// controllers, mesh descriptions and collision systems handed over.
+struct ModelCallLog {
+    std::vector<std::string> calls;
+    std::vector<CTraceController*> traces;
+    std::vector<qel_refptr<CAdvancedMeshController>> controllers;
+    std::vector<CCollisionSystem*> collisions;
+
+    static std::string text(const CQelString& s) { return toUtf8(s); }
+    static std::string mesh(const TMeshDescription& m)
+    {
+        return " mesh " + std::to_string(m.m_meshmode) + " " + std::to_string(m.m_meshflags) + " " +
+               recordedNumber(m.m_maxdistance);
+    }
+    static std::string placed(const CVector3& p, const CVector3& r, const CVector3& s)
+    {
+        return " " + recordedCall("pos", p) + " " + recordedCall("rot", r) + " " + recordedCall("scal", s);
+    }
+    void skelet(const CQelString& file, const TMeshDescription& m, CTraceController* trace, const CVector3& p,
+                const CVector3& r, const CVector3& s)
+    {
+        calls.push_back("skelet " + text(file) + mesh(m) + placed(p, r, s));
+        traces.push_back(trace);
+    }
+    void hangIn(const CQelString& name, const CQelString& file, const TMeshDescription& m)
+    {
+        calls.push_back("hangin " + text(name) + " " + text(file) + mesh(m));
+    }
+    void hangInCoordinates(const CQelString& name, const CQelString& file, const TMeshDescription& m,
+                           const CVector3& p, const CVector3& r, const CVector3& s)
+    {
+        calls.push_back("hangincoords " + text(name) + " " + text(file) + mesh(m) + placed(p, r, s));
+    }
+    void play(int layer, const CQelString& animation, float speed, float a, float b)
+    {
+        calls.push_back("play " + std::to_string(layer) + " " + text(animation) + " " + recordedNumber(speed) +
+                        " " + recordedNumber(a) + " " + recordedNumber(b));
+    }
+    void named(const char* what, const CQelString& name) { calls.push_back(std::string(what) + " " + text(name)); }
+    void numbered(const char* what, int n) { calls.push_back(std::string(what) + " " + std::to_string(n)); }
+};
+
+// The skeleton model operations that world objects and players share,
+// recorded in modelLog.
+template <class Base>
+class RecordingSkeletModel : public Base {
+public:
+    void setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* trace,
+                   const CVector3& position, const CVector3& rotation, const CVector3& scal) override
+    {
+        modelLog.skelet(file, mesh, trace, position, rotation, scal);
+    }
+    void resetModel(int slot) override { modelLog.numbered("resetmodel", slot); }
+    void setHangIn(const CQelString& name, const CQelString& file, const TMeshDescription& mesh) override
+    {
+        modelLog.hangIn(name, file, mesh);
+    }
+    void setHangInCoordinates(const CQelString& name, const CQelString& file, const TMeshDescription& mesh,
+                              const CVector3& position, const CVector3& rotation, const CVector3& scal) override
+    {
+        modelLog.hangInCoordinates(name, file, mesh, position, rotation, scal);
+    }
+    void resetHangIn(const CQelString& name) override { modelLog.named("resethangin", name); }
+    void playAnimation(int layer, const CQelString& animation, float speed, float a, float b) override
+    {
+        modelLog.play(layer, animation, speed, a, b);
+    }
+    void resetAnimation(int layer) override { modelLog.numbered("resetanimation", layer); }
+    ModelCallLog modelLog;
+};
+
 // A world object at a fixed offset: toWorld adds it.
-class RecordingNetEntity : public QelGame::NetEntity {
+class RecordingNetEntity : public RecordingSkeletModel<QelGame::NetEntity> {
 public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
@@ -61,7 +143,32 @@ public:
     };
     void addImpulseAtPos(const CVector3& p, const CVector3& v) override { impulsesAtPos.push_back({p, v}); }
     std::vector<ImpulseAtPos> impulsesAtPos;
-    void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
+    void setModel(int index, const CQelString& file) override
+    {
+        models.push_back({index, file});
+        modelLog.calls.push_back("skin " + std::to_string(index) + " " + toUtf8(file));
+    }
+    void setModel(const CQelString& file, const TMeshDescription& mesh) override
+    {
+        modelLog.calls.push_back("model " + toUtf8(file) + ModelCallLog::mesh(mesh));
+    }
+    void setModel(CAdvancedMeshController* description) override
+    {
+        modelLog.calls.push_back("controller");
+        modelLog.controllers.emplace_back(description);
+    }
+    void setGroupNode(CCollisionSystem* collision) override
+    {
+        modelLog.calls.push_back("groupnode");
+        modelLog.collisions.push_back(collision);
+    }
+    // The box becomes the world object's box.
+    void setBoundingBoxAndNode(const CBox& b, CCollisionSystem* collision) override
+    {
+        box = b;
+        modelLog.calls.push_back(recordedCall("boxnode", b.m_min) + " " + recordedCall("to", b.m_max));
+        modelLog.collisions.push_back(collision);
+    }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
     CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
     // The view's points: viewPoint when set, else the body frame moved up
@@ -328,7 +435,7 @@ public:
     int destroys = 0;
 };
 
-class RecordingNetPlayer : public QelGame::NetPlayer {
+class RecordingNetPlayer : public RecordingSkeletModel<QelGame::NetPlayer> {
 public:
     // The markers made, in order; each starts with the box, colour and
     // flags it was made with, visible.
@@ -369,6 +476,18 @@ public:
                            CVector3& worldPosition, CVector3& worldDirection) override
     {
         modelPoint(2, node, position, direction, worldPosition, worldDirection);
+    }
+    // The first-person model operations; "viewmode <mode>" and "distance
+    // <d>" join them.
+    void setModel(int slot, const CQelString& skin) override
+    {
+        modelLog.calls.push_back("skin " + std::to_string(slot) + " " + toUtf8(skin));
+    }
+    void setNone() override { modelLog.calls.push_back("none"); }
+    void setViewMode(int mode) override { modelLog.numbered("viewmode", mode); }
+    void setViewThirdPersonPlayerDistance(float distance) override
+    {
+        modelLog.calls.push_back("distance " + recordedNumber(distance));
     }
     void setEyePos(const CVector3& offset) override { eyes.push_back(offset); }
     void setBobbingPosition(const CVector3& offset) override { bobbings.push_back(offset); }
@@ -752,6 +871,16 @@ public:
     std::vector<qel_refptr<CTraceControllerDesc>> traceDescriptions;
     LocalEntityManager* traceFactory = nullptr;
     CEngineData* getEngineSettings() override { return engineSettings; }
+    // Each collision system asked for is made (with no physics world) and
+    // kept with its description.
+    CCollisionSystem* createCollisionSystem(CCollisionDesc* description) override
+    {
+        collisionDescriptions.emplace_back(description);
+        collisionSystems.emplace_back(new CCollisionSystem(nullptr));
+        return collisionSystems.back().get();
+    }
+    std::vector<qel_refptr<CCollisionDesc>> collisionDescriptions;
+    std::vector<qel_refptr<CCollisionSystem>> collisionSystems;
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
     void precacheSound(const CQelString& file) override { precached.push_back(u"sound:" + file); }
