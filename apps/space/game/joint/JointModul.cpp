@@ -121,30 +121,42 @@ void JointModul::setInstEntity2Position(Entity* entity, const CVector3& position
     writeItem(entity, m_entity2PositionItem, position);
 }
 
+namespace {
+
+NetRotationInfo readRotation(Entity* entity, CDefaultItem<CVector3>* first, CDefaultItem<CVector3>* second)
+{
+    return joinFlaggedVector(readItem(entity, first), readItem(entity, second));
+}
+
+void writeRotation(Entity* entity, const NetRotationInfo& rotation, CDefaultItem<CVector3>* first,
+                   CDefaultItem<CVector3>* second)
+{
+    CVector3 a, b;
+    splitFlaggedVector(rotation, a, b);
+    writeItem(entity, first, a);
+    writeItem(entity, second, b);
+}
+
+} // namespace
+
 NetRotationInfo JointModul::getInstEntity1Rotation(Entity* entity)
 {
-    return joinFlaggedVector(readItem(entity, m_entity1RotationItem), readItem(entity, m_entity1Rotation2Item));
+    return readRotation(entity, m_entity1RotationItem, m_entity1Rotation2Item);
 }
 
 void JointModul::setInstEntity1Rotation(Entity* entity, const NetRotationInfo& rotation)
 {
-    CVector3 first, second;
-    splitFlaggedVector(rotation, first, second);
-    writeItem(entity, m_entity1RotationItem, first);
-    writeItem(entity, m_entity1Rotation2Item, second);
+    writeRotation(entity, rotation, m_entity1RotationItem, m_entity1Rotation2Item);
 }
 
 NetRotationInfo JointModul::getInstEntity2Rotation(Entity* entity)
 {
-    return joinFlaggedVector(readItem(entity, m_entity2RotationItem), readItem(entity, m_entity2Rotation2Item));
+    return readRotation(entity, m_entity2RotationItem, m_entity2Rotation2Item);
 }
 
 void JointModul::setInstEntity2Rotation(Entity* entity, const NetRotationInfo& rotation)
 {
-    CVector3 first, second;
-    splitFlaggedVector(rotation, first, second);
-    writeItem(entity, m_entity2RotationItem, first);
-    writeItem(entity, m_entity2Rotation2Item, second);
+    writeRotation(entity, rotation, m_entity2RotationItem, m_entity2Rotation2Item);
 }
 
 // ---- inputs
@@ -407,34 +419,35 @@ void JointModul::think(EntityInterface* entity, double seconds)
 
 // ---- measurements and think requests
 
-float JointModul::sliderRateOf(Entity* entity)
+float JointModul::measured(Entity* entity, float (NetJoint::*measure)())
 {
     NetJoint* joint = getCurrentJoint(entity);
-    return joint ? joint->getSliderRate() : 0.0f;
+    return joint ? (joint->*measure)() : 0.0f;
+}
+
+float JointModul::sliderRateOf(Entity* entity)
+{
+    return measured(entity, &NetJoint::getSliderRate);
 }
 
 float JointModul::sliderPositionOf(Entity* entity)
 {
-    NetJoint* joint = getCurrentJoint(entity);
-    return joint ? joint->getSliderPosition() : 0.0f;
+    return measured(entity, &NetJoint::getSliderPosition);
 }
 
 float JointModul::angle1RateOf(Entity* entity)
 {
-    NetJoint* joint = getCurrentJoint(entity);
-    return joint ? joint->getAngle1Rate() : 0.0f;
+    return measured(entity, &NetJoint::getAngle1Rate);
 }
 
 float JointModul::angle2RateOf(Entity* entity)
 {
-    NetJoint* joint = getCurrentJoint(entity);
-    return joint ? joint->getAngle2Rate() : 0.0f;
+    return measured(entity, &NetJoint::getAngle2Rate);
 }
 
 float JointModul::angle3RateOf(Entity* entity)
 {
-    NetJoint* joint = getCurrentJoint(entity);
-    return joint ? joint->getAngle3Rate() : 0.0f;
+    return measured(entity, &NetJoint::getAngle3Rate);
 }
 
 void JointModul::addThink(NetJoint* joint)

@@ -175,6 +175,8 @@ private:
     // The axis, unless it has no length: then the entity is told.
     bool usableAxis(EntityInterface* entity, const CVector3& axis, const char16_t* report);
     float valueOr(IValue<float>* source, Entity* entity, float fallback);
+    // The measurement of the entity's joint; 0 without one.
+    float measured(Entity* entity, float (NetJoint::*measure)());
     Axis* axisAt(int axis);
 
     int32_t m_jointType = jtHinge;

@@ -294,8 +294,8 @@ TEST_F(JointTest, ThinkBreaksAnEnabledJointOnceWhenAForceOrTorqueExceedsItsLimit
         j->torque1 = row.torque1;
         j->torque2 = row.torque2;
         j->calls.clear();
-        joint->think(e, 0.1);
-        joint->think(e, 0.1);
+        e->think(0.1); // through the class's think list
+        e->think(0.1);
         EXPECT_EQ(breaks(), row.breaks);
         EXPECT_EQ(j->calls, row.breaks ? Calls{"enabled false"} : Calls{});
         EXPECT_EQ(joint->getEnabledValue(e), row.startEnabled && row.breaks == 0);
