@@ -213,9 +213,8 @@ TEST_F(JointTest, TheInputsOfTheAxesAndTheRotationsReachTheJoint)
 
 TEST_F(JointTest, FailedPartsAreReportedToTheEntityAndCreationGoesOn)
 {
-    doors->compile();
     entitytest::TestEntity* bodiless = makeEntity(doors);
-    FixedValue<Entity*> none(nullptr), withoutBody(bodiless), frame(nullptr);
+    FixedValue<Entity*> none(nullptr), withoutBody(bodiless);
     struct Row {
         const char* what;
         IValue<Entity*>* entity1;
@@ -247,9 +246,7 @@ TEST_F(JointTest, FailedPartsAreReportedToTheEntityAndCreationGoesOn)
         EXPECT_EQ(shown.texts, row.reports);
         Calls joined;
         for (const std::string& call : lastJoint()->calls)
-            if (call.rfind("entity1", 0) == 0 && call.size() == 7)
-                joined.push_back(call);
-            else if (call == "entity2" || call.rfind("axis", 0) == 0)
+            if (call == "entity1" || call == "entity2" || call.rfind("axis", 0) == 0)
                 joined.push_back(call);
         EXPECT_EQ(joined, row.joined);
         EXPECT_EQ(lastJoint()->entity1, row.entity1 == &first ? door->getEntity() : nullptr);
@@ -299,8 +296,9 @@ TEST_F(JointTest, ThinkBreaksAnEnabledJointOnceWhenAForceOrTorqueExceedsItsLimit
         EXPECT_EQ(breaks(), row.breaks);
         EXPECT_EQ(j->calls, row.breaks ? Calls{"enabled false"} : Calls{});
         EXPECT_EQ(joint->getEnabledValue(e), row.startEnabled && row.breaks == 0);
-        if (row.breaks)
+        if (row.breaks) {
             EXPECT_EQ(log.firings[0].entity, e);
+        }
     }
     // A limit of 0 given by a source counts as none; one that is no number
     // asks for force feedback.
