@@ -15,6 +15,10 @@
 #include "class/ModulTable.h"
 #include "event/EventRegistration.h"
 #include "io/ClassRegistry.h"
+#include "steering/ApplySteering.h"
+#include "steering/CombineMovementModul.h"
+#include "steering/Flocking.h"
+#include "steering/SeekBehaviours.h"
 #include "store/GeneralStore.h"
 
 // The creator of a module class, entered after its registrar.
@@ -30,6 +34,7 @@ QEL_REGISTER_EVENT(Event_BaseStateMachine_changeToNewParentState);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_trigger_notifyEvent);
 
 // ---- classes, in catalogue order
+QEL_REGISTER_AI_MODUL(BaseAIMovementModul, rowBaseAIMovementModul);
 QEL_REGISTER_AI_MODUL(EnemyReceiver, rowEnemyReceiver);
 QEL_REGISTER_CLASS(ActionCondition, SCode(ActionCondition::classNumber));
 QEL_REGISTER_CLASS(ActionBoolCondition, SCode(ActionBoolCondition::classNumber));
@@ -40,5 +45,17 @@ QEL_REGISTER_CLASS(ConditionsChangeAction, SCode(ConditionsChangeAction::classNu
 QEL_REGISTER_AI_MODUL(BaseStateMachine, rowBaseStateMachine);
 QEL_REGISTER_AI_MODUL(StateMachineModul, rowStateMachineModul);
 QEL_REGISTER_AI_MODUL(ParallelStateModul, rowParallelStateModul);
+QEL_REGISTER_AI_MODUL(ApplySteeringMovementModul, rowApplySteeringMovementModul);
+QEL_REGISTER_AI_MODUL(ApplySteeringRotationModul, rowApplySteeringRotationModul);
+QEL_REGISTER_CLASS(InputCombineMovement, SCode(InputCombineMovement::classNumber));
+QEL_REGISTER_AI_MODUL(CombineMovementModul, rowCombineMovementModul);
+QEL_REGISTER_AI_MODUL(SeekModul, rowSeekModul);
+QEL_REGISTER_AI_MODUL(StopModul, rowStopModul);
+QEL_REGISTER_AI_MODUL(SeperationModul, rowSeperationModul);
+QEL_REGISTER_AI_MODUL(AlignmentModul, rowAlignmentModul);
+QEL_REGISTER_AI_MODUL(CohesionModul, rowCohesionModul);
+QEL_REGISTER_AI_MODUL(FleeModul, rowFleeModul);
+QEL_REGISTER_AI_MODUL(ArriveModul, rowArriveModul);
+QEL_REGISTER_AI_MODUL(PursuitFilterModul, rowPursuitFilterModul);
 
 } // namespace QelGame
