@@ -21,6 +21,10 @@
 #include "collision/CollisionModuls.h"
 #include "event/EventRegistration.h"
 #include "io/ClassRegistry.h"
+#include "steering/ApplySteering.h"
+#include "steering/CombineMovementModul.h"
+#include "steering/Flocking.h"
+#include "steering/SeekBehaviours.h"
 #include "store/GeneralStore.h"
 
 // The creator of a module class, entered after its registrar.
@@ -39,6 +43,7 @@ QEL_REGISTER_EVENT(Event_BaseStateMachine_changeToNewParentState);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_trigger_notifyEvent);
 
 // ---- classes, in catalogue order
+QEL_REGISTER_AI_MODUL(BaseAIMovementModul, rowBaseAIMovementModul);
 QEL_REGISTER_AI_MODUL(EnemyReceiver, rowEnemyReceiver);
 QEL_REGISTER_CLASS(ActionCondition, SCode(ActionCondition::classNumber));
 QEL_REGISTER_CLASS(ActionBoolCondition, SCode(ActionBoolCondition::classNumber));
@@ -72,5 +77,17 @@ QEL_REGISTER_AI_MODUL(AnimationState, rowAnimationState);
 QEL_REGISTER_AI_MODUL(MotionBlendingChildModul, rowMotionBlendingChildModul);
 QEL_REGISTER_AI_MODUL(MotionBlendingModul, rowMotionBlendingModul);
 QEL_REGISTER_AI_MODUL(MotionBlendingState, rowMotionBlendingState);
+QEL_REGISTER_AI_MODUL(ApplySteeringMovementModul, rowApplySteeringMovementModul);
+QEL_REGISTER_AI_MODUL(ApplySteeringRotationModul, rowApplySteeringRotationModul);
+QEL_REGISTER_CLASS(InputCombineMovement, SCode(InputCombineMovement::classNumber));
+QEL_REGISTER_AI_MODUL(CombineMovementModul, rowCombineMovementModul);
+QEL_REGISTER_AI_MODUL(SeekModul, rowSeekModul);
+QEL_REGISTER_AI_MODUL(StopModul, rowStopModul);
+QEL_REGISTER_AI_MODUL(SeperationModul, rowSeperationModul);
+QEL_REGISTER_AI_MODUL(AlignmentModul, rowAlignmentModul);
+QEL_REGISTER_AI_MODUL(CohesionModul, rowCohesionModul);
+QEL_REGISTER_AI_MODUL(FleeModul, rowFleeModul);
+QEL_REGISTER_AI_MODUL(ArriveModul, rowArriveModul);
+QEL_REGISTER_AI_MODUL(PursuitFilterModul, rowPursuitFilterModul);
 
 } // namespace QelGame

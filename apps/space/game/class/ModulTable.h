@@ -63,6 +63,18 @@ enum GameModulRow : int {
     rowCylinderZCollisionModul = 344,
     rowConvexCollisionModul = 345,
     rowTriMeshCollisionModul = 346,
+    rowBaseAIMovementModul = 390,
+    rowApplySteeringMovementModul = 391,
+    rowApplySteeringRotationModul = 392,
+    rowCombineMovementModul = 393,
+    rowSeekModul = 394,
+    rowStopModul = 395,
+    rowSeperationModul = 396,
+    rowAlignmentModul = 397,
+    rowCohesionModul = 398,
+    rowFleeModul = 399,
+    rowArriveModul = 400,
+    rowPursuitFilterModul = 401,
 };
 
 } // namespace QelGame
