@@ -54,6 +54,16 @@ struct NetPositionData {
 
 class NetEntity;
 
+// How a child world object hangs at its parent: whether it follows the
+// parent's position and its rotation, and its offset and turn relative to
+// the parent.
+struct NetChildType {
+    bool applyPosition = true;
+    bool applyRotation = true;
+    CVector3 subPosition;
+    NetRotation subRotation;
+};
+
 // A motor command of a world object that drives itself (a boat): type 1
 // runs the motor, 0 stops it; the self-move (turn, pass-through, forward
 // speed) and where the motor sits.
@@ -268,6 +278,12 @@ public:
     virtual void animation_setData(int /*index*/, float /*value*/) {}
     virtual float animation_getData(int /*index*/) { return 0; }
     virtual float animation_getCurve(const CQelString& /*name*/) { return 0; }
+    // The child joins this world object's children (a set) and is kept at
+    // the offset from now on; removeChild lets it go again.
+    virtual void addChild(NetEntity* /*child*/, const NetChildType& /*type*/) {}
+    virtual void removeChild(NetEntity* /*child*/) {}
+    // The world velocity of a point given in the entity's own frame.
+    virtual CVector3 getPointVelocity(const CVector3& /*local*/) { return getVelocity(); }
 
     // ---- the visual model. The skin, hang-in and animation operations take
     // effect only while the visual model is a skeleton model.

@@ -9,6 +9,7 @@
 // builds it, at its place in the catalogue.
 #include "action/SwordController.h"
 #include "ai/AIEventSenderEvents.h"
+#include "ai/BaseMainAI.h"
 #include "ai/ChangeActions.h"
 #include "ai/EnemyReceiver.h"
 #include "ai/StateMachine.h"
@@ -26,6 +27,11 @@
 #include "steering/Flocking.h"
 #include "steering/SeekBehaviours.h"
 #include "store/GeneralStore.h"
+#include "value/EntityValues.h"
+#include "value/IfModulEvents.h"
+#include "value/ScalarValues.h"
+#include "value/TimeValues.h"
+#include "value/VectorValues.h"
 
 // The creator of a module class, entered after its registrar.
 #define QEL_REGISTER_AI_MODUL(Class, row) \
@@ -38,6 +44,7 @@ namespace QelGame {
 QEL_REGISTER_EVENT(Event_SwordController_swingAnimation);
 QEL_REGISTER_EVENT(Event_SwordController_loadAnimation);
 QEL_REGISTER_EVENT(Event_SwordController_unloadAnimation);
+QEL_REGISTER_EVENT(Event_IfModul_trigger);
 QEL_REGISTER_EVENT(Event_RelaySensor_triggerNotifyEvent);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_changeToNewParentState);
 QEL_REGISTER_EVENT(Event_BaseStateMachine_trigger_notifyEvent);
@@ -89,5 +96,38 @@ QEL_REGISTER_AI_MODUL(CohesionModul, rowCohesionModul);
 QEL_REGISTER_AI_MODUL(FleeModul, rowFleeModul);
 QEL_REGISTER_AI_MODUL(ArriveModul, rowArriveModul);
 QEL_REGISTER_AI_MODUL(PursuitFilterModul, rowPursuitFilterModul);
+QEL_REGISTER_CLASS(BaseMainAIInstance, SCode(BaseMainAIInstance::classNumber));
+
+// ---- value modules
+QEL_REGISTER_AI_MODUL(AddVector4Modul, rowAddVector4Modul);
+QEL_REGISTER_AI_MODUL(BlendVector4Modul, rowBlendVector4Modul);
+QEL_REGISTER_AI_MODUL(ComposeVector4Modul, rowComposeVector4Modul);
+QEL_REGISTER_AI_MODUL(ScalVector4Modul, rowScalVector4Modul);
+QEL_REGISTER_AI_MODUL(AddVector3Modul, rowAddVector3Modul);
+QEL_REGISTER_AI_MODUL(DotVector3Modul, rowDotVector3Modul);
+QEL_REGISTER_AI_MODUL(AngleVector3Modul, rowAngleVector3Modul);
+QEL_REGISTER_AI_MODUL(IfModul, rowIfModul);
+QEL_REGISTER_AI_MODUL(ClockModul, rowClockModul);
+QEL_REGISTER_AI_MODUL(NormalizeVector3Modul, rowNormalizeVector3Modul);
+QEL_REGISTER_AI_MODUL(ComposeVector3Modul, rowComposeVector3Modul);
+QEL_REGISTER_AI_MODUL(BlendVector3Modul, rowBlendVector3Modul);
+QEL_REGISTER_AI_MODUL(ScalVector3Modul, rowScalVector3Modul);
+QEL_REGISTER_AI_MODUL(LengthVector3Modul, rowLengthVector3Modul);
+QEL_REGISTER_AI_MODUL(LengthVector4Modul, rowLengthVector4Modul);
+QEL_REGISTER_AI_MODUL(EntityYRotationModul, rowEntityYRotationModul);
+QEL_REGISTER_AI_MODUL(AddFloatModul, rowAddFloatModul);
+QEL_REGISTER_AI_MODUL(BlendFloatModul, rowBlendFloatModul);
+QEL_REGISTER_AI_MODUL(MulFloatModul, rowMulFloatModul);
+QEL_REGISTER_AI_MODUL(AddIntModul, rowAddIntModul);
+QEL_REGISTER_AI_MODUL(MulIntModul, rowMulIntModul);
+QEL_REGISTER_AI_MODUL(TimeModul, rowTimeModul);
+QEL_REGISTER_AI_MODUL(DayTimeModul, rowDayTimeModul);
+QEL_REGISTER_AI_MODUL(BoolToFloatModul, rowBoolToFloatModul);
+QEL_REGISTER_AI_MODUL(BoolToIntModul, rowBoolToIntModul);
+QEL_REGISTER_AI_MODUL(BoolToVector3Modul, rowBoolToVector3Modul);
+QEL_REGISTER_AI_MODUL(EntityDataVector3Modul, rowEntityDataVector3Modul);
+QEL_REGISTER_AI_MODUL(EntityStoreModul, rowEntityStoreModul);
+QEL_REGISTER_AI_MODUL(PlaceInSubModul, rowPlaceInSubModul);
+QEL_REGISTER_AI_MODUL(PlaceInParentModul, rowPlaceInParentModul);
 
 } // namespace QelGame

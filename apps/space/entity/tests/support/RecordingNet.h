@@ -361,6 +361,38 @@ public:
     float angle = 0; // the joint's current angle
     CVector3 originalPosition;
     QelGame::NetRotation originalRotation;
+    // The children as a set, in the order they first came, with the type
+    // of their last addChild; every call is counted.
+    struct Child {
+        QelGame::NetEntity* net;
+        QelGame::NetChildType type;
+    };
+    void addChild(QelGame::NetEntity* child, const QelGame::NetChildType& type) override
+    {
+        ++addChildCalls;
+        for (Child& c : children)
+            if (c.net == child) {
+                c.type = type;
+                return;
+            }
+        children.push_back({child, type});
+    }
+    void removeChild(QelGame::NetEntity* child) override
+    {
+        removedChildren.push_back(child);
+        std::erase_if(children, [child](const Child& c) { return c.net == child; });
+    }
+    std::vector<Child> children;
+    std::vector<QelGame::NetEntity*> removedChildren;
+    int addChildCalls = 0;
+    // Every point asked for, answered by pointVelocity (none: the velocity).
+    CVector3 getPointVelocity(const CVector3& local) override
+    {
+        pointVelocityAsks.push_back(local);
+        return pointVelocity ? pointVelocity(local) : velocity;
+    }
+    std::function<CVector3(const CVector3&)> pointVelocity;
+    std::vector<CVector3> pointVelocityAsks;
     int toWorldCalls = 0;
     int positionDataSets = 0;
     int destroys = 0;
