@@ -1,8 +1,10 @@
 // The voxel edit follow-up (update and water marks, the write-back and the
 // wake) and the voxel explosion.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,15 +94,13 @@ private:
         UpdateFlags flags;
         int8_t solid = -1;
     };
-    Known& known(uint32_t type)
-    {
-        if (m_known.empty())
-            m_known.resize(0x10000);
-        return m_known[type & 0xFFFFu];
-    }
+    // The block table's types in a flat table, the rare others by type.
+    Known& known(uint32_t type) { return type < kTableTypes ? m_table[type] : m_others[type]; }
+    static constexpr uint32_t kTableTypes = Server::kBlockTypeCount;
     const Server& m_server;
     COstrelController* m_controller;
-    std::vector<Known> m_known;
+    std::array<Known, kTableTypes> m_table{};
+    std::map<uint32_t, Known> m_others;
 };
 
 // The three arrays of one edit: the edited box N, the previous voxels O
@@ -323,9 +323,9 @@ void Server::ostrel_detonation(const CVector3& position, float radius, float str
     // strength, judged on the blasted copy: a block its explosion
     // resistance (types 12 and 13 and types without module stop it), a
     // voxel cleared by an earlier ray 1, one with water only 5.
-    std::vector<float> resistance(0x10000, -1.0f);
+    std::map<uint32_t, float> resistance;
     const auto resistanceOf = [&](uint32_t type) {
-        float& r = resistance[type & 0xFFFFu];
+        float& r = resistance.try_emplace(type, -1.0f).first->second;
         if (r < 0) {
             const VoxelBlock* block = getVoxelBlock(int(type));
             r = block ? std::fmax(0.0f, block->getExplosionResistance()) : INFINITY;
