@@ -52,6 +52,12 @@ struct NetPositionData {
     CVector3 selfMove;
 };
 
+// The voxel world's figures as the session reports them; the first is the
+// number of loaded height segments.
+struct NetVoxelStatistics {
+    int32_t loadedHeightSegments = 0;
+};
+
 class NetEntity;
 
 // How a child world object hangs at its parent: whether it follows the
@@ -744,6 +750,15 @@ public:
         const CVector3 a = voxelToPosition(box.m_min), b = voxelToPosition(box.m_max);
         return CBox(a.x, a.y, a.z, b.x, b.y, b.z);
     }
+    // The voxel world's figures (nothing loaded without a voxel world).
+    virtual void voxel_fillStatistics(NetVoxelStatistics& /*statistics*/) {}
+    // A random voxel of the loaded world of the kind (0 any, 2 on the dry
+    // ground, 3 on the water surface, 4 under water); false when none is
+    // found.
+    virtual bool voxel_getRandomPosition(int /*kind*/, CIVector3& /*voxel*/) { return false; }
+    // The distance from the position to the edge of the nearest light's
+    // range: 0 inside a range, 1e10 without lights.
+    virtual float getNearestLightDistance(const CVector3& /*position*/) { return 1e10f; }
 
     // ---- the wire network. True when it is not available over the box.
     virtual bool electronic_isLocked(const CIntBox& /*box*/) { return false; }

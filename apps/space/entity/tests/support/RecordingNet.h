@@ -1008,6 +1008,22 @@ public:
                 }
     }
     std::vector<VoxelWrite> voxelWrites;
+    // The voxel figures handed out, the random positions asked for (their
+    // kinds, in call order) and the lights' distance by position.
+    void voxel_fillStatistics(QelGame::NetVoxelStatistics& statistics) override { statistics = voxelStatistics; }
+    QelGame::NetVoxelStatistics voxelStatistics;
+    bool voxel_getRandomPosition(int kind, CIVector3& voxel) override
+    {
+        randomPositionKinds.push_back(kind);
+        return randomPosition ? randomPosition(kind, voxel) : false;
+    }
+    std::vector<int> randomPositionKinds;
+    std::function<bool(int, CIVector3&)> randomPosition;
+    float getNearestLightDistance(const CVector3& position) override
+    {
+        return lightDistance ? lightDistance(position) : 1e10f;
+    }
+    std::function<float(const CVector3&)> lightDistance;
     // The wire network: calls in order as text ("addNode 1 2 3 5",
     // "addWire 0 0 0 1 1 1 @1 2 3 #7", "removeWire ...", "removeNode 1 2 3",
     // "command 1 2 3 100 1"); electronicLocked answers electronic_isLocked,
