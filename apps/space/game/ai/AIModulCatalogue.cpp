@@ -10,6 +10,7 @@
 #include "ai/AIEventSenderEvents.h"
 #include "ai/ChangeActions.h"
 #include "ai/EnemyReceiver.h"
+#include "ai/LowLevelMotionControl.h"
 #include "ai/StateMachine.h"
 #include "ai/StateMachineEvents.h"
 #include "class/ModulTable.h"
@@ -40,5 +41,6 @@ QEL_REGISTER_CLASS(ConditionsChangeAction, SCode(ConditionsChangeAction::classNu
 QEL_REGISTER_AI_MODUL(BaseStateMachine, rowBaseStateMachine);
 QEL_REGISTER_AI_MODUL(StateMachineModul, rowStateMachineModul);
 QEL_REGISTER_AI_MODUL(ParallelStateModul, rowParallelStateModul);
+QEL_REGISTER_AI_MODUL(LowLevelMotionControl, rowLowLevelMotionControl);
 
 } // namespace QelGame

@@ -43,6 +43,7 @@ enum GameModulRow : int {
     rowStateMachineModul = 241,
     rowParallelStateModul = 242,
     rowEnemyReceiver = 260,
+    rowLowLevelMotionControl = 370,
 };
 
 } // namespace QelGame

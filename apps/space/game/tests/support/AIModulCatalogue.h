@@ -71,7 +71,7 @@ inline constexpr AICatalogueRow kAICatalogueRows[] = {
     {false, "MotionBlendingChildModul", 684837, "child", kModule},
     {false, "MotionBlendingModul", 76443, "Animation/Data", kModule},
     {false, "MotionBlendingState", 56434, "child", kModule},
-    {false, "LowLevelMotionControl", 565447, "AI/Movement", kModule},
+    {true, "LowLevelMotionControl", 565447, "AI/Movement", kModule},
     {false, "BaseMainAIInstance", 53590, nullptr, kRecord},
     {false, "ApplySteeringMovementModul", 2684462, "AI/Steering", kModule},
     {false, "ApplySteeringRotationModul", 3446367, "AI/Steering", kModule},
