@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/GameEntity.h"
+#include "event/EventSource.h"
 #include "text/TextConvert.h"
 
 namespace QelGame {
@@ -42,6 +43,12 @@ CAIControllerClass* aiBodyOf(Entity* entity)
     GameEntity* game = entity ? asGameEntity(entity->getGameEntity()) : nullptr;
     AIController* ai = game ? game->getAI() : nullptr;
     return ai ? ai->getEntityAccess(entity) : nullptr;
+}
+
+void fireForEntity(EventSource* source, Entity* entity)
+{
+    if (auto* target = dynamic_cast<EntityInterface*>(entity); source && target)
+        source->sendEvents(target);
 }
 
 void applySteeringToBody(CAIControllerClass& body, float dt, const QelAI::SteeringSettings& limits,

@@ -11,10 +11,15 @@ namespace QelGame {
 class CAIControllerClass;
 class Entity;
 class EntityModul;
+class EventSource;
 
 // Null when the entity has no game entity, no AI controller or no room for
 // the controller's items.
 CAIControllerClass* aiBodyOf(Entity* entity);
+
+// Sends the output's events for the entity; nothing for a null output or
+// an entity that is no EntityInterface.
+void fireForEntity(EventSource* source, Entity* entity);
 
 // Integrates the output over dt into the body: walk velocity :=
 // walk velocity + linear * dt, look speed := look speed + angular * dt, each
