@@ -47,6 +47,8 @@ public:
     void destroyEntity(EntityInterface* entity) override;
     // Code 0: kind 12. Nothing else, and nothing reaches the children.
     void notifyAll(EntityInterface* entity, int code, CQelOB* argument) override;
+    // Its entities are ticked whatever else their class holds.
+    bool needThink() override { return true; }
 
     // Fires the walk info's output of the requested action (1 to 4); nothing
     // for a dead entity or any other request.
