@@ -12,6 +12,7 @@
 #include "ai/BaseMainAI.h"
 #include "ai/ChangeActions.h"
 #include "ai/EnemyReceiver.h"
+#include "ai/LowLevelMotionControl.h"
 #include "ai/StateMachine.h"
 #include "ai/StateMachineEvents.h"
 #include "animation/AnimationModuls.h"
@@ -129,5 +130,6 @@ QEL_REGISTER_AI_MODUL(EntityDataVector3Modul, rowEntityDataVector3Modul);
 QEL_REGISTER_AI_MODUL(EntityStoreModul, rowEntityStoreModul);
 QEL_REGISTER_AI_MODUL(PlaceInSubModul, rowPlaceInSubModul);
 QEL_REGISTER_AI_MODUL(PlaceInParentModul, rowPlaceInParentModul);
+QEL_REGISTER_AI_MODUL(LowLevelMotionControl, rowLowLevelMotionControl);
 
 } // namespace QelGame

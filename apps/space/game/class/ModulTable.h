@@ -105,6 +105,7 @@ enum GameModulRow : int {
     rowEntityStoreModul = 437,
     rowPlaceInSubModul = 438,
     rowPlaceInParentModul = 439,
+    rowLowLevelMotionControl = 370,
 };
 
 } // namespace QelGame
