@@ -145,6 +145,10 @@ public:
     void setUseAble(IValue<bool>* source) { m_useAble = source; }
     bool getUseAbleValue(Entity* entity);
     EventSource* getUseEventSource();
+    // The output that fires for the entity, towards the other entity, when
+    // the two touch (made on first ask); the contact report calls touch.
+    EventSource* getTouchEventSource();
+    void touch(EntityInterface* entity, Entity* other);
 
     // The entity's abilities (the pointer property "Abilities", a module of
     // the class); null without. While set, the maximum health comes from
@@ -171,6 +175,7 @@ private:
     GameAbilities* m_abilities = nullptr; // a module of the class
     IValue<bool>* m_useAble = nullptr;     // not held
     EventSource* m_useSource = nullptr;    // a child once made
+    EventSource* m_touchSource = nullptr;  // a child once made
     qel_refptr<GameAbilities> m_abilitiesHold;
 };
 
