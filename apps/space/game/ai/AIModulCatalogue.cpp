@@ -85,6 +85,8 @@ QEL_REGISTER_AI_MODUL(AnimationState, rowAnimationState);
 QEL_REGISTER_AI_MODUL(MotionBlendingChildModul, rowMotionBlendingChildModul);
 QEL_REGISTER_AI_MODUL(MotionBlendingModul, rowMotionBlendingModul);
 QEL_REGISTER_AI_MODUL(MotionBlendingState, rowMotionBlendingState);
+QEL_REGISTER_AI_MODUL(LowLevelMotionControl, rowLowLevelMotionControl);
+QEL_REGISTER_CLASS(BaseMainAIInstance, SCode(BaseMainAIInstance::classNumber));
 QEL_REGISTER_AI_MODUL(ApplySteeringMovementModul, rowApplySteeringMovementModul);
 QEL_REGISTER_AI_MODUL(ApplySteeringRotationModul, rowApplySteeringRotationModul);
 QEL_REGISTER_CLASS(InputCombineMovement, SCode(InputCombineMovement::classNumber));
@@ -97,9 +99,6 @@ QEL_REGISTER_AI_MODUL(CohesionModul, rowCohesionModul);
 QEL_REGISTER_AI_MODUL(FleeModul, rowFleeModul);
 QEL_REGISTER_AI_MODUL(ArriveModul, rowArriveModul);
 QEL_REGISTER_AI_MODUL(PursuitFilterModul, rowPursuitFilterModul);
-QEL_REGISTER_CLASS(BaseMainAIInstance, SCode(BaseMainAIInstance::classNumber));
-
-// ---- value modules
 QEL_REGISTER_AI_MODUL(AddVector4Modul, rowAddVector4Modul);
 QEL_REGISTER_AI_MODUL(BlendVector4Modul, rowBlendVector4Modul);
 QEL_REGISTER_AI_MODUL(ComposeVector4Modul, rowComposeVector4Modul);
@@ -130,6 +129,5 @@ QEL_REGISTER_AI_MODUL(EntityDataVector3Modul, rowEntityDataVector3Modul);
 QEL_REGISTER_AI_MODUL(EntityStoreModul, rowEntityStoreModul);
 QEL_REGISTER_AI_MODUL(PlaceInSubModul, rowPlaceInSubModul);
 QEL_REGISTER_AI_MODUL(PlaceInParentModul, rowPlaceInParentModul);
-QEL_REGISTER_AI_MODUL(LowLevelMotionControl, rowLowLevelMotionControl);
 
 } // namespace QelGame
