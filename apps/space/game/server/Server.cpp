@@ -15,7 +15,11 @@
 #include "math/Numeric.h"
 #include "movement/NoneMovementModul.h"
 #include "rules/FirstPersonGameRules.h"
+#include "server/AdditionalVoxelMaterial.h"
+#include "server/AutomaticMonsterSpawn.h"
 #include "server/EntityFactory.h"
+#include "server/MaterialIDCache.h"
+#include "server/ResurrectionServer.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 #include "text/Translation.h"
@@ -53,8 +57,8 @@ Server* getGlobalServer()
     return dynamic_cast<Server*>(ServerCore::getInstance());
 }
 
-Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
-    : ServerCore(entitySystem), m_serverSystem(serverSystem)
+Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content content)
+    : ServerCore(entitySystem), m_serverSystem(serverSystem), m_content(content)
 {
     // The server core made the managers, the sense manager with the two
     // trigger classes ("HumanEvent", "AudioEvent") and became the global
@@ -66,6 +70,8 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
     }
     m_entityFactory = std::make_unique<EntityFactory>(this);
     m_voxelTempMemory = new Voxel_TempMemory(this);
+    m_resurrectionServer = new ResurrectionServer(this);
+    m_spawnSystem = new CAutomaticMonsterSpawnSystem(this);
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
     m_startGamePage = CLanguageSystem::getInstance()->translate(u"manual/startgame.html");
     // The content step.
@@ -76,6 +82,7 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
     loadItemIcons();
     createEntityClasses();
     createAmbientEffectCallers();
+    createMonsterSpawnSystem();
 }
 
 Server::~Server()
@@ -105,6 +112,7 @@ Server::~Server()
     }
     m_entityFactory.reset();
     m_userEntityClasses.clear();
+    m_builtInClasses.clear();
     releaseClassReferences();
     NetSystem* system = getNetSystem();
     if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {
@@ -126,7 +134,63 @@ void Server::loadPhysicsMaterials() {}
 void Server::registerMaterialProperties() {}
 void Server::createEffectClasses() {}
 void Server::loadItemIcons() {}
-void Server::createEntityClasses() {}
+
+// The editor text starts again, the class groups are made (with or without
+// the classes), then the map classes are built: the debris class before the
+// breakable that scatters it. Items, tools, the player and the monsters
+// join here when they are built.
+void Server::createEntityClasses()
+{
+    m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
+    auto group = [this](ClassGroup slot, const char16_t* name, ClassGroup parent) {
+        m_classGroups[slot] = new GameClassDescription(CQelString(name, false), parent == slot ? nullptr
+                                                                                             : getClassGroup(parent));
+    };
+    group(groupFrosch, u"Frosch", groupFrosch);
+    group(groupItems, u"Items", groupItems);
+    group(groupGarbage, u"Garbage", groupGarbage);
+    group(groupInfo, u"Info", groupInfo);
+    group(groupDamageAble, u"DamageAble", groupDamageAble);
+    group(groupMonster, u"Monster", groupDamageAble);
+    group(groupPlayer, u"Player", groupMonster);
+    group(groupSolidEntity, u"SolidEntity", groupSolidEntity);
+    if (m_content == Content::classes)
+        createMapClasses();
+}
+
+void Server::createMapClasses()
+{
+    addBuiltInClass(createButtonClass());
+    addBuiltInClass(createRotatorClass());
+    addBuiltInClass(createWallClass());
+    addBuiltInClass(createIllusionaryClass());
+    addBuiltInClass(createInvisibleClass());
+    addBuiltInClass(createWallToggleClass());
+    addBuiltInClass(createHurtClass());
+    addBuiltInClass(createOnceClass());
+    addBuiltInClass(createMultipleClass());
+    addBuiltInClass(createTeleportClass());
+    addBuiltInClass(createStartPointClass());
+    addBuiltInClass(createTriggerAutoClass());
+    addBuiltInClass(createCounterClass());
+    addBuiltInClass(createRelayClass());
+    addBuiltInClass(createAndClass());
+    addBuiltInClass(createDoorClass());
+    addBuiltInClass(createBreakAbleEntityClass());
+    addBuiltInClass(createBreakAbleClass());
+    addBuiltInClass(createPushAbleClass());
+}
+
+EntityClass* Server::addBuiltInClass(EntityClass* cls)
+{
+    if (!cls)
+        return nullptr;
+    cls->compile();
+    cls->precache();
+    m_builtInClasses.emplace_back(cls);
+    m_entityFactory->addEntityClass(cls->getEntityName(), cls->getEntityName(), cls);
+    return cls;
+}
 void Server::createAmbientEffectCallers() {}
 
 // ---- the session's operations
@@ -170,8 +234,8 @@ void Server::think(double seconds)
     if (AutomatedTestInterface* test = getAutomatedTestInterface())
         test->think(seconds);
     m_voxelTempMemory->expire(seconds);
-    // The spawn system and the resurrection server tick here once they
-    // exist.
+    m_spawnSystem->think(seconds);
+    m_resurrectionServer->think(seconds);
     for (size_t i = 0; i < m_modServers.size(); ++i)
         m_modServers[i]->think(seconds, nullptr);
 }
@@ -320,7 +384,8 @@ void Server::findEntitiesInBox(const CBox& box, std::vector<Entity*>& out)
 {
     for (int i = 0; i < getWorldCount(); ++i) {
         Entity* entity = getWorldEntity(i);
-        if (!isCollectable(entity))
+        // The class editor's preview entities are never collected.
+        if (!isCollectable(entity) || entity->isQueryExcluded())
             continue;
         const CVector3 p = getEntityPosition(entity);
         if (box.m_min.x <= p.x && p.x < box.m_max.x && box.m_min.y <= p.y && p.y < box.m_max.y &&
@@ -336,6 +401,13 @@ void Server::addModServer(Orbendal::CModServer* modServer)
     m_modServers.emplace_back(modServer);
     modServer->init(nullptr);
     giveMissedContentHooks(modServer);
+}
+
+void Server::removeEntity(Entity* entity)
+{
+    m_voxelBoxes.forgetEntity(entity);
+    if (m_resurrectionServer)
+        m_resurrectionServer->removeEntity(entity);
 }
 
 Entity* Server::getBlockEntity(const CIVector3& voxel)
@@ -434,6 +506,71 @@ int Server::ostrel_createMaterial(const TOstrelMaterialInfo* info)
     return id;
 }
 
+
+// ---- resurrection and monster spawn
+
+ResurrectionServer* Server::getResurrectionServer() const
+{
+    return m_resurrectionServer.get();
+}
+
+CAutomaticMonsterSpawnSystem* Server::getSpawnSystem() const
+{
+    return m_spawnSystem.get();
+}
+
+void Server::createMonsterSpawnSystem()
+{
+    if (m_gameType != 1)
+        return;
+    qel_refptr<CAutomaticMonsterSpawn> spider(new CAutomaticMonsterSpawn());
+    spider->setEntityClass(builtInClass(u"SmallSpider"));
+    spider->setDayCondition(CAutomaticMonsterSpawn::byNightOutOfLight);
+    spider->setPlaceMode(CAutomaticMonsterSpawn::placeDryGround);
+    m_spawnSystem->addEntityClasses(spider.get());
+}
+
+// ---- materials
+
+void Server::listMaterials(std::vector<std::pair<CQelString, CQelString>>& out)
+{
+    std::map<int, CMaterialIDCacheEntry*> byID;
+    for (const auto& [blockType, cache] : m_additionalMaterialIDs)
+        for (const auto& [name, entry] : cache->getEntries())
+            byID.emplace(getMaterialID(name), entry.get());
+    for (const auto& [id, entry] : byID)
+        out.emplace_back(entry->m_uniquename, entry->m_filename);
+}
+
+CAdditionalVoxelMaterial* Server::ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material)
+{
+    m_additionalMaterials.emplace_back(material);
+    return material;
+}
+
+CAdditionalVoxelMaterial* Server::getAdditionalVoxelMaterial(int index) const
+{
+    return index >= 0 && index < getAdditionalVoxelMaterialCount()
+               ? m_additionalMaterials[static_cast<size_t>(index)].get()
+               : nullptr;
+}
+
+int Server::registerMaterial(int blockType, const CQelString& uniqueName, const CQelString& fileName,
+                             const CIVector4& mapping, int globalRepeat)
+{
+    qel_refptr<CMaterialIDCache>& cache = m_additionalMaterialIDs[blockType];
+    if (!cache) {
+        cache = new CMaterialIDCache(0);
+        cache->setType(blockType);
+    }
+    return cache->getOrCreateID(uniqueName, fileName, mapping.x, mapping.y, mapping.z, mapping.w, globalRepeat);
+}
+
+CMaterialIDCache* Server::getAdditionalMaterialIDs(int blockType) const
+{
+    auto it = m_additionalMaterialIDs.find(blockType);
+    return it == m_additionalMaterialIDs.end() ? nullptr : it->second.get();
+}
 
 // ---- registries
 
