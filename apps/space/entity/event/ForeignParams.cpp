@@ -1,5 +1,8 @@
 #include "event/ForeignParams.h"
 
+#include <cmath>
+#include <limits>
+
 #include "io/ClassRegistry.h"
 #include "io/ObjectArchive.h"
 #include "io/TypedArchive.h"
@@ -27,6 +30,20 @@ void deliverTo(BaseParam* slot, Foreign* argument)
         typed->setCurrent(argument->getData());
     else
         slot->initParam();
+}
+
+// A number for an int slot: the nearest whole number within the int range.
+bool deliverNumberToInt(BaseParam* slot, ForeignFloatParam* number)
+{
+    auto* typed = dynamic_cast<ReceiverParam<int>*>(slot);
+    if (!typed)
+        return false;
+    const double value = std::round(static_cast<double>(number->getData()));
+    if (std::isfinite(value) && value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+        typed->setCurrent(static_cast<int>(value));
+    else
+        typed->initParam();
+    return true;
 }
 } // namespace foreign_param_detail
 
@@ -114,8 +131,10 @@ bool deliverForeignParams(CRemoteEventContainer* params, std::span<BaseParam* co
             continue;
         if (auto* text = dynamic_cast<ForeignStringParam*>(argument))
             foreign_param_detail::deliverTo<CQelString>(slot, text);
-        else if (auto* number = dynamic_cast<ForeignFloatParam*>(argument))
-            foreign_param_detail::deliverTo<float>(slot, number);
+        else if (auto* number = dynamic_cast<ForeignFloatParam*>(argument)) {
+            if (!foreign_param_detail::deliverNumberToInt(slot, number))
+                foreign_param_detail::deliverTo<float>(slot, number);
+        }
     }
     return true;
 }

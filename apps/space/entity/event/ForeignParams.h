@@ -96,8 +96,11 @@ private:
 // Hands a command's arguments to the parameter slots of a remote event.
 // When the counts differ (a missing list has none) nothing changes and the
 // answer is false: the event must not fire. Otherwise, slot by slot: a text
-// sets a CQelString slot and a number a float slot; a text or a number meant
-// for a slot of another type resets that slot to its initial value; an int
+// sets a CQelString slot and a number a float slot, or an int slot rounded
+// to the nearest whole number (map commands write every number as a float;
+// one that is no number or lies beyond the int range resets the slot); a
+// text or a number meant for a slot of another type resets that slot to its
+// initial value; an int
 // or bool argument and a missing one leave the slot as it is. The answer is
 // then true and the caller fires the event's source.
 bool deliverForeignParams(CRemoteEventContainer* params, std::span<BaseParam* const> receivers);

@@ -106,15 +106,18 @@ public:
     bool getValue(Entity* context) override;
 };
 
-// The case the selector names (case 0 without a selector).
+// The case the selector names; case 0 without a selector and for a
+// selector outside the cases (a map value beyond the listed choices).
 template <class T>
 class CaseValue : public EntityModulContainer, public IValue<T> {
 public:
     explicit CaseValue(EntityClass* owner) : EntityModulContainer(owner) {}
     T getValue(Entity* context) override
     {
-        const int index = m_selector ? m_selector->getValue(context) : 0;
-        if (index < 0 || index >= static_cast<int>(m_cases.size()) || !m_cases[static_cast<size_t>(index)])
+        int index = m_selector ? m_selector->getValue(context) : 0;
+        if (index < 0 || index >= static_cast<int>(m_cases.size()))
+            index = 0;
+        if (m_cases.empty() || !m_cases[static_cast<size_t>(index)])
             return T{};
         return m_cases[static_cast<size_t>(index)]->getValue(context);
     }

@@ -116,7 +116,7 @@ TEST(CompareModul, ReadsBBeforeAAndCompares)
     EXPECT_TRUE(open->getValue(nullptr)); // 0 >= 0
 }
 
-TEST(CaseValue, SelectsOrGivesZero)
+TEST(CaseValue, SelectsWithCaseZeroForSelectorsOutsideTheCases)
 {
     std::vector<int> log;
     CountingValue<float> c0(1.5f, &log, 0), c1(2.5f, &log, 1);
@@ -128,10 +128,15 @@ TEST(CaseValue, SelectsOrGivesZero)
     m->addCase(nullptr);
     m->setSelector(&selector);
     EXPECT_EQ(m->getValue(nullptr), 2.5f);
-    for (int outside : {2, 3, -1}) {
+    selector.value = 2; // a case without a value
+    EXPECT_EQ(m->getValue(nullptr), 0.0f);
+    for (int outside : {3, -1, 1 << 30}) {
         selector.value = outside;
-        EXPECT_EQ(m->getValue(nullptr), 0.0f) << outside;
+        EXPECT_EQ(m->getValue(nullptr), 1.5f) << outside;
     }
+    qel_refptr<CaseValue<float>> empty(new CaseValue<float>(nullptr));
+    empty->setSelector(&selector);
+    EXPECT_EQ(empty->getValue(nullptr), 0.0f);
 }
 
 TEST(ReceiverParam, LoadsItsOwnTypeOnly)

@@ -5,25 +5,15 @@
 #include "entity/EntityItem.h"
 #include "event/EventCompanions.h"
 #include "io/NodeItem.h"
+#include "movement/PathEvents.h"
 #include "property/ItemAccess.h"
 
 namespace QelGame {
 
-// The controller's methods as events of the connections.
-#define ORB_PATH_EVENT(Method, Id)                                                                           \
-    class Event_PathController_##Method : public ModulEvent<Event_PathController_##Method, Id, PathController> { \
-    public:                                                                                                  \
-        void call(PathController& m, EntityInterface* entity, Entity* /*sender*/) { m.Method(entity); }     \
-    };                                                                                                       \
-    using Event_PathController_##Method##Creator = EventCreatorOf<Event_PathController_##Method>;           \
-    QEL_REGISTER_EVENT(Event_PathController_##Method);
-
-ORB_PATH_EVENT(reachStart, 2066)
-ORB_PATH_EVENT(reachEnd, 2067)
-ORB_PATH_EVENT(teleportToStart, 2070)
-ORB_PATH_EVENT(teleportToEnd, 2071)
-
-#undef ORB_PATH_EVENT
+QEL_REGISTER_EVENT(Event_PathController_reachStart);
+QEL_REGISTER_EVENT(Event_PathController_reachEnd);
+QEL_REGISTER_EVENT(Event_PathController_teleportToStart);
+QEL_REGISTER_EVENT(Event_PathController_teleportToEnd);
 
 // ---------------------------------------------------------------- nodes
 

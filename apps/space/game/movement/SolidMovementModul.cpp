@@ -6,27 +6,16 @@
 #include "event/EventSource.h"
 #include "io/NodeItem.h"
 #include "modul/NestedSource.h"
+#include "movement/SolidMovementEvents.h"
 #include "property/ItemAccess.h"
 
 namespace QelGame {
 
-// The methods as events of the connections.
-#define ORB_SOLID_EVENT(Method, Id, Call)                                                                   \
-    class Event_SolidMovementModul_##Method                                                                 \
-        : public ModulEvent<Event_SolidMovementModul_##Method, Id, SolidMovementModul> {                    \
-    public:                                                                                                 \
-        void call(SolidMovementModul& m, EntityInterface* entity, Entity* /*sender*/) { Call; }             \
-    };                                                                                                      \
-    using Event_SolidMovementModul_##Method##Creator = EventCreatorOf<Event_SolidMovementModul_##Method>;  \
-    QEL_REGISTER_EVENT(Event_SolidMovementModul_##Method);
-
-ORB_SOLID_EVENT(moveToSource, 110, m.moveToSource(entity))
-ORB_SOLID_EVENT(moveToDest, 111, m.moveToDest(entity))
-ORB_SOLID_EVENT(stopCurrentMove, 112, m.stopCurrentMove(entity))
-ORB_SOLID_EVENT(continueCurrentMove, 113, m.continueCurrentMove(entity))
-ORB_SOLID_EVENT(updatePath, 2068, m.updatePath(entity, false))
-
-#undef ORB_SOLID_EVENT
+QEL_REGISTER_EVENT(Event_SolidMovementModul_moveToSource);
+QEL_REGISTER_EVENT(Event_SolidMovementModul_moveToDest);
+QEL_REGISTER_EVENT(Event_SolidMovementModul_stopCurrentMove);
+QEL_REGISTER_EVENT(Event_SolidMovementModul_continueCurrentMove);
+QEL_REGISTER_EVENT(Event_SolidMovementModul_updatePath);
 
 SolidMovementModul::SolidMovementModul(EntityClass* owner) : BaseMovementModul(owner)
 {

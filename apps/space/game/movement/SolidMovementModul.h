@@ -104,6 +104,26 @@ public:
     // The body was rebuilt: the drive is built again.
     void stopMovement(EntityInterface* entity) override;
 
+    // The four inputs at once (as map classes wire them).
+    void setMoveSources(IValue<CVector3>* source, IValue<CVector3>* dest, IValue<float>* force,
+                        IValue<float>* speed)
+    {
+        setSourcePositionSource(source);
+        setDestPositionSource(dest);
+        setForceSource(force);
+        setSpeedSource(speed);
+    }
+    // True while the entity rests at the source.
+    class SourceState : public IValue<bool> {
+    public:
+        explicit SourceState(SolidMovementModul* owner) : m_owner(owner) {}
+        bool getValue(Entity* entity) override { return m_owner->getMovementState(entity) == atSource; }
+
+    private:
+        SolidMovementModul* m_owner;
+    };
+    SourceState* getSourceState() { return &m_sourceState; }
+
     ORB_MODUL_INPUT(float, ForceSource, 100.0f)
     ORB_MODUL_INPUT(float, SpeedSource, 1.0f)
     ORB_MODUL_INPUT(CVector3, SourcePositionSource, CVector3(0, 0, 0))
@@ -112,6 +132,7 @@ public:
 private:
     bool isMoving(Entity* entity);
     void moveTowards(EntityInterface* entity, bool dest);
+    SourceState m_sourceState{this};
     MovementControl* m_control = nullptr; // not owned
     EventSource* m_arriveSource = nullptr; // children
     EventSource* m_arriveDest = nullptr;

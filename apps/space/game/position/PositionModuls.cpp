@@ -8,19 +8,11 @@
 #include "io/NodeItem.h"
 #include "math/Box.h"
 #include "math/Numeric.h"
+#include "position/PositionEvents.h"
 #include "property/ItemAccess.h"
 
 namespace QelGame {
 
-class Event_PositionGenerator_generate
-    : public ModulEvent<Event_PositionGenerator_generate, 2026, PositionGenerator> {
-public:
-    void call(PositionGenerator& generator, EntityInterface* entity, Entity* /*sender*/)
-    {
-        generator.generate(entity);
-    }
-};
-using Event_PositionGenerator_generateCreator = EventCreatorOf<Event_PositionGenerator_generate>;
 QEL_REGISTER_EVENT(Event_PositionGenerator_generate);
 
 namespace {

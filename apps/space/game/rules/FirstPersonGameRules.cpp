@@ -84,6 +84,19 @@ EventSource* FirstPersonGameRules::getUseEventSource()
     return m_useSource;
 }
 
+EventSource* FirstPersonGameRules::getTouchEventSource()
+{
+    if (!m_touchSource)
+        m_touchSource = new EventSource(getEntityClass(), this);
+    return m_touchSource;
+}
+
+void FirstPersonGameRules::touch(EntityInterface* entity, Entity* other)
+{
+    if (m_touchSource && entity)
+        m_touchSource->sendEventsTo(entity, other);
+}
+
 void FirstPersonGameRules::describeProperties(CEntityModulDescOperator* op, int flags)
 {
     GameRulesModul::describeProperties(op, flags);

@@ -155,6 +155,10 @@ public:
     void setUseAble(IValue<bool>* source) { m_useAble = source; }
     bool getUseAbleValue(Entity* entity);
     EventSource* getUseEventSource();
+    // The output that fires for the entity, towards the other entity, when
+    // the two touch (made on first ask); the contact report calls touch.
+    EventSource* getTouchEventSource();
+    void touch(EntityInterface* entity, Entity* other);
 
     // The entity's abilities (the pointer property "Abilities", a module of
     // the class); null without. While set, the maximum health comes from
@@ -183,6 +187,7 @@ private:
     IValue<float>* m_resurrectionTime = nullptr; // not held
     int m_resurrectionType = 1;
     EventSource* m_useSource = nullptr;    // a child once made
+    EventSource* m_touchSource = nullptr;  // a child once made
     qel_refptr<GameAbilities> m_abilitiesHold;
 };
 

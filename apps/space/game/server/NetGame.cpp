@@ -6,7 +6,7 @@ namespace QelGame {
 
 Server* NewGame::createServer(NetSystem* entitySystem, NetServerSystem* serverSystem)
 {
-    return new Server(entitySystem, serverSystem);
+    return new Server(entitySystem, serverSystem, Server::Content::classes);
 }
 
 void NewGame::destroyServer(Server* server)

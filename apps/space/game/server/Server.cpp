@@ -57,8 +57,8 @@ Server* getGlobalServer()
     return dynamic_cast<Server*>(ServerCore::getInstance());
 }
 
-Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem)
-    : ServerCore(entitySystem), m_serverSystem(serverSystem)
+Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content content)
+    : ServerCore(entitySystem), m_serverSystem(serverSystem), m_content(content)
 {
     // The server core made the managers, the sense manager with the two
     // trigger classes ("HumanEvent", "AudioEvent") and became the global
@@ -112,6 +112,7 @@ Server::~Server()
     }
     m_entityFactory.reset();
     m_userEntityClasses.clear();
+    m_builtInClasses.clear();
     releaseClassReferences();
     NetSystem* system = getNetSystem();
     if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {
@@ -133,7 +134,63 @@ void Server::loadPhysicsMaterials() {}
 void Server::registerMaterialProperties() {}
 void Server::createEffectClasses() {}
 void Server::loadItemIcons() {}
-void Server::createEntityClasses() {}
+
+// The editor text starts again, the class groups are made (with or without
+// the classes), then the map classes are built: the debris class before the
+// breakable that scatters it. Items, tools, the player and the monsters
+// join here when they are built.
+void Server::createEntityClasses()
+{
+    m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
+    auto group = [this](ClassGroup slot, const char16_t* name, ClassGroup parent) {
+        m_classGroups[slot] = new GameClassDescription(CQelString(name, false), parent == slot ? nullptr
+                                                                                             : getClassGroup(parent));
+    };
+    group(groupFrosch, u"Frosch", groupFrosch);
+    group(groupItems, u"Items", groupItems);
+    group(groupGarbage, u"Garbage", groupGarbage);
+    group(groupInfo, u"Info", groupInfo);
+    group(groupDamageAble, u"DamageAble", groupDamageAble);
+    group(groupMonster, u"Monster", groupDamageAble);
+    group(groupPlayer, u"Player", groupMonster);
+    group(groupSolidEntity, u"SolidEntity", groupSolidEntity);
+    if (m_content == Content::classes)
+        createMapClasses();
+}
+
+void Server::createMapClasses()
+{
+    addBuiltInClass(createButtonClass());
+    addBuiltInClass(createRotatorClass());
+    addBuiltInClass(createWallClass());
+    addBuiltInClass(createIllusionaryClass());
+    addBuiltInClass(createInvisibleClass());
+    addBuiltInClass(createWallToggleClass());
+    addBuiltInClass(createHurtClass());
+    addBuiltInClass(createOnceClass());
+    addBuiltInClass(createMultipleClass());
+    addBuiltInClass(createTeleportClass());
+    addBuiltInClass(createStartPointClass());
+    addBuiltInClass(createTriggerAutoClass());
+    addBuiltInClass(createCounterClass());
+    addBuiltInClass(createRelayClass());
+    addBuiltInClass(createAndClass());
+    addBuiltInClass(createDoorClass());
+    addBuiltInClass(createBreakAbleEntityClass());
+    addBuiltInClass(createBreakAbleClass());
+    addBuiltInClass(createPushAbleClass());
+}
+
+EntityClass* Server::addBuiltInClass(EntityClass* cls)
+{
+    if (!cls)
+        return nullptr;
+    cls->compile();
+    cls->precache();
+    m_builtInClasses.emplace_back(cls);
+    m_entityFactory->addEntityClass(cls->getEntityName(), cls->getEntityName(), cls);
+    return cls;
+}
 void Server::createAmbientEffectCallers() {}
 
 // ---- the session's operations

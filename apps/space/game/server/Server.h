@@ -40,14 +40,24 @@ class CModServer;
 
 namespace QelGame {
 
+class BaseMovementModul;
 class CAdditionalVoxelMaterial;
 class CAutomaticMonsterSpawnSystem;
 class CMaterialIDCache;
 class EntityFactory;
 class EntityInstance;
+class EntityInstanceStringProperty;
 class ResurrectionServer;
 class EntityModul;
+class EventDistributorModul;
+class EventSource;
+class GameBoolProperty;
+class GameEntity;
 class InhibitorModul;
+class PathEntity;
+class SolidMovementModul;
+template <class T>
+class IValue;
 class VoxelBlock;
 class Voxel_TempMemory;
 
@@ -88,7 +98,11 @@ public:
         groupEffect,
     };
 
-    Server(NetSystem* entitySystem, NetServerSystem* serverSystem);
+    // What the constructor builds: the game factory's server builds the
+    // classes; fixtures build a server without them.
+    enum class Content { none, classes };
+
+    Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content content = Content::none);
     // Mod servers hear beforeDestroy; the sense queue is emptied without
     // delivering; every world entity is taken out of the world (those
     // nothing else holds end here) while every manager still exists; the
@@ -439,6 +453,65 @@ public:
     // folder (only on request); false, logged, when it cannot.
     bool writeEditorDeclarationFile() const;
 
+    // ---- the map classes (mapclass/): each builder makes one class, named
+    // as its map entities name it, neither compiled nor registered.
+    // The activation chain of buttons under the class name; hands back its
+    // "dis" distributor and its "touchActivates_property" property.
+    GameEntity* createButtonBase(const CQelString& name, EventDistributorModul** dis,
+                                 GameBoolProperty** touchActivates);
+    GameEntity* createButtonClass();
+    GameEntity* createRotationButtonClass(const CQelString& name);
+    GameEntity* createRotatorClass();
+    GameEntity* createWallClass();
+    GameEntity* createIllusionaryClass();
+    GameEntity* createInvisibleClass();
+    GameEntity* createWallToggleClass();
+    GameEntity* createHurtClass();
+    GameEntity* createOnceClass();
+    GameEntity* createMultipleClass();
+    GameEntity* createTeleportClass();
+    // The return chain of a moving part: the trigger moves it to its
+    // destination (or toggles it while the stay time is negative), arriving
+    // there it moves back after the stay time (a "StayTime" property of 10
+    // when none is given).
+    void addSolidMovementReturn(GameEntity* cls, SolidMovementModul* movement, EventSource* trigger,
+                                IValue<float>* stayTime);
+    // The movement-target properties; answers the source and destination
+    // positions.
+    std::pair<IValue<CVector3>*, IValue<CVector3>*> addMoveTargetProperties(GameEntity* cls);
+    GameEntity* createStartPointClass();
+    GameEntity* createTriggerAutoClass();
+    GameEntity* createCounterClass();
+    GameEntity* createRelayClass();
+    GameEntity* createAndClass();
+    GameEntity* createBoolPropertyClass(const CQelString& name);
+    GameEntity* createIntPropertyClass(const CQelString& name);
+    GameEntity* createRelayPropertyClass(const CQelString& name);
+    GameEntity* createCaseRelayClass(const CQelString& name);
+    GameEntity* createSwapRelayClass(const CQelString& name);
+    GameEntity* createDoorClass();
+    GameEntity* createBreakAbleClass();
+    // The debris of a breakable, chosen by the material value; needs the
+    // debris class (createBreakAbleEntityClass) built first.
+    void addBreakableDebris(GameEntity* cls, IValue<int>* material);
+    // Kept by the server with its "modeltype" module.
+    GameEntity* createBreakAbleEntityClass();
+    GameEntity* createPushAbleClass();
+    // Kept by the server's path point module: build it before path movers.
+    GameEntity* createPathPointClass(const CQelString& name);
+    GameEntity* createPathMoverClass(const CQelString& name);
+    GameEntity* createRotationDoorClass(const CQelString& name);
+    // Compiles and precaches the class, keeps it and registers it with the
+    // entity factory under its entity name, as name and as class name;
+    // answers it.
+    EntityClass* addBuiltInClass(EntityClass* cls);
+    int getBuiltInClassCount() const { return static_cast<int>(m_builtInClasses.size()); }
+    // What the builders keep: null before their builder ran.
+    GameBoolProperty* getStartPointFindGround() const { return m_startPointFindGround; }
+    EntityClass* getBreakAbleEntityClass() const { return m_breakAbleEntityClass; }
+    EntityInstanceStringProperty* getBreakAbleModelType() const { return m_breakAbleModelType; }
+    PathEntity* getPathPointModul() const { return m_pathPointModul; }
+
     // ---- members other code reads
     int getGameType() const { return m_gameType; }
     void setGameType(int type) { m_gameType = type; }
@@ -495,6 +568,8 @@ private:
     void createEffectClasses();
     void loadItemIcons();
     void createEntityClasses();
+    // The map half of createEntityClasses.
+    void createMapClasses();
     void createAmbientEffectCallers();
     // The content hooks the mod server has not had yet.
     void giveMissedContentHooks(Orbendal::CModServer* modServer);
@@ -537,7 +612,12 @@ private:
     CQelString m_editorDeclarations;
     CQelString m_helpTexts[kHelpTextCount];
     qel_refptr<GameClassDescription> m_classGroups[kClassGroupCount];
-    EntityModul* m_pathPointModul = nullptr; // not held
+    PathEntity* m_pathPointModul = nullptr; // not held
+    GameBoolProperty* m_startPointFindGround = nullptr; // not held
+    EntityClass* m_breakAbleEntityClass = nullptr; // the class list holds it
+    EntityInstanceStringProperty* m_breakAbleModelType = nullptr; // not held
+    std::vector<qel_refptr<EntityClass>> m_builtInClasses;
+    Content m_content;
     std::vector<qel_refptr<EntityClass>> m_userEntityClasses;
     qel_refptr<ResurrectionServer> m_resurrectionServer;
     std::map<int32_t, qel_refptr<CMaterialIDCache>> m_additionalMaterialIDs;

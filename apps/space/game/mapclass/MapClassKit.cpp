@@ -1,0 +1,37 @@
+#include "mapclass/MapClassKit.h"
+
+#include "entity/GameEntity.h"
+#include "mapclass/MapWiring.h"
+#include "property/GameBoolPropertyEvents.h"
+
+namespace QelGame {
+
+using namespace mapwiring;
+
+GameEntity* newMapClass(Server* server, const CQelString& name, Server::ClassGroup group)
+{
+    auto* cls = new GameEntity(server, CQelString(), server->getClassGroup(group));
+    cls->setEntityName(name);
+    return cls;
+}
+
+GameEntity* newInfoClass(Server* server, const CQelString& name)
+{
+    return static_cast<GameEntity*>(server->createInfoEntity(name));
+}
+
+RemoteEventReceiver* addReceiver(GameEntity* cls)
+{
+    auto* receiver = new RemoteEventReceiver(cls);
+    cls->setRemoteReceiver(receiver);
+    return receiver;
+}
+
+void wireLockEvents(RemoteEventReceiver* receiver, GameBoolProperty* locked)
+{
+    connect<Event_GameBoolProperty_setTrue>(remoteEvent(receiver, u"lock"), locked);
+    connect<Event_GameBoolProperty_setFalse>(remoteEvent(receiver, u"unlock"), locked);
+    connect<Event_GameBoolProperty_swap>(remoteEvent(receiver, u"swaplock"), locked);
+}
+
+} // namespace QelGame
