@@ -76,9 +76,7 @@ void addLooseItem(GameEntity* cls, int gravityLevel)
 GameEntity* Server::createDoorClass()
 {
     GameEntity* cls = newMapClass(this, CQelString(u"Door"), groupSolidEntity);
-    cls->setModel(new StaticModel(cls));
-    auto* rules = new FirstPersonGameRules(cls);
-    cls->setGameRules(rules);
+    FirstPersonGameRules* rules = addModelAndRules(cls);
     auto* sound = add<AudioDynamicEmitter>(cls, u"audiotrigger");
     sound->setTriggerClass(getAudioTriggerClass());
     sound->setSoundFileSource(fixed<CQelString>(cls, CQelString(kDoorSound, false)));

@@ -58,15 +58,8 @@ struct DoorClassTest : ::testing::Test {
         door->init();
         return door;
     }
-    int state(Entity* door)
-    {
-        return dynamic_cast<SolidMovementModul*>(gameClassOf(door)->getMovement())->getMovementState(door);
-    }
-    void arriveAt(Entity* door, const CVector3& at)
-    {
-        world.netOf(door)->position = at;
-        world.tick(0.1);
-    }
+    int state(Entity* door) { return world.movementState(door); }
+    void arriveAt(Entity* door, const CVector3& at) { world.arriveAt(door, at); }
     testsupport::QuietLog quiet;
     gametest::MapWorld world;
     EntityInstance* walker = world.walker();

@@ -45,15 +45,8 @@ struct PathClassTest : ::testing::Test {
         world.server->afterLoad();
         return m;
     }
-    int state(Entity* mover)
-    {
-        return dynamic_cast<SolidMovementModul*>(gameClassOf(mover)->getMovement())->getMovementState(mover);
-    }
-    void arriveAt(Entity* mover, const CVector3& at)
-    {
-        world.netOf(mover)->position = at;
-        world.tick(0.1);
-    }
+    int state(Entity* mover) { return world.movementState(mover); }
+    void arriveAt(Entity* mover, const CVector3& at) { world.arriveAt(mover, at); }
     // The last segment handed to the world object.
     entitytest::RecordingNetEntity::SolidPath segment(Entity* mover)
     {
