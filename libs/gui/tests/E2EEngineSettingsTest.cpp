@@ -34,8 +34,14 @@ TEST(E2EEngineSettings, AKeyPressedInAKeyFieldBecomesThePendingBinding)
     guitest::xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)});
     guitest::xdotool({"click", "1"});
     ASSERT_EQ(program.waitForLine("focus"), "focus");
+    // The pointer leaves the field: a hovered field draws an outline of the
+    // moving colour field over its frame rows, which may be as bright as the
+    // glyph. The key still goes to the focused field.
+    guitest::xdotool({"mousemove", "--window", id, "2", "2"});
     guitest::xdotool({"key", "--window", id, "k"});
     EXPECT_EQ(program.waitForLine("binding "), "binding 75 0 K");
+    // The hover outline fades out within 0.3 s of the pointer leaving.
+    usleep(600000);
 
     // The field's pixels: the rows in which the key name's white glyph shows
     // (right of the caret, which stands at the start of the text) form one

@@ -240,19 +240,22 @@ private:
 };
 
 // The collecting record of one description tree as the animation modules
-// assemble it: the shared descriptions (one per module) and the blend
-// variables in order of first use.
+// assemble it: the root and the blend variables in order of first use. A
+// variable is known by its key, the object that gives its value (the
+// modules' value source); the collector only compares keys.
 class CAnimationDescriptionCollector {
 public:
     explicit CAnimationDescriptionCollector(CTraceControllerDesc* root) : m_root(root) {}
     CTraceControllerDesc* getRoot() const { return m_root.get(); }
 
-    // The index of a named variable, appended when new; -1 for an empty name.
-    // Also keeps the root's VariableCount current.
-    int getVariableIndex(const CQelString& variable);
+    // The index of the variable with that key, appended when new; -1 for
+    // no key. Also keeps the root's VariableCount current.
+    int getVariableIndex(const void* key);
     int getVariableCount() const { return static_cast<int>(m_variables.size()); }
+    // The key of the index; null outside the list.
+    const void* getVariableKey(int index) const;
 
 private:
     qel_refptr<CTraceControllerDesc> m_root;
-    std::vector<CQelString> m_variables;
+    std::vector<const void*> m_variables;
 };

@@ -262,6 +262,13 @@ NetRotation Entity::ei_getRotation()
     return net ? net->getRotation() : NetRotation();
 }
 
+Entity* Entity::getSubParent()
+{
+    if (m_subParentCode.isNull() || !m_server)
+        return nullptr;
+    return m_server->getEntityCodeManager()->findEntity(m_subParentCode);
+}
+
 CVector3 Entity::getDirection()
 {
     NetEntity* net = getEntity();

@@ -156,6 +156,11 @@ public:
     virtual float distanceTo(const CVector3& origin, float maximum);
     virtual void playSound(int a, int b, int c, float value);
     virtual void playSoundSimple(int a, int b, float value);
+    // The entity this one is placed in and its place number there (none
+    // and 0 until set). The parent is kept by its entity code: a parent
+    // that is gone answers null.
+    virtual Entity* getSubParent();
+    virtual int getSubId() { return m_subId; }
 
     // ---- plain operations
     ServerCore* getServer() const { return m_server; }
@@ -192,6 +197,8 @@ public:
     void setQueryExcluded(bool excluded) { m_queryExcluded = excluded; }
     double getLoadTimeShift() const { return m_loadTimeShift; }
     void setLoadTimeShift(double shift) { m_loadTimeShift = shift; }
+    void setSubParent(Entity* parent) { m_subParentCode = parent ? parent->getEntityCode() : SCode(); }
+    void setSubId(int id) { m_subId = id; }
     CXNode* getReadNode() const { return m_readNode; }
     CWriteReadInterface* getReadInfo() const { return m_readInfo; }
 
@@ -263,6 +270,8 @@ private:
     bool m_deleteMe = false;
     EntityClass* m_class = nullptr;
     CNode* m_node = nullptr;
+    SCode m_subParentCode;
+    int32_t m_subId = 0;
 };
 
 // The entity kind handed to module operations: it hands its life cycle to

@@ -9,16 +9,19 @@
 #include "body/Body.h"
 #include "core/QelOB.h"
 #include "description/ClientManagers.h"
+#include "engine/MeshDescription.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CAdvancedMeshController;
 class CEngineData;
 class COstrelController;
 template <class T>
 class Array3DYContainer;
 struct TOstrelData;
 struct NetParticleEffectData;
+struct NetRotationInfo;
 
 namespace QelGraph {
 class Trigger;
@@ -49,7 +52,23 @@ struct NetPositionData {
     CVector3 selfMove;
 };
 
+// The voxel world's figures as the session reports them; the first is the
+// number of loaded height segments.
+struct NetVoxelStatistics {
+    int32_t loadedHeightSegments = 0;
+};
+
 class NetEntity;
+
+// How a child world object hangs at its parent: whether it follows the
+// parent's position and its rotation, and its offset and turn relative to
+// the parent.
+struct NetChildType {
+    bool applyPosition = true;
+    bool applyRotation = true;
+    CVector3 subPosition;
+    NetRotation subRotation;
+};
 
 // A motor command of a world object that drives itself (a boat): type 1
 // runs the motor, 0 stops it; the self-move (turn, pass-through, forward
@@ -265,18 +284,73 @@ public:
     virtual void animation_setData(int /*index*/, float /*value*/) {}
     virtual float animation_getData(int /*index*/) { return 0; }
     virtual float animation_getCurve(const CQelString& /*name*/) { return 0; }
+    // The child joins this world object's children (a set) and is kept at
+    // the offset from now on; removeChild lets it go again.
+    virtual void addChild(NetEntity* /*child*/, const NetChildType& /*type*/) {}
+    virtual void removeChild(NetEntity* /*child*/) {}
+    // The world velocity of a point given in the entity's own frame.
+    virtual CVector3 getPointVelocity(const CVector3& /*local*/) { return getVelocity(); }
+
+    // ---- the visual model. The skin, hang-in and animation operations take
+    // effect only while the visual model is a skeleton model.
+    // A skeleton model of the file placed by position, rotation and scale,
+    // playing what the trace controller (may be null) chooses.
+    virtual void setSkelet(const CQelString& /*file*/, const TMeshDescription& /*mesh*/,
+                           CTraceController* /*traceController*/, const CVector3& /*position*/,
+                           const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    // A copy of the model file, respectively the model the description
+    // describes (material replacements included).
+    virtual void setModel(const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
+    virtual void setModel(CAdvancedMeshController* /*description*/) {}
+    // Clears the skin model of the slot.
+    virtual void resetModel(int /*slot*/) {}
+    // A model of the file hung into the named point of the skeleton model,
+    // optionally placed relative to the point; reset removes what hangs there.
+    virtual void setHangIn(const CQelString& /*name*/, const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
+    virtual void setHangInCoordinates(const CQelString& /*name*/, const CQelString& /*file*/,
+                                      const TMeshDescription& /*mesh*/, const CVector3& /*position*/,
+                                      const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    virtual void resetHangIn(const CQelString& /*name*/) {}
+    // Plays the named animation on the layer at the speed; a and b are not
+    // used. Reset plays "ZERO" at speed 1.
+    virtual void playAnimation(int /*layer*/, const CQelString& /*animation*/, float /*speed*/, float /*a*/,
+                               float /*b*/)
+    {
+    }
+    virtual void resetAnimation(int /*layer*/) {}
+    // The collision system (held; null: none) and, with the second form,
+    // the bounding box; the physics is rebuilt.
+    virtual void setGroupNode(CCollisionSystem* /*collision*/) {}
+    virtual void setBoundingBoxAndNode(const CBox& /*box*/, CCollisionSystem* /*collision*/) {}
 
 private:
     Entity* m_userData = nullptr;
     NetEntityCallback* m_callback = nullptr;
 };
 
-// A joint of the client's physics between a world object and the world.
+class NetJoint;
+
+// What a joint tells the server side that made it: while it measures
+// forces for a break test it asks for think calls of its entity, and gives
+// them back.
+class NetJointInfo {
+public:
+    virtual ~NetJointInfo() = default;
+    virtual void addThink(NetJoint* joint) = 0;
+    virtual void decThink(NetJoint* joint) = 0;
+};
+
+// A joint of the client's physics between two world objects, or one and the
+// world. Kinds 0-6 are the physics layer's (hinge, slider, ball, universal,
+// upright, none, double hinge); 7 is a spring pulling entity 1 towards a
+// target position. Per-axis operations take the axis 0, 1 or 2.
 class NetJoint : public ReferenceADR {
 public:
     ~NetJoint() override = default;
-    // 1: a slider along the first axis; 7: a spring pulling entity 1
-    // towards a target position.
     virtual void setJointType(int /*type*/) {}
     virtual void setEntity1(NetEntity* /*net*/) {}
     virtual void setEntity1Position(const CVector3& /*position*/) {}
@@ -291,6 +365,39 @@ public:
     virtual void setPosition_SpringRate(float /*rate*/) {}
     // The joint goes.
     virtual void Destroy() {}
+    // An object the joint carries for its maker (not held).
+    virtual void setData(CQelOB* data) { m_data = data; }
+    virtual CQelOB* getData() { return m_data; }
+    // Who is told about think requests (not held); the client makes no use
+    // of it.
+    virtual void setJointInfo(NetJointInfo* /*info*/) {}
+    // Whether the joint measures the forces and torques it applies.
+    virtual void setForceFeedback(bool /*on*/) {}
+    // None: the joint holds the first world object against the world.
+    virtual void setEntity2(NetEntity* /*net*/) {}
+    virtual void setEntity2Position(const CVector3& /*position*/) {}
+    // The placements of the bodies in which anchor and axes are given.
+    virtual void setEntity1Rotation(const NetRotationInfo& /*rotation*/) {}
+    virtual void setEntity2Rotation(const NetRotationInfo& /*rotation*/) {}
+    virtual void setAxis2(const CVector3& /*axis*/) {}
+    // A free parameter text of the axis.
+    virtual void setParameter(int /*axis*/, const CQelString& /*text*/) {}
+    virtual void setEnabled(bool /*enabled*/) {}
+    // Measurements (0 without a physics joint).
+    virtual float getSliderPosition() { return 0; }
+    virtual float getSliderRate() { return 0; }
+    virtual float getAngle1Rate() { return 0; }
+    virtual float getAngle2Rate() { return 0; }
+    virtual float getAngle3Rate() { return 0; }
+    // The force, respectively torque, the joint applies to the first or the
+    // second body (measured with force feedback on).
+    virtual CVector3 getForce1() { return CVector3(0, 0, 0); }
+    virtual CVector3 getForce2() { return CVector3(0, 0, 0); }
+    virtual CVector3 getTorque1() { return CVector3(0, 0, 0); }
+    virtual CVector3 getTorque2() { return CVector3(0, 0, 0); }
+
+private:
+    CQelOB* m_data = nullptr;
 };
 
 // The material of an effect: a material file, or, when a texture file is
@@ -375,6 +482,31 @@ public:
     virtual void Destroy() {}
 };
 
+// A drawing object of a dynamic material: kind 0 a layer that holds child
+// objects, kind 1 a text. The text is redrawn only when it changes.
+class NetSimpleGraphicObject : public ReferenceADR {
+public:
+    ~NetSimpleGraphicObject() override = default;
+    // Appends the child (held).
+    virtual void addChild(NetSimpleGraphicObject* /*child*/) {}
+    virtual void setText(const CQelString& /*text*/) {}
+    // Where the object is drawn in the material's texture, in pixels.
+    virtual void setRect(const CRect& /*rect*/) {}
+};
+
+// A material of the client whose texture is drawn at run time from a layer
+// of graphic objects; registered under its name until Destroy.
+class NetDynamicMaterial : public ReferenceADR {
+public:
+    ~NetDynamicMaterial() override = default;
+    // The material goes; nothing uses it afterwards.
+    virtual void Destroy() {}
+    virtual int getWidth() { return 0; }
+    virtual int getHeight() { return 0; }
+    // The object the material draws (held).
+    virtual void setLayer(NetSimpleGraphicObject* /*layer*/) {}
+};
+
 class NetPlayer : public ReferenceADR {
 public:
     ~NetPlayer() override = default;
@@ -416,6 +548,32 @@ public:
                                    CVector3& /*worldDirection*/)
     {
     }
+    // ---- the first-person model: the NetEntity operations of the same
+    // names applied to it; setNone leaves no first-person model.
+    virtual void setSkelet(const CQelString& /*file*/, const TMeshDescription& /*mesh*/,
+                           CTraceController* /*traceController*/, const CVector3& /*position*/,
+                           const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    virtual void setModel(int /*slot*/, const CQelString& /*skin*/) {}
+    virtual void resetModel(int /*slot*/) {}
+    virtual void setHangIn(const CQelString& /*name*/, const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
+    virtual void setHangInCoordinates(const CQelString& /*name*/, const CQelString& /*file*/,
+                                      const TMeshDescription& /*mesh*/, const CVector3& /*position*/,
+                                      const CVector3& /*rotation*/, const CVector3& /*scal*/)
+    {
+    }
+    virtual void resetHangIn(const CQelString& /*name*/) {}
+    virtual void playAnimation(int /*layer*/, const CQelString& /*animation*/, float /*speed*/, float /*a*/,
+                               float /*b*/)
+    {
+    }
+    virtual void resetAnimation(int /*layer*/) {}
+    virtual void setNone() {}
+    // 0 first-person view, 1 third-person view, and the camera distance of
+    // the third-person view.
+    virtual void setViewMode(int /*mode*/) {}
+    virtual void setViewThirdPersonPlayerDistance(float /*distance*/) {}
 };
 
 // The world side also makes the shared runtime objects of entity class
@@ -439,6 +597,15 @@ public:
     virtual NetRotation getNetGroupRotation(CQelOB* /*group*/) { return NetRotation(); }
     // A new joint; null when none can be made.
     virtual NetJoint* createJoint() { return nullptr; }
+    // A new material registered under the name with a texture of the size
+    // and bitmap format code, and a new graphic object of the kind (0 a
+    // layer, 1 a text); null when none can be made.
+    virtual NetDynamicMaterial* createDynamicMaterial(const CQelString& /*name*/, int /*width*/, int /*height*/,
+                                                      int /*format*/)
+    {
+        return nullptr;
+    }
+    virtual NetSimpleGraphicObject* createSimpleGraphicObject(int /*kind*/) { return nullptr; }
     // The world's gravity.
     virtual CVector3 getGravity() { return CVector3(0, 0, 0); }
     // Loads the voxel world around the box now (flag 1: at once, as after a
@@ -583,6 +750,15 @@ public:
         const CVector3 a = voxelToPosition(box.m_min), b = voxelToPosition(box.m_max);
         return CBox(a.x, a.y, a.z, b.x, b.y, b.z);
     }
+    // The voxel world's figures (nothing loaded without a voxel world).
+    virtual void voxel_fillStatistics(NetVoxelStatistics& /*statistics*/) {}
+    // A random voxel of the loaded world of the kind (0 any, 2 on the dry
+    // ground, 3 on the water surface, 4 under water); false when none is
+    // found.
+    virtual bool voxel_getRandomPosition(int /*kind*/, CIVector3& /*voxel*/) { return false; }
+    // The distance from the position to the edge of the nearest light's
+    // range: 0 inside a range, 1e10 without lights.
+    virtual float getNearestLightDistance(const CVector3& /*position*/) { return 1e10f; }
 
     // ---- the wire network. True when it is not available over the box.
     virtual bool electronic_isLocked(const CIntBox& /*box*/) { return false; }

@@ -13,8 +13,8 @@ namespace {
 constexpr float kHeadingDegreesPerRadian = 180.0f / 3.1415927f;
 // Below this distance face has no direction to turn to.
 constexpr float kFaceMinimum = 0.0001f;
-// Below this length the forward direction counts as missing.
-constexpr float kForwardMinimum = 0.01f;
+// Below this horizontal speed the entity has no direction of travel.
+constexpr float kTravelMinimum = 0.01f;
 
 enum class ClampRule { atLeast, above };
 
@@ -152,8 +152,10 @@ CVector3 predictPosition(FullAccess& access, const CVector3& target, const CVect
 void align(FullAccess& access, float a, float b, const SteeringSettings& settings, SteeringOutput& output)
 {
     const CVector3 rotation = access.getRotation();
-    const float A = wrapAngleDifference(a - rotation.y);
-    const float B = wrapAngleDifference(b - rotation.z);
+    // The rotation's angles are pitch, yaw, roll; the look speed's are
+    // pitch and yaw speeds.
+    const float A = wrapAngleDifference(a - rotation.x);
+    const float B = wrapAngleDifference(b - rotation.y);
     const float distance = std::sqrt(A * A + B * B);
     float rate = 0.0f;
     if (!(settings.Rotate_StopRange > distance)) {
@@ -178,13 +180,14 @@ void face(FullAccess& access, const CVector3& target, const SteeringSettings& se
 
 void faceForward(FullAccess& access, const SteeringSettings& settings, SteeringOutput& output)
 {
-    const CVector3 forward = access.getForwardDirection();
-    if (forward.length() < kForwardMinimum) {
-        output.angular = reachWithin(-access.reservedVectorA(), settings.Rotate_TimeToTarget,
+    CVector3 travel = access.getVelocity();
+    travel.y = 0.0f;
+    if (travel.length() < kTravelMinimum) {
+        output.angular = reachWithin(-access.getLookSpeed(), settings.Rotate_TimeToTarget,
                                      settings.AngularMaxAcceleration, ClampRule::above);
         return;
     }
-    align(access, 0.0f, headingAngle(steeringUnit(forward)), settings, output);
+    align(access, 0.0f, headingAngle(steeringUnit(travel)), settings, output);
 }
 
 float avoidObstacle(FullAccess& access, float lookAhead, float margin, CVector3& point)

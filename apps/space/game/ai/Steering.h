@@ -71,14 +71,15 @@ void matchVelocity(FullAccess& access, const CVector3& targetVelocity, const Ste
 // reach it, at most maxPredictionTime seconds ahead.
 CVector3 predictPosition(FullAccess& access, const CVector3& target, const CVector3& targetVelocity,
                          float maxPredictionTime);
-// angular: turns the second rotation component towards a and the third
-// towards b, by the shorter way round.
+// angular: turns the pitch (the first rotation angle) towards a and the yaw
+// (the second) towards b, by the shorter way round; the output's x and y are
+// the pitch and yaw accelerations, as the look speed's are.
 void align(FullAccess& access, float a, float b, const SteeringSettings& settings, SteeringOutput& output);
 // angular: towards the target point (nothing when the target is where the
 // entity is).
 void face(FullAccess& access, const CVector3& target, const SteeringSettings& settings, SteeringOutput& output);
-// angular: along the entity's forward direction; without one, brakes the
-// turning.
+// angular: towards the entity's direction of travel (the horizontal part of
+// its velocity); below 0.01 units per second, brakes the current look speed.
 void faceForward(FullAccess& access, const SteeringSettings& settings, SteeringOutput& output);
 // Probes lookAhead along the velocity. On a hit the point becomes the hit
 // moved off the surface by the margin and the answer is the urgency

@@ -125,6 +125,11 @@ EntityModul* GameEntity::getSlot(int slot) const
     return slot >= 0 && slot < slotCount ? m_slots[slot] : nullptr;
 }
 
+const ICollisionShapeModule* GameEntity::getCollisionShapeModule(int index) const
+{
+    return dynamic_cast<const ICollisionShapeModule*>(getModul(index));
+}
+
 // clang-format off
 void GameEntity::setModel(ModelModul* m) { setSlot(slotModel, m); }
 void GameEntity::setTeam(TeamModul* m) { setSlot(slotTeam, m); }

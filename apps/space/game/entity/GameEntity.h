@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "description/CollisionDescription.h"
 #include "entity/EntityClass.h"
 #include "entity/GameEntityEditor.h"
 #include "math/Box.h"
@@ -38,7 +39,7 @@ class UseItemModul;
 class VoxelBlock;
 class VoxelMeshModul;
 
-class GameEntity : public EntityClass {
+class GameEntity : public EntityClass, public ICollisionEntityClass {
 public:
     // The standard slots, in field order.
     enum Slot : int {
@@ -169,6 +170,11 @@ public:
     // every step passed; esNone counts as esWorld, and esNone to esWorld
     // fires nothing.
     void entityStateChanged(EntityInterface* entity, int oldState, int newState) override;
+
+    // ---- the modules as the class's collision description reads them: a
+    // collision shape module at a position of the module list, else null.
+    int getModuleCount() const override { return getModulCount(); }
+    const ICollisionShapeModule* getCollisionShapeModule(int index) const override;
 
 private:
     void setSlot(int slot, EntityModul* modul);

@@ -6,12 +6,17 @@
 // has no use for is harmless; the kinds that show something override theirs.
 #pragma once
 
+#include "core/RefPtr.h"
 #include "engine/MeshDescription.h"
 #include "math/Vector.h"
 #include "modul/EntityModulContainer.h"
 #include "text/QelString.h"
 
+class CCollisionSystem;
+
 namespace QelGame {
+
+class CEntityModulDescOperator;
 
 // How the client keeps and draws a mesh (TMeshDescription::m_meshmode).
 enum TMeshMode : int32_t {
@@ -22,6 +27,10 @@ enum TMeshMode : int32_t {
     bmHangIn = 4,
     bmNoShadow = 5,
 };
+
+// The "MaxDistance" and "MeshMode" properties of a model module's mesh
+// description (defaults -1 and bmStatic).
+void describeMeshDescription(CEntityModulDescOperator* op, TMeshDescription& mesh);
 
 class ModelModul : public EntityModulContainer {
 public:
@@ -66,6 +75,12 @@ public:
     }
     virtual void resetFirstPersonAnimation(EntityInterface* /*entity*/) {}
     virtual void setFirstPersonNone(EntityInterface* /*entity*/) {}
+
+protected:
+    // A new collision system of the collision shape modules of the module's
+    // class, made by its net system; null when the class is no game entity
+    // class or has no such module, or there is no net system.
+    qel_refptr<CCollisionSystem> makeClassCollisionSystem();
 };
 
 } // namespace QelGame

@@ -10,11 +10,16 @@
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
+#include "entity/EntityInstance.h"
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
 #include "property/ItemAccess.h"
 #include "rules/GameAbilities.h"
+#include "server/ResurrectionServer.h"
+#include "server/Server.h"
+#include "store/Accessors.h"
 #include "store/DescOperator.h"
+#include "store/Descriptions.h"
 #include "text/TextConvert.h"
 
 namespace QelGame {
@@ -96,6 +101,11 @@ void FirstPersonGameRules::describeProperties(CEntityModulDescOperator* op, int 
 {
     GameRulesModul::describeProperties(op, flags);
     op->setParent(u"GameRulesModul");
+    op->addInput(u"ResurrectionTime", new CUniversalIVarAccessTemplate<float>(&m_resurrectionTime, op->getEntity()),
+                 floatToString(60));
+    op->addEnumProperty(u"ResurrectionType", new CUniversalVarAccessTemplate<int>(&m_resurrectionType), u"1",
+                        {new EntityModulEnumValueDesc(0, u"rtResurrect"),
+                         new EntityModulEnumValueDesc(1, u"rtRemoveIfNoPlayerNear")});
     op->addProperty(u"AllowInSafeZone", new CUniversalVarAccessTemplate<bool>(&m_allowInSafeZone), u"1");
     op->addProperty(u"HurtAble", new CUniversalVarAccessTemplate<bool>(&m_hurtAble), u"0");
     op->addProperty(u"MaxHealth", new CUniversalVarAccessTemplate<float>(&m_maxHealth), floatToString(100));
@@ -255,7 +265,17 @@ void FirstPersonGameRules::die(EntityInterface* entity, Entity* killer, float am
     if (EntityClass* cls = entity->getEntityClass())
         cls->notifyAll(entity, 0, nullptr);
     fireGameEvent(entity, eventDied, damageType, amount);
-    // The resurrection server takes the dead once it exists.
+    Server* server = dynamic_cast<Server*>(entity->getServer());
+    ResurrectionServer* resurrection = server ? server->getResurrectionServer() : nullptr;
+    auto* dead = dynamic_cast<EntityInstance*>(entity);
+    if (resurrection && dead)
+        resurrection->addEntity(dead, dynamic_cast<EntityInstance*>(killer), amount, damageType, m_resurrectionType,
+                                getResurrectionTimeValue(entity));
+}
+
+float FirstPersonGameRules::getResurrectionTimeValue(Entity* entity)
+{
+    return m_resurrectionTime ? m_resurrectionTime->getValue(entity) : 60.0f;
 }
 
 } // namespace QelGame

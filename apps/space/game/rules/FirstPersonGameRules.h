@@ -105,8 +105,9 @@ public:
     virtual void hurtOverTime(EntityInterface* entity, double seconds, float intensity);
     // The die output of the type (else the general one) fires with the
     // killer; the class's modules hear of the death (kind 0); the died game
-    // event fires with the amount; the resurrection server takes the entity
-    // once there is one. The health is not changed here.
+    // event fires with the amount; the game server's resurrection server
+    // takes the entity with the resurrection type and time. The health is
+    // not changed here.
     virtual void die(EntityInterface* entity, Entity* killer, float amount, int damageType);
 
     // ---- health
@@ -126,6 +127,15 @@ public:
     // Nothing for a class without health item.
     virtual void setHealth(EntityInterface* entity, float health);
     bool hasHealthItem() const { return m_healthItem != nullptr; }
+
+    // What comes after a death: "ResurrectionType" 0 rtResurrect, 1
+    // rtRemoveIfNoPlayerNear (the default), after "ResurrectionTime" seconds
+    // (60 without a source).
+    int getResurrectionType() const { return m_resurrectionType; }
+    void setResurrectionType(int type) { m_resurrectionType = type; }
+    IValue<float>* getResurrectionTime() const { return m_resurrectionTime; }
+    void setResurrectionTime(IValue<float>* source) { m_resurrectionTime = source; }
+    float getResurrectionTimeValue(Entity* entity);
 
     bool getAllowInSafeZone() const { return m_allowInSafeZone; }
     void setAllowInSafeZone(bool allow) { m_allowInSafeZone = allow; }
@@ -174,6 +184,8 @@ private:
     CDefaultItem<float>* m_healthItem = nullptr; // owned by the state description
     GameAbilities* m_abilities = nullptr; // a module of the class
     IValue<bool>* m_useAble = nullptr;     // not held
+    IValue<float>* m_resurrectionTime = nullptr; // not held
+    int m_resurrectionType = 1;
     EventSource* m_useSource = nullptr;    // a child once made
     EventSource* m_touchSource = nullptr;  // a child once made
     qel_refptr<GameAbilities> m_abilitiesHold;

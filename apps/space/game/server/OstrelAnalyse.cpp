@@ -40,6 +40,19 @@ bool refuse(const CIntBox& area, const char* why)
 
 } // namespace
 
+float COstrelAnalyseData::getWaterDepth(const CIVector3& voxel) const
+{
+    const int64_t x = int64_t(voxel.x) - m_area.m_min.x, z = int64_t(voxel.z) - m_area.m_min.z;
+    if (x < 0 || z < 0 || x >= m_gaps.width() || z >= m_gaps.height())
+        return 0;
+    const TSliceData& gap = m_gaps.get(int(x), int(z));
+    const TSliceData& water = m_water.get(int(x), int(z));
+    if (gap.low == gap.high || water.low == water.high)
+        return 0;
+    const float size = m_controller ? m_controller->getVoxelSize() : 0.25f;
+    return float(std::max<int64_t>(0, int64_t(water.high) - voxel.y)) * size;
+}
+
 bool COstrelAnalyseData::acceptsArea(const CIntBox& area) { return refusal(area) == nullptr; }
 
 bool COstrelAnalyseData::analyse(const CIntBox& area, const Array3DYContainer<TOstrelData>& voxels)

@@ -48,8 +48,8 @@ public:
     enum PlaceKind : int32_t { placeDryFloor = 0, placeUnderWater = 1, placeOnWater = 2, placeUnderCeiling = 3 };
     static constexpr int64_t maxColumns = 512 * 512;
 
-    // The controller is kept for the record's users; the record never reads
-    // it.
+    // The controller is kept for the record's users; the record reads only
+    // its voxel size (getWaterDepth).
     explicit COstrelAnalyseData(COstrelControllerInterface* controller = nullptr) : m_controller(controller) {}
     CQelString getClassName() override { return CQelString(u"COstrelAnalyseData"); }
 
@@ -75,6 +75,11 @@ public:
     const TSliceData& getGapSlice(int x, int z) const { return m_gaps.get(x, z); }
     const TSliceData& getWaterSlice(int x, int z) const { return m_water.get(x, z); }
     const TOstrelData& getGroundVoxel(int x, int z) const { return m_ground.get(x, z); }
+    // The water above the voxel in world units: 0 for a column outside the
+    // area, without open run or without water; otherwise the water slice's
+    // high minus the voxel's height (not below 0) times the controller's
+    // voxel size (a quarter unit without controller).
+    float getWaterDepth(const CIVector3& voxel) const;
     // The storage of the gap slices, for telling whether it was kept.
     const TSliceData* getGapStorage() const { return m_gaps.getData(); }
 

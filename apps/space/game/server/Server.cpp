@@ -15,7 +15,11 @@
 #include "math/Numeric.h"
 #include "movement/NoneMovementModul.h"
 #include "rules/FirstPersonGameRules.h"
+#include "server/AdditionalVoxelMaterial.h"
+#include "server/AutomaticMonsterSpawn.h"
 #include "server/EntityFactory.h"
+#include "server/MaterialIDCache.h"
+#include "server/ResurrectionServer.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 #include "text/Translation.h"
@@ -66,6 +70,8 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content c
     }
     m_entityFactory = std::make_unique<EntityFactory>(this);
     m_voxelTempMemory = new Voxel_TempMemory(this);
+    m_resurrectionServer = new ResurrectionServer(this);
+    m_spawnSystem = new CAutomaticMonsterSpawnSystem(this);
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
     m_startGamePage = CLanguageSystem::getInstance()->translate(u"manual/startgame.html");
     // The content step.
@@ -76,6 +82,7 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content c
     loadItemIcons();
     createEntityClasses();
     createAmbientEffectCallers();
+    createMonsterSpawnSystem();
 }
 
 Server::~Server()
@@ -227,8 +234,8 @@ void Server::think(double seconds)
     if (AutomatedTestInterface* test = getAutomatedTestInterface())
         test->think(seconds);
     m_voxelTempMemory->expire(seconds);
-    // The spawn system and the resurrection server tick here once they
-    // exist.
+    m_spawnSystem->think(seconds);
+    m_resurrectionServer->think(seconds);
     for (size_t i = 0; i < m_modServers.size(); ++i)
         m_modServers[i]->think(seconds, nullptr);
 }
@@ -377,7 +384,8 @@ void Server::findEntitiesInBox(const CBox& box, std::vector<Entity*>& out)
 {
     for (int i = 0; i < getWorldCount(); ++i) {
         Entity* entity = getWorldEntity(i);
-        if (!isCollectable(entity))
+        // The class editor's preview entities are never collected.
+        if (!isCollectable(entity) || entity->isQueryExcluded())
             continue;
         const CVector3 p = getEntityPosition(entity);
         if (box.m_min.x <= p.x && p.x < box.m_max.x && box.m_min.y <= p.y && p.y < box.m_max.y &&
@@ -393,6 +401,13 @@ void Server::addModServer(Orbendal::CModServer* modServer)
     m_modServers.emplace_back(modServer);
     modServer->init(nullptr);
     giveMissedContentHooks(modServer);
+}
+
+void Server::removeEntity(Entity* entity)
+{
+    m_voxelBoxes.forgetEntity(entity);
+    if (m_resurrectionServer)
+        m_resurrectionServer->removeEntity(entity);
 }
 
 Entity* Server::getBlockEntity(const CIVector3& voxel)
@@ -491,6 +506,71 @@ int Server::ostrel_createMaterial(const TOstrelMaterialInfo* info)
     return id;
 }
 
+
+// ---- resurrection and monster spawn
+
+ResurrectionServer* Server::getResurrectionServer() const
+{
+    return m_resurrectionServer.get();
+}
+
+CAutomaticMonsterSpawnSystem* Server::getSpawnSystem() const
+{
+    return m_spawnSystem.get();
+}
+
+void Server::createMonsterSpawnSystem()
+{
+    if (m_gameType != 1)
+        return;
+    qel_refptr<CAutomaticMonsterSpawn> spider(new CAutomaticMonsterSpawn());
+    spider->setEntityClass(builtInClass(u"SmallSpider"));
+    spider->setDayCondition(CAutomaticMonsterSpawn::byNightOutOfLight);
+    spider->setPlaceMode(CAutomaticMonsterSpawn::placeDryGround);
+    m_spawnSystem->addEntityClasses(spider.get());
+}
+
+// ---- materials
+
+void Server::listMaterials(std::vector<std::pair<CQelString, CQelString>>& out)
+{
+    std::map<int, CMaterialIDCacheEntry*> byID;
+    for (const auto& [blockType, cache] : m_additionalMaterialIDs)
+        for (const auto& [name, entry] : cache->getEntries())
+            byID.emplace(getMaterialID(name), entry.get());
+    for (const auto& [id, entry] : byID)
+        out.emplace_back(entry->m_uniquename, entry->m_filename);
+}
+
+CAdditionalVoxelMaterial* Server::ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material)
+{
+    m_additionalMaterials.emplace_back(material);
+    return material;
+}
+
+CAdditionalVoxelMaterial* Server::getAdditionalVoxelMaterial(int index) const
+{
+    return index >= 0 && index < getAdditionalVoxelMaterialCount()
+               ? m_additionalMaterials[static_cast<size_t>(index)].get()
+               : nullptr;
+}
+
+int Server::registerMaterial(int blockType, const CQelString& uniqueName, const CQelString& fileName,
+                             const CIVector4& mapping, int globalRepeat)
+{
+    qel_refptr<CMaterialIDCache>& cache = m_additionalMaterialIDs[blockType];
+    if (!cache) {
+        cache = new CMaterialIDCache(0);
+        cache->setType(blockType);
+    }
+    return cache->getOrCreateID(uniqueName, fileName, mapping.x, mapping.y, mapping.z, mapping.w, globalRepeat);
+}
+
+CMaterialIDCache* Server::getAdditionalMaterialIDs(int blockType) const
+{
+    auto it = m_additionalMaterialIDs.find(blockType);
+    return it == m_additionalMaterialIDs.end() ? nullptr : it->second.get();
+}
 
 // ---- registries
 

@@ -9,9 +9,10 @@
 //
 // Construction runs in a fixed order (the global server is this one before
 // anything else is built); the content builders of the constructor are
-// seams that build nothing yet. The items controller, the spawn system and
-// the resurrection server do not exist yet: their members stay null and
-// every use tests for null.
+// seams that build nothing yet. The items controller does not exist yet:
+// its member stays null and every use tests for null. The resurrection
+// server and the monster spawn system live as long as the server and tick
+// at the end of every think, the spawn system first.
 #pragma once
 
 #include <cstdint>
@@ -40,9 +41,13 @@ class CModServer;
 namespace QelGame {
 
 class BaseMovementModul;
+class CAdditionalVoxelMaterial;
+class CAutomaticMonsterSpawnSystem;
+class CMaterialIDCache;
 class EntityFactory;
 class EntityInstance;
 class EntityInstanceStringProperty;
+class ResurrectionServer;
 class EntityModul;
 class EventDistributorModul;
 class EventSource;
@@ -212,8 +217,36 @@ public:
     // without a voxel world nothing is traced (logged).
     void traceVoxels(const CVector3& start, const CVector3& direction, float length,
                      const Array3DYContainer<TOstrelData>& voxels, const VoxelTraceCallback& callback);
-    // An entity that goes leaves the voxel boxes and the block entities.
-    void removeEntity(Entity* entity) override { m_voxelBoxes.forgetEntity(entity); }
+    // An entity that goes leaves the voxel boxes, the block entities and
+    // the resurrection server.
+    void removeEntity(Entity* entity) override;
+
+    // ---- voxel edits (ServerVoxelEdits.cpp)
+    // The most voxels an explosion reaches from its centre voxel.
+    static constexpr int kMaxDetonationVoxels = 32;
+    // Puts an edited box of voxels into the world: marks the voxels whose
+    // block type's update rule is due (update mark, bit 16: a changed type
+    // with update-on-change; neighbours in the column one voxel below to one
+    // above the box by their open/covered above and below rules) and those
+    // within one voxel of water (water mark, bit 17), writes the result with
+    // one setVoxelArray of mode 5 (the box grown by one when a mark fell
+    // outside it) and wakes the bodies around the box. The edited array must
+    // cover exactly the box and the previous one the box grown by one, both
+    // expanded; otherwise nothing is written (false, logged). An edit that
+    // changed nothing does nothing. The vector is not used.
+    bool markVoxelUpdates(const CIntBox& box, const CIVector3& unused, Array3DYContainer<TOstrelData>& edited,
+                          const Array3DYContainer<TOstrelData>& previous);
+    // The mods' form: markVoxelUpdates with the same arguments.
+    bool ostrel_setVoxelArray(const CIntBox& box, const CIVector3& unused, Array3DYContainer<TOstrelData>& edited,
+                              const Array3DYContainer<TOstrelData>& previous)
+    {
+        return markVoxelUpdates(box, unused, edited, previous);
+    }
+    // The voxel explosion: 64 random rays from the position of steps of
+    // 0.125 up to the radius (world units), each with the strength. A
+    // radius or strength that is negative or no number does nothing; the
+    // blast reaches at most kMaxDetonationVoxels voxels from its centre.
+    void ostrel_detonation(const CVector3& position, float radius, float strength);
 
     // ---- save games (ServerSave.cpp)
     // Placed entities are not brought back this close to the player start
@@ -497,9 +530,35 @@ public:
     int getModServerCount() const { return static_cast<int>(m_modServers.size()); }
     Orbendal::CModServer* getModServer(int index) const;
     // Not built yet: null.
-    CQelOB* getResurrectionServer() const { return m_resurrectionServer; }
     CQelOB* getItemsController() const { return m_itemsController; }
-    CQelOB* getSpawnSystem() const { return m_spawnSystem; }
+
+    // ---- resurrection and monster spawn
+    // Null only while the server is destroyed.
+    ResurrectionServer* getResurrectionServer() const;
+    CAutomaticMonsterSpawnSystem* getSpawnSystem() const;
+    CAutomaticMonsterSpawnSystem* ostrel_getAutomaticSpawnSystem() const { return getSpawnSystem(); }
+    // Game type 1 gets one rule ("SmallSpider" by night, on dry ground);
+    // other game types start without rules (mods bring them).
+    void createMonsterSpawnSystem();
+
+    // ---- materials
+    // (material name, material file) of every material of the additional
+    // material caches (by block type, then by name), ordered by material
+    // id; a name met again keeps its first file. Appended to out.
+    void listMaterials(std::vector<std::pair<CQelString, CQelString>>& out);
+    // Appends the material (null too) to the additional voxel materials,
+    // holding a reference; answers it.
+    CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material);
+    int getAdditionalVoxelMaterialCount() const { return static_cast<int>(m_additionalMaterials.size()); }
+    // Null outside 0 .. count - 1.
+    CAdditionalVoxelMaterial* getAdditionalVoxelMaterial(int index) const;
+    // The index of the material within its block type's cache (made on
+    // first need, numbering from 0).
+    int registerMaterial(int blockType, const CQelString& uniqueName, const CQelString& fileName,
+                         const CIVector4& mapping, int globalRepeat);
+    // The block type's cache of additional materials; null while it has
+    // none.
+    CMaterialIDCache* getAdditionalMaterialIDs(int blockType) const;
 
 private:
     // The content builders of the constructor, in their order.
@@ -560,7 +619,9 @@ private:
     std::vector<qel_refptr<EntityClass>> m_builtInClasses;
     Content m_content;
     std::vector<qel_refptr<EntityClass>> m_userEntityClasses;
-    CQelOB* m_resurrectionServer = nullptr;
+    qel_refptr<ResurrectionServer> m_resurrectionServer;
+    std::map<int32_t, qel_refptr<CMaterialIDCache>> m_additionalMaterialIDs;
+    std::vector<qel_refptr<CAdditionalVoxelMaterial>> m_additionalMaterials;
     EntityClass* m_blockItemClasses[kBlockTypeCount] = {};
     VoxelBlock* m_voxelBlocks[kBlockTypeCount] = {};
     std::map<CQelString, qel_refptr<CQelPHMaterial>> m_physicsMaterials;
@@ -571,7 +632,7 @@ private:
     CQelOB* m_itemsController = nullptr;
     int m_generationID = kFirstGenerationID;
     std::map<int, int> m_intLinks;
-    CQelOB* m_spawnSystem = nullptr;
+    qel_refptr<CAutomaticMonsterSpawnSystem> m_spawnSystem;
     NetServerSystem* m_serverSystem;
     std::vector<std::pair<EntityClass*, int>> m_startItems; // not held
     std::map<int, int> m_blockPenValues;

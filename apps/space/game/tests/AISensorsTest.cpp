@@ -402,3 +402,6 @@ TEST_F(AISensorsTest, TheCodeBuiltClassesKeepTheDefaultIdentity)
 }
 
 } // namespace
+
+// The helper macro ends with this file (test files are compiled together).
+#undef expectNear

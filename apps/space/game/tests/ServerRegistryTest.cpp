@@ -178,6 +178,10 @@ TEST_F(ServerRegistryTest, CollectionsByBoxPassOverPlayersMapGroupsUnsavedClasse
     server->createEntity(CQelString(u"func_crate"), CVector3(1, 1, 1), NetRotation(), group.get());
     Entity* atMin = spawn(u"Crate", CVector3(0, 0, 0));
     Entity* atMax = spawn(u"Crate", CVector3(10, 10, 10));
+    // The class editor's preview stands in the box: never collected by
+    // position, by its box like any other.
+    Entity* preview = spawn(u"Crate", CVector3(5, 5, 5));
+    preview->setQueryExcluded(true);
     const CBox box(0, 0, 0, 10, 10, 10);
     std::vector<Entity*> inBox;
     server->findEntitiesInBox(box, inBox);
@@ -188,7 +192,7 @@ TEST_F(ServerRegistryTest, CollectionsByBoxPassOverPlayersMapGroupsUnsavedClasse
     Entity* beyondMax = spawn(u"Crate", CVector3(10.5f, 10.5f, 10.5f));
     std::vector<Entity*> touching;
     server->findEntitiesTouchingBox(box, touching);
-    EXPECT_EQ(touching, (std::vector<Entity*>{atMin, atMax, beyondMin}));
+    EXPECT_EQ(touching, (std::vector<Entity*>{atMin, atMax, preview, beyondMin}));
     EXPECT_NE(beyondMax, nullptr);
 }
 

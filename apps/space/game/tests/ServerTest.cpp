@@ -11,7 +11,9 @@
 #include "entity/EntityInstance.h"
 #include "event/EventDeliver.h"
 #include "sense/SenseManager.h"
+#include "server/AutomaticMonsterSpawn.h"
 #include "server/NetGame.h"
+#include "server/ResurrectionServer.h"
 #include "server/Server.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
@@ -43,8 +45,12 @@ TEST_F(ServerTest, NewServerIsGlobalWithTwoTriggerClassesEmptyBlockTablesAndFirs
     }
     EXPECT_EQ(log.countStartingWith("BlockType not found: "), 2 * Server::kBlockTypeCount);
     EXPECT_EQ(server->getItemsController(), nullptr);
-    EXPECT_EQ(server->getSpawnSystem(), nullptr);
-    EXPECT_EQ(server->getResurrectionServer(), nullptr);
+    // Game type 0 (what the constructor sets) brings no spawn rules.
+    ASSERT_NE(server->getSpawnSystem(), nullptr);
+    EXPECT_EQ(server->getSpawnSystem()->getEntityClassesCount(), 0);
+    EXPECT_EQ(server->getSpawnSystem()->getNextSpawnTime(), 10.0);
+    ASSERT_NE(server->getResurrectionServer(), nullptr);
+    EXPECT_EQ(server->getResurrectionServer()->getElementCount(), 0);
     EXPECT_EQ(server->getPrimarySlotIndex(), -1);
     EXPECT_EQ(server->getShapeSlotIndex(), -1);
     EXPECT_EQ(server->getEditorDeclarationText(), CQelString(u"//Editordeklaration\n\n"));

@@ -13,6 +13,12 @@ using namespace QelAI;
 
 namespace {
 
+CVector3 steeringUnitOf(CVector3 v)
+{
+    v.normalize();
+    return v;
+}
+
 bool finite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 void expectVector(const CVector3& v, float x, float y, float z, float tolerance = 1e-4f)
@@ -63,15 +69,16 @@ TEST(Steering, AlignTurnsTheShorterWayRound)
     // The turning speed equals the angle inside the slow-down range.
     s.AngularSpeed = 40;
     s.Rotate_SlowDownRange = 40;
-    access.rotation = CVector3(0, 0, 10);
+    // Yaw 10 towards a heading of 350: -20, not +340.
+    access.rotation = CVector3(0, 10, 0);
     SteeringOutput out;
     align(access, 0, 350, s, out);
     expectVector(out.angular, 0, -20, 0);
     expectVector(out.linear, 0, 0, 0);
 
     // Both angles: the turning speed is split along the differences of the
-    // second (3) and the third (-4) component.
-    access.rotation = CVector3(0, 357, 4);
+    // pitch (3) and the yaw (-4); the roll takes no part.
+    access.rotation = CVector3(357, 4, 77);
     align(access, 0, 0, s, out);
     expectVector(out.angular, 3, -4, 0);
 
@@ -174,7 +181,7 @@ TEST(Steering, PredictionLooksAheadAtMostTheMaximumTime)
     expectVector(predictPosition(access, target, moving, 3), 10, 0, 2);
 }
 
-TEST(Steering, FaceTurnsTowardsThePointAndFaceForwardAlongTheFacing)
+TEST(Steering, FaceTurnsTowardsThePointAndFaceForwardAlongTheTravel)
 {
     gametest::ScriptedAccess access;
     SteeringSettings s = unlimited();
@@ -188,20 +195,31 @@ TEST(Steering, FaceTurnsTowardsThePointAndFaceForwardAlongTheFacing)
     face(access, CVector3(3, 0, 3), s, out);
     expectVector(out.angular, 7, 7, 7);
 
-    // Towards -z: heading 180 from a heading of 90, at 40 / 180 of the
+    // Towards -z: heading 180 from a yaw of 90, at 40 / 180 of the
     // difference per degree.
-    access.rotation = CVector3(0, 0, 90);
+    access.rotation = CVector3(0, 90, 0);
     face(access, CVector3(3, 0, -10), s, out);
     expectVector(out.angular, 0, 20, 0);
-    access.forward = CVector3(0, 0, -2);
+    // Travelling towards -z (the fall takes no part) turns the same way.
+    access.velocity = CVector3(0, -5, -2);
     faceForward(access, s, out);
     expectVector(out.angular, 0, 20, 0);
 
-    // Without a facing the turn is braked.
-    access.forward = CVector3(0, 0, 0.001f);
-    access.angularVelocity = CVector3(0, 10, 0);
+    // From a yaw of 10 a target at the heading 350 is turned to by -20.
+    const float a = 10.0f * 3.14159265f / 180.0f;
+    const CVector3 towards350(3 - std::sin(a), 0, 3 + std::cos(a));
+    ASSERT_NEAR(headingAngle(steeringUnitOf(towards350 - access.position)), 350.0f, 1e-3f);
+    access.rotation = CVector3(0, 10, 0);
+    s.Rotate_SlowDownRange = 40;
+    face(access, towards350, s, out);
+    expectVector(out.angular, 0, -20, 0, 1e-3f);
+
+    // Without travel the running turn is braked.
+    access.velocity = CVector3(0.005f, 3, 0.005f);
+    access.lookSpeed = CVector3(0, 10, 0);
     faceForward(access, s, out);
     expectVector(out.angular, 0, -10, 0);
+    access.lookSpeed = CVector3(0, 0, 0);
 }
 
 TEST(Steering, AvoidObstacleReportsTheUrgencyAndAPointOffTheSurface)

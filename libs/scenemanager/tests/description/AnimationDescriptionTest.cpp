@@ -154,10 +154,13 @@ TEST(AnimationDescription, VariablesKeepTheirFirstIndex)
 {
     qel_refptr<CTraceControllerDesc> root = new CTraceControllerDesc();
     CAnimationDescriptionCollector collect(root.get());
-    EXPECT_EQ(collect.getVariableIndex(u"speed"), 0);
-    EXPECT_EQ(collect.getVariableIndex(u"turn"), 1);
-    EXPECT_EQ(collect.getVariableIndex(u"speed"), 0);
-    EXPECT_EQ(collect.getVariableIndex(CQelString()), -1); // no variable
+    const int speed = 0, turn = 0; // two sources, told apart by address
+    EXPECT_EQ(collect.getVariableIndex(&speed), 0);
+    EXPECT_EQ(collect.getVariableIndex(&turn), 1);
+    EXPECT_EQ(collect.getVariableIndex(&speed), 0);
+    EXPECT_EQ(collect.getVariableIndex(nullptr), -1); // no variable
+    EXPECT_EQ(collect.getVariableKey(1), &turn);
+    EXPECT_EQ(collect.getVariableKey(2), nullptr);
     EXPECT_EQ(root->getVariableCount(), 2);
     EXPECT_EQ(root->getRefCount(), 2);
 }

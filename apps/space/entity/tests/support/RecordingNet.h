@@ -9,9 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "collision/CollisionObject.h"
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
+#include "description/AnimationDescription.h"
+#include "description/ModelDescription.h"
+#include "math/Box.h"
+#include "math/Matrix.h"
 #include "particles/NetParticleEffectData.h"
 
 #include "server/NetInterfaces.h"
@@ -20,8 +25,88 @@
 
 namespace entitytest {
 
+inline std::string recordedNumber(float v);
+inline std::string recordedCall(const char* what, const CVector3& v);
+
+// The model operations of a world object or of a player's first-person
+// model as texts in call order ("skelet <file> mesh <mode> <flags> <max>
+// pos .. rot .. scal ..", "skin <slot> <file>", "model <file> mesh ..",
+// "controller", "resetmodel <slot>", "hangin <name> <file> mesh ..",
+// "hangincoords <name> <file> mesh .. pos .. rot .. scal ..", "resethangin
+// <name>", "play <layer> <animation> <speed> <a> <b>", "resetanimation
+// <layer>", "none", "groupnode", "boxnode <min> <max>"), with the trace
+// controllers, mesh descriptions and collision systems handed over.
+struct ModelCallLog {
+    std::vector<std::string> calls;
+    std::vector<CTraceController*> traces;
+    std::vector<qel_refptr<CAdvancedMeshController>> controllers;
+    std::vector<CCollisionSystem*> collisions;
+
+    static std::string text(const CQelString& s) { return toUtf8(s); }
+    static std::string mesh(const TMeshDescription& m)
+    {
+        return " mesh " + std::to_string(m.m_meshmode) + " " + std::to_string(m.m_meshflags) + " " +
+               recordedNumber(m.m_maxdistance);
+    }
+    static std::string placed(const CVector3& p, const CVector3& r, const CVector3& s)
+    {
+        return " " + recordedCall("pos", p) + " " + recordedCall("rot", r) + " " + recordedCall("scal", s);
+    }
+    void skelet(const CQelString& file, const TMeshDescription& m, CTraceController* trace, const CVector3& p,
+                const CVector3& r, const CVector3& s)
+    {
+        calls.push_back("skelet " + text(file) + mesh(m) + placed(p, r, s));
+        traces.push_back(trace);
+    }
+    void hangIn(const CQelString& name, const CQelString& file, const TMeshDescription& m)
+    {
+        calls.push_back("hangin " + text(name) + " " + text(file) + mesh(m));
+    }
+    void hangInCoordinates(const CQelString& name, const CQelString& file, const TMeshDescription& m,
+                           const CVector3& p, const CVector3& r, const CVector3& s)
+    {
+        calls.push_back("hangincoords " + text(name) + " " + text(file) + mesh(m) + placed(p, r, s));
+    }
+    void play(int layer, const CQelString& animation, float speed, float a, float b)
+    {
+        calls.push_back("play " + std::to_string(layer) + " " + text(animation) + " " + recordedNumber(speed) +
+                        " " + recordedNumber(a) + " " + recordedNumber(b));
+    }
+    void named(const char* what, const CQelString& name) { calls.push_back(std::string(what) + " " + text(name)); }
+    void numbered(const char* what, int n) { calls.push_back(std::string(what) + " " + std::to_string(n)); }
+};
+
+// The skeleton model operations that world objects and players share,
+// recorded in modelLog.
+template <class Base>
+class RecordingSkeletModel : public Base {
+public:
+    void setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* trace,
+                   const CVector3& position, const CVector3& rotation, const CVector3& scal) override
+    {
+        modelLog.skelet(file, mesh, trace, position, rotation, scal);
+    }
+    void resetModel(int slot) override { modelLog.numbered("resetmodel", slot); }
+    void setHangIn(const CQelString& name, const CQelString& file, const TMeshDescription& mesh) override
+    {
+        modelLog.hangIn(name, file, mesh);
+    }
+    void setHangInCoordinates(const CQelString& name, const CQelString& file, const TMeshDescription& mesh,
+                              const CVector3& position, const CVector3& rotation, const CVector3& scal) override
+    {
+        modelLog.hangInCoordinates(name, file, mesh, position, rotation, scal);
+    }
+    void resetHangIn(const CQelString& name) override { modelLog.named("resethangin", name); }
+    void playAnimation(int layer, const CQelString& animation, float speed, float a, float b) override
+    {
+        modelLog.play(layer, animation, speed, a, b);
+    }
+    void resetAnimation(int layer) override { modelLog.numbered("resetanimation", layer); }
+    ModelCallLog modelLog;
+};
+
 // A world object at a fixed offset: toWorld adds it.
-class RecordingNetEntity : public QelGame::NetEntity {
+class RecordingNetEntity : public RecordingSkeletModel<QelGame::NetEntity> {
 public:
     explicit RecordingNetEntity(const CVector3& position) : position(position) {}
     CVector3 getPosition() override { return position; }
@@ -60,7 +145,32 @@ public:
     };
     void addImpulseAtPos(const CVector3& p, const CVector3& v) override { impulsesAtPos.push_back({p, v}); }
     std::vector<ImpulseAtPos> impulsesAtPos;
-    void setModel(int index, const CQelString& file) override { models.push_back({index, file}); }
+    void setModel(int index, const CQelString& file) override
+    {
+        models.push_back({index, file});
+        modelLog.calls.push_back("skin " + std::to_string(index) + " " + toUtf8(file));
+    }
+    void setModel(const CQelString& file, const TMeshDescription& mesh) override
+    {
+        modelLog.calls.push_back("model " + toUtf8(file) + ModelCallLog::mesh(mesh));
+    }
+    void setModel(CAdvancedMeshController* description) override
+    {
+        modelLog.calls.push_back("controller");
+        modelLog.controllers.emplace_back(description);
+    }
+    void setGroupNode(CCollisionSystem* collision) override
+    {
+        modelLog.calls.push_back("groupnode");
+        modelLog.collisions.push_back(collision);
+    }
+    // The box becomes the world object's box.
+    void setBoundingBoxAndNode(const CBox& b, CCollisionSystem* collision) override
+    {
+        box = b;
+        modelLog.calls.push_back(recordedCall("boxnode", b.m_min) + " " + recordedCall("to", b.m_max));
+        modelLog.collisions.push_back(collision);
+    }
     void setBoundingBox(const CVector3& minimum, const CVector3& maximum) override { box = CBox(minimum, maximum); }
     CVector3 toWorldNormal(const CVector3& local) override { return turn ? turn(local) : local; }
     // The view's points: viewPoint when set, else the body frame moved up
@@ -251,6 +361,38 @@ public:
     float angle = 0; // the joint's current angle
     CVector3 originalPosition;
     QelGame::NetRotation originalRotation;
+    // The children as a set, in the order they first came, with the type
+    // of their last addChild; every call is counted.
+    struct Child {
+        QelGame::NetEntity* net;
+        QelGame::NetChildType type;
+    };
+    void addChild(QelGame::NetEntity* child, const QelGame::NetChildType& type) override
+    {
+        ++addChildCalls;
+        for (Child& c : children)
+            if (c.net == child) {
+                c.type = type;
+                return;
+            }
+        children.push_back({child, type});
+    }
+    void removeChild(QelGame::NetEntity* child) override
+    {
+        removedChildren.push_back(child);
+        std::erase_if(children, [child](const Child& c) { return c.net == child; });
+    }
+    std::vector<Child> children;
+    std::vector<QelGame::NetEntity*> removedChildren;
+    int addChildCalls = 0;
+    // Every point asked for, answered by pointVelocity (none: the velocity).
+    CVector3 getPointVelocity(const CVector3& local) override
+    {
+        pointVelocityAsks.push_back(local);
+        return pointVelocity ? pointVelocity(local) : velocity;
+    }
+    std::function<CVector3(const CVector3&)> pointVelocity;
+    std::vector<CVector3> pointVelocityAsks;
     int toWorldCalls = 0;
     int positionDataSets = 0;
     int destroys = 0;
@@ -294,11 +436,62 @@ public:
         calls.push_back("springrate " + recordedNumber(rate));
     }
     void Destroy() override { ++destroys; }
+    // The data is kept by the base; the call is recorded as "data".
+    void setData(CQelOB* data) override
+    {
+        NetJoint::setData(data);
+        calls.push_back("data");
+    }
+    void setJointInfo(QelGame::NetJointInfo* i) override
+    {
+        info = i;
+        calls.push_back("info");
+    }
+    void setForceFeedback(bool on) override { calls.push_back(on ? "forcefeedback true" : "forcefeedback false"); }
+    void setEntity2(QelGame::NetEntity* net) override
+    {
+        entity2 = net;
+        calls.push_back("entity2");
+    }
+    void setEntity2Position(const CVector3& p) override { record("entity2position", p); }
+    // "entity1rotation <type> <four values>".
+    void setEntity1Rotation(const NetRotationInfo& r) override { record("entity1rotation", r); }
+    void setEntity2Rotation(const NetRotationInfo& r) override { record("entity2rotation", r); }
+    void setAxis2(const CVector3& p) override { record("axis2", p); }
+    void setParameter(int axis, const CQelString& text) override
+    {
+        calls.push_back("parameter " + std::to_string(axis) + " '" + toUtf8(text) + "'");
+    }
+    void setEnabled(bool on) override { calls.push_back(on ? "enabled true" : "enabled false"); }
+    // Scripted measurements.
+    float getSliderPosition() override { return sliderPosition; }
+    float getSliderRate() override { return sliderRate; }
+    float getAngle1Rate() override { return angleRates[0]; }
+    float getAngle2Rate() override { return angleRates[1]; }
+    float getAngle3Rate() override { return angleRates[2]; }
+    CVector3 getForce1() override { return force1; }
+    CVector3 getForce2() override { return force2; }
+    CVector3 getTorque1() override { return torque1; }
+    CVector3 getTorque2() override { return torque2; }
+    // The recorded calls that start with the word, in call order.
+    std::vector<std::string> callsOf(const std::string& word) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& call : calls)
+            if (call.compare(0, word.size() + 1, word + " ") == 0 || call == word)
+                out.push_back(call);
+        return out;
+    }
 
     std::vector<std::string> calls;
     QelGame::NetEntity* entity1 = nullptr;
+    QelGame::NetEntity* entity2 = nullptr;
+    QelGame::NetJointInfo* info = nullptr;
     float velocity = 0;
     int destroys = 0;
+    float sliderPosition = 0, sliderRate = 0;
+    float angleRates[3] = {0, 0, 0};
+    CVector3 force1, force2, torque1, torque2;
 
 private:
     void record(const char* what, int v) { calls.push_back(std::string(what) + " " + std::to_string(v)); }
@@ -307,6 +500,114 @@ private:
         calls.push_back(std::string(what) + " " + std::to_string(axis) + " " + recordedNumber(v));
     }
     void record(const char* what, const CVector3& p) { calls.push_back(recordedCall(what, p)); }
+    void record(const char* what, const NetRotationInfo& r)
+    {
+        std::string text = std::string(what) + " " + std::to_string(r.rotationType);
+        for (float v : r.values)
+            text += " " + recordedNumber(v);
+        calls.push_back(text);
+    }
+};
+
+// A graphic object of a dynamic material as it was made and last given:
+// its kind, children, text (with the count of redraws: changes of the text)
+// and rectangle. Once the material that draws it is destroyed, every further
+// call counts as a touch of the destroyed material.
+class RecordingNetSimpleGraphicObject : public QelGame::NetSimpleGraphicObject {
+public:
+    explicit RecordingNetSimpleGraphicObject(int kind) : kind(kind) {}
+    void addChild(QelGame::NetSimpleGraphicObject* child) override
+    {
+        touch();
+        children.emplace_back(static_cast<RecordingNetSimpleGraphicObject*>(child));
+    }
+    void setText(const CQelString& t) override
+    {
+        touch();
+        if (t == text && textSet)
+            return;
+        text = t;
+        textSet = true;
+        ++redraws;
+    }
+    void setRect(const CRect& r) override
+    {
+        touch();
+        rect = r;
+    }
+    // The material goes: this object and its children with it.
+    void materialGone()
+    {
+        gone = true;
+        for (auto& child : children)
+            child->materialGone();
+    }
+
+    int kind;
+    std::vector<qel_refptr<RecordingNetSimpleGraphicObject>> children;
+    CQelString text;
+    bool textSet = false;
+    int redraws = 0;
+    CRect rect;
+    bool gone = false;
+    int touchesAfterGone = 0;
+
+private:
+    void touch()
+    {
+        if (gone)
+            ++touchesAfterGone;
+    }
+};
+
+// A dynamic material as it was made, with the layer it draws; calls after
+// Destroy are counted.
+class RecordingNetDynamicMaterial : public QelGame::NetDynamicMaterial {
+public:
+    RecordingNetDynamicMaterial(const CQelString& name, int width, int height, int format)
+        : name(name), width(width), height(height), format(format)
+    {
+    }
+    void Destroy() override
+    {
+        touch();
+        ++destroys;
+        if (layer)
+            layer->materialGone();
+    }
+    int getWidth() override
+    {
+        touch();
+        return width;
+    }
+    int getHeight() override
+    {
+        touch();
+        return height;
+    }
+    void setLayer(QelGame::NetSimpleGraphicObject* l) override
+    {
+        touch();
+        layer = static_cast<RecordingNetSimpleGraphicObject*>(l);
+    }
+    // The first text object of the layer; null when there is none.
+    RecordingNetSimpleGraphicObject* text() const
+    {
+        return layer && !layer->children.empty() ? layer->children.front().get() : nullptr;
+    }
+
+    CQelString name;
+    int width, height, format;
+    qel_refptr<RecordingNetSimpleGraphicObject> layer;
+    int destroys = 0;
+    int touchesAfterDestroy = 0;
+
+private:
+    void touch()
+    {
+        if (destroys > 0)
+            ++touchesAfterDestroy;
+    }
 };
 
 // A box marker that keeps what it was last given.
@@ -327,7 +628,7 @@ public:
     int destroys = 0;
 };
 
-class RecordingNetPlayer : public QelGame::NetPlayer {
+class RecordingNetPlayer : public RecordingSkeletModel<QelGame::NetPlayer> {
 public:
     // The markers made, in order; each starts with the box, colour and
     // flags it was made with, visible.
@@ -368,6 +669,18 @@ public:
                            CVector3& worldPosition, CVector3& worldDirection) override
     {
         modelPoint(2, node, position, direction, worldPosition, worldDirection);
+    }
+    // The first-person model operations; "viewmode <mode>" and "distance
+    // <d>" join them.
+    void setModel(int slot, const CQelString& skin) override
+    {
+        modelLog.calls.push_back("skin " + std::to_string(slot) + " " + toUtf8(skin));
+    }
+    void setNone() override { modelLog.calls.push_back("none"); }
+    void setViewMode(int mode) override { modelLog.numbered("viewmode", mode); }
+    void setViewThirdPersonPlayerDistance(float distance) override
+    {
+        modelLog.calls.push_back("distance " + recordedNumber(distance));
     }
     void setEyePos(const CVector3& offset) override { eyes.push_back(offset); }
     void setBobbingPosition(const CVector3& offset) override { bobbings.push_back(offset); }
@@ -695,6 +1008,22 @@ public:
                 }
     }
     std::vector<VoxelWrite> voxelWrites;
+    // The voxel figures handed out, the random positions asked for (their
+    // kinds, in call order) and the lights' distance by position.
+    void voxel_fillStatistics(QelGame::NetVoxelStatistics& statistics) override { statistics = voxelStatistics; }
+    QelGame::NetVoxelStatistics voxelStatistics;
+    bool voxel_getRandomPosition(int kind, CIVector3& voxel) override
+    {
+        randomPositionKinds.push_back(kind);
+        return randomPosition ? randomPosition(kind, voxel) : false;
+    }
+    std::vector<int> randomPositionKinds;
+    std::function<bool(int, CIVector3&)> randomPosition;
+    float getNearestLightDistance(const CVector3& position) override
+    {
+        return lightDistance ? lightDistance(position) : 1e10f;
+    }
+    std::function<float(const CVector3&)> lightDistance;
     // The wire network: calls in order as text ("addNode 1 2 3 5",
     // "addWire 0 0 0 1 1 1 @1 2 3 #7", "removeWire ...", "removeNode 1 2 3",
     // "command 1 2 3 100 1"); electronicLocked answers electronic_isLocked,
@@ -741,7 +1070,26 @@ public:
     std::function<bool(const CIntBox&)> electronicLocked;
     std::vector<std::string> electronicCalls;
     std::map<std::tuple<int, int, int, int>, uint64_t> electronicStates;
+    // Every trace controller description asked for, in call order; the
+    // controller is made by traceFactory (none without it).
+    CTraceController* createTraceController(CTraceControllerDesc* description) override
+    {
+        traceDescriptions.emplace_back(description);
+        return traceFactory ? traceFactory->createTraceController(description) : nullptr;
+    }
+    std::vector<qel_refptr<CTraceControllerDesc>> traceDescriptions;
+    LocalEntityManager* traceFactory = nullptr;
     CEngineData* getEngineSettings() override { return engineSettings; }
+    // Each collision system asked for is made (with no physics world) and
+    // kept with its description.
+    CCollisionSystem* createCollisionSystem(CCollisionDesc* description) override
+    {
+        collisionDescriptions.emplace_back(description);
+        collisionSystems.emplace_back(new CCollisionSystem(nullptr));
+        return collisionSystems.back().get();
+    }
+    std::vector<qel_refptr<CCollisionDesc>> collisionDescriptions;
+    std::vector<qel_refptr<CCollisionSystem>> collisionSystems;
     void precacheSkelet(const CQelString& file) override { precached.push_back(u"skelet:" + file); }
     void precacheModelData(const CQelString& file) override { precached.push_back(u"model:" + file); }
     void precacheSound(const CQelString& file) override { precached.push_back(u"sound:" + file); }
@@ -793,6 +1141,20 @@ public:
         return joints.back().get();
     }
     std::vector<qel_refptr<RecordingNetJoint>> joints;
+    // Dynamic materials and their graphic objects, in the order made.
+    QelGame::NetDynamicMaterial* createDynamicMaterial(const CQelString& name, int width, int height,
+                                                       int format) override
+    {
+        materials.emplace_back(new RecordingNetDynamicMaterial(name, width, height, format));
+        return materials.back().get();
+    }
+    QelGame::NetSimpleGraphicObject* createSimpleGraphicObject(int kind) override
+    {
+        graphicObjects.emplace_back(new RecordingNetSimpleGraphicObject(kind));
+        return graphicObjects.back().get();
+    }
+    std::vector<qel_refptr<RecordingNetDynamicMaterial>> materials;
+    std::vector<qel_refptr<RecordingNetSimpleGraphicObject>> graphicObjects;
     CVector3 gravity{0, -9.81f, 0};
     // Voxel areas asked for, in call order.
     struct VoxelArea {

@@ -1,0 +1,29 @@
+#include "model/ModelModulEvents.h"
+
+#include "event/EventRegistration.h"
+
+namespace QelGame {
+
+QEL_REGISTER_EVENT(Event_ModelModul_setItemHangIn);
+QEL_REGISTER_EVENT(Event_ModelModul_resetItemHangIn);
+QEL_REGISTER_EVENT(Event_ModelModul_playItemAnimation);
+QEL_REGISTER_EVENT(Event_ModelModul_resetItemAnimation);
+QEL_REGISTER_EVENT(Event_ModelModul_setItemModel);
+QEL_REGISTER_EVENT(Event_ModelModul_resetItemModel);
+QEL_REGISTER_EVENT(Event_ModelModul_setFirstPersonHangIn);
+QEL_REGISTER_EVENT(Event_ModelModul_resetFirstPersonHangIn);
+QEL_REGISTER_EVENT(Event_ModelModul_playFirstPersonAnimation);
+QEL_REGISTER_EVENT(Event_ModelModul_resetFirstPersonAnimation);
+QEL_REGISTER_EVENT(Event_ModelModul_resetFirstPersonModel);
+QEL_REGISTER_EVENT(Event_ModelModul_setFirstPersonSkelet);
+QEL_REGISTER_EVENT(Event_ModelModul_setFirstPersonModel);
+QEL_REGISTER_EVENT(Event_ModelModul_setFirstPersonNone);
+QEL_REGISTER_EVENT(Event_ModelModul_setItemHangInCoordinates);
+QEL_REGISTER_EVENT(Event_ModelModul_setFirstPersonHangInCoordinates);
+QEL_REGISTER_EVENT(Event_ModelModul_playFirstPersonAnimationSpeed);
+QEL_REGISTER_EVENT(Event_ModelModul_swapVisible);
+QEL_REGISTER_EVENT(Event_ModelModul_setVisible);
+QEL_REGISTER_EVENT(Event_ItemModel_updateModel);
+QEL_REGISTER_EVENT(Event_SkeletModelModul_updateViewMode);
+
+} // namespace QelGame

@@ -1,0 +1,367 @@
+// The voxel edit follow-up (update and water marks, the write-back and the
+// wake) and the voxel explosion.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "containers/Array3DYContainer.h"
+#include "core/Log.h"
+#include "io/ValueText.h"
+#include "math/Numeric.h"
+#include "server/Server.h"
+#include "text/TextConvert.h"
+#include "voxel/world/BlockTables.h"
+#include "voxel/world/OstrelController.h"
+#include "voxeltool/VoxelBlock.h"
+
+namespace QelGame {
+
+namespace {
+
+constexpr uint32_t kUpdateMark = 0x10000u;
+constexpr uint32_t kWaterMark = 0x20000u;
+
+
+// The box grown by n on every side, when every corner stays an int.
+bool grownEditBox(const CIntBox& box, int n, CIntBox& out)
+{
+    const int64_t lo[3] = {int64_t(box.m_min.x) - n, int64_t(box.m_min.y) - n, int64_t(box.m_min.z) - n};
+    const int64_t hi[3] = {int64_t(box.m_max.x) + n, int64_t(box.m_max.y) + n, int64_t(box.m_max.z) + n};
+    for (int i = 0; i < 3; ++i)
+        if (lo[i] < INT32_MIN || hi[i] > INT32_MAX)
+            return false;
+    out = CIntBox(int32_t(lo[0]), int32_t(lo[1]), int32_t(lo[2]), int32_t(hi[0]), int32_t(hi[1]), int32_t(hi[2]));
+    return true;
+}
+
+bool sameBox(const CIntBox& a, const CIntBox& b)
+{
+    return a.m_min == b.m_min && a.m_max == b.m_max;
+}
+
+// The five update flags of a block type's module, looked up once per type
+// and call. A type without module ("BlockType not found: ", logged once)
+// has none.
+struct UpdateFlags {
+    bool onChange = false;
+    bool openAbove = false;
+    bool coveredAbove = false;
+    bool openBelow = false;
+    bool coveredBelow = false;
+};
+
+// What one edit needs to know of block types: their modules' flags and
+// whether they fill their cell (air never does; without a voxel world every
+// other type does).
+class BlockFacts {
+public:
+    BlockFacts(const Server& server, COstrelController* controller) : m_server(server), m_controller(controller) {}
+
+    const UpdateFlags& flags(uint32_t type)
+    {
+        Known& k = known(type);
+        if (!k.flagsKnown) {
+            k.flagsKnown = true;
+            if (VoxelBlock* block = m_server.getVoxelBlock(int(type))) {
+                k.flags.onChange = block->getTriggerOnChange();
+                k.flags.openAbove = block->getTriggerAboveOpen();
+                k.flags.coveredAbove = block->getTriggerAboveOpened();
+                k.flags.openBelow = block->getTriggerBelowOpen();
+                k.flags.coveredBelow = block->getTriggerBelowOpened();
+            }
+        }
+        return k.flags;
+    }
+    bool solid(uint32_t type)
+    {
+        if (type == 0)
+            return false;
+        Known& k = known(type);
+        if (k.solid < 0) {
+            const COstrelInfo* info = m_controller ? m_controller->getBlockInfo(int32_t(type)) : nullptr;
+            k.solid = !info || info->totalFilled ? 1 : 0;
+        }
+        return k.solid == 1;
+    }
+
+private:
+    struct Known {
+        bool flagsKnown = false;
+        UpdateFlags flags;
+        int8_t solid = -1;
+    };
+    // The block table's types in a flat table, the rare others by type.
+    Known& known(uint32_t type) { return type < kTableTypes ? m_table[type] : m_others[type]; }
+    static constexpr uint32_t kTableTypes = Server::kBlockTypeCount;
+    const Server& m_server;
+    COstrelController* m_controller;
+    std::array<Known, kTableTypes> m_table{};
+    std::map<uint32_t, Known> m_others;
+};
+
+// The three arrays of one edit: the edited box N, the previous voxels O
+// over the box grown by one, and the grown copy G made on first need.
+class EditArrays {
+public:
+    EditArrays(const CIntBox& box, const CIntBox& grown, Array3DYContainer<TOstrelData>& edited,
+               const Array3DYContainer<TOstrelData>& previous)
+        : box(box), grown(grown), edited(edited), previous(previous)
+    {
+    }
+    // N inside the box, else G when it exists, else O.
+    const TOstrelData& read(const CIVector3& p) const
+    {
+        if (box.contains(p))
+            return edited.getData(p);
+        return grownCopy ? grownCopy->getData(p) : previous.getData(p);
+    }
+    // Into N inside the box, else into G (made from O at first).
+    void store(const CIVector3& p, const TOstrelData& value)
+    {
+        if (box.contains(p)) {
+            edited.setData(p, value);
+            return;
+        }
+        if (!grownCopy) {
+            grownCopy = new Array3DYContainer<TOstrelData>();
+            grownCopy->m_origin = grown.m_min;
+            grownCopy->m_array.setSize(grown.size());
+            grownCopy->copyFrom(previous);
+        }
+        grownCopy->setData(p, value);
+    }
+
+    const CIntBox box;
+    const CIntBox grown;
+    Array3DYContainer<TOstrelData>& edited;
+    const Array3DYContainer<TOstrelData>& previous;
+    qel_refptr<Array3DYContainer<TOstrelData>> grownCopy;
+};
+
+bool changedAnything(const EditArrays& a)
+{
+    const int h = a.box.height();
+    for (int z = a.box.m_min.z; z < a.box.m_max.z; ++z)
+        for (int x = a.box.m_min.x; x < a.box.m_max.x; ++x) {
+            const TOstrelData* n = &a.edited.getData(CIVector3(x, a.box.m_min.y, z));
+            const TOstrelData* o = &a.previous.getData(CIVector3(x, a.box.m_min.y, z));
+            if (std::memcmp(n, o, sizeof(TOstrelData) * size_t(h)) != 0)
+                return true;
+        }
+    return false;
+}
+
+void markChangedTypes(EditArrays& a, BlockFacts& facts)
+{
+    for (int z = a.box.m_min.z; z < a.box.m_max.z; ++z)
+        for (int x = a.box.m_min.x; x < a.box.m_max.x; ++x)
+            for (int y = a.box.m_min.y; y < a.box.m_max.y; ++y) {
+                const CIVector3 p(x, y, z);
+                TOstrelData& n = a.edited.getData(p);
+                const uint32_t type = n.getType();
+                if (type == a.previous.getData(p).getType())
+                    continue;
+                if (facts.flags(type).onChange)
+                    n.m_data[0] |= kUpdateMark;
+                else
+                    n.m_data[0] &= ~kUpdateMark;
+            }
+}
+
+void markColumnNeighbours(EditArrays& a, BlockFacts& facts)
+{
+    const int below = a.box.m_min.y - 1, above = a.box.m_max.y;
+    for (int z = a.box.m_min.z; z < a.box.m_max.z; ++z)
+        for (int x = a.box.m_min.x; x < a.box.m_max.x; ++x)
+            for (int y = below; y <= above; ++y) {
+                const CIVector3 p(x, y, z);
+                TOstrelData v = a.read(p);
+                const uint32_t type = v.getType();
+                if (type == 0)
+                    continue;
+                const UpdateFlags& f = facts.flags(type);
+                if (!(f.openAbove || f.coveredAbove || f.openBelow || f.coveredBelow))
+                    continue;
+                const auto mark = [&] {
+                    v.m_data[0] |= kUpdateMark;
+                    a.store(p, v);
+                };
+                if (y + 1 <= above) {
+                    const CIVector3 up(x, y + 1, z);
+                    const bool solidAbove = facts.solid(a.read(up).getType());
+                    if (f.openAbove && !solidAbove)
+                        mark();
+                    if (f.coveredAbove && solidAbove && !facts.solid(a.previous.getData(up).getType()))
+                        mark();
+                }
+                if (y - 1 >= below) {
+                    const CIVector3 down(x, y - 1, z);
+                    const bool solidBelow = facts.solid(a.read(down).getType());
+                    if (f.openBelow && !solidBelow)
+                        mark();
+                    if (f.coveredBelow && solidBelow && !facts.solid(a.previous.getData(down).getType()))
+                        mark();
+                }
+            }
+}
+
+// Every voxel of the grown box within one voxel (diagonals included, the
+// grown box only) of a voxel with water gets the water mark. The 3 x 3 x 3
+// neighbourhood is taken one axis at a time over a flag per voxel.
+void markNearWater(EditArrays& a)
+{
+    const CIntBox& g = a.grown;
+    const int w = g.width(), h = g.height(), d = g.depth();
+    const auto at = [&](int x, int y, int z) { return (size_t(z) * size_t(w) + size_t(x)) * size_t(h) + size_t(y); };
+    std::vector<uint8_t> wet(size_t(w) * size_t(h) * size_t(d)), spread(wet.size());
+    for (int z = 0; z < d; ++z)
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                wet[at(x, y, z)] =
+                    a.read(CIVector3(g.m_min.x + x, g.m_min.y + y, g.m_min.z + z)).getWaterAmount() != 0;
+    // Along y, then x, then z.
+    for (int z = 0; z < d; ++z)
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                spread[at(x, y, z)] = wet[at(x, y, z)] | (y > 0 && wet[at(x, y - 1, z)]) |
+                                      (y + 1 < h && wet[at(x, y + 1, z)]);
+    for (int z = 0; z < d; ++z)
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y)
+                wet[at(x, y, z)] = spread[at(x, y, z)] | (x > 0 && spread[at(x - 1, y, z)]) |
+                                   (x + 1 < w && spread[at(x + 1, y, z)]);
+    for (int z = 0; z < d; ++z)
+        for (int x = 0; x < w; ++x)
+            for (int y = 0; y < h; ++y) {
+                const bool near = wet[at(x, y, z)] | (z > 0 && wet[at(x, y, z - 1)]) |
+                                  (z + 1 < d && wet[at(x, y, z + 1)]);
+                if (!near)
+                    continue;
+                const CIVector3 p(g.m_min.x + x, g.m_min.y + y, g.m_min.z + z);
+                TOstrelData v = a.read(p);
+                v.m_data[0] |= kWaterMark;
+                a.store(p, v);
+            }
+}
+
+bool refuseEdit(const CIntBox& box, const char* why)
+{
+    qelLogLine("markVoxelUpdates: " + std::string(why) + "; nothing written for " + toUtf8(intBoxToString(box)));
+    return false;
+}
+
+} // namespace
+
+bool Server::markVoxelUpdates(const CIntBox& box, const CIVector3& /*unused*/, Array3DYContainer<TOstrelData>& edited,
+                              const Array3DYContainer<TOstrelData>& previous)
+{
+    CIntBox grown;
+    if (box.width() < 0 || box.height() < 0 || box.depth() < 0 || !grownEditBox(box, 1, grown))
+        return refuseEdit(box, "the box is inverted or too large");
+    if (edited.isCompressed() || !sameBox(edited.getBox(), box))
+        return refuseEdit(box, "the edited voxels do not cover exactly the box");
+    if (previous.isCompressed() || !sameBox(previous.getBox(), grown))
+        return refuseEdit(box, "the previous voxels do not cover exactly the box grown by one");
+    EditArrays arrays(box, grown, edited, previous);
+    if (box.width() == 0 || box.height() == 0 || box.depth() == 0 || !changedAnything(arrays))
+        return true;
+    NetSystem* system = getNetSystem();
+    BlockFacts facts(*this, system ? system->getVoxelController() : nullptr);
+    markChangedTypes(arrays, facts);
+    markColumnNeighbours(arrays, facts);
+    markNearWater(arrays);
+    if (!system)
+        return true;
+    if (Array3DYContainer<TOstrelData>* g = arrays.grownCopy.get()) {
+        for (int z = box.m_min.z; z < box.m_max.z; ++z)
+            for (int x = box.m_min.x; x < box.m_max.x; ++x)
+                std::memcpy(static_cast<void*>(&g->getData(CIVector3(x, box.m_min.y, z))),
+                            &edited.getData(CIVector3(x, box.m_min.y, z)), sizeof(TOstrelData) * size_t(box.height()));
+        system->setVoxelArray(g->m_origin, CIVector3(0, 0, 0), *g, 5);
+    } else {
+        system->setVoxelArray(box.m_min, CIVector3(0, 0, 0), edited, 5);
+    }
+    const CBox world = system->voxelIntRectToPosition(box);
+    wakeUpEntities(CBox(world.m_min.x - 0.25f, world.m_min.y - 0.25f, world.m_min.z - 0.25f, world.m_max.x + 0.25f,
+                        world.m_max.y + 0.25f, world.m_max.z + 0.25f));
+    return true;
+}
+
+void Server::ostrel_detonation(const CVector3& position, float radius, float strength)
+{
+    if (!std::isfinite(radius) || !std::isfinite(strength) || radius < 0 || strength < 0 ||
+        !std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(position.z))
+        return;
+    NetSystem* system = getNetSystem();
+    COstrelController* controller = system ? system->getVoxelController() : nullptr;
+    if (!controller) {
+        qelLogLine("ostrel_detonation: the game has no voxel world; nothing done");
+        return;
+    }
+    const CIVector3 centre = controller->positionToVoxel(position);
+    const int n = int(std::fmin(std::floor(double(radius) * 4.0), double(kMaxDetonationVoxels)));
+    CIntBox inner, outer;
+    if (!grownEditBox(CIntBox(centre, CIVector3(centre.x + 1, centre.y + 1, centre.z + 1)), n, inner) ||
+        !grownEditBox(inner, 1, outer)) {
+        qelLogLine("ostrel_detonation: the blast leaves the voxel range; nothing done");
+        return;
+    }
+    qel_refptr<Array3DYContainer<TOstrelData>> before(new Array3DYContainer<TOstrelData>());
+    before->m_origin = outer.m_min;
+    before->m_array.setSize(outer.size());
+    system->getVoxelArray(outer, CIVector3(0, 0, 0), *before);
+    qel_refptr<Array3DYContainer<TOstrelData>> after(new Array3DYContainer<TOstrelData>());
+    after->m_origin = inner.m_min;
+    after->m_array.setSize(inner.size());
+    after->copyFrom(*before);
+
+    // Voxels that held a block type or water before the blast cost the ray
+    // strength, judged on the blasted copy: a block its explosion
+    // resistance (types 12 and 13 and types without module stop it), a
+    // voxel cleared by an earlier ray 1, one with water only 5.
+    std::map<uint32_t, float> resistance;
+    const auto resistanceOf = [&](uint32_t type) {
+        float& r = resistance.try_emplace(type, -1.0f).first->second;
+        if (r < 0) {
+            const VoxelBlock* block = getVoxelBlock(int(type));
+            r = block ? std::fmax(0.0f, block->getExplosionResistance()) : INFINITY;
+        }
+        return r;
+    };
+    for (int ray = 0; ray < 64; ++ray) {
+        CVector3 d(randomUnit() - 0.5f, randomUnit() - 0.5f, randomUnit() - 0.5f);
+        const float length = d.length();
+        if (length < 0.001f)
+            continue;
+        d = d * (1.0f / length);
+        if (radius <= 0)
+            continue;
+        float remaining = strength;
+        QelGame::traceVoxels(*controller, position, d, radius, *before,
+                    [&](const CVector3&, const CIVector3& voxel, float) {
+                        if (!inner.contains(voxel))
+                            return false;
+                        TOstrelData& cell = after->getData(voxel);
+                        const uint32_t type = cell.getType();
+                        if (type == 12 || type == 13)
+                            return false;
+                        if (type != 0) {
+                            const float r = resistanceOf(type);
+                            if (remaining < r)
+                                return false;
+                            cell.setType(0);
+                            remaining -= r;
+                            return remaining != 0;
+                        }
+                        remaining -= cell.getWaterAmount() != 0 ? 5.0f : 1.0f;
+                        return remaining > 0;
+                    });
+    }
+    markVoxelUpdates(inner, CIVector3(0, 0, 0), *after, *before);
+}
+
+} // namespace QelGame
