@@ -253,6 +253,13 @@ TEST_F(BreakAbleTest, DebrisAndPushableObjectsCannotBePickedUp)
     EXPECT_EQ(gameClassOf(debris()[0])->getItemModul()->getGravityModifierLevelValue(debris()[0]), 4);
     EXPECT_EQ(gameClassOf(crate)->getItemModul()->getGravityModifierLevelValue(crate), 2);
     EXPECT_NE(dynamic_cast<PushableMovement*>(gameClassOf(crate)->getMovement()), nullptr);
+    // A piece shows the model its text names.
+    Entity* piece = debris()[0];
+    const std::string model = toUtf8(world.server->getBreakAbleModelType()->getValue(piece));
+    EXPECT_EQ(allPieces("STONE").count(model), 1u);
+    const std::vector<std::string>& calls = world.netOf(piece)->modelLog.calls;
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().rfind("model " + model, 0), 0u) << calls.front();
     EXPECT_EQ(world.mapClass(u"BreakAbleEntity")->getClassDescription(),
               world.server->getClassGroup(Server::groupGarbage));
 }
