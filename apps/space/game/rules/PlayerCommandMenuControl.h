@@ -80,39 +80,21 @@ public:
     void setPropertyOpenedSource(EventSource* source) { replace(m_sources[windowProperty].opened, source); }
     void setPropertyClosedSource(EventSource* source) { replace(m_sources[windowProperty].closed, source); }
 
-    // Whether the window is open, for the HUD forms' visibility.
-    class CommandMenuSource : public IValue<bool> {
+    // Whether the window is open, for the HUD forms' visibility: the query
+    // of the module for the entity.
+    template <bool (PlayerCommandMenuControl::*Query)(Entity*)>
+    class MenuSource : public IValue<bool> {
     public:
-        explicit CommandMenuSource(PlayerCommandMenuControl* owner) : m_owner(owner) {}
-        bool getValue(Entity* entity) override { return m_owner->isCommandOpen(entity); }
+        explicit MenuSource(PlayerCommandMenuControl* owner) : m_owner(owner) {}
+        bool getValue(Entity* entity) override { return (m_owner->*Query)(entity); }
 
     private:
         PlayerCommandMenuControl* m_owner;
     };
-    class PropertyMenuSource : public IValue<bool> {
-    public:
-        explicit PropertyMenuSource(PlayerCommandMenuControl* owner) : m_owner(owner) {}
-        bool getValue(Entity* entity) override { return m_owner->isPropertyOpen(entity); }
-
-    private:
-        PlayerCommandMenuControl* m_owner;
-    };
-    class TradeMenuSource : public IValue<bool> {
-    public:
-        explicit TradeMenuSource(PlayerCommandMenuControl* owner) : m_owner(owner) {}
-        bool getValue(Entity* entity) override { return m_owner->isTradeOpen(entity); }
-
-    private:
-        PlayerCommandMenuControl* m_owner;
-    };
-    class InventoryMenuSource : public IValue<bool> {
-    public:
-        explicit InventoryMenuSource(PlayerCommandMenuControl* owner) : m_owner(owner) {}
-        bool getValue(Entity* entity) override { return m_owner->isInventoryOpen(entity); }
-
-    private:
-        PlayerCommandMenuControl* m_owner;
-    };
+    using CommandMenuSource = MenuSource<&PlayerCommandMenuControl::isCommandOpen>;
+    using PropertyMenuSource = MenuSource<&PlayerCommandMenuControl::isPropertyOpen>;
+    using TradeMenuSource = MenuSource<&PlayerCommandMenuControl::isTradeOpen>;
+    using InventoryMenuSource = MenuSource<&PlayerCommandMenuControl::isInventoryOpen>;
     IValue<bool>* getCommandMenuSource() { return &m_commandMenuSource; }
     IValue<bool>* getPropertyMenuSource() { return &m_propertyMenuSource; }
     IValue<bool>* getTradeMenuSource() { return &m_tradeMenuSource; }
