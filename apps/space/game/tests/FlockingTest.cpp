@@ -19,8 +19,8 @@ namespace {
 
 // A flock whose members all sense each other (and themselves): the entity
 // under test at the origin, facing +z, and its flock mates.
-struct FlockingTest : ::testing::Test, gametest::SteeringWorld {
-    FlockingTest()
+struct SteeringFlockingTest : ::testing::Test, gametest::SteeringWorld {
+    SteeringFlockingTest()
     {
         addFlock();
         separation = add<SeperationModul>(u"separation");
@@ -57,7 +57,7 @@ struct FlockingTest : ::testing::Test, gametest::SteeringWorld {
     std::vector<EntityInstance*> members;
 };
 
-TEST_F(FlockingTest, SeparationPushesAwayByTheInverseDistance)
+TEST_F(SteeringFlockingTest, SeparationPushesAwayByTheInverseDistance)
 {
     EntityInstance* self = makeFlock({{0.5f, 0, 0}});
     // The entity senses itself as well: it is left out.
@@ -93,7 +93,7 @@ TEST_F(FlockingTest, SeparationPushesAwayByTheInverseDistance)
     gametest::expectNear(result(separation, self), CVector3(-6, 0, 0));
 }
 
-TEST_F(FlockingTest, AlignmentTurnsTowardsTheMeanHeading)
+TEST_F(SteeringFlockingTest, AlignmentTurnsTowardsTheMeanHeading)
 {
     EntityInstance* self = makeFlock({{1, 0, 0}, {0, 0, 1}, {0, 0, 3}});
     maxDistance.value = 2;
@@ -114,7 +114,7 @@ TEST_F(FlockingTest, AlignmentTurnsTowardsTheMeanHeading)
     gametest::expectNear(result(alignment, self), CVector3(0, 0, 0));
 }
 
-TEST_F(FlockingTest, CohesionSeeksTheCentre)
+TEST_F(SteeringFlockingTest, CohesionSeeksTheCentre)
 {
     EntityInstance* self = makeFlock({{2, 0, 0}, {4, 0, 0}, {0, 0, -9}});
     maxDistance.value = 5;
@@ -136,7 +136,7 @@ TEST_F(FlockingTest, CohesionSeeksTheCentre)
     gametest::expectNear(result(cohesion, self), CVector3(-0.5f, (3 * s - 1) / 2, (3 * s) / 2), 1e-5f);
 }
 
-TEST_F(FlockingTest, NoNeighboursOrNoSenseUnitGiveZero)
+TEST_F(SteeringFlockingTest, NoNeighboursOrNoSenseUnitGiveZero)
 {
     EntityInstance* self = makeFlock({{0, 0, 5}});
     bodyOf(self)->velocity = CVector3(1, 2, 3);

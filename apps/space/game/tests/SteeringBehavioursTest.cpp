@@ -145,8 +145,8 @@ struct SpeedCase {
     CVector3 expected;
 };
 
-struct SpeedBehavioursTest : ::testing::Test, gametest::SteeringWorld {
-    SpeedBehavioursTest()
+struct SteeringSpeedTest : ::testing::Test, gametest::SteeringWorld {
+    SteeringSpeedTest()
     {
         moduls[kSeek] = add<SeekModul>(u"seek");
         moduls[kFlee] = add<FleeModul>(u"flee");
@@ -177,7 +177,7 @@ struct SpeedBehavioursTest : ::testing::Test, gametest::SteeringWorld {
     gametest::FixedValue<float> speed{4}, time{1}, distance{1};
 };
 
-TEST_F(SpeedBehavioursTest, DesiredVelocityAgainstTheCurrentOne)
+TEST_F(SteeringSpeedTest, DesiredVelocityAgainstTheCurrentOne)
 {
     const CVector3 o(0, 0, 0);
     const SpeedCase cases[] = {
@@ -207,7 +207,7 @@ TEST_F(SpeedBehavioursTest, DesiredVelocityAgainstTheCurrentOne)
     }
 }
 
-TEST_F(SpeedBehavioursTest, AbsentInputsTakeTheirDefaults)
+TEST_F(SteeringSpeedTest, AbsentInputsTakeTheirDefaults)
 {
     auto* bare = add<SeekModul>(u"bare");
     auto* fleeing = add<FleeModul>(u"bareflee");
@@ -227,8 +227,8 @@ TEST_F(SpeedBehavioursTest, AbsentInputsTakeTheirDefaults)
 // The cells of a small voxel world: in the cell (0, 0, 1) water stands, in
 // (0, 0, 2) a solid block holds water bits, (0, 0, 3) is empty and dry.
 // The water test answers as the voxel world does: type 0 and a water amount.
-struct StopTest : ::testing::Test, gametest::SteeringWorld {
-    StopTest()
+struct SteeringStopTest : ::testing::Test, gametest::SteeringWorld {
+    SteeringStopTest()
     {
         stop = add<StopModul>(u"stop");
         stop->setTimeToTarget(&time);
@@ -251,7 +251,7 @@ struct StopTest : ::testing::Test, gametest::SteeringWorld {
     std::map<std::tuple<int, int, int>, TOstrelData> cells;
 };
 
-TEST_F(StopTest, BrakesTheVelocityAndTheWalk)
+TEST_F(SteeringStopTest, BrakesTheVelocityAndTheWalk)
 {
     EntityInstance* walker = spawnWalker();
     stop->setGoToWaterSurface(false);
@@ -266,7 +266,7 @@ TEST_F(StopTest, BrakesTheVelocityAndTheWalk)
     expectExactly(stop->getValue(walker), CVector3(0, 0, 0));
 }
 
-TEST_F(StopTest, RisesWhileTheWaterPointIsInWater)
+TEST_F(SteeringStopTest, RisesWhileTheWaterPointIsInWater)
 {
     EntityInstance* walker = spawnWalker(CVector3(0.5f, 0.5f, 0));
     stop->setWaterPoint(CVector3(0, 0, 1.5f));
@@ -287,7 +287,7 @@ TEST_F(StopTest, RisesWhileTheWaterPointIsInWater)
     }
 }
 
-TEST_F(StopTest, AnEntityWithoutWorldObjectGetsZero)
+TEST_F(SteeringStopTest, AnEntityWithoutWorldObjectGetsZero)
 {
     EntityInstance* walker = createInstance(walkers);
     ASSERT_EQ(walker->getEntity(), nullptr);
@@ -307,7 +307,7 @@ struct PursuitCase {
     CVector3 expected;
 };
 
-TEST(PursuitFilter, PredictsWhereThePursuedEntityWillBe)
+TEST(SteeringPursuitFilter, PredictsWhereThePursuedEntityWillBe)
 {
     gametest::SteeringWorld world;
     auto* filter = world.add<PursuitFilterModul>(u"pursuit");

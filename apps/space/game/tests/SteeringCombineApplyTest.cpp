@@ -40,8 +40,8 @@ struct CombineCase {
 
 constexpr float kNoBudget = -1e9f;
 
-struct CombineTest : ::testing::Test, gametest::SteeringWorld {
-    CombineTest()
+struct SteeringCombineTest : ::testing::Test, gametest::SteeringWorld {
+    SteeringCombineTest()
     {
         combiner = add<CombineMovementModul>(u"combine");
     }
@@ -75,7 +75,7 @@ struct CombineTest : ::testing::Test, gametest::SteeringWorld {
     gametest::FixedValue<float> budget{128};
 };
 
-TEST_F(CombineTest, WeightedForcesWithinTheBudgetInListOrder)
+TEST_F(SteeringCombineTest, WeightedForcesWithinTheBudgetInListOrder)
 {
     const CombineCase cases[] = {
         {"an empty list", kNoBudget, {}, {0, 0, 0}},
@@ -100,7 +100,7 @@ TEST_F(CombineTest, WeightedForcesWithinTheBudgetInListOrder)
     EXPECT_NEAR(run(cases[2], walker).length(), 128.0f, 1e-3f);
 }
 
-TEST_F(CombineTest, SumsBehaviourResultsAndAnswersZeroWhileInactive)
+TEST_F(SteeringCombineTest, SumsBehaviourResultsAndAnswersZeroWhileInactive)
 {
     auto* seek = add<SeekModul>(u"seek");
     gametest::FixedValue<CVector3> target{CVector3(0, 0, 10)};
@@ -124,7 +124,7 @@ TEST_F(CombineTest, SumsBehaviourResultsAndAnswersZeroWhileInactive)
     gametest::expectNear(combiner->getAcceleration(walker), CVector3(0, 0, 0));
 }
 
-TEST(InputCombineMovementRecord, TheCreatorZeroFillsWeightWhoseDescribedDefaultIsOne)
+TEST(SteeringCombineRecord, TheCreatorZeroFillsWeightWhoseDescribedDefaultIsOne)
 {
     qel_refptr<ReferenceQelOB> made(dynamic_cast<ReferenceQelOB*>(
         CRTTIManager::getInstance()->createObject(SCode(InputCombineMovement::classNumber), nullptr)));
@@ -142,8 +142,8 @@ TEST(InputCombineMovementRecord, TheCreatorZeroFillsWeightWhoseDescribedDefaultI
 
 // ------------------------------------------------------------ appliers
 
-struct ApplyTest : ::testing::Test, gametest::SteeringWorld {
-    ApplyTest()
+struct SteeringApplyTest : ::testing::Test, gametest::SteeringWorld {
+    SteeringApplyTest()
     {
         apply = add<ApplySteeringMovementModul>(u"apply");
         apply->setAcceleration(&acceleration);
@@ -164,7 +164,7 @@ struct ApplyTest : ::testing::Test, gametest::SteeringWorld {
     gametest::FixedValue<CVector3> acceleration{CVector3(0, 0, 0)};
 };
 
-TEST_F(ApplyTest, IntegratesTheAccelerationAndLimitsTheSpeed)
+TEST_F(SteeringApplyTest, IntegratesTheAccelerationAndLimitsTheSpeed)
 {
     EntityInstance* walker = spawnWalker();
     apply->setMoveDirectionToRotation(false);
@@ -197,7 +197,7 @@ TEST_F(ApplyTest, IntegratesTheAccelerationAndLimitsTheSpeed)
     EXPECT_TRUE(bodyOf(walker)->rotations.empty()) << "no turning when switched off";
 }
 
-TEST_F(ApplyTest, FacesTheDirectionOfTravelWithALimitedPitch)
+TEST_F(SteeringApplyTest, FacesTheDirectionOfTravelWithALimitedPitch)
 {
     gametest::FixedValue<float> maxYAngle{0};
     const float c30 = std::cos(30 * 0.017453292f), s30 = std::sin(30 * 0.017453292f);
@@ -227,7 +227,7 @@ TEST_F(ApplyTest, FacesTheDirectionOfTravelWithALimitedPitch)
     }
 }
 
-TEST_F(ApplyTest, SmoothsTheFacingOverTicks)
+TEST_F(SteeringApplyTest, SmoothsTheFacingOverTicks)
 {
     EntityInstance* walker = spawnWalker();
     // The first turning tick: (1 - f) times the direction.
@@ -259,7 +259,7 @@ TEST_F(ApplyTest, SmoothsTheFacingOverTicks)
     }
 }
 
-TEST_F(ApplyTest, AWalkerSteeredAlongPlusXFacesPlusX)
+TEST_F(SteeringApplyTest, AWalkerSteeredAlongPlusXFacesPlusX)
 {
     auto* seek = add<SeekModul>(u"seek");
     gametest::FixedValue<CVector3> target{CVector3(1000, 0, 0)};
@@ -274,7 +274,7 @@ TEST_F(ApplyTest, AWalkerSteeredAlongPlusXFacesPlusX)
     EXPECT_GT(forward * CVector3(1, 0, 0), 0.99f) << forward.x << " " << forward.y << " " << forward.z;
 }
 
-TEST(ApplySteeringRotation, IntegratesTheLookSpeedWithinItsLimit)
+TEST(SteeringRotationApplier, IntegratesTheLookSpeedWithinItsLimit)
 {
     gametest::SteeringWorld world;
     auto* turn = world.add<ApplySteeringRotationModul>(u"turn");
@@ -302,7 +302,7 @@ TEST(ApplySteeringRotation, IntegratesTheLookSpeedWithinItsLimit)
     }
 }
 
-TEST(ApplySteering, AnEntityWithoutAIControllerIsLeftAlone)
+TEST(SteeringAppliers, AnEntityWithoutAIControllerIsLeftAlone)
 {
     gametest::SteeringWorld world;
     GameEntity* plain = world.makeGameClass(u"Plain");
