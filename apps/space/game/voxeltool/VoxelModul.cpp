@@ -243,6 +243,8 @@ void VoxelModul::useTool(EntityInterface* entity, const Hit& hitIn)
 {
     if (!entity)
         return;
+    // Placing may use up the tool itself; it lives until the use ends.
+    qel_refptr<Entity> keep(entity);
     Hit hit = hitIn;
     UseContext use;
     use.user = entity;

@@ -92,8 +92,8 @@ struct VoxelToolWorld : VoxelMeshWorld {
         }
         return m_holder;
     }
-    // A tool entity in the holder's hand (used); the tool consumes items of
-    // the class.
+    // A tool entity taken from the holder's bag into its hand (equipped in
+    // slot 0, used); the tool consumes items of the class.
     QelGame::EntityInstance* heldTool(QelGame::EntityClass* consumes = nullptr)
     {
         material->itemClass = consumes;
@@ -101,8 +101,10 @@ struct VoxelToolWorld : VoxelMeshWorld {
         QelGame::EntityInstance* t = createInstance(toolClass);
         t->setEntityState(QelGame::esWorld);
         bag->addItemFromWorld(holder(), t);
+        qel_refptr<QelGame::Entity> taken = bag->extractItemOfClassForUse(holder(), toolClass);
+        useItem->doEquip(holder(), t);
         useItem->setSlotEntity(holder(), 0, t);
-        t->setEntityState(QelGame::esUsed);
+        useItem->doUse(holder(), t);
         return t;
     }
     // A tool entity that nobody holds, whose messages reach `player`.
