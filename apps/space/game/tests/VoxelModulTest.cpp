@@ -18,6 +18,9 @@
 #include "support/VoxelToolWorld.h"
 #include "voxel/world/BlockTables.h"
 #include "voxeltool/PaintBox.h"
+#include "voxeltool/PlaceSystem.h"
+#include "voxeltool/ShapeGenerators.h"
+#include "voxeltool/ShapeModul.h"
 #include "voxeltool/VoxelBlock.h"
 #include "voxeltool/VoxelMeshModul.h"
 #include "voxeltool/VoxelModul.h"
@@ -424,6 +427,34 @@ TEST_F(VoxelModulTest, DisablingThePaintBoxLetsItsMarkersGo)
     EXPECT_NE(tool->getPaintBox(t), nullptr);
 }
 
+// A block generator of a 3 x 1 x 1 box on a grid of 3, 1, 1.
+class BarGenerator : public CBlockShapeGenerator {
+public:
+    CIntBox getBox(int, int) override { return CIntBox(0, 0, 0, 3, 1, 1); }
+    CIVector3 getGridStep(int, int) override { return CIVector3(3, 1, 1); }
+};
+
+TEST_F(VoxelModulTest, TheShapeItemInTheHoldersShapeSlotShapesTheBox)
+{
+    qel_refptr<BarGenerator> bar(new BarGenerator());
+    GameEntity* shapeClass = makeGameClass(u"Bar");
+    auto* shape = new ShapeModul(shapeClass);
+    shape->setShapeGenerator(bar.get());
+    shapeClass->setShapeModul(shape);
+    shapeClass->compile();
+    EntityInstance* shapeItem = createInstance(shapeClass);
+    gameServer()->setItemSlotIndices(0, 1);
+    EntityInstance* t = heldTool();
+    useItem->setSlotEntity(holder(), 1, shapeItem);
+    tool->setMode(t, 1);
+    use(t, CIVector3(4, 3, 4));
+    auto* main = static_cast<entitytest::RecordingNetGraphicObject*>(tool->getPaintBox(t)->getMainMarker());
+    // The bar (3, 3, 4)-(6, 4, 5), 0.01 around.
+    EXPECT_NEAR(main->box.m_min.x, 0.74f, 1e-5f);
+    EXPECT_NEAR(main->box.m_max.x, 1.51f, 1e-5f);
+    EXPECT_NEAR(main->box.m_max.z, 1.26f, 1e-5f);
+}
+
 // ---------------------------------------------------------------- objects
 
 struct VoxelObjectToolTest : VoxelModulTest {
@@ -551,6 +582,19 @@ TEST_F(VoxelObjectToolTest, CollectingAnObjectTakesItAndItsInventory)
     hit.hitEntity = loose;
     tool->useTool(t, hit);
     EXPECT_EQ(messages(), std::vector<std::string>{"Entity is not completely loaded"});
+}
+
+TEST_F(VoxelObjectToolTest, APlacementRuleGivesThePreviewItsBoxAndFlags)
+{
+    chest->setPlaceMode(new CPlaceGroundCeil(true, false, 0, 5));
+    EntityInstance* t = heldTool();
+    tool->setMode(t, 1);
+    use(t, CIVector3(4, 3, 4));
+    auto* main = static_cast<entitytest::RecordingNetGraphicObject*>(tool->getPaintBox(t)->getMainMarker());
+    EXPECT_TRUE(main->visible);
+    EXPECT_EQ(main->flags, int(CPlaceGroundCeil::turnBoxFlags(5, 0)));
+    EXPECT_NEAR(main->box.m_min.y, 0.99f, 1e-5f);
+    EXPECT_TRUE(messages().empty());
 }
 
 } // namespace

@@ -505,7 +505,9 @@ void VoxelModul::changeVoxels(Entity* entity, Hit& hit, UseContext& use, const S
             return;
         }
         if (!use.build && m_materialController) {
-            if (c >= A)
+            // The tool in the hand may be the last item; nothing placed
+            // leaves it there.
+            if (c > 0 && c >= A)
                 InventoryEntityController::returnUsedItem(entity, entity);
             m_materialController->eatParent(entity, c);
         }
