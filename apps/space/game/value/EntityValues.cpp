@@ -199,7 +199,9 @@ Entity* PlaceInParentModul::childFor(EntityInterface* entity)
 {
     // A save holds the child with its parent: making another one would add
     // a child with every save and load.
-    if (entity->isLoaded() && property_detail::holds(entity, m_child) && !m_child->getCode(entity->getNode()).isNull()) {
+    const bool stored =
+        property_detail::holds(entity, m_child) && !m_child->getCode(entity->getNode()).isNull();
+    if (entity->isLoaded() && stored) {
         Entity* stored = getChild(entity);
         if (!stored)
             qelLogLine("PlaceInParentModul " + toUtf8(getName()) +
