@@ -467,41 +467,6 @@ EntityInterface* asInterface(Entity* entity)
 }
 } // namespace
 
-float FirstPersonGameRules::healthOf(Entity* entity)
-{
-    return getHealth(asInterface(entity));
-}
-
-float FirstPersonGameRules::healthProcentOf(Entity* entity)
-{
-    return getHealthProcent(asInterface(entity));
-}
-
-float FirstPersonGameRules::restAirProcentOf(Entity* entity)
-{
-    return getRestAirProcent(asInterface(entity));
-}
-
-float FirstPersonGameRules::shieldOf(Entity* entity)
-{
-    return getShield(asInterface(entity));
-}
-
-bool FirstPersonGameRules::deadOf(Entity* entity)
-{
-    return isDead(asInterface(entity));
-}
-
-float FirstPersonGameRules::healthMaxOf(Entity* entity)
-{
-    return getCalcedMaxHealth(asInterface(entity));
-}
-
-float FirstPersonGameRules::shieldMaxOf(Entity* entity)
-{
-    return getCalcedMaxShield(asInterface(entity));
-}
-
 void FirstPersonGameRules::hurtOverTime(EntityInterface* entity, double seconds, float intensity)
 {
     hurtNoSource(entity, static_cast<float>(intensity * seconds * getFireDamageValue(entity)), damageBurn);

@@ -22,8 +22,8 @@
 #include <set>
 
 #include "core/RefPtr.h"
+#include "entity/Entity.h"
 #include "event/EventSource.h"
-#include "modul/NestedSource.h"
 #include "modul/Value.h"
 #include "rules/GameRulesModul.h"
 
@@ -33,6 +33,20 @@ class CDefaultItem;
 namespace QelGame {
 
 class GameAbilities;
+
+// A value source of a module answering through an operation of it that
+// takes the entity as an EntityInterface (null for another entity).
+template <class M, class T, T (M::*Get)(EntityInterface*)>
+class RulesValueSource : public IValue<T> {
+public:
+    explicit RulesValueSource(M* modul) : m_modul(modul) {}
+    RulesValueSource(const RulesValueSource&) = delete;
+    RulesValueSource& operator=(const RulesValueSource&) = delete;
+    T getValue(Entity* context) override { return (m_modul->*Get)(dynamic_cast<EntityInterface*>(context)); }
+
+private:
+    M* m_modul; // not held: the source is a member of it
+};
 
 class FirstPersonGameRules : public GameRulesModul {
 public:
@@ -274,20 +288,13 @@ public:
 
     // ---- the value sources ("Health", "HealthInProcente", "RestAirProcent",
     // "Shield", "Dead", "HealthMax", "ShieldMax")
-    float healthOf(Entity* entity);
-    float healthProcentOf(Entity* entity);
-    float restAirProcentOf(Entity* entity);
-    float shieldOf(Entity* entity);
-    bool deadOf(Entity* entity);
-    float healthMaxOf(Entity* entity);
-    float shieldMaxOf(Entity* entity);
-    using HealthSource = NestedSource<FirstPersonGameRules, float, &FirstPersonGameRules::healthOf>;
-    using HealthProcentSource = NestedSource<FirstPersonGameRules, float, &FirstPersonGameRules::healthProcentOf>;
-    using RestAirProcentSource = NestedSource<FirstPersonGameRules, float, &FirstPersonGameRules::restAirProcentOf>;
-    using ShieldSource = NestedSource<FirstPersonGameRules, float, &FirstPersonGameRules::shieldOf>;
-    using DeadSource = NestedSource<FirstPersonGameRules, bool, &FirstPersonGameRules::deadOf>;
-    using HealthMaxSource = NestedSource<FirstPersonGameRules, float, &FirstPersonGameRules::healthMaxOf>;
-    using ShieldMaxSource = NestedSource<FirstPersonGameRules, float, &FirstPersonGameRules::shieldMaxOf>;
+    using HealthSource = RulesValueSource<FirstPersonGameRules, float, &FirstPersonGameRules::getHealth>;
+    using HealthProcentSource = RulesValueSource<FirstPersonGameRules, float, &FirstPersonGameRules::getHealthProcent>;
+    using RestAirProcentSource = RulesValueSource<FirstPersonGameRules, float, &FirstPersonGameRules::getRestAirProcent>;
+    using ShieldSource = RulesValueSource<FirstPersonGameRules, float, &FirstPersonGameRules::getShield>;
+    using DeadSource = RulesValueSource<FirstPersonGameRules, bool, &FirstPersonGameRules::isDead>;
+    using HealthMaxSource = RulesValueSource<FirstPersonGameRules, float, &FirstPersonGameRules::getCalcedMaxHealth>;
+    using ShieldMaxSource = RulesValueSource<FirstPersonGameRules, float, &FirstPersonGameRules::getCalcedMaxShield>;
     HealthSource* getHealthSource() { return &m_healthValue; }
     HealthProcentSource* getHealthProcentSource() { return &m_healthProcentValue; }
     RestAirProcentSource* getRestAirProcentSource() { return &m_restAirProcentValue; }

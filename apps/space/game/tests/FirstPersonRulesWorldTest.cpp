@@ -22,6 +22,7 @@
 #include "math/Vector.h"
 #include "modul/Value.h"
 #include "movement/MovementModul.h"
+#include "property/EntityInstanceProperty.h"
 #include "rules/FirstPersonDamageCalculator.h"
 #include "rules/FirstPersonGameRules.h"
 #include "rules/FirstPersonGameRulesEvents.h"
@@ -551,6 +552,30 @@ TEST_F(RulesWorld, TheValueSourcesAnswerForTheEntityAndAZeroMaximumGivesZeroPerc
 
 TEST_F(RulesWorld, TheInputsAnswerTheirDefaultsAndTheValueSettersWriteOnlyInstanceProperties)
 {
+    EntityInstanceBoolProperty* usable = nullptr;
+    EntityInstanceFloatProperty* wait = nullptr;
+    FirstPersonGameRules* lever = livingClass(u"Lever", [&](GameEntity* cls, FirstPersonGameRules* r) {
+        usable = new EntityInstanceBoolProperty(cls);
+        usable->setName(u"usable");
+        cls->registerModul(usable);
+        wait = new EntityInstanceFloatProperty(cls);
+        wait->setName(u"wait");
+        cls->registerModul(wait);
+        r->setUseAble(usable);
+        r->setResurrectionTime(wait);
+        r->setRegenerationStrength(wait);
+    });
+    EntityInstance* a = living(u"Lever");
+    EntityInstance* b = living(u"Lever");
+    lever->setUseAbleValue(a, true);
+    lever->setResurrectionTimeValue(a, 7);
+    EXPECT_TRUE(lever->getUseAbleValue(a));
+    EXPECT_FALSE(lever->getUseAbleValue(b));
+    EXPECT_EQ(lever->getResurrectionTimeValue(a), 7);
+    EXPECT_EQ(lever->getRegenerationStrengthValue(a), 7) << "one property behind two inputs";
+    lever->setFireDamageValue(a, 3); // unbound: nothing
+    EXPECT_EQ(lever->getFireDamageValue(a), 50);
+
     FirstPersonGameRules* rules = livingClass(u"Crate");
     EntityInstance* crate = living(u"Crate");
     EXPECT_FALSE(rules->getUseAbleValue(crate));
