@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "ai/DefaultAISensor.h"
 #include "class/ModulTable.h"

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/LogCapture.h"
@@ -18,6 +19,7 @@
 #include "entity/GameEntity.h"
 #include "event/Event.h"
 #include "io/BinaryDocument.h"
+#include "io/ClassRegistry.h"
 #include "math/Numeric.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
@@ -30,6 +32,7 @@
 #include "server/NetInterfaces.h"
 #include "server/ResurrectionServer.h"
 #include "server/Server.h"
+#include "support/DescribedMembers.h"
 #include "support/EntityFixture.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
@@ -439,8 +442,9 @@ TEST_F(RulesWorld, TheCalculatorRaisesTheBaseDamageByTheHoldersAbilitiesPerType)
         }
         EXPECT_GE(lowest, row.low - 1e-4f);
         EXPECT_LE(highest, row.high + 1e-4f);
-        if (row.low != row.high)
+        if (row.low != row.high) {
             EXPECT_GT(highest - lowest, 0.5f * (row.high - row.low)) << "draws spread over the range";
+        }
     }
 }
 
@@ -596,8 +600,6 @@ TEST_F(RulesWorld, TheInputsAnswerTheirDefaultsAndTheValueSettersWriteOnlyInstan
 }
 
 } // namespace
-
-#include "support/DescribedMembers.h"
 
 namespace {
 
