@@ -9,6 +9,7 @@
 
 #include "ai/DefaultAISensor.h"
 #include "class/ModulTable.h"
+#include "collision/CollisionModuls.h"
 #include "core/Log.h"
 #include "entity/Entity.h"
 #include "entity/EntityClass.h"
@@ -52,15 +53,6 @@ private:
 };
 
 namespace {
-const char16_t* const kMaterialNames[FirstPersonGameRules::kMaterialCount] = {
-    u"QEL_MAT_DEFAULT",        u"QEL_MAT_STONE",          u"QEL_MAT_IRON",       u"QEL_MAT_WOOD",
-    u"QEL_MAT_WOODNATURAL",    u"QEL_MAT_ICE",            u"QEL_MAT_SNOW",       u"QEL_MAT_GRASS",
-    u"QEL_MAT_DIRT",           u"QEL_MAT_MONSTER",        u"QEL_MAT_ELECTRONIC", u"QEL_MAT_GLASS",
-    u"QEL_MAT_SAND",           u"QEL_MAT_LAVA",           u"QEL_MAT_LEAF",       u"QEL_MAT_LEAFFOREST",
-    u"QEL_MAT_FLOWER",         u"QEL_MAT_WATERLOWERHALF", u"QEL_MAT_WATERUPPERHALF", u"QEL_MAT_WATERUNDER",
-    u"QEL_MAT_CONCRETE",       u"QEL_MAT_AIR",
-};
-
 const char16_t* const kDamageTypeNames[FirstPersonGameRules::kDamageTypeCount] = {
     u"Generic_Damage",   u"Mechanical_Damage", u"Laser_Damage",      u"Fall_Damage",
     u"Cut_Damage",       u"Bullet_Damage",     u"Blast_Damage",      u"Electric_Damage",
@@ -154,7 +146,8 @@ private:
 
 const char16_t* FirstPersonGameRules::materialName(int material)
 {
-    return material >= 0 && material < kMaterialCount ? kMaterialNames[material] : nullptr;
+    static_assert(kMaterialCount == BaseCollisionModul::globalMaterialCount, "the shapes' material list");
+    return BaseCollisionModul::globalMaterialName(material);
 }
 
 const char16_t* FirstPersonGameRules::damageTypeName(int type)
@@ -234,7 +227,7 @@ void FirstPersonGameRules::describeProperties(CEntityModulDescOperator* op, int 
     op->addInput(u"FireDamage", new CUniversalIVarAccessTemplate<float>(&m_fireDamage, owner), floatToString(50));
     std::vector<EntityModulEnumValueDesc*> materials;
     for (int material = 0; material < kMaterialCount; ++material)
-        materials.push_back(new EntityModulEnumValueDesc(material, kMaterialNames[material]));
+        materials.push_back(new EntityModulEnumValueDesc(material, materialName(material)));
     op->addEnumProperty(u"MaterialType", new CUniversalVarAccessTemplate<int>(&m_materialType),
                         intToString(materialWood), materials);
     op->addPointerProperty(u"Abilities", new CUniversalPointerSourceAccessTemplate<GameAbilities>(&m_abilities),
