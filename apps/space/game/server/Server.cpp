@@ -321,8 +321,6 @@ bool Server::hasEntityClass(const CQelString& className)
     return m_entityFactory->hasClassName(className);
 }
 
-void Server::executePlayerCommand(NetPlayer*, int, const CQelString&, const CVector3&, int) {}
-
 
 void Server::assignPhysicsMaterial(CQelPHBody*) {}
 void Server::createEnvironmentEffects(int, CQelOB*) {}

@@ -248,6 +248,47 @@ public:
     // blast reaches at most kMaxDetonationVoxels voxels from its centre.
     void ostrel_detonation(const CVector3& position, float radius, float strength);
 
+    // ---- player commands and voxel memory files (ServerCommands.cpp)
+    // The player commands: 3 teleport, 4 give item, 5 to the surface, 7
+    // the weapon set, 10 ability points, 17 suicide, 22 print the position,
+    // 30 set the time, 31 load and 32 save the marked box, 33 to the target
+    // marker; other codes do nothing here.
+    enum PlayerCommand {
+        cmdTeleport = 3,
+        cmdAddItem = 4,
+        cmdToSurface = 5,
+        cmdAllWeapons = 7,
+        cmdAddAbility = 10,
+        cmdSuicide = 17,
+        cmdPrintPosition = 22,
+        cmdNewDay = 30,
+        cmdLoadVoxels = 31,
+        cmdSaveVoxels = 32,
+        cmdToTargetMarker = 33,
+    };
+    // The most items one give-item command makes.
+    static constexpr int kMaxGivenItems = 10000;
+    // The largest marked box the voxel memory commands copy, in voxels.
+    static constexpr int64_t kMaxVoxelMemoryVolume = int64_t(1) << 24;
+    // The folder of the voxel memory files, below the user data folder.
+    static CQelString getVoxelMemoryFolder();
+    // The file of a voxel memory name: a relative name inside the folder
+    // (no "..", no absolute path, no link leading out of it); false for
+    // any other.
+    static bool voxelMemoryPath(const CQelString& name, CQelString& path);
+    // The voxels of the box and the placed objects in it (each once, by
+    // class name, voxel position and orientation; their voxels left out)
+    // into the file, replacing it safely; false (logged) when the name is
+    // refused or the file cannot be written.
+    bool saveVoxelMemory(const CQelString& fileName, const CIntBox& box);
+    // The file's voxels into the box (relative to its minimum; locked
+    // blocks keep theirs) after every entity standing alone in one of its
+    // voxels has left the world, then the file's objects at their saved
+    // positions (unknown classes skipped, objects without room removed).
+    // False, with nothing changed, for a refused name, a file that cannot
+    // be read or whose box does not fit into the box.
+    bool loadVoxelMemory(const CQelString& fileName, const CIntBox& box);
+
     // ---- save games (ServerSave.cpp)
     // Placed entities are not brought back this close to the player start
     // unless their class's game rules allow it.
