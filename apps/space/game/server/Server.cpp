@@ -18,6 +18,7 @@
 #include "server/AdditionalVoxelMaterial.h"
 #include "server/AutomaticMonsterSpawn.h"
 #include "server/EntityFactory.h"
+#include "server/Environment.h"
 #include "server/MaterialIDCache.h"
 #include "server/ResurrectionServer.h"
 #include "system/SystemServices.h"
@@ -191,7 +192,6 @@ EntityClass* Server::addBuiltInClass(EntityClass* cls)
     m_entityFactory->addEntityClass(cls->getEntityName(), cls->getEntityName(), cls);
     return cls;
 }
-void Server::createAmbientEffectCallers() {}
 
 // ---- the session's operations
 
@@ -323,8 +323,6 @@ bool Server::hasEntityClass(const CQelString& className)
 
 
 void Server::assignPhysicsMaterial(CQelPHBody*) {}
-void Server::createEnvironmentEffects(int, CQelOB*) {}
-void Server::classifyEnvironment(NetPlayer*, CQelOB*, CQelOB*) {}
 
 Entity* Server::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                              CQelOB* netGroup)

@@ -44,6 +44,7 @@ class BaseMovementModul;
 class CAdditionalVoxelMaterial;
 class CAutomaticMonsterSpawnSystem;
 class CMaterialIDCache;
+class EnvironmentEffectCaller;
 class EntityFactory;
 class EntityInstance;
 class EntityInstanceStringProperty;
@@ -164,8 +165,18 @@ public:
     void reservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void sendPlayerKeys(NetPlayer* player, uint64_t keys) override;
     void assignPhysicsMaterial(CQelPHBody* body) override;
-    void createEnvironmentEffects(int environment, CQelOB* description) override;
-    void classifyEnvironment(NetPlayer* player, CQelOB* sample, CQelOB* weights) override;
+    // The defaults (fog colour (0.7, 0.7, 1), near 64 s and far 256 s with
+    // s the voxel world's range setting, at least 1; without a voxel world
+    // 256 and 1024), then the class's own fog, looping sound and particle
+    // controllers; an index outside 0 .. 16 gets only the defaults.
+    void createEnvironmentEffects(int environment, EnvironmentDescription* description) override;
+    // Weights for grassland, bunker, dungeon, mountain, forest, desert,
+    // ice dungeon, tundra, beach and (with a player under water)
+    // underwater from the sample's shares of terrain materials, then all 17
+    // normalised. The weights are made 17 long; the other classes keep what
+    // they held.
+    void classifyEnvironment(NetPlayer* player, const TOstrelEnvironmentBlock& sample,
+                             std::vector<float>& weights) override;
     Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                          CQelOB* netGroup) override;
     Entity* createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation) override;
@@ -374,8 +385,22 @@ public:
     // Moves the sky clock forward to the time of day; a time not later than
     // the current one is reached on the next day.
     void advanceDayTimeTo(double timeOfDay);
-    // The ambient environment around the players (with a voxel world).
-    virtual void updateEnvironment(double /*seconds*/) {}
+    // The ambient environment around the players (with a voxel world):
+    // every 2 seconds the samples within 96 units are taken and classified
+    // again; every tick each class's ambient effects are drawn for every
+    // sample where the class weighs at least 0.05.
+    virtual void updateEnvironment(double seconds);
+    // The ambient effects of the class (forest: bird calls and animals);
+    // null for a class without any or outside 0 .. 16.
+    EnvironmentEffectCaller* getEnvironmentCaller(int environment) const;
+    // One tick's ambient effects over the samples and their weights (the
+    // tick's draws, in order: for each sample, class and effect one draw
+    // against seconds x rate x weight, then three for the place).
+    void drawAmbientEffects(const std::vector<TOstrelEnvironmentBlock>& samples,
+                            const std::vector<std::vector<float>>& weights, double seconds);
+    const std::vector<TOstrelEnvironmentBlock>& getEnvironmentSamples() const { return m_environmentSamples; }
+    const std::vector<std::vector<float>>& getEnvironmentWeights() const { return m_environmentWeights; }
+    double getEnvironmentCountdown() const { return m_environmentCountdown; }
 
     // ---- registries
     // The world list, by the names other code uses.
@@ -679,6 +704,10 @@ private:
     std::map<int, int> m_blockPenValues;
     int m_auxValue = 0;
     std::vector<qel_refptr<Orbendal::CModServer>> m_modServers;
+    qel_refptr<EnvironmentEffectCaller> m_environmentCallers[17];
+    std::vector<TOstrelEnvironmentBlock> m_environmentSamples;
+    std::vector<std::vector<float>> m_environmentWeights;
+    double m_environmentCountdown = 0;
 };
 
 // The running game server; null when none lives (or the running server is
