@@ -681,6 +681,13 @@ public:
     {
         return nullptr;
     }
+    // A particle controller of its own (not tied to an entity), as the
+    // ambient environment uses them; its id, or -1 when none can be made.
+    virtual int32_t createFree_ParticleController(const NetParticleMaterial& /*material*/,
+                                                  const NetParticleEffectData& /*data*/)
+    {
+        return -1;
+    }
     virtual NetEffect* createDecalEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
                                          float /*sizeX*/, float /*sizeY*/, int /*columns*/, int /*rows*/,
                                          float /*time*/, int /*flags*/)

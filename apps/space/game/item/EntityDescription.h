@@ -6,18 +6,11 @@
 #pragma once
 
 #include "core/QelOB.h"
+#include "item/DescriptionField.h"
 #include "math/Box.h"
 #include "text/QelString.h"
 
 namespace QelGame {
-
-#define ORB_DESCRIPTION_FIELD(Type, Name, initial)          \
-public:                                                     \
-    Type get##Name() const { return m_##Name; }             \
-    void set##Name(const Type& value) { m_##Name = value; } \
-                                                            \
-private:                                                    \
-    Type m_##Name = initial;
 
 class CBaseEntityDescription : public ReferenceADR {
 public:
@@ -47,7 +40,5 @@ public:
     ORB_DESCRIPTION_FIELD(CQelString, FirstPersonSkin, CQelString())
     ORB_DESCRIPTION_FIELD(CQelString, FirstPersonSkelet, CQelString())
 };
-
-#undef ORB_DESCRIPTION_FIELD
 
 } // namespace QelGame

@@ -18,6 +18,7 @@
 
 class CQelPHBody;
 class CXNode;
+struct TOstrelEnvironmentBlock;
 
 namespace Orbendal {
 class CModServer;
@@ -27,6 +28,7 @@ namespace QelGame {
 
 class Entity;
 
+class EnvironmentDescription;
 // The session's server side; the server keeps it and makes no call on it.
 class NetServerSystem;
 
@@ -77,8 +79,12 @@ public:
     virtual void reservedOperation(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) = 0;
     virtual void sendPlayerKeys(NetPlayer* player, uint64_t keys) = 0;
     virtual void assignPhysicsMaterial(CQelPHBody* body) = 0;
-    virtual void createEnvironmentEffects(int environment, CQelOB* description) = 0;
-    virtual void classifyEnvironment(NetPlayer* player, CQelOB* sample, CQelOB* weights) = 0;
+    // The look and sound of environment class 0 .. 16.
+    virtual void createEnvironmentEffects(int environment, EnvironmentDescription* description) = 0;
+    // The class weights (17) of a terrain sample near the player (may be
+    // null).
+    virtual void classifyEnvironment(NetPlayer* player, const TOstrelEnvironmentBlock& sample,
+                                     std::vector<float>& weights) = 0;
     // By editor class name, placed from the map group (may be null).
     virtual Entity* createEntity(const CQelString& className, const CVector3& position,
                                  const NetRotation& rotation, CQelOB* netGroup) = 0;

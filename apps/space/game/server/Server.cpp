@@ -19,6 +19,7 @@
 #include "server/AdditionalVoxelMaterial.h"
 #include "server/AutomaticMonsterSpawn.h"
 #include "server/EntityFactory.h"
+#include "server/Environment.h"
 #include "server/MaterialIDCache.h"
 #include "server/ResurrectionServer.h"
 #include "system/SystemServices.h"
@@ -190,7 +191,6 @@ EntityClass* Server::addBuiltInClass(EntityClass* cls)
     m_entityFactory->addEntityClass(cls->getEntityName(), cls->getEntityName(), cls);
     return cls;
 }
-void Server::createAmbientEffectCallers() {}
 
 // ---- the session's operations
 
@@ -335,12 +335,8 @@ bool Server::hasEntityClass(const CQelString& className)
     return m_entityFactory->hasClassName(className);
 }
 
-void Server::executePlayerCommand(NetPlayer*, int, const CQelString&, const CVector3&, int) {}
-
 
 void Server::assignPhysicsMaterial(CQelPHBody*) {}
-void Server::createEnvironmentEffects(int, CQelOB*) {}
-void Server::classifyEnvironment(NetPlayer*, CQelOB*, CQelOB*) {}
 
 Entity* Server::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                              CQelOB* netGroup)

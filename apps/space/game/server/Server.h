@@ -44,6 +44,7 @@ class BaseMovementModul;
 class CAdditionalVoxelMaterial;
 class CAutomaticMonsterSpawnSystem;
 class CMaterialIDCache;
+class EnvironmentEffectCaller;
 class EntityFactory;
 class EntityInstance;
 class EntityInstanceStringProperty;
@@ -184,8 +185,18 @@ public:
     void reservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void sendPlayerKeys(NetPlayer* player, uint64_t keys) override;
     void assignPhysicsMaterial(CQelPHBody* body) override;
-    void createEnvironmentEffects(int environment, CQelOB* description) override;
-    void classifyEnvironment(NetPlayer* player, CQelOB* sample, CQelOB* weights) override;
+    // The defaults (fog colour (0.7, 0.7, 1), near 64 s and far 256 s with
+    // s the voxel world's range setting, at least 1; without a voxel world
+    // 256 and 1024), then the class's own fog, looping sound and particle
+    // controllers; an index outside 0 .. 16 gets only the defaults.
+    void createEnvironmentEffects(int environment, EnvironmentDescription* description) override;
+    // Weights for grassland, bunker, dungeon, mountain, forest, desert,
+    // ice dungeon, tundra, beach and (with a player under water)
+    // underwater from the sample's shares of terrain materials, then all 17
+    // normalised. The weights are made 17 long; the other classes keep what
+    // they held.
+    void classifyEnvironment(NetPlayer* player, const TOstrelEnvironmentBlock& sample,
+                             std::vector<float>& weights) override;
     Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                          CQelOB* netGroup) override;
     Entity* createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation) override;
@@ -267,6 +278,47 @@ public:
     // radius or strength that is negative or no number does nothing; the
     // blast reaches at most kMaxDetonationVoxels voxels from its centre.
     void ostrel_detonation(const CVector3& position, float radius, float strength);
+
+    // ---- player commands and voxel memory files (ServerCommands.cpp)
+    // The player commands: 3 teleport, 4 give item, 5 to the surface, 7
+    // the weapon set, 10 ability points, 17 suicide, 22 print the position,
+    // 30 set the time, 31 load and 32 save the marked box, 33 to the target
+    // marker; other codes do nothing here.
+    enum PlayerCommand {
+        cmdTeleport = 3,
+        cmdAddItem = 4,
+        cmdToSurface = 5,
+        cmdAllWeapons = 7,
+        cmdAddAbility = 10,
+        cmdSuicide = 17,
+        cmdPrintPosition = 22,
+        cmdNewDay = 30,
+        cmdLoadVoxels = 31,
+        cmdSaveVoxels = 32,
+        cmdToTargetMarker = 33,
+    };
+    // The most items one give-item command makes.
+    static constexpr int kMaxGivenItems = 10000;
+    // The largest marked box the voxel memory commands copy, in voxels.
+    static constexpr int64_t kMaxVoxelMemoryVolume = int64_t(1) << 24;
+    // The folder of the voxel memory files, below the user data folder.
+    static CQelString getVoxelMemoryFolder();
+    // The file of a voxel memory name: a relative name inside the folder
+    // (no "..", no absolute path, no link leading out of it); false for
+    // any other.
+    static bool voxelMemoryPath(const CQelString& name, CQelString& path);
+    // The voxels of the box and the placed objects in it (each once, by
+    // class name, voxel position and orientation; their voxels left out)
+    // into the file, replacing it safely; false (logged) when the name is
+    // refused or the file cannot be written.
+    bool saveVoxelMemory(const CQelString& fileName, const CIntBox& box);
+    // The file's voxels into the box (relative to its minimum; locked
+    // blocks keep theirs) after every entity standing alone in one of its
+    // voxels has left the world, then the file's objects at their saved
+    // positions (unknown classes skipped, objects without room removed).
+    // False, with nothing changed, for a refused name, a file that cannot
+    // be read or whose box does not fit into the box.
+    bool loadVoxelMemory(const CQelString& fileName, const CIntBox& box);
 
     // ---- save games (ServerSave.cpp)
     // Placed entities are not brought back this close to the player start
@@ -353,8 +405,22 @@ public:
     // Moves the sky clock forward to the time of day; a time not later than
     // the current one is reached on the next day (see the free function).
     void advanceDayTimeTo(double timeOfDay);
-    // The ambient environment around the players (with a voxel world).
-    virtual void updateEnvironment(double /*seconds*/) {}
+    // The ambient environment around the players (with a voxel world):
+    // every 2 seconds the samples within 96 units are taken and classified
+    // again; every tick each class's ambient effects are drawn for every
+    // sample where the class weighs at least 0.05.
+    virtual void updateEnvironment(double seconds);
+    // The ambient effects of the class (forest: bird calls and animals);
+    // null for a class without any or outside 0 .. 16.
+    EnvironmentEffectCaller* getEnvironmentCaller(int environment) const;
+    // One tick's ambient effects over the samples and their weights (the
+    // tick's draws, in order: for each sample, class and effect one draw
+    // against seconds x rate x weight, then three for the place).
+    void drawAmbientEffects(const std::vector<TOstrelEnvironmentBlock>& samples,
+                            const std::vector<std::vector<float>>& weights, double seconds);
+    const std::vector<TOstrelEnvironmentBlock>& getEnvironmentSamples() const { return m_environmentSamples; }
+    const std::vector<std::vector<float>>& getEnvironmentWeights() const { return m_environmentWeights; }
+    double getEnvironmentCountdown() const { return m_environmentCountdown; }
 
     // ---- registries
     // The world list, by the names other code uses.
@@ -665,6 +731,10 @@ private:
     std::map<int, int> m_blockPenValues;
     int m_auxValue = 0;
     std::vector<qel_refptr<Orbendal::CModServer>> m_modServers;
+    qel_refptr<EnvironmentEffectCaller> m_environmentCallers[17];
+    std::vector<TOstrelEnvironmentBlock> m_environmentSamples;
+    std::vector<std::vector<float>> m_environmentWeights;
+    double m_environmentCountdown = 0;
 };
 
 // The running game server; null when none lives (or the running server is

@@ -111,26 +111,26 @@ void VoxelBlock::setFromDescription(CVoxelBlockDescription* description)
     // 1. The module's own copies.
     m_BurnAble = description->getBurnAble();
     m_Renewable = description->getRenewable();
-    m_BlockSnow = description->getCollision();
-    m_ShapeFlag = description->getBlockOptionC();
+    m_BlockSnow = description->getBlockSnow();
+    m_ShapeFlag = description->getCollision();
     m_TotalFilled = description->getTotalFilled();
-    m_CanTakeLiquid = description->getBlockOptionA();
-    m_DeleteOnPickUp = description->getBlockOptionD();
+    m_CanTakeLiquid = description->getCanTakeLiquid();
+    m_DeleteOnPickUp = description->getDeleteOnPickUp();
     m_Experience = description->getExperiencePoints();
-    m_ExplosionResistance = description->getHardness();
+    m_ExplosionResistance = description->getExplosionResistance();
     m_Health = description->getHealth();
     m_ObjectVoxel = description->getElectronicContact();
     // 2. The voxel world's record of the type.
     if (COstrelInfo* record = blockRecord(voxelController(this), m_BlockType)) {
         record->burnable = description->getBurnAble();
-        record->fireGrowth = description->getBlockTypeValueA();
-        record->fireGrowChance = description->getBlockTypeFactorA();
-        record->fireExtinguishChance = description->getBlockTypeFactorB();
-        record->fireSpreads = description->getBlockTypeValueB();
-        record->heatLoss = description->getHeatSpread();
-        record->smeltType = description->getSmeltResult();
-        record->smelts = description->getSmeltResult() != kNoBlockType;
-        record->smeltChance = description->getSmeltFactor();
+        record->fireGrowth = description->getFireIncrease();
+        record->fireGrowChance = description->getFireGrowChance();
+        record->fireExtinguishChance = description->getFireExtinguishChance();
+        record->fireSpreads = description->getFireSpread();
+        record->heatLoss = description->getHeatDecrease();
+        record->smeltType = description->getSmeltingResult();
+        record->smelts = description->getSmeltingResult() != kNoBlockType;
+        record->smeltChance = description->getSmeltingChance();
     }
     // 3. The yield of another type.
     if (description->getPickUpBlockType() != kNoBlockType) {

@@ -1209,6 +1209,18 @@ public:
         effect->data = data;
         return effect;
     }
+    // Free particle controllers get the ids 1, 2, ... in call order.
+    struct FreeParticles {
+        QelGame::NetParticleMaterial material;
+        NetParticleEffectData data;
+    };
+    int32_t createFree_ParticleController(const QelGame::NetParticleMaterial& material,
+                                          const NetParticleEffectData& data) override
+    {
+        freeParticles.push_back({material, data});
+        return static_cast<int32_t>(freeParticles.size());
+    }
+    std::vector<FreeParticles> freeParticles;
     QelGame::NetEffect* createDecalEffect(const QelGame::NetParticleMaterial& material, const CVector4& rect,
                                           float sizeX, float sizeY, int columns, int rows, float time,
                                           int flags) override
