@@ -106,6 +106,15 @@ enum GameModulRow : int {
     rowPlaceInSubModul = 438,
     rowPlaceInParentModul = 439,
     rowLowLevelMotionControl = 370,
+    rowWanderWaterModul = 540,
+    rowWanderConstraint = 541,
+    rowWander_WorldCollisionConstraint = 542,
+    rowWander_StayInWater = 543,
+    rowWander_NoWater = 544,
+    rowWander_DistanceConstraint = 545,
+    rowWanderWithContraints = 546,
+    rowWanderModul = 547,
+    rowObstacleAvoidanceModul = 548,
 };
 
 } // namespace QelGame
