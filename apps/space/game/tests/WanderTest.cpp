@@ -13,9 +13,13 @@
 #include "server/NetInterfaces.h"
 #include "steering/Wander.h"
 #include "steering/WanderConstraints.h"
+#include "io/ValueText.h"
+#include "steering/ObstacleAvoidance.h"
+#include "support/DescribedMembers.h"
 #include "support/FixedValue.h"
 #include "support/RecordingNet.h"
 #include "support/SteeringWorld.h"
+#include "text/TextConvert.h"
 #include "voxel/world/OstrelController.h"
 
 using namespace QelGame;
@@ -56,6 +60,69 @@ struct WanderWorld : gametest::SteeringWorld {
     std::function<float(const CVector3&)> wall;
     std::function<bool(const CVector3&)> wet;
 };
+
+// ------------------------------------------------------------ descriptions
+
+TEST(WanderDescriptions, MembersInOrderWithTheirDefaults)
+{
+    using Keys = std::vector<std::string>;
+    const Keys base = {"Result", "Active", "Flat"};
+    const Keys target = {"Speed",        "MinTargetDistance", "MaxTargetDistance", "ArriveDistance",
+                         "LineDistance", "ChangeXAngle",      "ChangeYAngle",      "AddChangeXAngle",
+                         "AddChangeYAngle"};
+    auto join = [](std::initializer_list<Keys> parts) {
+        Keys all;
+        for (const Keys& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    const struct {
+        int code;
+        Keys keys;
+    } classes[] = {
+        {WanderModul::classNumber,
+         join({base, {"Speed", "Radius", "Distance", "Jitter", "MaxXAngle", "TimeToTarget"}})},
+        {WanderWaterModul::classNumber,
+         join({base, target,
+               {"CheckConstraintsOnTarget", "NewDirSteps", "WallDistance", "MaxGroundDistance", "MinGroundDistance",
+                "MaxWaterPlaneDistance", "MinWaterPlaneDistance", "TimeToTarget"}})},
+        {WanderWithContraints::classNumber, join({base, target, {"CostTolerance", "TryCount", "TimeToTarget"}})},
+        {WanderConstraint::classNumber, {"Active"}},
+        {Wander_WorldCollisionConstraint::classNumber, {"Active", "Distance"}},
+        {Wander_StayInWater::classNumber, {"Active"}},
+        {Wander_NoWater::classNumber, {"Active"}},
+        {Wander_DistanceConstraint::classNumber, {"Active", "Type", "Distance", "AllowFail"}},
+        {ObstacleAvoidanceModul::classNumber,
+         join({base,
+               {"SenseUnit", "MinLength", "MaxLength", "MaxSpeed", "BrakeWeight", "LateralWeight", "TimeToTarget"}})},
+    };
+    for (const auto& c : classes) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(gametest::describedKeys(c.code), c.keys);
+    }
+    const struct {
+        int code;
+        const char* key;
+        CQelString text;
+    } defaults[] = {
+        {WanderModul::classNumber, "MaxXAngle", floatToString(30)},
+        {WanderModul::classNumber, "Jitter", floatToString(0.5f)},
+        {WanderWaterModul::classNumber, "AddChangeYAngle", floatToString(30)},
+        {WanderWaterModul::classNumber, "NewDirSteps", intToString(1)},
+        {WanderWaterModul::classNumber, "CheckConstraintsOnTarget", boolToString(false)},
+        {WanderWaterModul::classNumber, "MinWaterPlaneDistance", floatToString(-1)},
+        {WanderWithContraints::classNumber, "CostTolerance", floatToString(0.2f)},
+        {WanderWithContraints::classNumber, "TryCount", intToString(1)},
+        {Wander_DistanceConstraint::classNumber, "Type", intToString(0)},
+        {Wander_DistanceConstraint::classNumber, "AllowFail", boolToString(false)},
+        {Wander_WorldCollisionConstraint::classNumber, "Distance", floatToString(0.5f)},
+        {ObstacleAvoidanceModul::classNumber, "BrakeWeight", floatToString(0.2f)},
+    };
+    for (const auto& d : defaults) {
+        SCOPED_TRACE(d.key);
+        EXPECT_EQ(gametest::describedDefault(d.code, d.key), toUtf8(d.text));
+    }
+}
 
 // ------------------------------------------------------------ WanderModul
 
