@@ -4,12 +4,10 @@
 #include <cmath>
 
 #include "ai/AIControllerClass.h"
-#include "core/RefPtr.h"
 #include "entity/Entity.h"
 #include "io/ValueText.h"
 #include "math/RayHit.h"
-#include "sense/DefaultSenseReceiverUnit.h"
-#include "store/Accessors.h"
+#include "steering/SensedOthers.h"
 #include "store/DescOperator.h"
 
 namespace QelGame {
@@ -18,8 +16,7 @@ void ObstacleAvoidanceModul::describeProperties(CEntityModulDescOperator* op, in
 {
     BaseAIMovementModul::describeProperties(op, flags);
     op->setParent(u"BaseAIMovementModul");
-    op->addPointerProperty(u"SenseUnit", new CUniversalPointerSourceAccessTemplate<DefaultSenseReceiverUnit>(&m_senseUnit),
-                           u"DefaultSenseReceiverUnit");
+    describeSenseUnit(op, &m_senseUnit);
     describeInput(op, u"MinLength", &m_MinLength, floatToString(1.0f));
     describeInput(op, u"MaxLength", &m_MaxLength, floatToString(1.0f));
     describeInput(op, u"MaxSpeed", &m_MaxSpeed, floatToString(1.0f));
@@ -47,30 +44,23 @@ void ObstacleAvoidanceModul::think(EntityInterface* entity, double /*seconds*/)
     Entity* closest = nullptr;
     float closestDistance = 10000000000.0f;
     CVector3 closestAt;
-    qel_refptr<SRU_Iterator> cursor(new SRU_Iterator());
-    for (const SensedEntity* record = m_senseUnit->beginIteration(entity, cursor.get()); record;
-         cursor->next(), record = cursor->get()) {
-        Entity* other = record->getEntity();
-        if (!other || other == entity)
-            continue;
+    forEachSensedOther(m_senseUnit, entity, [&](Entity* other) {
         CVector3 p = access->toGroup(other->ei_getPosition());
         if (p.z < 0)
-            continue;
+            return;
         if (getFlat())
             p.y = 0;
         const float radius = other->getEntityRadius() + ownRadius;
         if (std::sqrt(p.x * p.x + p.y * p.y) > radius)
-            continue;
+            return;
         float t = 0;
         CVector3 meeting;
-        if (!intersectRaySphere(CVector3(0, 0, 0), CVector3(0, 0, 1), p, radius, t, meeting))
-            continue;
-        if (t > closestDistance)
-            continue;
+        if (!intersectRaySphere(CVector3(0, 0, 0), CVector3(0, 0, 1), p, radius, t, meeting) || t > closestDistance)
+            return;
         closest = other;
         closestDistance = t;
         closestAt = p;
-    }
+    });
 
     CVector3 force(0, 0, 0);
     if (closest) {
