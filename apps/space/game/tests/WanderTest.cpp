@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "core/RefPtr.h"
 #include "core/Random.h"
 #include "entity/EntityInstance.h"
 #include "math/Rotation.h"
