@@ -574,6 +574,8 @@ public:
     // the third-person view.
     virtual void setViewMode(int /*mode*/) {}
     virtual void setViewThirdPersonPlayerDistance(float /*distance*/) {}
+    // Takes the player back to the game menu.
+    virtual void changeToMenu() {}
 };
 
 // The world side also makes the shared runtime objects of entity class
