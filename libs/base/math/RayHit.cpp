@@ -200,3 +200,24 @@ bool raySphereHit(const CVector3& o, const CVector3& d, const CVector3& centre, 
     hit = o + d * t;
     return true;
 }
+
+bool intersectRaySphere(const CVector3& o, const CVector3& d, const CVector3& centre, float radius, float& distance,
+                        CVector3& hit)
+{
+    const CVector3 e = o - centre;
+    const float m = e.dotProduct(d);
+    const float c = e.dotProduct(e) - radius * radius;
+    // Outside and heading away: behind.
+    if (c > 0.0f && m > 0.0f)
+        return false;
+    const float q = m * m - c;
+    if (q < 0.0f)
+        return false;
+    const float s = std::sqrt(q);
+    float t = -m - s;
+    if (t < 0.0f)
+        t = -m + s;
+    distance = t;
+    hit = o + d * t;
+    return true;
+}

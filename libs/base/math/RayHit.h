@@ -63,3 +63,9 @@ bool rayHitsPlaneYSteep(float y, const CRay& ray, CVector3& hit, float& t);
 // wholly ahead reports the distance 100000 and the point that far along D.
 bool raySphereHit(const CVector3& o, const CVector3& d, const CVector3& centre, float radius, float& distance,
                   CVector3& hit);
+// The nearest meeting point of the ray o + t d (t >= 0, d of unit length)
+// with the sphere: distance is the smallest such t, the exit distance when
+// o lies inside, and hit that point. False when the sphere lies wholly
+// behind o or beside the ray; a ray that touches it counts.
+bool intersectRaySphere(const CVector3& o, const CVector3& d, const CVector3& centre, float radius, float& distance,
+                        CVector3& hit);

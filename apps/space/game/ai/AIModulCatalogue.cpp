@@ -26,7 +26,10 @@
 #include "steering/ApplySteering.h"
 #include "steering/CombineMovementModul.h"
 #include "steering/Flocking.h"
+#include "steering/ObstacleAvoidance.h"
 #include "steering/SeekBehaviours.h"
+#include "steering/Wander.h"
+#include "steering/WanderConstraints.h"
 #include "store/GeneralStore.h"
 #include "value/EntityValues.h"
 #include "value/IfModulEvents.h"
@@ -93,6 +96,15 @@ QEL_REGISTER_CLASS(InputCombineMovement, SCode(InputCombineMovement::classNumber
 QEL_REGISTER_AI_MODUL(CombineMovementModul, rowCombineMovementModul);
 QEL_REGISTER_AI_MODUL(SeekModul, rowSeekModul);
 QEL_REGISTER_AI_MODUL(StopModul, rowStopModul);
+QEL_REGISTER_AI_MODUL(WanderWaterModul, rowWanderWaterModul);
+QEL_REGISTER_AI_MODUL(WanderConstraint, rowWanderConstraint);
+QEL_REGISTER_AI_MODUL(Wander_WorldCollisionConstraint, rowWander_WorldCollisionConstraint);
+QEL_REGISTER_AI_MODUL(Wander_StayInWater, rowWander_StayInWater);
+QEL_REGISTER_AI_MODUL(Wander_NoWater, rowWander_NoWater);
+QEL_REGISTER_AI_MODUL(Wander_DistanceConstraint, rowWander_DistanceConstraint);
+QEL_REGISTER_AI_MODUL(WanderWithContraints, rowWanderWithContraints);
+QEL_REGISTER_AI_MODUL(WanderModul, rowWanderModul);
+QEL_REGISTER_AI_MODUL(ObstacleAvoidanceModul, rowObstacleAvoidanceModul);
 QEL_REGISTER_AI_MODUL(SeperationModul, rowSeperationModul);
 QEL_REGISTER_AI_MODUL(AlignmentModul, rowAlignmentModul);
 QEL_REGISTER_AI_MODUL(CohesionModul, rowCohesionModul);

@@ -107,6 +107,15 @@ enum GameModulRow : int {
     rowPlaceInParentModul = 439,
     rowLowLevelMotionControl = 370,
     rowFirstPersonGameRules = 500,
+    rowWanderWaterModul = 540,
+    rowWanderConstraint = 541,
+    rowWander_WorldCollisionConstraint = 542,
+    rowWander_StayInWater = 543,
+    rowWander_NoWater = 544,
+    rowWander_DistanceConstraint = 545,
+    rowWanderWithContraints = 546,
+    rowWanderModul = 547,
+    rowObstacleAvoidanceModul = 548,
 };
 
 } // namespace QelGame

@@ -8,6 +8,8 @@
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
 #include "property/ItemAccess.h"
+#include "server/NetInterfaces.h"
+#include "server/ServerCore.h"
 #include "store/Accessors.h"
 #include "store/DescOperator.h"
 
@@ -18,6 +20,13 @@ CAIControllerClass* steeringAccessOf(Entity* entity) { return aiBodyOf(entity); 
 bool isFiniteVector(const CVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool steeringPointInWater(Entity* entity, const CVector3& point)
+{
+    ServerCore* server = entity ? entity->getServer() : nullptr;
+    NetSystem* net = server ? server->getNetSystem() : nullptr;
+    return net && net->isInWater(point);
 }
 
 void BaseAIMovementModul::describeProperties(CEntityModulDescOperator* op, int flags)

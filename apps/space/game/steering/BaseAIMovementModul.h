@@ -96,4 +96,7 @@ CAIControllerClass* steeringAccessOf(Entity* entity);
 // Whether every component is a finite number.
 bool isFiniteVector(const CVector3& v);
 
+// The water test of the entity's server's net system; without one: dry.
+bool steeringPointInWater(Entity* entity, const CVector3& point);
+
 } // namespace QelGame

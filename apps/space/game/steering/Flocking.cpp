@@ -5,6 +5,7 @@
 #include "entity/Entity.h"
 #include "io/ValueText.h"
 #include "sense/DefaultSenseReceiverUnit.h"
+#include "steering/SensedOthers.h"
 #include "store/Accessors.h"
 #include "store/DescOperator.h"
 
@@ -14,8 +15,7 @@ void FlockingBehaviour::describeFlocking(CEntityModulDescOperator* op, int flags
 {
     BaseAIMovementModul::describeProperties(op, flags);
     op->setParent(u"BaseAIMovementModul");
-    op->addPointerProperty(u"SenseUnit", new CUniversalPointerSourceAccessTemplate<DefaultSenseReceiverUnit>(&m_senseUnit),
-                           u"DefaultSenseReceiverUnit");
+    describeSenseUnit(op, &m_senseUnit);
     describeInput(op, u"MaxDistance", &m_MaxDistance, floatToString(1.0f));
     describeInput(op, u"ForceScal", &m_ForceScal, floatToString(1.0f));
 }
@@ -27,12 +27,7 @@ void FlockingBehaviour::forEachNeighbour(Entity* entity, const CVector3& positio
         return;
     const float maxDistance = getMaxDistanceValue(entity);
     const bool flat = getFlat();
-    qel_refptr<SRU_Iterator> cursor(new SRU_Iterator());
-    for (const SensedEntity* record = m_senseUnit->beginIteration(entity, cursor.get()); record;
-         cursor->next(), record = cursor->get()) {
-        Entity* other = record->getEntity();
-        if (!other || other == entity)
-            continue;
+    forEachSensedOther(m_senseUnit, entity, [&](Entity* other) {
         const CVector3 at = other->ei_getPosition();
         CVector3 offset = position - at;
         if (flat)
@@ -40,7 +35,7 @@ void FlockingBehaviour::forEachNeighbour(Entity* entity, const CVector3& positio
         const float distance = offset.length();
         if (distance <= maxDistance)
             visit(other, at, offset, distance);
-    }
+    });
 }
 
 // ------------------------------------------------------------ SeperationModul

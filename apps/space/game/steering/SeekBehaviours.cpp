@@ -20,14 +20,6 @@ CVector3 flattened(CVector3 v, bool flat)
     return v;
 }
 
-// The water test of the entity's server's net system; none: dry.
-bool pointIsInWater(Entity* entity, const CVector3& point)
-{
-    ServerCore* server = entity->getServer();
-    NetSystem* net = server ? server->getNetSystem() : nullptr;
-    return net && net->isInWater(point);
-}
-
 } // namespace
 
 // ------------------------------------------------------------ SpeedBehaviour
@@ -95,7 +87,7 @@ void StopModul::think(EntityInterface* entity, double /*seconds*/)
     }
     // The point is converted on every think, also when it is not tested.
     const CVector3 water = body->toWorld(m_waterPoint);
-    const float rise = m_goToWaterSurface && pointIsInWater(entity, water) ? 1.0f : 0.0f;
+    const float rise = m_goToWaterSurface && steeringPointInWater(entity, water) ? 1.0f : 0.0f;
     const CVector3 moving = access->getVelocity() + access->getSelfMove();
     const float t = getTimeToTargetValue(entity);
     setAcceleration(entity, CVector3((0 - moving.x) / t, (rise - moving.y) / t, (0 - moving.z) / t));
