@@ -106,6 +106,12 @@ enum GameModulRow : int {
     rowPlaceInSubModul = 438,
     rowPlaceInParentModul = 439,
     rowLowLevelMotionControl = 370,
+    rowGoalAIContainerModul = 520,
+    rowGoalAI_MovementModul = 521,
+    rowGoalAI_SelectorModul = 522,
+    rowGoalAI_SequenceModul = 523,
+    rowGoalAI_PriorityModul = 524,
+    rowGoalAI_AIControllerModul = 525,
 };
 
 } // namespace QelGame
