@@ -25,6 +25,7 @@
 #include "support/FixedValue.h"
 #include "support/GameFixture.h"
 #include "support/GoalWorld.h"
+#include "support/RegisteredClass.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
@@ -118,22 +119,12 @@ TEST(GoalModulRegistration, EveryClassIsCreatableOnceByNameAndCode)
         {456343, "GoalAI_SelectorModul", "AI"},   {3452345, "GoalAI_SequenceModul", "AI"},
         {8463351, "GoalAI_PriorityModul", "AI"},  {8467218, "GoalAI_AIControllerModul", "AI"},
     };
-    CRTTIManager* registry = CRTTIManager::getInstance();
     EntityGeneralStore* store = entitytest::describedStore();
     int modules = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        int sameCode = 0, sameName = 0;
-        for (int i = 0; i < registry->getCreatorCount(); ++i) {
-            sameCode += registry->getCreator(i)->getObjectCode() == SCode(row.code);
-            sameName += toUtf8(registry->getCreator(i)->getClassName()) == row.name;
-        }
-        EXPECT_EQ(sameCode, 1);
-        EXPECT_EQ(sameName, 1);
-        qel_refptr<ReferenceQelOB> made(dynamic_cast<ReferenceQelOB*>(registry->createObject(SCode(row.code), nullptr)));
+        qel_refptr<ReferenceQelOB> made = gametest::expectRegisteredOnce(row.code, row.name);
         ASSERT_NE(made, nullptr);
-        EXPECT_TRUE(made->GetTypeCode() == SCode(row.code));
-        EXPECT_EQ(toUtf8(made->getClassName()), row.name);
         auto* modul = dynamic_cast<EntityModul*>(made.get());
         EXPECT_EQ(modul != nullptr, row.category != nullptr);
         auto* described = dynamic_cast<EntityModulDesc*>(store->findType(SCode(row.code)).get());

@@ -13,6 +13,8 @@
 #include "entity/EntityInstance.h"
 #include "support/FixedValue.h"
 #include "support/GoalWorld.h"
+#include "text/StringList.h"
+#include "text/TextConvert.h"
 
 using namespace QelGame;
 
