@@ -1,6 +1,7 @@
 #include "ai/AIBody.h"
 
 #include <cmath>
+#include <string>
 
 #include "ai/AIController.h"
 #include "ai/AIControllerClass.h"

@@ -2,8 +2,6 @@
 // the AI controller in its game entity's "ai" slot) and hand steering to it.
 #pragma once
 
-#include <string>
-
 #include "ai/Steering.h"
 
 namespace QelGame {
@@ -28,6 +26,24 @@ void fireForEntity(EventSource* source, Entity* entity);
 // as 0, so what reaches the movement module is always finite.
 void applySteeringToBody(CAIControllerClass& body, float dt, const QelAI::SteeringSettings& limits,
                          const QelAI::SteeringOutput& output);
+
+// The eleven float limits from a module's inputs of the same names (the
+// defaults where they are not set); SetYToZero is left alone.
+template <class M>
+void readLimitInputs(M& modul, Entity* entity, QelAI::SteeringSettings& limits)
+{
+    limits.StopRadius = modul.getStopRadius(entity);
+    limits.SlowDownRadius = modul.getSlowDownRadius(entity);
+    limits.TimeToTarget = modul.getTimeToTarget(entity);
+    limits.Rotate_StopRange = modul.getRotate_StopRange(entity);
+    limits.Rotate_SlowDownRange = modul.getRotate_SlowDownRange(entity);
+    limits.Rotate_TimeToTarget = modul.getRotate_TimeToTarget(entity);
+    limits.JumpImpulse = modul.getJumpImpulse(entity);
+    limits.Speed = modul.getSpeed(entity);
+    limits.AngularSpeed = modul.getAngularSpeed(entity);
+    limits.Acceleration = modul.getAcceleration(entity);
+    limits.AngularMaxAcceleration = modul.getAngularMaxAcceleration(entity);
+}
 
 // Writes one log line the first time a module meets an entity whose class
 // lacks a part it needs (later entities of the class are skipped silently).

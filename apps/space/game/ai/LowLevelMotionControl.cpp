@@ -39,17 +39,7 @@ void LowLevelMotionControl::describeProperties(CEntityModulDescOperator* op, int
 
 void LowLevelMotionControl::readMotionLimits(Entity* entity, QelAI::SteeringSettings& limits)
 {
-    limits.StopRadius = getStopRadius(entity);
-    limits.SlowDownRadius = getSlowDownRadius(entity);
-    limits.TimeToTarget = getTimeToTarget(entity);
-    limits.Rotate_StopRange = getRotate_StopRange(entity);
-    limits.Rotate_SlowDownRange = getRotate_SlowDownRange(entity);
-    limits.Rotate_TimeToTarget = getRotate_TimeToTarget(entity);
-    limits.JumpImpulse = getJumpImpulse(entity);
-    limits.Speed = getSpeed(entity);
-    limits.AngularSpeed = getAngularSpeed(entity);
-    limits.Acceleration = getAcceleration(entity);
-    limits.AngularMaxAcceleration = getAngularMaxAcceleration(entity);
+    readLimitInputs(*this, entity, limits);
 }
 
 float LowLevelMotionControl::getArrivedCalcedDistance(Entity* entity)

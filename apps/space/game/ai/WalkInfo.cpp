@@ -1,5 +1,6 @@
 #include "ai/WalkInfo.h"
 
+#include "ai/AIBody.h"
 #include "event/EventSource.h"
 #include "modul/NestedSource.h"
 
@@ -34,17 +35,7 @@ void WalkInfo::doRegister(CNodeDescription* stateDescription)
 
 void WalkInfo::fillMotionLimits(Entity* entity, QelAI::SteeringSettings& limits)
 {
-    limits.StopRadius = getStopRadius(entity);
-    limits.SlowDownRadius = getSlowDownRadius(entity);
-    limits.TimeToTarget = getTimeToTarget(entity);
-    limits.Rotate_StopRange = getRotate_StopRange(entity);
-    limits.Rotate_SlowDownRange = getRotate_SlowDownRange(entity);
-    limits.Rotate_TimeToTarget = getRotate_TimeToTarget(entity);
-    limits.JumpImpulse = getJumpImpulse(entity);
-    limits.Speed = getSpeed(entity);
-    limits.AngularSpeed = getAngularSpeed(entity);
-    limits.Acceleration = getAcceleration(entity);
-    limits.AngularMaxAcceleration = getAngularMaxAcceleration(entity);
+    readLimitInputs(*this, entity, limits);
 }
 
 float WalkInfo::getJumpCountDown(Entity* entity)

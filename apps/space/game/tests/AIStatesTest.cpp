@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIControllerClass.h"
@@ -12,6 +13,7 @@
 #include "core/Random.h"
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
+#include "text/TextConvert.h"
 #include "support/FiringLog.h"
 #include "support/MotionWorld.h"
 
@@ -240,6 +242,24 @@ TEST(AIStateCases, TheModesWalkAlongTheFacingFleeAndStopOnLeaving)
         gametest::expectNear(body->getSelfMove(), CVector3(0, 0, 0), 0);
         gametest::expectNear(body->getLookSpeed(), CVector3(0, 0, 0), 0);
     }
+}
+
+TEST_F(WalkStateTest, AWalkThatComesNearSwitchesAwayAndStopsTheEntity)
+{
+    WalkToPositionState* walk = walkState(2, CVector3(0, 0, 20));
+    auto* home = addState(root, "home");
+    walk->setNearDistance(fixed(30.0f));
+    walk->setFarDistance(fixed(1000.0f));
+    walk->setNearState(root->getIndexOfModul(home));
+    walk->setNearNotify(1006);
+    log.watch(walk->getNearEvent(), walk, "near");
+    EntityInstance* monster = spawnWalker();
+    bodyOf(monster)->setMoveVector(CVector3(0, 0, 1));
+    tick(0.1);
+    EXPECT_EQ(root->getCurrentChild(monster), home);
+    EXPECT_EQ(firedCount("near"), 1);
+    // Left in this think: nothing steers it after its exit stopped it.
+    gametest::expectNear(bodyOf(monster)->getSelfMove(), CVector3(0, 0, 0), 0);
 }
 
 TEST_F(WalkStateTest, AStuckWalkerJumpsOnceAfterTheDelayAndThenWaitsAgain)

@@ -91,6 +91,28 @@ TEST(OstrelAnalyse, ColumnsGiveTheirGapWaterAndGround)
     EXPECT_EQ(record->getGapSlice(0, 0).high, 7); // solid: (y1, y1) of the new area
 }
 
+TEST(OstrelAnalyse, WaterDepthIsTheWaterAboveTheVoxelInWorldUnits)
+{
+    auto world = worldOf({{"SSSSSSSS", "........", "SSwww..S", "S.wwS..."}});
+    qel_refptr<COstrelAnalyseData> record(new COstrelAnalyseData());
+    ASSERT_TRUE(record->analyse(CIntBox(0, 0, 0, 4, 8, 1), *world));
+    struct Case {
+        CIVector3 voxel;
+        float depth;
+    } cases[] = {
+        {CIVector3(0, 3, 0), 0.0f},   // no open run
+        {CIVector3(1, 0, 0), 0.0f},   // no water
+        {CIVector3(2, 2, 0), 0.75f},  // three voxels of water above
+        {CIVector3(2, 4, 0), 0.25f},
+        {CIVector3(2, 6, 0), 0.0f},   // above the water
+        {CIVector3(3, 0, 0), 2.0f},   // the water slice reaches y1
+        {CIVector3(4, 2, 0), 0.0f},   // outside the area
+        {CIVector3(2, 2, -1), 0.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(record->getWaterDepth(c.voxel), c.depth) << c.voxel.x << " " << c.voxel.y;
+}
+
 TEST(OstrelAnalyse, AreasThatDoNotFitAreRefusedAndLeaveTheRecord)
 {
     auto world = voxeltest::cellsOf(CIntBox(-2, 0, -2, 2, 4, 2), [](const CIVector3&) { return kAir; });

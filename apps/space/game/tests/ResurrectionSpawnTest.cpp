@@ -407,4 +407,20 @@ TEST_F(MonsterSpawnTest, TerrainConditionsAndOccupiedBoxesHoldBackAndBrokenRules
     EXPECT_EQ(spiders(), 1);
 }
 
+
+TEST_F(MonsterSpawnTest, GameTypeOneBringsTheSmallSpiderByNightOnDryGround)
+{
+    GameEntity* small = registerClass(u"SmallSpider");
+    server->createMonsterSpawnSystem();
+    EXPECT_EQ(spawner().getEntityClassesCount(), 0) << "game type 0";
+    server->setGameType(1);
+    server->createMonsterSpawnSystem();
+    ASSERT_EQ(spawner().getEntityClassesCount(), 1);
+    const CAutomaticMonsterSpawn* r = spawner().getEntityClasses(0);
+    EXPECT_EQ(r->getEntityClass(), small);
+    EXPECT_EQ(r->getDayCondition(), CAutomaticMonsterSpawn::byNightOutOfLight);
+    EXPECT_EQ(r->getPlaceMode(), CAutomaticMonsterSpawn::placeDryGround);
+    EXPECT_EQ(r->getSpawnProbability(), 0.2f);
+}
+
 } // namespace

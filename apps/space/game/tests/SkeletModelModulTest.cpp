@@ -13,6 +13,7 @@
 #include "core/RefPtr.h"
 #include "model/ModelModulEvents.h"
 #include "model/SkeletModelModul.h"
+#include "support/AnimationWorld.h"
 #include "support/DescribedMembers.h"
 #include "support/FixedValue.h"
 #include "support/ModelWorld.h"
@@ -168,11 +169,17 @@ TEST_F(SkeletModelTest, TheModelOperationsSendWhatTheClientNeeds)
     EXPECT_EQ(playerCalls(player), (Calls{"hangin hand bow.qel3d mesh 5 2 20"}));
 }
 
-TEST_F(SkeletModelTest, TheMainAnimationModulesTraceControllerTravelsWithTheSkeletons)
+// The engine side's trace controllers are made by the description fakes.
+struct SkeletAnimationTest : gametest::TraceFactoryHolder, SkeletModelTest {
+    SkeletAnimationTest() { net->traceFactory = &factory; }
+};
+
+TEST_F(SkeletAnimationTest, TheMainAnimationModulesTraceControllerTravelsWithTheSkeletons)
 {
     auto* animation = add(new MainAnimationStateModul(cls), u"animation");
     model->setMainAnimation(animation);
     entitytest::TestEntity* player = enter(true);
+    ASSERT_NE(animation->getTraceController(), nullptr);
     EXPECT_EQ(model->getTraceController(), animation->getTraceController());
     model->setFirstPersonSkelet(player, u"arms.qel3d");
     const auto& players = static_cast<entitytest::RecordingNetPlayer*>(player->player)->modelLog.traces;
