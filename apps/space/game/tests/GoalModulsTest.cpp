@@ -18,6 +18,7 @@
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
+#include "store/PropertyTypes.h"
 #include "store/PropertyValues.h"
 #include "support/DescribedMembers.h"
 #include "support/DescribedModuls.h"

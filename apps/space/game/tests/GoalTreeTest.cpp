@@ -308,6 +308,13 @@ TEST_F(GoalTreeTest, AMovementLeafCountsGoalControlWhileActiveAndGivesItBack)
     EXPECT_EQ(seek->getGoalControl(wolf), 4);
     parent = nullptr;
     EXPECT_EQ(seek->getGoalControl(wolf), 3);
+    // Or with the entity's container, replaced while the leaf runs.
+    goals->setRoot(sequence);
+    goals->setContainer(wolf, nullptr);
+    goals->think(wolf, 0.1);
+    EXPECT_EQ(seek->getGoalControl(wolf), 4);
+    goals->setContainer(wolf, nullptr);
+    EXPECT_EQ(seek->getGoalControl(wolf), 3);
 
     // The count never goes below 0, and a leaf without behaviour counts
     // nothing.
