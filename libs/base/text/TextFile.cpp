@@ -13,6 +13,8 @@
 
 #include "core/Log.h"
 #include "io/FileStream.h"
+#include "io/FileSystem.h"
+#include "io/MemoryStream.h"
 #include "math/Numeric.h"
 #include "system/SystemServices.h"
 #include "text/NumberFormat.h"
@@ -147,6 +149,25 @@ bool loadFromFile(CQelString& text, const CQelString& fileName)
 bool loadFromFile(CQelString& text, const char16_t* fileName)
 {
     return loadFromFile(text, CQelString(fileName, false));
+}
+
+bool loadFromFileSystem(CQelString& text, const CQelString& contentName)
+{
+    CQelString name;
+    if (!normaliseContentName(contentName, name))
+        return false;
+    CFileSystem* fs = CFileSystem::getInstance();
+    if (!fs->fileExists(name))
+        return false; // a missing file is silent and keeps the text
+    CMemoryStream bytes;
+    if (fs->getFileSize(name) > QEL_MAX_TEXT_FILE_BYTES ||
+        bytes.loadFromFileSystem(name) != CMemoryStream::ResultOk) {
+        reportLoadFailure(contentName);
+        text = CQelString();
+        return false;
+    }
+    text = decodeTextFileBytes(reinterpret_cast<const char*>(bytes.getData()), bytes.getSize());
+    return true;
 }
 
 bool saveToFile(const CQelString& text, const CQelString& fileName)

@@ -30,6 +30,14 @@ constexpr long long QEL_MAX_TEXT_FILE_BYTES = 256LL * 1024 * 1024;
 // false). The text ends at the first zero byte (UTF-16: zero unit).
 bool loadFromFile(CQelString& text, const CQelString& fileName);
 bool loadFromFile(CQelString& text, const char16_t* fileName);
+// The same for a content name, read through the mounted file system
+// (CFileSystem: the first archive in mount order that holds it). The name
+// is normalised first; a name that would leave the mounted folders, like a
+// name no archive holds, leaves the text unchanged and reports nothing
+// (false). A file that is there but cannot be read or is larger than the
+// limit logs "Could not load the file: " with the name and empties the text
+// (false).
+bool loadFromFileSystem(CQelString& text, const CQelString& contentName);
 // Writes the text up to its first code unit 0 as UTF-8 (an unpaired surrogate
 // becomes U+FFFD, nothing is cut). The previous file stays intact when the
 // save fails; a failure logs "Could not save the file: " with the name and

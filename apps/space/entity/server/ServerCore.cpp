@@ -388,6 +388,12 @@ void ServerCore::releaseClassReferences()
         c->decRef();
 }
 
+void ServerCore::setIconAtlas(CXMLBitmapController* atlas)
+{
+    if (atlas)
+        m_iconAtlas = atlas;
+}
+
 void ServerCore::leaveInstance()
 {
     if (s_instance == this)

@@ -216,6 +216,8 @@ public:
     // they were loaded. Never null.
     CXMLBitmapController* getIconAtlas() const { return m_iconAtlas.get(); }
 protected:
+    // Replaces the icon atlas, releasing the previous one; null is refused.
+    void setIconAtlas(CXMLBitmapController* atlas);
     // For the game's server: the world list and the class list hold one
     // counted reference per entry from now on (call before any entity or
     // class is made).

@@ -112,6 +112,7 @@ enum GameModulRow : int {
     rowGoalAI_SequenceModul = 523,
     rowGoalAI_PriorityModul = 524,
     rowGoalAI_AIControllerModul = 525,
+    rowFirstPersonGameRules = 500,
 };
 
 } // namespace QelGame

@@ -1,5 +1,7 @@
 #include "item/ItemModul.h"
 
+#include <cmath>
+
 #include "class/ModulTable.h"
 #include "core/Exception.h"
 #include "core/Log.h"
@@ -267,7 +269,10 @@ void ItemModul::setIconFromAtlas(const CQelString& name, bool secondary)
     ServerCore* server = owner ? owner->getServer() : nullptr;
     CXMLBitmapController* atlas = server ? server->getIconAtlas() : nullptr;
     const CXMLBitmapObjectInfo icon(atlas, name);
-    if (!icon.found()) {
+    const auto usable = [](float low, float high) {
+        return std::isfinite(low) && std::isfinite(high) && low >= 0 && high >= low;
+    };
+    if (!icon.found() || !usable(icon.minX, icon.maxX) || !usable(icon.minY, icon.maxY)) {
         if (!name.isEmpty())
             qelLogLine("Icon not found: " + toUtf8(name));
         return;

@@ -173,7 +173,9 @@ public:
     // that name): the bitmap's image name and the object's bounds become the
     // primary pair (BitmapFileName, BitmapRect), or with secondary the
     // secondary pair. A name not found is logged ("Icon not found: <name>")
-    // unless it is empty; nothing changes then.
+    // unless it is empty; nothing changes then. So is an icon whose bounds
+    // are no finite numbers, negative, or inverted (a maximum below its
+    // minimum).
     void setIconFromAtlas(const CQelString& name, bool secondary);
     // Without a description: the primary icon of that name. With one: the
     // description applied, then both of its icons from the atlas.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "ModHooks.h"
@@ -128,12 +129,10 @@ Server::~Server()
 
 // ---- the content step: builders that build nothing yet
 
-void Server::registerManualPages() {}
 void Server::loadPhysicsMaterials() {}
 // The server core files the public properties.
 void Server::registerMaterialProperties() {}
 void Server::createEffectClasses() {}
-void Server::loadItemIcons() {}
 
 // The editor text starts again, the class groups are made (with or without
 // the classes), then the map classes are built: the debris class before the
@@ -261,13 +260,28 @@ bool Server::isDay() const
 
 void Server::advanceDayTimeTo(double timeOfDay)
 {
-    NetSystem* system = getNetSystem();
-    if (!system)
+    QelGame::advanceDayTimeTo(this, timeOfDay);
+}
+
+void advanceDayTimeTo(ServerCore* server, double timeOfDay)
+{
+    constexpr double kDay = 86400.0;
+    NetSystem* system = server ? server->getNetSystem() : nullptr;
+    if (!system || !std::isfinite(timeOfDay)) {
+        qelLogLine("advanceDayTimeTo: no clock to move or no time of day; the clock stays");
         return;
+    }
+    double time = std::fmod(timeOfDay, kDay);
+    if (time < 0)
+        time += kDay;
+    // -1e-20 + 86400 rounds to 86400 itself.
+    if (time >= kDay)
+        time = 0;
     const double now = system->getDayTime();
     const int day = system->getCurrentDay();
-    system->setDayTime(timeOfDay);
-    if (timeOfDay <= now)
+    system->setDayTime(time);
+    // A day count read from a save may stand at the largest int already.
+    if (time <= now && day < std::numeric_limits<int>::max())
         system->setCurrentDay(day + 1);
 }
 

@@ -78,6 +78,26 @@ class Server : public ServerCore, public NetServer, public COstrelUpdateServer {
 public:
     static constexpr int kBlockTypeCount = 256;
     static constexpr int kHelpTextCount = 12;
+    // The help texts (getHelpText), in the order registerManualPages fills
+    // them: the texts of the pages of "manual/", each tool page followed by
+    // the tool help; the equip-item entry is the key "m_help_equipitem".
+    enum HelpText {
+        helpCollectedItems,
+        helpOpenInventory,
+        helpPlaceObject,
+        helpTool,
+        helpEarthTool,
+        helpUniversalTool,
+        helpUniversalToolSecond,
+        helpPlantTool,
+        helpStoneTool,
+        helpStartGame,
+        helpEquipItemKey,
+        helpCraftItem,
+    };
+    // The icon atlas the item icons are taken from, and its layout.
+    static constexpr const char16_t* kItemAtlasImage = u"hud/ozeitems1.png";
+    static constexpr const char16_t* kItemAtlasLayout = u"hud/ozeitems1.xml";
     static constexpr int kClassGroupCount = 9;
     // Collision mask of the bodies a box wakes.
     static constexpr int kWakeMask = 1052;
@@ -331,7 +351,7 @@ public:
     bool isDay() const;
     bool isNight() const { return !isDay(); }
     // Moves the sky clock forward to the time of day; a time not later than
-    // the current one is reached on the next day.
+    // the current one is reached on the next day (see the free function).
     void advanceDayTimeTo(double timeOfDay);
     // The ambient environment around the players (with a voxel world).
     virtual void updateEnvironment(double /*seconds*/) {}
@@ -562,10 +582,17 @@ public:
 
 private:
     // The content builders of the constructor, in their order.
+    // The help texts: each page name translated, then read as a content
+    // name through the mounted file system (ServerManual.cpp). A page that
+    // is missing leaves its text empty (a tool text then holds the tool
+    // help alone); one that cannot be read is logged.
     void registerManualPages();
     void loadPhysicsMaterials();
     void registerMaterialProperties();
     void createEffectClasses();
+    // A new icon atlas in place of the server's, holding the atlas image
+    // with its layout (ServerManual.cpp; a missing layout gives the image
+    // without icons).
     void loadItemIcons();
     void createEntityClasses();
     // The map half of createEntityClasses.
@@ -643,5 +670,13 @@ private:
 // The running game server; null when none lives (or the running server is
 // a bare server core).
 Server* getGlobalServer();
+
+// The one clock jump of the game (sleeping, the time command): moves the
+// sky clock of the server's net system to the time of day, which is taken
+// modulo a day (86400 seconds) into [0, 86400); a time not later than the
+// current time of day is reached on the next day (the day count goes one
+// on). A time that is no finite number, a null server and a server without
+// net system change nothing (logged).
+void advanceDayTimeTo(ServerCore* server, double timeOfDay);
 
 } // namespace QelGame

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ using namespace QelGame;
 namespace {
 
 // Two icon layouts written by Python's own XML library: "Shared" lies in
-// both, "Bow" has no bounds; a third layout comes with a mod's item record.
+// both, "Bow" has no bounds, four icons of "more" have bounds no picture
+// can have; a third layout comes with a mod's item record.
 const char* const kWriteIconLayouts = R"PY(
 import sys
 import xml.etree.ElementTree as ET
@@ -52,6 +54,10 @@ layout(folder + "/hud/items.xml", [
 layout(folder + "/hud/more.xml", [
     ("Shared", dict(minx="10", miny="10", maxx="20", maxy="20")),
     ("Bow", {}),
+    ("Inverted", dict(minx="40", miny="0", maxx="20", maxy="32")),
+    ("Negative", dict(minx="0", miny="-5", maxx="32", maxy="32")),
+    ("Overflowing", dict(minx="0", miny="0", maxx="1e39", maxy="32")),
+    ("NoNumberEither", dict(minx="0", miny="0", maxx="32", maxy="nan")),
 ])
 layout(folder + "/mods/lamp.xml", [("Lamp", dict(minx="5", miny="6", maxx="7", maxy="8"))])
 )PY";
@@ -90,7 +96,8 @@ testsupport::TempFolder* ItemTextsTest::folder = nullptr;
 
 TEST_F(ItemTextsTest, AnAtlasIconSetsTheFileAndBoundsOfItsPair)
 {
-    ASSERT_EQ(atlas()->getCount(), 2);
+    // The server's own atlas picture (no layout in this folder) comes first.
+    ASSERT_EQ(atlas()->getCount(), 3);
     struct Row {
         const char16_t* name;
         bool secondary;
@@ -129,6 +136,31 @@ TEST_F(ItemTextsTest, AnIconTheAtlasDoesNotHoldChangesNothingAndOnlyANamedOneIsL
     EXPECT_EQ(log.lines, (std::vector<std::string>{"Icon not found: Missing"}));
     EXPECT_EQ(toUtf8(item->getBitmapFileName()), "old.png");
     EXPECT_EQ(rect(item->getBitmapRect()), (std::vector<float>{1, 1, 2, 2}));
+    // Bounds that are no rectangle of a picture are refused the same way;
+    // a bound the layout reader already replaced by its default may pass,
+    // but only as a rectangle a picture can have.
+    struct Bad {
+        const char* name;
+        bool refused;
+    };
+    for (const Bad& bad : {Bad{"Inverted", true}, Bad{"Negative", true}, Bad{"Overflowing", false},
+                           Bad{"NoNumberEither", false}}) {
+        SCOPED_TRACE(bad.name);
+        item->setBitmapFileName(u"old.png");
+        item->setBitmapRect(CRect(1, 1, 2, 2));
+        log.clear();
+        item->setIconFromAtlas(fromUtf8(bad.name), false);
+        const bool kept = toUtf8(item->getBitmapFileName()) == "old.png";
+        EXPECT_EQ(log.countContaining("Icon not found: " + std::string(bad.name)), kept ? 1 : 0);
+        if (bad.refused)
+            EXPECT_TRUE(kept);
+        const std::vector<float> r = rect(item->getBitmapRect());
+        for (float bound : r)
+            EXPECT_TRUE(std::isfinite(bound) && bound >= 0) << bound;
+        EXPECT_TRUE(r[2] >= r[0] && r[3] >= r[1]);
+    }
+    item->setBitmapFileName(u"old.png");
+    item->setBitmapRect(CRect(1, 1, 2, 2));
     // A module of no class has no atlas.
     qel_refptr<ItemModul> prototype(new ItemModul(nullptr));
     prototype->setIconFromAtlas(u"Apple", false);
@@ -194,8 +226,8 @@ TEST_F(ItemTextsTest, AModsItemRecordLoadsItsIconLayoutIntoTheAtlas)
     info.Weight = 0.5f;
     info.ListPosition = 7;
     item->applyItemInfo(info);
-    ASSERT_EQ(atlas()->getCount(), 3);
-    EXPECT_EQ(toUtf8(atlas()->getItem(2)->getName()), "mods/lamp.png");
+    ASSERT_EQ(atlas()->getCount(), 4);
+    EXPECT_EQ(toUtf8(atlas()->getItem(3)->getName()), "mods/lamp.png");
     EXPECT_EQ(toUtf8(item->getBitmapFileName()), "mods/lamp.png");
     EXPECT_EQ(rect(item->getBitmapRect()), (std::vector<float>{5, 6, 7, 8}));
     // The secondary icon was found in the atlas, so its file is the atlas's.
@@ -215,7 +247,7 @@ TEST_F(ItemTextsTest, AModsItemRecordLoadsItsIconLayoutIntoTheAtlas)
     item->applyItemInfo(info);
     EXPECT_EQ(toUtf8(item->getBitmapFileNameSecondary()), "mods/none.png");
     EXPECT_TRUE(log.contains("Icon not found: Nothing"));
-    EXPECT_EQ(atlas()->getCount(), 3);
+    EXPECT_EQ(atlas()->getCount(), 4);
 }
 
 TEST_F(ItemTextsTest, TheTechnologyLevelIsTheFirstBuildingTechnologyChecksMinimum)

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 
 #include "core/LogCapture.h"
 #include "core/Random.h"
+#include "io/FolderMountScope.h"
 #include "system/TempFolderTest.h"
 #include "text/QelString.h"
 #include "text/TextConvert.h"
@@ -249,4 +252,43 @@ TEST_F(TextFileTest, NumberedAndRandomNames)
         EXPECT_TRUE(s == "tmp10.x" || s == "tmp11.x" || s == "tmp12.x") << s;
     }
     EXPECT_EQ(toUtf8(makeRandomName(nullptr, 5, 5, nullptr)), "5");
+}
+
+// Content names read through the mounted file system: the iconv fixtures
+// decode as from disk; a missing name and one that would leave the mounted
+// folders keep the text silently; a file too large is reported.
+TEST_F(TextFileTest, ContentNamesAreReadThroughTheMountedFileSystem)
+{
+    testsupport::FolderMountScope fixtures(fixture(""));
+    ASSERT_TRUE(fixtures.mounted());
+    putFile("inner/page.html", "<p>inner</p>");
+    testsupport::FolderMountScope folder(m_folder.path());
+    ASSERT_TRUE(folder.mounted());
+    const std::pair<const char16_t*, std::u16string> found[] = {
+        {u"utf16le_bom.txt", u"caf\u00e9 \u20ac \U0001F600\nline 2\n"},
+        {u"cp1252.txt", u"caf\u00e9 \u20ac\nline 2\n"},
+        {u"inner\\page.html", u"<p>inner</p>"},
+        {u"./inner//page.html", u"<p>inner</p>"},
+    };
+    for (const auto& [name, expected] : found) {
+        CQelString text(u"previous");
+        EXPECT_TRUE(loadFromFileSystem(text, CQelString(name))) << toUtf8(CQelString(name));
+        EXPECT_EQ(u16(text), expected);
+    }
+    for (const char16_t* refused :
+         {u"nothing.html", u"../text/utf8.txt", u"/etc/hostname", u"", u"inner/../cp1252.txt"}) {
+        CQelString text(u"kept");
+        EXPECT_FALSE(loadFromFileSystem(text, CQelString(refused))) << toUtf8(CQelString(refused));
+        EXPECT_EQ(u16(text), u"kept");
+    }
+    EXPECT_TRUE(m_log.lines.empty());
+
+    // Larger than a text may be: reported, the text becomes empty (a sparse
+    // file, taking no disk).
+    putFile("inner/huge.html", "");
+    std::filesystem::resize_file(m_folder.file("inner/huge.html"), QEL_MAX_TEXT_FILE_BYTES + 1);
+    CQelString text(u"kept");
+    EXPECT_FALSE(loadFromFileSystem(text, CQelString(u"inner/huge.html")));
+    EXPECT_EQ(text.length(), 0);
+    EXPECT_EQ(m_log.lines, (std::vector<std::string>{"Could not load the file: inner/huge.html"}));
 }

@@ -653,6 +653,8 @@ public:
     }
     void updatePlayerPosition() override { ++positionUpdates; }
     int positionUpdates = 0;
+    void changeToMenu() override { ++menuChanges; }
+    int menuChanges = 0;
     // The model points: the node's offset added to the position, the
     // direction as given; the asks are recorded with their mode (1 skeleton,
     // 2 hang-in).

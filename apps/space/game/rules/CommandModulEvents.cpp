@@ -1,0 +1,20 @@
+#include "rules/CommandModulEvents.h"
+
+namespace QelGame {
+
+// In this order; the property window's event joined after tab.
+QEL_REGISTER_EVENT(Event_SleepModul_sleepTillTime);
+QEL_REGISTER_EVENT(Event_SleepModul_sleepTillDawn);
+QEL_REGISTER_EVENT(Event_SleepModul_sleepTillDusk);
+QEL_REGISTER_EVENT(Event_SleepModul_sleepTillMidnight);
+QEL_REGISTER_EVENT(Event_SleepModul_sleepTillNoon);
+QEL_REGISTER_EVENT(Event_DestroyModul_selfDestroy);
+QEL_REGISTER_EVENT(Event_PlayerCommandMenuControl_escape);
+QEL_REGISTER_EVENT(Event_PlayerCommandMenuControl_tab);
+QEL_REGISTER_EVENT(Event_PlayerCommandMenuControl_openProperty);
+QEL_REGISTER_EVENT(Event_PlayerCommandMenuControl_openCommand);
+QEL_REGISTER_EVENT(Event_PlayerCommandMenuControl_openInventory);
+QEL_REGISTER_EVENT(Event_PlayerCommandMenuControl_openTrade);
+QEL_REGISTER_EVENT(Event_PlayerCommandMenuControl_hideAll);
+
+} // namespace QelGame
