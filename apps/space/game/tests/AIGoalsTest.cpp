@@ -6,7 +6,9 @@
 #include "ai/AIController.h"
 #include "ai/AIControllerData.h"
 #include "ai/AIGoals.h"
+#include "ai/GoalAI.h"
 #include "ai/GoalAIModul.h"
+#include "ai/GoalAIModuls.h"
 #include "core/Exception.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
@@ -78,7 +80,7 @@ TEST_F(AIGoalsTest, UrgenciesFollowTheNeedsAndTheGoalModules)
         {"CAIGoal", -1, 0, 0, 0.0f},
         {"CAIAttackFleeGoal", -1, 0, 0, 0.0f},
     };
-    GoalAIModul modul(nullptr);
+    GoalAI_MovementModul modul(nullptr);
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.goal) + " with hunger " + std::to_string(row.hunger) + ", fear " +
                      std::to_string(row.fear));
@@ -90,7 +92,14 @@ TEST_F(AIGoalsTest, UrgenciesFollowTheNeedsAndTheGoalModules)
         data->setHunger(row.hunger);
         data->setFear(row.fear);
         EXPECT_EQ(goal->getUrgency(), row.urgency);
-        EXPECT_EQ(goal->createGoalAI(wolf, 0, nullptr, wolf, nullptr), nullptr) << "no module builds a tree yet";
+        // The goal of a kind with a module builds that module's tree node.
+        qel_refptr<GoalAI> tree(goal->createGoalAI(wolf, 0, nullptr, wolf, nullptr));
+        EXPECT_EQ(tree != nullptr, row.modul >= 0);
+        if (tree) {
+            EXPECT_EQ(tree->getModul(), &modul);
+            EXPECT_EQ(tree->getEntity(), wolf);
+            EXPECT_EQ(tree->getState(), gsInactive);
+        }
         goal->setController(nullptr);
         EXPECT_EQ(goal->getUrgency(), row.modul >= 0 ? -1.0f : row.urgency) << "without data no module is reached";
     }

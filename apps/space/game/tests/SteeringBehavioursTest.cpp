@@ -4,7 +4,10 @@
 #include <map>
 #include <tuple>
 
+#include "ai/GoalAI.h"
+#include "ai/GoalAIModuls.h"
 #include "containers/OstrelData.h"
+#include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
@@ -40,34 +43,37 @@ struct SteeringBaseTest : ::testing::Test, gametest::SteeringWorld {
 TEST_F(SteeringBaseTest, ActivityByInputAndByGoalLeaves)
 {
     gametest::ValueByEntity<bool> active(true);
-    gametest::GoalMovementLeaf* leafA = add<gametest::GoalMovementLeaf>(u"goalA");
-    leafA->behaviour = seek;
-    gametest::GoalMovementLeaf* leafB = add<gametest::GoalMovementLeaf>(u"goalB");
-    leafB->behaviour = seek;
+    GoalAI_MovementModul* leafA = add<GoalAI_MovementModul>(u"goalA");
+    leafA->setMovementModul(seek);
+    GoalAI_MovementModul* leafB = add<GoalAI_MovementModul>(u"goalB");
+    leafB->setMovementModul(seek);
     // Registered with the class only once the class compiles.
     EntityInstance* walker = spawnWalker();
     ASSERT_EQ(seek->getGoalControllerCount(), 2);
+    qel_refptr<GoalAI> goalA(leafA->createGoal(walker, nullptr, walker, nullptr));
+    qel_refptr<GoalAI> goalB(leafB->createGoal(walker, nullptr, walker, nullptr));
 
     struct Step {
         const char* what;
-        int enter;       // goal leaves entering (+) or leaving (-) their running state
+        GoalAI* goal; // processed (made active) or terminated; none: no change
+        bool run;
         bool activeInput;
         bool expectActive;
     };
     const Step steps[] = {
-        {"goal leaves registered, none running: Active is not consulted", 0, true, false},
-        {"one running", +1, false, true},
-        {"two running", +1, false, true},
-        {"one left, one still running", -1, false, true},
-        {"both left", -1, true, false},
+        {"goal leaves registered, none running: Active is not consulted", nullptr, false, true, false},
+        {"one running", goalA.get(), true, false, true},
+        {"two running", goalB.get(), true, false, true},
+        {"one left, one still running", goalA.get(), false, false, true},
+        {"both left", goalB.get(), false, true, false},
     };
     seek->setActive(&active);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        if (step.enter > 0)
-            (seek->getGoalControl(walker) == 0 ? leafA : leafB)->enterRunning(walker);
-        if (step.enter < 0)
-            (seek->getGoalControl(walker) == 2 ? leafB : leafA)->leaveRunning(walker);
+        if (step.goal && step.run)
+            step.goal->process(0.1);
+        if (step.goal && !step.run)
+            step.goal->terminate();
         active.values[walker] = step.activeInput;
         seek->think(walker, 0.1);
         EXPECT_EQ(seek->isActiveFor(walker), step.expectActive);
@@ -96,7 +102,7 @@ TEST_F(SteeringBaseTest, WithoutGoalLeavesTheActiveInputDecides)
 
 TEST_F(SteeringBaseTest, GoalControlIsZeroAfterASavedGameIsLoaded)
 {
-    add<gametest::GoalMovementLeaf>(u"goal")->behaviour = seek;
+    add<GoalAI_MovementModul>(u"goal")->setMovementModul(seek);
     EntityInstance* walker = spawnWalker();
     seek->setGoalControl(walker, 2);
     seek->setAcceleration(walker, CVector3(1, 2, 3));

@@ -4,11 +4,8 @@
 // sense module's default unit "flock" senses the trigger class "Flock",
 // which every walker emits while its call is on. Behaviours and appliers
 // are added to the walkers' class before the first walker is spawned.
-//
-// GoalMovementLeaf stands in for the goal leaf that drives a behaviour:
-// it registers itself with the behaviour's goal controllers and counts the
-// entity's GoalControl up when a goal of it enters its running state and
-// down when one leaves it.
+// Goal-AI movement modules (GoalAI_MovementModul) drive behaviours by the
+// entities' GoalControl counts.
 #pragma once
 
 #include <functional>
@@ -29,30 +26,6 @@
 #include "support/RecordingNet.h"
 
 namespace gametest {
-
-class GoalMovementLeaf : public QelGame::EntityModulContainer {
-public:
-    explicit GoalMovementLeaf(QelGame::EntityClass* owner, QelGame::BaseAIMovementModul* behaviour = nullptr)
-        : EntityModulContainer(owner), behaviour(behaviour)
-    {
-    }
-    void doRegister(CNodeDescription* stateDescription) override
-    {
-        EntityModulContainer::doRegister(stateDescription);
-        if (behaviour)
-            behaviour->addGoalController(this);
-    }
-    void enterRunning(QelGame::Entity* entity)
-    {
-        behaviour->setGoalControl(entity, behaviour->getGoalControl(entity) + 1);
-    }
-    void leaveRunning(QelGame::Entity* entity)
-    {
-        behaviour->setGoalControl(entity, behaviour->getGoalControl(entity) - 1);
-    }
-
-    QelGame::BaseAIMovementModul* behaviour;
-};
 
 struct SteeringWorld : GameFixture {
     SteeringWorld()
