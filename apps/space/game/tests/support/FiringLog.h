@@ -61,6 +61,8 @@ public:
     }
 
     std::vector<Firing> firings;
+    // Called after each firing is recorded (none when empty).
+    std::function<void(const Firing&)> onFiring;
 
 private:
     class Creator : public QelGame::EventCreator {
@@ -76,6 +78,8 @@ private:
                 log->firings.back().texts.push_back(t->getValue(entity));
             for (const auto& n : numbers)
                 log->firings.back().numbers.push_back(n(entity));
+            if (log->onFiring)
+                log->onFiring(log->firings.back());
             return nullptr;
         }
         template <class T>
