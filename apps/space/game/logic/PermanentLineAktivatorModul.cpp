@@ -19,6 +19,7 @@
 #include "store/GeneralStore.h"
 #include "text/NumberFormat.h"
 #include "useitem/UseItemModul.h"
+#include "voxeltool/VoxelModul.h"
 
 namespace QelGame {
 
@@ -45,11 +46,21 @@ float healthPercent(FirstPersonGameRules* rules, Entity* entity)
     return rules->getHealth(target) / rules->getCalcedMaxHealth(target) * 100.0f;
 }
 
-// The digging progress the voxel tool in the user's hand found: false when
-// there is none to show.
-bool toolFoundHealth(EntityInterface* /*user*/, float* /*value*/)
+// The digging progress, in percent, that the voxel tool in the user's hand
+// (use slot 0, its module "voxelmodul") found: false when there is none to
+// show.
+bool toolFoundHealth(EntityInterface* user, float* value)
 {
-    return false;
+    GameEntity* game = gameClassOf(user);
+    UseItemModul* useItem = game ? game->getUseItemModul() : nullptr;
+    Entity* tool = useItem ? useItem->getSlotEntity(user, 0) : nullptr;
+    EntityClass* toolClass = tool ? tool->getEntityClass() : nullptr;
+    auto* voxel = toolClass ? dynamic_cast<VoxelModul*>(toolClass->getEntityModulByName(u"voxelmodul")) : nullptr;
+    const float found = voxel ? voxel->getFoundHealth(tool) : -1.0f;
+    if (!(found >= 0))
+        return false;
+    *value = found * 100.0f;
+    return true;
 }
 
 } // namespace

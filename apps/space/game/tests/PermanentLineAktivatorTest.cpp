@@ -23,12 +23,41 @@
 #include "support/GameFixture.h"
 #include "support/RecordingModifier.h"
 #include "support/RecordingNet.h"
+#include "support/VoxelToolRig.h"
 #include "text/TextConvert.h"
+#include "voxeltool/VoxelModul.h"
 
 using namespace QelGame;
 using gametest::RecordingModifier;
 
 namespace {
+
+// A created entity of a new class named and shown as the name, with
+// first-person rules (hurtable or not) and a world object the ray query can
+// name.
+entitytest::TestEntity* hittable(gametest::GameFixture& world, const char16_t* name, bool hurtable)
+{
+    GameEntity* cls = world.makeGameClass(name);
+    cls->setVisibleName(CQelString(name, false));
+    auto* rules = new FirstPersonGameRules(cls);
+    rules->setHurtAble(hurtable);
+    cls->setGameRules(rules);
+    cls->compile();
+    entitytest::TestEntity* e = world.makePlacedEntity(cls, CVector3(0, 0, 2));
+    world.netOf(e)->setUserData(e);
+    return e;
+}
+
+// Every ray of the net system from now on hits the entity (none: nothing).
+void aimRaysAt(gametest::GameFixture& world, entitytest::TestEntity* target)
+{
+    world.net->hitRay = [&world, target](const CVector3&, const CVector3&, float, NetRayResult& result) {
+        if (!target)
+            return;
+        result.distance = 2;
+        result.entity = world.netOf(target);
+    };
+}
 
 // A player class with the use activator, its six targets (none accepting
 // until a test says so) and an inventory; a wolf that can be hurt and a
@@ -48,34 +77,12 @@ protected:
         cls->compile();
         user = createInstance(cls);
 
-        wolf = hittable(u"Wolf", true);
-        crate = hittable(u"Crate", false);
+        wolf = hittable(*this, u"Wolf", true);
+        crate = hittable(*this, u"Crate", false);
     }
     ~StatusLineTest() override { inventory->setMaxWeightSource(nullptr); }
 
-    // A created entity with a world object the ray query can name.
-    entitytest::TestEntity* hittable(const char16_t* name, bool hurtable)
-    {
-        GameEntity* cls = makeGameClass(name);
-        cls->setVisibleName(CQelString(name, false));
-        auto* rules = new FirstPersonGameRules(cls);
-        rules->setHurtAble(hurtable);
-        cls->setGameRules(rules);
-        cls->compile();
-        entitytest::TestEntity* e = makePlacedEntity(cls, CVector3(0, 0, 2));
-        netOf(e)->setUserData(e);
-        return e;
-    }
-    // Every status ray from now on hits the entity (none: nothing).
-    void aimAt(entitytest::TestEntity* target)
-    {
-        net->hitRay = [this, target](const CVector3&, const CVector3&, float, NetRayResult& result) {
-            if (!target)
-                return;
-            result.distance = 2;
-            result.entity = netOf(target);
-        };
-    }
+    void aimAt(entitytest::TestEntity* target) { aimRaysAt(*this, target); }
     void accept(std::initializer_list<int> which)
     {
         for (int i : which)
@@ -214,6 +221,59 @@ TEST_F(StatusLineTest, TheTextIsOfferedAsTheStatusStringSource)
     const std::vector<std::string> keys = gametest::describedKeys(PermanentLineAktivatorModul::classNumber);
     EXPECT_NE(std::find(keys.begin(), keys.end(), "StatusString"), keys.end());
     EXPECT_EQ(std::find(keys.begin(), keys.end(), "RayCount"), keys.end()) << "the ray inputs are not described";
+}
+
+// The value line from the voxel tool in the holder's hand: its found
+// health in percent, when it found one.
+class StatusWithToolTest : public ::testing::Test, protected gametest::GameFixture, protected gametest::VoxelToolRig {
+protected:
+    StatusWithToolTest()
+    {
+        setUpTool(*this, player.get());
+        use = new PermanentLineAktivatorModul(holderClass);
+        holderClass->registerModul(use);
+        use->addTarget(&pickUp, u"PickUp");
+        crate = hittable(*this, u"Crate", false);
+        wolf = hittable(*this, u"Wolf", true);
+    }
+    std::string status()
+    {
+        use->think(holder(), 0.1);
+        return toUtf8(use->getStatusString(holder()));
+    }
+
+    qel_refptr<entitytest::RecordingNetPlayer> player{new entitytest::RecordingNetPlayer()};
+    PermanentLineAktivatorModul* use = nullptr;
+    RecordingModifier pickUp{"PickUp", false};
+    entitytest::TestEntity* crate = nullptr;
+    entitytest::TestEntity* wolf = nullptr;
+};
+
+TEST_F(StatusWithToolTest, TheToolsFoundHealthIsTheValueUnlessAHurtableEntityIsHit)
+{
+    aimRaysAt(*this, nullptr);
+    EXPECT_EQ(status(), "") << "no tool in the hand";
+    EntityInstance* held = heldTool();
+    tool->setFoundHealth(held, 0.376f);
+    EXPECT_EQ(status(), "$%37");
+    tool->setFoundHealth(held, -1.0f);
+    EXPECT_EQ(status(), "") << "nothing found";
+    tool->setFoundHealth(held, 0.0f);
+    EXPECT_EQ(status(), "$%0");
+
+    tool->setFoundHealth(held, 0.5f);
+    aimRaysAt(*this, crate);
+    EXPECT_EQ(status(), "Crate\n$%50");
+    pickUp.applies = true;
+    EXPECT_EQ(status(), "(E) PickUp \n$%50") << "with hints the tool's value stays";
+    pickUp.applies = false;
+    aimRaysAt(*this, wolf);
+    EXPECT_EQ(status(), "Wolf\n$%100") << "a hurtable entity shows its own health";
+
+    // A tool module under another name is no tool.
+    aimRaysAt(*this, nullptr);
+    tool->setName(u"othermodul");
+    EXPECT_EQ(status(), "");
 }
 
 } // namespace
