@@ -37,15 +37,6 @@ FirstPersonGameRules* firstPersonRulesOf(Entity* entity)
     return game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr;
 }
 
-// The health of a hurtable entity in percent of its maximum.
-float healthPercent(FirstPersonGameRules* rules, Entity* entity)
-{
-    auto* target = dynamic_cast<EntityInterface*>(entity);
-    if (!target)
-        return 0;
-    return rules->getHealth(target) / rules->getCalcedMaxHealth(target) * 100.0f;
-}
-
 // The digging progress, in percent, that the voxel tool in the user's hand
 // (use slot 0, its module "voxelmodul") found: false when there is none to
 // show.
@@ -153,8 +144,9 @@ void PermanentLineAktivatorModul::updateStatusString(EntityInterface* user, Enti
         if (EntityClass* cls = hit->getEntityClass())
             lines.push_back(cls->getCalcedVisibleName());
         FirstPersonGameRules* rules = firstPersonRulesOf(hit);
-        if (rules && rules->getHurtAble()) {
-            value = healthPercent(rules, hit);
+        auto* target = dynamic_cast<EntityInterface*>(hit);
+        if (rules && target && rules->getHurtAble()) {
+            value = rules->getHealthProcent(target);
             hasValue = true;
         }
     }

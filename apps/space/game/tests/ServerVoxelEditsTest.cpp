@@ -17,7 +17,9 @@
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "rules/FirstPersonGameRules.h"
 #include "server/Server.h"
+#include "support/FiringLog.h"
 #include "support/FixedValue.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
@@ -326,6 +328,24 @@ struct VoxelExplosionTest : ServerDetonationTest {
             held.back()->setEntity(new entitytest::RecordingNetEntity(*place));
         return held.back().get();
     }
+    // A registered class of the DamageAble group with hurtable rules, and
+    // one of its entities at the place with full health.
+    FirstPersonGameRules* livingClass(const char16_t* name)
+    {
+        FirstPersonGameRules* rules = nullptr;
+        registerClass(name, u"", server->getClassGroup(Server::groupDamageAble), nullptr, [&](GameEntity* cls) {
+            rules = new FirstPersonGameRules(cls);
+            rules->setHurtAble(true);
+            cls->setGameRules(rules);
+        });
+        return rules;
+    }
+    EntityInstance* living(const char16_t* name, const CVector3& place)
+    {
+        EntityInstance* e = spawn(name, place);
+        e->getEntityClass()->notifyAll(e, 1, nullptr);
+        return e;
+    }
     VoxelExplosionModul* explosion = nullptr;
     std::vector<qel_refptr<EntityInstance>> held;
 };
@@ -381,4 +401,42 @@ TEST_F(VoxelExplosionTest, ARadiusOfZeroLeavesTheVoxelsAndTheShotCanLeaveTheWorl
     EXPECT_EQ(clearedByDistance(3), (std::vector<int>{0, 0, 0, 0}));
     explosion->setRadiusSource(nullptr);
     explosion->setRemoveEntitySource(nullptr);
+}
+
+TEST_F(VoxelExplosionTest, TheAttackersRulesHurtWhatIsWithinTheDamageRadius)
+{
+    fillAround(3, kStone);
+    FirstPersonGameRules* wolves = livingClass(u"Wolf");
+    FirstPersonGameRules* hunters = livingClass(u"Hunter");
+    EntityInstance* near = living(u"Wolf", CVector3(centre.x + 1, centre.y, centre.z));
+    EntityInstance* far = living(u"Wolf", CVector3(centre.x + 3, centre.y, centre.z));
+    EntityInstance* hunter = living(u"Hunter", centre);
+    gametest::FiringLog log;
+    log.watch(wolves->getHurtEventSource(), wolves, "hurt");
+
+    // Without sources nobody is hurt.
+    EntityInstance* e = shot(&centre);
+    explosion->explosion(e);
+    EXPECT_TRUE(log.firings.empty());
+    EXPECT_FLOAT_EQ(wolves->getHealth(near), 100.0f);
+
+    gametest::FixedValue<float> zero(0.0f), ten(10.0f), two(2.0f);
+    gametest::FixedValue<Entity*> byHunter(hunter);
+    explosion->setRadiusSource(&zero);
+    explosion->setDamageSource(&ten);
+    explosion->setDamageRadiusSource(&two);
+    explosion->setAttackerSource(&byHunter);
+    net->voxelReads.clear();
+    explosion->explosion(e);
+    EXPECT_TRUE(net->voxelReads.empty()) << "the voxels stay";
+    ASSERT_EQ(log.firings.size(), 1u) << "only the wolf within 2";
+    EXPECT_EQ(log.firings[0].entity, near);
+    EXPECT_EQ(log.firings[0].p1, hunter) << "the attacker is the cause";
+    EXPECT_FLOAT_EQ(wolves->getHealth(near), 95.0f) << "half the damage at half the radius";
+    EXPECT_FLOAT_EQ(wolves->getHealth(far), 100.0f);
+    EXPECT_FLOAT_EQ(hunters->getHealth(hunter), 100.0f) << "the attacker is not hurt";
+    explosion->setRadiusSource(nullptr);
+    explosion->setDamageSource(nullptr);
+    explosion->setDamageRadiusSource(nullptr);
+    explosion->setAttackerSource(nullptr);
 }

@@ -3,6 +3,7 @@
 // explosion's event classes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -19,10 +20,12 @@
 #include "io/XmlDocument.h"
 #include "modul/EntityModulContainer.h"
 #include "property/EntityInstanceProperty.h"
+#include "rules/FirstPersonGameRules.h"
 #include "server/Server.h"
 #include "store/Accessors.h"
 #include "support/FiringLog.h"
 #include "support/FixedValue.h"
+#include "support/RecordingNet.h"
 #include "support/RegisteredEvent.h"
 #include "support/ServerWorld.h"
 #include "text/TextConvert.h"
@@ -48,8 +51,8 @@ struct TimerTest : ::testing::Test, gametest::ServerWorld {
             cls->registerModul(timer);
             log.watch(timer->getEventSource(), timer, "fire");
         });
-        log.onFiring = [&](const gametest::Firing& f) {
-            thinkAtFiring.push_back(static_cast<Entity*>(f.entity)->getThinkCount());
+        log.onFire = [&](const std::string&) {
+            thinkAtFiring.push_back(static_cast<Entity*>(log.firings.back().entity)->getThinkCount());
         };
         qelSrand(77);
     }
@@ -200,6 +203,61 @@ TEST_F(TimerTest, AStartWithoutTimeInsideAFiringWaitsForTheNextTick)
         server->think(0.05);
         EXPECT_EQ(log.firings.size(), size_t(tick));
     }
+}
+
+// Detonators in a row, 2 apart, each with 10 health: a timer whose output
+// explodes the detonator (damage 100 within 5, so the next two die) and
+// takes it out of the world, and a
+// death that starts the timer with no time left. Every start comes inside
+// another detonator's firing and waits for the next tick: the chain runs one
+// link a tick and no firing happens inside another.
+TEST(TimerModul, AChainOfDetonatorsEndsWithoutNestedFirings)
+{
+    gametest::ServerWorld world;
+    TimerModul* timer = nullptr;
+    gametest::FixedValue<float> noBlast(0.0f), damage(100.0f), reach(5.0f);
+    gametest::FixedValue<bool> remove(true);
+    world.registerClass(u"Detonator", u"", world.server->getClassGroup(Server::groupDamageAble), nullptr,
+                        [&](GameEntity* cls) {
+                            auto* rules = new FirstPersonGameRules(cls);
+                            rules->setHurtAble(true);
+                            rules->setStartHealth(10.0f);
+                            cls->setGameRules(rules);
+                            timer = new TimerModul(cls);
+                            cls->registerModul(timer);
+                            auto* explosion = new VoxelExplosionModul(cls);
+                            cls->registerModul(explosion);
+                            explosion->setRadiusSource(&noBlast);
+                            explosion->setDamageSource(&damage);
+                            explosion->setDamageRadiusSource(&reach);
+                            explosion->setRemoveEntitySource(&remove);
+                            timer->getEventSource()->addEventToModul(
+                                explosion, new Event_VoxelExplosionModul_explosionCreator(), 0, 0);
+                            rules->getDieEventSource()->addEventToModul(timer, new Event_TimerModul_triggerInCreator(),
+                                                                        0, 0);
+                        });
+    std::vector<qel_refptr<EntityInstance>> row;
+    // With world objects: the blast is centred on each.
+    for (int i = 0; i < 8; ++i) {
+        const CVector3 place(float(2 * i), 0, 0);
+        row.emplace_back(world.spawn(u"Detonator", place));
+        row.back()->setEntity(new entitytest::RecordingNetEntity(place));
+    }
+    gametest::FiringLog log;
+    std::vector<int> depths;
+    log.watch(timer->getEventSource(), timer, "fire");
+    log.onFire = [&](const std::string&) { depths.push_back(TimerModul::firingDepth()); };
+
+    timer->triggerIn(row[0].get(), 0);
+    for (int tick = 0; tick < 10; ++tick)
+        world.server->think(0.1);
+    ASSERT_EQ(log.firings.size(), row.size()) << "each detonator goes off once";
+    for (size_t i = 0; i < row.size(); ++i)
+        EXPECT_EQ(std::count_if(log.firings.begin(), log.firings.end(),
+                                [&](const gametest::Firing& f) { return f.entity == row[i].get(); }),
+                  1)
+            << i;
+    EXPECT_EQ(depths, std::vector<int>(row.size(), 1));
 }
 
 TEST(TimerModul, TheStartOnDeathValueReachesAPerEntityProperty)

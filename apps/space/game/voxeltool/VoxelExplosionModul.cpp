@@ -33,6 +33,11 @@ void VoxelExplosionModul::explosion(EntityInterface* entity)
             server->ostrel_detonation(p, r, getPower(entity));
     }
 
+    auto* cause = dynamic_cast<EntityInterface*>(attacker);
+    GameEntity* game = gameClassOf(attacker);
+    if (auto* rules = game ? dynamic_cast<FirstPersonGameRules*>(game->getGameRules()) : nullptr)
+        rules->doRadiusDamage(cause, p, getDamageRadius(entity), getDamage(entity), damageType);
+
     if (getRemoveEntity(entity))
         Server::setEntityStateNone(entity);
 }
