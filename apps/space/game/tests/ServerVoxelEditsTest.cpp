@@ -15,13 +15,19 @@
 #include "core/LogCapture.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "rules/FirstPersonGameRules.h"
 #include "server/Server.h"
+#include "support/FiringLog.h"
+#include "support/FixedValue.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
+#include "voxeltool/VoxelExplosionEvents.h"
+#include "voxeltool/VoxelExplosionModul.h"
 
 using namespace QelGame;
 
@@ -302,3 +308,135 @@ TEST_F(ServerDetonationTest, ASeededGeneratorClearsTheSameVoxelsTwice)
 }
 
 } // namespace
+
+// ---- the explosion module over the same world
+
+struct VoxelExplosionTest : ServerDetonationTest {
+    VoxelExplosionTest()
+    {
+        registerClass(u"Shot", u"", nullptr, nullptr, [&](GameEntity* cls) {
+            explosion = new VoxelExplosionModul(cls);
+            cls->registerModul(explosion);
+        });
+    }
+    // A shot in the world (held by the test too), with a world object at
+    // the place when one is given.
+    EntityInstance* shot(const CVector3* place)
+    {
+        held.emplace_back(spawn(u"Shot", place ? *place : CVector3(0, 0, 0)));
+        if (place)
+            held.back()->setEntity(new entitytest::RecordingNetEntity(*place));
+        return held.back().get();
+    }
+    // A registered class of the DamageAble group with hurtable rules, and
+    // one of its entities at the place with full health.
+    FirstPersonGameRules* livingClass(const char16_t* name)
+    {
+        FirstPersonGameRules* rules = nullptr;
+        registerClass(name, u"", server->getClassGroup(Server::groupDamageAble), nullptr, [&](GameEntity* cls) {
+            rules = new FirstPersonGameRules(cls);
+            rules->setHurtAble(true);
+            cls->setGameRules(rules);
+        });
+        return rules;
+    }
+    EntityInstance* living(const char16_t* name, const CVector3& place)
+    {
+        EntityInstance* e = spawn(name, place);
+        e->getEntityClass()->notifyAll(e, 1, nullptr);
+        return e;
+    }
+    VoxelExplosionModul* explosion = nullptr;
+    std::vector<qel_refptr<EntityInstance>> held;
+};
+
+TEST_F(VoxelExplosionTest, WithoutSourcesItBlastsRadiusOneWithPowerFourAtTheEntity)
+{
+    fillAround(6, kStone);
+    at(16, 16, 16).setType(kAir);
+    EntityInstance* e = shot(&centre);
+    Event_VoxelExplosionModul_explosion event;
+    event.callDirect(e, e, explosion);
+    // The work box of radius 1: four voxels and one around the centre voxel.
+    ASSERT_EQ(net->voxelReads.size(), 1u);
+    expectBox(net->voxelReads[0], CIntBox(11, 11, 11, 22, 22, 22));
+    const std::vector<int> cleared = clearedByDistance(6);
+    EXPECT_GT(cleared[1], 0);
+    EXPECT_EQ(cleared[2], 0) << "a power of 4 clears one stone of resistance 4";
+    EXPECT_EQ(e->getEntityState(), esWorld);
+}
+
+TEST_F(VoxelExplosionTest, ThePositionIsLocalToTheWorldObjectElseInTheWorld)
+{
+    const CVector3 below(centre.x, centre.y - 2.0f, centre.z);
+    gametest::FixedValue<CVector3> up(CVector3(0, 2, 0));
+    gametest::FixedValue<CVector3> atCentre(centre);
+    explosion->setPositionSource(&up);
+    shot(&below);
+    explosion->explosion(held.back().get());
+    explosion->setPositionSource(&atCentre);
+    explosion->explosion(shot(nullptr));
+    ASSERT_EQ(net->voxelReads.size(), 2u);
+    expectBox(net->voxelReads[0], CIntBox(11, 11, 11, 22, 22, 22));
+    expectBox(net->voxelReads[1], CIntBox(11, 11, 11, 22, 22, 22));
+    explosion->setPositionSource(nullptr);
+}
+
+TEST_F(VoxelExplosionTest, ARadiusOfZeroLeavesTheVoxelsAndTheShotCanLeaveTheWorld)
+{
+    fillAround(3, kStone);
+    gametest::FixedValue<float> zero(0.0f), notANumber(NAN);
+    gametest::FixedValue<bool> remove(true);
+    explosion->setRadiusSource(&zero);
+    explosion->setRemoveEntitySource(&remove);
+    EntityInstance* e = shot(&centre);
+    explosion->explosion(e);
+    EXPECT_TRUE(net->voxelReads.empty());
+    EXPECT_TRUE(net->voxelWrites.empty());
+    EXPECT_EQ(e->getEntityState(), esNone);
+    // A radius that is no number reaches the blast, which refuses it.
+    explosion->setRadiusSource(&notANumber);
+    explosion->explosion(shot(&centre));
+    EXPECT_TRUE(net->voxelReads.empty());
+    EXPECT_EQ(clearedByDistance(3), (std::vector<int>{0, 0, 0, 0}));
+    explosion->setRadiusSource(nullptr);
+    explosion->setRemoveEntitySource(nullptr);
+}
+
+TEST_F(VoxelExplosionTest, TheAttackersRulesHurtWhatIsWithinTheDamageRadius)
+{
+    fillAround(3, kStone);
+    FirstPersonGameRules* wolves = livingClass(u"Wolf");
+    FirstPersonGameRules* hunters = livingClass(u"Hunter");
+    EntityInstance* near = living(u"Wolf", CVector3(centre.x + 1, centre.y, centre.z));
+    EntityInstance* far = living(u"Wolf", CVector3(centre.x + 3, centre.y, centre.z));
+    EntityInstance* hunter = living(u"Hunter", centre);
+    gametest::FiringLog log;
+    log.watch(wolves->getHurtEventSource(), wolves, "hurt");
+
+    // Without sources nobody is hurt.
+    EntityInstance* e = shot(&centre);
+    explosion->explosion(e);
+    EXPECT_TRUE(log.firings.empty());
+    EXPECT_FLOAT_EQ(wolves->getHealth(near), 100.0f);
+
+    gametest::FixedValue<float> zero(0.0f), ten(10.0f), two(2.0f);
+    gametest::FixedValue<Entity*> byHunter(hunter);
+    explosion->setRadiusSource(&zero);
+    explosion->setDamageSource(&ten);
+    explosion->setDamageRadiusSource(&two);
+    explosion->setAttackerSource(&byHunter);
+    net->voxelReads.clear();
+    explosion->explosion(e);
+    EXPECT_TRUE(net->voxelReads.empty()) << "the voxels stay";
+    ASSERT_EQ(log.firings.size(), 1u) << "only the wolf within 2";
+    EXPECT_EQ(log.firings[0].entity, near);
+    EXPECT_EQ(log.firings[0].p1, hunter) << "the attacker is the cause";
+    EXPECT_FLOAT_EQ(wolves->getHealth(near), 95.0f) << "half the damage at half the radius";
+    EXPECT_FLOAT_EQ(wolves->getHealth(far), 100.0f);
+    EXPECT_FLOAT_EQ(hunters->getHealth(hunter), 100.0f) << "the attacker is not hurt";
+    explosion->setRadiusSource(nullptr);
+    explosion->setDamageSource(nullptr);
+    explosion->setDamageRadiusSource(nullptr);
+    explosion->setAttackerSource(nullptr);
+}
