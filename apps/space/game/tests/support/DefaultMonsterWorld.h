@@ -51,10 +51,19 @@ struct DefaultMonsterWorld : GameFixture {
         }
         return built;
     }
+    // The first module of the class of the name, nested ones too.
+    QelGame::EntityModul* find(const CQelString& name)
+    {
+        QelGame::GameEntity* cls = monsterClass();
+        for (int i = 0; i < cls->getClassModulCount(); ++i)
+            if (QelGame::EntityModul* m = cls->getClassModul(i); m && m->getName() == name)
+                return m;
+        return nullptr;
+    }
     template <class M>
     M* modul(const char16_t* name)
     {
-        return dynamic_cast<M*>(monsterClass()->getEntityModulByName(CQelString(name, false)));
+        return dynamic_cast<M*>(find(CQelString(name, false)));
     }
     QelGame::StateMachineModul* machine()
     {
