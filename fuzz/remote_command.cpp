@@ -10,7 +10,8 @@
 // - the text is the command of a map entity named "me" on a server with a
 //   second entity "door1": both offer remote events that send the sender's
 //   commands again, at once, so every command may come back to its own
-//   entity; the send and a few ticks of the server must end.
+//   entity, and one whose int slot takes any number written; the send and
+//   a few ticks of the server must end.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -90,6 +91,11 @@ void addLoopEvents(entitytest::RemoteFixture& f, const entitytest::MapClass& map
         event->getEventSource()->addEventToModul(map.sender, new QelGame::Event_RemoteEventSender_sendEventCreator(),
                                                  0, 0);
     }
+    // Numbers of any size or none at all reach an int slot.
+    QelGame::RemoteEvent* indexed = map.receiver->addRemoteEvent(CQelString(u"set"));
+    indexed->addParam(new QelGame::ReceiverParam<int>(CQelString(u"i"), 0));
+    indexed->getEventSource()->addEventToModul(map.sender, new QelGame::Event_RemoteEventSender_sendEventCreator(),
+                                               0, 0);
     QelGame::RemoteEvent* bare = map.receiver->addRemoteEvent(CQelString(u"ping"));
     bare->getEventSource()->addEventToModul(map.sender, new QelGame::Event_RemoteEventSender_sendEventCreator(), 0,
                                             0);

@@ -25,6 +25,13 @@ void EntitySource::create(EntityInterface* entity)
         setEntityName(entity, net->getNetGroupProperty(group, getPropertyName(), CQelString()));
 }
 
+void EntitySource::destroyEntity(EntityInterface* entity)
+{
+    EntityProperty::destroyEntity(entity);
+    if (entity && m_entityItem && m_entityItem->getEntity(entity->getNode()))
+        m_entityItem->setEntity(entity->getNode(), nullptr);
+}
+
 void EntitySource::registerProperty()
 {
     declare(u"reference " + getPropertyName() + u";\n");

@@ -36,6 +36,10 @@ public:
     void create(EntityInterface* entity) override;
     // "reference " + property name + ";\n".
     void registerProperty() override;
+    // The kept entity is let go when the entity leaves the world (it holds
+    // a reference: two entities naming each other would keep each other
+    // for ever); it is found again by its name when asked for.
+    void destroyEntity(EntityInterface* entity) override;
     // The entity kept for the context entity; otherwise the one the server
     // has under the context's name text (kept from then on); null for an
     // empty or unknown name.

@@ -179,6 +179,18 @@ public:
     virtual void objectInEntity(NetEntity* object) = 0;
 };
 
+// How an entity answers the contacts of its physics body: the client calls
+// onBodyContact when the body touches another (other is null when that
+// body stands for no entity) with the contact point, the number of contact
+// points and the physics step, and onContactPoint with the impact velocity
+// when the body hits something. The world object does not hold it.
+class NetCollisionResponse : public CQelOB {
+public:
+    virtual void onBodyContact(NetEntity* self, NetEntity* other, const CVector3* point, int32_t count,
+                               double step) = 0;
+    virtual void onContactPoint(NetEntity* self, const CVector3* velocity) = 0;
+};
+
 class NetEntity : public ReferenceADR {
 public:
     ~NetEntity() override = default;
@@ -186,6 +198,9 @@ public:
     virtual Entity* getUserData() { return m_userData; }
     virtual void setMessageCallback(NetEntityCallback* callback) { m_callback = callback; }
     virtual NetEntityCallback* getMessageCallback() { return m_callback; }
+    // Not held; null clears it.
+    virtual void setCollisionResponse(NetCollisionResponse* response) { m_collisionResponse = response; }
+    virtual NetCollisionResponse* getCollisionResponse() { return m_collisionResponse; }
     virtual CVector3 getPosition() = 0;
     virtual void setPosition(const CVector3& position) = 0;
     virtual NetRotation getRotation() { return NetRotation(); }
@@ -330,6 +345,7 @@ public:
 private:
     Entity* m_userData = nullptr;
     NetEntityCallback* m_callback = nullptr;
+    NetCollisionResponse* m_collisionResponse = nullptr;
 };
 
 class NetJoint;

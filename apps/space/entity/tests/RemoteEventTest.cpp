@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -106,6 +107,26 @@ TEST(RemoteEvents, EntitiesAreFoundByTheNameOfTheirMapEntity)
     TestEntity* unnamed = f.place(door.cls, {});
     EXPECT_EQ(toUtf8(door.receiver->getEntityName(unnamed)), "");
     EXPECT_EQ(f.server->findEntityByName(CQelString()), nullptr);
+}
+
+TEST(RemoteEvents, NumbersReachIntSlotsRoundedAndResetThemBeyondTheIntRange)
+{
+    RemoteFixture f;
+    MapClass gate = f.makeMapClass(u"Gate");
+    RemoteEvent* set = gate.receiver->addRemoteEvent(CQelString(u"setTrue"));
+    auto* index = new ReceiverParam<int>(CQelString(u"i"), -7);
+    set->addParam(index);
+    gate.cls->compile();
+    TestEntity* g = f.place(gate.cls, {});
+    const struct {
+        float number;
+        int slot;
+    } cases[] = {{1.0f, 1}, {33.0f, 33}, {2.6f, 3}, {-4.4f, -4}, {3e9f, -7}, {-3e9f, -7}, {NAN, -7}, {INFINITY, -7}};
+    for (const auto& c : cases) {
+        index->setCurrent(0);
+        set->trigger(g, g, arguments({number(c.number)}).get());
+        EXPECT_EQ(index->getValue(nullptr), c.slot) << c.number;
+    }
 }
 
 TEST(RemoteEvents, ArgumentsGoIntoTheSlotsOfTheirTypeOrResetThem)

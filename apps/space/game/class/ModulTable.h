@@ -106,6 +106,7 @@ enum GameModulRow : int {
     rowPlaceInSubModul = 438,
     rowPlaceInParentModul = 439,
     rowLowLevelMotionControl = 370,
+    rowFirstPersonGameRules = 500,
 };
 
 } // namespace QelGame

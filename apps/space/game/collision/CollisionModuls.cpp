@@ -28,6 +28,11 @@ void addSize(CEntityModulDescOperator* op, const char16_t* name, float* member)
 
 } // namespace
 
+const char16_t* BaseCollisionModul::globalMaterialName(int material)
+{
+    return material >= 0 && material < globalMaterialCount ? kGlobalMaterialNames[material] : nullptr;
+}
+
 void BaseCollisionModul::describeProperties(CEntityModulDescOperator* op, int flags)
 {
     EntityModulContainer::describeProperties(op, flags);

@@ -45,6 +45,8 @@ public:
         QEL_MAT_AIR,
         globalMaterialCount
     };
+    // "QEL_MAT_DEFAULT" .. "QEL_MAT_AIR"; null outside the ids.
+    static const char16_t* globalMaterialName(int material);
 
     explicit BaseCollisionModul(EntityClass* owner) : EntityModulContainer(owner) {}
     SCode GetTypeCode() override { return SCode(classNumber); }

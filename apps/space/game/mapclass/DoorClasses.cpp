@@ -13,6 +13,7 @@
 #include "logic/ValueGenerators.h"
 #include "mapclass/MapClassKit.h"
 #include "mapclass/MapWiring.h"
+#include "model/ItemModel.h"
 #include "model/ModelEvents.h"
 #include "model/StaticModel.h"
 #include "movement/LineMovementModul.h"
@@ -76,9 +77,7 @@ void addLooseItem(GameEntity* cls, int gravityLevel)
 GameEntity* Server::createDoorClass()
 {
     GameEntity* cls = newMapClass(this, CQelString(u"Door"), groupSolidEntity);
-    cls->setModel(new StaticModel(cls));
-    auto* rules = new FirstPersonGameRules(cls);
-    cls->setGameRules(rules);
+    FirstPersonGameRules* rules = addModelAndRules(cls);
     auto* sound = add<AudioDynamicEmitter>(cls, u"audiotrigger");
     sound->setTriggerClass(getAudioTriggerClass());
     sound->setSoundFileSource(fixed<CQelString>(cls, CQelString(kDoorSound, false)));
@@ -182,9 +181,18 @@ void Server::addBreakableDebris(GameEntity* cls, IValue<int>* material)
 GameEntity* Server::createBreakAbleEntityClass()
 {
     GameEntity* cls = newMapClass(this, CQelString(u"BreakAbleEntity"), groupGarbage);
+    auto* model = new ItemModel(cls);
+    model->setModel(CQelString(kDebrisModel, false));
+    TMeshDescription mesh;
+    mesh.m_meshmode = 3;
+    mesh.m_meshflags = -1;
+    mesh.m_maxdistance = -1.0f;
+    model->setMeshDescription(mesh);
+    cls->setModel(model);
     // The piece's model text; the breakable's creator writes it.
     auto* modelType = add<EntityInstanceStringProperty>(cls, u"modeltype");
     modelType->setDefault(CQelString(kDebrisModel, false));
+    model->setModelInput(modelType);
     cls->setMovement(new RigidBodyMovement(cls));
     addLooseItem(cls, 4);
     m_breakAbleEntityClass = cls;

@@ -2,7 +2,9 @@
 
 #include "entity/GameEntity.h"
 #include "mapclass/MapWiring.h"
+#include "model/StaticModel.h"
 #include "property/GameBoolPropertyEvents.h"
+#include "rules/FirstPersonGameRules.h"
 
 namespace QelGame {
 
@@ -18,6 +20,14 @@ GameEntity* newMapClass(Server* server, const CQelString& name, Server::ClassGro
 GameEntity* newInfoClass(Server* server, const CQelString& name)
 {
     return static_cast<GameEntity*>(server->createInfoEntity(name));
+}
+
+FirstPersonGameRules* addModelAndRules(GameEntity* cls)
+{
+    cls->setModel(new StaticModel(cls));
+    auto* rules = new FirstPersonGameRules(cls);
+    cls->setGameRules(rules);
+    return rules;
 }
 
 RemoteEventReceiver* addReceiver(GameEntity* cls)

@@ -8,6 +8,7 @@
 
 namespace QelGame {
 
+class FirstPersonGameRules;
 class GameBoolProperty;
 class GameEntity;
 class RemoteEventReceiver;
@@ -17,6 +18,8 @@ GameEntity* newMapClass(Server* server, const CQelString& name, Server::ClassGro
 // An invisible logic class: group "Info", not saved, standing still,
 // without a world object.
 GameEntity* newInfoClass(Server* server, const CQelString& name);
+// A static model and first-person rules in their slots; answers the rules.
+FirstPersonGameRules* addModelAndRules(GameEntity* cls);
 // A new remote receiver in the class's slot.
 RemoteEventReceiver* addReceiver(GameEntity* cls);
 // "lock", "unlock" and "swaplock" set, clear and flip the flag.

@@ -35,9 +35,7 @@ GameEntity* Server::createButtonBase(const CQelString& name, EventDistributorMod
                                      GameBoolProperty** touchOut)
 {
     GameEntity* cls = newMapClass(this, name, groupSolidEntity);
-    cls->setModel(new StaticModel(cls));
-    auto* rules = new FirstPersonGameRules(cls);
-    cls->setGameRules(rules);
+    FirstPersonGameRules* rules = addModelAndRules(cls);
     GameBoolProperty* useActivates = boolProperty(cls, u"useActivates_property", u"useActivates", false);
     rules->setUseAble(useActivates);
     GameBoolProperty* touchActivates = boolProperty(cls, u"touchActivates_property", u"touchActivates", true);
@@ -99,8 +97,7 @@ GameEntity* Server::createRotationButtonClass(const CQelString& name)
 GameEntity* Server::createRotatorClass()
 {
     GameEntity* cls = newMapClass(this, CQelString(u"Rotator"), groupSolidEntity);
-    cls->setModel(new StaticModel(cls));
-    cls->setGameRules(new FirstPersonGameRules(cls));
+    addModelAndRules(cls);
     GameProperty<float>* force = valueProperty<float>(cls, u"force_property", u"Force", 10.0f);
     GameProperty<float>* speed = valueProperty<float>(cls, u"speed_property", u"Speed", 1.0f);
     GameBoolProperty* autoStart = boolProperty(cls, u"bool_property", u"AutoStart", true);
@@ -196,9 +193,7 @@ GameEntity* Server::createHurtClass()
     auto* hurt = add<GameHurtModul>(cls, u"hurtmodul");
     movement->addReceiver(getClassGroup(groupDamageAble), hurt);
     hurt->setDamagePerSecond(valueProperty<float>(cls, u"damagepersecound", u"damagepersecound", 10.0f));
-    auto* type = property<EnumProperty>(cls, u"damagetype", u"damagetype", 0);
-    type->addEnum(CQelString(u"generic"), 0);
-    hurt->setDamageType(type);
+    hurt->setDamageType(enumProperty(cls, u"damagetype", u"damagetype", 0, {{u"generic", 0}}));
     return cls;
 }
 
@@ -300,13 +295,8 @@ void Server::addSolidMovementReturn(GameEntity* cls, SolidMovementModul* movemen
 
 std::pair<IValue<CVector3>*, IValue<CVector3>*> Server::addMoveTargetProperties(GameEntity* cls)
 {
-    auto* direction = property<EnumProperty>(cls, u"direction_property", u"direction", 11);
-    static const struct {
-        const char16_t* text;
-        int value;
-    } directions[] = {{u"+z", 6}, {u"-z", 7}, {u"+y", 8}, {u"-y", 9}, {u"+x", 10}, {u"-x", 11}};
-    for (const auto& d : directions)
-        direction->addEnum(CQelString(d.text, false), d.value);
+    EnumProperty* direction = enumProperty(cls, u"direction_property", u"direction", 11,
+                                           {{u"+z", 6}, {u"-z", 7}, {u"+y", 8}, {u"-y", 9}, {u"+x", 10}, {u"-x", 11}});
     GameProperty<float>* decreaseMove = valueProperty<float>(cls, u"decreaseMove_property", u"decreaseMove", 0.0f);
     auto* center = add<PositionFromGroupModul>(cls, u"center");
     auto* target = add<PositionVectorModul>(cls, u"target");

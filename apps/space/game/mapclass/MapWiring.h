@@ -6,6 +6,8 @@
 // creators' templates.
 #pragma once
 
+#include <initializer_list>
+
 #include "entity/GameEntity.h"
 #include "event/EventCompanions.h"
 #include "event/EventSource.h"
@@ -47,6 +49,20 @@ inline GameBoolProperty* boolProperty(EntityClass* cls, const char16_t* name, co
                                       bool value)
 {
     return property<GameBoolProperty>(cls, name, publicName, value);
+}
+
+// An enum property with its choices (text, number).
+struct EnumChoice {
+    const char16_t* text;
+    int value;
+};
+inline EnumProperty* enumProperty(EntityClass* cls, const char16_t* name, const char16_t* publicName, int value,
+                                  std::initializer_list<EnumChoice> choices)
+{
+    auto* modul = property<EnumProperty>(cls, name, publicName, value);
+    for (const EnumChoice& choice : choices)
+        modul->addEnum(CQelString(choice.text, false), choice.value);
+    return modul;
 }
 
 template <class T>

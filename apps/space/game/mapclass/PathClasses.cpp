@@ -43,18 +43,10 @@ GameEntity* Server::createPathPointClass(const CQelString& name)
     node->setWaitForEventInput(boolProperty(cls, u"waitforevent", u"waitforevent", false));
     node->setTargetSpeedInput(valueProperty<float>(cls, u"targetspeed", u"targetspeed", 64.0f));
     node->setWaitTimeInput(valueProperty<float>(cls, u"waittime", u"waittime", 0.0f));
-    auto* positionType = property<EnumProperty>(cls, u"position_type", u"positionmovetype", 0);
-    positionType->addEnum(CQelString(u"linear"), 0);
-    positionType->addEnum(CQelString(u"bezier"), 1);
-    positionType->addEnum(CQelString(u"physical"), 2);
-    positionType->addEnum(CQelString(u"followobject"), 3);
-    node->setPositionTypeInput(positionType);
-    auto* rotationType = property<EnumProperty>(cls, u"rotation_type", u"rotationmovetype", 0);
-    rotationType->addEnum(CQelString(u"pointlinear"), 0);
-    rotationType->addEnum(CQelString(u"point"), 1);
-    rotationType->addEnum(CQelString(u"physical"), 2);
-    rotationType->addEnum(CQelString(u"followobject"), 3);
-    node->setRotationTypeInput(rotationType);
+    node->setPositionTypeInput(enumProperty(cls, u"position_type", u"positionmovetype", 0,
+                                            {{u"linear", 0}, {u"bezier", 1}, {u"physical", 2}, {u"followobject", 3}}));
+    node->setRotationTypeInput(enumProperty(cls, u"rotation_type", u"rotationmovetype", 0,
+                                            {{u"pointlinear", 0}, {u"point", 1}, {u"physical", 2}, {u"followobject", 3}}));
     node->setNextTargetInput(entityReference(cls, u"nextTarget", u"nexttarget"));
     node->setPrevTargetInput(entityReference(cls, u"prevTarget", u"prevtarget"));
     node->setFollowMoveInput(entityReference(cls, u"followMove", u"followmove"));
@@ -68,8 +60,7 @@ GameEntity* Server::createPathPointClass(const CQelString& name)
 GameEntity* Server::createPathMoverClass(const CQelString& name)
 {
     GameEntity* cls = newMapClass(this, name, groupSolidEntity);
-    cls->setModel(new StaticModel(cls));
-    cls->setGameRules(new FirstPersonGameRules(cls));
+    addModelAndRules(cls);
     GameProperty<float>* force = valueProperty<float>(cls, u"force_property", u"force", 10.0f);
     GameProperty<float>* speed = valueProperty<float>(cls, u"speed_property", u"speed", 64.0f);
     GameBoolProperty* useSpeed = boolProperty(cls, u"usespeed_property", u"usespeed", true);
@@ -151,8 +142,7 @@ GameEntity* Server::createPathMoverClass(const CQelString& name)
 GameEntity* Server::createRotationDoorClass(const CQelString& name)
 {
     GameEntity* cls = newMapClass(this, name, groupSolidEntity);
-    cls->setModel(new StaticModel(cls));
-    cls->setGameRules(new FirstPersonGameRules(cls));
+    addModelAndRules(cls);
     auto* movement = new RotationMovementModul(cls);
     cls->setMovement(movement);
     GameProperty<float>* force = valueProperty<float>(cls, u"force_property", u"Force", 10.0f);

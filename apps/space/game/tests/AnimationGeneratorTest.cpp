@@ -153,15 +153,15 @@ TEST_F(AnimationGeneratorTest, AChangeFiresOneEndAndOneBeginWithTheirNotificatio
     tick(0.1);
     EXPECT_TRUE(fired().empty());
 
-    // Killed: the class hears of the death (notification 0), the old kind
-    // ends, then only Die.
+    // Killed: the sensor hears of the hit (1008), the class of the death
+    // (notification 0): the old kind ends, then only Die.
     rules->hurtNoSource(monster, 1000000, 0);
     ASSERT_TRUE(rules->isDead(monster));
     EXPECT_EQ(generator->getAnimationState(monster), 12);
     const std::vector<std::string> death = fired();
-    ASSERT_GE(death.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(death.begin(), death.begin() + 3),
-              (std::vector<std::string>{"MoveForwardEnd", "1032", "Die"}));
+    ASSERT_GE(death.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(death.begin(), death.begin() + 4),
+              (std::vector<std::string>{"1008", "MoveForwardEnd", "1032", "Die"}));
     EXPECT_EQ(std::count(death.begin(), death.end(), "Die"), 1);
     // Dead: the kind stays, and no action plays.
     body->setMoveVector(CVector3(1, 0, 0));

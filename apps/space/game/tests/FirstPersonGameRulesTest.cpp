@@ -76,13 +76,24 @@ TEST_F(FirstPersonGameRulesTest, AHitLowersTheHealthByTheScaledAmountAndReportsI
     EXPECT_EQ(rules->getHealth(e), 87.5f);
     EXPECT_EQ(log.names(), (std::vector<std::string>{"hurt"}));
 
-    // Types outside the table change nothing.
+    // A type outside the table is no factor; a hit of one counts as type 0.
     lines.clear();
     rules->setDamageFactor(17, 3);
+    log.firings.clear();
     rules->hurt(e, nullptr, 10, -1);
     EXPECT_EQ(lines.countContaining("outside 0..16"), 2);
-    EXPECT_EQ(rules->getHealth(e), 87.5f);
+    EXPECT_EQ(rules->getHealth(e), 77.5f);
     EXPECT_EQ(rules->getDamageFactor(17), 1);
+    ASSERT_FALSE(log.firings.empty());
+    EXPECT_EQ(log.firings[0].numbers.at(1), 0); // the hurt output's type
+
+    // Amounts that are no number change nothing.
+    log.firings.clear();
+    rules->hurt(e, nullptr, std::nanf(""), 0);
+    rules->hurt(e, nullptr, INFINITY, 0);
+    EXPECT_EQ(rules->getHealth(e), 77.5f);
+    EXPECT_TRUE(log.firings.empty());
+    EXPECT_EQ(lines.countContaining("not finite"), 2);
 }
 
 TEST_F(FirstPersonGameRulesTest, HealingIsCappedAtTheMaximumAndTheDeadStayDead)
@@ -178,8 +189,9 @@ TEST_F(FirstPersonGameRulesTest, AnImpulseHitPushesAwayFromTheAttackerAndUp)
     EXPECT_NEAR(push.x, -20 / std::sqrt(2.0f), 1e-4);
     EXPECT_NEAR(push.y, 20 / std::sqrt(2.0f), 1e-4);
     EXPECT_NEAR(push.z, 0, 1e-6);
-    // Other types push nothing.
+    // Other types push nothing, nor does a heal of an impulse type.
     rules->hurt(e, attacker, 40, FirstPersonGameRules::damageGeneric);
+    rules->hurt(e, attacker, -40, FirstPersonGameRules::damageCutImpulse);
     EXPECT_EQ(body->impulses.size(), 1u);
     e->net = nullptr;
 }

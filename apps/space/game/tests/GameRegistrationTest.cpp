@@ -58,6 +58,7 @@ const ModulRow kModulRows[] = {
     {464565, "LandscapeMarker", "AI/Steering"},
     {937944, "AIController", "AI"},
     {7453323, "GoalAIModul", "none"},
+    {557346, "FirstPersonGameRules", "Game/Rules"},
 };
 
 TEST(GameRegistration, EveryModulClassIsCreatableDescribedAndUnique)

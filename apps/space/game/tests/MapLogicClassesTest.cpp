@@ -106,11 +106,7 @@ struct RotationButtonTest : MapLogicTest {
         world.server->afterLoad();
         return button;
     }
-    int state(Entity* button) { return movementOf(button)->getMovementState(button); }
-    SolidMovementModul* movementOf(Entity* button)
-    {
-        return dynamic_cast<SolidMovementModul*>(gameClassOf(button)->getMovement());
-    }
+    int state(Entity* button) { return world.movementState(button); }
     void turnTo(Entity* button, float angle)
     {
         world.netOf(button)->angle = angle;
@@ -254,13 +250,12 @@ TEST_F(MapLogicTest, TheRotatorMovesOnRemoteEventsAndStartsByItself)
     EntityInstance* still = world.place(u"Rotator", {{u"name", u"still"}, {u"AutoStart", u"0"}});
     EntityInstance* turning = world.place(u"Rotator", {{u"name", u"turning"}});
     world.server->afterLoad();
-    auto* movement = dynamic_cast<SolidMovementModul*>(gameClassOf(still)->getMovement());
-    EXPECT_EQ(movement->getMovementState(still), SolidMovementModul::atSource);
-    EXPECT_EQ(movement->getMovementState(turning), SolidMovementModul::movingToDest);
+    EXPECT_EQ(world.movementState(still), SolidMovementModul::atSource);
+    EXPECT_EQ(world.movementState(turning), SolidMovementModul::movingToDest);
     world.send(u"still.move");
-    EXPECT_EQ(movement->getMovementState(still), SolidMovementModul::movingToDest);
+    EXPECT_EQ(world.movementState(still), SolidMovementModul::movingToDest);
     world.send(u"still.movereverse");
-    EXPECT_EQ(movement->getMovementState(still), SolidMovementModul::movingToSource);
+    EXPECT_EQ(world.movementState(still), SolidMovementModul::movingToSource);
     const size_t drives = world.netOf(still)->selfMoves.size();
     world.send(u"still.stop");
     ASSERT_EQ(world.netOf(still)->selfMoves.size(), drives + 1);

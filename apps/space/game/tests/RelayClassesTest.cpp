@@ -12,6 +12,7 @@
 #include "event/DeliverParam.h"
 #include "logic/AndModul.h"
 #include "property/GameBoolProperty.h"
+#include "server/EntityFactory.h"
 #include "property/IntInstanceProperty.h"
 #include "support/MapWorld.h"
 #include "text/TextConvert.h"
@@ -215,6 +216,38 @@ TEST_F(RelayTest, TheStartPointKeepsItsFindGroundFlagForThePlayerPlacement)
     EXPECT_FALSE(findGround->getValue(low));
     EXPECT_TRUE(findGround->getValue(high));
     EXPECT_FALSE(world.mapClass(u"IPSTART")->getSerialize());
+}
+
+TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDeclarations)
+{
+    EntityFactory* factory = world.server->getEntityFactory();
+    for (const char16_t* name :
+         {u"Button", u"Rotator", u"Wall", u"Illusionary", u"Invisible", u"WallToggle", u"Hurt", u"Once",
+          u"Multiple", u"Teleport", u"IPSTART", u"TriggerAuto", u"CounterClass", u"Relay", u"And", u"Door",
+          u"BreakAbleEntity", u"BreakAble", u"PushAble"}) {
+        EntityClass* cls = factory->findEntityClass(name);
+        ASSERT_NE(cls, nullptr) << toUtf8(CQelString(name, false));
+        EXPECT_EQ(factory->findEntityClassByClassName(name), cls);
+        EXPECT_TRUE(cls->isCompiled());
+    }
+    EXPECT_EQ(world.server->getBuiltInClassCount(), 19);
+    // The editor-created classes come with the editor creators.
+    EXPECT_FALSE(factory->isEntity(u"PathMover"));
+    EXPECT_FALSE(factory->isEntity(u"SwapRelay"));
+    // Each class is declared in the order its modules were registered.
+    const std::string text = toUtf8(world.server->getEditorDeclarationText());
+    EXPECT_EQ(text.rfind("//Editordeklaration\n\n", 0), 0u);
+    EXPECT_NE(text.find("class Relay\n{\npublic:\nstring name;\nevent target;\nbool enabled=false;\n};\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("class CounterClass\n{\npublic:\nstring name;\nevent reachZero;\nint initial=0;\n};\n"),
+              std::string::npos);
+    EXPECT_LT(text.find("class Button\n"), text.find("class Door\n"));
+    // The class groups: "Player" under "Monster" under "DamageAble".
+    GameClassDescription* player = world.server->getClassGroup(Server::groupPlayer);
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(player->hasParent(world.server->getClassGroup(Server::groupMonster)));
+    EXPECT_TRUE(player->hasParent(world.server->getClassGroup(Server::groupDamageAble)));
+    EXPECT_FALSE(world.server->getClassGroup(Server::groupInfo)->hasParent(world.server->getClassGroup(Server::groupDamageAble)));
 }
 
 } // namespace

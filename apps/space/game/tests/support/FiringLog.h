@@ -61,6 +61,8 @@ public:
     }
 
     std::vector<Firing> firings;
+    // Called with the output's name after each firing is recorded.
+    std::function<void(const std::string&)> onFire;
 
 private:
     class Creator : public QelGame::EventCreator {
@@ -76,6 +78,8 @@ private:
                 log->firings.back().texts.push_back(t->getValue(entity));
             for (const auto& n : numbers)
                 log->firings.back().numbers.push_back(n(entity));
+            if (log->onFire)
+                log->onFire(name);
             return nullptr;
         }
         template <class T>

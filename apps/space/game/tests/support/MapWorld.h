@@ -16,6 +16,7 @@
 #include "entity/GameEntity.h"
 #include "math/Vector.h"
 #include "movement/NoneMovementModul.h"
+#include "movement/SolidMovementModul.h"
 #include "remote/RemoteEventReceiver.h"
 #include "remote/RemoteEventSender.h"
 #include "server/EntityFactory.h"
@@ -104,6 +105,19 @@ struct MapWorld : NetHolder {
         return QelGame::asGameEntity(server->getEntityFactory()->findEntityClass(CQelString(name, false)));
     }
     void tick(double seconds) { server->think(seconds); }
+    // The state of the entity's two-position movement (at or moving to its
+    // source or destination).
+    int movementState(QelGame::Entity* entity) const
+    {
+        auto* movement = dynamic_cast<QelGame::SolidMovementModul*>(QelGame::gameClassOf(entity)->getMovement());
+        return movement ? movement->getMovementState(entity) : -1;
+    }
+    // The world object reaches the place; a tick lets the movement see it.
+    void arriveAt(QelGame::Entity* entity, const CVector3& at)
+    {
+        netOf(entity)->position = at;
+        tick(0.1);
+    }
 
     std::unique_ptr<QelGame::Server> server;
     std::vector<std::unique_ptr<entitytest::RecordingNetGroup>> groups;
