@@ -2,12 +2,11 @@
 
 #include <string>
 
-#include "ai/AIController.h"
+#include "ai/AIBody.h"
 #include "ai/ChangeActions.h"
 #include "ai/StateMachineEvents.h"
 #include "core/Log.h"
 #include "entity/Entity.h"
-#include "entity/GameEntity.h"
 #include "event/Event.h"
 #include "event/EventSource.h"
 #include "io/NodeItem.h"
@@ -165,12 +164,7 @@ void BaseStateMachine::trigger_notifyEvent(Entity* entity, int id)
         notify(entity, id);
 }
 
-CAIControllerClass* BaseStateMachine::getAIController(Entity* entity)
-{
-    auto* gameEntity = entity ? dynamic_cast<GameEntity*>(entity->getGameEntity()) : nullptr;
-    AIController* ai = gameEntity ? gameEntity->getAI() : nullptr;
-    return ai ? ai->getEntityAccess(entity) : nullptr;
-}
+CAIControllerClass* BaseStateMachine::getAIController(Entity* entity) { return aiBodyOf(entity); }
 
 void BaseStateMachine::finishState(Entity* entity, EventSource* source, int notifyId, int nextIndex)
 {

@@ -2,10 +2,9 @@
 
 #include <cmath>
 
-#include "ai/AIController.h"
+#include "ai/AIBody.h"
 #include "ai/AIControllerClass.h"
 #include "entity/Entity.h"
-#include "entity/GameEntity.h"
 #include "io/NodeItem.h"
 #include "io/ValueText.h"
 #include "property/ItemAccess.h"
@@ -14,12 +13,7 @@
 
 namespace QelGame {
 
-CAIControllerClass* steeringAccessOf(Entity* entity)
-{
-    GameEntity* game = entity ? asGameEntity(entity->getGameEntity()) : nullptr;
-    AIController* ai = game ? game->getAI() : nullptr;
-    return ai ? ai->getEntityAccess(entity) : nullptr;
-}
+CAIControllerClass* steeringAccessOf(Entity* entity) { return aiBodyOf(entity); }
 
 bool isFiniteVector(const CVector3& v)
 {

@@ -1,6 +1,7 @@
 #include "steering/CombineMovementModul.h"
 
 #include "ai/AIControllerClass.h"
+#include "entity/Entity.h"
 #include "io/ValueText.h"
 #include "store/Accessors.h"
 #include "store/DescOperator.h"
