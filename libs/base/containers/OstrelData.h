@@ -63,6 +63,14 @@ struct TOstrelData {
     constexpr void setType(uint32_t type) { m_data[0] = (m_data[0] & ~0xFFFFu) | (type & 0xFFFFu); }
     // Fire (rule) level: bits 20 to 23 of word 0.
     constexpr uint32_t getFireValue() const { return (m_data[0] >> 20) & 0xFu; }
+    constexpr void setFireValue(uint32_t level) { setBits(0, 20, 4, level); }
+    // The update mark (bit 16 of word 0): the cell is due for its block
+    // type's slow update.
+    constexpr bool getUpdateMark() const { return (m_data[0] & (1u << 16)) != 0; }
+    constexpr void setUpdateMark(bool on) { setBits(0, 16, 1, on ? 1u : 0u); }
+    // The rule level flag (bit 27 of word 0): the fire rule's heat mark.
+    constexpr bool getRuleLevelFlag() const { return (m_data[0] & (1u << 27)) != 0; }
+    constexpr void setRuleLevelFlag(bool on) { setBits(0, 27, 1, on ? 1u : 0u); }
     // Plant type: bits 24 to 26 of word 0.
     constexpr uint32_t getPlantType() const { return (m_data[0] >> 24) & 0x7u; }
     constexpr void setPlantType(uint32_t plant)

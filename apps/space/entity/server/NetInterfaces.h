@@ -755,6 +755,9 @@ public:
                                const Array3DYContainer<TOstrelData>& /*container*/, int /*mode*/)
     {
     }
+    // Refreshes the voxel area of 64 voxels around the local player (the
+    // voxel is not used).
+    virtual void updatePlayerVoxelArea(const CIVector3& /*unused*/) {}
     // The world position of the voxel's minimum corner, and the world box of
     // a voxel box.
     virtual CVector3 voxelToPosition(const CIVector3& voxel)

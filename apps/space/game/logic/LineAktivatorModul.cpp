@@ -119,6 +119,27 @@ void LineAktivatorModul::describeProperties(CEntityModulDescOperator* op, int fl
     input(u"SourceEntity", &m_SourceEntity, u"0");
 }
 
+LineAktivatorModul::Frame LineAktivatorModul::frameOf(EntityInterface* user) const
+{
+    Entity* source = getSourceEntityValue(user);
+    Entity* reference = source ? source : user;
+    Frame frame{user, reference->ei_getUseEntity(), m_spaceMode, CVector3(0, 0, 0),
+                m_length ? m_length->getValue(user) : defaultRayLength};
+    CVector3 origin = m_origin ? m_origin->getValue(user) : CVector3(0, 0, 0);
+    if (frame.net && frame.mode == 1)
+        origin = frame.net->toWorldFromView(origin);
+    else if (frame.net && frame.mode == 2)
+        origin = frame.net->toWorld(origin);
+    frame.origin = origin;
+    return frame;
+}
+
+LineAktivatorModul::StraightRay LineAktivatorModul::straightRay(EntityInterface* user) const
+{
+    const Frame frame = frameOf(user);
+    return {frame.net, frame.origin, rayDirection(frame, CVector3(0, 0, 1)), frame.length};
+}
+
 CVector3 LineAktivatorModul::rayDirection(const Frame& frame, const CVector3& proposed) const
 {
     CVector3 direction = normalisedIfLong(m_direction ? m_direction->getValue(frame.user) : proposed);
@@ -165,16 +186,8 @@ void LineAktivatorModul::activateIndex(EntityInterface* user, int index)
     const float exponent = getRayExponentValue(user);
     const float angle = getRayAngleValue(user);
 
-    Entity* source = getSourceEntityValue(user);
-    Entity* reference = source ? source : user;
-    Frame frame{user, reference->ei_getUseEntity(), m_spaceMode, CVector3(0, 0, 0),
-                m_length ? m_length->getValue(user) : defaultRayLength};
-    CVector3 origin = m_origin ? m_origin->getValue(user) : CVector3(0, 0, 0);
-    if (frame.net && frame.mode == 1)
-        origin = frame.net->toWorldFromView(origin);
-    else if (frame.net && frame.mode == 2)
-        origin = frame.net->toWorld(origin);
-    frame.origin = origin;
+    const Frame frame = frameOf(user);
+    const CVector3 origin = frame.origin;
 
     if (count == 0) {
         reportWithoutRay(user, frame, variance, exponent);

@@ -20,6 +20,7 @@
 
 namespace QelGame {
 
+class NetEntity;
 struct NetRayResult;
 
 // An input with its accessors: the source (not held), the value for an
@@ -96,8 +97,23 @@ public:
     bool getUseActivatorFlag() const { return m_useActivator; }
     HitSource* getHitEventSource() const { return m_hitSource; }
 
+protected:
+    // The ray of an activation without spread or entity target: from the
+    // origin source's point (through the frame of the space mode) along the
+    // direction source, else the straight-ahead axis, with the ray length;
+    // `from` is the reference entity's world object, which the query
+    // ignores.
+    struct StraightRay {
+        NetEntity* from;
+        CVector3 origin;
+        CVector3 direction;
+        float length;
+    };
+    StraightRay straightRay(EntityInterface* user) const;
+
 private:
     struct Frame;
+    Frame frameOf(EntityInterface* user) const;
     CVector3 rayDirection(const Frame& frame, const CVector3& proposed) const;
     CVector3 spreadDirection(const Frame& frame, float variance, float exponent) const;
     void reportWithoutRay(EntityInterface* user, const Frame& frame, float variance, float exponent);

@@ -24,6 +24,7 @@
 #include "text/TextConvert.h"
 #include "text/Translation.h"
 #include "voxel/world/OstrelController.h"
+#include "voxeltool/InhibitorModul.h"
 #include "voxeltool/VoxelTempMemory.h"
 #include "objects/PhysicObject.h"
 
@@ -728,9 +729,9 @@ void Server::unregisterInhibitor(Entity* entity)
     m_inhibitors.erase(entity);
 }
 
-float Server::getInhibitorRadius(InhibitorModul*) const
+float Server::getInhibitorRadius(Entity* entity, InhibitorModul* modul) const
 {
-    return 24.0f;
+    return modul ? modul->getRadius(entity) : InhibitorModul::defaultRadius;
 }
 
 int Server::findIntLink(int key) const
@@ -828,7 +829,7 @@ float Server::getInhibitorDistance(const CVector3& position) const
             return 0;
     }
     for (const auto& [entity, modul] : m_inhibitors) {
-        const float beyond = distanceBetween(position, entity->getPosition()) - getInhibitorRadius(modul);
+        const float beyond = distanceBetween(position, entity->getPosition()) - getInhibitorRadius(entity, modul);
         if (beyond < 0)
             return 0;
         nearest = std::min(nearest, beyond);

@@ -401,8 +401,8 @@ public:
     void registerInhibitor(Entity* entity, InhibitorModul* modul);
     void unregisterInhibitor(Entity* entity);
     int getInhibitorCount() const { return static_cast<int>(m_inhibitors.size()); }
-    // The reach of an inhibitor module (24 while it states none).
-    virtual float getInhibitorRadius(InhibitorModul* modul) const;
+    // The reach of the entity's inhibitor module (24 without a module).
+    virtual float getInhibitorRadius(Entity* entity, InhibitorModul* modul) const;
     // -1 when the key has no link; a filed key keeps its first value.
     int findIntLink(int key) const;
     void addIntLink(int key, int value);

@@ -47,6 +47,7 @@ const ModulRow kModulRows[] = {
     {6845643, "LadderMovementControl", "Physics/Movement/Control"},
     {64564, "BoatMovementControl", "Physics/Movement/Control"},
     {564643, "LineAktivatorModul", "Math"},
+    {58473, "PermanentLineAktivatorModul", "Math"},
     {67433, "LineSenderModul", "Effects"},
     {875477, "IntInstanceProperty", "Data/Property"},
     {467433, "ReadForeignPropertyInt", "Data/Property"},

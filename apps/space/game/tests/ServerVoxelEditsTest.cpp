@@ -15,13 +15,17 @@
 #include "core/LogCapture.h"
 #include "core/Random.h"
 #include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "server/Server.h"
+#include "support/FixedValue.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
+#include "voxeltool/VoxelExplosionEvents.h"
+#include "voxeltool/VoxelExplosionModul.h"
 
 using namespace QelGame;
 
@@ -302,3 +306,79 @@ TEST_F(ServerDetonationTest, ASeededGeneratorClearsTheSameVoxelsTwice)
 }
 
 } // namespace
+
+// ---- the explosion module over the same world
+
+struct VoxelExplosionTest : ServerDetonationTest {
+    VoxelExplosionTest()
+    {
+        registerClass(u"Shot", u"", nullptr, nullptr, [&](GameEntity* cls) {
+            explosion = new VoxelExplosionModul(cls);
+            cls->registerModul(explosion);
+        });
+    }
+    // A shot in the world (held by the test too), with a world object at
+    // the place when one is given.
+    EntityInstance* shot(const CVector3* place)
+    {
+        held.emplace_back(spawn(u"Shot", place ? *place : CVector3(0, 0, 0)));
+        if (place)
+            held.back()->setEntity(new entitytest::RecordingNetEntity(*place));
+        return held.back().get();
+    }
+    VoxelExplosionModul* explosion = nullptr;
+    std::vector<qel_refptr<EntityInstance>> held;
+};
+
+TEST_F(VoxelExplosionTest, WithoutSourcesItBlastsRadiusOneWithPowerFourAtTheEntity)
+{
+    fillAround(6, kStone);
+    at(16, 16, 16).setType(kAir);
+    EntityInstance* e = shot(&centre);
+    Event_VoxelExplosionModul_explosion event;
+    event.callDirect(e, e, explosion);
+    // The work box of radius 1: four voxels and one around the centre voxel.
+    ASSERT_EQ(net->voxelReads.size(), 1u);
+    expectBox(net->voxelReads[0], CIntBox(11, 11, 11, 22, 22, 22));
+    const std::vector<int> cleared = clearedByDistance(6);
+    EXPECT_GT(cleared[1], 0);
+    EXPECT_EQ(cleared[2], 0) << "a power of 4 clears one stone of resistance 4";
+    EXPECT_EQ(e->getEntityState(), esWorld);
+}
+
+TEST_F(VoxelExplosionTest, ThePositionIsLocalToTheWorldObjectElseInTheWorld)
+{
+    const CVector3 below(centre.x, centre.y - 2.0f, centre.z);
+    gametest::FixedValue<CVector3> up(CVector3(0, 2, 0));
+    gametest::FixedValue<CVector3> atCentre(centre);
+    explosion->setPositionSource(&up);
+    shot(&below);
+    explosion->explosion(held.back().get());
+    explosion->setPositionSource(&atCentre);
+    explosion->explosion(shot(nullptr));
+    ASSERT_EQ(net->voxelReads.size(), 2u);
+    expectBox(net->voxelReads[0], CIntBox(11, 11, 11, 22, 22, 22));
+    expectBox(net->voxelReads[1], CIntBox(11, 11, 11, 22, 22, 22));
+    explosion->setPositionSource(nullptr);
+}
+
+TEST_F(VoxelExplosionTest, ARadiusOfZeroLeavesTheVoxelsAndTheShotCanLeaveTheWorld)
+{
+    fillAround(3, kStone);
+    gametest::FixedValue<float> zero(0.0f), notANumber(NAN);
+    gametest::FixedValue<bool> remove(true);
+    explosion->setRadiusSource(&zero);
+    explosion->setRemoveEntitySource(&remove);
+    EntityInstance* e = shot(&centre);
+    explosion->explosion(e);
+    EXPECT_TRUE(net->voxelReads.empty());
+    EXPECT_TRUE(net->voxelWrites.empty());
+    EXPECT_EQ(e->getEntityState(), esNone);
+    // A radius that is no number reaches the blast, which refuses it.
+    explosion->setRadiusSource(&notANumber);
+    explosion->explosion(shot(&centre));
+    EXPECT_TRUE(net->voxelReads.empty());
+    EXPECT_EQ(clearedByDistance(3), (std::vector<int>{0, 0, 0, 0}));
+    explosion->setRadiusSource(nullptr);
+    explosion->setRemoveEntitySource(nullptr);
+}

@@ -42,6 +42,16 @@ TEST(OstrelData, FieldsKeepToTheirBits)
         {"type keeps the rule bits", TOstrelData(kAll, 0, 0), [](TOstrelData& c) { c.setType(0x12345); }, 0xFFFF2345u,
          0, 0},
         {"plant type", TOstrelData(kAll, 0, 0), [](TOstrelData& c) { c.setPlantType(0); }, 0xF8FFFFFFu, 0, 0},
+        {"fire level", TOstrelData(kAll, kAll, kAll), [](TOstrelData& c) { c.setFireValue(0x12); }, 0xFF2FFFFFu, kAll,
+         kAll},
+        {"update mark set", TOstrelData(0, kAll, kAll), [](TOstrelData& c) { c.setUpdateMark(true); }, 1u << 16, kAll,
+         kAll},
+        {"update mark cleared", TOstrelData(kAll, 0, 0), [](TOstrelData& c) { c.setUpdateMark(false); }, ~(1u << 16),
+         0, 0},
+        {"rule level flag set", TOstrelData(0, kAll, kAll), [](TOstrelData& c) { c.setRuleLevelFlag(true); },
+         1u << 27, kAll, kAll},
+        {"rule level flag cleared", TOstrelData(kAll, 0, 0), [](TOstrelData& c) { c.setRuleLevelFlag(false); },
+         ~(1u << 27), 0, 0},
         {"grow level", TOstrelData(0, kAll, kAll), [](TOstrelData& c) { c.setGrowLevel(0x1A); }, 0xA0000000u, kAll,
          kAll},
         {"material", TOstrelData(kAll, kAll, kAll), [](TOstrelData& c) { c.setMaterial(0x1234); }, kAll, 0xFFFF1234u,
@@ -100,6 +110,13 @@ TEST(OstrelData, ReadersDecodeTheirViews)
         EXPECT_EQ(byte11(c), uint32_t(d.stored)) << d.set;
         EXPECT_EQ(c.getVoxelDensity(), d.read) << d.set;
     }
+
+    const TOstrelData burning((9u << 20) | (1u << 16) | (1u << 27), 0, 0);
+    EXPECT_EQ(burning.getFireValue(), 9u);
+    EXPECT_TRUE(burning.getUpdateMark());
+    EXPECT_TRUE(burning.getRuleLevelFlag());
+    EXPECT_FALSE(TOstrelData(~((1u << 16) | (1u << 27)), 0, 0).getUpdateMark());
+    EXPECT_FALSE(TOstrelData(~((1u << 16) | (1u << 27)), 0, 0).getRuleLevelFlag());
 
     TOstrelData t;
     t.setTargetPosition(CIVector3(-20, 3, 40));

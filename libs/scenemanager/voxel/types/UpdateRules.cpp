@@ -247,6 +247,26 @@ bool isExposedToAir(COstrelController* controller, Array3DYContainer<TOstrelData
     return open;
 }
 
+bool canIgniteVoxel(COstrelController* controller, Array3DYContainer<TOstrelData>* array, const CIVector3& p)
+{
+    const TOstrelData* centre = peek(array, p);
+    if (!controller || !centre || !record(controller, centre->getType()).burnable)
+        return false;
+    bool open = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dz = -1; dz <= 1; ++dz) {
+                const TOstrelData* n = peek(array, offset(p, dx, dy, dz));
+                if (!n)
+                    continue;
+                if (holdsWater(*n))
+                    return false;
+                const uint32_t t = n->getType();
+                open = open || ((dx != 0 || dy != 0 || dz != 0) && (t == 0 || t == 9));
+            }
+    return open;
+}
+
 void igniteNeighbours(COstrelController* controller, Array3DYContainer<TOstrelData>* array, const CIVector3& p)
 {
     if (!controller)

@@ -86,6 +86,11 @@ TOstrelUpdateResult updateWater(COstrelController* controller, TOstrelUpdateCont
 // Whether a burnable cell without water meets air or a placeholder among the
 // 25 cells around and below it (not the one straight above) and no water.
 bool isExposedToAir(COstrelController* controller, Array3DYContainer<TOstrelData>* array, const CIVector3& p);
+// Whether a lighter can set the cell at p on fire: its block type is
+// burnable, no cell of the 3 x 3 x 3 block around it (itself included) holds
+// water, and one of its 26 neighbours is air (type 0) or a placeholder
+// (type 9). Cells outside the array are left out of both tests.
+bool canIgniteVoxel(COstrelController* controller, Array3DYContainer<TOstrelData>* array, const CIVector3& p);
 // Sets fire level 1 on the unburnt burnable cells of the columns around p
 // (y - 1 .. y + 1; only y - 1 in p's own column); water ends a column.
 void igniteNeighbours(COstrelController* controller, Array3DYContainer<TOstrelData>* array, const CIVector3& p);

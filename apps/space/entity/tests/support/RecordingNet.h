@@ -1008,6 +1008,9 @@ public:
                 }
     }
     std::vector<VoxelWrite> voxelWrites;
+    // How often the player's voxel area was refreshed.
+    void updatePlayerVoxelArea(const CIVector3& /*unused*/) override { ++playerAreaUpdates; }
+    int playerAreaUpdates = 0;
     // The voxel figures handed out, the random positions asked for (their
     // kinds, in call order) and the lights' distance by position.
     void voxel_fillStatistics(QelGame::NetVoxelStatistics& statistics) override { statistics = voxelStatistics; }

@@ -221,6 +221,31 @@ TEST_F(Rules, ExposureAndIgnitionLookAtTheirCellsOnly)
     EXPECT_FALSE(isExposedToAir(controller.get(), live.get(), CIVector3(-4, 0, 0)));
 }
 
+TEST_F(Rules, IgnitionNeedsABurnableCellWithAirAndNoWaterAround)
+{
+    // Unlike the exposure test, the cell straight above counts and water in
+    // the cell itself forbids it.
+    fill(kStone);
+    put(p, block(kWood));
+    EXPECT_FALSE(canIgniteVoxel(controller.get(), live.get(), p)) << "enclosed";
+    put(at3(0, 1, 0), block(kAir));
+    EXPECT_TRUE(canIgniteVoxel(controller.get(), live.get(), p)) << "air straight above";
+    put(at3(0, 1, 0), block(kStone));
+    put(at3(-1, 1, 1), block(kPlaceholder));
+    EXPECT_TRUE(canIgniteVoxel(controller.get(), live.get(), p)) << "a placeholder at a corner";
+    put(at3(1, -1, -1), stillWater());
+    EXPECT_FALSE(canIgniteVoxel(controller.get(), live.get(), p)) << "water at the opposite corner";
+    put(at3(1, -1, -1), block(kStone));
+    TOstrelData wet = block(kWood);
+    wet.setWaterAmount(3);
+    put(p, wet);
+    EXPECT_FALSE(canIgniteVoxel(controller.get(), live.get(), p)) << "water in the cell itself";
+    put(at3(1, 0, 0), block(kAir));
+    EXPECT_FALSE(canIgniteVoxel(controller.get(), live.get(), at3(-1, 0, 0))) << "stone does not burn";
+    EXPECT_FALSE(canIgniteVoxel(nullptr, live.get(), p));
+    EXPECT_FALSE(canIgniteVoxel(controller.get(), live.get(), CIVector3(-4, 0, 0))) << "outside the array";
+}
+
 // --- dirt and grass
 
 TEST_F(Rules, DirtKeepsItsCellScheduledOnEvenPasses)
