@@ -19,15 +19,20 @@
 #include "effect/EffectReceiverModul.h"
 #include "entity/GameEntity.h"
 #include "logic/CaseEvents.h"
+#include "logic/LogicEvents.h"
 #include "logic/EventCaseModul.h"
 #include "logic/ValueGenerators.h"
 #include "mapclass/MapWiring.h"
 #include "monster/AttackEffect.h"
+#include "rules/FirstPersonGameRulesEvents.h"
 #include "monster/MonsterWiring.h"
 #include "sense/TriggerEmitterEvents.h"
 #include "server/Server.h"
 #include "text/TextConvert.h"
 #include "voxel/types/MaterialTypes.h"
+#include "voxeltool/LighterModul.h"
+#include "voxeltool/VoxelExplosionEvents.h"
+#include "voxeltool/VoxelExplosionModul.h"
 
 namespace QelGame {
 
@@ -209,6 +214,41 @@ EffectOnceRay* Server::createAttackEffectModules(GameEntity* cls, CAttackEffect*
         bindParam(create, 0, static_cast<IValue<CVector3>*>(&receiver->startSource));
         create->setParamSource(1, fixed(cls, CVector3(0, 0, 0)));
         create->setParamSource(2, fixed(cls, CQelString()));
+        break;
+    }
+    case CAttackEffect::typeLighter: {
+        // Lights along the ray from its start, in world coordinates.
+        auto* lighter = named(cls, new LighterModul(cls), n + u"_shotentity");
+        lighter->setSecondaryMode(0);
+        lighter->setRaySpaceMode(0);
+        lighter->setRayOriginSource(&receiver->startSource);
+        lighter->setRayDirectionSource(&receiver->startVectorSource);
+        lighter->setSourceEntity(&receiver->sourceEntitySource);
+        connect<Event_AktuatorModul_activate>(hit, lighter);
+        break;
+    }
+    case CAttackEffect::typeExplosion: {
+        auto* blast = named(cls, new VoxelExplosionModul(cls), n + u"_expmodul");
+        blast->setRadiusSource(fixed(cls, a.getExplosionRadius()));
+        blast->setPowerSource(fixed(cls, a.getExplosionValue()));
+        blast->setDamageRadiusSource(fixed(cls, a.getExplosionRadius() * 1.5f + 1.0f));
+        blast->setDamageSource(fixed(cls, a.getDamage()));
+        blast->setPositionSource(&receiver->targetSource);
+        blast->setAttackerSource(&receiver->targetEntitySource);
+        connect<Event_VoxelExplosionModul_explosion>(hit, blast);
+        break;
+    }
+    case CAttackEffect::typeHurt:
+    case CAttackEffect::typeHurtToo: {
+        // The rules of the entity the effect hit, hurt by the sending entity.
+        auto* creator = new Event_FirstPersonGameRules_hurtSourceCreator();
+        hit->addEventToTarget(EventSource::tkGameRules, creator, 0, 0);
+        creator->setParamSource(0, hit->getParamSource(0));
+        if (a.getDamage() != 0.0f)
+            creator->setParamSource(1, fixed(cls, a.getDamage()));
+        else
+            bindParam(creator, 1, static_cast<IValue<float>*>(&receiver->param1Source));
+        creator->setParamSource(2, fixed(cls, static_cast<int>(a.getDamageType())));
         break;
     }
     default:

@@ -26,6 +26,7 @@
 #include "inventory/ComplexInventoryModul.h"
 #include "inventory/InventoryEntityController.h"
 #include "logic/LogicEvents.h"
+#include "math/Numeric.h"
 #include "mapclass/MapWiring.h"
 #include "model/ModelModulEvents.h"
 #include "model/SkeletModelModul.h"
@@ -194,6 +195,9 @@ GameEntity* Server::createDefaultMonster(CDefaultMonster* monster)
     rules->setHurtAble(true);
     rules->setMaxHealth(m.Health);
     rules->setStartHealth(m.Health);
+    // The rules count experience in whole points.
+    rules->setExperiencePoints(saturatedToInt(m.ExperiencePoints));
+    rules->setMaterialType(FirstPersonGameRules::materialMonster);
     cls->setGameRules(rules);
     if (m.Hostile == CDefaultMonster::hostileByNight || m.Hostile == CDefaultMonster::hostileByDay ||
         m.Hostile == CDefaultMonster::hostileAlways)
