@@ -21,6 +21,7 @@
 #include "support/RecordingNet.h"
 #include "support/SenseFixture.h"
 #include "text/TextConvert.h"
+#include "voxeltool/LighterModul.h"
 #include "voxeltool/VoxelExplosionModul.h"
 
 using namespace QelGame;
@@ -292,6 +293,19 @@ TEST_F(AttackEffectBuilderTest, TheActionFollowsTheType)
         EXPECT_EQ(blast->getPositionSource(), &rx->targetSource);
         EXPECT_EQ(blast->getAttackerSource(), &rx->targetEntitySource);
         EXPECT_EQ(VoxelExplosionModul::damageType, 6);
+    }
+    // Type 3: a lighter along the ray from its start, in world values.
+    {
+        AttackEffectWorld world;
+        world.effect->setType(CAttackEffect::typeLighter);
+        EffectOnceRay* rx = world.build();
+        auto* lighter = dynamic_cast<LighterModul*>(world.fx->getEntityModulByName(u"bite_shotentity"));
+        ASSERT_NE(lighter, nullptr);
+        EXPECT_EQ(lighter->getRayOriginSource(), &rx->startSource);
+        EXPECT_EQ(lighter->getRayDirectionSource(), &rx->startVectorSource);
+        EXPECT_EQ(lighter->getSourceEntity(), &rx->sourceEntitySource);
+        EXPECT_EQ(lighter->getRaySpaceMode(), 0);
+        EXPECT_EQ(lighter->getSecondaryMode(), 0);
     }
     // Type 5 and above: everything but an action.
     {
