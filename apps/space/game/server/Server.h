@@ -42,6 +42,9 @@ namespace QelGame {
 
 class BaseMovementModul;
 class CAdditionalVoxelMaterial;
+class CAttackEffect;
+class CDefaultMonster;
+class EffectOnceRay;
 class CAutomaticMonsterSpawnSystem;
 class CMaterialIDCache;
 class EnvironmentEffectCaller;
@@ -598,6 +601,22 @@ public:
     EntityInstanceStringProperty* getBreakAbleModelType() const { return m_breakAbleModelType; }
     PathEntity* getPathPointModul() const { return m_pathPointModul; }
 
+    // ---- the default monster and the attack effects (monster/)
+    // A new monster class of the group "Frosch" built from the description,
+    // neither compiled nor registered; its controller keeps the
+    // description. Null (logged) for no description.
+    GameEntity* createDefaultMonster(CDefaultMonster* description);
+    // The modules of the attack effect, registered with the effect class in
+    // build order; its receiver joins the named effects and is answered.
+    // The description is read, not kept. Null (logged) for none.
+    EffectOnceRay* createAttackEffectModules(GameEntity* effectClass, CAttackEffect* effect);
+    // The named effects (name, receiver), in the order they were built.
+    void addNamedEffect(const CQelString& name, EffectOnceRay* receiver);
+    int getNamedEffectCount() const { return static_cast<int>(m_namedEffects.size()); }
+    // Empty and null outside 0 .. count - 1.
+    CQelString getNamedEffectName(int index) const;
+    EffectOnceRay* getNamedEffectReceiver(int index) const;
+
     // ---- members other code reads
     int getGameType() const { return m_gameType; }
     void setGameType(int type) { m_gameType = type; }
@@ -735,6 +754,7 @@ private:
     std::vector<TOstrelEnvironmentBlock> m_environmentSamples;
     std::vector<std::vector<float>> m_environmentWeights;
     double m_environmentCountdown = 0;
+    std::vector<std::pair<CQelString, EffectOnceRay*>> m_namedEffects; // receivers: modules of the effect class
 };
 
 // The running game server; null when none lives (or the running server is

@@ -63,6 +63,8 @@ public:
     std::vector<Firing> firings;
     // Called with the output's name after each firing is recorded.
     std::function<void(const std::string&)> onFire;
+    // Called after each firing is recorded (none when empty).
+    std::function<void(const Firing&)> onFiring;
 
 private:
     class Creator : public QelGame::EventCreator {
@@ -80,6 +82,8 @@ private:
                 log->firings.back().numbers.push_back(n(entity));
             if (log->onFire)
                 log->onFire(name);
+            if (log->onFiring)
+                log->onFiring(log->firings.back());
             return nullptr;
         }
         template <class T>

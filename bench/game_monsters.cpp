@@ -1,0 +1,179 @@
+// Default monster benchmark: one server tick (1/60 s) of 1,000 monsters
+// built by Server::createDefaultMonster on the real game server over a
+// recording net system, against a flat array of structs running the same
+// arrive, face and integrate arithmetic per monster.
+//   idle   no enemy: the monsters decide, walk and look about at random
+//   chase  every monster senses one human far away and walks towards it
+// Reported: ratio = ref / ours, and the events fired per tick (the walk
+// info's animation hooks and the AI notifications of the sensors). The
+// run checks its frame: in the idle run the monsters left the decision
+// state, in the chase run every monster goes for the human and nearly all
+// walk ("walking": those whose walk velocity is not zero at the end).
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+
+#include <cmath>
+#include <vector>
+
+#include "ai/AIEventSender.h"
+#include "ai/DefaultAISensor.h"
+#include "ai/WalkInfo.h"
+#include "core/Random.h"
+#include "entity/EntityInstance.h"
+#include "event/Event.h"
+#include "event/EventSource.h"
+#include "math/Vector.h"
+#include "server/NetInterfaces.h"
+#include "monster/DefaultMonster.h"
+#include "monster/DefaultMonsterStates.h"
+#include "support/DefaultMonsterWorld.h"
+#include "support/FixedValue.h"
+
+namespace {
+
+using namespace QelGame;
+
+constexpr int kMonsters = 1000;
+constexpr double kTick = 1.0 / 60;
+const CVector3 kHumanAt(60, 0, 100);
+
+// Counts the events it is asked to make; makes none.
+class CountingCreator : public EventCreator {
+public:
+    explicit CountingCreator(long* count) : m_count(count) {}
+    Event* createEvent(EntityInterface* /*entity*/) override
+    {
+        ++*m_count;
+        return nullptr;
+    }
+    int getParamCount() override { return 0; }
+    CQelString getParamName(int /*index*/) override { return CQelString(); }
+    int getParamType(int /*index*/) override { return 0; }
+    void setParamSource(int /*index*/, CQelOB* /*access*/) override {}
+
+private:
+    long* m_count;
+};
+
+struct Monsters {
+    explicit Monsters(bool chase)
+    {
+        qelSrand(5);
+        world.frog->setHostile(chase ? CDefaultMonster::hostileAlways : CDefaultMonster::hostilePeaceful);
+        world.frog->setThreaten(false);
+        GameEntity* cls = world.monsterClass();
+        auto* walk = world.modul<WalkInfo>(u"walkinfo");
+        for (int i = 0; i < WalkInfo::outputCount; ++i)
+            walk->getOutput(i)->addEventToModul(walk, new CountingCreator(&events), 0, 0);
+        cls->getDefaultAISensor()->getNotifySource()->addEventToModul(walk, new CountingCreator(&events), 0, 0);
+        for (int i = 0; i < kMonsters; ++i)
+            monsters.push_back(world.placeMonster(CVector3(float(i % 40) * 3.0f, 0, float(i / 40) * 3.0f)));
+        if (chase) {
+            // Heard by every monster.
+            world.voice->setStrength(&loud);
+            world.speak(world.placeHuman(kHumanAt));
+        }
+    }
+    // Whether the monster walks (along its heading, turning towards the
+    // human as it goes).
+    bool walksToHuman(int i)
+    {
+        EntityInstance* m = monsters[size_t(i)];
+        NetEntity* body = m->getEntity();
+        return body && body->getSelfMove().length() > 0.0f;
+    }
+
+    QuietLog quiet;
+    gametest::FixedValue<float> loud{1000.0f};
+    gametest::DefaultMonsterWorld world;
+    std::vector<EntityInstance*> monsters;
+    long events = 0;
+};
+
+// The same per-monster arithmetic over plain structs: arrive towards the
+// target (kinematic: speed along the heading), face it (turn towards its
+// yaw with the angular limits), integrate position and yaw.
+struct FlatMonster {
+    CVector3 position;
+    float yaw = 0;
+    float lookSpeed = 0;
+    CVector3 target;
+};
+
+struct FlatMonsters {
+    explicit FlatMonsters(const std::vector<EntityInstance*>& from, bool chase)
+    {
+        for (EntityInstance* e : from) {
+            FlatMonster m;
+            m.position = e->ei_getPosition();
+            m.target = chase ? kHumanAt : m.position + CVector3(2, 0, 2);
+            monsters.push_back(m);
+        }
+    }
+    void think(float dt)
+    {
+        for (FlatMonster& m : monsters) {
+            CVector3 d = m.target - m.position;
+            d.y = 0;
+            const float dist = d.length();
+            const float speed = dist < 0.25f ? 0.0f : (dist > 0.5f ? 2.0f : dist * 2.0f / 0.5f);
+            const float rad = m.yaw * 3.1415927f / 180.0f;
+            const CVector3 heading(std::sin(rad), 0, std::cos(rad));
+            m.position = m.position + heading * (speed * dt);
+            const float want = dist > 0.0001f ? std::atan2(d.x, d.z) * 180.0f / 3.1415927f : m.yaw;
+            float e = std::fmod(want - m.yaw, 360.0f);
+            e = e < -180 ? e + 360 : (e > 180 ? e - 360 : e);
+            const float f = std::fabs(e);
+            const float rate = f < 5 ? 0.0f : (f > 40 ? 180.0f : f * 180.0f / 40.0f);
+            float accel = ((e < 0 ? -rate : rate) - m.lookSpeed) / 0.1f;
+            accel = std::fabs(accel) > 1024 ? (accel < 0 ? -1024.0f : 1024.0f) : accel;
+            m.lookSpeed = std::fmax(-180.0f, std::fmin(180.0f, m.lookSpeed + accel * dt));
+            m.yaw += m.lookSpeed * dt;
+        }
+    }
+    std::vector<FlatMonster> monsters;
+};
+
+void runTicks(benchmark::State& state, bool chase)
+{
+    Monsters world(chase);
+    FlatMonsters flat(world.monsters, chase);
+    world.events = 0;
+    PairTimer timer;
+    for (auto _ : state) {
+        timer.ours += PairTimer::time([&] { world.world.server->think(kTick); });
+        timer.ref += PairTimer::time([&] { flat.think(static_cast<float>(kTick)); });
+        benchmark::DoNotOptimize(flat.monsters.data());
+    }
+    timer.report(state, kMonsters);
+    state.counters["events_per_tick"] = static_cast<double>(world.events) / static_cast<double>(state.iterations());
+
+    CDefaultMonster_Controller* controller = world.world.controller();
+    int deciding = 0, chasing = 0, towards = 0;
+    for (int i = 0; i < kMonsters; ++i) {
+        const int s = controller->getCurrentState(world.monsters[size_t(i)]);
+        deciding += s == CDefaultMonster_Controller::stDeciding;
+        chasing += s == CDefaultMonster_Controller::stGoForEnemy;
+        towards += world.walksToHuman(i);
+    }
+    state.counters["walking"] = towards;
+    if (chase && (chasing != kMonsters || towards < kMonsters * 9 / 10))
+        state.SkipWithError("the monsters do not go for the human");
+    if (!chase && deciding == kMonsters)
+        state.SkipWithError("no monster took up an idle activity");
+}
+
+void BM_DefaultMonstersIdleTick_vs_FlatStructs(benchmark::State& state)
+{
+    runTicks(state, false);
+}
+BENCHMARK(BM_DefaultMonstersIdleTick_vs_FlatStructs)->Unit(benchmark::kMicrosecond);
+
+void BM_DefaultMonstersChaseTick_vs_FlatStructs(benchmark::State& state)
+{
+    runTicks(state, true);
+}
+BENCHMARK(BM_DefaultMonstersChaseTick_vs_FlatStructs)->Unit(benchmark::kMicrosecond);
+
+} // namespace
