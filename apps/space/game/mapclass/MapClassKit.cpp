@@ -3,6 +3,7 @@
 #include "entity/GameEntity.h"
 #include "mapclass/MapWiring.h"
 #include "model/StaticModel.h"
+#include "property/EntitySource.h"
 #include "property/GameBoolPropertyEvents.h"
 #include "rules/FirstPersonGameRules.h"
 
@@ -35,6 +36,13 @@ RemoteEventReceiver* addReceiver(GameEntity* cls)
     auto* receiver = new RemoteEventReceiver(cls);
     cls->setRemoteReceiver(receiver);
     return receiver;
+}
+
+EntitySource* entityReference(GameEntity* cls, const char16_t* name, const char16_t* publicName)
+{
+    auto* source = add<EntitySource>(cls, name);
+    source->setPropertyName(CQelString(publicName, false));
+    return source;
 }
 
 void wireLockEvents(RemoteEventReceiver* receiver, GameBoolProperty* locked)

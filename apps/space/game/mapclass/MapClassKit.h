@@ -8,6 +8,7 @@
 
 namespace QelGame {
 
+class EntitySource;
 class FirstPersonGameRules;
 class GameBoolProperty;
 class GameEntity;
@@ -22,6 +23,8 @@ GameEntity* newInfoClass(Server* server, const CQelString& name);
 FirstPersonGameRules* addModelAndRules(GameEntity* cls);
 // A new remote receiver in the class's slot.
 RemoteEventReceiver* addReceiver(GameEntity* cls);
+// A named entity reference with its public name, registered.
+EntitySource* entityReference(GameEntity* cls, const char16_t* name, const char16_t* publicName);
 // "lock", "unlock" and "swaplock" set, clear and flip the flag.
 void wireLockEvents(RemoteEventReceiver* receiver, GameBoolProperty* locked);
 

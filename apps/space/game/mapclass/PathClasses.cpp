@@ -22,18 +22,6 @@ namespace QelGame {
 
 using namespace mapwiring;
 
-namespace {
-
-// A named entity reference with its public name.
-EntitySource* entityReference(GameEntity* cls, const char16_t* name, const char16_t* publicName)
-{
-    auto* source = add<EntitySource>(cls, name);
-    source->setPropertyName(CQelString(publicName, false));
-    return source;
-}
-
-} // namespace
-
 GameEntity* Server::createPathPointClass(const CQelString& name)
 {
     GameEntity* cls = newInfoClass(this, name);

@@ -12,6 +12,7 @@
 #include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
 #include "item/ItemModul.h"
+#include "joint/JointModul.h"
 #include "key/AutomatedTestInterface.h"
 #include "math/Numeric.h"
 #include "movement/NoneMovementModul.h"
@@ -180,6 +181,12 @@ void Server::createMapClasses()
     addBuiltInClass(createBreakAbleEntityClass());
     addBuiltInClass(createBreakAbleClass());
     addBuiltInClass(createPushAbleClass());
+    addBuiltInClass(createJointClass(CQelString(u"HingeJoint"), jtHinge));
+    addBuiltInClass(createJointClass(CQelString(u"SliderJoint"), jtSlider));
+    addBuiltInClass(createJointClass(CQelString(u"BallJoint"), jtBall));
+    addBuiltInClass(createJointClass(CQelString(u"UprightJoint"), jtUpright));
+    addBuiltInClass(createSoundSourceClass());
+    addBuiltInClass(createShakeClass());
 }
 
 EntityClass* Server::addBuiltInClass(EntityClass* cls)

@@ -590,6 +590,10 @@ public:
     GameEntity* createPathPointClass(const CQelString& name);
     GameEntity* createPathMoverClass(const CQelString& name);
     GameEntity* createRotationDoorClass(const CQelString& name);
+    // A joint class of the kind (TJointType): hinge, slider, ball or upright.
+    GameEntity* createJointClass(const CQelString& name, int jointType);
+    GameEntity* createSoundSourceClass();
+    GameEntity* createShakeClass();
     // Compiles and precaches the class, keeps it and registers it with the
     // entity factory under its entity name, as name and as class name;
     // answers it.

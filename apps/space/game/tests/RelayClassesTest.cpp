@@ -224,13 +224,14 @@ TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDecl
     for (const char16_t* name :
          {u"Button", u"Rotator", u"Wall", u"Illusionary", u"Invisible", u"WallToggle", u"Hurt", u"Once",
           u"Multiple", u"Teleport", u"IPSTART", u"TriggerAuto", u"CounterClass", u"Relay", u"And", u"Door",
-          u"BreakAbleEntity", u"BreakAble", u"PushAble"}) {
+          u"BreakAbleEntity", u"BreakAble", u"PushAble", u"HingeJoint", u"SliderJoint", u"BallJoint",
+          u"UprightJoint", u"SoundSource", u"Shake"}) {
         EntityClass* cls = factory->findEntityClass(name);
         ASSERT_NE(cls, nullptr) << toUtf8(CQelString(name, false));
         EXPECT_EQ(factory->findEntityClassByClassName(name), cls);
         EXPECT_TRUE(cls->isCompiled());
     }
-    EXPECT_EQ(world.server->getBuiltInClassCount(), 19);
+    EXPECT_EQ(world.server->getBuiltInClassCount(), 25);
     // The editor-created classes come with the editor creators.
     EXPECT_FALSE(factory->isEntity(u"PathMover"));
     EXPECT_FALSE(factory->isEntity(u"SwapRelay"));

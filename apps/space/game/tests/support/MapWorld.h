@@ -3,7 +3,8 @@
 // values and remote-event commands), a caller that sends remote-event
 // commands as a map entity does, a probe entity "probe" that records the
 // remote events "hit", "on" and "off" it receives, and walkers of the group
-// "Monster" with a world object that can touch trigger volumes.
+// "Monster" with a world object that can touch trigger volumes (found by
+// their "name").
 #pragma once
 
 #include <map>
@@ -50,6 +51,8 @@ struct MapWorld : NetHolder {
         walkerClass = new QelGame::GameEntity(server.get(), CQelString(u"Walker"),
                                               server->getClassGroup(QelGame::Server::groupMonster));
         walkerClass->setMovement(new QelGame::NoneMovementModul(walkerClass));
+        // A receiver, so that a walker placed with a "name" is found by it.
+        walkerClass->setRemoteReceiver(new QelGame::RemoteEventReceiver(walkerClass));
         for (QelGame::GameEntity* cls : {probeClass, callerClass, walkerClass}) {
             cls->compile();
             server->getEntityFactory()->addEntityClass(cls->getEntityName(), cls->getEntityName(), cls);
