@@ -63,8 +63,6 @@ public:
     std::vector<Firing> firings;
     // Called with the output's name after each firing is recorded.
     std::function<void(const std::string&)> onFire;
-    // Called after each firing is recorded (none when empty).
-    std::function<void(const Firing&)> onFiring;
 
 private:
     class Creator : public QelGame::EventCreator {
@@ -82,8 +80,6 @@ private:
                 log->firings.back().numbers.push_back(n(entity));
             if (log->onFire)
                 log->onFire(name);
-            if (log->onFiring)
-                log->onFiring(log->firings.back());
             return nullptr;
         }
         template <class T>
