@@ -21,6 +21,7 @@
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "support/SenseFixture.h"
+#include "support/Victims.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -54,15 +55,9 @@ struct EffectEntityWorld : gametest::NetHolder {
         server->getSenseManager()->addSenseReceiver(listener.get());
         auto* victims = new GameEntity(server.get(), CQelString(u"Victim"),
                                        server->getClassGroup(Server::groupDamageAble));
-        auto* rules = new FirstPersonGameRules(victims);
-        rules->setHurtAble(true);
-        rules->setMaxHealth(100);
-        rules->setStartHealth(100);
-        victims->setGameRules(rules);
-        victims->setMovement(new PlayerMovement(victims));
+        rules = gametest::makeVictimClass(victims);
         victims->compile();
         server->getEntityFactory()->addEntityClass(u"Victim", victims);
-        this->rules = rules;
     }
     ~EffectEntityWorld()
     {
