@@ -320,6 +320,33 @@ TEST_F(EffectClassesTest, ExplosionsShowTheFireBall)
     EXPECT_FLOAT_EQ(d.ParticleCount[1], 8.0f);
 }
 
+TEST_F(EffectClassesTest, CrossbowShotsLeaveADecalAndBulletsBlackPoints)
+{
+    struct Row {
+        const char16_t* effect;
+        const char* kind;
+        const char* material;
+    };
+    const Row rows[] = {
+        {u"crossbow_shot", "decal", "sprite/shotfertig.qelmat"},
+        {u"bullet9mm", "particle", "sprite/blackpoint.qelmat"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        const size_t before = net->instances.size();
+        send(row.effect, 6);
+        std::vector<const entitytest::RecordingNetEffect*> shown;
+        for (size_t i = before; i < net->instances.size(); ++i)
+            if (auto* made = dynamic_cast<entitytest::RecordingNetEffect*>(net->instances[i]->effect))
+                shown.push_back(made);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->kind, row.kind);
+        EXPECT_EQ(toUtf8(shown[0]->material.material), row.material);
+        if (shown[0]->kind == "decal")
+            EXPECT_EQ(shown[0]->columns * 10 + shown[0]->rows, 44);
+    }
+}
+
 TEST_F(EffectClassesTest, EachBowShotMakesOneFlyingBoltAtTheRaysStartOnceTheClassExists)
 {
     // Built after the effect classes: until then a shot makes nothing.
