@@ -8,7 +8,9 @@
 // and a class while the server lives.
 //
 // Construction runs in a fixed order (the global server is this one before
-// anything else is built); the content builders of the constructor are
+// anything else is built). Its content step builds the effect classes, the
+// item icons, the map classes with the editor creator's sixteen classes and
+// the spawn rules; the physics materials and the material properties are
 // seams that build nothing yet. The items controller does not exist yet:
 // its member stays null and every use tests for null. The resurrection
 // server and the monster spawn system live as long as the server and tick
