@@ -5,9 +5,10 @@
 #   the header's methods -> JavaNativeTable.inc (name, signature, JNI name)
 # Run with -D SWIG, JAVAC, JAR, INTERFACE, OUT, ARCHIVE.
 set(java ${OUT}/java/com/quorvanta/orbendal)
+get_filename_component(interface_folder ${INTERFACE} DIRECTORY)
 file(REMOVE_RECURSE ${OUT}/java ${OUT}/classes ${OUT}/include)
 file(MAKE_DIRECTORY ${java} ${OUT}/classes ${OUT}/include)
-execute_process(COMMAND ${SWIG} -c++ -java -package com.quorvanta.orbendal -w473 -outdir ${java}
+execute_process(COMMAND ${SWIG} -c++ -java -package com.quorvanta.orbendal -w473 -I${interface_folder} -outdir ${java}
                         -o ${OUT}/Engine_wrap.cxx ${INTERFACE}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -1,35 +1,73 @@
-// The Java binding of the mod hosting: the mod parts a Java mod extends
-// (directors), the mod description and the engine's own calls for mods.
-// The declarations below are the Java view of the real headers, written out
-// so that the binding shows exactly the members meant for mods; the wrapper
-// compiles against the real headers. The classes of the game (server,
-// entities, modules, HUD, voxel data) join this file with their own
-// declarations.
+// The Java binding of the engine for mods: the mod parts a Java mod extends
+// (directors), the mod description, the access objects, the game's server,
+// world, entities and rules (BindGame.i), the math records and arrays
+// (BindMath.i), and the engine's own calls for mods.
+// The declarations are the Java view of the real headers, written out so
+// that the binding shows exactly the members meant for mods (and the
+// generated code stays small); the wrapper compiles against the real
+// headers, so a declaration that no longer matches fails the build.
+// Left out: members that hand out engine internals a mod cannot use safely
+// (raw buffers, stores, the voxel memory, editor and start-up machinery),
+// and every class a mod cannot reach from what it is handed.
 %module(directors="1") Engine
 
 %{
 #include <jni.h>
 
+#include "Access.h"
 #include "ModControl.h"
 #include "ModHooks.h"
 #include "JavaEngine.h"
 #include "JavaBridge.h"
+#include "containers/Array.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+#include "modul/Value.h"
+#include "rules/FirstPersonGameRules.h"
+#include "rules/GameRulesModul.h"
+#include "server/NetInterfaces.h"
+#include "server/Server.h"
 
 using namespace Orbendal;
 %}
 
 %include <stdint.i>
 
+// A reference parameter given a zero handle: "<type> & reference is null"
+// ("CVector3 const & reference is null" for a const reference).
+%typemap(in) SWIGTYPE & %{ $1 = *($&1_ltype)&$input;
+  if (!$1) {
+    SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "$1_type reference is null");
+    return $null;
+  } %}
+
 // Engine objects are used from the main thread only; a call from any other
 // Java thread (a mod's own, or the finaliser) is refused. Releases are the
 // exception: they are queued for the main thread.
-%exception {
+%define ORB_THREAD_CHECK
     if (!Orbendal::javaCallAllowedHere("$symname")) {
         Orbendal::throwJavaWrongThread(jenv, "$symname");
         return $null;
     }
+%enddef
+%exception {
+    ORB_THREAD_CHECK
     $action
 }
+// A native whose arguments are checked before the call: when the condition
+// holds, the exception of the kind is thrown and the engine is not called.
+%define ORB_CHECKED(Declaration, Condition, Kind, Message)
+%exception Declaration {
+    ORB_THREAD_CHECK
+    if (Condition) {
+        SWIG_JavaThrowException(jenv, Kind, Message);
+        return $null;
+    }
+    $action
+}
+%enddef
 
 // A Java exception left by a hook is reported and cleared: the engine goes
 // on, and the next JNI call starts clean.
@@ -80,10 +118,11 @@ using namespace Orbendal;
 %}
 
 // Counted objects: a proxy made by Java holds one reference, and its release
-// (also from the finaliser thread) is queued for the main thread.
+// (also from the finaliser thread) is queued for the main thread; what the
+// engine still holds stays alive. A zero handle releases nothing.
 %define ORB_COUNTED(Class)
-%feature("ref") Class "$this->incRef();"
-%feature("unref") Class "$this->asyn_decRef();"
+%feature("ref") Class "if ($this) $this->incRef();"
+%feature("unref") Class "if ($this) $this->asyn_decRef();"
 %enddef
 ORB_COUNTED(ReferenceADR)
 ORB_COUNTED(CModServer)
@@ -126,18 +165,48 @@ public:
     virtual ~ReferenceADR();
 };
 
-namespace QelGame {
-class EntityInterface;
-class NetPlayer;
-}
+%include "BindMath.i"
+%include "BindGame.i"
+
+class CQelCanvas;
 
 namespace Orbendal {
 
 class NetMouseEvent;
-class CServerAccess;
-class CClientAccess;
-class CGUIAccess;
-class CEngineAccess;
+
+// The access objects: made by the game for a game, handed to a mod's
+// factories. After the game ends (detach) every getter answers none.
+ORB_COUNTED(CBaseAccess)
+%nodefaultctor CBaseAccess;
+class CBaseAccess : public ReferenceADR {
+public:
+    ReferenceADR* getOwner() const;
+    bool isDetached() const;
+};
+
+%nodefaultctor CServerAccess;
+class CServerAccess : public CBaseAccess {
+public:
+    virtual QelGame::NetSystem* getNetSystem();
+    virtual QelGame::Server* getServer();
+};
+
+%nodefaultctor CClientAccess;
+class CClientAccess : public CBaseAccess {
+public:
+    virtual CQelCanvas* getCanvas();
+    virtual CVector3 getCameraPosition();
+    virtual CVector3 getCameraRotation();
+    virtual double getGameTime();
+};
+
+%nodefaultctor CGUIAccess;
+class CGUIAccess : public CBaseAccess {
+};
+
+%nodefaultctor CEngineAccess;
+class CEngineAccess : public CBaseAccess {
+};
 
 class CModServer : public ReferenceADR {
 public:

@@ -1,0 +1,259 @@
+// The game as a mod reaches it: the server, its world and players, the
+// entities with their classes and modules, the game rules and the values of
+// the module graph. Everything here belongs to the engine: Java gets handles
+// it does not own (no constructors), and the counted ones are released by
+// count like the mod parts. The server is not counted and not Java's to
+// free: it has no delete_.
+
+namespace QelGame {
+
+// The body groups that keep a voxel object from being placed, and those the
+// world checks against (read from the game's own constants).
+%constant int VOXEL_PLACECHECK = QelGame::VOXEL_PLACECHECK;
+%constant int VOXEL_WORLDCHECK = QelGame::VOXEL_WORLDCHECK;
+
+// Entity states.
+%constant int esNone = QelGame::esNone;
+%constant int esWorld = QelGame::esWorld;
+%constant int esInventory = QelGame::esInventory;
+%constant int esUseAble = QelGame::esUseAble;
+%constant int esEquiped = QelGame::esEquiped;
+%constant int esUsed = QelGame::esUsed;
+
+class Entity;
+class EntityClass;
+class EntityInstance;
+class GameEntity;
+class EntityModul;
+class GameRulesModul;
+
+ORB_COUNTED(NetEntity)
+ORB_COUNTED(NetPlayer)
+ORB_COUNTED(NetSystem)
+ORB_COUNTED(BaseEntity)
+
+%nodefaultctor NetEntity;
+class NetEntity : public ReferenceADR {
+public:
+    virtual Entity* getUserData();
+    virtual CVector3 getPosition();
+    virtual void setPosition(const CVector3& position);
+    virtual CBox getBoundingBox();
+    virtual CVector3 getVelocity();
+    virtual float getMass();
+    virtual void setSelfMove(const CVector3& velocity);
+    virtual void addLinearImpulse(const CVector3& impulse);
+};
+
+%nodefaultctor NetPlayer;
+class NetPlayer : public ReferenceADR {
+public:
+    virtual void sendMessageString(int value, int kind, const CQelString& text);
+    virtual void updatePlayerPosition();
+    virtual void setEyePos(const CVector3& offset);
+    virtual void setViewMode(int mode);
+    virtual void changeToMenu();
+};
+
+%nodefaultctor NetSystem;
+class NetSystem : public ReferenceADR {
+public:
+    virtual NetEntity* createEntity(const CVector3& position);
+    virtual CVector3 getGravity();
+    virtual void setGravity(const CVector3& gravity);
+    virtual double getDayTime();
+    virtual void setDayTime(double seconds);
+    virtual int getCurrentDay();
+    virtual bool isInWater(const CVector3& point);
+    virtual CVector3 voxelToPosition(const CIVector3& voxel);
+    virtual void precacheSound(const CQelString& file);
+};
+
+%nodefaultctor BaseEntity;
+class BaseEntity : public ReferenceADR {
+};
+
+%nodefaultctor Entity;
+class Entity : public BaseEntity {
+public:
+    virtual bool isDestroyed();
+    virtual int getEntityState();
+    virtual bool isDead();
+    virtual CVector3 getPosition();
+    virtual CBox getBoundingBox();
+    virtual CVector3 getDirection();
+    virtual CIVector3 getVoxelPosition();
+    virtual void ei_setPosition(const CVector3& position);
+    virtual CVector3 ei_getPosition();
+    virtual NetEntity* ei_getEntity();
+    virtual NetPlayer* ei_getPlayer();
+    virtual int getAbilityAsInt(const CQelString& ability);
+    virtual CQelString getAbilityAsString(const CQelString& ability);
+    virtual void addIntToAbility(const CQelString& ability, int value);
+    virtual void sendMessageString(int channel, int kind, const CQelString& text);
+    EntityClass* getEntityClass() const;
+    Entity* getInventoryParent() const;
+    Entity* getTopHolder();
+    int getThinkCount() const;
+};
+
+%nodefaultctor EntityInterface;
+class EntityInterface : public Entity {
+};
+
+%nodefaultctor EntityInstance;
+class EntityInstance : public EntityInterface {
+public:
+    GameEntity* getGameEntityClass() const;
+};
+// The game's entities are entity instances; an entity of another kind
+// answers null.
+%extend EntityInstance {
+    static QelGame::EntityInstance* cast(QelGame::Entity* entity)
+    {
+        return dynamic_cast<QelGame::EntityInstance*>(entity);
+    }
+}
+
+%nodefaultctor EntityClass;
+class EntityClass : public BaseEntity {
+public:
+    virtual CQelString getEntityName();
+    virtual CQelString getVisibleName();
+    virtual int getInstancedEntityCount();
+    virtual int getEntityModulCount();
+    virtual EntityModul* getEntityModulByIndex(int index);
+    virtual EntityModul* getEntityModulByClassName(const CQelString& className);
+    virtual EntityModul* getEntityModulByName(const CQelString& name);
+};
+
+%nodefaultctor GameEntity;
+class GameEntity : public EntityClass {
+public:
+    GameRulesModul* getGameRules() const;
+};
+
+%nodefaultctor EntityModul;
+class EntityModul : public BaseEntity {
+public:
+    virtual CQelString getCategory();
+    virtual EntityClass* getEntityClass();
+    virtual CQelString getName();
+};
+
+%nodefaultctor EntityModulContainer;
+class EntityModulContainer : public EntityModul {
+};
+
+ORB_COUNTED(GameRulesEvent)
+%nodefaultctor GameRulesEvent;
+class GameRulesEvent : public ReferenceADR {
+public:
+    float getInterval_Start() const;
+    float getInterval_End() const;
+    int32_t getType() const;
+    int32_t getSubType() const;
+    bool getDefault() const;
+};
+
+%nodefaultctor GameRulesModul;
+class GameRulesModul : public EntityModulContainer {
+public:
+    virtual bool isDead(EntityInterface* entity);
+    GameRulesEvent* createGameEvent(int32_t type, int32_t subType, float intervalStart, float intervalEnd,
+                                    bool isDefault);
+    void fireGameEvent(EntityInterface* entity, int32_t type, int32_t subType, float value);
+    GameRulesEvent* findGameEvent(int32_t type, int32_t subType, float value);
+    int getManagerCount() const;
+};
+
+%nodefaultctor FirstPersonGameRules;
+class FirstPersonGameRules : public GameRulesModul {
+public:
+    virtual void hurtNoSource(EntityInterface* entity, float amount, int damageType);
+    bool getHurtAble() const;
+    float getMaxHealth() const;
+    float getStartHealth() const;
+    virtual float getHealth(EntityInterface* entity);
+    virtual void setHealth(EntityInterface* entity, float health);
+    virtual float getHealthProcent(EntityInterface* entity);
+    float getDamageFactor(int type) const;
+};
+// The first-person rules behind the rules of a class; other rules answer
+// null.
+%extend FirstPersonGameRules {
+    static QelGame::FirstPersonGameRules* cast(QelGame::GameRulesModul* rules)
+    {
+        return dynamic_cast<QelGame::FirstPersonGameRules*>(rules);
+    }
+}
+
+// The values of the module graph, read for an entity.
+%nodefaultctor IValue;
+%nodefaultdtor IValue;
+template <class T>
+class IValue {
+public:
+    virtual T getValue(Entity* context);
+};
+%template(IValue_int) IValue<int>;
+%template(IValue_float) IValue<float>;
+%template(IValue_double) IValue<double>;
+%template(IValue_bool) IValue<bool>;
+%template(IValue_QEL_UINT64) IValue<uint64_t>;
+%template(IValue_CQelString) IValue<CQelString>;
+%template(IValue_CVector3) IValue<CVector3>;
+%template(IValue_CVector4) IValue<CVector4>;
+%template(IValue_Entity) IValue<QelGame::Entity*>;
+
+// A module holding one constant; its value is read through its IValue.
+%nodefaultctor FixedModul;
+template <class T>
+class FixedModul : public EntityModul {
+public:
+    virtual IValue<T>* getValueInterface();
+    void setValue(const T& value);
+};
+%template(FixedModul_int) FixedModul<int>;
+%template(FixedModul_float) FixedModul<float>;
+%template(FixedModul_double) FixedModul<double>;
+%template(FixedModul_bool) FixedModul<bool>;
+%template(FixedModul_QEL_UINT64) FixedModul<uint64_t>;
+%template(FixedModul_CQelString) FixedModul<CQelString>;
+%template(FixedModul_CVector3) FixedModul<CVector3>;
+%template(FixedModul_CVector4) FixedModul<CVector4>;
+
+// The game server. Players are entity instances; the first of them is the
+// local player.
+%nodefaultctor Server;
+%nodefaultdtor Server;
+class Server : public CQelOB {
+public:
+    int getEntityCount() const;
+    Entity* getEntity(int index) const;
+    Entity* getEntityByName(const CQelString& name) const;
+    int getPlayersCount() const;
+    EntityInstance* getPlayer(int index) const;
+    EntityInstance* getPlayerByNet(NetPlayer* player) const;
+    NetPlayer* getFirstNetPlayer() const;
+    bool hasEntityClass(const CQelString& className);
+    CQelString getItemNameOfClass(const CQelString& name) const;
+    virtual int getMaterialID(const CQelString& name);
+    int getGlobalMaterialID(const CQelString& name);
+    int getUserEntityClassCount() const;
+    int getStartItemCount() const;
+    float getMinPlayerDistance(const CVector3& position) const;
+    bool isDay() const;
+    bool isNight() const;
+    bool isOneSecondImpulse() const;
+    bool getGodMode();
+    void setGodMode(bool on);
+    bool getFlyMode();
+    void setFlyMode(bool on);
+    bool getNoTarget();
+    void setNoTarget(bool on);
+    int getAuxValue() const;
+    void setAuxValue(int value);
+};
+
+} // namespace QelGame
