@@ -5,12 +5,38 @@
 // count like the mod parts. The server is not counted and not Java's to
 // free: it has no delete_.
 
+// The block types the terrain generators produce.
+%constant int btAir = btAir;
+%constant int btDirt = btDirt;
+%constant int btStone = btStone;
+%constant int btSand = btSand;
+%constant int btGravel = btGravel;
+%constant int btClay = btClay;
+%constant int btCoal = btCoal;
+%constant int btIronOre = btIronOre;
+%constant int btGoldOre = btGoldOre;
+%constant int btDiamondOre = btDiamondOre;
+%constant int btPetroleum = btPetroleum;
+%constant int btSiliconOre = btSiliconOre;
+%constant int btGranite = btGranite;
+%constant int btVisibleNeutronium = btVisibleNeutronium;
+%constant int btSnow = btSnow;
+%constant int btLimestone = btLimestone;
+%constant int btSulfur = btSulfur;
+
 namespace QelGame {
 
 // The body groups that keep a voxel object from being placed, and those the
 // world checks against (read from the game's own constants).
 %constant int VOXEL_PLACECHECK = QelGame::VOXEL_PLACECHECK;
 %constant int VOXEL_WORLDCHECK = QelGame::VOXEL_WORLDCHECK;
+
+// The flags of an entity's modify state (the player's god, fly, no-target
+// and build modes).
+%constant int QEL_MODIFYFLAGS_GOD_MODE = QelGame::QEL_MODIFYFLAGS_GOD_MODE;
+%constant int QEL_MODIFYFLAGS_FLY = QelGame::QEL_MODIFYFLAGS_FLY;
+%constant int QEL_MODIFYFLAGS_NOTARGET = QelGame::QEL_MODIFYFLAGS_NOTARGET;
+%constant int QEL_MODIFYFLAGS_BUILD_MODE = QelGame::QEL_MODIFYFLAGS_BUILD_MODE;
 
 // Entity states.
 %constant int esNone = QelGame::esNone;
@@ -223,6 +249,12 @@ public:
 %template(FixedModul_CVector3) FixedModul<CVector3>;
 %template(FixedModul_CVector4) FixedModul<CVector4>;
 
+// Lists the server fills (entities by name or class). An index outside the
+// list throws IndexOutOfBoundsException "vector index out of range".
+} // namespace QelGame
+%template(vector_Entity) std::vector<QelGame::Entity*>;
+namespace QelGame {
+
 // The game server. Players are entity instances; the first of them is the
 // local player.
 %nodefaultctor Server;
@@ -232,6 +264,8 @@ public:
     int getEntityCount() const;
     Entity* getEntity(int index) const;
     Entity* getEntityByName(const CQelString& name) const;
+    void getEntitiesByName(const CQelString& name, std::vector<Entity*>* list) const;
+    void getEntitiesOfClass(EntityClass* entityClass, std::vector<Entity*>* list) const;
     int getPlayersCount() const;
     EntityInstance* getPlayer(int index) const;
     EntityInstance* getPlayerByNet(NetPlayer* player) const;

@@ -20,6 +20,10 @@
 #include "JavaEngine.h"
 #include "JavaBridge.h"
 #include "containers/Array.h"
+#include "core/Exception.h"
+#include "io/XNode.h"
+#include "text/TextConvert.h"
+#include "voxel/generate/TerrainGenerator.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "math/Box.h"
@@ -31,9 +35,45 @@
 #include "server/Server.h"
 
 using namespace Orbendal;
+
+namespace {
+
+void throwJavaRuntimeException(JNIEnv* jenv, const CQelString& text)
+{
+    const std::string message = toUtf8(text);
+    SWIG_JavaThrowException(jenv, SWIG_JavaRuntimeException, message.empty() ? "engine exception" : message.c_str());
+}
+
+// An engine exception must not cross the Java frames: it becomes the Java
+// exception of its kind, with its message. (The document getters throw a
+// new object by pointer, which the catcher deletes.)
+void throwJavaForEngineException(JNIEnv* jenv)
+{
+    try {
+        throw;
+    } catch (CQelException* e) {
+        throwJavaRuntimeException(jenv, e ? e->getMessage() : CQelString());
+        delete e;
+    } catch (const CQelException& e) {
+        throwJavaRuntimeException(jenv, e.getMessage());
+    } catch (const std::bad_alloc&) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaOutOfMemoryError, "out of memory");
+    } catch (const std::out_of_range& e) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIndexOutOfBoundsException, e.what());
+    } catch (const std::invalid_argument& e) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException, e.what());
+    } catch (const std::exception& e) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaRuntimeException, e.what());
+    } catch (...) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaUnknownError, "unknown engine exception");
+    }
+}
+
+} // namespace
 %}
 
 %include <stdint.i>
+%include <std_vector.i>
 
 // A reference parameter given a zero handle: "<type> & reference is null"
 // ("CVector3 const & reference is null" for a const reference).
@@ -52,9 +92,17 @@ using namespace Orbendal;
         return $null;
     }
 %enddef
+%define ORB_CALL
+    try {
+        $action
+    } catch (...) {
+        throwJavaForEngineException(jenv);
+        return $null;
+    }
+%enddef
 %exception {
     ORB_THREAD_CHECK
-    $action
+    ORB_CALL
 }
 // A native whose arguments are checked before the call: when the condition
 // holds, the exception of the kind is thrown and the engine is not called.
@@ -65,7 +113,7 @@ using namespace Orbendal;
         SWIG_JavaThrowException(jenv, Kind, Message);
         return $null;
     }
-    $action
+    ORB_CALL
 }
 %enddef
 
@@ -138,7 +186,6 @@ ORB_COUNTED(CModControl)
 %feature("director") CModEngine;
 %feature("director") CModInterface;
 
-class CXNode;
 class CWriteReadInterface;
 struct SOstrelDistributionInfo;
 class CBitmapReference;
@@ -166,6 +213,40 @@ public:
 };
 
 %include "BindMath.i"
+
+// A node of a document (the player's node in savePlayer and loadPlayer).
+// It belongs to its document: no constructor, no delete_. A value that does
+// not convert throws a RuntimeException with the engine's message.
+%nodefaultctor CXNode;
+%nodefaultdtor CXNode;
+ORB_CHECKED(CXNode::getChild, arg2 < 0 || arg2 >= arg1->getChildCount(), SWIG_JavaIndexOutOfBoundsException,
+            "node index out of range")
+class CXNode : public CQelOB {
+public:
+    virtual CQelString getName();
+    virtual void setPropBool(const CQelString& name, bool value);
+    virtual bool getPropBool(const CQelString& name, bool def);
+    virtual void setPropInt(const CQelString& name, int value);
+    virtual int getPropInt(const CQelString& name, int def);
+    virtual void setPropFloat(const CQelString& name, float value);
+    virtual float getPropFloat(const CQelString& name, float def);
+    virtual void setPropDouble(const CQelString& name, double value);
+    virtual double getPropDouble(const CQelString& name, double def);
+    virtual void setPropVector(const CQelString& name, const CVector3& value);
+    virtual CVector3 getPropVector(const CQelString& name, const CVector3& def);
+    virtual void setPropString(const CQelString& name, const CQelString& value);
+    virtual CQelString getPropString(const CQelString& name, const CQelString& def);
+    virtual bool propExists(const CQelString& name);
+    virtual CXNode* getNodeOrCreate(const CQelString& name);
+    virtual CXNode* addNode(const CQelString& name);
+    virtual CXNode* getNodeByName(const CQelString& name);
+    virtual int getNodeCount(const CQelString& name);
+    virtual void removeProperty(const CQelString& name);
+    virtual int getChildCount();
+    virtual CXNode* getChild(int index);
+    CXNode* getParentNode() const;
+};
+
 %include "BindGame.i"
 
 class CQelCanvas;
@@ -275,10 +356,38 @@ public:
     virtual CModEngine* createEngine(CEngineAccess* access, ReferenceADR* context);
 };
 
+class CModControl;
+
+// A mod's permissions as its description lists them: declarations between
+// cooperating mods, read by the game (no constructors).
+ORB_COUNTED(CPermission_Base)
+%nodefaultctor CPermission_Base;
+class CPermission_Base : public ReferenceADR {
+public:
+    virtual bool isSameKind(CPermission_Base* other);
+    int32_t getCooperationLevel() const;
+    bool isExclusive() const;
+    const CQelString& getName() const;
+    CModControl* getOwner() const;
+};
+%nodefaultctor CPermission_LowLevelEngineAccess;
+class CPermission_LowLevelEngineAccess : public CPermission_Base {};
+%nodefaultctor CPermission_GenerationSystem_VoxelTypes_Entities;
+class CPermission_GenerationSystem_VoxelTypes_Entities : public CPermission_Base {};
+%nodefaultctor CPermission_GenerationSystem_Generator;
+class CPermission_GenerationSystem_Generator : public CPermission_Base {};
+%nodefaultctor CPermission_Entities;
+class CPermission_Entities : public CPermission_Base {};
+%nodefaultctor CPermission_GUI;
+class CPermission_GUI : public CPermission_Base {};
+%nodefaultctor CPermission_Engine;
+class CPermission_Engine : public CPermission_Base {};
+
 class CModControl : public ReferenceADR {
 public:
     CModControl();
     virtual ~CModControl();
+    virtual CPermission_Base* getPermissionByName(const CQelString& name);
     const CQelString& getModName() const;
     void setModName(const CQelString& name);
     int32_t getModVersion() const;

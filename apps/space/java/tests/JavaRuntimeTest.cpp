@@ -24,6 +24,7 @@
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
+#include "io/XmlDocument.h"
 #include "math/Vector.h"
 #include "rules/FirstPersonGameRules.h"
 #include "server/NetInterfaces.h"
@@ -270,6 +271,7 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod size java.lang.IllegalArgumentException: negative array size",
         "GameMod null vector java.lang.NullPointerException: CVector3 const & reference is null",
         "GameMod null text java.lang.NullPointerException: null CQelString",
+        "GameMod of class 1 java.lang.IndexOutOfBoundsException: vector index out of range",
         "GameMod other thread java.lang.IllegalStateException: Server_getPlayersCount called off the game's main "
         "thread",
         "GameMod release elsewhere allowed",
@@ -281,6 +283,22 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
     EXPECT_EQ(reported, expected);
     // The release of the counted object made in Java waits for this thread.
     processDeferredReleases();
+
+    // Saving the player hands the mod the player's node.
+    CXMLDocument document;
+    document.getRoot()->setPropString(u"gamemod_text", u"abc");
+    document.getRoot()->setPropInt(u"gamemod_saves", 2);
+    testsupport::LogCapture saving;
+    world.server->savePlayer(*document.getRoot());
+    EXPECT_EQ(document.getRoot()->getPropInt(u"gamemod_saves", 0), 3);
+    CXNode* own = document.getRoot()->getNodeByName(u"gamemod");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(toUtf8(own->getPropString(u"name", u"")), "Tovak");
+    EXPECT_TRUE(saving.contains("GameMod bad number java.lang.RuntimeException: CXMLNode::getPropInt: the value 'abc' "
+                                "can not be converted to a int value."))
+        << ::testing::PrintToString(saving.lines);
+    EXPECT_TRUE(saving.contains("GameMod child java.lang.IndexOutOfBoundsException: node index out of range"))
+        << ::testing::PrintToString(saving.lines);
 }
 
 TEST_F(JavaRuntimeTest, NumbersKeepTheirFormAfterTheVMStarted)
@@ -363,11 +381,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 61u);
-    EXPECT_EQ(count, 481);
+    EXPECT_EQ(classes.size(), 70u);
+    EXPECT_EQ(count, 562);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 8}, {"constructor", 36}, {"destructor", 49}, {"director", 10}, {"explicit", 37},
-        {"field", 64},   {"free", 10},        {"method", 226},    {"upcast", 41},
+        {"constant", 29}, {"constructor", 39}, {"destructor", 57}, {"director", 10}, {"explicit", 37},
+        {"field", 64},    {"free", 10},        {"method", 267},    {"upcast", 49},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");

@@ -76,6 +76,9 @@ public class GameMod {
             print("size " + refused(() -> new Array_int(-1)));
             print("null vector " + refused(() -> server.getMinPlayerDistance(null)));
             print("null text " + refused(() -> server.hasEntityClass(null)));
+            vector_Entity ofClass = new vector_Entity();
+            server.getEntitiesOfClass(instance.getGameEntityClass(), ofClass);
+            print("of class " + ofClass.size() + " " + refused(() -> ofClass.get(ofClass.size())));
             print("other thread " + onOtherThread(() -> server.getPlayersCount()));
             CVector3 record = new CVector3(1, 1, 1);
             CModControl counted = new CModControl();
@@ -83,6 +86,15 @@ public class GameMod {
                 record.delete();
                 counted.delete();
             }));
+        }
+
+        // The player's node: the mod keeps a count and a child of its own.
+        @Override
+        public void savePlayer(EntityInterface player, CXNode node, ReferenceADR context) {
+            node.setPropInt("gamemod_saves", node.getPropInt("gamemod_saves", 0) + 1);
+            node.addNode("gamemod").setPropString("name", player.getAbilityAsString("gameabilities_name"));
+            print("bad number " + refused(() -> node.getPropInt("gamemod_text", 0)));
+            print("child " + refused(() -> node.getChild(node.getChildCount())));
         }
     }
 
