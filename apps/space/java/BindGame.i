@@ -5,6 +5,11 @@
 // count like the mod parts. The server is not counted and not Java's to
 // free: it has no delete_.
 
+// Constants read a fixed value and answer on any thread: Java sets up the
+// constants where a mod first names one, and a refusal there would leave
+// them unusable for every mod.
+%noallowexception;
+
 // The block types the terrain generators produce.
 %constant int btAir = btAir;
 %constant int btDirt = btDirt;
@@ -45,6 +50,8 @@ namespace QelGame {
 %constant int esUseAble = QelGame::esUseAble;
 %constant int esEquiped = QelGame::esEquiped;
 %constant int esUsed = QelGame::esUsed;
+
+%allowexception;
 
 class Entity;
 class EntityClass;

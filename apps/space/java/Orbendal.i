@@ -36,6 +36,14 @@
 
 using namespace Orbendal;
 
+// The check of the natives SWIG writes without %exception (added when the
+// binding is generated); jniName is the JNI form of the native's name.
+#define ORB_JAVA_MAIN_THREAD_ONLY(env, jniName, result)                                  \
+    if (!Orbendal::javaCallAllowedHere(jniName)) {                                       \
+        Orbendal::throwJavaWrongThread(env, Orbendal::javaNativeName(jniName).c_str()); \
+        return result;                                                                   \
+    }
+
 namespace {
 
 void throwJavaRuntimeException(JNIEnv* jenv, const CQelString& text)
@@ -104,6 +112,8 @@ void throwJavaForEngineException(JNIEnv* jenv)
     ORB_THREAD_CHECK
     ORB_CALL
 }
+// Fields and constants too.
+%allowexception;
 // A native whose arguments are checked before the call: when the condition
 // holds, the exception of the kind is thrown and the engine is not called.
 %define ORB_CHECKED(Declaration, Condition, Kind, Message)

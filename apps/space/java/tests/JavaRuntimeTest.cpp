@@ -274,6 +274,10 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod of class 1 java.lang.IndexOutOfBoundsException: vector index out of range",
         "GameMod other thread java.lang.IllegalStateException: Server_getPlayersCount called off the game's main "
         "thread",
+        "GameMod field elsewhere java.lang.IllegalStateException: CVector3_x_get called off the game's main thread",
+        "GameMod upcast elsewhere java.lang.IllegalStateException: Entity_SWIGUpcast called off the game's main "
+        "thread",
+        "GameMod constant elsewhere allowed",
         "GameMod release elsewhere allowed",
     };
     std::vector<std::string> reported;
@@ -398,6 +402,37 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     EXPECT_EQ(upcalls[15 + 16], "CModClient.keyPress");
     EXPECT_EQ(upcalls.back(), "CModInterface.createEngine");
     EXPECT_EQ(source.find("loadLibrary"), std::string::npos);
+}
+
+// Every native but the constants' getters refuses a call off the main
+// thread, also those SWIG writes without the exception code (upcasts,
+// director connections, ownership changes, the module's set-up).
+TEST(JavaNatives, EveryNativeButTheConstantsChecksItsThread)
+{
+    const std::string wrapper = readText(ORB_JAVA_BINDING_WRAPPER);
+    ASSERT_FALSE(wrapper.empty());
+    std::set<std::string> classes;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORB_JAVA_BINDING_SOURCE).parent_path()))
+        classes.insert(file.path().stem().string());
+    const std::regex head(R"(JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+)\()");
+    std::vector<std::pair<std::string, size_t>> natives;
+    for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), head); it != std::sregex_iterator(); ++it)
+        natives.emplace_back(Orbendal::javaNativeName((*it)[1]), static_cast<size_t>(it->position()));
+    ASSERT_FALSE(natives.empty());
+    std::vector<std::string> unchecked;
+    std::vector<std::string> constants;
+    for (size_t i = 0; i < natives.size(); ++i) {
+        const size_t end = i + 1 < natives.size() ? natives[i + 1].second : wrapper.size();
+        const std::string body = wrapper.substr(natives[i].second, end - natives[i].second);
+        const bool checked = body.find("javaCallAllowedHere(") != std::string::npos ||
+                             body.find("ORB_JAVA_MAIN_THREAD_ONLY(jenv, ") != std::string::npos;
+        if (nativeKind(natives[i].first, classes) == "constant")
+            constants.push_back(natives[i].first);
+        else if (!checked)
+            unchecked.push_back(natives[i].first);
+    }
+    EXPECT_EQ(unchecked, std::vector<std::string>());
+    EXPECT_EQ(constants.size(), 29u);
 }
 
 } // namespace

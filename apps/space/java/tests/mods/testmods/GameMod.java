@@ -80,6 +80,10 @@ public class GameMod {
             server.getEntitiesOfClass(instance.getGameEntityClass(), ofClass);
             print("of class " + ofClass.size() + " " + refused(() -> ofClass.get(ofClass.size())));
             print("other thread " + onOtherThread(() -> server.getPlayersCount()));
+            CVector3 here = entity.ei_getPosition();
+            print("field elsewhere " + onOtherThread(() -> here.getX()));
+            print("upcast elsewhere " + onOtherThread(() -> EngineJNI.Entity_SWIGUpcast(0)));
+            print("constant elsewhere " + onOtherThread(() -> EngineJNI.VOXEL_WORLDCHECK_get()));
             CVector3 record = new CVector3(1, 1, 1);
             CModControl counted = new CModControl();
             print("release elsewhere " + onOtherThread(() -> {
