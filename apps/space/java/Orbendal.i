@@ -21,11 +21,9 @@
 #include "JavaBridge.h"
 #include "containers/Array.h"
 #include "core/Exception.h"
-#include "io/XNode.h"
-#include "text/TextConvert.h"
-#include "voxel/generate/TerrainGenerator.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "io/XNode.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
@@ -33,6 +31,8 @@
 #include "rules/GameRulesModul.h"
 #include "server/NetInterfaces.h"
 #include "server/Server.h"
+#include "text/TextConvert.h"
+#include "voxel/generate/TerrainGenerator.h"
 
 using namespace Orbendal;
 
@@ -112,7 +112,7 @@ void throwJavaForEngineException(JNIEnv* jenv)
     ORB_THREAD_CHECK
     ORB_CALL
 }
-// Fields and constants too.
+// Fields too (the constants' getters are let through, see BindGame.i).
 %allowexception;
 // A native whose arguments are checked before the call: when the condition
 // holds, the exception of the kind is thrown and the engine is not called.
