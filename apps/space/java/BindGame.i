@@ -29,6 +29,14 @@
 %constant int btLimestone = btLimestone;
 %constant int btSulfur = btSulfur;
 
+// Class.cast(base) of a game class: the object as that class (a checked
+// dynamic_cast); null when it is of another kind.
+%define ORB_GAME_CAST(Class, Base)
+%extend Class {
+    static QelGame::Class* cast(QelGame::Base* object) { return dynamic_cast<QelGame::Class*>(object); }
+}
+%enddef
+
 namespace QelGame {
 
 // The body groups that keep a voxel object from being placed, and those the
@@ -59,6 +67,8 @@ class EntityInstance;
 class GameEntity;
 class EntityModul;
 class GameRulesModul;
+class GameAbilities;
+class BaseGameAbility;
 
 ORB_COUNTED(NetEntity)
 ORB_COUNTED(NetPlayer)
@@ -139,14 +149,8 @@ class EntityInstance : public EntityInterface {
 public:
     GameEntity* getGameEntityClass() const;
 };
-// The game's entities are entity instances; an entity of another kind
-// answers null.
-%extend EntityInstance {
-    static QelGame::EntityInstance* cast(QelGame::Entity* entity)
-    {
-        return dynamic_cast<QelGame::EntityInstance*>(entity);
-    }
-}
+// The game's entities are entity instances.
+ORB_GAME_CAST(EntityInstance, Entity)
 
 %nodefaultctor EntityClass;
 class EntityClass : public BaseEntity {
@@ -211,15 +215,72 @@ public:
     virtual void setHealth(EntityInterface* entity, float health);
     virtual float getHealthProcent(EntityInterface* entity);
     float getDamageFactor(int type) const;
+    GameAbilities* getAbilities() const;
 };
-// The first-person rules behind the rules of a class; other rules answer
-// null.
-%extend FirstPersonGameRules {
-    static QelGame::FirstPersonGameRules* cast(QelGame::GameRulesModul* rules)
-    {
-        return dynamic_cast<QelGame::FirstPersonGameRules*>(rules);
-    }
-}
+ORB_GAME_CAST(FirstPersonGameRules, GameRulesModul)
+
+// The abilities of a player's rules: the set, its groups and the abilities
+// of each kind, read and changed per entity.
+%nodefaultctor GameAbilities;
+class GameAbilities : public EntityModulContainer {
+public:
+    virtual BaseGameAbility* getAbilityByName(const CQelString& name);
+    virtual int getAbilityAsInt(Entity* entity, const CQelString& name);
+    virtual bool hasAbility(Entity* entity, const CQelString& name);
+    virtual void addIntToAbility(Entity* entity, const CQelString& name, int amount);
+    virtual CQelString getAbilityAsString(Entity* entity, const CQelString& name);
+};
+
+%nodefaultctor GameAbilityGroup;
+class GameAbilityGroup : public EntityModulContainer {
+public:
+    const CQelString& getPublicName() const;
+    int getViewMode() const;
+};
+
+%nodefaultctor BaseGameAbility;
+class BaseGameAbility : public EntityModulContainer {
+public:
+    virtual int getValueAsInt(Entity* entity);
+    virtual void addValueAsInt(Entity* entity, int amount);
+    const CQelString& getPublicName() const;
+    GameAbilities* getGameAbilities() const;
+};
+
+%nodefaultctor BoolGameAbility;
+class BoolGameAbility : public BaseGameAbility {
+public:
+    bool getValue(Entity* entity);
+    void setValue(Entity* entity, const bool& value);
+};
+ORB_GAME_CAST(BoolGameAbility, BaseGameAbility)
+
+%nodefaultctor IntGameAbility;
+class IntGameAbility : public BaseGameAbility {
+public:
+    int getValue(Entity* entity);
+    void setValue(Entity* entity, const int& value);
+    int getDefaultValue() const;
+};
+ORB_GAME_CAST(IntGameAbility, BaseGameAbility)
+
+%nodefaultctor LevelGameAbility;
+class LevelGameAbility : public BaseGameAbility {
+public:
+    int getValue(Entity* entity);
+    void setValue(Entity* entity, const int& value);
+    int getMaxValue() const;
+};
+ORB_GAME_CAST(LevelGameAbility, BaseGameAbility)
+
+%nodefaultctor StringGameAbility;
+class StringGameAbility : public BaseGameAbility {
+public:
+    CQelString getValue(Entity* entity);
+    void setValue(Entity* entity, const CQelString& value);
+    const CQelString& getDefaultValue() const;
+};
+ORB_GAME_CAST(StringGameAbility, BaseGameAbility)
 
 // The values of the module graph, read for an entity.
 %nodefaultctor IValue;

@@ -28,6 +28,7 @@
 #include "math/Vector.h"
 #include "modul/Value.h"
 #include "rules/FirstPersonGameRules.h"
+#include "rules/GameAbilities.h"
 #include "rules/GameRulesModul.h"
 #include "server/NetInterfaces.h"
 #include "server/Server.h"

@@ -260,11 +260,14 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
     ASSERT_NE(player, nullptr);
     const float health = abilities->rules->getHealth(player);
     EXPECT_LT(health, 100.0f) << "the mod hurt the player through its rules";
+    EXPECT_EQ(toUtf8(player->getAbilityAsString(u"gameabilities_name")), "Ana \xc3\xa4");
+    EXPECT_EQ(abilities->strength->getValue(player), 15);
     const std::vector<std::string> expected = {
         "GameMod world check 1052",
         "GameMod players 1 name Tovak at " + javaText(player->ei_getPosition()),
         "GameMod same player true",
         "GameMod health " + javaText(health + 25) + " -> " + javaText(health) + " dead false rules FirstPersonGameRules",
+        "GameMod abilities Ana \xc3\xa4 strength 15 of 10 not a level true",
         "GameMod box height 5.0",
         "GameMod array 2 1.0,2.0,3.0",
         "GameMod index java.lang.IndexOutOfBoundsException: array index out of range",
@@ -297,7 +300,7 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
     EXPECT_EQ(document.getRoot()->getPropInt(u"gamemod_saves", 0), 3);
     CXNode* own = document.getRoot()->getNodeByName(u"gamemod");
     ASSERT_NE(own, nullptr);
-    EXPECT_EQ(toUtf8(own->getPropString(u"name", u"")), "Tovak");
+    EXPECT_EQ(toUtf8(own->getPropString(u"name", u"")), "Ana \xc3\xa4");
     EXPECT_TRUE(saving.contains("GameMod bad number java.lang.RuntimeException: CXMLNode::getPropInt: the value 'abc' "
                                 "can not be converted to a int value."))
         << ::testing::PrintToString(saving.lines);
@@ -385,11 +388,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 70u);
-    EXPECT_EQ(count, 562);
+    EXPECT_EQ(classes.size(), 77u);
+    EXPECT_EQ(count, 603);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 29}, {"constructor", 39}, {"destructor", 57}, {"director", 10}, {"explicit", 37},
-        {"field", 64},    {"free", 10},        {"method", 267},    {"upcast", 49},
+        {"constant", 29}, {"constructor", 39}, {"destructor", 64}, {"director", 10}, {"explicit", 37},
+        {"field", 64},    {"free", 10},        {"method", 294},    {"upcast", 56},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");

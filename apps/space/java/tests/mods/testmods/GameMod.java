@@ -64,6 +64,15 @@ public class GameMod {
             print("health " + before + " -> " + firstPerson.getHealth(entity) + " dead " + rules.isDead(entity)
                   + " rules " + rules.getClassName());
 
+            GameAbilities abilities = firstPerson.getAbilities();
+            StringGameAbility name = StringGameAbility.cast(abilities.getAbilityByName("gameabilities_name"));
+            name.setValue(entity, "Ana \u00e4");
+            IntGameAbility strength = IntGameAbility.cast(abilities.getAbilityByName("gameabilities_strength"));
+            strength.addValueAsInt(entity, 5);
+            print("abilities " + entity.getAbilityAsString("gameabilities_name") + " strength "
+                  + strength.getValue(entity) + " of " + strength.getDefaultValue() + " not a level "
+                  + (LevelGameAbility.cast(strength) == null));
+
             // A field of a record is the record's own member.
             CBox box = new CBox(0, 0, 0, 1, 2, 3);
             box.getM_max().setY(5);
