@@ -6,9 +6,17 @@
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
 // headers, so a declaration that no longer matches fails the build.
-// Left out: members that hand out engine internals a mod cannot use safely
-// (raw buffers, stores, the voxel memory, editor and start-up machinery),
-// and every class a mod cannot reach from what it is handed.
+// Left out, rather than listed and ignored:
+// - members that hand out engine internals a mod cannot use safely: raw
+//   buffers and voxel arrays (unchecked sizes), the voxel memory files, the
+//   stores and class factories, the editor and start-up machinery;
+// - the world generation's classes, which run on the generation workers
+//   while natives must run on the main thread;
+// - the client side (drawing, bitmaps, HUD, meshes): the game makes no
+//   client access object for mods yet;
+// - every class a mod cannot reach from what it is handed.
+// Engine objects Java never owns (the server, document nodes) have no
+// constructor and no delete_.
 %module(directors="1") Engine
 
 %{
