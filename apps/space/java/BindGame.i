@@ -44,6 +44,21 @@ namespace QelGame {
 %constant int VOXEL_PLACECHECK = QelGame::VOXEL_PLACECHECK;
 %constant int VOXEL_WORLDCHECK = QelGame::VOXEL_WORLDCHECK;
 
+// The collision classes of world bodies (a body of class c is in the group
+// with bit c set).
+%constant int COLLIDE_CLASS_WORLD = QelGame::COLLIDE_CLASS_WORLD;
+%constant int COLLIDE_CLASS_ITEM = QelGame::COLLIDE_CLASS_ITEM;
+%constant int COLLIDE_CLASS_MONSTER = QelGame::COLLIDE_CLASS_MONSTER;
+%constant int COLLIDE_CLASS_PLAYER = QelGame::COLLIDE_CLASS_PLAYER;
+%constant int COLLIDE_CLASS_SOLID = QelGame::COLLIDE_CLASS_SOLID;
+%constant int COLLIDE_CLASS_WATER = QelGame::COLLIDE_CLASS_WATER;
+%constant int COLLIDE_CLASS_TRIGGER = QelGame::COLLIDE_CLASS_TRIGGER;
+%constant int COLLIDE_CLASS_CLIPMONSTER = QelGame::COLLIDE_CLASS_CLIPMONSTER;
+%constant int COLLIDE_CLASS_CLIPLAYER = QelGame::COLLIDE_CLASS_CLIPLAYER;
+%constant int COLLIDE_CLASS_NONE = QelGame::COLLIDE_CLASS_NONE;
+%constant int COLLIDE_CLASS_PUSHABLE = QelGame::COLLIDE_CLASS_PUSHABLE;
+%constant int COLLIDE_CLASS_ALLSOLID = QelGame::COLLIDE_CLASS_ALLSOLID;
+
 // The flags of an entity's modify state (the player's god, fly, no-target
 // and build modes).
 %constant int QEL_MODIFYFLAGS_GOD_MODE = QelGame::QEL_MODIFYFLAGS_GOD_MODE;

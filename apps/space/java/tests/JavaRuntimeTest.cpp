@@ -263,7 +263,7 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
     EXPECT_EQ(toUtf8(player->getAbilityAsString(u"gameabilities_name")), "Ana \xc3\xa4");
     EXPECT_EQ(abilities->strength->getValue(player), 15);
     const std::vector<std::string> expected = {
-        "GameMod world check 1052",
+        "GameMod world check 1052 = 1052",
         "GameMod players 1 name Tovak at " + javaText(player->ei_getPosition()),
         "GameMod same player true",
         "GameMod health " + javaText(health + 25) + " -> " + javaText(health) + " dead false rules FirstPersonGameRules",
@@ -389,9 +389,9 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
     EXPECT_EQ(classes.size(), 77u);
-    EXPECT_EQ(count, 603);
+    EXPECT_EQ(count, 615);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 29}, {"constructor", 39}, {"destructor", 64}, {"director", 10}, {"explicit", 37},
+        {"constant", 41}, {"constructor", 39}, {"destructor", 64}, {"director", 10}, {"explicit", 37},
         {"field", 64},    {"free", 10},        {"method", 294},    {"upcast", 56},
     };
     EXPECT_EQ(kinds, expectedKinds);
@@ -435,7 +435,7 @@ TEST(JavaNatives, EveryNativeButTheConstantsChecksItsThread)
             unchecked.push_back(natives[i].first);
     }
     EXPECT_EQ(unchecked, std::vector<std::string>());
-    EXPECT_EQ(constants.size(), 29u);
+    EXPECT_EQ(constants.size(), 41u);
 }
 
 } // namespace

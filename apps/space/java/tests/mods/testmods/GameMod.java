@@ -49,7 +49,9 @@ public class GameMod {
         @Override
         public void insertPlayer(NetPlayer player, EntityInterface entity, ReferenceADR context) {
             com.quorvanta.orbendal.Server server = access.getServer();
-            print("world check " + Engine.VOXEL_WORLDCHECK);
+            print("world check " + Engine.VOXEL_WORLDCHECK + " = "
+                  + ((1 << Engine.COLLIDE_CLASS_MONSTER) | (1 << Engine.COLLIDE_CLASS_PLAYER)
+                     | (1 << Engine.COLLIDE_CLASS_SOLID) | (1 << Engine.COLLIDE_CLASS_PUSHABLE)));
             print("players " + server.getPlayersCount() + " name " + entity.getAbilityAsString("gameabilities_name")
                   + " at " + text(entity.ei_getPosition()));
             EntityInstance same = server.getPlayerByNet(player);
