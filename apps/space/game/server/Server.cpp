@@ -63,7 +63,7 @@ Server* getGlobalServer()
 }
 
 Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content content)
-    : ServerCore(entitySystem), m_serverSystem(serverSystem), m_content(content)
+    : ServerCore(entitySystem), m_content(content), m_serverSystem(serverSystem)
 {
     // The server core made the managers, the sense manager with the two
     // trigger classes ("HumanEvent", "AudioEvent") and became the global
