@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/LogCapture.h"
+#include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "text/QelString.h"
 
