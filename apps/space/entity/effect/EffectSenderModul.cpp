@@ -15,8 +15,8 @@ namespace QelGame {
 
 QEL_REGISTER_MODUL(EffectSenderModul, rowEffectSenderModul);
 QEL_REGISTER_MODUL(PointSenderModul, rowPointSenderModul);
-static CCreateModulOf<EffectSenderModul> CCreateClass_EffectSenderModul(u"EffectSenderModul", SCode(685447));
-static CCreateModulOf<PointSenderModul> CCreateClass_PointSenderModul(u"PointSenderModul", SCode(475843));
+QEL_REGISTER_MODUL_CREATOR(EffectSenderModul, SCode(685447));
+QEL_REGISTER_MODUL_CREATOR(PointSenderModul, SCode(475843));
 
 // ---- EffectSenderModul
 
