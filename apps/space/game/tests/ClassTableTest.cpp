@@ -6,13 +6,20 @@
 
 #include "animation/AniPoint.h"
 #include "animation/ValueGenerators.h"
+#include "core/LogCapture.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "io/BinaryDocument.h"
 #include "io/ClassRegistry.h"
+#include "io/ObjectArchive.h"
+#include "store/GeneralStore.h"
 #include "support/ClassTableAudit.h"
 #include "support/RegistrationTable.h"
+#include "text/NumberFormat.h"
 #include "text/TextConvert.h"
+#include "undo/UndoDocumentTest.h"
 #include "viewer/DataContainer.h"
+#include "viewer/Viewer.h"
 
 using gametest::MadeObject;
 
@@ -100,6 +107,54 @@ TEST(ClassTable, GeneratorThroughTheRegistryHoldsItsValueAndOneMadeUninitialised
 
     qel_refptr<CIntGenerator> bare(new CIntGenerator(false));
     EXPECT_EQ(bare->getDataContainer(), nullptr);
+}
+
+// A creator hands its parent to the viewer's watched setter: recorded, and
+// undone like any other change of the parent.
+class ClassTableUndo : public testsupport::UndoDocumentTest {};
+
+TEST_F(ClassTableUndo, TheParentOfAMadeViewerIsARecordedChange)
+{
+    qel_refptr<BaseViewerContainer> parent(new BaseViewerContainer());
+    control->snapshot();
+    MadeObject child(CRTTIManager::getInstance()->createObject(BaseViewerChild::typeCode(), parent.get()));
+    ASSERT_NE(child.get(), nullptr);
+    EXPECT_EQ(child->getParent(), parent.get());
+    EXPECT_EQ(newestCount(), 1u);
+    control->undo();
+    EXPECT_EQ(child->getParent(), nullptr);
+
+    control->snapshot();
+    MadeObject orphan(CRTTIManager::getInstance()->createObject(BaseViewerChild::typeCode(), nullptr));
+    EXPECT_EQ(newestCount(), 0u) << "a null parent records nothing";
+}
+
+// What a creator makes is a new object, never one the process already uses.
+TEST(ClassTable, TheStoresCreatorMakesANewStore)
+{
+    MadeObject made(CRTTIManager::getInstance()->createObject(SCode(16865), nullptr));
+    ASSERT_NE(made.get(), nullptr);
+    EXPECT_NE(made.get(), QelGame::EntityGeneralStore::getInstance());
+}
+
+// An archive node names its class by code alone: an unknown code gives no
+// object and one line, a null reference neither.
+TEST(ClassTable, ReadingAnUnknownOrNullClassCode)
+{
+    const uint8_t bytes[8] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x78};
+    const SCode unknown(0, 0xFFFF, 0xEEEE, bytes);
+    testsupport::LogCapture log;
+    CXQelDocument doc;
+    doc.getRoot()->setPropCode(u"qelreserved_typecode", unknown);
+    EXPECT_EQ(xreadObject(doc.getRoot(), nullptr), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0], "Did not found the class code: " + toUtf8(codeToString(unknown)));
+
+    log.lines.clear();
+    CXQelDocument null;
+    null.getRoot()->setPropCode(u"qelreserved_typecode", SCode());
+    EXPECT_EQ(xreadObject(null.getRoot(), nullptr), nullptr);
+    EXPECT_TRUE(log.lines.empty());
 }
 
 } // namespace
