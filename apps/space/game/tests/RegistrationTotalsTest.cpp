@@ -53,7 +53,9 @@ void checkTable(const TableTotal& total)
         const std::string& name = row["name"];
         ASSERT_FALSE(name.empty()) << total.table << ":" << row.line << " has no name";
         EXPECT_TRUE(names.insert(name).second) << total.table << ":" << row.line << " repeats " << name;
-        if (row.isPending())
+        // The application's records are registered by its own library, which
+        // this program does not link; the program's tests audit them.
+        if (row.isPending() || row["library"] == "orb_application")
             continue;
         auto found = creators.find(name);
         EXPECT_EQ(found == creators.end() ? 0 : found->second, 1)
