@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "text/QelString.h"
@@ -74,15 +75,26 @@ public:
     virtual void setParamSource(int index, CQelOB* access) = 0;
 };
 
+// The registration record of one event class. Records are static objects
+// that live as long as the process; the registry only points at them, and
+// nothing deletes one through this base (the protected destructor makes that
+// a compile error).
 class EventRegItem {
 public:
-    virtual ~EventRegItem() = default;
+    EventRegItem(const EventRegItem&) = delete;
+    EventRegItem& operator=(const EventRegItem&) = delete;
+    // A new event with every parameter at its default, reference count 0.
     virtual Event* createEvent() = 0;
+
+protected:
+    EventRegItem() = default;
+    ~EventRegItem() = default;
 };
 
 template <class T>
-class EventRegister : public EventRegItem {
+class EventRegister final : public EventRegItem {
 public:
+    EventRegister() = default;
     Event* createEvent() override { return new T(); }
 };
 
@@ -95,6 +107,8 @@ public:
     Event* createEventById(int id) const;
     Event* createEventByName(const std::string& name) const;
     int getCount() const { return static_cast<int>(m_byId.size()); }
+    // The registered names, in byte order.
+    std::vector<std::string> getNames() const;
 
 private:
     EventRegistry() = default;
