@@ -23,6 +23,7 @@
 #include "io/ClassRegistry.h"
 #include "logic/CaseEvents.h"
 #include "math/Vector.h"
+#include "modul/EntityModul.h"
 #include "modul/Value.h"
 #include "rules/CommandModulEvents.h"
 #include "rules/FirstPersonGameRulesEvents.h"
@@ -272,8 +273,50 @@ TEST(EventTable, EveryBuiltRowIsMadeAlikeByRegistrarClassCreatorAndEventCreator)
             single->setParamSource(count, bound.access.get());
             qel_refptr<Event> made(single->createEvent(nullptr));
             expectArchived(made.get(), row, i, bound.value);
+            // Read back through the class registry it is the same event; a
+            // node without the keys reads the defaults.
+            qel_refptr<Event> reread = entitytest::rereadObject<Event>(made.get());
+            ASSERT_NE(reread, nullptr);
+            EXPECT_EQ(entitytest::savedBytes(reread.get()), entitytest::savedBytes(made.get()));
+            qel_refptr<CXQelDocument> empty(new CXQelDocument());
+            made->xread(empty->getRoot(), nullptr);
+            expectArchived(made.get(), row);
         }
     }
+}
+
+TEST(EventTable, EveryEventAcceptsAModuleOfTheClassItNames)
+{
+    CRTTIManager* classes = CRTTIManager::getInstance();
+    std::map<std::string, CClassRTTI*> creators;
+    for (int i = 0; i < classes->getCreatorCount(); ++i)
+        creators.emplace(toUtf8(classes->getCreator(i)->getClassName()), classes->getCreator(i));
+    int checked = 0;
+    for (const TableEvent& row : tableEvents()) {
+        if (row.pending)
+            continue;
+        // Event_<Modul>_<method>: only module classes registered under
+        // their own class name can be made here; the others are checked by
+        // their modules' tests.
+        const std::string::size_type end = row.name.find('_', 6);
+        ASSERT_NE(end, std::string::npos) << row.name;
+        auto it = creators.find(row.name.substr(6, end - 6));
+        if (it == creators.end())
+            continue;
+        SCOPED_TRACE(row.name);
+        CQelOB* made = it->second->createInstance(nullptr);
+        auto* counted = dynamic_cast<ReferenceQelOB*>(made);
+        qel_refptr<ReferenceQelOB> hold(counted);
+        auto* modul = dynamic_cast<EntityModul*>(made);
+        ASSERT_NE(modul, nullptr);
+        qel_refptr<Event> event(EventRegistry::getInstance()->createEventByName(row.name));
+        ASSERT_NE(event, nullptr);
+        EXPECT_TRUE(event->isDirectCaller(nullptr, modul));
+        ++checked;
+    }
+    // The creatable module classes of the rules, the properties, the models
+    // and the AI at least.
+    EXPECT_GT(checked, 0);
 }
 
 TEST(EventTable, RegistriesHoldExactlyTheTableWithUniqueIdsAndNames)
