@@ -53,19 +53,10 @@ struct TableEvent {
     std::vector<TableParam> params;
 };
 
+// A ';'-separated list of a field; an empty field lists nothing.
 std::vector<std::string> splitList(const std::string& field)
 {
-    std::vector<std::string> parts;
-    if (field.empty())
-        return parts;
-    std::string::size_type start = 0;
-    while (true) {
-        const std::string::size_type end = field.find(';', start);
-        parts.push_back(field.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            return parts;
-        start = end + 1;
-    }
+    return field.empty() ? std::vector<std::string>() : gametest::splitRegistrationLine(field, ';');
 }
 
 // A number of the table; a text that is not one fails the test.
