@@ -2,13 +2,14 @@
 // slider, ball and upright. The joint module does the work; the class gives
 // it the map's values, the joined entities and their anchor frames, the
 // axis point, the remote events that switch or break the joint and the
-// sender that reports a break.
+// sender that reports a break. The map editor's class creator builds them.
 #include "entity/GameEntity.h"
 #include "event/FrameworkEvents.h"
 #include "joint/JointEvents.h"
 #include "joint/JointModul.h"
 #include "mapclass/MapClassKit.h"
 #include "mapclass/MapWiring.h"
+#include "mapclass/ServerEntityCreator.h"
 #include "movement/NoneMovementModul.h"
 #include "position/PositionModuls.h"
 #include "property/EntitySource.h"
@@ -57,9 +58,9 @@ EntitySource* anchorReference(GameEntity* cls, const char16_t* name, EntitySourc
 
 } // namespace
 
-GameEntity* Server::createJointClass(const CQelString& name, int jointType)
+GameEntity* ServerEntityCreator::createJoint(const CQelString& name, int jointType)
 {
-    GameEntity* cls = newMapClass(this, name, groupInfo);
+    GameEntity* cls = newMapClass(m_server, name, Server::groupInfo);
     cls->setSerialize(false);
     cls->setEntityName(name);
     cls->setMovement(new NoneMovementModul(cls));

@@ -12,8 +12,8 @@
 #include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
 #include "item/ItemModul.h"
-#include "joint/JointModul.h"
 #include "key/AutomatedTestInterface.h"
+#include "mapclass/ServerEntityCreator.h"
 #include "math/Numeric.h"
 #include "movement/NoneMovementModul.h"
 #include "rules/FirstPersonGameRules.h"
@@ -115,6 +115,7 @@ Server::~Server()
         }
     }
     m_entityFactory.reset();
+    m_entityCreator.reset();
     m_userEntityClasses.clear();
     m_builtInClasses.clear();
     releaseClassReferences();
@@ -139,8 +140,9 @@ void Server::createEffectClasses() {}
 
 // The editor text starts again, the class groups are made (with or without
 // the classes), then the map classes are built: the debris class before the
-// breakable that scatters it. Items, tools, the player and the monsters
-// join here when they are built.
+// breakable that scatters it; the editor's fixed classes come from the
+// creator the server keeps. Items, tools, the player and the monsters join
+// here when they are built.
 void Server::createEntityClasses()
 {
     m_editorDeclarations = CQelString(u"//Editordeklaration\n\n");
@@ -156,8 +158,10 @@ void Server::createEntityClasses()
     group(groupMonster, u"Monster", groupDamageAble);
     group(groupPlayer, u"Player", groupMonster);
     group(groupSolidEntity, u"SolidEntity", groupSolidEntity);
-    if (m_content == Content::classes)
-        createMapClasses();
+    if (m_content != Content::classes)
+        return;
+    createMapClasses();
+    m_entityCreator = std::make_unique<ServerEntityCreator>(this);
 }
 
 void Server::createMapClasses()
@@ -181,10 +185,6 @@ void Server::createMapClasses()
     addBuiltInClass(createBreakAbleEntityClass());
     addBuiltInClass(createBreakAbleClass());
     addBuiltInClass(createPushAbleClass());
-    addBuiltInClass(createJointClass(CQelString(u"HingeJoint"), jtHinge));
-    addBuiltInClass(createJointClass(CQelString(u"SliderJoint"), jtSlider));
-    addBuiltInClass(createJointClass(CQelString(u"BallJoint"), jtBall));
-    addBuiltInClass(createJointClass(CQelString(u"UprightJoint"), jtUpright));
     addBuiltInClass(createSoundSourceClass());
     addBuiltInClass(createShakeClass());
 }

@@ -52,6 +52,7 @@ class EntityFactory;
 class EntityInstance;
 class EntityInstanceStringProperty;
 class ResurrectionServer;
+class ServerEntityCreator;
 class EntityModul;
 class EventDistributorModul;
 class EventSource;
@@ -590,8 +591,6 @@ public:
     GameEntity* createPathPointClass(const CQelString& name);
     GameEntity* createPathMoverClass(const CQelString& name);
     GameEntity* createRotationDoorClass(const CQelString& name);
-    // A joint class of the kind (TJointType): hinge, slider, ball or upright.
-    GameEntity* createJointClass(const CQelString& name, int jointType);
     GameEntity* createSoundSourceClass();
     GameEntity* createShakeClass();
     // Compiles and precaches the class, keeps it and registers it with the
@@ -604,6 +603,11 @@ public:
     EntityClass* getBreakAbleEntityClass() const { return m_breakAbleEntityClass; }
     EntityInstanceStringProperty* getBreakAbleModelType() const { return m_breakAbleModelType; }
     PathEntity* getPathPointModul() const { return m_pathPointModul; }
+    // The creator of the map editor's fixed classes (the joints, the path
+    // classes, water, the info points, the property and case/swap relays,
+    // the rotating button); made by the class building of a server with
+    // its classes, null otherwise.
+    ServerEntityCreator* getEntityCreator() const { return m_entityCreator.get(); }
 
     // ---- the default monster and the attack effects (monster/)
     // A new monster class of the group "Frosch" built from the description,
@@ -725,6 +729,7 @@ private:
     std::map<NetPlayer*, EntityInstance*> m_playerMap; // not held
     int m_gameType = 0;
     std::unique_ptr<EntityFactory> m_entityFactory;
+    std::unique_ptr<ServerEntityCreator> m_entityCreator;
     CQelString m_editorDeclarations;
     CQelString m_helpTexts[kHelpTextCount];
     qel_refptr<GameClassDescription> m_classGroups[kClassGroupCount];

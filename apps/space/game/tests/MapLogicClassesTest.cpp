@@ -93,16 +93,13 @@ TEST_F(MapLogicTest, UseAndTouchActivateAButtonOnlyWhileTheirPropertiesSaySo)
     }
 }
 
-// The rotating button on a world object whose joint angle the test sets.
+// The rotating button on a world object whose joint angle the test sets;
+// maps place it by its class name "RotationButton".
 struct RotationButtonTest : MapLogicTest {
-    RotationButtonTest()
-    {
-        world.server->addBuiltInClass(world.server->createRotationButtonClass(u"ButtonRotation"));
-    }
     EntityInstance* placeButton(const char16_t* stayTime)
     {
         EntityInstance* button = world.place(
-            u"ButtonRotation", {{u"name", u"rb"}, {u"activate", u"probe.hit"}, {u"StayTime", stayTime}});
+            u"RotationButton", {{u"name", u"rb"}, {u"activate", u"probe.hit"}, {u"StayTime", stayTime}});
         world.server->afterLoad();
         return button;
     }

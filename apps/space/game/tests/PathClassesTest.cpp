@@ -23,12 +23,6 @@ const CVector3 at1(0, 0, 0), at2(10, 0, 0), at3(20, 0, 0);
 // The path n1 -> n2 -> n3 (n1 says "on" when passed, n2 "hit", n3 "off")
 // and a mover starting at n1.
 struct PathClassTest : ::testing::Test {
-    PathClassTest()
-    {
-        world.server->addBuiltInClass(world.server->createPathPointClass(u"PathPoint"));
-        world.server->addBuiltInClass(world.server->createPathMoverClass(u"PathMover"));
-        world.server->addBuiltInClass(world.server->createRotationDoorClass(u"RotationDoor"));
-    }
     // Places the nodes with the extra properties of n2 and the mover with
     // its own, and starts the map.
     EntityInstance* placePath(const gametest::MapProperties& middle, gametest::MapProperties mover = {})

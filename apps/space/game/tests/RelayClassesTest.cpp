@@ -22,8 +22,6 @@ using namespace QelGame;
 namespace {
 
 struct RelayTest : ::testing::Test {
-    // Registers an editor-created class as the editor creators do.
-    void addClass(GameEntity* cls) { world.server->addBuiltInClass(cls); }
     void send(const std::u16string& commands) { world.send(commands.c_str()); }
     testsupport::QuietLog quiet;
     gametest::MapWorld world;
@@ -127,7 +125,6 @@ TEST_F(RelayTest, RelaysSendingToThemselvesOrEachOtherAtOnceEndThroughTheEventGu
 
 TEST_F(RelayTest, ACaseRelaySendsTheTargetOfItsCaseValueAndNothingOutsideZeroToSeven)
 {
-    addClass(world.server->createCaseRelayClass(u"CaseRelay"));
     world.place(u"CaseRelay", {{u"name", u"three"}, {u"casevalue", u"3"}, {u"target", u"probe.off"},
                                {u"target3", u"probe.hit"}, {u"target0", u"probe.on"}});
     world.place(u"CaseRelay", {{u"name", u"eight"}, {u"casevalue", u"8"}, {u"target", u"probe.off"},
@@ -142,7 +139,6 @@ TEST_F(RelayTest, ACaseRelaySendsTheTargetOfItsCaseValueAndNothingOutsideZeroToS
 
 TEST_F(RelayTest, ASwapRelaySendsItsStartStateAtInitialisationAndFlipsOnActivate)
 {
-    addClass(world.server->createSwapRelayClass(u"SwapRelay"));
     const gametest::MapProperties wires{{u"switchon", u"probe.on"}, {u"switchoff", u"probe.off"}};
     // Placed and initialised as the map's loading does.
     auto placed = [&](const char16_t* name, gametest::MapProperties more) {
@@ -166,8 +162,6 @@ TEST_F(RelayTest, ASwapRelaySendsItsStartStateAtInitialisationAndFlipsOnActivate
 
 TEST_F(RelayTest, ARelayPropertyPassesOnlyWhileTheBoolPropertyOfItsSourceIsTrue)
 {
-    addClass(world.server->createBoolPropertyClass(u"BoolProperty"));
-    addClass(world.server->createRelayPropertyClass(u"RelayProperty"));
     world.place(u"BoolProperty", {{u"name", u"flag"}});
     world.place(u"RelayProperty", {{u"name", u"gate"}, {u"source", u"flag"}, {u"target", u"probe.hit"}});
     world.place(u"RelayProperty", {{u"name", u"lost"}, {u"source", u"nobody"}, {u"target", u"probe.off"}});
@@ -184,7 +178,6 @@ TEST_F(RelayTest, ARelayPropertyPassesOnlyWhileTheBoolPropertyOfItsSourceIsTrue)
 
 TEST_F(RelayTest, TheIntPropertyPublishesItsValueUnderIdOne)
 {
-    addClass(world.server->createIntPropertyClass(u"IntProperty"));
     EntityInstance* number = world.place(u"IntProperty", {});
     auto* prop = dynamic_cast<IntInstanceProperty*>(world.mapClass(u"IntProperty")->getEntityModulByName(u"prop"));
     ASSERT_NE(prop, nullptr);
@@ -231,10 +224,8 @@ TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDecl
         EXPECT_EQ(factory->findEntityClassByClassName(name), cls);
         EXPECT_TRUE(cls->isCompiled());
     }
-    EXPECT_EQ(world.server->getBuiltInClassCount(), 25);
-    // The editor-created classes come with the editor creators.
-    EXPECT_FALSE(factory->isEntity(u"PathMover"));
-    EXPECT_FALSE(factory->isEntity(u"SwapRelay"));
+    // The joints are the editor creator's, not the server's own.
+    EXPECT_EQ(world.server->getBuiltInClassCount(), 21);
     // Each class is declared in the order its modules were registered.
     const std::string text = toUtf8(world.server->getEditorDeclarationText());
     EXPECT_EQ(text.rfind("//Editordeklaration\n\n", 0), 0u);

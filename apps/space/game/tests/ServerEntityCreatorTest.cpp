@@ -1,0 +1,186 @@
+// The map editor's fixed classes as the server's class building leaves
+// them: each row built once, compiled, precached, kept and registered under
+// its name and class name; water, the info points placed from a map; and
+// the editor declaration text of all classes with a class name, written
+// only when asked for.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/LogCapture.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "mapclass/ServerEntityCreator.h"
+#include "model/StaticModel.h"
+#include "movement/NoneMovementModul.h"
+#include "movement/WaterMovementModul.h"
+#include "server/EntityFactory.h"
+#include "server/Server.h"
+#include "support/MapWorld.h"
+#include "system/EnvironmentScope.h"
+#include "system/TempFolder.h"
+#include "text/TextConvert.h"
+
+using namespace QelGame;
+
+namespace {
+
+struct EditorClassTest : ::testing::Test {
+    EntityFactory* factory() const { return world.server->getEntityFactory(); }
+    ServerEntityCreator* creator() const { return world.server->getEntityCreator(); }
+
+    testsupport::QuietLog quiet;
+    gametest::MapWorld world;
+};
+
+struct Row {
+    ServerEntityCreator::Row row;
+    const char16_t* name;
+    const char16_t* className;
+};
+
+const Row kRows[] = {
+    {ServerEntityCreator::rowHingeJoint, u"HingeJoint", u"HingeJoint"},
+    {ServerEntityCreator::rowSliderJoint, u"SliderJoint", u"SliderJoint"},
+    {ServerEntityCreator::rowBallJoint, u"BallJoint", u"BallJoint"},
+    {ServerEntityCreator::rowUprightJoint, u"UprightJoint", u"UprightJoint"},
+    {ServerEntityCreator::rowPathPoint, u"PathPoint", u"PathPoint"},
+    {ServerEntityCreator::rowRotationDoor, u"RotationDoor", u"RotationDoor"},
+    {ServerEntityCreator::rowPathMover, u"PathMover", u"PathMover"},
+    {ServerEntityCreator::rowWater, u"Water", u"Water"},
+    {ServerEntityCreator::rowIntermission, u"Intermission", u"Intermission"},
+    {ServerEntityCreator::rowButtonRotation, u"ButtonRotation", u"RotationButton"},
+    {ServerEntityCreator::rowBoolProperty, u"BoolProperty", u"BoolProperty"},
+    {ServerEntityCreator::rowIntProperty, u"IntProperty", u"IntProperty"},
+    {ServerEntityCreator::rowRelayProperty, u"RelayProperty", u"RelayProperty"},
+    {ServerEntityCreator::rowCaseRelay, u"CaseRelay", u"CaseRelay"},
+    {ServerEntityCreator::rowSwapRelay, u"SwapRelay", u"SwapRelay"},
+    {ServerEntityCreator::rowPointInfo, u"PointInfo", u"PointInfo"},
+};
+
+// The names of the class declarations in the text, in order.
+std::vector<std::string> declaredClasses(const CQelString& text)
+{
+    std::vector<std::string> names;
+    const std::string utf8 = toUtf8(text);
+    for (size_t at = utf8.find("class "); at != std::string::npos; at = utf8.find("class ", at + 1)) {
+        if (at != 0 && utf8[at - 1] != '\n')
+            continue;
+        const size_t end = utf8.find('\n', at);
+        names.push_back(utf8.substr(at + 6, end - at - 6));
+    }
+    return names;
+}
+
+TEST_F(EditorClassTest, EveryRowIsBuiltOnceCompiledPrecachedKeptAndRegisteredUnderItsNames)
+{
+    ASSERT_NE(creator(), nullptr);
+    ASSERT_EQ(std::size(kRows), size_t(ServerEntityCreator::rowCount));
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(toUtf8(CQelString(row.name, false)));
+        EntityClass* cls = creator()->getEntityClass(row.row);
+        ASSERT_NE(cls, nullptr);
+        EXPECT_TRUE(cls->isCompiled());
+        EXPECT_TRUE(cls->isPrecached());
+        EXPECT_EQ(cls->getEntityName(), CQelString(row.name, false));
+        EXPECT_EQ(factory()->findEntityClass(CQelString(row.name, false)), cls);
+        EXPECT_EQ(factory()->findEntityClassByClassName(CQelString(row.className, false)), cls);
+    }
+    EXPECT_EQ(creator()->getEntityClass(-1), nullptr);
+    EXPECT_EQ(creator()->getEntityClass(ServerEntityCreator::rowCount), nullptr);
+
+    // The rotating button is known by name and by class name, not the
+    // reverse; maps place it by its class name.
+    EXPECT_TRUE(factory()->isEntity(u"ButtonRotation"));
+    EXPECT_TRUE(factory()->hasClassName(u"RotationButton"));
+    EXPECT_FALSE(factory()->isEntity(u"RotationButton"));
+    EXPECT_FALSE(factory()->hasClassName(u"ButtonRotation"));
+    EntityInstance* button = world.place(u"RotationButton", {{u"name", u"rb"}});
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->getEntityClass(), creator()->getEntityClass(ServerEntityCreator::rowButtonRotation));
+
+    // No registration is shadowed: the map classes, the sixteen rows and the
+    // map world's three helpers, each once.
+    EXPECT_EQ(factory()->getDescriptionCount(),
+              world.server->getBuiltInClassCount() + ServerEntityCreator::rowCount + 3);
+}
+
+TEST_F(EditorClassTest, WaterIsASolidEntityOfTheMapGroupsGeometryThatMovesAsWater)
+{
+    auto* water = asGameEntity(creator()->getEntityClass(ServerEntityCreator::rowWater));
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->getClassDescription(), world.server->getClassGroup(Server::groupSolidEntity));
+    EXPECT_NE(dynamic_cast<StaticModel*>(water->getModel()), nullptr);
+    EXPECT_NE(dynamic_cast<WaterMovementModul*>(water->getMovement()), nullptr);
+    EXPECT_TRUE(water->getSerialize());
+
+    EntityInstance* pool = world.place(u"Water", {{u"name", u"pool"}});
+    ASSERT_NE(pool, nullptr);
+    entitytest::RecordingNetEntity* net = world.netOf(pool);
+    ASSERT_NE(net, nullptr); // it has a world object
+    EXPECT_EQ(net->staticModel, world.groups.back().get());
+    EXPECT_EQ(net->waterMoveTypes, std::vector<float>{1.0f});
+}
+
+TEST_F(EditorClassTest, InfoPointsAreUnsavedStandStillAndOnlyPointInfoIsFoundByItsName)
+{
+    for (ServerEntityCreator::Row row : {ServerEntityCreator::rowIntermission, ServerEntityCreator::rowPointInfo}) {
+        auto* cls = asGameEntity(creator()->getEntityClass(row));
+        ASSERT_NE(cls, nullptr);
+        EXPECT_EQ(cls->getClassDescription(), world.server->getClassGroup(Server::groupInfo));
+        EXPECT_FALSE(cls->getSerialize());
+        EXPECT_NE(dynamic_cast<NoneMovementModul*>(cls->getMovement()), nullptr);
+    }
+    EntityInstance* point = world.place(u"PointInfo", {{u"name", u"spot"}});
+    EntityInstance* intermission = world.place(u"Intermission", {{u"name", u"pause"}});
+    ASSERT_NE(point, nullptr);
+    ASSERT_NE(intermission, nullptr);
+    EXPECT_EQ(point->getEntity(), nullptr); // no world object
+    EXPECT_EQ(world.server->getEntityByName(u"spot"), point);
+    EXPECT_EQ(world.server->getEntityByName(u"pause"), nullptr);
+    // A remote event the point does not know reaches it and does nothing.
+    world.send(u"spot.activate");
+    EXPECT_EQ(world.server->getEntityByName(u"spot"), point);
+}
+
+TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistrationOrder)
+{
+    const std::vector<std::string> expected{
+        // The map classes of the class building, in build order.
+        "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
+        "Teleport", "IPSTART", "TriggerAuto", "CounterClass", "Relay", "And", "Door", "BreakAbleEntity",
+        "BreakAble", "PushAble", "SoundSource", "Shake",
+        // The creator's rows.
+        "HingeJoint", "SliderJoint", "BallJoint", "UprightJoint", "PathPoint", "RotationDoor", "PathMover",
+        "Water", "Intermission", "RotationButton", "BoolProperty", "IntProperty", "RelayProperty", "CaseRelay",
+        "SwapRelay", "PointInfo",
+        // The map world's helpers, registered after the server was built.
+        "Probe", "Caller", "Walker"};
+    const CQelString& text = world.server->getEditorDeclarationText();
+    EXPECT_EQ(toUtf8(text).rfind("//Editordeklaration\n\n", 0), 0u);
+    EXPECT_EQ(declaredClasses(text), expected);
+
+    // Within a class, the lines follow the order its modules registered.
+    const std::string utf8 = toUtf8(text);
+    EXPECT_NE(utf8.find("class SwapRelay\n{\npublic:\nstring name;\nevent switchon;\nevent switchoff;\n"
+                        "bool starton=true;\nbool sendstartevent=true;\n};\n"),
+              std::string::npos);
+    EXPECT_NE(utf8.find("class PointInfo\n{\npublic:\nstring name;\n};\n"), std::string::npos);
+}
+
+TEST(EditorDeclarationFile, AServerWithItsClassesWritesTheTextOnlyWhenAsked)
+{
+    testsupport::QuietLog quiet;
+    testsupport::TempFolder temp;
+    testsupport::EnvironmentScope data("XDG_DATA_HOME", temp.file("share").c_str());
+    const std::filesystem::path file = temp.file("share/orbendal/game.h");
+    gametest::MapWorld world;
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    ASSERT_TRUE(world.server->writeEditorDeclarationFile());
+    EXPECT_EQ(testsupport::readFile(file), toUtf8(world.server->getEditorDeclarationText()));
+}
+
+} // namespace
