@@ -128,7 +128,10 @@ CGameApplication::CGameApplication()
     applicationSlot() = this;
     m_testdriver = new CGameTestDriver();
     linkSDLPlatform();
-    getObjectFactory()->addCreator(CQelString(u"SDL21"), new CDefaultCreator<CSDLComputer>());
+    // Entered by the first application of the process; a later one (tests
+    // make several) finds it there.
+    if (!getObjectFactory()->hasCreator(CQelString(u"SDL21")))
+        getObjectFactory()->addCreator(CQelString(u"SDL21"), new CDefaultCreator<CSDLComputer>());
 }
 
 CGameApplication::~CGameApplication()

@@ -52,3 +52,6 @@ void initValueGeneratorDescriptions()
     CAnimationSource_CVector3::getStaticClassDescription();
     CAnimationSource_CVector4::getStaticClassDescription();
 }
+
+// The descriptions exist from start-up on, in the class-description registry.
+[[maybe_unused]] static const bool generatorDescriptionsMade = (initValueGeneratorDescriptions(), true);

@@ -1,7 +1,39 @@
 #include "io/ClassRegistry.h"
 
+#include <string>
+
+#include "core/Log.h"
+#include "text/NumberFormat.h"
+#include "text/TextConvert.h"
 #include "viewer/DataContainer.h"
 #include "viewer/Viewer.h"
+
+// ORB_REGISTRY_REPORT is defined for this file in builds with tests.
+#if !defined(NDEBUG) || defined(ORB_REGISTRY_REPORT)
+static constexpr bool kReportDuplicates = true;
+#else
+static constexpr bool kReportDuplicates = false;
+#endif
+
+bool reportsDuplicateRegistrations() { return kReportDuplicates; }
+
+void reportDuplicateRegistration(std::string_view what, std::string_view key, std::string_view kept,
+                                 std::string_view refused)
+{
+    if (!kReportDuplicates)
+        return;
+    std::string line = "Duplicate ";
+    line.append(what).append(" ").append(key).append(": \"").append(kept).append("\" is kept, \"");
+    line.append(refused).append("\" is ignored.");
+    qelLogLine(line);
+}
+
+std::string registrationCodeText(const SCode& code)
+{
+    if (code == SCode(code.word0))
+        return std::to_string(code.word0);
+    return toUtf8(codeToString(code));
+}
 
 bool CRTTIManager::CodeLess::operator()(const SCode& a, const SCode& b) const
 {
@@ -30,7 +62,20 @@ void CRTTIManager::registerClass(CClassRTTI* creator)
     if (!creator)
         return;
     m_creators.push_back(creator);
-    m_byCode.emplace(creator->getObjectCode(), creator);
+    const auto [byCode, entered] = m_byCode.emplace(creator->getObjectCode(), creator);
+    if (!kReportDuplicates)
+        return;
+    const CQelString name = creator->getClassName();
+    if (!entered)
+        reportDuplicateRegistration("class code", registrationCodeText(creator->getObjectCode()),
+                                    toUtf8(byCode->second->getClassName()), toUtf8(name));
+    if (name.isEmpty() || !entered)
+        return;
+    const auto [byName, named] = m_byName.emplace(name, creator);
+    if (!named)
+        reportDuplicateRegistration("class name", "\"" + toUtf8(name) + "\"",
+                                    registrationCodeText(byName->second->getObjectCode()),
+                                    registrationCodeText(creator->getObjectCode()));
 }
 
 CClassRTTI* CRTTIManager::findCreator(const SCode& code) const

@@ -1,12 +1,28 @@
 // The class registry: one creator per archivable class, registered from a
 // static initialiser, turns a class code into a new instance and names it.
+// Registration objects made by the QEL_REGISTER_ macros are never destroyed,
+// so the registry (never destroyed either) never lists a dead creator.
 #pragma once
 
 #include <map>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/NeverDestroyed.h"
 #include "core/QelOB.h"
 #include "text/QelString.h"
+
+// Whether the registries report a key handed to them a second time: on in
+// debug builds and in every build with tests, off otherwise. The report is
+// one log line,
+//   Duplicate <what> <key>: "<kept>" is kept, "<refused>" is ignored.
+// Every registry keeps its first entry either way.
+bool reportsDuplicateRegistrations();
+void reportDuplicateRegistration(std::string_view what, std::string_view key, std::string_view kept,
+                                 std::string_view refused);
+// A class number alone ("2003"), any other code in its GUID form.
+std::string registrationCodeText(const SCode& code);
 
 class CClassRTTI : public CQelOB {
 public:
@@ -31,8 +47,14 @@ private:
 
 class CRTTIManager : public CQelOB {
 public:
+    // A registry of its own (the program uses getInstance; tests and tools
+    // may make private ones). It does not own its creators.
+    CRTTIManager() = default;
+    // The one registry of the process, made on first use, never destroyed.
     static CRTTIManager* getInstance();
-    // Adds a creator; a code already taken keeps its first creator.
+    // Adds a creator; a code already taken keeps its first creator. The
+    // creator list holds every creator handed, so an audit sees duplicates;
+    // a taken code or name is reported (reportsDuplicateRegistrations).
     void registerClass(CClassRTTI* creator);
     CQelOB* createObject(const SCode& code, CQelOB* parent);
     // The class name, or "Unknown Object".
@@ -47,9 +69,10 @@ public:
     };
 
 private:
-    CRTTIManager() = default;
     std::vector<CClassRTTI*> m_creators;
     std::map<SCode, CClassRTTI*, CodeLess> m_byCode;
+    // Registered names, kept only while duplicates are reported.
+    std::map<CQelString, CClassRTTI*> m_byName;
 };
 
 // Code forms of the registry.
@@ -88,9 +111,10 @@ private:
     InitFn m_init;
 };
 
-// Registers Class under its own type code from a static initialiser:
+// Registers Class under its own type code from a static initialiser; the
+// creator CCreateClass_<Class> is never destroyed:
 //   QEL_REGISTER_CLASS(CGameData, CGameData::typeCode())
 #define QEL_REGISTER_CLASS(Class, code) \
-    static CCreateClassOf<Class> CCreateClass_##Class(u## #Class, code)
+    static ::QelNeverDestroyed<::CCreateClassOf<Class>> CCreateClass_##Class(u## #Class, code)
 #define QEL_REGISTER_CLASS_INIT(Class, code, init) \
-    static CCreateClassOf<Class> CCreateClass_##Class(u## #Class, code, init)
+    static ::QelNeverDestroyed<::CCreateClassOf<Class>> CCreateClass_##Class(u## #Class, code, init)

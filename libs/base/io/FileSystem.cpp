@@ -7,15 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "core/Report.h"
+#include "io/ClassRegistry.h"
 #include "io/MemoryStream.h"
 #include "io/PackageArchive.h"
 #include "system/SystemServices.h"
@@ -170,14 +173,33 @@ CObjectFactory::~CObjectFactory()
     m_creators.clear();
 }
 
+namespace {
+
+// The creator's class as the source writes it, for reports.
+std::string creatorTypeName(const CClassCreator& creator)
+{
+    const char* mangled = typeid(creator).name();
+    int status = 0;
+    char* readable = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && readable ? readable : mangled;
+    std::free(readable);
+    return name;
+}
+
+} // namespace
+
 bool CObjectFactory::addCreator(const CQelString& name, CClassCreator* creator)
 {
     if (!creator)
         return false;
     auto found = m_creators.find(name);
     if (found != m_creators.end()) {
-        if (found->second != creator)
+        if (found->second != creator) {
+            if (reportsDuplicateRegistrations())
+                reportDuplicateRegistration("creator name", "\"" + toUtf8(name) + "\"",
+                                            creatorTypeName(*found->second), creatorTypeName(*creator));
             delete creator;
+        }
         return false;
     }
     m_creators.emplace(name, creator);

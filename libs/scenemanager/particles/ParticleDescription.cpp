@@ -422,3 +422,13 @@ float CAnimationSource::getValue(CalcContext* c)
 {
     return evaluate<float>(this, getStaticClassDescription(), 0, c, 1.0f);
 }
+
+// The four descriptions exist from start-up on, in the class-description
+// registry.
+[[maybe_unused]] static const bool particleDescriptionsMade = [] {
+    CParticleDescription::getStaticClassDescription();
+    CSubEmitter::getStaticClassDescription();
+    CEmitter::getStaticClassDescription();
+    CAnimationSource::getStaticClassDescription();
+    return true;
+}();

@@ -11,10 +11,9 @@ namespace QelGame {
 QEL_REGISTER_MODUL(EffectReceiverModul, 11);
 QEL_REGISTER_MODUL(EffectOnceRay, 12);
 QEL_REGISTER_MODUL(EffectOncePoint, 13);
-static CCreateModulOf<EffectReceiverModul> CCreateClass_EffectReceiverModul(u"EffectReceiverModul",
-                                                                            SCode(945375));
-static CCreateModulOf<EffectOnceRay> CCreateClass_EffectOnceRay(u"EffectOnceRay", SCode(427542));
-static CCreateModulOf<EffectOncePoint> CCreateClass_EffectOncePoint(u"EffectOncePoint", SCode(964740));
+QEL_REGISTER_MODUL_CREATOR(EffectReceiverModul, SCode(945375));
+QEL_REGISTER_MODUL_CREATOR(EffectOnceRay, SCode(427542));
+QEL_REGISTER_MODUL_CREATOR(EffectOncePoint, SCode(964740));
 
 namespace {
 Entity* readEntity(Entity* entity, CEntityItem* item)

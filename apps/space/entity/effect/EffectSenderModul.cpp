@@ -14,8 +14,8 @@ namespace QelGame {
 
 QEL_REGISTER_MODUL(EffectSenderModul, 14);
 QEL_REGISTER_MODUL(PointSenderModul, 15);
-static CCreateModulOf<EffectSenderModul> CCreateClass_EffectSenderModul(u"EffectSenderModul", SCode(685447));
-static CCreateModulOf<PointSenderModul> CCreateClass_PointSenderModul(u"PointSenderModul", SCode(475843));
+QEL_REGISTER_MODUL_CREATOR(EffectSenderModul, SCode(685447));
+QEL_REGISTER_MODUL_CREATOR(PointSenderModul, SCode(475843));
 
 // ---- EffectSenderModul
 

@@ -83,14 +83,21 @@ void Event::sendToModulDelayed(Entity* sender, Entity* target, EntityModul* modu
 
 EventRegistry* EventRegistry::getInstance()
 {
-    static EventRegistry registry;
-    return &registry;
+    // Never destroyed, like the registrars it lists.
+    static EventRegistry* const registry = new EventRegistry();
+    return registry;
 }
 
 void EventRegistry::registerEvent(EventRegItem* item, const std::string& name, int id)
 {
-    m_byId.emplace(id, item);
-    m_byName.emplace(name, item);
+    ++m_registrations;
+    const auto [byId, idEntered] = m_byId.emplace(id, Entry{item, name});
+    const auto [byName, nameEntered] = m_byName.emplace(name, std::make_pair(item, id));
+    if (!idEntered)
+        reportDuplicateRegistration("event id", std::to_string(id), byId->second.name, name);
+    if (!nameEntered)
+        reportDuplicateRegistration("event name", "\"" + name + "\"", std::to_string(byName->second.second),
+                                    std::to_string(id));
 }
 
 std::vector<std::string> EventRegistry::getNames() const
@@ -105,13 +112,13 @@ std::vector<std::string> EventRegistry::getNames() const
 Event* EventRegistry::createEventById(int id) const
 {
     auto it = m_byId.find(id);
-    return it == m_byId.end() ? nullptr : it->second->createEvent();
+    return it == m_byId.end() ? nullptr : it->second.item->createEvent();
 }
 
 Event* EventRegistry::createEventByName(const std::string& name) const
 {
     auto it = m_byName.find(name);
-    return it == m_byName.end() ? nullptr : it->second->createEvent();
+    return it == m_byName.end() ? nullptr : it->second.first->createEvent();
 }
 
 } // namespace QelGame

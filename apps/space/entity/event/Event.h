@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/QelOB.h"
@@ -92,7 +93,7 @@ protected:
 };
 
 template <class T>
-class EventRegister final : public EventRegItem {
+class EventRegister : public EventRegItem {
 public:
     EventRegister() = default;
     Event* createEvent() override { return new T(); }
@@ -100,20 +101,32 @@ public:
 
 class EventRegistry {
 public:
+    // A registry of its own (the program uses getInstance; tests may make
+    // private ones). It does not own its registrars.
+    EventRegistry() = default;
+    // The one registry of the process, made on first use, never destroyed.
     static EventRegistry* getInstance();
-    // The first registration of an id, and of a name, keeps it.
+    // The first registration of an id, and of a name, keeps it; a taken id
+    // or name is reported (reportsDuplicateRegistrations).
     void registerEvent(EventRegItem* item, const std::string& name, int id);
     // Null when nothing is registered under the key.
     Event* createEventById(int id) const;
     Event* createEventByName(const std::string& name) const;
     int getCount() const { return static_cast<int>(m_byId.size()); }
+    int getNameCount() const { return static_cast<int>(m_byName.size()); }
+    // Every registration handed, duplicates included.
+    int getRegistrationCount() const { return m_registrations; }
     // The registered names, in byte order.
     std::vector<std::string> getNames() const;
 
 private:
-    EventRegistry() = default;
-    std::map<std::string, EventRegItem*> m_byName;
-    std::map<int, EventRegItem*> m_byId;
+    struct Entry {
+        EventRegItem* item;
+        std::string name;
+    };
+    std::map<std::string, std::pair<EventRegItem*, int>> m_byName;
+    std::map<int, Entry> m_byId;
+    int m_registrations = 0;
 };
 
 } // namespace QelGame

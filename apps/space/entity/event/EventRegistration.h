@@ -31,19 +31,23 @@ public:
     SCode GetTypeCode() override { return eventClassCode(Id); }
 };
 
+// The event registry's registrar of event class T, entered under the class
+// name and the event id when it is made.
 template <class T>
-struct EventClassRegistration {
-    EventClassRegistration(const char* name, const char16_t* wideName)
-        : creator(wideName, eventClassCode(T::eventId))
+class EventRegisterEntry : public EventRegister<T> {
+public:
+    explicit EventRegisterEntry(const char* name)
     {
-        EventRegistry::getInstance()->registerEvent(&item, name, T::eventId);
+        EventRegistry::getInstance()->registerEvent(this, name, T::eventId);
         registerEventCreatorOf<T>(name);
     }
-    EventRegister<T> item;
-    CCreateClassOf<T> creator;
 };
 
 } // namespace QelGame
 
-#define QEL_REGISTER_EVENT(Class) \
-    static QelGame::EventClassRegistration<Class> EventRegistration_##Class(#Class, u## #Class)
+// The registrar EventRegister_<Class> and the class creator
+// CCreateClass_<Class> of an event class, neither ever destroyed.
+#define QEL_REGISTER_EVENT(Class)                                                                        \
+    static ::QelNeverDestroyed<::QelGame::EventRegisterEntry<Class>> EventRegister_##Class(#Class); \
+    static ::QelNeverDestroyed<::CCreateClassOf<Class>> CCreateClass_##Class(u## #Class,                  \
+                                                                           eventClassCode(Class::eventId))

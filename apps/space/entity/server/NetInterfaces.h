@@ -31,10 +31,28 @@ namespace QelGame {
 
 class Entity;
 
-// The body groups that keep a voxel object from being placed (bits 2, 3 and
-// 10), and those the world checks against (bits 2, 3, 4 and 10).
-constexpr int VOXEL_PLACECHECK = 1036;
-constexpr int VOXEL_WORLDCHECK = 1052;
+// The collision classes of world bodies: a body of class c is in the
+// physics collision group with bit c set.
+inline constexpr int COLLIDE_CLASS_WORLD = 0;
+inline constexpr int COLLIDE_CLASS_ITEM = 1;
+inline constexpr int COLLIDE_CLASS_MONSTER = 2;
+inline constexpr int COLLIDE_CLASS_PLAYER = 3;
+inline constexpr int COLLIDE_CLASS_SOLID = 4;
+inline constexpr int COLLIDE_CLASS_WATER = 5;
+inline constexpr int COLLIDE_CLASS_TRIGGER = 6;
+inline constexpr int COLLIDE_CLASS_CLIPMONSTER = 7;
+inline constexpr int COLLIDE_CLASS_CLIPLAYER = 8;
+inline constexpr int COLLIDE_CLASS_NONE = 9;
+inline constexpr int COLLIDE_CLASS_PUSHABLE = 10;
+inline constexpr int COLLIDE_CLASS_ALLSOLID = 11;
+
+// The class sets of the world's box tests and wake-ups: what the world checks
+// against (monsters, players, solids and pushables: 1052), and what keeps a
+// voxel object from being placed (the same without solids: 1036).
+inline constexpr int VOXEL_WORLDCHECK = (1 << COLLIDE_CLASS_MONSTER) | (1 << COLLIDE_CLASS_PLAYER) |
+                                        (1 << COLLIDE_CLASS_SOLID) | (1 << COLLIDE_CLASS_PUSHABLE);
+inline constexpr int VOXEL_PLACECHECK = VOXEL_WORLDCHECK & ~(1 << COLLIDE_CLASS_SOLID);
+static_assert(VOXEL_WORLDCHECK == 1052 && VOXEL_PLACECHECK == 1036, "the masks are part of the mods' interface");
 
 // A rotation: the flag, the angles and a number.
 struct NetRotation {

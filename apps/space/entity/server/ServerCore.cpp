@@ -482,7 +482,6 @@ void ServerCore::findPlaceBesideEntity(Entity* anchor, const CVector3& position,
     NetEntity* own = anchor->ei_getEntity();
     constexpr float gap = 0.25f;
     constexpr float reach = 0.5f; // the test box grows this far toward the anchor
-    constexpr int collisionMask = 1052;
     for (int attempt = 0; attempt < 20; ++attempt) {
         const int side = randomInt(4);
         const float y = a.m_min.y + randomUnit() * (a.m_max.y - a.m_min.y);
@@ -510,7 +509,7 @@ void ServerCore::findPlaceBesideEntity(Entity* anchor, const CVector3& position,
             test.m_max.x += reach;
         else
             test.m_min.x -= reach;
-        if (!m_netSystem || m_netSystem->isFreeBoxExcept(test, NetRotation(), collisionMask, own)) {
+        if (!m_netSystem || m_netSystem->isFreeBoxExcept(test, NetRotation(), VOXEL_WORLDCHECK, own)) {
             placed->ei_setPosition(spot);
             return;
         }

@@ -156,8 +156,24 @@ void EntityGeneralStore::addDescription(EntityClassDesc* description)
         return;
     m_descriptions.pushBack(description);
     m_types.emplace(description->getClassTypeCode(), description);
-    if (auto* modul = dynamic_cast<EntityModulDesc*>(description))
+    if (auto* modul = dynamic_cast<EntityModulDesc*>(description)) {
+        if (reportsDuplicateRegistrations())
+            reportDuplicateModulName(modul);
         m_modulDescriptions.pushBack(modul);
+    }
+}
+
+void EntityGeneralStore::reportDuplicateModulName(EntityModulDesc* added) const
+{
+    const SCode code = added->getClassTypeCode();
+    for (int i = 0; i < m_modulDescriptions.getCount(); ++i) {
+        EntityModulDesc* other = m_modulDescriptions.get(i);
+        if (other && other->getName() == added->getName() && !(other->getClassTypeCode() == code)) {
+            reportDuplicateRegistration("module name", "\"" + toUtf8(added->getName()) + "\"",
+                                        registrationCodeText(other->getClassTypeCode()), registrationCodeText(code));
+            return;
+        }
+    }
 }
 
 CQelString EntityGeneralStore::makeUniqueEntityName() const

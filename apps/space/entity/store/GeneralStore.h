@@ -111,6 +111,7 @@ public:
     // --- module classes and their descriptions
     void addRegistrar(RegisterEntityModulBase* registrar);
     int getRegistrarCount() const { return static_cast<int>(m_registrars.size()); }
+    RegisterEntityModulBase* getRegistrar(int index) const { return m_registrars[static_cast<size_t>(index)]; }
     // Attaches the store's undo document to the calling thread, then
     // describes every registered class in row order; the registrars are
     // used up (a second call does nothing).
@@ -188,6 +189,9 @@ public:
     CUndoDocument* getUndoDocument() const;
 
 private:
+    // Reports a module description whose name another class's holds.
+    void reportDuplicateModulName(EntityModulDesc* added) const;
+
     CFirstEntryTable<SCode, EntityModulIDProperty, CRTTIManager::CodeLess> m_sources;
     CFirstEntryTable<SCode, EntityClassInstance, CRTTIManager::CodeLess> m_instances;
     std::vector<RegisterEntityModulBase*> m_registrars;
@@ -233,10 +237,11 @@ private:
 
 } // namespace QelGame
 
-// Registers module class Class at row row of the module class table:
+// Registers module class Class at row row of the module class table; the
+// registrar RegisterEntityModul_<Class> is never destroyed:
 //   QEL_REGISTER_MODUL(AIController, 12)
 #define QEL_REGISTER_MODUL(Class, row) \
-    static ::QelGame::RegisterEntityModul<Class> RegisterEntityModul_##Class(row)
+    static ::QelNeverDestroyed<::QelGame::RegisterEntityModul<Class>> RegisterEntityModul_##Class(row)
 
 namespace QelGame {
 
@@ -266,9 +271,13 @@ private:
 
 } // namespace QelGame
 
-// The creator and the registrar of a module class that is constructed from
-// its owner:
+// The class registry's creator CCreateClass_<Class> of a module class that
+// is constructed from its owner, never destroyed:
+//   QEL_REGISTER_MODUL_CREATOR(EffectSenderModul, SCode(685447))
+#define QEL_REGISTER_MODUL_CREATOR(Class, code) \
+    static ::QelNeverDestroyed<::QelGame::CCreateModulOf<Class>> CCreateClass_##Class(u## #Class, code)
+// The creator and the registrar of such a module class:
 //   QEL_REGISTER_MODUL_CLASS(AIController, SCode(937944), 12)
-#define QEL_REGISTER_MODUL_CLASS(Class, code, row)                                                   \
-    static ::QelGame::CCreateModulOf<Class> CCreateModul_##Class(u## #Class, code); \
+#define QEL_REGISTER_MODUL_CLASS(Class, code, row) \
+    QEL_REGISTER_MODUL_CREATOR(Class, code);       \
     QEL_REGISTER_MODUL(Class, row)

@@ -40,7 +40,7 @@
 // The creator of a module class, entered after its registrar.
 #define QEL_REGISTER_AI_MODUL(Class, row) \
     QEL_REGISTER_MODUL(Class, row);       \
-    static ::QelGame::CCreateModulOf<Class> CCreateModul_##Class(u## #Class, SCode(Class::classNumber))
+    QEL_REGISTER_MODUL_CREATOR(Class, SCode(Class::classNumber))
 
 namespace QelGame {
 

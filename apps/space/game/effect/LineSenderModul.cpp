@@ -13,8 +13,7 @@
 
 namespace QelGame {
 
-static CCreateModulOf<LineSenderModul> CCreateClass_LineSenderModul(u"LineSenderModul",
-                                                                    SCode(LineSenderModul::classNumber));
+QEL_REGISTER_MODUL_CREATOR(LineSenderModul, SCode(LineSenderModul::classNumber));
 QEL_REGISTER_MODUL(LineSenderModul, rowLineSenderModul);
 
 void LineSenderModul::describeProperties(CEntityModulDescOperator* op, int flags)

@@ -7,6 +7,7 @@
 #include "math/Numeric.h"
 #include "server/EntityFactory.h"
 #include "server/OstrelAnalyse.h"
+#include "server/NetInterfaces.h"
 #include "server/Server.h"
 #include "voxel/generate/population/Distribution.h"
 #include "voxel/world/OstrelController.h"
@@ -175,7 +176,7 @@ bool CAutomaticMonsterSpawnSystem::attempt()
     const CBox& room = rule->getWorldBoundingBox();
     const CBox placed(room.m_min.x + info.position.x, room.m_min.y + info.position.y, room.m_min.z + info.position.z,
                       room.m_max.x + info.position.x, room.m_max.y + info.position.y, room.m_max.z + info.position.z);
-    if (!net->isFreeBox(placed, NetRotation(), kFreeBoxMask))
+    if (!net->isFreeBox(placed, NetRotation(), VOXEL_WORLDCHECK))
         return false;
     NetRotation rotation;
     rotation.angles = CVector3(0, float(randomInt(360)), 0);

@@ -88,8 +88,6 @@ class CAutomaticMonsterSpawnSystem : public ReferenceADR {
 public:
     // Seconds between two attempts.
     static constexpr double kAttemptInterval = 0.2;
-    // The collision mask of the free-space test.
-    static constexpr int kFreeBoxMask = 1052;
     // The largest search box analysed: columns along x and z, voxels along y.
     static constexpr int kMaxSearchWidth = 128;
     static constexpr int kMaxSearchHeight = 512;

@@ -22,6 +22,7 @@
 #include "server/EntityFactory.h"
 #include "server/Environment.h"
 #include "server/MaterialIDCache.h"
+#include "server/NetInterfaces.h"
 #include "server/ResurrectionServer.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -314,7 +315,7 @@ void Server::wakeUpEntities(const CBox& box)
         return;
     const CVector3 centre((box.m_min.x + box.m_max.x) * 0.5f, (box.m_min.y + box.m_max.y) * 0.5f,
                           (box.m_min.z + box.m_max.z) * 0.5f);
-    system->wakeUp(centre, CVector3(0, 0, 0), box.m_max - box.m_min, kWakeMask);
+    system->wakeUp(centre, CVector3(0, 0, 0), box.m_max - box.m_min, VOXEL_WORLDCHECK);
 }
 
 Entity* Server::createEntityFromNetGroup(CQelOB* netGroup)

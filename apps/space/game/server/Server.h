@@ -104,8 +104,6 @@ public:
     static constexpr const char16_t* kItemAtlasImage = u"hud/ozeitems1.png";
     static constexpr const char16_t* kItemAtlasLayout = u"hud/ozeitems1.xml";
     static constexpr int kClassGroupCount = 9;
-    // Collision mask of the bodies a box wakes.
-    static constexpr int kWakeMask = 1052;
     static constexpr int kFirstGenerationID = 10000;
     // The impulses, in the order the tick counts them down.
     enum Impulses { impulseOneSecond, impulseHalfSecond, impulseTwoSeconds, impulseCount };

@@ -290,7 +290,7 @@ void VoxelModul::preview(Entity* entity, Hit& hit, UseContext& use)
         return;
     }
     const CBox world = grownBy(net->voxelIntRectToPosition(target.box), 0.01f);
-    if (use.place && !net->isFreeBox(world, NetRotation(), placeCheckMask)) {
+    if (use.place && !net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
         hideMain(use.paintBox);
         return;
     }
@@ -335,7 +335,7 @@ void VoxelModul::realUse(Entity* entity, Hit& hit, UseContext& use)
     const uint32_t hitType = target.voxel.getType();
     if (use.place) {
         const CBox world = grownBy(net->voxelIntRectToPosition(target.box), -0.01f);
-        if (!net->isFreeBox(world, NetRotation(), placeCheckMask)) {
+        if (!net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
             message(entity, u"You or other objects are in my way. Can't build.");
             return;
         }
@@ -356,7 +356,7 @@ void VoxelModul::placeObject(Entity* entity, Hit& hit, UseContext& use)
     if (!getObjectTargetBox(use.user, hit, target, true, true))
         return;
     const CBox world = grownBy(net->voxelIntRectToPosition(target.box), -0.01f);
-    if (!net->isFreeBox(world, NetRotation(), placeCheckMask)) {
+    if (!net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
         message(entity, u"You or other objects are in my way. Can't build.");
         return;
     }

@@ -58,8 +58,6 @@ public:
     static constexpr int kindTakeAtOnceToo = 11;
     // Holder modify flag of build mode (no material is used).
     static constexpr int buildModeFlag = 8;
-    // Physics groups a placed box must be free of.
-    static constexpr int placeCheckMask = 1036;
     // Water units that make one gained water item, and that item's type.
     static constexpr int waterPerItem = 15;
     static constexpr int waterItemType = 134;
