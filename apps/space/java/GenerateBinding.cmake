@@ -5,9 +5,10 @@
 #   the header's methods -> JavaNativeTable.inc (name, signature, JNI name)
 # Run with -D SWIG, JAVAC, JAR, INTERFACE, OUT, ARCHIVE.
 set(java ${OUT}/java/com/quorvanta/orbendal)
+get_filename_component(interface_folder ${INTERFACE} DIRECTORY)
 file(REMOVE_RECURSE ${OUT}/java ${OUT}/classes ${OUT}/include)
 file(MAKE_DIRECTORY ${java} ${OUT}/classes ${OUT}/include)
-execute_process(COMMAND ${SWIG} -c++ -java -package com.quorvanta.orbendal -w473 -outdir ${java}
+execute_process(COMMAND ${SWIG} -c++ -java -package com.quorvanta.orbendal -w473 -I${interface_folder} -outdir ${java}
                         -o ${OUT}/Engine_wrap.cxx ${INTERFACE}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -18,6 +19,18 @@ endif()
 file(READ ${java}/EngineJNI.java binding)
 string(REPLACE "  static {\n    swig_module_init();\n  }\n" "" binding "${binding}")
 file(WRITE ${java}/EngineJNI.java "${binding}")
+# SWIG writes the upcasts, the director connections and ownership changes
+# and swig_module_init without the %exception code: they get the same check
+# that they run on the game's main thread (the name is the JNI one).
+file(READ ${OUT}/Engine_wrap.cxx wrapper)
+set(arguments "\\((JNIEnv \\*jenv, [^)]*)\\) {\n")
+string(REGEX REPLACE "(SWIGEXPORT jlong JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+_1SWIGUpcast)${arguments})"
+       "\\1  ORB_JAVA_MAIN_THREAD_ONLY(jenv, \"\\2\", 0)\n" wrapper "${wrapper}")
+string(REGEX REPLACE
+       "(SWIGEXPORT void JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+_1(director_1connect|change_1ownership)|swig_1module_1init)${arguments})"
+       "\\1  ORB_JAVA_MAIN_THREAD_ONLY(jenv, \"\\2\", )\n" wrapper "${wrapper}")
+file(WRITE ${OUT}/Engine_wrap.cxx "${wrapper}")
+
 file(GLOB sources ${java}/*.java)
 execute_process(COMMAND ${JAVAC} -nowarn --release 17 -encoding UTF-8 -h ${OUT}/include -d ${OUT}/classes ${sources}
                 RESULT_VARIABLE result)

@@ -5,6 +5,8 @@
 
 #include <jni.h>
 
+#include <string>
+
 #include "text/QelString.h"
 
 class ReferenceADR;
@@ -19,6 +21,8 @@ CQelString fromJavaString(JNIEnv* env, jstring text);
 // that thread) may come from any thread, the finaliser's among them.
 bool javaCallAllowedHere(const char* native);
 void throwJavaWrongThread(JNIEnv* env, const char* native);
+// A native's name from its JNI form ("CModServer_1think" -> "CModServer_think").
+std::string javaNativeName(const std::string& jniName);
 
 // A hook of a Java part left an exception: it is described, logged with the
 // mod and the hook, and cleared.

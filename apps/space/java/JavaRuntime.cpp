@@ -111,6 +111,17 @@ bool javaCallAllowedHere(const char* native)
     return isMainThread() || std::strncmp(native, "delete_", 7) == 0;
 }
 
+std::string javaNativeName(const std::string& jniName)
+{
+    std::string name;
+    for (size_t i = 0; i < jniName.size(); ++i) {
+        name += jniName[i];
+        if (jniName[i] == '_' && i + 1 < jniName.size() && jniName[i + 1] == '1')
+            ++i;
+    }
+    return name;
+}
+
 void throwJavaWrongThread(JNIEnv* env, const char* native)
 {
     if (env->ExceptionCheck())

@@ -1,35 +1,140 @@
-// The Java binding of the mod hosting: the mod parts a Java mod extends
-// (directors), the mod description and the engine's own calls for mods.
-// The declarations below are the Java view of the real headers, written out
-// so that the binding shows exactly the members meant for mods; the wrapper
-// compiles against the real headers. The classes of the game (server,
-// entities, modules, HUD, voxel data) join this file with their own
-// declarations.
+// The Java binding of the engine for mods: the mod parts a Java mod extends
+// (directors), the mod description, the access objects, the game's server,
+// world, entities and rules (BindGame.i), the math records and arrays
+// (BindMath.i), and the engine's own calls for mods.
+// The declarations are the Java view of the real headers, written out so
+// that the binding shows exactly the members meant for mods (and the
+// generated code stays small); the wrapper compiles against the real
+// headers, so a declaration that no longer matches fails the build.
+// Left out, rather than listed and ignored:
+// - members that hand out engine internals a mod cannot use safely: raw
+//   buffers and voxel arrays (unchecked sizes), the voxel memory files, the
+//   stores and class factories, the editor and start-up machinery;
+// - the world generation's classes, which run on the generation workers
+//   while natives must run on the main thread;
+// - the client side (drawing, bitmaps, HUD, meshes): the game makes no
+//   client access object for mods yet;
+// - every class a mod cannot reach from what it is handed.
+// Engine objects Java never owns (the server, document nodes) have no
+// constructor and no delete_.
 %module(directors="1") Engine
 
 %{
 #include <jni.h>
 
+#include "Access.h"
 #include "ModControl.h"
 #include "ModHooks.h"
 #include "JavaEngine.h"
 #include "JavaBridge.h"
+#include "containers/Array.h"
+#include "core/Exception.h"
+#include "entity/EntityInstance.h"
+#include "entity/GameEntity.h"
+#include "io/XNode.h"
+#include "math/Box.h"
+#include "math/Vector.h"
+#include "modul/Value.h"
+#include "rules/FirstPersonGameRules.h"
+#include "rules/GameAbilities.h"
+#include "rules/GameRulesModul.h"
+#include "server/NetInterfaces.h"
+#include "server/Server.h"
+#include "text/TextConvert.h"
+#include "voxel/generate/TerrainGenerator.h"
 
 using namespace Orbendal;
+
+// The check of the natives SWIG writes without %exception (added when the
+// binding is generated); jniName is the JNI form of the native's name.
+#define ORB_JAVA_MAIN_THREAD_ONLY(env, jniName, result)                                  \
+    if (!Orbendal::javaCallAllowedHere(jniName)) {                                       \
+        Orbendal::throwJavaWrongThread(env, Orbendal::javaNativeName(jniName).c_str()); \
+        return result;                                                                   \
+    }
+
+namespace {
+
+void throwJavaRuntimeException(JNIEnv* jenv, const CQelString& text)
+{
+    const std::string message = toUtf8(text);
+    SWIG_JavaThrowException(jenv, SWIG_JavaRuntimeException, message.empty() ? "engine exception" : message.c_str());
+}
+
+// An engine exception must not cross the Java frames: it becomes the Java
+// exception of its kind, with its message. (The document getters throw a
+// new object by pointer, which the catcher deletes.)
+void throwJavaForEngineException(JNIEnv* jenv)
+{
+    try {
+        throw;
+    } catch (CQelException* e) {
+        throwJavaRuntimeException(jenv, e ? e->getMessage() : CQelString());
+        delete e;
+    } catch (const CQelException& e) {
+        throwJavaRuntimeException(jenv, e.getMessage());
+    } catch (const std::bad_alloc&) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaOutOfMemoryError, "out of memory");
+    } catch (const std::out_of_range& e) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIndexOutOfBoundsException, e.what());
+    } catch (const std::invalid_argument& e) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIllegalArgumentException, e.what());
+    } catch (const std::exception& e) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaRuntimeException, e.what());
+    } catch (...) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaUnknownError, "unknown engine exception");
+    }
+}
+
+} // namespace
 %}
 
 %include <stdint.i>
+%include <std_vector.i>
+
+// A reference parameter given a zero handle: "<type> & reference is null"
+// ("CVector3 const & reference is null" for a const reference).
+%typemap(in) SWIGTYPE & %{ $1 = *($&1_ltype)&$input;
+  if (!$1) {
+    SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "$1_type reference is null");
+    return $null;
+  } %}
 
 // Engine objects are used from the main thread only; a call from any other
 // Java thread (a mod's own, or the finaliser) is refused. Releases are the
 // exception: they are queued for the main thread.
-%exception {
+%define ORB_THREAD_CHECK
     if (!Orbendal::javaCallAllowedHere("$symname")) {
         Orbendal::throwJavaWrongThread(jenv, "$symname");
         return $null;
     }
-    $action
+%enddef
+%define ORB_CALL
+    try {
+        $action
+    } catch (...) {
+        throwJavaForEngineException(jenv);
+        return $null;
+    }
+%enddef
+%exception {
+    ORB_THREAD_CHECK
+    ORB_CALL
 }
+// Fields too (the constants' getters are let through, see BindGame.i).
+%allowexception;
+// A native whose arguments are checked before the call: when the condition
+// holds, the exception of the kind is thrown and the engine is not called.
+%define ORB_CHECKED(Declaration, Condition, Kind, Message)
+%exception Declaration {
+    ORB_THREAD_CHECK
+    if (Condition) {
+        SWIG_JavaThrowException(jenv, Kind, Message);
+        return $null;
+    }
+    ORB_CALL
+}
+%enddef
 
 // A Java exception left by a hook is reported and cleared: the engine goes
 // on, and the next JNI call starts clean.
@@ -80,10 +185,11 @@ using namespace Orbendal;
 %}
 
 // Counted objects: a proxy made by Java holds one reference, and its release
-// (also from the finaliser thread) is queued for the main thread.
+// (also from the finaliser thread) is queued for the main thread; what the
+// engine still holds stays alive. A zero handle releases nothing.
 %define ORB_COUNTED(Class)
-%feature("ref") Class "$this->incRef();"
-%feature("unref") Class "$this->asyn_decRef();"
+%feature("ref") Class "if ($this) $this->incRef();"
+%feature("unref") Class "if ($this) $this->asyn_decRef();"
 %enddef
 ORB_COUNTED(ReferenceADR)
 ORB_COUNTED(CModServer)
@@ -99,7 +205,6 @@ ORB_COUNTED(CModControl)
 %feature("director") CModEngine;
 %feature("director") CModInterface;
 
-class CXNode;
 class CWriteReadInterface;
 struct SOstrelDistributionInfo;
 class CBitmapReference;
@@ -126,18 +231,82 @@ public:
     virtual ~ReferenceADR();
 };
 
-namespace QelGame {
-class EntityInterface;
-class NetPlayer;
-}
+%include "BindMath.i"
+
+// A node of a document (the player's node in savePlayer and loadPlayer).
+// It belongs to its document: no constructor, no delete_. A value that does
+// not convert throws a RuntimeException with the engine's message.
+%nodefaultctor CXNode;
+%nodefaultdtor CXNode;
+ORB_CHECKED(CXNode::getChild, arg2 < 0 || arg2 >= arg1->getChildCount(), SWIG_JavaIndexOutOfBoundsException,
+            "node index out of range")
+class CXNode : public CQelOB {
+public:
+    virtual CQelString getName();
+    virtual void setPropBool(const CQelString& name, bool value);
+    virtual bool getPropBool(const CQelString& name, bool def);
+    virtual void setPropInt(const CQelString& name, int value);
+    virtual int getPropInt(const CQelString& name, int def);
+    virtual void setPropFloat(const CQelString& name, float value);
+    virtual float getPropFloat(const CQelString& name, float def);
+    virtual void setPropDouble(const CQelString& name, double value);
+    virtual double getPropDouble(const CQelString& name, double def);
+    virtual void setPropVector(const CQelString& name, const CVector3& value);
+    virtual CVector3 getPropVector(const CQelString& name, const CVector3& def);
+    virtual void setPropString(const CQelString& name, const CQelString& value);
+    virtual CQelString getPropString(const CQelString& name, const CQelString& def);
+    virtual bool propExists(const CQelString& name);
+    virtual CXNode* getNodeOrCreate(const CQelString& name);
+    virtual CXNode* addNode(const CQelString& name);
+    virtual CXNode* getNodeByName(const CQelString& name);
+    virtual int getNodeCount(const CQelString& name);
+    virtual void removeProperty(const CQelString& name);
+    virtual int getChildCount();
+    virtual CXNode* getChild(int index);
+    CXNode* getParentNode() const;
+};
+
+%include "BindGame.i"
+
+class CQelCanvas;
 
 namespace Orbendal {
 
 class NetMouseEvent;
-class CServerAccess;
-class CClientAccess;
-class CGUIAccess;
-class CEngineAccess;
+
+// The access objects: made by the game for a game, handed to a mod's
+// factories. After the game ends (detach) every getter answers none.
+ORB_COUNTED(CBaseAccess)
+%nodefaultctor CBaseAccess;
+class CBaseAccess : public ReferenceADR {
+public:
+    ReferenceADR* getOwner() const;
+    bool isDetached() const;
+};
+
+%nodefaultctor CServerAccess;
+class CServerAccess : public CBaseAccess {
+public:
+    virtual QelGame::NetSystem* getNetSystem();
+    virtual QelGame::Server* getServer();
+};
+
+%nodefaultctor CClientAccess;
+class CClientAccess : public CBaseAccess {
+public:
+    virtual CQelCanvas* getCanvas();
+    virtual CVector3 getCameraPosition();
+    virtual CVector3 getCameraRotation();
+    virtual double getGameTime();
+};
+
+%nodefaultctor CGUIAccess;
+class CGUIAccess : public CBaseAccess {
+};
+
+%nodefaultctor CEngineAccess;
+class CEngineAccess : public CBaseAccess {
+};
 
 class CModServer : public ReferenceADR {
 public:
@@ -206,10 +375,38 @@ public:
     virtual CModEngine* createEngine(CEngineAccess* access, ReferenceADR* context);
 };
 
+class CModControl;
+
+// A mod's permissions as its description lists them: declarations between
+// cooperating mods, read by the game (no constructors).
+ORB_COUNTED(CPermission_Base)
+%nodefaultctor CPermission_Base;
+class CPermission_Base : public ReferenceADR {
+public:
+    virtual bool isSameKind(CPermission_Base* other);
+    int32_t getCooperationLevel() const;
+    bool isExclusive() const;
+    const CQelString& getName() const;
+    CModControl* getOwner() const;
+};
+%nodefaultctor CPermission_LowLevelEngineAccess;
+class CPermission_LowLevelEngineAccess : public CPermission_Base {};
+%nodefaultctor CPermission_GenerationSystem_VoxelTypes_Entities;
+class CPermission_GenerationSystem_VoxelTypes_Entities : public CPermission_Base {};
+%nodefaultctor CPermission_GenerationSystem_Generator;
+class CPermission_GenerationSystem_Generator : public CPermission_Base {};
+%nodefaultctor CPermission_Entities;
+class CPermission_Entities : public CPermission_Base {};
+%nodefaultctor CPermission_GUI;
+class CPermission_GUI : public CPermission_Base {};
+%nodefaultctor CPermission_Engine;
+class CPermission_Engine : public CPermission_Base {};
+
 class CModControl : public ReferenceADR {
 public:
     CModControl();
     virtual ~CModControl();
+    virtual CPermission_Base* getPermissionByName(const CQelString& name);
     const CQelString& getModName() const;
     void setModName(const CQelString& name);
     int32_t getModVersion() const;

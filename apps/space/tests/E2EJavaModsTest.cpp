@@ -86,6 +86,7 @@ TEST(E2EJavaMods, TheGameRunsItsModsAndSkipsTheBrokenOnes)
                                "/mods/b_noinit/mod.jar:" + game + "/mods/d_nointerface/mod.jar\n"))
         << out;
     EXPECT_TRUE(holds(out, "GoodMod init 100")) << out;
+    EXPECT_TRUE(holds(out, "GoodMod world check 1052")) << out;
     EXPECT_TRUE(holds(out, "GoodMod versions [Quorvanta's Orbendal Beta 1.2.5] [QelEngine Build 1066]")) << out;
     EXPECT_TRUE(holds(out, "Could not init the mod: b_noinit")) << out;
     EXPECT_TRUE(holds(out, "No ModInterface: d_nointerface")) << out;

@@ -2,15 +2,16 @@
 
 #include "entity/EntityItem.h"
 #include "store/DescOperator.h"
+#include "store/EntityModulRows.h"
 #include "store/GeneralStore.h"
 
 namespace QelGame {
 
 // The creators and registrars of the receivers; the senders follow in
 // EffectSenderModul.cpp.
-QEL_REGISTER_MODUL(EffectReceiverModul, 11);
-QEL_REGISTER_MODUL(EffectOnceRay, 12);
-QEL_REGISTER_MODUL(EffectOncePoint, 13);
+QEL_REGISTER_MODUL(EffectReceiverModul, rowEffectReceiverModul);
+QEL_REGISTER_MODUL(EffectOnceRay, rowEffectOnceRay);
+QEL_REGISTER_MODUL(EffectOncePoint, rowEffectOncePoint);
 QEL_REGISTER_MODUL_CREATOR(EffectReceiverModul, SCode(945375));
 QEL_REGISTER_MODUL_CREATOR(EffectOnceRay, SCode(427542));
 QEL_REGISTER_MODUL_CREATOR(EffectOncePoint, SCode(964740));

@@ -8,12 +8,13 @@
 #include "server/ServerCore.h"
 #include "store/DescOperator.h"
 #include "store/Descriptions.h"
+#include "store/EntityModulRows.h"
 #include "store/GeneralStore.h"
 
 namespace QelGame {
 
-QEL_REGISTER_MODUL(EffectSenderModul, 14);
-QEL_REGISTER_MODUL(PointSenderModul, 15);
+QEL_REGISTER_MODUL(EffectSenderModul, rowEffectSenderModul);
+QEL_REGISTER_MODUL(PointSenderModul, rowPointSenderModul);
 QEL_REGISTER_MODUL_CREATOR(EffectSenderModul, SCode(685447));
 QEL_REGISTER_MODUL_CREATOR(PointSenderModul, SCode(475843));
 

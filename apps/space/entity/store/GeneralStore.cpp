@@ -83,7 +83,7 @@ void EntityGeneralStore::describeRegisteredModuls()
     std::stable_sort(registrars.begin(), registrars.end(),
                      [](RegisterEntityModulBase* a, RegisterEntityModulBase* b) { return a->getRow() < b->getRow(); });
     for (RegisterEntityModulBase* registrar : registrars)
-        registrar->registerDescription();
+        registrar->describeModul();
 }
 
 void EntityGeneralStore::describeRegisteredModulsDetached()
@@ -97,13 +97,19 @@ void EntityGeneralStore::describeRegisteredModulsDetached()
 
 qel_refptr<EntityClassDesc> EntityGeneralStore::findType(const SCode& code)
 {
+    describeOnFirstNeed();
     if (auto it = m_types.find(code); it != m_types.end())
         return it->second;
     if (auto it = m_inProgress.find(code); it != m_inProgress.end())
         return it->second;
     qel_refptr<EntityClassDesc> description = createDescription(code);
-    if (description)
-        addDescription(description.get());
+    if (!description) {
+        CQelString line(u"Module store: no class is registered under the class code ");
+        line.append(codeToString(code));
+        qelLogLine(line);
+        return nullptr;
+    }
+    addDescription(description.get());
     return description;
 }
 

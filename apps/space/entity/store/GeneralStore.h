@@ -86,8 +86,9 @@ class RegisterEntityModulBase : public CQelOB {
 public:
     explicit RegisterEntityModulBase(int row) : m_row(row) {}
     int getRow() const { return m_row; }
-    // Builds and adds the class's description unless it has one.
-    virtual void registerDescription() = 0;
+    // Has the store describe the registrar's class; adds nothing when the
+    // store holds its description already.
+    virtual void describeModul() = 0;
 
 private:
     int m_row;
@@ -114,14 +115,17 @@ public:
     RegisterEntityModulBase* getRegistrar(int index) const { return m_registrars[static_cast<size_t>(index)]; }
     // Attaches the store's undo document to the calling thread, then
     // describes every registered class in row order; the registrars are
-    // used up (a second call does nothing).
+    // used up (a second call does nothing). A process that never calls it
+    // (a headless server, a tool) gets the same descriptions in the same
+    // order on the first lookup of a description, by code or by name.
     void describeRegisteredModuls();
     // The same for tools and tests: the calling thread's undo control is
     // left with the documents it had attached.
     void describeRegisteredModulsDetached();
     // The description of the type code, made and added when missing; null
-    // when the class registry cannot make the class. A class asking for its
-    // own description while it is being described gets the one in progress.
+    // (logged) when the class registry cannot make the class. A class asking
+    // for its own description while it is being described gets the one in
+    // progress.
     qel_refptr<EntityClassDesc> findType(const SCode& code);
     // findType for a registrar: the description is kept by the store.
     void describeType(const SCode& code);
@@ -131,17 +135,45 @@ public:
     // Describes the object's class: a module description for modules.
     qel_refptr<EntityClassDesc> describeObject(CQelOB* object);
     void addDescription(EntityClassDesc* description);
-    int getDescriptionCount() const { return m_descriptions.getCount(); }
-    EntityClassDesc* getDescription(int index) const { return m_descriptions.get(index); }
-    CReferenceList<EntityClassDesc>& getDescriptions() { return m_descriptions; }
+    int getDescriptionCount() const
+    {
+        describeOnFirstNeed();
+        return m_descriptions.getCount();
+    }
+    EntityClassDesc* getDescription(int index) const
+    {
+        describeOnFirstNeed();
+        return m_descriptions.get(index);
+    }
+    CReferenceList<EntityClassDesc>& getDescriptions()
+    {
+        describeOnFirstNeed();
+        return m_descriptions;
+    }
     // The module descriptions, in order of addition (entries read from an
     // archive may be null when their description was not stored).
-    CReferenceList<EntityModulDesc>& getModulDescs() { return m_modulDescriptions; }
-    int getModulDescCount() const { return m_modulDescriptions.getCount(); }
-    EntityModulDesc* getModulDesc(int index) const { return m_modulDescriptions.get(index); }
+    CReferenceList<EntityModulDesc>& getModulDescs()
+    {
+        describeOnFirstNeed();
+        return m_modulDescriptions;
+    }
+    int getModulDescCount() const
+    {
+        describeOnFirstNeed();
+        return m_modulDescriptions.getCount();
+    }
+    EntityModulDesc* getModulDesc(int index) const
+    {
+        describeOnFirstNeed();
+        return m_modulDescriptions.get(index);
+    }
 
     // --- names
-    EntityClassDesc* findDescription(const CQelString& name) const { return m_names.find(name); }
+    EntityClassDesc* findDescription(const CQelString& name) const
+    {
+        describeOnFirstNeed();
+        return m_names.find(name);
+    }
     void addName(EntityClassDesc* description, const CQelString& name) { m_names.add(name, description); }
     void removeName(const CQelString& name, EntityClassDesc* description) { m_names.remove(name, description); }
     // "entity0" .. "entity999", the first without a description; then
@@ -189,6 +221,12 @@ public:
     CUndoDocument* getUndoDocument() const;
 
 private:
+    // Describes the registered classes before a lookup that needs them.
+    void describeOnFirstNeed() const
+    {
+        if (!m_registrars.empty())
+            const_cast<EntityGeneralStore*>(this)->describeRegisteredModulsDetached();
+    }
     // Reports a module description whose name another class's holds.
     void reportDuplicateModulName(EntityModulDesc* added) const;
 
@@ -217,7 +255,7 @@ public:
     {
         EntityGeneralStore::getInstance()->addRegistrar(this);
     }
-    void registerDescription() override
+    void describeModul() override
     {
         qel_refptr<T> prototype(makePrototype());
         const SCode code = prototype->GetTypeCode();

@@ -65,7 +65,7 @@ std::string modulLookups()
             registrar = store->getRegistrar(i);
     if (!registrar)
         return "the store lists no registrar";
-    registrar->registerDescription();
+    registrar->describeModul();
     qel_refptr<QelGame::EntityClassDesc> described = store->findType(SCode(kProbeModulCode));
     if (!described || toUtf8(described->getName()) != "ExitProbeModul")
         return "the registrar described nothing";

@@ -11,6 +11,7 @@
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
 #include "support/DescribedModuls.h"
+#include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 #include "undo/UndoControl.h"
 
@@ -82,8 +83,13 @@ TEST(ModulTypeStore, ElementClassesAndUnknownCodes)
     for (int i = 0; i < store->getModulDescCount(); ++i)
         EXPECT_NE(static_cast<EntityClassDesc*>(store->getModulDesc(i)), point.get());
 
+    // A code without a creator: nothing is described, and the lookup says so.
     const int before = store->getDescriptionCount();
+    testsupport::LogCapture log;
     EXPECT_EQ(store->findType(SCode(987654321)), nullptr);
+    EXPECT_EQ(log.countContaining("no class is registered under the class code " +
+                                  toUtf8(codeToString(SCode(987654321)))),
+              1);
     EXPECT_EQ(store->createDescription(SCode(987654321)), nullptr);
     EXPECT_EQ(store->getDescriptionCount(), before);
 }

@@ -30,6 +30,8 @@ Entity* EntityCreatorModul::createInstance(EntityInterface* entity, const CVecto
     turn.flag = false;
     turn.angles = rotation;
     turn.number = 0;
+    if (!m_entityClass && !m_lateClassName.isEmpty() && !resolveLateClass(entity))
+        return nullptr;
     if (m_entityClass)
         return createOfClass(entity, position, turn, text);
 
@@ -40,6 +42,19 @@ Entity* EntityCreatorModul::createInstance(EntityInterface* entity, const CVecto
         return nullptr;
     }
     return server->getEntityFactory()->createEntity(name, position, turn);
+}
+
+bool EntityCreatorModul::resolveLateClass(EntityInterface* entity)
+{
+    auto* server = dynamic_cast<Server*>(entity->getServer());
+    EntityClass* found = server ? server->getEntityFactory()->findEntityClass(m_lateClassName) : nullptr;
+    if (!found) {
+        qelLogLine("EntityCreatorModul: no entity class is registered as " + toUtf8(m_lateClassName) +
+                   "; no entity made");
+        return false;
+    }
+    m_entityClass = found;
+    return true;
 }
 
 Entity* EntityCreatorModul::createOfClass(EntityInterface* entity, const CVector3& position,

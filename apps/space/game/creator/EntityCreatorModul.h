@@ -3,7 +3,9 @@
 // their shot. It makes an entity of its class (a projectile gets its
 // direction and its owner: the holder of the creating item, or the creating
 // entity), or, without a class, asks the server's entity factory for the
-// class named by its class-name source. The world list holds what it makes.
+// class named by its class-name source. A class that does not exist yet when
+// the creator is built is found by name at the first creation. The world
+// list holds what it makes.
 #pragma once
 
 #include "core/RefPtr.h"
@@ -43,6 +45,13 @@ public:
     void setClassNameSource(IValue<CQelString>* source) { m_className = source; }
     IValue<CQelString>* getClassNameSource() const { return m_className; }
 
+    // A class built after the creator (a shot's projectile): looked up by
+    // this name in the server's entity factory when an entity is to be made
+    // and no class is set, and kept once found. While the factory has no
+    // such class nothing is made (logged at each try).
+    void setLateClassName(const CQelString& name) { m_lateClassName = name; }
+    const CQelString& getLateClassName() const { return m_lateClassName; }
+
     // Makes the entity at the position, turned by the rotation angles, and
     // answers it (the world list holds it); null when nothing was made or it
     // did not stay in the world while it was set up.
@@ -50,6 +59,8 @@ public:
                                    const CQelString& text);
 
 private:
+    // Finds the late class; false (logged) while the factory has none.
+    bool resolveLateClass(EntityInterface* entity);
     Entity* createOfClass(EntityInterface* entity, const CVector3& position, const NetRotation& rotation,
                           const CQelString& text);
 
@@ -57,6 +68,7 @@ private:
     ValueModul* m_valueModul = nullptr;
     IValue<CVector3>* m_direction = nullptr;
     IValue<CQelString>* m_className = nullptr;
+    CQelString m_lateClassName;
 };
 
 } // namespace QelGame

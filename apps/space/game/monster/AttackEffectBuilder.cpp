@@ -46,15 +46,6 @@ CQelString numbered(const CQelString& base, const char16_t* part, int index)
     return base + part + fromUtf8(std::to_string(index));
 }
 
-EventCaseModul* materialSwitch(EntityClass* cls, EffectOnceRay* receiver, const CQelString& name)
-{
-    auto* cases = named(cls, new EventCaseModul(cls), name);
-    cases->setCaseInput(&receiver->materialIdSource);
-    cases->setDefaultCase(0);
-    connect<Event_EventCaseModul_activate>(receiver->getEventSource(), cases);
-    return cases;
-}
-
 // The case of an entry: its materials, or material 0 when it lists none.
 EventSource* entryCase(EventCaseModul* cases, const CAttack_MaterialList& entry)
 {

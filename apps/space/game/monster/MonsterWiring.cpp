@@ -5,7 +5,10 @@
 
 #include "audio/AudioEmitter.h"
 #include "core/Log.h"
+#include "effect/EffectReceiverModul.h"
 #include "io/FileSystem.h"
+#include "logic/CaseEvents.h"
+#include "logic/EventCaseModul.h"
 #include "mapclass/MapWiring.h"
 #include "text/TextConvert.h"
 
@@ -74,6 +77,16 @@ void setEmitterParameters(EntityClass* cls, AudioStaticEmitter* emitter, const E
     emitter->setLifetimeSource(fixed(cls, settings.lifetime));
     emitter->setStrengthSource(fixed(cls, settings.strength));
     emitter->setBoolParamSource(fixed(cls, false));
+}
+
+EventCaseModul* materialSwitch(EntityClass* cls, EffectOnceRay* receiver, const CQelString& name)
+{
+    using namespace mapwiring;
+    auto* cases = named(cls, new EventCaseModul(cls), name);
+    cases->setCaseInput(&receiver->materialIdSource);
+    cases->setDefaultCase(0);
+    connect<Event_EventCaseModul_activate>(receiver->getEventSource(), cases);
+    return cases;
 }
 
 } // namespace QelGame::monsterwiring

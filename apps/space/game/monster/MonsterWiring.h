@@ -12,7 +12,9 @@
 namespace QelGame {
 
 class AudioStaticEmitter;
+class EffectOnceRay;
 class EntityClass;
+class EventCaseModul;
 class EventCreator;
 
 namespace monsterwiring {
@@ -36,6 +38,11 @@ struct EmitterSettings {
     float strength = 10.0f;
 };
 void setEmitterParameters(EntityClass* cls, AudioStaticEmitter* emitter, const EmitterSettings& settings);
+
+// A switch of the effect's receiver by the hit material, named and
+// registered: selected by the receiver's material id (a material without a
+// case of its own counts as 0) and activated at every receive.
+EventCaseModul* materialSwitch(EntityClass* cls, EffectOnceRay* receiver, const CQelString& name);
 
 // Binds the creator's parameter to the value source.
 template <class T>

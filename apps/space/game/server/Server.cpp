@@ -63,7 +63,7 @@ Server* getGlobalServer()
 }
 
 Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content content)
-    : ServerCore(entitySystem), m_serverSystem(serverSystem), m_content(content)
+    : ServerCore(entitySystem), m_content(content), m_serverSystem(serverSystem)
 {
     // The server core made the managers, the sense manager with the two
     // trigger classes ("HumanEvent", "AudioEvent") and became the global
@@ -115,6 +115,7 @@ Server::~Server()
                 break;
         }
     }
+    m_effectEntity = nullptr;
     m_entityFactory.reset();
     m_entityCreator.reset();
     m_userEntityClasses.clear();
@@ -132,12 +133,12 @@ Server::~Server()
         mod->afterDestroy(nullptr);
 }
 
-// ---- the content step: builders that build nothing yet
+// ---- the content step: builders that build nothing yet (the effect
+// classes are built in mapclass/EffectClasses.cpp)
 
 void Server::loadPhysicsMaterials() {}
 // The server core files the public properties.
 void Server::registerMaterialProperties() {}
-void Server::createEffectClasses() {}
 
 // The editor text starts again, the class groups are made (with or without
 // the classes), then the map classes are built: the debris class before the

@@ -8,7 +8,9 @@
 // and a class while the server lives.
 //
 // Construction runs in a fixed order (the global server is this one before
-// anything else is built); the content builders of the constructor are
+// anything else is built). Its content step builds the effect classes, the
+// item icons, the map classes with the editor creator's sixteen classes and
+// the spawn rules; the physics materials and the material properties are
 // seams that build nothing yet. The items controller does not exist yet:
 // its member stays null and every use tests for null. The resurrection
 // server and the monster spawn system live as long as the server and tick
@@ -623,6 +625,13 @@ public:
     CQelString getNamedEffectName(int index) const;
     EffectOnceRay* getNamedEffectReceiver(int index) const;
 
+    // ---- the effect entity (mapclass/EffectClasses.cpp): one entity of the
+    // class "EffectEntity" answers every named effect; built with the
+    // classes only (null before, and on a server without content).
+    GameEntity* getEffectClass() const { return m_effectClass; }
+    EntityInstance* getEffectEntity() const { return m_effectEntity.get(); }
+    EffectOnceRay* getMonsterStepReceiver() const { return m_monsterStepReceiver; }
+
     // ---- members other code reads
     int getGameType() const { return m_gameType; }
     void setGameType(int type) { m_gameType = type; }
@@ -680,7 +689,16 @@ private:
     void registerManualPages();
     void loadPhysicsMaterials();
     void registerMaterialProperties();
+    // The class group "Effect"; with the classes also the effect class,
+    // its entity and the effects' registration ("monsterstep" first).
     void createEffectClasses();
+    // The modules of the effect class, in build order.
+    void createEffectEntityModules(GameEntity* cls);
+    void createAmbientSoundEffects(GameEntity* cls);
+    void createVoxelToolEffects(GameEntity* cls);
+    // The built-in attack effects of the rows first .. last (from 1).
+    void createAttackEffects(GameEntity* cls, int first, int last);
+    void registerEffects();
     // A new icon atlas in place of the server's, holding the atlas image
     // with its layout (ServerManual.cpp; a missing layout gives the image
     // without icons).
@@ -762,6 +780,9 @@ private:
     std::vector<std::vector<float>> m_environmentWeights;
     double m_environmentCountdown = 0;
     std::vector<std::pair<CQelString, EffectOnceRay*>> m_namedEffects; // receivers: modules of the effect class
+    GameEntity* m_effectClass = nullptr; // the class list holds it
+    qel_refptr<EntityInstance> m_effectEntity;
+    EffectOnceRay* m_monsterStepReceiver = nullptr; // a module of the effect class
 };
 
 // The running game server; null when none lives (or the running server is

@@ -20,6 +20,7 @@
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "support/SenseFixture.h"
+#include "support/Victims.h"
 #include "text/TextConvert.h"
 #include "voxeltool/LighterModul.h"
 #include "voxeltool/VoxelExplosionModul.h"
@@ -43,12 +44,7 @@ struct AttackEffectWorld : gametest::GameFixture {
         };
         server->getSenseManager()->addSenseReceiver(listener.get());
         victims = makeGameClass(u"Victim", gameServer()->getClassGroup(Server::groupDamageAble));
-        auto* rules = new FirstPersonGameRules(victims);
-        rules->setHurtAble(true);
-        rules->setMaxHealth(100);
-        rules->setStartHealth(100);
-        victims->setGameRules(rules);
-        victims->setMovement(new PlayerMovement(victims));
+        gametest::makeVictimClass(victims);
         attackers = makeGameClass(u"Attacker");
         effect->setName(u"bite");
         effect->setSound(u"sound\\bite.wav");

@@ -4,13 +4,18 @@
 // the native table against the binding javac compiled.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Access.h"
 #include "JavaBridge.h"
 #include "JavaEngine.h"
 #include "ModControl.h"
@@ -18,6 +23,15 @@
 #include "core/LogCapture.h"
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "entity/EntityInstance.h"
+#include "io/XmlDocument.h"
+#include "math/Vector.h"
+#include "rules/FirstPersonGameRules.h"
+#include "server/NetInterfaces.h"
+#include "server/Server.h"
+#include "support/PlayerAbilities.h"
+#include "support/RecordingNet.h"
+#include "support/ServerWorld.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 
@@ -63,7 +77,7 @@ const TestMod kMods[] = {
     {"GoodMod", "testmods.GoodMod"},         {"NoInterface", "testmods.NoInterface"},
     {"NoInit", "testmods.NoInit"},           {"Missing", "testmods.NotThere"},
     {"InitThrows", "testmods.InitThrows"},   {"Dotted", "org.example.deep.DottedMod"},
-    {"ThinkThrows", "testmods.ThinkThrows"},
+    {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -202,6 +216,98 @@ TEST_F(JavaRuntimeTest, AHookThatThrowsEveryFrameIsReportedAndTheGameGoesOn)
     EXPECT_EQ(log.countContaining("GoodMod think"), 3);
 }
 
+// The server access a session hands a mod: the game's server and world.
+class TestServerAccess : public Orbendal::CServerAccess {
+public:
+    TestServerAccess(QelGame::Server* server, QelGame::NetSystem* net) : m_server(server), m_net(net) {}
+    QelGame::NetSystem* getNetSystem() override { return m_net; }
+    QelGame::Server* getServer() override { return m_server; }
+
+private:
+    QelGame::Server* m_server;
+    QelGame::NetSystem* m_net;
+};
+
+// A float as Java writes it (shortest form, at least one decimal).
+std::string javaText(float value)
+{
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof(text), value).ptr;
+    std::string result(text, end);
+    if (result.find('.') == std::string::npos)
+        result += ".0";
+    return result;
+}
+
+std::string javaText(const CVector3& v) { return javaText(v.x) + "," + javaText(v.y) + "," + javaText(v.z); }
+
+TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    std::optional<gametest::PlayerAbilities> abilities;
+    world.registerClass(u"Player", u"", nullptr, nullptr,
+                        [&](QelGame::GameEntity* cls) { abilities.emplace(cls); });
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("GameMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->addModServer(part.get());
+
+    entitytest::RecordingNetPlayer* net = world.netPlayer();
+    testsupport::LogCapture log;
+    world.server->insertPlayer(net, false);
+    QelGame::EntityInstance* player = world.server->getPlayerByNet(net);
+    ASSERT_NE(player, nullptr);
+    const float health = abilities->rules->getHealth(player);
+    EXPECT_LT(health, 100.0f) << "the mod hurt the player through its rules";
+    EXPECT_EQ(toUtf8(player->getAbilityAsString(u"gameabilities_name")), "Ana \xc3\xa4");
+    EXPECT_EQ(abilities->strength->getValue(player), 15);
+    const std::vector<std::string> expected = {
+        "GameMod world check 1052 = 1052",
+        "GameMod players 1 name Tovak at " + javaText(player->ei_getPosition()),
+        "GameMod same player true",
+        "GameMod health " + javaText(health + 25) + " -> " + javaText(health) + " dead false rules FirstPersonGameRules",
+        "GameMod abilities Ana \xc3\xa4 strength 15 of 10 not a level true",
+        "GameMod box height 5.0",
+        "GameMod array 2 1.0,2.0,3.0",
+        "GameMod index java.lang.IndexOutOfBoundsException: array index out of range",
+        "GameMod size java.lang.IllegalArgumentException: negative array size",
+        "GameMod null vector java.lang.NullPointerException: CVector3 const & reference is null",
+        "GameMod null text java.lang.NullPointerException: null CQelString",
+        "GameMod of class 1 java.lang.IndexOutOfBoundsException: vector index out of range",
+        "GameMod other thread java.lang.IllegalStateException: Server_getPlayersCount called off the game's main "
+        "thread",
+        "GameMod field elsewhere java.lang.IllegalStateException: CVector3_x_get called off the game's main thread",
+        "GameMod upcast elsewhere java.lang.IllegalStateException: Entity_SWIGUpcast called off the game's main "
+        "thread",
+        "GameMod constant elsewhere allowed",
+        "GameMod release elsewhere allowed",
+    };
+    std::vector<std::string> reported;
+    for (const std::string& line : log.lines)
+        if (line.rfind("GameMod ", 0) == 0)
+            reported.push_back(line);
+    EXPECT_EQ(reported, expected);
+    // The release of the counted object made in Java waits for this thread.
+    processDeferredReleases();
+
+    // Saving the player hands the mod the player's node.
+    CXMLDocument document;
+    document.getRoot()->setPropString(u"gamemod_text", u"abc");
+    document.getRoot()->setPropInt(u"gamemod_saves", 2);
+    testsupport::LogCapture saving;
+    world.server->savePlayer(*document.getRoot());
+    EXPECT_EQ(document.getRoot()->getPropInt(u"gamemod_saves", 0), 3);
+    CXNode* own = document.getRoot()->getNodeByName(u"gamemod");
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(toUtf8(own->getPropString(u"name", u"")), "Ana \xc3\xa4");
+    EXPECT_TRUE(saving.contains("GameMod bad number java.lang.RuntimeException: CXMLNode::getPropInt: the value 'abc' "
+                                "can not be converted to a int value."))
+        << ::testing::PrintToString(saving.lines);
+    EXPECT_TRUE(saving.contains("GameMod child java.lang.IndexOutOfBoundsException: node index out of range"))
+        << ::testing::PrintToString(saving.lines);
+}
+
 TEST_F(JavaRuntimeTest, NumbersKeepTheirFormAfterTheVMStarted)
 {
     ASSERT_TRUE(started);
@@ -209,6 +315,34 @@ TEST_F(JavaRuntimeTest, NumbersKeepTheirFormAfterTheVMStarted)
     setFloat(text, 1.5f);
     EXPECT_EQ(toUtf8(text), "1.500000");
     EXPECT_EQ(toUtf8(fromInt(-1234567)), "-1234567");
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The kind of a native by its name: "<Class>_<member>" of the longest class
+// name that prefixes it, else a constant "<NAME>_get" or a free function.
+std::string nativeKind(const std::string& name, const std::set<std::string>& classes)
+{
+    if (name.rfind("new_", 0) == 0)
+        return "constructor";
+    if (name.rfind("delete_", 0) == 0)
+        return "destructor";
+    if (endsWith(name, "_SWIGUpcast"))
+        return "upcast";
+    if (name.find("SwigExplicit") != std::string::npos)
+        return "explicit";
+    if (endsWith(name, "_director_connect") || endsWith(name, "_change_ownership"))
+        return "director";
+    std::string owner;
+    for (const std::string& cls : classes)
+        if (name.rfind(cls + "_", 0) == 0 && cls.size() > owner.size())
+            owner = cls;
+    if (!owner.empty())
+        return endsWith(name, "_get") || endsWith(name, "_set") ? "field" : "method";
+    return endsWith(name, "_get") ? "constant" : "free";
 }
 
 // The natives registered are the native declarations of the binding class,
@@ -243,9 +377,24 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     EXPECT_EQ(registeredJni, headerNames);
     EXPECT_TRUE(headerNames.count("Java_com_quorvanta_orbendal_EngineJNI_CModControl_1getModName"));
 
-    // The mod parts' binding: natives of the five parts, the mod description
-    // and the engine's calls; 47 upcalls; no library loaded from Java.
-    EXPECT_EQ(count, 126);
+    // The binding's size: its proxy classes, its natives by kind, and the
+    // 47 upcalls of the five mod parts; no library loaded from Java.
+    std::set<std::string> classes;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORB_JAVA_BINDING_SOURCE).parent_path())) {
+        const std::string name = file.path().stem().string();
+        if (name != "Engine" && name != "EngineJNI" && name != "EngineConstants" && name.rfind("SWIGTYPE_", 0) != 0)
+            classes.insert(name);
+    }
+    std::map<std::string, int> kinds;
+    for (const std::string& name : declared)
+        kinds[nativeKind(name, classes)] += 1;
+    EXPECT_EQ(classes.size(), 77u);
+    EXPECT_EQ(count, 615);
+    const std::map<std::string, int> expectedKinds = {
+        {"constant", 41}, {"constructor", 39}, {"destructor", 64}, {"director", 10}, {"explicit", 37},
+        {"field", 64},    {"free", 10},        {"method", 294},    {"upcast", 56},
+    };
+    EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
     std::vector<std::string> upcalls;
     for (auto it = std::sregex_iterator(source.begin(), source.end(), upcall); it != std::sregex_iterator(); ++it)
@@ -256,6 +405,37 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     EXPECT_EQ(upcalls[15 + 16], "CModClient.keyPress");
     EXPECT_EQ(upcalls.back(), "CModInterface.createEngine");
     EXPECT_EQ(source.find("loadLibrary"), std::string::npos);
+}
+
+// Every native but the constants' getters refuses a call off the main
+// thread, also those SWIG writes without the exception code (upcasts,
+// director connections, ownership changes, the module's set-up).
+TEST(JavaNatives, EveryNativeButTheConstantsChecksItsThread)
+{
+    const std::string wrapper = readText(ORB_JAVA_BINDING_WRAPPER);
+    ASSERT_FALSE(wrapper.empty());
+    std::set<std::string> classes;
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORB_JAVA_BINDING_SOURCE).parent_path()))
+        classes.insert(file.path().stem().string());
+    const std::regex head(R"(JNICALL Java_com_quorvanta_orbendal_EngineJNI_([A-Za-z0-9_]+)\()");
+    std::vector<std::pair<std::string, size_t>> natives;
+    for (auto it = std::sregex_iterator(wrapper.begin(), wrapper.end(), head); it != std::sregex_iterator(); ++it)
+        natives.emplace_back(Orbendal::javaNativeName((*it)[1]), static_cast<size_t>(it->position()));
+    ASSERT_FALSE(natives.empty());
+    std::vector<std::string> unchecked;
+    std::vector<std::string> constants;
+    for (size_t i = 0; i < natives.size(); ++i) {
+        const size_t end = i + 1 < natives.size() ? natives[i + 1].second : wrapper.size();
+        const std::string body = wrapper.substr(natives[i].second, end - natives[i].second);
+        const bool checked = body.find("javaCallAllowedHere(") != std::string::npos ||
+                             body.find("ORB_JAVA_MAIN_THREAD_ONLY(jenv, ") != std::string::npos;
+        if (nativeKind(natives[i].first, classes) == "constant")
+            constants.push_back(natives[i].first);
+        else if (!checked)
+            unchecked.push_back(natives[i].first);
+    }
+    EXPECT_EQ(unchecked, std::vector<std::string>());
+    EXPECT_EQ(constants.size(), 41u);
 }
 
 } // namespace

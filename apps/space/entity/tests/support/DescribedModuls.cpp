@@ -9,13 +9,14 @@ using namespace QelGame;
 
 namespace entitytest {
 
-// Rows out of the order of the definitions: the store describes by row.
-QEL_REGISTER_MODUL_CLASS(TestLeafModul, SCode(kLeafCode), 2);
-QEL_REGISTER_MODUL_CLASS(TestSensorModul, SCode(kSensorCode), 1);
-QEL_REGISTER_MODUL_CLASS(TestDerivedModul, SCode(kDerivedCode), 3);
-QEL_REGISTER_MODUL_CLASS(TestLoopModul, SCode(kLoopCode), 4);
-QEL_REGISTER_MODUL_CLASS(TestRelayModul, SCode(kRelayCode), 5);
-QEL_REGISTER_MODUL_CLASS(TestMovementModul, SCode(kMovementCode), 6);
+// Rows after the table of module classes, out of the order of the
+// definitions: the store describes by row.
+QEL_REGISTER_MODUL_CLASS(TestLeafModul, SCode(kLeafCode), 1002);
+QEL_REGISTER_MODUL_CLASS(TestSensorModul, SCode(kSensorCode), 1001);
+QEL_REGISTER_MODUL_CLASS(TestDerivedModul, SCode(kDerivedCode), 1003);
+QEL_REGISTER_MODUL_CLASS(TestLoopModul, SCode(kLoopCode), 1004);
+QEL_REGISTER_MODUL_CLASS(TestRelayModul, SCode(kRelayCode), 1005);
+QEL_REGISTER_MODUL_CLASS(TestMovementModul, SCode(kMovementCode), 1006);
 QEL_REGISTER_CLASS(TestPoint, SCode(kPointCode));
 
 void TestPoint::describeProperties(CEntityModulDescOperator* op, int flags)

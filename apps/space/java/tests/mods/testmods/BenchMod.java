@@ -25,14 +25,14 @@ public class BenchMod {
         final java.util.ArrayList<Object> parts = new java.util.ArrayList<>();
 
         @Override
-        public CModServer createServer(SWIGTYPE_p_Orbendal__CServerAccess access, ReferenceADR context) {
+        public CModServer createServer(CServerAccess access, ReferenceADR context) {
             Server server = new Server();
             parts.add(server);
             return server;
         }
 
         @Override
-        public CModClient createClient(SWIGTYPE_p_Orbendal__CClientAccess access, ReferenceADR context) {
+        public CModClient createClient(CClientAccess access, ReferenceADR context) {
             Client client = new Client();
             parts.add(client);
             return client;

@@ -53,13 +53,13 @@ public class GoodMod {
         Client client;
 
         @Override
-        public CModServer createServer(SWIGTYPE_p_Orbendal__CServerAccess access, ReferenceADR context) {
+        public CModServer createServer(CServerAccess access, ReferenceADR context) {
             server = new Server();
             return server;
         }
 
         @Override
-        public CModClient createClient(SWIGTYPE_p_Orbendal__CClientAccess access, ReferenceADR context) {
+        public CModClient createClient(CClientAccess access, ReferenceADR context) {
             client = new Client();
             return client;
         }
@@ -67,6 +67,7 @@ public class GoodMod {
 
     public static void init(int value) {
         Engine.printConsole("GoodMod init " + value);
+        Engine.printConsole("GoodMod world check " + Engine.VOXEL_WORLDCHECK);
         Engine.printConsole("GoodMod versions [" + Engine.getGameVersion() + "] [" + Engine.getEngineVersion() + "]");
         CModControl control = new CModControl();
         String empty = control.getModName();

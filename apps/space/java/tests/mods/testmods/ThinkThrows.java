@@ -17,7 +17,7 @@ public class ThinkThrows {
         Server server;
 
         @Override
-        public CModServer createServer(SWIGTYPE_p_Orbendal__CServerAccess access, ReferenceADR context) {
+        public CModServer createServer(CServerAccess access, ReferenceADR context) {
             server = new Server();
             return server;
         }

@@ -1,0 +1,376 @@
+// The game as a mod reaches it: the server, its world and players, the
+// entities with their classes and modules, the game rules and the values of
+// the module graph. Everything here belongs to the engine: Java gets handles
+// it does not own (no constructors), and the counted ones are released by
+// count like the mod parts. The server is not counted and not Java's to
+// free: it has no delete_.
+
+// Constants read a fixed value and answer on any thread: Java sets up the
+// constants where a mod first names one, and a refusal there would leave
+// them unusable for every mod.
+%noallowexception;
+
+// The block types the terrain generators produce.
+%constant int btAir = btAir;
+%constant int btDirt = btDirt;
+%constant int btStone = btStone;
+%constant int btSand = btSand;
+%constant int btGravel = btGravel;
+%constant int btClay = btClay;
+%constant int btCoal = btCoal;
+%constant int btIronOre = btIronOre;
+%constant int btGoldOre = btGoldOre;
+%constant int btDiamondOre = btDiamondOre;
+%constant int btPetroleum = btPetroleum;
+%constant int btSiliconOre = btSiliconOre;
+%constant int btGranite = btGranite;
+%constant int btVisibleNeutronium = btVisibleNeutronium;
+%constant int btSnow = btSnow;
+%constant int btLimestone = btLimestone;
+%constant int btSulfur = btSulfur;
+
+// Class.cast(base) of a game class: the object as that class (a checked
+// dynamic_cast); null when it is of another kind.
+%define ORB_GAME_CAST(Class, Base)
+%extend Class {
+    static QelGame::Class* cast(QelGame::Base* object) { return dynamic_cast<QelGame::Class*>(object); }
+}
+%enddef
+
+namespace QelGame {
+
+// The body groups that keep a voxel object from being placed, and those the
+// world checks against (read from the game's own constants).
+%constant int VOXEL_PLACECHECK = QelGame::VOXEL_PLACECHECK;
+%constant int VOXEL_WORLDCHECK = QelGame::VOXEL_WORLDCHECK;
+
+// The collision classes of world bodies (a body of class c is in the group
+// with bit c set).
+%constant int COLLIDE_CLASS_WORLD = QelGame::COLLIDE_CLASS_WORLD;
+%constant int COLLIDE_CLASS_ITEM = QelGame::COLLIDE_CLASS_ITEM;
+%constant int COLLIDE_CLASS_MONSTER = QelGame::COLLIDE_CLASS_MONSTER;
+%constant int COLLIDE_CLASS_PLAYER = QelGame::COLLIDE_CLASS_PLAYER;
+%constant int COLLIDE_CLASS_SOLID = QelGame::COLLIDE_CLASS_SOLID;
+%constant int COLLIDE_CLASS_WATER = QelGame::COLLIDE_CLASS_WATER;
+%constant int COLLIDE_CLASS_TRIGGER = QelGame::COLLIDE_CLASS_TRIGGER;
+%constant int COLLIDE_CLASS_CLIPMONSTER = QelGame::COLLIDE_CLASS_CLIPMONSTER;
+%constant int COLLIDE_CLASS_CLIPLAYER = QelGame::COLLIDE_CLASS_CLIPLAYER;
+%constant int COLLIDE_CLASS_NONE = QelGame::COLLIDE_CLASS_NONE;
+%constant int COLLIDE_CLASS_PUSHABLE = QelGame::COLLIDE_CLASS_PUSHABLE;
+%constant int COLLIDE_CLASS_ALLSOLID = QelGame::COLLIDE_CLASS_ALLSOLID;
+
+// The flags of an entity's modify state (the player's god, fly, no-target
+// and build modes).
+%constant int QEL_MODIFYFLAGS_GOD_MODE = QelGame::QEL_MODIFYFLAGS_GOD_MODE;
+%constant int QEL_MODIFYFLAGS_FLY = QelGame::QEL_MODIFYFLAGS_FLY;
+%constant int QEL_MODIFYFLAGS_NOTARGET = QelGame::QEL_MODIFYFLAGS_NOTARGET;
+%constant int QEL_MODIFYFLAGS_BUILD_MODE = QelGame::QEL_MODIFYFLAGS_BUILD_MODE;
+
+// Entity states.
+%constant int esNone = QelGame::esNone;
+%constant int esWorld = QelGame::esWorld;
+%constant int esInventory = QelGame::esInventory;
+%constant int esUseAble = QelGame::esUseAble;
+%constant int esEquiped = QelGame::esEquiped;
+%constant int esUsed = QelGame::esUsed;
+
+%allowexception;
+
+class Entity;
+class EntityClass;
+class EntityInstance;
+class GameEntity;
+class EntityModul;
+class GameRulesModul;
+class GameAbilities;
+class BaseGameAbility;
+
+ORB_COUNTED(NetEntity)
+ORB_COUNTED(NetPlayer)
+ORB_COUNTED(NetSystem)
+ORB_COUNTED(BaseEntity)
+
+%nodefaultctor NetEntity;
+class NetEntity : public ReferenceADR {
+public:
+    virtual Entity* getUserData();
+    virtual CVector3 getPosition();
+    virtual void setPosition(const CVector3& position);
+    virtual CBox getBoundingBox();
+    virtual CVector3 getVelocity();
+    virtual float getMass();
+    virtual void setSelfMove(const CVector3& velocity);
+    virtual void addLinearImpulse(const CVector3& impulse);
+};
+
+%nodefaultctor NetPlayer;
+class NetPlayer : public ReferenceADR {
+public:
+    virtual void sendMessageString(int value, int kind, const CQelString& text);
+    virtual void updatePlayerPosition();
+    virtual void setEyePos(const CVector3& offset);
+    virtual void setViewMode(int mode);
+    virtual void changeToMenu();
+};
+
+%nodefaultctor NetSystem;
+class NetSystem : public ReferenceADR {
+public:
+    virtual NetEntity* createEntity(const CVector3& position);
+    virtual CVector3 getGravity();
+    virtual void setGravity(const CVector3& gravity);
+    virtual double getDayTime();
+    virtual void setDayTime(double seconds);
+    virtual int getCurrentDay();
+    virtual bool isInWater(const CVector3& point);
+    virtual CVector3 voxelToPosition(const CIVector3& voxel);
+    virtual void precacheSound(const CQelString& file);
+};
+
+%nodefaultctor BaseEntity;
+class BaseEntity : public ReferenceADR {
+};
+
+%nodefaultctor Entity;
+class Entity : public BaseEntity {
+public:
+    virtual bool isDestroyed();
+    virtual int getEntityState();
+    virtual bool isDead();
+    virtual CVector3 getPosition();
+    virtual CBox getBoundingBox();
+    virtual CVector3 getDirection();
+    virtual CIVector3 getVoxelPosition();
+    virtual void ei_setPosition(const CVector3& position);
+    virtual CVector3 ei_getPosition();
+    virtual NetEntity* ei_getEntity();
+    virtual NetPlayer* ei_getPlayer();
+    virtual int getAbilityAsInt(const CQelString& ability);
+    virtual CQelString getAbilityAsString(const CQelString& ability);
+    virtual void addIntToAbility(const CQelString& ability, int value);
+    virtual void sendMessageString(int channel, int kind, const CQelString& text);
+    EntityClass* getEntityClass() const;
+    Entity* getInventoryParent() const;
+    Entity* getTopHolder();
+    int getThinkCount() const;
+};
+
+%nodefaultctor EntityInterface;
+class EntityInterface : public Entity {
+};
+
+%nodefaultctor EntityInstance;
+class EntityInstance : public EntityInterface {
+public:
+    GameEntity* getGameEntityClass() const;
+};
+// The game's entities are entity instances.
+ORB_GAME_CAST(EntityInstance, Entity)
+
+%nodefaultctor EntityClass;
+class EntityClass : public BaseEntity {
+public:
+    virtual CQelString getEntityName();
+    virtual CQelString getVisibleName();
+    virtual int getInstancedEntityCount();
+    virtual int getEntityModulCount();
+    virtual EntityModul* getEntityModulByIndex(int index);
+    virtual EntityModul* getEntityModulByClassName(const CQelString& className);
+    virtual EntityModul* getEntityModulByName(const CQelString& name);
+};
+
+%nodefaultctor GameEntity;
+class GameEntity : public EntityClass {
+public:
+    GameRulesModul* getGameRules() const;
+};
+
+%nodefaultctor EntityModul;
+class EntityModul : public BaseEntity {
+public:
+    virtual CQelString getCategory();
+    virtual EntityClass* getEntityClass();
+    virtual CQelString getName();
+};
+
+%nodefaultctor EntityModulContainer;
+class EntityModulContainer : public EntityModul {
+};
+
+ORB_COUNTED(GameRulesEvent)
+%nodefaultctor GameRulesEvent;
+class GameRulesEvent : public ReferenceADR {
+public:
+    float getInterval_Start() const;
+    float getInterval_End() const;
+    int32_t getType() const;
+    int32_t getSubType() const;
+    bool getDefault() const;
+};
+
+%nodefaultctor GameRulesModul;
+class GameRulesModul : public EntityModulContainer {
+public:
+    virtual bool isDead(EntityInterface* entity);
+    GameRulesEvent* createGameEvent(int32_t type, int32_t subType, float intervalStart, float intervalEnd,
+                                    bool isDefault);
+    void fireGameEvent(EntityInterface* entity, int32_t type, int32_t subType, float value);
+    GameRulesEvent* findGameEvent(int32_t type, int32_t subType, float value);
+    int getManagerCount() const;
+};
+
+%nodefaultctor FirstPersonGameRules;
+class FirstPersonGameRules : public GameRulesModul {
+public:
+    virtual void hurtNoSource(EntityInterface* entity, float amount, int damageType);
+    bool getHurtAble() const;
+    float getMaxHealth() const;
+    float getStartHealth() const;
+    virtual float getHealth(EntityInterface* entity);
+    virtual void setHealth(EntityInterface* entity, float health);
+    virtual float getHealthProcent(EntityInterface* entity);
+    float getDamageFactor(int type) const;
+    GameAbilities* getAbilities() const;
+};
+ORB_GAME_CAST(FirstPersonGameRules, GameRulesModul)
+
+// The abilities of a player's rules: the set, its groups and the abilities
+// of each kind, read and changed per entity.
+%nodefaultctor GameAbilities;
+class GameAbilities : public EntityModulContainer {
+public:
+    virtual BaseGameAbility* getAbilityByName(const CQelString& name);
+    virtual int getAbilityAsInt(Entity* entity, const CQelString& name);
+    virtual bool hasAbility(Entity* entity, const CQelString& name);
+    virtual void addIntToAbility(Entity* entity, const CQelString& name, int amount);
+    virtual CQelString getAbilityAsString(Entity* entity, const CQelString& name);
+};
+
+%nodefaultctor GameAbilityGroup;
+class GameAbilityGroup : public EntityModulContainer {
+public:
+    const CQelString& getPublicName() const;
+    int getViewMode() const;
+};
+
+%nodefaultctor BaseGameAbility;
+class BaseGameAbility : public EntityModulContainer {
+public:
+    virtual int getValueAsInt(Entity* entity);
+    virtual void addValueAsInt(Entity* entity, int amount);
+    const CQelString& getPublicName() const;
+    GameAbilities* getGameAbilities() const;
+};
+
+%nodefaultctor BoolGameAbility;
+class BoolGameAbility : public BaseGameAbility {
+public:
+    bool getValue(Entity* entity);
+    void setValue(Entity* entity, const bool& value);
+};
+ORB_GAME_CAST(BoolGameAbility, BaseGameAbility)
+
+%nodefaultctor IntGameAbility;
+class IntGameAbility : public BaseGameAbility {
+public:
+    int getValue(Entity* entity);
+    void setValue(Entity* entity, const int& value);
+    int getDefaultValue() const;
+};
+ORB_GAME_CAST(IntGameAbility, BaseGameAbility)
+
+%nodefaultctor LevelGameAbility;
+class LevelGameAbility : public BaseGameAbility {
+public:
+    int getValue(Entity* entity);
+    void setValue(Entity* entity, const int& value);
+    int getMaxValue() const;
+};
+ORB_GAME_CAST(LevelGameAbility, BaseGameAbility)
+
+%nodefaultctor StringGameAbility;
+class StringGameAbility : public BaseGameAbility {
+public:
+    CQelString getValue(Entity* entity);
+    void setValue(Entity* entity, const CQelString& value);
+    const CQelString& getDefaultValue() const;
+};
+ORB_GAME_CAST(StringGameAbility, BaseGameAbility)
+
+// The values of the module graph, read for an entity.
+%nodefaultctor IValue;
+%nodefaultdtor IValue;
+template <class T>
+class IValue {
+public:
+    virtual T getValue(Entity* context);
+};
+%template(IValue_int) IValue<int>;
+%template(IValue_float) IValue<float>;
+%template(IValue_double) IValue<double>;
+%template(IValue_bool) IValue<bool>;
+%template(IValue_QEL_UINT64) IValue<uint64_t>;
+%template(IValue_CQelString) IValue<CQelString>;
+%template(IValue_CVector3) IValue<CVector3>;
+%template(IValue_CVector4) IValue<CVector4>;
+%template(IValue_Entity) IValue<QelGame::Entity*>;
+
+// A module holding one constant; its value is read through its IValue.
+%nodefaultctor FixedModul;
+template <class T>
+class FixedModul : public EntityModul {
+public:
+    virtual IValue<T>* getValueInterface();
+    void setValue(const T& value);
+};
+%template(FixedModul_int) FixedModul<int>;
+%template(FixedModul_float) FixedModul<float>;
+%template(FixedModul_double) FixedModul<double>;
+%template(FixedModul_bool) FixedModul<bool>;
+%template(FixedModul_QEL_UINT64) FixedModul<uint64_t>;
+%template(FixedModul_CQelString) FixedModul<CQelString>;
+%template(FixedModul_CVector3) FixedModul<CVector3>;
+%template(FixedModul_CVector4) FixedModul<CVector4>;
+
+// Lists the server fills (entities by name or class). An index outside the
+// list throws IndexOutOfBoundsException "vector index out of range".
+} // namespace QelGame
+%template(vector_Entity) std::vector<QelGame::Entity*>;
+namespace QelGame {
+
+// The game server. Players are entity instances; the first of them is the
+// local player.
+%nodefaultctor Server;
+%nodefaultdtor Server;
+class Server : public CQelOB {
+public:
+    int getEntityCount() const;
+    Entity* getEntity(int index) const;
+    Entity* getEntityByName(const CQelString& name) const;
+    void getEntitiesByName(const CQelString& name, std::vector<Entity*>* list) const;
+    void getEntitiesOfClass(EntityClass* entityClass, std::vector<Entity*>* list) const;
+    int getPlayersCount() const;
+    EntityInstance* getPlayer(int index) const;
+    EntityInstance* getPlayerByNet(NetPlayer* player) const;
+    NetPlayer* getFirstNetPlayer() const;
+    bool hasEntityClass(const CQelString& className);
+    CQelString getItemNameOfClass(const CQelString& name) const;
+    virtual int getMaterialID(const CQelString& name);
+    int getGlobalMaterialID(const CQelString& name);
+    int getUserEntityClassCount() const;
+    int getStartItemCount() const;
+    float getMinPlayerDistance(const CVector3& position) const;
+    bool isDay() const;
+    bool isNight() const;
+    bool isOneSecondImpulse() const;
+    bool getGodMode();
+    void setGodMode(bool on);
+    bool getFlyMode();
+    void setFlyMode(bool on);
+    bool getNoTarget();
+    void setNoTarget(bool on);
+    int getAuxValue() const;
+    void setAuxValue(int value);
+};
+
+} // namespace QelGame

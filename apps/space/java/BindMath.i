@@ -1,0 +1,146 @@
+// The value records of math and geometry: vectors, integer vectors, boxes and
+// rectangles. Java owns the copies it makes or is handed (results by value),
+// and delete_ frees them directly, from any thread: a record holds nothing
+// else.
+
+struct CVector2 {
+    float x;
+    float y;
+    CVector2();
+    CVector2(float x_, float y_);
+    void setVector(float x_, float y_);
+    void addto(const CVector2& v);
+    void subto(const CVector2& v);
+    void multo(float s);
+    float dotProduct(const CVector2& v) const;
+    float length() const;
+    float distanceTo(const CVector2& v) const;
+    float normalize();
+};
+
+struct CVector3 {
+    float x;
+    float y;
+    float z;
+    CVector3();
+    CVector3(float x_, float y_, float z_);
+    void setVector(float x_, float y_, float z_);
+    void addto(const CVector3& v);
+    void subto(const CVector3& v);
+    void multo(float s);
+    float dotProduct(const CVector3& v) const;
+    float length() const;
+    float distanceTo(const CVector3& v) const;
+    float normalize();
+};
+
+struct CVector4 {
+    float x;
+    float y;
+    float z;
+    float w;
+    CVector4();
+    CVector4(float x_, float y_, float z_, float w_);
+    void setVector(float x_, float y_, float z_, float w_);
+    float dotProduct(const CVector4& v) const;
+    float length() const;
+};
+
+struct CIVector2 {
+    int32_t x;
+    int32_t y;
+    CIVector2();
+    CIVector2(int32_t x_, int32_t y_);
+    void set(int32_t x_, int32_t y_);
+    bool equal(const CIVector2& v) const;
+};
+
+struct CIVector3 {
+    int32_t x;
+    int32_t y;
+    int32_t z;
+    CIVector3();
+    CIVector3(int32_t x_, int32_t y_, int32_t z_);
+    void set(int32_t x_, int32_t y_, int32_t z_);
+    CIVector3 add(const CIVector3& v) const;
+    CIVector3 sub(const CIVector3& v) const;
+    bool equal(const CIVector3& v) const;
+};
+
+struct CIVector4 {
+    int32_t x;
+    int32_t y;
+    int32_t z;
+    int32_t w;
+    CIVector4();
+    CIVector4(int32_t x_, int32_t y_, int32_t z_, int32_t w_);
+};
+
+struct CRect {
+    CVector2 m_min;
+    CVector2 m_max;
+    CRect();
+    CRect(float left, float top, float right, float bottom);
+    float getWidth() const;
+    float getHeight() const;
+    bool contains(const CVector2& p) const;
+    bool intersect(const CRect& o) const;
+};
+
+struct CIntRect {
+    CIVector2 m_min;
+    CIVector2 m_max;
+    CIntRect();
+    CIntRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+};
+
+struct CBox {
+    CVector3 m_min;
+    CVector3 m_max;
+    CBox();
+    CBox(float x0, float y0, float z0, float x1, float y1, float z1);
+    CVector3 center() const;
+    CVector3 getSize() const;
+    float getWidth() const;
+    float getHeight() const;
+    float getDepth() const;
+};
+
+struct CIntBox {
+    CIVector3 m_min;
+    CIVector3 m_max;
+    CIntBox();
+    CIntBox(int32_t x0, int32_t y0, int32_t z0, int32_t x1, int32_t y1, int32_t z1);
+};
+
+// Arrays of the framework: engine objects of their own (not counted) that
+// Java may create; the virtual destructor frees the block, from any thread.
+// Indexes and sizes are checked: a wrong one throws instead of reaching
+// memory outside the block.
+template <class T>
+class Array : public CQelOB {
+public:
+    Array();
+    Array(int size);
+    virtual ~Array();
+    int size() const;
+    T get(int index) const;
+    void set(int index, const T& value);
+    void setSize(int size);
+    void fill(const T& value);
+};
+
+%define ORB_ARRAY(Name, T)
+ORB_CHECKED(Array<T>::Array(int), arg1 < 0, SWIG_JavaIllegalArgumentException, "negative array size")
+ORB_CHECKED(Array<T>::setSize, arg2 < 0, SWIG_JavaIllegalArgumentException, "negative array size")
+ORB_CHECKED(Array<T>::get, arg2 < 0 || arg2 >= arg1->size(), SWIG_JavaIndexOutOfBoundsException,
+            "array index out of range")
+ORB_CHECKED(Array<T>::set, arg2 < 0 || arg2 >= arg1->size(), SWIG_JavaIndexOutOfBoundsException,
+            "array index out of range")
+%template(Name) Array<T>;
+%enddef
+ORB_ARRAY(Array_int, int)
+ORB_ARRAY(Array_float, float)
+ORB_ARRAY(Array_CVector2, CVector2)
+ORB_ARRAY(Array_CVector3, CVector3)
+ORB_ARRAY(Array_CVector4, CVector4)

@@ -1,0 +1,130 @@
+package testmods;
+
+import com.quorvanta.orbendal.*;
+
+// A mod that reaches the game through its server access: when a player
+// joins it reports the player's name and place, the world check constant and
+// what the player's rules answer before and after hurting it, and what the
+// binding refuses.
+public class GameMod {
+    static CModInterface modInterface;
+
+    static void print(String text) {
+        Engine.printConsole("GameMod " + text);
+    }
+
+    static String text(CVector3 v) {
+        return v.getX() + "," + v.getY() + "," + v.getZ();
+    }
+
+    static String refused(Runnable call) {
+        try {
+            call.run();
+            return "allowed";
+        } catch (RuntimeException e) {
+            return e.getClass().getName() + ": " + e.getMessage();
+        }
+    }
+
+    // The answer of a call made on a thread of the mod's own.
+    static String onOtherThread(Runnable call) {
+        final String[] answer = {"not run"};
+        Thread other = new Thread(() -> answer[0] = refused(call));
+        other.start();
+        try {
+            other.join();
+        } catch (InterruptedException e) {
+            return "interrupted";
+        }
+        return answer[0];
+    }
+
+    static class Server extends CModServer {
+        final CServerAccess access;
+
+        Server(CServerAccess access) {
+            this.access = access;
+        }
+
+        @Override
+        public void insertPlayer(NetPlayer player, EntityInterface entity, ReferenceADR context) {
+            com.quorvanta.orbendal.Server server = access.getServer();
+            print("world check " + Engine.VOXEL_WORLDCHECK + " = "
+                  + ((1 << Engine.COLLIDE_CLASS_MONSTER) | (1 << Engine.COLLIDE_CLASS_PLAYER)
+                     | (1 << Engine.COLLIDE_CLASS_SOLID) | (1 << Engine.COLLIDE_CLASS_PUSHABLE)));
+            print("players " + server.getPlayersCount() + " name " + entity.getAbilityAsString("gameabilities_name")
+                  + " at " + text(entity.ei_getPosition()));
+            EntityInstance same = server.getPlayerByNet(player);
+            print("same player " + (same != null && same.getAbilityAsString("gameabilities_name")
+                                                        .equals(entity.getAbilityAsString("gameabilities_name"))));
+
+            EntityInstance instance = EntityInstance.cast(entity);
+            GameRulesModul rules = instance.getGameEntityClass().getGameRules();
+            FirstPersonGameRules firstPerson = FirstPersonGameRules.cast(rules);
+            float before = firstPerson.getHealth(entity);
+            firstPerson.hurtNoSource(entity, 25, 0);
+            print("health " + before + " -> " + firstPerson.getHealth(entity) + " dead " + rules.isDead(entity)
+                  + " rules " + rules.getClassName());
+
+            GameAbilities abilities = firstPerson.getAbilities();
+            StringGameAbility name = StringGameAbility.cast(abilities.getAbilityByName("gameabilities_name"));
+            name.setValue(entity, "Ana \u00e4");
+            IntGameAbility strength = IntGameAbility.cast(abilities.getAbilityByName("gameabilities_strength"));
+            strength.addValueAsInt(entity, 5);
+            print("abilities " + entity.getAbilityAsString("gameabilities_name") + " strength "
+                  + strength.getValue(entity) + " of " + strength.getDefaultValue() + " not a level "
+                  + (LevelGameAbility.cast(strength) == null));
+
+            // A field of a record is the record's own member.
+            CBox box = new CBox(0, 0, 0, 1, 2, 3);
+            box.getM_max().setY(5);
+            print("box height " + box.getHeight());
+
+            Array_CVector3 points = new Array_CVector3(2);
+            points.set(1, new CVector3(1, 2, 3));
+            print("array " + points.size() + " " + text(points.get(1)));
+            print("index " + refused(() -> points.get(2)));
+            print("size " + refused(() -> new Array_int(-1)));
+            print("null vector " + refused(() -> server.getMinPlayerDistance(null)));
+            print("null text " + refused(() -> server.hasEntityClass(null)));
+            vector_Entity ofClass = new vector_Entity();
+            server.getEntitiesOfClass(instance.getGameEntityClass(), ofClass);
+            print("of class " + ofClass.size() + " " + refused(() -> ofClass.get(ofClass.size())));
+            print("other thread " + onOtherThread(() -> server.getPlayersCount()));
+            CVector3 here = entity.ei_getPosition();
+            print("field elsewhere " + onOtherThread(() -> here.getX()));
+            print("upcast elsewhere " + onOtherThread(() -> EngineJNI.Entity_SWIGUpcast(0)));
+            print("constant elsewhere " + onOtherThread(() -> EngineJNI.VOXEL_WORLDCHECK_get()));
+            CVector3 record = new CVector3(1, 1, 1);
+            CModControl counted = new CModControl();
+            print("release elsewhere " + onOtherThread(() -> {
+                record.delete();
+                counted.delete();
+            }));
+        }
+
+        // The player's node: the mod keeps a count and a child of its own.
+        @Override
+        public void savePlayer(EntityInterface player, CXNode node, ReferenceADR context) {
+            node.setPropInt("gamemod_saves", node.getPropInt("gamemod_saves", 0) + 1);
+            node.addNode("gamemod").setPropString("name", player.getAbilityAsString("gameabilities_name"));
+            print("bad number " + refused(() -> node.getPropInt("gamemod_text", 0)));
+            print("child " + refused(() -> node.getChild(node.getChildCount())));
+        }
+    }
+
+    static class Interface extends CModInterface {
+        Server server;
+
+        @Override
+        public CModServer createServer(CServerAccess access, ReferenceADR context) {
+            server = new Server(access);
+            return server;
+        }
+    }
+
+    public static void init(int value) {
+        modInterface = new Interface();
+        Engine.setModInterface(modInterface);
+    }
+}
