@@ -100,6 +100,15 @@ void EventRegistry::registerEvent(EventRegItem* item, const std::string& name, i
                                     std::to_string(id));
 }
 
+std::vector<std::string> EventRegistry::getNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(m_byName.size());
+    for (const auto& [name, item] : m_byName)
+        names.push_back(name);
+    return names;
+}
+
 Event* EventRegistry::createEventById(int id) const
 {
     auto it = m_byId.find(id);

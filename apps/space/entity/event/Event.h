@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/QelOB.h"
 #include "text/QelString.h"
@@ -75,15 +76,26 @@ public:
     virtual void setParamSource(int index, CQelOB* access) = 0;
 };
 
+// The registration record of one event class. Records are static objects
+// that live as long as the process; the registry only points at them, and
+// nothing deletes one through this base (the protected destructor makes that
+// a compile error).
 class EventRegItem {
 public:
-    virtual ~EventRegItem() = default;
+    EventRegItem(const EventRegItem&) = delete;
+    EventRegItem& operator=(const EventRegItem&) = delete;
+    // A new event with every parameter at its default, reference count 0.
     virtual Event* createEvent() = 0;
+
+protected:
+    EventRegItem() = default;
+    ~EventRegItem() = default;
 };
 
 template <class T>
 class EventRegister : public EventRegItem {
 public:
+    EventRegister() = default;
     Event* createEvent() override { return new T(); }
 };
 
@@ -104,6 +116,8 @@ public:
     int getNameCount() const { return static_cast<int>(m_byName.size()); }
     // Every registration handed, duplicates included.
     int getRegistrationCount() const { return m_registrations; }
+    // The registered names, in byte order.
+    std::vector<std::string> getNames() const;
 
 private:
     struct Entry {

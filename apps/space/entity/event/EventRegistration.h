@@ -2,13 +2,26 @@
 // from EventWithId<id> (its id and its type code: the id, 4096, 4096, eight
 // zero bytes) and is registered from a static initialiser of its source
 // file with QEL_REGISTER_EVENT, which enters it in the event registry (name
-// and id) and its creator in the class registry (code and name).
+// and id) and its creator in the class registry (code and name). An event
+// class with a parameter list (EventClass) also enters the maker of its
+// event creator in the event creator catalogue.
 #pragma once
 
 #include "event/Event.h"
+#include "event/EventCreatorCatalogue.h"
 #include "io/ClassRegistry.h"
 
 namespace QelGame {
+
+template <class E>
+class EventCreatorOf;
+
+template <class T>
+void registerEventCreatorOf(const char* name)
+{
+    if constexpr (requires { T::params(); })
+        EventCreatorCatalogue::getInstance()->add(name, []() -> EventCreator* { return new EventCreatorOf<T>(); });
+}
 
 template <int Id>
 class EventWithId : public Event {
@@ -23,7 +36,11 @@ public:
 template <class T>
 class EventRegisterEntry : public EventRegister<T> {
 public:
-    explicit EventRegisterEntry(const char* name) { EventRegistry::getInstance()->registerEvent(this, name, T::eventId); }
+    explicit EventRegisterEntry(const char* name)
+    {
+        EventRegistry::getInstance()->registerEvent(this, name, T::eventId);
+        registerEventCreatorOf<T>(name);
+    }
 };
 
 } // namespace QelGame

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "event/EventCompanions.h"
+#include "event/EventCreatorCatalogue.h"
 #include "event/EventSource.h"
 #include "event/FrameworkEvents.h"
 #include "io/BinaryDocument.h"
@@ -147,6 +149,12 @@ TEST(EventCompanions, EveryEventClassIsMadeAlikeByRegistrarClassCreatorAndCreato
         EXPECT_TRUE(classCreator->getObjectCode() == code) << row.name;
         EXPECT_EQ(toUtf8(classCreator->getClassName()), row.name);
         qel_refptr<EventCreator> creator(row.creator());
+        // The catalogue makes a creator of the same class by the name.
+        qel_refptr<EventCreator> listed(EventCreatorCatalogue::getInstance()->createCreator(row.name));
+        ASSERT_NE(listed, nullptr) << row.name;
+        EventCreator& listedCreator = *listed.get();
+        EventCreator& rowCreator = *creator.get();
+        EXPECT_EQ(typeid(listedCreator), typeid(rowCreator)) << row.name;
         auto* madeByClass = dynamic_cast<Event*>(classCreator->createInstance(nullptr));
         auto* madeByCreator = creator->createEvent(nullptr);
         ASSERT_TRUE(madeByClass && madeByCreator) << row.name;

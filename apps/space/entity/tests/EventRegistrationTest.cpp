@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <set>
+#include <type_traits>
 
 #include "core/RefPtr.h"
+#include "event/EventCreatorCatalogue.h"
 #include "event/EventRegistration.h"
 #include "text/TextConvert.h"
 
@@ -20,6 +22,15 @@ QEL_REGISTER_EVENT(Event_TestModul_ping);
 
 namespace {
 
+// Registrars live as long as the process and the registry only points at
+// them: deleting one through its base does not compile, and nothing copies
+// one. The registrar of each class is its own complete object.
+static_assert(!std::is_destructible_v<QelGame::EventRegItem>);
+static_assert(!std::has_virtual_destructor_v<QelGame::EventRegItem>);
+static_assert(std::is_abstract_v<QelGame::EventRegItem>);
+static_assert(!std::is_copy_constructible_v<QelGame::EventRegister<Event_TestModul_ping>>);
+static_assert(std::is_destructible_v<QelGame::EventRegister<Event_TestModul_ping>>);
+
 TEST(EventRegistration, EventClassesAreKnownByNameIdAndCode)
 {
     qel_refptr<QelGame::Event> byName(QelGame::EventRegistry::getInstance()->createEventByName("Event_TestModul_ping"));
@@ -32,6 +43,8 @@ TEST(EventRegistration, EventClassesAreKnownByNameIdAndCode)
     EXPECT_EQ(toUtf8(made->getClassName()), "Event_TestModul_ping");
     EXPECT_EQ(toUtf8(classes->getClassNameForCode(made->GetTypeCode())), "Event_TestModul_ping");
     delete made;
+    // A class without a parameter list has no event creator to look up.
+    EXPECT_EQ(QelGame::EventCreatorCatalogue::getInstance()->createCreator("Event_TestModul_ping"), nullptr);
 
     // The type code of event 2010: DA 07 00 00, 00 10, 00 10, eight zero bytes.
     uint8_t bytes[16];

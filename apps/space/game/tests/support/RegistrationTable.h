@@ -44,16 +44,18 @@ struct RegistrationTable {
     }
 };
 
-inline std::vector<std::string> splitRegistrationLine(const std::string& line)
+// The fields of a line (tab-separated), or of a list inside a field with
+// its own separator.
+inline std::vector<std::string> splitRegistrationLine(const std::string& line, char separator = '\t')
 {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
     while (true) {
-        const std::string::size_type tab = line.find('\t', start);
-        parts.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-        if (tab == std::string::npos)
+        const std::string::size_type end = line.find(separator, start);
+        parts.push_back(line.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos)
             return parts;
-        start = tab + 1;
+        start = end + 1;
     }
 }
 
