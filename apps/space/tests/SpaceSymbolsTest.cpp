@@ -3,7 +3,6 @@
 // program (a second one would be a second registration of the row's class).
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -37,12 +36,7 @@ TEST(SpaceSymbols, EveryBuiltTableRowHasOneCreatorSymbol)
     const std::map<std::string, int> symbols = creatorSymbols();
     // Registrations the linker kept: the framework's own are always there.
     ASSERT_EQ(symbols.count("DataContainer"), 1u) << "the program lists no creator symbols";
-    int tables = 0;
     for (const char* name : {"classes", "modules", "events"}) {
-        if (!std::filesystem::exists(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/registration/" +
-                                     name + ".tsv"))
-            continue;
-        ++tables;
         const gametest::RegistrationTable table = gametest::loadRegistrationTable(name);
         for (const gametest::RegistrationRow& row : table.rows) {
             if (row.isPending())
@@ -52,8 +46,6 @@ TEST(SpaceSymbols, EveryBuiltTableRowHasOneCreatorSymbol)
                 << name << ".tsv:" << row.line << " CCreateClass_" << row["name"];
         }
     }
-    if (tables == 0)
-        GTEST_SKIP() << "classes.tsv, modules.tsv and events.tsv are not there yet";
 }
 
 #endif

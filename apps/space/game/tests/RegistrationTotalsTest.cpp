@@ -2,7 +2,6 @@
 // class creator per built row of each table, and no key registered twice.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -15,12 +14,6 @@
 #include "text/TextConvert.h"
 
 namespace {
-
-bool tableExists(const std::string& name)
-{
-    return std::filesystem::exists(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/registration/" + name +
-                                   ".tsv");
-}
 
 // The class registry's creators by registered name.
 std::map<std::string, int> creatorsByName()
@@ -43,8 +36,6 @@ constexpr TableTotal kTotals[] = {{"classes", 153}, {"modules", 135}, {"events",
 
 void checkTable(const TableTotal& total)
 {
-    if (!tableExists(total.table))
-        GTEST_SKIP() << total.table << ".tsv is not there yet";
     const gametest::RegistrationTable table = gametest::loadRegistrationTable(total.table);
     EXPECT_EQ(static_cast<int>(table.rows.size()), total.rows) << total.table;
     const std::map<std::string, int> creators = creatorsByName();
