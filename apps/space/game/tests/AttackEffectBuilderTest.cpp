@@ -84,16 +84,8 @@ struct AttackEffectWorld : gametest::GameFixture {
     void hit(int material, EntityInstance* target, float param1 = 7.0f, const CVector3& at = CVector3(5, 0, 0))
     {
         build();
-        SOnceRay record;
-        record.effectId = server->getEffectManager()->getEffectId(effect->getName());
-        record.materialId = material;
-        record.param1 = param1;
-        record.sourceEntity = attacker;
-        record.target = at;
-        record.targetVector = CVector3(0, 1, 0);
-        record.targetEntity = target;
-        record.start = CVector3(1, 2, 3);
-        record.startVector = CVector3(0, 0, 1);
+        SOnceRay record = gametest::attackRay(server->getEffectManager()->getEffectId(effect->getName()), material,
+                                              param1, attacker, at, target, CVector3(1, 2, 3));
         record.weaponOrigin = CVector3(1, 2.5f, 3);
         record.weaponOriginVector = CVector3(0, 0, 1);
         server->getEffectManager()->dispatchEffect(record);

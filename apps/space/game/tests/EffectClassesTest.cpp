@@ -75,17 +75,9 @@ struct EffectEntityWorld : gametest::NetHolder {
     void send(const char16_t* effect, int material, Entity* target = nullptr, float param1 = 7.0f,
               const CVector3& start = CVector3(1, 2, 3))
     {
-        SOnceRay record;
-        record.effectId = server->getEffectManager()->getEffectId(CQelString(effect, false));
-        record.materialId = material;
-        record.param1 = param1;
-        record.sourceEntity = attacker;
-        record.target = at;
-        record.targetVector = CVector3(0, 1, 0);
-        record.targetEntity = target;
-        record.start = start;
-        record.startVector = CVector3(0, 0, 1);
-        server->getEffectManager()->dispatchEffect(record);
+        EffectManager* effects = server->getEffectManager();
+        effects->dispatchEffect(gametest::attackRay(effects->getEffectId(CQelString(effect, false)), material, param1,
+                                                    attacker, at, target, start));
     }
     // The particle instances shown since the count was taken.
     std::vector<const entitytest::RecordingNetEffect*> particlesShown(size_t from)
