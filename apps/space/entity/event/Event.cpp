@@ -12,6 +12,8 @@
 
 namespace QelGame {
 
+Entity* eventSourceContext(EntityInterface* entity) { return entity; }
+
 namespace {
 int s_depth = 0;
 

@@ -62,6 +62,11 @@ private:
     bool m_entered;
 };
 
+// The entity an event creator's value sources read from: the target
+// itself (an entity interface is an entity; this spares the headers that
+// make events the entity's declaration).
+Entity* eventSourceContext(EntityInterface* entity);
+
 class EventCreator : public ReferenceADR {
 public:
     ~EventCreator() override = default;

@@ -224,7 +224,7 @@ public:
         event_detail::forEach(E::params(), [&](const auto& p, auto index) {
             using Type = typename std::decay_t<decltype(p)>::Type;
             if (auto* source = std::get<decltype(index)::value>(m_sources))
-                Type::take(event->*p.member, source->getValue(entity));
+                Type::take(event->*p.member, source->getValue(eventSourceContext(entity)));
         });
         return event;
     }
