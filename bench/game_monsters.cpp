@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "CountingEventCreator.h"
 
 #include <cmath>
 #include <vector>
@@ -38,24 +39,6 @@ constexpr int kMonsters = 1000;
 constexpr double kTick = 1.0 / 60;
 const CVector3 kHumanAt(60, 0, 100);
 
-// Counts the events it is asked to make; makes none.
-class CountingCreator : public EventCreator {
-public:
-    explicit CountingCreator(long* count) : m_count(count) {}
-    Event* createEvent(EntityInterface* /*entity*/) override
-    {
-        ++*m_count;
-        return nullptr;
-    }
-    int getParamCount() override { return 0; }
-    CQelString getParamName(int /*index*/) override { return CQelString(); }
-    int getParamType(int /*index*/) override { return 0; }
-    void setParamSource(int /*index*/, CQelOB* /*access*/) override {}
-
-private:
-    long* m_count;
-};
-
 struct Monsters {
     explicit Monsters(bool chase)
     {
@@ -65,8 +48,8 @@ struct Monsters {
         GameEntity* cls = world.monsterClass();
         auto* walk = world.modul<WalkInfo>(u"walkinfo");
         for (int i = 0; i < WalkInfo::outputCount; ++i)
-            walk->getOutput(i)->addEventToModul(walk, new CountingCreator(&events), 0, 0);
-        cls->getDefaultAISensor()->getNotifySource()->addEventToModul(walk, new CountingCreator(&events), 0, 0);
+            walk->getOutput(i)->addEventToModul(walk, new CountingEventCreator(&events), 0, 0);
+        cls->getDefaultAISensor()->getNotifySource()->addEventToModul(walk, new CountingEventCreator(&events), 0, 0);
         for (int i = 0; i < kMonsters; ++i)
             monsters.push_back(world.placeMonster(CVector3(float(i % 40) * 3.0f, 0, float(i / 40) * 3.0f)));
         if (chase) {

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
+#include "CountingEventCreator.h"
 
 #include <array>
 #include <utility>
@@ -30,24 +31,6 @@ constexpr int kFirstId = 1000;
 
 using Counts = std::array<long, kStates>;
 
-// Counts a call of handler `index`; makes no event.
-class CountingCreator : public EventCreator {
-public:
-    CountingCreator(Counts* counts, int index) : m_counts(counts), m_index(index) {}
-    Event* createEvent(EntityInterface* /*entity*/) override
-    {
-        ++(*m_counts)[static_cast<size_t>(m_index)];
-        return nullptr;
-    }
-    int getParamCount() override { return 0; }
-    CQelString getParamName(int /*index*/) override { return CQelString(); }
-    int getParamType(int /*index*/) override { return 0; }
-    void setParamSource(int /*index*/, CQelOB* /*access*/) override {}
-
-private:
-    Counts* m_counts;
-    int m_index;
-};
 
 using Handler = void (*)(Counts&);
 template <int I>
@@ -67,10 +50,10 @@ void BM_NotifyThrough15States_vs_flat_handlers(benchmark::State& state)
     gametest::StateWorld world;
     auto* all = world.addState<ParallelStateModul>(world.root, "all");
     Counts ours{}, ref{};
-    std::vector<qel_refptr<CountingCreator>> creators;
+    std::vector<qel_refptr<CountingEventCreator>> creators;
     for (int i = 0; i < kStates; ++i) {
         auto* leaf = world.addState(all, "leaf");
-        creators.emplace_back(new CountingCreator(&ours, i));
+        creators.emplace_back(new CountingEventCreator(&ours[static_cast<size_t>(i)]));
         leaf->addNotifyEvent(kFirstId + i)->addEventToModul(leaf, creators.back().get(), 0, 0);
     }
     EntityInstance* monster = world.spawnMonster();

@@ -20,6 +20,7 @@
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "support/SenseFixture.h"
+#include "support/SoundFileListener.h"
 #include "support/Victims.h"
 #include "text/TextConvert.h"
 #include "voxeltool/LighterModul.h"
@@ -36,20 +37,12 @@ namespace {
 struct AttackEffectWorld : gametest::GameFixture {
     AttackEffectWorld()
     {
-        listener = std::make_unique<sensetest::RecordingReceiver>(0, CVector3(0, 0, 0));
-        listener->accepts = server->getAudioTriggerClass();
-        listener->onBegin = [this](QelGraph::TriggerConnection* c) {
-            auto* sound = dynamic_cast<AudioClass*>(c->getTrigger()->getData());
-            heard.push_back(sound ? toUtf8(sound->soundFile) : std::string("?"));
-        };
-        server->getSenseManager()->addSenseReceiver(listener.get());
         victims = makeGameClass(u"Victim", gameServer()->getClassGroup(Server::groupDamageAble));
         gametest::makeVictimClass(victims);
         attackers = makeGameClass(u"Attacker");
         effect->setName(u"bite");
         effect->setSound(u"sound\\bite.wav");
     }
-    ~AttackEffectWorld() { listener.reset(); }
 
     // Builds the class (once) and its effect entity.
     EffectOnceRay* build()
@@ -109,8 +102,8 @@ struct AttackEffectWorld : gametest::GameFixture {
     GameEntity* victims;
     GameEntity* attackers;
     EntityInstance* attacker = nullptr;
-    std::unique_ptr<sensetest::RecordingReceiver> listener;
-    std::vector<std::string> heard;
+    gametest::SoundFileListener listener{server.get()};
+    std::vector<std::string>& heard = listener.heard;
 };
 
 struct AttackEffectBuilderTest : ::testing::Test, AttackEffectWorld {};

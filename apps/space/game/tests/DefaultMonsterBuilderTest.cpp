@@ -26,6 +26,7 @@
 #include "sense/Trigger.h"
 #include "support/DefaultMonsterWorld.h"
 #include "support/SenseFixture.h"
+#include "support/SoundFileListener.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -44,17 +45,6 @@ std::vector<std::string> utf8(const std::vector<CQelString>& texts)
 // A listener at the origin keeps the sound files of the audio triggers it
 // senses; it goes before the classes.
 struct DefaultMonsterBuilderTest : ::testing::Test, gametest::DefaultMonsterWorld {
-    DefaultMonsterBuilderTest()
-    {
-        listener = std::make_unique<sensetest::RecordingReceiver>(0, CVector3(0, 0, 0));
-        listener->accepts = server->getAudioTriggerClass();
-        listener->onBegin = [this](QelGraph::TriggerConnection* c) {
-            auto* sound = dynamic_cast<AudioClass*>(c->getTrigger()->getData());
-            heard.push_back(sound ? toUtf8(sound->soundFile) : std::string("?"));
-        };
-        server->getSenseManager()->addSenseReceiver(listener.get());
-    }
-    ~DefaultMonsterBuilderTest() override { listener.reset(); }
     // The class's module names that begin with the prefix, in module order.
     std::vector<std::string> modulesNamed(const std::string& prefix)
     {
@@ -73,8 +63,8 @@ struct DefaultMonsterBuilderTest : ::testing::Test, gametest::DefaultMonsterWorl
         return figure ? figure->modelLog.calls : std::vector<std::string>{};
     }
 
-    std::unique_ptr<sensetest::RecordingReceiver> listener;
-    std::vector<std::string> heard;
+    gametest::SoundFileListener listener{server.get()};
+    std::vector<std::string>& heard = listener.heard;
 };
 
 const std::vector<std::string> kStatesWithThreaten = {
