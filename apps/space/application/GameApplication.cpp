@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ConsoleBindings.h"
+#include "ConsoleLayer.h"
 #include "DeskLayer.h"
 #include "GameData.h"
 #include "GameTests.h"
@@ -344,9 +345,9 @@ void CGameApplication::createConsoleAndLayers()
         follow(SStartOutcome::end(1, message, true));
     }
 
-    auto* console = new CSpaceConsole(this, m_consolesystem.get());
+    auto* console = new CQelConsole(this, m_consolesystem.get());
     auto* desk = new CDeskLayer(this);
-    console->setDesk(desk);
+    console->setMenuLayer(desk);
     desk->setConsole(console);
     auto* progress = new CProgressLayer(this);
     m_console = console;
