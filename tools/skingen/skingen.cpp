@@ -11,6 +11,7 @@
 // renamed into place; the output is the same on every run.
 #include "SkinLayout.h"
 #include "common/FreeImageSave.h"
+#include "common/ToolArguments.h"
 
 #include <FreeImage.h>
 
@@ -380,16 +381,18 @@ bool save(const Image& image, Format format, const std::string& path)
     return ok;
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: skingen game|test <folder>\n");
-    return 2;
-}
+constexpr const char* kUsage = "usage: skingen game|test <folder>\n"
+                               "Draws the desktop skin into <folder>/hud: the game's look (game, with the\n"
+                               "start screen's clouds) or the flat-colour skin of the GUI tests (test).\n";
+
+int usage() { return toolargs::usageError(kUsage); }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int end = toolargs::checkOptions(argc, argv, "skingen", kUsage); end >= 0)
+        return end;
     if (argc != 3)
         return usage();
     const std::string mode = argv[1];

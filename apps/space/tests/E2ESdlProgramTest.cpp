@@ -1,5 +1,5 @@
 // The program `space` under a real X server, driven with xdotool and read
-// back from the screen: it opens its window with its icon at the size of
+// back from the screen with ImageMagick's import: it opens its window with its icon at the size of
 // the screen settings; F1 slides the console's panel over the top of the
 // screen, a typed command's answer shows in it and one Escape closes it; it
 // ends cleanly (exit status 0) on Escape at the desk and when the window is
@@ -283,12 +283,12 @@ TEST(E2ESdlProgram, TheConsoleShowsOverTheDeskAndOneEscapeClosesIt)
     XFree(hints);
 
     bool shown = false;
-    testsupport::waitForWindow(display, program.window, 30, panelClosed, &shown);
+    testsupport::waitForWindow(program.id, 30, panelClosed, &shown);
     ASSERT_TRUE(shown) << "the desk never showed";
     ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
 
     ASSERT_TRUE(program.send({"key", "F1"}));
-    RgbImage open = testsupport::waitForWindow(display, program.window, 10, panelOpen, &shown);
+    RgbImage open = testsupport::waitForWindow(program.id, 10, panelOpen, &shown);
     ASSERT_TRUE(shown) << "after F1 the panel does not cover the top " << panelHeight(open) << " rows";
 
     // The answer of a typed command shows in the history above the command
@@ -298,7 +298,7 @@ TEST(E2ESdlProgram, TheConsoleShowsOverTheDeskAndOneEscapeClosesIt)
     ASSERT_TRUE(program.send({"key", "Return"}));
     ASSERT_TRUE(program.send({"type", "--delay", "40", "42 "}));
     testsupport::waitForWindow(
-        display, program.window, 10,
+        program.id, 10,
         [](const RgbImage& image) {
             Box typed;
             return panelOpen(image) && commandLineText(image, typed) && shownAbove(image, typed);
@@ -307,7 +307,7 @@ TEST(E2ESdlProgram, TheConsoleShowsOverTheDeskAndOneEscapeClosesIt)
     EXPECT_TRUE(shown) << "\"42\" does not show in the console's history";
 
     ASSERT_TRUE(program.send({"key", "Escape"}));
-    testsupport::waitForWindow(display, program.window, 10, panelClosed, &shown);
+    testsupport::waitForWindow(program.id, 10, panelClosed, &shown);
     EXPECT_TRUE(shown) << "the panel still shows after one Escape";
     usleep(300000);
     EXPECT_TRUE(program.stillRuns()) << "the Escape that closed the console also ended the program";

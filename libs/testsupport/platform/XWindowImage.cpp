@@ -1,32 +1,45 @@
 #include "platform/XWindowImage.h"
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <time.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "system/TestProcesses.h"
 
 namespace testsupport {
 
 namespace {
 
-double monotonicSeconds()
+// The image of a binary PPM ("P6", width, height, 255, then the pixels);
+// empty for anything else.
+RgbImage fromPpm(const std::string& bytes)
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// The 8 bits of a channel from its mask in the image's pixel value.
-uint8_t channel(unsigned long pixel, unsigned long mask)
-{
-    if (mask == 0)
-        return 0;
-    int shift = 0;
-    while (((mask >> shift) & 1UL) == 0)
-        ++shift;
-    const unsigned long top = mask >> shift;
-    const unsigned long value = (pixel & mask) >> shift;
-    return static_cast<uint8_t>(value * 255UL / top);
+    RgbImage image;
+    size_t at = 0;
+    const auto field = [&]() -> long {
+        while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\n' || bytes[at] == '\r' || bytes[at] == '\t'))
+            ++at;
+        const size_t start = at;
+        while (at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9' && at - start < 6)
+            ++at;
+        return at > start ? std::strtol(bytes.substr(start, at - start).c_str(), nullptr, 10) : -1;
+    };
+    if (bytes.compare(0, 2, "P6") != 0)
+        return image;
+    at = 2;
+    const long width = field(), height = field(), top = field();
+    if (width <= 0 || height <= 0 || top != 255 || at >= bytes.size())
+        return image;
+    ++at; // the one white-space character before the pixels
+    const size_t size = static_cast<size_t>(width) * static_cast<size_t>(height) * 3;
+    if (bytes.size() - at != size)
+        return image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.rgb.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return image;
 }
 
 } // namespace
@@ -44,41 +57,24 @@ XDisplayHold::~XDisplayHold()
         XCloseDisplay(m_display);
 }
 
-RgbImage readWindow(_XDisplay* display, unsigned long window)
+RgbImage readWindow(const std::string& windowId)
 {
-    RgbImage image;
-    XWindowAttributes attributes{};
-    if (!display || !XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-        return image;
-    XImage* shot = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                             static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!shot)
-        return image;
-    image.width = attributes.width;
-    image.height = attributes.height;
-    image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
-    uint8_t* out = image.rgb.data();
-    for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) {
-            const unsigned long pixel = XGetPixel(shot, x, y);
-            *out++ = channel(pixel, shot->red_mask);
-            *out++ = channel(pixel, shot->green_mask);
-            *out++ = channel(pixel, shot->blue_mask);
-        }
-    XDestroyImage(shot);
-    return image;
+    std::string bytes;
+    if (runTool({"import", "-window", windowId, "-depth", "8", "ppm:-"}, &bytes) != 0)
+        return RgbImage();
+    return fromPpm(bytes);
 }
 
-RgbImage waitForWindow(_XDisplay* display, unsigned long window, double seconds,
+RgbImage waitForWindow(const std::string& windowId, double seconds,
                        const std::function<bool(const RgbImage&)>& accepted, bool* wasAccepted)
 {
-    const double end = monotonicSeconds() + seconds;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     RgbImage image;
     bool ok = false;
     for (;;) {
-        image = readWindow(display, window);
+        image = readWindow(windowId);
         ok = !image.empty() && accepted(image);
-        if (ok || monotonicSeconds() >= end)
+        if (ok || std::chrono::steady_clock::now() >= end)
             break;
         usleep(50000);
     }

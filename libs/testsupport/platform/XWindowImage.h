@@ -1,11 +1,12 @@
 // What an X window shows, for the end-to-end tests that drive a whole
 // program under Xvfb: a connection held for the test's lifetime (Xvfb resets
 // itself, refusing connections, whenever its last client leaves) and the
-// window's pixels read back from the server.
+// window's pixels as ImageMagick's import reads them from the server.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct _XDisplay;
@@ -38,13 +39,13 @@ struct RgbImage {
     const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
-// What the window shows now; empty when it cannot be read (no such window,
-// not mapped).
-RgbImage readWindow(_XDisplay* display, unsigned long window);
+// What the window (its X id in decimal) shows now; empty when it cannot be
+// read.
+RgbImage readWindow(const std::string& windowId);
 
 // Reads the window until the predicate accepts what it shows, at most for
 // the given seconds; the last image read (accepted or not).
-RgbImage waitForWindow(_XDisplay* display, unsigned long window, double seconds,
+RgbImage waitForWindow(const std::string& windowId, double seconds,
                        const std::function<bool(const RgbImage&)>& accepted, bool* wasAccepted = nullptr);
 
 } // namespace testsupport
