@@ -35,4 +35,12 @@ inline int checkOptions(int argc, char** argv, const char* tool, const char* usa
     return -1;
 }
 
+// checkOptions, then exactly this many arguments.
+inline int checkCommandLine(int argc, char** argv, const char* tool, const char* usage, int arguments)
+{
+    if (const int end = checkOptions(argc, argv, tool, usage); end >= 0)
+        return end;
+    return argc == arguments + 1 ? -1 : usageError(usage);
+}
+
 } // namespace toolargs

@@ -84,10 +84,8 @@ int main(int argc, char** argv)
 {
     constexpr const char* kUsage = "usage: heightgen <game folder>\n"
                                    "Draws the terrain height templates into <game folder>/generator.\n";
-    if (const int end = toolargs::checkOptions(argc, argv, "heightgen", kUsage); end >= 0)
+    if (const int end = toolargs::checkCommandLine(argc, argv, "heightgen", kUsage, 1); end >= 0)
         return end;
-    if (argc != 2)
-        return toolargs::usageError(kUsage);
     const std::string folder = std::string(argv[1]) + "/generator";
     ::mkdir(argv[1], 0755);
     ::mkdir(folder.c_str(), 0755);

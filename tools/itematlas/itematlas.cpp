@@ -93,10 +93,8 @@ int main(int argc, char** argv)
 {
     constexpr const char* kUsage = "usage: itematlas <game folder>\n"
                                    "Draws the item icon atlas and writes its layout into <game folder>/hud.\n";
-    if (const int end = toolargs::checkOptions(argc, argv, "itematlas", kUsage); end >= 0)
+    if (const int end = toolargs::checkCommandLine(argc, argv, "itematlas", kUsage, 1); end >= 0)
         return end;
-    if (argc != 2)
-        return toolargs::usageError(kUsage);
     const std::string folder = argv[1];
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/hud").c_str(), 0755);

@@ -385,19 +385,15 @@ constexpr const char* kUsage = "usage: skingen game|test <folder>\n"
                                "Draws the desktop skin into <folder>/hud: the game's look (game, with the\n"
                                "start screen's clouds) or the flat-colour skin of the GUI tests (test).\n";
 
-int usage() { return toolargs::usageError(kUsage); }
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (const int end = toolargs::checkOptions(argc, argv, "skingen", kUsage); end >= 0)
+    if (const int end = toolargs::checkCommandLine(argc, argv, "skingen", kUsage, 2); end >= 0)
         return end;
-    if (argc != 3)
-        return usage();
     const std::string mode = argv[1];
     if (mode != "game" && mode != "test")
-        return usage();
+        return toolargs::usageError(kUsage);
     const std::string hud = std::string(argv[2]) + "/hud";
     mkdir(argv[2], 0755);
     mkdir(hud.c_str(), 0755);

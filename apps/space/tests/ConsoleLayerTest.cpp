@@ -18,6 +18,7 @@
 #include "console/Console.h"
 #include "font/FixedTestFont.h"
 #include "platform/HeadlessPlatform.h"
+#include "platform/ScriptedInput.h"
 #include "support/GameStartFixture.h"
 
 #ifdef ORB_GAME_DIR
@@ -33,26 +34,16 @@ public:
     void clearColor() override { journal().note("clear"); }
 };
 
-TKeyEvent pressed(int key, char16_t character = 0)
-{
-    TKeyEvent event;
-    event.key = key;
-    event.character = character;
-    event.flags = TKeyEvent::FlagPressed;
-    return event;
-}
-
 class GameConsoleLayer : public spacetest::GameStartFixture {
 protected:
-    // One frame of the application after the keys arrived.
-    void frame(CGameApplication& app, const std::vector<TKeyEvent>& keys = {}, double dt = 0.1)
+    // One frame of the application with the keys posted since the last.
+    void frame(CGameApplication& app, double dt = 0.1)
     {
-        CHeadlessComputer* computer = CHeadlessComputer::current();
-        for (const TKeyEvent& key : keys)
-            computer->postKeyEvent(key);
-        computer->processEvents();
-        canvas.clearJournal();
-        app.step(dt);
+        input.setFrameHandler([&] {
+            canvas.clearJournal();
+            app.step(dt);
+        });
+        input.frame();
     }
     // The texts of the last frame; the first with this text.
     std::vector<Record> texts() const { return canvas.journal().all(Record::Text); }
@@ -88,6 +79,7 @@ protected:
 
     testsupport::FixedTestFontInstall font;
     ClearNotingCanvas canvas;
+    testsupport::ScriptedInput input;
 };
 
 } // namespace
@@ -109,9 +101,10 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
         // F1 opens the console; once it is open its panel covers 0.4 of the
         // screen with the prompt at its bottom, at size 12 although the desk
         // left another size behind, and the desk draws nothing over it.
-        frame(app, {pressed(QelKey::F1)});
-        frame(app, {}, 0.5);
-        frame(app, {}, 0.5);
+        input.keyDown(QelKey::F1);
+        frame(app);
+        frame(app, 0.5);
+        frame(app, 0.5);
         ASSERT_EQ(app.getCurrentState(), console);
         EXPECT_TRUE(clearedOnceFirst());
         EXPECT_FALSE(text("Orbendal"));
@@ -123,7 +116,8 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
 
         // One Escape returns to the desk; the key typed after it in the
         // same frame is not taken by the closing console.
-        frame(app, {pressed(QelKey::Escape), pressed(QelKey::letter('x'), u'x')});
+        input.keyDown(QelKey::Escape).keyDown(QelKey::letter('x'), u'x');
+        frame(app);
         for (int i = 0; i < 10; ++i)
             frame(app);
         EXPECT_EQ(app.getCurrentState(), desk);
@@ -138,11 +132,13 @@ TEST_F(GameConsoleLayer, F1F2AndEscapeEachLeaveTheConsoleOnce)
     for (const int key : {QelKey::F1, QelKey::function(2), QelKey::Escape}) {
         SCOPED_TRACE(key);
         run([&](CGameApplication& app, CAppLayer* console, CAppLayer* desk) {
-            frame(app, {pressed(QelKey::function(1))});
-            frame(app, {}, 0.5);
+            input.keyDown(QelKey::F1);
+            frame(app);
+            frame(app, 0.5);
             ASSERT_EQ(app.getCurrentState(), console);
-            frame(app, {pressed(key)});
-            frame(app, {}, 0.5);
+            input.keyDown(key);
+            frame(app);
+            frame(app, 0.5);
             frame(app);
             EXPECT_EQ(app.getCurrentState(), desk);
             EXPECT_FALSE(app.isSwitching()) << "the press neither bounced back nor ended the program";
