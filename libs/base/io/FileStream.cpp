@@ -396,13 +396,13 @@ bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
     if (target.back() == '/')
         return false;
 
-    // A new file beside the target, so the rename stays in one file system.
-    // O_EXCL makes a stale or foreign file of the same name fail the attempt.
     // Temporaries that earlier saves of this file left behind go first.
     const size_t slash = target.find_last_of('/');
-    sweepTemporaries(slash == std::string::npos ? std::string() : target.substr(0, slash + 1),
-                     slash == std::string::npos ? target : target.substr(slash + 1));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    sweepTemporaries(target.substr(0, target.size() - base.size()), base);
 
+    // A new file beside the target, so the rename stays in one file system.
+    // O_EXCL makes a stale or foreign file of the same name fail the attempt.
     std::string temp;
     int fd = -1;
     CTempInFlight inFlight;
@@ -410,7 +410,7 @@ bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
         const std::string suffix = ".tmp" + std::to_string(static_cast<long>(getpid())) + "_" +
                                    std::to_string(g_tempCounter.fetch_add(1));
         temp = target + suffix;
-        inFlight.enter((slash == std::string::npos ? target : target.substr(slash + 1)) + suffix);
+        inFlight.enter(base + suffix);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -455,9 +455,8 @@ int removeStaleTemporaries(const CQelString& path)
     if (target.empty() || target.back() == '/' || target.find('\0') != std::string::npos)
         return 0;
     const size_t slash = target.find_last_of('/');
-    if (slash == std::string::npos)
-        return sweepTemporaries(std::string(), target);
-    return sweepTemporaries(target.substr(0, slash + 1), target.substr(slash + 1));
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return sweepTemporaries(target.substr(0, target.size() - base.size()), base);
 }
 
 int removeStaleTemporariesInFolder(const CQelString& folder)
