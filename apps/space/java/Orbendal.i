@@ -27,14 +27,23 @@
 #include "ModHooks.h"
 #include "JavaEngine.h"
 #include "JavaBridge.h"
+#include "JavaLists.h"
+#include "JavaModContent.h"
 #include "containers/Array.h"
 #include "core/Exception.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
+#include "inventory/ComplexInventoryModul.h"
+#include "inventory/InventoryData.h"
+#include "inventory/InventoryModul.h"
 #include "io/XNode.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
+#include "monster/DefaultMonster.h"
+#include "movement/NoneMovementModul.h"
 #include "rules/FirstPersonGameRules.h"
 #include "rules/GameAbilities.h"
 #include "rules/GameRulesModul.h"
@@ -42,6 +51,8 @@
 #include "server/Server.h"
 #include "text/TextConvert.h"
 #include "voxel/generate/TerrainGenerator.h"
+#include "voxel/generate/population/PlacedObjects.h"
+#include "voxeltool/OstrelToolInfo.h"
 
 using namespace Orbendal;
 
@@ -90,7 +101,6 @@ void throwJavaForEngineException(JNIEnv* jenv)
 %}
 
 %include <stdint.i>
-%include <std_vector.i>
 
 // A reference parameter given a zero handle: "<type> & reference is null"
 // ("CVector3 const & reference is null" for a const reference).
@@ -184,20 +194,33 @@ void throwJavaForEngineException(JNIEnv* jenv)
     Orbendal::noteJavaPart($result, this);
 %}
 
-// Counted objects: a proxy made by Java holds one reference, and its release
-// (also from the finaliser thread) is queued for the main thread; what the
-// engine still holds stays alive. A zero handle releases nothing.
+// What a proxy owns is let go through javaRelease, from any thread (the
+// finaliser's too): a counted object's reference and any other object are
+// released on the main thread (a plain value record at once). A zero handle
+// releases nothing.
+%feature("unref") "Orbendal::javaRelease($this);"
+
+// Counted objects: every proxy of one holds a reference of its own, taken on
+// the main thread by the native that hands the object to Java (a result, a
+// new object, a hook's argument), so the object lives while Java can reach
+// it, whatever the engine drops meanwhile. Declared beside each counted
+// class (typemaps are not inherited).
 %define ORB_COUNTED(Class)
-%feature("ref") Class "if ($this) $this->incRef();"
-%feature("unref") Class "if ($this) $this->asyn_decRef();"
+%typemap(out) Class* %{
+    Orbendal::javaHold($1);
+    *($&1_ltype)&$result = $1;
+%}
+%typemap(javaout) Class* {
+    long cPtr = $jnicall;
+    return (cPtr == 0) ? null : new $javaclassname(cPtr, true);
+  }
+%typemap(directorin, descriptor="L$packagepath/$javaclassname;") Class* %{
+    Orbendal::javaHold($1);
+    *(($&1_ltype)&$input) = ($1_ltype)$1;
+%}
+%typemap(javadirectorin) Class* "($jniinput == 0) ? null : new $javaclassname($jniinput, true)"
 %enddef
 ORB_COUNTED(ReferenceADR)
-ORB_COUNTED(CModServer)
-ORB_COUNTED(CModClient)
-ORB_COUNTED(CModGUI)
-ORB_COUNTED(CModEngine)
-ORB_COUNTED(CModInterface)
-ORB_COUNTED(CModControl)
 
 %feature("director") CModServer;
 %feature("director") CModClient;
@@ -267,6 +290,7 @@ public:
 };
 
 %include "BindGame.i"
+%include "BindContent.i"
 
 class CQelCanvas;
 
@@ -277,6 +301,16 @@ class NetMouseEvent;
 // The access objects: made by the game for a game, handed to a mod's
 // factories. After the game ends (detach) every getter answers none.
 ORB_COUNTED(CBaseAccess)
+ORB_COUNTED(CServerAccess)
+ORB_COUNTED(CClientAccess)
+ORB_COUNTED(CGUIAccess)
+ORB_COUNTED(CEngineAccess)
+ORB_COUNTED(CModServer)
+ORB_COUNTED(CModClient)
+ORB_COUNTED(CModGUI)
+ORB_COUNTED(CModEngine)
+ORB_COUNTED(CModInterface)
+ORB_COUNTED(CModControl)
 %nodefaultctor CBaseAccess;
 class CBaseAccess : public ReferenceADR {
 public:
@@ -380,6 +414,12 @@ class CModControl;
 // A mod's permissions as its description lists them: declarations between
 // cooperating mods, read by the game (no constructors).
 ORB_COUNTED(CPermission_Base)
+ORB_COUNTED(CPermission_LowLevelEngineAccess)
+ORB_COUNTED(CPermission_GenerationSystem_VoxelTypes_Entities)
+ORB_COUNTED(CPermission_GenerationSystem_Generator)
+ORB_COUNTED(CPermission_Entities)
+ORB_COUNTED(CPermission_GUI)
+ORB_COUNTED(CPermission_Engine)
 %nodefaultctor CPermission_Base;
 class CPermission_Base : public ReferenceADR {
 public:

@@ -61,9 +61,9 @@ public class GameMod {
             EntityInstance instance = EntityInstance.cast(entity);
             GameRulesModul rules = instance.getGameEntityClass().getGameRules();
             FirstPersonGameRules firstPerson = FirstPersonGameRules.cast(rules);
-            float before = firstPerson.getHealth(entity);
+            float health = firstPerson.getHealth(entity);
             firstPerson.hurtNoSource(entity, 25, 0);
-            print("health " + before + " -> " + firstPerson.getHealth(entity) + " dead " + rules.isDead(entity)
+            print("health " + health + " -> " + firstPerson.getHealth(entity) + " dead " + rules.isDead(entity)
                   + " rules " + rules.getClassName());
 
             GameAbilities abilities = firstPerson.getAbilities();
@@ -75,10 +75,16 @@ public class GameMod {
                   + strength.getValue(entity) + " of " + strength.getDefaultValue() + " not a level "
                   + (LevelGameAbility.cast(strength) == null));
 
-            // A field of a record is the record's own member.
+            // A corner read from a box is a copy: changing it leaves the box;
+            // setting one copies it in. The copy outlives its box.
             CBox box = new CBox(0, 0, 0, 1, 2, 3);
-            box.getM_max().setY(5);
-            print("box height " + box.getHeight());
+            CVector3 corner = box.getM_max();
+            corner.setY(5);
+            float before = box.getHeight();
+            box.setM_max(corner);
+            float after = box.getHeight();
+            box.delete();
+            print("box height " + before + " then " + after + " corner " + corner.getY());
 
             Array_CVector3 points = new Array_CVector3(2);
             points.set(1, new CVector3(1, 2, 3));
