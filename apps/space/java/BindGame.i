@@ -1,9 +1,9 @@
 // The game as a mod reaches it: the server, its world and players, the
 // entities with their classes and modules, the game rules and the values of
-// the module graph. Everything here belongs to the engine: Java gets handles
-// it does not own (no constructors), and the counted ones are released by
-// count like the mod parts. The server is not counted and not Java's to
-// free: it has no delete_.
+// the module graph. Everything here belongs to the engine: Java makes none of
+// it (but a mod's own entity classes), the proxies of the counted ones hold
+// a reference like the mod parts. The server is not counted and not Java's
+// to free: it has no delete_.
 
 // Constants read a fixed value and answer on any thread: Java sets up the
 // constants where a mod first names one, and a refusal there would leave

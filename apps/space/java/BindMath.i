@@ -1,7 +1,7 @@
 // The value records of math and geometry: vectors, integer vectors, boxes and
-// rectangles. Java owns the copies it makes or is handed (results by value),
-// and delete_ frees them directly, from any thread: a record holds nothing
-// else.
+// rectangles, and the voxel cells. Java owns the copies it makes or is
+// handed (results by value), and delete_ frees them directly, from any
+// thread: a record holds nothing else.
 
 // The corners of a rectangle or box read from Java are copies that Java
 // owns: the record may go before the proxy of its member. Setting one copies
@@ -123,7 +123,7 @@ struct CIntBox {
 };
 
 // Arrays of the framework: engine objects of their own (not counted) that
-// Java may create; the virtual destructor frees the block, from any thread.
+// Java may create; they are deleted on the main thread.
 // Indexes and sizes are checked: a wrong one throws instead of reaching
 // memory outside the block.
 template <class T>

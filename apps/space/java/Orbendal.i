@@ -1,17 +1,20 @@
 // The Java binding of the engine for mods: the mod parts a Java mod extends
 // (directors), the mod description, the access objects, the game's server,
-// world, entities and rules (BindGame.i), the math records and arrays
-// (BindMath.i), and the engine's own calls for mods.
+// world, entities and rules (BindGame.i), the math records, arrays and
+// voxel cells (BindMath.i), what a mod makes or reads of the content
+// (BindContent.i), and the engine's own calls for mods.
 // The declarations are the Java view of the real headers, written out so
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
 // headers, so a declaration that no longer matches fails the build.
 // Left out, rather than listed and ignored:
 // - members that hand out engine internals a mod cannot use safely: raw
-//   buffers and voxel arrays (unchecked sizes), the voxel memory files, the
-//   stores and class factories, the editor and start-up machinery;
+//   buffers and voxel arrays (unchecked sizes; the box of cells is bound
+//   with checked cells), the voxel memory files, the stores and class
+//   factories, the editor and start-up machinery;
 // - the world generation's classes, which run on the generation workers
-//   while natives must run on the main thread;
+//   while natives must run on the main thread (but the population object,
+//   whose fields refuse changes once the workers read it);
 // - the client side (drawing, bitmaps, HUD, meshes): the game makes no
 //   client access object for mods yet;
 // - every class a mod cannot reach from what it is handed.
@@ -30,11 +33,11 @@
 #include "JavaLists.h"
 #include "JavaModContent.h"
 #include "containers/Array.h"
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
 #include "core/Exception.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
-#include "containers/Array3DYContainer.h"
-#include "containers/OstrelData.h"
 #include "inventory/ComplexInventoryModul.h"
 #include "inventory/InventoryData.h"
 #include "inventory/InventoryModul.h"

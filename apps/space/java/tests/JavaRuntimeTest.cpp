@@ -395,6 +395,10 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
                                                         "cells and the inventory list";
     processDeferredReleases();
 
+    // The world's cells the mod copies into a box of its own.
+    game.world.net->voxelWorld = new Array3DYContainer<TOstrelData>();
+    game.world.net->voxelWorld->m_array.setSize(2, 1, 2);
+    game.world.net->voxelWorld->setData(CIVector3(1, 0, 1), TOstrelData(9, 0, 0));
     game.part->think(4, nullptr);
     game.voxels->freezePopulation();
     game.part->think(5, nullptr);
@@ -409,7 +413,7 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "kept 4.0,5.0,6.0 listed 1",
         "still there false 4.0,5.0,6.0 listed 4.0,5.0,6.0",
         "tool 0.5 loot 2",
-        "released elsewhere",
+        "released elsewhere allowed",
         "item 3 of 1",
         "item -1 java.lang.IndexOutOfBoundsException: item index out of range",
         "item 1 java.lang.IndexOutOfBoundsException: item index out of range",
@@ -420,6 +424,7 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "cell 2,0,0 java.lang.IndexOutOfBoundsException: voxel outside the container",
         "cell -1,0,0 java.lang.IndexOutOfBoundsException: voxel outside the container",
         "cell 0,0,0 0",
+        "world cell 9 kept 5",
         "empty box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
         "huge box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
         "late rock offered",

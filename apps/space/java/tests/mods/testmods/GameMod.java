@@ -1,5 +1,7 @@
 package testmods;
 
+import static testmods.Checks.*;
+
 import com.quorvanta.orbendal.*;
 
 // A mod that reaches the game through its server access: when a player
@@ -11,32 +13,6 @@ public class GameMod {
 
     static void print(String text) {
         Engine.printConsole("GameMod " + text);
-    }
-
-    static String text(CVector3 v) {
-        return v.getX() + "," + v.getY() + "," + v.getZ();
-    }
-
-    static String refused(Runnable call) {
-        try {
-            call.run();
-            return "allowed";
-        } catch (RuntimeException e) {
-            return e.getClass().getName() + ": " + e.getMessage();
-        }
-    }
-
-    // The answer of a call made on a thread of the mod's own.
-    static String onOtherThread(Runnable call) {
-        final String[] answer = {"not run"};
-        Thread other = new Thread(() -> answer[0] = refused(call));
-        other.start();
-        try {
-            other.join();
-        } catch (InterruptedException e) {
-            return "interrupted";
-        }
-        return answer[0];
     }
 
     static class Server extends CModServer {

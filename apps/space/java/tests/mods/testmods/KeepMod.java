@@ -1,5 +1,7 @@
 package testmods;
 
+import static testmods.Checks.*;
+
 import com.quorvanta.orbendal.*;
 
 // A mod that keeps what the engine hands it: an entity class and a world
@@ -11,29 +13,6 @@ public class KeepMod {
 
     static void print(String text) {
         Engine.printConsole("KeepMod " + text);
-    }
-
-    static String text(CVector3 v) {
-        return v.getX() + "," + v.getY() + "," + v.getZ();
-    }
-
-    static String refused(Runnable call) {
-        try {
-            call.run();
-            return "allowed";
-        } catch (RuntimeException e) {
-            return e.getClass().getName() + ": " + e.getMessage();
-        }
-    }
-
-    static void onOtherThread(Runnable call) {
-        Thread other = new Thread(call);
-        other.start();
-        try {
-            other.join();
-        } catch (InterruptedException e) {
-            print("interrupted");
-        }
     }
 
     static class Server extends CModServer {
@@ -100,15 +79,14 @@ public class KeepMod {
                 Array3DYContainer_OstrelData cells = new Array3DYContainer_OstrelData(new CIntBox(0, 0, 0, 2, 2, 2));
                 CInventoryDataItems items = new CInventoryDataItems();
                 print("tool " + tools.getEntry(2).getM_breakpropability() + " loot " + loot.getInitialAmount());
-                onOtherThread(() -> {
+                print("released elsewhere " + onOtherThread(() -> {
                     kept.delete();
                     listed.delete();
                     tools.delete();
                     loot.delete();
                     cells.delete();
                     items.delete();
-                });
-                print("released elsewhere");
+                }));
             } else if (step == 4) {
                 checkIndexes(server);
             } else if (step == 5) {
@@ -137,6 +115,9 @@ public class KeepMod {
             print("cell 2,0,0 " + refused(() -> cells.getData(new CIVector3(2, 0, 0))));
             print("cell -1,0,0 " + refused(() -> cells.setData(new CIVector3(-1, 0, 0), new TOstrelData(9, 0, 0))));
             print("cell 0,0,0 " + cells.getData(new CIVector3(0, 0, 0)).getType());
+            access.getNetSystem().getVoxelArray(new CIntBox(0, 0, 0, 2, 2, 2), new CIVector3(0, 0, 0), cells);
+            print("world cell " + cells.getData(new CIVector3(1, 0, 1)).getType() + " kept "
+                  + cells.getData(new CIVector3(1, 1, 1)).getType());
             print("empty box " + refused(() -> new Array3DYContainer_OstrelData(new CIntBox(0, 0, 0, 0, 1, 1))));
             print("huge box "
                   + refused(() -> new Array3DYContainer_OstrelData(new CIntBox(0, 0, 0, 65536, 65536, 65536))));
