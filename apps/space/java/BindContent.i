@@ -54,8 +54,20 @@ ORB_CHECKED(CInventoryDataItems::getItemList, arg2 < 0 || arg2 >= arg1->getItemL
             SWIG_JavaIndexOutOfBoundsException, "item index out of range")
 ORB_CHECKED(CInventoryDataItems::deleteItemList, arg2 < 0 || arg2 >= arg1->getItemListCount(),
             SWIG_JavaIndexOutOfBoundsException, "item index out of range")
-ORB_CHECKED(CInventoryDataItems::insertItemList, arg2 < 0 || arg2 > arg1->getItemListCount(),
-            SWIG_JavaIndexOutOfBoundsException, "item index out of range")
+// No empty entry joins a list (the inventory's readers expect items).
+ORB_CHECKED(CInventoryDataItems::addItemList, !arg2, SWIG_JavaNullPointerException, "null inventory item")
+%exception CInventoryDataItems::insertItemList {
+    ORB_THREAD_CHECK
+    if (arg2 < 0 || arg2 > arg1->getItemListCount()) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaIndexOutOfBoundsException, "item index out of range");
+        return $null;
+    }
+    if (!arg3) {
+        SWIG_JavaThrowException(jenv, SWIG_JavaNullPointerException, "null inventory item");
+        return $null;
+    }
+    ORB_CALL
+}
 class CInventoryDataItems : public ReferenceADR {
 public:
     CInventoryDataItems();

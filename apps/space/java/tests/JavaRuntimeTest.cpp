@@ -419,6 +419,8 @@ TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsRelease
         "item 1 java.lang.IndexOutOfBoundsException: item index out of range",
         "delete 1 java.lang.IndexOutOfBoundsException: item index out of range",
         "insert 2 java.lang.IndexOutOfBoundsException: item index out of range",
+        "add null java.lang.NullPointerException: null inventory item",
+        "insert null java.lang.NullPointerException: null inventory item",
         "items left 1 count 3",
         "cell 5 box 2",
         "cell 2,0,0 java.lang.IndexOutOfBoundsException: voxel outside the container",

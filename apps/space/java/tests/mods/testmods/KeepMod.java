@@ -106,6 +106,8 @@ public class KeepMod {
             print("item 1 " + refused(() -> items.getItemList(1)));
             print("delete 1 " + refused(() -> items.deleteItemList(1)));
             print("insert 2 " + refused(() -> items.insertItemList(2, new CInventoryDataItem())));
+            print("add null " + refused(() -> items.addItemList(null)));
+            print("insert null " + refused(() -> items.insertItemList(0, null)));
             print("items left " + items.getItemListCount() + " count " + items.getItemCount());
 
             Array3DYContainer_OstrelData cells = new Array3DYContainer_OstrelData(new CIntBox(0, 0, 0, 2, 2, 2));
