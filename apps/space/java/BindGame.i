@@ -1,7 +1,7 @@
 // The game as a mod reaches it: the server, its world and players, the
 // entities with their classes and modules, the game rules and the values of
 // the module graph. Everything here belongs to the engine: Java makes none of
-// it (but a mod's own entity classes), the proxies of the counted ones hold
+// it but a mod's own entity classes, and the proxies of the counted ones hold
 // a reference like the mod parts. The server is not counted and not Java's
 // to free: it has no delete_.
 
@@ -448,7 +448,6 @@ public:
     // Objects of the world population, added while the mods load them.
     void ostrel_addEntity(COstrelEntity* object);
 };
-// The lists a mod fills are its own kind (they hold what they list).
 %extend Server {
     // A new entity of the class registered under the name, in the world at
     // the position; null (logged) for an unknown name.
@@ -456,6 +455,7 @@ public:
     {
         return $self->createEntity(name, position, QelGame::NetRotation());
     }
+    // The lists a mod fills are its own kind (they hold what they list).
     void getEntitiesByName(const CQelString& name, Orbendal::CJavaEntityList* list) const
     {
         std::vector<QelGame::Entity*> found;

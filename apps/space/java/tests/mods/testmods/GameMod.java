@@ -95,18 +95,7 @@ public class GameMod {
         }
     }
 
-    static class Interface extends CModInterface {
-        Server server;
-
-        @Override
-        public CModServer createServer(CServerAccess access, ReferenceADR context) {
-            server = new Server(access);
-            return server;
-        }
-    }
-
     public static void init(int value) {
-        modInterface = new Interface();
-        Engine.setModInterface(modInterface);
+        modInterface = registerServerMod(Server::new);
     }
 }
