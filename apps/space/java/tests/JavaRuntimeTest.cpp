@@ -479,7 +479,13 @@ TEST_F(JavaRuntimeTest, AModItemSavedInOneProcessComesBackInTheNext)
         {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=JavaRuntimeTest.ReadsTheSavedModCrates"},
         options);
     ASSERT_TRUE(run.exited) << run.output;
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer ends any process that runs the VM with 66 for the VM's
+    // own threads; the child's test result below is what counts.
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 66) << run.output;
+#else
     EXPECT_EQ(run.exitStatus, 0) << run.output;
+#endif
     EXPECT_NE(run.output.find("crate back at 4.0,5.0,6.0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }
