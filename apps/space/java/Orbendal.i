@@ -19,7 +19,7 @@
 //   client access object for mods yet;
 // - every class a mod cannot reach from what it is handed.
 // Engine objects Java never owns (the server, document nodes) have no
-// constructor and no delete_.
+// constructor and no delete_: theirs are the only proxies that borrow.
 %module(directors="1") Engine
 
 %{
@@ -115,7 +115,8 @@ void throwJavaForEngineException(JNIEnv* jenv)
 
 // Engine objects are used from the main thread only; a call from any other
 // Java thread (a mod's own, or the finaliser) is refused. Releases are the
-// exception: they are queued for the main thread.
+// exception: whatever they touch in the engine waits for the main thread
+// (javaRelease below).
 %define ORB_THREAD_CHECK
     if (!Orbendal::javaCallAllowedHere("$symname")) {
         Orbendal::throwJavaWrongThread(jenv, "$symname");
