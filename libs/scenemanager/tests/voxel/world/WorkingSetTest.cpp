@@ -18,6 +18,8 @@
 #include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
 #include "system/HandClock.h"
+#include "voxel/generate/GenerateDataJob.h"
+#include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/mesh/Painter.h"
@@ -396,6 +398,38 @@ TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingS
         EXPECT_EQ(levelZero(block(kBlock)), generated);
         expectLevelZeroDrawn(block(kBlock));
     }
+}
+
+TEST_F(RealMeshWorkingSetTest, GeneratedCubeBlocksMeshWithTheShapeObjectsThatExist)
+{
+    // The blocks around the surface of column (0, 0) (about 140 m high) from
+    // a real generator, recalculated and meshed; every type it makes is a
+    // cube block, so a density left in byte 11 would be read as a shape
+    // mode.
+    for (const int type : {1, 2, 5, 8, 15, 21, 33, 34, 80, 206})
+        ASSERT_TRUE(controller->getTables()->defineCubeBlock(CQelString(u"ground"), type, 1, nullptr));
+    SGeneratorWorld world = SGeneratorWorld::fromSettings(controller->getWorldSettings());
+    world.generatorVersion = 1;
+    controller->setTerrainGenerator(createTerrainGenerator(controller.get(), world).get());
+    loadColumns(CIVector2(0, 0));
+    const std::vector<CIVector3> blocks = {CIVector3(0, 7, 0), CIVector3(0, 8, 0), CIVector3(0, 9, 0)};
+    for (const CIVector3& b : blocks) {
+        qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(controller.get(), b, 0, controller->getWorker(0).buffer.get()));
+        job->executeJob(0, 1);
+        ASSERT_TRUE(job->isGenerated());
+        for (int rounds = 0; !job->writeVoxels() && rounds < 100000; ++rounds)
+            controller->getStorage()->runBackgroundTraversal(100000, 1.0);
+        controller->getHeightSegment(b)->setGenerated(true);
+    }
+    testsupport::LogCapture log;
+    int64_t triangles = 0;
+    for (const CIVector3& b : blocks) {
+        controller->getStorage()->recalcBox(CRecalcBoxData(controller.get(), b).box, true, true, nullptr);
+        ASSERT_TRUE(controller->runBlockJobNow(b, 0));
+        triangles += std::max<int64_t>(levelZero(block(b)), 0);
+    }
+    EXPECT_GT(triangles, 0);
+    EXPECT_FALSE(log.contains("has no shape object"));
 }
 
 TEST_F(RealMeshWorkingSetTest, EnvironmentBlocksCountTheStoneAndWaterTrianglesOfTheirMeshes)
