@@ -106,17 +106,20 @@ constexpr DD kSinTerms[kTerms] = {
     {0x1.259f98b4358adp-103, 0x1.eaf8c39dd9bc5p-157},
 };
 
-// |x| = q * pi / 2 + r with |r| <= pi / 4 (a hair more at the quadrant
-// edges), r as a double-double accurate to 2^-100 for every finite float.
+// |x| = q * pi / 2 + f * pi / 2 with |f| <= 1/2 (a hair more at the
+// quadrant edges): the quadrant q and the fraction f of a quarter turn, f
+// held as the sum of two exact doubles and accurate to 2^-102 for every
+// finite float.
 struct SReduced {
     int quadrant; // 0 .. 3
-    DD r;
+    double top;   // f = top + next, |next| < 2^-53
+    double next;
 };
+
+constexpr float kQuarterPi = 0.785398f; // below pi / 4: nothing to reduce
 
 SReduced reduce(float ax)
 {
-    if (ax < 0.785398f) // below pi / 4: nothing to reduce
-        return {0, {double(ax), 0.0}};
     // ax = m * 2^e with a 24-bit m (ax is normal here), e = -24 .. 104.
     const uint32_t bits = std::bit_cast<uint32_t>(ax);
     const uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
@@ -135,32 +138,38 @@ SReduced reduce(float ax)
     // over, in units of 2^-128.
     const int quadrant = int((p >> 126) + ((p >> 125) & 1u)) & 3;
     const i128 fraction = i128(p << 2);
-    // The fraction as the sum of two exact doubles: its top 53 bits and the
-    // next 53.
+    // Its top 53 bits and the next 53, both exact as doubles.
     const int64_t top = int64_t(fraction >> 75);
     const int64_t next = int64_t((u128(fraction) - (u128(top) << 75)) >> 22);
-    const DD f = fastTwoSum(double(top) * 0x1p-53, double(next) * 0x1p-106);
-    return {quadrant, multiply(f, kHalfPi)};
+    return {quadrant, double(top) * 0x1p-53, double(next) * 0x1p-106};
 }
 
-// cos r and sin r for a reduced r, in double precision; relative error below
-// 2^-51.
-double fastCos(const DD& r)
+// r = f * pi / 2 as a double-double (about 2^-100).
+DD reducedAngle(const SReduced& red) { return multiply(fastTwoSum(red.top, red.next), kHalfPi); }
+
+// cos r and sin r in double precision for |r| <= pi / 4 (a hair more),
+// where r carries a relative error below 2^-51.4; relative error of the
+// result below 2^-50.5 (the series stops 2^-59 below the value). The
+// polynomial in z = r^2 of terms 1 .. 8 is evaluated in pairs (Estrin's
+// order), which halves the chain of dependent operations.
+double series8(const DD (&terms)[kTerms], double z)
 {
-    const double z = r.hi * r.hi;
-    double c = kCosTerms[9].hi;
-    for (int k = 8; k >= 1; --k)
-        c = c * z + kCosTerms[k].hi;
-    return 1.0 + (z * c - r.hi * r.lo);
+    const double z2 = z * z, z4 = z2 * z2;
+    const double a = terms[1].hi + terms[2].hi * z, b = terms[3].hi + terms[4].hi * z;
+    const double c = terms[5].hi + terms[6].hi * z, d = terms[7].hi + terms[8].hi * z;
+    return (a + b * z2) + (c + d * z2) * z4;
 }
 
-double fastSin(const DD& r)
+double fastCos(double r)
 {
-    const double z = r.hi * r.hi;
-    double s = kSinTerms[9].hi;
-    for (int k = 8; k >= 1; --k)
-        s = s * z + kSinTerms[k].hi;
-    return r.hi + (r.hi * z * s + r.lo);
+    const double z = r * r;
+    return 1.0 + z * series8(kCosTerms, z);
+}
+
+double fastSin(double r)
+{
+    const double z = r * r;
+    return r + r * z * series8(kSinTerms, z);
 }
 
 // The same in double-double arithmetic (about 2^-100).
@@ -195,25 +204,26 @@ float roundDD(const DD& v)
 // float is certain; false when y lies too near a rounding boundary.
 bool certainFloat(double y, float& out)
 {
-    const double d = std::fabs(y) * 0x1p-49;
+    const double d = std::fabs(y) * 0x1p-48;
     const float a = float(y - d), b = float(y + d);
     out = a;
     return a == b;
 }
 
-// Selects cos (or sin) of the reduced angle for the quadrant: x = q pi/2 + r.
-// wantSin: 0 cos, 1 sin.
+// cos (or sin) of |x| from the quadrant: x = q pi/2 + r, and sin x =
+// cos(x - pi/2).
 float evaluate(float ax, bool wantSin)
 {
-    const SReduced red = reduce(ax);
-    const int q = (red.quadrant + (wantSin ? 3 : 0)) & 3; // sin x = cos(x - pi/2)
+    const bool reduced = ax >= kQuarterPi;
+    const SReduced red = reduced ? reduce(ax) : SReduced{0, 0.0, 0.0};
+    const int q = (red.quadrant + (wantSin ? 3 : 0)) & 3;
     const bool useSin = (q & 1) != 0;
     const bool negate = q == 1 || q == 2;
-    const double y = useSin ? fastSin(red.r) : fastCos(red.r);
+    const double r = reduced ? (red.top + red.next) * kHalfPi.hi : double(ax);
     float result;
-    if (!certainFloat(y, result)) {
-        DD v = useSin ? accurateSin(red.r) : accurateCos(red.r);
-        result = roundDD(v);
+    if (!certainFloat(useSin ? fastSin(r) : fastCos(r), result)) {
+        const DD exact = reduced ? reducedAngle(red) : DD{double(ax), 0.0};
+        result = roundDD(useSin ? accurateSin(exact) : accurateCos(exact));
     }
     return negate ? -result : result;
 }
