@@ -14,7 +14,6 @@
 #pragma once
 
 #include <bitset>
-
 #include <cstdint>
 #include <string>
 #include <vector>

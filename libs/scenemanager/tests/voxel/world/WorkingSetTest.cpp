@@ -123,6 +123,23 @@ protected:
         controller->setRefineEnabled(false);
         return player;
     }
+    // The start-up, then the whole world saved; answers the live triangles
+    // of the block's level 0 as the start meshed it.
+    int64_t startAndSave(const CIVector3& b)
+    {
+        startAroundPlayer();
+        const int64_t triangles = levelZero(block(b));
+        EXPECT_GT(triangles, 0);
+        EXPECT_EQ(controller->writeAllSegments(false, true, true), 0);
+        return triangles;
+    }
+    // The saved world in a new controller, with the ground defined again.
+    int reopenWorld()
+    {
+        const int opened = openWorld();
+        defineGround();
+        return opened;
+    }
     // The live triangles of the block's solid pool, which its level-0 mesh
     // draws (-1 without one).
     static int64_t levelZero(COstrelBlockData* b)
@@ -355,14 +372,9 @@ TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickA
 TEST_F(RealMeshWorkingSetTest, AnEditRightAfterLoadingASavedWorldKeepsTheRestOfTheBlockDrawn)
 {
     const CIVector3 kBlock(0, 1, 0);
-    startAroundPlayer();
-    const int64_t generated = levelZero(block(kBlock));
-    ASSERT_GT(generated, 0);
-    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
-
+    const int64_t generated = startAndSave(kBlock);
     // The world again, in a new controller: the blocks come from the files.
-    ASSERT_EQ(openWorld(), 0);
-    defineGround();
+    ASSERT_EQ(reopenWorld(), 0);
     qel_refptr<COstrelPlayer> player = startAroundPlayer();
     COstrelBlockData* b = block(kBlock);
     ASSERT_NE(b, nullptr);
@@ -380,15 +392,11 @@ TEST_F(RealMeshWorkingSetTest, AnEditRightAfterLoadingASavedWorldKeepsTheRestOfT
 TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingSetGetsAllItsTriangles)
 {
     const CIVector3 kBlock(0, 1, 0);
-    startAroundPlayer();
-    const int64_t generated = levelZero(block(kBlock));
-    ASSERT_GT(generated, 0);
-    ASSERT_EQ(controller->writeAllSegments(false, true, true), 0);
+    const int64_t generated = startAndSave(kBlock);
     // Either mesher option (1: the water pass alone on a mesh that exists).
     for (int option : {0, 1}) {
         SCOPED_TRACE(option);
-        ASSERT_EQ(openWorld(), 0);
-        defineGround();
+        ASSERT_EQ(reopenWorld(), 0);
         // The big segments of the block and of its neighbours.
         for (const CIVector2 bigSegment : {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)}) {
             loadColumns(bigSegment);
