@@ -66,6 +66,12 @@ void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
         qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
         xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
     }
+    if (m_entity && !m_entity->getEntityClass()) {
+        // A stored entity of a class that is not there (an unknown or
+        // damaged class name): no entity without a class outlives the read.
+        qelLogLine("CInventoryData: an entry whose entity has no class was dropped");
+        m_entity = nullptr;
+    }
     if (m_entity) {
         // The entity was made by this read (reading creates it, as a loaded
         // entity); its after-create step follows, so that modules see an
@@ -211,13 +217,19 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceADR::xread(node, info);
     // A member, not a local: a link that the read context resolves later
-    // still finds its slot.
+    // reaches a list that is still there (empty after the read, so the link
+    // finds no slot).
     CReferenceList<CInventoryDataItems>& read = m_readLists;
     read.clear();
-    {
+    try {
         qel_refptr<CListReferenceAdapter<CInventoryDataItems>> adapter(
             new CListReferenceAdapter<CInventoryDataItems>(&read));
         xreadReferenceList(adapter.get(), node, info, CQelString(u"items"));
+    } catch (...) {
+        // A damaged list: what it read so far goes (its entities with it),
+        // the inventory keeps what it held.
+        read.clear();
+        throw;
     }
     m_lists.clear();
     for (int i = 0; i < read.getCount(); ++i) {
@@ -253,19 +265,29 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
             list->addItemList(item.get());
         }
     }
+    // The stored lists are read: what was dropped from them goes now (an
+    // entry's entity with it), not with the next read. A link that the read
+    // context resolves later finds no slot and changes nothing.
+    read.clear();
     m_useItems = nullptr;
-    {
+    try {
         qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
             new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
         xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+    } catch (...) {
+        // A damaged use list goes with what it read so far; an empty one
+        // takes its place.
+        m_useItems = new CInventoryDataItems();
+        m_weightDirty = 1;
+        throw;
     }
     if (!m_useItems)
         m_useItems = new CInventoryDataItems();
     // Use items are single items of any class: entries without entity go.
     for (int j = m_useItems->getItemListCount() - 1; j >= 0; --j) {
         CInventoryDataItem* item = m_useItems->getItemList(j);
-        if (!item || !item->getEntity()) {
-            logRepair("a use entry without entity was dropped");
+        if (!item || !item->getEntity() || !item->getEntity()->getEntityClass()) {
+            logRepair("a use entry without entity or class was dropped");
             m_useItems->deleteItemList(j);
         } else if (item->getCount() < 1 || item->getCount() > CInventoryDataItem::maxCount) {
             logRepair("the count of a use entry was kept within 1.." + std::to_string(CInventoryDataItem::maxCount));
