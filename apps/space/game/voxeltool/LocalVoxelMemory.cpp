@@ -1,6 +1,7 @@
 #include "voxeltool/LocalVoxelMemory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -57,6 +58,10 @@ bool refuse(const std::string& why)
 }
 
 constexpr int kRunBytes = 2 + 12;
+
+// The farthest corner a file may give on any axis: the corner plus the size
+// (and a cell around it) stays well inside the 32-bit range.
+constexpr int kMaxCorner = 1 << 30;
 
 // The bytes from the read position to the end, for streams that know their
 // end (files, package windows, memory); -1 for the others.
@@ -280,6 +285,9 @@ bool CLocalVoxelMemory::read(CStream* stream)
     if (size.x < 0 || size.y < 0 || size.z < 0 || size.y > kMaxHeight || size.x > kMaxColumns ||
         size.z > kMaxColumns)
         return refuse("size out of range");
+    if (std::abs(int64_t(position.x)) > kMaxCorner || std::abs(int64_t(position.y)) > kMaxCorner ||
+        std::abs(int64_t(position.z)) > kMaxCorner)
+        return refuse("corner out of range");
     const int64_t columns = int64_t(size.x) * int64_t(size.z);
     if (columns > kMaxColumns)
         return refuse("too many columns");
