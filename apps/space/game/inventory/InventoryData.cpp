@@ -271,9 +271,17 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
     read.clear();
     m_useItems = nullptr;
     try {
-        qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
-            new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
-        xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+        // The use list is always stored whole. As a reference it would be
+        // filled (or emptied) by the link pass after this read, sharing
+        // another list or none: it goes.
+        CXNode* use = node->getNodeByName(u"useitems");
+        if (use && use->getPropBool(u"qelreserved_isreference", false)) {
+            logRepair("a use list stored as a reference was dropped");
+        } else {
+            qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
+                new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
+            xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+        }
     } catch (...) {
         // A damaged use list goes with what it read so far; an empty one
         // takes its place.

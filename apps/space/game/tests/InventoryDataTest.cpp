@@ -264,6 +264,12 @@ TEST_F(InventoryDataTest, DamagedEntriesLeaveNoEntityTheInventoryDoesNotHold)
                  node->setPropString(u"qelreserved_isreference", u"maybe");
          },
          1},
+        {"a use list stored as a reference",
+         [](CXNode* node) {
+             if (CXNode* use = node->getNodeByName(u"useitems"))
+                 use->setPropBool(u"qelreserved_isreference", true);
+         },
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -291,12 +297,17 @@ TEST_F(InventoryDataTest, DamagedEntriesLeaveNoEntityTheInventoryDoesNotHold)
                 pending.push_back(n->getChild(i));
         }
         testsupport::LogCapture log;
+        EntityInstance* loaded = nullptr;
         try {
-            load(doc.getRoot()->getChild(0));
+            loaded = load(doc.getRoot()->getChild(0));
         } catch (CQelException* e) {
             delete e;
         }
         EXPECT_EQ(server->getEntityCodeManager()->getCount(), before + c.entities);
+        // The inventory always has a use list after a read.
+        if (loaded && loaded->getEntityClass()) {
+            EXPECT_NE(inventory->getInventoryData(loaded)->getUseItems(), nullptr);
+        }
         instances.clear();
     }
 }
