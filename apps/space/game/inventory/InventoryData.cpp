@@ -25,6 +25,23 @@ void logRepair(const std::string& what) { qelLogLine("CInventoryData: " + what);
 
 std::string classText(EntityClass* cls) { return toUtf8(cls->getEntityName()); }
 
+// An entity this read made and dropped: the read no longer finds it by its
+// code, so no pointer resolved after the read (an item's inventory parent)
+// is left to it once it is freed.
+void forgetDropped(CWriteReadInterface* info, Entity* entity)
+{
+    if (auto* read = dynamic_cast<CReadInfo*>(info); read && entity)
+        read->forgetObject(entity);
+}
+
+// The same for every entity of a stored list that goes.
+void forgetDropped(CWriteReadInterface* info, CInventoryDataItems* items)
+{
+    for (int i = 0; items && i < items->getItemListCount(); ++i)
+        if (CInventoryDataItem* item = items->getItemList(i))
+            forgetDropped(info, item->getEntity());
+}
+
 } // namespace
 
 ItemModul* itemModulOfClass(EntityClass* cls)
@@ -70,6 +87,7 @@ void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
         // A stored entity of a class that is not there (an unknown or
         // damaged class name): no entity without a class outlives the read.
         qelLogLine("CInventoryData: an entry whose entity has no class was dropped");
+        forgetDropped(info, m_entity.get());
         m_entity = nullptr;
     }
     if (m_entity) {
@@ -228,6 +246,8 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
     } catch (...) {
         // A damaged list: what it read so far goes (its entities with it),
         // the inventory keeps what it held.
+        for (int i = 0; i < read.getCount(); ++i)
+            forgetDropped(info, read.get(i));
         read.clear();
         throw;
     }
@@ -250,6 +270,7 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
             }
             if (!mine.count(cls) && m_lists.count(cls)) {
                 logRepair("a second list of class " + classText(cls) + " was dropped");
+                forgetDropped(info, item->getEntity());
                 continue;
             }
             if (item->getCount() < 1 || item->getCount() > CInventoryDataItem::maxCount) {
@@ -285,6 +306,7 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
     } catch (...) {
         // A damaged use list goes with what it read so far; an empty one
         // takes its place.
+        forgetDropped(info, m_useItems.get());
         m_useItems = new CInventoryDataItems();
         m_weightDirty = 1;
         throw;
@@ -296,6 +318,8 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
         CInventoryDataItem* item = m_useItems->getItemList(j);
         if (!item || !item->getEntity() || !item->getEntity()->getEntityClass()) {
             logRepair("a use entry without entity or class was dropped");
+            if (item)
+                forgetDropped(info, item->getEntity());
             m_useItems->deleteItemList(j);
         } else if (item->getCount() < 1 || item->getCount() > CInventoryDataItem::maxCount) {
             logRepair("the count of a use entry was kept within 1.." + std::to_string(CInventoryDataItem::maxCount));
