@@ -689,6 +689,8 @@ private:
     // is missing leaves its text empty (a tool text then holds the tool
     // help alone); one that cannot be read is logged.
     void registerManualPages();
+    // readEntity without its guard: throws what a damaged value throws.
+    EntityInstance* readEntityRecord(CXNode& node, EntityInstance* entity);
     void loadPhysicsMaterials();
     void registerMaterialProperties();
     // The class group "Effect"; with the classes also the effect class,
