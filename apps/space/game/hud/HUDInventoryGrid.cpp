@@ -111,6 +111,8 @@ COstrelRecipe* HUDInventoryGrid::matchRecipe(Entity* entity, IngredientTally& ta
     if (!controller)
         return nullptr;
     COstrelRecipe grid(m_width, m_height);
+    if (!grid.isSizeValid())
+        return nullptr;
     for (int column = 0; column < m_width; ++column)
         for (int row = 0; row < m_height; ++row)
             grid.setCell(column, row, TOstrelOneElement(getElement(entity, column, row), 0));

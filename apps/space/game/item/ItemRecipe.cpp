@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
+
+#include "core/Log.h"
 
 namespace {
 
@@ -12,9 +15,9 @@ const TOstrelOneElement& emptyCell()
     return cell;
 }
 
-int clampedSize(int value)
+std::string sizeText(int width, int height)
 {
-    return std::max(value, 0);
+    return std::to_string(width) + " x " + std::to_string(height);
 }
 
 } // namespace
@@ -22,9 +25,16 @@ int clampedSize(int value)
 COstrelRecipe::COstrelRecipe(int count) : COstrelRecipe(count, 1) {}
 
 COstrelRecipe::COstrelRecipe(int width, int height)
-    : m_width(clampedSize(width)), m_height(clampedSize(height)),
-      m_cells(static_cast<size_t>(m_width) * static_cast<size_t>(m_height))
 {
+    if (width < 0 || height < 0 || static_cast<int64_t>(width) * height > kMaxCells) {
+        qelLogLine("COstrelRecipe: the size " + sizeText(width, height) + " is refused (at most " +
+                   std::to_string(kMaxCells) + " cells); the recipe never matches");
+        m_refused = true;
+        return;
+    }
+    m_width = width;
+    m_height = height;
+    m_cells.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
 }
 
 const TOstrelOneElement& COstrelRecipe::getCell(int x, int y) const
@@ -36,14 +46,22 @@ const TOstrelOneElement& COstrelRecipe::getCell(int x, int y) const
 
 void COstrelRecipe::setCell(int x, int y, const TOstrelOneElement& element)
 {
-    if (x >= 0 && y >= 0 && x < m_width && y < m_height)
-        m_cells[static_cast<size_t>(y) * m_width + x] = element;
+    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
+        qelLogLine("COstrelRecipe::setCell: (" + std::to_string(x) + ", " + std::to_string(y) +
+                   ") lies outside the " + sizeText(m_width, m_height) + " grid; ignored");
+        return;
+    }
+    m_cells[static_cast<size_t>(y) * m_width + x] = element;
 }
 
 void COstrelRecipe::setData(int index, const TOstrelOneElement& element)
 {
-    if (index >= 0 && static_cast<size_t>(index) < m_cells.size())
-        m_cells[static_cast<size_t>(index)] = element;
+    if (index < 0 || static_cast<size_t>(index) >= m_cells.size()) {
+        qelLogLine("COstrelRecipe::setData: index " + std::to_string(index) + " lies outside the " +
+                   sizeText(m_width, m_height) + " grid; ignored");
+        return;
+    }
+    m_cells[static_cast<size_t>(index)] = element;
 }
 
 void COstrelRecipe::collectIngredients(IngredientTally& tally) const
@@ -87,7 +105,7 @@ bool COstrelRecipe::rowOccupied(int y) const
 
 bool COstrelRecipe::matchesRecipe(const COstrelRecipe& recipe, int& x, int& y) const
 {
-    if (recipe.m_width > m_width || recipe.m_height > m_height)
+    if (m_refused || recipe.m_cells.empty() || recipe.m_width > m_width || recipe.m_height > m_height)
         return false;
     int x0 = 0;
     while (x0 < m_width - recipe.m_width && !columnOccupied(x0))
