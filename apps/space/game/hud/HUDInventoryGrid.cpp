@@ -57,7 +57,7 @@ COstrelItemsController* HUDInventoryGrid::getItemsController(Entity* entity) con
     if (m_itemsController)
         return m_itemsController.get();
     auto* server = dynamic_cast<Server*>(entity ? entity->getServer() : nullptr);
-    return server ? dynamic_cast<COstrelItemsController*>(server->getItemsController()) : nullptr;
+    return server ? server->getItemsController() : nullptr;
 }
 
 bool HUDInventoryGrid::inGrid(int column, int row) const

@@ -11,8 +11,9 @@
 // anything else is built). Its content step builds the effect classes, the
 // item icons, the map classes with the editor creator's sixteen classes and
 // the spawn rules; the physics materials and the material properties are
-// seams that build nothing yet. The items controller does not exist yet:
-// its member stays null and every use tests for null. The resurrection
+// seams that build nothing yet. The items controller (the recipes the
+// crafting grids are matched against) is made first and lives as long as
+// the server. The resurrection
 // server and the monster spawn system live as long as the server and tick
 // at the end of every think, the spawn system first.
 #pragma once
@@ -33,6 +34,7 @@
 #include "voxel/world/EntityControl.h"
 
 class COstrelEntity;
+class COstrelItemsController;
 class CQelPHMaterial;
 struct TOstrelGlobalMaterialInfo;
 
@@ -649,8 +651,8 @@ public:
     }
     int getModServerCount() const { return static_cast<int>(m_modServers.size()); }
     Orbendal::CModServer* getModServer(int index) const;
-    // Not built yet: null.
-    CQelOB* getItemsController() const { return m_itemsController; }
+    // The recipes the crafting grids are matched against; never null.
+    COstrelItemsController* getItemsController() const { return m_itemsController.get(); }
 
     // ---- resurrection and monster spawn
     // Null only while the server is destroyed.
@@ -766,7 +768,7 @@ private:
     int m_primarySlot = -1;
     int m_shapeSlot = -1;
     std::map<Entity*, InhibitorModul*> m_inhibitors; // not held
-    CQelOB* m_itemsController = nullptr;
+    qel_refptr<COstrelItemsController> m_itemsController;
     int m_generationID = kFirstGenerationID;
     std::map<int, int> m_intLinks;
     qel_refptr<CAutomaticMonsterSpawnSystem> m_spawnSystem;

@@ -582,6 +582,18 @@ TEST_F(InventoryGridTest, RecalculatingShowsTheMatchedRecipeAndItsCounts)
     EXPECT_EQ(held(e, tables), 4);
 }
 
+TEST_F(InventoryGridTest, AGridWithoutAListOfItsOwnAsksTheServersItemsController)
+{
+    HUDInventoryGrid* grid = makeGrid(1, 1, true);
+    grid->setItemsController(nullptr);
+    gameServer()->getItemsController()->addRecipe(recipe(1, 1, {{u"Planks", 2}}, u"Table").get());
+    EntityInstance* e = start();
+    grid->setElement(e, 0, 0, CQelString(u"Planks"));
+    grid->recalculate(e);
+    EXPECT_EQ(text(grid->getResult(e)), "Table");
+    EXPECT_EQ(grid->getMaxCount(e), 3);
+}
+
 TEST_F(InventoryGridTest, TheCraftingSourcesHaveTheirThresholds)
 {
     HUDInventoryGrid* grid = makeGrid(1, 1, true);
