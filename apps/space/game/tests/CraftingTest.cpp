@@ -255,6 +255,7 @@ TEST(RecipeTest, TheControllerFindsTheFirstRegisteredMatch)
     controller->addRecipe(first.get());
     controller->addRecipe(second.get());
     EXPECT_EQ(controller->getRecipeCount(), 3);
+    EXPECT_EQ(first->getRefCount(), 2); // one of ours, one of the list
     COstrelRecipe grid(2, 2);
     grid.setCell(1, 1, TOstrelOneElement(CQelString(u"Stone"), 0));
     int x = 0, y = 0;
@@ -263,6 +264,8 @@ TEST(RecipeTest, TheControllerFindsTheFirstRegisteredMatch)
     EXPECT_EQ(y, 1);
     grid.setCell(1, 1, TOstrelOneElement(CQelString(u"Dirt"), 0));
     EXPECT_EQ(controller->findRecipe(grid, x, y), nullptr);
+    controller = nullptr;
+    EXPECT_EQ(first->getRefCount(), 1);
 }
 
 // ---- crafting through the HUD inventory
