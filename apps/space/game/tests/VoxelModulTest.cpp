@@ -555,6 +555,7 @@ TEST_F(VoxelObjectToolTest, PlacingTakesAnItemAndBuildModeAddsOneFirst)
     objectTool->setMaterialController(controller);
     objectTool->setPlaceObject(chest);
     objectTool->setPlaceModeSource(&placeMode);
+    objectTool->setPhysicalPlacementSource(&physicalPlacement);
     tool = objectTool;
     material = controller;
     EntityInstance* t = heldTool(toolClass);
