@@ -388,11 +388,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 77u);
-    EXPECT_EQ(count, 615);
+    EXPECT_EQ(classes.size(), 81u);
+    EXPECT_EQ(count, 684);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 41}, {"constructor", 39}, {"destructor", 64}, {"director", 10}, {"explicit", 37},
-        {"field", 64},    {"free", 10},        {"method", 294},    {"upcast", 56},
+        {"constant", 41}, {"constructor", 44}, {"destructor", 68}, {"director", 10}, {"explicit", 37},
+        {"field", 102},   {"free", 10},        {"method", 314},    {"upcast", 58},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
