@@ -128,30 +128,26 @@ struct PlainGrid {
     const std::string& at(int x, int y) const { return cells[static_cast<size_t>(y * width + x)]; }
 };
 
+// Steps 2 and 3: the first occupied column (or row) before the limit, else
+// the limit.
+int plainAnchor(const PlainGrid& g, bool columns, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        bool occupied = false;
+        for (int j = 0; j < (columns ? g.height : g.width); ++j)
+            occupied = occupied || !(columns ? g.at(i, j) : g.at(j, i)).empty();
+        if (occupied)
+            return i;
+    }
+    return limit;
+}
+
 bool plainMatch(const PlainGrid& g, const PlainGrid& r, int& x, int& y)
 {
     if (r.width > g.width || r.height > g.height)
         return false;
-    int x0 = g.width - r.width;
-    for (int c = 0; c < g.width - r.width; ++c) {
-        bool occupied = false;
-        for (int row = 0; row < g.height; ++row)
-            occupied = occupied || !g.at(c, row).empty();
-        if (occupied) {
-            x0 = c;
-            break;
-        }
-    }
-    int y0 = g.height - r.height;
-    for (int row = 0; row < g.height - r.height; ++row) {
-        bool occupied = false;
-        for (int c = 0; c < g.width; ++c)
-            occupied = occupied || !g.at(c, row).empty();
-        if (occupied) {
-            y0 = row;
-            break;
-        }
-    }
+    const int x0 = plainAnchor(g, true, g.width - r.width);
+    const int y0 = plainAnchor(g, false, g.height - r.height);
     x = x0;
     y = y0;
     for (int k = 0; k < r.height; ++k)
