@@ -18,6 +18,7 @@
 #include "ProgressLayer.h"
 #include "console/Console.h"
 #include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "platform/HeadlessPlatform.h"
@@ -100,6 +101,25 @@ TEST_F(GameStart, FirstStartUsesDefaultsAndTheNextReadsBackWhatTheExitWrote)
         EXPECT_EQ(app.m_gamedata->getHelpText(2)->getUsage(), 1000);
         EXPECT_FLOAT_EQ(app.m_enginedata->getMouseSpeed(), 2.5f);
     });
+}
+
+// A configuration folder that goes away during the run: the three failed
+// saves at the end are told in one box, and the previous files stay.
+TEST_F(GameStart, SavesThatFailAtTheEndAreToldInOneBox)
+{
+    startAndEnd({});
+    testsupport::MessageBoxCapture shown;
+    startAndEnd({}, [&](CGameApplication&) {
+        EXPECT_EQ(shown.boxes, 0) << "the folders could be written at the start";
+        fs::rename(configFolder(), configFolder() + ".away");
+        testsupport::writeFile(configFolder(), "a file");
+    });
+    ASSERT_EQ(shown.boxes, 1);
+    EXPECT_EQ(shown.titles[0], "Orbendal");
+    EXPECT_EQ(shown.texts[0], "The settings could not be saved in '" + configFolder() +
+                                  "/'; the changes of this run are lost.");
+    for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
+        EXPECT_TRUE(fs::exists(configFolder() + ".away/" + file)) << file;
 }
 
 TEST_F(GameStart, ARelativeGameFolderIsTakenAgainstTheStartFolder)

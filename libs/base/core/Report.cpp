@@ -27,11 +27,13 @@ BoxState& boxState()
 void defaultBox(const CQelString& text, const CQelString& title)
 {
     std::string line = toUtf8(title) + ": " + toUtf8(text) + "\n";
+    std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
-void showBox(const CQelString& text, const CQelString& title)
+// True when a handler of the program's own showed it, false for the default.
+bool showBox(const CQelString& text, const CQelString& title)
 {
     QelMessageBoxHandler handler;
     {
@@ -39,10 +41,20 @@ void showBox(const CQelString& text, const CQelString& title)
         std::lock_guard<std::mutex> guard(s.lock);
         handler = s.handler;
     }
-    if (handler)
-        handler(text, title);
-    else
+    if (!handler) {
         defaultBox(text, title);
+        return false;
+    }
+    handler(text, title);
+    return true;
+}
+
+// The box, then its text as a log line, unless the default box wrote it to
+// standard error and the log lands there too: a terminal shows it once.
+void showBoxAndLog(const CQelString& text, const CQelString& title)
+{
+    if (showBox(text, title) || !qelLogSharesErrorStream())
+        qelLogLine(text);
 }
 
 CQelString decimal(int value) { return fromInt(value); }
@@ -86,17 +98,9 @@ QelMessageBoxHandler qelSetMessageBoxHandler(QelMessageBoxHandler handler)
     return previous;
 }
 
-void showMessageBox(const CQelString& text, const CQelString& title)
-{
-    showBox(text, title);
-    qelLogLine(text);
-}
+void showMessageBox(const CQelString& text, const CQelString& title) { showBoxAndLog(text, title); }
 
-void showErrorBox(const CQelString& text)
-{
-    showBox(text, CQelString(u"Error"));
-    qelLogLine(text);
-}
+void showErrorBox(const CQelString& text) { showBoxAndLog(text, CQelString(u"Error")); }
 
 void showErrorBox(const char16_t* text) { showErrorBox(CQelString(text, false)); }
 
@@ -131,9 +135,7 @@ void assertFailed(const char16_t* expression, const char* file, int line, const 
 void assertReport(const CQelString& expression, const CQelString& file, int line, const CQelString& date,
                   const CQelString& message)
 {
-    CQelString text = fixedReportText(expression, file, line, date, &message);
-    showBox(text, CQelString(u"Error"));
-    qelLogLine(text);
+    showBoxAndLog(fixedReportText(expression, file, line, date, &message), CQelString(u"Error"));
 }
 
 // --- message outlet

@@ -4,7 +4,9 @@
 // Boxes go through a replaceable handler. The default handler writes the box
 // to standard error and returns at once, so nothing ever waits for a person;
 // a GUI installs a handler of its own. After the handler returns, the box text
-// is written to the log as one line.
+// is written to the log as one line, except where the default handler wrote
+// it to standard error and the log lands in the same place (one terminal or
+// pipe for both, qelLogSharesErrorStream): there it shows once.
 #pragma once
 
 #include <functional>
