@@ -73,9 +73,18 @@ public:
     // in a grid of a refused size.
     bool matchesRecipe(const COstrelRecipe& recipe, int& x, int& y) const;
 
+    // The first column and row of the grid with a named cell (the width and
+    // the height when there is none): what the anchor of every recipe starts
+    // from, so a search over many recipes finds it once.
+    struct Occupied {
+        int column;
+        int row;
+    };
+    Occupied firstOccupied() const;
+    // matchesRecipe with the grid's firstOccupied() already found.
+    bool matchesRecipe(const COstrelRecipe& recipe, const Occupied& occupied, int& x, int& y) const;
+
 private:
-    bool columnOccupied(int x) const;
-    bool rowOccupied(int y) const;
 
     int m_width = 0;
     int m_height = 0;

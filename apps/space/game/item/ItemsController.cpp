@@ -8,8 +8,9 @@ COstrelRecipe* COstrelItemsController::addRecipe(COstrelRecipe* recipe)
 
 COstrelRecipe* COstrelItemsController::findRecipe(const COstrelRecipe& grid, int& x, int& y)
 {
+    const COstrelRecipe::Occupied occupied = grid.firstOccupied();
     for (COstrelRecipe* recipe : m_recipes)
-        if (recipe && grid.matchesRecipe(*recipe, x, y))
+        if (recipe && grid.matchesRecipe(*recipe, occupied, x, y))
             return recipe;
     return nullptr;
 }
