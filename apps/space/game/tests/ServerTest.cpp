@@ -10,6 +10,7 @@
 #include "core/LogCapture.h"
 #include "entity/EntityInstance.h"
 #include "event/EventDeliver.h"
+#include "item/ItemsController.h"
 #include "sense/SenseManager.h"
 #include "server/AutomaticMonsterSpawn.h"
 #include "server/NetGame.h"
@@ -44,7 +45,8 @@ TEST_F(ServerTest, NewServerIsGlobalWithTwoTriggerClassesEmptyBlockTablesAndFirs
         EXPECT_EQ(server->getVoxelBlock(type), nullptr);
     }
     EXPECT_EQ(log.countStartingWith("BlockType not found: "), 2 * Server::kBlockTypeCount);
-    EXPECT_EQ(server->getItemsController(), nullptr);
+    ASSERT_NE(server->getItemsController(), nullptr);
+    EXPECT_EQ(server->getItemsController()->getRecipeCount(), 0);
     // Game type 0 (what the constructor sets) brings no spawn rules.
     ASSERT_NE(server->getSpawnSystem(), nullptr);
     EXPECT_EQ(server->getSpawnSystem()->getEntityClassesCount(), 0);
