@@ -292,7 +292,7 @@ inline constexpr Material kAlphaTestMaterials[] = {
 
 // The transparent layer.
 inline constexpr Material kTransparentMaterials[] = {
-    {"Default", Recipe::glass, {200, 220, 230}, {}},
+    {"Default", Recipe::glass, {200, 220, 230}, {150, 160, 170}},
     {"Glass", Recipe::glass, {190, 220, 235}, {150, 160, 170}},
 };
 
