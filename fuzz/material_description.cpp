@@ -1,20 +1,22 @@
-// Fuzz target: the description documents of the voxel world's texture
-// layers, read by the block tables. The input is written as a layer's
-// description file; a global material is made with it over a 256 x 128
-// bitmap at the scale of a half-size layer and at one picked by the input's
-// size (among them zero, negative, huge and not a number). Then materials are
-// defined by the names the document holds and by a few fixed ones, on
-// records with and without preview images. Nothing may crash or throw; every
-// defined material takes its region from the layer's bitmap, its base colour
-// and its preview colours stay numbers where the document gave numbers.
+// Fuzz target: the description documents of global materials (XML, as an
+// image editor exports them) read from a mounted content folder by
+// createGlobalMaterial, then used by the material definitions: the names the
+// document gives, "Default" and a name it lacks, as plain and as grass
+// materials, one of them with a preview image sampled from its region. Every
+// material must draw from the global material's bitmap with regions held
+// within +-2^30 pixels and finite texture corners. The first byte picks the
+// global material's scale.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include "FuzzSupport.h"
+#include "io/FileSystem.h"
+#include "io/XNode.h"
 #include "software/BinBitmap.h"
 #include "software/BinCanvas.h"
 #include "text/TextConvert.h"
@@ -22,65 +24,41 @@
 
 namespace {
 
-std::string g_folder;
+const char* const kDescription = "ombry/material/terrain/layer.xml";
+
+std::string g_content;
+qel_refptr<CQelBitmap> g_bitmap;
 qel_refptr<CBinCanvas> g_canvas;
-qel_refptr<CBinBitmap> g_layer;
 
-constexpr float kScales[] = {1.0f, 0.25f, 2.0f, 0.0f, -0.5f, 1e30f, NAN, 1e-30f};
-
-// Material numbers: 0 and 1 make preview images, 7 and 11 do not.
-constexpr int32_t kMaterials[] = {0, 1, 7, 11};
-
-void define(COstrelTables* tables, int32_t global, int32_t material, const CQelString& name)
+// The material names the document's regions give, at most a few.
+std::vector<CQelString> namesOf(CXDocument* document)
 {
-    if (!tables->defineMaterial(global, material, name, nullptr, nullptr))
-        __builtin_trap(); // a valid material and global material
-    COstrelMaterialInfo* record = tables->getMaterialInfo(material);
-    for (const SOstrelSubLayer& s : record->getLayerSet(0).sub) {
-        if (s.bitmap.get() != g_layer.get())
-            __builtin_trap(); // every region lies on the layer's bitmap
-        if (!std::isfinite(s.x0) || !std::isfinite(s.y0) || !std::isfinite(s.x1) || !std::isfinite(s.y1))
-            __builtin_trap(); // rectangles are rounded and held to integers
-    }
+    std::vector<CQelString> names;
+    CXNode* root = document ? document->getRoot() : nullptr;
+    CXNode* layer = root ? root->getNodeByName(u"layer") : nullptr;
+    CXNode* group = layer ? layer->getNodeByName(u"group") : nullptr;
+    for (int i = 0; group && i < group->getChildCount() && names.size() < 6; ++i)
+        if (CXNode* child = group->getChild(i))
+            if (child->propExists(u"OstrelMaterial_Material"))
+                names.push_back(child->getPropString(u"OstrelMaterial_Material", CQelString()));
+    return names;
 }
 
-void runAtScale(const uint8_t* data, size_t size, float scale)
+bool finite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void checkMaterial(COstrelTables& tables, int32_t material)
 {
-    // Previews are made again on every run.
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder + "lowres", ignored);
-    SOstrelTablesSetup setup;
-    setup.canvas = g_canvas.get();
-    setup.atlasWidth = 256;
-    setup.atlasHeight = 256;
-    setup.atlasBorder = 0;
-    setup.loadBitmap = [](const CQelString&) { return qel_refptr<CQelBitmap>(g_layer.get()); };
-    setup.previewFolder = fromUtf8(g_folder + "lowres/");
-    qel_refptr<COstrelTables> tables = new COstrelTables(setup);
-
-    TOstrelGlobalMaterialInfo info;
-    info.FileName = u"material/terrain/layer.png";
-    info.Description = fromUtf8(g_folder + "layer.xml");
-    info.DescriptionScal = scale;
-    const int32_t global = tables->createGlobalMaterial(info);
-    if (global < 0)
-        __builtin_trap();
-    if (tables->getGlobalMaterial(global)->scale != scale && !std::isnan(scale))
-        __builtin_trap();
-
-    int round = 0;
-    for (const char16_t* name : {u"Default", u"", u"Stone", u"Missing"})
-        define(tables.get(), global, kMaterials[round++ % 4], CQelString(name));
-    // The names the document's regions carry, wherever they stand in it.
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string key = "OstrelMaterial_Material=\"";
-    int names = 0;
-    for (size_t at = text.find(key); at != std::string::npos && names < 16; at = text.find(key, at + 1), ++names) {
-        const size_t begin = at + key.size();
-        const size_t end = text.find('"', begin);
-        if (end == std::string::npos)
-            break;
-        define(tables.get(), global, kMaterials[round++ % 4], fromUtf8(text.substr(begin, end - begin)));
+    const COstrelMaterialInfo* info = tables.getMaterialInfo(material);
+    constexpr float kHeld = 1073741824.0f;
+    for (int s = 0; s < 4; ++s) {
+        const SOstrelSubLayer& sub = info->layers.at(0).sub[s];
+        if (sub.bitmap.get() != g_bitmap.get())
+            __builtin_trap(); // a region of another bitmap, or of none
+        for (float v : {sub.x0, sub.y0, sub.x1, sub.y1})
+            if (!(std::fabs(v) <= kHeld))
+                __builtin_trap(); // a region beyond any bitmap
+        if (!finite(sub.corner0) || !finite(sub.corner1))
+            __builtin_trap();
     }
 }
 
@@ -89,18 +67,54 @@ void runAtScale(const uint8_t* data, size_t size, float scale)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzQuiet();
-    g_folder = fuzzScratchFolder();
+    g_content = fuzzScratchFolder() + "content/";
+    std::filesystem::create_directories(g_content + "ombry/material/terrain");
+    CFileSystem::getInstance()->addArchive(fromUtf8(g_content), CQelString(u"filesystem"));
     g_canvas = new CBinCanvas(nullptr);
-    g_layer = new CBinBitmap();
-    g_layer->setSize(256, 128, 1);
+    g_bitmap = new CBinBitmap();
+    g_bitmap->setSize(64, 48, 1);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!fuzzWriteFile(g_folder + "layer.xml", data, size))
+    if (size < 1 || !fuzzWriteFile(g_content + kDescription, data + 1, size - 1))
         return 0;
-    runAtScale(data, size, 0.5f);
-    runAtScale(data, size, kScales[size % (sizeof(kScales) / sizeof(kScales[0]))]);
+    static const float kScales[8] = {1.0f, 2.5f, 0.0f, -1.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                                     std::numeric_limits<float>::infinity(), 0.001f};
+    const std::string previews = fuzzScratchFolder() + "lowres/";
+    std::error_code ignored;
+    std::filesystem::remove_all(previews, ignored);
+
+    SOstrelTablesSetup setup;
+    setup.canvas = g_canvas.get();
+    setup.atlasWidth = 256;
+    setup.atlasHeight = 256;
+    setup.atlasBorder = 0;
+    setup.loadBitmap = [](const CQelString&) { return g_bitmap; };
+    setup.previewFolder = fromUtf8(previews);
+    qel_refptr<COstrelTables> tables = new COstrelTables(setup);
+
+    TOstrelGlobalMaterialInfo info;
+    info.FileName = u"layer.png";
+    info.Description = fromUtf8(kDescription);
+    info.DescriptionScal = kScales[data[0] & 7];
+    const int32_t global = tables->createGlobalMaterial(info);
+    if (global != 0)
+        __builtin_trap();
+
+    std::vector<CQelString> names = namesOf(tables->getGlobalMaterial(global)->description.get());
+    names.push_back(CQelString(u"Default"));
+    names.push_back(CQelString(u"NoSuchMaterial"));
+    int32_t material = 1000;
+    for (size_t i = 0; i < names.size(); ++i) {
+        tables->defineMaterial(global, material, names[i], nullptr, nullptr);
+        checkMaterial(*tables, material++);
+        tables->defineGrassMaterial(global, material, names[i], names[(i + 1) % names.size()], nullptr, nullptr);
+        checkMaterial(*tables, material++);
+    }
+    // A material with a preview: its cells sample the region's pixels.
+    tables->defineMaterial(global, 1, names.front(), nullptr, nullptr);
+    checkMaterial(*tables, 1);
     return 0;
 }

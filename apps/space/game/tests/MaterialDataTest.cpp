@@ -181,13 +181,13 @@ struct MaterialTables : testsupport::OstrelTablesFixture {
         return new COstrelTables(setup);
     }
 
-    // The layer's global material; the description is read from the folder
-    // the images come from.
-    static int32_t createLayer(COstrelTables* t, const Layer& layer, const std::string& folder)
+    // The layer's global material: image and description by their content
+    // names, as the server asks for them.
+    static int32_t createLayer(COstrelTables* t, const Layer& layer)
     {
         TOstrelGlobalMaterialInfo info;
         info.FileName = fromUtf8(layer.image);
-        info.Description = fromUtf8(folder + "/" + layer.description);
+        info.Description = fromUtf8(layer.description);
         info.DescriptionScal = layer.scale;
         return t->createGlobalMaterial(info);
     }
@@ -195,14 +195,21 @@ struct MaterialTables : testsupport::OstrelTablesFixture {
 
 TEST_F(MaterialTables, EveryNameOfALayerTakesItsTileInsideTheLayersImage)
 {
+    // The game folder mounted, as the program mounts it, and the process in
+    // another folder: images and descriptions come through the mount.
     testsupport::FolderMountScope game(ORB_GAME_DIR);
     ASSERT_TRUE(game.mounted());
+    struct InFolder {
+        fs::path before = fs::current_path();
+        explicit InFolder(const fs::path& to) { fs::current_path(to); }
+        ~InFolder() { fs::current_path(before); }
+    } elsewhere(dir);
     qel_refptr<COstrelTables> t = contentTables();
     testsupport::LogCapture log;
     int32_t material = 1;
     for (const Layer& layer : kLayers) {
         SCOPED_TRACE(layer.image);
-        const int32_t global = createLayer(t.get(), layer, ORB_GAME_DIR);
+        const int32_t global = createLayer(t.get(), layer);
         ASSERT_GE(global, 0);
         SGlobalMaterial* g = t->getGlobalMaterial(global);
         ASSERT_TRUE(g->bitmap);
@@ -288,7 +295,7 @@ TEST_F(MaterialTables, WithTheDebugPaletteADrawnSceneTellsTheGroundMaterialsApar
     ASSERT_TRUE(mounted.mounted());
     qel_refptr<COstrelTables> t = contentTables();
     const Layer& solid = kLayers[0];
-    const int32_t global = createLayer(t.get(), solid, palette.path());
+    const int32_t global = createLayer(t.get(), solid);
     ASSERT_GE(global, 0);
     const char* names[] = {"Dirt", "Grass", "Stone", "Sand", "Snow"};
     constexpr int kSquare = 24;

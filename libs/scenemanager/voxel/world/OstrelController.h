@@ -423,9 +423,10 @@ public:
     // failure.
     int readTerrainSegment(const CIVector2& bigSegment);
     // Writes the big segment's file (changed columns' far data first, far
-    // files too when updateFarView). A load-pending or unreadable big
-    // segment is not written (0). 0 or the failure (the previous file and
-    // its backups then stay as they were).
+    // files too when updateFarView). A load-pending big segment is not
+    // written (0: its file is current); an unreadable one is not written
+    // either, with a log line and the result 1004. 0 or the failure (the
+    // previous file and its backups then stay as they were).
     int writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView);
     // Writes it (with far view), the listener hears of its columns going,
     // then it is removed and its far view marked. The write's result.
