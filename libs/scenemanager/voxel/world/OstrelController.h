@@ -274,8 +274,10 @@ public:
     // The entity of an object id (built by buildDistributionLevels), or null.
     COstrelEntity* findEntityById(int32_t id) const;
     // Freezes every registered object with its conditions and distribution
-    // (the landscape creation's jobs read them unlocked from then on).
+    // (the landscape creation's jobs read them unlocked from then on). The
+    // game's server files no object after that.
     void freezePopulation();
+    bool isPopulationFrozen() const { return m_populationFrozen; }
 
     // --- small members for the generation, the far view and the sky
     int32_t getWaterVoxelLevel() const { return m_settings.waterPosition * m_settings.meter; }
@@ -620,6 +622,7 @@ private:
     bool m_extraFlag = true;
     int32_t m_extraCount = 100;
     CReferenceList<COstrelEntity> m_entities;
+    bool m_populationFrozen = false;
     CReferenceList<CDistributionLevel> m_distributionLevels;
     CReferenceList<COstrelControllerMod> m_mods;
     CReferenceList<CBaseOstrelGenerator> m_shapeGenerators;
