@@ -6,14 +6,9 @@
 # AREAS lists the areas in the order in which they must run (the program runs
 # them in the order they are registered); FILTER chooses the benchmarks.
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${PROGRAM} --benchmark_list_tests=true
-  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} --benchmark_list_tests failed (${status})")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ListBenchmarks.cmake)
+orb_list_benchmarks(${PROGRAM} names)
 string(REPLACE "|" ";" wanted "${AREAS}")
-string(REGEX REPLACE "\n$" "" listing "${listing}")
-string(REPLACE "\n" ";" names "${listing}")
 set(order)
 foreach(name IN LISTS names)
   string(REGEX REPLACE "/.*" "" area "${name}")
