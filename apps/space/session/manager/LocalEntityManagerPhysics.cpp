@@ -219,9 +219,8 @@ void LocalEntityManager::findCurrentLabel()
 void LocalEntityManager::draw3D(CQelCanvas* canvas)
 {
     findCurrentLabel();
-    if (canvas)
-        for (int i = 0; i < m_debugObjects.getCount(); ++i)
-            m_debugObjects.get(i)->paint(canvas, i == m_currentLabel);
+    for (int i = 0; i < m_debugObjects.getCount(); ++i)
+        m_debugObjects.get(i)->paint(canvas, i == m_currentLabel);
     CEngineData* settings = getEngineSettings();
     if (canvas && settings && settings->getShowCollisionBoxes() && m_physicsWorld) {
         CPhysicsDebugCanvas figures(canvas);

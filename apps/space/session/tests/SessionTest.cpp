@@ -33,6 +33,7 @@ public:
     void draw(CQelCanvas*) override { m_journal->push_back("player.draw"); }
     void draw3D(CQelCanvas*) override { m_journal->push_back("player.draw3D"); }
     void updateView(double dt) override { m_journal->push_back("player.updateView " + gametest::number(dt)); }
+    void sendMessageString(int, int, const CQelString&) override {}
 
 private:
     gametest::Journal* m_journal;
@@ -47,6 +48,8 @@ struct SessionTest : ::testing::Test {
     }
     ~SessionTest() override
     {
+        if (!session)
+            return;
         session->shutdown();
         session->setGame(nullptr);
     }
@@ -60,7 +63,8 @@ struct SessionTest : ::testing::Test {
     }
 
     testsupport::FolderMountScope folder{ORB_GAME_DIR};
-    testsupport::RecordingCanvas canvas;
+    qel_refptr<testsupport::RecordingCanvas> canvasHolder{new testsupport::RecordingCanvas()};
+    testsupport::RecordingCanvas& canvas = *canvasHolder;
     qel_refptr<C3DEngine> engine{new C3DEngine(&canvas)};
     CWorld world{engine.get(), nullptr};
     gametest::Journal journal;
@@ -293,10 +297,11 @@ TEST_F(SessionTest, ThinkWithoutServerOrClientStillAdvancesTimeAndMirror)
     qel_refptr<gametest::RecordingGame> none(new gametest::RecordingGame(&journal, false));
     session->setGame(none.get());
     session->startMapSession(CQelString(u"maps/none.map"), false);
-    session->getEntityManager()->setServer(nullptr);
+    ASSERT_EQ(session->getClient(), nullptr);
     session->think(0.1);
     EXPECT_DOUBLE_EQ(session->getTime(), 0.1);
     EXPECT_DOUBLE_EQ(session->getEntityManager()->getTime(), 0.1);
+    session->setGame(nullptr);
 }
 
 TEST_F(SessionTest, TheFrameDriverClampsTheStepAndThinkGetsThePreviousOne)
