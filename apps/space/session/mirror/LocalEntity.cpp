@@ -257,7 +257,7 @@ void LocalEntity::refreshNodeBounds()
 {
     if (CGroup* node = getNode())
         if (!m_hasBox)
-            node->invalidateBounds();
+            node->updateBoundingBox();
 }
 
 void LocalEntity::setCollisionType(int type)

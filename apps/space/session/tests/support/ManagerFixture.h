@@ -14,6 +14,7 @@
 #include "manager/LocalEntityManager.h"
 #include "mirror/LocalEntity.h"
 #include "scenegraph/Group.h"
+#include "scenegraph/Sound.h"
 #include "shape/Shape.h"
 #include "world/World.h"
 #include "support/SceneFixture.h"
@@ -38,6 +39,18 @@ struct ManagerFixture {
     CGroup* group(const char16_t* name, CGroup* parent = nullptr)
     {
         return scene.group(parent ? parent : scene.main, name);
+    }
+    // A group whose collision shape is a box of the half size around its
+    // origin (two sounds at the corners give it its bounds).
+    CGroup* solidGroup(const char16_t* name, float half, CGroup* parent = nullptr)
+    {
+        CGroup* g = group(name, parent);
+        g->setCollisionType(CGroup::kCollisionBox);
+        for (float sign : {-1.0f, 1.0f}) {
+            auto* corner = scene.child<CSound>(g, &scene.world);
+            corner->position().setValue(CVector3(half, half, half) * sign);
+        }
+        return g;
     }
     // A static box body of the manager's physics world in the group, with
     // the entity (may be null) as its owner.
