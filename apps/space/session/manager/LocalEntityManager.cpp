@@ -1,5 +1,7 @@
 #include "manager/LocalEntityManager.h"
 
+#include <cmath>
+
 #include "collision/CollisionObject.h"
 #include "engine/Engine3D.h"
 #include "engine/Material.h"
@@ -287,6 +289,8 @@ CEngineData* LocalEntityManager::getEngineSettings() { return m_world ? m_world-
 
 void LocalEntityManager::setGravity(const CVector3& gravity)
 {
+    if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y) || !std::isfinite(gravity.z))
+        return;
     m_gravity = gravity;
     if (m_physicsWorld)
         m_physicsWorld->setGravity(gravity);

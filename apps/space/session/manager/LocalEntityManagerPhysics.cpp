@@ -59,6 +59,15 @@ static_assert(sizeof(kGroupPairs) / sizeof(kGroupPairs[0]) == 61, "61 pair setti
 
 bool finite(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A box is usable when it is finite and not inverted.
+bool finite(const CBox& box)
+{
+    return finite(box.m_min) && finite(box.m_max) && box.m_min.x <= box.m_max.x && box.m_min.y <= box.m_max.y &&
+           box.m_min.z <= box.m_max.z;
+}
+
+bool finite(const NetRotation& r) { return finite(r.angles) && std::isfinite(r.number); }
+
 // The physics material id of a persistent's material (0 without one).
 int materialIdOf(C3DPersistent* persistent)
 {
@@ -76,6 +85,10 @@ void LocalEntityManager::createPhysicsWorld(const CBox& box)
     // bodies before the new one is made.
     if (m_physicsWorld)
         destroyPhysics();
+    if (!finite(box)) {
+        qelLogLine("LocalEntityManager::createPhysicsWorld: the world box is not finite; the world has no physics");
+        return;
+    }
     CQelPHPhysicEngine* engine = getPhysicEngine();
     if (!engine) {
         qelLogLine("LocalEntityManager::createPhysicsWorld: no physics engine; the world has no physics");
@@ -269,14 +282,20 @@ CQelPHBody* LocalEntityManager::entityBody(NetEntity* net) const
     return move ? move->getBody() : nullptr;
 }
 
+// A probe that is not finite (or a negative size) finds no free space and
+// wakes nothing; the physics world never sees it.
 bool LocalEntityManager::isFreeSphere(const CVector3& centre, float radius, int groupMask)
 {
-    return !m_physicsWorld || m_physicsWorld->isFreeSphere(centre, radius, groupMask);
+    if (!m_physicsWorld)
+        return true;
+    if (!finite(centre) || !std::isfinite(radius) || radius < 0)
+        return false;
+    return m_physicsWorld->isFreeSphere(centre, radius, groupMask);
 }
 
 void LocalEntityManager::wakeUp(const CVector3& centre, const CVector3& angles, const CVector3& size, int mask)
 {
-    if (m_physicsWorld)
+    if (m_physicsWorld && finite(centre) && finite(angles) && finite(size))
         m_physicsWorld->wakeUp(centre, angles, size, mask);
 }
 
@@ -284,6 +303,8 @@ bool LocalEntityManager::isFreeBox(const CBox& box, const NetRotation& rotation,
 {
     if (!m_physicsWorld)
         return true;
+    if (!finite(box) || !finite(rotation))
+        return false;
     return m_physicsWorld->isFreeBox((box.m_min + box.m_max) * 0.5f, rotation.angles, box.m_max - box.m_min,
                                      groupMask);
 }
@@ -293,6 +314,8 @@ bool LocalEntityManager::isFreeBoxExcept(const CBox& box, const NetRotation& rot
 {
     if (!m_physicsWorld)
         return true;
+    if (!finite(box) || !finite(rotation))
+        return false;
     return m_physicsWorld->isFreeBoxEx(entityBody(except), (box.m_min + box.m_max) * 0.5f, rotation.angles,
                                        box.m_max - box.m_min, groupMask);
 }
@@ -300,13 +323,23 @@ bool LocalEntityManager::isFreeBoxExcept(const CBox& box, const NetRotation& rot
 bool LocalEntityManager::isFreeCapsule(const CVector3& centre, const CVector3& angles, float radius, float height,
                                        int groupMask)
 {
-    return !m_physicsWorld || m_physicsWorld->isFreeCapsule(centre, angles, radius, height, groupMask);
+    if (!m_physicsWorld)
+        return true;
+    if (!finite(centre) || !finite(angles) || !std::isfinite(radius) || !std::isfinite(height) || radius < 0 ||
+        height < 0)
+        return false;
+    return m_physicsWorld->isFreeCapsule(centre, angles, radius, height, groupMask);
 }
 
 bool LocalEntityManager::isFreeCylinder(const CVector3& centre, const CVector3& angles, float radius, float height,
                                         int groupMask)
 {
-    return !m_physicsWorld || m_physicsWorld->isFreeCylinder(centre, angles, radius, height, groupMask);
+    if (!m_physicsWorld)
+        return true;
+    if (!finite(centre) || !finite(angles) || !std::isfinite(radius) || !std::isfinite(height) || radius < 0 ||
+        height < 0)
+        return false;
+    return m_physicsWorld->isFreeCylinder(centre, angles, radius, height, groupMask);
 }
 
 // ---------------------------------------------------------------------------

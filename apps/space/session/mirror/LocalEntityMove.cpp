@@ -1,5 +1,7 @@
 #include "mirror/LocalEntityMove.h"
 
+#include <cmath>
+
 #include "body/Body.h"
 #include "manager/LocalEntityManager.h"
 #include "mirror/LocalEntity.h"
@@ -26,6 +28,16 @@ CMatrix worldMatrixOf(CGroup* node)
         if (CCSystem* system = (*it)->getCoordinateSystem())
             m.multipyMatrix(system->getMatrix());
     return m;
+}
+
+bool finitePosition(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool finiteRotation(const NetRotationInfo& r)
+{
+    for (float value : r.values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
 }
 
 void setNodeRotation(CCSystem* system, const NetRotationInfo& rotation)
@@ -92,11 +104,14 @@ void LocalEntityMove::release()
 
 void LocalEntityMove::setPositionData(const NetPositionData& data)
 {
-    m_position = data.position;
-    m_rotation.rotationType = data.rotation.flag ? 1 : 0;
-    m_rotation.setValues(CVector4(data.rotation.angles.x, data.rotation.angles.y, data.rotation.angles.z,
-                                  data.rotation.flag ? data.rotation.number : 0.0f));
-    const NetRotationInfo rotation = m_rotation;
+    NetRotationInfo rotation;
+    rotation.rotationType = data.rotation.flag ? 1 : 0;
+    rotation.setValues(CVector4(data.rotation.angles.x, data.rotation.angles.y, data.rotation.angles.z,
+                                data.rotation.flag ? data.rotation.number : 0.0f));
+    if (acceptsPose(data.position))
+        m_position = data.position;
+    if (acceptsPose(rotation))
+        m_rotation = rotation;
     setPosition(data.position);
     setRotation(rotation);
 }
@@ -143,8 +158,14 @@ void LocalEntityMove::placeNode()
     }
 }
 
+bool LocalEntityMove::acceptsPose(const CVector3& position) { return finitePosition(position); }
+
+bool LocalEntityMove::acceptsPose(const NetRotationInfo& rotation) { return finiteRotation(rotation); }
+
 void LocalEntityMove::setPosition(const CVector3& position)
 {
+    if (!acceptsPose(position))
+        return;
     m_position = position;
     placeNode();
     if (m_owner && m_owner->propagatesMoves())
@@ -153,6 +174,8 @@ void LocalEntityMove::setPosition(const CVector3& position)
 
 void LocalEntityMove::setRotation(const NetRotationInfo& rotation)
 {
+    if (!acceptsPose(rotation))
+        return;
     m_rotation = rotation;
     placeNode();
     if (m_owner && m_owner->propagatesMoves())
@@ -161,6 +184,8 @@ void LocalEntityMove::setRotation(const NetRotationInfo& rotation)
 
 void LocalEntityMove::setSubRotation(const CQelString& name, const NetRotationInfo& rotation)
 {
+    if (!acceptsPose(rotation))
+        return;
     CGroup* node = ownerNode();
     CGroup* child = node ? node->findChild(name.getBuffer(), true) : nullptr;
     CCSystem* system = child ? child->getCoordinateSystem() : nullptr;
@@ -268,6 +293,8 @@ void LocalEntityMove_None::detachModel()
 
 void LocalEntityMove_None::setPosition(const CVector3& position)
 {
+    if (!acceptsPose(position))
+        return;
     if (!ownerNode()) {
         m_position = position;
         return;
@@ -277,6 +304,8 @@ void LocalEntityMove_None::setPosition(const CVector3& position)
 
 void LocalEntityMove_None::setRotation(const NetRotationInfo& rotation)
 {
+    if (!acceptsPose(rotation))
+        return;
     if (!ownerNode()) {
         m_rotation = rotation;
         return;

@@ -156,6 +156,10 @@ protected:
     void detachStaticBody();
     // Resets the pose to the origin with a zero Euler rotation.
     void resetPose();
+    // Non-finite places and rotations are ignored: the pose, the node and
+    // the body keep the last finite one.
+    static bool acceptsPose(const CVector3& position);
+    static bool acceptsPose(const NetRotationInfo& rotation);
 
     int32_t m_netFlags = 0;
     bool m_sensor = false;
