@@ -66,6 +66,8 @@ LocalEntityManager::~LocalEntityManager()
         if (entity)
             entity->managerGone();
     m_entities.clear();
+    // The update list lets its joints go before they may be deleted.
+    m_jointUpdates.clear();
     for (LocalJoint* joint : m_joints)
         if (joint)
             joint->managerGone();
@@ -86,7 +88,6 @@ LocalEntityManager::~LocalEntityManager()
     if (getDebugOutputInterface() == &m_debugOutput)
         setDebugOutputInterface(nullptr);
     m_debugObjects.clear();
-    m_jointUpdates.clear();
     m_dataCallback->managerGone();
     if (m_world) {
         if (m_world->getModelData() == m_dataCallback.get())

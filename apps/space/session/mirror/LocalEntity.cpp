@@ -22,7 +22,14 @@ LocalEntity::LocalEntity(LocalEntityManager* manager) : m_manager(manager)
     m_move = move;
 }
 
-LocalEntity::~LocalEntity() { teardown(); }
+LocalEntity::~LocalEntity()
+{
+    teardown();
+    // Models made after an earlier end (calls that came after Destroy or
+    // after the manager went).
+    releaseModel();
+    releaseMoveModel();
+}
 
 void LocalEntity::teardown()
 {

@@ -108,7 +108,7 @@ LocalClientServer::LocalClientServer(CWorld* world, C3DEngine* engine, CSoundEng
         painter->setDisplayMode(2);
         for (int i = 1; i <= kCloudCount; ++i) {
             const CQelString name = CQelString(u"hud/cloud") + fromInt(i) + CQelString(u".jpg");
-            qel_refptr<CBitmapReference> cloud(getGLResourceController()->getBitmap(1, name, CQelString(), true));
+            qel_refptr<CBitmapReference> cloud(getGLResourceController()->getBitmap(1, name, CQelString(), false));
             if (cloud)
                 painter->addCloud(cloud.get());
         }
@@ -372,6 +372,8 @@ void LocalClientServer::renderFrame(CQelCanvas* canvas)
         return;
     canvas->beginPaint();
     canvas->setDrawMode(3);
+    // Black behind the pictures, whatever clear colour was set before.
+    canvas->setClearColor(CVector4(0.0f, 0.0f, 0.0f, 1.0f));
     canvas->clear();
     if (m_desktop)
         m_desktop->paint(sysGetTime() - m_desktop->getTime());

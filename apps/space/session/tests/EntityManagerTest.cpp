@@ -114,6 +114,30 @@ TEST_F(EntityManagerTest, TheEntityArrayKeepsPositionsAndDestroyFreesEveryEntity
     EXPECT_EQ(manager->getJointCount(), 0);
 }
 
+TEST_F(EntityManagerTest, ObjectsThatOutliveTheManagerLearnItIsGone)
+{
+    // Held elsewhere (as the server's entity holds its world object).
+    qel_refptr<LocalEntity> held(entity(CVector3(1, 1, 1)));
+    held->setStaticModel(group(u"Held"));
+    qel_refptr<NetJoint> joint(manager->createJoint());
+    joint->setEntity1(held.get());
+    struct Registrant : LocalManagerRegistrant {
+        void managerGone() override { gone = true; }
+        bool gone = false;
+    } light;
+    manager->registerLight(&light);
+    manager = nullptr;
+    EXPECT_TRUE(light.gone);
+    // A late Destroy only deletes; later calls do nothing.
+    held->setPosition(CVector3(2, 2, 2));
+    held->setMoveType(7, false, nullptr);
+    joint->Destroy();
+    held->Destroy();
+    held = nullptr;
+    joint = nullptr;
+    manager = new LocalEntityManager(nullptr, &scene.world, scene.main);
+}
+
 // The collision rows the world reads back: each group with the groups it
 // collides with.
 TEST_F(EntityManagerTest, ThePhysicsWorldHasTheCollisionMatrixAndTheGrownBox)
@@ -258,6 +282,51 @@ TEST_F(EntityManagerTest, TheWorldInterfaceAnswersNeutrallyForAbsentParts)
     EXPECT_EQ(manager->getNetGroupName(door), CQelString(u"Door"));
     EXPECT_EQ(manager->getNetGroupPosition(nullptr), CVector3(0, 0, 0));
     EXPECT_EQ(manager->getNetGroupName(nullptr), CQelString());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// With a voxel terrain the physics world gets the terrain body and the plane
+// body of group 13.
+#include "bullet/BulletEngine.h"
+#include "support/TerrainRendererFixture.h"
+
+namespace {
+
+struct EntityManagerTerrainTest : scenetest::TerrainRendererFixture {};
+
+TEST_F(EntityManagerTerrainTest, TheTerrainGetsAStaticTerrainBodyAndThePlaneOfGroup13)
+{
+    qel_refptr<CQelPHBulletEngine> physics(new CQelPHBulletEngine);
+    qel_refptr<C3DEngine> engine(new C3DEngine(nullptr));
+    CWorld world(engine.get(), nullptr);
+    auto* main = new CMainGroup(nullptr, &world);
+    world.setVoxelTerrain(terrain.get());
+    {
+        qel_refptr<LocalEntityManager> manager(new LocalEntityManager(nullptr, &world, main));
+        manager->createPhysicsWorld(CBox(-64, 0, -64, 64, 128, 64));
+        CQelPHBody* terrainBody = manager->getTerrainBody();
+        CQelPHBody* plane = manager->getPlaneBody();
+        ASSERT_NE(terrainBody, nullptr);
+        ASSERT_NE(plane, nullptr);
+        EXPECT_EQ(terrainBody->getFlags() & QELPH_BODY_STATIC, QELPH_BODY_STATIC);
+        EXPECT_EQ(terrainBody->getUserData(), nullptr);
+        EXPECT_EQ(plane->getFlags() & QELPH_BODY_STATIC, QELPH_BODY_STATIC);
+        EXPECT_EQ(plane->getUserData(), nullptr);
+        EXPECT_EQ(plane->getPosition(), CVector3(0, 95, 0));
+        // Only group 14 meets the plane.
+        EXPECT_EQ(manager->getPhysicsWorld()->getCollisionRow(13), 1u << 14);
+        // A second world releases the first one's bodies first.
+        qel_refptr<CQelPHBody> old(plane);
+        manager->createPhysicsWorld(CBox(-64, 0, -64, 64, 128, 64));
+        EXPECT_NE(manager->getPlaneBody(), old.get());
+        manager->destroyPhysics();
+        EXPECT_EQ(manager->getTerrainBody(), nullptr);
+        EXPECT_EQ(manager->getPlaneBody(), nullptr);
+    }
+    world.setVoxelTerrain(nullptr);
+    delete main;
 }
 
 } // namespace

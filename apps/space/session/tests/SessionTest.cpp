@@ -8,6 +8,8 @@
 
 #include "canvas/RecordingCanvas.h"
 #include "core/LogCapture.h"
+#include "desktop/BitmapDesktopPainter.h"
+#include "desktop/Desktop.h"
 #include "core/RefPtr.h"
 #include "engine/Engine3D.h"
 #include "io/FolderMountScope.h"
@@ -89,6 +91,26 @@ TEST_F(SessionTest, ConstructionGivesTheManagerAdaptersCanvasDesktopAndTips)
     EXPECT_TRUE(session->getTip().isEmpty());
     EXPECT_FALSE(session->isRunning());
     EXPECT_EQ(session->getTime(), 0);
+}
+
+TEST_F(SessionTest, RenderFrameDrawsACloudOverTheWholeDesktop)
+{
+    auto* painter = dynamic_cast<CEBitmapDesktopPainter*>(session->getDesktop()->painter.get());
+    ASSERT_NE(painter, nullptr);
+    ASSERT_EQ(painter->getCloudCount(), LocalClientServer::kCloudCount);
+    EXPECT_EQ(painter->getDisplayMode(), 2);
+    int drawn = 0;
+    for (int frame = 0; frame < 3; ++frame) {
+        canvas.clearJournal();
+        session->renderFrame(&canvas);
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Stretch)) {
+            EXPECT_NE(r.bitmap, nullptr);
+            EXPECT_LE(r.destination.m_min.x, 0.0f);
+            EXPECT_GE(r.destination.m_max.x, float(canvas.getWidth()));
+            ++drawn;
+        }
+    }
+    EXPECT_GT(drawn, 0);
 }
 
 TEST_F(SessionTest, InputAndDrawBeforeAStartDoNothingAndForwardsAreNeutral)
