@@ -13,6 +13,7 @@
 
 #include "PhysicsBenchSupport.h"
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <vector>
@@ -45,6 +46,26 @@ public:
     explicit TriangleChild(CWorld* world) : C3DObject(nullptr, world) {}
     void intersectRay(SRayRecord* ray, CGroup* parent) override
     {
+        // The slab test of the piece's box first, as any scene geometry
+        // with bounds does.
+        float near = 0, far = ray->bestDistance;
+        const float origin[3] = {ray->origin.x, ray->origin.y, ray->origin.z};
+        const float direction[3] = {ray->direction.x, ray->direction.y, ray->direction.z};
+        const float low[3] = {box.m_min.x, box.m_min.y, box.m_min.z}, high[3] = {box.m_max.x, box.m_max.y, box.m_max.z};
+        for (int axis = 0; axis < 3; ++axis) {
+            if (direction[axis] == 0) {
+                if (origin[axis] < low[axis] || origin[axis] > high[axis])
+                    return;
+                continue;
+            }
+            float t0 = (low[axis] - origin[axis]) / direction[axis], t1 = (high[axis] - origin[axis]) / direction[axis];
+            if (t0 > t1)
+                std::swap(t0, t1);
+            near = std::max(near, t0);
+            far = std::min(far, t1);
+            if (near > far)
+                return;
+        }
         for (size_t i = 0; i + 2 < corners.size(); i += 3) {
             const CVector3 &a = corners[i], &b = corners[i + 1], &c = corners[i + 2];
             const CVector3 e1 = b - a, e2 = c - a;
