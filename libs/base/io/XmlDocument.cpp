@@ -768,6 +768,23 @@ static std::string withLineFeeds(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+// The rest of the stream; false when it fails before its end.
+bool readRest(CStream& stream, std::string& bytes)
+{
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const int n = stream.read(chunk.data(), static_cast<int>(chunk.size()));
+        if (n <= 0)
+            break;
+        bytes.append(chunk.data(), static_cast<size_t>(n));
+    }
+    return !stream.hasError() || stream.eof();
+}
+
+} // namespace
+
 int CXMLDocument::loadFromFile(const CQelString& path)
 {
     if (!sysFileExists(path))
@@ -775,18 +792,17 @@ int CXMLDocument::loadFromFile(const CQelString& path)
     std::string bytes;
     {
         CFileStream file(path, false, false);
-        if (file.hasError())
-            return XDOC_CANNOT_LOAD;
-        std::vector<char> chunk(1 << 16);
-        for (;;) {
-            const int n = file.read(chunk.data(), static_cast<int>(chunk.size()));
-            if (n <= 0)
-                break;
-            bytes.append(chunk.data(), static_cast<size_t>(n));
-        }
-        if (file.hasError() && !file.eof())
+        if (file.hasError() || !readRest(file, bytes))
             return XDOC_CANNOT_LOAD;
     }
+    return parse(xmlParserInput(withLineFeeds(bytes)));
+}
+
+int CXMLDocument::loadFromStream(CStream* stream)
+{
+    std::string bytes;
+    if (!stream || !readRest(*stream, bytes))
+        return XDOC_CANNOT_LOAD;
     return parse(xmlParserInput(withLineFeeds(bytes)));
 }
 

@@ -87,6 +87,9 @@ public:
     // 0 or 1001; after a failed parse the document keeps its former tree.
     // Text whose elements nest deeper than MaxDepth is refused unparsed.
     int loadFromFile(const CQelString& path) override;
+    // The rest of the stream as the text; 0 or 1001 as loadFromFile (also
+    // when the stream fails before its end).
+    int loadFromStream(CStream* stream) override;
     // Parses UTF-8 XML text held in memory; 0 or 1001 as loadFromFile.
     int loadFromText(const std::string& text);
     // The document as TinyXML writes it; empty when elements are nested

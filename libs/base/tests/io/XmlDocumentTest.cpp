@@ -3,6 +3,8 @@
 #include <clocale>
 #include <string>
 
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
 #include "io/ValueText.h"
 #include "io/XmlDocument.h"
 #include "system/TempFolderTest.h"
@@ -55,7 +57,7 @@ TEST_F(XmlDocumentTest, NewDocumentAndNumberFormsAreLocaleFree)
     ASSERT_EQ(empty.saveToFile(fromUtf8(path)), 0);
     EXPECT_EQ(testsupport::readFile(path), "<?xml version=\"1.0\" ?>\n<root />\n");
     EXPECT_EQ(empty.saveToStream(nullptr), 0);
-    EXPECT_EQ(empty.loadFromStream(nullptr), 0);
+    EXPECT_EQ(empty.loadFromStream(nullptr), XDOC_CANNOT_LOAD);
 }
 
 TEST_F(XmlDocumentTest, AttributeConversionsAndExactMessages)
@@ -208,12 +210,16 @@ TEST_F(XmlDocumentTest, TextsAndFilesOfTheSameBytesReadTheSame)
     int n = 0;
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(testing::PrintToString(bytes));
-        CXMLDocument fromFile, fromText;
+        CXMLDocument fromFile, fromText, fromStream;
         const int fileResult = fromFile.loadFromFile(fromUtf8(write("case" + std::to_string(n++) + ".xml", bytes)));
         const int textResult = fromText.loadFromText(bytes);
+        qel_refptr<CMemoryStream> stream(new CMemoryStream(const_cast<char*>(bytes.data()),
+                                                           static_cast<int>(bytes.size()), false));
+        EXPECT_EQ(fromStream.loadFromStream(stream.get()), 0);
         EXPECT_EQ(fileResult, 0);
         EXPECT_EQ(textResult, fileResult);
         EXPECT_EQ(fromText.saveToText(), fromFile.saveToText());
+        EXPECT_EQ(fromStream.saveToText(), fromFile.saveToText());
         EXPECT_EQ(fromText.saveToText().find('\r'), std::string::npos);
     }
     // A lone CR inside a value is one line end.

@@ -367,6 +367,7 @@ COstrelEntity* COstrelController::addEntity(COstrelEntity* entity)
 
 void COstrelController::freezePopulation()
 {
+    m_populationFrozen = true;
     for (COstrelEntity* entity : m_entities)
         if (entity)
             entity->freezeAll();
