@@ -348,7 +348,7 @@ bool Server::hasEntityClass(const CQelString& className)
 }
 
 
-void Server::assignPhysicsMaterial(CQelPHBody*) {}
+void Server::assignPhysicsMaterial(NetMaterial*) {}
 
 Entity* Server::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                              CQelOB* netGroup)

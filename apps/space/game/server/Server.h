@@ -195,7 +195,7 @@ public:
     CVector3 getPlayerValueVector(NetPlayer*, int) override { return CVector3(0, 0, 0); }
     void reservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void sendPlayerKeys(NetPlayer* player, uint64_t keys) override;
-    void assignPhysicsMaterial(CQelPHBody* body) override;
+    void assignPhysicsMaterial(NetMaterial* material) override;
     // The defaults (fog colour (0.7, 0.7, 1), near 64 s and far 256 s with
     // s the voxel world's range setting, at least 1; without a voxel world
     // 256 and 1024), then the class's own fog, looping sound and particle
