@@ -56,7 +56,7 @@ TEST_F(GameCanvasDrawing, TextIsCutToItsRectangle)
         game->drawText(CRect(10, 10, 10 + c.width, 30), CQelString(u"abcdef"), 8, CVector3(0, 0, 0));
         EXPECT_EQ(texts(), c.drawn) << "width " << c.width;
     }
-    // The cut text's pieces sit side by side at the zoomed top left.
+    // The cut text's two runs sit side by side at the zoomed top left.
     game->setZoom(2);
     game->setOffset(5, 0);
     canvas.clearJournal();
