@@ -87,7 +87,8 @@ void C2DEditor::layoutControls()
 {
     if (!m_form)
         return;
-    const CIntRect client = m_form->getClientRect();
+    // The form's client area: its rectangle inside the frame and caption.
+    const CIntRect client = m_form->getInnerRect();
     const int w = client.width();
     const int h = client.height();
     if (m_toolbar)

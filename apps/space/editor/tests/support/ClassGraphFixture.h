@@ -88,6 +88,8 @@ protected:
     void SetUp() override
     {
         UndoDocumentTest::SetUp();
+        // The first edit of each test starts an undo step of its own.
+        CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
         canvas.Font()->setName(CQelString(testsupport::kFixedTestFontName));
         entity = new QelGame::GameEntityInstance();
         model = new QelEditor::CEntityClassDataModel(entity.get(), nullptr);
