@@ -18,7 +18,7 @@ const CVector3 kWhite(1, 1, 1);
 
 void CGameCanvas::fillRect(const CRect& rect, const CVector3& pen, const CVector3& brush, float penWidth)
 {
-    if (!m_canvas)
+    if (!m_canvas || !m_canvas->Pen() || !m_canvas->Brush())
         return;
     m_canvas->Pen()->setColor(pen);
     m_canvas->Pen()->setWidth(penWidth);
@@ -28,7 +28,7 @@ void CGameCanvas::fillRect(const CRect& rect, const CVector3& pen, const CVector
 
 void CGameCanvas::drawLine(const CVector2& from, const CVector2& to, const CVector3& colour, float width)
 {
-    if (!m_canvas)
+    if (!m_canvas || !m_canvas->Pen())
         return;
     m_canvas->Pen()->setColor(colour);
     m_canvas->Pen()->setWidth(width);
@@ -51,7 +51,7 @@ void CGameCanvas::drawArrow(const CVector2& from, const CVector2& to, const CVec
 
 void CGameCanvas::drawText(const CRect& rect, const CQelString& text, float size, const CVector3& colour)
 {
-    if (!m_canvas)
+    if (!m_canvas || !m_canvas->Font())
         return;
     m_canvas->Font()->setColor(colour);
     m_canvas->Font()->setSize(size * m_zoom);

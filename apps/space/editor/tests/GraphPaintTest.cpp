@@ -17,6 +17,7 @@ namespace {
 // count of allocations counts only the painting code's.
 class QuietCanvas : public CQelCanvas {
 public:
+    QuietCanvas() { createPenAndBrush(); }
     void setModelViewMatrix(const CMatrix&) override {}
     void setProjectionMatrix(const CMatrix&) override {}
     void setTextureMatrix(int, const CMatrix&) override {}
