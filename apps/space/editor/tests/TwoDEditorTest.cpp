@@ -9,6 +9,9 @@
 #include "support/ClassGraphFixture.h"
 #include "view/EntityClassEditor.h"
 #include "view/TwoDEditor.h"
+#include "application/Application.h"
+#include "platform/Keys.h"
+#include "platform/ScriptedInput.h"
 #include "window/Window.h"
 
 using namespace QelGame;
@@ -230,6 +233,31 @@ TEST_F(TwoDEditorTest, EventsReachTheSubEditorInModelPoints)
     send(GuiEventMouseDown, 5, 5, GuiButtonMiddle);
     EXPECT_FALSE(sub->isPressed());
     EXPECT_TRUE(sub->isSelected(a));
+}
+
+TEST_F(TwoDEditorTest, ShiftComesFromKeyboardZero)
+{
+    EntityModulInstance* a = add(leaf, u"A", nullptr, CVector2(100, 100));
+    EntityModulInstance* b = add(leaf, u"B", nullptr, CVector2(400, 100));
+    editor->openFile(file.get());
+    paintView();
+    createComputer(CQelString(CHeadlessComputer::kName));
+    testsupport::ScriptedInput input;
+    const CVector2 inA = classModel()->getDescription(a)->box.center();
+    const CVector2 inB = classModel()->getDescription(b)->box.center();
+    send(GuiEventMouseDown, static_cast<int>(inA.x), static_cast<int>(inA.y), GuiButtonLeft);
+    send(GuiEventMouseUp, static_cast<int>(inA.x), static_cast<int>(inA.y), GuiButtonLeft);
+    input.keyDown(QelKey::ShiftRight).frame();
+    send(GuiEventMouseDown, static_cast<int>(inB.x), static_cast<int>(inB.y), GuiButtonLeft);
+    send(GuiEventMouseUp, static_cast<int>(inB.x), static_cast<int>(inB.y), GuiButtonLeft);
+    EXPECT_TRUE(editor->getSubEditor()->isSelected(a));
+    EXPECT_TRUE(editor->getSubEditor()->isSelected(b));
+    // Shift let go: a press on B no longer toggles it but starts the drag.
+    input.keyUp(QelKey::ShiftRight).frame();
+    send(GuiEventMouseDown, static_cast<int>(inB.x), static_cast<int>(inB.y), GuiButtonLeft);
+    EXPECT_TRUE(editor->getSubEditor()->isSelected(b));
+    EXPECT_EQ(editor->getSubEditor()->getDragMode(), CSubEditor::dragSelection);
+    destroyComputer();
 }
 
 TEST_F(TwoDEditorTest, RightButtonDragScrollsAgainstTheMouse)
