@@ -123,8 +123,8 @@ TEST_F(TwoDEditorTest, FilesGetTheirSubEditorAndKeepTheirViews)
     editor->openFile(nullptr);
     EXPECT_EQ(editor->getKeptViewCount(), 1); // an empty editor keeps no view
     editor->openFile(raw);
-    EXPECT_NE(editor->getSubEditor(), nullptr);
-    EXPECT_NE(editor->getSubEditor(), first);
+    ASSERT_NE(classEditor(), nullptr);
+    EXPECT_EQ(classModel()->getEntityInstance(), entity.get());
 }
 
 TEST_F(TwoDEditorTest, PressSelectsThenASecondPressDragsTheSelection)

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "application/Application.h"
+#include "canvas/Canvas.h"
 #include "control/ScrollBox.h"
 #include "desktop/Desktop.h"
 #include "form/Form.h"
