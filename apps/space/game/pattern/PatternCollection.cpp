@@ -269,9 +269,15 @@ void CPattern_Instanced::buildSubModel(CPattern_Group* container, CXNode* node)
             const CVector3 b = e->getPropVector(u"intmax", CVector3(0, 0, 0));
             mesh->rangeMin = CIVector3(toColumn(a.x), toColumn(a.y), toColumn(a.z));
             mesh->rangeMax = CIVector3(toColumn(b.x), toColumn(b.y), toColumn(b.z));
-            Array<unsigned char> bytes;
-            if (e->getPropData(u"meshdata", bytes) && bytes.size() > 0)
-                mesh->setData(bytes.getData(), size_t(bytes.size()));
+            // The length the document holds; the read is bounded by it.
+            const int length = e->getPropDataSize(u"meshdata");
+            if (length > 0) {
+                std::vector<uint8_t> bytes(static_cast<size_t>(length), 0);
+                void* buffer = bytes.data();
+                int room = length;
+                if (e->getPropBinary(u"meshdata", &buffer, &room) && room > 0)
+                    mesh->setData(bytes.data(), size_t(std::min(room, length)));
+            }
             mesh->setName(u"Mesh" + index);
             made = mesh;
         } else {

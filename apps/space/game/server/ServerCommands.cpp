@@ -167,6 +167,9 @@ void Server::executePlayerCommand(NetPlayer* player, int command, const CQelStri
             tellPlayer(p, u"Could not save file: ", text);
         break;
     }
+    case cmdBuildPattern:
+        buildPattern(text, p);
+        break;
     case cmdToTargetMarker: {
         auto* marker = g ? dynamic_cast<LandscapeMarker*>(g->getEntityModulByName(CQelString(u"playertargetmarker")))
                          : nullptr;
@@ -177,6 +180,24 @@ void Server::executePlayerCommand(NetPlayer* player, int command, const CQelStri
     default:
         break;
     }
+}
+
+bool Server::buildPattern(const CQelString& className, Entity* player)
+{
+    if (!m_entityFactory->findEntityClass(className)) {
+        if (player)
+            tellPlayer(player, u"EntityClass not found: ", className);
+        return false;
+    }
+    CIntBox box;
+    if (!getVoxelOriginTargetBox(box))
+        return false;
+    const CVector3 at(float(box.m_min.x) * 0.25f, float(box.m_min.y) * 0.25f, float(box.m_min.z) * 0.25f);
+    Entity* made = m_entityFactory->createEntity(className, at, NetRotation());
+    if (!made)
+        return false;
+    made->setEntityState(esNone);
+    return true;
 }
 
 // ---- voxel memory files

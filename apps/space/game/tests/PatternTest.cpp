@@ -11,6 +11,9 @@
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/GameEntity.h"
+#include "io/BinaryDocument.h"
+#include "io/FileSystem.h"
+#include "server/EntityFactory.h"
 #include "math/Noise.h"
 #include "pattern/PatternCollection.h"
 #include "pattern/PatternPaint.h"
@@ -693,4 +696,136 @@ TEST_F(PatternRunTest, OversizedBoxesAreRefused)
     ASSERT_EQ(messages->messages.size(), 1u);
     EXPECT_NE(toUtf8(messages->messages[0].text).find("16777216"), std::string::npos);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(PatternRunTest, TheBuildCommandMakesThePatternClassAtTheOrigin)
+{
+    CPattern_Root_Generator* root = rootOver(make<CPattern_Box>());
+    cls->compile();
+    gameServer()->getEntityFactory()->addEntityClass(u"Pattern_Test", u"", cls);
+    entitytest::RecordingNetPlayer* commander = markBox(CIVector3(1, 0, 1), CIVector3(8, 6, 8));
+    net->voxelWrites.clear();
+    gameServer()->executePlayerCommand(commander, Server::cmdBuildPattern, u"Pattern_Test", CVector3(), 0);
+    ASSERT_EQ(net->voxelWrites.size(), 1u);
+    expectBox(net->voxelWrites[0].box, CIntBox(2, 0, 2, 8, 6, 8));
+    EXPECT_EQ(countType(CIntBox(2, 0, 2, 6, 4, 6), kStoneWall), 64);
+    (void)root;
+    gameServer()->executePlayerCommand(commander, Server::cmdBuildPattern, u"Pattern_None", CVector3(), 0);
+    ASSERT_FALSE(commander->messages.empty());
+    EXPECT_EQ(toUtf8(commander->messages.back().text), "EntityClass not found: Pattern_None");
+}
+
+// ------------------------------------------------------------- sub-models
+
+namespace {
+
+struct SubModelTest : PatternTest {
+    void SetUp() override
+    {
+        PatternTest::SetUp();
+        std::filesystem::create_directories(temp.file("content/patterns"));
+        folder = fromUtf8(temp.file("content") + "/");
+        CFileSystem::getInstance()->addArchive(folder, CQelString(u"filesystem"));
+        CPattern_Instanced::clearSubModelCache();
+    }
+    void TearDown() override
+    {
+        CPattern_Instanced::clearSubModelCache();
+        CFileSystem::getInstance()->removeArchive(folder);
+        PatternTest::TearDown();
+    }
+    // "patterns/ruins.xqel": the sub-model "Ruin1" with a box, a mesh, an
+    // alternative of two boxes, a reference and an unknown element.
+    void writeRuins()
+    {
+        qel_refptr<CXQelDocument> doc(new CXQelDocument());
+        CXNode* ruin = doc->getRoot()->addNode(u"Ruin1");
+        CXNode* box = ruin->addNode(u"Box");
+        box->setPropVector(u"boundmin", CVector3(0.25f, 0, 0));
+        box->setPropVector(u"boundmax", CVector3(0.75f, 0.5f, 0.25f));
+        box->setPropString(u"blocktype", u"Planks");
+        CXNode* mesh = ruin->addNode(u"Mesh");
+        mesh->setPropVector(u"intmin", CVector3(0, 0, 0));
+        mesh->setPropVector(u"intmax", CVector3(1.9f, 0, 0));
+        const uint8_t bytes[] = {1, 0, 0, 32, 0, 0, 0};
+        mesh->setPropBinary(u"meshdata", bytes, int(sizeof bytes));
+        CXNode* alternatives = ruin->addNode(u"Or");
+        for (int i = 0; i < 2; ++i)
+            alternatives->addNode(u"OrElement")->addNode(u"Box");
+        ruin->addNode(u"Ref")->setPropString(u"target", u"Room");
+        ruin->addNode(u"Tree");
+        ASSERT_EQ(doc->saveToFile(fromUtf8(temp.file("content/patterns/ruins.xqel"))), 0);
+    }
+    CPattern_Instanced* instanced(const char16_t* file, const char16_t* subModel)
+    {
+        auto* p = make<CPattern_Instanced>();
+        p->xmlFileName = file;
+        p->subModel = subModel;
+        p->reservedHookB(cls);
+        return p;
+    }
+    CQelString folder;
+};
+
+std::vector<std::string> childNames(CPattern_Base* container)
+{
+    std::vector<std::string> names;
+    for (CPattern_Child* c : container->getChildren())
+        names.push_back(c->getTarget() ? toUtf8(c->getTarget()->getName()) : "-");
+    return names;
+}
+
+} // namespace
+
+TEST_F(SubModelTest, ElementsBuildNamedPatternsFromOneReadOfTheFile)
+{
+    writeRuins();
+    CPattern_Instanced* one = instanced(u"patterns/ruins.xqel", u"Ruin1");
+    CPattern_Instanced* two = instanced(u"patterns\\ruins.xqel", u"Ruin1");
+    EXPECT_EQ(CPattern_Instanced::getSubModelReads(), 1);
+    const std::vector<std::string> expected{"Box0", "Mesh1", "Or2", "Ref3"};
+    EXPECT_EQ(childNames(one), expected);
+    EXPECT_EQ(childNames(two), expected);
+    auto* box = dynamic_cast<CPattern_Box*>(one->getChildren().get(0)->getTarget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->position, CVector3(0.25f, 0, 0));
+    EXPECT_EQ(box->size, CVector3(0.5f, 0.5f, 0.25f));
+    EXPECT_EQ(box->blockType, CQelString(u"Planks"));
+    auto* mesh = dynamic_cast<CPattern_Mesh*>(one->getChildren().get(1)->getTarget());
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->rangeMax.x, 1);
+    EXPECT_EQ(mesh->getData().size(), 7u);
+    CPattern_Base* alternatives = one->getChildren().get(2)->getTarget();
+    EXPECT_EQ(childNames(alternatives), (std::vector<std::string>{"Group2", "Group2"}));
+    auto* ref = dynamic_cast<CPattern_SubPattern*>(one->getChildren().get(3)->getTarget());
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->patternNameToPick, CQelString(u"Room"));
+
+    // Elements land where the file places them.
+    clearBlock();
+    one->clearChildren();
+    one->addChild(box);
+    paint(one, CBox(0, 0, 0, 2, 2, 2));
+    CIntBox bounds;
+    EXPECT_EQ(count(kPlanks, &bounds), 2 * 2 * 1);
+    expectBox(bounds, CIntBox(1, 0, 0, 3, 2, 1));
+}
+
+TEST_F(SubModelTest, MissingOrRefusedFilesAndNodesBuildNothingAndSaySo)
+{
+    writeRuins();
+    testsupport::LogCapture log;
+    CPattern_Instanced* missing = instanced(u"patterns/none.xqel", u"Ruin1");
+    EXPECT_TRUE(log.contains("CPattern_Instanced: patterns/none.xqel could not be loaded!"));
+    CPattern_Instanced* noNode = instanced(u"patterns/ruins.xqel", u"Ruin9");
+    EXPECT_TRUE(log.contains("CPattern_Instanced: The subnode 'Ruin9' in 'patterns/ruins.xqel' was not found"));
+    EXPECT_EQ(missing->getChildren().getCount(), 0);
+    EXPECT_EQ(noNode->getChildren().getCount(), 0);
+    const std::u16string disk = std::u16string(1, kDiskPathMark) + u"/etc/x";
+    for (const char16_t* name : {u"../x.xqel", u"/etc/x", disk.c_str()}) {
+        log.clear();
+        CPattern_Instanced* refused = instanced(name, u"Ruin1");
+        EXPECT_EQ(refused->getChildren().getCount(), 0);
+        EXPECT_EQ(log.countContaining("could not be loaded!"), 1);
+    }
 }

@@ -36,7 +36,8 @@ public:
         "PARAM_STARTVIDEO = 23;", "PARAM_DISABLEVIDEO = 24;", "PARAM_STARTCURVE = 25;",
         "PARAM_ADDPOINTTOCURVE = 26;", "PARAM_SAVECURVE = 27;", "PARAM_GENERATEVIDEOFROMDESCRIPTION = 28;",
         "PARAM_ENDCURVE = 25;", "PARAM_PLAYVIDEODESCRIPTION = 29;", "PARAM_NEWDAY = 30;",
-        "PARAM_LOADVOXELS = 31;", "PARAM_SAVEVOXELS = 32;", "PARAM_DEBUGMODE = 10030;"};
+        "PARAM_LOADVOXELS = 31;", "PARAM_SAVEVOXELS = 32;", "PARAM_BUILDPATTERN = 34;",
+    "PARAM_DEBUGMODE = 10030;"};
 
     // 0, or the error of the first declaration that failed.
     int32_t declare(CCommandLineSystem& system)
