@@ -1,4 +1,4 @@
-// A test host that declares the console's vocabulary (33 constants, TVector
+// A test host that declares the console's vocabulary (34 constants, TVector
 // and eleven natives, in the game's order) into a script system, with
 // natives that record what they receive and answer fixed values.
 #pragma once
@@ -26,7 +26,7 @@ struct ConsoleCall {
 
 class ConsoleHostFake {
 public:
-    static constexpr const char* Constants[33] = {
+    static constexpr const char* Constants[34] = {
         "PARAM_GOD = 1;", "PARAM_NOTARGET = 2;", "PARAM_TELEPORT = 3;", "PARAM_ADDITEM = 4;",
         "PARAM_IWANTTOGOTOTHESURFACE = 5;", "PARAM_FLY = 6;", "PARAM_ALLWEAPONS = 7;",
         "PARAM_SHOWOBJECTPROPERTIES = 8;", "PARAM_SHOWMESHPROPERTIES = 15;", "PARAM_SHOWTEXTURENAME = 16;",
