@@ -829,3 +829,18 @@ TEST_F(SubModelTest, MissingOrRefusedFilesAndNodesBuildNothingAndSaySo)
         EXPECT_EQ(log.countContaining("could not be loaded!"), 1);
     }
 }
+
+TEST_F(PatternRunTest, AHugePlanPaintsOnlyTheMarkedBoxQuickly)
+{
+    net->voxelWorld->m_array.setSize(80, 80, 80);
+    auto* wall = make<CPattern_Box>();
+    wall->minSize = CVector3(1000, 1000, 1000);
+    wall->maxSize = CVector3(1000, 1000, 1000);
+    CPattern_Root_Generator* root = rootOver(wall);
+    markBox(CIVector3(-1, 0, -1), CIVector3(64, 64, 64));
+    const auto start = std::chrono::steady_clock::now();
+    root->createEntity(patternEntity());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(countType(CIntBox(0, 0, 0, 64, 64, 64), kStoneWall), 64 * 64 * 64);
+    EXPECT_EQ(countType(CIntBox(0, 64, 0, 64, 80, 64), kStoneWall), 0);
+}
