@@ -197,7 +197,8 @@ void CPattern_Instanced::reservedHookB(EntityClass* /*entityClass*/)
 void CPattern_Instanced::loadSubModel(const CQelString& path, const CQelString& name)
 {
     relativeChildren = true;
-    if (path.isEmpty())
+    // The children are built once, however often the class is linked.
+    if (path.isEmpty() || m_built > 0)
         return;
     CQelString normalised;
     if (!normaliseContentName(path, normalised)) {

@@ -783,6 +783,7 @@ TEST_F(SubModelTest, ElementsBuildNamedPatternsFromOneReadOfTheFile)
     CPattern_Instanced* one = instanced(u"patterns/ruins.xqel", u"Ruin1");
     CPattern_Instanced* two = instanced(u"patterns\\ruins.xqel", u"Ruin1");
     EXPECT_EQ(CPattern_Instanced::getSubModelReads(), 1);
+    one->reservedHookB(cls);
     const std::vector<std::string> expected{"Box0", "Mesh1", "Or2", "Ref3"};
     EXPECT_EQ(childNames(one), expected);
     EXPECT_EQ(childNames(two), expected);
