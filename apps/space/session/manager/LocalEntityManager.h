@@ -52,6 +52,7 @@ namespace QelGame {
 class LocalClientServer;
 class LocalEntity;
 class LocalWorldDataCallback;
+class MeshManager;
 class NetClient;
 class NetServer;
 
@@ -158,6 +159,8 @@ public:
     // ---- what the session's player and tests read
     double getTime() const { return m_time; }
     CWorld* getWorld() const { return m_world; }
+    // The model and skeleton cache (null without a scene world).
+    MeshManager* getMeshManager() const { return m_meshManager.get(); }
     CGroup* getRootGroup() const { return m_root; }
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld.get(); }
     CQelPHBody* getTerrainBody() const { return m_terrainBody.get(); }
@@ -299,6 +302,7 @@ private:
     std::map<CGroup*, LocalEntity*> m_nodeOwners;
     std::vector<qel_refptr<CQelPHBody>> m_parkedBodies;
     bool m_stepping = false;
+    std::unique_ptr<MeshManager> m_meshManager;
 };
 
 // A local point of the entity in world coordinates: through the entity's
