@@ -139,7 +139,17 @@ void LocalEntity::setNone()
     installModel(model);
 }
 
-void LocalEntity::setModel(const CQelString& /*file*/, const TMeshDescription& /*mesh*/) { setNone(); }
+void LocalEntity::setModel(const CQelString& file, const TMeshDescription& mesh)
+{
+    if (!m_manager || !m_manager->getMeshManager()) {
+        setNone();
+        return;
+    }
+    releaseModel();
+    auto* model = new LocalEntityModel_Clone();
+    model->init(this, mesh, m_manager, file);
+    installModel(model);
+}
 
 void LocalEntity::setModel(CAdvancedMeshController* /*description*/) { setNone(); }
 

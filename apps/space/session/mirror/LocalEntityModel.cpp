@@ -1,6 +1,8 @@
 #include "mirror/LocalEntityModel.h"
 
 #include "core/Log.h"
+#include "manager/LocalEntityManager.h"
+#include "manager/MeshManager.h"
 #include "mirror/LocalEntity.h"
 #include "mirror/LocalEntityMove.h"
 #include "scenegraph/Group.h"
@@ -23,16 +25,12 @@ void refreshModelInstance(CGroup* instance, LocalEntity* owner, int ownerlessGro
         (void)ownerlessGroup;
         return;
     }
-    switch (owner->getViewMode()) {
-    case 0:
-        instance->setVisible(owner->isThirdPerson());
-        break;
-    case 1:
-        instance->setVisible(false);
-        break;
-    default:
-        break;
-    }
+    // Seen from outside, a view mode other than 0 and 1 keeps what the
+    // instance shows; a player looking through the entity never sees it.
+    const int mode = owner->getViewMode();
+    if (owner->isThirdPerson() && mode != 0 && mode != 1)
+        return;
+    instance->setVisible(owner->isThirdPerson() && mode == 0);
 }
 
 LocalEntityModel* LocalEntityModel_Static::init(LocalEntity* owner, LocalEntityManager* manager, CGroup* group)
@@ -57,5 +55,53 @@ void LocalEntityModel_Static::release()
 }
 
 void LocalEntityModel_Static::refresh() { refreshModelInstance(m_group, m_owner, 0); }
+
+// ---------------------------------------------------------------------------
+void CLocalMessageCallback::receiveGroupMessage(CGroup* /*group*/, const CQelString& name, int a, int b)
+{
+    if (!m_owner)
+        return;
+    if (NetEntityCallback* callback = m_owner->getMessageCallback())
+        callback->receiveMessage(m_owner->getUserData(), name, a, b);
+}
+
+// ---------------------------------------------------------------------------
+LocalEntityModel* LocalEntityModel_Clone::init(LocalEntity* owner, const TMeshDescription& mesh,
+                                               LocalEntityManager* manager, const CQelString& model)
+{
+    setOwner(owner, manager);
+    m_mesh = mesh;
+    m_modelName = model;
+    MeshManager* cache = manager ? manager->getMeshManager() : nullptr;
+    if (cache) {
+        m_instance = cache->createModelInstance(model);
+        if (m_instance) {
+            m_instance->setGroup(manager->getRootGroup());
+            qel_refptr<CGroupMessageCallback> callback(new CLocalMessageCallback(owner));
+            m_instance->setMessageCallback(callback.get());
+        }
+    }
+    refresh();
+    return this;
+}
+
+void LocalEntityModel_Clone::release()
+{
+    if (m_instance) {
+        m_instance->setMessageCallback(nullptr);
+        if (MeshManager* cache = m_manager ? m_manager->getMeshManager() : nullptr)
+            cache->releaseModelInstance(m_modelName, m_instance);
+    }
+    m_instance = nullptr;
+    m_modelName = CQelString();
+    m_owner = nullptr;
+}
+
+void LocalEntityModel_Clone::refresh()
+{
+    if (m_instance && m_owner)
+        m_instance->setMessageCallback(nullptr);
+    refreshModelInstance(m_instance, m_owner, 1);
+}
 
 } // namespace QelGame

@@ -7,13 +7,17 @@
 //   LocalEntityModel_Static   a scene group somebody else made and keeps
 //                             (mesh mode 1)
 //
-// The kinds that load model files (copies, described models, skeletons)
-// come with the mesh manager.
+//   LocalEntityModel_Clone    a pooled instance of a cached model file
+//                             (mesh mode 2)
+//
+// The described models and skeletons come later.
 #pragma once
 
 #include <cstdint>
 
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "gui-description/Command.h"
 #include "engine/MeshDescription.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
@@ -124,6 +128,41 @@ public:
 
 private:
     CGroup* m_group = nullptr;
+};
+
+// Group messages of a model's instance go to the owner entity's message
+// callback, sent by the entity's server object; dropped without either.
+class CLocalMessageCallback : public CGroupMessageCallback {
+public:
+    explicit CLocalMessageCallback(LocalEntity* owner) : m_owner(owner) {}
+    CQelString getClassName() override { return CQelString(u"CLocalMessageCallback"); }
+    void receiveGroupMessage(CGroup* group, const CQelString& name, int a, int b) override;
+    void ownerGone() { m_owner = nullptr; }
+
+private:
+    LocalEntity* m_owner;
+};
+
+class LocalEntityModel_Clone : public LocalEntityModel {
+public:
+    CQelString getClassName() override { return CQelString(u"LocalEntityModel_Clone"); }
+    // An instance group of the model below the scene root, with a message
+    // callback for the entity; then refresh.
+    LocalEntityModel* init(LocalEntity* owner, const TMeshDescription& mesh, LocalEntityManager* manager,
+                           const CQelString& model);
+    // The instance goes back to the mesh manager.
+    void release() override;
+    // The visibility rule; an entity's clone delivers no group messages.
+    void refresh() override;
+    CQelString getModel() override { return m_modelName; }
+    CGroup* getGroup() override { return m_instance; }
+    int getEntityMeshMode() override { return 2; }
+    const TMeshDescription& getMeshDescription() const { return m_mesh; }
+
+private:
+    CGroup* m_instance = nullptr;
+    CQelString m_modelName;
+    TMeshDescription m_mesh;
 };
 
 // The visibility rule of the models that show an instance: the collision
