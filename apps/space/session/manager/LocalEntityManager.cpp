@@ -9,6 +9,7 @@
 #include "manager/LocalMaterial.h"
 #include "manager/LocalWorldDataCallback.h"
 #include "manager/MeshManager.h"
+#include "mirror/LocalLight.h"
 #include "mirror/LocalEntity.h"
 #include "mirror/LocalEntityMove.h"
 #include "mirror/Rotations.h"
@@ -401,5 +402,7 @@ CVector3 entityPointToWorld(NetEntity* net, const CVector3& point)
     m.Rotation(rotationInfoOf(entity->getRotation()));
     return m.TransformP(point);
 }
+
+NetLight* LocalEntityManager::createLight(const CVector3& position) { return new LocalLight(this, position); }
 
 } // namespace QelGame

@@ -197,6 +197,9 @@ public:
     // A new mirrored entity at the position (one reference in the array).
     NetEntity* createEntity(const CVector3& position) override;
     NetJoint* createJoint() override;
+    // A new scene light in the root group at the position (the caller ends
+    // it with Destroy; the manager lists it).
+    NetLight* createLight(const CVector3& position) override;
     CCollisionSystem* createCollisionSystem(CCollisionDesc* description) override;
     // Both forms: from may be null. The caller's control is not changed; the
     // entity is ignored besides the control's entities.

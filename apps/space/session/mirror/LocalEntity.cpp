@@ -100,6 +100,9 @@ void LocalEntity::releaseModel()
         return;
     if (m_move)
         m_move->modelReleasing();
+    const std::set<LocalEntityAttachment*> lights = m_lights;
+    for (LocalEntityAttachment* light : lights)
+        light->modelReleasing(this);
     if (m_manager)
         if (CGroup* node = m_model->getGroup())
             m_manager->unregisterNode(node, this);
@@ -117,6 +120,9 @@ void LocalEntity::installModel(LocalEntityModel* model)
     applyNodeSettings();
     if (m_move)
         m_move->modelChanged();
+    const std::set<LocalEntityAttachment*> lights = m_lights;
+    for (LocalEntityAttachment* light : lights)
+        light->modelInstalled(this);
 }
 
 CGroup* LocalEntity::getNode() const { return m_model ? m_model->getGroup() : nullptr; }

@@ -52,6 +52,9 @@ public:
     // The entity's body was made anew, or went (lights bind and unbind).
     virtual void bodyCreated(LocalEntity* /*entity*/) {}
     virtual void bodyRemoved(LocalEntity* /*entity*/) {}
+    // The entity's visual model is about to go, or a new one is in place.
+    virtual void modelReleasing(LocalEntity* /*entity*/) {}
+    virtual void modelInstalled(LocalEntity* /*entity*/) {}
 };
 
 // The player that looks through an entity: its eye above the entity.
