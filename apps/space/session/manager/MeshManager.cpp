@@ -3,6 +3,7 @@
 #include "animation/AnimationManager.h"
 #include "animation/TraceController.h"
 #include "core/Log.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Joint.h"
 #include "scenegraph/World.h"
@@ -277,6 +278,27 @@ void MeshManager::destroySkeletInstance(const CQelString& name, CJointInstance* 
     if (!instance)
         return;
     getSkeletCache(name)->destroyInstance(instance);
+}
+
+CAdvancedModelInstance* MeshManager::createAdvInstance(CAdvancedMeshController* description,
+                                                      qel_refptr<CAdvMeshControl>* control)
+{
+    qel_refptr<CAdvInstancedMesh> mesh(new CAdvInstancedMesh(nullptr, m_world, description));
+    auto* instance = new CAdvancedModelInstance(nullptr, m_world, mesh.get());
+    instance->incRef();
+    instance->setVisible(true);
+    if (control)
+        *control = mesh->createMeshControl();
+    return instance;
+}
+
+void MeshManager::destroyAdvInstance(CAdvancedModelInstance* instance)
+{
+    if (!instance)
+        return;
+    instance->setGroup(nullptr);
+    instance->setVisible(false);
+    instance->decRef();
 }
 
 CGroup* MeshManager::loadGroupFile(const CQelString& name)

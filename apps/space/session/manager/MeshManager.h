@@ -22,6 +22,9 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CAdvancedMeshController;
+class CAdvancedModelInstance;
+class CAdvMeshControl;
 class CGroup;
 class CJoint;
 class CJointInstance;
@@ -137,6 +140,12 @@ public:
     CGroup* createModelInstance(const CQelString& name);
     void releaseModelInstance(const CQelString& name, CGroup* instance);
     void destroySkeletInstance(const CQelString& name, CJointInstance* instance);
+    // A visible advanced model of the description, not yet in a group; the
+    // control of its mesh goes to control when asked for.
+    CAdvancedModelInstance* createAdvInstance(CAdvancedMeshController* description,
+                                              qel_refptr<CAdvMeshControl>* control);
+    // Out of its group, hidden, and the reference taken at creation dropped.
+    void destroyAdvInstance(CAdvancedModelInstance* instance);
     Model* getModel(const CQelString& name) { return findOrLoadModel(name); }
     Model* loadModel(const CQelString& name) { return findOrLoadModel(name); }
 

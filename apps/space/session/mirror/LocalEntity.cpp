@@ -157,7 +157,18 @@ void LocalEntity::setModel(const CQelString& file, const TMeshDescription& mesh)
     installModel(model);
 }
 
-void LocalEntity::setModel(CAdvancedMeshController* /*description*/) { setNone(); }
+CAdvMeshControl* LocalEntity::setModel(CAdvancedMeshController* description)
+{
+    if (!m_manager || !m_manager->getMeshManager() || !description) {
+        setNone();
+        return nullptr;
+    }
+    releaseModel();
+    auto* model = new LocalEntityModel_AdvClone();
+    model->init(this, m_manager, description);
+    installModel(model);
+    return model->getMeshControl();
+}
 
 void LocalEntity::setSkelet(const CQelString& /*file*/, const TMeshDescription& /*mesh*/,
                             CTraceController* /*traceController*/, const CVector3& /*position*/,

@@ -5,6 +5,7 @@
 #include "manager/MeshManager.h"
 #include "mirror/LocalEntity.h"
 #include "mirror/LocalEntityMove.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Group.h"
 
 namespace QelGame {
@@ -103,5 +104,45 @@ void LocalEntityModel_Clone::refresh()
         m_instance->setMessageCallback(nullptr);
     refreshModelInstance(m_instance, m_owner, 1);
 }
+
+// ---------------------------------------------------------------------------
+LocalEntityModel_AdvClone::~LocalEntityModel_AdvClone() = default;
+
+LocalEntityModel* LocalEntityModel_AdvClone::init(LocalEntity* owner, LocalEntityManager* manager,
+                                                  CAdvancedMeshController* description)
+{
+    setOwner(owner, manager);
+    m_description = description;
+    MeshManager* cache = manager ? manager->getMeshManager() : nullptr;
+    if (cache && description) {
+        m_instance = cache->createAdvInstance(description, &m_control);
+        m_instance->setGroup(manager->getRootGroup());
+        qel_refptr<CGroupMessageCallback> callback(new CLocalMessageCallback(owner));
+        m_instance->setMessageCallback(callback.get());
+    }
+    refresh();
+    return this;
+}
+
+void LocalEntityModel_AdvClone::release()
+{
+    if (m_instance) {
+        m_instance->setMessageCallback(nullptr);
+        if (MeshManager* cache = m_manager ? m_manager->getMeshManager() : nullptr)
+            cache->destroyAdvInstance(m_instance);
+    }
+    m_instance = nullptr;
+    m_description = nullptr;
+    m_owner = nullptr;
+}
+
+void LocalEntityModel_AdvClone::refresh()
+{
+    if (m_instance && m_owner)
+        m_instance->setMessageCallback(nullptr);
+    refreshModelInstance(m_instance, m_owner, 1);
+}
+
+CGroup* LocalEntityModel_AdvClone::getGroup() { return m_instance; }
 
 } // namespace QelGame

@@ -9,6 +9,8 @@
 //
 //   LocalEntityModel_Clone    a pooled instance of a cached model file
 //                             (mesh mode 2)
+//   LocalEntityModel_AdvClone an advanced model built from a model
+//                             description (mesh mode 3)
 //
 // The described models and skeletons come later.
 #pragma once
@@ -22,6 +24,8 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CAdvancedMeshController;
+class CAdvancedModelInstance;
 class CAdvBaseMesh;
 class CAdvMeshControl;
 class CGroup;
@@ -163,6 +167,26 @@ private:
     CGroup* m_instance = nullptr;
     CQelString m_modelName;
     TMeshDescription m_mesh;
+};
+
+class LocalEntityModel_AdvClone : public LocalEntityModel {
+public:
+    ~LocalEntityModel_AdvClone() override;
+    CQelString getClassName() override { return CQelString(u"LocalEntityModel_AdvClone"); }
+    // The described model below the scene root, holding the description
+    // and the mesh control; then refresh.
+    LocalEntityModel* init(LocalEntity* owner, LocalEntityManager* manager, CAdvancedMeshController* description);
+    void release() override;
+    void refresh() override;
+    CGroup* getGroup() override;
+    int getEntityMeshMode() override { return 3; }
+    CAdvMeshControl* getMeshControl() override { return m_control.get(); }
+    CAdvancedModelInstance* getInstance() const { return m_instance; }
+
+private:
+    CAdvancedModelInstance* m_instance = nullptr;
+    qel_refptr<CAdvBaseMesh> m_description;
+    qel_refptr<CAdvMeshControl> m_control;
 };
 
 // The visibility rule of the models that show an instance: the collision

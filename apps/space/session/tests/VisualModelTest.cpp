@@ -4,7 +4,9 @@
 // instance going back to the pool when the entity changes its look.
 #include <gtest/gtest.h>
 
+#include "description/ModelDescription.h"
 #include "manager/MeshManager.h"
+#include "scenegraph/AdvancedModel.h"
 #include "mirror/LocalEntityModel.h"
 #include "support/ManagerFixture.h"
 #include "support/ModelFiles.h"
@@ -116,4 +118,32 @@ TEST_F(VisualModelTest, AnEntitysCloneKeepsNoMessageCallback)
     callback->receiveGroupMessage(e->getNode(), u"open", 3, 4);
     EXPECT_EQ(recorder->count, 1);
     e->setMessageCallback(nullptr);
+}
+
+TEST_F(VisualModelTest, ADescribedModelAnswersItsMeshControl)
+{
+    qel_refptr<CAdvancedMeshController> description(new CAdvancedMeshController);
+    qel_refptr<CAdvModel> part(new CAdvModel);
+    part->setFileName(u"models/crate.qel3d");
+    description->setMesh(part.get());
+
+    LocalEntity* e = entity();
+    CAdvMeshControl* control = e->setModel(description.get());
+    EXPECT_NE(control, nullptr);
+    EXPECT_EQ(e->getModel(), CQelString());
+    CGroup* node = e->getNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getParentGroup(), scene.main);
+    EXPECT_EQ(node->getMessageCallback(), nullptr);
+    // The model file came through the mesh manager.
+    EXPECT_NE(manager->getMeshManager()->findCachedModel(u"models/crate.qel3d"), nullptr);
+    auto* advanced = dynamic_cast<CAdvancedModelInstance*>(node);
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(advanced->getMesh()->getRootModel()->getPickingGroup(),
+              manager->getMeshManager()->getModelGroup(u"models/crate.qel3d"));
+    control->setModelPropertyb(0, 0, false); // the handle works while shown
+
+    e->setNone();
+    EXPECT_EQ(scene.main->getChildCount(), 0);
+    EXPECT_EQ(e->setModel(static_cast<CAdvancedMeshController*>(nullptr)), nullptr);
 }
