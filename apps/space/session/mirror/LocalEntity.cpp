@@ -170,11 +170,17 @@ CAdvMeshControl* LocalEntity::setModel(CAdvancedMeshController* description)
     return model->getMeshControl();
 }
 
-void LocalEntity::setSkelet(const CQelString& /*file*/, const TMeshDescription& /*mesh*/,
-                            CTraceController* /*traceController*/, const CVector3& /*position*/,
-                            const CVector3& /*rotation*/, const CVector3& /*scal*/)
+void LocalEntity::setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* traceController,
+                            const CVector3& position, const CVector3& rotation, const CVector3& scal)
 {
-    setNone();
+    if (!m_manager || !m_manager->getMeshManager()) {
+        setNone();
+        return;
+    }
+    releaseModel();
+    auto* model = new LocalEntityModel_Skelet();
+    model->init(this, m_manager, file, mesh, traceController, position, rotation, scal);
+    installModel(model);
 }
 
 CQelString LocalEntity::getModel() { return m_model ? m_model->getModel() : CQelString(); }

@@ -11,8 +11,8 @@
 //                             (mesh mode 2)
 //   LocalEntityModel_AdvClone an advanced model built from a model
 //                             description (mesh mode 3)
-//
-// The described models and skeletons come later.
+//   LocalEntityModel_Skelet   a joint instance of a cached skeleton with skins
+//                             and hang-ins (mesh mode 4)
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,8 @@ class CAdvancedModelInstance;
 class CAdvBaseMesh;
 class CAdvMeshControl;
 class CGroup;
+class CJointInstance;
+class CTraceController;
 
 namespace QelGame {
 
@@ -187,6 +189,61 @@ private:
     CAdvancedModelInstance* m_instance = nullptr;
     qel_refptr<CAdvBaseMesh> m_description;
     qel_refptr<CAdvMeshControl> m_control;
+};
+
+class LocalEntityModel_Skelet : public LocalEntityModel {
+public:
+    // Skins of one skeleton: indexes from 0 up to this (exclusive); others
+    // are ignored.
+    static constexpr int kMaxSkins = 64;
+
+    CQelString getClassName() override { return CQelString(u"LocalEntityModel_Skelet"); }
+    // A joint instance of the skeleton below the scene root, placed inside
+    // the entity by the offset, without skins, with a message callback;
+    // then refresh.
+    LocalEntityModel* init(LocalEntity* owner, LocalEntityManager* manager, const CQelString& skeleton,
+                           const TMeshDescription& mesh, CTraceController* skin, const CVector3& position,
+                           const CVector3& rotation, const CVector3& scale);
+    void release() override;
+    void refresh() override;
+    CQelString getSkelet() override { return m_skeletonName; }
+    // Skin index: the first mesh group of the model file.
+    void setModel(int skin, const CQelString& model) override;
+    CQelString getModel(int skin) override;
+    void resetModel(int skin) override;
+    void setHangInModel(const CQelString& hangIn, const CQelString& model, const TMeshDescription& mesh) override;
+    void setHangInCoordinates(const CQelString& hangIn, const CQelString& model, const TMeshDescription& mesh,
+                              const CVector3& position, const CVector3& rotation, const CVector3& scale) override;
+    // A new control over the mesh now hanging at the points of that name
+    // (null when no point bears it).
+    CAdvMeshControl* setHangIn(const CQelString& hangIn, CAdvBaseMesh* description) override;
+    void resetHangIn(const CQelString& hangIn) override;
+    void resetAnimation(int layer) override;
+    void playAnimation(int layer, const CQelString& name, float a, float b, float c) override;
+    void animation_setNewBlendingTime(int layer, float seconds) override;
+    float animation_getCurve(const CQelString& name) override;
+    float animation_getData(int index) override;
+    // Stored (and counted as a change) only when it differs by 0.001 or more.
+    void animation_setData(int index, float value) override;
+    void animation_play(int layer, int animation) override;
+    void setAnimationSpeed(int /*layer*/, float speed) override { m_speed = speed; }
+    float getAnimationSpeed(int /*layer*/) override { return m_speed; }
+    CGroup* getGroup() override;
+    int getEntityMeshMode() override { return 4; }
+    void getSkeletPosition(const CQelString& bone, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override;
+    void getHangInPosition(const CQelString& hangIn, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override;
+    CJointInstance* getInstance() const { return m_instance; }
+
+private:
+    CAdvMeshControl* attach(const CQelString& hangIn, CAdvBaseMesh* description, bool control);
+
+    float m_speed = 1.0f;
+    TMeshDescription m_mesh;
+    CJointInstance* m_instance = nullptr;
+    CQelString m_skeletonName;
+    qel_refptr<CAdvMeshControl> m_lastControl;
 };
 
 // The visibility rule of the models that show an instance: the collision

@@ -6,7 +6,9 @@
 
 #include "description/ModelDescription.h"
 #include "manager/MeshManager.h"
+#include "animation/TraceController.h"
 #include "scenegraph/AdvancedModel.h"
+#include "scenegraph/Joint.h"
 #include "mirror/LocalEntityModel.h"
 #include "support/ManagerFixture.h"
 #include "support/ModelFiles.h"
@@ -146,4 +148,70 @@ TEST_F(VisualModelTest, ADescribedModelAnswersItsMeshControl)
     e->setNone();
     EXPECT_EQ(scene.main->getChildCount(), 0);
     EXPECT_EQ(e->setModel(static_cast<CAdvancedMeshController*>(nullptr)), nullptr);
+}
+
+TEST_F(VisualModelTest, ASkeletonWearsSkinsAndKeepsItsMessageCallback)
+{
+    content.writeModel("models/body.qel3d", {u"arm"}, true);
+    manager->getMeshManager()->precacheSkelet(u"models/body.qel3d");
+    qel_refptr<CTraceController> skin(new CTraceController);
+    skin->setVariableCount(2);
+    LocalEntity* e = entity();
+    e->setSkelet(u"models/body.qel3d", TMeshDescription{}, skin.get(), CVector3(0, 1, 0), CVector3(0, 90, 0),
+                 CVector3(2, 2, 2));
+    EXPECT_EQ(e->getEntityMeshMode(), 4);
+    EXPECT_EQ(e->getSkelet(), CQelString(u"models/body.qel3d"));
+    auto* instance = dynamic_cast<CJointInstance*>(e->getNode());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getParentGroup(), scene.main);
+    EXPECT_NE(instance->getSkeleton(), nullptr);
+    EXPECT_EQ(instance->getOffsetTranslation(), CVector3(0, 1, 0));
+    EXPECT_EQ(instance->getOffsetScale(), CVector3(2, 2, 2));
+    EXPECT_NE(dynamic_cast<CLocalMessageCallback*>(instance->getMessageCallback()), nullptr);
+
+    // Skins by index: a model without a mesh group changes nothing; indexes
+    // outside 0 .. kMaxSkins - 1 are ignored.
+    for (int index : {1, -1, LocalEntityModel_Skelet::kMaxSkins})
+        e->setModel(index, u"models/crate.qel3d");
+    EXPECT_EQ(instance->getHangInSlotCount(), 0);
+    EXPECT_EQ(e->getModel(1), CQelString());
+    EXPECT_EQ(e->getModel(-1), CQelString());
+    e->resetModel(1);
+    e->resetModel(-3);
+
+    // Animation data changes of less than 0.001 are not stored.
+    const int changes = instance->getVariableChangeCounter();
+    e->animation_setData(1, 0.0005f);
+    EXPECT_EQ(e->animation_getData(1), 0.0f);
+    EXPECT_EQ(instance->getVariableChangeCounter(), changes);
+    e->animation_setData(1, 0.001f);
+    EXPECT_FLOAT_EQ(e->animation_getData(1), 0.001f);
+    EXPECT_EQ(instance->getVariableChangeCounter(), changes + 1);
+    e->animation_setData(-1, 5.0f);
+    e->animation_setData(2, 5.0f);
+    EXPECT_EQ(e->animation_getData(-1), 0.0f);
+    EXPECT_EQ(e->animation_getData(2), 0.0f);
+
+    e->setAnimationSpeed(3, 0.5f);
+    EXPECT_EQ(e->getAnimationSpeed(0), 0.5f);
+    e->setNone();
+    EXPECT_EQ(scene.main->getChildCount(), 0);
+}
+
+TEST_F(VisualModelTest, OwnerlessModelsTakeTheirKindsCollisionGroupAndShow)
+{
+    content.writeModel("models/body.qel3d", {u"arm"}, true);
+    LocalEntityModel_Skelet skelet;
+    skelet.init(nullptr, manager.get(), u"models/body.qel3d", TMeshDescription{}, nullptr, CVector3(0, 0, 0),
+                CVector3(0, 0, 0), CVector3(1, 1, 1));
+    ASSERT_NE(skelet.getGroup(), nullptr);
+    EXPECT_TRUE(skelet.getGroup()->isVisible());
+    EXPECT_FALSE(skelet.getGroup()->isPickable());
+    EXPECT_TRUE(skelet.getHangIn(u"hand").isEmpty());
+    // No hang-in bears the name: nothing to control.
+    qel_refptr<CAdvModel> part(new CAdvModel);
+    part->setFileName(u"models/crate.qel3d");
+    EXPECT_EQ(skelet.setHangIn(u"hand", part.get()), nullptr);
+    skelet.release();
+    EXPECT_EQ(scene.main->getChildCount(), 0);
 }
