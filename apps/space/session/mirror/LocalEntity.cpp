@@ -570,17 +570,26 @@ NetRotation LocalEntity::getOriginalRotation()
     return m_move ? netRotationOf(m_move->getOriginalRotation()) : NetRotation();
 }
 
-void LocalEntity::setCrouchIndex(int /*stance*/)
+void LocalEntity::setCrouchIndex(int stance)
 {
-    // The stances belong to the walker's character controller, which comes
-    // with the player movement; other movements ignore them.
-    if (!hasPlayerMove())
-        return;
+    // The stances belong to the walker's character controller; other
+    // movements ignore them.
+    CQelPHBody* controller = hasPlayerMove() ? m_move->getBody() : nullptr;
+    if (controller)
+        controller->setStance(stance);
 }
 
-int LocalEntity::getCrouchIndex() { return 0; }
+int LocalEntity::getCrouchIndex()
+{
+    CQelPHBody* controller = hasPlayerMove() ? m_move->getBody() : nullptr;
+    return controller ? controller->getStance() : 0;
+}
 
-bool LocalEntity::isCrouchFree(int /*stance*/, int /*flag*/) { return true; }
+bool LocalEntity::isCrouchFree(int stance, int /*flag*/)
+{
+    CQelPHBody* controller = hasPlayerMove() ? m_move->getBody() : nullptr;
+    return controller ? controller->canChangeStance(stance) : true;
+}
 
 CVector3 LocalEntity::toWorld(const CVector3& local) { return m_move ? m_move->toWorld(local) : local; }
 CVector3 LocalEntity::toGroup(const CVector3& local) { return m_move ? m_move->toGroup(local) : local; }

@@ -624,6 +624,149 @@ void LocalEntityMove_Pushable::applyRotationToBody()
         m_body->setRotation(m_rotation.toQuaternion());
 }
 
+// ---------------------------------------------------------------------------
+// The walkers.
+void LocalEntityMove_Player::createBody()
+{
+    LocalEntityManager* owning = manager();
+    CQelPHWorld* world = owning ? owning->getPhysicsWorld() : nullptr;
+    CQelPHPhysicEngine* engine = getPhysicEngine();
+    if (!ownerNode() || !world || !engine || !m_owner)
+        return;
+    const CBox box = m_owner->getBoundingBox();
+    const CVector3 size = box.m_max - box.m_min;
+    // The heights reach the physics layer positive and finite.
+    auto capsule = [](float h) {
+        if (!std::isfinite(h) || h < kMinCapsuleHeight)
+            return kMinCapsuleHeight;
+        return h > kMaxCapsuleHeight ? kMaxCapsuleHeight : h;
+    };
+    m_heights = {capsule(size.y), kCrouchHeight, kLowHeight};
+    Array<float> heights(static_cast<int>(m_heights.size()));
+    for (size_t i = 0; i < m_heights.size(); ++i)
+        heights.set(static_cast<unsigned>(i), m_heights[i]);
+    qel_refptr<CQelPHBody> body(engine->createPlayerController(world, heights));
+    if (!body)
+        return;
+    if (std::isfinite(size.x) && std::isfinite(size.y) && std::isfinite(size.z) && size.x > 0 && size.z > 0 &&
+        size.x <= kMaxCapsuleHeight && size.z <= kMaxCapsuleHeight)
+        body->setCharacterSize(size);
+    body->setUserData(m_owner);
+    body->setFlags(body->getFlags() | QELPH_BODY_IMPACTS);
+    body->setPosition(m_position);
+    body->setCollisionMask(getDefaultCollisionGroup());
+    body->forceRebuild();
+    m_body = body;
+    bodyCreated();
+}
+
+void LocalEntityMove_Player::bodyMoved(const CMatrix& transform)
+{
+    const CVector3 position(transform.m[3], transform.m[7], transform.m[11]);
+    if (!acceptsPose(position))
+        return;
+    m_position = position;
+    CGroup* node = ownerNode();
+    if (CCSystem* system = node ? node->getCoordinateSystem() : nullptr) {
+        system->setPosition(position);
+        node->markChanged(false);
+    }
+    if (m_owner && m_owner->propagatesMoves())
+        m_owner->updateAttached();
+}
+
+void LocalEntityMove_Player::turnNode(const CVector3& euler)
+{
+    CGroup* node = ownerNode();
+    if (CCSystem* system = node ? node->getCoordinateSystem() : nullptr) {
+        system->setEulerRotation(euler);
+        node->markChanged(false);
+    }
+}
+
+void LocalEntityMove_Player::applyOrientation()
+{
+    if (!m_rotation.isEuler()) {
+        m_rotation = NetRotationInfo();
+        m_rotation.rotationType = 0;
+        m_rotation.setValues(CVector4(0, 0, 0, 0));
+    }
+    const CVector4 v = m_rotation.getValues();
+    turnNode(m_fullRotation ? CVector3(v.x, v.y, v.z) : CVector3(0, v.y, 0));
+}
+
+void LocalEntityMove_Player::setSelfMove(const CVector3& velocity)
+{
+    if (!std::isfinite(velocity.x) || !std::isfinite(velocity.y) || !std::isfinite(velocity.z))
+        return;
+    const CVector3 d = velocity - m_selfMove;
+    if (std::sqrt(d * d) < kSelfMoveThreshold)
+        return;
+    m_selfMove = velocity;
+    if (m_body)
+        m_body->setWalkVelocity(velocity);
+}
+
+void LocalEntityMove_Player::setFlyMode(bool fly)
+{
+    if (m_body)
+        m_body->setFlying(fly);
+}
+
+SQelPHGroundInfo LocalEntityMove_Player::getGround()
+{
+    return m_body ? m_body->getGroundInfo() : SQelPHGroundInfo();
+}
+
+void LocalEntityMove_Monster::bodyMoved(const CMatrix& transform)
+{
+    LocalEntityMove_Player::bodyMoved(transform);
+    if (m_alignToGround)
+        applyOrientation();
+}
+
+void LocalEntityMove_Monster::applyOrientation()
+{
+    if (!m_rotation.isEuler()) {
+        m_rotation = NetRotationInfo();
+        m_rotation.rotationType = 0;
+        m_rotation.setValues(CVector4(0, 0, 0, 0));
+    }
+    const float yaw = m_rotation.getValues().y;
+    if (!m_alignToGround) {
+        turnNode(CVector3(0, yaw, 0));
+        return;
+    }
+    auto normalised = [](CVector3 v) {
+        const float length = v.length();
+        return length >= 0.00001f ? v / length : v;
+    };
+    const CVector3 n = normalised(getGround().normal);
+    const CVector3 f = normalised(crossProduct(CVector3(1, 0, 0), n));
+    const CVector3 x = normalised(crossProduct(n, f));
+    // A normal along (1, 0, 0), or none, gives no frame: yaw only.
+    if (f.length() < 0.5f || x.length() < 0.5f || !std::isfinite(n.x + n.y + n.z)) {
+        turnNode(CVector3(0, yaw, 0));
+        return;
+    }
+    CMatrix m;
+    m.LoadIdentity();
+    m.setColumn(0, CVector4(x.x, x.y, x.z, 0));
+    m.setColumn(1, CVector4(n.x, n.y, n.z, 0));
+    m.setColumn(2, CVector4(f.x, f.y, f.z, 0));
+    m.EulerRotation(0, yaw, 0);
+    const CVector4 q = m.GetRotationAsQuaternion();
+    CGroup* node = ownerNode();
+    CCSystem* system = node ? node->getCoordinateSystem() : nullptr;
+    if (!system)
+        return;
+    if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w))
+        system->setQuaternion(q);
+    else
+        system->setEulerRotation(CVector3(0, yaw, 0));
+    node->markChanged(false);
+}
+
 LocalEntityMove* LocalEntityMove_SolidPath::initPath(LocalEntity* owner, const CVector3& a, const CVector3& b,
                                                      float speed, const NetRotationInfo& rotation)
 {

@@ -12,12 +12,14 @@
 //
 // Physic, Bounce and Pushable are dynamic rigid bodies from the scene
 // node's physics shape: the body is simulated and its reported pose carried
-// into the node. The other kinds place themselves, report their kind and
-// group and keep their settings; their bodies (the character controller,
-// the path joints, the water volume) come later.
+// into the node. The walkers stand on the character controller, water is a
+// pass-through body with a physics water. SolidPath places itself, reports
+// its kind and group and keeps its settings; its joints come later.
 #pragma once
 
 #include "control/ForceField.h"
+#include <vector>
+
 #include "mirror/LocalEntityMove.h"
 
 namespace QelGame {
@@ -108,18 +110,46 @@ private:
     bool m_variant;
 };
 
+// The walkers stand on the physics layer's character controller: capsules
+// of the entity's box height, 1.0625 and 0.5 (the crouch indexes), the
+// entity's box as its size, contacts always reported. Only the scene node
+// turns (Euler angles only; yaw alone unless full rotation is on).
 class LocalEntityMove_Player : public LocalEntityMove_Physic {
 public:
+    // The heights of the crouch indexes 1 and 2.
+    static constexpr float kCrouchHeight = 1.0625f;
+    static constexpr float kLowHeight = 0.5f;
+    // Capsule heights below this (or not finite) are raised to it, those
+    // above the maximum (a box without bounds) lowered to it.
+    static constexpr float kMinCapsuleHeight = 0.05f;
+    static constexpr float kMaxCapsuleHeight = 1000.0f;
+    // Walking wishes closer than this to the last one are dropped.
+    static constexpr float kSelfMoveThreshold = 0.01f;
+
     explicit LocalEntityMove_Player(bool fullRotation) : m_fullRotation(fullRotation) {}
     CQelString getClassName() override { return CQelString(u"LocalEntityMove_Player"); }
     int getDefaultCollisionGroup() override { return COLLIDE_CLASS_PLAYER; }
     int getMoveType() override { return kMovePlayer; }
-    // The character controller comes later: no body yet.
-    void createBody() override {}
+    void createBody() override;
+    // Only the node's position follows the controller.
+    void bodyMoved(const CMatrix& transform) override;
+    void applyOrientation() override;
+    void applyRotationToBody() override {}
+    void setSelfMove(const CVector3& velocity) override;
+    void setFlyMode(bool fly) override;
+    SQelPHGroundInfo getGround() override;
+    // As the base movement: the stored (Euler) rotation.
+    NetPositionData getPositionData() override { return LocalEntityMove::getPositionData(); }
     bool hasFullRotation() const { return m_fullRotation; }
+    // The capsule heights the controller was made with (empty before).
+    const std::vector<float>& getCapsuleHeights() const { return m_heights; }
+
+protected:
+    void turnNode(const CVector3& euler);
 
 private:
     bool m_fullRotation;
+    std::vector<float> m_heights;
 };
 
 class LocalEntityMove_Monster : public LocalEntityMove_Player {
@@ -131,6 +161,11 @@ public:
     CQelString getClassName() override { return CQelString(u"LocalEntityMove_Monster"); }
     int getDefaultCollisionGroup() override { return COLLIDE_CLASS_MONSTER; }
     int getMoveType() override { return kMoveMonster; }
+    void bodyMoved(const CMatrix& transform) override;
+    // Aligned: the model's up axis follows the ground normal and it still
+    // faces its yaw; a normal parallel to (1, 0, 0) (or none) keeps yaw
+    // only.
+    void applyOrientation() override;
     bool getAlignToGround() const { return m_alignToGround; }
     float getMaxGroundAngle() const { return m_maxGroundAngle; }
 

@@ -172,3 +172,112 @@ TEST_F(PhysicMoveTest, AWaterBasinCarriesItsSurfaceAlong)
     EXPECT_EQ(e->getMoveModel(), water);
     EXPECT_FLOAT_EQ(water->getValue(), 4.0f);
 }
+
+namespace {
+
+struct WalkerTest : PhysicMoveTest {
+    // An entity shown by a box 1.8 high, walking with the move type.
+    LocalEntity* walker(int type, CQelOB* data = nullptr)
+    {
+        LocalEntity* e = entity();
+        CGroup* g = group(u"walker");
+        g->setCollisionType(CGroup::kCollisionBox);
+        for (const CVector3& c : {CVector3(-0.3f, 0, -0.3f), CVector3(0.3f, 1.8f, 0.3f)}) {
+            auto* corner = scene.child<CSound>(g, &scene.world);
+            corner->position().setValue(c);
+        }
+        g->updateBoundingBox();
+        e->setStaticModel(g);
+        e->setMoveType(type, false, data);
+        return e;
+    }
+    static CVector3 nodeEuler(LocalEntity* e) { return e->getNode()->getRotation(); }
+};
+
+} // namespace
+
+TEST_F(WalkerTest, TheControllerTakesTheBoxHeightsAndTheDefaultGroup)
+{
+    LocalEntity* e = walker(2);
+    auto* move = dynamic_cast<LocalEntityMove_Player*>(e->getMoveModel());
+    ASSERT_NE(move, nullptr);
+    CQelPHBody* controller = move->getBody();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->isPlayerController());
+    ASSERT_EQ(move->getCapsuleHeights().size(), 3u);
+    EXPECT_NEAR(move->getCapsuleHeights()[0], 1.8f, 1e-5f);
+    EXPECT_EQ(move->getCapsuleHeights()[1], 1.0625f);
+    EXPECT_EQ(move->getCapsuleHeights()[2], 0.5f);
+    EXPECT_TRUE(controller->getFlags() & QELPH_BODY_IMPACTS);
+    EXPECT_EQ(controller->getUserData(), e);
+
+    EXPECT_EQ(controller->getCollisionGroup(), 3);
+    // A node without bounds still gives the physics layer finite heights.
+    LocalEntity* unbounded = entity();
+    unbounded->setStaticModel(group(u"empty"));
+    unbounded->setMoveType(2, false, nullptr);
+    if (auto* m = dynamic_cast<LocalEntityMove_Player*>(unbounded->getMoveModel()); m && m->getBody())
+        for (float h : m->getCapsuleHeights())
+            EXPECT_TRUE(std::isfinite(h) && h > 0 && h <= LocalEntityMove_Player::kMaxCapsuleHeight);
+    LocalEntity* monster = walker(3);
+    EXPECT_EQ(monster->getMoveModel()->getBody()->getCollisionGroup(), 2);
+}
+
+TEST_F(WalkerTest, WalkersTurnByEulerAnglesOnly)
+{
+    struct Case {
+        int type;
+        CVector3 expected;
+    };
+    for (const Case c : {Case{2, CVector3(0, 90, 0)}, Case{4, CVector3(30, 90, 10)}}) {
+        LocalEntity* e = walker(c.type);
+        e->getMoveModel()->setRotation(euler(30, 90, 10));
+        const CVector3 r = nodeEuler(e);
+        EXPECT_NEAR(r.x, c.expected.x, 1e-3f) << c.type;
+        EXPECT_NEAR(r.y, c.expected.y, 1e-3f) << c.type;
+        EXPECT_NEAR(r.z, c.expected.z, 1e-3f) << c.type;
+        NetRotationInfo q;
+        q.rotationType = 1;
+        q.setValues(CVector4(0, 0.7071f, 0, 0.7071f));
+        e->getMoveModel()->setRotation(q);
+        EXPECT_EQ(e->getMoveModel()->getRotation().rotationType, 0);
+        EXPECT_EQ(e->getMoveModel()->getRotation().getValues(), CVector4(0, 0, 0, 0));
+        EXPECT_NEAR(nodeEuler(e).y, 0.0f, 1e-3f);
+        e->Destroy();
+    }
+}
+
+TEST_F(WalkerTest, WishesCloseToTheLastAreDroppedAndFixedItemsIgnoreThem)
+{
+    LocalEntity* e = walker(2);
+    CQelPHBody* controller = e->getMoveModel()->getBody();
+    e->setSelfMove(CVector3(1, 0, 0));
+    EXPECT_EQ(controller->getWalkVelocity(), CVector3(1, 0, 0));
+    e->setSelfMove(CVector3(1.005f, 0, 0));
+    EXPECT_EQ(e->getMoveModel()->getSelfMove(), CVector3(1, 0, 0));
+    EXPECT_EQ(controller->getWalkVelocity(), CVector3(1, 0, 0));
+
+    LocalEntity* item = walker(10);
+    item->setSelfMove(CVector3(2, 0, 0));
+    EXPECT_EQ(item->getMoveModel()->getSelfMove(), CVector3(0, 0, 0));
+    EXPECT_EQ(item->getMoveModel()->getBody()->getWalkVelocity(), CVector3(0, 0, 0));
+}
+
+TEST_F(WalkerTest, AMonsterAlignedOnFlatGroundEndsAsWithoutAlignment)
+{
+    CMatrix turned[2];
+    for (int aligned = 0; aligned < 2; ++aligned) {
+        NetMonsterData data(aligned == 1, 30);
+        LocalEntity* e = walker(3, &data);
+        e->getMoveModel()->setRotation(euler(0, 45, 0));
+        for (int i = 0; i < 5; ++i)
+            manager->thinkPhysicEngine(1.0 / 60.0);
+        turned[aligned] = e->getMoveModel()->getMatrix();
+        for (float v : turned[aligned].m)
+            EXPECT_TRUE(std::isfinite(v));
+        e->Destroy();
+    }
+    // The same turn (the translation aside, as each walker stands apart).
+    for (int i : {0, 1, 2, 4, 5, 6, 8, 9, 10})
+        EXPECT_NEAR(turned[0].m[i], turned[1].m[i], 1e-4f) << i;
+}
