@@ -265,6 +265,8 @@ void LocalEntityManager::unlistJointUpdate(LocalJoint* joint)
 {
     if (joint->m_updateHook.inList)
         m_jointUpdates.remove(joint);
+    // Off the list a joint has no countdown.
+    joint->setCountdown(0);
 }
 
 // ---------------------------------------------------------------------------

@@ -760,7 +760,7 @@ void LocalEntity::updateAttached()
 void LocalEntity::bodyRemoved()
 {
     for (LocalJoint* joint : m_joints)
-        joint->queueRebuild();
+        joint->bodyGone();
     for (LocalEntityAttachment* light : m_lights)
         light->bodyRemoved(this);
 }
