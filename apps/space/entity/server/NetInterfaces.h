@@ -17,6 +17,7 @@
 #include "text/QelString.h"
 
 class CAdvancedMeshController;
+class CAdvMeshControl;
 class CQelPHMaterial;
 class CEngineData;
 class COstrelController;
@@ -341,9 +342,11 @@ public:
     {
     }
     // A copy of the model file, respectively the model the description
-    // describes (material replacements included).
+    // describes (material replacements included). The second answers the
+    // shown model's mesh control (held by the client, null when there is
+    // none).
     virtual void setModel(const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
-    virtual void setModel(CAdvancedMeshController* /*description*/) {}
+    virtual CAdvMeshControl* setModel(CAdvancedMeshController* /*description*/) { return nullptr; }
     // Clears the skin model of the slot.
     virtual void resetModel(int /*slot*/) {}
     // A model of the file hung into the named point of the skeleton model,

@@ -8,6 +8,8 @@
 #include "html/Html.h"
 #include "manager/LocalMaterial.h"
 #include "manager/LocalWorldDataCallback.h"
+#include "manager/MeshManager.h"
+#include "mirror/LocalLight.h"
 #include "mirror/LocalEntity.h"
 #include "mirror/LocalEntityMove.h"
 #include "mirror/Rotations.h"
@@ -29,10 +31,15 @@ void LocalWorldDataCallback::materialLoaded(CMaterial* material)
         m_manager->addMaterial(material);
 }
 
-CGroup* LocalWorldDataCallback::loadModel(const CQelString& /*fileName*/,
-                                          std::vector<qel_refptr<CRetainedMesh>>& /*meshes*/)
+CGroup* LocalWorldDataCallback::loadModel(const CQelString& fileName, std::vector<qel_refptr<CRetainedMesh>>& meshes)
 {
-    return nullptr;
+    MeshManager* cache = m_manager ? m_manager->getMeshManager() : nullptr;
+    if (!cache)
+        return nullptr;
+    CGroup* root = cache->getModel(fileName)->getRootGroup();
+    const std::vector<qel_refptr<CRetainedMesh>>& own = root->getMeshes();
+    meshes.insert(meshes.end(), own.begin(), own.end());
+    return root;
 }
 
 CMaterial* LocalWorldDataCallback::findPrecachedMaterial(const CQelString& precacheName)
@@ -46,6 +53,8 @@ LocalEntityManager::LocalEntityManager(LocalClientServer* session, CWorld* world
       m_world(world), m_debugOutput(this)
 {
     m_dataCallback = new LocalWorldDataCallback(this);
+    if (m_world)
+        m_meshManager = std::make_unique<MeshManager>(m_world, m_root);
     if (m_world) {
         m_world->setWorldDataCallback(m_dataCallback.get());
         m_world->setModelData(m_dataCallback.get());
@@ -256,6 +265,8 @@ void LocalEntityManager::unlistJointUpdate(LocalJoint* joint)
 {
     if (joint->m_updateHook.inList)
         m_jointUpdates.remove(joint);
+    // Off the list a joint has no countdown.
+    joint->setCountdown(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -393,5 +404,7 @@ CVector3 entityPointToWorld(NetEntity* net, const CVector3& point)
     m.Rotation(rotationInfoOf(entity->getRotation()));
     return m.TransformP(point);
 }
+
+NetLight* LocalEntityManager::createLight(const CVector3& position) { return new LocalLight(this, position); }
 
 } // namespace QelGame

@@ -52,6 +52,7 @@ namespace QelGame {
 class LocalClientServer;
 class LocalEntity;
 class LocalWorldDataCallback;
+class MeshManager;
 class NetClient;
 class NetServer;
 
@@ -158,6 +159,8 @@ public:
     // ---- what the session's player and tests read
     double getTime() const { return m_time; }
     CWorld* getWorld() const { return m_world; }
+    // The model and skeleton cache (null without a scene world).
+    MeshManager* getMeshManager() const { return m_meshManager.get(); }
     CGroup* getRootGroup() const { return m_root; }
     CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld.get(); }
     CQelPHBody* getTerrainBody() const { return m_terrainBody.get(); }
@@ -194,6 +197,9 @@ public:
     // A new mirrored entity at the position (one reference in the array).
     NetEntity* createEntity(const CVector3& position) override;
     NetJoint* createJoint() override;
+    // A new scene light in the root group at the position (the caller ends
+    // it with Destroy; the manager lists it).
+    NetLight* createLight(const CVector3& position) override;
     CCollisionSystem* createCollisionSystem(CCollisionDesc* description) override;
     // Both forms: from may be null. The caller's control is not changed; the
     // entity is ignored besides the control's entities.
@@ -299,6 +305,7 @@ private:
     std::map<CGroup*, LocalEntity*> m_nodeOwners;
     std::vector<qel_refptr<CQelPHBody>> m_parkedBodies;
     bool m_stepping = false;
+    std::unique_ptr<MeshManager> m_meshManager;
 };
 
 // A local point of the entity in world coordinates: through the entity's

@@ -18,7 +18,8 @@ public:
     CQelString getClassName() override { return CQelString(u"LocalWorldDataCallback"); }
 
     void materialLoaded(CMaterial* material) override;
-    // The model files come with the mesh manager: no model yet.
+    // The model file from the mesh manager: its cached root group (counted)
+    // and the root group's scene meshes.
     CGroup* loadModel(const CQelString& fileName, std::vector<qel_refptr<CRetainedMesh>>& meshes) override;
     CMaterial* findPrecachedMaterial(const CQelString& precacheName) override;
 

@@ -100,6 +100,9 @@ void LocalEntity::releaseModel()
         return;
     if (m_move)
         m_move->modelReleasing();
+    const std::set<LocalEntityAttachment*> lights = m_lights;
+    for (LocalEntityAttachment* light : lights)
+        light->modelReleasing(this);
     if (m_manager)
         if (CGroup* node = m_model->getGroup())
             m_manager->unregisterNode(node, this);
@@ -117,6 +120,9 @@ void LocalEntity::installModel(LocalEntityModel* model)
     applyNodeSettings();
     if (m_move)
         m_move->modelChanged();
+    const std::set<LocalEntityAttachment*> lights = m_lights;
+    for (LocalEntityAttachment* light : lights)
+        light->modelInstalled(this);
 }
 
 CGroup* LocalEntity::getNode() const { return m_model ? m_model->getGroup() : nullptr; }
@@ -139,15 +145,42 @@ void LocalEntity::setNone()
     installModel(model);
 }
 
-void LocalEntity::setModel(const CQelString& /*file*/, const TMeshDescription& /*mesh*/) { setNone(); }
-
-void LocalEntity::setModel(CAdvancedMeshController* /*description*/) { setNone(); }
-
-void LocalEntity::setSkelet(const CQelString& /*file*/, const TMeshDescription& /*mesh*/,
-                            CTraceController* /*traceController*/, const CVector3& /*position*/,
-                            const CVector3& /*rotation*/, const CVector3& /*scal*/)
+void LocalEntity::setModel(const CQelString& file, const TMeshDescription& mesh)
 {
-    setNone();
+    if (!m_manager || !m_manager->getMeshManager()) {
+        setNone();
+        return;
+    }
+    releaseModel();
+    auto* model = new LocalEntityModel_Clone();
+    model->init(this, mesh, m_manager, file);
+    installModel(model);
+}
+
+CAdvMeshControl* LocalEntity::setModel(CAdvancedMeshController* description)
+{
+    if (!m_manager || !m_manager->getMeshManager() || !description) {
+        setNone();
+        return nullptr;
+    }
+    releaseModel();
+    auto* model = new LocalEntityModel_AdvClone();
+    model->init(this, m_manager, description);
+    installModel(model);
+    return model->getMeshControl();
+}
+
+void LocalEntity::setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* traceController,
+                            const CVector3& position, const CVector3& rotation, const CVector3& scal)
+{
+    if (!m_manager || !m_manager->getMeshManager()) {
+        setNone();
+        return;
+    }
+    releaseModel();
+    auto* model = new LocalEntityModel_Skelet();
+    model->init(this, m_manager, file, mesh, traceController, position, rotation, scal);
+    installModel(model);
 }
 
 CQelString LocalEntity::getModel() { return m_model ? m_model->getModel() : CQelString(); }
@@ -537,17 +570,26 @@ NetRotation LocalEntity::getOriginalRotation()
     return m_move ? netRotationOf(m_move->getOriginalRotation()) : NetRotation();
 }
 
-void LocalEntity::setCrouchIndex(int /*stance*/)
+void LocalEntity::setCrouchIndex(int stance)
 {
-    // The stances belong to the walker's character controller, which comes
-    // with the player movement; other movements ignore them.
-    if (!hasPlayerMove())
-        return;
+    // The stances belong to the walker's character controller; other
+    // movements ignore them.
+    CQelPHBody* controller = hasPlayerMove() ? m_move->getBody() : nullptr;
+    if (controller)
+        controller->setStance(stance);
 }
 
-int LocalEntity::getCrouchIndex() { return 0; }
+int LocalEntity::getCrouchIndex()
+{
+    CQelPHBody* controller = hasPlayerMove() ? m_move->getBody() : nullptr;
+    return controller ? controller->getStance() : 0;
+}
 
-bool LocalEntity::isCrouchFree(int /*stance*/, int /*flag*/) { return true; }
+bool LocalEntity::isCrouchFree(int stance, int /*flag*/)
+{
+    CQelPHBody* controller = hasPlayerMove() ? m_move->getBody() : nullptr;
+    return controller ? controller->canChangeStance(stance) : true;
+}
 
 CVector3 LocalEntity::toWorld(const CVector3& local) { return m_move ? m_move->toWorld(local) : local; }
 CVector3 LocalEntity::toGroup(const CVector3& local) { return m_move ? m_move->toGroup(local) : local; }
@@ -718,7 +760,7 @@ void LocalEntity::updateAttached()
 void LocalEntity::bodyRemoved()
 {
     for (LocalJoint* joint : m_joints)
-        joint->queueRebuild();
+        joint->bodyGone();
     for (LocalEntityAttachment* light : m_lights)
         light->bodyRemoved(this);
 }

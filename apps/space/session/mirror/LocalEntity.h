@@ -52,6 +52,9 @@ public:
     // The entity's body was made anew, or went (lights bind and unbind).
     virtual void bodyCreated(LocalEntity* /*entity*/) {}
     virtual void bodyRemoved(LocalEntity* /*entity*/) {}
+    // The entity's visual model is about to go, or a new one is in place.
+    virtual void modelReleasing(LocalEntity* /*entity*/) {}
+    virtual void modelInstalled(LocalEntity* /*entity*/) {}
 };
 
 // The player that looks through an entity: its eye above the entity.
@@ -125,7 +128,9 @@ public:
     // A copy of the model file, respectively the described model: models
     // that come with the mesh manager; until then the entity shows nothing.
     void setModel(const CQelString& file, const TMeshDescription& mesh) override;
-    void setModel(CAdvancedMeshController* description) override;
+    // The shown model's mesh control (held by its model; null without a
+    // mesh manager or description).
+    CAdvMeshControl* setModel(CAdvancedMeshController* description) override;
     CQelString getModel() override;
     void setSkelet(const CQelString& file, const TMeshDescription& mesh, CTraceController* traceController,
                    const CVector3& position, const CVector3& rotation, const CVector3& scal) override;

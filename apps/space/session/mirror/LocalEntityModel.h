@@ -7,20 +7,30 @@
 //   LocalEntityModel_Static   a scene group somebody else made and keeps
 //                             (mesh mode 1)
 //
-// The kinds that load model files (copies, described models, skeletons)
-// come with the mesh manager.
+//   LocalEntityModel_Clone    a pooled instance of a cached model file
+//                             (mesh mode 2)
+//   LocalEntityModel_AdvClone an advanced model built from a model
+//                             description (mesh mode 3)
+//   LocalEntityModel_Skelet   a joint instance of a cached skeleton with skins
+//                             and hang-ins (mesh mode 4)
 #pragma once
 
 #include <cstdint>
 
 #include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "gui-description/Command.h"
 #include "engine/MeshDescription.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CAdvancedMeshController;
+class CAdvancedModelInstance;
 class CAdvBaseMesh;
 class CAdvMeshControl;
 class CGroup;
+class CJointInstance;
+class CTraceController;
 
 namespace QelGame {
 
@@ -124,6 +134,116 @@ public:
 
 private:
     CGroup* m_group = nullptr;
+};
+
+// Group messages of a model's instance go to the owner entity's message
+// callback, sent by the entity's server object; dropped without either.
+class CLocalMessageCallback : public CGroupMessageCallback {
+public:
+    explicit CLocalMessageCallback(LocalEntity* owner) : m_owner(owner) {}
+    CQelString getClassName() override { return CQelString(u"CLocalMessageCallback"); }
+    void receiveGroupMessage(CGroup* group, const CQelString& name, int a, int b) override;
+    void ownerGone() { m_owner = nullptr; }
+
+private:
+    LocalEntity* m_owner;
+};
+
+class LocalEntityModel_Clone : public LocalEntityModel {
+public:
+    CQelString getClassName() override { return CQelString(u"LocalEntityModel_Clone"); }
+    // An instance group of the model below the scene root, with a message
+    // callback for the entity; then refresh.
+    LocalEntityModel* init(LocalEntity* owner, const TMeshDescription& mesh, LocalEntityManager* manager,
+                           const CQelString& model);
+    // The instance goes back to the mesh manager.
+    void release() override;
+    // The visibility rule; an entity's clone delivers no group messages.
+    void refresh() override;
+    CQelString getModel() override { return m_modelName; }
+    CGroup* getGroup() override { return m_instance; }
+    int getEntityMeshMode() override { return 2; }
+    const TMeshDescription& getMeshDescription() const { return m_mesh; }
+
+private:
+    CGroup* m_instance = nullptr;
+    CQelString m_modelName;
+    TMeshDescription m_mesh;
+};
+
+class LocalEntityModel_AdvClone : public LocalEntityModel {
+public:
+    ~LocalEntityModel_AdvClone() override;
+    CQelString getClassName() override { return CQelString(u"LocalEntityModel_AdvClone"); }
+    // The described model below the scene root, holding the description
+    // and the mesh control; then refresh.
+    LocalEntityModel* init(LocalEntity* owner, LocalEntityManager* manager, CAdvancedMeshController* description);
+    void release() override;
+    void refresh() override;
+    CGroup* getGroup() override;
+    int getEntityMeshMode() override { return 3; }
+    CAdvMeshControl* getMeshControl() override { return m_control.get(); }
+    CAdvancedModelInstance* getInstance() const { return m_instance; }
+
+private:
+    CAdvancedModelInstance* m_instance = nullptr;
+    qel_refptr<CAdvBaseMesh> m_description;
+    qel_refptr<CAdvMeshControl> m_control;
+};
+
+class LocalEntityModel_Skelet : public LocalEntityModel {
+public:
+    // Skins of one skeleton: indexes from 0 up to this (exclusive); others
+    // are ignored.
+    static constexpr int kMaxSkins = 64;
+
+    CQelString getClassName() override { return CQelString(u"LocalEntityModel_Skelet"); }
+    // A joint instance of the skeleton below the scene root, placed inside
+    // the entity by the offset, without skins, with a message callback;
+    // then refresh.
+    LocalEntityModel* init(LocalEntity* owner, LocalEntityManager* manager, const CQelString& skeleton,
+                           const TMeshDescription& mesh, CTraceController* skin, const CVector3& position,
+                           const CVector3& rotation, const CVector3& scale);
+    void release() override;
+    void refresh() override;
+    CQelString getSkelet() override { return m_skeletonName; }
+    // Skin index: the first mesh group of the model file.
+    void setModel(int skin, const CQelString& model) override;
+    CQelString getModel(int skin) override;
+    void resetModel(int skin) override;
+    void setHangInModel(const CQelString& hangIn, const CQelString& model, const TMeshDescription& mesh) override;
+    void setHangInCoordinates(const CQelString& hangIn, const CQelString& model, const TMeshDescription& mesh,
+                              const CVector3& position, const CVector3& rotation, const CVector3& scale) override;
+    // A new control over the mesh now hanging at the points of that name
+    // (null when no point bears it).
+    CAdvMeshControl* setHangIn(const CQelString& hangIn, CAdvBaseMesh* description) override;
+    void resetHangIn(const CQelString& hangIn) override;
+    void resetAnimation(int layer) override;
+    void playAnimation(int layer, const CQelString& name, float a, float b, float c) override;
+    void animation_setNewBlendingTime(int layer, float seconds) override;
+    float animation_getCurve(const CQelString& name) override;
+    float animation_getData(int index) override;
+    // Stored (and counted as a change) only when it differs by 0.001 or more.
+    void animation_setData(int index, float value) override;
+    void animation_play(int layer, int animation) override;
+    void setAnimationSpeed(int /*layer*/, float speed) override { m_speed = speed; }
+    float getAnimationSpeed(int /*layer*/) override { return m_speed; }
+    CGroup* getGroup() override;
+    int getEntityMeshMode() override { return 4; }
+    void getSkeletPosition(const CQelString& bone, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override;
+    void getHangInPosition(const CQelString& hangIn, const CVector3& position, const CVector3& direction,
+                           CVector3& worldPosition, CVector3& worldDirection) override;
+    CJointInstance* getInstance() const { return m_instance; }
+
+private:
+    CAdvMeshControl* attach(const CQelString& hangIn, CAdvBaseMesh* description, bool control);
+
+    float m_speed = 1.0f;
+    TMeshDescription m_mesh;
+    CJointInstance* m_instance = nullptr;
+    CQelString m_skeletonName;
+    qel_refptr<CAdvMeshControl> m_lastControl;
 };
 
 // The visibility rule of the models that show an instance: the collision

@@ -8,14 +8,22 @@
 // lists the joint (countdown 4, joint info told addThink) or restarts its
 // countdown; every performed physics step ensures its physics joint and
 // counts down, and at 0 the joint leaves the list (joint info told
-// decThink). The physics constraint itself is built with the client joints;
-// here ensurePhysicsJoint only settles a pending rebuild.
+// decThink). Every setter keeps its value in the joint's parameter cache;
+// changes of the joint's shape queue a rebuild (countdown 4), the axis
+// values reach a built physics joint at once. The physics joint is built
+// lazily from entity 1's body (and entity 2's, when it has a dynamic one);
+// type 7 is no joint but a position control on entity 1's body that pulls
+// it to the target with the spring rate.
 #pragma once
 
 #include <cstdint>
 
 #include "containers/NodeList.h"
+#include "core/RefPtr.h"
+#include "joint/Joint.h"
 #include "server/NetInterfaces.h"
+
+class CQelPHPhysicControllerPositionControl;
 
 namespace QelGame {
 
@@ -33,10 +41,54 @@ public:
 
     CQelString getClassName() override { return CQelString(u"LocalJoint"); }
 
+    // The joint type of the position control.
+    static constexpr int kPositionControl = 7;
+
     void setEntity1(NetEntity* net) override;
     void setEntity2(NetEntity* net) override;
     void setJointInfo(NetJointInfo* info) override { m_info = info; }
-    void setEnabled(bool enabled) override { m_enabled = enabled; }
+    // Stored, passed to a built physics joint, and always a rebuild.
+    void setEnabled(bool enabled) override;
+    // ---- the parameter cache: the same value again queues nothing
+    void setJointType(int type) override;
+    int getJointType() const { return m_type; }
+    void setForceFeedback(bool on) override;
+    bool getForceFeedback() const { return m_forceFeedback; }
+    void setEntity1Position(const CVector3& position) override;
+    void setEntity2Position(const CVector3& position) override;
+    void setEntity1Rotation(const NetRotationInfo& rotation) override;
+    void setEntity2Rotation(const NetRotationInfo& rotation) override;
+    void setAnchor(const CVector3& anchor) override;
+    void setAxis1(const CVector3& axis) override;
+    void setAxis2(const CVector3& axis) override;
+    // Axis values (axes 0 to 2; others are ignored): at once on a built
+    // physics joint, else a rebuild.
+    void setLowStop(int axis, float value) override;
+    void setHighStop(int axis, float value) override;
+    void setForce(int axis, float value) override;
+    void setVelocity(int axis, float value) override;
+    void setParameter(int axis, const CQelString& text) override;
+    void setPosition_TargetPosition(const CVector3& position) override;
+    void setPosition_SpringRate(float rate) override;
+    const CVector3& getPosition_TargetPosition() const { return m_target; }
+    float getPosition_SpringRate() const { return m_springRate; }
+    // Reading back builds a pending joint first; 0 for another axis.
+    float getLowStop(int axis);
+    float getHighStop(int axis);
+    float getVelocity(int axis);
+    float getForce(int axis);
+    // Measurements: 0 without a physics joint.
+    float getSliderPosition() override;
+    float getSliderRate() override;
+    float getAngle1Rate() override;
+    float getAngle2Rate() override;
+    float getAngle3Rate() override;
+    CVector3 getForce1() override;
+    CVector3 getForce2() override;
+    CVector3 getTorque1() override;
+    CVector3 getTorque2() override;
+    CQelPHJoint* getPhysicsJoint() const { return m_joint.get(); }
+    CQelPHPhysicControllerPositionControl* getPositionControl() const { return m_control.get(); }
     // Leaves the manager's joint array and the update list; the last
     // reference deletes it.
     void Destroy() override;
@@ -46,6 +98,12 @@ public:
     // The physics joint goes and a rebuild is queued: marked as changed and
     // listed on the manager's update list.
     void queueRebuild();
+    // A body of the joint went: the constraint goes now, a rebuild queued.
+    void bodyGone()
+    {
+        releasePhysicsJoint();
+        queueRebuild();
+    }
     // A body of the joint moved: restarts the countdown, or lists the joint
     // and tells its joint info.
     void bodyMoved();
@@ -81,6 +139,12 @@ public:
 
 private:
     void setEntity(LocalEntity*& slot, NetEntity* net);
+    void rebuildPhysicsJoint();
+    void releasePhysicsJoint();
+    // The axis record, null for an axis outside 0 .. 2.
+    CQelPHJointAxis* axis(int index);
+    // A built joint takes the value at once; otherwise a rebuild.
+    void axisChanged();
 
     LocalEntityManager* m_manager;
     LocalEntity* m_entity1 = nullptr;
@@ -90,6 +154,21 @@ private:
     bool m_dirty = true;
     int m_countdown = 0;
     bool m_thinkAsked = false;
+    int m_type = 0;
+    bool m_forceFeedback = false;
+    CVector3 m_entity1Position{0, 0, 0};
+    CVector3 m_entity2Position{0, 0, 0};
+    CVector4 m_entity1Rotation{0, 0, 0, 1};
+    CVector4 m_entity2Rotation{0, 0, 0, 1};
+    CVector3 m_anchor{0, 0, 0};
+    CVector3 m_axis1{1, 0, 0};
+    CVector3 m_axis2{0, 1, 0};
+    CQelPHJointAxis m_axes[QELPH_JOINT_AXES];
+    CVector3 m_target{0, 0, 0};
+    float m_springRate = 0;
+    qel_refptr<CQelPHJoint> m_joint;
+    qel_refptr<CQelPHPhysicControllerPositionControl> m_control;
+    qel_refptr<CQelPHBody> m_controlledBody;
 };
 
 } // namespace QelGame

@@ -154,10 +154,11 @@ public:
     {
         modelLog.calls.push_back("model " + toUtf8(file) + ModelCallLog::mesh(mesh));
     }
-    void setModel(CAdvancedMeshController* description) override
+    CAdvMeshControl* setModel(CAdvancedMeshController* description) override
     {
         modelLog.calls.push_back("controller");
         modelLog.controllers.emplace_back(description);
+        return nullptr;
     }
     void setGroupNode(CCollisionSystem* collision) override
     {

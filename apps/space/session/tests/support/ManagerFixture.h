@@ -26,7 +26,9 @@ struct ManagerFixture {
     ~ManagerFixture()
     {
         bodies.clear();
-        manager->destroy();
+        // A test may end the manager itself.
+        if (manager)
+            manager->destroy();
         manager = nullptr;
     }
 
