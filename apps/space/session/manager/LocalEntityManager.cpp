@@ -60,6 +60,8 @@ LocalEntityManager::LocalEntityManager(LocalClientServer* session, CWorld* world
 
 LocalEntityManager::~LocalEntityManager()
 {
+    // A controller that outlives the manager keeps no helper pointing here.
+    releaseBuildHelper();
     // Entities and joints that outlive the manager (held elsewhere) let their
     // models, bodies and attachments go now and forget it.
     for (LocalEntity* entity : m_entities)
@@ -131,7 +133,13 @@ void LocalEntityManager::addMaterial(CMaterial* material)
     m_pendingMaterials.emplace_back(material);
 }
 
-void LocalEntityManager::setVoxelController(COstrelController* controller) { m_controller = controller; }
+void LocalEntityManager::setVoxelController(COstrelController* controller)
+{
+    // The controller's building jobs reach the world through this manager.
+    releaseBuildHelper();
+    m_controller = controller;
+    installBuildHelper();
+}
 
 void LocalEntityManager::destroy()
 {

@@ -36,6 +36,8 @@
 #include "server/NetInterfaces.h"
 
 class CGroup;
+class COstrelPlayer;
+class COzeBuildHelper;
 class CHtmlRenderer;
 class CHtmlTag;
 class CMaterial;
@@ -249,6 +251,56 @@ public:
     virtual void draw(CQelCanvas* canvas);
     void debug_Text(const CVector3& point, const CVector3& colour, float seconds, const CQelString& label) override;
 
+    // ---- the voxel world (LocalVoxelAccess.cpp). Without a voxel world
+    // controller every query gives the world interface's neutral answer and
+    // leaves its output as it was. Boxes are voxel boxes, maxima exclusive.
+    // How far a box is grown for the lock test, and the fire pass around
+    // the player; the fire pass lists at most kFirePointCapacity points.
+    static constexpr int kLockMargin = 2;
+    static constexpr int kFireMargin = 64;
+    static constexpr int kFirePointCapacity = 1000;
+    // The block type a voxel of a locked or unloaded area reads as.
+    static constexpr uint32_t kLockedVoxelType = 7;
+    // Locked: the box grown by 2 reaches y 1 or below, or the world's voxel
+    // height - 1 or above, meets a block that is not loaded, active and
+    // idle, or the voxel store locks it.
+    bool isLocked(const CIntBox& box) override;
+    // Every block of the box loaded, active and free of block work.
+    bool isVoxelAreaReady(const CIntBox& box) const;
+    TOstrelData getVoxel(const CIVector3& voxel) override;
+    TOstrelData getVoxelMaterialInfo(const CVector3& position) override;
+    bool isInWater(const CVector3& point) override;
+    // The container's whole box, its minimum cell at position - offset,
+    // written in the mode.
+    void setVoxelArray(const CIVector3& position, const CIVector3& offset,
+                       const Array3DYContainer<TOstrelData>& container, int mode) override;
+    // Voxel p of the box into the container's cell p + offset.
+    void getVoxelArray(const CIntBox& box, const CIVector3& offset, Array3DYContainer<TOstrelData>& container) override;
+    // The box of the world written from the container's cells at the same
+    // voxels (the building helper's write), respectively read into them.
+    // False, with one log line and nothing touched, when the box does not
+    // lie inside the container.
+    bool writeVoxelBox(const CIntBox& box, Array3DYContainer<TOstrelData>& container, int mode);
+    bool readVoxelBox(const CIntBox& box, Array3DYContainer<TOstrelData>& container);
+    void getVoxelTerrainSize(CIntBox& box) override;
+    // Blocks until the controller has loaded the box (clamped to the world
+    // box; a box that is no number is refused).
+    void loadVoxelArea(const CBox& box, int flag) override;
+    CVector3 voxelToPosition(const CIVector3& voxel) override;
+    CBox voxelIntRectToPosition(const CIntBox& box) override;
+    void voxel_fillStatistics(NetVoxelStatistics& statistics) override;
+    bool voxel_getRandomPosition(int kind, CIVector3& voxel) override;
+    // The fire pass over the voxel player's box grown by 64: the fire points
+    // are listed anew (nothing without a voxel player).
+    void updatePlayerVoxelArea(const CIVector3& unused) override;
+    // The voxel world's record of the local player (the client player sets
+    // it; not held) and the fire points of its surroundings.
+    void setVoxelPlayer(COstrelPlayer* player) { m_voxelPlayer = player; }
+    COstrelPlayer* getVoxelPlayer() const { return m_voxelPlayer; }
+    const std::vector<CVector4>& getFirePoints() const { return m_firePoints; }
+    // The controller's building helper while it is this manager's.
+    COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
+
 private:
     void addDebugObject(LocalDebugObject* object);
     // The labelled point nearest to the camera becomes the current one.
@@ -299,6 +351,11 @@ private:
     std::map<CGroup*, LocalEntity*> m_nodeOwners;
     std::vector<qel_refptr<CQelPHBody>> m_parkedBodies;
     bool m_stepping = false;
+    COstrelPlayer* m_voxelPlayer = nullptr;
+    std::vector<CVector4> m_firePoints;
+    qel_refptr<COzeBuildHelper> m_buildHelper;
+    void installBuildHelper();
+    void releaseBuildHelper();
 };
 
 // A local point of the entity in world coordinates: through the entity's
