@@ -37,6 +37,7 @@
 
 class CGroup;
 class COstrelPlayer;
+class CSkyClass;
 class COzeBuildHelper;
 class CHtmlRenderer;
 class CHtmlTag;
@@ -298,6 +299,27 @@ public:
     void setVoxelPlayer(COstrelPlayer* player) { m_voxelPlayer = player; }
     COstrelPlayer* getVoxelPlayer() const { return m_voxelPlayer; }
     const std::vector<CVector4>& getFirePoints() const { return m_firePoints; }
+    // ---- the day and the sun (LocalWorldClock.cpp): the clock of the scene
+    // world's sky. Without a sky: the day time stays 12.0 (seconds, as the
+    // world interface has always answered), 60 game seconds a real second,
+    // day 0, the sun straight up and fully visible.
+    // The length of the sun ray, and the distance below which a hit hides
+    // the sun; a sun light below kMinSunLight counts as none.
+    static constexpr float kSunRayLength = 512.0f;
+    static constexpr float kSunHiddenBelow = 511.5f;
+    static constexpr float kMinSunLight = 0.01f;
+    // The world's sky clock; null without one.
+    CSkyClass* getSky() const;
+    double getDayTime() override;
+    void setDayTime(double seconds) override;
+    int getCurrentDay() override;
+    void setCurrentDay(int day) override;
+    double getDayTimeFactor(double seconds) override;
+    CVector3 getSunDirection() override;
+    // The sun light when a ray of 512 from position + direction x offset
+    // towards the sun (ignoring the entity) runs free, else 0.
+    float getSunVisibility(NetEntity* except, const CVector3& position, float offset) override;
+
     // The controller's building helper while it is this manager's.
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
 
