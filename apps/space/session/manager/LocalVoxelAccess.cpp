@@ -47,6 +47,14 @@ constexpr int kVoxelBlocksPerColumn = 16;
 
 bool finiteVoxelPoint(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// A point whose voxel has int coordinates (a quarter unit a voxel and more:
+// well inside the int range).
+bool voxelPointInRange(const CVector3& v)
+{
+    constexpr float kLimit = 1.0e8f;
+    return finiteVoxelPoint(v) && std::fabs(v.x) < kLimit && std::fabs(v.y) < kLimit && std::fabs(v.z) < kLimit;
+}
+
 std::string voxelBoxText(const CIntBox& box)
 {
     return "(" + std::to_string(box.m_min.x) + ", " + std::to_string(box.m_min.y) + ", " +
@@ -135,8 +143,9 @@ TOstrelData LocalEntityManager::getVoxelMaterialInfo(const CVector3& position)
 {
     if (!m_controller || !m_controller->getStorage())
         return TOstrelData();
-    // A point that is no number lies in no loaded area.
-    if (!finiteVoxelPoint(position))
+    // A point that is no number, or beyond the voxel range, lies in no
+    // loaded area.
+    if (!voxelPointInRange(position))
         return TOstrelData(kLockedVoxelType, 0, 0);
     return getVoxel(m_controller->positionToVoxel(position));
 }

@@ -145,6 +145,7 @@ TEST_F(VoxelAccess, TheLockFollowsTheFloorTheTopTheLoadedAreaAndTheBlocks)
     // Outside the loaded area the same.
     EXPECT_EQ(manager()->getVoxel(CIVector3(5000, 500, 10)), TOstrelData(7, 0, 0));
     EXPECT_EQ(manager()->getVoxelMaterialInfo(CVector3(NAN, 1, 1)), TOstrelData(7, 0, 0));
+    EXPECT_EQ(manager()->getVoxelMaterialInfo(CVector3(1e30f, 1, 1)), TOstrelData(7, 0, 0));
 }
 
 TEST_F(VoxelAccess, WaterCountsOnlyInAnEmptyVoxel)
