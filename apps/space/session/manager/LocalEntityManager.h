@@ -22,11 +22,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "containers/GrowList.h"
 #include "containers/NodeList.h"
 #include "core/RefPtr.h"
+#include "manager/LocalAudio.h"
 #include "manager/LocalDebug.h"
 #include "manager/LocalReceivers.h"
 #include "math/Box.h"
@@ -35,7 +37,9 @@
 #include "server/Environment.h"
 #include "server/NetInterfaces.h"
 
+class CEngineSound;
 class CGroup;
+class CSoundEngine;
 class COstrelPlayer;
 class CSkyClass;
 class COzeBuildHelper;
@@ -237,14 +241,14 @@ public:
     virtual void reservedHookF(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
     virtual void reservedHookG(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
     virtual void reservedHookH(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
-    // The name of the sound loaded on the audio channel ("" for none).
-    virtual CQelString getNameByIndex(int /*channel*/) { return CQelString(); }
+    // The name of the sound last played on the audio channel ("" for none).
+    virtual CQelString getNameByIndex(int channel);
     // One of the reserved dynamic sound channels (null: none free, or no
     // sound), and its end.
-    virtual CQelOB* createReservedDynamicSound() { return nullptr; }
-    virtual void releaseReservedDynamicSound(CQelOB* /*reservation*/) {}
+    virtual CReservedDynamicSound* createReservedDynamicSound();
+    virtual void releaseReservedDynamicSound(CReservedDynamicSound* reservation);
     // Whether the audio channel plays.
-    virtual bool getAudioChannel(int /*channel*/) { return false; }
+    virtual bool getAudioChannel(int channel);
     // The debug figures in the 3D view; with the collision-box setting the
     // physics world paints itself.
     virtual void draw3D(CQelCanvas* canvas);
@@ -320,6 +324,35 @@ public:
     // towards the sun (ignoring the entity) runs free, else 0.
     float getSunVisibility(NetEntity* except, const CVector3& position, float offset) override;
 
+    // ---- sounds and audio channels (LocalAudio.cpp). Channel indices
+    // outside 0..14 are ignored. The tenth argument of playSound is the
+    // voice's priority; the volume is the description's.
+    static constexpr int kAudioChannelCount = 15;
+    static constexpr int kFirstReservedChannel = 11;
+    static constexpr int kReservedChannelCount = 4;
+    // The world's sound engine; null with sound off.
+    CSoundEngine* getSoundEngine() const;
+    LocalAudioChannel* getAudioChannelObject(int channel) const;
+    CEngineSound* findPrecachedSound(const CQelString& file) const;
+    int getPrecachedSoundCount() const { return int(m_soundPrecache.size()); }
+    int getReservationCount() const { return int(m_reservations.size()); }
+    // A new engine sound for the content name: an Ogg source for the
+    // extension "ogg" in any case, else a wave file.
+    CEngineSound* loadSound(const CQelString& file);
+    void precacheSound(const CQelString& file) override;
+    void playSound(const CQelString& file, const CQelString& text, int channel, bool loop, bool stream,
+                   int placement, NetEntity* net, const CVector3& position, float startOffset, float priority,
+                   int modulation, const NetSoundDescription& description) override;
+    void stopSound(int channel) override;
+    CQelString getFirstSoundName() override;
+    void setSoundPosition(int channel, const CVector3& position, float priority) override;
+    void setSoundParameter(int channel, int modulation, const NetSoundDescription& description) override;
+    void setSoundPositionPlayer(int channel, const CVector3& position, float priority) override;
+    // The frame's update of the fifteen channels (the think calls it).
+    void updateAudioChannels();
+    // A channel at the entity keeps its last world position.
+    void audioEntityGone(NetEntity* entity);
+
     // The controller's building helper while it is this manager's.
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
 
@@ -376,6 +409,12 @@ private:
     COstrelPlayer* m_voxelPlayer = nullptr;
     std::vector<CVector4> m_firePoints;
     qel_refptr<COzeBuildHelper> m_buildHelper;
+    std::vector<qel_refptr<LocalAudioChannel>> m_audioChannels;
+    std::map<CQelString, CEngineSound*> m_soundPrecache;
+    bool m_reservedSlots[kReservedChannelCount] = {};
+    std::set<CReservedDynamicSound*> m_reservations;
+    void createAudioChannels();
+    void releaseAudio();
     void installBuildHelper();
     void releaseBuildHelper();
 };
