@@ -174,6 +174,12 @@ TEST_F(AudioChannels, ADynamicSoundIsTheChannelsAndGoesWithTheNextPlay)
     EXPECT_EQ(sound.getSoundCount(), before + 1);
     // The offset applies to another sound.
     EXPECT_GT(sourceFloat(channel(6)->getVoice(), AL_SEC_OFFSET), 0.4f);
+    // The current sound again: the offset is not applied.
+    CEngineSound* dynamicSound = channel(6)->getSound();
+    manager->stopSound(6);
+    channel(6)->play(dynamicSound, true, false, 1.5f, 1.0f);
+    EXPECT_LT(sourceFloat(channel(6)->getVoice(), AL_SEC_OFFSET), 0.1f);
+    EXPECT_TRUE(manager->getAudioChannel(6));
     manager->precacheSound(CQelString(u"tone.wav"));
     play(u"tone.wav", 6, false, false, 0);
     EXPECT_FALSE(channel(6)->ownsSound());
