@@ -174,6 +174,7 @@ public:
     int getDay() const { return m_day; }
     float toGameSeconds(double realSeconds) const { return float(realSeconds * 60.0 * m_timeScale); }
     void setTimeScale(double scale) { m_timeScale = scale; }
+    double getTimeScale() const { return m_timeScale; }
 
     CSkyWorld* getWorld() const { return m_world; }
     // The port the sky's materials and meshes were built on, while it exists

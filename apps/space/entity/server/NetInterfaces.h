@@ -73,10 +73,14 @@ struct NetPositionData {
     CVector3 selfMove;
 };
 
-// The voxel world's figures as the session reports them; the first is the
-// number of loaded height segments.
+// The voxel world's figures as the session reports them: the number of
+// loaded height segments and of loaded big segments, the loaded voxel box
+// and the world box it covers.
 struct NetVoxelStatistics {
     int32_t loadedHeightSegments = 0;
+    int32_t loadedBigSegments = 0;
+    CBox worldBox{0, 0, 0, 0, 0, 0};
+    CIntBox voxelBox;
 };
 
 class NetEntity;

@@ -65,10 +65,16 @@ LocalEntityManager::LocalEntityManager(LocalClientServer* session, CWorld* world
     if (CHtmlServices* html = CHtmlServices::installed())
         m_labelRenderer = html->createRenderer();
     setDebugOutputInterface(&m_debugOutput);
+    createAudioChannels();
 }
 
 LocalEntityManager::~LocalEntityManager()
 {
+    // A controller that outlives the manager keeps no helper pointing here.
+    releaseBuildHelper();
+    // The channels let their voices and owned sounds go while the entities
+    // they follow still exist; reservations held elsewhere forget the manager.
+    releaseAudio();
     // Entities and joints that outlive the manager (held elsewhere) let their
     // models, bodies and attachments go now and forget it.
     for (LocalEntity* entity : m_entities)
@@ -140,10 +146,18 @@ void LocalEntityManager::addMaterial(CMaterial* material)
     m_pendingMaterials.emplace_back(material);
 }
 
-void LocalEntityManager::setVoxelController(COstrelController* controller) { m_controller = controller; }
+void LocalEntityManager::setVoxelController(COstrelController* controller)
+{
+    // The controller's building jobs reach the world through this manager.
+    releaseBuildHelper();
+    m_controller = controller;
+    installBuildHelper();
+}
 
 void LocalEntityManager::destroy()
 {
+    for (const auto& channel : m_audioChannels)
+        channel->entityDestroyed(channel->getAttached());
     while (m_entities.getCount() > 0)
         m_entities.removeAtSwapLast(m_entities.getCount() - 1);
     m_entities.clear();
@@ -226,7 +240,11 @@ void LocalEntityManager::unregisterEffectInstance(LocalSteppedInstance* instance
     removeFrom(m_effectInstances, instance);
 }
 
-void LocalEntityManager::removeEntity(LocalEntity* entity) { removeFrom(m_entities, entity); }
+void LocalEntityManager::removeEntity(LocalEntity* entity)
+{
+    audioEntityGone(entity);
+    removeFrom(m_entities, entity);
+}
 
 void LocalEntityManager::removeJoint(LocalJoint* joint) { removeFrom(m_joints, joint); }
 

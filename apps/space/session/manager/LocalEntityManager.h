@@ -22,11 +22,13 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "containers/GrowList.h"
 #include "containers/NodeList.h"
 #include "core/RefPtr.h"
+#include "manager/LocalAudio.h"
 #include "manager/LocalDebug.h"
 #include "manager/LocalReceivers.h"
 #include "math/Box.h"
@@ -35,7 +37,12 @@
 #include "server/Environment.h"
 #include "server/NetInterfaces.h"
 
+class CEngineSound;
 class CGroup;
+class CSoundEngine;
+class COstrelPlayer;
+class CSkyClass;
+class COzeBuildHelper;
 class CHtmlRenderer;
 class CHtmlTag;
 class CMaterial;
@@ -240,20 +247,120 @@ public:
     virtual void reservedHookF(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
     virtual void reservedHookG(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
     virtual void reservedHookH(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
-    // The name of the sound loaded on the audio channel ("" for none).
-    virtual CQelString getNameByIndex(int /*channel*/) { return CQelString(); }
+    // The name of the sound last played on the audio channel ("" for none).
+    virtual CQelString getNameByIndex(int channel);
     // One of the reserved dynamic sound channels (null: none free, or no
     // sound), and its end.
-    virtual CQelOB* createReservedDynamicSound() { return nullptr; }
-    virtual void releaseReservedDynamicSound(CQelOB* /*reservation*/) {}
+    virtual CReservedDynamicSound* createReservedDynamicSound();
+    virtual void releaseReservedDynamicSound(CReservedDynamicSound* reservation);
     // Whether the audio channel plays.
-    virtual bool getAudioChannel(int /*channel*/) { return false; }
+    virtual bool getAudioChannel(int channel);
     // The debug figures in the 3D view; with the collision-box setting the
     // physics world paints itself.
     virtual void draw3D(CQelCanvas* canvas);
     // The HTML label of the current labelled point.
     virtual void draw(CQelCanvas* canvas);
     void debug_Text(const CVector3& point, const CVector3& colour, float seconds, const CQelString& label) override;
+
+    // ---- the voxel world (LocalVoxelAccess.cpp). Without a voxel world
+    // controller every query gives the world interface's neutral answer and
+    // leaves its output as it was. Boxes are voxel boxes, maxima exclusive.
+    // How far a box is grown for the lock test, and the fire pass around
+    // the player; the fire pass lists at most kFirePointCapacity points.
+    static constexpr int kLockMargin = 2;
+    static constexpr int kFireMargin = 64;
+    static constexpr int kFirePointCapacity = 1000;
+    // The block type a voxel of a locked or unloaded area reads as.
+    static constexpr uint32_t kLockedVoxelType = 7;
+    // Locked: the box grown by 2 reaches y 1 or below, or the world's voxel
+    // height - 1 or above, meets a block that is not loaded, active and
+    // idle, or the voxel store locks it.
+    bool isLocked(const CIntBox& box) override;
+    // Every block of the box loaded, active and free of block work.
+    bool isVoxelAreaReady(const CIntBox& box) const;
+    TOstrelData getVoxel(const CIVector3& voxel) override;
+    TOstrelData getVoxelMaterialInfo(const CVector3& position) override;
+    bool isInWater(const CVector3& point) override;
+    // The container's whole box, its minimum cell at position - offset,
+    // written in the mode.
+    void setVoxelArray(const CIVector3& position, const CIVector3& offset,
+                       const Array3DYContainer<TOstrelData>& container, int mode) override;
+    // Voxel p of the box into the container's cell p + offset.
+    void getVoxelArray(const CIntBox& box, const CIVector3& offset, Array3DYContainer<TOstrelData>& container) override;
+    // The box of the world written from the container's cells at the same
+    // voxels (the building helper's write), respectively read into them.
+    // False, with one log line and nothing touched, when the box does not
+    // lie inside the container.
+    bool writeVoxelBox(const CIntBox& box, Array3DYContainer<TOstrelData>& container, int mode);
+    bool readVoxelBox(const CIntBox& box, Array3DYContainer<TOstrelData>& container);
+    void getVoxelTerrainSize(CIntBox& box) override;
+    // Blocks until the controller has loaded the box (clamped to the world
+    // box; a box that is no number is refused).
+    void loadVoxelArea(const CBox& box, int flag) override;
+    CVector3 voxelToPosition(const CIVector3& voxel) override;
+    CBox voxelIntRectToPosition(const CIntBox& box) override;
+    void voxel_fillStatistics(NetVoxelStatistics& statistics) override;
+    bool voxel_getRandomPosition(int kind, CIVector3& voxel) override;
+    // The fire pass over the voxel player's box grown by 64: the fire points
+    // are listed anew (nothing without a voxel player).
+    void updatePlayerVoxelArea(const CIVector3& unused) override;
+    // The voxel world's record of the local player (the client player sets
+    // it; not held) and the fire points of its surroundings.
+    void setVoxelPlayer(COstrelPlayer* player) { m_voxelPlayer = player; }
+    COstrelPlayer* getVoxelPlayer() const { return m_voxelPlayer; }
+    const std::vector<CVector4>& getFirePoints() const { return m_firePoints; }
+    // ---- the day and the sun (LocalWorldClock.cpp): the clock of the scene
+    // world's sky. Without a sky: the day time stays 12.0 (seconds, as the
+    // world interface has always answered), 60 game seconds a real second,
+    // day 0, the sun straight up and fully visible.
+    // The length of the sun ray, and the distance below which a hit hides
+    // the sun; a sun light below kMinSunLight counts as none.
+    static constexpr float kSunRayLength = 512.0f;
+    static constexpr float kSunHiddenBelow = 511.5f;
+    static constexpr float kMinSunLight = 0.01f;
+    // The world's sky clock; null without one.
+    CSkyClass* getSky() const;
+    double getDayTime() override;
+    void setDayTime(double seconds) override;
+    int getCurrentDay() override;
+    void setCurrentDay(int day) override;
+    double getDayTimeFactor(double seconds) override;
+    CVector3 getSunDirection() override;
+    // The sun light when a ray of 512 from position + direction x offset
+    // towards the sun (ignoring the entity) runs free, else 0.
+    float getSunVisibility(NetEntity* except, const CVector3& position, float offset) override;
+
+    // ---- sounds and audio channels (LocalAudio.cpp). Channel indices
+    // outside 0..14 are ignored. The tenth argument of playSound is the
+    // voice's priority; the volume is the description's.
+    static constexpr int kAudioChannelCount = 15;
+    static constexpr int kFirstReservedChannel = 11;
+    static constexpr int kReservedChannelCount = 4;
+    // The world's sound engine; null with sound off.
+    CSoundEngine* getSoundEngine() const;
+    LocalAudioChannel* getAudioChannelObject(int channel) const;
+    CEngineSound* findPrecachedSound(const CQelString& file) const;
+    int getPrecachedSoundCount() const { return int(m_soundPrecache.size()); }
+    int getReservationCount() const { return int(m_reservations.size()); }
+    // A new engine sound for the content name: an Ogg source for the
+    // extension "ogg" in any case, else a wave file.
+    CEngineSound* loadSound(const CQelString& file);
+    void precacheSound(const CQelString& file) override;
+    void playSound(const CQelString& file, const CQelString& text, int channel, bool loop, bool stream,
+                   int placement, NetEntity* net, const CVector3& position, float startOffset, float priority,
+                   int modulation, const NetSoundDescription& description) override;
+    void stopSound(int channel) override;
+    CQelString getFirstSoundName() override;
+    void setSoundPosition(int channel, const CVector3& position, float priority) override;
+    void setSoundParameter(int channel, int modulation, const NetSoundDescription& description) override;
+    void setSoundPositionPlayer(int channel, const CVector3& position, float priority) override;
+    // The frame's update of the fifteen channels (the think calls it).
+    void updateAudioChannels();
+    // A channel at the entity keeps its last world position.
+    void audioEntityGone(NetEntity* entity);
+
+    // The controller's building helper while it is this manager's.
+    COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }
 
 private:
     void addDebugObject(LocalDebugObject* object);
@@ -306,6 +413,17 @@ private:
     std::vector<qel_refptr<CQelPHBody>> m_parkedBodies;
     bool m_stepping = false;
     std::unique_ptr<MeshManager> m_meshManager;
+    COstrelPlayer* m_voxelPlayer = nullptr;
+    std::vector<CVector4> m_firePoints;
+    qel_refptr<COzeBuildHelper> m_buildHelper;
+    std::vector<qel_refptr<LocalAudioChannel>> m_audioChannels;
+    std::map<CQelString, CEngineSound*> m_soundPrecache;
+    bool m_reservedSlots[kReservedChannelCount] = {};
+    std::set<CReservedDynamicSound*> m_reservations;
+    void createAudioChannels();
+    void releaseAudio();
+    void installBuildHelper();
+    void releaseBuildHelper();
 };
 
 // A local point of the entity in world coordinates: through the entity's

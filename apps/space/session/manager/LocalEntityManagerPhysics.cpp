@@ -184,6 +184,7 @@ void LocalEntityManager::think(double dt)
         m_controller->tick(dt);
         m_controller->stepUpdates(dt);
     }
+    updateAudioChannels();
     expireDebugObjects(dt);
 }
 

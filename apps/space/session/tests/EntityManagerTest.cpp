@@ -272,7 +272,11 @@ TEST_F(EntityManagerTest, TheWorldInterfaceAnswersNeutrallyForAbsentParts)
     EXPECT_EQ(manager->getSunDirection(), CVector3(0, 1, 0));
     EXPECT_EQ(manager->getSunVisibility(nullptr, CVector3(0, 0, 0), 0), 1.0f);
     EXPECT_EQ(manager->getNameByIndex(3), CQelString());
-    EXPECT_EQ(manager->createReservedDynamicSound(), nullptr);
+    // Reservations work without sound.
+    QelGame::CReservedDynamicSound* reservation = manager->createReservedDynamicSound();
+    ASSERT_NE(reservation, nullptr);
+    EXPECT_FALSE(reservation->isPlaying());
+    manager->releaseReservedDynamicSound(reservation);
     EXPECT_FALSE(manager->getAudioChannel(2));
     EXPECT_FALSE(manager->hasMarker(SCode()));
     // Map groups.

@@ -69,6 +69,10 @@ void COstrelSlow_FastUpdate::step(double dt)
     m_rulesRun = 0;
     m_cellsVisited = 0;
     if (!m_jobs.empty()) {
+        // Queued jobs wait while their helper is taken away (the session
+        // that gave it has ended).
+        if (!m_buildHelper)
+            return;
         qel_refptr<COzeBuildJob> job = m_jobs.front();
         if (!job->step(m_buildHelper.get()))
             m_jobs.erase(m_jobs.begin());
