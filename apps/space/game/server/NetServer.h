@@ -16,6 +16,7 @@
 #include "server/NetInterfaces.h"
 #include "text/QelString.h"
 
+class CMaterial;
 class CQelPHBody;
 class CXNode;
 struct TOstrelEnvironmentBlock;
@@ -78,7 +79,9 @@ public:
     // Its meaning is not settled; it does nothing.
     virtual void reservedOperation(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) = 0;
     virtual void sendPlayerKeys(NetPlayer* player, uint64_t keys) = 0;
-    virtual void assignPhysicsMaterial(CQelPHBody* body) = 0;
+    // Gives a render material the physics material of its name (the
+    // client mirror calls it for every material it makes).
+    virtual void assignPhysicsMaterial(CMaterial* material) = 0;
     // The look and sound of environment class 0 .. 16.
     virtual void createEnvironmentEffects(int environment, EnvironmentDescription* description) = 0;
     // The class weights (17) of a terrain sample near the player (may be

@@ -15,6 +15,7 @@
 #include "support/GameFixture.h"
 #include "text/TextConvert.h"
 #include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/types/MaterialTypes.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
@@ -119,8 +120,9 @@ TEST(OstrelToolInfoTest, SetAllTakesItsArgumentsInEntryOrderZeroOneFourTwoThree)
 
 TEST_F(VoxelBlockTest, ADescriptionIsCopiedIntoTheModuleAndTheBlockTypeRecord)
 {
-    qel_refptr<CQelPHMaterial> stone(new CQelPHMaterial());
-    gameServer()->addPhysicsMaterial(u"!stone", stone.get());
+    // The material name is resolved by its "!" suffix.
+    CQelPHMaterial* stone = gameServer()->getPhysicsMaterialByID(QEL_MAT_STONE);
+    ASSERT_NE(stone, nullptr);
     qel_refptr<CVoxelBlockDescription> description(new CVoxelBlockDescription());
     description->setBurnAble(true);
     description->setBlockSnow(false);
@@ -147,7 +149,7 @@ TEST_F(VoxelBlockTest, ADescriptionIsCopiedIntoTheModuleAndTheBlockTypeRecord)
     EXPECT_TRUE(block->getObjectVoxel());
     EXPECT_FALSE(block->getPlaceable());
     EXPECT_EQ(block->getBlockKind(), 0);
-    EXPECT_EQ(block->getPhysicsMaterial(), stone.get());
+    EXPECT_EQ(block->getPhysicsMaterial(), stone);
     EXPECT_EQ(block->getToolInfo(), description->getToolInfo());
     ASSERT_EQ(block->getPickUpCount(), 1);
     const VoxelBlock_PickUp* rule = block->getPickUp(0);
