@@ -1,5 +1,6 @@
 #include "server/MaterialIDCache.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -23,11 +24,13 @@ int32_t CMaterialIDCache::getOrCreateID(const CQelString& uniqueName, const CQel
         entry.m_globalrepeat = globalRepeat;
         return entry.m_materialid;
     }
-    // The used ids are ordered: walk them from the first id on. Every id up
-    // to the top of the range taken gives -1.
-    int64_t id = m_firstid;
-    for (auto it = m_usedids.lower_bound(m_firstid); it != m_usedids.end() && *it == id; ++it)
+    // Every id from the first one up to the cursor is taken, and ids are
+    // never given back: the smallest free id is at or above the cursor.
+    // Every id up to the top of the range taken gives -1.
+    int64_t id = std::max<int64_t>(m_firstid, m_freeCursor);
+    for (auto it = m_usedids.lower_bound(int32_t(id)); it != m_usedids.end() && *it == id; ++it)
         ++id;
+    m_freeCursor = id;
     if (id > std::numeric_limits<int32_t>::max())
         return -1;
     if (m_createLimit > 0 && id >= m_createLimit) {

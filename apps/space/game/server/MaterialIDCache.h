@@ -76,6 +76,7 @@ private:
     int32_t m_firstid;
     int32_t m_type = 0;
     int32_t m_createLimit = 0;
+    int64_t m_freeCursor = 0; // ids from m_firstid below it are all taken
     std::set<int32_t> m_usedids;
     std::map<CQelString, qel_refptr<CMaterialIDCacheEntry>> m_entries;
 };
