@@ -19,6 +19,7 @@
 #include "console/Console.h"
 #include "core/LogCapture.h"
 #include "core/MessageBoxCapture.h"
+#include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "platform/HeadlessPlatform.h"
@@ -328,6 +329,35 @@ TEST_F(GameConfiguration, DamagedOrForeignFilesGiveTheDefaults)
     app.loadConfiguration();
     EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
     EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 0);
+}
+
+// A "HelpTexts" entry that a damaged file leaves empty (a reference that
+// names nothing, an object of another class) reads as a fresh record in its
+// place; the other texts keep their numbers.
+TEST_F(GameConfiguration, AHelpTextEntryADamagedFileLeftEmptyIsAFreshRecord)
+{
+    qel_refptr<CGameData> game = new CGameData();
+    for (int i = 0; i < 3; ++i)
+        game->getHelpText(i)->setUsage(i + 1);
+    ASSERT_EQ(saveObjectToBinaryFile(path("game.cfg"), game.get()), 0);
+    qel_refptr<CXQelDocument> file(new CXQelDocument());
+    ASSERT_EQ(file->loadFromFile(path("game.cfg")), 0);
+    CXNode* list = file->getRoot()->getNodeByName(u"HelpTexts");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getChildCount(), 3);
+    list->getChild(0)->setPropBool(u"qelreserved_isreference", true);
+    list->getChild(1)->setPropCode(u"qelreserved_typecode", SCode(CAchievementData::kClassId));
+    ASSERT_EQ(file->saveToFile(path("game.cfg")), 0);
+
+    CGameApplication app;
+    app.m_configpath = path("");
+    app.loadConfiguration();
+    ASSERT_TRUE(app.m_gamedata);
+    ASSERT_EQ(app.m_gamedata->getHelpTextCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(app.m_gamedata->getHelpText(i), nullptr) << i;
+        EXPECT_EQ(app.m_gamedata->getHelpText(i)->getUsage(), i == 2 ? 3 : 0) << i;
+    }
 }
 
 TEST(GameDataHelpTexts, RecordsAreMadeUpToTheNumberBelowTheCap)

@@ -25,6 +25,15 @@ public:
     static void decode(const char* text, int length, unsigned char* out, int n);
 };
 
+// Text values as the XML document stores them. XML 1.0 holds no control
+// unit other than tab, line feed and carriage return, no unpaired surrogate
+// and not U+FFFE or U+FFFF: each such unit is written as "_x" and four hex
+// digits and "_" (as in "_x0001_"), and an underscore before "x" and four
+// hex digits is written as "_x005F_". Reading reverses it; older files,
+// which held such units as character references, read as they are.
+CQelString xmlEscapeText(const CQelString& text);
+CQelString xmlUnescapeText(const CQelString& text);
+
 class CXMLNode : public CXNode {
 public:
     CXMLNode(CXMLNode* parent, CXMLDocument* document, TiXmlElement* element);

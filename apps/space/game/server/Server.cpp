@@ -7,7 +7,6 @@
 
 #include "ModHooks.h"
 #include "core/Log.h"
-#include "engine/Material.h"
 #include "entity/DeclarationFile.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
@@ -517,7 +516,7 @@ bool Server::hasEntityClass(const CQelString& className)
 }
 
 
-void Server::assignPhysicsMaterial(CMaterial* material)
+void Server::assignPhysicsMaterial(NetMaterial* material)
 {
     if (!material)
         return;

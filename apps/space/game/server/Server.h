@@ -199,7 +199,7 @@ public:
     CVector3 getPlayerValueVector(NetPlayer*, int) override { return CVector3(0, 0, 0); }
     void reservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void sendPlayerKeys(NetPlayer* player, uint64_t keys) override;
-    void assignPhysicsMaterial(CMaterial* material) override;
+    void assignPhysicsMaterial(NetMaterial* material) override;
     // The defaults (fog colour (0.7, 0.7, 1), near 64 s and far 256 s with
     // s the voxel world's range setting, at least 1; without a voxel world
     // 256 and 1024), then the class's own fog, looping sound and particle
@@ -801,6 +801,8 @@ private:
     // is missing leaves its text empty (a tool text then holds the tool
     // help alone); one that cannot be read is logged.
     void registerManualPages();
+    // readEntity without its guard: throws what a damaged value throws.
+    EntityInstance* readEntityRecord(CXNode& node, EntityInstance* entity);
     void loadPhysicsMaterials();
     void registerMaterialProperties();
     // The class group "Effect"; with the classes also the effect class,

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/RefPtr.h"
-#include "engine/Material.h"
 #include "io/FolderMountScope.h"
 #include "objects/PhysicObject.h"
 #include "property/PublicPropertyRegistry.h"
@@ -47,6 +46,16 @@ struct GameFolder {
 struct PhysicsMaterialsTest : ::testing::Test, gametest::GameFixture {};
 struct ForeignNameTableTest : ::testing::Test, ForeignNameTable, gametest::GameFixture {};
 struct GameNameTableTest : ::testing::Test, GameFolder, gametest::GameFixture {};
+
+// A render material of the client mirror, by its name.
+struct NamedMaterial : NetMaterial {
+    explicit NamedMaterial(const char16_t* n) : name(n) {}
+    CQelString getName() override { return name; }
+    void setPhysicsMaterial(CQelPHMaterial* material) override { physics = material; }
+    CQelPHMaterial* getPhysicsMaterial() const { return physics.get(); }
+    CQelString name;
+    qel_refptr<CQelPHMaterial> physics;
+};
 
 int idOf(CQelPHMaterial* material)
 {
@@ -105,19 +114,17 @@ TEST_F(PhysicsMaterialsTest, ASuffixCountsOnlyWhenItsFirstOccurrenceEndsTheName)
 TEST_F(PhysicsMaterialsTest, WithoutANameTableRenderMaterialsGoByTheirSuffix)
 {
     EXPECT_EQ(gameServer()->getPhysicsMaterial(u"rock"), nullptr);
-    qel_refptr<CMaterial> plate(new CMaterial(nullptr));
-    plate->setName(u"plate!iron");
-    gameServer()->assignPhysicsMaterial(plate.get());
-    EXPECT_EQ(idOf(plate->getPhysicsMaterial()), QEL_MAT_IRON);
+    NamedMaterial plate(u"plate!iron");
+    gameServer()->assignPhysicsMaterial(&plate);
+    EXPECT_EQ(idOf(plate.getPhysicsMaterial()), QEL_MAT_IRON);
     // A name without a kind clears it; an empty name is left alone.
-    plate->setName(u"plate");
-    gameServer()->assignPhysicsMaterial(plate.get());
-    EXPECT_EQ(plate->getPhysicsMaterial(), nullptr);
-    qel_refptr<CMaterial> unnamed(new CMaterial(nullptr));
-    unnamed->setName(CQelString());
-    unnamed->setPhysicsMaterial(gameServer()->getPhysicsMaterialByID(QEL_MAT_WOOD));
-    gameServer()->assignPhysicsMaterial(unnamed.get());
-    EXPECT_EQ(idOf(unnamed->getPhysicsMaterial()), QEL_MAT_WOOD);
+    plate.name = u"plate";
+    gameServer()->assignPhysicsMaterial(&plate);
+    EXPECT_EQ(plate.getPhysicsMaterial(), nullptr);
+    NamedMaterial unnamed(u"");
+    unnamed.setPhysicsMaterial(gameServer()->getPhysicsMaterialByID(QEL_MAT_WOOD));
+    gameServer()->assignPhysicsMaterial(&unnamed);
+    EXPECT_EQ(idOf(unnamed.getPhysicsMaterial()), QEL_MAT_WOOD);
     gameServer()->assignPhysicsMaterial(nullptr);
 }
 
@@ -131,13 +138,12 @@ TEST_F(ForeignNameTableTest, AFileEntryBeatsTheSuffixTheFirstEntryStaysAndWorldA
     EXPECT_EQ(s->getPhysicsMaterial(u"noKind"), nullptr) << "a kind without its '!'";
     EXPECT_EQ(s->getPhysicsMaterial(u""), nullptr);
     EXPECT_EQ(s->getPhysicsMaterial(u"World"), nullptr) << "an empty name adds nothing";
-    qel_refptr<CMaterial> crate(new CMaterial(nullptr));
-    crate->setName(u"crate!stone");
-    s->assignPhysicsMaterial(crate.get());
-    EXPECT_EQ(idOf(crate->getPhysicsMaterial()), QEL_MAT_WOOD) << "the file's entry, not the suffix";
-    crate->setName(u"crate!stoneWorld");
-    s->assignPhysicsMaterial(crate.get());
-    EXPECT_EQ(idOf(crate->getPhysicsMaterial()), QEL_MAT_WOOD);
+    NamedMaterial crate(u"crate!stone");
+    s->assignPhysicsMaterial(&crate);
+    EXPECT_EQ(idOf(crate.getPhysicsMaterial()), QEL_MAT_WOOD) << "the file's entry, not the suffix";
+    crate.name = u"crate!stoneWorld";
+    s->assignPhysicsMaterial(&crate);
+    EXPECT_EQ(idOf(crate.getPhysicsMaterial()), QEL_MAT_WOOD);
 }
 
 TEST_F(GameNameTableTest, TheGameFoldersTableNamesEverySurfaceKind)

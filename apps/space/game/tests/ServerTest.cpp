@@ -184,10 +184,12 @@ TEST_F(ServerTest, GameFactoryMakesServersAndIgnoresNull)
 {
     qel_refptr<NetGame> game(new NewGame());
     game->destroyServer(nullptr);
-    Server* a = game->createServer(net.get(), nullptr);
-    Server* b = game->createServer(net.get(), nullptr);
+    NetServer* a = game->createServer(net.get(), nullptr);
+    NetServer* b = game->createServer(net.get(), nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(getGlobalServer(), b);
+    EXPECT_EQ(static_cast<NetServer*>(getGlobalServer()), b);
+    EXPECT_EQ(game->createClient(net.get(), nullptr), nullptr);
+    game->destroyClient(nullptr);
     game->destroyServer(b);
     game->destroyServer(a);
     EXPECT_EQ(getGlobalServer(), nullptr);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BaseLogging.h"
@@ -14,6 +15,7 @@
 #include "core/MessageBox.h"
 #include "core/MessageBoxCapture.h"
 #include "core/Report.h"
+#include "text/TextConvert.h"
 
 namespace {
 
@@ -177,6 +179,37 @@ TEST_F(ReportTest, FixedReportIsCutTo255Units)
     longMessage.setBlanks(400);
     assertReport(CQelString(u"x"), CQelString(u"f.cpp"), 7, CQelString(u"today"), longMessage);
     EXPECT_EQ(m_log.lines[1].size(), 255u);
+}
+
+// Reports name the source file below the source root, however long the
+// way from the build folder is, so the cut report keeps its message.
+TEST_F(ReportTest, ReportsNameTheSourceFileBelowTheSourceRoot)
+{
+    EXPECT_EQ(toUtf8(reportSourceName(fromUtf8(__FILE__))), "libs/base/tests/core/ReportTest.cpp");
+    const std::pair<const char*, const char*> names[] = {
+        {"src/a.cpp", "src/a.cpp"},
+        {"../../../x/y.cpp", "x/y.cpp"},
+        {"a/./b/../c.cpp", "a/c.cpp"},
+        {"f.cpp", "f.cpp"},
+    };
+    for (const auto& [given, reported] : names)
+        EXPECT_EQ(toUtf8(reportSourceName(fromUtf8(given))), reported) << given;
+
+    // The same file by a long way round, as a build far from the sources
+    // names it.
+    std::string file = __FILE__;
+    const std::string folder = file.substr(0, file.rfind('/') + 1);
+    std::string longWay = folder;
+    for (int i = 0; i < 60; ++i)
+        longWay += "deeper/";
+    for (int i = 0; i < 60; ++i)
+        longWay += "../";
+    longWay += "ReportTest.cpp";
+    captureBoxes();
+    assertReport(CQelString(u"i < n"), fromUtf8(longWay), 12, CQelString(u"today"), CQelString(u"the message"));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_NE(boxes()[0].find("Datei: libs/base/tests/core/ReportTest.cpp \n"), std::string::npos) << boxes()[0];
+    EXPECT_NE(boxes()[0].find("\n\nthe message"), std::string::npos) << boxes()[0];
 }
 
 TEST(ReportDeath, FatalAssertReportsAndEndsTheProcess)

@@ -167,6 +167,8 @@ public:
     int32_t getBlockTypeCount() const override { return kBlockTypeCount; }
     COstrelInfo* getBlockInfo(int32_t blockType) override;
     COstrelMaterialInfo* getMaterialInfo(int32_t material) override;
+    // The complete blocks whose render block the terrain renderer has meshed
+    // and that lie nearer than distance to a viewer position.
     void collectEnvironmentBlocks(std::vector<TOstrelEnvironmentBlock>& out, float distance) override;
     int32_t getViewRangeLevel() const override { return m_viewRangeLevel; }
     float getSunPosition(const CVector3& position) override;
@@ -590,9 +592,6 @@ public:
     void setViewerPositions(const std::vector<CVector3>& positions) { m_viewerPositions = positions; }
 
 protected:
-    // Whether the terrain renderer holds render data for the block; none
-    // without a terrain renderer.
-    virtual bool hasRenderData(const CIVector3& block) const { return false; }
     // The blocks inside the voxel box whose octree carries a node flag of the
     // mask (block granularity, the storage's createUpdateList), for the
     // re-mesh of edited blocks.
