@@ -759,6 +759,10 @@ void Server::listMaterials(std::vector<std::pair<CQelString, CQelString>>& out)
 
 CAdditionalVoxelMaterial* Server::ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material)
 {
+    if (!material) {
+        qelLogLine(std::string("ostrel_addAdditionalVoxelMaterial: no material; nothing added"));
+        return nullptr;
+    }
     m_additionalMaterials.emplace_back(material);
     return material;
 }

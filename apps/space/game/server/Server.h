@@ -780,8 +780,8 @@ public:
     // material caches (by block type, then by name), ordered by material
     // id; a name met again keeps its first file. Appended to out.
     void listMaterials(std::vector<std::pair<CQelString, CQelString>>& out);
-    // Appends the material (null too) to the additional voxel materials,
-    // holding a reference; answers it.
+    // Appends the material to the additional voxel materials, holding a
+    // reference; answers it. Null is refused with a log line.
     CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material);
     int getAdditionalVoxelMaterialCount() const { return static_cast<int>(m_additionalMaterials.size()); }
     // Null outside 0 .. count - 1.
