@@ -18,6 +18,7 @@
 #include "MaterialRecipes.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
+#include "common/XmlText.h"
 
 #include <FreeImage.h>
 
@@ -88,21 +89,6 @@ std::string number(double v)
     return std::string(buffer, result.ptr);
 }
 
-std::string escaped(const char* text)
-{
-    std::string out;
-    for (const char* c = text; *c; ++c) {
-        switch (*c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *c;
-        }
-    }
-    return out;
-}
-
 // The mean colour of a tile, 0..1, the colour channels weighted by alpha.
 std::string meanColour(const Tile& tile)
 {
@@ -142,7 +128,7 @@ bool writeLayer(const Layer& layer, int layerIndex, const std::string& folder, u
                 std::memcpy(&image.rgba[(size_t(y) * size_t(image.width) + size_t(x)) * 4],
                             tile.at(x - r.minX, y - r.minY), 4);
         const Rect d = describedRect(layer, i);
-        xml += "      <bitmapobject OstrelMaterial_Material=\"" + escaped(m.name) + "\" basecolor=\"" +
+        xml += "      <bitmapobject OstrelMaterial_Material=\"" + escapedXmlText(m.name) + "\" basecolor=\"" +
                meanColour(tile) + "\" bounds_minx=\"" + std::to_string(d.minX) + "\" bounds_miny=\"" +
                std::to_string(d.minY) + "\" bounds_maxx=\"" + std::to_string(d.maxX) + "\" bounds_maxy=\"" +
                std::to_string(d.maxY) + "\"/>\n";

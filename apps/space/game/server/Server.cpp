@@ -1,4 +1,5 @@
 #include "server/Server.h"
+#include "pattern/PatternCollection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,6 +101,8 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content c
 Server::~Server()
 {
     beginDestroying();
+    // The next game reads its own sub-model files.
+    CPattern_Instanced::clearSubModelCache();
     // Entities ending below must not reach a resurrection server.
     m_resurrectionServer = nullptr;
     for (const auto& mod : m_modServers)

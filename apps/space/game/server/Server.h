@@ -311,6 +311,7 @@ public:
         cmdLoadVoxels = 31,
         cmdSaveVoxels = 32,
         cmdToTargetMarker = 33,
+        cmdBuildPattern = 34,
     };
     // The most items one give-item command makes.
     static constexpr int kMaxGivenItems = 10000;
@@ -407,6 +408,10 @@ public:
     // (x and z without the markers' own columns); false, told to player 0,
     // when there is not exactly one of each.
     bool getVoxelOriginTargetBox(CIntBox& box);
+    // An entity of the named pattern class at the origin marker; entering
+    // the world runs its root generator, then it leaves the world. False
+    // (and a message to the player) for an unknown class.
+    bool buildPattern(const CQelString& className, Entity* player);
     // Appends a class a player can hold (held); answers it.
     EntityClass* addUserEntityClasses(EntityClass* entityClass);
     int getUserEntityClassCount() const { return static_cast<int>(m_userEntityClasses.size()); }
