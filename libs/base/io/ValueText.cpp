@@ -182,6 +182,20 @@ bool parseLeadingInt(std::string_view text, int32_t& out)
     return true;
 }
 
+bool parseWholeInt(std::string_view text, int32_t& out)
+{
+    size_t p = skipBlanks(text, 0);
+    int64_t v = 0;
+    if (!readInt(text, p, 10, v))
+        return false;
+    if (skipBlanks(text, p) != text.size())
+        return false;
+    if (v > std::numeric_limits<int32_t>::max() || v < std::numeric_limits<int32_t>::min())
+        return false;
+    out = static_cast<int32_t>(v);
+    return true;
+}
+
 bool parseLeadingDouble(std::string_view text, double& out)
 {
     size_t p = skipBlanks(text, 0);

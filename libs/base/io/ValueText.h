@@ -42,6 +42,10 @@ std::string formatInt(int64_t value);
 // was read.
 bool parseLeadingInt(std::string_view text, int32_t& out);
 bool parseLeadingDouble(std::string_view text, double& out);
+// A whole decimal int32: blanks may surround the number, nothing else may
+// follow it, and a value outside the int32 range is refused. False (out
+// untouched) when the text is not such a number.
+bool parseWholeInt(std::string_view text, int32_t& out);
 
 } // namespace qel_text
 

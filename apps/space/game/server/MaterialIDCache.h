@@ -12,6 +12,8 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CXNode;
+
 namespace QelGame {
 
 class CMaterialIDCacheEntry : public ReferenceQelOB {
@@ -22,6 +24,12 @@ public:
     CQelString m_filename;
     CIVector4 m_mapping{8, 8, 8, 8};
     int32_t m_globalrepeat = 8;
+
+    // One "submaterial" element. Reading takes the defaults of a new entry
+    // for absent attributes (the id -1, a damaged element); a value that is
+    // not a whole int32 is logged and read as absent.
+    void loadFromNode(CXNode* node);
+    void saveToNode(CXNode* node) const;
 };
 
 class CMaterialIDCache : public ReferenceQelOB {
@@ -34,6 +42,29 @@ public:
     int32_t getOrCreateID(const CQelString& uniqueName, const CQelString& fileName, int32_t mappingX,
                           int32_t mappingY, int32_t mappingZ, int32_t mappingW, int32_t globalRepeat);
 
+    // What a cache read from a file may hold: ids in minID .. maxID - 1 and
+    // a "BlockType" in 0 .. maxType - 1 (the tables the numbers index).
+    struct ReadLimits {
+        int32_t maxID = 0x7fffffff;
+        int32_t maxType = 0x7fffffff;
+        int32_t minID = 0;
+    };
+    // Fills the cache from a cache element. A damaged element is reported
+    // (an assertion report with a message, which returns) and read on
+    // without what is damaged: no entry with id -1 or an id outside the
+    // limits, no second entry with an id already taken. A missing or
+    // unusable "BlockType" leaves the type -1, which the caller must not
+    // file. Answers the number of entries refused.
+    int loadFromNode(CXNode* node, const ReadLimits& limits);
+    int loadFromNode(CXNode* node) { return loadFromNode(node, ReadLimits{}); }
+    // Writes "BlockType" and one "submaterial" per entry, in name order.
+    void saveToNode(CXNode* node) const;
+
+    // Ids handed out by getOrCreateID stay below the limit: a new name that
+    // would need one at or above it gets -1 and nothing is filed (0: no
+    // limit).
+    void setCreateLimit(int32_t limit) { m_createLimit = limit; }
+
     int32_t getFirstID() const { return m_firstid; }
     int32_t getType() const { return m_type; }
     void setType(int32_t type) { m_type = type; }
@@ -44,6 +75,8 @@ public:
 private:
     int32_t m_firstid;
     int32_t m_type = 0;
+    int32_t m_createLimit = 0;
+    int64_t m_freeCursor = 0; // ids from m_firstid below it are all taken
     std::set<int32_t> m_usedids;
     std::map<CQelString, qel_refptr<CMaterialIDCacheEntry>> m_entries;
 };

@@ -13,6 +13,9 @@
 #include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
 #include "item/ItemModul.h"
+#include "io/FileSystem.h"
+#include "io/XNode.h"
+#include "io/XmlDocument.h"
 #include "item/ItemsController.h"
 #include "key/AutomatedTestInterface.h"
 #include "mapclass/ServerEntityCreator.h"
@@ -29,6 +32,8 @@
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 #include "text/Translation.h"
+#include "voxel/types/MaterialTypes.h"
+#include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/InhibitorModul.h"
 #include "voxeltool/VoxelTempMemory.h"
@@ -141,7 +146,74 @@ Server::~Server()
 // ---- the content step: builders that build nothing yet (the effect
 // classes are built in mapclass/EffectClasses.cpp)
 
-void Server::loadPhysicsMaterials() {}
+namespace {
+
+// The game's physics materials in the order they are made: id and the
+// fourth coefficient (all have friction 0.5, 0.5 and restitution 0.2).
+struct PhysicsMaterialRow {
+    int id;
+    float fourth;
+};
+constexpr PhysicsMaterialRow kPhysicsMaterials[] = {
+    {QEL_MAT_STONE, 2.0f},          {QEL_MAT_DIRT, 0.5f},       {QEL_MAT_GRASS, 0.5f},
+    {QEL_MAT_GLASS, 1.0f},          {QEL_MAT_IRON, 1.8f},       {QEL_MAT_SNOW, 0.25f},
+    {QEL_MAT_ICE, 1.2f},            {QEL_MAT_SAND, 0.5f},       {QEL_MAT_MONSTER, 0.6f},
+    {QEL_MAT_WOOD, 1.0f},           {QEL_MAT_WOODNATURAL, 1.0f}, {QEL_MAT_WATERLOWERHALF, 0.2f},
+    {QEL_MAT_WATERUPPERHALF, 0.2f}, {QEL_MAT_WATERUNDER, 0.2f}, {QEL_MAT_LAVA, 0.8f},
+    {QEL_MAT_LEAF, 0.5f},           {QEL_MAT_LEAFFOREST, 0.5f}, {QEL_MAT_FLOWER, 0.5f},
+    {QEL_MAT_ELECTRONIC, 0.5f},     {QEL_MAT_CONCRETE, 2.0f},
+};
+
+// The surface kinds a name may end in ("!stone"), in the order they are
+// tried, with the material each stands for. Except for "water" (the
+// under-water surface) each is the collision modules' material name in
+// lower case without its "QEL_MAT_".
+struct PhysicsKind {
+    const char16_t* name;
+    int id;
+};
+constexpr PhysicsKind kPhysicsKinds[] = {
+    {u"stone", QEL_MAT_STONE},       {u"concrete", QEL_MAT_CONCRETE}, {u"grass", QEL_MAT_GRASS},
+    {u"glass", QEL_MAT_GLASS},       {u"iron", QEL_MAT_IRON},         {u"snow", QEL_MAT_SNOW},
+    {u"ice", QEL_MAT_ICE},           {u"sand", QEL_MAT_SAND},         {u"monster", QEL_MAT_MONSTER},
+    {u"wood", QEL_MAT_WOOD},         {u"woodnatural", QEL_MAT_WOODNATURAL}, {u"water", QEL_MAT_WATERUNDER},
+    {u"leaf", QEL_MAT_LEAF},         {u"leafforest", QEL_MAT_LEAFFOREST}, {u"lava", QEL_MAT_LAVA},
+    {u"electronic", QEL_MAT_ELECTRONIC},
+};
+
+} // namespace
+
+bool hasMaterialTypeSuffix(const CQelString& name, const CQelString& kind)
+{
+    const int p = name.indexOf(CQelString(u"!") + kind);
+    return p >= 0 && p + kind.length() + 1 == name.length();
+}
+
+void Server::loadPhysicsMaterials()
+{
+    for (const PhysicsMaterialRow& row : kPhysicsMaterials)
+        m_physicsMaterialsByID[row.id] = new CQelPHMaterial(0.5f, 0.5f, 0.2f, row.fourth, row.id);
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    if (loadContentDocument(u"logic/materialstoids.xml", *document) != XDOC_OK)
+        return; // assigned by their suffix alone
+    CXNode* materials = document->getRoot() ? document->getRoot()->getNodeByName(u"materials") : nullptr;
+    if (!materials)
+        return;
+    const int count = materials->getChildCount();
+    for (int i = 0; i < count; ++i) {
+        CXNode* child = materials->getChild(i);
+        if (!child || child->getName() != CQelString(u"generalmat"))
+            continue;
+        const CQelString kind = child->getPropString(u"generalmaterial", CQelString());
+        const CQelString name = child->getPropString(u"material", CQelString());
+        CQelPHMaterial* material = getPhysicsMaterialByType(kind);
+        if (!material || name.isEmpty())
+            continue;
+        // The first entry of a name stays.
+        m_physicsMaterials.emplace(name, material);
+        m_physicsMaterials.emplace(name + CQelString(u"World"), material);
+    }
+}
 // The server core files the public properties.
 void Server::registerMaterialProperties() {}
 
@@ -233,8 +305,104 @@ void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
     }
 }
 
-void Server::loadMaterialIDs(const CQelString&) {}
-void Server::saveMaterialIDs(const CQelString&) {}
+// ---- the world's material ids
+
+namespace {
+
+constexpr int32_t kFirstMaterialID = 1024;
+static_assert(Server::kBlockTypeCount == COstrelTables::kBlockTypeCount, "the block tables match the controller's");
+
+// What the world's file may hold: material ids index the controller's
+// material table, block ids its block-type tables and the per-block-type
+// indices its additional-material slots.
+constexpr CMaterialIDCache::ReadLimits kMaterialLimits{COstrelTables::kMaterialCount, 1};
+constexpr CMaterialIDCache::ReadLimits kBlockLimits{COstrelTables::kBlockTypeCount, 1, Server::kFirstModBlockType};
+constexpr CMaterialIDCache::ReadLimits kSlotLimits{256, COstrelTables::kBlockTypeCount};
+
+qel_refptr<CMaterialIDCache> newGlobalCache(int32_t firstID, int32_t createLimit)
+{
+    qel_refptr<CMaterialIDCache> cache(new CMaterialIDCache(firstID));
+    cache->setCreateLimit(createLimit);
+    return cache;
+}
+
+} // namespace
+
+CQelString Server::materialIDPath(const CQelString& worldName)
+{
+    return worldName + CQelString(u".mat.xml");
+}
+
+void Server::loadMaterialIDs(const CQelString& worldName)
+{
+    m_materialIDs = newGlobalCache(kFirstMaterialID, COstrelTables::kMaterialCount);
+    // Blocks made at run time take the block types the built-in ones leave
+    // free, inside the block tables.
+    m_blockIDs = newGlobalCache(kFirstModBlockType, kBlockTypeCount);
+    m_additionalMaterialIDs.clear();
+    const CQelString path = materialIDPath(worldName);
+    if (worldName.isEmpty() || !sysFileExists(path))
+        return; // a new world: the caches start empty
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    const int code = document->loadFromFile(path);
+    CXNode* root = code == XDOC_OK ? document->getRoot() : nullptr;
+    if (!root) {
+        qelLogLine("The material ids of the world could not be read from " + toUtf8(path) + " (" +
+                   std::to_string(code) + "); the world starts with empty caches");
+        return;
+    }
+    // A damaged part of the file is reported and read on without it, so
+    // the content that follows files its names in caches that are whole.
+    if (CXNode* all = root->getNodeByName(u"allmat")) {
+        m_materialIDs->loadFromNode(all, kMaterialLimits);
+        m_materialIDs->setType(0);
+    }
+    if (CXNode* all = root->getNodeByName(u"allblock")) {
+        m_blockIDs->loadFromNode(all, kBlockLimits);
+        m_blockIDs->setType(0);
+    }
+    const int count = root->getChildCount();
+    for (int i = 0; i < count; ++i) {
+        CXNode* child = root->getChild(i);
+        if (!child || child->getName() != CQelString(u"additionalmaterial"))
+            continue;
+        qel_refptr<CMaterialIDCache> cache(new CMaterialIDCache(kFirstMaterialID));
+        cache->loadFromNode(child, kSlotLimits);
+        if (cache->getType() < 0)
+            continue;
+        // A block type read before keeps its cache.
+        m_additionalMaterialIDs.emplace(cache->getType(), cache);
+    }
+}
+
+void Server::saveMaterialIDs(const CQelString& worldName)
+{
+    if (!m_materialIDs || !m_blockIDs) {
+        qelLogLine(std::string("The material ids were not saved: no world's material ids were loaded"));
+        return;
+    }
+    const CQelString path = materialIDPath(worldName);
+    // Beside the world, which lives in the user's folders: a relative name
+    // would land wherever the process runs, and the game folder holds only
+    // the game's own files.
+    const CQelString gameFolder = sysGetProgramFolder();
+    if (worldName.isEmpty() || !worldName.startsWith(CQelString(u"/")) ||
+        (!gameFolder.isEmpty() && path.startsWith(gameFolder + CQelString(u"/")))) {
+        qelLogLine("The material ids were not saved: " + toUtf8(path) +
+                   " is not a path beside a world in the user's folders");
+        return;
+    }
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    CXNode* root = document->getRoot();
+    m_materialIDs->saveToNode(root->addNode(u"allmat"));
+    m_blockIDs->saveToNode(root->addNode(u"allblock"));
+    for (const auto& [blockType, cache] : m_additionalMaterialIDs)
+        cache->saveToNode(root->addNode(u"additionalmaterial"));
+    const int code = document->saveToFile(path);
+    if (code != XDOC_OK)
+        qelLogLine("The material ids could not be saved to " + toUtf8(path) + " (" + std::to_string(code) +
+                   "); the previous file stays as it was");
+}
 
 void Server::think(double seconds)
 {
@@ -351,7 +519,16 @@ bool Server::hasEntityClass(const CQelString& className)
 }
 
 
-void Server::assignPhysicsMaterial(NetMaterial*) {}
+void Server::assignPhysicsMaterial(NetMaterial* material)
+{
+    if (!material)
+        return;
+    const CQelString name = material->getName();
+    if (name.isEmpty())
+        return;
+    CQelPHMaterial* physics = getPhysicsMaterial(name);
+    material->setPhysicsMaterial(physics ? physics : getPhysicsMaterialByType(name));
+}
 
 Entity* Server::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                              CQelOB* netGroup)
@@ -491,14 +668,22 @@ void Server::ostrel_addEntity(COstrelEntity* object)
     controller->addEntity(object);
 }
 
-int Server::getMaterialID(const CQelString&)
+int Server::getMaterialID(const CQelString& name)
 {
-    return -1;
+    if (!m_materialIDs) {
+        qelLogLine("getMaterialID(" + toUtf8(name) + ") before the world's material ids were loaded");
+        return -1;
+    }
+    return m_materialIDs->getOrCreateID(name, CQelString(), 0, 0, 0, 0, 0);
 }
 
-int Server::getGlobalMaterialID(const CQelString&)
+int Server::getGlobalMaterialID(const CQelString& name)
 {
-    return -1;
+    if (!m_blockIDs) {
+        qelLogLine("getGlobalMaterialID(" + toUtf8(name) + ") before the world's material ids were loaded");
+        return -1;
+    }
+    return m_blockIDs->getOrCreateID(name, CQelString(), 0, 0, 0, 0, 0);
 }
 
 int Server::ostrel_createGlobalMaterial(const TOstrelGlobalMaterialInfo* info)
@@ -577,6 +762,10 @@ void Server::listMaterials(std::vector<std::pair<CQelString, CQelString>>& out)
 
 CAdditionalVoxelMaterial* Server::ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material)
 {
+    if (!material) {
+        qelLogLine(std::string("ostrel_addAdditionalVoxelMaterial: no material; nothing added"));
+        return nullptr;
+    }
     m_additionalMaterials.emplace_back(material);
     return material;
 }
@@ -697,6 +886,20 @@ CQelPHMaterial* Server::getPhysicsMaterial(const CQelString& name) const
 {
     auto it = m_physicsMaterials.find(name);
     return it == m_physicsMaterials.end() ? nullptr : it->second.get();
+}
+
+CQelPHMaterial* Server::getPhysicsMaterialByType(const CQelString& name) const
+{
+    for (const PhysicsKind& kind : kPhysicsKinds)
+        if (hasMaterialTypeSuffix(name, kind.name))
+            return getPhysicsMaterialByID(kind.id);
+    return nullptr;
+}
+
+CQelPHMaterial* Server::getPhysicsMaterialByID(int id) const
+{
+    constexpr int count = static_cast<int>(sizeof(m_physicsMaterialsByID) / sizeof(m_physicsMaterialsByID[0]));
+    return id >= 0 && id < count ? m_physicsMaterialsByID[id].get() : nullptr;
 }
 
 void Server::addPhysicsMaterial(const CQelString& name, CQelPHMaterial* material)

@@ -90,7 +90,11 @@ struct TOstrelMaterialInfo {
 
 class Server : public ServerCore, public NetServer, public COstrelUpdateServer {
 public:
-    static constexpr int kBlockTypeCount = 256;
+    // As many as the voxel world controller's block-type tables hold.
+    static constexpr int kBlockTypeCount = 1024;
+    // The built-in block types lie below it; blocks that mods make take the
+    // free types from it to kBlockTypeCount - 1 (the "allblock" cache).
+    static constexpr int kFirstModBlockType = 256;
     static constexpr int kHelpTextCount = 12;
     // The help texts (getHelpText), in the order registerManualPages fills
     // them: the texts of the pages of "manual/", each tool page followed by
@@ -360,9 +364,19 @@ public:
     void ostrel_addEntity(COstrelEntity* object);
     // 10000 first, one more each call.
     int ostrel_getGenerationID() { return m_generationID++; }
-    // The material id of the unique name; -1 while it has none.
+    // The material id of the unique name in the world's "allmat" cache
+    // (from 1024; a new name takes the smallest free id). -1 before
+    // loadMaterialIDs, and with a log line for a name that would need an id
+    // outside the controller's material table.
     virtual int getMaterialID(const CQelString& name);
+    // The same in the "allblock" cache: block type ids of blocks made at run
+    // time.
     int getGlobalMaterialID(const CQelString& name);
+    // The world's two global caches (null before loadMaterialIDs).
+    CMaterialIDCache* getMaterialIDs() const { return m_materialIDs.get(); }
+    CMaterialIDCache* getBlockIDs() const { return m_blockIDs.get(); }
+    // The file of a world's material ids: the base path + ".mat.xml".
+    static CQelString materialIDPath(const CQelString& worldName);
     void reservedMaterialOperation(int32_t, int32_t) {}
     // The controller's new global material; -1 without voxel world.
     int ostrel_createGlobalMaterial(const TOstrelGlobalMaterialInfo* info);
@@ -476,8 +490,17 @@ public:
     // logged and ignored.
     void setBlockEntityClass(int blockType, EntityClass* entityClass);
     void setVoxelBlock(int blockType, VoxelBlock* block);
-    // The physics material of the name; null for a name not filed.
+    // The physics material of the name; null for a name not filed. The
+    // name table of "logic/materialstoids.xml" is filed here, each name
+    // also with "World" appended.
     CQelPHMaterial* getPhysicsMaterial(const CQelString& name) const;
+    // The physics material of the name's "!<kind>" suffix (see
+    // hasMaterialTypeSuffix), kinds tried in a fixed order; null when none
+    // ends the name.
+    CQelPHMaterial* getPhysicsMaterialByType(const CQelString& name) const;
+    // One of the twenty physics materials by its id (QEL_MAT_STONE ..
+    // QEL_MAT_CONCRETE); null for any other id.
+    CQelPHMaterial* getPhysicsMaterialByID(int id) const;
     // Files a physics material under the name (a name filed again takes
     // the new one).
     void addPhysicsMaterial(const CQelString& name, CQelPHMaterial* material);
@@ -762,8 +785,8 @@ public:
     // material caches (by block type, then by name), ordered by material
     // id; a name met again keeps its first file. Appended to out.
     void listMaterials(std::vector<std::pair<CQelString, CQelString>>& out);
-    // Appends the material (null too) to the additional voxel materials,
-    // holding a reference; answers it.
+    // Appends the material to the additional voxel materials, holding a
+    // reference; answers it. Null is refused with a log line.
     CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material);
     int getAdditionalVoxelMaterialCount() const { return static_cast<int>(m_additionalMaterials.size()); }
     // Null outside 0 .. count - 1.
@@ -860,6 +883,10 @@ private:
     EntityClass* m_blockItemClasses[kBlockTypeCount] = {};
     VoxelBlock* m_voxelBlocks[kBlockTypeCount] = {};
     std::map<CQelString, qel_refptr<CQelPHMaterial>> m_physicsMaterials;
+    // The twenty physics materials by id (index 0 and 21 stay null).
+    qel_refptr<CQelPHMaterial> m_physicsMaterialsByID[22];
+    qel_refptr<CMaterialIDCache> m_materialIDs;
+    qel_refptr<CMaterialIDCache> m_blockIDs;
     qel_refptr<Voxel_TempMemory> m_voxelTempMemory;
     int m_primarySlot = -1;
     int m_shapeSlot = -1;
@@ -894,5 +921,8 @@ Server* getGlobalServer();
 // on). A time that is no finite number, a null server and a server without
 // net system change nothing (logged).
 void advanceDayTimeTo(ServerCore* server, double timeOfDay);
+
+// True when the first "!" + kind in the name ends exactly at its end.
+bool hasMaterialTypeSuffix(const CQelString& name, const CQelString& kind);
 
 } // namespace QelGame

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "server/AdditionalVoxelMaterial.h"
 #include "server/MaterialIDCache.h"
@@ -69,18 +70,21 @@ TEST_F(ServerMaterialsTest, TheListHoldsEveryMaterialOnceInIdOrderTheFirstCacheK
                            {u"clay", u"clay.png"}}));
 }
 
-TEST_F(ServerMaterialsTest, AdditionalMaterialsAreHeldInTheOrderGivenNullIncluded)
+TEST_F(ServerMaterialsTest, AdditionalMaterialsAreHeldInTheOrderGivenAndNullIsRefused)
 {
     qel_refptr<CAdditionalVoxelMaterial> sand(new CAdditionalVoxelMaterial(u"sand2", u"sand2.png", 5));
     EXPECT_EQ(sand->getBlockMapping().x, 8);
     EXPECT_EQ(sand->getGlobalRepeat(), 8);
     EXPECT_EQ(server.ostrel_addAdditionalVoxelMaterial(sand.get()), sand.get());
-    EXPECT_EQ(server.ostrel_addAdditionalVoxelMaterial(nullptr), nullptr);
+    {
+        testsupport::LogCapture log;
+        EXPECT_EQ(server.ostrel_addAdditionalVoxelMaterial(nullptr), nullptr);
+        EXPECT_TRUE(log.contains("ostrel_addAdditionalVoxelMaterial: no material; nothing added"));
+    }
     EXPECT_EQ(sand->getRefCount(), 2);
-    ASSERT_EQ(server.getAdditionalVoxelMaterialCount(), 2);
+    ASSERT_EQ(server.getAdditionalVoxelMaterialCount(), 1);
     EXPECT_EQ(server.getAdditionalVoxelMaterial(0), sand.get());
     EXPECT_EQ(server.getAdditionalVoxelMaterial(1), nullptr);
-    EXPECT_EQ(server.getAdditionalVoxelMaterial(2), nullptr);
 }
 
 } // namespace

@@ -61,10 +61,11 @@ TEST_F(ServerTest, NewServerIsGlobalWithTwoTriggerClassesEmptyBlockTablesAndFirs
 TEST_F(ServerTest, BlockTablesRefuseTypesOutsideThemWithTheLogLine)
 {
     auto* cls = registerClass(u"Block_Dirt");
-    server->setBlockEntityClass(255, cls);
-    EXPECT_EQ(server->getBlockEntityClass(255), cls);
+    // The tables are as large as the controller's (1024 types).
+    server->setBlockEntityClass(1023, cls);
+    EXPECT_EQ(server->getBlockEntityClass(1023), cls);
     testsupport::LogCapture log;
-    for (int type : {-1, 256, 1 << 30}) {
+    for (int type : {-1, 1024, 1 << 30}) {
         server->setBlockEntityClass(type, cls);
         EXPECT_EQ(server->getBlockEntityClass(type), nullptr);
         EXPECT_EQ(server->getVoxelBlock(type), nullptr);

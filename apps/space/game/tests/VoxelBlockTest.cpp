@@ -15,6 +15,8 @@
 #include "support/GameFixture.h"
 #include "text/TextConvert.h"
 #include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/types/MaterialTypes.h"
+#include "voxeltool/ToolProfiles.h"
 #include "voxel/world/BlockTables.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
@@ -117,10 +119,50 @@ TEST(OstrelToolInfoTest, SetAllTakesItsArgumentsInEntryOrderZeroOneFourTwoThree)
     EXPECT_EQ(info.m_influenced.size(), 11u);
 }
 
+TEST(OstrelToolInfoTest, TheCataloguesProfilesLandInTheirToolKinds)
+{
+    // Profile 10, the stone bricks': setAll(0.1, 0.45, 1, 0.01, 0.1, 0, 0.05,
+    // 0.4, 0.2), so kind 4 is 1 and kind 2 is 0.01.
+    COstrelToolInfo stone;
+    ASSERT_TRUE(applyToolProfile(stone, 10));
+    EXPECT_EQ(factorsOf(stone), (std::vector<float>{0.1f, 0.45f, 0.01f, 0.1f, 1, 0, 0.05f, 0.4f, 0.2f}));
+    EXPECT_EQ(modesOf(stone), (std::vector<int>{1, 1, 1, 1, 1, 0, 1, 1, 1}));
+    // Rows as the catalogue prints them (kind 0 first), a few transcribed
+    // here to check the table itself.
+    struct Row {
+        int profile;
+        std::vector<float> kinds;
+    };
+    const Row rows[] = {
+        {1, {1, 1, 0.01f, 0.1f, 1, 0, 0.1f, 0.5f, 0}},
+        {2, {1, 0.1f, 1, 1, 0, 0.1f, 0.1f, 0.1f, 0.1f}},
+        {4, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {9, {0, 0.25f, 0.5f, 1, 0.2f, 0, 0.8f, 1, 1}},
+        {14, {2, 0.7f, 1.2f, 0.1f, 0.1f, 0, 0.5f, 4, 1.5f}},
+        {17, {0.1f, 0.1f, 0.1f, 0.1f, 1, 0, 0.05f, 0.025f, 0.1f}},
+        {22, {1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {23, {1.5f, 0.4f, 0.8f, 0.3f, 0.2f, 0, 0.5f, 2, 0.8f}},
+    };
+    for (const Row& row : rows) {
+        COstrelToolInfo info;
+        ASSERT_TRUE(applyToolProfile(info, row.profile));
+        EXPECT_EQ(factorsOf(info), row.kinds) << row.profile;
+        for (int kind = 0; kind < 9; ++kind)
+            EXPECT_EQ(info.getEntry(kind).m_mode, row.kinds[size_t(kind)] == 0 ? 0 : 1) << row.profile;
+        EXPECT_EQ(info.getEntry(9).m_mode, 0);
+        EXPECT_EQ(info.getEntry(10).m_mode, 0);
+    }
+    COstrelToolInfo untouched;
+    EXPECT_FALSE(applyToolProfile(untouched, 0));
+    EXPECT_FALSE(applyToolProfile(untouched, 24));
+    EXPECT_EQ(modesOf(untouched), std::vector<int>(9, 0));
+}
+
 TEST_F(VoxelBlockTest, ADescriptionIsCopiedIntoTheModuleAndTheBlockTypeRecord)
 {
-    qel_refptr<CQelPHMaterial> stone(new CQelPHMaterial());
-    gameServer()->addPhysicsMaterial(u"!stone", stone.get());
+    // The material name is resolved by its "!" suffix.
+    CQelPHMaterial* stone = gameServer()->getPhysicsMaterialByID(QEL_MAT_STONE);
+    ASSERT_NE(stone, nullptr);
     qel_refptr<CVoxelBlockDescription> description(new CVoxelBlockDescription());
     description->setBurnAble(true);
     description->setBlockSnow(false);
@@ -147,7 +189,7 @@ TEST_F(VoxelBlockTest, ADescriptionIsCopiedIntoTheModuleAndTheBlockTypeRecord)
     EXPECT_TRUE(block->getObjectVoxel());
     EXPECT_FALSE(block->getPlaceable());
     EXPECT_EQ(block->getBlockKind(), 0);
-    EXPECT_EQ(block->getPhysicsMaterial(), stone.get());
+    EXPECT_EQ(block->getPhysicsMaterial(), stone);
     EXPECT_EQ(block->getToolInfo(), description->getToolInfo());
     ASSERT_EQ(block->getPickUpCount(), 1);
     const VoxelBlock_PickUp* rule = block->getPickUp(0);

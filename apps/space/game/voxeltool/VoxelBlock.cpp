@@ -143,7 +143,7 @@ void VoxelBlock::setFromDescription(CVoxelBlockDescription* description)
     m_blockKind = description->getRegisterMode();
     setToolInfo(description->getToolInfo());
     Server* server = dynamic_cast<Server*>(getServer());
-    setPhysicsMaterial(server ? server->getPhysicsMaterial(description->getMaterialName()) : nullptr);
+    setPhysicsMaterial(server ? server->getPhysicsMaterialByType(description->getMaterialName()) : nullptr);
 }
 
 void VoxelBlock::doRegister(CNodeDescription* stateDescription)

@@ -57,3 +57,24 @@ TEST(ValueText, ScanRules)
     EXPECT_EQ(iv.y, 16);
     EXPECT_EQ(stringToVector2(CQelString(u"(1.5, -2e1")).y, -20.0f);
 }
+
+TEST(ValueText, WholeIntsAreTheOnlyTextsTaken)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"1024", true, 1024},        {"  -7 ", true, -7},      {"+3", true, 3},
+        {"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+        {"2147483648", false, 0},    {"99999999999999999999", false, 0},
+        {"12abc", false, 0},         {"1.5", false, 0},        {"", false, 0},
+        {"  ", false, 0},            {"-", false, 0},          {"0x10", false, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t out = 42;
+        EXPECT_EQ(qel_text::parseWholeInt(c.text, out), c.ok) << c.text;
+        EXPECT_EQ(out, c.ok ? c.value : 42) << c.text;
+    }
+}
