@@ -72,7 +72,7 @@ inline double targetPeak(Loudness l)
     switch (l) {
     case Loudness::impact: return -2.5;
     case Loudness::step: return -6.0;
-    case Loudness::call: return -6.0;
+    case Loudness::call: return -8.0;
     case Loudness::loop: return -8.0;
     case Loudness::music: return -1.5;
     case Loudness::interface: return 0;
@@ -260,7 +260,7 @@ inline const std::vector<SoundRow>& soundRows()
              "lowpass {F} trim {O} {L}"});
         fam({t + "hit_pottery", 1, 4, ".wav", L::step, S::hit, 0.8, 1.3, 3000, 2000, 0.2, 0.24, 0.001, 0.028,
              "synth {T} sine {P*1560} sine {P*2470} whitenoise remix 1v0.35,2v0.25,3v0.4 highpass {F} trim {O} {L}"});
-        one(t + "hit_none.wav", L::step, S::swell, 0.15, 0.006, 0.08,
+        one(t + "hit_none.wav", L::step, S::hit, 0.15, 0.004, 0.04,
             "synth {T} sine 190 sine 285 remix 1v0.7,2v0.3 lowpass 500 trim {O} {L}");
         fam({t + "place_default", 1, 5, ".wav", L::step, S::hit, 0.8, 1.3, 700, 420, 0.26, 0.32, 0.002, 0.055,
              "synth {T} brownnoise sine {P*75} remix 1v0.6,2v0.5 lowpass {F} highpass 35 trim {O} {L}"});
@@ -307,7 +307,7 @@ inline const std::vector<SoundRow>& soundRows()
         ui("hover1.wav", 0.07, "synth 0.07 sine 1760 sine 2640 remix 1,2 fade q 0.004 0.07 0.05 vol 0.35");
         ui("clicksound1.wav", 0.045, "synth 0.045 square 880 vol 0.4 lowpass 3000 fade h 0 0.045 0.04");
         ui("clicksound3.wav", 0.1, "synth 0.1 sine 1320:1980 fade q 0.003 0.1 0.06 vol 0.4");
-        ui("click1.wav", 0.025, "synth 0.025 pinknoise highpass 2500 fade h 0.001 0.025 0.02 vol 1.0");
+        ui("click1.wav", 0.025, "synth 0.025 pinknoise highpass 2500 fade h 0.001 0.025 0.02 gain -n -6");
         ui("menuopen.wav", 0.22, "synth 0.22 sine 330:990 fade q 0.02 0.22 0.12 vol 0.45");
         ui("menuclose.wav", 0.22, "synth 0.22 sine 990:330 fade q 0.02 0.22 0.12 vol 0.45");
 

@@ -268,7 +268,7 @@ void removeDc(std::vector<double>& x)
 double ramp(double u) { return u <= 0 ? 0 : u >= 1 ? 1 : 0.5 - 0.5 * std::cos(M_PI * u); }
 
 // Keeps the peak of an impact within its first 9 ms: later parts louder
-// than 0.97 of that are turned down by a gain that only falls where needed.
+// than 0.9 of that are turned down by a gain that only falls where needed.
 void holdPeakAtStart(std::vector<double>& x)
 {
     const size_t head = size_t(0.009 * kRate);
@@ -277,7 +277,7 @@ void holdPeakAtStart(std::vector<double>& x)
     double m = 0;
     for (size_t i = 0; i < head; ++i)
         m = std::max(m, std::fabs(x[i]));
-    const double limit = 0.97 * m;
+    const double limit = 0.9 * m;
     const int w = int(0.003 * kRate);
     const size_t n = x.size();
     std::vector<double> g(n, 1.0), gmin(n, 1.0);
@@ -333,8 +333,6 @@ void shapeOneShot(const soundgen::SoundRow& row, std::vector<double>& x)
         envelope[i] = t >= end ? 0.0 : env;
         x[i] *= envelope[i];
     }
-    if (row.shape == soundgen::Shape::hit)
-        holdPeakAtStart(x);
     // The envelope leaves a little DC of its own: taken out along it, so the
     // edges stay silent.
     double mean = 0, weight = 0;
@@ -345,6 +343,8 @@ void shapeOneShot(const soundgen::SoundRow& row, std::vector<double>& x)
     if (weight > 0)
         for (size_t i = 0; i < n; ++i)
             x[i] -= mean / weight * envelope[i];
+    if (row.shape == soundgen::Shape::hit)
+        holdPeakAtStart(x);
     const double peak = peakOf(x);
     if (peak > 0)
         for (double& v : x)
