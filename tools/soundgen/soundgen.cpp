@@ -404,12 +404,52 @@ struct Lcg {
 
 double midiHz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
+// A sine oscillator turned by one complex multiplication a sample (set
+// back onto the unit circle now and then), so that additive voices need no
+// sine call per partial and sample.
+struct Phasor {
+    double re = 0, im = 0, stepRe = 1, stepIm = 0;
+    explicit Phasor(double hz)
+    {
+        stepRe = std::cos(2 * M_PI * hz / kRate);
+        stepIm = std::sin(2 * M_PI * hz / kRate);
+        re = 1;
+    }
+    // sin of the phase, then one sample on.
+    double next(size_t i)
+    {
+        const double v = im;
+        const double r = re * stepRe - im * stepIm;
+        im = re * stepIm + im * stepRe;
+        re = r;
+        if ((i & 1023) == 1023) {
+            const double m = std::sqrt(re * re + im * im);
+            re /= m;
+            im /= m;
+        }
+        return v;
+    }
+};
+
 // Adds one note of a voice to the buffer.
 void addNote(std::vector<double>& out, int voice, double startSec, double seconds, double hz, double level)
 {
     const size_t start = size_t(startSec * kRate);
     const double release = voice >= 10 ? 0.6 : 0.25;
     const size_t len = size_t((seconds + release) * kRate);
+    std::vector<Phasor> partials;
+    if (voice == 0)
+        for (int k = 1; k <= 4; ++k)
+            partials.emplace_back(hz * k);
+    if (voice == 10)
+        for (int k = 1; k <= 6; ++k) {
+            partials.emplace_back(hz * 1.003 * k);
+            partials.emplace_back(hz * 0.997 * k);
+        }
+    if (voice == 1 || voice == 11 || voice >= 20) {
+        partials.emplace_back(hz * (voice == 1 ? 3.5 : voice == 11 ? 1.0 : 2.0));
+        partials.emplace_back(hz);
+    }
     for (size_t i = 0; i < len && start + i < out.size(); ++i) {
         const double t = double(i) / kRate;
         double env;
@@ -418,12 +458,12 @@ void addNote(std::vector<double>& out, int voice, double startSec, double second
         case 0: // additive organ
             env = ramp(t / 0.02) * (t < seconds ? 1.0 : 1.0 - ramp((t - seconds) / release));
             for (int k = 1; k <= 4; ++k)
-                v += std::sin(2 * M_PI * hz * k * t) / (k * k);
+                v += partials[size_t(k - 1)].next(i) / (k * k);
             break;
         case 1: { // FM bell
             env = std::min(1.0, t / 0.004) * std::exp(-t / (0.35 + 0.3 * seconds));
             const double index = 2.5 * std::exp(-t / 0.3);
-            v = std::sin(2 * M_PI * hz * t + index * std::sin(2 * M_PI * hz * 3.5 * t));
+            v = std::sin(2 * M_PI * hz * t + index * partials[0].next(i));
             break;
         }
         case 2: { // FM soft lead with vibrato
@@ -435,19 +475,19 @@ void addNote(std::vector<double>& out, int voice, double startSec, double second
         case 10: // additive strings, two detuned copies
             env = ramp(t / 0.35) * (t < seconds ? 1.0 : 1.0 - ramp((t - seconds) / release));
             for (int k = 1; k <= 6; ++k)
-                v += (std::sin(2 * M_PI * hz * 1.003 * k * t) + std::sin(2 * M_PI * hz * 0.997 * k * t)) / (2.0 * k);
+                v += (partials[size_t(2 * k - 2)].next(i) + partials[size_t(2 * k - 1)].next(i)) / (2.0 * k);
             break;
         case 11: { // FM electric piano
             env = std::min(1.0, t / 0.005) * std::exp(-t / 0.9) *
                   (t < seconds ? 1.0 : 1.0 - ramp((t - seconds) / release));
             const double index = 1.8 * std::exp(-t / 0.5);
-            v = std::sin(2 * M_PI * hz * t + index * std::sin(2 * M_PI * hz * t));
+            v = std::sin(2 * M_PI * hz * t + index * partials[0].next(i));
             break;
         }
         default: // bass: sine with a touch of its octave
             env = std::min(1.0, t / 0.01) * std::exp(-t / 0.8) *
                   (t < seconds ? 1.0 : 1.0 - ramp((t - seconds) / release));
-            v = std::sin(2 * M_PI * hz * t) + 0.3 * std::sin(4 * M_PI * hz * t);
+            v = partials[1].next(i) + 0.3 * partials[0].next(i);
             break;
         }
         out[start + i] += level * env * v;
@@ -627,6 +667,12 @@ int main(int argc, char** argv)
         return end;
     const std::string folder = argv[1];
     const auto& rows = soundgen::soundRows();
+    // The long rows (the music, then the loops) first, so that the workers
+    // end together; the order changes no file.
+    std::vector<size_t> order(rows.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rows[a].seconds > rows[b].seconds; });
     std::atomic<size_t> next{0};
     std::atomic<bool> ok{true};
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
@@ -634,7 +680,7 @@ int main(int argc, char** argv)
     for (unsigned w = 0; w < workers; ++w)
         pool.emplace_back([&] {
             for (size_t i; (i = next++) < rows.size();)
-                if (!makeRow(folder, rows[i]))
+                if (!makeRow(folder, rows[order[i]]))
                     ok = false;
         });
     for (std::thread& t : pool)

@@ -579,14 +579,13 @@ std::map<std::string, std::vector<uint8_t>> filesBelow(const std::string& root)
 
 TEST_F(SoundContentTest, TwoRunsGiveTheSameBytesAndARerunRewritesNothing)
 {
+    // The build's run made the game folder's files; a second run into a
+    // folder of its own gives the same bytes.
     testsupport::TempFolder dir;
-    const std::string a = dir.file("a"), b = dir.file("b");
+    const std::string a = dir.file("a");
     ASSERT_EQ(testsupport::runTool({ORB_SOUNDGEN, a}), 0);
-    ASSERT_EQ(testsupport::runTool({ORB_SOUNDGEN, b}), 0);
     const auto first = filesBelow(a);
     EXPECT_EQ(first.size(), rows().size());
-    EXPECT_TRUE(first == filesBelow(b));
-    // The game folder's files are these.
     for (const auto& [name, bytes] : first)
         EXPECT_TRUE(bytes == testsupport::readBytes(gameFile(name))) << name;
     // A rerun leaves every file as it was.
