@@ -307,6 +307,9 @@ TEST_F(SoundContentTest, WaveFilesAreMonoPcmWithTheFormatChunkFirstAndOggFilesDe
             testsupport::TempFolder dir;
             std::filesystem::copy_file(path, dir.file("x.ogg"));
             const auto expected = soundtest::oggdecFirstChannel(dir.file("x.ogg"), 1);
+            COggSoundSource source(fromUtf8(r.name));
+            EXPECT_EQ(source.getFormat()->samplesPerSec, 44100u);
+            EXPECT_EQ(source.getFormat()->channels, 1);
             const auto& got = of(r.name);
             ASSERT_EQ(got.size() * 2, expected.size());
             EXPECT_TRUE(std::equal(got.begin(), got.end(), reinterpret_cast<const int16_t*>(expected.data())));
