@@ -349,7 +349,8 @@ inline std::string familyOf(const std::string& name)
 
 // A name the generator accepts: a relative content name of letters, digits,
 // '_', '-', '.' and '/', no empty or "." or ".." component, no line feed or
-// ';' (sound lines split there), no '\' and no disk-path mark ':'.
+// ';' (sound lines split there), no '\', no drive colon and nothing beyond
+// ASCII (so no disk-path mark U+00A7).
 inline bool acceptableName(const std::string& name)
 {
     if (name.empty() || name.front() == '/' || name.back() == '/')

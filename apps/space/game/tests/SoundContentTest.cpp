@@ -259,7 +259,7 @@ TEST(SoundTableNames, TheGeneratorRefusesNamesThatAreNoPlainContentNames)
         {"sound/../x.wav", false},           {"/sound/x.wav", false},       {"sound/a;b.wav", false},
         {"sound/a\nb.wav", false},           {"sound\\x.wav", false},       {"c:sound/x.wav", false},
         {"sound//x.wav", false},             {"sound/./x.wav", false},      {"sound/x.mp3", false},
-        {"", false},                         {"sound/x wav.wav", false},
+        {"", false},                         {"sound/x wav.wav", false},    {"\u00A7sound/x.wav", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(soundgen::acceptableName(c.name), c.ok) << c.name;
