@@ -1,7 +1,9 @@
 // Sound benchmarks, each against a reference in the same run:
 //   Ogg decode      the Ogg source reading a file in 65536-byte stream buffers
 //                   against a plain ov_fopen / ov_read loop over the same
-//                   file (x_realtime: seconds of sound per second of decoding)
+//                   file (x_realtime: seconds of sound per second of decoding);
+//                   /0 a fixture of sines, /1 the longest music track of the
+//                   game folder
 //   wave reads      the wave source, which opens the file for every read,
 //                   against pread of the same ranges on one open descriptor
 //   stream update   CALSoundEngine::update with 8 looping streamed channels
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundTable.h"
 #include "audio/ALSoundEngine.h"
 #include "audio/SoundSources.h"
 #include "io/FileSystem.h"
@@ -139,6 +142,22 @@ std::vector<uint8_t> referenceOgg(const std::string& path)
     return out;
 }
 
+// The longest music track of the game folder, copied among the fixtures as
+// "music.ogg"; false when it is not built.
+bool copyLongestTrack(Fixtures& fx)
+{
+    const soundgen::SoundRow* longest = nullptr;
+    for (const auto& row : soundgen::soundRows())
+        if (row.loudness == soundgen::Loudness::music && (!longest || row.seconds > longest->seconds))
+            longest = &row;
+    const auto bytes = testsupport::readBytes(benchGameFolder() + "/" + longest->name);
+    if (bytes.empty())
+        return false;
+    testsupport::writeBytes(fx.dir.file("music.ogg"), bytes);
+    return true;
+}
+
+// Argument 0: the fixture's 10 s of sines; 1: the longest generated track.
 void BM_OggDecode(benchmark::State& state)
 {
     QuietLog quiet;
@@ -147,8 +166,14 @@ void BM_OggDecode(benchmark::State& state)
         state.SkipWithError("oggenc failed");
         return;
     }
-    const std::string path = fx.dir.file("sound.ogg");
-    COggSoundSource source(CQelString(u"sound.ogg"));
+    const bool music = state.range(0) == 1;
+    if (music && !copyLongestTrack(fx)) {
+        state.SkipWithError("the music was not found (build the target game_sound_data)");
+        return;
+    }
+    const char16_t* name = music ? u"music.ogg" : u"sound.ogg";
+    const std::string path = fx.dir.file(music ? "music.ogg" : "sound.ogg");
+    COggSoundSource source{CQelString(name)};
     if (source.getDataSize() == 0 || oursOgg(source) != referenceOgg(path)) {
         state.SkipWithError("the Ogg source and ov_read disagree");
         return;
@@ -162,7 +187,7 @@ void BM_OggDecode(benchmark::State& state)
     const double seconds = static_cast<double>(source.getDataSize()) / source.getFormat()->avgBytesPerSec;
     state.counters["x_realtime"] = t.ours > 0 ? seconds * 1e9 * static_cast<double>(state.iterations()) / t.ours : 0;
 }
-BENCHMARK(BM_OggDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OggDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_WaveReads(benchmark::State& state)
 {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SoundTestSupport.h"
+#include "sound/SoundTestSupport.h"
 #include "audio/SoundSources.h"
 #include "core/LogCapture.h"
 
@@ -102,19 +102,7 @@ protected:
         tool({"oggenc", "-Q", "-q", std::to_string(quality), "-o", ogg, wav});
         return ogg;
     }
-    // oggdec's raw 16-bit little-endian output, first channel of each frame.
-    std::vector<uint8_t> reference(const std::string& ogg, int channels)
-    {
-        const std::string raw = ogg + ".raw";
-        tool({"oggdec", "-Q", "-R", "-o", raw, ogg});
-        const auto all = testsupport::readBytes(raw);
-        std::vector<uint8_t> out;
-        for (size_t at = 0; at + 2 * channels <= all.size(); at += 2 * static_cast<size_t>(channels)) {
-            out.push_back(all[at]);
-            out.push_back(all[at + 1]);
-        }
-        return out;
-    }
+    std::vector<uint8_t> reference(const std::string& ogg, int channels) { return oggdecFirstChannel(ogg, channels); }
     testsupport::TempFolder dir;
     Mount mount{dir};
 };

@@ -80,6 +80,13 @@ public:
     void clear();
     // Registrations held, shadowed ones included.
     int getDescriptionCount() const { return static_cast<int>(m_descriptions.size()); }
+    // Calls f(name, class) for every class found by its entity name.
+    template <class F>
+    void forEachClass(F f) const
+    {
+        for (const auto& [name, description] : m_byName)
+            f(name, description->getEntityClass());
+    }
 
 private:
     Entity* instantiate(EntityDescription* description, const CQelString& key, const CVector3& position,

@@ -1,7 +1,10 @@
 // Helpers of the sound tests: fixtures made by sox, oggenc and oggdec in a
-// temporary folder, named for the mounted file system as disk files.
+// temporary folder, named for the mounted file system as disk files, and the
+// outside references the decoders are checked against (the RIFF walker
+// libs/sound/tests/data/wave_chunks.py, oggdec).
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -45,6 +48,21 @@ inline std::string tool(const std::vector<std::string>& args)
 }
 
 inline std::string script() { return std::string(ORB_SOURCE_ROOT) + "/libs/sound/tests/data/wave_chunks.py"; }
+
+// oggdec's raw 16-bit little-endian output of the file, the first channel of
+// each frame (what COggSoundSource gives); written beside the file.
+inline std::vector<uint8_t> oggdecFirstChannel(const std::string& ogg, int channels)
+{
+    const std::string raw = ogg + ".raw";
+    tool({"oggdec", "-Q", "-R", "-o", raw, ogg});
+    const auto all = testsupport::readBytes(raw);
+    std::vector<uint8_t> out;
+    for (size_t at = 0; at + 2 * channels <= all.size(); at += 2 * static_cast<size_t>(channels)) {
+        out.push_back(all[at]);
+        out.push_back(all[at + 1]);
+    }
+    return out;
+}
 
 // A sine made by sox: sox -n -r rate -b bits -c channels file synth seconds sine 440.
 inline std::string makeSine(const testsupport::TempFolder& dir, const std::string& name, int rate, int bits,
