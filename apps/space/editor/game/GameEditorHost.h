@@ -1,0 +1,28 @@
+// What the game editor needs of the program that hosts it: the game's speed
+// (the pause flag, the single-step request and the speed factor, which take
+// effect whenever the game layer steps the session), the engine settings, the
+// sound engine and the local player. The program's editor layer implements
+// it; tests install a double.
+#pragma once
+
+class CEngineData;
+class CSoundEngineInterface;
+
+namespace QelEditor {
+
+class CGameEditorHost {
+public:
+    virtual ~CGameEditorHost() = default;
+
+    virtual void setPaused(bool paused) = 0;
+    virtual bool isPaused() const = 0;
+    // The next step of a paused game advances it by one 1/24 s frame.
+    virtual void requestSingleStep() = 0;
+    virtual void setTimescale(float factor) = 0;
+    virtual float getTimescale() const = 0;
+    // Null when the program has none.
+    virtual CEngineData* getEngineData() = 0;
+    virtual CSoundEngineInterface* getSoundEngine() = 0;
+};
+
+} // namespace QelEditor
