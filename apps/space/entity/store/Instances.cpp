@@ -463,4 +463,20 @@ void GameEntityInstance::xwrite(CXNode* node, CWriteReadInterface* info)
                         CQelString(u"Parents"));
 }
 
+bool EntityClassInstance::hasParent(CQelOB* candidate)
+{
+    if (!candidate)
+        return false;
+    // Nesting deeper than the builder's limit is not followed further.
+    const int maxSteps = EntityGeneralStore::maxBuildDepth * 4;
+    int steps = 0;
+    for (EntityClassInstance* p = getParent(); p && steps <= maxSteps; p = p->getParent(), ++steps) {
+        if (p == candidate)
+            return true;
+        if (p == this)
+            return false;
+    }
+    return false;
+}
+
 } // namespace QelGame

@@ -92,6 +92,9 @@ public:
     using CQelOB::setParent;
     EntityClassInstance* getParent() const { return m_parent.get(); }
     void setParent(EntityClassInstance* parent) { m_parent = parent; }
+    // Whether the candidate is the parent instance or lies further up (a
+    // chain that runs into a cycle ends the walk).
+    bool hasParent(CQelOB* candidate) override;
     const CVector2& getPosition() const { return m_position.get(); }
     void setPosition(const CVector2& position) { m_position = position; }
     const CVector2& getSize() const { return m_size.get(); }
