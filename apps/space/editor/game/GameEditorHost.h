@@ -5,6 +5,8 @@
 // it; tests install a double.
 #pragma once
 
+#include "math/Vector.h"
+
 class CEngineData;
 class CSoundEngineInterface;
 
@@ -23,6 +25,9 @@ public:
     // Null when the program has none.
     virtual CEngineData* getEngineData() = 0;
     virtual CSoundEngineInterface* getSoundEngine() = 0;
+    // The local player's view origin and view direction (unit length) in
+    // world space; false when no player is in a running game.
+    virtual bool getViewPoint(CVector3& /*origin*/, CVector3& /*direction*/) { return false; }
 };
 
 } // namespace QelEditor

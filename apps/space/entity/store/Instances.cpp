@@ -5,6 +5,7 @@
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "store/ListAdapters.h"
+#include "store/PropertyValues.h"
 #include "store/WatchedArchive.h"
 
 namespace QelGame {
@@ -293,6 +294,16 @@ void EntityModulInstance::releaseLinks(CodeSet& ids)
     for (EntityModulInstance* child : m_child)
         if (child)
             child->releaseLinks(ids);
+}
+
+void EntityModulInstance::collectIDs(CodeSet& ids) const
+{
+    for (int i = 0; i < getPropertyCount(); ++i)
+        if (auto* p = dynamic_cast<EntityModulIDProperty*>(getProperty(i)))
+            ids.insert(p->getID());
+    for (EntityModulInstance* child : m_child)
+        if (child && child != this)
+            child->collectIDs(ids);
 }
 
 void EntityModulInstance::removeLinksTo(const CodeSet& ids)

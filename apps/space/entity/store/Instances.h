@@ -153,6 +153,9 @@ public:
     GameEntityInstance* getEntityInstance() override;
     void releaseLinks(CodeSet& ids) override;
     void removeLinksTo(const CodeSet& ids) override;
+    // Adds the identifiers of this module's ID properties and of those of
+    // its child modules; nothing is changed.
+    void collectIDs(CodeSet& ids) const;
 
     // ModulName, or the parent module's path, "/", ModulName.
     CQelString getPath();
@@ -215,6 +218,8 @@ public:
     virtual void releaseLinks(CodeSet& ids);
     // Nothing for an empty set.
     virtual void removeLinksTo(const CodeSet& ids);
+    // Every module's links to the identifiers are cleared (removeLinksTo).
+    void unlinkIDs(const CodeSet& ids) { removeLinksTo(ids); }
 
     // The first top-level module instance of the name, null when none.
     EntityModulInstance* findModul(const CQelString& name) const;
