@@ -564,3 +564,23 @@ TEST(GameDisplayMode, SettingsAgainstTheOfferedModes)
     EXPECT_EQ(settings->getColorDepth(), 32);
     destroyComputer();
 }
+
+TEST(GameApplicationLayers, TheEditorLayerSetsTheApplicationsGameSpeed)
+{
+    CGameApplication app;
+    CEditorLayer editor(&app);
+    QelEditor::CGameEditorHost* host = &editor;
+    host->setPaused(true);
+    EXPECT_TRUE(app.m_paused);
+    EXPECT_TRUE(host->isPaused());
+    host->requestSingleStep();
+    EXPECT_TRUE(app.m_stepframe);
+    host->setTimescale(0.25f);
+    EXPECT_EQ(app.m_timescale, 0.25f);
+    EXPECT_EQ(host->getTimescale(), 0.25f);
+    host->setPaused(false);
+    EXPECT_FALSE(app.m_paused);
+    EXPECT_EQ(host->getSoundEngine(), nullptr);
+    // No canvas: no editor yet.
+    EXPECT_EQ(editor.getGameEditor(), nullptr);
+}

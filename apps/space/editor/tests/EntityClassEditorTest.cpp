@@ -204,6 +204,36 @@ TEST_F(EntityClassEditorTest, ChosenModulesGetFreeNamesAtTheViewCentreAndShowThe
     EXPECT_EQ(editor->getPropertyEditor()->getObject(), nullptr);
 }
 
+TEST_F(EntityClassEditorTest, DeletedModulesTakeTheLinksToThemAndTheirChildrenAlong)
+{
+    EntityModulDesc* d = describe(u"ECLink", 0, {editortest::input(u"In"), editortest::source(u"Out")});
+    EntityModulInstance* a = add(d, u"A");
+    EntityModulInstance* child = add(d, u"AChild", a);
+    EntityModulInstance* b = add(d, u"B");
+    auto* fromA = member<QelGame::EntityModulIDProperty>(a, u"Out");
+    auto* fromChild = member<QelGame::EntityModulIDProperty>(child, u"Out");
+    auto* fromB = member<QelGame::EntityModulIDProperty>(b, u"Out");
+    ASSERT_TRUE(fromA && fromChild && fromB);
+    auto* inB = member<QelGame::EntityModulNormalProperty>(b, u"In");
+    auto* inA = member<QelGame::EntityModulNormalProperty>(a, u"In");
+    ASSERT_TRUE(inB && inA);
+    inB->setIValueType(QelGame::ivLink);
+    inB->setSource(fromChild->getID());
+    inA->setIValueType(QelGame::ivLink);
+    inA->setSource(fromB->getID());
+
+    CUndoTimedSnapshot::setLastTime(CUndoTimedSnapshot::kNever);
+    classEditor()->select(a, true);
+    press(classEditor()->getDeleteButton());
+    EXPECT_EQ(entity->getModulCount(), 1);
+    EXPECT_EQ(inB->getIValueType(), QelGame::ivNone);
+    EXPECT_TRUE(inB->getSource().isNull());
+    // One undo step brings the module and the link back.
+    document->undo();
+    EXPECT_EQ(entity->getModulCount(), 2);
+    EXPECT_EQ(inB->getSource(), fromChild->getID());
+}
+
 TEST_F(EntityClassEditorTest, PreviewMakesOneEntityAheadOfThePlayerAndDestroyTakesItAway)
 {
     // Without a game nothing is made.
