@@ -53,9 +53,16 @@ struct BenchEntity : EntityInterface {
     explicit BenchEntity(ServerCore* s) : EntityInterface(s) {}
 };
 
+// The reference's callee: each call counts in the callee, as a module
+// counts the events it is called with.
 struct Callee {
     virtual ~Callee() = default;
-    virtual void call(int& n) { ++n; }
+    virtual void call(int& n)
+    {
+        ++hits;
+        ++n;
+    }
+    int hits = 0;
 };
 
 void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
@@ -90,8 +97,14 @@ void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
         });
         timer.ref += PairTimer::time([&] {
             for (int f = 0; f < firings; ++f)
-                for (auto& c : callees)
-                    c->call(plain);
+                for (auto& c : callees) {
+                    // Hidden from the compiler: every call is made through
+                    // the table and its count stored, not folded into one
+                    // sum over the loop.
+                    Callee* callee = c.get();
+                    benchmark::DoNotOptimize(callee);
+                    callee->call(plain);
+                }
             benchmark::DoNotOptimize(plain);
         });
         sigcTime += PairTimer::time([&] {
@@ -110,6 +123,13 @@ void BM_EventSourceFiring_vs_virtual(benchmark::State& state)
     }
     if (target->hits == 0)
         state.SkipWithError("no event arrived");
+    // Every plain call and every slot call (the signal's slots call the same
+    // callees) was made.
+    int64_t calls = 0;
+    for (const auto& c : callees)
+        calls += c->hits;
+    if (calls != 2 * int64_t(state.iterations()) * firings * connections)
+        state.SkipWithError("the plain virtual calls were not all made");
 }
 BENCHMARK(BM_EventSourceFiring_vs_virtual)->Arg(1)->Arg(4)->Arg(16);
 

@@ -72,11 +72,7 @@ struct Folder {
     }
 };
 
-Folder& folder()
-{
-    static Folder f;
-    return f;
-}
+Folder& folder() { return AreaObject<Folder>::get(); }
 
 struct Names {
     std::vector<CQelString> asked;     // what the file system is asked

@@ -102,11 +102,8 @@ struct Fixtures {
     bool ok = false;
 };
 
-Fixtures& fixtures()
-{
-    static Fixtures f;
-    return f;
-}
+// Mounted while the area runs.
+Fixtures& fixtures() { return AreaObject<Fixtures>::get(); }
 
 constexpr int64_t Piece = 65536;
 

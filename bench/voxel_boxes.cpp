@@ -104,7 +104,7 @@ struct World {
 
 const World& world(int count)
 {
-    static std::map<int, std::unique_ptr<World>> worlds;
+    std::map<int, std::unique_ptr<World>>& worlds = AreaObject<std::map<int, std::unique_ptr<World>>>::get();
     std::unique_ptr<World>& w = worlds[count];
     if (!w)
         w = std::make_unique<World>(count);

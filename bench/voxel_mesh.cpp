@@ -4,16 +4,21 @@
 //                 stored in the octree, against polygonising the same
 //                 smoothed densities from a flat array with the same
 //                 polygoniser, cube by cube (no octree, no sample cache, no
-//                 seams, no node records). Reports voxels per second (items),
-//                 triangles_per_block and ref_triangles_per_block, and the
-//                 sample cache's miss_ratio (level samples fetched from the
-//                 octree per sample asked for).
+//                 seams, no node records). Inside the block both must paint
+//                 the same triangles (compared as an order-free hash of
+//                 their corners); the seam cubes that close the block are
+//                 ours alone. Reports voxels per second (items),
+//                 triangles_per_block (inside the block),
+//                 seam_triangles_per_block and ref_triangles_per_block, and
+//                 the sample cache's miss_ratio (level samples fetched from
+//                 the octree per sample asked for).
 // Timings report ours_ns, ref_ns and ratio = ref / ours (above 1: ours is
 // faster).
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -33,18 +38,42 @@ constexpr int kWidth = 128;
 constexpr int kHeight = 64;
 constexpr int kBottom = 128; // the block of rows 128..191
 
-// Counts what it is handed; both sides paint into one.
+// Counts the triangles it is handed and sums a hash of each (its corners in
+// voxels of the world, rounded to 1/1024), so two meshes of the same
+// triangles in any order give the same sum. Triangles of cubes outside the
+// meshed box (the seam cubes that close the box, painted with the block
+// moved out of it) are counted apart.
 class CountingPainter : public COstrelPainter {
 public:
-    CountingPainter() : COstrelPainter(nullptr) {}
+    explicit CountingPainter(const CIntBox& box) : COstrelPainter(nullptr), m_box(box) {}
     void paintPolygon(const COstrelPaintPolygon&) override { ++polygons; }
     void correctNormal(const COstrelPaintVertex&) override {}
-    void paintTriangle(const CVector3&, const CVector3&, const CVector3&, TOstrelMesherState&) override
+    void paintTriangle(const CVector3& p0, const CVector3& p1, const CVector3& p2, TOstrelMesherState&) override
     {
+        CIVector3 origin;
+        float size = 0.0f;
+        getBlock(origin, size);
+        if (!m_box.contains(origin)) {
+            ++seamTriangles;
+            return;
+        }
         ++triangles;
+        uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const CVector3* p : {&p0, &p1, &p2})
+            for (float v : {p->x + float(origin.x), p->y + float(origin.y), p->z + float(origin.z)}) {
+                h ^= uint64_t(int64_t(std::lround(double(v) * 1024.0)));
+                h *= 0x100000001B3ull;
+                h ^= h >> 29;
+            }
+        hash += h;
     }
     int64_t triangles = 0;
+    int64_t seamTriangles = 0;
     int64_t polygons = 0;
+    uint64_t hash = 0;
+
+private:
+    CIntBox m_box;
 };
 
 int surface(int x, int z)
@@ -95,11 +124,8 @@ struct MeshWorld {
     size_t index(int x, int y, int z) const { return (size_t(x) * nz + size_t(z)) * ny + size_t(y); }
 };
 
-MeshWorld& world()
-{
-    static MeshWorld w;
-    return w;
-}
+// The one voxel world of the process while the area runs.
+MeshWorld& world() { return AreaObject<MeshWorld>::get(); }
 
 void BM_MeshSmoothBlock(benchmark::State& state)
 {
@@ -109,7 +135,9 @@ void BM_MeshSmoothBlock(benchmark::State& state)
         state.SkipWithError("the job factory did not install the mesher");
         return;
     }
-    CountingPainter ours, ref;
+    CountingPainter ours(w.block), ref(w.block);
+    // The reference's cubes are numbered from the block's lowest corner.
+    ref.setBlock(w.block.m_min, 1.0f);
     TOstrelMesherState mesherState;
     PairTimer timer;
     const int64_t missesBefore = mesher->m_statistics[3], asksBefore = mesher->m_sampleRequests;
@@ -133,10 +161,15 @@ void BM_MeshSmoothBlock(benchmark::State& state)
     }
     const double n = double(state.iterations());
     state.counters["triangles_per_block"] = double(ours.triangles) / n;
+    state.counters["seam_triangles_per_block"] = double(ours.seamTriangles) / n;
     state.counters["ref_triangles_per_block"] = double(ref.triangles) / n;
     const double asks = double(mesher->m_sampleRequests - asksBefore);
     state.counters["miss_ratio"] = asks > 0 ? double(mesher->m_statistics[3] - missesBefore) / asks : 0.0;
     timer.report(state, double(kWidth) * kHeight * kWidth);
+    // The cubes inside the block are the reference's cubes: the same
+    // triangles, the seams apart.
+    if (ours.triangles != ref.triangles || ours.hash != ref.hash)
+        state.SkipWithError("the mesher's triangles inside the block differ from the reference's");
 }
 BENCHMARK(BM_MeshSmoothBlock)->Unit(benchmark::kMillisecond);
 

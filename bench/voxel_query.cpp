@@ -117,11 +117,8 @@ struct Terrain {
     }
 };
 
-Terrain& terrain()
-{
-    static Terrain t;
-    return t;
-}
+// The one voxel world of the process while the area runs.
+Terrain& terrain() { return AreaObject<Terrain>::get(); }
 
 struct Ray {
     CVector3 origin, direction;

@@ -162,22 +162,14 @@ struct World {
     }
 };
 
-// The storage allows one voxel world at a time: the read world and the
-// write world below take turns.
-std::unique_ptr<World>& readWorldSlot()
-{
-    static std::unique_ptr<World> w;
-    return w;
-}
 void dropWriteWorld();
 
+// The storage allows one voxel world at a time: the read world and the
+// write world below take turns, and neither outlives the area.
 World& world()
 {
     dropWriteWorld();
-    std::unique_ptr<World>& w = readWorldSlot();
-    if (!w)
-        w = std::make_unique<World>();
-    return *w;
+    return AreaObject<World>::get();
 }
 
 std::vector<CIVector3> probes(bool coherent)
@@ -384,20 +376,13 @@ struct WriteWorld {
     }
 };
 
-std::unique_ptr<WriteWorld>& writeWorldSlot()
-{
-    static std::unique_ptr<WriteWorld> w;
-    return w;
-}
-
 WriteWorld& writeWorld()
 {
-    readWorldSlot().reset();
-    std::unique_ptr<WriteWorld>& w = writeWorldSlot();
-    if (!w)
-        w = std::make_unique<WriteWorld>();
-    return *w;
+    AreaObject<World>::drop();
+    return AreaObject<WriteWorld>::get();
 }
+
+void dropWriteWorld() { AreaObject<WriteWorld>::drop(); }
 
 void BM_BoxWriteVsChunkMap(benchmark::State& state)
 {
@@ -623,7 +608,5 @@ BENCHMARK(BM_SaveLoadBigSegmentVsDenseZlib)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxWriteVsChunkMap);
 BENCHMARK(BM_SingleWriteRandomVsChunkMap);
 BENCHMARK(BM_SingleWriteCoherentVsChunkMap);
-
-void dropWriteWorld() { writeWorldSlot().reset(); }
 
 } // namespace

@@ -17,9 +17,11 @@
 //                after the last edit) and ref_quads
 //   level 0      the landscape's height jobs of a 4 x 4-column world with
 //                generator version 1 on 1, 2, 4 and 8 workers, against a
-//                std::thread pool running the same column work with one
-//                allocation per task (as in job_queue) and the same storing
-//                of the records on the main thread; counters jobs_per_s,
+//                std::thread pool running the same column work (the height
+//                job's computeRecord: the generator's columns, the surface
+//                search and the surface records) with one allocation per
+//                task (as in job_queue) and the same storing of the records
+//                on the main thread; counters jobs_per_s,
 //                ref_jobs_per_s, main_cpu_ms and ref_main_cpu_ms (the main
 //                thread's processor time while it waits for a level and
 //                stores its results)
@@ -65,6 +67,7 @@
 #include "software/BinCanvas.h"
 #include "support/FlatTerrainGenerator.h"
 #include "system/TempFolder.h"
+#include "voxel/generate/CalculatedHeightJob.h"
 #include "voxel/generate/GenerateDataJob.h"
 #include "voxel/generate/GeneratorRecords.h"
 #include "voxel/generate/TerrainGenerator.h"
@@ -333,12 +336,13 @@ void BM_LevelZero(benchmark::State& state)
         state.SkipWithError("no world or generator");
         return;
     }
-    SGeneratorWorld settings;
-    settings.generatorVersion = 1;
+    // The world's 4 x 4 column records, in the order the creation queues
+    // their jobs.
+    const auto columnOf = [](int c) { return CIVector2(c % 4 - 2, c / 4 - 2); };
     ReferencePool pool(workers);
     PairTimer timer;
     double mainCpu = 0, refCpu = 0;
-    int jobs = 0;
+    int jobs = 0, stored = 0;
     for (auto _ : state) {
         qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(world.controller.get(), workers));
         create->createSegments();
@@ -349,26 +353,25 @@ void BM_LevelZero(benchmark::State& state)
             }
             mainCpu += threadCpuSeconds() - cpu0;
         });
-        // The same work per column, one allocation per task, and the same
-        // storing into the column records on this thread afterwards.
-        std::vector<std::shared_ptr<std::vector<TGenerationInfo>>> results(size_t(std::max(jobs, 0)));
+        // The same work per column (the height job's own: the generator's
+        // column, the surface search and the surface records), one
+        // allocation per task, and the same storing into the column records
+        // on this thread afterwards.
+        std::vector<qel_refptr<CCalculatedHeightJob>> columns;
+        for (int c = 0; c < jobs; ++c)
+            columns.emplace_back(new CCalculatedHeightJob(nullptr, world.controller.get(), columnOf(c)));
+        std::vector<std::shared_ptr<CCalculatedHeightJob::SRecord>> results(size_t(std::max(jobs, 0)));
         std::atomic<int> left{jobs};
         std::mutex doneMutex;
         std::condition_variable done;
         timer.ref += PairTimer::time([&] {
             for (int c = 0; c < jobs; ++c) {
-                auto cellsOf = std::make_shared<std::vector<TGenerationInfo>>(128 * 128);
-                results[size_t(c)] = cellsOf;
-                pool.post([&, c, cellsOf] {
-                    CGeneratorCache cache;
-                    const int cx = c % 4 - 2, cz = c / 4 - 2;
-                    for (int x = 0; x < 128; ++x)
-                        for (int z = 0; z < 128; ++z) {
-                            TGeneratorInput in =
-                                TGeneratorInput::make(settings, CIVector3(cx * 128 + x, 0, cz * 128 + z), true);
-                            TGeneratorSliceOutput out{};
-                            generator->generateColumn(&in, &out, &(*cellsOf)[size_t(x) * 128 + size_t(z)], &cache);
-                        }
+                auto record = std::make_shared<CCalculatedHeightJob::SRecord>();
+                record->column = columnOf(c);
+                results[size_t(c)] = record;
+                CCalculatedHeightJob* job = columns[size_t(c)].get();
+                pool.post([&, job, record] {
+                    job->computeRecord(*record);
                     if (left.fetch_sub(1) == 1) {
                         std::lock_guard<std::mutex> lock(doneMutex);
                         done.notify_all();
@@ -380,15 +383,20 @@ void BM_LevelZero(benchmark::State& state)
                 std::unique_lock<std::mutex> lock(doneMutex);
                 done.wait(lock, [&] { return left.load() == 0; });
             }
-            for (int c = 0; c < jobs; ++c)
-                if (COstrelSegmentData128* record =
-                        world.controller->getColumnRecord(CIVector2(c % 4 - 2, c / 4 - 2))) {
-                    ZipArray2D<TGenerationInfo>& grid = record->generationInfo();
-                    grid.beginWrite();
-                    std::memcpy(static_cast<void*>(grid.getData()), results[size_t(c)]->data(),
-                                results[size_t(c)]->size() * sizeof(TGenerationInfo));
-                    grid.end();
-                }
+            for (int c = 0; c < jobs; ++c) {
+                const CCalculatedHeightJob::SRecord& record = *results[size_t(c)];
+                COstrelSegmentData128* target = world.controller->getColumnRecord(record.column);
+                if (!target || !record.done)
+                    continue;
+                ZipArray2D<TGenerationInfo>& grid = target->generationInfo();
+                grid.beginWrite();
+                std::memcpy(static_cast<void*>(grid.getData()), record.cells.data(),
+                            record.cells.size() * sizeof(TGenerationInfo));
+                grid.end();
+                target->m_heightMin = target->m_heightMin2 = record.lowest;
+                target->m_heightMax = target->m_heightMax2 = record.highest;
+                stored += record.done;
+            }
             refCpu += threadCpuSeconds() - cpu0;
         });
     }
@@ -398,6 +406,8 @@ void BM_LevelZero(benchmark::State& state)
     state.counters["ref_jobs_per_s"] = jobs * n / (timer.ref * 1e-9);
     state.counters["main_cpu_ms"] = mainCpu * 1e3 / n;
     state.counters["ref_main_cpu_ms"] = refCpu * 1e3 / n;
+    if (stored != jobs * int(n))
+        state.SkipWithError("the reference did not compute every column record");
 }
 BENCHMARK(BM_LevelZero)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 

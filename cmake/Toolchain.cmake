@@ -82,13 +82,18 @@ if(NOT ORB_LINKER STREQUAL "default")
 endif()
 
 # Code whose own speed does not matter: the test programs, the fuzz replays
-# and the benchmarks when they only run as a smoke test. In a sanitizer build
-# it is compiled cheaply (-Og: a third of the cost of -O2, and it runs the
-# tests as fast as -O1); the libraries get ORB_LIBRARY_CODE_FLAGS above.
-# Other builds use the build type's flags everywhere.
+# and the benchmarks when they only run as a smoke test. In the sanitizer
+# build it is compiled without optimisation (-O0 -g1): with the sanitizers'
+# checks, GCC's optimising passes (even -Og's) are most of a test group's
+# cost, and the checks are the same (see docs/DESIGN.md, "Build and test
+# budget"); the libraries keep ORB_LIBRARY_CODE_FLAGS above, so the tests
+# run about a fifth to a quarter slower, not more. The ThreadSanitizer build
+# keeps -Og. Other builds use the build type's flags everywhere.
 # Set ORB_CHEAP_CODE_FLAGS (a list, may be empty) to choose otherwise.
 if(NOT DEFINED ORB_CHEAP_CODE_FLAGS)
-  if(ORB_SANITIZE OR ORB_TSAN)
+  if(ORB_SANITIZE)
+    set(ORB_CHEAP_CODE_FLAGS -O0 -g1)
+  elseif(ORB_TSAN)
     set(ORB_CHEAP_CODE_FLAGS -Og -g1)
   else()
     set(ORB_CHEAP_CODE_FLAGS)
@@ -125,7 +130,7 @@ endfunction()
 # macros a file defines are undefined after it. A new file joins its area's
 # groups by its sorted place; only that area's groups change.
 option(ORB_UNITY "Compile test and library sources in groups" ON)
-set(ORB_UNITY_BATCH 8 CACHE STRING "Test sources in one group")
+set(ORB_UNITY_BATCH 16 CACHE STRING "Test sources in one group")
 set(ORB_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library sources in one group")
 
 # orb_unity_sources(<out-var> <target> <sources>...)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "support/BenchArea.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
         return 1;
     FailureNotingReporter reporter(benchmark::CreateDefaultDisplayReporter());
     const size_t matched = benchmark::RunSpecifiedBenchmarks(&reporter);
+    orb_bench_area::leave();
     benchmark::Shutdown();
     if (matched == 0) {
         std::cerr << "no benchmark matches the filter\n";

@@ -3,14 +3,9 @@
 # its area.
 #   cmake -D PROGRAM=<orb_bench> -D AREAS=<area|area|...> -P CheckAreas.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${PROGRAM} --benchmark_list_tests=true
-  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${PROGRAM} --benchmark_list_tests failed (${status})")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ListBenchmarks.cmake)
+orb_list_benchmarks(${PROGRAM} names)
 string(REPLACE "|" ";" areas "${AREAS}")
-string(REGEX REPLACE "\n$" "" listing "${listing}")
-string(REPLACE "\n" ";" names "${listing}")
 set(lost)
 foreach(name IN LISTS names)
   string(REGEX REPLACE "/.*" "" area "${name}")

@@ -38,27 +38,41 @@ void keepGLDriverLoaded()
 
 std::string openGLTestContext()
 {
-    static const std::string result = [] {
-        int attempt = 0;
-        while (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            if (++attempt == 5)
-                return std::string("SDL_Init: ") + SDL_GetError();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
-        }
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-        if (!SDL_SetVideoMode(kGLTestWidth, kGLTestHeight, 32, SDL_OPENGL))
-            return std::string("SDL_SetVideoMode: ") + SDL_GetError();
-        const GLenum glew = glewInit();
-        if (glew != GLEW_OK)
-            return std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
-        orb::gl::takeGLErrors(); // GLEW may leave GL_INVALID_ENUM behind
-        // The thread that owns the context is the one the GL checks expect.
-        rememberMainThread();
-        return std::string();
-    }();
-    return result;
+    // The first try's answer is kept: a display that refused it does not
+    // come later, and every test asking again would wait for it once more.
+    static std::string firstError;
+    static bool tried = false;
+    if (tried && (!firstError.empty() || SDL_GetVideoSurface()))
+        return firstError;
+    // Opened before and closed since (SDL_Quit: the game's own start-up and
+    // shut-down do it): a new window, whose context starts from OpenGL's
+    // defaults, and the back end's records are told so.
+    const bool reopen = tried;
+    tried = true;
+    int attempt = 0;
+    while (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (++attempt == 5 || reopen)
+            return firstError = std::string("SDL_Init: ") + SDL_GetError();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    if (!SDL_SetVideoMode(kGLTestWidth, kGLTestHeight, 32, SDL_OPENGL))
+        return firstError = std::string("SDL_SetVideoMode: ") + SDL_GetError();
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK)
+        return firstError = std::string("glewInit: ") + reinterpret_cast<const char*>(glewGetErrorString(glew));
+    orb::gl::takeGLErrors(); // GLEW may leave GL_INVALID_ENUM behind
+    // The thread that owns the context is the one the GL checks expect.
+    rememberMainThread();
+    // Whoever shuts SDL down later (the game's start-up registers SDL_Quit
+    // to run at exit) closes the display, and Mesa would unload its driver
+    // before the leak checker names the driver's allocations.
+    keepGLDriverLoaded();
+    if (reopen)
+        resetGLTestState();
+    return std::string();
 }
 
 namespace {

@@ -14,8 +14,9 @@ constexpr int kGLTestHeight = 720;
 
 // Opens the window on the first call (a display that is still starting may
 // refuse the first connections: it tries a few times) and clears the errors
-// GLEW leaves; later calls return at once. An empty string on success, else
-// what failed.
+// GLEW leaves; later calls return at once, and open the window anew when
+// SDL was shut down since (the game's start-up and shut-down in the same
+// process). An empty string on success, else what failed.
 std::string openGLTestContext();
 
 // Puts the open context into one known state, OpenGL's defaults on the

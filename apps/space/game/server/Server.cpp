@@ -12,6 +12,7 @@
 #include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
 #include "item/ItemModul.h"
+#include "item/ItemsController.h"
 #include "key/AutomatedTestInterface.h"
 #include "mapclass/ServerEntityCreator.h"
 #include "math/Numeric.h"
@@ -74,6 +75,7 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content c
         controller->setBurnListener(&m_voxelBoxes);
     }
     m_entityFactory = std::make_unique<EntityFactory>(this);
+    m_itemsController = new COstrelItemsController();
     m_voxelTempMemory = new Voxel_TempMemory(this);
     m_resurrectionServer = new ResurrectionServer(this);
     m_spawnSystem = new CAutomaticMonsterSpawnSystem(this);
@@ -346,7 +348,7 @@ bool Server::hasEntityClass(const CQelString& className)
 }
 
 
-void Server::assignPhysicsMaterial(CQelPHBody*) {}
+void Server::assignPhysicsMaterial(NetMaterial*) {}
 
 Entity* Server::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                              CQelOB* netGroup)

@@ -1083,7 +1083,7 @@ public:
         return traceFactory ? traceFactory->createTraceController(description) : nullptr;
     }
     std::vector<qel_refptr<CTraceControllerDesc>> traceDescriptions;
-    LocalEntityManager* traceFactory = nullptr;
+    CDescriptionObjectFactory* traceFactory = nullptr;
     CEngineData* getEngineSettings() override { return engineSettings; }
     // Each collision system asked for is made (with no physics world) and
     // kept with its description.
