@@ -8,6 +8,7 @@
 #include "ConsoleBindings.h"
 #include "ConsoleLayer.h"
 #include "DeskLayer.h"
+#include "EditorLayer.h"
 #include "GameData.h"
 #include "GameTests.h"
 #include "ModControl.h"
@@ -367,10 +368,12 @@ void CGameApplication::createConsoleAndLayers()
     console->setMenuLayer(desk);
     desk->setConsole(console);
     auto* progress = new CProgressLayer(this);
+    auto* editor = new CEditorLayer(this);
     m_console = console;
+    m_editorlayer = editor;
     m_guilayer = desk;
     m_progresslayer = progress;
-    placeLayers(nullptr, nullptr, console, desk, progress);
+    placeLayers(nullptr, editor, console, desk, progress);
     console->setInfoText(CQelString(kBuildText));
     console->setDeveloperMode(m_enginedata && m_enginedata->getDeveloperMode());
 }

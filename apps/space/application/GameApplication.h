@@ -118,6 +118,8 @@ public:
     // paints it under the panel when asked to.
     CAppLayer* m_gamelayer = nullptr;
     CConsole* m_console = nullptr;
+    // The entity class editor's layer (EditorLayer.h), second in the list.
+    CAppLayer* m_editorlayer = nullptr;
     CAppLayer* m_guilayer = nullptr;
     // The loading page (ProgressLayer.h), the last layer of the list.
     CProgressLayer* m_progresslayer = nullptr;

@@ -12,6 +12,7 @@
 
 #include "ConsoleBindings.h"
 #include "GameApplication.h"
+#include "EditorLayer.h"
 #include "GameData.h"
 #include "ModControl.h"
 #include "ModRuntime.h"
@@ -19,12 +20,14 @@
 #include "console/Console.h"
 #include "core/LogCapture.h"
 #include "core/MessageBoxCapture.h"
+#include "gamedir/GameInstance.h"
 #include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "platform/HeadlessPlatform.h"
 #include "script/CommandLineSystem.h"
 #include "settings/EngineData.h"
+#include "store/GeneralStore.h"
 #include "support/GameStartFixture.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
@@ -218,13 +221,21 @@ TEST_F(GameStart, TheWindowFollowsTheScreenSettingsWithTheIcon)
         // The headless screen offers 1024 x 768 at 24 bit: mode 3, depth kept.
         EXPECT_EQ(app.m_displaymode, 3);
         EXPECT_EQ(app.m_enginedata->getColorDepth(), 32);
-        // Layers: console, then the desk in the menus' place, which is
-        // current, and the loading page last.
-        ASSERT_EQ(app.getStateCount(), 3);
-        EXPECT_EQ(app.getState(0), app.m_console);
-        EXPECT_EQ(app.getState(1), app.m_guilayer);
-        EXPECT_EQ(app.getState(2), app.m_progresslayer);
-        EXPECT_EQ(app.getCurrentIndex(), 1);
+        // Layers: the editor, the console, then the desk in the menus'
+        // place, which is current, and the loading page last.
+        ASSERT_EQ(app.getStateCount(), 4);
+        EXPECT_EQ(app.getState(0), app.m_editorlayer);
+        EXPECT_EQ(app.getState(1), app.m_console);
+        EXPECT_EQ(app.getState(2), app.m_guilayer);
+        EXPECT_EQ(app.getState(3), app.m_progresslayer);
+        EXPECT_EQ(app.getCurrentIndex(), 2);
+        // The editor layer made the game description and gave it to the
+        // module store.
+        auto* editor = dynamic_cast<CEditorLayer*>(app.m_editorlayer);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(editor->getGameInstance(), nullptr);
+        EXPECT_EQ(QelGame::EntityGeneralStore::getInstance()->getGameInstance(), editor->getGameInstance());
+        EXPECT_EQ(editor->getGameInstance()->getSaveFolder(), app.m_userdatapath);
         EXPECT_TRUE(app.m_consolesystem && app.m_consolesystem->isCompiled());
     });
     saveSettings([](CEngineData& d) { d.setWindow(false); });
@@ -552,4 +563,24 @@ TEST(GameDisplayMode, SettingsAgainstTheOfferedModes)
     EXPECT_EQ(settings->getScreenHeight(), 1024);
     EXPECT_EQ(settings->getColorDepth(), 32);
     destroyComputer();
+}
+
+TEST(GameApplicationLayers, TheEditorLayerSetsTheApplicationsGameSpeed)
+{
+    CGameApplication app;
+    CEditorLayer editor(&app);
+    QelEditor::CGameEditorHost* host = &editor;
+    host->setPaused(true);
+    EXPECT_TRUE(app.m_paused);
+    EXPECT_TRUE(host->isPaused());
+    host->requestSingleStep();
+    EXPECT_TRUE(app.m_stepframe);
+    host->setTimescale(0.25f);
+    EXPECT_EQ(app.m_timescale, 0.25f);
+    EXPECT_EQ(host->getTimescale(), 0.25f);
+    host->setPaused(false);
+    EXPECT_FALSE(app.m_paused);
+    EXPECT_EQ(host->getSoundEngine(), nullptr);
+    // No canvas: no editor yet.
+    EXPECT_EQ(editor.getGameEditor(), nullptr);
 }

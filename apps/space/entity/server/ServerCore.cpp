@@ -83,6 +83,8 @@ ServerCore::ServerCore(NetSystem* netSystem)
       m_publicProperties(std::make_unique<PublicPropertyRegistry>()), m_iconAtlas(new CXMLBitmapController())
 {
     s_instance = this;
+    static uint64_t s_lastSerial = 0;
+    m_sessionSerial = ++s_lastSerial;
     static const char16_t* const publicNames[] = {
         u"state",           u"intstate",          u"ozepenmode",           u"concrete_materialid",
         u"tiles_materialid", u"brick_materialid", u"planks_materialid",    u"metalfloor_materialid",

@@ -7,6 +7,7 @@
 // the game's server derives from it and adds the rest.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -53,6 +54,9 @@ public:
 
     // The process-wide server, null when none lives.
     static ServerCore* getInstance();
+    // A number no other server of the process had: what was made on a
+    // server recognises it even when a later one lands at its address.
+    uint64_t getSessionSerial() const { return m_sessionSerial; }
 
     double getGameTime() const { return m_gameTime; }
     void setGameTime(double time) { m_gameTime = time; }
@@ -235,6 +239,7 @@ private:
     static ServerCore* s_instance;
     bool m_holdsReferences = false;
     double m_gameTime = 0;
+    uint64_t m_sessionSerial = 0;
     bool m_destroying = false;
     EntityCodeManager m_codes;
     qel_refptr<EntityModulManager> m_modulManager;

@@ -5,6 +5,7 @@
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
 #include "store/ListAdapters.h"
+#include "store/PropertyValues.h"
 #include "store/WatchedArchive.h"
 
 namespace QelGame {
@@ -295,6 +296,16 @@ void EntityModulInstance::releaseLinks(CodeSet& ids)
             child->releaseLinks(ids);
 }
 
+void EntityModulInstance::collectIDs(CodeSet& ids) const
+{
+    for (int i = 0; i < getPropertyCount(); ++i)
+        if (auto* p = dynamic_cast<EntityModulIDProperty*>(getProperty(i)))
+            ids.insert(p->getID());
+    for (EntityModulInstance* child : m_child)
+        if (child && child != this)
+            child->collectIDs(ids);
+}
+
 void EntityModulInstance::removeLinksTo(const CodeSet& ids)
 {
     EntityClassInstance::removeLinksTo(ids);
@@ -461,6 +472,22 @@ void GameEntityInstance::xwrite(CXNode* node, CWriteReadInterface* info)
     xwriteReferenceList(new CListReferenceAdapter<EntityModulInstance>(&m_modul), node, info, CQelString(u"Modul"));
     xwriteReferenceList(new CListReferenceAdapter<GameEntityInstanceParent>(&m_parents), node, info,
                         CQelString(u"Parents"));
+}
+
+bool EntityClassInstance::hasParent(CQelOB* candidate)
+{
+    if (!candidate)
+        return false;
+    // Nesting deeper than the builder's limit is not followed further.
+    const int maxSteps = EntityGeneralStore::maxBuildDepth * 4;
+    int steps = 0;
+    for (EntityClassInstance* p = getParent(); p && steps <= maxSteps; p = p->getParent(), ++steps) {
+        if (p == candidate)
+            return true;
+        if (p == this)
+            return false;
+    }
+    return false;
 }
 
 } // namespace QelGame

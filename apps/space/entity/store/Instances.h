@@ -92,6 +92,9 @@ public:
     using CQelOB::setParent;
     EntityClassInstance* getParent() const { return m_parent.get(); }
     void setParent(EntityClassInstance* parent) { m_parent = parent; }
+    // Whether the candidate is the parent instance or lies further up (a
+    // chain that runs into a cycle ends the walk).
+    bool hasParent(CQelOB* candidate) override;
     const CVector2& getPosition() const { return m_position.get(); }
     void setPosition(const CVector2& position) { m_position = position; }
     const CVector2& getSize() const { return m_size.get(); }
@@ -150,6 +153,9 @@ public:
     GameEntityInstance* getEntityInstance() override;
     void releaseLinks(CodeSet& ids) override;
     void removeLinksTo(const CodeSet& ids) override;
+    // Adds the identifiers of this module's ID properties and of those of
+    // its child modules; nothing is changed.
+    void collectIDs(CodeSet& ids) const;
 
     // ModulName, or the parent module's path, "/", ModulName.
     CQelString getPath();
@@ -212,6 +218,8 @@ public:
     virtual void releaseLinks(CodeSet& ids);
     // Nothing for an empty set.
     virtual void removeLinksTo(const CodeSet& ids);
+    // Every module's links to the identifiers are cleared (removeLinksTo).
+    void unlinkIDs(const CodeSet& ids) { removeLinksTo(ids); }
 
     // The first top-level module instance of the name, null when none.
     EntityModulInstance* findModul(const CQelString& name) const;
