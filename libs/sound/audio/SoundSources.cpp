@@ -257,7 +257,7 @@ void COggSoundSource::closeDecoder()
     m_open = false;
 }
 
-void COggSoundSource::decode(uint8_t* dest, int64_t n)
+int64_t COggSoundSource::decode(uint8_t* dest, int64_t n)
 {
     // Reads into target until it is full, the data ends or the decoder fails;
     // a hole in the data (OV_HOLE) is skipped and decoding goes on.
@@ -275,15 +275,36 @@ void COggSoundSource::decode(uint8_t* dest, int64_t n)
         }
         return done;
     };
-    if (m_fileChannels == 1) {
-        fill(reinterpret_cast<char*>(dest), n);
-        return;
-    }
+    if (m_fileChannels == 1)
+        return fill(reinterpret_cast<char*>(dest), n);
     const int64_t frames = n / 2;
     std::vector<int16_t> temp(static_cast<size_t>(frames * m_fileChannels), 0);
-    fill(reinterpret_cast<char*>(temp.data()), frames * m_fileChannels * 2);
+    const int64_t got = fill(reinterpret_cast<char*>(temp.data()), frames * m_fileChannels * 2) / (2 * m_fileChannels);
     for (int64_t f = 0; f < frames; ++f)
         std::memcpy(dest + f * 2, &temp[static_cast<size_t>(f * m_fileChannels)], 2);
+    return got * 2;
+}
+
+bool COggSoundSource::seekByDecoding(int64_t to)
+{
+    // The decoder's own seek walks the pages of the file by bisection, and a
+    // damaged page sends libogg out of its buffer; decoding from the start
+    // up to the wanted frame reads the pages in order, as playing does.
+    if (m_position < 0 || to < m_position) {
+        closeDecoder();
+        openDecoder();
+        if (!m_open)
+            return false;
+    }
+    std::vector<uint8_t> scratch(64 * 1024);
+    while (m_position < to) {
+        const int64_t step = std::min<int64_t>(to - m_position, static_cast<int64_t>(scratch.size()));
+        const int64_t got = decode(scratch.data(), step);
+        m_position += got;
+        if (got < step)
+            return false;
+    }
+    return true;
 }
 
 uint8_t* COggSoundSource::read(int64_t from, int64_t to)
@@ -302,9 +323,7 @@ uint8_t* COggSoundSource::read(int64_t from, int64_t to)
     if (from != m_position) {
         // Output frames are 2 bytes, and each is one frame of the file.
         ++m_seekCount;
-        if (ov_pcm_seek(&m_decoder->file, from / 2) == 0)
-            m_position = from;
-        else
+        if (!seekByDecoding(from))
             m_position = -1;
     }
     if (m_position == from) {

@@ -81,7 +81,7 @@ public:
     bool isOpen() const { return m_open; }
     int getFileChannels() const { return m_fileChannels; }
     // Counters of the decoder's calls since construction.
-    int getSeekCount() const { return m_seekCount; }   // ov_pcm_seek calls
+    int getSeekCount() const { return m_seekCount; }   // reads that did not go on where the last ended
     int getOpenCount() const { return m_openCount; }   // successful opens
 
     struct Decoder;
@@ -89,7 +89,9 @@ public:
 private:
     void openDecoder();
     void closeDecoder();
-    void decode(uint8_t* dest, int64_t n);
+    // Bytes of output written (the rest of dest is left as it was).
+    int64_t decode(uint8_t* dest, int64_t n);
+    bool seekByDecoding(int64_t to);
 
     int64_t m_dataSize = 0;
     int64_t m_totalFrames = -1;

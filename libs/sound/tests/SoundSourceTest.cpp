@@ -128,6 +128,10 @@ TEST_F(OggSource, DecodesToOggdecsBytesAtTheFilesOwnRate)
         uint8_t* piece = source.read(2000, 2100);
         EXPECT_TRUE(std::equal(expected.begin() + 2000, expected.begin() + 2100, piece));
         source.releaseBuffer(piece);
+        // Backwards while the decoder is open: decoded again from the start.
+        piece = source.read(600, 700);
+        EXPECT_TRUE(std::equal(expected.begin() + 600, expected.begin() + 700, piece));
+        source.releaseBuffer(piece);
     }
 }
 
