@@ -1,7 +1,7 @@
 // The collection controls against plain containers.
 //
-// BM_TreeViewScrollPaint: a tree view of 10,000 items (100 expanded groups
-// of 99 leaves under the root) painted once per iteration while its vertical
+// BM_TreeViewScrollPaint: a tree view of 10,000 items (100 expanded top-level
+// groups of 99 leaves; the tree draws no row for its root) painted once per iteration while its vertical
 // bar moves by 997 pixels a frame, so every frame is a full layout (every
 // shown item measured, the rows in view drawn and recorded as hit entries).
 // Reference: walking a std::vector of the same texts with their depths in
@@ -83,15 +83,14 @@ struct TreeScene : Gui {
     {
         tree = new CETreeView(desktop.get(), form, nullptr);
         tree->setBounds(20, 20, 400, 600);
-        rows.push_back({CQelString(), 0});
         for (int g = 0; g < kGroups; ++g) {
             const CQelString groupText = fromUtf8("Group " + std::to_string(g));
             CETreeItem* group = tree->addItem(nullptr, groupText, nullptr);
-            rows.push_back({groupText, 1});
+            rows.push_back({groupText, 0});
             for (int l = 0; l < kLeaves; ++l) {
                 const CQelString leafText = fromUtf8("Leaf " + std::to_string(g) + "." + std::to_string(l));
                 tree->addItem(group, leafText, nullptr);
-                rows.push_back({leafText, 2});
+                rows.push_back({leafText, 1});
             }
             tree->expand(group);
         }
@@ -133,7 +132,7 @@ void BM_TreeViewScrollPaint(benchmark::State& state)
     scene.ours();
     const CIVector2 ref = scene.reference();
     const CIVector2 ours(scene.tree->getContentWidth(), scene.tree->getContentHeight());
-    if (!(ours == ref) || static_cast<int>(scene.rows.size()) != kTreeItems + 1) {
+    if (!(ours == ref) || static_cast<int>(scene.rows.size()) != kTreeItems) {
         state.SkipWithError(("the content sizes differ: " + std::to_string(ours.x) + " x " + std::to_string(ours.y) +
                              " against " + std::to_string(ref.x) + " x " + std::to_string(ref.y))
                                 .c_str());

@@ -9,7 +9,10 @@
 #
 # Targets fuzz in parallel (ORB_JOBS at a time, default: the usable
 # processors), each growing its working corpus build/fuzz/corpus/<target>
-# (a copy of fuzz/corpus/<target>, renewed when the target is linked again).
+# (a copy of fuzz/corpus/<target>, renewed when the target is linked again),
+# with the dictionary that fuzz/dict/targets names for it. An input
+# that runs longer than 10 seconds is reported as a hang (libFuzzer's
+# "timeout-" artefact), one that takes more than 2 GB as a fault.
 # A crash leaves its input in build/fuzz/artifacts/<target>/; once the fault
 # is mended, keep that input in fuzz/crashes/<target>/, where every test run
 # replays it (CTest label fuzz of scripts/test.sh).
@@ -47,7 +50,11 @@ fuzz_one() {
   local artifacts="$build/artifacts/$target/" crashes=()
   mkdir -p "$artifacts" "$build/logs"
   [ -d "$root/fuzz/crashes/$target" ] && crashes=("$root/fuzz/crashes/$target")
-  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=100000 -rss_limit_mb=2048 \
+  local dictionary=() name
+  name=$(awk -v t="$target" '$1 == t { print $2 }' "$root/fuzz/dict/targets")
+  [ -n "$name" ] && dictionary=(-dict="$root/fuzz/dict/$name")
+  if "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=100000 \
+       -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 "${dictionary[@]}" \
        -artifact_prefix="$artifacts" -print_final_stats=1 \
        "$build/fuzz/corpus/$target" "${crashes[@]}" > "$build/logs/$target.log" 2>&1; then
     echo "fuzz_$target: $(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$target.log" | awk '{print $2}') inputs, no fault"

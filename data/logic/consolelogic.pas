@@ -5,7 +5,12 @@ program consolelogic;
   procedures below, for example "god", "teleport(10, 20, 5)" or
   "gravity(9.81)". The PARAM_ constants, TVector and the console_ and
   executeConsoleCommand routines are declared by the game before this file
-  is compiled. }
+  is compiled.
+
+  The switches and the gravity are player parameters (console_set...);
+  everything the server or the game layer carries out is a command
+  (executeConsoleCommand), which reaches both with its text, vector and
+  amount. }
 
 var
   lastMap: string;
@@ -49,18 +54,26 @@ begin
   toggle(PARAM_BUILD_MODE);
 end;
 
-procedure teleport(x, y, z: single);
+procedure command(param: integer; str: string; value: TVector; amount: integer);
 begin
-  console_setVectorParameter(PARAM_TELEPORT, vec(x, y, z));
+  executeConsoleCommand(param, str, value, amount);
   commandCount := commandCount + 1;
 end;
 
-procedure whereami;
-var
-  v: TVector;
+procedure teleport(x, y, z: single);
 begin
-  console_getVectorParameter(PARAM_PRINTCURRENTPOSITION, v);
-  writeln(v.x, ' ', v.y, ' ', v.z);
+  command(PARAM_TELEPORT, '', vec(x, y, z), 0);
+end;
+
+procedure surface;
+begin
+  command(PARAM_IWANTTOGOTOTHESURFACE, '', vec(0, 0, 0), 0);
+end;
+
+{ The position as a line of path code, on the console and to the player. }
+procedure whereami;
+begin
+  command(PARAM_PRINTCURRENTPOSITION, '', vec(0, 0, 0), 0);
 end;
 
 procedure gravity(g: single);
@@ -70,17 +83,17 @@ end;
 
 procedure additem(name: string; amount: integer);
 begin
-  executeConsoleCommand(PARAM_ADDITEM, name, vec(0, 0, 0), amount);
+  command(PARAM_ADDITEM, name, vec(0, 0, 0), amount);
 end;
 
 procedure allweapons;
 begin
-  executeConsoleCommand(PARAM_ALLWEAPONS, '', vec(0, 0, 0), 1);
+  command(PARAM_ALLWEAPONS, '', vec(0, 0, 0), 1);
 end;
 
 procedure addability(name: string);
 begin
-  executeConsoleCommand(PARAM_ADDABILITY, name, vec(0, 0, 0), 1);
+  command(PARAM_ADDABILITY, name, vec(0, 0, 0), 1);
 end;
 
 procedure kill;
@@ -90,19 +103,19 @@ end;
 
 procedure suicide;
 begin
-  console_setIntParameter(PARAM_SUICIDE, 1);
+  command(PARAM_SUICIDE, '', vec(0, 0, 0), 0);
 end;
 
 procedure loadmap(name: string);
 begin
   lastMap := name;
-  console_setStringParameter(PARAM_LOADMAP, name);
+  command(PARAM_LOADMAP, name, vec(0, 0, 0), 0);
 end;
 
 procedure loadozemap(name: string);
 begin
   lastMap := name;
-  console_setStringParameter(PARAM_LOADOZEMAP, name);
+  command(PARAM_LOADOZEMAP, name, vec(0, 0, 0), 0);
 end;
 
 procedure mapname;
@@ -110,29 +123,33 @@ begin
   writeln(console_getStringParameter(PARAM_LOADMAP));
 end;
 
-procedure newday;
+{ The clock moves on to the hour (0 to 24), into the next day when the hour
+  has passed today. }
+procedure newday(hour: single);
 begin
-  console_setIntParameter(PARAM_NEWDAY, 1);
+  command(PARAM_NEWDAY, '', vec(hour, 0, 0), 0);
 end;
 
 procedure disconnect;
 begin
-  console_setIntParameter(PARAM_DISCONNECT, 1);
+  command(PARAM_DISCONNECT, '', vec(0, 0, 0), 0);
 end;
 
 procedure quit;
 begin
-  console_setIntParameter(PARAM_QUIT, 1);
+  command(PARAM_QUIT, '', vec(0, 0, 0), 0);
 end;
 
+{ The box between the placed "Voxel_Origin" and "Voxel_Target" objects,
+  from and into a file of the user's voxel memory folder. }
 procedure loadvoxels(name: string);
 begin
-  console_setStringParameter(PARAM_LOADVOXELS, name);
+  command(PARAM_LOADVOXELS, name, vec(0, 0, 0), 0);
 end;
 
 procedure savevoxels(name: string);
 begin
-  console_setStringParameter(PARAM_SAVEVOXELS, name);
+  command(PARAM_SAVEVOXELS, name, vec(0, 0, 0), 0);
 end;
 
 procedure startvideo(name: string);

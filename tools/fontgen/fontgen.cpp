@@ -23,6 +23,9 @@
 
 #include <FreeImage.h>
 
+#include "common/FreeImageSave.h"
+#include "common/ToolArguments.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -62,16 +65,6 @@ bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& by
         return false;
     const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (std::fclose(f) != 0 || !ok) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
-bool saveImageAtomically(FIBITMAP* image, FREE_IMAGE_FORMAT format, int flags, const std::string& path)
-{
-    const std::string temporary = path + ".tmp";
-    if (!FreeImage_Save(format, image, temporary.c_str(), flags)) {
         std::remove(temporary.c_str());
         return false;
     }
@@ -182,7 +175,7 @@ int makeFont(const char* fontPath, int pixelSize, const std::string& picturePath
         putInt32(info, at + 36, g.py);
     }
 
-    const bool pictureOk = saveImageAtomically(image, FIF_PNG, PNG_Z_BEST_COMPRESSION, picturePath);
+    const bool pictureOk = saveImageReplacing(image, FIF_PNG, PNG_Z_BEST_COMPRESSION, picturePath);
     FreeImage_Unload(image);
     if (!pictureOk) {
         std::fprintf(stderr, "fontgen: cannot write %s\n", picturePath.c_str());
@@ -215,7 +208,7 @@ int makeBackground(int width, int height, const std::string& path)
             row[x * 3 + FI_RGBA_BLUE] = static_cast<BYTE>((40 + 80 * t) * line);
         }
     }
-    const bool ok = saveImageAtomically(image, FIF_JPEG, JPEG_QUALITYGOOD, path);
+    const bool ok = saveImageReplacing(image, FIF_JPEG, JPEG_QUALITYGOOD, path);
     FreeImage_Unload(image);
     if (!ok) {
         std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
@@ -264,7 +257,7 @@ int makeIcon(const char* fontPath, const std::string& path)
                     p[FI_RGBA_BLUE] = static_cast<BYTE>(p[FI_RGBA_BLUE] + (150 - p[FI_RGBA_BLUE]) * a / 255);
                 }
         }
-        if (!saveImageAtomically(image, FIF_BMP, BMP_DEFAULT, path)) {
+        if (!saveImageReplacing(image, FIF_BMP, BMP_DEFAULT, path)) {
             std::fprintf(stderr, "fontgen: cannot write %s\n", path.c_str());
             rc = 1;
         }
@@ -275,19 +268,21 @@ int makeIcon(const char* fontPath, const std::string& path)
     return rc;
 }
 
-int usage()
-{
-    std::fprintf(stderr,
-                 "usage: fontgen font <ttf> <pixel size> <picture file>\n"
-                 "       fontgen background <width> <height> <picture file>\n"
-                 "       fontgen icon <ttf> <bmp file>\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "usage: fontgen font <ttf> <pixel size> <picture file>\n"
+    "       fontgen background <width> <height> <picture file>\n"
+    "       fontgen icon <ttf> <bmp file>\n"
+    "Renders a bitmap font (the picture and its metric file <picture file>info),\n"
+    "draws the console background or draws the window icon.\n";
+
+int usage() { return toolargs::usageError(kUsage); }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (const int end = toolargs::checkOptions(argc, argv, "fontgen", kUsage); end >= 0)
+        return end;
     if (argc < 4 || argc > 5)
         return usage();
     FreeImage_Initialise(FALSE);

@@ -10,6 +10,7 @@
 // - 1) of that range are moved to. Files are written through a temporary file
 // and renamed into place; the output is the same on every run.
 #include "common/FreeImageSave.h"
+#include "common/ToolArguments.h"
 
 #include <FreeImage.h>
 
@@ -81,10 +82,10 @@ bool writeTemplate(const std::string& path, double (*skyline)(double))
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: heightgen <folder>\n");
-        return 2;
-    }
+    constexpr const char* kUsage = "usage: heightgen <game folder>\n"
+                                   "Draws the terrain height templates into <game folder>/generator.\n";
+    if (const int end = toolargs::checkCommandLine(argc, argv, "heightgen", kUsage, 1); end >= 0)
+        return end;
     const std::string folder = std::string(argv[1]) + "/generator";
     ::mkdir(argv[1], 0755);
     ::mkdir(folder.c_str(), 0755);

@@ -8,6 +8,7 @@
 // output is the same on every run.
 #include "ItemAtlasLayout.h"
 #include "common/FreeImageSave.h"
+#include "common/ToolArguments.h"
 
 #include <FreeImage.h>
 
@@ -90,10 +91,10 @@ bool writeLayout(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: itematlas <folder>\n");
-        return 2;
-    }
+    constexpr const char* kUsage = "usage: itematlas <game folder>\n"
+                                   "Draws the item icon atlas and writes its layout into <game folder>/hud.\n";
+    if (const int end = toolargs::checkCommandLine(argc, argv, "itematlas", kUsage, 1); end >= 0)
+        return end;
     const std::string folder = argv[1];
     mkdir(folder.c_str(), 0755);
     mkdir((folder + "/hud").c_str(), 0755);

@@ -11,6 +11,7 @@
 // renamed into place; the output is the same on every run.
 #include "SkinLayout.h"
 #include "common/FreeImageSave.h"
+#include "common/ToolArguments.h"
 
 #include <FreeImage.h>
 
@@ -380,21 +381,19 @@ bool save(const Image& image, Format format, const std::string& path)
     return ok;
 }
 
-int usage()
-{
-    std::fprintf(stderr, "usage: skingen game|test <folder>\n");
-    return 2;
-}
+constexpr const char* kUsage = "usage: skingen game|test <folder>\n"
+                               "Draws the desktop skin into <folder>/hud: the game's look (game, with the\n"
+                               "start screen's clouds) or the flat-colour skin of the GUI tests (test).\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3)
-        return usage();
+    if (const int end = toolargs::checkCommandLine(argc, argv, "skingen", kUsage, 2); end >= 0)
+        return end;
     const std::string mode = argv[1];
     if (mode != "game" && mode != "test")
-        return usage();
+        return toolargs::usageError(kUsage);
     const std::string hud = std::string(argv[2]) + "/hud";
     mkdir(argv[2], 0755);
     mkdir(hud.c_str(), 0755);

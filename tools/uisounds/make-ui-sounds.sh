@@ -10,8 +10,20 @@
 # name and renamed into place, so a failed run leaves the previous file.
 set -eu
 
+usage="usage: make-ui-sounds.sh <game folder>
+Synthesises the interface sounds into <game folder>/sound/ui."
+for arg in "$@"; do
+  case "$arg" in
+    -h|--help) echo "$usage"; exit 0 ;;
+  esac
+done
+for arg in "$@"; do
+  case "$arg" in
+    -*) echo "make-ui-sounds.sh: unknown option '$arg'" >&2; echo "$usage" >&2; exit 2 ;;
+  esac
+done
 if [ $# -ne 1 ]; then
-  echo "usage: make-ui-sounds.sh <game folder>" >&2
+  echo "$usage" >&2
   exit 2
 fi
 out="$1/sound/ui"

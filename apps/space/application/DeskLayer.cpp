@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas.h"
 #include "font/QelFont.h"
+#include "platform/Platform.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void CDeskLayer::onThink(double)
     CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr;
     if (!keyboard)
         return;
-    while (keyboard->hasEvents()) {
+    while (getState() == StateActive && keyboard->hasEvents()) {
         const TKeyEvent e = keyboard->popEvent();
         if (!e.isPressed())
             continue;
@@ -30,12 +31,18 @@ void CDeskLayer::onThink(double)
             mouse->popEvent();
 }
 
-void CDeskLayer::draw(CQelCanvas* canvas)
+void CDeskLayer::clearScreen()
+{
+    if (CQelCanvas* canvas = getCanvas()) {
+        canvas->setClearColor(CVector4(kClearRed, kClearGreen, kClearBlue, 1.0f));
+        canvas->clear();
+    }
+}
+
+void CDeskLayer::paint(CQelCanvas* canvas)
 {
     if (!canvas)
         return;
-    canvas->setClearColor(CVector4(0.05f, 0.07f, 0.12f, 1.0f));
-    canvas->clear();
     canvas->setDrawMode(3);
     CQelFont* font = canvas->Font();
     font->setSize(28.0f);
@@ -46,13 +53,4 @@ void CDeskLayer::draw(CQelCanvas* canvas)
     canvas->TextOutXY(40.0f, 90.0f, CQelString(u"F1: console    Escape: quit"));
     font->setSize(8.0f);
     canvas->setDrawMode(0);
-}
-
-bool CSpaceConsole::handleKey(const TKeyEvent& e)
-{
-    if ((e.key == QelKey::F1 || e.key == QelKey::Escape) && m_desk) {
-        m_application->switchState(m_desk);
-        return true;
-    }
-    return CConsole::handleKey(e);
 }

@@ -1,35 +1,31 @@
 // The desk: the layer that stands in the menus' place until the start
-// screen exists. It shows the program's name and the two keys it knows
-// ("F1: console", "Escape: quit"); the game's console returns to it.
+// screen exists. Before any layer paints it clears the screen; while it is
+// the current layer it shows the program's name and the two keys it knows
+// ("F1: console", "Escape: quit"). The game's console returns to it.
 #pragma once
 
 #include "application/StateApplication.h"
-#include "console/Console.h"
 
 class CDeskLayer : public CAppLayer {
 public:
+    // The colour the screen is cleared with.
+    static constexpr float kClearRed = 0.05f, kClearGreen = 0.07f, kClearBlue = 0.12f;
+
     explicit CDeskLayer(CStateApplication* app) : CAppLayer(app) {}
 
     void setConsole(CAppLayer* console) { m_console = console; }
 
+    // F1 or the backtick opens the console, Escape ends the program; keys
+    // after one that switches are left to the next layer.
     void onThink(double dt) override;
-    void paint(CQelCanvas* canvas) override { draw(canvas); }
-    void paintBackground(CQelCanvas* canvas) override { draw(canvas); }
+    // The clear runs in the step before the layers paint, so it never
+    // covers what an earlier layer of the list drew.
+    void prePaint() override { clearScreen(); }
+    void prePaintBackground() override { clearScreen(); }
+    void paint(CQelCanvas* canvas) override;
 
 private:
-    void draw(CQelCanvas* canvas);
+    void clearScreen();
 
     CAppLayer* m_console = nullptr;
-};
-
-// The console layer of the game: F1 and Escape return to the desk.
-class CSpaceConsole : public CConsole {
-public:
-    CSpaceConsole(CStateApplication* app, CCommandLineSystemInterface* commands) : CConsole(app, commands) {}
-
-    void setDesk(CAppLayer* desk) { m_desk = desk; }
-    bool handleKey(const TKeyEvent& e) override;
-
-private:
-    CAppLayer* m_desk = nullptr;
 };

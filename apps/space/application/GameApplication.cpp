@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ConsoleBindings.h"
+#include "ConsoleLayer.h"
 #include "DeskLayer.h"
 #include "GameData.h"
 #include "GameTests.h"
@@ -21,6 +22,7 @@
 #include "compiler/World.h"
 #include "console/Console.h"
 #include "core/Log.h"
+#include "core/MessageBox.h"
 #include "core/Numeric.h"
 #include "core/Random.h"
 #include "font/BitmapFont.h"
@@ -68,10 +70,13 @@ qel_refptr<T> loadRootOrDefault(const CQelString& path)
     return qel_refptr<T>(new T());
 }
 
-void saveReported(const CQelString& path, CQelOB* object)
+// False (and logged) when the file could not be saved.
+bool saveReported(const CQelString& path, CQelOB* object)
 {
-    if (const int code = saveObjectToBinaryFile(path, object))
+    const int code = saveObjectToBinaryFile(path, object);
+    if (code)
         qelLogLine("Could not save '" + toUtf8(path) + "' (" + std::to_string(code) + ")");
+    return code == 0;
 }
 
 // The content names of the files the program cannot start without.
@@ -157,13 +162,12 @@ void CGameApplication::follow(const SStartOutcome& outcome)
 {
     if (outcome.goOn)
         return;
-    // Errors also go to the log (standard output); the help text only once.
+    // Errors also go to the log, unless both land in one terminal; the help
+    // text only to standard output.
     if (outcome.toErrorStream)
-        qelLogLine(outcome.message);
-    std::FILE* stream = outcome.toErrorStream ? stderr : stdout;
-    std::fputs(outcome.message.c_str(), stream);
-    if (outcome.toErrorStream)
-        std::fputc('\n', stream);
+        qelReportError(outcome.message);
+    else
+        std::fputs(outcome.message.c_str(), stdout);
     sysExit(outcome.exitCode);
 }
 
@@ -200,8 +204,10 @@ void CGameApplication::init(int argc, char** argv)
     m_usermappath = m_folders.userMapPath;
     m_usersavepath = m_folders.userSavePath;
     m_userscreenshotpath = m_folders.userScreenshotPath;
-    createUserFolders(m_folders);
+    const std::vector<CQelString> unwritable = createUserFolders(m_folders);
     logGameFolders(m_folders);
+    if (!unwritable.empty())
+        reportLostFiles(unwritableFoldersMessage(m_folders, unwritable));
     if (m_options.nojava)
         m_javaenabled = false;
 
@@ -258,11 +264,23 @@ void CGameApplication::loadConfiguration()
 
 void CGameApplication::saveConfiguration()
 {
+    bool saved = true;
     if (m_enginedata)
-        saveReported(m_configpath + u"config.cfg", m_enginedata.get());
+        saved = saveReported(m_configpath + u"config.cfg", m_enginedata.get()) && saved;
     if (m_gamedata)
-        saveReported(m_configpath + u"game.cfg", m_gamedata.get());
-    CQelBitmapPeakStoreContainer::getInstance()->save(m_configpath + u"bitmapprecache.cfg");
+        saved = saveReported(m_configpath + u"game.cfg", m_gamedata.get()) && saved;
+    saved = CQelBitmapPeakStoreContainer::getInstance()->save(m_configpath + u"bitmapprecache.cfg") && saved;
+    if (!saved)
+        reportLostFiles("The settings could not be saved in '" + toUtf8(m_configpath) +
+                        "'; the changes of this run are lost.");
+}
+
+void CGameApplication::reportLostFiles(const std::string& message)
+{
+    if (m_lostFilesReported)
+        return;
+    m_lostFilesReported = true;
+    showMessageBox(fromUtf8(message), CQelString(kLostFilesTitle));
 }
 
 void CGameApplication::readMods()
@@ -344,9 +362,9 @@ void CGameApplication::createConsoleAndLayers()
         follow(SStartOutcome::end(1, message, true));
     }
 
-    auto* console = new CSpaceConsole(this, m_consolesystem.get());
+    auto* console = new CQelConsole(this, m_consolesystem.get());
     auto* desk = new CDeskLayer(this);
-    console->setDesk(desk);
+    console->setMenuLayer(desk);
     desk->setConsole(console);
     auto* progress = new CProgressLayer(this);
     m_console = console;

@@ -35,6 +35,8 @@ class CModControl;
 
 class CGameApplication : public CStateApplication {
 public:
+    // The title of the box that tells what cannot be kept.
+    static constexpr const char16_t* kLostFilesTitle = u"Orbendal";
     // The build text of the console and the help output.
     static constexpr const char16_t* kBuildText = u"QelEngine Build 1066";
     // The console script, in the game folder.
@@ -67,7 +69,8 @@ public:
     void applyScreenMode(int32_t n, CEngineData* settings);
 
     // The three files of the configuration folder, read once at start and
-    // written once at exit.
+    // written once at exit. A file that cannot be written is logged and,
+    // unless the start already said so, told in one message box.
     void loadConfiguration();
     void saveConfiguration();
     // The mods under "mods" of every mounted archive, handed to the mod
@@ -128,6 +131,9 @@ private:
     void follow(const SStartOutcome& outcome);
     // The mounted archives are removed again at the end.
     void mountFileSystems();
+    // The message box about folders or files that cannot be written; once
+    // a run (the start's box about the folders covers the exit's).
+    void reportLostFiles(const std::string& message);
     // Reports the render mode of the 3D view ("--render-check").
     void checkRenderStart();
 
@@ -138,6 +144,7 @@ private:
     qel_refptr<CSoundEngine> m_soundOwner;
     qel_refptr<CGameTestDriver> m_testdriver;
     bool m_mounted = false;
+    bool m_lostFilesReported = false;
     int m_frames = 0;
 };
 

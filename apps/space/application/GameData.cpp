@@ -64,6 +64,11 @@ CHelpTextData* CGameData::getHelpText(int n)
     }
     while (m_helpTexts.getCount() <= n)
         m_helpTexts.pushBack(new CHelpTextData());
+    // A damaged file can leave an entry empty (a reference that named
+    // nothing, an object of another class): a fresh record takes its place,
+    // so the numbers of the others stay.
+    if (!m_helpTexts.get(n))
+        m_helpTexts.set(n, new CHelpTextData());
     return m_helpTexts.get(n);
 }
 

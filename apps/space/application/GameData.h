@@ -52,7 +52,9 @@ public:
 
     // Record n, appending records of usage 0 until it exists. A number below
     // 0 or at or above the cap gives a record of usage 0 that is not stored
-    // (the same scratch record each time). The list owns what it returns.
+    // (the same scratch record each time). An entry that a damaged file
+    // left empty becomes a record of usage 0. Never null; the list owns
+    // what it returns.
     CHelpTextData* getHelpText(int n);
     // Appends the record (the list takes a reference).
     void addHelpText(CHelpTextData* record);

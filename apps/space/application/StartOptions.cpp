@@ -168,15 +168,43 @@ SStartOutcome takeUserFolders(const SysUserFolders& user, SGameFolders& folders)
     return SStartOutcome::proceed();
 }
 
-void createUserFolders(const SGameFolders& folders)
+namespace {
+
+// The four user folders with what the game keeps in each.
+std::vector<std::pair<CQelString, const char*>> userFolders(const SGameFolders& folders)
 {
-    const CQelString made[] = {folders.configPath, folders.userMapPath + u"/", folders.userSavePath + u"/",
-                               folders.userScreenshotPath + u"/"};
-    for (const CQelString& folder : made) {
+    return {{folders.configPath, "the settings"},
+            {folders.userMapPath + u"/", "new worlds"},
+            {folders.userSavePath + u"/", "saved games"},
+            {folders.userScreenshotPath + u"/", "screenshots"}};
+}
+
+} // namespace
+
+std::vector<CQelString> createUserFolders(const SGameFolders& folders)
+{
+    std::vector<CQelString> unwritable;
+    for (const auto& [folder, kept] : userFolders(folders)) {
         sysCreateDirectories(folder);
         if (!sysFileExists(folder))
             qelLogLine("Could not create the folder '" + toUtf8(folder) + "'");
+        else if (!sysCanWriteFolder(folder))
+            qelLogLine("Cannot write to the folder '" + toUtf8(folder) + "'");
+        else
+            continue;
+        unwritable.push_back(folder);
     }
+    return unwritable;
+}
+
+std::string unwritableFoldersMessage(const SGameFolders& folders, const std::vector<CQelString>& unwritable)
+{
+    std::string text = "The game cannot write to these folders; it runs, but what it keeps there is lost:";
+    for (const auto& [folder, kept] : userFolders(folders))
+        for (const CQelString& refused : unwritable)
+            if (refused == folder)
+                text += std::string("\n  ") + kept + ": '" + toUtf8(folder) + "'";
+    return text;
 }
 
 void logGameFolders(const SGameFolders& folders)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "text/QelString.h"
 
@@ -85,8 +86,12 @@ SStartOutcome findUserFolders(const CQelString& startFolder, const SGameOptions&
 struct SysUserFolders;
 SStartOutcome takeUserFolders(const SysUserFolders& user, SGameFolders& folders);
 // Creates the configuration folder, the map, save and screenshot folders
-// (with their parents); a folder that cannot be made is logged.
-void createUserFolders(const SGameFolders& folders);
+// (with their parents). A folder that cannot be made, or not written, is
+// logged and returned, in that order.
+std::vector<CQelString> createUserFolders(const SGameFolders& folders);
+// The message of the one box that tells a user whose folders cannot be
+// written what is lost: each folder with what the game keeps in it.
+std::string unwritableFoldersMessage(const SGameFolders& folders, const std::vector<CQelString>& unwritable);
 // The seven lines "m_gamepath = '...'" to "m_userscreenshotpath = '...'".
 void logGameFolders(const SGameFolders& folders);
 

@@ -1,9 +1,9 @@
 // The game as a mod reaches it: the server, its world and players, the
 // entities with their classes and modules, the game rules and the values of
-// the module graph. Everything here belongs to the engine: Java gets handles
-// it does not own (no constructors), and the counted ones are released by
-// count like the mod parts. The server is not counted and not Java's to
-// free: it has no delete_.
+// the module graph. Everything here belongs to the engine: Java makes none of
+// it but a mod's own entity classes, and the proxies of the counted ones hold
+// a reference like the mod parts. The server is not counted and not Java's
+// to free: it has no delete_.
 
 // Constants read a fixed value and answer on any thread: Java sets up the
 // constants where a mod first names one, and a refusal there would leave
@@ -36,6 +36,8 @@
     static QelGame::Class* cast(QelGame::Base* object) { return dynamic_cast<QelGame::Class*>(object); }
 }
 %enddef
+
+class COstrelEntity;
 
 namespace QelGame {
 
@@ -74,7 +76,13 @@ namespace QelGame {
 %constant int esEquiped = QelGame::esEquiped;
 %constant int esUsed = QelGame::esUsed;
 
+} // namespace QelGame
+
+// The rest is checked again (fields too); a feature set inside a namespace
+// would stay there.
 %allowexception;
+
+namespace QelGame {
 
 class Entity;
 class EntityClass;
@@ -84,11 +92,32 @@ class EntityModul;
 class GameRulesModul;
 class GameAbilities;
 class BaseGameAbility;
+class BaseMovementModul;
+class InventoryModul;
 
 ORB_COUNTED(NetEntity)
 ORB_COUNTED(NetPlayer)
 ORB_COUNTED(NetSystem)
 ORB_COUNTED(BaseEntity)
+ORB_COUNTED(Entity)
+ORB_COUNTED(EntityInterface)
+ORB_COUNTED(EntityInstance)
+ORB_COUNTED(EntityClass)
+ORB_COUNTED(GameEntity)
+ORB_COUNTED(EntityModul)
+ORB_COUNTED(EntityModulContainer)
+ORB_COUNTED(GameRulesEvent)
+ORB_COUNTED(GameRulesModul)
+ORB_COUNTED(FirstPersonGameRules)
+ORB_COUNTED(GameAbilities)
+ORB_COUNTED(GameAbilityGroup)
+ORB_COUNTED(BaseGameAbility)
+ORB_COUNTED(BoolGameAbility)
+ORB_COUNTED(IntGameAbility)
+ORB_COUNTED(LevelGameAbility)
+ORB_COUNTED(StringGameAbility)
+ORB_COUNTED(BaseMovementModul)
+ORB_COUNTED(InventoryModul)
 
 %nodefaultctor NetEntity;
 class NetEntity : public ReferenceADR {
@@ -125,6 +154,9 @@ public:
     virtual bool isInWater(const CVector3& point);
     virtual CVector3 voxelToPosition(const CIVector3& voxel);
     virtual void precacheSound(const CQelString& file);
+    // Copies the world's cells of the box, moved by the offset, into the
+    // cells of the container that lie there.
+    virtual void getVoxelArray(const CIntBox& box, const CIVector3& offset, Array3DYContainer<TOstrelData>& container);
 };
 
 %nodefaultctor BaseEntity;
@@ -179,11 +211,28 @@ public:
     virtual EntityModul* getEntityModulByName(const CQelString& name);
 };
 
+// A mod makes its own entity classes: new GameEntity(server, name) is
+// registered under the name with the server's entity factory (so its
+// entities are made by name and read back from a save); a name the factory
+// knows already, an empty one or no server throws IllegalArgumentException.
+// The mod adds the class's modules, then compiles it.
 %nodefaultctor GameEntity;
 class GameEntity : public EntityClass {
 public:
     GameRulesModul* getGameRules() const;
+    InventoryModul* getInventory() const;
+    BaseMovementModul* getMovement() const;
+    void setMovement(BaseMovementModul* modul);
+    bool getNeedEntity() const;
+    void setNeedEntity(bool needEntity);
+    virtual void compile();
 };
+%extend GameEntity {
+    GameEntity(QelGame::Server* server, const CQelString& name)
+    {
+        return Orbendal::makeModEntityClass(server, name);
+    }
+}
 
 %nodefaultctor EntityModul;
 class EntityModul : public BaseEntity {
@@ -197,7 +246,6 @@ public:
 class EntityModulContainer : public EntityModul {
 };
 
-ORB_COUNTED(GameRulesEvent)
 %nodefaultctor GameRulesEvent;
 class GameRulesEvent : public ReferenceADR {
 public:
@@ -297,23 +345,35 @@ public:
 };
 ORB_GAME_CAST(StringGameAbility, BaseGameAbility)
 
-// The values of the module graph, read for an entity.
+// The values of the module graph, read for an entity. An IValue is a face of
+// a counted module: its proxy holds the module.
 %nodefaultctor IValue;
-%nodefaultdtor IValue;
 template <class T>
 class IValue {
 public:
     virtual T getValue(Entity* context);
 };
-%template(IValue_int) IValue<int>;
-%template(IValue_float) IValue<float>;
-%template(IValue_double) IValue<double>;
-%template(IValue_bool) IValue<bool>;
-%template(IValue_QEL_UINT64) IValue<uint64_t>;
-%template(IValue_CQelString) IValue<CQelString>;
-%template(IValue_CVector3) IValue<CVector3>;
-%template(IValue_CVector4) IValue<CVector4>;
-%template(IValue_Entity) IValue<QelGame::Entity*>;
+%define ORB_VALUE_FACE(Name, T)
+%feature("unref") IValue<T> "Orbendal::javaReleaseFace($this);"
+%typemap(out) IValue<T>* %{
+    Orbendal::javaHoldFace($1);
+    *($&1_ltype)&$result = $1;
+%}
+%typemap(javaout) IValue<T>* {
+    long cPtr = $jnicall;
+    return (cPtr == 0) ? null : new $javaclassname(cPtr, true);
+  }
+%template(Name) IValue<T>;
+%enddef
+ORB_VALUE_FACE(IValue_int, int)
+ORB_VALUE_FACE(IValue_float, float)
+ORB_VALUE_FACE(IValue_double, double)
+ORB_VALUE_FACE(IValue_bool, bool)
+ORB_VALUE_FACE(IValue_QEL_UINT64, uint64_t)
+ORB_VALUE_FACE(IValue_CQelString, CQelString)
+ORB_VALUE_FACE(IValue_CVector3, CVector3)
+ORB_VALUE_FACE(IValue_CVector4, CVector4)
+ORB_VALUE_FACE(IValue_Entity, QelGame::Entity*)
 
 // A module holding one constant; its value is read through its IValue.
 %nodefaultctor FixedModul;
@@ -332,10 +392,26 @@ public:
 %template(FixedModul_CVector3) FixedModul<CVector3>;
 %template(FixedModul_CVector4) FixedModul<CVector4>;
 
-// Lists the server fills (entities by name or class). An index outside the
-// list throws IndexOutOfBoundsException "vector index out of range".
 } // namespace QelGame
-%template(vector_Entity) std::vector<QelGame::Entity*>;
+
+// Lists the server fills (entities by name or class). The list holds each
+// entity it lists; an index outside it throws IndexOutOfBoundsException
+// "vector index out of range".
+%rename(vector_Entity) Orbendal::CJavaEntityList;
+ORB_CHECKED(Orbendal::CJavaEntityList::get, arg2 < 0 || arg2 >= arg1->size(), SWIG_JavaIndexOutOfBoundsException,
+            "vector index out of range")
+namespace Orbendal {
+class CJavaEntityList {
+public:
+    CJavaEntityList();
+    int size() const;
+    bool isEmpty() const;
+    void clear();
+    void add(QelGame::Entity* entity);
+    QelGame::Entity* get(int index) const;
+};
+} // namespace Orbendal
+
 namespace QelGame {
 
 // The game server. Players are entity instances; the first of them is the
@@ -347,8 +423,6 @@ public:
     int getEntityCount() const;
     Entity* getEntity(int index) const;
     Entity* getEntityByName(const CQelString& name) const;
-    void getEntitiesByName(const CQelString& name, std::vector<Entity*>* list) const;
-    void getEntitiesOfClass(EntityClass* entityClass, std::vector<Entity*>* list) const;
     int getPlayersCount() const;
     EntityInstance* getPlayer(int index) const;
     EntityInstance* getPlayerByNet(NetPlayer* player) const;
@@ -371,6 +445,31 @@ public:
     void setNoTarget(bool on);
     int getAuxValue() const;
     void setAuxValue(int value);
+    // Objects of the world population, added while the mods load them.
+    void ostrel_addEntity(COstrelEntity* object);
 };
+%extend Server {
+    // A new entity of the class registered under the name, in the world at
+    // the position; null (logged) for an unknown name.
+    QelGame::Entity* createEntity(const CQelString& name, const CVector3& position)
+    {
+        return $self->createEntity(name, position, QelGame::NetRotation());
+    }
+    // The lists a mod fills are its own kind (they hold what they list).
+    void getEntitiesByName(const CQelString& name, Orbendal::CJavaEntityList* list) const
+    {
+        std::vector<QelGame::Entity*> found;
+        $self->getEntitiesByName(name, &found);
+        if (list)
+            list->append(found);
+    }
+    void getEntitiesOfClass(QelGame::EntityClass* entityClass, Orbendal::CJavaEntityList* list) const
+    {
+        std::vector<QelGame::Entity*> found;
+        $self->getEntitiesOfClass(entityClass, &found);
+        if (list)
+            list->append(found);
+    }
+}
 
 } // namespace QelGame

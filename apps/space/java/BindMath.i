@@ -1,7 +1,16 @@
 // The value records of math and geometry: vectors, integer vectors, boxes and
-// rectangles. Java owns the copies it makes or is handed (results by value),
-// and delete_ frees them directly, from any thread: a record holds nothing
-// else.
+// rectangles, and the voxel cells. Java owns the copies it makes or is
+// handed (results by value), and delete_ frees them directly, from any
+// thread: a record holds nothing else.
+
+// The corners of a rectangle or box read from Java are copies that Java
+// owns: the record may go before the proxy of its member. Setting one copies
+// the value in.
+%typemap(out) SWIGTYPE* m_min, SWIGTYPE* m_max %{ *($&1_ltype)&$result = new $*1_ltype(*$1); %}
+%typemap(javaout) SWIGTYPE* m_min, SWIGTYPE* m_max {
+    long cPtr = $jnicall;
+    return (cPtr == 0) ? null : new $javaclassname(cPtr, true);
+  }
 
 struct CVector2 {
     float x;
@@ -114,7 +123,7 @@ struct CIntBox {
 };
 
 // Arrays of the framework: engine objects of their own (not counted) that
-// Java may create; the virtual destructor frees the block, from any thread.
+// Java may create; they are deleted on the main thread.
 // Indexes and sizes are checked: a wrong one throws instead of reaching
 // memory outside the block.
 template <class T>
@@ -144,3 +153,59 @@ ORB_ARRAY(Array_float, float)
 ORB_ARRAY(Array_CVector2, CVector2)
 ORB_ARRAY(Array_CVector3, CVector3)
 ORB_ARRAY(Array_CVector4, CVector4)
+
+// One voxel cell: three words (type, material and shape, water).
+struct TOstrelData {
+    TOstrelData();
+    TOstrelData(uint32_t word0, uint32_t word1, uint32_t word2);
+    uint32_t getData1() const;
+    uint32_t getData2() const;
+    uint32_t getData3() const;
+    void setData1(uint32_t value);
+    void setData2(uint32_t value);
+    void setData3(uint32_t value);
+    uint32_t getType() const;
+    void setType(uint32_t type);
+    uint32_t getMaterial() const;
+    void setMaterial(uint32_t material);
+    uint32_t getWaterAmount() const;
+    void setWaterAmount(uint32_t amount);
+    bool isSolid() const;
+};
+
+// A box of voxel cells placed in the world (minimum corner inclusive,
+// maximum exclusive). A cell outside the box, or of a box whose cells are
+// packed, throws IndexOutOfBoundsException "voxel outside the container".
+ORB_COUNTED(Array3DYContainer<TOstrelData>)
+%nodefaultctor Array3DYContainer;
+template <class T>
+class Array3DYContainer : public ReferenceQelOB {
+public:
+    CIntBox getBox() const;
+    bool isCompressed() const;
+};
+%define ORB_CELL_CHECK(Member)
+ORB_CHECKED(Array3DYContainer<TOstrelData>::Member, arg1->isCompressed() || !arg1->getBox().contains(*arg2),
+            SWIG_JavaIndexOutOfBoundsException, "voxel outside the container")
+%enddef
+ORB_CELL_CHECK(getData)
+ORB_CELL_CHECK(setData)
+%extend Array3DYContainer<TOstrelData> {
+    // Zeroed cells covering the box; an empty box or one of more than
+    // 4194304 cells throws IllegalArgumentException.
+    Array3DYContainer(const CIntBox& box)
+    {
+        const int64_t width = int64_t(box.m_max.x) - box.m_min.x;
+        const int64_t height = int64_t(box.m_max.y) - box.m_min.y;
+        const int64_t depth = int64_t(box.m_max.z) - box.m_min.z;
+        if (width <= 0 || height <= 0 || depth <= 0 || width * height * depth > (int64_t(1) << 22))
+            throw std::invalid_argument("voxel container box must hold 1 to 4194304 cells");
+        auto* made = new Array3DYContainer<TOstrelData>();
+        made->m_origin = box.m_min;
+        made->m_array.setSize(int(width), int(height), int(depth));
+        return made;
+    }
+    TOstrelData getData(const CIVector3& voxel) const { return $self->getData(voxel); }
+    void setData(const CIVector3& voxel, const TOstrelData& cell) { $self->setData(voxel, cell); }
+}
+%template(Array3DYContainer_OstrelData) Array3DYContainer<TOstrelData>;

@@ -5,11 +5,12 @@
 
 #include <jni.h>
 
+#include <functional>
 #include <string>
+#include <type_traits>
 
+#include "core/QelOB.h"
 #include "text/QelString.h"
-
-class ReferenceADR;
 
 namespace Orbendal {
 
@@ -29,6 +30,58 @@ std::string javaNativeName(const std::string& jniName);
 void reportJavaHookException(JNIEnv* env, const ReferenceADR* part, const char* hook);
 // Notes which mod's interface made a part (for those reports).
 void noteJavaPart(const ReferenceADR* part, const ReferenceADR* madeBy);
+
+// Runs the work now on the main thread; from any other thread it is queued
+// for the main thread's next drain of the deferred releases.
+void javaOnMainThread(std::function<void()> work);
+
+// What a Java proxy holds. A proxy of a counted object holds one reference
+// from the native that made it (a result, a hook's argument or a new
+// object); every native runs on the main thread, so the count is taken
+// there.
+template <class T>
+void javaHold(T* object)
+{
+    static_assert(std::is_base_of_v<ReferenceQelOB, T>, "only counted objects are held");
+    if (object)
+        object->incRef();
+}
+
+// The release of what a proxy owns, from any thread (the finaliser's too):
+// a counted object drops its reference on the main thread; any other object
+// is deleted there, unless destroying it touches nothing else (a plain
+// value record), which is done at once.
+template <class T>
+void javaRelease(T* object)
+{
+    if (!object)
+        return;
+    if constexpr (std::is_base_of_v<ReferenceADR, T>)
+        object->asyn_decRef();
+    else if constexpr (std::is_base_of_v<ReferenceQelOB, T>)
+        javaOnMainThread([object] { object->decRef(); });
+    else if constexpr (std::is_trivially_destructible_v<T>)
+        delete object;
+    else
+        javaOnMainThread([object] { delete object; });
+}
+
+// A face (an interface class) of a counted object: its proxy holds the
+// object behind it; of anything else it holds nothing.
+template <class T>
+void javaHoldFace(T* face)
+{
+    if (auto* counted = dynamic_cast<ReferenceQelOB*>(face))
+        counted->incRef();
+}
+template <class T>
+void javaReleaseFace(T* face)
+{
+    if (auto* queued = dynamic_cast<ReferenceADR*>(face))
+        queued->asyn_decRef();
+    else if (auto* counted = dynamic_cast<ReferenceQelOB*>(face))
+        javaOnMainThread([counted] { counted->decRef(); });
+}
 
 // The natives of the binding, in the order of the binding class's
 // declarations (generated from the header javac writes).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -80,6 +81,21 @@ std::unordered_map<const void*, CQelString>& partMods()
 
 
 
+// Work queued for the main thread: it runs when the queue's drain lets go
+// of its one reference.
+class CMainThreadWork : public ReferenceADR {
+public:
+    explicit CMainThreadWork(std::function<void()> work) : m_work(std::move(work)) {}
+    ~CMainThreadWork() override
+    {
+        if (m_work)
+            m_work();
+    }
+
+private:
+    std::function<void()> m_work;
+};
+
 CBitmapReference* loadBitmap(int mode, const CQelString& file, const CQelString& second)
 {
     CResourceController* controller = getGLResourceController();
@@ -104,6 +120,18 @@ CQelString fromJavaString(JNIEnv* env, jstring text)
     std::u16string units(static_cast<size_t>(length), u'\0');
     env->GetStringRegion(text, 0, length, reinterpret_cast<jchar*>(units.data()));
     return CQelString(units.c_str(), false);
+}
+
+void javaOnMainThread(std::function<void()> work)
+{
+    if (isMainThread()) {
+        work();
+        return;
+    }
+    // Nobody else sees the new object: its count may be taken here.
+    auto* queued = new CMainThreadWork(std::move(work));
+    queued->incRef();
+    queued->asyn_decRef();
 }
 
 bool javaCallAllowedHere(const char* native)

@@ -1,22 +1,25 @@
 // The Java binding of the engine for mods: the mod parts a Java mod extends
 // (directors), the mod description, the access objects, the game's server,
-// world, entities and rules (BindGame.i), the math records and arrays
-// (BindMath.i), and the engine's own calls for mods.
+// world, entities and rules (BindGame.i), the math records, arrays and
+// voxel cells (BindMath.i), what a mod makes or reads of the content
+// (BindContent.i), and the engine's own calls for mods.
 // The declarations are the Java view of the real headers, written out so
 // that the binding shows exactly the members meant for mods (and the
 // generated code stays small); the wrapper compiles against the real
 // headers, so a declaration that no longer matches fails the build.
 // Left out, rather than listed and ignored:
 // - members that hand out engine internals a mod cannot use safely: raw
-//   buffers and voxel arrays (unchecked sizes), the voxel memory files, the
-//   stores and class factories, the editor and start-up machinery;
+//   buffers and voxel arrays (unchecked sizes; the box of cells is bound
+//   with checked cells), the voxel memory files, the stores and class
+//   factories, the editor and start-up machinery;
 // - the world generation's classes, which run on the generation workers
-//   while natives must run on the main thread;
+//   while natives must run on the main thread (but the population object,
+//   whose fields refuse changes once the workers read it);
 // - the client side (drawing, bitmaps, HUD, meshes): the game makes no
 //   client access object for mods yet;
 // - every class a mod cannot reach from what it is handed.
 // Engine objects Java never owns (the server, document nodes) have no
-// constructor and no delete_.
+// constructor and no delete_: theirs are the only proxies that borrow.
 %module(directors="1") Engine
 
 %{
@@ -27,14 +30,23 @@
 #include "ModHooks.h"
 #include "JavaEngine.h"
 #include "JavaBridge.h"
+#include "JavaLists.h"
+#include "JavaModContent.h"
 #include "containers/Array.h"
+#include "containers/Array3DYContainer.h"
+#include "containers/OstrelData.h"
 #include "core/Exception.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
+#include "inventory/ComplexInventoryModul.h"
+#include "inventory/InventoryData.h"
+#include "inventory/InventoryModul.h"
 #include "io/XNode.h"
 #include "math/Box.h"
 #include "math/Vector.h"
 #include "modul/Value.h"
+#include "monster/DefaultMonster.h"
+#include "movement/NoneMovementModul.h"
 #include "rules/FirstPersonGameRules.h"
 #include "rules/GameAbilities.h"
 #include "rules/GameRulesModul.h"
@@ -42,6 +54,8 @@
 #include "server/Server.h"
 #include "text/TextConvert.h"
 #include "voxel/generate/TerrainGenerator.h"
+#include "voxel/generate/population/PlacedObjects.h"
+#include "voxeltool/OstrelToolInfo.h"
 
 using namespace Orbendal;
 
@@ -90,7 +104,6 @@ void throwJavaForEngineException(JNIEnv* jenv)
 %}
 
 %include <stdint.i>
-%include <std_vector.i>
 
 // A reference parameter given a zero handle: "<type> & reference is null"
 // ("CVector3 const & reference is null" for a const reference).
@@ -102,7 +115,8 @@ void throwJavaForEngineException(JNIEnv* jenv)
 
 // Engine objects are used from the main thread only; a call from any other
 // Java thread (a mod's own, or the finaliser) is refused. Releases are the
-// exception: they are queued for the main thread.
+// exception: whatever they touch in the engine waits for the main thread
+// (javaRelease below).
 %define ORB_THREAD_CHECK
     if (!Orbendal::javaCallAllowedHere("$symname")) {
         Orbendal::throwJavaWrongThread(jenv, "$symname");
@@ -184,20 +198,33 @@ void throwJavaForEngineException(JNIEnv* jenv)
     Orbendal::noteJavaPart($result, this);
 %}
 
-// Counted objects: a proxy made by Java holds one reference, and its release
-// (also from the finaliser thread) is queued for the main thread; what the
-// engine still holds stays alive. A zero handle releases nothing.
+// What a proxy owns is let go through javaRelease, from any thread (the
+// finaliser's too): a counted object's reference and any other object are
+// released on the main thread (a plain value record at once). A zero handle
+// releases nothing.
+%feature("unref") "Orbendal::javaRelease($this);"
+
+// Counted objects: every proxy of one holds a reference of its own, taken on
+// the main thread by the native that hands the object to Java (a result, a
+// new object, a hook's argument), so the object lives while Java can reach
+// it, whatever the engine drops meanwhile. Declared beside each counted
+// class (typemaps are not inherited).
 %define ORB_COUNTED(Class)
-%feature("ref") Class "if ($this) $this->incRef();"
-%feature("unref") Class "if ($this) $this->asyn_decRef();"
+%typemap(out) Class* %{
+    Orbendal::javaHold($1);
+    *($&1_ltype)&$result = $1;
+%}
+%typemap(javaout) Class* {
+    long cPtr = $jnicall;
+    return (cPtr == 0) ? null : new $javaclassname(cPtr, true);
+  }
+%typemap(directorin, descriptor="L$packagepath/$javaclassname;") Class* %{
+    Orbendal::javaHold($1);
+    *(($&1_ltype)&$input) = ($1_ltype)$1;
+%}
+%typemap(javadirectorin) Class* "($jniinput == 0) ? null : new $javaclassname($jniinput, true)"
 %enddef
 ORB_COUNTED(ReferenceADR)
-ORB_COUNTED(CModServer)
-ORB_COUNTED(CModClient)
-ORB_COUNTED(CModGUI)
-ORB_COUNTED(CModEngine)
-ORB_COUNTED(CModInterface)
-ORB_COUNTED(CModControl)
 
 %feature("director") CModServer;
 %feature("director") CModClient;
@@ -267,6 +294,7 @@ public:
 };
 
 %include "BindGame.i"
+%include "BindContent.i"
 
 class CQelCanvas;
 
@@ -277,6 +305,16 @@ class NetMouseEvent;
 // The access objects: made by the game for a game, handed to a mod's
 // factories. After the game ends (detach) every getter answers none.
 ORB_COUNTED(CBaseAccess)
+ORB_COUNTED(CServerAccess)
+ORB_COUNTED(CClientAccess)
+ORB_COUNTED(CGUIAccess)
+ORB_COUNTED(CEngineAccess)
+ORB_COUNTED(CModServer)
+ORB_COUNTED(CModClient)
+ORB_COUNTED(CModGUI)
+ORB_COUNTED(CModEngine)
+ORB_COUNTED(CModInterface)
+ORB_COUNTED(CModControl)
 %nodefaultctor CBaseAccess;
 class CBaseAccess : public ReferenceADR {
 public:
@@ -380,6 +418,12 @@ class CModControl;
 // A mod's permissions as its description lists them: declarations between
 // cooperating mods, read by the game (no constructors).
 ORB_COUNTED(CPermission_Base)
+ORB_COUNTED(CPermission_LowLevelEngineAccess)
+ORB_COUNTED(CPermission_GenerationSystem_VoxelTypes_Entities)
+ORB_COUNTED(CPermission_GenerationSystem_Generator)
+ORB_COUNTED(CPermission_Entities)
+ORB_COUNTED(CPermission_GUI)
+ORB_COUNTED(CPermission_Engine)
 %nodefaultctor CPermission_Base;
 class CPermission_Base : public ReferenceADR {
 public:

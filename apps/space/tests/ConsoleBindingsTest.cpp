@@ -6,12 +6,14 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ConsoleBindings.h"
 #include "compiler/World.h"
 #include "script/CommandLineSystem.h"
 #include "script/ConsoleHostFake.h"
+#include "support/ConsoleScript.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
 
@@ -67,19 +69,9 @@ private:
     }
 };
 
-struct TargetScope {
-    explicit TargetScope(CConsoleGameTarget* target) { setConsoleGameTarget(target); }
-    ~TargetScope() { setConsoleGameTarget(nullptr); }
-};
+using spacetest::TargetScope;
 
-qel_refptr<CCommandLineSystem> compiled(const std::string& source)
-{
-    qel_refptr<CCommandLineSystem> system = CCommandLineSystem::fromText(fromUtf8(source));
-    EXPECT_EQ(registerConsoleBindings(system->getUnit(), system->getForeignTable()), 0);
-    const int32_t error = system->compileScript();
-    EXPECT_EQ(error, 0) << (system->getWorld() ? toUtf8(system->getWorld()->m_lastErrorMessage) : std::string());
-    return system;
-}
+qel_refptr<CCommandLineSystem> compiled(const std::string& source) { return spacetest::compiledConsole(source); }
 
 // Every constant, TVector and every routine.
 std::string bindingScript()
@@ -108,7 +100,7 @@ std::string bindingScript()
            "end.\n";
 }
 
-void run(CCommandLineSystem& system, const char* line) { EXPECT_EQ(toUtf8(system.execute(fromUtf8(line))), "") << line; }
+void run(CCommandLineSystem& system, const char* line) { spacetest::runConsoleLine(system, line); }
 
 } // namespace
 
@@ -174,4 +166,40 @@ TEST(ConsoleBindings, NumbersUpTo9999ReachTheServerAndFrom10000TheGameLayer)
         // First the server, then the game layer.
         "server execute 19 bye 1.000000,2.000000,3.000000 4", "layer execute 19 bye 1.000000,2.000000,3.000000 4"};
     EXPECT_EQ(target.calls, expected);
+}
+
+
+// Every command of the game's console script that the server or the game
+// layer carries out reaches both as a command, with its text and vector;
+// the switches stay player parameters.
+TEST(ConsoleBindings, TheScriptsCommandsReachTheServerAndTheGameLayerAsCommands)
+{
+    const std::string source = testsupport::readFile(std::string(ORB_SOURCE_ROOT) + "/data/logic/consolelogic.pas");
+    qel_refptr<CCommandLineSystem> system = compiled(source);
+    ASSERT_TRUE(system->isCompiled());
+    RecordingTarget target;
+    TargetScope scope(&target);
+    const std::pair<const char*, const char*> lines[] = {
+        {"teleport(1, 2, 3)", "execute 3  1.000000,2.000000,3.000000 0"},
+        {"surface", "execute 5  0.000000,0.000000,0.000000 0"},
+        {"whereami", "execute 22  0.000000,0.000000,0.000000 0"},
+        {"suicide", "execute 17  0.000000,0.000000,0.000000 0"},
+        {"newday(8)", "execute 30  8.000000,0.000000,0.000000 0"},
+        {"additem('Ammo9mm', 5)", "execute 4 Ammo9mm 0.000000,0.000000,0.000000 5"},
+        {"loadmap('castle')", "execute 11 castle 0.000000,0.000000,0.000000 0"},
+        {"loadozemap('island')", "execute 12 island 0.000000,0.000000,0.000000 0"},
+        {"disconnect", "execute 18  0.000000,0.000000,0.000000 0"},
+        {"quit", "execute 19  0.000000,0.000000,0.000000 0"},
+        {"loadvoxels('house')", "execute 31 house 0.000000,0.000000,0.000000 0"},
+        {"savevoxels('house')", "execute 32 house 0.000000,0.000000,0.000000 0"},
+    };
+    for (const auto& [line, call] : lines) {
+        target.calls.clear();
+        run(*system, line);
+        EXPECT_EQ(target.calls, (std::vector<std::string>{std::string("server ") + call, std::string("layer ") + call}))
+            << line;
+    }
+    target.calls.clear();
+    run(*system, "god");
+    EXPECT_EQ(target.calls, std::vector<std::string>{"server setBool 1 0"});
 }

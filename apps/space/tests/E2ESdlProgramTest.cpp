@@ -1,7 +1,10 @@
-// The program `space` under a real X server: it opens its window with its
-// icon at the size of the screen settings, ends cleanly (exit status 0)
-// when the window is closed the way a window manager closes it, and then
-// has written its three configuration files.
+// The program `space` under a real X server, driven with xdotool and read
+// back from the screen with ImageMagick's import: it opens its window with its icon at the size of
+// the screen settings; F1 slides the console's panel over the top of the
+// screen, a typed command's answer shows in it and one Escape closes it; it
+// ends cleanly (exit status 0) on Escape at the desk and when the window is
+// closed the way a window manager closes it, and has then written its three
+// configuration files.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -16,12 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/XWindowImage.h"
 #include "support/SpaceRun.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
 
 #ifdef ORB_SPACE_PROGRAM
 namespace {
+
+using testsupport::RgbImage;
 
 std::string firstLineOfOutput(const std::vector<std::string>& args)
 {
@@ -31,11 +37,8 @@ std::string firstLineOfOutput(const std::vector<std::string>& args)
 }
 
 // Sends WM_DELETE_WINDOW, as a window manager does when the user closes it.
-bool closeWindow(unsigned long window)
+bool closeWindow(Display* display, unsigned long window)
 {
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
@@ -45,86 +48,288 @@ bool closeWindow(unsigned long window)
     event.xclient.data.l[1] = CurrentTime;
     const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
-    XCloseDisplay(display);
     return sent != 0;
+}
+
+// The desk's clear colour (0.05, 0.07, 0.12) in bytes.
+bool isDeskColour(const uint8_t* p)
+{
+    const auto near = [](int value, int expected) { return std::abs(value - expected) <= 3; };
+    return near(p[0], 13) && near(p[1], 18) && near(p[2], 31);
+}
+
+// The share of the row's pixels in the desk's colour.
+double deskShare(const RgbImage& image, int y)
+{
+    int count = 0;
+    for (int x = 0; x < image.width; ++x)
+        count += isDeskColour(image.at(x, y));
+    return static_cast<double>(count) / image.width;
+}
+
+// Every row of [y0, y1) shows the desk's colour (at least 99 % of it); or
+// covers it (at most 10 % of each row in the desk's colour).
+bool rowsShowDesk(const RgbImage& image, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        if (deskShare(image, y) < 0.99)
+            return false;
+    return true;
+}
+bool rowsCovered(const RgbImage& image, int y0, int y1)
+{
+    for (int y = y0; y < y1; ++y)
+        if (deskShare(image, y) > 0.10)
+            return false;
+    return true;
+}
+
+// The open panel is 0.4 of the window's height; under it, down to the
+// middle, only the desk's colour (the console's recent-output lines sit
+// lower, 200 pixels under the middle).
+int panelHeight(const RgbImage& image) { return static_cast<int>(image.height * 0.4f); }
+bool panelOpen(const RgbImage& image)
+{
+    const int p = panelHeight(image);
+    return rowsCovered(image, 0, p - 1) && rowsShowDesk(image, p + 1, image.height / 2 + 150);
+}
+// The desk draws its name and keys above y = 120 and the console its red
+// build line at the top right; the rest down to the recent-output lines is
+// the desk's colour.
+bool panelClosed(const RgbImage& image) { return rowsShowDesk(image, 120, image.height / 2 + 150); }
+
+// The console's text is white on dark blue (red at most 30): red above 60
+// is ink, its antialiased edges included.
+int ink(const RgbImage& image, int x, int y) { return image.at(x, y)[0]; }
+bool isText(const RgbImage& image, int x, int y) { return ink(image, x, y) > 60; }
+
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive
+};
+
+// The command line is the lowest text of the panel: "> 42 _". The box of
+// its "42": the rows of that line, the columns from the glyph after ">" to
+// the glyph before the cursor.
+bool commandLineText(const RgbImage& image, Box& box)
+{
+    const int p = panelHeight(image);
+    const int right = image.width / 2;
+    const auto rowHasText = [&](int y) {
+        for (int x = 0; x < right; ++x)
+            if (isText(image, x, y))
+                return true;
+        return false;
+    };
+    int y1 = p - 1;
+    while (y1 > p / 2 && !rowHasText(y1))
+        --y1;
+    // The cursor lies a row below the glyphs.
+    int y0 = y1;
+    while (y0 > p / 2 && (rowHasText(y0 - 1) || rowHasText(y0 - 2)))
+        --y0;
+    if (y1 <= p / 2)
+        return false;
+    std::vector<Box> runs;
+    bool inRun = false;
+    for (int x = 0; x < right; ++x) {
+        bool text = false;
+        for (int y = y0; y <= y1 && !text; ++y)
+            text = isText(image, x, y);
+        if (text && !inRun)
+            runs.push_back({x, y0, x, y1});
+        if (text)
+            runs.back().x1 = x;
+        inRun = text;
+    }
+    if (runs.size() < 3)
+        return false;
+    box = {runs[1].x0, y0, runs[runs.size() - 2].x1, y1};
+    return true;
+}
+
+// Whether the text of the box appears on a line of the panel above it (the
+// history): the same glyphs at the same sub-pixel place give the same
+// pixels, up to the few levels the background's stripes add.
+bool shownAbove(const RgbImage& image, const Box& text)
+{
+    constexpr int kTolerance = 20;
+    const int w = text.x1 - text.x0 + 1, h = text.y1 - text.y0 + 1;
+    int inked = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            inked += ink(image, text.x0 + x, text.y0 + y) > 120;
+    if (inked < 10)
+        return false;
+    for (int top = 0; top + h <= text.y0; ++top)
+        for (int left = 0; left <= text.x0; ++left) {
+            bool same = true;
+            for (int y = 0; y < h && same; ++y)
+                for (int x = 0; x < w && same; ++x)
+                    same = std::abs(ink(image, text.x0 + x, text.y0 + y) - ink(image, left + x, top + y)) <=
+                           kTolerance;
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+// The program, started with its folders in a temporary home, and its window.
+class RunningProgram {
+public:
+    explicit RunningProgram(const std::string& home)
+    {
+        // SDL unloads the OpenGL driver when the program ends, so what the
+        // driver keeps for the process shows up as leaks of an unknown
+        // module, which no suppression can name. The leak check of the
+        // program's own code is the in-process tests' job; here only the
+        // exit status counts.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        const std::string leakOptions =
+            std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
+        std::vector<std::string> environment = spacetest::environmentIn(home, {"LSAN_OPTIONS"}, {leakOptions});
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const char* argv[] = {ORB_SPACE_PROGRAM, nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, spacetest::programFolder().c_str());
+        if (posix_spawn(&m_pid, ORB_SPACE_PROGRAM, &actions, nullptr, const_cast<char**>(argv), envp.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (m_pid > 0)
+            id = firstLineOfOutput({"timeout", "30", "xdotool", "search", "--sync", "--name", "^Orbendal$"});
+        window = std::strtoul(id.c_str(), nullptr, 10);
+    }
+    ~RunningProgram()
+    {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return m_pid > 0 && !id.empty(); }
+    bool stillRuns()
+    {
+        if (!m_ended && waitpid(m_pid, &m_status, WNOHANG) != 0)
+            m_ended = true;
+        return !m_ended;
+    }
+    // Waits at most 30 s for the end; false (and the program killed) when
+    // it does not end.
+    bool ended(int& status)
+    {
+        pid_t done = 0;
+        for (int i = 0; i < 3000 && done == 0; ++i) {
+            done = waitpid(m_pid, &m_status, WNOHANG);
+            if (done == 0)
+                usleep(10000);
+        }
+        if (done == 0)
+            return false;
+        m_ended = true;
+        status = m_status;
+        return true;
+    }
+    // Runs xdotool with the arguments; true when it printed nothing.
+    bool send(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        return firstLineOfOutput(args).empty();
+    }
+
+    std::string id;
+    unsigned long window = 0;
+
+private:
+    pid_t m_pid = -1;
+    int m_status = 0;
+    bool m_ended = false;
+};
+
+void expectCleanEndWithConfiguration(RunningProgram& program, const std::string& home)
+{
+    int status = 0;
+    ASSERT_TRUE(program.ended(status)) << "the program did not end";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
+        EXPECT_TRUE(std::filesystem::exists(home + "/config/orbendal/ombry/config/" + file)) << file;
 }
 
 } // namespace
 
-TEST(E2ESdlProgram, ClosingTheWindowEndsTheProgramCleanly)
+TEST(E2ESdlProgram, TheConsoleShowsOverTheDeskAndOneEscapeClosesIt)
 {
-    // Held for the test: Xvfb resets itself (refusing connections) whenever
-    // its last client leaves.
-    Display* hold = nullptr;
-    for (int i = 0; i < 500 && !hold; ++i)
-        if (!(hold = XOpenDisplay(nullptr)))
-            usleep(20000);
-    ASSERT_NE(hold, nullptr);
-    struct Closer {
-        Display* d;
-        ~Closer() { XCloseDisplay(d); }
-    } closer{hold};
-
-    // SDL unloads the OpenGL driver when the program ends, so what the driver
-    // keeps for the process shows up as leaks of an unknown module, which no
-    // suppression can name. The leak check of the program's own code is the
-    // in-process tests' job; here only the exit status counts.
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    Display* display = hold.display();
     testsupport::TempFolder home;
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    const std::string leakOptions =
-        std::string("LSAN_OPTIONS=") + (lsan ? std::string(lsan) + ":" : std::string()) + "detect_leaks=0";
-    std::vector<std::string> environment = spacetest::environmentIn(home.path(), {"LSAN_OPTIONS"}, {leakOptions});
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-
-    const char* argv[] = {ORB_SPACE_PROGRAM, nullptr};
-    pid_t pid;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, spacetest::programFolder().c_str());
-    const int spawned =
-        posix_spawn(&pid, ORB_SPACE_PROGRAM, &actions, nullptr, const_cast<char**>(argv), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    const std::string id = firstLineOfOutput({"timeout", "30", "xdotool", "search", "--sync", "--name", "^Orbendal$"});
-    ASSERT_FALSE(id.empty());
-    const unsigned long window = std::strtoul(id.c_str(), nullptr, 10);
+    RunningProgram program(home.path());
+    ASSERT_TRUE(program.started());
 
     // The default screen settings are 800 x 600; the icon is set before the
     // window is made.
     XWindowAttributes attributes{};
-    ASSERT_NE(XGetWindowAttributes(hold, window, &attributes), 0);
+    ASSERT_NE(XGetWindowAttributes(display, program.window, &attributes), 0);
     EXPECT_EQ(attributes.width, 800);
     EXPECT_EQ(attributes.height, 600);
-    XWMHints* hints = XGetWMHints(hold, window);
+    XWMHints* hints = XGetWMHints(display, program.window);
     ASSERT_NE(hints, nullptr);
     EXPECT_TRUE(hints->flags & IconPixmapHint);
     EXPECT_NE(hints->icon_pixmap, 0u);
     XFree(hints);
 
+    bool shown = false;
+    testsupport::waitForWindow(program.id, 30, panelClosed, &shown);
+    ASSERT_TRUE(shown) << "the desk never showed";
+    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
+
+    ASSERT_TRUE(program.send({"key", "F1"}));
+    RgbImage open = testsupport::waitForWindow(program.id, 10, panelOpen, &shown);
+    ASSERT_TRUE(shown) << "after F1 the panel does not cover the top " << panelHeight(open) << " rows";
+
+    // The answer of a typed command shows in the history above the command
+    // line; "42 " typed after it gives the same glyphs on the command line
+    // to compare with.
+    ASSERT_TRUE(program.send({"type", "--delay", "40", "writeln(6*7)"}));
+    ASSERT_TRUE(program.send({"key", "Return"}));
+    ASSERT_TRUE(program.send({"type", "--delay", "40", "42 "}));
+    testsupport::waitForWindow(
+        program.id, 10,
+        [](const RgbImage& image) {
+            Box typed;
+            return panelOpen(image) && commandLineText(image, typed) && shownAbove(image, typed);
+        },
+        &shown);
+    EXPECT_TRUE(shown) << "\"42\" does not show in the console's history";
+
+    ASSERT_TRUE(program.send({"key", "Escape"}));
+    testsupport::waitForWindow(program.id, 10, panelClosed, &shown);
+    EXPECT_TRUE(shown) << "the panel still shows after one Escape";
+    usleep(300000);
+    EXPECT_TRUE(program.stillRuns()) << "the Escape that closed the console also ended the program";
+
+    // Escape at the desk ends the program.
+    ASSERT_TRUE(program.send({"key", "Escape"}));
+    expectCleanEndWithConfiguration(program, home.path());
+}
+
+TEST(E2ESdlProgram, ClosingTheWindowEndsTheProgramCleanly)
+{
+    testsupport::XDisplayHold hold;
+    ASSERT_TRUE(hold.isOpen());
+    testsupport::TempFolder home;
+    RunningProgram program(home.path());
+    ASSERT_TRUE(program.started());
+
     // Open the console first: the program must also end from there (after
     // the console's fade-out).
-    EXPECT_EQ(firstLineOfOutput({"xdotool", "windowfocus", "--sync", id}), "");
-    EXPECT_EQ(firstLineOfOutput({"xdotool", "key", "F1", "h", "i", "Return"}), "");
-    ASSERT_TRUE(closeWindow(window));
-
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 3000 && done == 0; ++i) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            usleep(10000);
-    }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        FAIL() << "the program did not end after its window was closed";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
-        EXPECT_TRUE(std::filesystem::exists(home.path() + "/config/orbendal/ombry/config/" + file)) << file;
+    ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
+    ASSERT_TRUE(program.send({"key", "F1", "h", "i", "Return"}));
+    ASSERT_TRUE(closeWindow(hold.display(), program.window));
+    expectCleanEndWithConfiguration(program, home.path());
 }
 #endif

@@ -18,6 +18,8 @@
 #include "ProgressLayer.h"
 #include "console/Console.h"
 #include "core/LogCapture.h"
+#include "core/MessageBoxCapture.h"
+#include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
 #include "io/ObjectFile.h"
 #include "platform/HeadlessPlatform.h"
@@ -100,6 +102,25 @@ TEST_F(GameStart, FirstStartUsesDefaultsAndTheNextReadsBackWhatTheExitWrote)
         EXPECT_EQ(app.m_gamedata->getHelpText(2)->getUsage(), 1000);
         EXPECT_FLOAT_EQ(app.m_enginedata->getMouseSpeed(), 2.5f);
     });
+}
+
+// A configuration folder that goes away during the run: the three failed
+// saves at the end are told in one box, and the previous files stay.
+TEST_F(GameStart, SavesThatFailAtTheEndAreToldInOneBox)
+{
+    startAndEnd({});
+    testsupport::MessageBoxCapture shown;
+    startAndEnd({}, [&](CGameApplication&) {
+        EXPECT_EQ(shown.boxes, 0) << "the folders could be written at the start";
+        fs::rename(configFolder(), configFolder() + ".away");
+        testsupport::writeFile(configFolder(), "a file");
+    });
+    ASSERT_EQ(shown.boxes, 1);
+    EXPECT_EQ(shown.titles[0], "Orbendal");
+    EXPECT_EQ(shown.texts[0], "The settings could not be saved in '" + configFolder() +
+                                  "/'; the changes of this run are lost.");
+    for (const char* file : {"config.cfg", "game.cfg", "bitmapprecache.cfg"})
+        EXPECT_TRUE(fs::exists(configFolder() + ".away/" + file)) << file;
 }
 
 TEST_F(GameStart, ARelativeGameFolderIsTakenAgainstTheStartFolder)
@@ -308,6 +329,35 @@ TEST_F(GameConfiguration, DamagedOrForeignFilesGiveTheDefaults)
     app.loadConfiguration();
     EXPECT_EQ(app.m_enginedata->getScreenWidth(), CEngineData().getScreenWidth());
     EXPECT_EQ(app.m_gamedata->getHelpTextCount(), 0);
+}
+
+// A "HelpTexts" entry that a damaged file leaves empty (a reference that
+// names nothing, an object of another class) reads as a fresh record in its
+// place; the other texts keep their numbers.
+TEST_F(GameConfiguration, AHelpTextEntryADamagedFileLeftEmptyIsAFreshRecord)
+{
+    qel_refptr<CGameData> game = new CGameData();
+    for (int i = 0; i < 3; ++i)
+        game->getHelpText(i)->setUsage(i + 1);
+    ASSERT_EQ(saveObjectToBinaryFile(path("game.cfg"), game.get()), 0);
+    qel_refptr<CXQelDocument> file(new CXQelDocument());
+    ASSERT_EQ(file->loadFromFile(path("game.cfg")), 0);
+    CXNode* list = file->getRoot()->getNodeByName(u"HelpTexts");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->getChildCount(), 3);
+    list->getChild(0)->setPropBool(u"qelreserved_isreference", true);
+    list->getChild(1)->setPropCode(u"qelreserved_typecode", SCode(CAchievementData::kClassId));
+    ASSERT_EQ(file->saveToFile(path("game.cfg")), 0);
+
+    CGameApplication app;
+    app.m_configpath = path("");
+    app.loadConfiguration();
+    ASSERT_TRUE(app.m_gamedata);
+    ASSERT_EQ(app.m_gamedata->getHelpTextCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(app.m_gamedata->getHelpText(i), nullptr) << i;
+        EXPECT_EQ(app.m_gamedata->getHelpText(i)->getUsage(), i == 2 ? 3 : 0) << i;
+    }
 }
 
 TEST(GameDataHelpTexts, RecordsAreMadeUpToTheNumberBelowTheCap)

@@ -1,8 +1,10 @@
 // The program `space` run to its end with SDL's dummy driver: under a German
 // locale the environment names it reports that locale and still writes its
-// numbers with a decimal point (it never changes the C library's locale).
+// numbers with a decimal point (it never changes the C library's locale);
+// with user folders it cannot write it runs and says so once.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -43,5 +45,33 @@ TEST(SpaceProgramRun, NumbersKeepTheDecimalPointUnderAGermanLocale)
     }
     EXPECT_EQ(figures, 3) << tail;
     EXPECT_TRUE(point) << "no figure with a fraction:\n" << tail;
+}
+
+TEST(SpaceProgramRun, UserFoldersThatCannotBeWrittenAreToldOnceAndTheGameRuns)
+{
+    // Files stand where the configuration and user data folders should be
+    // made (the tests may run as root, whom permissions do not stop).
+    testsupport::TempFolder home;
+    testsupport::writeFile(home.path() + "/config", "a file");
+    testsupport::writeFile(home.path() + "/data", "a file");
+    const std::string box = "Orbendal: The game cannot write to these folders; it runs, but what it keeps there is lost:";
+    const std::vector<std::string> lines = {
+        "  the settings: '" + home.path() + "/config/orbendal/ombry/config/'",
+        "  new worlds: '" + home.path() + "/data/orbendal/ombry/maps/'",
+        "  saved games: '" + home.path() + "/data/orbendal/ombry/saves/'",
+        "  screenshots: '" + home.path() + "/data/orbendal/ombry/screenshots/'"};
+    const testsupport::ProgramRun run = spacetest::runSpace(
+        {"--frames", "3"}, spacetest::environmentIn(home.path(), {"DISPLAY"}, {"SDL_VIDEODRIVER=dummy"}));
+    ASSERT_TRUE(run.exited) << run.output << run.errors;
+    EXPECT_EQ(run.exitStatus, 0) << run.output << run.errors;
+    // One box (the exit's failed saves are the same loss), written to
+    // standard error and logged.
+    EXPECT_EQ(spacetest::occurrences(run.errors, box), 1u) << run.errors;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(spacetest::occurrences(run.errors, line + "\n"), 1u) << run.errors;
+        EXPECT_EQ(spacetest::occurrences(run.output, line + "\n"), 1u) << run.output;
+    }
+    EXPECT_EQ(spacetest::occurrences(run.errors, "Orbendal:"), 1u) << run.errors;
+    EXPECT_TRUE(std::filesystem::is_regular_file(home.path() + "/config"));
 }
 #endif

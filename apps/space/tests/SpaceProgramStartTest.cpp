@@ -162,4 +162,37 @@ TEST(SpaceProgramStart, AScriptErrorEndsTheStartWithTheCompilersMessage)
     EXPECT_NE(run.errors.find("undefinedThing"), std::string::npos) << run.errors;
     EXPECT_EQ(run.output.find("CSDLScreen::createWindow"), std::string::npos) << run.output;
 }
+
+// Where standard output and standard error are one (a terminal, one pipe)
+// an error shows once; kept apart, the log on standard output has it too.
+TEST(SpaceProgramStart, AnErrorShowsOnceWhereOutputAndErrorsMeet)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "Error: unrecognised option '--bogus'"},
+        {{"--frames", "3"}, "DISPLAY is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        testsupport::TempFolder home;
+        testsupport::RunOptions options;
+        options.environment = spacetest::environmentIn(home.path(), {"DISPLAY", "SDL_VIDEODRIVER"});
+        options.timeoutSeconds = 60;
+        options.workingDirectory = spacetest::programFolder();
+        std::vector<std::string> args{ORB_SPACE_PROGRAM};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const testsupport::ProgramRun merged = testsupport::runProcess(args, options);
+        ASSERT_TRUE(merged.exited) << merged.output;
+        EXPECT_EQ(merged.exitStatus, 1);
+        EXPECT_EQ(spacetest::occurrences(merged.output, c.error), 1u) << merged.output;
+
+        const testsupport::ProgramRun apart = spacetest::runSpace(c.args, *options.environment);
+        ASSERT_TRUE(apart.exited) << apart.output << apart.errors;
+        EXPECT_EQ(spacetest::occurrences(apart.errors, c.error), 1u) << apart.errors;
+        EXPECT_EQ(spacetest::occurrences(apart.output, c.error), 1u) << apart.output;
+    }
+}
 #endif

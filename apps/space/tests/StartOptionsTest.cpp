@@ -140,7 +140,7 @@ TEST_F(StartFolders, TheFolderTableForGivenFolders)
     EXPECT_EQ(toUtf8(f.userScreenshotPath), root() + "/u/orbendal/ombry/screenshots");
 
     // Made on request, logged as name = 'value' in the table's order.
-    createUserFolders(f);
+    EXPECT_TRUE(createUserFolders(f).empty());
     for (const char* made : {"c/orbendal/ombry/config", "u/orbendal/ombry/maps", "u/orbendal/ombry/saves",
                              "u/orbendal/ombry/screenshots"})
         EXPECT_TRUE(std::filesystem::is_directory(dir / made)) << made;
@@ -167,10 +167,15 @@ TEST_F(StartFolders, AFolderThatCannotBeMadeIsLogged)
     findGameFolder(fromUtf8(root()), o, f);
     ASSERT_TRUE(findUserFolders(fromUtf8(root()), o, f).goOn);
     testsupport::LogCapture log;
-    createUserFolders(f);
+    const std::vector<CQelString> unwritable = createUserFolders(f);
     EXPECT_TRUE(log.contains("Could not create the folder '" + root() + "/blocked/orbendal/ombry/config/'"))
         << (log.lines.empty() ? std::string() : log.lines.front());
     EXPECT_EQ(log.lines.size(), 1u);
+    ASSERT_EQ(unwritable.size(), 1u);
+    EXPECT_EQ(unwritable[0], f.configPath);
+    EXPECT_EQ(unwritableFoldersMessage(f, unwritable),
+              "The game cannot write to these folders; it runs, but what it keeps there is lost:\n"
+              "  the settings: '" + root() + "/blocked/orbendal/ombry/config/'");
     EXPECT_TRUE(std::filesystem::is_directory(dir / "u/orbendal/ombry/maps"));
 }
 

@@ -165,7 +165,8 @@ void CConsole::drawConsole(CQelCanvas* canvas)
     CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr;
     if (!keyboard)
         return;
-    while (keyboard->hasEvents()) {
+    // A key that closes the console leaves the keys after it to the next layer.
+    while (takesInput() && keyboard->hasEvents()) {
         const TKeyEvent event = keyboard->popEvent();
         if (event.isPressed())
             handleKey(event);

@@ -10,7 +10,9 @@
 // is opening or open; key-up events are skipped. Enter runs the line; Home,
 // End, cursor left and right move the cursor; Backspace and Delete remove a
 // character; any other key inserts its character (except 0, line feed and
-// carriage return). Derived consoles see every key first through handleKey.
+// carriage return). Derived consoles see every key first through handleKey;
+// once a key has started the console's fade-out, the keys after it stay in
+// the queue for the next layer.
 //
 // Main thread only.
 #pragma once

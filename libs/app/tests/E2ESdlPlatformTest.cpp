@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -15,13 +14,13 @@
 #include "gl/GLCanvas.h"
 #include "gl/GLSeam.h"
 #include "gl/GLTestWindow.h"
+#include "platform/XWindowImage.h"
 #include "platform/sdl/SDLPlatform.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 // Last: the X11 headers behind it define macros such as None.
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -44,31 +43,6 @@ std::string findGameWindow()
     const size_t line = id.find('\n');
     return line == std::string::npos ? id : id.substr(0, line);
 }
-
-// A connection to the X server held for a test's lifetime. Xvfb resets
-// itself when its last client leaves and refuses connections meanwhile; with
-// this one open it does not reset under the test. Waits (at most 10 s) for
-// the server to accept the connection.
-class DisplayHold {
-public:
-    DisplayHold()
-    {
-        for (int i = 0; i < 500 && !m_display; ++i) {
-            m_display = XOpenDisplay(nullptr);
-            if (!m_display)
-                usleep(20000);
-        }
-    }
-    ~DisplayHold()
-    {
-        if (m_display)
-            XCloseDisplay(m_display);
-    }
-    bool isOpen() const { return m_display != nullptr; }
-
-private:
-    Display* m_display = nullptr;
-};
 
 // The X window of this process that carries the caption.
 std::string ownWindowId()
@@ -143,7 +117,7 @@ protected:
         return events;
     }
 
-    DisplayHold display;
+    testsupport::XDisplayHold display;
     CSDLComputer* computer = nullptr;
     CQelRenderWindow* window = nullptr;
     std::string windowId;
@@ -203,7 +177,7 @@ TEST_F(E2ESdlPlatform, OpenGLWindowAppearsWithTheCaption)
 
 TEST(E2ESdlApplication, ScreenshotShowsTheColourALayerClearedTo)
 {
-    DisplayHold display;
+    testsupport::XDisplayHold display;
     ASSERT_TRUE(display.isOpen());
     ClearApplication app;
     app.init(0, nullptr);

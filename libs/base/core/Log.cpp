@@ -1,5 +1,8 @@
 #include "core/Log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -46,4 +49,37 @@ QelLogSink qelSetLogSink(QelLogSink sink)
     QelLogSink previous = std::move(s.sink);
     s.sink = std::move(sink);
     return previous;
+}
+
+bool qelLogSharesErrorStream()
+{
+    {
+        LogState& s = logState();
+        std::lock_guard<std::recursive_mutex> guard(s.lock);
+        if (s.sink)
+            return false;
+    }
+    struct stat out {};
+    struct stat err {};
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0)
+        return false;
+    return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
+void qelReportError(std::string_view text)
+{
+    // Where both streams are one, the log lines written before stay before it.
+    std::fflush(stdout);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    if (qelLogSharesErrorStream())
+        return;
+    for (size_t start = 0; start <= text.size();) {
+        const size_t end = text.find('\n', start);
+        qelLogLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
 }

@@ -1,9 +1,13 @@
 #include "core/Report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/MessageBox.h"
@@ -27,11 +31,13 @@ BoxState& boxState()
 void defaultBox(const CQelString& text, const CQelString& title)
 {
     std::string line = toUtf8(title) + ": " + toUtf8(text) + "\n";
+    std::fflush(stdout);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
 }
 
-void showBox(const CQelString& text, const CQelString& title)
+// True when a handler of the program's own showed it, false for the default.
+bool showBox(const CQelString& text, const CQelString& title)
 {
     QelMessageBoxHandler handler;
     {
@@ -39,10 +45,20 @@ void showBox(const CQelString& text, const CQelString& title)
         std::lock_guard<std::mutex> guard(s.lock);
         handler = s.handler;
     }
-    if (handler)
-        handler(text, title);
-    else
+    if (!handler) {
         defaultBox(text, title);
+        return false;
+    }
+    handler(text, title);
+    return true;
+}
+
+// The box, then its text as a log line, unless the default box wrote it to
+// standard error and the log lands there too: a terminal shows it once.
+void showBoxAndLog(const CQelString& text, const CQelString& title)
+{
+    if (showBox(text, title) || !qelLogSharesErrorStream())
+        qelLogLine(text);
 }
 
 CQelString decimal(int value) { return fromInt(value); }
@@ -52,6 +68,50 @@ CQelString narrowText(const char* text)
     CQelString s;
     s.assignMultiByte(text);
     return s;
+}
+
+// The path's components with "." dropped and "name/.." folded; ".." that
+// reach above a relative start stay, above "/" they go.
+std::vector<std::u16string> pathComponents(const CQelString& path, bool& absolute)
+{
+    const std::u16string_view text(path.c_str(), static_cast<size_t>(path.length()));
+    absolute = !text.empty() && text.front() == u'/';
+    std::vector<std::u16string> parts;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(u'/', start);
+        if (end == std::u16string_view::npos)
+            end = text.size();
+        const std::u16string_view part = text.substr(start, end - start);
+        if (part == u"..") {
+            if (!parts.empty() && parts.back() != u"..")
+                parts.pop_back();
+            else if (!absolute)
+                parts.emplace_back(part);
+        } else if (!part.empty() && part != u".") {
+            parts.emplace_back(part);
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
+// Where the source root lies as this build names source files: this file's
+// own name without its place below the root.
+const std::vector<std::u16string>& sourceRootComponents()
+{
+    static const std::vector<std::u16string> root = [] {
+        bool absolute = false;
+        std::vector<std::u16string> parts = pathComponents(narrowText(__FILE__), absolute);
+        const char16_t* const below[] = {u"libs", u"base", u"core", u"Report.cpp"};
+        if (parts.size() < 4 || !std::equal(std::begin(below), std::end(below), parts.end() - 4))
+            return std::vector<std::u16string>();
+        parts.resize(parts.size() - 4);
+        if (absolute)
+            parts.insert(parts.begin(), std::u16string());
+        return parts;
+    }();
+    return root;
 }
 
 // "QELASSERT: %S \n\n Datei: %S \n Zeile: %i \n Datum der Kompilierung: %S"
@@ -77,6 +137,28 @@ void logAssertLine(const char16_t* tag, const CQelString& expression, const CQel
 
 } // namespace
 
+CQelString reportSourceName(const CQelString& file)
+{
+    bool absolute = false;
+    std::vector<std::u16string> parts = pathComponents(file, absolute);
+    if (absolute)
+        parts.insert(parts.begin(), std::u16string());
+    const std::vector<std::u16string>& root = sourceRootComponents();
+    size_t skip = 0;
+    if (!root.empty() && parts.size() > root.size() && std::equal(root.begin(), root.end(), parts.begin()))
+        skip = root.size();
+    else if (absolute)
+        return file;
+    while (skip + 1 < parts.size() && parts[skip] == u"..")
+        ++skip;
+    std::u16string joined;
+    for (size_t i = skip; i < parts.size(); ++i)
+        joined += (i > skip ? u"/" : u"") + parts[i];
+    CQelString name;
+    name.assign(joined.data(), static_cast<int>(joined.size()));
+    return name;
+}
+
 QelMessageBoxHandler qelSetMessageBoxHandler(QelMessageBoxHandler handler)
 {
     BoxState& s = boxState();
@@ -86,17 +168,9 @@ QelMessageBoxHandler qelSetMessageBoxHandler(QelMessageBoxHandler handler)
     return previous;
 }
 
-void showMessageBox(const CQelString& text, const CQelString& title)
-{
-    showBox(text, title);
-    qelLogLine(text);
-}
+void showMessageBox(const CQelString& text, const CQelString& title) { showBoxAndLog(text, title); }
 
-void showErrorBox(const CQelString& text)
-{
-    showBox(text, CQelString(u"Error"));
-    qelLogLine(text);
-}
+void showErrorBox(const CQelString& text) { showBoxAndLog(text, CQelString(u"Error")); }
 
 void showErrorBox(const char16_t* text) { showErrorBox(CQelString(text, false)); }
 
@@ -111,7 +185,7 @@ void assertFailedMessage(const char16_t* expression, const char* file, int line,
                          const CQelString& message)
 {
     CQelString expr(expression, false);
-    CQelString fileText = narrowText(file);
+    CQelString fileText = reportSourceName(narrowText(file));
     CQelString dateText = narrowText(date);
     logAssertLine(u"QEL_ASSERT", expr, fileText, line, dateText);
     showErrorBox(assertMessageText(expr, fileText, line, dateText, message));
@@ -120,7 +194,7 @@ void assertFailedMessage(const char16_t* expression, const char* file, int line,
 void assertFailed(const char16_t* expression, const char* file, int line, const char* date)
 {
     CQelString expr(expression, false);
-    CQelString fileText = narrowText(file);
+    CQelString fileText = reportSourceName(narrowText(file));
     CQelString dateText = narrowText(date);
     logAssertLine(u"QELASSERT", expr, fileText, line, dateText);
     showErrorBox(fixedReportText(expr, fileText, line, dateText, nullptr));
@@ -131,9 +205,7 @@ void assertFailed(const char16_t* expression, const char* file, int line, const 
 void assertReport(const CQelString& expression, const CQelString& file, int line, const CQelString& date,
                   const CQelString& message)
 {
-    CQelString text = fixedReportText(expression, file, line, date, &message);
-    showBox(text, CQelString(u"Error"));
-    qelLogLine(text);
+    showBoxAndLog(fixedReportText(expression, reportSourceName(file), line, date, &message), CQelString(u"Error"));
 }
 
 // --- message outlet

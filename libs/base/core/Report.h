@@ -4,7 +4,9 @@
 // Boxes go through a replaceable handler. The default handler writes the box
 // to standard error and returns at once, so nothing ever waits for a person;
 // a GUI installs a handler of its own. After the handler returns, the box text
-// is written to the log as one line.
+// is written to the log as one line, except where the default handler wrote
+// it to standard error and the log lands in the same place (one terminal or
+// pipe for both, qelLogSharesErrorStream): there it shows once.
 #pragma once
 
 #include <functional>
@@ -25,7 +27,8 @@ void showErrorBox(const char16_t* text);
 void showErrorBox(const CQelString& text);
 
 // Report of a failed check with a message; the caller continues and reports
-// a failure of its own. Logs "QEL_ASSERT<expression> in <file> on line <n>
+// a failure of its own. The file is named by reportSourceName. Logs
+// "QEL_ASSERT<expression> in <file> on line <n>
 // date <date>", then shows the box text (which is also logged).
 void assertFailedMessage(const char16_t* expression, const char* file, int line, const char* date,
                          const CQelString& message);
@@ -38,6 +41,12 @@ void assertReport(const CQelString& expression, const CQelString& file, int line
                   const CQelString& message);
 
 constexpr int QEL_ASSERT_EXIT_CODE = 3;
+
+// A source file's name as the reports give it: relative to the source root
+// when the name (as the compiler saw it, absolute or relative to the build)
+// lies below it, so that a report reads the same from any build folder;
+// otherwise without the leading "../" and with "." and "name/.." folded.
+CQelString reportSourceName(const CQelString& file);
 
 // The box text of assertFailedMessage (no length limit).
 CQelString assertMessageText(const CQelString& expression, const CQelString& file, int line,

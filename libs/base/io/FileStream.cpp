@@ -3,11 +3,19 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <signal.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "core/Log.h"
 #include "text/TextConvert.h"
 
 CFileStream::CFileStream(const CQelString& path, bool write, bool truncate)
@@ -236,6 +244,119 @@ namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
 
+// The names (without folder) of the temporary files this process's saves are
+// writing now. A name holds the process id and a counter that never repeats,
+// so the name alone tells them apart. Guarded by g_tempLock, which a sweep
+// also holds while it checks and removes one name.
+std::mutex g_tempLock;
+std::set<std::string>& tempsInFlight()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
+// Enters a temporary name for as long as it lives.
+class CTempInFlight {
+public:
+    void enter(const std::string& name)
+    {
+        leave();
+        std::lock_guard<std::mutex> lock(g_tempLock);
+        tempsInFlight().insert(name);
+        m_name = name;
+    }
+    void leave()
+    {
+        if (m_name.empty())
+            return;
+        std::lock_guard<std::mutex> lock(g_tempLock);
+        tempsInFlight().erase(m_name);
+        m_name.clear();
+    }
+    ~CTempInFlight() { leave(); }
+
+private:
+    std::string m_name;
+};
+
+// "<digits>_<digits>" after ".tmp": the process id of the save into pid
+// (LONG_MAX when it has too many digits to be one).
+bool parseTempSuffix(std::string_view rest, long& pid)
+{
+    const size_t underscore = rest.find('_');
+    if (underscore == 0 || underscore == std::string_view::npos || underscore + 1 == rest.size())
+        return false;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (i != underscore && (rest[i] < '0' || rest[i] > '9'))
+            return false;
+    pid = 0;
+    for (size_t i = 0; i < underscore; ++i) {
+        if (pid > (LONG_MAX - 9) / 10) {
+            pid = LONG_MAX;
+            return true;
+        }
+        pid = pid * 10 + (rest[i] - '0');
+    }
+    return true;
+}
+
+// Whether the entry name is a temporary of writeFileReplacing: of the file
+// named base, or of any file when base is empty.
+bool isTempName(const std::string& name, const std::string& base, long& pid)
+{
+    if (!base.empty()) {
+        if (name.size() <= base.size() + 4 || name.compare(0, base.size(), base) != 0 ||
+            name.compare(base.size(), 4, ".tmp") != 0)
+            return false;
+        return parseTempSuffix(std::string_view(name).substr(base.size() + 4), pid);
+    }
+    const size_t mark = name.rfind(".tmp");
+    return mark != std::string::npos && mark > 0 && parseTempSuffix(std::string_view(name).substr(mark + 4), pid);
+}
+
+// A temporary no running save owns: its process has ended (or the id cannot
+// be one), or it is this process's and none of its saves writes it now.
+// Called under g_tempLock.
+bool tempIsStale(const std::string& name, long pid)
+{
+    if (pid <= 0 || pid > INT_MAX)
+        return true;
+    if (pid == static_cast<long>(getpid()))
+        return tempsInFlight().count(name) == 0;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the stale temporaries in folder (a disk path, "" for the working
+// folder) of the file named base, or of every file when base is empty.
+int sweepTemporaries(const std::string& folder, const std::string& base)
+{
+    const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
+    DIR* dir = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::pair<std::string, long>> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        long pid = 0;
+        if (isTempName(name, base, pid))
+            found.emplace_back(name, pid);
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const auto& [name, pid] : found) {
+        const std::string path = prefix + name;
+        std::lock_guard<std::mutex> lock(g_tempLock);
+        struct stat info {};
+        if (!tempIsStale(name, pid) || ::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        if (::unlink(path.c_str()) == 0) {
+            ++removed;
+            qelLogLine("Removed '" + path + "', left behind by a save that did not finish");
+        }
+    }
+    return removed;
+}
+
 bool writeAll(int fd, const uint8_t* data, int64_t size)
 {
     while (size > 0) {
@@ -275,13 +396,21 @@ bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
     if (target.back() == '/')
         return false;
 
+    // Temporaries that earlier saves of this file left behind go first.
+    const size_t slash = target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    sweepTemporaries(target.substr(0, target.size() - base.size()), base);
+
     // A new file beside the target, so the rename stays in one file system.
     // O_EXCL makes a stale or foreign file of the same name fail the attempt.
     std::string temp;
     int fd = -1;
+    CTempInFlight inFlight;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + std::to_string(static_cast<long>(getpid())) + "_" +
-               std::to_string(g_tempCounter.fetch_add(1));
+        const std::string suffix = ".tmp" + std::to_string(static_cast<long>(getpid())) + "_" +
+                                   std::to_string(g_tempCounter.fetch_add(1));
+        temp = target + suffix;
+        inFlight.enter(base + suffix);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -318,4 +447,22 @@ bool writeFileReplacing(const CQelString& path, const void* data, int64_t size)
         ::close(dir);
     }
     return true;
+}
+
+int removeStaleTemporaries(const CQelString& path)
+{
+    const std::string target = toUtf8(path);
+    if (target.empty() || target.back() == '/' || target.find('\0') != std::string::npos)
+        return 0;
+    const size_t slash = target.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    return sweepTemporaries(target.substr(0, target.size() - base.size()), base);
+}
+
+int removeStaleTemporariesInFolder(const CQelString& folder)
+{
+    const std::string name = toUtf8(folder);
+    if (name.find('\0') != std::string::npos)
+        return 0;
+    return sweepTemporaries(name, std::string());
 }

@@ -108,4 +108,17 @@ private:
 // temporary file is then renamed over the target. On any failure the
 // temporary file is removed, the previous file stays as it was and the
 // result is false.
+// The temporary file is named path + ".tmp<process id>_<n>". A save cut
+// short (the process killed) leaves it behind; the next save of the same
+// file removes it (removeStaleTemporaries).
 bool writeFileReplacing(const CQelString& path, const void* data, int64_t size);
+
+// Removes the temporaries of writeFileReplacing that no running save owns:
+// those of a process that has ended, and those of this process that none of
+// its saves is writing. A temporary of another running process is left
+// alone. Each removal is logged. The number of files removed.
+// ...of the file at path:
+int removeStaleTemporaries(const CQelString& path);
+// ...of every file in the folder (a disk folder, with or without the
+// trailing "/"):
+int removeStaleTemporariesInFolder(const CQelString& folder);

@@ -21,6 +21,7 @@
 #include "io/ClassRegistry.h"
 #include "io/MemoryStream.h"
 #include "io/PackageArchive.h"
+#include "io/XNode.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 
@@ -765,6 +766,24 @@ CBaseArchiv* CFileSystem::getArchive(int index)
 bool fileExists(const CQelString& path) { return CFileSystem::getInstance()->fileExists(path); }
 int64_t getFileSize(const CQelString& path) { return CFileSystem::getInstance()->getFileSize(path); }
 CStream* openFile(const CQelString& path, int mode) { return CFileSystem::getInstance()->openFile(path, mode); }
+
+int loadContentDocument(const CQelString& name, CXDocument& document, CFileSystem* files)
+{
+    CQelString checked;
+    if (!normaliseContentName(name, checked)) {
+        qelLogLine(u"The document '" + name +
+                   u"' is refused: a content name is relative and does not leave its folder");
+        return XDOC_CANNOT_LOAD;
+    }
+    if (!files)
+        files = CFileSystem::getInstance();
+    if (!files->fileExists(checked))
+        return XDOC_CANNOT_LOAD;
+    qel_refptr<CStream> stream(files->openFile(checked, otRead));
+    if (!stream)
+        return XDOC_CANNOT_LOAD;
+    return document.loadFromStream(stream.get());
+}
 
 // ---------------------------------------------------------------------------
 // Safe save with backups

@@ -361,6 +361,15 @@ bool fileExists(const CQelString& path);
 int64_t getFileSize(const CQelString& path);
 CStream* openFile(const CQelString& path, int mode);
 
+class CXDocument;
+// Loads a node document (XML or binary, by the document's kind) from a
+// content name through the file system (by default the process's): the
+// first mount that holds the name serves it. A name that is absolute,
+// leaves its folder or is otherwise refused by normaliseContentName gives a
+// log line; it and a missing file give 1001 without a report of the file
+// system. Otherwise the document's own load result (0 when it was read).
+int loadContentDocument(const CQelString& name, CXDocument& document, CFileSystem* files = nullptr);
+
 // Copies the disk file from to the disk file to (truncating). With verbose,
 // logs "Copy <from> to <to>", then a progress line (a blank opens every 16
 // MiB, a "*" stands for each MiB) that ends with the total and " Bytes

@@ -162,6 +162,12 @@ void CReadInfo::releaseCreated()
     created.clear();
 }
 
+void CReadInfo::dropLinksFrom(int count)
+{
+    if (count >= 0 && static_cast<size_t>(count) < m_links.size())
+        m_links.erase(m_links.begin() + count, m_links.end());
+}
+
 void CReadInfo::forgetObject(CQelOB* object)
 {
     for (auto it = m_objects.begin(); it != m_objects.end();) {
@@ -225,15 +231,20 @@ namespace {
 void discardObject(CQelOB* object);
 
 // Reads a new object's node. When the read throws (a damaged value), the
-// object, which nobody holds yet, is forgotten by the context and dropped
-// with what it read so far, and the exception goes on to the root's guard.
+// object, which nobody holds yet, is forgotten by the context, the links it
+// added (into its own members and its parts') are dropped, and it goes with
+// what it read so far; the exception goes on to the root's guard.
 void readOrDiscard(CQelOB* object, CXNode* node, CWriteReadInterface* context)
 {
+    auto* read = dynamic_cast<CReadInfo*>(context);
+    const int links = read ? read->getPendingLinkCount() : 0;
     try {
         object->xread(node, context);
     } catch (...) {
-        if (auto* read = dynamic_cast<CReadInfo*>(context))
+        if (read) {
             read->forgetObject(object);
+            read->dropLinksFrom(links);
+        }
         discardObject(object);
         throw;
     }

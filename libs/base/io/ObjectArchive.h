@@ -89,6 +89,10 @@ public:
     // Logs "Link nicht gefunden" and gives null for an unknown code.
     virtual CQelOB* findObject(const SCode& code);
     int getPendingLinkCount() const { return static_cast<int>(m_links.size()); }
+    // Drops the pending links after the first count: those an object added
+    // while it was read, when its read failed and it goes away (they point
+    // into it).
+    void dropLinksFrom(int count);
     // Keeps one reference of a counted object made for a reference member
     // until the read ends, so that the link pass may still find it; an object
     // that no member took is disposed when the references are dropped.

@@ -29,30 +29,6 @@ int readGraph(CXDocument* document, CQelOB* parent, CQelOB** result)
     return readRootObject(document->getRoot(), context.get(), parent, result);
 }
 
-// The XML document of a content file: 0 or 1001 (missing, unreadable or
-// unparsable).
-int loadContentDocument(const CQelString& name, CFileSystem* files, CXMLDocument* document)
-{
-    if (!files)
-        files = CFileSystem::getInstance();
-    if (!files->fileExists(name))
-        return XDOC_CANNOT_LOAD;
-    qel_refptr<CStream> stream(files->openFile(name, otRead));
-    if (!stream)
-        return XDOC_CANNOT_LOAD;
-    std::string bytes;
-    std::vector<char> chunk(1 << 16);
-    for (;;) {
-        const int n = stream->read(chunk.data(), static_cast<int>(chunk.size()));
-        if (n <= 0)
-            break;
-        bytes.append(chunk.data(), static_cast<size_t>(n));
-    }
-    if (stream->hasError() && !stream->eof())
-        return XDOC_CANNOT_LOAD;
-    return document->loadFromText(bytes);
-}
-
 } // namespace
 
 int saveObjectToXMLFile(const CQelString& path, CQelOB* object)
@@ -120,7 +96,7 @@ int loadObjectFromContentFile(const CQelString& name, CQelOB* parent, CQelOB** r
 {
     *result = nullptr;
     qel_refptr<CXMLDocument> document(new CXMLDocument());
-    const int code = loadContentDocument(name, files, document.get());
+    const int code = loadContentDocument(name, *document, files);
     if (code != 0)
         return code;
     return readGraph(document.get(), parent, result);
@@ -129,7 +105,7 @@ int loadObjectFromContentFile(const CQelString& name, CQelOB* parent, CQelOB** r
 int loadContentFileIntoObject(const CQelString& name, CQelOB* object, CFileSystem* files)
 {
     qel_refptr<CXMLDocument> document(new CXMLDocument());
-    const int code = loadContentDocument(name, files, document.get());
+    const int code = loadContentDocument(name, *document, files);
     if (code != 0)
         return code;
     qel_refptr<CReadInfo> context(new CReadInfo());

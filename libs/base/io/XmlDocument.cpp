@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "core/Log.h"
 #include "io/FileStream.h"
@@ -103,6 +104,111 @@ void CQel64Coder::decode(const char* text, int length, unsigned char* out, int n
         for (int b = 0; b < bytes && o < n; ++b)
             out[o++] = static_cast<unsigned char>((v >> (16 - 8 * b)) & 0xFF);
     }
+}
+
+// ------------------------------------------------- text XML 1.0 cannot hold
+
+namespace {
+
+constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+// The number of a "_xHHHH" at i, or -1.
+int escapeNumberAt(const char16_t* units, int length, int i)
+{
+    if (i + 6 > length || units[i] != u'_' || units[i + 1] != u'x')
+        return -1;
+    int value = 0;
+    for (int k = 2; k < 6; ++k) {
+        const int digit = hexValue(units[i + k]);
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The unit of a whole "_xHHHH_" at i, or -1.
+int escapedUnitAt(const char16_t* units, int length, int i)
+{
+    return i + 7 <= length && units[i + 6] == u'_' ? escapeNumberAt(units, length, i) : -1;
+}
+
+bool isHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool isLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+} // namespace
+
+CQelString xmlEscapeText(const CQelString& text)
+{
+    const char16_t* units = text.c_str();
+    const int length = text.length();
+    std::u16string out;
+    bool changed = false;
+    for (int i = 0; i < length; ++i) {
+        const char16_t c = units[i];
+        // An underscore before "xHHHH" is escaped whatever follows: an
+        // escaped unit right after it would close the form.
+        bool escape = (c < 0x20 && c != 0x09 && c != 0x0A && c != 0x0D) || c == 0xFFFE || c == 0xFFFF ||
+                      escapeNumberAt(units, length, i) >= 0;
+        if (isHighSurrogate(c)) {
+            if (i + 1 < length && isLowSurrogate(units[i + 1])) {
+                out.push_back(c);
+                out.push_back(units[++i]);
+                continue;
+            }
+            escape = true;
+        } else if (isLowSurrogate(c)) {
+            escape = true;
+        }
+        if (!escape) {
+            out.push_back(c);
+            continue;
+        }
+        changed = true;
+        out += u"_x";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out.push_back(kHexDigits[(c >> shift) & 0xF]);
+        out.push_back(u'_');
+    }
+    if (!changed)
+        return text;
+    CQelString result;
+    result.assign(out.data(), static_cast<int>(out.size()));
+    return result;
+}
+
+CQelString xmlUnescapeText(const CQelString& text)
+{
+    const char16_t* units = text.c_str();
+    const int length = text.length();
+    std::u16string out;
+    bool changed = false;
+    for (int i = 0; i < length; ++i) {
+        const int escaped = escapedUnitAt(units, length, i);
+        if (escaped < 0) {
+            out.push_back(units[i]);
+            continue;
+        }
+        changed = true;
+        out.push_back(static_cast<char16_t>(escaped));
+        i += 6;
+    }
+    if (!changed)
+        return text;
+    CQelString result;
+    result.assign(out.data(), static_cast<int>(out.size()));
+    return result;
 }
 
 // ---------------------------------------------------------------- CXMLNode
@@ -285,13 +391,13 @@ CVector4 CXMLNode::getPropVector4(const CQelString& name, const CVector4& def)
 
 void CXMLNode::setPropString(const CQelString& name, const CQelString& value)
 {
-    setAttribute(name, narrow(value));
+    setAttribute(name, narrow(xmlEscapeText(value)));
 }
 
 CQelString CXMLNode::getPropString(const CQelString& name, const CQelString& def)
 {
     const char* text = attribute(name);
-    return text ? fromUtf8(text) : def;
+    return text ? xmlUnescapeText(fromUtf8(text)) : def;
 }
 
 int CXMLNode::getPropDataSize(const CQelString& name)
@@ -768,6 +874,23 @@ static std::string withLineFeeds(std::string_view bytes)
     return text;
 }
 
+namespace {
+
+// The rest of the stream; false when it fails before its end.
+bool readRest(CStream& stream, std::string& bytes)
+{
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        const int n = stream.read(chunk.data(), static_cast<int>(chunk.size()));
+        if (n <= 0)
+            break;
+        bytes.append(chunk.data(), static_cast<size_t>(n));
+    }
+    return !stream.hasError() || stream.eof();
+}
+
+} // namespace
+
 int CXMLDocument::loadFromFile(const CQelString& path)
 {
     if (!sysFileExists(path))
@@ -775,18 +898,17 @@ int CXMLDocument::loadFromFile(const CQelString& path)
     std::string bytes;
     {
         CFileStream file(path, false, false);
-        if (file.hasError())
-            return XDOC_CANNOT_LOAD;
-        std::vector<char> chunk(1 << 16);
-        for (;;) {
-            const int n = file.read(chunk.data(), static_cast<int>(chunk.size()));
-            if (n <= 0)
-                break;
-            bytes.append(chunk.data(), static_cast<size_t>(n));
-        }
-        if (file.hasError() && !file.eof())
+        if (file.hasError() || !readRest(file, bytes))
             return XDOC_CANNOT_LOAD;
     }
+    return parse(xmlParserInput(withLineFeeds(bytes)));
+}
+
+int CXMLDocument::loadFromStream(CStream* stream)
+{
+    std::string bytes;
+    if (!stream || !readRest(*stream, bytes))
+        return XDOC_CANNOT_LOAD;
     return parse(xmlParserInput(withLineFeeds(bytes)));
 }
 

@@ -25,6 +25,15 @@ public:
     static void decode(const char* text, int length, unsigned char* out, int n);
 };
 
+// Text values as the XML document stores them. XML 1.0 holds no control
+// unit other than tab, line feed and carriage return, no unpaired surrogate
+// and not U+FFFE or U+FFFF: each such unit is written as "_x" and four hex
+// digits and "_" (as in "_x0001_"), and an underscore before "x" and four
+// hex digits is written as "_x005F_". Reading reverses it; older files,
+// which held such units as character references, read as they are.
+CQelString xmlEscapeText(const CQelString& text);
+CQelString xmlUnescapeText(const CQelString& text);
+
 class CXMLNode : public CXNode {
 public:
     CXMLNode(CXMLNode* parent, CXMLDocument* document, TiXmlElement* element);
@@ -87,6 +96,9 @@ public:
     // 0 or 1001; after a failed parse the document keeps its former tree.
     // Text whose elements nest deeper than MaxDepth is refused unparsed.
     int loadFromFile(const CQelString& path) override;
+    // The rest of the stream as the text; 0 or 1001 as loadFromFile (also
+    // when the stream fails before its end).
+    int loadFromStream(CStream* stream) override;
     // Parses UTF-8 XML text held in memory; 0 or 1001 as loadFromFile.
     int loadFromText(const std::string& text);
     // The document as TinyXML writes it; empty when elements are nested

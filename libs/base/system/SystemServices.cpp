@@ -228,6 +228,14 @@ bool sysFileExists(const CQelString& path)
     return diskPath(path, p) && ::stat(p.c_str(), &st) == 0;
 }
 
+bool sysCanWriteFolder(const CQelString& path)
+{
+    std::string p;
+    struct stat st {};
+    return diskPath(path, p) && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(p.c_str(), W_OK | X_OK) == 0;
+}
+
 int64_t sysGetFileSize(const CQelString& path)
 {
     std::string p;

@@ -60,6 +60,9 @@ bool sysFreeLibrary(void* library);
 
 // True when the path names an existing file or folder on disk.
 bool sysFileExists(const CQelString& path);
+// True when the path names a folder on disk in which this process may make
+// files (it may write and enter it, and its file system is not read-only).
+bool sysCanWriteFolder(const CQelString& path);
 // Size in bytes (64-bit); 0 for a folder; -1 when nothing is found.
 int64_t sysGetFileSize(const CQelString& path);
 int64_t sysGetFileSize64(const CQelString& path);

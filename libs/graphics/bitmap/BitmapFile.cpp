@@ -347,6 +347,15 @@ void initialiseImageLibrary() { FreeImage_Initialise(FALSE); }
 
 void shutdownImageLibrary() { FreeImage_DeInitialise(); }
 
+bool probeImageExtent(CStream& stream, const CQelString& name, SImageExtent& extent)
+{
+    const int64_t start = stream.tell();
+    int bpp = 0;
+    const bool known = checkImage(stream, name, extent, bpp) != FIF_UNKNOWN;
+    seekTo(stream, start);
+    return known;
+}
+
 bool loadArrayVecFromFile(const CQelString& name, Array2D<CVector4>& array)
 {
     CBinCreator creator;
@@ -528,6 +537,7 @@ void CQelBitmap::convertColourImage(void* decoded, const CQelString& name, bool 
     }
     if (!image) {
         report(u"Format konnte nicht geladen werden: " + name);
+        m_loadFailed = true;
         CBitmapLock lk;
         lock(lk);
         fillBlack(lk);
@@ -555,9 +565,11 @@ void CQelBitmap::convertColourImage(void* decoded, const CQelString& name, bool 
     lock(lk);
     if (w != m_width || h != m_height) {
         report(u"Größe der Bitmap passt nicht: " + name);
+        m_loadFailed = true;
         fillBlack(lk);
     } else if (m_format != 1 && m_format != 3) {
         report(u"Format konnte nicht geladen werden: " + name);
+        m_loadFailed = true;
         fillBlack(lk);
     } else if (lk.data && lk.width >= w && lk.height >= h) {
         const int dstBytes = m_format == 1 ? 3 : 4;
@@ -587,6 +599,9 @@ void CQelBitmap::convertColourImage(void* decoded, const CQelString& name, bool 
                 }
             }
         }
+    } else {
+        // No pixels to take the picture (a size the bitmap refused).
+        m_loadFailed = true;
     }
     unlock(lk);
     FreeImage_Unload(image);
@@ -604,6 +619,7 @@ void CQelBitmap::convertAlphaImage(void* decoded, const CQelString& name, bool s
     }
     if (!image) {
         report(u"Format konnte nicht geladen werden: " + name);
+        m_loadFailed = true;
         CBitmapLock lk;
         lock(lk);
         fillBlack(lk);
@@ -620,9 +636,11 @@ void CQelBitmap::convertAlphaImage(void* decoded, const CQelString& name, bool s
     lock(lk);
     if (w != m_width || h != m_height) {
         report(u"Größe der Bitmap passt nicht: " + name);
+        m_loadFailed = true;
         fillBlack(lk);
     } else if (m_format != 1 && m_format != 3) {
         report(u"Format konnte nicht geladen werden: " + name);
+        m_loadFailed = true;
         fillBlack(lk);
     } else if (m_format == 3 && lk.data && lk.width >= w && lk.height >= h) {
         for (int y = 0; y < h; ++y) {

@@ -19,6 +19,16 @@ CQelString getBitmapFileExtension(int type);
 void initialiseImageLibrary();
 void shutdownImageLibrary();
 
+class CStream;
+struct SImageExtent;
+
+// The size of the picture that the image in the stream declares, read
+// before any pixel is decoded, so that a reader can refuse a picture larger
+// than it can hold. The stream is back where it was. False, with the
+// loader's report, when the type is unknown, the header is damaged or the
+// picture lies beyond the loader's limits (bitmap/ImageHeader.h).
+bool probeImageExtent(CStream& stream, const CQelString& name, SImageExtent& extent);
+
 // A colour image (set-size, clear-other-channel, load mode 0) into the array;
 // false when it could not be read (the array then holds the missing-image
 // pattern).

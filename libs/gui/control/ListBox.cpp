@@ -367,6 +367,13 @@ void CEListBox::onKeyUp(int /*key*/, int /*modifiers*/) {}
 
 void CEListBox::onChar(char16_t /*character*/, int /*modifiers*/) {}
 
+void CEListBox::setVisible(bool visible)
+{
+    CEBaseControl::setVisible(visible);
+    if (m_scrollBar)
+        m_scrollBar->setVisible(visible);
+}
+
 void CEListBox::setBounds(int x, int y, int width, int height)
 {
     CEBaseWindow::setBounds(x, y, width, height);

@@ -106,6 +106,8 @@ public:
     // Places the scroll bar after the list box.
     void setBounds(int x, int y, int width, int height) override;
     using CEBaseWindow::setBounds;
+    // The scroll bar (a sibling) is shown and hidden with the list box.
+    void setVisible(bool visible) override;
 
 protected:
     CEListBoxPainter* listPainter() const;

@@ -224,7 +224,8 @@ void CETreeView::setSelected(CETreeItem* item)
 
 void CETreeView::collapse(CETreeItem* item)
 {
-    if (item && item->hasChildren() && item->m_expanded) {
+    // The root has no row to unfold it again: it stays expanded.
+    if (item && item != m_root.get() && item->hasChildren() && item->m_expanded) {
         item->m_expanded = false;
         m_layoutDirty = true;
     }
@@ -238,24 +239,35 @@ void CETreeView::expand(CETreeItem* item)
     }
 }
 
+CETreeItem* CETreeView::firstShown() const
+{
+    CETreeItem* first = m_root->next();
+    return first == m_root.get() ? nullptr : first;
+}
+
 void CETreeView::scrollIntoView(CETreeItem* item)
 {
-    // Only a shown item has a row.
+    // Only a shown item has a row; the root has none.
+    if (item == m_root.get())
+        return;
     int depth = 0;
-    for (const CETreeItem* a = item->m_parent; a; a = a->m_parent, ++depth)
+    for (const CETreeItem* a = item->m_parent; a; a = a->m_parent) {
         if (!a->m_expanded)
             return;
+        if (a != m_root.get())
+            ++depth;
+    }
     const int h = rowHeight();
     int row = 0;
-    int rows = 1;
-    for (CETreeItem* it = m_root.get();;) {
-        CETreeItem* n = it->next();
+    int rows = 0;
+    for (CETreeItem* it = firstShown(); it;) {
         if (it == item)
-            row = rows - 1;
+            row = rows;
+        ++rows;
+        CETreeItem* n = it->next();
         if (n == it)
             break;
         it = n;
-        ++rows;
     }
     float textWidth = 0.0f;
     if (CQelCanvas* canvas = getCanvas()) {
@@ -344,12 +356,16 @@ void CETreeView::paintItem(CETreeItem* item, const CIVector2& position, const CI
     const int h = rowHeight();
     const int x = position.x;
     const int y = position.y;
-    const int textWidth = static_cast<int>(canvas->TextWidth(item->m_text));
+    // The root has no row of its own (an empty row whose box folded the
+    // whole tree away): its children are the first level, at its position.
+    const bool ownRow = item != m_root.get();
+    const int indent = ownRow ? h : 0;
+    const int textWidth = ownRow ? static_cast<int>(canvas->TextWidth(item->m_text)) : 0;
     const CIntRect textRow(x + h, y, x + h + textWidth, y + h);
     // The row with its expand box: an empty text still has one.
-    const CIntRect row(x, y, textRow.m_max.x, y + h);
+    const CIntRect row = ownRow ? CIntRect(x, y, textRow.m_max.x, y + h) : CIntRect(x, y, x, y);
     const bool children = item->hasChildren();
-    if (meets(row, clip)) {
+    if (ownRow && meets(row, clip)) {
         if (item == m_selected) {
             setColour(canvas, true, false, false, CVector3(0.0f, 1.0f, 0.0f));
             canvas->RectangleFill(static_cast<float>(textRow.m_min.x), static_cast<float>(textRow.m_min.y),
@@ -366,6 +382,8 @@ void CETreeView::paintItem(CETreeItem* item, const CIVector2& position, const CI
                 m_hitEntries.push_back(SHitEntry{box, item, HitExpandBox});
         }
     }
+    const int childLeft = x + indent;
+    const int firstChildTop = y + (ownRow ? h : 0);
     if (dirty) {
         item->m_bounds = row;
         item->m_firstVisibleChild = 0;
@@ -377,10 +395,10 @@ void CETreeView::paintItem(CETreeItem* item, const CIVector2& position, const CI
         const int count = item->getChildCount();
         int first = -1;
         int last = -1;
-        int childTop = y + h;
+        int childTop = firstChildTop;
         for (int i = 0; i < count; ++i) {
             qel_refptr<CETreeItem> child = item->m_children[static_cast<size_t>(i)];
-            paintItem(child.get(), CIVector2(x + h, childTop), clip);
+            paintItem(child.get(), CIVector2(childLeft, childTop), clip);
             const CIntRect& b = child->m_bounds;
             if (first < 0 && b.m_max.y > clip.m_min.y)
                 first = i;
@@ -389,7 +407,7 @@ void CETreeView::paintItem(CETreeItem* item, const CIVector2& position, const CI
             if (first < 0)
                 item->m_hiddenHeight += b.height();
             item->m_subtreeHeight += b.height();
-            item->m_bounds = unite(item->m_bounds, b);
+            item->m_bounds = i == 0 && !ownRow ? b : unite(item->m_bounds, b);
             childTop += b.height();
         }
         item->m_firstVisibleChild = first < 0 ? count : first;
@@ -399,10 +417,10 @@ void CETreeView::paintItem(CETreeItem* item, const CIVector2& position, const CI
     if (!item->m_expanded)
         return;
     const int end = std::min(item->m_lastVisibleChild, item->getChildCount());
-    int childTop = y + h + item->m_hiddenHeight;
+    int childTop = firstChildTop + item->m_hiddenHeight;
     for (int i = std::max(item->m_firstVisibleChild, 0); i < end; ++i) {
         qel_refptr<CETreeItem> child = item->m_children[static_cast<size_t>(i)];
-        paintItem(child.get(), CIVector2(x + h, childTop), clip);
+        paintItem(child.get(), CIVector2(childLeft, childTop), clip);
         childTop += child->m_bounds.height();
     }
 }
@@ -463,9 +481,14 @@ void CETreeView::onKeyDown(int key, int /*modifiers*/)
     switch (key) {
     case QelKey::Left: collapse(selected); break;
     case QelKey::Right: expand(selected); break;
-    case QelKey::Up: setSelected(selected ? selected->previous() : m_root.get()); break;
-    case QelKey::Down: setSelected(selected ? selected->next() : m_root.get()); break;
-    case QelKey::Home: setSelected(m_root.get()); break;
+    // The root has no row: the first level's first item takes its place.
+    case QelKey::Up: {
+        CETreeItem* previous = selected ? selected->previous() : firstShown();
+        setSelected(previous == m_root.get() ? firstShown() : previous);
+        break;
+    }
+    case QelKey::Down: setSelected(selected && selected != m_root.get() ? selected->next() : firstShown()); break;
+    case QelKey::Home: setSelected(firstShown()); break;
     default: break;
     }
 }

@@ -1,7 +1,10 @@
 // CETreeView: a scroll box (both bars) that draws a tree of CETreeItem nodes
 // itself: one row per shown item, children indented by a line height under
 // their parent, an expand box left of every item with children, the selected
-// item on green. No painter draws the items.
+// item on green. No painter draws the items. The root holds the first level
+// and has no row of its own: it is always expanded, its children start at
+// the view's top-left corner, and the keys that would select it (Up from
+// the first item, Pos 1, Down without a selection) select the first item.
 //
 // Layout cache. A full layout (after any structural change, expand,
 // collapse or scroll) measures every shown item, records each item's bounds
@@ -107,7 +110,8 @@ public:
     CETreeItem* getSelected() const { return m_selected; }
     // Nothing for the selected item or one of another tree; null clears.
     void setSelected(CETreeItem* item);
-    // When the item has children and is expanded (collapsed).
+    // When the item has children and is expanded (collapsed); the root
+    // stays expanded.
     void collapse(CETreeItem* item);
     void expand(CETreeItem* item);
     // The next paint runs a full layout.
@@ -138,6 +142,8 @@ protected:
     void detach(CETreeItem* item);
     // Scrolls the item's text row into the view, just far enough.
     void scrollIntoView(CETreeItem* item);
+    // The first item of the first level; null in an empty tree.
+    CETreeItem* firstShown() const;
 
     qel_refptr<CETreeItem> m_root;
     std::vector<SHitEntry> m_hitEntries;

@@ -182,9 +182,14 @@ void CEDesktop::pointerAt(const CVector3& windowPosition)
 {
     float x = windowPosition.x;
     float y = windowPosition.y;
-    if (m_canvas && m_canvas->getWindowWidth() > 0 && m_canvas->getWindowHeight() > 0) {
-        x = x / static_cast<float>(m_canvas->getWindowWidth()) * static_cast<float>(m_canvas->getWidth());
-        y = y / static_cast<float>(m_canvas->getWindowHeight()) * static_cast<float>(m_canvas->getHeight());
+    // The platform reports the pointer in the window's pixels, so it is
+    // scaled from the canvas's pixel size: the canvas's window size is the
+    // size the application asked for (960 x 720) whatever the mode, and an
+    // 800 x 600 window shows that canvas scaled down.
+    if (m_canvas && m_canvas->getPixelWidth() > 0 && m_canvas->getPixelHeight() > 0) {
+        const CVector2 p = m_canvas->pixelToCanvas(CVector2(x, y));
+        x = p.x;
+        y = p.y;
     }
     // Compared with the last platform position: the stored position is
     // rounded, and a pointer resting between pixels must not move again.
@@ -225,16 +230,8 @@ void CEDesktop::handleInput()
         pointerAt(taken.empty() ? now : taken.front().at);
     }
     if (CQelKeyboard* keyboard = computer->getKeyboard(0)) {
-        while (keyboard->hasEvents()) {
-            const TKeyEvent event = keyboard->popEvent();
-            if (event.flags & TKeyEvent::FlagPressed) {
-                keyDown(event.key, 0);
-                if (!givesNoCharacter(event.key))
-                    keyPress(event.character, 0);
-            } else {
-                keyUp(event.key, 0);
-            }
-        }
+        while (keyboard->hasEvents())
+            keyEvent(keyboard->popEvent());
     }
     for (const Taken& event : taken) {
         pointerAt(event.at);
@@ -255,6 +252,17 @@ void CEDesktop::handleInput()
     }
     if (mouse)
         pointerAt(now);
+}
+
+void CEDesktop::keyEvent(const TKeyEvent& event)
+{
+    if (event.flags & TKeyEvent::FlagPressed) {
+        keyDown(event.key, 0);
+        if (!givesNoCharacter(event.key))
+            keyPress(event.character, 0);
+    } else {
+        keyUp(event.key, 0);
+    }
 }
 
 void CEDesktop::mouseMove(int button, int x, int y)

@@ -37,6 +37,7 @@ class CQelCanvas;
 class CQelComputer;
 class CSoundEngineInterface;
 struct DrawInfo;
+struct TKeyEvent;
 
 class CEDesktop : public ReferenceQelOB {
 public:
@@ -115,6 +116,12 @@ public:
     void keyDown(int key, int modifiers);
     void keyUp(int key, int modifiers);
     void keyPress(char16_t character, int modifiers);
+    // One event of the platform's key queue, as handleInput takes it: a
+    // press is a keyDown (and a keyPress when the key gives a character), a
+    // release a keyUp. A program that takes some keys itself (a tool that
+    // ends on Escape) overrides it; a key tapped between two frames is still
+    // one press and one release here, where isKeyDown may never see it.
+    virtual void keyEvent(const TKeyEvent& event);
     void moveMouseBy(const CVector3& v);
 
     // One frame; dt in seconds.

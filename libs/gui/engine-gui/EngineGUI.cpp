@@ -4,8 +4,11 @@
 #include <cstdint>
 
 #include "control/Button.h"
+#include "control/Label.h"
 #include "control/Notebook.h"
+#include "control/ScrollBar.h"
 #include "engine-gui/EngineGUIRows.h"
+#include "form/Form.h"
 #include "graphic-editor/GraphicEditorDesc.h"
 #include "graphic-editor/GraphicEditorHost.h"
 #include "gui-description/Description.h"
@@ -67,11 +70,32 @@ void CEngineGUIElement::dropWindow(qel_refptr<CEBaseWindow>& window)
         return;
     if (window->keyHandler == this)
         window->keyHandler = nullptr;
+    if (window->eventReceiver == this)
+        window->eventReceiver = nullptr;
     if (m_ownsWindows) {
         if (CEBaseWindow* parent = window->getParent())
             parent->removeChild(window.get());
     }
     window = nullptr;
+}
+
+void CEngineGUIElement::showWindow(CEBaseWindow* window, bool shown)
+{
+    if (!window || window->isVisible() == shown)
+        return;
+    window->setVisible(shown);
+    auto* control = dynamic_cast<CEBaseControl*>(window);
+    if (shown || !control || !control->hasFocus())
+        return;
+    // Keys must not reach a field nobody sees.
+    if (CEForm* form = control->getForm(); form && form->getFocusedControl() == control)
+        form->setFocusedControl(nullptr);
+}
+
+void CEngineGUIElement::setShown(bool shown)
+{
+    showWindow(m_control.get(), shown);
+    showWindow(m_secondControl.get(), shown);
 }
 
 int CEngineGUIElement::receiveEvent(CQelOB* /*sender*/, int type, int /*param*/, CQelOB* /*object*/,
@@ -245,28 +269,82 @@ CEngineGUIPanel::CEngineGUIPanel(CEngineGUIBuilder* builder, CEngineGUIElement* 
         if (child && child->isVisible())
             appendChild(createEngineGUIElement(builder, this, child));
     }
+    // The wheel over the panel and over the rows' captions scrolls the rows.
+    panel->eventReceiver = this;
+    for (int i = 0; i < panel->getChildCount(); ++i) {
+        CEBaseWindow* window = panel->getChild(i);
+        if (dynamic_cast<CELabel*>(window) && !window->eventReceiver)
+            window->eventReceiver = this;
+    }
 }
 
 CEngineGUIPanel::~CEngineGUIPanel()
 {
+    // The desktop may hold a caption (hovered) beyond the rows.
+    if (CEBaseWindow* panel = m_control.get()) {
+        for (int i = 0; i < panel->getChildCount(); ++i)
+            if (CEBaseWindow* window = panel->getChild(i); window && window->eventReceiver == this)
+                window->eventReceiver = nullptr;
+    }
     m_children.clear();
     for (auto& button : m_presets)
         dropWindow(button);
+    dropWindow(m_scrollBar);
 }
 
-int CEngineGUIPanel::receiveEvent(CQelOB* sender, int type, int /*param*/, CQelOB* /*object*/, bool* /*handled*/)
+int CEngineGUIPanel::receiveEvent(CQelOB* sender, int type, int param, CQelOB* /*object*/, bool* /*handled*/)
 {
+    CEWindowKeepAlive self(this);
+    if (type == GuiEventMouseWheel) {
+        scrollBySteps(param);
+        return 0;
+    }
+    if (type == GuiEventScrollChanged && sender && sender == m_scrollBar.get()) {
+        placeAgain();
+        return 0;
+    }
     if (type != GuiEventAction && type != GuiEventScrollChanged)
         return 0;
     for (int level = 0; level < kPresetCount; ++level) {
         if (m_presets[level] && m_presets[level].get() == sender) {
-            CEWindowKeepAlive self(this);
             applyPreset(level);
             updateAll();
             break;
         }
     }
     return 0;
+}
+
+int CEngineGUIPanel::placeRows(int width, int height, std::vector<SSlot>& slots) const
+{
+    slots.clear();
+    const int spacing = m_builder ? m_builder->getRowSpacing() : 0;
+    const int margin = m_builder ? m_builder->getColumnMargin() : 0;
+    auto* group = dynamic_cast<CGroupDesc*>(m_description);
+    const int columns = std::max(1, group ? group->getColumns() : 1);
+    const int columnWidth = width / columns;
+    const auto rowAt = [&](CEngineGUIElement* child, int column, int top) {
+        const int h = child->hasFixedHeight() ? child->getRowHeight() : 20;
+        return CIntRect(column * columnWidth + margin, top, (column + 1) * columnWidth - margin, top + h);
+    };
+    int column = 0;
+    int y = kRowsTop;
+    int lowest = kRowsTop;
+    for (const auto& child : m_children) {
+        CIntRect r = rowAt(child.get(), column, y);
+        y = r.m_max.y + spacing;
+        // A row that reaches the bottom starts the next column; in the last
+        // column the rows go on below it (the panel then scrolls): starting
+        // its top again would draw them over the first rows.
+        if (y >= height && column + 1 < columns) {
+            ++column;
+            r = rowAt(child.get(), column, kRowsTop);
+            y = r.m_max.y + spacing;
+        }
+        slots.push_back({child.get(), r});
+        lowest = std::max(lowest, r.m_max.y);
+    }
+    return lowest;
 }
 
 void CEngineGUIPanel::setBounds(int left, int top, int right, int bottom)
@@ -276,11 +354,6 @@ void CEngineGUIPanel::setBounds(int left, int top, int right, int bottom)
         m_control->setBounds(m_rect);
     const int width = std::max(right, left + 5) - left;
     const int height = std::max(bottom, top + 5) - top;
-    const int spacing = m_builder ? m_builder->getRowSpacing() : 0;
-    const int margin = m_builder ? m_builder->getColumnMargin() : 0;
-    auto* group = dynamic_cast<CGroupDesc*>(m_description);
-    const int columns = std::max(1, group ? group->getColumns() : 1);
-    const int columnWidth = width / columns;
 
     // "Reset" at the right edge, then Ultra, High, Middle and Low leftwards.
     static const int kSlot[kPresetCount] = {0, 4, 3, 2, 1};
@@ -291,18 +364,62 @@ void CEngineGUIPanel::setBounds(int left, int top, int right, int bottom)
         m_presets[level]->setBounds(CIntRect(right0 - 50, 0, right0, 25));
     }
 
-    int column = 0;
-    int y = 30;
-    const std::vector<qel_refptr<CEngineGUIElement>> children = m_children;
-    for (const auto& child : children) {
-        child->setBounds(column * columnWidth + margin, y, (column + 1) * columnWidth - margin, y + 20);
-        y += child->getHeight() + spacing;
-        if (y >= height) {
-            column = std::min(column + 1, columns - 1);
-            child->setBounds(column * columnWidth + margin, 30, (column + 1) * columnWidth - margin, 50);
-            y = 30 + child->getHeight() + spacing;
+    CEWindowKeepAlive self(this);
+    std::vector<SSlot> slots;
+    int lowest = placeRows(width, height, slots);
+    const bool scrolls = lowest > height && m_control;
+    if (scrolls) {
+        if (!m_scrollBar) {
+            CEBaseWindow* panel = m_control.get();
+            auto* bar = new CEScrollBar(panel->getDesktop(), panel,
+                                        m_builder ? m_builder->createScrollBarPainter() : nullptr);
+            bar->setOrientation(false);
+            bar->keyHandler = this;
+            bar->eventReceiver = this;
+            m_scrollBar = bar;
         }
+        auto* bar = static_cast<CEScrollBar*>(m_scrollBar.get());
+        // The rows leave the bar's strip at the right edge free.
+        const int barWidth = std::max(bar->getButtonSize().x, 5);
+        lowest = placeRows(width - barWidth, height, slots);
+        bar->setBounds(CIntRect(width - barWidth, kRowsTop, width, height));
+        const int step = (m_builder ? m_builder->getStandardRowHeight() + m_builder->getRowSpacing() : 20);
+        bar->setMin(0.0f);
+        bar->setMax(static_cast<float>(lowest - height));
+        bar->setSmallChange(static_cast<float>(step));
+        bar->setLargeChange(static_cast<float>(std::max(height - kRowsTop - step, step)));
+        showWindow(bar, true);
+        m_scrollOffset = static_cast<int>(bar->getPosition());
+    } else {
+        if (auto* bar = static_cast<CEScrollBar*>(m_scrollBar.get())) {
+            bar->setPosition(0.0f);
+            showWindow(bar, false);
+        }
+        m_scrollOffset = 0;
     }
+    for (const SSlot& slot : slots) {
+        const CIntRect& r = slot.rect;
+        slot.child->setBounds(r.m_min.x, r.m_min.y - m_scrollOffset, r.m_max.x, r.m_max.y - m_scrollOffset);
+        const CIntRect placed = slot.child->getRect();
+        slot.child->setShown(!scrolls || (placed.m_min.y >= kRowsTop && placed.m_max.y <= height));
+    }
+}
+
+void CEngineGUIPanel::scrollBySteps(int steps)
+{
+    auto* bar = static_cast<CEScrollBar*>(m_scrollBar.get());
+    if (!bar || !bar->isVisible())
+        return;
+    bar->setPosition(bar->getPosition() - static_cast<float>(steps) * bar->getSmallChange());
+    placeAgain();
+}
+
+void CEngineGUIPanel::placeAgain()
+{
+    // Where the panel window is now: a notebook's own layout pass may have
+    // resized its page since the builder placed it.
+    const CIntRect r = m_control ? m_control->getWindowRect() : m_rect;
+    setBounds(r.m_min.x, r.m_min.y, r.m_max.x, r.m_max.y);
 }
 
 CEButton* CEngineGUIPanel::getPresetButton(int level) const
@@ -311,6 +428,8 @@ CEButton* CEngineGUIPanel::getPresetButton(int level) const
         return nullptr;
     return static_cast<CEButton*>(m_presets[level].get());
 }
+
+CEScrollBar* CEngineGUIPanel::getScrollBar() const { return static_cast<CEScrollBar*>(m_scrollBar.get()); }
 
 // ---------------------------------------------------------------------------
 CEngineGUINotebook::CEngineGUINotebook(CEngineGUIBuilder* builder, CEngineGUIElement* parent, CGroupDesc* group)

@@ -6,6 +6,12 @@
 // five preset buttons "Reset", "Low", "Middle", "High" and "Ultra"; every
 // other description becomes one row (engine-gui/EngineGUIRows.h).
 //
+// A panel lays its rows out in the group's columns; the rows that do not
+// fit in the last column go on below it, and the panel then shows a scroll
+// bar at its right edge: only the rows wholly inside the panel below its
+// top strip are shown, the others are hidden until scrolled into view (by
+// the bar, or the wheel over the bar, the panel or a row's captions).
+//
 // Elements own their windows and are the key handler of every control they
 // make: the toolkit sends actions (0) and scroll changes (2) there, and the
 // element writes the control's value back into its description. An element
@@ -31,6 +37,7 @@ class CBaseDesc;
 class CEBasePainter;
 class CEBaseWindow;
 class CEButton;
+class CEScrollBar;
 class CEScrollBarPainter;
 class CEngineGUIBuilder;
 class CGroupDesc;
@@ -67,6 +74,9 @@ public:
     // Writes the controls' value into the description.
     virtual void updateToValue() {}
     virtual void updateCaption() {}
+    // Shows or hides every window of the element; a hidden control loses
+    // the keyboard focus.
+    virtual void setShown(bool shown);
 
     CEBaseWindow* getControl() const { return m_control.get(); }
     CEBaseWindow* getSecondControl() const { return m_secondControl.get(); }
@@ -86,6 +96,7 @@ protected:
     // Lets a window of the element go: no longer its key handler, out of its
     // parent window when the element owns its windows, released.
     void dropWindow(qel_refptr<CEBaseWindow>& window);
+    static void showWindow(CEBaseWindow* window, bool shown);
 
     qel_refptr<CEBaseWindow> m_control;
     qel_refptr<CEBaseWindow> m_secondControl;
@@ -156,17 +167,40 @@ public:
     CEngineGUIPanel(CEngineGUIBuilder* builder, CEngineGUIElement* parent, CGroupDesc* group);
     ~CEngineGUIPanel() override;
 
+    // The top strip (preset buttons) above the rows.
+    static constexpr int kRowsTop = 30;
+
     // A preset button's action applies its level to this panel's rows and
-    // shows their new values; other notices do nothing.
+    // shows their new values; the scroll bar's changes and the wheel move
+    // the rows; other notices do nothing.
     int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;
     bool hasFixedHeight() override { return false; }
     void setBounds(int left, int top, int right, int bottom) override;
 
     // Null unless the builder showed presets when the panel was made.
     CEButton* getPresetButton(int level) const;
+    // Made when the rows first do not fit; hidden while they fit.
+    CEScrollBar* getScrollBar() const;
+    // Pixels the rows are moved up by; 0 while they fit.
+    int getScrollOffset() const { return m_scrollOffset; }
 
 private:
+    // A row's place before scrolling.
+    struct SSlot {
+        CEngineGUIElement* child;
+        CIntRect rect;
+    };
+    // The rows in the columns of a panel of the width and height; returns
+    // the lowest row bottom.
+    int placeRows(int width, int height, std::vector<SSlot>& slots) const;
+    // Moves the scroll bar by the wheel's steps and places the rows again.
+    void scrollBySteps(int steps);
+    // setBounds with the panel window's rectangle.
+    void placeAgain();
+
     qel_refptr<CEBaseWindow> m_presets[kPresetCount];
+    qel_refptr<CEBaseWindow> m_scrollBar;
+    int m_scrollOffset = 0;
 };
 
 // A group of layout kind 2: a notebook with one page per child description.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "canvas/Canvas.h"
 #include "control/CheckBox.h"
 #include "control/Edit.h"
 #include "control/HotKey.h"
@@ -10,6 +11,8 @@
 #include "control/ListBox.h"
 #include "control/ScrollBar.h"
 #include "core/HotKey.h"
+#include "desktop/Desktop.h"
+#include "font/QelFont.h"
 #include "gui-description/Description.h"
 #include "gui-description/DescriptionRows.h"
 #include "painter/BlackListPainters.h"
@@ -47,6 +50,26 @@ int componentCount(int dimension) { return std::clamp(dimension, 1, 4); }
 
 CEDesktop* desktopOf(CEBaseWindow* window) { return window ? window->getDesktop() : nullptr; }
 
+// The labels draw at the font size every desktop frame starts with.
+constexpr float kLabelFontSize = 12.0f;
+
+// The width of the widest text at the labels' font size; 0 without a canvas.
+int widestText(CEBaseWindow* window, const std::vector<CQelString>& texts)
+{
+    CEDesktop* desktop = desktopOf(window);
+    CQelCanvas* canvas = desktop ? desktop->getCanvas() : nullptr;
+    CQelFont* font = canvas ? canvas->Font() : nullptr;
+    if (!font || texts.empty())
+        return 0;
+    const float previous = font->getSize();
+    font->setSize(kLabelFontSize);
+    float widest = 0.0f;
+    for (const CQelString& text : texts)
+        widest = std::max(widest, canvas->TextWidth(text));
+    font->setSize(previous);
+    return static_cast<int>(std::ceil(widest));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -79,6 +102,20 @@ void CEngineGUILabel::createValueLabel()
     m_valueLabel = label;
 }
 
+void CEngineGUILabel::setShown(bool shown)
+{
+    CEngineGUIElement::setShown(shown);
+    showWindow(m_caption.get(), shown);
+    showWindow(m_valueLabel.get(), shown);
+}
+
+int CEngineGUILabel::getValueLabelWidth()
+{
+    const int needed = widestText(m_valueLabel.get(), getValueTexts()) + 5;
+    const int half = (m_rect.m_max.x - valueLeft()) / 2;
+    return std::max(95, std::min(needed, half));
+}
+
 void CEngineGUILabel::updateCaption()
 {
     if (m_caption)
@@ -104,8 +141,9 @@ void CEngineGUILabel::layout()
     if (m_caption)
         m_caption->setBounds(CIntRect(left, top, valueL, bottom));
     if (m_valueLabel) {
-        m_valueLabel->setBounds(CIntRect(right - 95, top, right, bottom));
-        valueR = right - 100;
+        const int width = getValueLabelWidth();
+        m_valueLabel->setBounds(CIntRect(right - width, top, right, bottom));
+        valueR = right - width - 5;
     }
     if (m_secondControl) {
         const int mid = (valueL + valueR) / 2;
@@ -155,6 +193,12 @@ CEngineGUISlider::CEngineGUISlider(CEngineGUIBuilder* builder, CEngineGUIElement
     updateFromValue();
 }
 
+std::vector<CQelString> CEngineGUISlider::getValueTexts()
+{
+    auto* d = static_cast<CIntDesc*>(m_description);
+    return {fromInt(d->getMin()), fromInt(d->getMax())};
+}
+
 void CEngineGUISlider::updateFromValue()
 {
     auto* d = static_cast<CIntDesc*>(m_description);
@@ -188,6 +232,23 @@ CEngineGUIEnumSlider::CEngineGUIEnumSlider(CEngineGUIBuilder* builder, CEngineGU
     updateFromValue();
 }
 
+namespace {
+
+std::vector<CQelString> itemNames(CEnumDesc* d)
+{
+    std::vector<CQelString> names;
+    for (int i = 0; i < d->getItemCount(); ++i)
+        names.push_back(d->getItemName(i));
+    return names;
+}
+
+} // namespace
+
+std::vector<CQelString> CEngineGUIEnumSlider::getValueTexts()
+{
+    return itemNames(static_cast<CEnumDesc*>(m_description));
+}
+
 void CEngineGUIEnumSlider::updateFromValue()
 {
     auto* d = static_cast<CEnumDesc*>(m_description);
@@ -219,6 +280,8 @@ CEngineGUIEnum::CEngineGUIEnum(CEngineGUIBuilder* builder, CEngineGUIElement* pa
         list->addItem(description->getItemName(i));
     updateFromValue();
 }
+
+std::vector<CQelString> CEngineGUIEnum::getValueTexts() { return itemNames(static_cast<CEnumDesc*>(m_description)); }
 
 void CEngineGUIEnum::updateFromValue()
 {
@@ -337,6 +400,12 @@ CEngineFloatSlider::CEngineFloatSlider(CEngineGUIBuilder* builder, CEngineGUIEle
     updateFromValue();
 }
 
+std::vector<CQelString> CEngineFloatSlider::getValueTexts()
+{
+    auto* d = static_cast<CFloatDesc*>(m_description);
+    return {fromFloat(static_cast<float>(d->getMin()), 0, 2), fromFloat(static_cast<float>(d->getMax()), 0, 2)};
+}
+
 void CEngineFloatSlider::updateFromValue()
 {
     auto* d = static_cast<CFloatDesc*>(m_description);
@@ -397,6 +466,13 @@ CEngineVectorBase::~CEngineVectorBase()
 CEBaseWindow* CEngineVectorBase::getEdit(int index) const
 {
     return index >= 0 && index < getEditCount() ? m_edits[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void CEngineVectorBase::setShown(bool shown)
+{
+    CEngineGUILabel::setShown(shown);
+    for (auto& edit : m_edits)
+        showWindow(edit.get(), shown);
 }
 
 void CEngineVectorBase::layout()

@@ -1,7 +1,9 @@
 // The rows of the engine settings GUI (engine-gui/EngineGUI.h): one element
 // per non-group description, a caption of the builder's caption width on the
-// left, the value controls on the right and, for most rows, a value label 95
-// pixels wide at the right end. Every control is made in the parent
+// left, the value controls on the right and, for most rows, a value label at
+// the right end: 95 pixels wide, or as wide as the longest text it can show
+// (an enumeration's longest item), so that no value is cut off at the
+// row's end. Every control is made in the parent
 // element's window and has the row as its key handler; the row shows the
 // description's value at construction and at updateFromValue, and writes the
 // controls' value back at every action or scroll change.
@@ -37,13 +39,22 @@ public:
                     bool valueLabel = false);
     ~CEngineGUILabel() override;
 
-    // Caption (caption width), value label (95 at the right end, 5 pixels
-    // apart from the controls), the second control 20 pixels after the first.
+    // Caption (caption width), value label (getValueLabelWidth at the right
+    // end, 5 pixels apart from the controls), the second control 20 pixels
+    // after the first.
     void layout() override;
     void updateCaption() override;
+    // Caption and value label with the controls.
+    void setShown(bool shown) override;
     virtual bool hasValueLabel() { return true; }
     // A new, empty value label in the parent window (rows with one).
     virtual void createValueLabel();
+    // 95, or the width of the widest of getValueTexts at the labels' font
+    // size and 5 more, but no more than half of the row right of the
+    // caption.
+    int getValueLabelWidth();
+    // Every text the value label can show (for its width); none by default.
+    virtual std::vector<CQelString> getValueTexts() { return {}; }
 
     CELabel* getCaptionLabel() const;
     CELabel* getValueLabel() const;
@@ -71,6 +82,8 @@ public:
     CEngineGUISlider(CEngineGUIBuilder* builder, CEngineGUIElement* parent, CIntDesc* description);
     void updateFromValue() override;
     void updateToValue() override;
+    // The minimum and the maximum.
+    std::vector<CQelString> getValueTexts() override;
 };
 
 // Fewer than 11 items: a scroll bar from 0 to the item count.
@@ -79,6 +92,8 @@ public:
     CEngineGUIEnumSlider(CEngineGUIBuilder* builder, CEngineGUIElement* parent, CEnumDesc* description);
     void updateFromValue() override;
     void updateToValue() override;
+    // The item names.
+    std::vector<CQelString> getValueTexts() override;
 };
 
 // 11 items or more: a list of the items, 200 pixels high.
@@ -88,6 +103,8 @@ public:
     int getRowHeight() override { return 200; }
     void updateFromValue() override;
     void updateToValue() override;
+    // The item names.
+    std::vector<CQelString> getValueTexts() override;
 };
 
 // A key binding: two hot-key fields, key and alternate key.
@@ -124,6 +141,8 @@ public:
     CEngineFloatSlider(CEngineGUIBuilder* builder, CEngineGUIElement* parent, CFloatDesc* description);
     void updateFromValue() override;
     void updateToValue() override;
+    // The minimum and the maximum with two decimals.
+    std::vector<CQelString> getValueTexts() override;
 };
 
 class CEngineString : public CEngineGUILabel {
@@ -140,6 +159,7 @@ public:
     ~CEngineVectorBase() override;
     bool hasValueLabel() override { return false; }
     void layout() override;
+    void setShown(bool shown) override;
 
     int getEditCount() const { return static_cast<int>(m_edits.size()); }
     CEBaseWindow* getEdit(int index) const;

@@ -25,7 +25,6 @@
 namespace {
 
 const CVector3 kWhite(1.0f, 1.0f, 1.0f);
-const CVector3 kBlack(0.0f, 0.0f, 0.0f);
 
 int widthOf(const qel_refptr<CQelBitmap>& b) { return b ? b->getWidth() : 0; }
 int heightOf(const qel_refptr<CQelBitmap>& b) { return b ? b->getHeight() : 0; }
@@ -530,10 +529,11 @@ void CEInventoryBox::paint()
                     canvas->Brush()->setAlpha(a * m * 0.75f);
                     canvas->RectangleFill(h, di_normal());
                 }
+                // White on the black form, black on the light selection bar:
+                // black alone left a name without icon unreadable.
                 font->setAlpha(a);
-                font->setColor(kBlack);
-                e->paint(this, canvas, q, a);
                 font->setColor(CVector3(1.0f - m, 1.0f - m, 1.0f - m));
+                e->paint(this, canvas, q, a);
                 if (m_viewMode == 1) {
                     canvas->TextOutXY(q.m_max.x + 5.0f, q.m_min.y + 2.0f, e->getItemName());
                     const float weight = e->getWeight();

@@ -12,7 +12,9 @@ CEInventoryGrid::CEInventoryGrid(CEDesktop* desktop, CEBaseWindow* parent, int c
                                  CEInventoryGridPainter* painter)
     : CEBaseControl(desktop, parent, painter), m_columns(std::max(columns, 0)), m_rows(std::max(rows, 0))
 {
-    m_caption = CQelString(u"Caption");
+    // The black painter writes the caption into every cell: a grid starts
+    // without one, not with the controls' placeholder "Caption".
+    m_caption = CQelString();
     m_cells.resize(static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows));
 }
 

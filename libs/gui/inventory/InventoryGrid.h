@@ -20,8 +20,8 @@ class CEInventoryGridPainter;
 
 class CEInventoryGrid : public CEBaseControl {
 public:
-    // columns x rows empty cells (a count below 0 counts as 0), caption
-    // "Caption"; the painter is attached and takes the first reference.
+    // columns x rows empty cells (a count below 0 counts as 0), no caption;
+    // the painter is attached and takes the first reference.
     CEInventoryGrid(CEDesktop* desktop, CEBaseWindow* parent, int columns, int rows, CEInventoryGridPainter* painter);
     ~CEInventoryGrid() override;
 

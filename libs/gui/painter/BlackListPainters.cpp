@@ -484,6 +484,9 @@ void CEBlackNotebookPainter::paint(CEBaseWindow* window, CQelCanvas* canvas)
         setBrush(canvas, m_outlineColour);
         setBrushAlpha(canvas, a * (0.5f * sv + 0.5f));
         drawRectOutline(canvas, CIntRect(T.m_min.x - 1, T.m_min.y, T.m_max.x + 1, T.m_max.y), di_normal());
+        // Over the colour field of the hover the caption turns white, so a
+        // red caption does not vanish on a red field.
+        setFontColour(canvas, m_textColour + (kWhite - m_textColour) * hv);
         canvas->TextOutXY(static_cast<float>(T.m_min.x + hw), static_cast<float>(T.m_min.y + hh), caption);
         x = T.m_max.x + 3 * hw;
     }

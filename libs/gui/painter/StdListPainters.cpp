@@ -38,6 +38,9 @@ void pushWindow(CQelCanvas* canvas, const CIntRect& r)
                        static_cast<float>(r.m_max.y));
 }
 
+// The bar behind a selected row.
+const CVector3 kSelectionColour(0.1f, 0.2f, 0.55f);
+
 void setBrush(CQelCanvas* canvas, float r, float g, float b)
 {
     if (CQelBrush* brush = canvas->Brush())
@@ -102,6 +105,19 @@ void CEStdListBoxPainter::paintItem(CEBaseWindow* listBox, CQelCanvas* canvas, i
     if (!list || !canvas)
         return;
     const float fy = static_cast<float>(y);
+    // A selected row is a dark bar across the item area with its text in
+    // white: lines at its edges would run through the glyphs of rows as
+    // tight as the font.
+    const bool selected = list->isSelected(index);
+    CQelFont* font = canvas->Font();
+    if (selected) {
+        const float w = static_cast<float>(getItemArea(list).width());
+        const float h = static_cast<float>(list->getLineHeight());
+        setBrush(canvas, kSelectionColour.x, kSelectionColour.y, kSelectionColour.z);
+        canvas->RectangleFill(0.0f, fy, w, fy + h, di_normal());
+        if (font)
+            font->setColor(CVector3(1.0f, 1.0f, 1.0f));
+    }
     if (list->isCheckList()) {
         const int W = cellWidth(listBox);
         canvas->TextOutXY(static_cast<float>(W + 4), fy, text);
@@ -110,14 +126,8 @@ void CEStdListBoxPainter::paintItem(CEBaseWindow* listBox, CQelCanvas* canvas, i
     } else {
         canvas->TextOutXY(2.0f, fy, text);
     }
-    if (!list->isSelected(index))
-        return;
-    // One-pixel lines above and below the item, no fill.
-    const int h = list->getLineHeight();
-    const float w = static_cast<float>(list->width());
-    setBrush(canvas, 0.0f, 0.0f, 0.0f);
-    canvas->FrameRect(0.0f, fy, w, fy + 1.0f, di_normal());
-    canvas->FrameRect(0.0f, fy + static_cast<float>(h), w, fy + static_cast<float>(h + 1), di_normal());
+    if (selected && font)
+        font->setColor(CVector3(0.0f, 0.0f, 0.0f));
 }
 
 CIntRect CEStdListBoxPainter::getItemArea(CEBaseWindow* listBox)
@@ -217,24 +227,35 @@ STabHit CEStdNotebookPainter::hitTestTab(CEBaseWindow* notebook, const CIVector2
 {
     STabHit hit;
     auto* book = dynamic_cast<CENotebook*>(notebook);
-    CQelCanvas* canvas = canvasOf(notebook);
-    if (!book || !canvas)
+    if (!book || !canvasOf(notebook))
         return hit;
-    CEDesktopSkin* skin = skinOf(book);
-    const int hw = skin ? skin->getHalfCornerWidth() : 0;
-    const int hh = skin ? skin->getHalfCornerHeight() : 0;
-    const int count = book->getPageCount();
-    int x = hw;
-    for (int k = book->getFirstTab(); k < count; ++k) {
-        const int tw = static_cast<int>(canvas->TextWidth(tabLabel(book, k)) + 2.0f * static_cast<float>(hw));
-        if (p.x >= x && p.x <= x + tw && p.y >= hh && p.y <= hh + m_tabHeight) {
+    for (int k = book->getFirstTab(); k < book->getPageCount(); ++k) {
+        const CIntRect tab = getTabRect(book, k);
+        if (p.x >= tab.m_min.x && p.x <= tab.m_max.x && p.y >= tab.m_min.y && p.y <= tab.m_max.y) {
             hit.found = true;
             hit.index = k;
             return hit;
         }
-        x += tw + 3 * hw;
     }
     return hit;
+}
+
+CIntRect CEStdNotebookPainter::getTabRect(CEBaseWindow* notebook, int k)
+{
+    auto* book = dynamic_cast<CENotebook*>(notebook);
+    CQelCanvas* canvas = canvasOf(notebook);
+    if (!book || !canvas || k < book->getFirstTab() || k >= book->getPageCount())
+        return CIntRect(0, 0, 0, 0);
+    CEDesktopSkin* skin = skinOf(book);
+    const int hw = skin ? skin->getHalfCornerWidth() : 0;
+    const int hh = skin ? skin->getHalfCornerHeight() : 0;
+    int x = hw;
+    for (int i = book->getFirstTab();; ++i) {
+        const int tw = static_cast<int>(canvas->TextWidth(tabLabel(book, i)) + 2.0f * static_cast<float>(hw));
+        if (i == k)
+            return CIntRect(x, hh, x + tw, hh + m_tabHeight);
+        x += tw + 3 * hw;
+    }
 }
 
 // ---------------------------------------------------------------------------

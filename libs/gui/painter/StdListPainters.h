@@ -1,6 +1,6 @@
 // The standard painters of the collection controls: the list box (a white
 // field left of its scroll-bar column, items with a check cell in a check
-// list, one-pixel lines above and below every selected item) and the
+// list, every selected item in white on a dark bar) and the
 // notebooks (a row of tabs over a tiled page background, or no border at
 // all). Skins come from the painted window's desktop (desktop/Skin.h).
 #pragma once
@@ -17,6 +17,8 @@ public:
     // The canvas text height at the painter's font size (which stays set);
     // in a check list at least the symbol-cell height.
     int getLineHeight(CEBaseWindow* listBox) override;
+    // A selected item: the bar across the item area one line high, then the
+    // text in white (black again after it).
     void paintItem(CEBaseWindow* listBox, CQelCanvas* canvas, int index, const CQelString& text, bool checked,
                    int value, int y) override;
     // Inset by half the grey top-edge height, left of the scroll-bar column.
@@ -43,6 +45,10 @@ public:
     // p relative to the notebook's top-left corner; every edge of a tab
     // counts as inside.
     STabHit hitTestTab(CEBaseWindow* notebook, const CIVector2& p) override;
+    // Tab k relative to the notebook's top-left corner, measured with the
+    // canvas's current font as the paint and hitTestTab measure it; empty
+    // outside the shown tabs.
+    CIntRect getTabRect(CEBaseWindow* notebook, int k);
 
     // Measured at construction and at every paint.
     int getTabHeight() const { return m_tabHeight; }

@@ -53,7 +53,7 @@ class DesktopQueues : public ::testing::Test {
 protected:
     DesktopQueues() : canvas(640, 480), desktop(new CEDesktop(&canvas))
     {
-        canvas.setWindowSize(CIVector2(640, 480));
+        canvas.setPixelSize(CIVector2(640, 480)); // the window's pixels
         desktop->setComputer(&computer);
         form = new CEForm(desktop, nullptr, nullptr);
         form->setBounds(0, 0, 640, 480);
@@ -116,7 +116,10 @@ TEST_F(DesktopQueues, KeysThatGiveNoCharacter)
 
 TEST_F(DesktopQueues, PointerIsScaledToTheCanvasAndRounded)
 {
-    canvas.setWindowSize(CIVector2(1280, 960)); // the window is twice the canvas
+    // The window is twice the canvas; the size the application asked for
+    // (the canvas's window size) plays no part.
+    canvas.setPixelSize(CIVector2(1280, 960));
+    canvas.setWindowSize(CIVector2(960, 720));
     input.moveTo(21.2f, 41.4f).press(0).release(0).press(2).release(2).frame(); // canvas (10.6, 20.7)
     const std::vector<std::string> expected = {"move 11 21 -1", "down 11 21 -1", "up 11 21 -1", "down 11 21 1",
                                                "up 11 21 1"};
@@ -128,6 +131,13 @@ TEST_F(DesktopQueues, PointerIsScaledToTheCanvasAndRounded)
     input.frame();
     input.frame();
     EXPECT_TRUE(log.empty());
+
+    // A window smaller than the canvas (a canvas of 640 x 480 shown in
+    // 320 x 240 pixels) scales the other way.
+    canvas.setPixelSize(CIVector2(320, 240));
+    log.clear();
+    input.moveTo(100.0f, 50.0f).frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"move 200 100 -1"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -89,7 +89,7 @@ protected:
     DesktopFixture() : canvas(640, 480), desktop(new CEDesktop(&canvas))
     {
         g_dragDeaths = 0;
-        canvas.setWindowSize(CIVector2(640, 480));
+        canvas.setPixelSize(CIVector2(640, 480)); // the window's pixels
         desktop->setComputer(&computer);
         input.setFrameHandler([this] { desktop->handleInput(); });
     }

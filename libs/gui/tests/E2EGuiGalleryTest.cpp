@@ -1,11 +1,15 @@
 // gui_gallery under a real X server with the OpenGL canvas and the
 // flat-colour test skin: every control shows the skin's colours in the
 // regions its state asks for; the pointer brings the hover and pressed looks
-// of a button, a click acts on it and moves a radio group.
+// of a button, a click acts on it and moves a radio group. In a window of
+// 800 x 600 (the canvas scaled by 5/6) the selected list row is a bar with
+// white text and the tree starts with its first item, whose box folds it
+// alone.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -43,9 +47,15 @@ std::map<std::string, CIntRect> readControls(guitest::BackgroundProgram& gallery
 
 class E2EGuiGallery : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { start(960, 720); }
+
+    void start(int width, int height)
     {
-        ASSERT_TRUE(gallery.start(ORB_GUI_GALLERY_PROGRAM, {ORB_GUI_TEST_SKIN, ORB_GAME_DIR}));
+        std::vector<std::string> arguments{ORB_GUI_TEST_SKIN, ORB_GAME_DIR};
+        if (width != 960)
+            arguments.insert(arguments.end(), {"--size", std::to_string(width) + "x" + std::to_string(height)});
+        m_width = width;
+        ASSERT_TRUE(gallery.start(ORB_GUI_GALLERY_PROGRAM, arguments));
         id = guitest::findWindow("^Orbendal Gallery$");
         ASSERT_FALSE(id.empty());
         // The pointer away from every control, so nothing shows its hover look.
@@ -57,7 +67,7 @@ protected:
     void moveTo(int x, int y) { xdotool({"mousemove", "--window", id, std::to_string(x), std::to_string(y)}); }
     // A point of the form that no control covers (nor the pointer's arrow
     // hanging from it).
-    void rest() { moveTo(560, 640); }
+    void rest() { moveTo(560 * m_width / 960, 640 * m_width / 960); }
     // A point of a control: dx, dy from its left and top edges, or, when
     // negative, from its right and bottom edges.
     Probe probe(const std::string& name, int dx, int dy, const Rgb& colour)
@@ -69,7 +79,11 @@ protected:
     guitest::BackgroundProgram gallery;
     std::string id;
     std::map<std::string, CIntRect> controls;
+    int m_width = 960;
 };
+
+// The bar behind a selected row of a standard list box.
+const Rgb kSelectionBar{26, 51, 140};
 
 const char* const kFamilies[] = {"silver", "blue", "other", "blue", "other", "lightblue",
                                  "",       "lightblue", "silver", "red", "red"};
@@ -202,12 +216,15 @@ TEST_F(E2EGuiGallery, EveryControlShowsTheSkinOfItsState)
     probes.push_back(probe("scrollboxh", -8, 8, sheet(6, 0)));
 
     // The list box: a white field left of its bar, the selected second row
-    // between two black lines; the check list's symbol cells.
+    // a dark bar from its top to its bottom row with white neighbours; the
+    // check list's symbol cells.
     const Rgb white{255, 255, 255};
     const CIntRect row = controls.at("listselected");
-    probes.push_back(probe("listselected", -10, 0, black));
-    probes.push_back(probe("listselected", -10, row.height(), black));
-    probes.push_back(probe("listselected", -10, row.height() / 2, white));
+    probes.push_back(probe("listselected", -10, 0, kSelectionBar));
+    probes.push_back(probe("listselected", -10, row.height() / 2, kSelectionBar));
+    probes.push_back(probe("listselected", -10, -1, kSelectionBar));
+    probes.push_back(probe("listselected", -10, -1 - row.height(), white));
+    probes.push_back(probe("listselected", -10, row.height(), white));
     probes.push_back(probe("list", 10, -10, white));
     probes.push_back(probe("listbar", 8, 8, sheet(0, 0)));
     probes.push_back(probe("checklist", 18, 16, sheet(3, 0)));
@@ -363,6 +380,63 @@ TEST_F(E2EGuiGallery, TypedTextAppearsInTheFocusedEditWithTheCaretAfterIt)
     EXPECT_GT(after.textRight, after.textLeft + 6) << "three letters";
     EXPECT_GT(after.caret, after.textRight);
     EXPECT_LT(after.caret, after.textRight + 6);
+}
+
+// The gallery in a window of 800 x 600: the canvas of 960 x 720 scaled by
+// 5/6, the reported rectangles in window pixels.
+class E2EGuiGalleryAt800 : public E2EGuiGallery {
+protected:
+    void SetUp() override { start(800, 600); }
+};
+
+TEST_F(E2EGuiGalleryAt800, TheSelectedListRowIsABarWithWhiteText)
+{
+    guitest::Screen screen(id, 800, 600);
+    const CIntRect row = controls.at("listselected");
+    const int x = row.m_max.x - 8, y = (row.m_min.y + row.m_max.y) / 2;
+    const Rgb white{255, 255, 255};
+    screen.expectAll({{"the bar", x, y, kSelectionBar},
+                      {"the row above", x, row.m_min.y - 2, white},
+                      {"the row below", x, row.m_max.y + 1, white}});
+    // The text's glyphs stand out white on the bar.
+    const CIntRect text(row.m_min.x, row.m_min.y + 1, row.m_min.x + 40, row.m_max.y - 1);
+    EXPECT_TRUE(screen.inkIn(text, 180).any()) << "no white text on the selected row";
+}
+
+// Pixels of a rectangle darker than the level in every channel.
+bool anyDark(const guitest::Screen& screen, const CIntRect& r, int level)
+{
+    for (int y = r.m_min.y; y < r.m_max.y; ++y)
+        for (int x = r.m_min.x; x < r.m_max.x; ++x) {
+            const Rgb c = screen.at(x, y);
+            if (std::max({c.r, c.g, c.b}) < level)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(E2EGuiGalleryAt800, TheTreeStartsWithItsFirstItemWhoseBoxFoldsItAlone)
+{
+    guitest::Screen screen(id, 800, 600);
+    const CIntRect tree = controls.at("tree"), box = controls.at("treebox"), before = controls.at("treeselected");
+    // No row above the first item's: its box is at the view's top (2 canvas
+    // pixels in), drawn in black.
+    EXPECT_LE(box.m_min.y - tree.m_min.y, 3);
+    EXPECT_LE(box.m_min.x - tree.m_min.x, 3);
+    const Rgb green{0, 255, 0};
+    screen.expectAll({{"the selected B", before.m_max.x - 3, (before.m_min.y + before.m_max.y) / 2, green}});
+    EXPECT_TRUE(anyDark(screen, box, 80)) << "the first item has no expand box";
+
+    // A click on the box folds "A": "B" moves up by the two rows of A1 and A2
+    // and still shows (the whole tree folded away before).
+    moveTo((box.m_min.x + box.m_max.x) / 2, (box.m_min.y + box.m_max.y) / 2);
+    xdotool({"click", "1"});
+    rest();
+    controls = readControls(gallery);
+    const CIntRect after = controls.at("treeselected");
+    EXPECT_LT(after.m_min.y, before.m_min.y - before.height());
+    screen.expectAll({{"B one row under A", after.m_max.x - 3, (after.m_min.y + after.m_max.y) / 2, green},
+                      {"where B was", before.m_max.x - 3, (before.m_min.y + before.m_max.y) / 2, Rgb{255, 255, 255}}});
 }
 
 } // namespace

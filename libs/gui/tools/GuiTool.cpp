@@ -1,5 +1,6 @@
 #include "GuiTool.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,23 +16,39 @@
 
 namespace guitool {
 
+namespace {
+
+// The tools' desktop: a press of Escape ends the program instead of reaching
+// a window.
+class CToolDesktop : public CEDesktop {
+public:
+    using CEDesktop::CEDesktop;
+
+    void keyEvent(const TKeyEvent& event) override
+    {
+        if (event.key == QelKey::Escape && (event.flags & TKeyEvent::FlagPressed)) {
+            if (CQelComputer* computer = getComputer())
+                computer->requestQuit();
+            return;
+        }
+        CEDesktop::keyEvent(event);
+    }
+};
+
+} // namespace
+
 void CDesktopLayer::init()
 {
     CQelCanvas* canvas = getCanvas();
     if (!canvas)
         return;
-    m_desktop = new CEDesktop(canvas);
+    m_desktop = new CToolDesktop(canvas);
     fill(m_desktop.get());
 }
 
 void CDesktopLayer::onThink(double dt)
 {
     m_dt = dt;
-    CQelComputer* computer = getComputer();
-    if (CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr) {
-        if (keyboard->isKeyDown(QelKey::Escape))
-            computer->requestQuit();
-    }
     if (m_desktop)
         m_desktop->handleInput();
 }
@@ -59,20 +76,32 @@ std::string rectText(const CIntRect& r)
            std::to_string(r.m_max.y);
 }
 
+CIntRect CDesktopLayer::toWindow(const CIntRect& r)
+{
+    CQelCanvas* canvas = getCanvas();
+    const int width = canvas ? canvas->getWidth() : 0, height = canvas ? canvas->getHeight() : 0;
+    const int pixelsWide = canvas ? canvas->getPixelWidth() : 0, pixelsHigh = canvas ? canvas->getPixelHeight() : 0;
+    if (width <= 0 || height <= 0 || pixelsWide <= 0 || pixelsHigh <= 0)
+        return r;
+    const auto x = [&](int v) { return static_cast<int>(std::lround(double(v) * pixelsWide / width)); };
+    const auto y = [&](int v) { return static_cast<int>(std::lround(double(v) * pixelsHigh / height)); };
+    return CIntRect(x(r.m_min.x), y(r.m_min.y), x(r.m_max.x), y(r.m_max.y));
+}
+
 namespace {
 
 class CToolApplication : public CStateApplication {
 public:
-    CToolApplication(const CQelString& title, const std::function<CAppLayer*(CStateApplication*)>& makeLayer)
-        : m_title(title), m_makeLayer(makeLayer)
+    CToolApplication(const CQelString& title, const TScreenMode& size,
+                     const std::function<CAppLayer*(CStateApplication*)>& makeLayer)
+        : m_title(title), m_size(size), m_makeLayer(makeLayer)
     {
     }
 
     void parseArguments(int argc, char** argv) override
     {
-        for (int i = 1; i + 1 < argc; ++i)
-            if (std::strcmp(argv[i], "--frames") == 0)
-                m_frameLimit = std::atoi(argv[++i]);
+        if (const char* frames = optionValue(argc, argv, "--frames"))
+            m_frameLimit = std::atoi(frames);
     }
 
     void init(int argc, char** argv) override
@@ -87,7 +116,7 @@ public:
             m_renderWindow->setTitle(m_title);
     }
 
-    TScreenMode getScreenMode() override { return TScreenMode(960, 720, 24); }
+    TScreenMode getScreenMode() override { return m_size; }
 
     bool step(double dt) override
     {
@@ -99,18 +128,42 @@ public:
 
 private:
     CQelString m_title;
+    TScreenMode m_size;
     std::function<CAppLayer*(CStateApplication*)> m_makeLayer;
     int m_frameLimit = 0;
     int m_frames = 0;
 };
 
+// "WxH" with both between 64 and 8192.
+bool parseSize(const char* text, TScreenMode& size)
+{
+    int width = 0, height = 0;
+    char end = 0;
+    if (std::sscanf(text, "%dx%d%c", &width, &height, &end) != 2)
+        return false;
+    if (width < 64 || height < 64 || width > 8192 || height > 8192)
+        return false;
+    size = TScreenMode(width, height, 24);
+    return true;
+}
+
 } // namespace
+
+const char* optionValue(int argc, char** argv, const char* option)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], option) == 0)
+            return argv[i + 1];
+    return nullptr;
+}
 
 int run(int argc, char** argv, const char* name, const CQelString& title,
         const std::function<CAppLayer*(CStateApplication*)>& makeLayer)
 {
-    if (argc < 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: %s <skin folder> [<game folder>] [--frames N]\n", name);
+    TScreenMode size(960, 720, 24);
+    const char* sizeText = optionValue(argc, argv, "--size");
+    if (argc < 2 || argv[1][0] == '-' || (sizeText && !parseSize(sizeText, size))) {
+        std::fprintf(stderr, "usage: %s <skin folder> [<game folder>] [--frames N] [--size WxH]\n", name);
         return 2;
     }
     initialiseImageLibrary();
@@ -124,7 +177,7 @@ int run(int argc, char** argv, const char* name, const CQelString& title,
         mount(argv[2]);
     int result = 0;
     {
-        CToolApplication app(title, makeLayer);
+        CToolApplication app(title, size, makeLayer);
         result = runApplication(&app, argc, argv);
     }
     shutdownImageLibrary();

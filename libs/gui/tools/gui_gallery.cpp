@@ -2,11 +2,12 @@
 // standard look, on the SDL platform's OpenGL canvas. For looking at the
 // controls and for the end-to-end check of gui_tests.
 //
-//   gui_gallery <skin folder> [<game folder>] [--frames N]
+//   gui_gallery <skin folder> [<game folder>] [--frames N] [--size WxH]
 //
 // The skin folder holds hud/... (the game folder or the tests' flat-colour
 // skin); the game folder, when given, provides the bitmap font. The window
-// is 960 x 720 with the caption "Orbendal Gallery"; Escape ends the program.
+// is 960 x 720 (or the size given, showing the same canvas scaled) with the
+// caption "Orbendal Gallery"; Escape ends the program.
 //
 // One form with a caption bar fills the window; its controls stand in rows
 // (the states a program can set: pressed, disabled, focused, checked,
@@ -17,7 +18,8 @@
 // Output on standard output, flushed per line:
 //   control <name> <left>,<top>,<right>,<bottom>   (window pixels)
 // for every shown control after every frame whose layout changed (once the
-// form is laid out), then
+// form is laid out), and for a few parts of controls (the selected rows of
+// the list and the tree, the expand box of the tree's first item), then
 //   ready
 // and, whenever a control sends its action event,
 //   action <name> <parameter>
@@ -60,7 +62,6 @@
 
 namespace {
 
-using guitool::rectText;
 
 // Prints the action events of one control.
 class CActionPrinter : public CQelOB {
@@ -346,7 +347,8 @@ private:
 
     // A list box with a selection, a check list, a tree view with an expanded
     // branch and a selected leaf, and a notebook showing its second page.
-    // The selected rows are reported as "listselected" and "treeselected".
+    // The selected rows are reported as "listselected" and "treeselected",
+    // the expand box of the tree's first item "A" as "treebox".
     void addCollections()
     {
         CEDesktop* d = m_desktop.get();
@@ -387,6 +389,14 @@ private:
                                // The text row right of the expand-box column.
                                return CIntRect(x + r.m_min.x + h, y + r.m_min.y, x + r.m_max.x, y + r.m_max.y);
                            }});
+        m_extra.push_back({"treebox", [tree, a] {
+                               const CIntRect r = a->getBounds();
+                               const CIVector2 origin = tree->getParent()->getAbsolutePosition();
+                               const int h = static_cast<int>(tree->getLineHeight());
+                               const int x = origin.x + tree->getLeft(), y = origin.y + tree->getTop();
+                               // The expand box left of the first item's text.
+                               return CIntRect(x + r.m_min.x, y + r.m_min.y, x + r.m_min.x + h, y + r.m_min.y + h);
+                           }});
 
         auto* notebook = place("notebook", new CENotebook(d, m_form, new CEStdNotebookPainter(d)), 786, 440, 160, 170);
         for (const char16_t* title : {u"One", u"Two"})
@@ -410,10 +420,10 @@ private:
             const CIVector2 origin = parent ? parent->getAbsolutePosition() : CIVector2(0, 0);
             CIntRect r = s.window->getWindowRect();
             r = CIntRect(r.m_min.x + origin.x, r.m_min.y + origin.y, r.m_max.x + origin.x, r.m_max.y + origin.y);
-            lines += "control " + s.name + " " + rectText(r) + "\n";
+            lines += "control " + s.name + " " + windowRect(r) + "\n";
         }
         for (const SExtra& e : m_extra)
-            lines += "control " + e.name + " " + rectText(e.rect()) + "\n";
+            lines += "control " + e.name + " " + windowRect(e.rect()) + "\n";
         if (lines == m_last)
             return;
         m_last = lines;

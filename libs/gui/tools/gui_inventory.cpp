@@ -3,11 +3,13 @@
 // empty) and a crafting grid with a result cell. For looking at the
 // inventory controls and for their end-to-end drag check in gui_tests.
 //
-//   gui_inventory <skin folder> [<game folder>] [--frames N]
+//   gui_inventory <skin folder> [<game folder>] [--frames N] [--size WxH]
 //
-// The window is 960 x 720 with the caption "Orbendal Inventory"; Escape ends
-// the program. The form fills the window without a caption bar, so window
-// pixels are form pixels.
+// The window is 960 x 720 (or the size given, showing the same canvas
+// scaled) with the caption "Orbendal Inventory"; Escape ends the program.
+// The form fills the canvas without a caption bar. The entries have no
+// icons, so they show their names; one grid cell and the result cell hold
+// an entry from the start.
 //
 // Output on standard output, flushed per line:
 //   control <name> <left>,<top>,<right>,<bottom>   (window pixels)
@@ -36,7 +38,6 @@
 
 namespace {
 
-using guitool::rectText;
 
 class CDropPrinter : public CQelOB {
 public:
@@ -103,6 +104,8 @@ protected:
         grid->setResultCell(true);
         grid->setShowCounts(true);
         grid->setBounds(40, 400, 400, 240);
+        grid->setCell(2, 2, item(u"Coal", 5, 1));
+        grid->setResultEntry(item(u"Lamp", 2, 2));
         m_form->show(false);
     }
 
@@ -117,7 +120,7 @@ protected:
             const CIVector2 origin = parent ? parent->getAbsolutePosition() : CIVector2(0, 0);
             CIntRect r = s.second->getWindowRect();
             r = CIntRect(r.m_min.x + origin.x, r.m_min.y + origin.y, r.m_max.x + origin.x, r.m_max.y + origin.y);
-            lines += "control " + s.first + " " + rectText(r) + "\n";
+            lines += "control " + s.first + " " + windowRect(r) + "\n";
         }
         std::printf("%sready\n", lines.c_str());
         std::fflush(stdout);

@@ -155,6 +155,17 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     return runProcess(all, options);
 }
 
+int endedProcessId()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return static_cast<int>(child);
+}
+
 void capAddressSpace(uint64_t extra)
 {
     std::ifstream statm("/proc/self/statm");

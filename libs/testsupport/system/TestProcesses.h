@@ -59,6 +59,10 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& removed
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& args,
                       std::vector<std::string> environment, int timeoutSeconds);
 
+// The id of a process that has ended: a child that exits at once, waited
+// for (its id is free until the system hands it out again).
+int endedProcessId();
+
 // Lets this process's address space grow by extra bytes at most (for a
 // child of EXPECT_EXIT that must show a reader allocates only what arrives).
 void capAddressSpace(uint64_t extra);

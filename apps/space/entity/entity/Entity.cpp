@@ -483,7 +483,17 @@ void Entity::readArchive(CXNode* node, CWriteReadInterface* info)
     if (EventDeliver* queue = m_server ? m_server->getEventDeliver() : nullptr) {
         queue->removeForEntity(this);
         CReferenceList<DeliverElement> read;
-        xreadReferenceList(new CListReferenceAdapter<DeliverElement>(&read), node, info, u"events");
+        // Delivery elements are stored whole: a reference among them would
+        // leave a link into this local list, resolved after it is gone. A
+        // list that holds one is not read.
+        bool referenced = false;
+        if (CXNode* events = node->getNodeByName(u"events"))
+            for (int i = 0; i < events->getChildCount() && !referenced; ++i)
+                referenced = events->getChild(i)->getPropBool(u"qelreserved_isreference", false);
+        if (referenced)
+            qelLogLine("Entity " + codeText(m_code) + ": an \"events\" list holding a reference dropped");
+        else
+            xreadReferenceList(new CListReferenceAdapter<DeliverElement>(&read), node, info, u"events");
         std::vector<qel_refptr<DeliverElement>> elements;
         for (int i = 0; i < read.getCount(); ++i) {
             if (DeliverElement* element = read.get(i))

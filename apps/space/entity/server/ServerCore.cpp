@@ -318,18 +318,34 @@ void logEntityName(const char* what, const CQelString& name, Entity* entity)
     EntityClass* cls = entity->getEntityClass();
     qelLogLine(std::string(what) + toUtf8(name) + " EntityClass: " + (cls ? toUtf8(cls->getName()) : std::string()));
 }
+
+
+// A name with a zero unit inside: the book's order reads a name only up to
+// its first zero, so such a name would stand for the shorter one. It names
+// nothing.
+bool holdsZeroUnit(const CQelString& name)
+{
+    const char16_t* units = name.c_str();
+    return std::find(units, units + name.length(), u'\0') != units + name.length();
+}
 } // namespace
 
 void ServerCore::addEntityName(const CQelString& name, Entity* entity)
 {
     if (!entity)
         return;
+    if (holdsZeroUnit(name)) {
+        logEntityName("EntityName refused (a zero unit inside): ", name, entity);
+        return;
+    }
     m_entityNames[name].insert(entity);
     logEntityName("Add EntityName: ", name, entity);
 }
 
 void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
 {
+    if (holdsZeroUnit(name))
+        return;
     auto it = m_entityNames.find(name);
     if (!entity || it == m_entityNames.end() || it->second.erase(entity) == 0)
         return;
@@ -340,14 +356,16 @@ void ServerCore::removeEntityName(const CQelString& name, Entity* entity)
 
 const std::set<Entity*>* ServerCore::findEntityNameSet(const CQelString& name) const
 {
+    if (holdsZeroUnit(name))
+        return nullptr;
     auto it = m_entityNames.find(name);
     return it == m_entityNames.end() ? nullptr : &it->second;
 }
 
 Entity* ServerCore::findEntityByName(const CQelString& name) const
 {
-    auto it = m_entityNames.find(name);
-    return it == m_entityNames.end() ? nullptr : *it->second.begin();
+    const std::set<Entity*>* found = findEntityNameSet(name);
+    return found ? *found->begin() : nullptr;
 }
 
 void ServerCore::removeEntityNames(Entity* entity)

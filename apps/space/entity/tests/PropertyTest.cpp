@@ -379,6 +379,30 @@ TEST(EntitySource, EmptyOrUnknownNamesFallBack)
     EXPECT_EQ(source->getValue(nullptr), nullptr);
 }
 
+// A name with a zero unit inside (a map text "door1" and a zero) names
+// nothing, though the book's order reads names up to their first zero.
+TEST(EntityNames, ANameWithAZeroUnitInsideNamesNothing)
+{
+    ServerFixture f;
+    EntityClass* doors = f.makeClass(u"Door");
+    TestEntity* door = f.makeEntity(doors);
+    f.server->addEntityName(CQelString(u"door1"), door);
+    const char16_t zeroAndMore[] = {u'\0', u'x'};
+    for (int tail : {1, 2}) {
+        CQelString name(u"door1");
+        name.insert(name.length(), tail, zeroAndMore);
+        ASSERT_EQ(name.length(), 5 + tail);
+        EXPECT_EQ(f.server->findEntityByName(name), nullptr) << tail;
+        EXPECT_EQ(f.server->findEntityNameSet(name), nullptr) << tail;
+        f.server->removeEntityName(name, door);
+        testsupport::LogCapture log;
+        f.server->addEntityName(name, door);
+        EXPECT_TRUE(log.contains("EntityName refused")) << tail;
+    }
+    EXPECT_EQ(f.server->getEntityNameCount(), 1);
+    EXPECT_EQ(f.server->findEntityByName(CQelString(u"door1")), door);
+}
+
 TEST(EntityNames, BookOfTheServer)
 {
     ServerFixture f;

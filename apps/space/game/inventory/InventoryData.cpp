@@ -25,6 +25,23 @@ void logRepair(const std::string& what) { qelLogLine("CInventoryData: " + what);
 
 std::string classText(EntityClass* cls) { return toUtf8(cls->getEntityName()); }
 
+// An entity this read made and dropped: the read no longer finds it by its
+// code, so no pointer resolved after the read (an item's inventory parent)
+// is left to it once it is freed.
+void forgetDropped(CWriteReadInterface* info, Entity* entity)
+{
+    if (auto* read = dynamic_cast<CReadInfo*>(info); read && entity)
+        read->forgetObject(entity);
+}
+
+// The same for every entity of a stored list that goes.
+void forgetDropped(CWriteReadInterface* info, CInventoryDataItems* items)
+{
+    for (int i = 0; items && i < items->getItemListCount(); ++i)
+        if (CInventoryDataItem* item = items->getItemList(i))
+            forgetDropped(info, item->getEntity());
+}
+
 } // namespace
 
 ItemModul* itemModulOfClass(EntityClass* cls)
@@ -65,6 +82,13 @@ void CInventoryDataItem::xread(CXNode* node, CWriteReadInterface* info)
     } else {
         qel_refptr<CReferenceAdapter<Entity>> adapter(new CReferenceAdapter<Entity>(&m_entity));
         xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"entity"));
+    }
+    if (m_entity && !m_entity->getEntityClass()) {
+        // A stored entity of a class that is not there (an unknown or
+        // damaged class name): no entity without a class outlives the read.
+        qelLogLine("CInventoryData: an entry whose entity has no class was dropped");
+        forgetDropped(info, m_entity.get());
+        m_entity = nullptr;
     }
     if (m_entity) {
         // The entity was made by this read (reading creates it, as a loaded
@@ -211,13 +235,21 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
 {
     ReferenceADR::xread(node, info);
     // A member, not a local: a link that the read context resolves later
-    // still finds its slot.
+    // reaches a list that is still there (empty after the read, so the link
+    // finds no slot).
     CReferenceList<CInventoryDataItems>& read = m_readLists;
     read.clear();
-    {
+    try {
         qel_refptr<CListReferenceAdapter<CInventoryDataItems>> adapter(
             new CListReferenceAdapter<CInventoryDataItems>(&read));
         xreadReferenceList(adapter.get(), node, info, CQelString(u"items"));
+    } catch (...) {
+        // A damaged list: what it read so far goes (its entities with it),
+        // the inventory keeps what it held.
+        for (int i = 0; i < read.getCount(); ++i)
+            forgetDropped(info, read.get(i));
+        read.clear();
+        throw;
     }
     m_lists.clear();
     for (int i = 0; i < read.getCount(); ++i) {
@@ -238,6 +270,7 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
             }
             if (!mine.count(cls) && m_lists.count(cls)) {
                 logRepair("a second list of class " + classText(cls) + " was dropped");
+                forgetDropped(info, item->getEntity());
                 continue;
             }
             if (item->getCount() < 1 || item->getCount() > CInventoryDataItem::maxCount) {
@@ -253,19 +286,40 @@ void CInventoryData::xread(CXNode* node, CWriteReadInterface* info)
             list->addItemList(item.get());
         }
     }
+    // The stored lists are read: what was dropped from them goes now (an
+    // entry's entity with it), not with the next read. A link that the read
+    // context resolves later finds no slot and changes nothing.
+    read.clear();
     m_useItems = nullptr;
-    {
-        qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
-            new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
-        xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+    try {
+        // The use list is always stored whole. As a reference it would be
+        // filled (or emptied) by the link pass after this read, sharing
+        // another list or none: it goes.
+        CXNode* use = node->getNodeByName(u"useitems");
+        if (use && use->getPropBool(u"qelreserved_isreference", false)) {
+            logRepair("a use list stored as a reference was dropped");
+        } else {
+            qel_refptr<CReferenceAdapter<CInventoryDataItems>> adapter(
+                new CReferenceAdapter<CInventoryDataItems>(&m_useItems));
+            xreadReferenceAdapter(adapter.get(), node, info, CQelString(u"useitems"));
+        }
+    } catch (...) {
+        // A damaged use list goes with what it read so far; an empty one
+        // takes its place.
+        forgetDropped(info, m_useItems.get());
+        m_useItems = new CInventoryDataItems();
+        m_weightDirty = 1;
+        throw;
     }
     if (!m_useItems)
         m_useItems = new CInventoryDataItems();
     // Use items are single items of any class: entries without entity go.
     for (int j = m_useItems->getItemListCount() - 1; j >= 0; --j) {
         CInventoryDataItem* item = m_useItems->getItemList(j);
-        if (!item || !item->getEntity()) {
-            logRepair("a use entry without entity was dropped");
+        if (!item || !item->getEntity() || !item->getEntity()->getEntityClass()) {
+            logRepair("a use entry without entity or class was dropped");
+            if (item)
+                forgetDropped(info, item->getEntity());
             m_useItems->deleteItemList(j);
         } else if (item->getCount() < 1 || item->getCount() > CInventoryDataItem::maxCount) {
             logRepair("the count of a use entry was kept within 1.." + std::to_string(CInventoryDataItem::maxCount));

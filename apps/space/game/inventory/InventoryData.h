@@ -124,7 +124,7 @@ public:
 private:
     std::map<EntityClass*, qel_refptr<CInventoryDataItems>> m_lists;
     qel_refptr<CInventoryDataItems> m_useItems;
-    CReferenceList<CInventoryDataItems> m_readLists; // the last read's lists as stored
+    CReferenceList<CInventoryDataItems> m_readLists; // the stored lists while they are read
     int m_changeId = 0;
     unsigned char m_weightDirty = 1;
     float m_weight = 0;

@@ -225,7 +225,11 @@ EffectOnceRay* Server::createAttackEffectModules(GameEntity* cls, CAttackEffect*
         blast->setDamageRadiusSource(fixed(cls, a.getExplosionRadius() * 1.5f + 1.0f));
         blast->setDamageSource(fixed(cls, a.getDamage()));
         blast->setPositionSource(&receiver->targetSource);
-        blast->setAttackerSource(&receiver->targetEntitySource);
+        // The blast is the sender's: its rules hurt everyone around the hit,
+        // the hit entity too, and leave the sender out. (Caused by the hit
+        // entity, the blast would spare that entity, and a blast that hit
+        // no entity would hurt nobody.)
+        blast->setAttackerSource(&receiver->sourceEntitySource);
         connect<Event_VoxelExplosionModul_explosion>(hit, blast);
         break;
     }

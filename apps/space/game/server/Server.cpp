@@ -474,8 +474,16 @@ void Server::ostrel_addEntity(COstrelEntity* object)
         logNoVoxelWorld("ostrel_addEntity");
         return;
     }
-    if (object)
-        controller->addEntity(object);
+    if (!object)
+        return;
+    // The landscape's jobs read the population from its freeze on: an
+    // object filed later would never be placed.
+    if (controller->isPopulationFrozen()) {
+        qelLogLine("ostrel_addEntity: " + toUtf8(object->getName()) +
+                   " refused: the world population is frozen (objects are added while the world's objects load)");
+        return;
+    }
+    controller->addEntity(object);
 }
 
 int Server::getMaterialID(const CQelString&)

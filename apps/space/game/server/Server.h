@@ -346,7 +346,9 @@ public:
     int getStartItemCount() const { return static_cast<int>(m_startItems.size()); }
     std::pair<EntityClass*, int> getStartItem(int index) const;
     void giveStartItems(EntityInstance* player);
-    // Hands the generation object to the voxel world controller.
+    // Hands the generation object to the voxel world controller; once the
+    // controller's population is frozen (the landscape is being made) the
+    // object is refused with a log line.
     void ostrel_addEntity(COstrelEntity* object);
     // 10000 first, one more each call.
     int ostrel_getGenerationID() { return m_generationID++; }
@@ -687,6 +689,8 @@ private:
     // is missing leaves its text empty (a tool text then holds the tool
     // help alone); one that cannot be read is logged.
     void registerManualPages();
+    // readEntity without its guard: throws what a damaged value throws.
+    EntityInstance* readEntityRecord(CXNode& node, EntityInstance* entity);
     void loadPhysicsMaterials();
     void registerMaterialProperties();
     // The class group "Effect"; with the classes also the effect class,

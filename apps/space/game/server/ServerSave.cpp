@@ -3,10 +3,12 @@
 // the generated world. Save files and world segments come from outside:
 // a record is refused (and logged) rather than trusted.
 #include <cmath>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "ModHooks.h"
+#include "core/Exception.h"
 #include "core/Log.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
@@ -110,6 +112,29 @@ void Server::writeEntity(CXNode& node, Entity* entity)
 
 EntityInstance* Server::readEntity(CXNode& node, EntityInstance* entity)
 {
+    // A value of the record that does not convert throws out of the node
+    // (the XML nodes throw a new exception object): the record is refused
+    // and the exception freed.
+    const auto refused = [&](const std::string& why) -> EntityInstance* {
+        qelLogLine("readEntity: a damaged record was skipped (" + why + ")");
+        clearMovementRestores();
+        return nullptr;
+    };
+    try {
+        return readEntityRecord(node, entity);
+    } catch (CQelException* e) {
+        const std::string why = toUtf8(e->getMessage());
+        delete e;
+        return refused(why);
+    } catch (const CQelException& e) {
+        return refused(toUtf8(e.getMessage()));
+    } catch (const std::exception& e) {
+        return refused(e.what());
+    }
+}
+
+EntityInstance* Server::readEntityRecord(CXNode& node, EntityInstance* entity)
+{
     const CQelString name = node.getPropString(kClassKey, CQelString());
     // Only a class the factory made known by that name; a class that is
     // merely named somewhere is not enough.
@@ -189,10 +214,10 @@ EntityInstance* Server::readEntity(CXNode& node, EntityInstance* entity)
         try {
             target->xread(&node, context.get());
         } catch (...) {
-            qelLogLine("readEntity: the record of " + nameText(name) + " is damaged and was skipped");
+            // Out of the world before the exception goes on to be freed.
+            qelLogLine("readEntity: the record of " + nameText(name) + " is damaged");
             target->setEntityState(esNone);
-            clearMovementRestores();
-            return nullptr;
+            throw;
         }
     }
     target->setLoaded(true);

@@ -10,6 +10,7 @@
 #include "core/RefPtr.h"
 #include "effect/EffectManager.h"
 #include "effect/EffectReceiverModul.h"
+#include "effect/LineSenderModul.h"
 #include "entity/EntityInstance.h"
 #include "entity/GameEntity.h"
 #include "monster/AttackEffect.h"
@@ -17,6 +18,8 @@
 #include "rules/FirstPersonGameRules.h"
 #include "sense/SenseManager.h"
 #include "sense/Trigger.h"
+#include "support/AttackEffects.h"
+#include "support/DefaultMonsterWorld.h"
 #include "support/GameFixture.h"
 #include "support/RecordingNet.h"
 #include "support/SenseFixture.h"
@@ -47,15 +50,8 @@ struct AttackEffectWorld : gametest::GameFixture {
     // Builds the class (once) and its effect entity.
     EffectOnceRay* build()
     {
-        if (receiver)
-            return receiver;
-        fx = static_cast<GameEntity*>(gameServer()->createInfoEntity(u"EffectEntity"));
-        classes.emplace_back(fx);
-        receiver = gameServer()->createAttackEffectModules(fx, effect.get());
-        fx->compile();
-        fx->precache();
-        EntityInstance* entity = spawnInstance(fx);
-        server->getEffectManager()->registerHandler(effect->getName(), u"DEFAULT", entity, receiver);
+        if (!receiver)
+            receiver = gametest::buildAttackEffect(*this, effect.get(), fx);
         return receiver;
     }
     std::vector<std::string> moduleNames()
@@ -272,7 +268,7 @@ TEST_F(AttackEffectBuilderTest, TheActionFollowsTheType)
         EXPECT_FLOAT_EQ(blast->getDamageRadius(nullptr), 4.0f);
         EXPECT_FLOAT_EQ(blast->getDamage(nullptr), 50.0f);
         EXPECT_EQ(blast->getPositionSource(), &rx->targetSource);
-        EXPECT_EQ(blast->getAttackerSource(), &rx->targetEntitySource);
+        EXPECT_EQ(blast->getAttackerSource(), &rx->sourceEntitySource);
         EXPECT_EQ(VoxelExplosionModul::damageType, 6);
     }
     // Type 3: a lighter along the ray from its start, in world values.
@@ -300,6 +296,57 @@ TEST_F(AttackEffectBuilderTest, TheActionFollowsTheType)
         EXPECT_EQ(world.heard.size(), 1u);
         EXPECT_FLOAT_EQ(world.health(target), 100.0f);
     }
+}
+
+// A monster's explosion attack end to end: its attack ray hits a player, the
+// effect's blast at the hit hurts every player within the damage radius
+// (1.5 x 2 + 1 = 4) by the radius rule, the full damage at the centre and
+// less farther out, and spares one beyond it and the monster itself.
+struct ExplosionAttackTest : ::testing::Test, gametest::DefaultMonsterWorld {};
+
+TEST_F(ExplosionAttackTest, TheBlastHurtsThePlayersWithinItsRadiusByTheRule)
+{
+    qel_refptr<CAttackEffect> blast(new CAttackEffect());
+    blast->setName(u"explosion2m");
+    blast->setType(CAttackEffect::typeExplosion);
+    blast->setExplosionRadius(2.0f);
+    blast->setExplosionValue(16.0f);
+    blast->setDamage(50.0f);
+    GameEntity* fx = nullptr;
+    gametest::buildAttackEffect(*this, blast.get(), fx);
+    frog->setShortRangeAttackEffect(u"explosion2m");
+    frog->setShortRangeAttackDistance(10.0f);
+    frog->setShortRangeAttackDamage(12.0f);
+
+    GameEntity* players = makeGameClass(u"Player", gameServer()->getClassGroup(Server::groupDamageAble));
+    gametest::makeVictimClass(players);
+    EntityInstance* monster = placeMonster(CVector3(-6, 0, 0));
+    EntityInstance* hit = place(players, CVector3(2, 0, 0));
+    EntityInstance* near = place(players, CVector3(4.5f, 0, 0));
+    EntityInstance* far = place(players, CVector3(8, 0, 0));
+    hit->ei_getEntity()->setUserData(hit);
+    // The monster's ray meets the first player; nothing stands between the
+    // blast and anyone.
+    net->hitRay = [&](const CVector3& origin, const CVector3&, float, NetRayResult& result) {
+        if (origin.x > -3)
+            return;
+        result.distance = 8;
+        result.entity = hit->ei_getEntity();
+        result.position = CVector3(2, 0, 0);
+        result.normal = CVector3(-1, 0, 0);
+        result.materialId = 3;
+    };
+
+    auto* attack = modul<LineSenderModul>(u"useactivator");
+    ASSERT_NE(attack, nullptr);
+    attack->activate(monster);
+    auto health = [&](EntityInstance* e) {
+        return static_cast<FirstPersonGameRules*>(players->getGameRules())->getHealth(e);
+    };
+    EXPECT_FLOAT_EQ(health(hit), 50.0f);
+    EXPECT_FLOAT_EQ(health(near), 100.0f - 50.0f * (1.0f - 2.5f / 4.0f));
+    EXPECT_FLOAT_EQ(health(far), 100.0f);
+    EXPECT_FLOAT_EQ(rules()->getHealth(monster), rules()->getStartHealth());
 }
 
 TEST_F(AttackEffectBuilderTest, ANullDescriptionIsRefused)

@@ -240,6 +240,78 @@ TEST_F(InventoryDataTest, AnEntryReferringToAnEntityStoredElsewhereIsDropped)
     EXPECT_TRUE(log.contains("an entry that refers to an entity stored elsewhere was dropped"));
 }
 
+// A damaged record leaves no entity that the inventory does not hold: an
+// entry whose entity's class is not there is dropped, and a list that
+// throws half-way goes with what it read.
+TEST_F(InventoryDataTest, DamagedEntriesLeaveNoEntityTheInventoryDoesNotHold)
+{
+    struct Case {
+        const char* name;
+        void (*damage)(CXNode* node);
+        int entities; // the read chest and the items it holds
+    };
+    const Case cases[] = {
+        {"pears of a class nobody registered",
+         [](CXNode* node) {
+             if (node->getPropString(u"entityclass", CQelString()) == CQelString(u"Pear"))
+                 node->setPropString(u"entityclass", u"Nobody");
+         },
+         2},
+        {"a list whose reference flag does not convert",
+         [](CXNode* node) {
+             if (node->getNodeByName(u"entity") &&
+                 node->getNodeByName(u"entity")->getPropString(u"entityclass", CQelString()) == CQelString(u"Pear"))
+                 node->setPropString(u"qelreserved_isreference", u"maybe");
+         },
+         1},
+        {"a use list stored as a reference",
+         [](CXNode* node) {
+             if (CXNode* use = node->getNodeByName(u"useitems"))
+                 use->setPropBool(u"qelreserved_isreference", true);
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = server->getEntityCodeManager()->getCount();
+        CXMLDocument doc;
+        {
+            EntityInstance* chest = spawn(chests);
+            CInventoryData* data = inventory->getInventoryData(chest);
+            data->addItemByEntityClass(apples, listOf({new CInventoryDataItem(spawn(apples, esInventory), 1)}).get());
+            data->addItemByEntityClass(pears, listOf({new CInventoryDataItem(spawn(pears, esInventory), 1)}).get());
+            data->getUseItems()->addItemList(new CInventoryDataItem(spawn(pears, esInventory), 1));
+            save(chest, doc);
+            data->clearItemList();
+            data->getUseItems()->clearItemList();
+            chest->setEntityState(esNone);
+            instances.clear();
+        }
+        ASSERT_EQ(server->getEntityCodeManager()->getCount(), before);
+        std::vector<CXNode*> pending{doc.getRoot()};
+        while (!pending.empty()) {
+            CXNode* n = pending.back();
+            pending.pop_back();
+            c.damage(n);
+            for (int i = 0; i < n->getChildCount(); ++i)
+                pending.push_back(n->getChild(i));
+        }
+        testsupport::LogCapture log;
+        EntityInstance* loaded = nullptr;
+        try {
+            loaded = load(doc.getRoot()->getChild(0));
+        } catch (CQelException* e) {
+            delete e;
+        }
+        EXPECT_EQ(server->getEntityCodeManager()->getCount(), before + c.entities);
+        // The inventory always has a use list after a read.
+        if (loaded && loaded->getEntityClass()) {
+            EXPECT_NE(inventory->getInventoryData(loaded)->getUseItems(), nullptr);
+        }
+        instances.clear();
+    }
+}
+
 TEST_F(InventoryDataTest, TheClassesAreMadeByTheirNumbers)
 {
     const std::vector<std::pair<int, const char*>> rows{

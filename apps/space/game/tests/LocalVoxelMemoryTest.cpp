@@ -246,6 +246,12 @@ TEST(LocalVoxelMemoryTest, DamagedFilesAreRefusedAndLeaveTheMemoryAsItWas)
         {"height above 32767", patched(12, {0x00, 0x80, 0x00, 0x00})},
         {"negative width", patched(8, {0xFF, 0xFF, 0xFF, 0xFF})},
         {"more columns than bytes", patched(8, {0x00, 0x00, 0x01, 0x00})},
+        // No columns at all, but a side that no grid may have.
+        {"no width and a huge depth", patched(8, {0, 0, 0, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F})},
+        {"a huge width and no depth", patched(8, {0xFF, 0xFF, 0xFF, 0x7F, 8, 0, 0, 0, 0, 0, 0, 0})},
+        // A corner whose far side (corner plus size) leaves the 32-bit range.
+        {"a corner at the end of the range", patched(28, {0xFF, 0xFF, 0xFF, 0x7F})},
+        {"a corner at the start of the range", patched(20, {0x00, 0x00, 0x00, 0x80})},
         {"more runs than the height allows", patched(32, {0x0A, 0x00})},
         {"unsorted run starts", patched(48, {0x00, 0x00})},
         {"a start above the height", patched(48, {0x09, 0x00})},

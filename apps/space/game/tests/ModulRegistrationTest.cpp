@@ -9,6 +9,8 @@
 #include "core/RefPtr.h"
 #include "entity/EntityClass.h"
 #include "io/ClassRegistry.h"
+#include "io/ObjectFile.h"
+#include "io/XmlDocument.h"
 #include "modul/EntityModul.h"
 #include "store/Descriptions.h"
 #include "store/GeneralStore.h"
@@ -16,6 +18,8 @@
 #include "support/GameFixture.h"
 #include "support/RegisteredClass.h"
 #include "support/RegistrationTable.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 #include "value/TimeValues.h"
 
@@ -200,6 +204,42 @@ TEST(ModulRegistration, ASecondDescribingAddsNothing)
     EXPECT_EQ(store()->getRegistrarCount(), 0);
     EXPECT_EQ(store()->getDescriptionCount(), descriptions);
     EXPECT_EQ(modulDescNames(), before);
+}
+
+// The whole saved store is XML that Python's own parser reads; the trigger
+// activator's default (the one-unit text of code 1, which XML 1.0 cannot
+// hold as it is) reads back as that unit.
+TEST(ModulRegistration, TheSavedStoreIsXmlThatStandardParsersRead)
+{
+    store()->describeRegisteredModulsDetached();
+    testsupport::TempFolder folder;
+    const std::string path = folder.file("store.xml");
+    ASSERT_EQ(saveObjectToXMLFile(fromUtf8(path), store()), 0);
+    const char* script = "import sys, xml.etree.ElementTree as ET\n"
+                         "root = ET.parse(sys.argv[1]).getroot()\n"
+                         "for d in root.iter():\n"
+                         "    if d.get('Name') == 'DefaultActivator':\n"
+                         "        for p in d.iter():\n"
+                         "            if p.get('Name') == 'TriggerClass':\n"
+                         "                print(p.get('Default'))\n";
+    const testsupport::ProgramRun run = testsupport::runProcess({"python3", "-c", script, path});
+    ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.output.substr(0, 2000);
+    EXPECT_EQ(run.output, "_x0001_\n");
+
+    qel_refptr<CXMLDocument> saved(new CXMLDocument());
+    ASSERT_EQ(saved->loadFromFile(fromUtf8(path)), 0);
+    std::vector<CXNode*> pending{saved->getRoot()};
+    int found = 0;
+    while (!pending.empty()) {
+        CXNode* node = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < node->getChildCount(); ++i)
+            pending.push_back(node->getChild(i));
+        if (node->getPropString(u"Name", CQelString()) == CQelString(u"TriggerClass") &&
+            node->getPropString(u"Default", CQelString()) == CQelString(char16_t(1)))
+            ++found;
+    }
+    EXPECT_GE(found, 1);
 }
 
 TEST(ModulRegistration, TheClockIsFoundByNameAndMadeByItsNumber)

@@ -27,7 +27,7 @@
 #include "support/PlayerAbilities.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
-#include "support/VoxelMeshWorld.h"
+#include "support/VoxelMemoryWorld.h"
 #include "system/EnvironmentScope.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
@@ -156,36 +156,7 @@ TEST_F(ServerCommandsTest, TeleportAndSurfaceDropThePlayerFromTheirPlace)
 
 // ---- voxel memory files
 
-struct VoxelMemoryCommandsTest : gametest::VoxelMeshWorld {
-    void SetUp() override
-    {
-        VoxelMeshWorld::SetUp();
-        controller->getBlockInfo(int32_t(VoxelMeshModul::placeholderType))->objectVoxel = true;
-        chest = registered(meshClass(u"Chest", {CIntBox(0, 0, 0, 1, 2, 1)}, 4));
-        stray = registered(meshClass(u"Stray", {CIntBox(0, 0, 0, 1, 1, 1)}));
-    }
-    VoxelMeshModul* registered(VoxelMeshModul* mesh)
-    {
-        meshOwner(mesh)->compile();
-        gameServer()->getEntityFactory()->addEntityClass(meshOwner(mesh)->getEntityName(), u"", meshOwner(mesh));
-        return mesh;
-    }
-    EntityInstance* place(VoxelMeshModul* mesh, const CIVector3& voxel, int orientation = 0)
-    {
-        EntityInstance* e = spawnInWorld(meshOwner(mesh));
-        mesh->placeEntity(e, voxel, orientation);
-        return e;
-    }
-    std::filesystem::path fileOf(const std::string& name)
-    {
-        return std::filesystem::path(temp.file("share")) / "orbendal" / "voxelmemory" / name;
-    }
-    testsupport::TempFolder temp;
-    testsupport::EnvironmentScope data{"XDG_DATA_HOME", temp.file("share").c_str()};
-    VoxelMeshModul* chest = nullptr;
-    VoxelMeshModul* stray = nullptr;
-    const CIntBox box{2, 0, 2, 10, 6, 10};
-};
+struct VoxelMemoryCommandsTest : gametest::VoxelMemoryWorld {};
 
 TEST_F(VoxelMemoryCommandsTest, ASavedBoxHoldsItsObjectsOnceAndNoneOfTheirVoxels)
 {
@@ -272,34 +243,18 @@ TEST_F(VoxelMemoryCommandsTest, NamesStayInTheFolderAndBadFilesChangeNothing)
 
 TEST_F(VoxelMemoryCommandsTest, TheMarkedBoxCommandsReportAFileThatCannotBeLoaded)
 {
-    registered(meshClass(u"Voxel_Origin", {CIntBox(0, 0, 0, 1, 1, 1)}));
-    registered(meshClass(u"Voxel_Target", {CIntBox(0, 0, 0, 1, 1, 1)}));
-    VoxelMeshModul* origin = static_cast<GameEntity*>(
-        gameServer()->getEntityFactory()->findEntityClass(u"Voxel_Origin"))->getVoxelMeshModul();
-    VoxelMeshModul* target = static_cast<GameEntity*>(
-        gameServer()->getEntityFactory()->findEntityClass(u"Voxel_Target"))->getVoxelMeshModul();
-    place(origin, CIVector3(1, 0, 1));
-    place(target, CIVector3(10, 6, 10));
-    GameEntity* playerClass = makeGameClass(u"Commander");
-    playerClass->compile();
-    EntityInstance* commander = spawnInWorld(playerClass);
-    qel_refptr<entitytest::RecordingNetPlayer> np(new entitytest::RecordingNetPlayer());
-    commander->setPlayer(np.get());
-    gameServer()->registerNetPlayer(np.get(), commander);
+    entitytest::RecordingNetPlayer* np = markBox(CIVector3(1, 0, 1), CIVector3(10, 6, 10));
     fill(CIntBox(2, 0, 2, 10, 1, 10), 3);
 
-    gameServer()->executePlayerCommand(np.get(), Server::cmdSaveVoxels, u"marked", CVector3(0, 0, 0), 0);
+    gameServer()->executePlayerCommand(np, Server::cmdSaveVoxels, u"marked", CVector3(0, 0, 0), 0);
     EXPECT_TRUE(std::filesystem::exists(fileOf("marked")));
     fill(CIntBox(2, 0, 2, 10, 1, 10), 0);
-    gameServer()->executePlayerCommand(np.get(), Server::cmdLoadVoxels, u"marked", CVector3(0, 0, 0), 0);
+    gameServer()->executePlayerCommand(np, Server::cmdLoadVoxels, u"marked", CVector3(0, 0, 0), 0);
     EXPECT_EQ(cell(9, 0, 9).getType(), 3u);
-    gameServer()->executePlayerCommand(np.get(), Server::cmdLoadVoxels, u"../marked", CVector3(0, 0, 0), 0);
-    gameServer()->executePlayerCommand(np.get(), Server::cmdSaveVoxels, u"../marked", CVector3(0, 0, 0), 0);
-    EXPECT_EQ(textsOf(np.get()),
+    gameServer()->executePlayerCommand(np, Server::cmdLoadVoxels, u"../marked", CVector3(0, 0, 0), 0);
+    gameServer()->executePlayerCommand(np, Server::cmdSaveVoxels, u"../marked", CVector3(0, 0, 0), 0);
+    EXPECT_EQ(textsOf(np),
               (std::vector<std::string>{"Could not load file: ../marked", "Could not save file: ../marked"}));
-    // The network player goes before the server.
-    gameServer()->unregisterNetPlayer(np.get());
-    commander->setPlayer(nullptr);
 }
 
 TEST_F(VoxelMemoryCommandsTest, AFileWrittenByAnIndependentScriptLoadsIntoTheBox)

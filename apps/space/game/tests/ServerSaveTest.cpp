@@ -326,6 +326,16 @@ TEST_F(ServerSaveTest, BadEntityRecordsAreSkippedWithTheirLines)
         {edited([](CXNode& n) { n.removeProperty(u"entityclass"); }), "no entity class registered as \"\""},
         {edited([](CXNode& n) { n.setPropCode(u"__netgroup__", SCode()); }), nullptr},
         {edited([&](CXNode& n) { n.setPropCode(u"__netgroup__", SCode(5, 1, 1, tail)); }), nullptr},
+        // Values that do not convert: refused, and what the XML layer threw
+        // is freed (the leak checker sees it otherwise).
+        {edited([](CXNode& n) { n.setPropString(u"code", u"short"); }), "a damaged record was skipped"},
+        {edited([](CXNode& n) { n.setPropString(u"__special_createentity", u"maybe"); }),
+         "a damaged record was skipped"},
+        {edited([&](CXNode& n) {
+             n.setPropCode(u"code", SCode(7, 1, 1, tail));
+             n.setPropString(u"entitystate", u"x");
+         }),
+         "the record of Crate is damaged"},
     };
     for (const Case& c : cases) {
         const int before = server->getWorldCount();
@@ -396,6 +406,12 @@ TEST_F(ServerSaveTest, ThePlayerNodeSetsTheClockAndReadsPlayerZeroInPlace)
     server->loadPlayer(noTime);
     EXPECT_DOUBLE_EQ(net->dayTime, 12);
     EXPECT_EQ(net->currentDay, 5);
+
+    // A record whose code does not convert leaves the player in the world.
+    CXNode& damaged = parse(saved);
+    damaged.setPropString(u"code", u"short");
+    server->loadPlayer(damaged);
+    EXPECT_EQ(player->getEntityState(), esWorld);
 }
 
 TEST_F(ServerSaveTest, WithoutPlayersThePlayerOperationsDoNothingAndLog)

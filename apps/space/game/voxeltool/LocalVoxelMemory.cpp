@@ -1,6 +1,7 @@
 #include "voxeltool/LocalVoxelMemory.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -57,6 +58,24 @@ bool refuse(const std::string& why)
 }
 
 constexpr int kRunBytes = 2 + 12;
+
+// The farthest corner a file may give on any axis: the corner plus the size
+// (and a cell around it) stays well inside the 32-bit range.
+constexpr int kMaxCorner = 1 << 30;
+
+// The bytes from the read position to the end, for streams that know their
+// end (files, package windows, memory); -1 for the others.
+int64_t knownBytesLeft(CStream* stream)
+{
+    if (auto* window = dynamic_cast<CMinMaxFileStream*>(stream))
+        return window->getWindowLength() - window->tellRead();
+    if (auto* file = dynamic_cast<CFileStream*>(stream)) {
+        const int64_t size = file->getFileSize();
+        return size < 0 ? -1 : size - file->tellRead();
+    }
+    const int size = stream->getSize();
+    return size > 0 ? size - stream->tellRead() : -1;
+}
 
 } // namespace
 
@@ -263,11 +282,19 @@ bool CLocalVoxelMemory::read(CStream* stream)
     CIVector3 size, position;
     if (!readInt32(stream, version) || !readVector(stream, size) || !readVector(stream, position))
         return refuse("truncated header");
-    if (size.x < 0 || size.y < 0 || size.z < 0 || size.y > kMaxHeight)
+    if (size.x < 0 || size.y < 0 || size.z < 0 || size.y > kMaxHeight || size.x > kMaxColumns ||
+        size.z > kMaxColumns)
         return refuse("size out of range");
+    if (std::abs(int64_t(position.x)) > kMaxCorner || std::abs(int64_t(position.y)) > kMaxCorner ||
+        std::abs(int64_t(position.z)) > kMaxCorner)
+        return refuse("corner out of range");
     const int64_t columns = int64_t(size.x) * int64_t(size.z);
     if (columns > kMaxColumns)
         return refuse("too many columns");
+    // Every column takes at least its run count: a stream that knows its
+    // size must hold that much before anything is gathered.
+    if (const int64_t left = knownBytesLeft(stream); left >= 0 && columns * 2 > left)
+        return refuse("more columns than bytes");
     // The columns are gathered as their bytes arrive, so a size that lies
     // costs no more than the bytes the file really holds.
     std::vector<CLocalVoxelSlice> slices;
@@ -317,10 +344,11 @@ bool CLocalVoxelMemory::read(CStream* stream)
         mesh->setOrientation(orientation);
         meshes.push_back(mesh);
     }
+    // Filled column by column: a grid without columns costs nothing,
+    // whatever its other side.
     Array2D<CLocalVoxelSlice> grid(size.x, size.z);
-    for (int z = 0; z < size.z; ++z)
-        for (int x = 0; x < size.x; ++x)
-            grid.get(x, z).runs = std::move(slices[size_t(z) * size_t(size.x) + size_t(x)].runs);
+    for (int64_t c = 0; c < columns; ++c)
+        grid.get(int(c % size.x), int(c / size.x)).runs = std::move(slices[size_t(c)].runs);
     m_size = size;
     m_position = position;
     m_columns.swap(grid);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Access.h"
@@ -32,6 +35,10 @@
 #include "support/PlayerAbilities.h"
 #include "support/RecordingNet.h"
 #include "support/ServerWorld.h"
+#include "system/TempFolder.h"
+#include "system/TestProcesses.h"
+#include "voxel/generate/population/PlacedObjects.h"
+#include "voxel/world/OstrelController.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
 
@@ -78,6 +85,7 @@ const TestMod kMods[] = {
     {"NoInit", "testmods.NoInit"},           {"Missing", "testmods.NotThere"},
     {"InitThrows", "testmods.InitThrows"},   {"Dotted", "org.example.deep.DottedMod"},
     {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
+    {"KeepMod", "testmods.KeepMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -268,7 +276,7 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         "GameMod same player true",
         "GameMod health " + javaText(health + 25) + " -> " + javaText(health) + " dead false rules FirstPersonGameRules",
         "GameMod abilities Ana \xc3\xa4 strength 15 of 10 not a level true",
-        "GameMod box height 5.0",
+        "GameMod box height 2.0 then 5.0 corner 5.0",
         "GameMod array 2 1.0,2.0,3.0",
         "GameMod index java.lang.IndexOutOfBoundsException: array index out of range",
         "GameMod size java.lang.IllegalArgumentException: negative array size",
@@ -306,6 +314,180 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         << ::testing::PrintToString(saving.lines);
     EXPECT_TRUE(saving.contains("GameMod child java.lang.IndexOutOfBoundsException: node index out of range"))
         << ::testing::PrintToString(saving.lines);
+}
+
+// The lines a mod wrote, without its prefix.
+std::vector<std::string> linesOf(const std::vector<std::string>& lines, const std::string& mod)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+        if (line.rfind(mod + " ", 0) == 0)
+            found.push_back(line.substr(mod.size() + 1));
+    return found;
+}
+
+// The game's server on a recording world with a voxel world, and KeepMod's
+// server part added to it (its class is made then). The server goes before
+// the voxel world.
+struct KeepModGame {
+    KeepModGame()
+    {
+        const int32_t cell[2] = {128, 128};
+        voxels = new COstrelController(nullptr, nullptr, nullptr, cell);
+        world.net->voxels = voxels.get();
+        access = new TestServerAccess(world.server.get(), world.net.get());
+        for (const auto& mod : CJavaRuntime::getInstance().getMods())
+            if (toUtf8(mod->getName()) == "KeepMod" && mod->getInterface())
+                part = mod->getInterface()->createServer(access.get(), nullptr);
+        if (part)
+            world.server->addModServer(part.get());
+    }
+    ~KeepModGame()
+    {
+        world.server.reset();
+        world.net->voxels = nullptr;
+    }
+    // The mod's crates in the world.
+    std::vector<QelGame::Entity*> crates() const
+    {
+        std::vector<QelGame::Entity*> found;
+        for (int i = 0; i < world.server->getWorldCount(); ++i) {
+            QelGame::Entity* entity = world.server->getWorldEntity(i);
+            if (entity->getEntityClass() && entity->getEntityClass()->getEntityName() == u"ModCrate")
+                found.push_back(entity);
+        }
+        return found;
+    }
+
+    gametest::ServerWorld world;
+    qel_refptr<COstrelController> voxels;
+    qel_refptr<TestServerAccess> access;
+    qel_refptr<Orbendal::CModServer> part;
+};
+
+TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsReleasedOnTheMainThread)
+{
+    ASSERT_TRUE(started);
+    testsupport::LogCapture log;
+    KeepModGame game;
+    ASSERT_TRUE(game.part);
+    game.world.server->loadVoxelContent();
+    ASSERT_EQ(game.voxels->getEntitiesCount(), 1);
+    EXPECT_EQ(toUtf8(game.voxels->getEntities(0)->getName()), "ModRock");
+
+    game.part->think(1, nullptr);
+    processDeferredReleases();
+    const std::vector<QelGame::Entity*> crates = game.crates();
+    ASSERT_EQ(crates.size(), 1u);
+    QelGame::Entity* crate = crates[0];
+    // The world lets go: only the mod's proxy and its list hold the crate.
+    ASSERT_TRUE(game.world.server->holdsReferences());
+    game.world.server->takeWorldEntity(crate);
+    EXPECT_EQ(crate->getRefCount(), 2);
+    game.part->think(2, nullptr);
+    processDeferredReleases();
+    EXPECT_EQ(crate->getRefCount(), 2);
+
+    const int queued = pendingDeferredReleases();
+    game.part->think(3, nullptr);
+    EXPECT_EQ(crate->getRefCount(), 2) << "released on the mod's thread, counted on this one";
+    EXPECT_GE(pendingDeferredReleases() - queued, 6) << "the crate, the list, the tool table, the loot entry, the "
+                                                        "cells and the inventory list";
+    processDeferredReleases();
+
+    // The world's cells the mod copies into a box of its own.
+    game.world.net->voxelWorld = new Array3DYContainer<TOstrelData>();
+    game.world.net->voxelWorld->m_array.setSize(2, 1, 2);
+    game.world.net->voxelWorld->setData(CIVector3(1, 0, 1), TOstrelData(9, 0, 0));
+    game.part->think(4, nullptr);
+    game.voxels->freezePopulation();
+    game.part->think(5, nullptr);
+    EXPECT_EQ(game.voxels->getEntitiesCount(), 1) << "the late object is refused";
+    EXPECT_TRUE(log.contains("ostrel_addEntity: LateRock refused: the world population is frozen"));
+
+    const std::vector<std::string> expected = {
+        "class ModCrate known true",
+        "again java.lang.IllegalArgumentException: the entity class name ModCrate is taken",
+        "unnamed java.lang.IllegalArgumentException: an entity class needs a name",
+        "made 4.0,5.0,6.0",
+        "kept 4.0,5.0,6.0 listed 1",
+        "still there false 4.0,5.0,6.0 listed 4.0,5.0,6.0",
+        "tool 0.5 loot 2",
+        "released elsewhere allowed",
+        "item 3 of 1",
+        "item -1 java.lang.IndexOutOfBoundsException: item index out of range",
+        "item 1 java.lang.IndexOutOfBoundsException: item index out of range",
+        "delete 1 java.lang.IndexOutOfBoundsException: item index out of range",
+        "insert 2 java.lang.IndexOutOfBoundsException: item index out of range",
+        "add null java.lang.NullPointerException: null inventory item",
+        "insert null java.lang.NullPointerException: null inventory item",
+        "items left 1 count 3",
+        "cell 5 box 2",
+        "cell 2,0,0 java.lang.IndexOutOfBoundsException: voxel outside the container",
+        "cell -1,0,0 java.lang.IndexOutOfBoundsException: voxel outside the container",
+        "cell 0,0,0 0",
+        "world cell 9 kept 5",
+        "empty box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
+        "huge box java.lang.IllegalArgumentException: voxel container box must hold 1 to 4194304 cells",
+        "late rock offered",
+    };
+    EXPECT_EQ(linesOf(log.lines, "KeepMod"), expected);
+}
+
+// The second half of the next test, run in a process of its own: reads the
+// saved entities into a new game with KeepMod and reports the crates.
+TEST_F(JavaRuntimeTest, ReadsTheSavedModCrates)
+{
+    const char* saved = std::getenv("ORB_JAVA_SAVED_GAME");
+    if (!saved)
+        GTEST_SKIP() << "run by AModItemSavedInOneProcessComesBackInTheNext";
+    ASSERT_TRUE(started);
+    testsupport::LogCapture log;
+    KeepModGame game;
+    ASSERT_TRUE(game.part);
+    qel_refptr<CXMLDocument> document(new CXMLDocument());
+    ASSERT_EQ(document->loadFromFile(fromUtf8(saved)), 0);
+    game.world.server->loadEntities(*document->getRoot()->getNodeByName(u"serverdata"));
+    for (QelGame::Entity* crate : game.crates())
+        std::printf("crate back at %s\n", javaText(crate->ei_getPosition()).c_str());
+    EXPECT_FALSE(log.contains("readEntity: no entity class registered")) << ::testing::PrintToString(log.lines);
+}
+
+TEST_F(JavaRuntimeTest, AModItemSavedInOneProcessComesBackInTheNext)
+{
+    ASSERT_TRUE(started);
+    testsupport::TempFolder folder;
+    const std::string file = folder.file("save.xml");
+    {
+        KeepModGame game;
+        ASSERT_TRUE(game.part);
+        game.part->think(1, nullptr);
+        qel_refptr<CXMLDocument> document(new CXMLDocument());
+        game.world.server->saveEntities(*document->getRoot()->addNode(u"serverdata"));
+        ASSERT_EQ(document->saveToFile(fromUtf8(file)), 0);
+    }
+    processDeferredReleases();
+
+    testsupport::RunOptions options;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    environment.push_back("ORB_JAVA_SAVED_GAME=" + file);
+    options.environment = environment;
+    options.timeoutSeconds = 120;
+    const testsupport::ProgramRun run = testsupport::runProcess(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=JavaRuntimeTest.ReadsTheSavedModCrates"},
+        options);
+    ASSERT_TRUE(run.exited) << run.output;
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer ends any process that runs the VM with 66 for the VM's
+    // own threads; the child's test result below is what counts.
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 66) << run.output;
+#else
+    EXPECT_EQ(run.exitStatus, 0) << run.output;
+#endif
+    EXPECT_NE(run.output.find("crate back at 4.0,5.0,6.0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
 }
 
 TEST_F(JavaRuntimeTest, NumbersKeepTheirFormAfterTheVMStarted)
@@ -388,11 +570,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 77u);
-    EXPECT_EQ(count, 615);
+    EXPECT_EQ(classes.size(), 90u);
+    EXPECT_EQ(count, 720);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 41}, {"constructor", 39}, {"destructor", 64}, {"director", 10}, {"explicit", 37},
-        {"field", 64},    {"free", 10},        {"method", 294},    {"upcast", 56},
+        {"constant", 41}, {"constructor", 49}, {"destructor", 86}, {"director", 10}, {"explicit", 37},
+        {"field", 69},    {"free", 10},        {"method", 351},    {"upcast", 67},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
@@ -405,6 +587,35 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     EXPECT_EQ(upcalls[15 + 16], "CModClient.keyPress");
     EXPECT_EQ(upcalls.back(), "CModInterface.createEngine");
     EXPECT_EQ(source.find("loadLibrary"), std::string::npos);
+}
+
+// Java builds a proxy that does not own its object only for objects Java
+// never releases (no delete_: the server, document nodes, opaque handles).
+// Any other borrowed proxy could outlive its object: a counted object
+// handed out without a reference, or a member of a record.
+TEST(JavaNatives, EveryProxyOfAReleasableClassOwnsWhatItWraps)
+{
+    const std::string source = readText(ORB_JAVA_BINDING_SOURCE);
+    std::set<std::string> releasable;
+    const std::regex release(R"(final static native void delete_([A-Za-z0-9_]+)\()");
+    for (auto it = std::sregex_iterator(source.begin(), source.end(), release); it != std::sregex_iterator(); ++it)
+        releasable.insert((*it)[1]);
+    ASSERT_TRUE(releasable.count("Entity") && releasable.count("CVector3") && releasable.count("IValue_int"));
+    EXPECT_FALSE(releasable.count("Server") || releasable.count("CXNode"));
+
+    std::set<std::string> borrowed;
+    std::vector<std::string> faults;
+    const std::regex made(R"(new ([A-Za-z0-9_]+)\([A-Za-z]+, false\))");
+    for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(ORB_JAVA_BINDING_SOURCE).parent_path())) {
+        const std::string text = readText(file.path().string());
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), made); it != std::sregex_iterator(); ++it) {
+            borrowed.insert((*it)[1]);
+            if (releasable.count((*it)[1]))
+                faults.push_back(file.path().stem().string() + ": " + it->str());
+        }
+    }
+    EXPECT_EQ(faults, std::vector<std::string>());
+    EXPECT_TRUE(borrowed.count("CXNode")) << "the audit sees the borrowed proxies";
 }
 
 // Every native but the constants' getters refuses a call off the main

@@ -45,6 +45,15 @@ inline testsupport::ProgramRun runSpace(const std::vector<std::string>& args, st
 }
 #endif
 
+// How often the text holds what (not overlapping).
+inline size_t occurrences(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); !what.empty() && at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
 // Every entry below the folder (relative paths), for "nothing was made".
 inline std::vector<std::string> entriesBelow(const std::string& folder)
 {

@@ -471,14 +471,7 @@ int CSDLComputer::getSDLInitFlags() { return SDL_INIT_VIDEO; }
 
 void CSDLComputer::fatalStartError(const std::string& text)
 {
-    for (size_t start = 0; start <= text.size();) {
-        const size_t end = text.find('\n', start);
-        qelLogLine(std::string_view(text).substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    std::fprintf(stderr, "%s\n", text.c_str());
+    qelReportError(text);
     sysExit(1);
 }
 

@@ -252,8 +252,9 @@ public:
     int getKeyStateCount() const { return m_keyStateCount; }
     bool getButtonState(int index) const { return index >= 0 && index < 3 && m_buttons[index]; }
 
-    // Writes the text as log lines (one per line of the text) and on
-    // standard error and ends the process with exit code 1.
+    // Writes the text on standard error and as log lines (qelReportError:
+    // once where both land in one terminal) and ends the process with exit
+    // code 1.
     [[noreturn]] static void fatalStartError(const std::string& text);
 
 private:

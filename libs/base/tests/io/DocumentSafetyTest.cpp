@@ -6,12 +6,15 @@
 #include "system/TestProcesses.h"
 
 #include <sys/mman.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tinyxml.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -456,6 +459,118 @@ TEST_F(DocumentSave, SavesRacingToOnePathEachSucceedWithAWholeFile)
         EXPECT_EQ(folderNames().size(), 1u) << kind.name;
         fs::remove(target);
     }
+}
+
+namespace {
+
+std::string tempName(const std::string& target, long pid, int n)
+{
+    return target + ".tmp" + std::to_string(pid) + "_" + std::to_string(n);
+}
+
+} // namespace
+
+TEST_F(DocumentSave, ASaveKilledMidwayLeavesATemporaryThatTheNextSaveRemoves)
+{
+    const std::string target = "world.bin";
+    putFile(target, "old");
+    // A second process saves the file over and over and is killed while one
+    // of its temporaries is on disk.
+    std::string left;
+    for (int attempt = 0; attempt < 20 && left.empty(); ++attempt) {
+        const pid_t saver = fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+            std::vector<uint8_t> bytes(4 << 20, 'n');
+            for (;;)
+                writeFileReplacing(path(target), bytes.data(), static_cast<int64_t>(bytes.size()));
+        }
+        const std::string mark = target + ".tmp" + std::to_string(saver) + "_";
+        for (int poll = 0; poll < 200000 && left.empty(); ++poll)
+            for (const std::string& name : folderNames())
+                if (name.rfind(mark, 0) == 0)
+                    left = name;
+        kill(saver, SIGKILL);
+        int status = 0;
+        waitpid(saver, &status, 0);
+        // The kill may land between a rename and the next temporary.
+        left.clear();
+        for (const std::string& name : folderNames())
+            if (name.rfind(mark, 0) == 0)
+                left = name;
+    }
+    ASSERT_FALSE(left.empty()) << "no save was caught midway";
+    const std::string whole = fileBytes(target);
+    EXPECT_TRUE(whole == "old" || whole == std::string(4 << 20, 'n'));
+
+    testsupport::LogCapture log;
+    ASSERT_TRUE(writeFileReplacing(path(target), "new", 3));
+    EXPECT_EQ(folderNames(), std::vector<std::string>{target});
+    EXPECT_EQ(fileBytes(target), "new");
+    EXPECT_EQ(log.countContaining(left + "', left behind by a save that did not finish"), 1);
+}
+
+TEST_F(DocumentSave, OnlyTemporariesThatNoRunningSaveOwnsAreRemoved)
+{
+    const std::string target = "doc.xml";
+    const long self = static_cast<long>(getpid());
+    const long ended = testsupport::endedProcessId();
+    const long running = static_cast<long>(getppid());
+    const std::vector<std::string> stale = {
+        tempName(target, ended, 4),
+        tempName(target, self, 1000000), // this process, but no save of it writes it
+        target + ".tmp0_1",
+        target + ".tmp99999999999999999999_2",
+    };
+    const std::vector<std::string> kept = {
+        tempName(target, running, 4), // another process's save may still finish
+        tempName("other.xml", ended, 4), // another file's
+        target + ".tmp1",
+        target + ".tmp_1",
+        target + ".tmp12_",
+        target + ".tmp12_3x",
+        target + "x.tmp12_3",
+    };
+    for (const std::string& name : stale)
+        putFile(name, "left");
+    for (const std::string& name : kept)
+        putFile(name, "left");
+    // A link of the pattern is not followed and not removed.
+    putFile("victim", "precious");
+    ASSERT_EQ(symlink(m_folder.file("victim").c_str(), m_folder.file(tempName(target, ended, 5)).c_str()), 0);
+
+    testsupport::LogCapture log;
+    EXPECT_EQ(removeStaleTemporaries(path(target)), int(stale.size()));
+    EXPECT_EQ(log.countContaining("left behind by a save that did not finish"), int(stale.size()));
+    std::vector<std::string> expected = kept;
+    expected.push_back(tempName(target, ended, 5));
+    expected.push_back("victim");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(folderNames(), expected);
+    EXPECT_EQ(fileBytes("victim"), "precious");
+
+    // The folder sweep takes every file's stale temporaries.
+    EXPECT_EQ(removeStaleTemporariesInFolder(fromUtf8(m_folder.path())), 1);
+    EXPECT_FALSE(fs::exists(dir / tempName("other.xml", ended, 4)));
+    EXPECT_TRUE(fs::exists(dir / tempName(target, running, 4)));
+}
+
+TEST_F(DocumentSave, SavesOfOneFileOnManyThreadsNeverRemoveEachOthersTemporaries)
+{
+    const std::string target = m_folder.file("busy.bin");
+    std::atomic<int> failures{0};
+    std::vector<std::thread> savers;
+    for (int who = 0; who < 4; ++who)
+        savers.emplace_back([&, who] {
+            const std::string bytes(size_t(64 << 10) * (who + 1), char('a' + who));
+            for (int i = 0; i < 50; ++i)
+                if (!writeFileReplacing(fromUtf8(target), bytes.data(), static_cast<int64_t>(bytes.size())))
+                    ++failures;
+        });
+    for (std::thread& t : savers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(folderNames(), std::vector<std::string>{"busy.bin"});
 }
 
 // ------------------------------------------------------- TinyXML's input

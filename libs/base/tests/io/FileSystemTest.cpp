@@ -12,10 +12,12 @@
 
 #include "core/RefPtr.h"
 #include "core/ReportCapture.h"
+#include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
 #include "io/MemoryStream.h"
 #include "io/PackageArchive.h"
 #include "io/StreamBytes.h"
+#include "io/XmlDocument.h"
 #include "system/TempFolderTest.h"
 #include "text/TextConvert.h"
 
@@ -222,6 +224,52 @@ TEST_F(FileSystemMounts, ContentNamesCannotLeaveTheirFolder)
     EXPECT_TRUE(listing.empty());
     files.findFiles(u"Alias", u"", listing, true, false);
     EXPECT_EQ(listing.count(u"ok.txt"), 1u);
+}
+
+TEST_F(FileSystemMounts, DocumentsOfBothKindsLoadByContentNameAndRefusedNamesAreLogged)
+{
+    // One document of each kind, written by the disk route, read back as
+    // content of a mounted folder from a name in another case.
+    qel_refptr<CXMLDocument> xml(new CXMLDocument());
+    xml->getRoot()->setPropInt(u"value", 3);
+    ASSERT_EQ(xml->saveToFile(fromUtf8((dir / "user" / "layer.xml").string())), 0);
+    qel_refptr<CXQelDocument> binary(new CXQelDocument());
+    binary->getRoot()->addNode(u"Box")->setPropInt(u"value", 4);
+    ASSERT_EQ(binary->saveToFile(fromUtf8((dir / "user" / "rooms.xqel").string())), 0);
+    putFile("secret.xml", fileBytes("user/layer.xml"));
+    fs::create_symlink(dir / "secret.xml", dir / "user" / "link.xml");
+
+    CFileSystem files;
+    files.addArchive(folder("user"), u"filesystem");
+    CXMLDocument readXml;
+    ASSERT_EQ(loadContentDocument(u"Layer.XML", readXml, &files), 0);
+    EXPECT_EQ(readXml.getRoot()->getPropInt(u"value", 0), 3);
+    CXQelDocument readBinary;
+    ASSERT_EQ(loadContentDocument(u".\\ROOMS.xqel", readBinary, &files), 0);
+    ASSERT_NE(readBinary.getRoot()->getNodeByName(u"Box"), nullptr);
+    EXPECT_EQ(readBinary.getRoot()->getNodeByName(u"Box")->getPropInt(u"value", 0), 4);
+
+    const std::string absolute = (dir / "secret.xml").string();
+    struct Case {
+        CQelString name;
+        bool logged; // refused by its form; else not found in the mounts
+    };
+    const Case cases[] = {
+        {u"../secret.xml", true},           {fromUtf8(absolute), true}, {u"/etc/passwd", true},
+        {CQelString(u"\u00A7") + fromUtf8(absolute), true}, {u"", true}, {u"link.xml", false},
+        {u"missing.xml", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.name));
+        ReportCapture reports;
+        CXMLDocument doc;
+        EXPECT_EQ(loadContentDocument(c.name, doc, &files), XDOC_CANNOT_LOAD);
+        CXQelDocument bin;
+        EXPECT_EQ(loadContentDocument(c.name, bin, &files), XDOC_CANNOT_LOAD);
+        EXPECT_EQ(reports.log.countContaining("is refused: a content name is relative"), c.logged ? 2 : 0);
+        EXPECT_EQ(reports.log.countContaining("Could not find file"), 0);
+        EXPECT_EQ(reports.boxes.boxes, 0);
+    }
 }
 
 TEST_F(FileSystemMounts, LookupWithoutCaseFollowsChangesOfTheFolder)

@@ -300,3 +300,50 @@ TEST(RefItemArchive, ReadContextHoldsCreatedObjectsUntilItEnds)
     EXPECT_EQ(narrow->single->getRefCount(), 1);
     EXPECT_EQ(RefItemPayload::alive, 1);
 }
+
+namespace {
+
+// Links one of its members, then meets a value that does not convert.
+class RefItemLinkedThenDamaged : public ReferenceQelOB {
+public:
+    static SCode typeCode() { return SCode(991020); }
+    SCode GetTypeCode() override { return typeCode(); }
+    void xwrite(CXNode* node, CWriteReadInterface*) override { node->setPropString(u"value", u"not a number"); }
+    void xread(CXNode* node, CWriteReadInterface* info) override
+    {
+        if (auto* read = dynamic_cast<CReadInfo*>(info))
+            read->addLink(&other, SCode(991021));
+        value = node->getPropInt(u"value", 0);
+    }
+    CQelOB* other = nullptr;
+    int value = 0;
+};
+
+CCreateClassOf<RefItemLinkedThenDamaged> linkedCreator(u"RefItemLinkedThenDamaged", RefItemLinkedThenDamaged::typeCode());
+
+} // namespace
+
+// An object whose read throws goes, and so do the links it added into its
+// members: resolving the read's links afterwards writes into nothing freed.
+TEST(RefItemArchive, AnObjectWhoseReadThrowsTakesItsLinksAlong)
+{
+    CXMLDocument doc;
+    {
+        qel_refptr<RefItemLinkedThenDamaged> damaged(new RefItemLinkedThenDamaged());
+        ASSERT_EQ(saveObjectToNode(doc.getRoot(), damaged.get()), 0);
+    }
+    qel_refptr<CReadInfo> context(new CReadInfo());
+    CQelOB* outside = &doc; // a link of the reader before it stays
+    context->addLink(&outside, SCode(991022));
+    bool threw = false;
+    try {
+        xreadObject(doc.getRoot(), context.get());
+    } catch (CQelException* e) {
+        threw = true;
+        delete e;
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(context->getPendingLinkCount(), 1);
+    context->resolveLinks();
+    EXPECT_EQ(outside, nullptr);
+}

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
+#include "core/RefPtr.h"
+#include "io/MemoryStream.h"
 #include "io/ValueText.h"
 #include "io/XmlDocument.h"
 #include "system/TempFolderTest.h"
@@ -55,7 +59,7 @@ TEST_F(XmlDocumentTest, NewDocumentAndNumberFormsAreLocaleFree)
     ASSERT_EQ(empty.saveToFile(fromUtf8(path)), 0);
     EXPECT_EQ(testsupport::readFile(path), "<?xml version=\"1.0\" ?>\n<root />\n");
     EXPECT_EQ(empty.saveToStream(nullptr), 0);
-    EXPECT_EQ(empty.loadFromStream(nullptr), 0);
+    EXPECT_EQ(empty.loadFromStream(nullptr), XDOC_CANNOT_LOAD);
 }
 
 TEST_F(XmlDocumentTest, AttributeConversionsAndExactMessages)
@@ -208,16 +212,78 @@ TEST_F(XmlDocumentTest, TextsAndFilesOfTheSameBytesReadTheSame)
     int n = 0;
     for (const std::string& bytes : cases) {
         SCOPED_TRACE(testing::PrintToString(bytes));
-        CXMLDocument fromFile, fromText;
+        CXMLDocument fromFile, fromText, fromStream;
         const int fileResult = fromFile.loadFromFile(fromUtf8(write("case" + std::to_string(n++) + ".xml", bytes)));
         const int textResult = fromText.loadFromText(bytes);
+        qel_refptr<CMemoryStream> stream(new CMemoryStream(const_cast<char*>(bytes.data()),
+                                                           static_cast<int>(bytes.size()), false));
+        EXPECT_EQ(fromStream.loadFromStream(stream.get()), 0);
         EXPECT_EQ(fileResult, 0);
         EXPECT_EQ(textResult, fileResult);
         EXPECT_EQ(fromText.saveToText(), fromFile.saveToText());
+        EXPECT_EQ(fromStream.saveToText(), fromFile.saveToText());
         EXPECT_EQ(fromText.saveToText().find('\r'), std::string::npos);
     }
     // A lone CR inside a value is one line end.
     CXMLDocument doc;
     ASSERT_EQ(doc.loadFromText("<mod name=\"a\rb\"/>"), 0);
     EXPECT_EQ(toUtf8(doc.getRoot()->getPropString(u"name", CQelString())), "a\nb");
+}
+
+// Units XML 1.0 cannot hold are stored as "_xHHHH_" so that standard parsers
+// read the file; every text reads back unit for unit, and the old form (a
+// character reference TinyXML wrote) still reads.
+TEST_F(XmlDocumentTest, TextsXmlCannotHoldAreStoredReversiblyAndStandardParsersReadTheFile)
+{
+    auto units = [](std::initializer_list<char16_t> list) {
+        CQelString text;
+        for (char16_t c : list)
+            text.append(c);
+        return text;
+    };
+    struct Case {
+        const char* key;
+        CQelString text;
+        const char* stored; // the attribute as Python's parser reads it
+    };
+    const Case cases[] = {
+        {"one", units({1}), "_x0001_"},
+        {"zero", units({u'a', 0, u'b'}), "a_x0000_b"},
+        {"kept", CQelString(u"tab\tline\nreturn\r"), "tab\\tline\\nreturn\\r"},
+        {"nonchars", units({0xFFFE, 0xFFFF, 0xFFFD}), "_xFFFE__xFFFF_\\ufffd"},
+        {"lone", units({0xD800, u'x', 0xDC00}), "_xD800_x_xDC00_"},
+        {"pair", units({0xD83D, 0xDE00}), "\\U0001f600"},
+        {"literal", CQelString(u"_x0041_"), "_x005F_x0041_"},
+        {"beforeescape", units({u'_', u'x', u'0', u'0', u'4', u'1', 1}), "_x005F_x0041_x0001_"},
+        {"plain", CQelString(u"_x12_ and _xZZZZ_ and \\path"), "_x12_ and _xZZZZ_ and \\\\path"},
+    };
+    CXMLDocument doc;
+    for (const Case& c : cases)
+        doc.getRoot()->setPropString(fromUtf8(c.key), c.text);
+    const std::string path = m_folder.file("escaped.xml");
+    ASSERT_EQ(doc.saveToFile(fromUtf8(path)), 0);
+
+    std::string script = "import sys, xml.etree.ElementTree as ET\n"
+                         "a = ET.parse(sys.argv[1]).getroot().attrib\n"
+                         "for k in sys.argv[2:]:\n"
+                         "    print(k + ' ' + a[k].encode('unicode_escape').decode('ascii'))\n";
+    std::vector<std::string> args = {"python3", "-c", script, path};
+    std::string expected;
+    for (const Case& c : cases) {
+        args.push_back(c.key);
+        expected += std::string(c.key) + " " + c.stored + "\n";
+    }
+    const testsupport::ProgramRun run = testsupport::runProcess(args);
+    ASSERT_TRUE(run.exited && run.exitStatus == 0) << run.output;
+    EXPECT_EQ(run.output, expected);
+
+    CXMLDocument again;
+    ASSERT_EQ(again.loadFromFile(fromUtf8(path)), 0);
+    for (const Case& c : cases)
+        EXPECT_TRUE(again.getRoot()->getPropString(fromUtf8(c.key), CQelString()).equals(c.text)) << c.key;
+
+    CXMLDocument old;
+    ASSERT_EQ(old.loadFromText("<root trigger=\"&#x01;\" both=\"&#x1F;_x0002_\"/>"), 0);
+    EXPECT_TRUE(old.getRoot()->getPropString(u"trigger", CQelString()).equals(units({1})));
+    EXPECT_TRUE(old.getRoot()->getPropString(u"both", CQelString()).equals(units({0x1F, 2})));
 }

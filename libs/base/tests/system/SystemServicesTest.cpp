@@ -173,6 +173,24 @@ TEST_F(SystemServices, DeleteRenameAndWorkingFolder)
     EXPECT_TRUE(sysSetCurrentDirectory(old));
 }
 
+TEST_F(SystemServices, OnlyAFolderThatMayBeWrittenIsWritable)
+{
+    putFile("file", "1");
+    fs::create_directory(dir / "open");
+    EXPECT_TRUE(sysCanWriteFolder(path("open")));
+    EXPECT_TRUE(sysCanWriteFolder(path("open/")));
+    EXPECT_FALSE(sysCanWriteFolder(path("file")));
+    EXPECT_FALSE(sysCanWriteFolder(path("missing")));
+    EXPECT_FALSE(sysCanWriteFolder(path("file/below")));
+    // Permissions do not stop the superuser.
+    if (geteuid() != 0) {
+        fs::create_directory(dir / "closed");
+        fs::permissions(dir / "closed", fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_FALSE(sysCanWriteFolder(path("closed")));
+        fs::permissions(dir / "closed", fs::perms::owner_all);
+    }
+}
+
 TEST_F(SystemServices, UserFoldersFollowXdg)
 {
     std::string home = (dir / "home").string();

@@ -1,8 +1,9 @@
 // CETreeView under real input. The tree lies at (100, 50), 200 x 150; its
 // bars take the right and bottom 16 pixels, so the view is (100, 50)-(284,
 // 184), 184 x 134. It draws at font size 8 (FixedTest: rows 8 high, 4 per
-// character): the root's row at (2, 2) of the view, every level 8 further
-// right, the expand box left of the text.
+// character): the root has no row, the first level's rows start at (2, 2)
+// of the view, every level 8 further right, the expand box left of the
+// text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,8 +104,9 @@ TEST_F(TreeView, KeysWalkAndFold)
         int code;
         CETreeItem** to;
     } cases[] = {
-        {&a2, QelKey::Down, &b}, {&b, QelKey::Up, &a2},   {&a, QelKey::Up, &root}, {nullptr, QelKey::Up, &root},
-        {nullptr, QelKey::Down, &root}, {&a1, QelKey::Home, &root}, {&b, QelKey::Down, &b},
+        // The root has no row: where it would be selected, the first item is.
+        {&a2, QelKey::Down, &b}, {&b, QelKey::Up, &a2},   {&a, QelKey::Up, &a}, {nullptr, QelKey::Up, &a},
+        {nullptr, QelKey::Down, &a}, {&a1, QelKey::Home, &a}, {&b, QelKey::Down, &b},
         {&a, QelKey::Down, &a1},
     };
     for (const auto& c : cases) {
@@ -151,14 +153,13 @@ TEST_F(TreeView, PaintsRowsAndRecordsTheirHitEntries)
     ASSERT_EQ(fills.size(), 2u);
     EXPECT_EQ(fills[0].destination, CRect(0, 0, 184, 134)); // the view, white
     EXPECT_EQ(fills[0].brush, CVector4(1, 1, 1, 1));
-    EXPECT_EQ(fills[1].destination, CRect(18, 34, 34, 42)); // behind "Beta", green
+    EXPECT_EQ(fills[1].destination, CRect(10, 26, 26, 34)); // behind "Beta", green
     EXPECT_EQ(fills[1].brush, CVector4(0, 1, 0, 1));
-    // Expand boxes of the root and Alpha, "-" centred in each.
+    // The expand box of Alpha alone (the root has no row), "-" centred in it.
     const std::vector<Record> boxes = canvas.journal().outer(Record::Rectangle);
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].destination, CRect(2, 2, 10, 10));
-    EXPECT_EQ(boxes[1].destination, CRect(10, 10, 18, 18));
-    EXPECT_EQ(boxes[1].pen, CVector4(0, 0, 0, 1));
+    EXPECT_EQ(boxes[0].pen, CVector4(0, 0, 0, 1));
     for (const Record& r : canvas.journal().outer(Record::Text))
         if (r.text == "-") {
             EXPECT_EQ(r.points[0], CVector2(4, 2));
@@ -170,33 +171,33 @@ TEST_F(TreeView, PaintsRowsAndRecordsTheirHitEntries)
     for (const Hit& e : tree->getHitEntries())
         entries.emplace_back(e.rect, e.kind);
     const std::vector<std::pair<CIntRect, int>> expected{
-        {CIntRect(10, 2, 10, 10), 0},  {CIntRect(2, 2, 10, 10), 1},   {CIntRect(18, 10, 38, 18), 0},
-        {CIntRect(10, 10, 18, 18), 1}, {CIntRect(26, 18, 54, 26), 0}, {CIntRect(26, 26, 54, 34), 0},
-        {CIntRect(18, 34, 34, 42), 0},
+        {CIntRect(10, 2, 30, 10), 0},  {CIntRect(2, 2, 10, 10), 1}, {CIntRect(18, 10, 46, 18), 0},
+        {CIntRect(18, 18, 46, 26), 0}, {CIntRect(10, 26, 26, 34), 0},
     };
     EXPECT_EQ(entries, expected);
-    EXPECT_EQ(tree->getContentHeight(), 5 * 8 + 4);
-    EXPECT_EQ(tree->getContentWidth(), 54 - 2 + 4);
+    EXPECT_EQ(tree->getContentHeight(), 4 * 8 + 4);
+    EXPECT_EQ(tree->getContentWidth(), 46 - 2 + 4);
 }
 
 TEST_F(TreeView, ClicksSelectTextsAndToggleExpandBoxes)
 {
     paint();
-    clickView(20, 38); // "Beta"
+    clickView(15, 30); // "Beta"
     EXPECT_EQ(tree->getSelected(), b);
     EXPECT_NE(form->getFocusedControl(), tree); // no click focus
-    clickView(12, 12); // Alpha's box: folds
+    clickView(5, 5); // Alpha's box: folds Alpha alone
     EXPECT_FALSE(a->isExpanded());
+    EXPECT_TRUE(root->isExpanded());
     EXPECT_TRUE(tree->isLayoutDirty());
     EXPECT_EQ(tree->getSelected(), b);
     paint();
-    clickView(20, 22); // Beta moved up to row 2
+    clickView(15, 14); // Beta moved up to row 2
     EXPECT_EQ(tree->getSelected(), b);
-    clickView(12, 12); // unfolds again
+    clickView(5, 5); // unfolds again
     paint();
     // Where a leaf would have its box: nothing at all.
     probe.seen.clear();
-    clickView(20, 20);
+    clickView(12, 14);
     EXPECT_TRUE(a1->isExpanded() == false && tree->getSelected() == b);
     EXPECT_TRUE(probe.seen.empty());
     clickView(150, 100); // empty space
@@ -210,19 +211,19 @@ TEST_F(TreeView, RemovedItemsLoseTheirHitEntriesAtOnce)
     probe.seen.clear();
     tree->removeItem(a); // Alpha with its children
     for (const CETreeView::SHitEntry& e : tree->getHitEntries())
-        EXPECT_TRUE(e.item == root || e.item == b);
+        EXPECT_EQ(e.item, b);
     EXPECT_EQ(tree->getSelected(), nullptr);
     EXPECT_EQ(probe.seen.size(), 2u); // the selection was cleared with its events
     // A click where Alpha 1 was, before any paint, reaches nothing.
-    clickView(30, 20);
+    clickView(30, 14);
     EXPECT_EQ(tree->getSelected(), nullptr);
-    clickView(12, 12); // nor Alpha's box
-    clickView(20, 38); // Beta's old row still answers until the next paint
+    clickView(5, 5); // nor Alpha's box
+    clickView(15, 30); // Beta's old row still answers until the next paint
     EXPECT_EQ(tree->getSelected(), b);
 
     tree->removeChildren(root);
     EXPECT_EQ(tree->getSelected(), nullptr);
-    EXPECT_EQ(tree->getHitEntries().size(), 2u); // the root's own
+    EXPECT_TRUE(tree->getHitEntries().empty()); // the root has none
     tree->removeItem(root); // the root stays
     EXPECT_EQ(tree->getRoot(), root);
 }
@@ -232,27 +233,27 @@ TEST_F(TreeView, FullLayoutCachesTheVisibleChildren)
     tree->removeChildren(root);
     addLeaves(100);
     paint();
-    // Rows of 8 from y = 10 in a view 134 high: children 0 .. 15 show.
-    EXPECT_EQ(texts().size(), 16u);
+    // Rows of 8 from y = 2 in a view 134 high: children 0 .. 16 show.
+    EXPECT_EQ(texts().size(), 17u);
     EXPECT_EQ(root->getFirstVisibleChild(), 0);
-    EXPECT_EQ(root->getLastVisibleChild(), 16);
+    EXPECT_EQ(root->getLastVisibleChild(), 17);
     EXPECT_EQ(root->getSubtreeHeight(), 800);
     EXPECT_EQ(root->getHiddenHeight(), 0);
-    EXPECT_EQ(tree->getHitEntries().size(), 2u + 16u);
-    EXPECT_EQ(tree->getContentHeight(), 101 * 8 + 4);
+    EXPECT_EQ(tree->getHitEntries().size(), 17u);
+    EXPECT_EQ(tree->getContentHeight(), 100 * 8 + 4);
     // A paint without changes draws the same from the cache.
     paint();
-    EXPECT_EQ(texts().size(), 16u);
+    EXPECT_EQ(texts().size(), 17u);
     EXPECT_FALSE(tree->isLayoutDirty());
-    // Scrolled by 100: children 11 .. 27, 88 pixels of children above.
+    // Scrolled by 100: children 12 .. 28, 96 pixels of children above.
     tree->getVerticalBar()->setPosition(100.0f);
     paint();
-    EXPECT_EQ(root->getFirstVisibleChild(), 11);
-    EXPECT_EQ(root->getLastVisibleChild(), 28);
-    EXPECT_EQ(root->getHiddenHeight(), 88);
+    EXPECT_EQ(root->getFirstVisibleChild(), 12);
+    EXPECT_EQ(root->getLastVisibleChild(), 29);
+    EXPECT_EQ(root->getHiddenHeight(), 96);
     std::vector<std::string> shown = texts();
     ASSERT_EQ(shown.size(), 17u);
-    EXPECT_EQ(shown.front(), "Item 11");
+    EXPECT_EQ(shown.front(), "Item 12");
     paint();
     EXPECT_EQ(texts(), shown);
 }
@@ -262,25 +263,25 @@ TEST_F(TreeView, ANewSelectionScrollsJustIntoView)
     tree->removeChildren(root);
     addLeaves(100);
     paint();
-    paint(); // the range from the measured content: 812 - 134
+    paint(); // the range from the measured content: 804 - 134
     CEScrollBar* bar = tree->getVerticalBar();
-    EXPECT_EQ(bar->getMax(), 678.0f);
-    // Item 50's row is 410 .. 418: its bottom comes to the view's bottom.
+    EXPECT_EQ(bar->getMax(), 670.0f);
+    // Item 50's row is 402 .. 410: its bottom comes to the view's bottom.
     tree->setSelected(leaves[50]);
-    EXPECT_EQ(bar->getPosition(), 418.0f - 134.0f);
-    // Item 10 (90 .. 98) lies above: its top comes to the view's top.
+    EXPECT_EQ(bar->getPosition(), 410.0f - 134.0f);
+    // Item 10 (82 .. 90) lies above: its top comes to the view's top.
     tree->setSelected(leaves[10]);
-    EXPECT_EQ(bar->getPosition(), 90.0f);
+    EXPECT_EQ(bar->getPosition(), 82.0f);
     // Item 12 is in view: no move.
     tree->setSelected(leaves[12]);
-    EXPECT_EQ(bar->getPosition(), 90.0f);
+    EXPECT_EQ(bar->getPosition(), 82.0f);
     paint();
-    EXPECT_EQ(tree->getScrollY(), -90);
+    EXPECT_EQ(tree->getScrollY(), -82);
     // Down at the last visible row moves by one row.
-    tree->setSelected(leaves[25]); // 210 .. 218, in view up to 224
+    tree->setSelected(leaves[25]); // 202 .. 210, in view up to 216
     form->setFocusedControl(tree);
     key(QelKey::Down);
-    EXPECT_EQ(bar->getPosition(), 90.0f + 2.0f);
+    EXPECT_EQ(bar->getPosition(), 82.0f + 2.0f);
     // Newly expanded children are reached although the last paint's range
     // was smaller.
     CETreeItem* last = leaves[99];
@@ -288,12 +289,12 @@ TEST_F(TreeView, ANewSelectionScrollsJustIntoView)
         tree->addItem(last, CQelString(u"deep"), nullptr);
     tree->expand(last);
     tree->setSelected(last->getChild(19));
-    EXPECT_EQ(bar->getPosition(), 2.0f + 121 * 8 - 134.0f);
+    EXPECT_EQ(bar->getPosition(), 2.0f + 120 * 8 - 134.0f);
     // A row wider than the view is aligned at its left edge.
     CETreeItem* wide = tree->addItem(leaves[0], CQelString(std::u16string(60, u'w').c_str()), nullptr);
     tree->expand(leaves[0]);
     tree->setSelected(wide);
-    EXPECT_EQ(tree->getHorizontalBar()->getPosition(), 2.0f + 3 * 8);
+    EXPECT_EQ(tree->getHorizontalBar()->getPosition(), 2.0f + 2 * 8);
 }
 
 TEST_F(TreeView, WheelMovesTheVerticalBarByItsSmallChange)

@@ -131,28 +131,63 @@ TEST_F(EngineGUIBuilder, RowsFollowEachOtherByTheLooksSpacing)
     }
 }
 
-TEST_F(EngineGUIBuilder, RowsThatDoNotFitContinueAtTheTopOfTheNextColumn)
+TEST_F(EngineGUIBuilder, RowsThatDoNotFitStartTheNextColumnAndScrollInTheLast)
 {
     for (int i = 0; i < 5; ++i)
         root->addInt(fromUtf8("r" + std::to_string(i)), 0, 10, new CIntPointerSource(&intValue));
-    struct Case {
-        int columns;
-        std::vector<CIVector2> corners;
-    } cases[] = {
-        // Column width 400, margin 20; 100 high: the third row ends at 105.
-        {2, {{20, 30}, {20, 55}, {420, 30}, {420, 55}, {420, 30}}},
-        // On the last (only) column the rows start again at its top.
-        {1, {{20, 30}, {20, 55}, {20, 30}, {20, 55}, {20, 30}}},
-    };
-    for (const Case& c : cases) {
-        root->setColumns(c.columns);
-        build(800, 100);
+    const auto expectRows = [&](const std::vector<CIVector2>& corners, const std::vector<bool>& shown, int width) {
         for (int i = 0; i < 5; ++i) {
             const CIntRect r = row(i)->getRect();
-            EXPECT_EQ(r.m_min, c.corners[i]) << c.columns << " columns, row " << i;
-            EXPECT_EQ(r.width(), 800 / c.columns - 40);
+            EXPECT_EQ(r.m_min, corners[i]) << "row " << i;
+            EXPECT_EQ(r.width(), width) << "row " << i;
+            auto* caption = rowAs<CEngineGUILabel>(i)->getCaptionLabel();
+            EXPECT_EQ(caption->isVisible(), shown[i]) << "row " << i;
+            EXPECT_EQ(row(i)->getControl()->isVisible(), shown[i]) << "row " << i;
         }
-    }
+    };
+    // Two columns of 400 (margin 20), 100 high: the third row would end at
+    // 105, so it starts the second column; the fifth fits below the fourth
+    // there, and nothing scrolls.
+    root->setColumns(2);
+    build(800, 100);
+    auto* panel = dynamic_cast<CEngineGUIPanel*>(builder->getRootElement());
+    ASSERT_NE(panel, nullptr);
+    expectRows({{20, 30}, {20, 55}, {420, 30}, {420, 55}, {420, 80}}, {true, true, true, true, true}, 360);
+    EXPECT_EQ(panel->getScrollBar(), nullptr);
+
+    // One column: the rows go on below the panel, which shows a scroll bar at
+    // its right edge under the top strip and only the rows wholly inside.
+    root->setColumns(1);
+    build(800, 100);
+    panel = dynamic_cast<CEngineGUIPanel*>(builder->getRootElement());
+    CEScrollBar* bar = panel->getScrollBar();
+    ASSERT_NE(bar, nullptr);
+    const int n = bar->getButtonSize().x;
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->getWindowRect(), CIntRect(800 - n, 30, 800, 100));
+    EXPECT_EQ(bar->getMax(), 50.0f); // the last row ends at 150
+    const int width = 800 - n - 40;
+    expectRows({{20, 30}, {20, 55}, {20, 80}, {20, 105}, {20, 130}}, {true, true, true, false, false}, width);
+
+    // The wheel over a caption moves the rows by one row and spacing; the
+    // bar's arrow by as much again, up to the end.
+    desktop->paint(0.0);
+    const CIVector2 over = rowAs<CEngineGUILabel>(1)->getCaptionLabel()->toGlobal(CIVector2(5, 5));
+    input.moveTo(static_cast<float>(over.x), static_cast<float>(over.y)).frame();
+    input.wheelDown().frame();
+    EXPECT_EQ(panel->getScrollOffset(), 25);
+    expectRows({{20, 5}, {20, 30}, {20, 55}, {20, 80}, {20, 105}}, {false, true, true, true, false}, width);
+    for (int i = 0; i < 2; ++i)
+        click(bar, n / 2, bar->height() - n / 2);
+    EXPECT_EQ(panel->getScrollOffset(), 50);
+    expectRows({{20, -20}, {20, 5}, {20, 30}, {20, 55}, {20, 80}}, {false, false, true, true, true}, width);
+
+    // Room for every row again: the bar goes, every row shows at its place.
+    builder->setBounds(0, 0, 800, 400);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(panel->getScrollOffset(), 0);
+    expectRows({{20, 30}, {20, 55}, {20, 80}, {20, 105}, {20, 130}}, {true, true, true, true, true}, 760);
 }
 
 TEST_F(EngineGUIBuilder, PresetButtonsLineUpAtTheTopRight)

@@ -296,6 +296,32 @@ TEST_F(EngineGUIRows, CaptionValueLabelAndKeyFieldsShareTheRow)
     }
 }
 
+// The value label is as wide as the longest text it can show, so a long
+// item name is not cut off at the row's end (FixedTest: 6 pixels per
+// character at the labels' size 12), but takes at most half the value area.
+TEST_F(EngineGUIRows, TheValueLabelFitsTheLongestTextItCanShow)
+{
+    auto* items = new CBasicEnumeration();
+    items->addItem(0, CQelString(u"SQ_NONE"));
+    items->addItem(1, CQelString(u"SQ_PIXEL_DIFFUSION_SOFT")); // 23 characters
+    root->addEnum(u"Shadow Quality", items, new CIntPointerSource(&intValue));
+    auto* huge = new CBasicEnumeration();
+    huge->addItem(0, CQelString(std::u16string(100, u'x').c_str()));
+    root->addEnum(u"Huge", huge, new CIntPointerSource(&intValue));
+    root->addFloat(u"Scale", -100.0f, 100, new CFloatPointerSource(&floatValue)); // "-100.00"
+    build(640, 400); // rows from 20 to 620, values from 220
+    const struct {
+        int row;
+        int width;
+    } cases[] = {{0, 23 * 6 + 5}, {1, 200}, {2, 95}};
+    for (const auto& c : cases) {
+        auto* r = static_cast<CEngineGUILabel*>(row(c.row));
+        EXPECT_EQ(r->getValueLabel()->getWindowRect().m_min.x, 620 - c.width) << "row " << c.row;
+        EXPECT_EQ(r->getValueLabel()->getWindowRect().m_max.x, 620) << "row " << c.row;
+        EXPECT_EQ(r->getControl()->getWindowRect().m_max.x, 620 - c.width - 5) << "row " << c.row;
+    }
+}
+
 class EngineGUIKeyRow : public EngineGUIRows {
 protected:
     void SetUp() override

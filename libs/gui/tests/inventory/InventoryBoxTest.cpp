@@ -163,6 +163,27 @@ TEST_F(InventoryBoxTest, ListViewRowsWithNameAndWeight)
     EXPECT_EQ(box->getSelected(), 1);
 }
 
+// An entry without icon shows its name: white on the black form, dark on
+// the light selection bar (fully faded in).
+TEST_F(InventoryBoxTest, NamesWithoutIconContrastWithWhatIsBehindThem)
+{
+    box->setFixedRows(0);
+    box->addElement(entry("Stone", 12));
+    box->addElement(entry("Wood", 3));
+    box->setSelected(1);
+    frame(0.01);
+    frame(0.5);
+    std::vector<Record> names;
+    for (const Record& r : drawn(Record::Text))
+        if (r.text == "Stone" || r.text == "Wood")
+            names.push_back(r);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].text, "Stone");
+    EXPECT_EQ(names[0].colour, CVector4(1, 1, 1, 1));
+    EXPECT_EQ(names[1].text, "Wood");
+    EXPECT_EQ(names[1].colour, CVector4(0, 0, 0, 1));
+}
+
 TEST_F(InventoryBoxTest, KeysMoveWithinTheDisplayOrder)
 {
     box->setFixedRows(0);

@@ -52,7 +52,7 @@ TEST_F(InventoryGridTest, CellsAndTheResultCell)
 {
     auto* painter = new CEStdInventoryGridPainter();
     CEInventoryGrid* grid = makeGrid(painter);
-    EXPECT_EQ(toUtf8(grid->getCaption()), "Caption");
+    EXPECT_TRUE(grid->getCaption().isEmpty()); // no placeholder in the cells
     grid->setCell(0, 0, iconEntry("a"));
     grid->setCell(2, 1, iconEntry("b"));
     frame(0.01);
@@ -143,6 +143,7 @@ TEST_F(InventoryGridTest, BlackCellsShowTheCaptionAndPopTheFirstCount)
 {
     auto* painter = new CEBlackInventoryGridPainter(0.8f);
     CEInventoryGrid* grid = makeGrid(painter);
+    grid->setCaption(CQelString(u"Slot"));
     grid->setCell(0, 0, iconEntry("a"));
     grid->setCell(1, 0, iconEntry("b"));
     frame(0.01);
@@ -152,7 +153,7 @@ TEST_F(InventoryGridTest, BlackCellsShowTheCaptionAndPopTheFirstCount)
     EXPECT_EQ(cells(), (std::vector<CRect>{CRect(8, 8, 42, 42), CRect(58, 8, 92, 42)}));
     const std::vector<Record> text = drawn(Record::Text);
     ASSERT_EQ(text.size(), 6u);
-    EXPECT_EQ(text[0].text, "Caption");
+    EXPECT_EQ(text[0].text, "Slot");
     EXPECT_EQ(text[0].points[0], CVector2(8, 42 - 12));
     EXPECT_EQ(text[5].points[0], CVector2(108, 92 - 12));
     EXPECT_EQ(text[0].colour, CVector4(1, 1, 1, 0.5f));

@@ -401,6 +401,20 @@ TEST_F(BlackNotebook, TabsAreOutlinedBySelectionAndTheHoveredTabGetsTheField)
     ASSERT_EQ(field.size(), 1u);
     EXPECT_EQ(field[0].destination, CRect(8, 8, 36, 36));
     EXPECT_EQ(played(), (std::vector<std::string>{"play sound/ui/hover1.wav 0"}));
+    // On the field the hovered caption is white, the other one stays red.
+    EXPECT_EQ(text("T0")->colour, CVector4(1, 1, 1, 1));
+    EXPECT_EQ(text("T1")->colour, CVector4(1, 0, 0, 1));
+    // While the field fades out the caption goes back towards red with it.
+    hoverAt(200, 150);
+    frame(0.1);
+    frame(0.15);
+    const CVector4 fading = text("T0")->colour;
+    EXPECT_EQ(fading.x, 1.0f);
+    EXPECT_GT(fading.y, 0.1f);
+    EXPECT_LT(fading.y, 0.9f);
+    EXPECT_EQ(fading.z, fading.y);
+    frame(0.3);
+    EXPECT_EQ(text("T0")->colour, CVector4(1, 0, 0, 1));
 }
 
 } // namespace

@@ -175,14 +175,13 @@ protected:
         canvas.clearJournal();
         desktop->paint(0.0);
     }
-    // The rows with selection marks: pairs of FrameRects drawn in the item
-    // area (relative to it), by their top.
+    // The rows with selection bars: fills drawn in the item area (relative
+    // to it), by their top.
     std::set<int> markedRows()
     {
         std::set<int> rows;
-        const std::vector<Record> frames = inside(canvas.journal().outer(), 1, Record::FrameRect);
-        for (size_t i = 0; i + 1 < frames.size(); i += 2)
-            rows.insert(static_cast<int>(frames[i].destination.m_min.y) / 8);
+        for (const Record& fill : inside(canvas.journal().outer(), 1, Record::RectangleFill))
+            rows.insert(static_cast<int>(fill.destination.m_min.y) / 8);
         return rows;
     }
 
@@ -236,16 +235,22 @@ TEST_F(StdListBoxPainter, SelectionMarksSpanFromTheCurrentIndexToTheAnchor)
         paint();
         EXPECT_EQ(markedRows(), c.marked) << c.current << "," << c.anchor;
     }
-    // The two lines of a mark: one pixel above and one below the row, as wide
-    // as the list box, no fill.
+    // A mark is a dark bar one line high across the item area, drawn before
+    // the row's text, which is white; the other rows stay black.
     list->setSelectedIndex(1);
     list->setAnchorIndex(1);
     paint();
-    const std::vector<Record> frames = inside(canvas.journal().outer(), 1, Record::FrameRect);
-    ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(frames[0].destination, CRect(0, 8, 200, 9));
-    EXPECT_EQ(frames[1].destination, CRect(0, 16, 200, 17));
-    EXPECT_TRUE(inside(canvas.journal().outer(), 1, Record::RectangleFill).empty());
+    const std::vector<Record> fills = inside(canvas.journal().outer(), 1, Record::RectangleFill);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].destination, CRect(0, 8, 168, 16));
+    EXPECT_LT(fills[0].brush.x + fills[0].brush.y + fills[0].brush.z, 1.0f);
+    EXPECT_TRUE(inside(canvas.journal().outer(), 1, Record::FrameRect).empty());
+    const std::vector<Record> texts = inside(canvas.journal().outer(), 1, Record::Text);
+    ASSERT_EQ(texts.size(), 6u);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const CVector4 expected = i == 1 ? CVector4(1, 1, 1, 1) : CVector4(0, 0, 0, 1);
+        EXPECT_EQ(texts[i].colour, expected) << "row " << i;
+    }
 }
 
 TEST_F(StdListBoxPainter, CheckListDrawsTheCellBeforeTheText)

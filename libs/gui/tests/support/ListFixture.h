@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         SkinnedDesktop::SetUp();
-        canvas.setWindowSize(CIVector2(canvas.getWidth(), canvas.getHeight()));
+        canvas.setPixelSize(CIVector2(canvas.getWidth(), canvas.getHeight()));
         canvas.Font()->setSize(12.0f);
         desktop->setComputer(&computer);
         input.setFrameHandler([this] { desktop->handleInput(); });

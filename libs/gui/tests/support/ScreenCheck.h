@@ -23,14 +23,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "SkinLayout.h"
+#include "math/Box.h"
 #include "system/TestProcesses.h"
 
 extern "C" char** environ;
@@ -134,6 +137,23 @@ public:
             }
             m_buffer.append(chunk, static_cast<size_t>(n));
         }
+    }
+
+    // The exit code once the program has ended by itself within the time
+    // limit; -1 when it still runs then or was ended by a signal.
+    int waitForExit(int milliseconds = 30000)
+    {
+        if (m_pid <= 0)
+            return -1;
+        int status = 0;
+        for (int waited = 0; waited < milliseconds; waited += 10) {
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10000);
+        }
+        return -1;
     }
 
 private:
@@ -247,6 +267,20 @@ public:
         }
     }
 
+    // Takes screens until done answers true for one, for at most
+    // kSettleSeconds; false when none did (the last screen stays).
+    bool waitFor(const std::function<bool(const Screen&)>& done)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kSettleSeconds);
+        for (int attempt = 0; attempt == 0 || std::chrono::steady_clock::now() < deadline; ++attempt) {
+            if (attempt > 0)
+                usleep(100000);
+            if (grab() && done(*this))
+                return true;
+        }
+        return false;
+    }
+
     // Takes screens until some pixel of the rectangle shows the colour, for
     // at most kSettleSeconds; reports when none does.
     void expectSomewhere(const std::string& what, int left, int top, int right, int bottom, const Rgb& colour)
@@ -263,6 +297,33 @@ public:
         }
         ADD_FAILURE() << what << ": no pixel of " << left << "," << top << "-" << right << "," << bottom << " shows "
                       << colour.r << "," << colour.g << "," << colour.b;
+    }
+
+    // Where a rectangle of the last screen shows ink: pixels brighter than
+    // the level in every channel (white text of the black look). The first
+    // and last such column and row; all -1 without any.
+    struct Ink {
+        int left = -1, right = -1, top = -1, bottom = -1;
+        bool any() const { return left >= 0; }
+    };
+    Ink inkIn(const CIntRect& r, int level) const
+    {
+        Ink ink;
+        for (int y = r.m_min.y; y < r.m_max.y; ++y)
+            for (int x = r.m_min.x; x < r.m_max.x; ++x) {
+                const Rgb c = at(x, y);
+                if (std::min({c.r, c.g, c.b}) <= level)
+                    continue;
+                if (!ink.any()) {
+                    ink.left = ink.right = x;
+                    ink.top = ink.bottom = y;
+                }
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        return ink;
     }
 
 private:

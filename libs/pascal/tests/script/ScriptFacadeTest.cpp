@@ -290,7 +290,8 @@ TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
     host.calls.clear();
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"teleport(1.5, 2, -3)"))), "");
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0].name, "console_setVectorParameter");
+    EXPECT_EQ(host.calls[0].name, "executeConsoleCommand");
+    EXPECT_EQ(host.calls[0].param, 3);
     EXPECT_EQ(host.calls[0].floats, (std::vector<float>{1.5f, 2.0f, -3.0f}));
 
     host.calls.clear();
@@ -326,10 +327,12 @@ TEST(PascalScriptSystem, ConsoleScriptReachesTheNatives)
     host.calls.clear();
     EXPECT_EQ(toUtf8(s->execute(CQelString(u"whereami"))), "");
     ASSERT_EQ(host.calls.size(), 1u);
-    EXPECT_EQ(host.calls[0].name, "console_getVectorParameter");
+    EXPECT_EQ(host.calls[0].name, "executeConsoleCommand");
     EXPECT_EQ(host.calls[0].param, 22);
-    EXPECT_FALSE(out->output.isEmpty());
-    EXPECT_EQ(globalInt(*s, u"commandCount"), 3); // teleport, god, debugmode
+    // The server prints the position, the script nothing.
+    EXPECT_TRUE(out->output.isEmpty());
+    // additem, teleport, god, debugmode, loadmap, whereami
+    EXPECT_EQ(globalInt(*s, u"commandCount"), 6);
 }
 
 TEST(PascalScriptSystem, HostFunctionResultsOfEveryWidth)

@@ -35,19 +35,7 @@ protected:
         rememberMainThread();
         m_previousFactory = COzeRootNode::getJobFactory();
         entities = new RecordingEntityControl();
-        static const int32_t cell[2] = {128, 128};
-        controller = new COstrelController(nullptr, entities.get(), &port, cell,
-                                           tablesSetup(path("lowres") + CQelString(u"/")));
-        ASSERT_EQ(controller->loadWorld(path("maps/W.ozemap")), 1); // a new world
-        // The controller installed the voxel jobs; the recording ones replace
-        // them unless the suite meshes for real.
-        if (!realMesher()) {
-            COzeCreateVoxelArray::releaseShared();
-            COzeRootNode::setJobFactory(&factory);
-        }
-        COstrelTables* t = controller->getTables();
-        t->getMaterialInfo(1)->globalMaterial = 0;
-        terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
+        ASSERT_EQ(openWorld(), 1); // a new world
     }
     void TearDown() override
     {
@@ -61,6 +49,27 @@ protected:
     // True: the blocks are meshed by the real mesher the controller
     // installed.
     virtual bool realMesher() const { return false; }
+    // A new controller over the fixture's world (the one saved there, or a
+    // new one) with the terrain renderer installed; the previous controller
+    // and renderer go first. Answers loadWorld's result.
+    int openWorld()
+    {
+        terrain = nullptr;
+        controller = nullptr;
+        static const int32_t cell[2] = {128, 128};
+        controller = new COstrelController(nullptr, entities.get(), &port, cell,
+                                           tablesSetup(path("lowres") + CQelString(u"/")));
+        const int opened = controller->loadWorld(path("maps/W.ozemap"));
+        // The controller installed the voxel jobs; the recording ones replace
+        // them unless the suite meshes for real.
+        if (!realMesher()) {
+            COzeCreateVoxelArray::releaseShared();
+            COzeRootNode::setJobFactory(&factory);
+        }
+        controller->getTables()->getMaterialInfo(1)->globalMaterial = 0;
+        terrain = new COstrelTerrain(nullptr, nullptr, nullptr, controller.get());
+        return opened;
+    }
     // Creates the big segment: the controller reports its columns.
     void loadColumns(const CIVector2& bigSegment) { controller->createTerrainSegment(bigSegment); }
     COstrelBlockData* block(const CIVector3& b) { return terrain->getBlockData(b); }

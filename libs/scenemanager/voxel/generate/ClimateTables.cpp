@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/RoundedTrig.h"
+
 namespace {
 
 constexpr float kPi = 3.1415927f;
@@ -52,7 +54,7 @@ float curveValue(const Array<float>& samples, float t)
     int i = static_cast<int>(s); // s > 0: truncation is the floor
     if (i > n - 2)
         i = n - 2;
-    const float w = (1.0f - std::cos((s - static_cast<float>(i)) * kPi)) * 0.5f;
+    const float w = (1.0f - roundedCos((s - static_cast<float>(i)) * kPi)) * 0.5f;
     return (1.0f - w) * samples[i] + w * samples[i + 1];
 }
 

@@ -17,6 +17,7 @@
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/query/SuperSpeedRecalc.h"
 #include "voxel/storage/VoxelStorage.h"
+#include "voxel/world/BlockTables.h"
 #include "voxel/world/GeneratorCache.h"
 #include "voxel/world/OstrelController.h"
 
@@ -141,6 +142,10 @@ CGenerateDataJob::CGenerateDataJob(COstrelController* controller, const CIVector
     m_generator = controller->getTerrainGenerator();
     m_world = SGeneratorWorld::fromSettings(controller->getWorldSettings());
     m_worldVoxelHeight = controller->getWorldVoxelHeight();
+    if (COstrelTables* tables = controller->getTables())
+        for (int32_t type = 0; type < int32_t(m_cubeTypes.size()); ++type)
+            if (const COstrelInfo* info = tables->getBlockInfo(type); info && info->blockKind == 0)
+                m_cubeTypes.set(size_t(type));
 
     // 1, 2: the boxes.
     m_blockBox = generationBlockBox(block, m_worldVoxelHeight);
@@ -456,8 +461,26 @@ void CGenerateDataJob::generate()
     for (const qel_refptr<CGeneratePostElement>& element : m_postElements)
         if (element && element->getBox().intersect(containerBox))
             element->apply(&out, &slicesView);
+    clearCubeDensities();
     m_columnInfo.clear();
     m_columnInfo.shrink_to_fit();
+}
+
+static_assert(COstrelTables::kBlockTypeCount == 1024, "one cube flag per block type");
+
+void CGenerateDataJob::clearCubeDensities()
+{
+    Array3DYContainer<TOstrelData>& out = *m_container;
+    for (int z = m_box.m_min.z; z < m_box.m_max.z; ++z)
+        for (int x = m_box.m_min.x; x < m_box.m_max.x; ++x) {
+            TOstrelData* column = out.m_array.column(x - m_origin.x, z - m_origin.z) - m_origin.y;
+            for (int y = m_box.m_min.y; y < m_box.m_max.y; ++y) {
+                TOstrelData& cell = column[y];
+                const uint32_t type = cell.getType();
+                if (type < m_cubeTypes.size() && m_cubeTypes.test(type) && cell.getShapeMode() != 0)
+                    cell.setShapeMode(0);
+            }
+        }
 }
 
 bool CGenerateDataJob::writeVoxels()

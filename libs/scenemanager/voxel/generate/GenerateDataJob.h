@@ -13,6 +13,7 @@
 // copies) are logged by writeVoxels.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -125,6 +126,10 @@ private:
 
     void gatherColumns(std::vector<TGenerationInfo>* grids);
     void generate();
+    // Clears byte 11 of the box's cells whose type is a cube block: the
+    // density the surface pass and the post elements give a voxel would
+    // otherwise name a shape object.
+    void clearCubeDensities();
 
     qel_refptr<CBaseGenerator> m_generator;
     qel_refptr<Array3DYContainer<TOstrelData>> m_container;
@@ -132,6 +137,9 @@ private:
     qel_refptr<COzeOctreeTraverse> m_writeHolder;
     std::vector<qel_refptr<CGeneratePostElement>> m_postElements;
     std::vector<TGenerationInfo> m_columnInfo; // (box width + 2) x (box depth + 2), x inner
+    // The block types drawn as cubes when the job was made (byte 11 of
+    // their cells names a shape object, not a density).
+    std::bitset<1024> m_cubeTypes;
     SGeneratorWorld m_world;
     int m_worldVoxelHeight = 1024;
     CIntBox m_box;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "math/Numeric.h"
+#include "math/RoundedTrig.h"
 #include "math/Vector.h"
 
 namespace generator_math {
@@ -19,7 +20,7 @@ inline float clampTo(float v, float lo, float hi) { return v < lo ? lo : (v > hi
 // Whether lo <= h <= hi.
 inline bool within(float h, float lo, float hi) { return h >= lo && h <= hi; }
 // The cosine blend weight (1 - cos(pi a)) / 2.
-inline float cosineWeight(float a) { return (1.0f - std::cos(kPi * a)) * 0.5f; }
+inline float cosineWeight(float a) { return (1.0f - roundedCos(kPi * a)) * 0.5f; }
 
 // The warped position of (x, z): x moved by up to 768, z by up to 32 by two
 // fractal noises (sums of step 0.5 at 1/128 and 1/32, clamped).
@@ -28,7 +29,7 @@ CVector2 warpedPosition(float x, float z, NoiseX& noiseX, NoiseZ& noiseZ)
 {
     const float A = clamp01(noiseX.sum(CVector3(x / 128.0f, 5.0f, z / 128.0f), 0.5f));
     const float B = clamp01(noiseZ.sum(CVector3(x / 32.0f, 6.0f, z / 32.0f), 0.5f));
-    return CVector2(x + 768.0f * std::cos(kPi * (A - 0.5f)), z + 32.0f * std::cos(kPi * (B - 0.5f)));
+    return CVector2(x + 768.0f * roundedCos(kPi * (A - 0.5f)), z + 32.0f * roundedCos(kPi * (B - 0.5f)));
 }
 
 // Float to int for values from files and long chains of float arithmetic:

@@ -3,6 +3,7 @@
 
 #include "core/Log.h"
 #include "math/Noise.h"
+#include "math/RoundedTrig.h"
 #include "voxel/generate/ClimateTables.h"
 #include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/TerrainGenerator.h"
@@ -77,7 +78,7 @@ void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutp
     // Relief blend: rough (q) or gentle (r) by climate.
     const float K = clamp01(cache->noise27.sum(CVector3(xw / 64.0f, 2.0f, zw / 64.0f), 0.5f));
     const float t = tables.curve(1, out->climate * 1.1f - 0.05f);
-    const float c = std::cos(kPi * t * K);
+    const float c = roundedCos(kPi * t * K);
     const float q = (1.0f - c) * 0.5f;
     const float rr = 1.0f - q;
 
@@ -102,7 +103,7 @@ void CGeneratorVersion1::generateColumn(TGeneratorInput* in, TGeneratorSliceOutp
         const float X = tables.curve(2, out->climate * 1.1f - 0.05f);
         S = L + X * (h - L);
     }
-    const float b = (1.0f - std::cos(g * kPi)) * 0.5f;
+    const float b = (1.0f - roundedCos(g * kPi)) * 0.5f;
     out->height = (1.0f - b) * h + b * S;
 
     out->climateValues.compute(*column, m_world, out->climate);
@@ -158,12 +159,12 @@ bool CGeneratorVersion1::solidType(const TGeneratorInput* in, const TGeneratorSl
         const float Lc = clamp01(cache->noise10.sum(CVector3(x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
         const float P = clamp01(cache->noise4.sum(CVector3(3.0f * Lc + x / 64.0f, y / 32.0f, z / 64.0f), 2.0f));
         const float R = clamp01(cache->noise7.sum(CVector3(x / 4.0f, y / 4.0f, z / 4.0f), 2.0f)) / 32.0f;
-        const float S = (std::cos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
+        const float S = (roundedCos(2.0f * kPi * (R + P - 0.5f)) + 1.0f) * 0.5f;
         bool cave = false;
         if (E <= S) {
             const float Z = cache->noise5.evaluate(CVector3(x / 64.0f + 2.0f * Lc, y / 32.0f + 64.0f, z / 64.0f));
             const float Z2 = cache->noise8.evaluate(CVector3(x / 4.0f, y / 4.0f + 8.0f, z / 4.0f));
-            const float S2 = S * (std::cos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
+            const float S2 = S * (roundedCos(2.0f * kPi * (Z2 / 32.0f + Z - 0.5f)) + 1.0f) * 0.5f;
             cave = S2 > E && (u >= 1.0f || a < 0.5f);
         }
         if (!cave) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "math/Matrix.h"
+#include "math/RoundedTrig.h"
 #include "voxel/mesh/Painter.h"
 
 void bendStemPoint(CVector3& result, const float plantMatrix[12], CMatrix& scratch, const CVector3& bendAngles,
@@ -14,8 +15,8 @@ void bendStemPoint(CVector3& result, const float plantMatrix[12], CMatrix& scrat
     switch (profile) {
     case 2: d = width * (1.0f - t); break;
     case 3: d = width * t; break;
-    case 4: d = width * std::cos(t * kHalfPi); break;
-    case 5: d = width * (1.0f - std::cos(t * kHalfPi)); break;
+    case 4: d = width * roundedCos(t * kHalfPi); break;
+    case 5: d = width * (1.0f - roundedCos(t * kHalfPi)); break;
     default: break;
     }
     // The bend angle follows local.y, which the scaling keeps.

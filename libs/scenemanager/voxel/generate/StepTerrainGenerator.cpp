@@ -4,6 +4,7 @@
 #include "core/Log.h"
 #include "math/Noise.h"
 #include "math/Numeric.h"
+#include "math/RoundedTrig.h"
 #include "voxel/generate/ClimateTables.h"
 #include "voxel/generate/GeneratorMath.h"
 #include "voxel/generate/HeightModifiers.h"
@@ -238,7 +239,7 @@ void CStepTerrainGenerator::generateColumn(TGeneratorInput* in, TGeneratorSliceO
     // Relief blend: rough (q) or gentle (r) by climate.
     const float K = clamp01(cache->noise27.sum(CVector3(xw / 64.0f, 2.0f, zw / 64.0f), 0.5f));
     const float t = v3 ? climaControl2().curve(1, ct) : climaControl().curve(1, ct);
-    const float q = (1.0f - std::cos(kPi * t * K)) * 0.5f;
+    const float q = (1.0f - roundedCos(kPi * t * K)) * 0.5f;
     const float r = 1.0f - q;
 
     out->baseLevel = 2.0f * D * in->waterLevel;
@@ -311,9 +312,9 @@ void CStepTerrainGenerator::generateColumn(TGeneratorInput* in, TGeneratorSliceO
         // Rivers of one width.
         float b = 0.0f;
         if (R >= 0.475f && R < 0.5f)
-            b = (1.0f - std::cos(kPi * (R - 0.475f) / 0.025f)) * 0.5f;
+            b = (1.0f - roundedCos(kPi * (R - 0.475f) / 0.025f)) * 0.5f;
         else if (R >= 0.5f && R <= 0.525f)
-            b = (1.0f - std::cos(kPi * (1.0f - (R - 0.5f) / 0.025f))) * 0.5f;
+            b = (1.0f - roundedCos(kPi * (1.0f - (R - 0.5f) / 0.025f))) * 0.5f;
         height = (1.0f - b) * h0 + b * (in->waterLevel - 8.0f - 8.0f * out->soilFactor);
     }
 

@@ -104,8 +104,13 @@ void CQel3DMeshDataJob::startMesh()
     }
     if (!storage)
         return;
-    m_result = storage->createMesh(storage->getBlockBox(m_block), bindings, water, m_synchronous,
-                                   m_mesherOption != 0, m_synchronous);
+    // Meshing at once rebuilds only the changed nodes (with the mesher option,
+    // only the water) of the mesh the block's painters hold. A block without
+    // a mesh yet (a world just loaded, a block the renderer cleared) has no
+    // such mesh to keep: it is meshed whole.
+    const bool hasMesh = m_blockData && m_blockData->isMeshed();
+    m_result = storage->createMesh(storage->getBlockBox(m_block), bindings, water, m_synchronous && hasMesh,
+                                   m_mesherOption != 0 && hasMesh, m_synchronous);
 }
 
 bool CQel3DMeshDataJob::isMeshDone() { return !m_result || m_result->m_finished; }

@@ -324,6 +324,13 @@ COstrelBlockData* COstrelTerrain::getBlockData(const CIVector3& block)
     return info ? info->getLOD()->getBlock(block.y) : nullptr;
 }
 
+COstrelBlockData* COstrelTerrain::findBlockData(const CIVector3& block) const
+{
+    COstrelSegmentData128* column = m_controller ? m_controller->getColumnRecord(CIVector2(block.x, block.z)) : nullptr;
+    COstrelSegmentInfo* info = column ? column->getSegmentInfo() : nullptr;
+    return info ? info->getLOD()->getBlock(block.y) : nullptr;
+}
+
 void COstrelTerrain::setBlockFullDetail(const CIVector3& block, bool fullDetail)
 {
     if (COstrelBlockData* data = getBlockData(block))

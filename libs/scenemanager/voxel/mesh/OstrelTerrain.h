@@ -206,6 +206,8 @@ public:
     // The render block (column x, height segment y, column z); null for a
     // column that is not loaded or y outside 0..15.
     COstrelBlockData* getBlockData(const CIVector3& block) override;
+    // The same without making a segment info: null when the column has none.
+    COstrelBlockData* findBlockData(const CIVector3& block) const;
     void setBlockFullDetail(const CIVector3& block, bool fullDetail);
     void clearBlock(const CIVector3& block);
     // Makes the block's painters when missing and a new mesh job for it

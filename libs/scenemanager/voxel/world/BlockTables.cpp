@@ -7,6 +7,7 @@
 #include "core/Report.h"
 #include "engine/LightmapGenerator.h"
 #include "engine/RenderMode.h"
+#include "io/FileSystem.h"
 #include "io/XmlDocument.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -372,11 +373,18 @@ qel_refptr<CQelBitmap> COstrelTables::loadBitmap(const CQelString& file)
 {
     if (file.isEmpty())
         return qel_refptr<CQelBitmap>();
+    // The names come from the server's content: they never reach the disk
+    // route (a leading mark), nor a folder above the mounts.
+    CQelString name;
+    if (!normaliseContentName(file, name)) {
+        qelLogLine(u"The image '" + file + u"' is refused: a content name is relative and does not leave its folder");
+        return qel_refptr<CQelBitmap>();
+    }
     if (m_setup.loadBitmap)
-        return m_setup.loadBitmap(file);
+        return m_setup.loadBitmap(name);
     qel_refptr<CQelBitmap> bitmap = m_setup.canvas ? m_setup.canvas->CreateCBitmap() : nullptr;
     if (bitmap)
-        bitmap->loadFromFile(file, true, true, 0);
+        bitmap->loadFromFile(name, true, true, 0);
     return bitmap;
 }
 
@@ -410,7 +418,7 @@ int32_t COstrelTables::createGlobalMaterial(const TOstrelGlobalMaterialInfo& inf
     g.renderMaterial = makeRenderMaterial(info.Shader, info.materialFlag, bitmap.get(), second.get());
     if (!info.Description.isEmpty()) {
         qel_refptr<CXMLDocument> document = new CXMLDocument();
-        if (document->loadFromFile(info.Description) == XDOC_OK)
+        if (loadContentDocument(info.Description, *document) == XDOC_OK)
             g.description = document;
         else
             qelLogLine(u"createGlobalMaterial: the description '" + info.Description + u"' could not be read");

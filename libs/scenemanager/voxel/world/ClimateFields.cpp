@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "math/RoundedTrig.h"
 #include "voxel/world/GeneratorCache.h"
 
 namespace {
@@ -73,8 +74,8 @@ float terrainSum(Sums sums, const CVector3& p)
     float l = sums.landShape(CVector3(p.x / 128.0f, 5.0f, p.z / 128.0f));
     l = l < 0.0f ? 0.0f : (l > 1.0f ? 1.0f : l);
     const float s = sums.shift(CVector3(p.x / 32.0f, 6.0f, p.z / 32.0f));
-    const float t = (s >= 0.0f && s <= 1.0f) ? 32.0f * std::cos((s - 0.5f) * kPi) : 32.0f * std::cos(kPi / 2.0f);
-    const float u = std::cos((l - 0.5f) * kPi);
+    const float t = (s >= 0.0f && s <= 1.0f) ? 32.0f * roundedCos((s - 0.5f) * kPi) : 32.0f * roundedCos(kPi / 2.0f);
+    const float u = roundedCos((l - 0.5f) * kPi);
     return sums.terrain(CVector3((p.x + 768.0f * u) / 256.0f, 20.0f, (p.z + t) / 256.0f));
 }
 

@@ -19,6 +19,7 @@
 #include "voxel/generate/SurfaceRule.h"
 #include "voxel/generate/TerrainGenerator.h"
 #include "voxel/jobs/VoxelJobFactory.h"
+#include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/VoxelStorage.h"
@@ -367,6 +368,7 @@ COstrelEntity* COstrelController::addEntity(COstrelEntity* entity)
 
 void COstrelController::freezePopulation()
 {
+    m_populationFrozen = true;
     for (COstrelEntity* entity : m_entities)
         if (entity)
             entity->freezeAll();
@@ -445,7 +447,10 @@ void COstrelController::collectEnvironmentBlocks(std::vector<TOstrelEnvironmentB
             for (int by = 0; by < kBlocksPerColumn; ++by) {
                 const CIVector3 block(column.x, by, column.y);
                 CVoxelHeightSegment* segment = m_storage->getHeightSegment(block);
-                if (!segment || segment->getState() != 0 || !hasRenderData(block))
+                // Complete: meshed by the working set (0) or re-meshed at once
+                // after an edit (4).
+                const COstrelBlockData* rendered = m_terrain ? m_terrain->findBlockData(block) : nullptr;
+                if (!segment || !isHeightSegmentIdle(segment->getState()) || !rendered || !rendered->isMeshed())
                     continue;
                 const CBox box(float(column.x) * columnEdge, float(by) * blockHeight, float(column.y) * columnEdge,
                                float(column.x + 1) * columnEdge, float(by + 1) * blockHeight,
@@ -465,6 +470,7 @@ void COstrelController::collectEnvironmentBlocks(std::vector<TOstrelEnvironmentB
                 record.waterPosition = float(m_settings.waterPosition);
                 record.worldHeight = float(m_settings.worldHeight);
                 record.box = box;
+                rendered->sumMaterialTypeCounts(record.materialCounts);
                 out.push_back(record);
             }
     }

@@ -167,6 +167,8 @@ public:
     int32_t getBlockTypeCount() const override { return kBlockTypeCount; }
     COstrelInfo* getBlockInfo(int32_t blockType) override;
     COstrelMaterialInfo* getMaterialInfo(int32_t material) override;
+    // The complete blocks whose render block the terrain renderer has meshed
+    // and that lie nearer than distance to a viewer position.
     void collectEnvironmentBlocks(std::vector<TOstrelEnvironmentBlock>& out, float distance) override;
     int32_t getViewRangeLevel() const override { return m_viewRangeLevel; }
     float getSunPosition(const CVector3& position) override;
@@ -274,8 +276,10 @@ public:
     // The entity of an object id (built by buildDistributionLevels), or null.
     COstrelEntity* findEntityById(int32_t id) const;
     // Freezes every registered object with its conditions and distribution
-    // (the landscape creation's jobs read them unlocked from then on).
+    // (the landscape creation's jobs read them unlocked from then on). The
+    // game's server files no object after that.
     void freezePopulation();
+    bool isPopulationFrozen() const { return m_populationFrozen; }
 
     // --- small members for the generation, the far view and the sky
     int32_t getWaterVoxelLevel() const { return m_settings.waterPosition * m_settings.meter; }
@@ -423,9 +427,10 @@ public:
     // failure.
     int readTerrainSegment(const CIVector2& bigSegment);
     // Writes the big segment's file (changed columns' far data first, far
-    // files too when updateFarView). A load-pending or unreadable big
-    // segment is not written (0). 0 or the failure (the previous file and
-    // its backups then stay as they were).
+    // files too when updateFarView). A load-pending big segment is not
+    // written (0: its file is current); an unreadable one is not written
+    // either, with a log line and the result 1004. 0 or the failure (the
+    // previous file and its backups then stay as they were).
     int writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView);
     // Writes it (with far view), the listener hears of its columns going,
     // then it is removed and its far view marked. The write's result.
@@ -587,9 +592,6 @@ public:
     void setViewerPositions(const std::vector<CVector3>& positions) { m_viewerPositions = positions; }
 
 protected:
-    // Whether the terrain renderer holds render data for the block; none
-    // without a terrain renderer.
-    virtual bool hasRenderData(const CIVector3& block) const { return false; }
     // The blocks inside the voxel box whose octree carries a node flag of the
     // mask (block granularity, the storage's createUpdateList), for the
     // re-mesh of edited blocks.
@@ -619,6 +621,7 @@ private:
     bool m_extraFlag = true;
     int32_t m_extraCount = 100;
     CReferenceList<COstrelEntity> m_entities;
+    bool m_populationFrozen = false;
     CReferenceList<CDistributionLevel> m_distributionLevels;
     CReferenceList<COstrelControllerMod> m_mods;
     CReferenceList<CBaseOstrelGenerator> m_shapeGenerators;

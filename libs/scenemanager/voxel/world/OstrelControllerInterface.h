@@ -33,7 +33,8 @@ struct TOstrelEnvironmentBlock {
     float waterPosition = 0.0f;
     float worldHeight = 0.0f;
     CBox box;
-    // Cells per material group, filled by the terrain renderer's block data.
+    // The block's mesh triangles per surface type (QEL_MAT_*), summed over
+    // the solid and water painters of the terrain renderer's block.
     int32_t materialCounts[QEL_MAT_COUNT] = {};
 };
 

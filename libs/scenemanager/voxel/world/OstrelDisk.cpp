@@ -89,9 +89,15 @@ int COstrelController::readTerrainSegment(const CIVector2& bigSegment)
 int COstrelController::writeTerrainSegment(const CIVector2& bigSegment, bool updateFarView)
 {
     TBigSegmentState* state = m_storage ? m_storage->getBigSegmentData(bigSegment) : nullptr;
-    if (!state || state->pendingLoad || state->loading || state->unreadable)
+    if (!state || state->pendingLoad || state->loading)
         return 0;
     const CQelString path = terrainSegmentPath(bigSegment);
+    if (state->unreadable) {
+        // Its files are what is left of it: they are never saved over.
+        qelLogLine("Big segment " + indexText(bigSegment) + " is not written: no version of '" + toUtf8(path) +
+                   "' could be read when it was loaded, so its files are kept as they are");
+        return CMemoryStream::ResultSaveFailed;
+    }
     return writeBigSegmentWithFarView(m_storage.get(), m_ozeStorage ? m_ozeStorage->getRoot() : nullptr, bigSegment,
                                       updateFarView,
                                       [&] { return m_storage->writeSegmentFile(bigSegment, path); });

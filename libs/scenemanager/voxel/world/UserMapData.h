@@ -11,6 +11,9 @@
 #include "math/Vector.h"
 #include "text/QelString.h"
 
+class CQelBitmap;
+class CStream;
+
 struct SUserMapData {
     uint16_t height = 0;
     uint8_t level2 = 0; // third channel
@@ -26,18 +29,33 @@ class CUserMapData : public ReferenceQelOB {
 public:
     CQelString getClassName() override { return CQelString(u"CUserMapData"); }
 
+    // The most memory reading a height map may take (memoryNeeded): a map
+    // larger than that is refused before its pixels are decoded.
+    static constexpr int64_t kMaxMemory = int64_t(512) << 20;
+    // What reading a map of width x height pixels takes, of which the image
+    // file's decoded picture is decodedBytes (bitmap/ImageHeader.h).
+    static int64_t memoryNeeded(int64_t width, int64_t height, int64_t decodedBytes);
+
     // Fills the cells from the image file at path (a disk path). A missing
-    // file gives one cell {32767, 51, 127}.
-    void load(const CQelString& path);
+    // or empty file gives one cell {32767, 51, 127} and true. An image that
+    // cannot be decoded, or is larger than kMaxMemory allows, gives the same
+    // cell, a log line and false.
+    bool load(const CQelString& path);
     // Resolves the document's map file name inside the terrain folder
     // (resolveUserMapFile) and loads it as a content name of that folder:
     // its case is ignored and a link that leads out of the folder is not
     // followed (the one-cell default map, as for a missing file). A refused
-    // name gives the default map and a log line, and the result false.
+    // name gives the default map and a log line, and the result false; so
+    // do an image that cannot be decoded and one that is too large.
     bool loadFromTerrainFolder(const CQelString& terrainFolder, const CQelString& mapFile);
+    // The image in the stream, named name in log lines, as load reads it.
+    bool loadFromStream(const CQelString& name, CStream& stream);
     // The cells from an image's colours (x, y, z the first three channels);
     // an empty image gives the one-cell default map.
     void setFromPixels(const Array2D<CVector4>& pixels);
+    // The same from a bitmap's pixels, read row by row; false (the default
+    // map) for a bitmap without pixels.
+    bool setFromBitmap(CQelBitmap& bitmap);
     // One cell {32767, 51, 127}.
     void setDefault();
 

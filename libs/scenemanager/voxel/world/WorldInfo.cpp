@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/Log.h"
+#include "io/FileStream.h"
 #include "io/XmlDocument.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
@@ -178,6 +179,10 @@ bool makeFolder(const CQelString& folder)
 int openWorldInfoDocument(const CQelString& path, SWorldSettings& settings)
 {
     const CQelString folder = worldTerrainFolder(path);
+    // Saves that were cut short (the program killed) left their temporary
+    // files beside the document and in the terrain folder.
+    removeStaleTemporaries(path);
+    removeStaleTemporariesInFolder(folder);
     if (sysFileExists(path)) {
         SWorldSettings read = settings;
         const int rc = readWorldInfoDocument(path, read);

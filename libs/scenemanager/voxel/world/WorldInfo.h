@@ -117,8 +117,10 @@ bool terrainFolderHoldsSegments(const CQelString& terrainFolder);
 // gives kWorldInfoOk. Without one: refuses with kWorldInfoOrphanSegments
 // when the terrain folder holds segment files; otherwise checks the
 // settings, makes the terrain folder (with missing parents), writes the
-// document and gives kWorldInfoNew (the caller generates the world). Every
-// failure leaves settings and disk as they were, with a log line.
+// document and gives kWorldInfoNew (the caller generates the world). First
+// the temporary files that cut-short saves left beside the document and in
+// the terrain folder are removed (removeStaleTemporaries). Every failure
+// leaves settings and the world's files as they were, with a log line.
 int openWorldInfoDocument(const CQelString& path, SWorldSettings& settings);
 
 class CUserMapData;

@@ -26,6 +26,8 @@ protected:
     void SetUp() override
     {
         VoxelWorldFixture::SetUp();
+        // The ground is terrain, whose cells carry a density.
+        ASSERT_TRUE(controller->getTables()->defineTerrainBlock(CQelString(u"stone"), btStone, 1, nullptr));
         for (const CIVector2 bs : {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)})
             controller->createTerrainSegment(bs);
     }
@@ -203,6 +205,21 @@ TEST_F(GenerateDataJobTest, RefinedVoxelsTakeTheirDensityFromEightSubSamples)
     EXPECT_EQ(at(7, 100, 9).getType(), uint32_t(btStone));
     EXPECT_EQ(at(7, 100, 9).getData3() >> 24, 24u);
     EXPECT_EQ(at(7, 99, 9).getData3() >> 24, 0u);
+    EXPECT_EQ(at(7, 101, 9).getType(), 0u);
+}
+
+TEST_F(GenerateDataJobTest, CubeBlocksGetNoDensityByteSinceTheirsNamesTheShapeObject)
+{
+    useGenerator([](int, float y, int) { return y < 100.1f ? btStone : 0; });
+    setNeighbours(CIVector3(0, 1, 0), true);
+    setRecords([](int, int, TGenerationInfo& g) { g.setSurfaceHeight(100); });
+    ASSERT_TRUE(controller->getTables()->defineCubeBlock(CQelString(u"stone"), btStone, 1, nullptr));
+    generate(CIVector3(0, 1, 0));
+    for (int z = 0; z < 128; ++z)
+        for (int x = 0; x < 128; ++x) {
+            ASSERT_EQ(at(x, 100, z).getType(), uint32_t(btStone)) << x << " " << z;
+            ASSERT_EQ(at(x, 100, z).getShapeMode(), 0u) << x << " " << z;
+        }
     EXPECT_EQ(at(7, 101, 9).getType(), 0u);
 }
 

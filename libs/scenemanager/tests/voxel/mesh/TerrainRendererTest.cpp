@@ -91,13 +91,15 @@ TEST_F(TerrainRenderer, AnImmediateJobMeshesTheBlockIntoTwoNamedMeshesWithTheirI
     EXPECT_TRUE(b->isMeshed());
 
     // One run over the block's box with only the solid painter (level 0) and
-    // the water entry, immediate and with update flags.
+    // the water entry, immediate; the block had no mesh, so every node and
+    // every pass.
     const scenetest::TestMesherScript& mesher = factory.script;
     ASSERT_EQ(mesher.runs.size(), 1u);
     EXPECT_EQ(mesher.runs[0].box, blockBox(kTerrainBlock));
     EXPECT_EQ(mesher.runs[0].levels, std::vector<int32_t>{0});
     EXPECT_TRUE(mesher.runs[0].hadWaterPainter);
-    EXPECT_TRUE(mesher.runs[0].useFlags);
+    EXPECT_FALSE(mesher.runs[0].useFlags);
+    EXPECT_FALSE(mesher.runs[0].waterOnly);
     EXPECT_EQ(blockBox(kTerrainBlock), CIntBox(384, 64, -256, 512, 128, -128));
 
     scenemanager::LODMesh* solid = b->getSolidMesh();
@@ -134,10 +136,18 @@ TEST_F(TerrainRenderer, AnImmediateJobMeshesTheBlockIntoTwoNamedMeshesWithTheirI
     EXPECT_FALSE(CPainterHashGrids::isBound(4, 0));
     EXPECT_FALSE(CPainterHashGrids::isBound(4, 4));
 
-    // Meshing again replaces the instances instead of adding to them.
+    // Meshing again rebuilds the changed nodes of that mesh (with the mesher
+    // option only its water) and replaces the instances instead of adding to
+    // them.
     ASSERT_TRUE(controller->runBlockJobNow(kTerrainBlock, 0));
     EXPECT_EQ(port.getInstanceCount(), 2);
     EXPECT_EQ(b->findSolidPainter()->findMaterialInstance(0)->getLiveTriangleCount(), 12);
+    ASSERT_TRUE(controller->runBlockJobNow(kTerrainBlock, 1));
+    ASSERT_EQ(mesher.runs.size(), 3u);
+    EXPECT_TRUE(mesher.runs[1].useFlags);
+    EXPECT_FALSE(mesher.runs[1].waterOnly);
+    EXPECT_TRUE(mesher.runs[2].useFlags);
+    EXPECT_TRUE(mesher.runs[2].waterOnly);
 }
 
 TEST_F(TerrainRenderer, MeshModeRaysReadTheTrianglesOfTheSolidPools)

@@ -344,6 +344,7 @@ TEST_F(LandscapeTest, RegistrationRefusesIdsBeyondSixteenBitsAndTheCreationFreez
     qel_refptr<COzeCreateLandscape> create(new COzeCreateLandscape(controller.get(), 1));
     EXPECT_TRUE(ok->isFrozen());
     EXPECT_TRUE(disk->isFrozen());
+    EXPECT_TRUE(controller->isPopulationFrozen());
     testsupport::LogCapture log;
     ok->setLevel(3);
     EXPECT_EQ(ok->getLevel(), 1);

@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "core/LogCapture.h"
+#include "io/FolderMountScope.h"
 #include "support/OstrelTablesFixture.h"
 #include "system/SystemServices.h"
 #include "system/TestProcesses.h"
@@ -24,21 +26,29 @@ protected:
     {
         OstrelTablesFixture::SetUp();
         addBitmap("stone.png", 64, 48);
+        // The description lies in a content folder, as the game folder holds
+        // the terrain layers' descriptions.
+        std::filesystem::create_directories(dir / "content" / kTerrainFolder);
         ASSERT_EQ(testsupport::runTool({"/usr/bin/python3",
                                         std::string(ORB_SCENEMANAGER_SCRIPTS) + "/material_description.py",
-                                        toUtf8(path("stone.xml"))}),
+                                        (dir / "content" / kTerrainFolder / "stone.xml").string()}),
                   0);
+        content = std::make_unique<testsupport::FolderMountScope>((dir / "content").string());
+        ASSERT_TRUE(content->mounted());
         global = makeGlobal(*tables);
     }
 
-    int makeGlobal(COstrelTables& t)
+    static int makeGlobal(COstrelTables& t, const CQelString& description = fromUtf8(kTerrainFolder) + u"stone.xml")
     {
         TOstrelGlobalMaterialInfo info;
         info.FileName = u"stone.png";
-        info.Description = path("stone.xml");
+        info.Description = description;
         info.DescriptionScal = 2.5f;
         return t.createGlobalMaterial(info);
     }
+
+    static constexpr const char* kTerrainFolder = "ombry/material/terrain/";
+    std::unique_ptr<testsupport::FolderMountScope> content;
 
     static void expectRegion(const SOstrelSubLayer& s, int x0, int y0, int x1, int y1, const char* what)
     {
@@ -100,6 +110,52 @@ TEST_F(MaterialRegions, AnUnknownNameLogsOneLineAndTakesDefault)
     ASSERT_TRUE(tables->defineMaterial(bare, 53, u"Default", nullptr, nullptr));
     EXPECT_TRUE(log.lines.empty());
     expectRegion(tables->getMaterialInfo(53)->layers[0].sub[1], 0, 0, 64, 48, "whole bitmap");
+}
+
+TEST_F(MaterialRegions, DescriptionsAreContentNamesOfTheMountedFolders)
+{
+    // Started from another folder, the content name still finds the
+    // description through the mounted folder, in any case and with "\\".
+    std::filesystem::create_directories(dir / "elsewhere");
+    const std::filesystem::path started = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "elsewhere");
+    const int found = makeGlobal(*tables, u"Ombry\\Material\\terrain\\STONE.xml");
+    std::filesystem::current_path(started);
+    ASSERT_TRUE(tables->getGlobalMaterial(found)->description);
+    ASSERT_TRUE(tables->defineMaterial(found, 50, u"Stone", nullptr, nullptr));
+    expectRegion(tables->getMaterialInfo(50)->layers[0].sub[0], 13, 9, 100, 51, "Stone");
+
+    // Names that are absolute or leave the mounted folder never reach the
+    // disk, though each names a readable description there.
+    std::filesystem::copy_file(dir / "content" / kTerrainFolder / "stone.xml", dir / "outside.xml");
+    std::filesystem::create_symlink(dir / "outside.xml", dir / "content" / kTerrainFolder / "link.xml");
+    const std::string outside = (dir / "outside.xml").string();
+    struct Case {
+        CQelString name;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {u"../outside.xml", "is refused"},
+        {u"ombry/../../outside.xml", "is refused"},
+        {fromUtf8(outside), "is refused"},
+        {CQelString(u"\u00A7") + fromUtf8(outside), "is refused"},
+        {u"/etc/passwd", "is refused"},
+        {fromUtf8(kTerrainFolder) + u"link.xml", "could not be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(toUtf8(c.name));
+        LogCapture log;
+        const int g = makeGlobal(*tables, c.name);
+        ASSERT_GE(g, 0);
+        EXPECT_FALSE(tables->getGlobalMaterial(g)->description);
+        EXPECT_TRUE(log.contains(c.logged));
+    }
+    // So are the names of the images.
+    TOstrelGlobalMaterialInfo image;
+    image.FileName = u"../stone.png";
+    LogCapture log;
+    EXPECT_FALSE(tables->getGlobalMaterial(tables->createGlobalMaterial(image))->bitmap);
+    EXPECT_TRUE(log.contains("The image '../stone.png' is refused"));
 }
 
 TEST_F(MaterialRegions, LayerRecordsGrowOnDemand)

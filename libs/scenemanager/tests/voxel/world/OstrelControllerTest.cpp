@@ -21,6 +21,7 @@
 #include "system/JobQueue.h"
 #include "text/TextConvert.h"
 #include "voxel/generate/TerrainGenerator.h"
+#include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/storage/FarMaterialPalette.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
@@ -539,39 +540,35 @@ TEST_F(OstrelControllerTest, WorkerBuffersFollowTheBlockHeightOfTheWorld)
     EXPECT_EQ(sizing->getWorker(1).buffer->m_array.size(), CIVector3(164, 164, 164));
 }
 
-namespace {
-
-// A controller whose terrain renderer holds render data for every block.
-class RenderedController : public COstrelController {
-public:
-    using COstrelController::COstrelController;
-
-protected:
-    bool hasRenderData(const CIVector3&) const override { return true; }
-};
-
-} // namespace
-
-TEST_F(OstrelControllerTest, EnvironmentBlocksAreTheRenderedCompleteBlocksNearAViewer)
+TEST_F(OstrelControllerTest, EnvironmentBlocksAreTheMeshedCompleteBlocksNearAViewer)
 {
     std::vector<TOstrelEnvironmentBlock> blocks;
     controller->collectEnvironmentBlocks(blocks, 10.0f); // no storage yet
     EXPECT_TRUE(blocks.empty());
-    controller = nullptr;
 
-    qel_refptr<RenderedController> rendered(new RenderedController(nullptr, entities.get(), nullptr, kCellSize));
-    rendered->setWorldInfoPath(path("maps/E.ozemap"));
-    ASSERT_TRUE(rendered->createStorage());
-    rendered->getStorage()->createBigSegment(CIVector2(0, 0));
-    scenetest::setBigSegmentState(rendered->getStorage(), CIVector2(0, 0));
-    rendered->collectEnvironmentBlocks(blocks, 10.0f); // nobody near
-    EXPECT_TRUE(blocks.empty());
-
+    controller->setWorldInfoPath(path("maps/E.ozemap"));
+    ASSERT_TRUE(controller->createStorage());
+    controller->getStorage()->createBigSegment(CIVector2(0, 0));
+    scenetest::setBigSegmentState(controller->getStorage(), CIVector2(0, 0));
     // Blocks are 32 x 16 x 32 m: the viewer stands in block (0, 1, 0), 4 m
     // above block (0, 0, 0), 12 m below block (0, 2, 0) and 16 m from the
     // next column.
-    rendered->setViewerPositions({CVector3(16.0f, 20.0f, 16.0f)});
-    rendered->collectEnvironmentBlocks(blocks, 10.0f);
+    controller->setViewerPositions({CVector3(16.0f, 20.0f, 16.0f)});
+    controller->collectEnvironmentBlocks(blocks, 10.0f); // no terrain renderer
+    EXPECT_TRUE(blocks.empty());
+
+    qel_refptr<COstrelTerrain> terrain(new COstrelTerrain(nullptr, nullptr, nullptr, controller.get()));
+    controller->collectEnvironmentBlocks(blocks, 10.0f); // nothing meshed yet
+    EXPECT_TRUE(blocks.empty());
+    for (int x = 0; x <= 1; ++x)
+        for (int y = 0; y < 16; ++y)
+            terrain->getBlockData(CIVector3(x, y, 0))->setMeshed(true);
+    controller->setViewerPositions({});
+    controller->collectEnvironmentBlocks(blocks, 10.0f); // nobody near
+    EXPECT_TRUE(blocks.empty());
+
+    controller->setViewerPositions({CVector3(16.0f, 20.0f, 16.0f)});
+    controller->collectEnvironmentBlocks(blocks, 10.0f);
     ASSERT_EQ(blocks.size(), 2u);
     EXPECT_EQ(blocks[0].block, CIVector3(0, 0, 0));
     EXPECT_EQ(blocks[1].block, CIVector3(0, 1, 0));
@@ -579,11 +576,19 @@ TEST_F(OstrelControllerTest, EnvironmentBlocksAreTheRenderedCompleteBlocksNearAV
     EXPECT_FLOAT_EQ(blocks[1].waterPosition, 96.0f);
     EXPECT_FLOAT_EQ(blocks[1].worldHeight, 256.0f);
     EXPECT_EQ(blocks[1].sunPosition,
-              climateSunPosition(CVector3(16.0f, 24.0f, 16.0f), rendered->getInverseHalfWorldSize()));
-    // A block that is still being built is left out.
-    scenetest::heightSegment(rendered->getStorage(), CIVector3(0, 0, 0))->setState(2);
+              climateSunPosition(CVector3(16.0f, 24.0f, 16.0f), controller->getInverseHalfWorldSize()));
+    // A block re-meshed after an edit is complete too; one that is still
+    // being built is left out.
+    scenetest::heightSegment(controller->getStorage(), CIVector3(0, 1, 0))->setState(4);
+    scenetest::heightSegment(controller->getStorage(), CIVector3(0, 0, 0))->setState(2);
     blocks.clear();
-    rendered->collectEnvironmentBlocks(blocks, 10.0f);
+    controller->collectEnvironmentBlocks(blocks, 10.0f);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].block, CIVector3(0, 1, 0));
+    // So is a block whose mesh the renderer dropped.
+    terrain->clearBlock(CIVector3(0, 1, 0));
+    blocks.clear();
+    controller->collectEnvironmentBlocks(blocks, 10.0f);
+    EXPECT_TRUE(blocks.empty());
+    terrain = nullptr;
 }

@@ -4,11 +4,14 @@
 // player file, and the far-view managers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "core/LogCapture.h"
+#include "io/MemoryStream.h"
 #include "resource/ResourceManager.h"
 #include "support/VoxelWorldFixture.h"
 #include "system/TempFolder.h"
@@ -16,6 +19,7 @@
 #include "text/TextConvert.h"
 #include "voxel/far/Root2DInterface.h"
 #include "voxel/storage/RootNode.h"
+#include "voxel/world/WorldInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -188,8 +192,12 @@ TEST_F(SegmentFilesTest, HostileFilesAreLoggedKeptByteForByteAndNeverSavedOver)
         EXPECT_NE(controller->readTerrainSegment(home), 0);
         EXPECT_TRUE(log.contains("could be read; it is kept as it is and not saved over"));
         EXPECT_TRUE(state(home)->unreadable);
-        EXPECT_EQ(controller->writeTerrainSegment(home, true), 0);
-        EXPECT_EQ(controller->writeAllSegments(false, true, false), 0);
+        // Never saved over, and never reported as saved.
+        log.clear();
+        EXPECT_EQ(controller->writeTerrainSegment(home, true), CMemoryStream::ResultSaveFailed);
+        EXPECT_EQ(controller->writeAllSegments(false, true, false), CMemoryStream::ResultSaveFailed);
+        EXPECT_EQ(log.countContaining("Big segment (0,0) is not written"), 2);
+        EXPECT_TRUE(log.contains("writeAllSegments: big segment (0,0) could not be saved (result 1004)"));
         EXPECT_EQ(bytes(file(home)), before);
         EXPECT_FALSE(fs::exists(file(home) + "old1"));
     }
@@ -200,6 +208,39 @@ TEST_F(SegmentFilesTest, HostileFilesAreLoggedKeptByteForByteAndNeverSavedOver)
     controller->createTerrainSegment(home);
     ASSERT_EQ(controller->readTerrainSegment(home), 0);
     EXPECT_EQ(segment(0, 0, 0)->getState(), 3);
+}
+
+TEST_F(SegmentFilesTest, TemporariesOfSavesCutShortGoWithTheNextSaveOrWhenTheWorldOpens)
+{
+    // What a kill during a segment save, a backup save, the player file's
+    // save and the document's save leaves behind; and a temporary of a save
+    // that is still running in another process.
+    const std::string terrain = toUtf8(controller->getTerrainFolder());
+    const std::string segmentName = toUtf8(COstrelController::terrainSegmentName(CIVector2(0, 0)));
+    const std::string ended = ".tmp" + std::to_string(testsupport::endedProcessId()) + "_";
+    const std::string running = ".tmp" + std::to_string(getppid()) + "_7";
+    const std::string document = toUtf8(path("maps/W.ozemap"));
+    for (const std::string& name : {segmentName + ended + "1", segmentName + "new" + ended + "2",
+                                    std::string("player.xqelnew") + ended + "3", segmentName + running})
+        putTerrainFile(name, std::string(1000, 'x'));
+    testsupport::writeFile(document + ended + "4", "<root");
+
+    controller->createTerrainSegment(CIVector2(0, 0));
+    testsupport::LogCapture log;
+    ASSERT_EQ(controller->writeTerrainSegment(CIVector2(0, 0), false), 0);
+    EXPECT_FALSE(fs::exists(terrain + segmentName + ended + "1"));
+    EXPECT_TRUE(log.contains(segmentName + ended + "1', left behind by a save that did not finish"));
+    EXPECT_TRUE(fs::exists(terrain + segmentName + "new" + ended + "2"));
+
+    log.clear();
+    ASSERT_EQ(controller->loadWorld(path("maps/W.ozemap")), kWorldInfoOk);
+    EXPECT_EQ(log.countContaining("left behind by a save that did not finish"), 3);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(terrain))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{segmentName, segmentName + running}));
+    EXPECT_FALSE(fs::exists(document + ended + "4"));
 }
 
 TEST_F(SegmentFilesTest, ADamagedFileGivesWayToItsNewestReadableBackup)

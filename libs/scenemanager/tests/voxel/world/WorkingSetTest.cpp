@@ -18,12 +18,15 @@
 #include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
 #include "system/HandClock.h"
+#include "voxel/generate/GenerateDataJob.h"
+#include "voxel/generate/TerrainGenerator.h"
 #include "voxel/mesh/MaterialInstance.h"
 #include "voxel/mesh/OstrelTerrain.h"
 #include "voxel/mesh/Painter.h"
 #include "voxel/storage/OzeVoxelStorage.h"
 #include "voxel/storage/RootNode.h"
 #include "voxel/storage/VoxelJobs.h"
+#include "voxel/types/MaterialTypes.h"
 #include "voxel/world/OstrelPlayer.h"
 #include "voxel/world/SegmentData.h"
 
@@ -92,8 +95,50 @@ protected:
     void SetUp() override
     {
         TerrainRendererFixture::SetUp();
-        ASSERT_TRUE(controller->getTables()->defineCubeBlock(CQelString(u"stone"), 2, 1, nullptr));
+        defineGround();
+    }
+    // Stone (type 2, material 1) as a cube block on the flat ground; water
+    // (material 70) drawn with global material 0 as well.
+    void defineGround()
+    {
+        COstrelTables* t = controller->getTables();
+        ASSERT_TRUE(t->defineCubeBlock(CQelString(u"stone"), 2, 1, nullptr));
+        t->getMaterialInfo(1)->surfaceType = QEL_MAT_STONE;
+        t->getMaterialInfo(70)->globalMaterial = 0;
+        t->getMaterialInfo(70)->surfaceType = QEL_MAT_WATERUPPERHALF;
         controller->setTerrainGenerator(new scenetest::FlatTerrainGenerator(kInnerSurface));
+    }
+    // A player in block (0, 1, 0), three voxels from the corner of columns
+    // -1 and 0, and the start-up around it run to its end, every job
+    // finished; the refine pass stays off from then on.
+    qel_refptr<COstrelPlayer> startAroundPlayer()
+    {
+        qel_refptr<COstrelPlayer> player = controller->createPlayer();
+        player->setTracksFarView(false);
+        player->setPosition(CVector3(0.5f, 30.0f, 16.0f), CVector3(1, 0, 0));
+        for (int passes = 0; controller->runWorkingSet(false) && passes < 100000; ++passes) {
+        }
+        EXPECT_EQ(controller->getPhase(), 1);
+        controller->finishAllWork();
+        controller->setRefineEnabled(false);
+        return player;
+    }
+    // The start-up, then the whole world saved; answers the live triangles
+    // of the block's level 0 as the start meshed it.
+    int64_t startAndSave(const CIVector3& b)
+    {
+        startAroundPlayer();
+        const int64_t triangles = levelZero(block(b));
+        EXPECT_GT(triangles, 0);
+        EXPECT_EQ(controller->writeAllSegments(false, true, true), 0);
+        return triangles;
+    }
+    // The saved world in a new controller, with the ground defined again.
+    int reopenWorld()
+    {
+        const int opened = openWorld();
+        defineGround();
+        return opened;
     }
     // The live triangles of the block's solid pool, which its level-0 mesh
     // draws (-1 without one).
@@ -292,14 +337,8 @@ TEST_F(WorkingSetTest, StartUpGeneratesAndMeshesTheAreaAroundThePlayerTopDown)
 TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickAndDrawnAtFullDetail)
 {
     const CIVector3 kBlock(0, 1, 0);
-    qel_refptr<COstrelPlayer> player = controller->createPlayer();
-    player->setTracksFarView(false);
-    player->setPosition(CVector3(0.5f, 30.0f, 16.0f), CVector3(1, 0, 0)); // block (0, 1, 0)
-    for (int passes = 0; controller->runWorkingSet(false) && passes < 100000; ++passes) {
-    }
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
     ASSERT_EQ(controller->getPhase(), 1);
-    controller->finishAllWork();
-    controller->setRefineEnabled(false);
 
     // The start meshed the ground's block: the surface of a 128 x 128 flat
     // top, real triangles in the solid pool, drawn through its instance.
@@ -328,6 +367,117 @@ TEST_F(RealMeshWorkingSetTest, AVoxelEditedNextToThePlayerIsMeshedInTheNextTickA
     controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData());
     controller->tick(0.01);
     EXPECT_EQ(levelZero(b), before);
+}
+
+TEST_F(RealMeshWorkingSetTest, AnEditRightAfterLoadingASavedWorldKeepsTheRestOfTheBlockDrawn)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    const int64_t generated = startAndSave(kBlock);
+    // The world again, in a new controller: the blocks come from the files.
+    ASSERT_EQ(reopenWorld(), 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    COstrelBlockData* b = block(kBlock);
+    ASSERT_NE(b, nullptr);
+    ASSERT_TRUE(b->isMeshed());
+    EXPECT_EQ(levelZero(b), generated);
+
+    // The first edit: the block keeps its ground and gains the voxel.
+    controller->setVoxel(CIVector3(3, kInnerSurface, 70), TOstrelData(2, 1, 0));
+    controller->tick(0.01);
+    EXPECT_EQ(controller->getHeightSegment(kBlock)->getState(), 4);
+    EXPECT_GT(levelZero(b), generated);
+    expectLevelZeroDrawn(b);
+}
+
+TEST_F(RealMeshWorkingSetTest, ABlockOfALoadedWorldMeshedAtOnceBeforeTheWorkingSetGetsAllItsTriangles)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    const int64_t generated = startAndSave(kBlock);
+    // Either mesher option (1: the water pass alone on a mesh that exists).
+    for (int option : {0, 1}) {
+        SCOPED_TRACE(option);
+        ASSERT_EQ(reopenWorld(), 0);
+        // The big segments of the block and of its neighbours.
+        for (const CIVector2 bigSegment : {CIVector2(-1, -1), CIVector2(0, -1), CIVector2(-1, 0), CIVector2(0, 0)}) {
+            loadColumns(bigSegment);
+            ASSERT_EQ(controller->readTerrainSegment(bigSegment), 0);
+        }
+        ASSERT_TRUE(controller->runBlockJobNow(kBlock, option));
+        EXPECT_EQ(levelZero(block(kBlock)), generated);
+        expectLevelZeroDrawn(block(kBlock));
+    }
+}
+
+TEST_F(RealMeshWorkingSetTest, GeneratedCubeBlocksMeshWithTheShapeObjectsThatExist)
+{
+    // The blocks around the surface of column (0, 0) (about 140 m high) from
+    // a real generator, recalculated and meshed; every type it makes is a
+    // cube block, so a density left in byte 11 would be read as a shape
+    // mode.
+    for (const int type : {1, 2, 5, 8, 15, 21, 33, 34, 80, 206})
+        ASSERT_TRUE(controller->getTables()->defineCubeBlock(CQelString(u"ground"), type, 1, nullptr));
+    SGeneratorWorld world = SGeneratorWorld::fromSettings(controller->getWorldSettings());
+    world.generatorVersion = 1;
+    controller->setTerrainGenerator(createTerrainGenerator(controller.get(), world).get());
+    loadColumns(CIVector2(0, 0));
+    const std::vector<CIVector3> blocks = {CIVector3(0, 7, 0), CIVector3(0, 8, 0), CIVector3(0, 9, 0)};
+    for (const CIVector3& b : blocks) {
+        qel_refptr<CGenerateDataJob> job(new CGenerateDataJob(controller.get(), b, 0, controller->getWorker(0).buffer.get()));
+        job->executeJob(0, 1);
+        ASSERT_TRUE(job->isGenerated());
+        for (int rounds = 0; !job->writeVoxels() && rounds < 100000; ++rounds)
+            controller->getStorage()->runBackgroundTraversal(100000, 1.0);
+        controller->getHeightSegment(b)->setGenerated(true);
+    }
+    testsupport::LogCapture log;
+    int64_t triangles = 0;
+    for (const CIVector3& b : blocks) {
+        controller->getStorage()->recalcBox(CRecalcBoxData(controller.get(), b).box, true, true, nullptr);
+        ASSERT_TRUE(controller->runBlockJobNow(b, 0));
+        triangles += std::max<int64_t>(levelZero(block(b)), 0);
+    }
+    EXPECT_GT(triangles, 0);
+    EXPECT_FALSE(log.contains("has no shape object"));
+}
+
+TEST_F(RealMeshWorkingSetTest, EnvironmentBlocksCountTheStoneAndWaterTrianglesOfTheirMeshes)
+{
+    const CIVector3 kBlock(0, 1, 0);
+    qel_refptr<COstrelPlayer> player = startAroundPlayer();
+    // A pool of 4 x 4 water cells on the ground.
+    for (int z = 60; z < 64; ++z)
+        for (int x = 8; x < 12; ++x) {
+            TOstrelData water;
+            water.setWaterAutomaticFinit(15);
+            controller->setVoxel(CIVector3(x, kInnerSurface, z), water);
+        }
+    controller->tick(0.01);
+    COstrelBlockData* b = block(kBlock);
+    ASSERT_NE(b->findWaterPainter(), nullptr);
+    CGlobalMaterialInstance* waterPool = b->findWaterPainter()->findMaterialInstance(0);
+    ASSERT_NE(waterPool, nullptr);
+    const int water = waterPool->getLiveTriangleCount();
+    const int64_t stone = levelZero(b);
+    EXPECT_GT(water, 0);
+    EXPECT_GT(stone, 0);
+
+    controller->setViewerPositions({CVector3(3.0f, float(kInnerSurface) * 0.25f + 2.0f, 16.0f)});
+    std::vector<TOstrelEnvironmentBlock> blocks;
+    controller->collectEnvironmentBlocks(blocks, 8.0f);
+    const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                    [&](const TOstrelEnvironmentBlock& e) { return e.block == kBlock; });
+    ASSERT_NE(found, blocks.end());
+    for (int type = 0; type < QEL_MAT_COUNT; ++type) {
+        const int32_t want = type == QEL_MAT_STONE ? int32_t(stone) : (type == QEL_MAT_WATERUPPERHALF ? water : 0);
+        EXPECT_EQ(found->materialCounts[type], want) << type;
+    }
+    // The air block above has a mesh of nothing.
+    const auto above = std::find_if(blocks.begin(), blocks.end(), [&](const TOstrelEnvironmentBlock& e) {
+        return e.block == CIVector3(0, 2, 0);
+    });
+    ASSERT_NE(above, blocks.end());
+    for (int type = 0; type < QEL_MAT_COUNT; ++type)
+        EXPECT_EQ(above->materialCounts[type], 0) << type;
 }
 
 TEST_F(WorkingSetTest, WalkingAcrossABigSegmentBorderKeepsTheNewAreaLoading)

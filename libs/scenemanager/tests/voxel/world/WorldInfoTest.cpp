@@ -3,8 +3,10 @@
 // defaults, the mod children, COrbendalInfo, the refusal of documents this
 // program cannot run (no file written, a log line), the refusal to generate
 // over old segment files, and the height map (1 x 1, missing, refused names,
-// and a map made by ImageMagick against a reference computed by a script).
+// damaged and oversized images, and a map made by ImageMagick against a
+// reference computed by a script).
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -301,6 +303,90 @@ TEST_F(WorldInfoTest, MissingOrRefusedMapGivesTheDefaultCell)
     EXPECT_TRUE(linked.loadFromTerrainFolder(path("t/"), u"link.png"));
     ASSERT_EQ(linked.getCells().width(), 1);
     EXPECT_EQ(linked.getCells().get(0, 0).height, 32767);
+}
+
+namespace {
+
+// A PNG chunk: length, type, data and its CRC.
+std::string pngChunk(const std::string& type, const std::string& data)
+{
+    std::string out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((data.size() >> shift) & 0xFF);
+    const std::string body = type + data;
+    out += body;
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out += char((crc >> shift) & 0xFF);
+    return out;
+}
+
+} // namespace
+
+TEST_F(WorldInfoTest, AMapThatCannotBeDecodedOrIsTooLargeGivesTheDefaultCell)
+{
+    // A picture from ImageMagick, damaged in the ways a disk or a download
+    // damages files.
+    const std::string good = (dir / "good.png").string();
+    ASSERT_EQ(testsupport::runTool({"convert", "-seed", "3", "-size", "64x64", "plasma:", "-depth", "8", "PNG24:" + good}),
+              0);
+    const std::string bytes = testsupport::readFile(good);
+    const size_t idat = bytes.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    std::string flipped = bytes;
+    for (size_t i = idat + 20; i < idat + 40; ++i)
+        flipped[i] = char(~flipped[i]);
+    // A header that declares 8192 x 8192 grey pixels, with the first row of
+    // them only: the memory the picture would take refuses it before
+    // anything is decoded.
+    const std::string ihdr = std::string("\x00\x00\x20\x00\x00\x00\x20\x00\x08\x00\x00\x00\x00", 13);
+    std::string row(8193, '\0');
+    uLongf packedSize = compressBound(uLong(row.size()));
+    std::string packed(packedSize, '\0');
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(row.data()),
+                       uLong(row.size())),
+              Z_OK);
+    packed.resize(packedSize);
+    const std::string huge = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) + pngChunk("IDAT", packed) +
+                             pngChunk("IEND", "");
+    struct Case {
+        const char* file;
+        std::string bytes;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"cut.png", bytes.substr(0, bytes.size() / 2), "could not be decoded"},
+        {"flipped.png", flipped, "could not be decoded"},
+        {"noise.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(200, 'x'), "could not be decoded"},
+        {"text.png", "not an image at all", "could not be decoded"},
+        {"huge.png", huge, "refused: its 8192 x 8192 pixels would take"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        putFile(std::string("t/") + c.file, c.bytes);
+        testsupport::LogCapture log;
+        CUserMapData map;
+        EXPECT_FALSE(map.loadFromTerrainFolder(path("t/"), fromUtf8(c.file)));
+        CUserMapData disk;
+        EXPECT_FALSE(disk.load(path(std::string("t/") + c.file)));
+        for (const CUserMapData* m : {&map, &disk}) {
+            ASSERT_EQ(m->getCells().width(), 1);
+            ASSERT_EQ(m->getCells().height(), 1);
+            EXPECT_EQ(m->getCells().get(0, 0).height, 32767);
+            EXPECT_EQ(m->getCells().get(0, 0).level2, 51);
+        }
+        EXPECT_EQ(log.countContaining(std::string("Height map '") + c.file + "' " + c.logged), 1);
+    }
+    // The undamaged picture reads whole.
+    CUserMapData map;
+    EXPECT_TRUE(map.load(fromUtf8(good)));
+    EXPECT_EQ(map.getCells().width(), 64);
+    EXPECT_EQ(map.getCells().height(), 64);
+
+    // The cap lies between the largest maps a world uses and the loader's
+    // largest picture.
+    EXPECT_LT(CUserMapData::memoryNeeded(4096, 4096, int64_t(4096) * 4096 * 4), CUserMapData::kMaxMemory);
+    EXPECT_GT(CUserMapData::memoryNeeded(8192, 8192, int64_t(8192) * 8192), CUserMapData::kMaxMemory);
 }
 
 TEST_F(WorldInfoTest, OnePixelMapsToItself)

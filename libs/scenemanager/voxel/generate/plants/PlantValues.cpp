@@ -4,6 +4,7 @@
 
 #include "math/Noise.h"
 #include "math/Numeric.h"
+#include "math/RoundedTrig.h"
 
 float TPlantRandom::draw()
 {
@@ -74,9 +75,9 @@ float applyValueOperation(TPlantRandom& random, int operation, float v, const CR
     case 4:
         return std::floor(v);
     case 5:
-        return std::sin(v);
+        return roundedSin(v);
     case 6:
-        return std::cos(v);
+        return roundedCos(v);
     case 7:
         return std::tan(v);
     case 8:

@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "math/Noise.h"
+#include "math/RoundedTrig.h"
 #include "voxel/generate/PostElements.h"
 
 namespace {
@@ -144,7 +145,7 @@ void COstrelStoneRing::place(const CVector3* position, const SPlacementInfo*, CO
             break;
         }
         const float a = static_cast<float>(static_cast<double>(i) * 2.0 * 3.14159265358979323846 / n);
-        CVector3 p(x + std::cos(a) * 0.5f * d, 0.0f, z + std::sin(a) * 0.5f * d);
+        CVector3 p(x + roundedCos(a) * 0.5f * d, 0.0f, z + roundedSin(a) * 0.5f * d);
         p.y = creator->getHeight(p);
         creator->addObject(this, 0, p);
     }

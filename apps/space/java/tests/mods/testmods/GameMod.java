@@ -1,5 +1,7 @@
 package testmods;
 
+import static testmods.Checks.*;
+
 import com.quorvanta.orbendal.*;
 
 // A mod that reaches the game through its server access: when a player
@@ -11,32 +13,6 @@ public class GameMod {
 
     static void print(String text) {
         Engine.printConsole("GameMod " + text);
-    }
-
-    static String text(CVector3 v) {
-        return v.getX() + "," + v.getY() + "," + v.getZ();
-    }
-
-    static String refused(Runnable call) {
-        try {
-            call.run();
-            return "allowed";
-        } catch (RuntimeException e) {
-            return e.getClass().getName() + ": " + e.getMessage();
-        }
-    }
-
-    // The answer of a call made on a thread of the mod's own.
-    static String onOtherThread(Runnable call) {
-        final String[] answer = {"not run"};
-        Thread other = new Thread(() -> answer[0] = refused(call));
-        other.start();
-        try {
-            other.join();
-        } catch (InterruptedException e) {
-            return "interrupted";
-        }
-        return answer[0];
     }
 
     static class Server extends CModServer {
@@ -61,9 +37,9 @@ public class GameMod {
             EntityInstance instance = EntityInstance.cast(entity);
             GameRulesModul rules = instance.getGameEntityClass().getGameRules();
             FirstPersonGameRules firstPerson = FirstPersonGameRules.cast(rules);
-            float before = firstPerson.getHealth(entity);
+            float health = firstPerson.getHealth(entity);
             firstPerson.hurtNoSource(entity, 25, 0);
-            print("health " + before + " -> " + firstPerson.getHealth(entity) + " dead " + rules.isDead(entity)
+            print("health " + health + " -> " + firstPerson.getHealth(entity) + " dead " + rules.isDead(entity)
                   + " rules " + rules.getClassName());
 
             GameAbilities abilities = firstPerson.getAbilities();
@@ -75,10 +51,16 @@ public class GameMod {
                   + strength.getValue(entity) + " of " + strength.getDefaultValue() + " not a level "
                   + (LevelGameAbility.cast(strength) == null));
 
-            // A field of a record is the record's own member.
+            // A corner read from a box is a copy: changing it leaves the box;
+            // setting one copies it in. The copy outlives its box.
             CBox box = new CBox(0, 0, 0, 1, 2, 3);
-            box.getM_max().setY(5);
-            print("box height " + box.getHeight());
+            CVector3 corner = box.getM_max();
+            corner.setY(5);
+            float before = box.getHeight();
+            box.setM_max(corner);
+            float after = box.getHeight();
+            box.delete();
+            print("box height " + before + " then " + after + " corner " + corner.getY());
 
             Array_CVector3 points = new Array_CVector3(2);
             points.set(1, new CVector3(1, 2, 3));
@@ -113,18 +95,7 @@ public class GameMod {
         }
     }
 
-    static class Interface extends CModInterface {
-        Server server;
-
-        @Override
-        public CModServer createServer(CServerAccess access, ReferenceADR context) {
-            server = new Server(access);
-            return server;
-        }
-    }
-
     public static void init(int value) {
-        modInterface = new Interface();
-        Engine.setModInterface(modInterface);
+        modInterface = registerServerMod(Server::new);
     }
 }

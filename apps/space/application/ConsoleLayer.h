@@ -1,0 +1,36 @@
+// CQelConsole: the game's console layer. It draws the console of the
+// application platform at its own font size and, every frame and whether
+// or not it is the current layer, the build line ("Unstable - " and the
+// info text) in red at the top right of the screen. While it is current,
+// F1, F2 and Escape return to the menus (F2 leads back into a running game
+// once the program has a game layer).
+#pragma once
+
+#include "console/Console.h"
+
+class CQelConsole : public CConsole {
+public:
+    // The font size of the console's own text.
+    static constexpr float kFontSize = 12.0f;
+    // The build line: this prefix, then the build text, in red at this size.
+    static constexpr const char16_t* kBuildPrefix = u"Unstable - ";
+    static constexpr float kBuildFontSize = 16.0f;
+
+    CQelConsole(CStateApplication* application, CCommandLineSystemInterface* commands)
+        : CConsole(application, commands)
+    {
+    }
+
+    // The layer Escape, F1 and F2 return to.
+    void setMenuLayer(CAppLayer* menus) { m_menus = menus; }
+
+    // The console at font size 12, then the build line; the font is left
+    // black at size 12.
+    void paint(CQelCanvas* canvas) override;
+    bool handleKey(const TKeyEvent& event) override;
+
+private:
+    void drawBuildLine(CQelCanvas* canvas);
+
+    CAppLayer* m_menus = nullptr;
+};

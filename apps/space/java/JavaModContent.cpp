@@ -1,0 +1,28 @@
+#include "JavaModContent.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "entity/GameEntity.h"
+#include "server/EntityFactory.h"
+#include "server/Server.h"
+#include "text/TextConvert.h"
+
+namespace Orbendal {
+
+QelGame::GameEntity* makeModEntityClass(QelGame::Server* server, const CQelString& name)
+{
+    if (!server)
+        throw std::invalid_argument("an entity class needs the game's server");
+    if (name.isEmpty())
+        throw std::invalid_argument("an entity class needs a name");
+    QelGame::EntityFactory* factory = server->getEntityFactory();
+    if (factory->isEntity(name) || factory->hasClassName(name) || server->hasEntityClassName(name))
+        throw std::invalid_argument("the entity class name " + toUtf8(name) + " is taken");
+    auto* made = new QelGame::GameEntity(server, name);
+    // Under its name and as the editor class name, like the game's own.
+    factory->addEntityClass(name, name, made);
+    return made;
+}
+
+} // namespace Orbendal

@@ -1,0 +1,21 @@
+// What the binding does for mods beyond calling an engine member: the entity
+// classes a mod makes.
+#pragma once
+
+#include "text/QelString.h"
+
+namespace QelGame {
+class GameEntity;
+class Server;
+} // namespace QelGame
+
+namespace Orbendal {
+
+// A new game entity class of the server, registered under the name with the
+// server's entity factory, so that its entities are made by name and come
+// back when a save is read. Throws std::invalid_argument without a server,
+// for an empty name and for a name the factory or the server's classes know
+// already (nothing is made then).
+QelGame::GameEntity* makeModEntityClass(QelGame::Server* server, const CQelString& name);
+
+} // namespace Orbendal

@@ -1,0 +1,148 @@
+// The game's console and the desk in the started application, frame by
+// frame on the headless platform with a recording canvas: the screen is
+// cleared before any layer paints, the console's text is drawn at its own
+// size whatever the layer before left, the build line shows in red at the
+// top right, and one key leaves the console, leaving the keys after it to
+// the desk.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ConsoleLayer.h"
+#include "DeskLayer.h"
+#include "GameApplication.h"
+#include "canvas/RecordingCanvas.h"
+#include "console/Console.h"
+#include "font/FixedTestFont.h"
+#include "platform/HeadlessPlatform.h"
+#include "platform/ScriptedInput.h"
+#include "support/GameStartFixture.h"
+
+#ifdef ORB_GAME_DIR
+namespace {
+
+using testsupport::Record;
+
+// Notes every clear of the screen in the journal; text is measured by the
+// test font (an advance of half the size, lines as high as the size).
+class ClearNotingCanvas : public testsupport::RecordingCanvas {
+public:
+    ClearNotingCanvas() : RecordingCanvas(800, 600) { Font()->setName(testsupport::kFixedTestFontName); }
+    void clearColor() override { journal().note("clear"); }
+};
+
+class GameConsoleLayer : public spacetest::GameStartFixture {
+protected:
+    // One frame of the application with the keys posted since the last.
+    void frame(CGameApplication& app, double dt = 0.1)
+    {
+        input.setFrameHandler([&] {
+            canvas.clearJournal();
+            app.step(dt);
+        });
+        input.frame();
+    }
+    // The texts of the last frame; the first with this text.
+    std::vector<Record> texts() const { return canvas.journal().all(Record::Text); }
+    std::optional<Record> text(const std::string& which) const
+    {
+        for (const Record& r : texts())
+            if (r.text == which)
+                return r;
+        return std::nullopt;
+    }
+    // The last frame cleared the screen once, before anything was drawn.
+    bool clearedOnceFirst() const
+    {
+        int clears = 0;
+        for (const Record& r : canvas.journal().records) {
+            if (r.kind == Record::Note && r.text == "clear")
+                ++clears;
+            else if (r.kind != Record::Begin && r.kind != Record::Call && clears == 0)
+                return false;
+        }
+        return clears == 1;
+    }
+    void run(const std::function<void(CGameApplication&, CAppLayer* console, CAppLayer* desk)>& test)
+    {
+        startAndEnd({}, [&](CGameApplication& app) {
+            CHeadlessComputer::current()->headlessScreen().getWindow()->setCanvas(&canvas);
+            ASSERT_NE(app.m_console, nullptr);
+            ASSERT_NE(app.m_guilayer, nullptr);
+            ASSERT_EQ(app.getCurrentState(), app.m_guilayer);
+            test(app, app.m_console, app.m_guilayer);
+        });
+    }
+
+    testsupport::FixedTestFontInstall font;
+    ClearNotingCanvas canvas;
+    testsupport::ScriptedInput input;
+};
+
+} // namespace
+
+TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtItsOwnSize)
+{
+    run([&](CGameApplication& app, CAppLayer* console, CAppLayer* desk) {
+        frame(app);
+        EXPECT_TRUE(clearedOnceFirst());
+        ASSERT_TRUE(text("Orbendal")) << "the desk shows while it is current";
+        // The build line, red at size 16 at the top right, also under the desk.
+        const std::optional<Record> build = text("Unstable - QelEngine Build 1066");
+        ASSERT_TRUE(build);
+        EXPECT_EQ(build->fontSize, 16.0f);
+        EXPECT_EQ(build->colour, CVector4(1, 0, 0, 1));
+        EXPECT_FLOAT_EQ(build->points[0].x, 800.0f - 31 * 8.0f);
+        EXPECT_FLOAT_EQ(build->points[0].y, 0.0f);
+
+        // F1 opens the console; once it is open its panel covers 0.4 of the
+        // screen with the prompt at its bottom, at size 12 although the desk
+        // left another size behind, and the desk draws nothing over it.
+        input.keyDown(QelKey::F1);
+        frame(app);
+        frame(app, 0.5);
+        frame(app, 0.5);
+        ASSERT_EQ(app.getCurrentState(), console);
+        EXPECT_TRUE(clearedOnceFirst());
+        EXPECT_FALSE(text("Orbendal"));
+        const std::optional<Record> prompt = text(">");
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->fontSize, CQelConsole::kFontSize);
+        EXPECT_FLOAT_EQ(prompt->points[0].y, 240.0f - 2 - 12);
+        EXPECT_EQ(texts().back().text, "Unstable - QelEngine Build 1066") << "the build line lies on top";
+
+        // One Escape returns to the desk; the key typed after it in the
+        // same frame is not taken by the closing console.
+        input.keyDown(QelKey::Escape).keyDown(QelKey::letter('x'), u'x');
+        frame(app);
+        for (int i = 0; i < 10; ++i)
+            frame(app);
+        EXPECT_EQ(app.getCurrentState(), desk);
+        EXPECT_EQ(std::u16string(app.m_console->getCommandLine()->getText()), u"");
+        EXPECT_TRUE(text("Orbendal"));
+        EXPECT_FALSE(text(">"));
+    });
+}
+
+TEST_F(GameConsoleLayer, F1F2AndEscapeEachLeaveTheConsoleOnce)
+{
+    for (const int key : {QelKey::F1, QelKey::function(2), QelKey::Escape}) {
+        SCOPED_TRACE(key);
+        run([&](CGameApplication& app, CAppLayer* console, CAppLayer* desk) {
+            input.keyDown(QelKey::F1);
+            frame(app);
+            frame(app, 0.5);
+            ASSERT_EQ(app.getCurrentState(), console);
+            input.keyDown(key);
+            frame(app);
+            frame(app, 0.5);
+            frame(app);
+            EXPECT_EQ(app.getCurrentState(), desk);
+            EXPECT_FALSE(app.isSwitching()) << "the press neither bounced back nor ended the program";
+        });
+    }
+}
+#endif

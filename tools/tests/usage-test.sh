@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The command lines of the game-data tools: "--help" (anywhere) prints the
+# usage on standard output and ends with 0; an unknown option, and a wrong
+# number of arguments, end with 2 and the usage on standard error. None of
+# them makes a file or a folder, so an option is never taken for a folder.
+#
+#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <make-ui-sounds.sh>
+set -u
+[ $# -eq 5 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <make-ui-sounds.sh>" >&2; exit 2; }
+fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 uisounds=$5
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# check <expected code> <expected usage stream: out|err> <name> <command>...
+check() {
+  local code=$1 stream=$2 name=$3
+  shift 3
+  local run="$work/run"
+  rm -rf "$run"
+  mkdir "$run"
+  local rc=0
+  (cd "$run" && "$@" >"$work/out" 2>"$work/err") || rc=$?
+  local what="$name $(printf '%q ' "${@:2}")"
+  [ "$rc" -eq "$code" ] || fail "$what: exit code $rc, not $code"
+  grep -q "^usage: $name" "$work/$stream" || fail "$what: no usage line on standard ${stream/err/error}"
+  if [ "$stream" = out ] && [ -s "$work/err" ]; then fail "$what: wrote errors: $(cat "$work/err")"; fi
+  if [ -n "$(ls -A "$run")" ]; then fail "$what: made $(ls -A "$run" | tr '\n' ' ')"; fi
+}
+
+for tool in "fontgen:$fontgen" "heightgen:$heightgen" "itematlas:$itematlas" "skingen:$skingen" \
+            "make-ui-sounds.sh:sh $uisounds"; do
+  name=${tool%%:*}
+  read -r -a command <<<"${tool#*:}"
+  check 0 out "$name" "${command[@]}" --help
+  check 0 out "$name" "${command[@]}" -h
+  check 0 out "$name" "${command[@]}" out --help
+  check 2 err "$name" "${command[@]}" --bogus
+  check 2 err "$name" "${command[@]}" -x out
+  check 2 err "$name" "${command[@]}"
+done
+# Options in the places of each tool's own arguments.
+check 2 err fontgen "$fontgen" font --size 12 out.qelfont
+check 2 err fontgen "$fontgen" background -5 10 out.jpg
+check 2 err skingen "$skingen" game --out
+check 2 err skingen "$skingen" --game out
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failures" >&2
+  exit 1
+fi
+echo "every tool gives its usage and refuses options"
