@@ -112,8 +112,10 @@ endfunction()
 # own definitions or options and files that include X11 headers (their macros
 # None, Bool, Status) are always compiled alone.
 #
-# Test sources (orb_unity_sources) are grouped by folder, in groups of up to
-# ORB_UNITY_BATCH. Each file of a group is wrapped in a namespace of its own,
+# Test sources (orb_unity_sources) are grouped by program (in sorted order,
+# so a group holds neighbouring folders), in groups of up to ORB_UNITY_BATCH;
+# the users of the hash containers form groups of their own
+# (orb_group_hash_users). Each file of a group is wrapped in a namespace of its own,
 # so its file-local names stay its own; what still crosses from one file to
 # the next are macros. The files of support/ folders (which define what a
 # header declares for the other files) are compiled alone. A test file that
@@ -134,7 +136,7 @@ set(ORB_UNITY_BATCH 32 CACHE STRING "Test sources in one group")
 set(ORB_UNITY_LIBRARY_BATCH 16 CACHE STRING "Library sources in one group")
 
 # orb_unity_sources(<out-var> <target> <sources>...)
-# The test sources of each folder are split into groups of near-equal size. A
+# The test sources of a program are split into groups of near-equal size. A
 # group file (written by UnityGroup.cmake whenever a member changes) includes
 # each member inside a namespace of its own, by a path relative to itself, so
 # it reads the same in every clone (ccache hits from another folder).
