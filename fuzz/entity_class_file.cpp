@@ -8,15 +8,23 @@
 // stay open, so each read ends), its links released, and it is saved and
 // read back: saving the read-back class gives the same bytes. The editor's
 // panel of every module is built too, and each row reads its stored text
-// and writes back what it read.
+// and writes back what it read. Then the class is shown as the editor's
+// class graph: laid out, routed and painted on a canvas that measures text
+// (its cursor answers may run past a text's end), every recorded button
+// pressed in turn with a paint after each, slots dragged onto each other and
+// modules moved, the edits recorded in an undo document of the run's own
+// that is undone at the end.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "canvas/Canvas.h"
 #include "core/RefPtr.h"
 #include "entity/EntityClass.h"
+#include "graph/EntityClassDataModel.h"
+#include "model/GameCanvas.h"
 #include "gui-description/GUICreator.h"
 #include "io/ObjectFile.h"
 #include "modul/EntityModulContainer.h"
@@ -26,6 +34,7 @@
 #include "store/GeneralStore.h"
 #include "store/Instances.h"
 #include "text/TextConvert.h"
+#include "undo/UndoControl.h"
 
 namespace {
 
@@ -142,6 +151,71 @@ void exerciseRows(QelGame::EntityModulInstance* modul, int depth)
             exerciseRows(child, depth + 1);
 }
 
+// Text 5 wide per character and 10 high; the cursor position is the
+// character under x, also past the text's end.
+class MeasuringCanvas : public CQelCanvas {
+public:
+    MeasuringCanvas() { createPenAndBrush(); }
+    void setModelViewMatrix(const CMatrix&) override {}
+    void setProjectionMatrix(const CMatrix&) override {}
+    void setTextureMatrix(int, const CMatrix&) override {}
+    int getWidth() override { return 4096; }
+    int getHeight() override { return 4096; }
+    float TextWidth(const CQelString& text) override { return 5.0f * static_cast<float>(text.length()); }
+    float TextWidth(const CQelString&, int count) override { return 5.0f * static_cast<float>(count); }
+    float TextHeight(const CQelString&) override { return 10; }
+    float TextHeight() override { return 10; }
+    int XPosToCurser(const CQelString&, float x) override { return x > 0 ? static_cast<int>(x / 5) : 0; }
+    void Line(float, float, float, float) override {}
+    void Rectangle(float, float, float, float, const DrawInfo&) override {}
+    void textOutChars(float, float, const char16_t*, int) override {}
+};
+
+// The class graph of the stored class: painted, every button pressed once
+// (a paint between presses, as the editor paints between clicks), slots
+// dragged onto the next slot and onto boxes, each module moved.
+void exerciseGraph(QelGame::GameEntityInstance* stored)
+{
+    using namespace QelEditor;
+    qel_refptr<CUndoDocument> document(new CUndoDocument());
+    CUndoControl* control = CUndoControl::getCurrent();
+    qel_refptr<CUndoDocument> previous(control->getDocument());
+    control->attachDocument(document.get());
+    control->setDocument(document.get()); // also under an attachment made before
+    MeasuringCanvas canvas;
+    qel_refptr<CGameCanvas> game(new CGameCanvas());
+    game->setCanvas(&canvas);
+    game->setVisibleRect(CRect(-100000, -100000, 100000, 100000));
+    qel_refptr<CEntityClassDataModel> model(new CEntityClassDataModel(stored, nullptr));
+    model->paint(game.get(), nullptr);
+    std::vector<CVector2> points;
+    for (int i = 0; i < model->getElementCount() && i < 64; ++i)
+        points.push_back(model->getElement(i)->rect.center());
+    SEditorMouseEvent press, release;
+    for (size_t i = 0; i < points.size(); ++i) {
+        press.x = points[i].x, press.y = points[i].y;
+        release.x = points[(i + 1) % points.size()].x, release.y = points[(i + 1) % points.size()].y;
+        if (model->mouseDown(press, -1) == 2)
+            model->connect(press, release, -1);
+        model->setChanged();
+        model->paint(game.get(), nullptr);
+        (void)model->getToolTip(release.x == 0 ? CVector2(0, 0) : CVector2(release.x, release.y));
+    }
+    for (int i = 0; i < model->getObjectCount() && i < 16; ++i) {
+        const SModelObject object = model->getObject(i);
+        const CRect bounds = model->getObjectBounds(object);
+        model->moveObjectTo(object, CVector2(bounds.m_min.x + 7, bounds.m_min.y - 3));
+        (void)model->objectAt(bounds.center());
+    }
+    model->setChanged();
+    model->paint(game.get(), nullptr);
+    control->setDocument(previous.get());
+    control->detachDocument(document.get());
+    // Undone, so what is saved next is the class as read (and laid out).
+    while (document->getUndoCount() > 0)
+        document->undo();
+}
+
 qel_refptr<QelGame::GameEntityInstance> classOf(CQelOB* object)
 {
     return fuzzHeldObject<QelGame::GameEntityInstance>(object);
@@ -180,6 +254,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         checkTree(modul, 0);
         exerciseRows(modul, 0);
     }
+    exerciseGraph(stored.get());
 
     {
         ServerCore server;

@@ -13,7 +13,7 @@
 # only suppressions are those of scripts/tsan-gl.supp: the libraries that are
 # not ours and not instrumented (Mesa's software rasteriser, the X11 client
 # libraries, and fontconfig and glib under the uninstaller's wxWidgets
-# dialogs); see that file for what its rules hide. Project code never goes
+# dialogs, and the Java VM); see that file for what its rules hide. Project code never goes
 # into it. Expect the run to take several times as long as the sanitizer
 # build of scripts/test.sh.
 set -uo pipefail

@@ -152,6 +152,13 @@ begin
   command(PARAM_SAVEVOXELS, name, vec(0, 0, 0), 0);
 end;
 
+{ An entity of the pattern class of the name at the "Voxel_Origin" object:
+  it builds its pattern into the marked box. }
+procedure buildpattern(name: string);
+begin
+  command(PARAM_BUILDPATTERN, name, vec(0, 0, 0), 0);
+end;
+
 procedure startvideo(name: string);
 begin
   console_setStringParameter(PARAM_STARTVIDEO, name);

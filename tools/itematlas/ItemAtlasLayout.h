@@ -77,6 +77,8 @@ inline constexpr Icon kIcons[] = {
     {"Schalekleinwood", Shape::disc, {160, 115, 75, 255}},
     {"Schneidebrett", Shape::square, {175, 130, 85, 255}},
     {"Beer", Shape::square, {210, 160, 40, 255}},
+    // The recipe items.
+    {"RecipeOld", Shape::square, {230, 215, 170, 255}},
 };
 
 constexpr int iconCount() { return static_cast<int>(sizeof(kIcons) / sizeof(kIcons[0])); }

@@ -9,6 +9,7 @@
 #include "ItemAtlasLayout.h"
 #include "common/FreeImageSave.h"
 #include "common/ToolArguments.h"
+#include "common/XmlText.h"
 
 #include <FreeImage.h>
 
@@ -48,27 +49,12 @@ bool drawAtlas(const std::string& path)
     return ok;
 }
 
-std::string escaped(const char* text)
-{
-    std::string out;
-    for (const char* c = text; *c; ++c) {
-        switch (*c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += *c;
-        }
-    }
-    return out;
-}
-
 bool writeLayout(const std::string& path)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<svg>\n  <layer>\n    <group>\n";
     for (int i = 0; i < itematlas::iconCount(); ++i) {
         const itematlas::Bounds b = itematlas::bounds(i);
-        xml += "      <bitmapobject OstrelMaterial_Material=\"" + escaped(itematlas::kIcons[i].name) +
+        xml += "      <bitmapobject OstrelMaterial_Material=\"" + escapedXmlText(itematlas::kIcons[i].name) +
                "\" bounds_minx=\"" + std::to_string(b.minX) + "\" bounds_miny=\"" + std::to_string(b.minY) +
                "\" bounds_maxx=\"" + std::to_string(b.maxX) + "\" bounds_maxy=\"" + std::to_string(b.maxY) +
                "\"/>\n";

@@ -4,10 +4,10 @@
 # number of arguments, end with 2 and the usage on standard error. None of
 # them makes a file or a folder, so an option is never taken for a folder.
 #
-#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <make-ui-sounds.sh>
+#   usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <make-ui-sounds.sh>
 set -u
-[ $# -eq 5 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <make-ui-sounds.sh>" >&2; exit 2; }
-fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 uisounds=$5
+[ $# -eq 6 ] || { echo "usage: usage-test.sh <fontgen> <heightgen> <itematlas> <skingen> <materialgen> <make-ui-sounds.sh>" >&2; exit 2; }
+fontgen=$1 heightgen=$2 itematlas=$3 skingen=$4 materialgen=$5 uisounds=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -34,7 +34,7 @@ check() {
 }
 
 for tool in "fontgen:$fontgen" "heightgen:$heightgen" "itematlas:$itematlas" "skingen:$skingen" \
-            "make-ui-sounds.sh:sh $uisounds"; do
+            "materialgen:$materialgen" "make-ui-sounds.sh:sh $uisounds"; do
   name=${tool%%:*}
   read -r -a command <<<"${tool#*:}"
   check 0 out "$name" "${command[@]}" --help
@@ -49,6 +49,10 @@ check 2 err fontgen "$fontgen" font --size 12 out.qelfont
 check 2 err fontgen "$fontgen" background -5 10 out.jpg
 check 2 err skingen "$skingen" game --out
 check 2 err skingen "$skingen" --game out
+check 2 err materialgen "$materialgen" --seed=x out
+check 2 err materialgen "$materialgen" --seed=4294967296 out
+check 2 err materialgen "$materialgen" --seed= out
+check 2 err materialgen "$materialgen" --debug-palette
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failures" >&2

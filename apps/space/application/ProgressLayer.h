@@ -20,13 +20,16 @@
 
 #include "application/StateApplication.h"
 #include "core/RefPtr.h"
+#include "session/SessionProgress.h"
 #include "text/QelString.h"
 
 class CGameApplication;
 class CHtmlPageRenderer;
 class CHtmlTag;
 
-class CProgressLayer : public CAppLayer {
+// It is also the session's loading page (QelGame::CSessionProgress), which
+// the game layer hands to its session.
+class CProgressLayer : public CAppLayer, public QelGame::CSessionProgress {
 public:
     explicit CProgressLayer(CGameApplication* application);
     ~CProgressLayer() override;
@@ -38,10 +41,11 @@ public:
     // paintGame is set and the application has a game layer, then the
     // loading page over it.
     void showProgress(CQelCanvas* canvas, const CQelString& caption, const CQelString& detail, float progress,
-                      bool paintGame, const CQelString& tip);
+                      bool paintGame, const CQelString& tip) override;
     // Stores caption, detail and progress and drops the tip; draws nothing
     // (the canvas is not used).
-    void setProgress(CQelCanvas* canvas, const CQelString& caption, const CQelString& detail, float progress);
+    void setProgress(CQelCanvas* canvas, const CQelString& caption, const CQelString& detail,
+                     float progress) override;
     // Builds the page for the tip; the tip of the page shown already changes
     // nothing (callers may pass the same tip on every call).
     void setTip(const CQelString& tip);

@@ -414,6 +414,73 @@ public:
 
 namespace QelGame {
 
+// Crafting recipes and the item records the server's builders read. A mod
+// makes and fills them; the cells and the result are written, not read.
+%{
+#include "item/ItemInfo.h"
+#include "item/ItemRecipe.h"
+%}
+} // namespace QelGame
+
+class TOstrelOneElement {
+public:
+    TOstrelOneElement(const CQelString& entityClass, int count);
+    int getCount() const;
+    const CQelString& getEntityClass() const;
+};
+
+// A size that is negative or of more than 4096 cells makes a recipe that
+// never matches; writes outside the grid are ignored.
+ORB_COUNTED(COstrelRecipe)
+class COstrelRecipe : public ReferenceADR {
+public:
+    COstrelRecipe(int count);
+    COstrelRecipe(int width, int height);
+    int getWidth() const;
+    int getHeight() const;
+    void setData(int index, const TOstrelOneElement& element);
+    void setCell(int x, int y, const TOstrelOneElement& element);
+    void setResult(const TOstrelOneElement& result);
+    const CQelString& getTool() const;
+    void setTool(const CQelString& tool);
+    bool getOnlySingleCraft() const;
+    void setOnlySingleCraft(bool only);
+    int getExperiencePoints() const;
+    void setExperiencePoints(int points);
+    bool containsElement(const CQelString& name) const;
+};
+
+namespace QelGame {
+
+struct TOstrelItemInfo {
+    CQelString Name;
+    CQelString PublicName;
+    CQelString Description;
+    float Cost;
+    float Weight;
+    int ListPosition;
+    int IconMode;
+    CQelString Help;
+    CQelString Icon1File;
+    CQelString Icon1XMLName;
+    CQelString Icon2File;
+    CQelString Icon2XMLName;
+    CQelString Icon1FileXML;
+    CQelString Icon2FileXML;
+    bool UseAble;
+};
+
+// A mod's recipe grants no experience points.
+struct TOstrelRecipeInfo : public TOstrelItemInfo {
+    TOstrelRecipeInfo();
+    CQelString ResultEntity;
+    CQelString Tool;
+    bool OnlySingleCraft;
+    int ResultCount;
+    void addIngredient(const CQelString& name, int count);
+    int getIngredientCount() const;
+};
+
 // The game server. Players are entity instances; the first of them is the
 // local player.
 %nodefaultctor Server;
@@ -445,6 +512,21 @@ public:
     void setNoTarget(bool on);
     int getAuxValue() const;
     void setAuxValue(int value);
+    // The item builders: a refused class (a name in use, a health that is
+    // no number, a recipe naming no item class) is null, with a log line.
+    GameEntity* createSimpleInventoryItem(const CQelString& name, const CQelString& itemName,
+                                          const CQelString& itemDescription, const CQelString& icon,
+                                          int gravityLevel, const CQelString& model, float weight, float cost,
+                                          float health, ReferenceADR* ignored);
+    GameEntity* createBookItem(const CQelString& name, const CQelString& itemName,
+                               const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                               const CQelString& model, float weight, float cost, const CQelString& bookText,
+                               ReferenceADR* ignored);
+    GameEntity* finishedBookItem(const CQelString& name, const CQelString& itemName,
+                                 const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                 const CQelString& model, float weight, float cost, const CQelString& bookText,
+                                 ReferenceADR* ignored);
+    virtual GameEntity* ostrel_createRecipe(const TOstrelRecipeInfo& info);
     // Objects of the world population, added while the mods load them.
     void ostrel_addEntity(COstrelEntity* object);
 };

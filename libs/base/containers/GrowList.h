@@ -21,12 +21,18 @@
 // Default access to the position field of positioned elements: a public
 // int32_t m_listPosition, -1 while the element is in no list. A type that
 // sits in several positioned lists supplies its own accessor type with a
-// static reset(T*) for each of its fields.
+// static reset(T*) for each of its fields, and a static set(T*, int32_t)
+// when its lists keep positions (pushBackPositioned, removeAtSwapLast).
 struct ListPositionField {
     template <class T>
     static void reset(T* element)
     {
         element->m_listPosition = -1;
+    }
+    template <class T>
+    static void set(T* element, int32_t position)
+    {
+        element->m_listPosition = position;
     }
 };
 
@@ -166,6 +172,37 @@ public:
         for (uint32_t i = at + 1; i < m_count; ++i)
             m_data[i - 1] = m_data[i];
         resize(m_count - 1);
+        releaseElement(old);
+    }
+
+    // The index-keeping pair of a positioned list: pushBackPositioned appends
+    // and stores the element's new position in it; removeAtSwapLast moves the
+    // last element into the freed slot and stores that position in it, then
+    // sets the removed element's position to -1 (the order is not kept). The
+    // element leaves the list before it is released.
+    Slot pushBackPositioned(Slot element)
+        requires(Policy::kPositioned)
+    {
+        pushBack(element);
+        if (element)
+            Policy::PositionField::set(element, static_cast<int32_t>(m_count - 1));
+        return element;
+    }
+
+    void removeAtSwapLast(int index)
+        requires(Policy::kPositioned)
+    {
+        uint32_t at = static_cast<uint32_t>(index);
+        Slot old = m_data[at];
+        const uint32_t lastIndex = m_count - 1;
+        if (at != lastIndex) {
+            m_data[at] = m_data[lastIndex];
+            if (m_data[at])
+                Policy::PositionField::set(m_data[at], static_cast<int32_t>(at));
+        }
+        resize(m_count - 1);
+        if (old)
+            Policy::PositionField::reset(old);
         releaseElement(old);
     }
 

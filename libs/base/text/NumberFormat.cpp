@@ -382,6 +382,14 @@ CQelString fromIntZeroPadded(int value, int width)
     return fromAscii(text, kNumberLimit);
 }
 
+CQelString formatAmountText(int amount)
+{
+    CQelString text = fromInt(amount / 64);
+    text.append(u'.');
+    appendInt(text, amount % 64);
+    return text;
+}
+
 CQelString format(const CQelString& formatText, int value)
 {
     std::u16string out;

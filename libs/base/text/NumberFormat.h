@@ -31,6 +31,9 @@ int intToText(int value, char16_t* buffer, int size);
 // The decimal form, with "0" put in front while it is shorter than width (a
 // minus sign counts and the zeros go before it: -5 at width 4 is "00-5").
 CQelString fromIntZeroPadded(int value, int width);
+// An amount counted in sixty-fourths: amount / 64, a point and amount % 64
+// (integer division), so 130 gives "2.2" and 64 "1.0".
+CQelString formatAmountText(int amount);
 
 // Formats one int with a caller's printf-style format text: literal text,
 // "%%", and exactly one conversion "%[flags][width][.precision]" followed by

@@ -17,14 +17,6 @@ constexpr int kIconLoadMode = 1;
 
 } // namespace
 
-CQelString formatAmountText(int amount)
-{
-    CQelString text = fromInt(amount / 64);
-    text.append(u'.');
-    appendInt(text, amount % 64);
-    return text;
-}
-
 // ---------------------------------------------------------------------------
 CEInventoryBoxElement::~CEInventoryBoxElement() = default;
 

@@ -22,9 +22,6 @@ class CEBaseWindow;
 class CQelBitmap;
 class CQelCanvas;
 
-// n / 64, a point and n % 64 (integer division): 130 gives "2.2".
-CQelString formatAmountText(int amount);
-
 class CEInventoryBoxElement : public ReferenceQelOB {
 public:
     ~CEInventoryBoxElement() override;

@@ -31,7 +31,7 @@ bool isBuilt(const void* description, const CAnimationBuildMap& buildMap)
 } // namespace
 
 CBaseAnimation* findOrBuildAnimation(CBaseAnimationDesc* description, CAnimationBuildMap& buildMap,
-                                     MeshManager* meshes)
+                                     BaseMeshManager* meshes)
 {
     // Only clips and blend spaces are animations; any other description (a
     // trace or the controller itself) gives none, also when this build has
@@ -54,7 +54,7 @@ CBaseAnimation* findOrBuildAnimation(CBaseAnimationDesc* description, CAnimation
 }
 
 CAnimationMask* findOrBuildAnimationMask(CAnimationMaskDesc* description, CAnimationBuildMap& buildMap,
-                                         MeshManager* meshes)
+                                         BaseMeshManager* meshes)
 {
     if (!description)
         return nullptr;
@@ -67,7 +67,7 @@ CAnimationMask* findOrBuildAnimationMask(CAnimationMaskDesc* description, CAnima
 
 // ---------------------------------------------------------------------------
 void CAnimationMask::buildFromDescription(CAnimationMaskDesc* description, CAnimationBuildMap& buildMap,
-                                          MeshManager* /*meshes*/)
+                                          BaseMeshManager* /*meshes*/)
 {
     if (!description)
         return;
@@ -86,7 +86,7 @@ void CAnimationMask::buildFromDescription(CAnimationMaskDesc* description, CAnim
 }
 
 void CAnimationRenameMap::buildFromDescription(CAnimationRenameMapDesc* description, CAnimationBuildMap& buildMap,
-                                               MeshManager* /*meshes*/)
+                                               BaseMeshManager* /*meshes*/)
 {
     if (!description)
         return;
@@ -105,13 +105,13 @@ void CAnimationRenameMap::buildFromDescription(CAnimationRenameMapDesc* descript
 }
 
 void CGlobalAnimation::buildFromDescription(CAnimationDesc* description, CAnimationBuildMap& buildMap,
-                                            MeshManager* meshes)
+                                            BaseMeshManager* meshes)
 {
     if (!description)
         return;
     registerDescription(description, description->getName(), buildMap);
 
-    MeshManager::SClip clip;
+    BaseMeshManager::SClip clip;
     if (meshes)
         clip = meshes->findAnimation(description->getSourceSkelet(), description->getSourceTrace());
     if (!clip.clip) {
@@ -167,7 +167,7 @@ void CGlobalAnimation::buildFromDescription(CAnimationDesc* description, CAnimat
 }
 
 // ---------------------------------------------------------------------------
-void CTrace::buildFromDescription(CTraceDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes)
+void CTrace::buildFromDescription(CTraceDesc* description, CAnimationBuildMap& buildMap, BaseMeshManager* meshes)
 {
     if (!description)
         return;
@@ -178,7 +178,7 @@ void CTrace::buildFromDescription(CTraceDesc* description, CAnimationBuildMap& b
 }
 
 void CBlendTreeChild::buildFromDescription(CMotionBlendingChildDesc* description, CAnimationBuildMap& buildMap,
-                                           MeshManager* meshes)
+                                           BaseMeshManager* meshes)
 {
     if (!description)
         return;
@@ -191,7 +191,7 @@ void CBlendTreeChild::buildFromDescription(CMotionBlendingChildDesc* description
 }
 
 void CBlendTree::buildFromDescription(CMotionBlendingDesc* description, CAnimationBuildMap& buildMap,
-                                      MeshManager* meshes)
+                                      BaseMeshManager* meshes)
 {
     if (!description)
         return;
@@ -230,7 +230,7 @@ void CBlendTree::buildFromDescription(CMotionBlendingDesc* description, CAnimati
 }
 
 // ---------------------------------------------------------------------------
-void CTraceController::buildFromDescription(CTraceControllerDesc* description, MeshManager* meshes)
+void CTraceController::buildFromDescription(CTraceControllerDesc* description, BaseMeshManager* meshes)
 {
     if (!description)
         return;

@@ -14,7 +14,7 @@ class CAnimationMaskDesc;
 class CBaseAnimationDesc;
 class CJointInstance;
 class CTraceDesc;
-class MeshManager;
+class BaseMeshManager;
 class CTraceController;
 class CBaseAnimation;
 
@@ -32,10 +32,10 @@ using CAnimationBuildMap = std::map<const void*, ReferenceQelOB*>;
 // CAnimationDesc or CBlendTree of a CMotionBlendingDesc, null for any other
 // kind. The answer carries no reference of the caller.
 CBaseAnimation* findOrBuildAnimation(CBaseAnimationDesc* description, CAnimationBuildMap& buildMap,
-                                     MeshManager* meshes);
+                                     BaseMeshManager* meshes);
 // The same for masks.
 CAnimationMask* findOrBuildAnimationMask(CAnimationMaskDesc* description, CAnimationBuildMap& buildMap,
-                                         MeshManager* meshes);
+                                         BaseMeshManager* meshes);
 
 class CBaseAnimation : public ReferenceADR {
 public:
@@ -95,7 +95,7 @@ public:
     void setMask(CAnimationMask* mask);
 
     // Blending, weight and the (shared) mask of the description.
-    void buildFromDescription(CTraceDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
+    void buildFromDescription(CTraceDesc* description, CAnimationBuildMap& buildMap, BaseMeshManager* meshes);
 
 private:
     int m_mode = 0;

@@ -45,7 +45,7 @@ public:
 
     // Position, speed, mirror, variable and the (shared) animation.
     void buildFromDescription(CMotionBlendingChildDesc* description, CAnimationBuildMap& buildMap,
-                              MeshManager* meshes);
+                              BaseMeshManager* meshes);
 
 private:
     qel_refptr<CBaseAnimation> m_animation;
@@ -127,7 +127,7 @@ public:
     // and variables of the description. A child whose animation reaches this
     // tree again (a description that contains itself) is left null with a
     // log line, so that no tree holds itself.
-    void buildFromDescription(CMotionBlendingDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
+    void buildFromDescription(CMotionBlendingDesc* description, CAnimationBuildMap& buildMap, BaseMeshManager* meshes);
     bool isBuilding() const { return m_building; }
 
 private:

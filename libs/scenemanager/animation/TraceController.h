@@ -67,7 +67,7 @@ public:
 
     // One entry per joint description in order (null for null); joint
     // descriptions already built in this build are shared.
-    void buildFromDescription(CAnimationMaskDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
+    void buildFromDescription(CAnimationMaskDesc* description, CAnimationBuildMap& buildMap, BaseMeshManager* meshes);
 
 private:
     std::vector<qel_refptr<CAnimationJointName>> m_entries;
@@ -104,7 +104,7 @@ public:
 
     // One entry per entry description in order (null for null).
     void buildFromDescription(CAnimationRenameMapDesc* description, CAnimationBuildMap& buildMap,
-                              MeshManager* meshes);
+                              BaseMeshManager* meshes);
 
 private:
     std::vector<qel_refptr<CAnimationRenameEntry>> m_entries;
@@ -195,7 +195,7 @@ public:
     // The clip from the mesh manager (logged when it cannot be loaded), the
     // commands, the shared mask, rename map and curves, speed, window and
     // mode of the description.
-    void buildFromDescription(CAnimationDesc* description, CAnimationBuildMap& buildMap, MeshManager* meshes);
+    void buildFromDescription(CAnimationDesc* description, CAnimationBuildMap& buildMap, BaseMeshManager* meshes);
     // Keeps the cached file of the clip alive while the animation lives.
     ReferenceQelOB* getClipKeeper() const { return m_clipKeeper.get(); }
     void setClipKeeper(ReferenceQelOB* keeper) { m_clipKeeper = keeper; }
@@ -274,7 +274,7 @@ public:
     // its own: variable count, the animations, the traces and the hang-in
     // descriptions in order (null and unknown descriptions keep their
     // positions as null entries). Register it afterwards.
-    void buildFromDescription(CTraceControllerDesc* description, MeshManager* meshes);
+    void buildFromDescription(CTraceControllerDesc* description, BaseMeshManager* meshes);
 
 private:
     std::vector<qel_refptr<CTrace>> m_layers;

@@ -1,6 +1,7 @@
 // What the description builds need of the client side: its model and
-// skeleton cache (MeshManager) and the factory of shared runtime objects that
-// entity classes ask for (LocalEntityManager). The client implements both.
+// skeleton cache (BaseMeshManager) and the factory of shared runtime objects
+// that entity classes ask for (CDescriptionObjectFactory). The client
+// implements both.
 #pragma once
 
 #include "core/QelOB.h"
@@ -13,9 +14,9 @@ class CCollisionSystem;
 class CTraceController;
 class CTraceControllerDesc;
 
-class MeshManager {
+class BaseMeshManager {
 public:
-    virtual ~MeshManager() = default;
+    virtual ~BaseMeshManager() = default;
     struct SClip {
         CAnimationManager* clip = nullptr;
         // Keeps the cached file that holds the clip and its skeleton alive
@@ -26,9 +27,9 @@ public:
     virtual SClip findAnimation(const CQelString& skeletonFile, const CQelString& clipName) = 0;
 };
 
-class LocalEntityManager {
+class CDescriptionObjectFactory {
 public:
-    virtual ~LocalEntityManager() = default;
+    virtual ~CDescriptionObjectFactory() = default;
     // The shared runtime objects of a description; the answer carries no
     // reference of the caller (it takes its own).
     virtual CTraceController* createTraceController(CTraceControllerDesc* description) = 0;

@@ -7,7 +7,7 @@
 #include "math/Matrix.h"
 
 qel_refptr<CCollisionSystem> createCollisionDescription(const ICollisionEntityClass& entityClass,
-                                                        LocalEntityManager& factory)
+                                                        CDescriptionObjectFactory& factory)
 {
     std::vector<const ICollisionShapeModule*> modules;
     for (int i = 0; i < entityClass.getModuleCount(); ++i)

@@ -9,7 +9,7 @@
 #include "text/QelString.h"
 
 class CCollisionSystem;
-class LocalEntityManager;
+class CDescriptionObjectFactory;
 
 // What the description reads of one collision shape module.
 class ICollisionShapeModule {
@@ -50,4 +50,4 @@ public:
 // when the class has no collision shape module. Modules of an unknown kind
 // give an object with only the common fields.
 qel_refptr<CCollisionSystem> createCollisionDescription(const ICollisionEntityClass& entityClass,
-                                                        LocalEntityManager& factory);
+                                                        CDescriptionObjectFactory& factory);

@@ -294,7 +294,7 @@ void CHangIn::readXml(int, CXNode* node, int)
 
 // --- model files
 
-bool CWorld::loadModelFile(const CQelString& path, CGroup* group)
+bool CWorld::loadModelFile(const CQelString& path, CGroup* group, int chunkFlags, int documentFlags)
 {
     if (!group)
         return false;
@@ -322,14 +322,14 @@ bool CWorld::loadModelFile(const CQelString& path, CGroup* group)
     extractFileExtension(extension);
     bool loaded = true;
     if (extension.equals(CQelString(u"xqel"))) {
-        group->loadDocument(stream.get(), 0);
+        group->loadDocument(stream.get(), documentFlags);
     } else if (extension.equals(CQelString(u"dae"))) {
         stream = nullptr;
         qelLogLine(fromUtf8(model_document::kDaeRefused) + path);
         loaded = false;
     } else {
         qel_refptr<CBufferedReadStream> buffered = new CBufferedReadStream(stream.get(), 8096, size);
-        loadFile(buffered.get(), group, 6);
+        loadFile(buffered.get(), group, chunkFlags);
     }
     clearSearchPaths();
     if (loaded) {

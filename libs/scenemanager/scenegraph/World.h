@@ -272,11 +272,12 @@ public:
     // A name that is no content name (it begins with the disk-path mark or a
     // separator, or holds ".." or a colon) finds nothing.
     CQelString findFile(const CQelString& name);
-    // Dispatches by extension: "xqel" to the document reader, "dae" refused,
-    // everything else to loadFile with flags 6. The search folders are empty
-    // afterwards. False when the file could not be opened (the group and the
-    // search folders then stay as they were) or was refused.
-    bool loadModelFile(const CQelString& path, CGroup* group);
+    // Dispatches by extension: "xqel" to the document reader with the
+    // document flags, "dae" refused, everything else to loadFile with the
+    // chunk flags. The search folders are empty afterwards. False when the
+    // file could not be opened (the group and the search folders then stay
+    // as they were) or was refused.
+    bool loadModelFile(const CQelString& path, CGroup* group, int chunkFlags = 6, int documentFlags = 0);
     // The group registry is the shared-group table; the material remap table
     // is the code mapping; the deferred material bindings are the face
     // materials.

@@ -43,7 +43,7 @@ private:
     std::shared_ptr<bool> m_disposed; // may outlive the cache
 };
 
-class FakeMeshManager : public MeshManager {
+class FakeMeshManager : public BaseMeshManager {
 public:
     explicit FakeMeshManager(CWorld* world) : m_world(world) {}
 
@@ -82,9 +82,9 @@ private:
     std::map<std::u16string, qel_refptr<CachedSkeleton>> m_files;
 };
 
-class FakeEntityManager : public LocalEntityManager {
+class FakeEntityManager : public CDescriptionObjectFactory {
 public:
-    explicit FakeEntityManager(MeshManager* meshes) : m_meshes(meshes) {}
+    explicit FakeEntityManager(BaseMeshManager* meshes) : m_meshes(meshes) {}
 
     CTraceController* createTraceController(CTraceControllerDesc* description) override
     {
@@ -107,7 +107,7 @@ public:
     std::vector<qel_refptr<CCollisionSystem>> systems;
 
 private:
-    MeshManager* m_meshes;
+    BaseMeshManager* m_meshes;
 };
 
 } // namespace scenetest

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "containers/OstrelData.h"
 #include "io/ValueText.h"
 #include "text/TextConvert.h"
 
@@ -34,5 +35,18 @@ float NetSystem::getNetGroupPropertyFloat(CQelOB* group, const CQelString& name,
         return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
     return static_cast<float>(value);
 }
+
+double NetSystem::getNetGroupPropertyTime(CQelOB* group, const CQelString& name, double defaultValue)
+{
+    CQelString text;
+    double value = 0;
+    if (!findNetGroupProperty(group, name, text) || !qel_text::parseLeadingDouble(toUtf8(text), value))
+        return defaultValue;
+    return value;
+}
+
+TOstrelData NetSystem::getVoxel(const CIVector3& /*voxel*/) { return TOstrelData(); }
+
+TOstrelData NetSystem::getVoxelMaterialInfo(const CVector3& /*position*/) { return TOstrelData(); }
 
 } // namespace QelGame

@@ -5,23 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "body/Body.h"
 #include "core/QelOB.h"
 #include "description/ClientManagers.h"
 #include "engine/MeshDescription.h"
 #include "math/Box.h"
+#include "math/Matrix.h"
 #include "math/Vector.h"
 #include "text/QelString.h"
 
 class CAdvancedMeshController;
+class CAdvMeshControl;
+class CQelPHMaterial;
 class CEngineData;
 class COstrelController;
 template <class T>
 class Array3DYContainer;
 struct TOstrelData;
 struct NetParticleEffectData;
-struct NetRotationInfo;
 
 namespace QelGraph {
 class Trigger;
@@ -209,6 +212,11 @@ public:
     virtual void onContactPoint(NetEntity* self, const CVector3* velocity) = 0;
 };
 
+// Rails are not part of the client; the world object's rail operations
+// answer that there is none.
+class NetRail;
+struct SRailSnap;
+
 class NetEntity : public ReferenceADR {
 public:
     ~NetEntity() override = default;
@@ -334,9 +342,11 @@ public:
     {
     }
     // A copy of the model file, respectively the model the description
-    // describes (material replacements included).
+    // describes (material replacements included). The second answers the
+    // shown model's mesh control (held by the client, null when there is
+    // none).
     virtual void setModel(const CQelString& /*file*/, const TMeshDescription& /*mesh*/) {}
-    virtual void setModel(CAdvancedMeshController* /*description*/) {}
+    virtual CAdvMeshControl* setModel(CAdvancedMeshController* /*description*/) { return nullptr; }
     // Clears the skin model of the slot.
     virtual void resetModel(int /*slot*/) {}
     // A model of the file hung into the named point of the skeleton model,
@@ -360,6 +370,56 @@ public:
     virtual void setGroupNode(CCollisionSystem* /*collision*/) {}
     virtual void setBoundingBoxAndNode(const CBox& /*box*/, CCollisionSystem* /*collision*/) {}
 
+    // ---- further queries and settings of the client's world object.
+    // The move type as the movement reports it (2 for both walker kinds, 15
+    // for both pushables, 0 for both static kinds; 14 placement only).
+    virtual int getMoveType() { return 14; }
+    virtual int getCollisionType() { return 1; }
+    virtual int getViewMode() { return 0; }
+    // The world object this one hangs at as a child (null: none).
+    virtual NetEntity* getParent() { return nullptr; }
+    // The child's offset and turn relative to its parent (kept until it has
+    // one, applied at once while it has one).
+    virtual void setChildPosition(const CVector3& /*position*/) {}
+    virtual void setChildRotation(const NetRotation& /*rotation*/) {}
+    // The world matrix of the world object's model and its inverse.
+    virtual CMatrix getMatrix() { return CMatrix(); }
+    virtual CMatrix getInverse() { return CMatrix(); }
+    virtual CVector3 getForce() { return CVector3(0, 0, 0); }
+    virtual CVector3 getAngularVelocity() { return CVector3(0, 0, 0); }
+    virtual float getPathPosition() { return 0; }
+    virtual float getPathSpeed() { return 0; }
+    virtual CVector3 getAngularSpeed() { return CVector3(0, 0, 0); }
+    virtual void addAngularImpulse(const CVector3& /*impulse*/) {}
+    // Turns the named group of the model.
+    virtual void setSubRotation(const NetRotation& /*rotation*/, const CQelString& /*name*/) {}
+    // Kept for the server side; the client does not read it.
+    virtual void setPriority(int /*priority*/) {}
+    virtual int getPriority() { return 100; }
+    // The stance of a walker's body (0 standing).
+    virtual int getCrouchIndex() { return 0; }
+    // The visual model: none, the static group, the model kind (0 none, 1
+    // static, 2 copy of a file, 3 described model, 4 skeleton) and names.
+    virtual void setNone() {}
+    virtual CQelOB* getStaticModel() { return nullptr; }
+    virtual int getEntityMeshMode() { return 0; }
+    virtual CQelString getModel() { return CQelString(); }
+    virtual CQelString getModel(int /*slot*/) { return CQelString(); }
+    virtual CQelString getSkelet() { return CQelString(); }
+    virtual void playRagDollAnimation(int /*kind*/) {}
+    virtual void setAnimationSpeed(int /*layer*/, float /*speed*/) {}
+    virtual float getAnimationSpeed(int /*layer*/) { return 1.0f; }
+    // The own box goes; the model's box counts again.
+    virtual void resetBoundingBox() {}
+    // Rails: the client has none.
+    virtual NetRail* getCurrentRail() { return nullptr; }
+    virtual void addRailSnap(const SRailSnap& /*snap*/) {}
+    virtual void attachToRail(NetRail* /*rail*/) {}
+    virtual void deattachRail() {}
+    virtual void findPossibleRails(std::vector<NetRail*>& /*rails*/) {}
+    virtual CVector3 railFrontDir() { return CVector3(0, 0, 0); }
+    virtual void* getReferenz() { return nullptr; }
+
 private:
     Entity* m_userData = nullptr;
     NetEntityCallback* m_callback = nullptr;
@@ -367,6 +427,9 @@ private:
 };
 
 class NetJoint;
+class NetMesh;
+struct NetMarkerClassDescription;
+struct NetModelGroupInfo;
 
 // What a joint tells the server side that made it: while it measures
 // forces for a break test it asks for think calls of its entity, and gives
@@ -528,6 +591,15 @@ public:
     virtual void setRect(const CRect& /*rect*/) {}
 };
 
+// A scene material as the server's physics-material assignment sees it: its
+// name, and the physics material the server gives it (held by the
+// material). The client's wrapper lives only for the call.
+class NetMaterial : public CQelOB {
+public:
+    virtual CQelString getName() { return CQelString(); }
+    virtual void setPhysicsMaterial(CQelPHMaterial* /*material*/) {}
+};
+
 // A material of the client whose texture is drawn at run time from a layer
 // of graphic objects; registered under its name until Destroy.
 class NetDynamicMaterial : public ReferenceADR {
@@ -614,7 +686,7 @@ public:
 
 // The world side also makes the shared runtime objects of entity class
 // descriptions (trace controllers, collision systems).
-class NetSystem : public ReferenceADR, public LocalEntityManager {
+class NetSystem : public ReferenceADR, public CDescriptionObjectFactory {
 public:
     ~NetSystem() override = default;
     // Null when none can be made.
@@ -724,9 +796,11 @@ public:
     {
         return nullptr;
     }
-    // Wakes the physics bodies of the collision mask in the box around the
-    // centre with the size, giving them the velocity.
-    virtual void wakeUp(const CVector3& /*centre*/, const CVector3& /*velocity*/, const CVector3& /*size*/,
+    // Wakes the physics bodies of the collision mask that touch the box at
+    // the centre, turned by the angles (radians, yaw about y, then pitch
+    // about x, then roll about z) and of the full size, and pushes each away
+    // from the centre.
+    virtual void wakeUp(const CVector3& /*centre*/, const CVector3& /*angles*/, const CVector3& /*size*/,
                         int /*mask*/)
     {
     }
@@ -843,6 +917,105 @@ public:
     virtual int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue);
     // The same for a float.
     virtual float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue);
+
+    // ---- the rest of the world interface, each with its answer for a world
+    // without that part (no physics world, voxel world, sky, sound or
+    // lights).
+    // Timed debug figures in the 3D view (seconds: how long they show); the
+    // labelled point shows its HTML label while it is the one nearest to
+    // the camera.
+    virtual void debug_Line(const CVector3& /*from*/, const CVector3& /*to*/, const CVector3& /*colour*/,
+                            float /*seconds*/)
+    {
+    }
+    virtual void debug_Ray(const CVector3& /*origin*/, const CVector3& /*direction*/, const CVector3& /*colour*/,
+                           float /*seconds*/)
+    {
+    }
+    virtual void debug_Box(const CBox& /*box*/, const CVector3& /*colour*/, float /*seconds*/) {}
+    virtual void debug_Point(const CVector3& /*point*/, const CVector3& /*colour*/, float /*seconds*/) {}
+    virtual void debug_Text(const CVector3& /*point*/, const CVector3& /*colour*/, float /*seconds*/,
+                            const CQelString& /*label*/)
+    {
+    }
+    // The polygons of a model file as a mesh; null when none can be made.
+    virtual NetMesh* createMeshFromFile(const CQelString& /*model*/) { return nullptr; }
+    // A shared sprite effect (size, image grid); null when none can be made.
+    virtual NetEffect* createSpriteEffect(const NetParticleMaterial& /*material*/, const CVector4& /*textureRect*/,
+                                          float /*sizeX*/, float /*sizeY*/, int /*flags*/)
+    {
+        return nullptr;
+    }
+    // Free-space tests of a sphere, and of an upright capsule and cylinder
+    // turned by the angles (radians), against the bodies of the mask's
+    // collision groups; without a physics world everything is free.
+    virtual bool isFreeSphere(const CVector3& /*centre*/, float /*radius*/, int /*groupMask*/) { return true; }
+    virtual bool isFreeCapsule(const CVector3& /*centre*/, const CVector3& /*angles*/, float /*radius*/,
+                               float /*height*/, int /*groupMask*/)
+    {
+        return true;
+    }
+    virtual bool isFreeCylinder(const CVector3& /*centre*/, const CVector3& /*angles*/, float /*radius*/,
+                                float /*height*/, int /*groupMask*/)
+    {
+        return true;
+    }
+    // The voxel at the voxel position, and the voxel at a world position;
+    // an empty voxel without a voxel world.
+    virtual TOstrelData getVoxel(const CIVector3& voxel);
+    virtual TOstrelData getVoxelMaterialInfo(const CVector3& position);
+    // The voxel box of the loaded voxel world (unchanged without one).
+    virtual void getVoxelTerrainSize(CIntBox& /*box*/) {}
+    // The water state of the world object (all zero without one).
+    virtual NetWaterLevel getWaterLevel(NetEntity* /*net*/) { return NetWaterLevel(); }
+    // The water state of a box: all zero.
+    NetWaterLevel getWaterLevel(const CBox& /*box*/) { return NetWaterLevel(); }
+    // What a model file holds (kind, load time, groups or animations).
+    virtual void loadModelGroup(const CQelString& /*model*/, NetModelGroupInfo& /*info*/) {}
+    // The bounds of the physics world (zero without one).
+    virtual CBox getWorldBox() { return CBox(0, 0, 0, 0, 0, 0); }
+    // A sound channel's place (world or relative to the listener) and
+    // playback parameters.
+    virtual void setSoundPosition(int /*channel*/, const CVector3& /*position*/, float /*priority*/) {}
+    virtual void setSoundParameter(int /*channel*/, int /*modulation*/, const NetSoundDescription& /*description*/)
+    {
+    }
+    virtual void setSoundPositionPlayer(int /*channel*/, const CVector3& /*position*/, float /*priority*/) {}
+    // The sun: its direction (straight up without a sky), how much of it
+    // reaches the position (1 without a sky), and the distance from the
+    // position to the reach of the nearest light.
+    virtual CVector3 getSunDirection() { return CVector3(0, 1, 0); }
+    virtual float getSunVisibility(NetEntity* /*except*/, const CVector3& /*position*/, float /*offset*/)
+    {
+        return 1.0f;
+    }
+    virtual float getDistanceToLight(const CVector3& /*position*/) { return 1e10f; }
+    // A map group's name, and a property read as a time in seconds.
+    virtual CQelString getNetGroupName(CQelOB* /*group*/) { return CQelString(); }
+    virtual double getNetGroupPropertyTime(CQelOB* group, const CQelString& name, double defaultValue);
+    // Markers: whether one of the code exists, its position as set, and a
+    // new marker class.
+    virtual bool hasMarker(const SCode& /*code*/) { return false; }
+    virtual CVector3 getMarkerPosition(const SCode& /*code*/) { return CVector3(0, 0, 0); }
+    virtual void createMarkerClass(const NetMarkerClassDescription& /*description*/) {}
+    // The wire network: a wire box with the value, whether a wire runs at
+    // the voxel, the removal of the wire in a box, and the wire data of a
+    // voxel region written.
+    virtual void electronic_addWire(const CIntBox& /*box*/, int /*value*/) {}
+    virtual bool electronic_hasWire(const CIVector3& /*voxel*/, bool /*flag*/) { return false; }
+    virtual void electronic_removeWire(const CIntBox& /*box*/) {}
+    virtual void electronic_writeWire(const CIntBox& /*box*/, const CIVector3& /*offset*/,
+                                      const Array3DYContainer<TOstrelData>& /*voxels*/, bool /*flag*/)
+    {
+    }
+    // Slots without a meaning; they do nothing (those with a result answer
+    // 0).
+    virtual void reservedHookA(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+    virtual void reservedHookB(int32_t /*a*/, int32_t /*b*/) {}
+    virtual int reservedHookC(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) { return 0; }
+    virtual int reservedHookD(int32_t /*a*/, int32_t /*b*/) { return 0; }
+    // Loads a model with its mesh description ahead of its use; nothing.
+    void precacheModel(const CQelString& /*model*/, const TMeshDescription& /*mesh*/) {}
 };
 
 } // namespace QelGame

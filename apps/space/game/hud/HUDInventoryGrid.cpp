@@ -57,7 +57,7 @@ COstrelItemsController* HUDInventoryGrid::getItemsController(Entity* entity) con
     if (m_itemsController)
         return m_itemsController.get();
     auto* server = dynamic_cast<Server*>(entity ? entity->getServer() : nullptr);
-    return server ? dynamic_cast<COstrelItemsController*>(server->getItemsController()) : nullptr;
+    return server ? server->getItemsController() : nullptr;
 }
 
 bool HUDInventoryGrid::inGrid(int column, int row) const
@@ -111,6 +111,8 @@ COstrelRecipe* HUDInventoryGrid::matchRecipe(Entity* entity, IngredientTally& ta
     if (!controller)
         return nullptr;
     COstrelRecipe grid(m_width, m_height);
+    if (!grid.isSizeValid())
+        return nullptr;
     for (int column = 0; column < m_width; ++column)
         for (int row = 0; row < m_height; ++row)
             grid.setCell(column, row, TOstrelOneElement(getElement(entity, column, row), 0));

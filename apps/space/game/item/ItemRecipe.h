@@ -29,13 +29,21 @@ using IngredientTally = std::map<CQelString, int>;
 
 class COstrelRecipe : public ReferenceADR {
 public:
+    // The most cells a recipe or grid has.
+    static constexpr int kMaxCells = 4096;
+
     // count x 1 cells.
     explicit COstrelRecipe(int count = 1);
+    // A negative size, or more than kMaxCells cells, is refused (logged):
+    // the recipe then has no cells and never matches.
     COstrelRecipe(int width, int height);
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
-    // Cells outside the grid read as an empty cell and take no writes.
+    // False for a recipe whose size the constructor refused.
+    bool isSizeValid() const { return !m_refused; }
+    // Cells outside the grid read as an empty cell; writes to them are
+    // ignored with a log line.
     const TOstrelOneElement& getCell(int x, int y) const;
     void setCell(int x, int y, const TOstrelOneElement& element);
     // The cell of linear index y x width + x.
@@ -60,15 +68,27 @@ public:
     // is anchored at the first occupied column and row, moved back so far
     // that it still fits; every cell of the placed recipe, empty ones
     // included, must name the same class as the grid cell under it. x and y
-    // receive the anchor, left unchanged when the recipe is larger.
+    // receive the anchor, left unchanged when the recipe is larger. A recipe
+    // without cells (or of a refused size) never matches, nor does anything
+    // in a grid of a refused size.
     bool matchesRecipe(const COstrelRecipe& recipe, int& x, int& y) const;
 
-private:
-    bool columnOccupied(int x) const;
-    bool rowOccupied(int y) const;
+    // The first column and row of the grid with a named cell (the width and
+    // the height when there is none): what the anchor of every recipe starts
+    // from, so a search over many recipes finds it once.
+    struct Occupied {
+        int column;
+        int row;
+    };
+    Occupied firstOccupied() const;
+    // matchesRecipe with the grid's firstOccupied() already found.
+    bool matchesRecipe(const COstrelRecipe& recipe, const Occupied& occupied, int& x, int& y) const;
 
-    int m_width;
-    int m_height;
+private:
+
+    int m_width = 0;
+    int m_height = 0;
+    bool m_refused = false;
     std::vector<TOstrelOneElement> m_cells; // row after row
     TOstrelOneElement m_result;
     CQelString m_tool;

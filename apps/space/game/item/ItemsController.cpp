@@ -2,14 +2,15 @@
 
 COstrelRecipe* COstrelItemsController::addRecipe(COstrelRecipe* recipe)
 {
-    m_recipes.emplace_back(recipe);
+    m_recipes.pushBack(recipe);
     return recipe;
 }
 
 COstrelRecipe* COstrelItemsController::findRecipe(const COstrelRecipe& grid, int& x, int& y)
 {
-    for (const qel_refptr<COstrelRecipe>& recipe : m_recipes)
-        if (recipe && grid.matchesRecipe(*recipe, x, y))
-            return recipe.get();
+    const COstrelRecipe::Occupied occupied = grid.firstOccupied();
+    for (COstrelRecipe* recipe : m_recipes)
+        if (recipe && grid.matchesRecipe(*recipe, occupied, x, y))
+            return recipe;
     return nullptr;
 }

@@ -1,10 +1,8 @@
 // The server's list of the recipes a crafting grid is matched against, in
-// the order they were added.
+// the order they were added (a grow list of 20 more places at a time).
 #pragma once
 
-#include <vector>
-
-#include "core/RefPtr.h"
+#include "containers/GrowList.h"
 #include "item/ItemRecipe.h"
 
 class COstrelItemsController : public ReferenceADR {
@@ -14,8 +12,8 @@ public:
     // The first recipe the grid matches, with its anchor in x and y; null
     // when none matches.
     virtual COstrelRecipe* findRecipe(const COstrelRecipe& grid, int& x, int& y);
-    int getRecipeCount() const { return static_cast<int>(m_recipes.size()); }
+    int getRecipeCount() const { return m_recipes.getCount(); }
 
 private:
-    std::vector<qel_refptr<COstrelRecipe>> m_recipes;
+    CReferenceGrowList<COstrelRecipe> m_recipes;
 };

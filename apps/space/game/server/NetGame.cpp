@@ -1,15 +1,23 @@
 #include "server/NetGame.h"
 
+#include "server/NetClient.h"
 #include "server/Server.h"
 
 namespace QelGame {
 
-Server* NewGame::createServer(NetSystem* entitySystem, NetServerSystem* serverSystem)
+NetServer* NewGame::createServer(NetSystem* entitySystem, NetServerSystem* serverSystem)
 {
     return new Server(entitySystem, serverSystem, Server::Content::classes);
 }
 
-void NewGame::destroyServer(Server* server)
+NetClient* NewGame::createClient(NetSystem* /*entitySystem*/, NetClientSystem* /*clientSystem*/) { return nullptr; }
+
+void NewGame::destroyClient(NetClient* client)
+{
+    delete client;
+}
+
+void NewGame::destroyServer(NetServer* server)
 {
     delete server;
 }

@@ -16,7 +16,6 @@
 #include "server/NetInterfaces.h"
 #include "text/QelString.h"
 
-class CQelPHBody;
 class CXNode;
 struct TOstrelEnvironmentBlock;
 
@@ -29,7 +28,8 @@ namespace QelGame {
 class Entity;
 
 class EnvironmentDescription;
-// The session's server side; the server keeps it and makes no call on it.
+// The session's server side (server/NetClient.h); the server keeps it and
+// makes no call on it.
 class NetServerSystem;
 
 class NetServer {
@@ -78,7 +78,9 @@ public:
     // Its meaning is not settled; it does nothing.
     virtual void reservedOperation(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e) = 0;
     virtual void sendPlayerKeys(NetPlayer* player, uint64_t keys) = 0;
-    virtual void assignPhysicsMaterial(CQelPHBody* body) = 0;
+    // Gives a scene material the physics material of its name (the wrapper
+    // is valid only during the call).
+    virtual void assignPhysicsMaterial(NetMaterial* material) = 0;
     // The look and sound of environment class 0 .. 16.
     virtual void createEnvironmentEffects(int environment, EnvironmentDescription* description) = 0;
     // The class weights (17) of a terrain sample near the player (may be

@@ -1,4 +1,5 @@
 #include "server/Server.h"
+#include "pattern/PatternCollection.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "entity/GameEntity.h"
 #include "event/EventDeliver.h"
 #include "item/ItemModul.h"
+#include "item/ItemsController.h"
 #include "key/AutomatedTestInterface.h"
 #include "mapclass/ServerEntityCreator.h"
 #include "math/Numeric.h"
@@ -74,6 +76,7 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content c
         controller->setBurnListener(&m_voxelBoxes);
     }
     m_entityFactory = std::make_unique<EntityFactory>(this);
+    m_itemsController = new COstrelItemsController();
     m_voxelTempMemory = new Voxel_TempMemory(this);
     m_resurrectionServer = new ResurrectionServer(this);
     m_spawnSystem = new CAutomaticMonsterSpawnSystem(this);
@@ -93,6 +96,8 @@ Server::Server(NetSystem* entitySystem, NetServerSystem* serverSystem, Content c
 Server::~Server()
 {
     beginDestroying();
+    // The next game reads its own sub-model files.
+    CPattern_Instanced::clearSubModelCache();
     // Entities ending below must not reach a resurrection server.
     m_resurrectionServer = nullptr;
     for (const auto& mod : m_modServers)
@@ -346,7 +351,7 @@ bool Server::hasEntityClass(const CQelString& className)
 }
 
 
-void Server::assignPhysicsMaterial(CQelPHBody*) {}
+void Server::assignPhysicsMaterial(NetMaterial*) {}
 
 Entity* Server::createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
                              CQelOB* netGroup)

@@ -11,8 +11,9 @@
 // anything else is built). Its content step builds the effect classes, the
 // item icons, the map classes with the editor creator's sixteen classes and
 // the spawn rules; the physics materials and the material properties are
-// seams that build nothing yet. The items controller does not exist yet:
-// its member stays null and every use tests for null. The resurrection
+// seams that build nothing yet. The items controller (the recipes the
+// crafting grids are matched against) is made first and lives as long as
+// the server. The resurrection
 // server and the monster spawn system live as long as the server and tick
 // at the end of every think, the spawn system first.
 #pragma once
@@ -24,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/GrowList.h"
 #include "core/RefPtr.h"
 #include "entity/ClassSystem.h"
 #include "server/NetServer.h"
@@ -33,6 +35,7 @@
 #include "voxel/world/EntityControl.h"
 
 class COstrelEntity;
+class COstrelItemsController;
 class CQelPHMaterial;
 struct TOstrelGlobalMaterialInfo;
 
@@ -45,6 +48,7 @@ namespace QelGame {
 class BaseMovementModul;
 class CAdditionalVoxelMaterial;
 class CAttackEffect;
+class CBaseEntityDescription;
 class CDefaultMonster;
 class EffectOnceRay;
 class CAutomaticMonsterSpawnSystem;
@@ -61,12 +65,15 @@ class EventSource;
 class GameBoolProperty;
 class GameEntity;
 class InhibitorModul;
+class ItemModul;
+class ItemVisible;
 class PathEntity;
 class SolidMovementModul;
 template <class T>
 class IValue;
 class VoxelBlock;
 class Voxel_TempMemory;
+struct TOstrelRecipeInfo;
 
 // A material the mods and the content define: type 0 a terrain material,
 // 1 a grass material; the global material it belongs to, its unique name,
@@ -188,7 +195,7 @@ public:
     CVector3 getPlayerValueVector(NetPlayer*, int) override { return CVector3(0, 0, 0); }
     void reservedOperation(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     void sendPlayerKeys(NetPlayer* player, uint64_t keys) override;
-    void assignPhysicsMaterial(CQelPHBody* body) override;
+    void assignPhysicsMaterial(NetMaterial* material) override;
     // The defaults (fog colour (0.7, 0.7, 1), near 64 s and far 256 s with
     // s the voxel world's range setting, at least 1; without a voxel world
     // 256 and 1024), then the class's own fog, looping sound and particle
@@ -300,6 +307,7 @@ public:
         cmdLoadVoxels = 31,
         cmdSaveVoxels = 32,
         cmdToTargetMarker = 33,
+        cmdBuildPattern = 34,
     };
     // The most items one give-item command makes.
     static constexpr int kMaxGivenItems = 10000;
@@ -386,9 +394,19 @@ public:
     // (x and z without the markers' own columns); false, told to player 0,
     // when there is not exactly one of each.
     bool getVoxelOriginTargetBox(CIntBox& box);
+    // An entity of the named pattern class at the origin marker; entering
+    // the world runs its root generator, then it leaves the world. False
+    // (and a message to the player) for an unknown class.
+    bool buildPattern(const CQelString& className, Entity* player);
     // Appends a class a player can hold (held); answers it.
     EntityClass* addUserEntityClasses(EntityClass* entityClass);
     int getUserEntityClassCount() const { return static_cast<int>(m_userEntityClasses.size()); }
+    // Null outside 0 .. count - 1.
+    EntityClass* getUserEntityClass(int index) const
+    {
+        return index >= 0 && index < getUserEntityClassCount() ? m_userEntityClasses[static_cast<size_t>(index)].get()
+                                                               : nullptr;
+    }
     bool isEntityClassEnabled(const CQelString& /*className*/) const { return true; }
     // The help page a new player is sent.
     const CQelString& getStartGamePage() const { return m_startGamePage; }
@@ -627,6 +645,82 @@ public:
     CQelString getNamedEffectName(int index) const;
     EffectOnceRay* getNamedEffectReceiver(int index) const;
 
+    // ---- item classes (itemclass/): classes of the group "Items" with an
+    // item model, a rigid-body movement and an item module. A class name
+    // that is empty or names a class already is refused (logged, null) and
+    // nothing is made.
+    // The item module of the class from the description, in its slot: its
+    // texts, icons (from the icon atlas), cost, weight, gravity level,
+    // priority 1 and the primary slot group. Null (and nothing made) for a
+    // description that is no item or none at all.
+    ItemModul* createItemModul(GameEntity* entity, CBaseEntityDescription* description);
+    // The same; with hudSlots the item shows "PISTOLEAMMO" and "DIRTCROSS"
+    // in its user's slots "AMMO" and "CROSS" while it is in use.
+    ItemModul* createItemModul(GameEntity* entity, CBaseEntityDescription* description, bool hudSlots);
+    // A plain inventory item (inventory mode 4), on the user list, neither
+    // compiled nor registered. A health other than 0 makes it food: its
+    // description gets "Health: +<whole health><br>", it is used up on use
+    // and heals its user by the health (a negative health hurts). A health
+    // that is no finite number is refused (logged, null). The last argument
+    // is not read.
+    GameEntity* createSimpleInventoryItem(const CQelString& name, const CQelString& itemName,
+                                          const CQelString& itemDescription, const CQelString& icon,
+                                          int gravityLevel, const CQelString& model, float weight, float cost,
+                                          float health, ReferenceADR* ignored);
+    // A book: not usable, its text the book text; not on the user list,
+    // neither compiled nor registered. The last argument is not read.
+    GameEntity* createBookItem(const CQelString& name, const CQelString& itemName,
+                               const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                               const CQelString& model, float weight, float cost, const CQelString& bookText,
+                               ReferenceADR* ignored);
+    // createBookItem, then compiled and precached.
+    GameEntity* finishedBookItem(const CQelString& name, const CQelString& itemName,
+                                 const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
+                                 const CQelString& model, float weight, float cost, const CQelString& bookText,
+                                 ReferenceADR* ignored);
+    // The item module of a hand tool or block shape, in the owner's slot:
+    // the description's texts and icons, usable, groupable, priority 1, the
+    // slot group (-1: the primary one; another than the primary one is
+    // equipped, not used), the HUD slots and use and un-use times of 0.3 s.
+    // Null (logged) without a description.
+    ItemModul* createToolItemModul(GameEntity* owner, const CQelString& iconName, int gravityLevel,
+                                   CBaseEntityDescription* description, int slotGroup);
+    // A recipe item from the mod's record: its item texts and icons, the
+    // visibility rules of recipes (no trade, the recipe's station, inventory
+    // mode 1) before the record's own, a description listing the
+    // ingredients and the result, the recipe (a row of the ingredients,
+    // also added to the items controller); compiled, precached and on the
+    // user list, not registered with the factory. Ingredients without a
+    // name or with a count below 1 are dropped (logged). Refused (logged,
+    // null, nothing made): a result count below 1, no ingredient left, more
+    // than a recipe holds, a result or ingredient that names no class or
+    // one without item module (names beginning with "!" are stations, not
+    // classes). A total ingredient weight below the result's is logged.
+    virtual GameEntity* ostrel_createRecipe(const TOstrelRecipeInfo& info);
+    // The recipe item "<result>_Recipe" (createRecipeItem).
+    virtual GameEntity* createRecipeClass(const CQelString& resultName, int resultCount, const CQelString& tool,
+                                          bool onlySingleCraft, int listPosition,
+                                          const CReferenceGrowList<ItemVisible>* itemVisibleList,
+                                          int experiencePoints, const CQelString& ingredient1, int count1,
+                                          const CQelString& ingredient2, int count2, const CQelString& ingredient3,
+                                          int count3, const CQelString& ingredient4, int count4,
+                                          const CQelString& ingredient5, int count5, const CQelString& ingredient6,
+                                          int count6, const CQelString& ingredient7, int count7,
+                                          const CQelString& ingredient8, int count8);
+    // A recipe item of that name making the result, shown as the result's
+    // name and " Recipe" with the icons "RecipeOld" and the result's
+    // (icon mode 2): the first ingredient always, the others when their
+    // count is above 0 (ostrel_createRecipe).
+    virtual GameEntity* createRecipeItem(const CQelString& name, const CQelString& resultName, int resultCount,
+                                         const CQelString& tool, bool onlySingleCraft, int listPosition,
+                                         const CReferenceGrowList<ItemVisible>* itemVisibleList,
+                                         int experiencePoints, const CQelString& ingredient1, int count1,
+                                         const CQelString& ingredient2, int count2, const CQelString& ingredient3,
+                                         int count3, const CQelString& ingredient4, int count4,
+                                         const CQelString& ingredient5, int count5, const CQelString& ingredient6,
+                                         int count6, const CQelString& ingredient7, int count7,
+                                         const CQelString& ingredient8, int count8);
+
     // ---- the effect entity (mapclass/EffectClasses.cpp): one entity of the
     // class "EffectEntity" answers every named effect; built with the
     // classes only (null before, and on a server without content).
@@ -651,8 +745,8 @@ public:
     }
     int getModServerCount() const { return static_cast<int>(m_modServers.size()); }
     Orbendal::CModServer* getModServer(int index) const;
-    // Not built yet: null.
-    CQelOB* getItemsController() const { return m_itemsController; }
+    // The recipes the crafting grids are matched against; never null.
+    COstrelItemsController* getItemsController() const { return m_itemsController.get(); }
 
     // ---- resurrection and monster spawn
     // Null only while the server is destroyed.
@@ -770,7 +864,7 @@ private:
     int m_primarySlot = -1;
     int m_shapeSlot = -1;
     std::map<Entity*, InhibitorModul*> m_inhibitors; // not held
-    CQelOB* m_itemsController = nullptr;
+    qel_refptr<COstrelItemsController> m_itemsController;
     int m_generationID = kFirstGenerationID;
     std::map<int, int> m_intLinks;
     qel_refptr<CAutomaticMonsterSpawnSystem> m_spawnSystem;

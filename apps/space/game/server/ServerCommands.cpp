@@ -18,6 +18,7 @@
 #include "rules/FirstPersonGameRules.h"
 #include "rules/GameAbilities.h"
 #include "server/EntityFactory.h"
+#include "server/MarkedBox.h"
 #include "server/Server.h"
 #include "system/SystemServices.h"
 #include "text/NumberFormat.h"
@@ -44,24 +45,9 @@ void tellPlayer(Entity* player, const char16_t* message, const CQelString& text)
     player->sendMessageString(0, 0, CLanguageSystem::getInstance()->translate(CQelString(message, false)) + text);
 }
 
-// The marked box's blocks: at most 4 voxels in x, 16 in y and 4 in z.
-template <class Visit>
-void forEachBlock(const CIntBox& box, Visit&& visit)
-{
-    for (int z = box.m_min.z; z < box.m_max.z; z += 4)
-        for (int x = box.m_min.x; x < box.m_max.x; x += 4)
-            for (int y = box.m_min.y; y < box.m_max.y; y += 16)
-                visit(CIntBox(x, y, z, std::min(x + 4, box.m_max.x), std::min(y + 16, box.m_max.y),
-                              std::min(z + 4, box.m_max.z)));
-}
-
-qel_refptr<Voxels> blockArray(const CIntBox& block)
-{
-    qel_refptr<Voxels> cells(new Voxels());
-    cells->m_origin = block.m_min;
-    cells->m_array.setSize(block.size());
-    return cells;
-}
+// The voxel memory commands walk the marked box in blocks of at most 4
+// voxels in x, 16 in y and 4 in z.
+const CIVector3 kMemoryBlock(4, 16, 4);
 
 VoxelMeshModul* voxelMeshOf(Entity* entity)
 {
@@ -181,6 +167,9 @@ void Server::executePlayerCommand(NetPlayer* player, int command, const CQelStri
             tellPlayer(p, u"Could not save file: ", text);
         break;
     }
+    case cmdBuildPattern:
+        buildPattern(text, p);
+        break;
     case cmdToTargetMarker: {
         auto* marker = g ? dynamic_cast<LandscapeMarker*>(g->getEntityModulByName(CQelString(u"playertargetmarker")))
                          : nullptr;
@@ -191,6 +180,24 @@ void Server::executePlayerCommand(NetPlayer* player, int command, const CQelStri
     default:
         break;
     }
+}
+
+bool Server::buildPattern(const CQelString& className, Entity* player)
+{
+    if (!m_entityFactory->findEntityClass(className)) {
+        if (player)
+            tellPlayer(player, u"EntityClass not found: ", className);
+        return false;
+    }
+    CIntBox box;
+    if (!getVoxelOriginTargetBox(box))
+        return false;
+    const CVector3 at(float(box.m_min.x) * 0.25f, float(box.m_min.y) * 0.25f, float(box.m_min.z) * 0.25f);
+    Entity* made = m_entityFactory->createEntity(className, at, NetRotation());
+    if (!made)
+        return false;
+    made->setEntityState(esNone);
+    return true;
 }
 
 // ---- voxel memory files
@@ -244,7 +251,7 @@ bool Server::saveVoxelMemory(const CQelString& fileName, const CIntBox& box)
         return false;
     memory->setPosition(box);
     std::set<Entity*> objects;
-    forEachBlock(box, [&](const CIntBox& block) {
+    forEachBlock(box, kMemoryBlock, [&](const CIntBox& block) {
         qel_refptr<Voxels> cells = blockArray(block);
         net->getVoxelArray(block, CIVector3(0, 0, 0), *cells);
         for (int z = block.m_min.z; z < block.m_max.z; ++z)
@@ -293,7 +300,7 @@ bool Server::loadVoxelMemory(const CQelString& fileName, const CIntBox& box)
         return false;
     }
     memory->setPosition(box);
-    forEachBlock(box, [&](const CIntBox& block) {
+    forEachBlock(box, kMemoryBlock, [&](const CIntBox& block) {
         for (int z = block.m_min.z; z < block.m_max.z; ++z)
             for (int x = block.m_min.x; x < block.m_max.x; ++x)
                 for (int y = block.m_min.y; y < block.m_max.y; ++y)

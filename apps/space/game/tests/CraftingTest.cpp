@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/Entity.h"
 #include "entity/EntityInstance.h"
@@ -69,10 +71,132 @@ TEST(RecipeTest, TheTallyAddsCellsOfOneNameAndSkipsEmptyCells)
     EXPECT_EQ(fresh.getExperiencePoints(), 0);
     EXPECT_FALSE(table->containsElement(CQelString()));
     EXPECT_TRUE(table->containsElement(CQelString(u"Sticks")));
-    // Out of the grid: an empty cell that takes no writes.
+    // Out of the grid: an empty cell that takes no writes, each refused
+    // write logged.
+    testsupport::LogCapture log;
     fresh.setCell(3, 0, TOstrelOneElement(CQelString(u"Stone"), 1));
+    fresh.setCell(0, -1, TOstrelOneElement(CQelString(u"Stone"), 1));
     fresh.setData(-1, TOstrelOneElement(CQelString(u"Stone"), 1));
+    fresh.setData(3, TOstrelOneElement(CQelString(u"Stone"), 1));
     EXPECT_FALSE(fresh.containsElement(CQelString(u"Stone")));
+    EXPECT_EQ(log.countStartingWith("COstrelRecipe::setCell: "), 2);
+    EXPECT_EQ(log.countStartingWith("COstrelRecipe::setData: "), 2);
+    EXPECT_TRUE(log.contains("index 3 lies outside the 3 x 1 grid"));
+}
+
+TEST(RecipeTest, RefusedSizesGiveRecipesThatNeverMatch)
+{
+    struct Case {
+        int width, height;
+        bool refused;
+    };
+    const Case cases[] = {{-1, 1, true},       {2, -3, true},     {INT_MIN, INT_MIN, true}, {65536, 65536, true},
+                          {COstrelRecipe::kMaxCells + 1, 1, true}, {64, 64, false},         {0, 1, false}};
+    COstrelRecipe grid(3, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        testsupport::LogCapture log;
+        COstrelRecipe r(c.width, c.height);
+        EXPECT_EQ(r.isSizeValid(), !c.refused);
+        EXPECT_EQ(log.countStartingWith("COstrelRecipe: the size "), c.refused ? 1 : 0);
+        if (!c.refused)
+            continue;
+        EXPECT_EQ(r.getWidth(), 0);
+        EXPECT_EQ(r.getHeight(), 0);
+        r.setData(0, TOstrelOneElement(CQelString(u"Stone"), 1));
+        IngredientTally tally;
+        r.collectIngredients(tally);
+        EXPECT_TRUE(tally.empty());
+        int x = -7, y = -7;
+        EXPECT_FALSE(grid.matchesRecipe(r, x, y));
+        EXPECT_FALSE(r.matchesRecipe(COstrelRecipe(0, 0), x, y));
+        EXPECT_EQ(x, -7);
+        EXPECT_EQ(y, -7);
+    }
+    // A recipe without cells would lie in every grid: it matches none, and
+    // so cannot hide the recipes registered after it.
+    COstrelRecipe none(0);
+    int x = -7, y = -7;
+    EXPECT_FALSE(grid.matchesRecipe(none, x, y));
+    EXPECT_EQ(x, -7);
+}
+
+// The six steps of the match written out plainly over a table of names.
+struct PlainGrid {
+    int width, height;
+    std::vector<std::string> cells; // row after row
+    const std::string& at(int x, int y) const { return cells[static_cast<size_t>(y * width + x)]; }
+};
+
+// Steps 2 and 3: the first occupied column (or row) before the limit, else
+// the limit.
+int plainAnchor(const PlainGrid& g, bool columns, int limit)
+{
+    for (int i = 0; i < limit; ++i) {
+        bool occupied = false;
+        for (int j = 0; j < (columns ? g.height : g.width); ++j)
+            occupied = occupied || !(columns ? g.at(i, j) : g.at(j, i)).empty();
+        if (occupied)
+            return i;
+    }
+    return limit;
+}
+
+bool plainMatch(const PlainGrid& g, const PlainGrid& r, int& x, int& y)
+{
+    if (r.width > g.width || r.height > g.height)
+        return false;
+    const int x0 = plainAnchor(g, true, g.width - r.width);
+    const int y0 = plainAnchor(g, false, g.height - r.height);
+    x = x0;
+    y = y0;
+    for (int k = 0; k < r.height; ++k)
+        for (int l = 0; l < r.width; ++l)
+            if (r.at(l, k) != g.at(x0 + l, y0 + k))
+                return false;
+    return true;
+}
+
+TEST(RecipeTest, MatchingAgreesWithThePlainStepsOnRandomGrids)
+{
+    std::mt19937 random(130);
+    const char* names[] = {"", "", "Stone", "Planks", "stone"};
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto fill = [&](PlainGrid& plain, COstrelRecipe& recipe, int emptyBias) {
+        for (int i = 0; i < plain.width * plain.height; ++i) {
+            const int n = pick(0, 4 + emptyBias);
+            plain.cells.emplace_back(n < 5 ? names[n] : "");
+            recipe.setData(i, TOstrelOneElement(fromUtf8(plain.cells.back()), 1));
+        }
+    };
+    int matches = 0;
+    for (int round = 0; round < 10000; ++round) {
+        PlainGrid g{pick(1, 4), pick(1, 4), {}};
+        PlainGrid r{pick(1, 4), pick(1, 4), {}};
+        COstrelRecipe grid(g.width, g.height), recipe(r.width, r.height);
+        fill(g, grid, 3);
+        fill(r, recipe, round % 3);
+        // Now and then the recipe is cut out of the grid, so that matches
+        // are common.
+        if (round % 4 == 0 && r.width <= g.width && r.height <= g.height) {
+            int x = 0, y = 0;
+            plainMatch(g, PlainGrid{r.width, r.height, std::vector<std::string>(r.cells.size())}, x, y);
+            for (int k = 0; k < r.height; ++k)
+                for (int l = 0; l < r.width; ++l) {
+                    r.cells[static_cast<size_t>(k * r.width + l)] = g.at(x + l, y + k);
+                    recipe.setCell(l, k, TOstrelOneElement(fromUtf8(g.at(x + l, y + k)), 1));
+                }
+        }
+        int x = -1, y = -1, px = -1, py = -1;
+        const bool ours = grid.matchesRecipe(recipe, x, y);
+        const bool plain = plainMatch(g, r, px, py);
+        ASSERT_EQ(ours, plain) << "round " << round;
+        ASSERT_EQ(x, px) << "round " << round;
+        ASSERT_EQ(y, py) << "round " << round;
+        matches += ours;
+    }
+    EXPECT_GT(matches, 1000);
+    EXPECT_LT(matches, 9000);
 }
 
 TEST(RecipeTest, AGridMatchesTheRecipeExactlyAtItsAnchor)
@@ -127,6 +251,7 @@ TEST(RecipeTest, TheControllerFindsTheFirstRegisteredMatch)
     controller->addRecipe(first.get());
     controller->addRecipe(second.get());
     EXPECT_EQ(controller->getRecipeCount(), 3);
+    EXPECT_EQ(first->getRefCount(), 2); // one of ours, one of the list
     COstrelRecipe grid(2, 2);
     grid.setCell(1, 1, TOstrelOneElement(CQelString(u"Stone"), 0));
     int x = 0, y = 0;
@@ -135,6 +260,8 @@ TEST(RecipeTest, TheControllerFindsTheFirstRegisteredMatch)
     EXPECT_EQ(y, 1);
     grid.setCell(1, 1, TOstrelOneElement(CQelString(u"Dirt"), 0));
     EXPECT_EQ(controller->findRecipe(grid, x, y), nullptr);
+    controller = nullptr;
+    EXPECT_EQ(first->getRefCount(), 1);
 }
 
 // ---- crafting through the HUD inventory
@@ -452,6 +579,18 @@ TEST_F(InventoryGridTest, RecalculatingShowsTheMatchedRecipeAndItsCounts)
     EXPECT_EQ(grid->getElementCount(e, 0, 2), 0);
     grid->craftItem(e, 1);
     EXPECT_EQ(held(e, tables), 4);
+}
+
+TEST_F(InventoryGridTest, AGridWithoutAListOfItsOwnAsksTheServersItemsController)
+{
+    HUDInventoryGrid* grid = makeGrid(1, 1, true);
+    grid->setItemsController(nullptr);
+    gameServer()->getItemsController()->addRecipe(recipe(1, 1, {{u"Planks", 2}}, u"Table").get());
+    EntityInstance* e = start();
+    grid->setElement(e, 0, 0, CQelString(u"Planks"));
+    grid->recalculate(e);
+    EXPECT_EQ(text(grid->getResult(e)), "Table");
+    EXPECT_EQ(grid->getMaxCount(e), 3);
 }
 
 TEST_F(InventoryGridTest, TheCraftingSourcesHaveTheirThresholds)

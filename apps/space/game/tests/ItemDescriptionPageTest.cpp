@@ -11,10 +11,9 @@
 #include "inventory/InventoryData.h"
 #include "item/ItemDescriptionPage.h"
 #include "item/ItemModul.h"
+#include "support/HtmlReading.h"
 #include "support/InventoryWorld.h"
 #include "system/DecimalCommaLocale.h"
-#include "system/TempFolder.h"
-#include "system/TestProcesses.h"
 #include "text/TextConvert.h"
 
 using namespace QelGame;
@@ -43,17 +42,7 @@ struct ItemDescriptionPageTest : ::testing::Test, gametest::InventoryWorld {
     // The page as the inventory builds it after updating the texts.
     static std::string page(Entity* selected) { return toUtf8(itemDescriptionPage(selected, describeItem(selected))); }
 
-    // What Python's html.parser reads of the page (tests/scripts/html_tables.py).
-    static std::string parsed(const std::string& html)
-    {
-        testsupport::TempFolder folder;
-        testsupport::writeFile(folder.file("page.html"), html);
-        const testsupport::ProgramRun run = testsupport::runProcess(
-            {"/usr/bin/python3", std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/scripts/html_tables.py",
-             folder.file("page.html")});
-        EXPECT_TRUE(run.exited && run.exitStatus == 0) << run.output;
-        return run.output;
-    }
+    static std::string parsed(const std::string& html) { return gametest::readHtml(html); }
 };
 
 TEST_F(ItemDescriptionPageTest, AnOrdinaryItemGivesNameTableAndDescriptionCharacterForCharacter)

@@ -10,6 +10,7 @@
 #include "core/LogCapture.h"
 #include "entity/EntityInstance.h"
 #include "event/EventDeliver.h"
+#include "item/ItemsController.h"
 #include "sense/SenseManager.h"
 #include "server/AutomaticMonsterSpawn.h"
 #include "server/NetGame.h"
@@ -44,7 +45,8 @@ TEST_F(ServerTest, NewServerIsGlobalWithTwoTriggerClassesEmptyBlockTablesAndFirs
         EXPECT_EQ(server->getVoxelBlock(type), nullptr);
     }
     EXPECT_EQ(log.countStartingWith("BlockType not found: "), 2 * Server::kBlockTypeCount);
-    EXPECT_EQ(server->getItemsController(), nullptr);
+    ASSERT_NE(server->getItemsController(), nullptr);
+    EXPECT_EQ(server->getItemsController()->getRecipeCount(), 0);
     // Game type 0 (what the constructor sets) brings no spawn rules.
     ASSERT_NE(server->getSpawnSystem(), nullptr);
     EXPECT_EQ(server->getSpawnSystem()->getEntityClassesCount(), 0);
@@ -181,10 +183,12 @@ TEST_F(ServerTest, GameFactoryMakesServersAndIgnoresNull)
 {
     qel_refptr<NetGame> game(new NewGame());
     game->destroyServer(nullptr);
-    Server* a = game->createServer(net.get(), nullptr);
-    Server* b = game->createServer(net.get(), nullptr);
+    NetServer* a = game->createServer(net.get(), nullptr);
+    NetServer* b = game->createServer(net.get(), nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(getGlobalServer(), b);
+    EXPECT_EQ(static_cast<NetServer*>(getGlobalServer()), b);
+    EXPECT_EQ(game->createClient(net.get(), nullptr), nullptr);
+    game->destroyClient(nullptr);
     game->destroyServer(b);
     game->destroyServer(a);
     EXPECT_EQ(getGlobalServer(), nullptr);

@@ -289,6 +289,25 @@ TEST_F(VoxelModulTest, PlacingUsesOneItemPerNewVoxelAndTheToolGoesBackFirst)
     EXPECT_TRUE(messages().empty());
 }
 
+TEST_F(VoxelModulTest, WithoutPhysicalPlacementABodyInTheWayDoesNotStopTheTool)
+{
+    blockType.value = int(kStone);
+    placeMode.value = true;
+    pen.value = 1;
+    physicalPlacement.value = false;
+    net->freeBox = [](const CBox&) { return false; };
+    EntityInstance* t = heldTool(toolClass);
+    give(toolClass, 7);
+    const size_t tests = net->boxTests.size();
+    use(t, CIVector3(4, 3, 4));
+    EXPECT_EQ(countType(CIntBox(4, 4, 4, 6, 6, 6), kStone), 8);
+    EXPECT_EQ(net->boxTests.size(), tests) << "no body is looked for";
+    EXPECT_TRUE(messages().empty());
+    // No source at all reads as off.
+    tool->setPhysicalPlacementSource(nullptr);
+    EXPECT_FALSE(tool->getPhysicalPlacementValue(t));
+}
+
 TEST_F(VoxelModulTest, PlacingRefusalsLeaveWorldAndInventoryAlone)
 {
     blockType.value = int(kStone);
@@ -536,6 +555,7 @@ TEST_F(VoxelObjectToolTest, PlacingTakesAnItemAndBuildModeAddsOneFirst)
     objectTool->setMaterialController(controller);
     objectTool->setPlaceObject(chest);
     objectTool->setPlaceModeSource(&placeMode);
+    objectTool->setPhysicalPlacementSource(&physicalPlacement);
     tool = objectTool;
     material = controller;
     EntityInstance* t = heldTool(toolClass);

@@ -113,6 +113,8 @@ struct VoxelModul::UseContext {
     bool place = false;
     bool object = false;
     bool build = false;
+    // Whether a placement is refused while a body is in the way.
+    bool physical = false;
     CPaintBox* paintBox = nullptr;
 };
 
@@ -269,6 +271,7 @@ void VoxelModul::useTool(EntityInterface* entity, const Hit& hitIn)
     }
     use.place = getPlaceModeValue(entity);
     use.object = m_placeObject != nullptr;
+    use.physical = getPhysicalPlacementValue(entity);
 
     use.paintBox = getPaintBox(entity);
     if (use.paintBox)
@@ -290,7 +293,7 @@ void VoxelModul::preview(Entity* entity, Hit& hit, UseContext& use)
         return;
     }
     const CBox world = grownBy(net->voxelIntRectToPosition(target.box), 0.01f);
-    if (use.place && !net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
+    if (use.place && use.physical && !net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
         hideMain(use.paintBox);
         return;
     }
@@ -335,7 +338,7 @@ void VoxelModul::realUse(Entity* entity, Hit& hit, UseContext& use)
     const uint32_t hitType = target.voxel.getType();
     if (use.place) {
         const CBox world = grownBy(net->voxelIntRectToPosition(target.box), -0.01f);
-        if (!net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
+        if (use.physical && !net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
             message(entity, u"You or other objects are in my way. Can't build.");
             return;
         }
@@ -356,7 +359,7 @@ void VoxelModul::placeObject(Entity* entity, Hit& hit, UseContext& use)
     if (!getObjectTargetBox(use.user, hit, target, true, true))
         return;
     const CBox world = grownBy(net->voxelIntRectToPosition(target.box), -0.01f);
-    if (!net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
+    if (use.physical && !net->isFreeBox(world, NetRotation(), VOXEL_PLACECHECK)) {
         message(entity, u"You or other objects are in my way. Can't build.");
         return;
     }

@@ -146,6 +146,9 @@ public:
     ORB_VOXEL_SOURCE(bool, PlaceSingle)
     ORB_VOXEL_SOURCE(float, Strength)
     ORB_VOXEL_SOURCE(float, DigStrength)
+    // True: placing (and its preview) first checks that no body is in the
+    // way; unset: no such check.
+    ORB_VOXEL_SOURCE(bool, PhysicalPlacement)
 #undef ORB_VOXEL_SOURCE
     InventoryEntityController* getMaterialController() const { return m_materialController; }
     void setMaterialController(InventoryEntityController* controller) { m_materialController = controller; }
@@ -176,6 +179,10 @@ public:
     int getToolKindValue(Entity* entity) const { return m_ToolKind ? m_ToolKind->getValue(entity) : 0; }
     bool getPlaceModeValue(Entity* entity) const { return m_PlaceMode && m_PlaceMode->getValue(entity); }
     bool getPlaceSingleValue(Entity* entity) const { return m_PlaceSingle && m_PlaceSingle->getValue(entity); }
+    bool getPhysicalPlacementValue(Entity* entity) const
+    {
+        return m_PhysicalPlacement && m_PhysicalPlacement->getValue(entity);
+    }
     float getDigStrengthValue(Entity* entity) const
     {
         return m_DigStrength ? m_DigStrength->getValue(entity) : defaultDigStrength;
@@ -208,6 +215,7 @@ private:
     IValue<bool>* m_PlaceSingle = nullptr;
     IValue<float>* m_Strength = nullptr;
     IValue<float>* m_DigStrength = nullptr;
+    IValue<bool>* m_PhysicalPlacement = nullptr;
     InventoryEntityController* m_materialController = nullptr;
     VoxelMeshModul* m_placeObject = nullptr;
     ItemEvent* m_collected; // children of the container

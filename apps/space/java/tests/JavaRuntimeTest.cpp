@@ -570,11 +570,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 90u);
-    EXPECT_EQ(count, 720);
+    EXPECT_EQ(classes.size(), 94u);
+    EXPECT_EQ(count, 789);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 41}, {"constructor", 49}, {"destructor", 86}, {"director", 10}, {"explicit", 37},
-        {"field", 69},    {"free", 10},        {"method", 351},    {"upcast", 67},
+        {"constant", 41}, {"constructor", 54}, {"destructor", 90}, {"director", 10}, {"explicit", 37},
+        {"field", 107},   {"free", 10},        {"method", 371},    {"upcast", 69},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");

@@ -411,4 +411,35 @@ TEST(GrowListPolicyTest, OwnedPositionedClearResetsThenDeletes)
     EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{1, -1}, {2, -1}}));
 }
 
+TEST(GrowListPolicyTest, SwapWithLastRemovalKeepsPositions)
+{
+    // Positions follow the elements through appends and removals from the
+    // middle, the end and the front; the array shrinks by the grow rule.
+    Probe items[25];
+    CReferencePositionedGrowList<Probe> list;
+    for (Probe& item : items)
+        list.pushBackPositioned(&item);
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(items[i].m_listPosition, i);
+    EXPECT_EQ(items[3].getRefCount(), 1);
+
+    list.removeAtSwapLast(3);  // the last element takes the gap
+    EXPECT_EQ(items[3].m_listPosition, -1);
+    EXPECT_EQ(items[3].disposed, 1);
+    EXPECT_EQ(list.get(3), &items[24]);
+    EXPECT_EQ(items[24].m_listPosition, 3);
+    list.removeAtSwapLast(list.getCount() - 1);  // the last one itself
+    EXPECT_EQ(items[23].m_listPosition, -1);
+    list.removeAtSwapLast(0);
+    EXPECT_EQ(list.get(0), &items[22]);
+    EXPECT_EQ(items[22].m_listPosition, 0);
+    while (list.getCount() > 0)
+        list.removeAtSwapLast(0);
+    for (const Probe& item : items) {
+        EXPECT_EQ(item.m_listPosition, -1);
+        EXPECT_EQ(item.disposed, 1);
+    }
+    EXPECT_EQ(list.getCapacity(), 21);  // shrunk to 1 + the grow step at count 1
+}
+
 }  // namespace

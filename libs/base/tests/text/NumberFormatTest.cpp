@@ -209,6 +209,14 @@ TEST(NumberFormat, FormatTakesExactlyOneIntConversion)
     EXPECT_EQ(format(q("%500d"), 1).length(), 79);
 }
 
+TEST(NumberFormat, AmountsInSixtyFourthsAfterThePoint)
+{
+    EXPECT_EQ(u8(formatAmountText(130)), "2.2");
+    EXPECT_EQ(u8(formatAmountText(64)), "1.0");
+    EXPECT_EQ(u8(formatAmountText(63)), "0.63");
+    EXPECT_EQ(u8(formatAmountText(5)), "0.5");
+}
+
 TEST(NumberFormat, IntToTextCutsToTheBuffer)
 {
     char16_t buffer[4];

@@ -286,13 +286,6 @@ TEST_F(InventoryEntry, PayloadIsACellCentredOnItsPointWithTheCount)
     EXPECT_TRUE(drawn(Record::Text).empty());
 }
 
-TEST(InventoryAmountText, SixtyFourthsAfterThePoint)
-{
-    EXPECT_EQ(toUtf8(formatAmountText(130)), "2.2");
-    EXPECT_EQ(toUtf8(formatAmountText(64)), "1.0");
-    EXPECT_EQ(toUtf8(formatAmountText(63)), "0.63");
-}
-
 // ---------------------------------------------------------------------------
 class RecordingObserver : public CEInventoryObserver {
 public:

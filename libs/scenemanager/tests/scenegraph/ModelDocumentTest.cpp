@@ -263,6 +263,13 @@ TEST(ModelDocument, ModelFilesAreDispatchedByExtension)
         EXPECT_TRUE(w.world.searchFolders().empty());
         EXPECT_EQ(log.contains("Warnung: DAE is not support in the game any more: m/a.dae"), !c.loaded);
     }
+    for (const Case& c : {Case{u"m/a.xqel", true, {"document 1"}}, Case{u"m/a.qel3d", true, {"chunks 14"}}}) {
+        // The caller's flags reach the reader the extension picks.
+        DocWorld w;
+        DispatchGroup group(&w.world);
+        EXPECT_TRUE(w.world.loadModelFile(CQelString(c.path), &group, 14, 1));
+        EXPECT_EQ(group.via, c.via);
+    }
     {
         // A file that cannot be opened leaves the group and the folders alone.
         DocWorld w;

@@ -154,10 +154,11 @@ public:
     {
         modelLog.calls.push_back("model " + toUtf8(file) + ModelCallLog::mesh(mesh));
     }
-    void setModel(CAdvancedMeshController* description) override
+    CAdvMeshControl* setModel(CAdvancedMeshController* description) override
     {
         modelLog.calls.push_back("controller");
         modelLog.controllers.emplace_back(description);
+        return nullptr;
     }
     void setGroupNode(CCollisionSystem* collision) override
     {
@@ -1083,7 +1084,7 @@ public:
         return traceFactory ? traceFactory->createTraceController(description) : nullptr;
     }
     std::vector<qel_refptr<CTraceControllerDesc>> traceDescriptions;
-    LocalEntityManager* traceFactory = nullptr;
+    CDescriptionObjectFactory* traceFactory = nullptr;
     CEngineData* getEngineSettings() override { return engineSettings; }
     // Each collision system asked for is made (with no physics world) and
     // kept with its description.

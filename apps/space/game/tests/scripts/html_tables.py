@@ -3,7 +3,10 @@
 and prints what a reader of it sees, one line each:
   tables <n>                    the number of table elements
   row <cell>|<cell>...          the text of each table row's cells
-  text <t>                      text outside every table and font element
+  lists <n>                     the number of ul and ol elements (when any)
+  item <t>                      the text of each list item
+  text <t>                      text outside every table, list item and font
+                                element
   font <size> <t>               the text inside a font element
   unclosed <tag> / stray <tag>  tags that do not nest (void tags aside)
 Entities are decoded, blanks at the ends of each text are dropped and empty
@@ -23,6 +26,8 @@ class Reader(HTMLParser):
         self.row = None
         self.cell = None
         self.font = None
+        self.lists = 0
+        self.item = None
 
     def handle_starttag(self, tag, attrs):
         if tag in VOID:
@@ -36,6 +41,10 @@ class Reader(HTMLParser):
             self.cell = ""
         elif tag == "font":
             self.font = (dict(attrs).get("size", ""), "")
+        elif tag in ("ul", "ol"):
+            self.lists += 1
+        elif tag == "li":
+            self.item = ""
 
     def handle_endtag(self, tag):
         if tag in VOID:
@@ -53,12 +62,17 @@ class Reader(HTMLParser):
         elif tag == "font":
             self.lines.append("font " + self.font[0] + " " + self.font[1].strip())
             self.font = None
+        elif tag == "li" and self.item is not None:
+            self.lines.append("item " + self.item.strip())
+            self.item = None
 
     def handle_data(self, data):
         if self.cell is not None:
             self.cell += data
         elif self.font is not None:
             self.font = (self.font[0], self.font[1] + data)
+        elif self.item is not None:
+            self.item += data
         elif "table" not in self.stack and data.strip():
             self.lines.append("text " + data.strip())
 
@@ -70,6 +84,8 @@ def main():
     reader.feed(page)
     reader.close()
     print("tables", reader.tables)
+    if reader.lists:
+        print("lists", reader.lists)
     for line in reader.lines:
         print(line)
     for tag in reader.stack:

@@ -65,6 +65,7 @@ struct VoxelToolRig {
         tool->setPlaceSingleSource(&placeSingle);
         tool->setToolKindSource(&kind);
         tool->setBlockTypeSource(&blockType);
+        tool->setPhysicalPlacementSource(&physicalPlacement);
     }
 
     // A block item class of the type with its block module (health 100,
@@ -159,6 +160,8 @@ struct VoxelToolRig {
     FixedValue<bool> placeSingle{false};
     FixedValue<int> kind{0};
     FixedValue<int> blockType{0};
+    // On, as the placeable objects have it: a body in the way refuses.
+    FixedValue<bool> physicalPlacement{true};
 
 private:
     entitytest::TestEntity* m_holder = nullptr;

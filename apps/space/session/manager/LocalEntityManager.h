@@ -1,0 +1,316 @@
+// LocalEntityManager: the client-side world of a session and the one
+// implementation of the world interface NetSystem. Everything the server
+// side wants to exist on the engine side it makes through this manager, and
+// every call takes effect at once. The session makes one manager for its
+// life.
+//
+// The manager owns the physics world with the terrain and plane bodies, the
+// mirrored entities and joints (one reference each in its arrays), the
+// debug figures and the seventeen environment records; it lists the
+// effects, effect instances, lights and dynamic materials that register
+// themselves; it holds, without owning, the scene world and its root group,
+// the voxel world controller (one reference), the server and the client.
+//
+// Index-keeping arrays: every object in one of them stores its position
+// there (-1 once out); removal moves the last element into the gap.
+//
+// Parts of the world that are absent (no voxel world in a map session, no
+// sky, no physics world, no sound engine) give the neutral answers of the
+// world interface. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "containers/GrowList.h"
+#include "containers/NodeList.h"
+#include "core/RefPtr.h"
+#include "manager/LocalDebug.h"
+#include "manager/LocalReceivers.h"
+#include "math/Box.h"
+#include "math/DebugDraw.h"
+#include "mirror/LocalJoint.h"
+#include "server/Environment.h"
+#include "server/NetInterfaces.h"
+
+class CGroup;
+class CHtmlRenderer;
+class CHtmlTag;
+class CMaterial;
+class CQelCanvas;
+class CQelOzeTriCallback;
+class CQelPHBody;
+class CQelPHShape;
+class CQelPHTriMesh;
+class CQelPHWorld;
+class CWorld;
+
+namespace QelGame {
+
+class LocalClientServer;
+class LocalEntity;
+class LocalWorldDataCallback;
+class MeshManager;
+class NetClient;
+class NetServer;
+
+// What the manager keeps registered but does not own (effects, effect
+// instances, lights, dynamic materials): told when the manager goes, so a
+// late Destroy only deletes the object.
+class LocalManagerRegistrant {
+public:
+    virtual ~LocalManagerRegistrant() = default;
+    virtual void managerGone() = 0;
+    // A dynamic material's engine material.
+    virtual CMaterial* getEngineMaterial() { return nullptr; }
+    // Position in the manager's array of its kind (-1 when in none).
+    int32_t m_listPosition = -1;
+};
+
+// An effect instance the manager steps every frame; update answers whether
+// it lives on (an instance that ends takes itself out of the array).
+class LocalSteppedInstance : public LocalManagerRegistrant {
+public:
+    virtual bool update(double dt) = 0;
+};
+
+class LocalEntityManager : public NetSystem {
+public:
+    // The number of environment records (one per environment class).
+    static constexpr int kEnvironmentCount = QEL_ENVIRONMENT_COUNT;
+    // The growth of the world box around the given box: every side, and
+    // the further room upwards.
+    static constexpr float kWorldMargin = 0.5f;
+    static constexpr float kWorldHeadroom = 64.0f;
+    // The plane body's place, group and material.
+    static constexpr float kPlaneHeight = 95.0f;
+    static constexpr int kPlaneGroup = 13;
+    // The HTML label of the current labelled point: width and place.
+    static constexpr float kLabelWidth = 600.0f;
+    static constexpr float kLabelOffset = 50.0f;
+
+    LocalEntityManager(LocalClientServer* session, CWorld* world, CGroup* root);
+    ~LocalEntityManager() override;
+    LocalEntityManager(const LocalEntityManager&) = delete;
+    LocalEntityManager& operator=(const LocalEntityManager&) = delete;
+
+    CQelString getClassName() override { return CQelString(u"LocalEntityManager"); }
+
+    // ---- what the session calls
+    // Nothing for the current server. A new server gets the materials
+    // reported before it existed (once), fills the 17 environment records
+    // and the manager precaches their sounds.
+    void setServer(NetServer* server);
+    NetServer* getServer() const { return m_server; }
+    void setClient(NetClient* client) { m_client = client; }
+    NetClient* getClient() const { return m_client; }
+    LocalClientServer* getSession() const { return m_session; }
+    // The physics world for the box of the world (a world held before goes
+    // first, with its terrain bodies).
+    void createPhysicsWorld(const CBox& box);
+    void destroyPhysics();
+    // Every entity and then every joint leaves its array (the last reference
+    // deletes it).
+    void destroy();
+    // The manager's clock, the effect instances, the audio channels, the
+    // voxel world controller and the debug figures' expiry.
+    void think(double dt);
+    // The physics world's fixed steps; after a performed step the listed
+    // joints update and count down.
+    void thinkPhysicEngine(double dt);
+    // The material's name in the dynamic materials first, then the material
+    // cache; null when neither has it.
+    CMaterial* findMaterial(const CQelString& name);
+    // A material of the scene world: to the server's physics-material
+    // assignment, or kept until there is a server.
+    void addMaterial(CMaterial* material);
+    // The voxel world controller (one reference; null in a map session).
+    void setVoxelController(COstrelController* controller);
+
+    // ---- the registries of what registers itself
+    void registerDynamicMaterial(LocalManagerRegistrant* material, const CQelString& name);
+    void unregisterDynamicMaterial(LocalManagerRegistrant* material);
+    void registerLight(LocalManagerRegistrant* light);
+    void unregisterLight(LocalManagerRegistrant* light);
+    void registerEffect(LocalManagerRegistrant* effect);
+    void unregisterEffect(LocalManagerRegistrant* effect);
+    void registerEffectInstance(LocalSteppedInstance* instance);
+    void unregisterEffectInstance(LocalSteppedInstance* instance);
+    // The entity's place in the entity array goes (the entity's Destroy);
+    // an entity the array does not hold at its index is searched for.
+    void removeEntity(LocalEntity* entity);
+    void removeJoint(LocalJoint* joint);
+    // The scene nodes that show mirrored entities (rays find the entity of
+    // a hit through them).
+    void registerNode(CGroup* node, LocalEntity* entity);
+    void unregisterNode(CGroup* node, LocalEntity* entity);
+    LocalEntity* entityOfNode(CGroup* node) const;
+    // A body that leaves its entity: dropped at once outside the physics
+    // step, after the step inside it (a receiver's server code may destroy
+    // entities while the step delivers its reports).
+    void releaseBodyAfterStep(CQelPHBody* body);
+    int getParkedBodyCount() const { return static_cast<int>(m_parkedBodies.size()); }
+    // Lists the joint for its updates (once).
+    void listJointUpdate(LocalJoint* joint);
+    void unlistJointUpdate(LocalJoint* joint);
+
+    // ---- what the session's player and tests read
+    double getTime() const { return m_time; }
+    CWorld* getWorld() const { return m_world; }
+    // The model and skeleton cache (null without a scene world).
+    MeshManager* getMeshManager() const { return m_meshManager.get(); }
+    CGroup* getRootGroup() const { return m_root; }
+    CQelPHWorld* getPhysicsWorld() const { return m_physicsWorld.get(); }
+    CQelPHBody* getTerrainBody() const { return m_terrainBody.get(); }
+    CQelPHBody* getPlaneBody() const { return m_planeBody.get(); }
+    int getEntityCount() const { return m_entities.getCount(); }
+    LocalEntity* getEntity(int index) const { return m_entities.get(index); }
+    int getJointCount() const { return m_joints.getCount(); }
+    LocalJoint* getJoint(int index) const { return m_joints.get(index); }
+    const CNodeList<LocalJoint, &LocalJoint::m_updateHook>& getJointUpdates() const { return m_jointUpdates; }
+    int getDebugObjectCount() const { return m_debugObjects.getCount(); }
+    LocalDebugObject* getDebugObject(int index) const { return m_debugObjects.get(index); }
+    int getCurrentLabel() const { return m_currentLabel; }
+    const CQelString& getShownLabel() const { return m_labelShown; }
+    EnvironmentDescription& getEnvironment(int index) { return *m_environments[static_cast<size_t>(index)]; }
+    int getPendingMaterialCount() const { return static_cast<int>(m_pendingMaterials.size()); }
+    int getLightCount() const { return m_lights.getCount(); }
+    int getEffectCount() const { return m_effects.getCount(); }
+    int getEffectInstanceCount() const { return m_effectInstances.getCount(); }
+    int getDynamicMaterialCount() const { return m_dynamicMaterials.getCount(); }
+    CLineDrawingDebugOutputInterface* getDebugOutput() { return &m_debugOutput; }
+    LocalTriggerReceiver* getTriggerReceiver() { return &m_triggerReceiver; }
+    LocalContactReceiver* getContactReceiver() { return &m_contactReceiver; }
+    LocalBodyMovedReceiver* getBodyMovedReceiver() { return &m_bodyMovedReceiver; }
+
+    // ---- NetSystem. What is not here keeps the world interface's neutral
+    // answer: the voxel world, sounds, the sky, lights, effects, meshes and
+    // dynamic materials come with their own parts of the client.
+    void debug_Line(const CVector3& from, const CVector3& to, const CVector3& colour, float seconds) override;
+    void debug_Ray(const CVector3& origin, const CVector3& direction, const CVector3& colour,
+                   float seconds) override;
+    void debug_Box(const CBox& box, const CVector3& colour, float seconds) override;
+    void debug_Point(const CVector3& point, const CVector3& colour, float seconds) override;
+    COstrelController* getVoxelController() override { return m_controller.get(); }
+    // A new mirrored entity at the position (one reference in the array).
+    NetEntity* createEntity(const CVector3& position) override;
+    NetJoint* createJoint() override;
+    // A new scene light in the root group at the position (the caller ends
+    // it with Destroy; the manager lists it).
+    NetLight* createLight(const CVector3& position) override;
+    CCollisionSystem* createCollisionSystem(CCollisionDesc* description) override;
+    // Both forms: from may be null. The caller's control is not changed; the
+    // entity is ignored besides the control's entities.
+    void throwRay(NetEntity* from, const CVector3& origin, const CVector3& direction, float length,
+                  const NetRayControl& control, NetRayResult& result) override;
+    // The ray without a control: nothing ignored, every kind of object.
+    void throwRay(const CVector3& origin, const CVector3& direction, float length, NetRayResult& result);
+    // The free-space tests and the wake-up are the physics world's (its
+    // probe is in group 4 for the sphere, capsule and cylinder, in group 11
+    // for the boxes and the wake-up). A box test takes the box's centre and
+    // size, and the rotation's angles as the Euler angles in radians.
+    bool isFreeSphere(const CVector3& centre, float radius, int groupMask) override;
+    void wakeUp(const CVector3& centre, const CVector3& angles, const CVector3& size, int mask) override;
+    bool isFreeBox(const CBox& box, const NetRotation& rotation, int groupMask) override;
+    bool isFreeBoxExcept(const CBox& box, const NetRotation& rotation, int groupMask, NetEntity* except) override;
+    bool isFreeCapsule(const CVector3& centre, const CVector3& angles, float radius, float height,
+                       int groupMask) override;
+    bool isFreeCylinder(const CVector3& centre, const CVector3& angles, float radius, float height,
+                        int groupMask) override;
+    NetWaterLevel getWaterLevel(NetEntity* net) override;
+    // A new material of the scene world's engine loads the material file of
+    // the name, once per name.
+    void precacheMaterial(const CQelString& file) override;
+    CBox getWorldBox() override { return m_worldBox; }
+    CEngineData* getEngineSettings() override;
+    // Stored and given to the physics world.
+    void setGravity(const CVector3& gravity) override;
+    CVector3 getGravity() override { return m_gravity; }
+    CVector3 getNetGroupPosition(CQelOB* group) override;
+    NetRotation getNetGroupRotation(CQelOB* group) override;
+    CQelString getNetGroupName(CQelOB* group) override;
+    SCode getNetGroupCode(CQelOB* group) override;
+    // Depth first through the scene world's main group.
+    CQelOB* getNetGroupByCode(const SCode& code) override;
+
+    // ---- the operations the manager adds
+    virtual void reservedHookE(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+    virtual void reservedHookF(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+    virtual void reservedHookG(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+    virtual void reservedHookH(int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) {}
+    // The name of the sound loaded on the audio channel ("" for none).
+    virtual CQelString getNameByIndex(int /*channel*/) { return CQelString(); }
+    // One of the reserved dynamic sound channels (null: none free, or no
+    // sound), and its end.
+    virtual CQelOB* createReservedDynamicSound() { return nullptr; }
+    virtual void releaseReservedDynamicSound(CQelOB* /*reservation*/) {}
+    // Whether the audio channel plays.
+    virtual bool getAudioChannel(int /*channel*/) { return false; }
+    // The debug figures in the 3D view; with the collision-box setting the
+    // physics world paints itself.
+    virtual void draw3D(CQelCanvas* canvas);
+    // The HTML label of the current labelled point.
+    virtual void draw(CQelCanvas* canvas);
+    void debug_Text(const CVector3& point, const CVector3& colour, float seconds, const CQelString& label) override;
+
+private:
+    void addDebugObject(LocalDebugObject* object);
+    // The labelled point nearest to the camera becomes the current one.
+    void findCurrentLabel();
+    void expireDebugObjects(double dt);
+    void releaseTerrainBodies();
+    CQelPHBody* entityBody(NetEntity* net) const;
+    void throwRay(const CVector3& origin, const CVector3& direction, float length, const NetRayControl* control,
+                  NetRayResult& result);
+
+    std::vector<qel_refptr<CMaterial>> m_pendingMaterials;
+    NetClient* m_client = nullptr;
+    NetServer* m_server = nullptr;
+    LocalClientServer* m_session;
+    CGroup* m_root;
+    qel_refptr<CQelPHBody> m_terrainBody;
+    qel_refptr<CQelPHShape> m_terrainShape;
+    qel_refptr<CQelPHTriMesh> m_terrainMesh;
+    qel_refptr<CQelPHBody> m_planeBody;
+    qel_refptr<CQelPHShape> m_planeShape;
+    qel_refptr<CQelOzeTriCallback> m_terrainSource;
+    std::map<CQelString, qel_refptr<CMaterial>> m_materialCache;
+    CReferencePositionedGrowList<LocalEntity> m_entities;
+    CReferencePositionedGrowList<LocalJoint> m_joints;
+    CNodeList<LocalJoint, &LocalJoint::m_updateHook> m_jointUpdates;
+    std::vector<std::unique_ptr<EnvironmentDescription>> m_environments;
+    qel_refptr<CQelPHWorld> m_physicsWorld;
+    LocalTriggerReceiver m_triggerReceiver;
+    LocalContactReceiver m_contactReceiver;
+    LocalBodyMovedReceiver m_bodyMovedReceiver;
+    double m_time = 0;
+    CBox m_worldBox{0, 0, 0, 0, 0, 0};
+    CVector3 m_gravity{0.0f, -9.81f, 0.0f};
+    CWorld* m_world;
+    qel_refptr<COstrelController> m_controller;
+    CLocalDebugOutputInterface m_debugOutput;
+    CPositionedGrowList<LocalManagerRegistrant> m_effects;
+    CPositionedGrowList<LocalSteppedInstance> m_effectInstances;
+    CPositionedGrowList<LocalManagerRegistrant> m_lights;
+    CPositionedGrowList<LocalManagerRegistrant> m_dynamicMaterials;
+    std::multimap<CQelString, LocalManagerRegistrant*> m_dynamicMaterialsByName;
+    int m_currentLabel = -1;
+    qel_refptr<CHtmlTag> m_parsedLabel;
+    CQelString m_labelShown;
+    qel_refptr<CHtmlRenderer> m_labelRenderer;
+    CReferencePositionedGrowList<LocalDebugObject> m_debugObjects;
+    qel_refptr<LocalWorldDataCallback> m_dataCallback;
+    std::map<CGroup*, LocalEntity*> m_nodeOwners;
+    std::vector<qel_refptr<CQelPHBody>> m_parkedBodies;
+    bool m_stepping = false;
+    std::unique_ptr<MeshManager> m_meshManager;
+};
+
+// A local point of the entity in world coordinates: through the entity's
+// position and rotation when its visual model has a scene node, else the
+// point unchanged.
+CVector3 entityPointToWorld(NetEntity* net, const CVector3& point);
+
+} // namespace QelGame

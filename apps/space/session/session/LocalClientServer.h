@@ -1,0 +1,202 @@
+// LocalClientServer: the in-process game session. It holds a game server and
+// a game client side by side around one scene world, with the client-side
+// mirror of the server's entities (the entity manager), and gives each of
+// them a small adapter through which it reaches the other side directly:
+// server and client exchange no messages. The game layer makes one session
+// per started game, hands it the game factory, starts it, drives it every
+// frame, forwards input to it and shuts it down.
+//
+//   qel_refptr<LocalClientServer> session(new LocalClientServer(world, engine, sound));
+//   session->setGame(game);
+//   ... start ...
+//   every frame: think(previous step), thinkPhysicEngine(step), updateView(step)
+//   session->shutdown();
+//   session->setGame(nullptr);
+//
+// Without a server the forwards to it give neutral answers, which covers the
+// time before a start and after shutdown; a session that is dropped while
+// it runs shuts down first, so no server or client outlives the entity
+// manager they point to. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/RefPtr.h"
+#include "session/NetClientServerManager.h"
+#include "text/QelString.h"
+
+class C3DEngine;
+class CEBitmapDesktopPainter;
+class CEDesktop;
+class CGroup;
+class CQelCanvas;
+class CSoundEngine;
+class CWorld;
+
+namespace Orbendal {
+class CInternModControl;
+}
+
+namespace QelGame {
+
+class CSessionProgress;
+class LocalClientServer;
+class LocalEntityManager;
+class NetClient;
+class NetServer;
+
+// The client's way to its surroundings: the key channel to the server, the
+// screen size and the canvas of the session.
+class LocalClientSystem : public NetClientSystem {
+public:
+    explicit LocalClientSystem(LocalClientServer* session) : m_session(session) {}
+    CQelString getClassName() override { return CQelString(u"LocalClientSystem"); }
+    // Exactly 8 bytes, read as a little-endian key mask, go to the server
+    // with the session's player; any other count is refused with a log line.
+    void sendToServer(const void* data, int32_t byteCount, bool reliable, bool ordered) override;
+    int getScreenWidth() override;
+    int getScreenHeight() override;
+    CQelCanvas* getCanvas() override;
+
+private:
+    LocalClientServer* m_session;
+};
+
+// The server's way to its surroundings (the server calls neither).
+class LocalServerSystem : public NetServerSystem {
+public:
+    explicit LocalServerSystem(LocalClientServer* session) : m_session(session) {}
+    CQelString getClassName() override { return CQelString(u"LocalServerSystem"); }
+    void reservedOperation(void* /*unused*/) override {}
+    // To the client's receiveData (nothing without a client).
+    void sendToClient(NetPlayer* player, const void* data, int32_t byteCount, bool reliable, bool ordered) override;
+
+private:
+    LocalClientServer* m_session;
+};
+
+class LocalClientServer : public NetClientServerManager {
+public:
+    // The tip list and the desktop's background pictures.
+    static constexpr const char16_t* kTipFile = u"hud/blabla.txt";
+    static constexpr int kCloudCount = 6;
+
+    // The scene world, its engine (whose canvas the session draws on) and
+    // the sound engine (null when sound is off); none of them is owned. In
+    // this order: the members, the entity manager with the adapters, the
+    // canvas, the desktop with its animated background, the tip list.
+    LocalClientServer(CWorld* world, C3DEngine* engine, CSoundEngine* soundEngine);
+    // Shuts a running session down first, then lets the adapters, the
+    // entity manager, the access objects and the desktop go.
+    ~LocalClientServer() override;
+    LocalClientServer(const LocalClientServer&) = delete;
+    LocalClientServer& operator=(const LocalClientServer&) = delete;
+
+    CQelString getClassName() override { return CQelString(u"LocalClientServer"); }
+
+    // ---- NetClientServerManager
+    void setGame(NetGame* game) override;
+    // The starts come with the game's start-up; here they pick the tip.
+    void startMapSession(const CQelString& mapFile, bool createEntities) override;
+    void startVoxelSession(const CQelString& worldName, CMapInfo* settings) override;
+    double getTime() override { return m_time; }
+    // Picks a tip; a running session lets the player, the client and the
+    // server go (the entity manager hears it first) and stops running.
+    void shutdown() override;
+    bool isRunning() override { return m_running; }
+    void reservedOperation(int32_t /*unused*/) override {}
+    void mousePosition(const NetMouseEvent& event) override;
+    void mouseWheel(const NetMouseEvent& event) override;
+    void mouseDown(const NetMouseEvent& event) override;
+    void mouseUp(const NetMouseEvent& event) override;
+    void keyDown(int32_t key, int32_t modifiers) override;
+    void keyUp(int32_t key, int32_t modifiers) override;
+    void keyPress(int32_t character, int32_t modifiers) override;
+    bool canSaveMap() override;
+    void saveMap(const CQelString& file) override;
+    void loadMap(const CQelString& file) override;
+    void saveGame(CXNode& node) override;
+    void loadGame(CXNode& node) override;
+    void entityControlReserved() override {}
+    Entity* createEntity(const CQelString& className, const CVector3& position, const NetRotation& rotation,
+                         CQelOB* netGroup) override;
+    Entity* createEntity(const CQelString& name, const CVector3& position, const NetRotation& rotation) override;
+    void saveEntity(Entity* entity, CXNode& node) override;
+    Entity* loadEntity(CXNode& node) override;
+    void removeEntity(Entity* entity) override;
+    CBox getEntityBox(Entity* entity) override;
+    CVector3 getEntityPosition(Entity* entity) override;
+    Entity* getBlockEntity(const CIVector3& voxel) override;
+    void findEntitiesInBox(const CBox& box, std::vector<Entity*>& out) override;
+    void showLoadingScreen(const CQelString& title, const CQelString& text, float fraction, bool paintGame) override;
+    void sendKeys(uint32_t low, uint32_t high) override;
+    // The session time, then server, client and entity mirror, in this
+    // order.
+    void think(double dt) override;
+    // The player's view update; nothing without a player.
+    void updateView(double dt) override;
+    void wakeUpEntities(const CBox& box) override;
+    // The player's overlay (when there is a player), then the client's.
+    void draw() override;
+    void draw3D() override;
+
+    // ---- beyond the interface
+    LocalEntityManager* getEntityManager() const { return m_manager.get(); }
+    NetClient* getClient() const { return m_client; }
+    // One frame of the session's own desktop (the loading background).
+    virtual void renderFrame(CQelCanvas* canvas);
+    // The physics step of the mirror.
+    virtual void thinkPhysicEngine(double dt);
+
+    // ---- what the starts, the adapters and tests use
+    NetServer* getServer() const { return m_server; }
+    NetGame* getGame() const { return m_game; }
+    NetPlayer* getPlayer() const { return m_player.get(); }
+    CQelCanvas* getCanvas() const { return m_canvas.get(); }
+    CWorld* getWorld() const { return m_world; }
+    CEDesktop* getDesktop() const { return m_desktop.get(); }
+    const CQelString& getTip() const { return m_tip; }
+    const std::vector<CQelString>& getTips() const { return m_tips; }
+    const CQelString& getMapFile() const { return m_mapFile; }
+    LocalClientSystem* getClientSystem() const { return m_clientSystem.get(); }
+    LocalServerSystem* getServerSystem() const { return m_serverSystem.get(); }
+    // The loading page the session shows its progress on (not held; null:
+    // none shows).
+    void setProgressDisplay(CSessionProgress* progress) { m_progress = progress; }
+    CSessionProgress* getProgressDisplay() const { return m_progress; }
+    // Makes a new server and client through the game factory and hands
+    // them to the entity manager, as a start does; the session runs. The
+    // starts of the game's start-up build on it.
+    void startGame();
+    // The session's player (held; the starts make it).
+    void setPlayer(NetPlayer* player) { m_player = player; }
+    void setMapFile(const CQelString& file) { m_mapFile = file; }
+    // A random line of the tip list becomes the tip (the tip stays empty
+    // with an empty list).
+    void pickTip();
+
+private:
+    CQelString m_tip;
+    CWorld* m_world;
+    C3DEngine* m_engine;
+    CSoundEngine* m_soundEngine;
+    qel_refptr<CQelCanvas> m_canvas;
+    qel_refptr<LocalEntityManager> m_manager;
+    std::unique_ptr<LocalClientSystem> m_clientSystem;
+    std::unique_ptr<LocalServerSystem> m_serverSystem;
+    qel_refptr<NetPlayer> m_player;
+    NetGame* m_game = nullptr;
+    bool m_running = false;
+    NetClient* m_client = nullptr;
+    NetServer* m_server = nullptr;
+    CQelString m_mapFile;
+    qel_refptr<CEDesktop> m_desktop;
+    double m_time = 0;
+    qel_refptr<Orbendal::CInternModControl> m_modControl;
+    std::vector<CQelString> m_tips;
+    CSessionProgress* m_progress = nullptr;
+};
+
+} // namespace QelGame

@@ -1,0 +1,217 @@
+// Visual models of mirrored entities that show cached model files: the
+// instance under the scene root, the visibility rule of view mode and
+// first-person view, models without an owner, group messages, and the
+// instance going back to the pool when the entity changes its look.
+#include <gtest/gtest.h>
+
+#include "description/ModelDescription.h"
+#include "manager/MeshManager.h"
+#include "animation/TraceController.h"
+#include "scenegraph/AdvancedModel.h"
+#include "scenegraph/Joint.h"
+#include "mirror/LocalEntityModel.h"
+#include "support/ManagerFixture.h"
+#include "support/ModelFiles.h"
+
+using namespace QelGame;
+
+namespace {
+
+struct VisualModelTest : ::testing::Test, sessiontest::ManagerFixture {
+    VisualModelTest() { content.writeModel("models/crate.qel3d", {u"LID", u"BOX"}); }
+    sessiontest::ContentFolder content;
+};
+
+class RecordingCallback : public NetEntityCallback {
+public:
+    void receiveMessage(Entity* sender, const CQelString& text, int index, int value) override
+    {
+        ++count;
+        last = text;
+        lastSender = sender;
+        lastIndex = index;
+        lastValue = value;
+    }
+    int count = 0;
+    CQelString last;
+    Entity* lastSender = nullptr;
+    int lastIndex = 0, lastValue = 0;
+};
+
+} // namespace
+
+TEST_F(VisualModelTest, ACloneShowsAPooledInstanceBelowTheSceneRoot)
+{
+    LocalEntity* e = entity();
+    e->setModel(CQelString(u"models/crate.qel3d$LID"), TMeshDescription{});
+    CGroup* node = e->getNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getParentGroup(), scene.main);
+    EXPECT_EQ(e->getModel(), CQelString(u"models/crate.qel3d$LID"));
+    MeshManager* cache = manager->getMeshManager();
+    EXPECT_EQ(node->getContentGroup(), cache->getModelGroup(u"models/crate.qel3d$LID"));
+    EXPECT_EQ(manager->entityOfNode(node), e);
+    MeshManager::Model* model = cache->findCachedModel(u"models/crate.qel3d");
+    EXPECT_EQ(model->getUsedCount(), 1);
+
+    // Another look gives the instance back.
+    e->setNone();
+    EXPECT_EQ(model->getUsedCount(), 0);
+    EXPECT_EQ(node->getParentGroup(), nullptr);
+    EXPECT_FALSE(node->isVisible());
+    EXPECT_EQ(manager->entityOfNode(node), nullptr);
+}
+
+TEST_F(VisualModelTest, ViewModeAndFirstPersonViewDecideTheVisibility)
+{
+    struct Case {
+        int mode;
+        bool thirdPerson;
+        bool before;
+        bool after;
+    };
+    const Case cases[] = {
+        {0, true, false, true},  {1, true, true, false}, {2, true, true, true},
+        {2, true, false, false}, {0, false, true, false}, {2, false, true, false},
+    };
+    for (const Case& c : cases) {
+        LocalEntity* e = entity();
+        e->setModel(CQelString(u"models/crate.qel3d$BOX"), TMeshDescription{});
+        CGroup* node = e->getNode();
+        node->setVisible(c.before);
+        e->setThirdPerson(c.thirdPerson);
+        e->setViewMode(c.mode);
+        EXPECT_EQ(node->isVisible(), c.after) << c.mode << " " << c.thirdPerson << " " << c.before;
+        e->Destroy();
+    }
+}
+
+TEST_F(VisualModelTest, WithoutOwnerTheInstanceIsVisibleAndNotPickable)
+{
+    LocalEntityModel_Clone clone;
+    clone.init(nullptr, TMeshDescription{}, manager.get(), u"models/crate.qel3d$LID");
+    CGroup* node = clone.getGroup();
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->isVisible());
+    EXPECT_FALSE(node->isPickable());
+    EXPECT_EQ(clone.getEntityMeshMode(), 2);
+    // Without an owner the message callback stays, and drops what it gets.
+    ASSERT_NE(node->getMessageCallback(), nullptr);
+    node->sendMessage(u"open", 1, 2);
+    clone.release();
+}
+
+TEST_F(VisualModelTest, AnEntitysCloneKeepsNoMessageCallback)
+{
+    LocalEntity* e = entity();
+    e->setModel(CQelString(u"models/crate.qel3d$LID"), TMeshDescription{});
+    EXPECT_EQ(e->getNode()->getMessageCallback(), nullptr);
+
+    // The callback itself passes a message to the entity's callback.
+    qel_refptr<RecordingCallback> recorder(new RecordingCallback);
+    e->setMessageCallback(recorder.get());
+    qel_refptr<CLocalMessageCallback> callback(new CLocalMessageCallback(e));
+    callback->receiveGroupMessage(e->getNode(), u"open", 3, 4);
+    EXPECT_EQ(recorder->count, 1);
+    EXPECT_EQ(recorder->last, CQelString(u"open"));
+    EXPECT_EQ(recorder->lastIndex, 3);
+    EXPECT_EQ(recorder->lastValue, 4);
+    callback->ownerGone();
+    callback->receiveGroupMessage(e->getNode(), u"open", 3, 4);
+    EXPECT_EQ(recorder->count, 1);
+    e->setMessageCallback(nullptr);
+}
+
+TEST_F(VisualModelTest, ADescribedModelAnswersItsMeshControl)
+{
+    qel_refptr<CAdvancedMeshController> description(new CAdvancedMeshController);
+    qel_refptr<CAdvModel> part(new CAdvModel);
+    part->setFileName(u"models/crate.qel3d");
+    description->setMesh(part.get());
+
+    LocalEntity* e = entity();
+    CAdvMeshControl* control = e->setModel(description.get());
+    EXPECT_NE(control, nullptr);
+    EXPECT_EQ(e->getModel(), CQelString());
+    CGroup* node = e->getNode();
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->getParentGroup(), scene.main);
+    EXPECT_EQ(node->getMessageCallback(), nullptr);
+    // The model file came through the mesh manager.
+    EXPECT_NE(manager->getMeshManager()->findCachedModel(u"models/crate.qel3d"), nullptr);
+    auto* advanced = dynamic_cast<CAdvancedModelInstance*>(node);
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(advanced->getMesh()->getRootModel()->getPickingGroup(),
+              manager->getMeshManager()->getModelGroup(u"models/crate.qel3d"));
+    control->setModelPropertyb(0, 0, false); // the handle works while shown
+
+    e->setNone();
+    EXPECT_EQ(scene.main->getChildCount(), 0);
+    EXPECT_EQ(e->setModel(static_cast<CAdvancedMeshController*>(nullptr)), nullptr);
+}
+
+TEST_F(VisualModelTest, ASkeletonWearsSkinsAndKeepsItsMessageCallback)
+{
+    content.writeModel("models/body.qel3d", {u"arm"}, true);
+    manager->getMeshManager()->precacheSkelet(u"models/body.qel3d");
+    qel_refptr<CTraceController> skin(new CTraceController);
+    skin->setVariableCount(2);
+    LocalEntity* e = entity();
+    e->setSkelet(u"models/body.qel3d", TMeshDescription{}, skin.get(), CVector3(0, 1, 0), CVector3(0, 90, 0),
+                 CVector3(2, 2, 2));
+    EXPECT_EQ(e->getEntityMeshMode(), 4);
+    EXPECT_EQ(e->getSkelet(), CQelString(u"models/body.qel3d"));
+    auto* instance = dynamic_cast<CJointInstance*>(e->getNode());
+    ASSERT_NE(instance, nullptr);
+    EXPECT_EQ(instance->getParentGroup(), scene.main);
+    EXPECT_NE(instance->getSkeleton(), nullptr);
+    EXPECT_EQ(instance->getOffsetTranslation(), CVector3(0, 1, 0));
+    EXPECT_EQ(instance->getOffsetScale(), CVector3(2, 2, 2));
+    EXPECT_NE(dynamic_cast<CLocalMessageCallback*>(instance->getMessageCallback()), nullptr);
+
+    // Skins by index: a model without a mesh group changes nothing; indexes
+    // outside 0 .. kMaxSkins - 1 are ignored.
+    for (int index : {1, -1, LocalEntityModel_Skelet::kMaxSkins})
+        e->setModel(index, u"models/crate.qel3d");
+    EXPECT_EQ(instance->getHangInSlotCount(), 0);
+    EXPECT_EQ(e->getModel(1), CQelString());
+    EXPECT_EQ(e->getModel(-1), CQelString());
+    e->resetModel(1);
+    e->resetModel(-3);
+
+    // Animation data changes of less than 0.001 are not stored.
+    const int changes = instance->getVariableChangeCounter();
+    e->animation_setData(1, 0.0005f);
+    EXPECT_EQ(e->animation_getData(1), 0.0f);
+    EXPECT_EQ(instance->getVariableChangeCounter(), changes);
+    e->animation_setData(1, 0.001f);
+    EXPECT_FLOAT_EQ(e->animation_getData(1), 0.001f);
+    EXPECT_EQ(instance->getVariableChangeCounter(), changes + 1);
+    e->animation_setData(-1, 5.0f);
+    e->animation_setData(2, 5.0f);
+    EXPECT_EQ(e->animation_getData(-1), 0.0f);
+    EXPECT_EQ(e->animation_getData(2), 0.0f);
+
+    e->setAnimationSpeed(3, 0.5f);
+    EXPECT_EQ(e->getAnimationSpeed(0), 0.5f);
+    e->setNone();
+    EXPECT_EQ(scene.main->getChildCount(), 0);
+}
+
+TEST_F(VisualModelTest, OwnerlessModelsTakeTheirKindsCollisionGroupAndShow)
+{
+    content.writeModel("models/body.qel3d", {u"arm"}, true);
+    LocalEntityModel_Skelet skelet;
+    skelet.init(nullptr, manager.get(), u"models/body.qel3d", TMeshDescription{}, nullptr, CVector3(0, 0, 0),
+                CVector3(0, 0, 0), CVector3(1, 1, 1));
+    ASSERT_NE(skelet.getGroup(), nullptr);
+    EXPECT_TRUE(skelet.getGroup()->isVisible());
+    EXPECT_FALSE(skelet.getGroup()->isPickable());
+    EXPECT_TRUE(skelet.getHangIn(u"hand").isEmpty());
+    // No hang-in bears the name: nothing to control.
+    qel_refptr<CAdvModel> part(new CAdvModel);
+    part->setFileName(u"models/crate.qel3d");
+    EXPECT_EQ(skelet.setHangIn(u"hand", part.get()), nullptr);
+    skelet.release();
+    EXPECT_EQ(scene.main->getChildCount(), 0);
+}
