@@ -112,8 +112,10 @@ endfunction()
 # own definitions or options and files that include X11 headers (their macros
 # None, Bool, Status) are always compiled alone.
 #
-# Test sources (orb_unity_sources) are grouped by folder, in groups of up to
-# ORB_UNITY_BATCH. Each file of a group is wrapped in a namespace of its own,
+# Test sources (orb_unity_sources) are grouped by program (in sorted order,
+# so a group holds neighbouring folders), in groups of up to ORB_UNITY_BATCH;
+# the users of the hash containers form groups of their own
+# (orb_group_hash_users). Each file of a group is wrapped in a namespace of its own,
 # so its file-local names stay its own; what still crosses from one file to
 # the next are macros. The files of support/ folders (which define what a
 # header declares for the other files) are compiled alone. A test file that
@@ -130,11 +132,11 @@ endfunction()
 # macros a file defines are undefined after it. A new file joins its area's
 # groups by its sorted place; only that area's groups change.
 option(ORB_UNITY "Compile test and library sources in groups" ON)
-set(ORB_UNITY_BATCH 16 CACHE STRING "Test sources in one group")
-set(ORB_UNITY_LIBRARY_BATCH 8 CACHE STRING "Library sources in one group")
+set(ORB_UNITY_BATCH 32 CACHE STRING "Test sources in one group")
+set(ORB_UNITY_LIBRARY_BATCH 16 CACHE STRING "Library sources in one group")
 
 # orb_unity_sources(<out-var> <target> <sources>...)
-# The test sources of each folder are split into groups of near-equal size. A
+# The test sources of a program are split into groups of near-equal size. A
 # group file (written by UnityGroup.cmake whenever a member changes) includes
 # each member inside a namespace of its own, by a path relative to itself, so
 # it reads the same in every clone (ccache hits from another folder).
@@ -208,6 +210,14 @@ function(orb_group_sources out target kind)
       else()
         set(key top)
       endif()
+    elseif(kind STREQUAL "TESTS")
+      # The whole program's tests in one run of groups (sorted by path, so a
+      # group holds neighbouring folders): small folders share a group.
+      if(key MATCHES "^([^/]+)/")
+        set(key ${CMAKE_MATCH_1})
+      else()
+        set(key top)
+      endif()
     else()
       get_filename_component(key ${key} DIRECTORY)
     endif()
@@ -260,7 +270,7 @@ function(orb_group_sources out target kind)
 endfunction()
 
 # orb_group_hash_users(<sources>...)
-# The benchmark and fuzz sources that include the containers' hash headers
+# The test, benchmark and fuzz sources that include the containers' hash headers
 # (directly, through the voxel headers or fuzz/FuzzVoxelStorage.h) form groups of their own (source
 # property ORB_UNITY_GROUP, which names the groups a source joins): the class
 # template CCheckHash of containers/Hash.h has the name of the viewer's class
@@ -307,6 +317,9 @@ function(orb_add_tests name lib)
   if(DEFINED T_TEST_SUPPORT AND NOT T_TEST_SUPPORT STREQUAL "base")
     message(FATAL_ERROR "orb_add_tests(${name}): TEST_SUPPORT takes only \"base\"")
   endif()
+  # A program's tests are grouped across its folders: the users of the hash
+  # containers apart (see orb_group_hash_users).
+  orb_group_hash_users(${T_SOURCES})
   orb_unity_sources(sources ${name} ${T_SOURCES})
   set(paths ${CMAKE_CURRENT_BINARY_DIR}/${name}_paths.cpp)
   set_source_files_properties(${paths} PROPERTIES GENERATED TRUE)

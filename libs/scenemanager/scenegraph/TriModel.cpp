@@ -15,9 +15,9 @@
 
 namespace {
 
-CVector3 sub(const CVector3& a, const CVector3& b) { return CVector3(a.x - b.x, a.y - b.y, a.z - b.z); }
+CVector3 difference(const CVector3& a, const CVector3& b) { return CVector3(a.x - b.x, a.y - b.y, a.z - b.z); }
 
-void logBad(const std::string& what) { qelLogLine("Triangle model: " + what); }
+void logBadModel(const std::string& what) { qelLogLine("Triangle model: " + what); }
 
 // The unit vector of v, or zero when v has no length (no NaN).
 CVector3 normalisedOrZero(CVector3 v)
@@ -48,7 +48,7 @@ int CTriModel::read(CStream* stream, int flags, int version)
         return kSceneReadShort;
     const int cornerWidth = compactNumberWidth(version, corners);
     if (!scene_io::fitsInStream(stream, triangleCount, 3 * cornerWidth + 16, kMaxTriangles)) {
-        logBad(std::to_string(triangleCount) + " triangles do not fit the data");
+        logBadModel(std::to_string(triangleCount) + " triangles do not fit the data");
         return kSceneReadBadValue;
     }
     std::vector<STriangle> triangles;
@@ -76,7 +76,7 @@ int CTriModel::read(CStream* stream, int flags, int version)
         if (!scene_io::readInt(stream, &a) || !scene_io::readInt(stream, &b))
             return kSceneReadShort;
         if (!scene_io::fitsInStream(stream, a, 4, kMaxTriangles)) {
-            logBad(std::to_string(a) + " smoothing values do not fit the data");
+            logBadModel(std::to_string(a) + " smoothing values do not fit the data");
             return kSceneReadBadValue;
         }
         std::vector<uint8_t> raw;
@@ -162,7 +162,7 @@ int CTriModel::findTriangleByEdge(const CVector3& p, const CVector3& q, int skip
 {
     if (!hasAllCornerVertices())
         return -1;
-    auto near = [](const CVector3& a, const CVector3& b) { return sub(a, b).length() < 0.1f; };
+    auto near = [](const CVector3& a, const CVector3& b) { return difference(a, b).length() < 0.1f; };
     for (int i = 0; i < getTriangleCount(); ++i) {
         if (i == skip)
             continue;
@@ -219,7 +219,7 @@ void CTriModel::paintWith(scenemanager::SystemPort& port)
             const CVector3 normal(r.nx, r.ny, r.nz);
             CVector3 tangent;
             float handedness = 1.0f;
-            computeTangent(sub(CVector3(rn.x, rn.y, rn.z), position), sub(CVector3(ra.x, ra.y, ra.z), position), normal,
+            computeTangent(difference(CVector3(rn.x, rn.y, rn.z), position), difference(CVector3(ra.x, ra.y, ra.z), position), normal,
                            rn.u - r.u, ra.u - r.u, rn.v - r.v, ra.v - r.v, tangent, handedness);
             port.setNormal(normal.x, normal.y, normal.z);
             port.setColor(tangent.x, tangent.y, tangent.z, handedness);
@@ -253,7 +253,7 @@ CVector3 cornerTriangleNormal(const C3DPersistent& object, int a, int b, int c)
     if (!object.hasCornerVertex(a) || !object.hasCornerVertex(b) || !object.hasCornerVertex(c))
         return CVector3();
     const CVector3 pa = object.getCornerPosition(a);
-    CVector3 n = crossProduct(sub(object.getCornerPosition(b), pa), sub(object.getCornerPosition(c), pa));
+    CVector3 n = crossProduct(difference(object.getCornerPosition(b), pa), difference(object.getCornerPosition(c), pa));
     const float length = n.length();
     if (length >= 0.00001f)
         n.divto(length);
@@ -267,7 +267,7 @@ int skipTriangleEdges(CStream* stream, int version, int corners, int triangleCou
         return kSceneReadShort;
     const int width = 2 * compactNumberWidth(version, corners) + 2 * compactNumberWidth(version, triangleCount);
     if (!scene_io::fitsInStream(stream, edgeCount, width, CTriModel::kMaxTriangles)) {
-        logBad(std::to_string(edgeCount) + " edges do not fit the data");
+        logBadModel(std::to_string(edgeCount) + " edges do not fit the data");
         return kSceneReadBadValue;
     }
     for (int e = 0; e < edgeCount; ++e) {

@@ -72,7 +72,7 @@ NetSystem* netOf(Entity* entity)
 
 CIntBox moved(const CIntBox& box, const CIVector3& d) { return CIntBox(box.m_min.add(d), box.m_max.add(d)); }
 
-CBox grown(const CBox& box, float margin)
+CBox grownBox(const CBox& box, float margin)
 {
     return CBox(box.m_min.x - margin, box.m_min.y - margin, box.m_min.z - margin, box.m_max.x + margin,
                 box.m_max.y + margin, box.m_max.z + margin);
@@ -247,7 +247,7 @@ bool VoxelMeshModul::isPlaceFree(Entity* user, const CIVector3& voxel, int index
         return false;
     const CIVector3 d = voxel.sub(o->getOrigin());
     const CIntBox w = moved(o->getBoundingBox(), d);
-    if (!placeTestFree(net, grown(net->voxelIntRectToPosition(w), 0.01f)))
+    if (!placeTestFree(net, grownBox(net->voxelIntRectToPosition(w), 0.01f)))
         return false;
     if (net->isLocked(w))
         return false;
@@ -259,7 +259,7 @@ bool VoxelMeshModul::isPlaceFree(Entity* user, const CIVector3& voxel, int index
         return false;
     for (int i = 0; i < o->getBoxCount(); ++i) {
         const CIntBox b = moved(o->getBox(i)->getBox(), d);
-        if (!placeTestFree(net, grown(net->voxelIntRectToPosition(b), 0.05f)))
+        if (!placeTestFree(net, grownBox(net->voxelIntRectToPosition(b), 0.05f)))
             return false;
         for (int z = b.m_min.z; z < b.m_max.z; ++z)
             for (int x = b.m_min.x; x < b.m_max.x; ++x)
