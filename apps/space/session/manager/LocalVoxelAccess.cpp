@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "manager/LocalEntityManager.h"
 #include "manager/LocalOzeHelper.h"
+#include "voxel/OctreeTraverse.h"
 #include "voxel/storage/VoxelJobs.h"
 #include "voxel/storage/VoxelStorage.h"
 #include "voxel/update/SlowFastUpdate.h"
