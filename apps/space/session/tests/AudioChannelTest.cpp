@@ -6,13 +6,13 @@
 #include <al.h>
 #include <cmath>
 
-#include "SoundTestSupport.h"
 #include "audio/ALSoundEngine.h"
 #include "audio/SoundSources.h"
 #include "core/LogCapture.h"
 #include "manager/LocalAudio.h"
 #include "manager/LocalEntityManager.h"
 #include "mirror/LocalEntity.h"
+#include "sound/SoundTestSupport.h"
 #include "support/ManagerFixture.h"
 
 using QelGame::CReservedDynamicSound;
