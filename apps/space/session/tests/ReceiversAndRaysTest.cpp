@@ -111,7 +111,18 @@ TEST_F(ReceiversTest, TriggerReportsWithoutEntityOrSensorAreIgnored)
     receiver->contactBegin(a, 0, loose);
     receiver->contactEnd(loose, 0, a);
     receiver->contactBegin(nullptr, 0, nullptr);
-    SUCCEED();
+
+    // A sensor touched by a body that belongs to no entity hears nothing.
+    LocalEntity* trigger = entity();
+    RecordingSensor sensor;
+    trigger->setStaticModel(solidGroup(u"Trigger3", 1.0f));
+    trigger->setSensorMoveType(&sensor);
+    CQelPHBody* own = staticBox(CVector3(40, 0, 0), CVector3(1, 1, 1), 0, trigger);
+    receiver->contactBegin(own, 0, loose);
+    receiver->contactEnd(loose, 0, own);
+    EXPECT_EQ(sensor.asked, 0);
+    EXPECT_EQ(sensor.enters, 0);
+    EXPECT_EQ(sensor.exits, 0);
 }
 
 TEST_F(ReceiversTest, ContactsAboveTheThresholdReachTheResponseWithTheFixedStep)
