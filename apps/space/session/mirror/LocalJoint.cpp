@@ -219,44 +219,42 @@ void LocalJoint::axisChanged()
         queueRebuild();
 }
 
-void LocalJoint::setLowStop(int index, float value)
+void LocalJoint::setAxisValue(int index, float CQelPHJointAxis::*field, void (CQelPHJoint::*set)(int, float), float value)
 {
     if (CQelPHJointAxis* a = axis(index)) {
-        a->lowStop = value;
+        a->*field = value;
         if (m_joint)
-            m_joint->setLowStop(index, value);
+            (m_joint.get()->*set)(index, value);
         axisChanged();
     }
+}
+
+float LocalJoint::axisValue(int index, float CQelPHJointAxis::*field, float (CQelPHJoint::*get)(int) const)
+{
+    ensurePhysicsJoint();
+    if (!axis(index))
+        return 0;
+    return m_joint ? (m_joint.get()->*get)(index) : m_axes[index].*field;
+}
+
+void LocalJoint::setLowStop(int index, float value)
+{
+    setAxisValue(index, &CQelPHJointAxis::lowStop, &CQelPHJoint::setLowStop, value);
 }
 
 void LocalJoint::setHighStop(int index, float value)
 {
-    if (CQelPHJointAxis* a = axis(index)) {
-        a->highStop = value;
-        if (m_joint)
-            m_joint->setHighStop(index, value);
-        axisChanged();
-    }
+    setAxisValue(index, &CQelPHJointAxis::highStop, &CQelPHJoint::setHighStop, value);
 }
 
 void LocalJoint::setForce(int index, float value)
 {
-    if (CQelPHJointAxis* a = axis(index)) {
-        a->force = value;
-        if (m_joint)
-            m_joint->setForce(index, value);
-        axisChanged();
-    }
+    setAxisValue(index, &CQelPHJointAxis::force, &CQelPHJoint::setForce, value);
 }
 
 void LocalJoint::setVelocity(int index, float value)
 {
-    if (CQelPHJointAxis* a = axis(index)) {
-        a->velocity = value;
-        if (m_joint)
-            m_joint->setVelocity(index, value);
-        axisChanged();
-    }
+    setAxisValue(index, &CQelPHJointAxis::velocity, &CQelPHJoint::setVelocity, value);
 }
 
 void LocalJoint::setParameter(int /*axis*/, const CQelString& /*text*/)
@@ -281,34 +279,22 @@ void LocalJoint::setPosition_SpringRate(float rate)
 
 float LocalJoint::getLowStop(int index)
 {
-    ensurePhysicsJoint();
-    if (!axis(index))
-        return 0;
-    return m_joint ? m_joint->getLowStop(index) : m_axes[index].lowStop;
+    return axisValue(index, &CQelPHJointAxis::lowStop, &CQelPHJoint::getLowStop);
 }
 
 float LocalJoint::getHighStop(int index)
 {
-    ensurePhysicsJoint();
-    if (!axis(index))
-        return 0;
-    return m_joint ? m_joint->getHighStop(index) : m_axes[index].highStop;
+    return axisValue(index, &CQelPHJointAxis::highStop, &CQelPHJoint::getHighStop);
 }
 
 float LocalJoint::getVelocity(int index)
 {
-    ensurePhysicsJoint();
-    if (!axis(index))
-        return 0;
-    return m_joint ? m_joint->getVelocity(index) : m_axes[index].velocity;
+    return axisValue(index, &CQelPHJointAxis::velocity, &CQelPHJoint::getVelocity);
 }
 
 float LocalJoint::getForce(int index)
 {
-    ensurePhysicsJoint();
-    if (!axis(index))
-        return 0;
-    return m_joint ? m_joint->getForce(index) : m_axes[index].force;
+    return axisValue(index, &CQelPHJointAxis::force, &CQelPHJoint::getForce);
 }
 
 float LocalJoint::getSliderPosition()

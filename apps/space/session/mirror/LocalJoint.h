@@ -145,6 +145,10 @@ private:
     CQelPHJointAxis* axis(int index);
     // A built joint takes the value at once; otherwise a rebuild.
     void axisChanged();
+    // One axis value: kept in the record and passed to a built joint; read
+    // from the built joint (built first when it can be), else the record.
+    void setAxisValue(int index, float CQelPHJointAxis::*field, void (CQelPHJoint::*set)(int, float), float value);
+    float axisValue(int index, float CQelPHJointAxis::*field, float (CQelPHJoint::*get)(int) const);
 
     LocalEntityManager* m_manager;
     LocalEntity* m_entity1 = nullptr;
