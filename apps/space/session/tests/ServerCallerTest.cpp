@@ -1,7 +1,8 @@
-// The server modules that drive solid paths, against the real mirror: a
-// door of the path movement opened and closed by its events, and a door of
-// the rotation movement turned on its hinge, each on the game's server over
-// the session's entity manager with a real Bullet world.
+// Server modules against the real mirror, each on the game's server over the
+// session's entity manager with a real Bullet world: a door of the path
+// movement opened and closed by its events, a door of the rotation movement
+// turned on its hinge, a crate dragged by the gravity modifier's type-7
+// spring, and a lamp's light module with its scene light.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,14 @@
 #include "core/LogCapture.h"
 #include "core/RefPtr.h"
 #include "entity/EntityInstance.h"
+#include "effect/LightModul.h"
 #include "entity/GameEntity.h"
+#include "item/ItemModul.h"
+#include "logic/EntityModifiers.h"
+#include "mirror/LocalJoint.h"
+#include "mirror/LocalLight.h"
+#include "movement/PushableMovement.h"
+#include "scenegraph/Light.h"
 #include "joint/Joint.h"
 #include "mirror/LocalEntityMovePhysic.h"
 #include "movement/PathMovement.h"
@@ -26,12 +34,12 @@ using namespace QelGame;
 namespace {
 
 // The game's server whose net system is the session's entity manager.
-struct SolidCallerTest : ::testing::Test, sessiontest::ManagerFixture, entitytest::ServerFixture {
-    SolidCallerTest() : ServerFixture(gametest::makeGameServer(manager.get()))
+struct ServerCallerTest : ::testing::Test, sessiontest::ManagerFixture, entitytest::ServerFixture {
+    ServerCallerTest() : ServerFixture(gametest::makeGameServer(manager.get()))
     {
         manager->createPhysicsWorld(CBox(-50, -10, -50, 50, 50, 50));
     }
-    ~SolidCallerTest() override { spawned.clear(); }
+    ~ServerCallerTest() override { spawned.clear(); }
 
     GameEntity* makeGameClass(const char16_t* name)
     {
@@ -75,7 +83,7 @@ struct SolidCallerTest : ::testing::Test, sessiontest::ManagerFixture, entitytes
 
 } // namespace
 
-TEST_F(SolidCallerTest, APathDoorOpensAndClosesByItsEvents)
+TEST_F(ServerCallerTest, APathDoorOpensAndClosesByItsEvents)
 {
     GameEntity* cls = makeGameClass(u"SlidingGate");
     auto* gate = new PathMovementModul(cls);
@@ -121,7 +129,7 @@ TEST_F(SolidCallerTest, APathDoorOpensAndClosesByItsEvents)
     EXPECT_NEAR(mirror->getPosition().x, 0.0f, 0.01f);
 }
 
-TEST_F(SolidCallerTest, ARotationDoorTurnsOnItsHinge)
+TEST_F(ServerCallerTest, ARotationDoorTurnsOnItsHinge)
 {
     GameEntity* cls = makeGameClass(u"SwingDoor");
     auto* swing = new RotationMovementModul(cls);
@@ -159,4 +167,92 @@ TEST_F(SolidCallerTest, ARotationDoorTurnsOnItsHinge)
     EXPECT_GT(angle * driven, 0.0f);
     // The frame stays the rest pose while the door is open.
     EXPECT_NEAR(mirror->toWorld(CVector3(0, 0, 0)).x, 0.0f, 1e-4f);
+}
+
+TEST_F(ServerCallerTest, TheGravityModifierDragsACrateOnItsSpring)
+{
+    GameEntity* users = makeGameClass(u"Dragger");
+    auto* drag = new GravityModifier(users);
+    drag->setName(u"gravitymodifier");
+    gametest::FixedValue<float> strength(100.0f);
+    gametest::FixedValue<CVector3> holdPoint(CVector3(0, 3, 2));
+    drag->setStrength(&strength);
+    drag->setHoldPoint(&holdPoint);
+    users->registerModul(drag);
+    users->compile();
+    GameEntity* crates = makeGameClass(u"Crate");
+    crates->setMovement(new PushableMovement(crates));
+    auto* item = new ItemModul(crates);
+    gametest::FixedValue<int> levelOne(1);
+    item->setGravityModifierLevel(&levelOne);
+    crates->setItemModul(item);
+    crates->compile();
+
+    EntityInstance* user = spawn(users, CVector3(0, 1, 0));
+    EntityInstance* crate = spawn(crates, CVector3(0, 1, 1));
+    ASSERT_NE(mirrorOf(crate)->getMoveModel()->getBody(), nullptr);
+    NetRayResult hit;
+    hit.distance = 1.0f;
+    ASSERT_TRUE(drag->modify(user, crate, false, &hit));
+    ASSERT_EQ(manager->getJointCount(), 1);
+    LocalJoint* joint = manager->getJoint(0);
+    EXPECT_EQ(joint->getJointType(), 7);
+    EXPECT_EQ(joint->getEntity1(), mirrorOf(crate));
+    EXPECT_EQ(joint->getPosition_SpringRate(), 100.0f);
+
+    // Each tick the modifier hands the hold point over; the spring pulls
+    // the crate there against gravity, with no physics joint at all.
+    for (int i = 0; i < 180; ++i) {
+        drag->think(user, 1.0 / 60.0);
+        manager->thinkPhysicEngine(1.0 / 60.0);
+    }
+    EXPECT_EQ(joint->getPosition_TargetPosition(), CVector3(0, 3, 2));
+    EXPECT_EQ(joint->getPhysicsJoint(), nullptr);
+    ASSERT_NE(joint->getPositionControl(), nullptr);
+    EXPECT_LT((mirrorOf(crate)->getPosition() - CVector3(0, 3, 2)).length(), 0.5f);
+
+    // Letting go destroys the joint once; the crate falls again.
+    drag->release(user);
+    EXPECT_EQ(manager->getJointCount(), 0);
+    const float held = mirrorOf(crate)->getPosition().y;
+    for (int i = 0; i < 30; ++i)
+        manager->thinkPhysicEngine(1.0 / 60.0);
+    EXPECT_LT(mirrorOf(crate)->getPosition().y, held - 0.3f);
+}
+
+TEST_F(ServerCallerTest, ALampsLightSitsInItsModelGroupWhileItIsInTheWorld)
+{
+    GameEntity* lamps = makeGameClass(u"Lamp");
+    auto* light = new LightModul(lamps);
+    light->setName(u"bodylightmodul");
+    lamps->registerModul(light);
+    lamps->compile();
+    EntityInstance* lamp = spawn(lamps, CVector3(4, 5, 6));
+    ASSERT_TRUE(light->hasLight(lamp));
+    auto* made = dynamic_cast<LocalLight*>(light->getLightHandle(lamp));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->getParent(), lamp->getEntity());
+    EXPECT_EQ(made->getAttachMode(), 2);
+    EXPECT_EQ(made->getFollowEntity(), nullptr);
+    EXPECT_TRUE(made->getLightParent());
+    CGroup* node = mirrorOf(lamp)->getNode();
+    ASSERT_NE(made->getSceneLight(), nullptr);
+    EXPECT_EQ(made->getSceneLight()->getParentGroup(), node);
+    // The module's defaults: a point light (cut-off 180) lighting the lamp.
+    ASSERT_EQ(made->getLitGroups().size(), 1u);
+    EXPECT_EQ(made->getLitGroups()[0], node);
+    // It moves with the lamp's group (the lamp has no movement module: its
+    // mirror is placed directly).
+    mirrorOf(lamp)->setMoveType(14, false, nullptr);
+    mirrorOf(lamp)->setPosition(CVector3(1, 2, 3));
+    EXPECT_EQ(node->getPosition(), CVector3(1, 2, 3));
+    EXPECT_EQ(made->getSceneLight()->getParentGroup(), node);
+
+    // Out of the world, the light goes with its scene light.
+    EXPECT_EQ(manager->getLightCount(), 1);
+    const int children = node->getChildCount();
+    lamp->setEntityState(esInventory);
+    EXPECT_FALSE(light->hasLight(lamp));
+    EXPECT_EQ(manager->getLightCount(), 0);
+    EXPECT_EQ(node->getChildCount(), children - 1);
 }
