@@ -49,6 +49,15 @@ public:
         adopt(hinge);
     }
     float getAngle1() override { return m_hinge->getHingeAngle(); }
+    // The turn rate of the hinge angle: body A's angular velocity less body
+    // B's, about the hinge axis in A's frame.
+    float getAngleRate1() override
+    {
+        const btRigidBody& a = m_hinge->getRigidBodyA();
+        const btRigidBody& b = m_hinge->getRigidBodyB();
+        const btVector3 axis = a.getWorldTransform().getBasis() * m_hinge->getAFrame().getBasis().getColumn(2);
+        return (a.getAngularVelocity() - b.getAngularVelocity()).dot(axis);
+    }
     void applyMotor(int) override
     {
         const float force = m_joint->getForce(0);
@@ -84,6 +93,16 @@ public:
         adopt(slider);
     }
     float getSliderPosition() override { return m_slider->getLinearPos(); }
+    // Body B's velocity less body A's along the slider axis: the linear
+    // position is B's pivot less A's along it (a slider on one body makes
+    // that body B).
+    float getSliderRate() override
+    {
+        const btRigidBody& a = m_slider->getRigidBodyA();
+        const btRigidBody& b = m_slider->getRigidBodyB();
+        const btVector3 axis = a.getWorldTransform().getBasis() * m_slider->getFrameOffsetA().getBasis().getColumn(0);
+        return (b.getLinearVelocity() - a.getLinearVelocity()).dot(axis);
+    }
     void applyMotor(int) override
     {
         m_slider->setLowerLinLimit(m_joint->getLowStop(0));

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -238,6 +239,11 @@ int32_t CGroup::typeIdOf(C3DObject* object)
         return kTypeAnalytical;
     if (dynamic_cast<CSound*>(object))
         return kTypeSound;
+    // A plain persistent polygon (what a model document's mesh makes) has
+    // exactly the polygon's record: it is stored as one and reads back as a
+    // polygon, instead of leaving its corners out of the file.
+    if (typeid(*object) == typeid(C3DPersistent))
+        return kTypePolygon;
     return -1;
 }
 

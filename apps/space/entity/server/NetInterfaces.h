@@ -292,6 +292,31 @@ public:
                                        float /*maximum*/, float /*force*/, bool /*flag*/)
     {
     }
+    // Turning about two axes through the pivot (towards the two axis
+    // points); the stops are the first axis's low, the second's low, the
+    // first's high and the second's high. The self-move's second and third
+    // components drive the axes.
+    virtual void setSolidTwoAxis(const CVector3& /*position*/, const NetRotation& /*rotation*/,
+                                 const CVector3& /*pivot*/, const CVector3& /*axis1*/, const CVector3& /*axis2*/,
+                                 float /*low1*/, float /*low2*/, float /*high1*/, float /*high2*/, float /*force*/,
+                                 bool /*flag*/)
+    {
+    }
+    // Turning about one, respectively two axes while riding a path from the
+    // source to the destination (the self-move's first component).
+    virtual void setSolidPathOneAxis(const CVector3& /*position*/, const NetRotation& /*rotation*/,
+                                     const CVector3& /*source*/, const CVector3& /*destination*/,
+                                     float /*pathForce*/, const CVector3& /*pivot*/, const CVector3& /*axis*/,
+                                     float /*minimum*/, float /*maximum*/, float /*force*/, bool /*flag*/)
+    {
+    }
+    virtual void setSolidPathTwoAxis(const CVector3& /*position*/, const NetRotation& /*rotation*/,
+                                     const CVector3& /*source*/, const CVector3& /*destination*/,
+                                     float /*pathForce*/, const CVector3& /*pivot*/, const CVector3& /*axis1*/,
+                                     const CVector3& /*axis2*/, float /*low1*/, float /*low2*/, float /*high1*/,
+                                     float /*high2*/, float /*force*/, bool /*flag*/)
+    {
+    }
     // The joint's state; x is its current angle in degrees.
     virtual CVector3 getAngularPosition() { return CVector3(0, 0, 0); }
     // The placement the world object was made with (the rotation's angles.y

@@ -474,27 +474,29 @@ void LocalEntity::setWaterMoveType(float value)
 }
 
 void LocalEntity::setSolidPathMoveType(const CVector3& source, const CVector3& destination, float force,
-                                       const NetRotation& rotation, bool /*flag*/)
+                                       const NetRotation& rotation, bool flag)
 {
+    // A path model takes a new path in place; the flag is not used then.
     if (auto* path = dynamic_cast<LocalEntityMove_SolidPath*>(m_move))
-        if (path->getPathKind() == 0) {
-            path->setPath(source, destination, force, rotationInfoOf(rotation));
+        if (path->getPathKind() == LocalEntityMove_SolidPath::kPath) {
+            path->updatePath(source, destination, force, rotationInfoOf(rotation));
             return;
         }
     releaseMoveModel();
     auto* model = new LocalEntityMove_SolidPath();
     m_move = model;
-    model->initPath(this, source, destination, force, rotationInfoOf(rotation));
+    model->setSolidPathMoveType(this, source, destination, force, rotationInfoOf(rotation),
+                                flag ? NET_FLAGS_CONTACT_REPORT : 0);
 }
 
-void LocalEntity::setSolidOneAxis(const CVector3& position, const NetRotation& rotation, const CVector3& /*pivot*/,
-                                  const CVector3& /*axis*/, float /*minimum*/, float /*maximum*/, float /*force*/,
-                                  bool /*flag*/)
+void LocalEntity::setSolidOneAxis(const CVector3& position, const NetRotation& rotation, const CVector3& pivot,
+                                  const CVector3& axis, float minimum, float maximum, float force, bool flag)
 {
     releaseMoveModel();
     auto* model = new LocalEntityMove_SolidPath();
     m_move = model;
-    model->initAxis(this, position, rotationInfoOf(rotation), 1);
+    model->setSolidOneAxis(this, position, rotationInfoOf(rotation), pivot, axis, minimum, maximum, force,
+                           flag ? NET_FLAGS_CONTACT_REPORT : 0);
 }
 
 void LocalEntity::setSolidOneAxisReturn(const CVector3& position, const NetRotation& rotation,
@@ -503,7 +505,44 @@ void LocalEntity::setSolidOneAxisReturn(const CVector3& position, const NetRotat
 {
     setSolidOneAxis(position, rotation, pivot, axis, minimum, maximum, force, flag);
     if (auto* path = dynamic_cast<LocalEntityMove_SolidPath*>(m_move))
-        path->setPathKind(2);
+        path->setPathKind(LocalEntityMove_SolidPath::kOneAxisReturn);
+}
+
+void LocalEntity::setSolidTwoAxis(const CVector3& position, const NetRotation& rotation, const CVector3& pivot,
+                                  const CVector3& axis1, const CVector3& axis2, float low1, float low2, float high1,
+                                  float high2, float force, bool flag)
+{
+    releaseMoveModel();
+    auto* model = new LocalEntityMove_SolidPath();
+    m_move = model;
+    const float stops[4] = {low1, low2, high1, high2};
+    model->setSolidTwoAxis(this, position, rotationInfoOf(rotation), pivot, axis1, axis2, stops, force,
+                           flag ? NET_FLAGS_CONTACT_REPORT : 0);
+}
+
+void LocalEntity::setSolidPathOneAxis(const CVector3& position, const NetRotation& rotation,
+                                      const CVector3& source, const CVector3& destination, float pathForce,
+                                      const CVector3& pivot, const CVector3& axis, float minimum, float maximum,
+                                      float force, bool flag)
+{
+    releaseMoveModel();
+    auto* model = new LocalEntityMove_SolidPath();
+    m_move = model;
+    model->setSolidPathOneAxis(this, position, rotationInfoOf(rotation), source, destination, pathForce, pivot,
+                               axis, minimum, maximum, force, flag ? NET_FLAGS_CONTACT_REPORT : 0);
+}
+
+void LocalEntity::setSolidPathTwoAxis(const CVector3& position, const NetRotation& rotation,
+                                      const CVector3& source, const CVector3& destination, float pathForce,
+                                      const CVector3& pivot, const CVector3& axis1, const CVector3& axis2,
+                                      float low1, float low2, float high1, float high2, float force, bool flag)
+{
+    releaseMoveModel();
+    auto* model = new LocalEntityMove_SolidPath();
+    m_move = model;
+    const float stops[4] = {low1, low2, high1, high2};
+    model->setSolidPathTwoAxis(this, position, rotationInfoOf(rotation), source, destination, pathForce, pivot,
+                               axis1, axis2, stops, force, flag ? NET_FLAGS_CONTACT_REPORT : 0);
 }
 
 int LocalEntity::getMoveType() { return m_move ? m_move->getMoveType() : kMoveEmpty; }

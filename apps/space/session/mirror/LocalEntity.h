@@ -107,6 +107,16 @@ public:
     void setSolidOneAxisReturn(const CVector3& position, const NetRotation& rotation, const CVector3& pivot,
                                const CVector3& axis, float minimum, float maximum, float force,
                                bool flag) override;
+    void setSolidTwoAxis(const CVector3& position, const NetRotation& rotation, const CVector3& pivot,
+                         const CVector3& axis1, const CVector3& axis2, float low1, float low2, float high1,
+                         float high2, float force, bool flag) override;
+    void setSolidPathOneAxis(const CVector3& position, const NetRotation& rotation, const CVector3& source,
+                             const CVector3& destination, float pathForce, const CVector3& pivot,
+                             const CVector3& axis, float minimum, float maximum, float force, bool flag) override;
+    void setSolidPathTwoAxis(const CVector3& position, const NetRotation& rotation, const CVector3& source,
+                             const CVector3& destination, float pathForce, const CVector3& pivot,
+                             const CVector3& axis1, const CVector3& axis2, float low1, float low2, float high1,
+                             float high2, float force, bool flag) override;
     CVector3 getVelocity() override;
     CVector3 getAngularVelocity() override;
     float getPathPosition() override;

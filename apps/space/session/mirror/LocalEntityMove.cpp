@@ -767,41 +767,6 @@ void LocalEntityMove_Monster::applyOrientation()
     node->markChanged(false);
 }
 
-LocalEntityMove* LocalEntityMove_SolidPath::initPath(LocalEntity* owner, const CVector3& a, const CVector3& b,
-                                                     float speed, const NetRotationInfo& rotation)
-{
-    LocalEntityMove_Physic::init(owner, 0);
-    m_pathKind = 0;
-    setPath(a, b, speed, rotation);
-    return this;
-}
-
-LocalEntityMove* LocalEntityMove_SolidPath::initAxis(LocalEntity* owner, const CVector3& position,
-                                                     const NetRotationInfo& rotation, int32_t pathKind)
-{
-    LocalEntityMove_Physic::init(owner, 0);
-    m_pathKind = pathKind;
-    m_startPosition = position;
-    m_startRotation = rotation;
-    m_position = position;
-    m_rotation = rotation;
-    placeNode();
-    return this;
-}
-
-void LocalEntityMove_SolidPath::setPath(const CVector3& a, const CVector3& b, float speed,
-                                        const NetRotationInfo& rotation)
-{
-    m_pathA = a;
-    m_pathB = b;
-    m_speed = speed;
-    m_startPosition = a;
-    m_startRotation = rotation;
-    m_position = a;
-    m_rotation = rotation;
-    placeNode();
-}
-
 LocalEntityMove_Water::~LocalEntityMove_Water() { m_water = nullptr; }
 
 LocalEntityMove* LocalEntityMove_Water::initWater(LocalEntity* owner, float value)

@@ -13,11 +13,12 @@
 // Physic, Bounce and Pushable are dynamic rigid bodies from the scene
 // node's physics shape: the body is simulated and its reported pose carried
 // into the node. The walkers stand on the character controller, water is a
-// pass-through body with a physics water. SolidPath places itself, reports
-// its kind and group and keeps its settings; its joints come later.
+// pass-through body with a physics water. SolidPath is a dynamic body held
+// by physics joints whose motors move it.
 #pragma once
 
 #include "control/ForceField.h"
+#include "joint/Joint.h"
 #include <vector>
 
 #include "mirror/LocalEntityMove.h"
@@ -184,36 +185,151 @@ public:
     void setSelfMove(const CVector3& /*velocity*/) override {}
 };
 
-// A solid moved along a path (kind 0, replaced in place by a new path) or
-// about axes; kind 2 drives back by itself.
+// A solid held by physics joints: moved along a straight path (a slider),
+// turned about one axis (a hinge) or two (a universal joint), or turned
+// while a carrier body rides the path. The joints' motors move it; the
+// server sets their velocities with setSelfMove (x path, y first axis, z
+// second axis) and reads positions, angles and rates back.
+//
+//   kind  setter                 joints
+//   0     setSolidPathMoveType   slider body - world, path start to end
+//   1     setSolidOneAxis        hinge body - world
+//   2     setSolidOneAxisReturn  as 1, the motors are not driven
+//   3     setSolidTwoAxis        universal body - world
+//   4     setSolidPathOneAxis    slider carrier - world, hinge body - carrier
+//   5     setSolidPathTwoAxis    slider carrier - world, universal body - carrier
+//
+// The joints are built with the body (createBody) at the rest pose, and
+// again whenever the visual model changes. A path or axis shorter than
+// 0.00001 gives a log line: a zero path keeps its slider with the high stop
+// 0 (the body cannot move), a zero or doubled axis builds no axis joint and
+// the body is held static where it stands.
 class LocalEntityMove_SolidPath : public LocalEntityMove_Physic {
 public:
+    enum Kind : int32_t {
+        kPath = 0,
+        kOneAxis = 1,
+        kOneAxisReturn = 2,
+        kTwoAxes = 3,
+        kPathOneAxis = 4,
+        kPathTwoAxes = 5,
+    };
+    // Stops not given by a setter.
+    static constexpr float kDefaultLowStop = -10.0f;
+    static constexpr float kDefaultHighStop = 10.0f;
+    // Self moves closer than this to the last one are dropped.
+    static constexpr float kSelfMoveThreshold = 0.01f;
+    // Paths and axes shorter than this have no direction.
+    static constexpr float kMinLength = 0.00001f;
+
+    ~LocalEntityMove_SolidPath() override;
     CQelString getClassName() override { return CQelString(u"LocalEntityMove_SolidPath"); }
     int getDefaultCollisionGroup() override { return COLLIDE_CLASS_SOLID; }
     int getMoveType() override { return kMoveSolidPath; }
-    // The path joints come later: no body yet.
-    void createBody() override {}
-    // A path from a to b at the speed, starting turned by the rotation.
-    LocalEntityMove* initPath(LocalEntity* owner, const CVector3& a, const CVector3& b, float speed,
-                              const NetRotationInfo& rotation);
-    // The axis kinds: the start pose, and the path kind (2: returning).
-    LocalEntityMove* initAxis(LocalEntity* owner, const CVector3& position, const NetRotationInfo& rotation,
-                              int32_t pathKind);
-    // The path kind 0 takes a new path in place.
-    void setPath(const CVector3& a, const CVector3& b, float speed, const NetRotationInfo& rotation);
-    int32_t getPathKind() const { return m_pathKind; }
-    void setPathKind(int32_t kind) { m_pathKind = kind; }
+    void release() override;
+    // The body's transform goes to bodyMoved. (Kind 2's return drive, the
+    // hinge velocity -(first motor) x angle / high stop, is not run: nothing
+    // calls this every step, and the return doors keep their motor at 0.)
+    void syncFromBody() override;
+    // Kind 0: the position only (the node never turns); others as Physic.
+    void bodyMoved(const CMatrix& transform) override;
+    NetPositionData getPositionData() override { return LocalEntityMove::getPositionData(); }
+    void setSelfMove(const CVector3& velocity) override;
+    // Readings of the joints; 0 before they are built and for kinds
+    // without that joint.
+    float getPathPosition() override;
+    float getPathSpeed() override;
+    CVector3 getAngularPosition() override;
+    CVector3 getAngularSpeed() override;
+    // Through the rest pose (start position, start rotation), not the
+    // node's current pose; toGroup is the inverse of toWorld.
+    CVector3 toWorld(const CVector3& point) override;
+    CVector3 toGroup(const CVector3& point) override;
+    CVector3 toWorldNormal(const CVector3& direction) override;
+    CVector3 toGroupNormal(const CVector3& direction) override;
     CVector3 getOriginalPosition() override { return m_startPosition; }
     NetRotationInfo getOriginalRotation() override { return m_startRotation; }
-    float getPathSpeed() override { return m_speed; }
+    // Kind 0 keeps its node unrotated.
+    void applyOrientation() override;
+    // The Physic body, then the joints of the kind.
+    void createBody() override;
+    // bodyRemoved; the joints, the carrier and the body go.
+    void releaseBody() override;
+    void applyRotationToBody() override {}
+
+    // The setters; each answers the model. setSolidPathMoveType on a model
+    // of kind 0 is the in-place update (updatePath).
+    virtual LocalEntityMove* setSolidPathMoveType(LocalEntity* owner, const CVector3& pathStart,
+                                                  const CVector3& pathEnd, float pathForce,
+                                                  const NetRotationInfo& startRotation, int32_t netFlags);
+    virtual LocalEntityMove* setSolidOneAxis(LocalEntity* owner, const CVector3& startPosition,
+                                             const NetRotationInfo& startRotation, const CVector3& anchor,
+                                             const CVector3& axisPoint, float lowStop, float highStop,
+                                             float axisForce, int32_t netFlags);
+    // stops: first axis low, second axis low, first axis high, second high.
+    virtual LocalEntityMove* setSolidTwoAxis(LocalEntity* owner, const CVector3& startPosition,
+                                             const NetRotationInfo& startRotation, const CVector3& anchor,
+                                             const CVector3& axisPoint1, const CVector3& axisPoint2,
+                                             const float stops[4], float axisForce, int32_t netFlags);
+    virtual LocalEntityMove* setSolidPathOneAxis(LocalEntity* owner, const CVector3& startPosition,
+                                                 const NetRotationInfo& startRotation, const CVector3& pathStart,
+                                                 const CVector3& pathEnd, float pathForce, const CVector3& anchor,
+                                                 const CVector3& axisPoint, float lowStop, float highStop,
+                                                 float axisForce, int32_t netFlags);
+    virtual LocalEntityMove* setSolidPathTwoAxis(LocalEntity* owner, const CVector3& startPosition,
+                                                 const NetRotationInfo& startRotation, const CVector3& pathStart,
+                                                 const CVector3& pathEnd, float pathForce, const CVector3& anchor,
+                                                 const CVector3& axisPoint1, const CVector3& axisPoint2,
+                                                 const float stops[4], float axisForce, int32_t netFlags);
+    // Kind 0 in place: a new path, force and rotation; the joint is built
+    // again and the entity stays where it is.
+    void updatePath(const CVector3& pathStart, const CVector3& pathEnd, float pathForce,
+                    const NetRotationInfo& startRotation);
+
+    int32_t getPathKind() const { return m_kind; }
+    void setPathKind(int32_t kind) { m_kind = kind; }
+    CQelPHJoint* getPathJoint() const { return m_pathJoint.get(); }
+    CQelPHJoint* getAxisJoint() const { return m_axisJoint.get(); }
+    CQelPHBody* getCarrier() const { return m_carrier.get(); }
+    CVector3 getMotorVelocities() const { return m_motor; }
+    CVector3 getLowStops() const { return m_lowStops; }
+    CVector3 getHighStops() const { return m_highStops; }
+    float getPathForce() const { return m_pathForce; }
+    float getAxisForce() const { return m_axisForce; }
+    CVector3 getPathStart() const { return m_pathStart; }
+    CVector3 getPathEnd() const { return m_pathEnd; }
 
 private:
-    int32_t m_pathKind = 0;
-    CVector3 m_pathA{0, 0, 0};
-    CVector3 m_pathB{0, 0, 0};
-    float m_speed = 0;
+    // Joints and carrier go; every field is cleared (stops -10 and 10).
+    void clearSetup();
+    // The model and the body at the pose.
+    void placeAt(const CVector3& position, const NetRotationInfo& rotation);
+    void buildJoints(bool placeEntity);
+    void buildPathJoint(CQelPHBody* body1, bool withRotation);
+    void buildAxisJoint(bool twoAxes, CQelPHBody* carrier);
+    void makeCarrier();
+    void dropJoints();
+    // The body held still where it stands (an axis joint cannot be built).
+    void pinBody();
+    CMatrix restMatrix() const;
+    LocalEntityMove* finishSetup(LocalEntity* owner, int32_t netFlags);
+
+    int32_t m_kind = kPath;
+    CVector3 m_motor{0, 0, 0};
+    float m_pathForce = 0;
+    float m_axisForce = 0;
+    CVector3 m_pathStart{0, 0, 0};
+    CVector3 m_pathEnd{0, 0, 0};
+    CVector3 m_anchor{0, 0, 0};
+    CVector3 m_axisPoint1{0, 0, 0};
+    CVector3 m_axisPoint2{0, 0, 0};
+    CVector3 m_lowStops{kDefaultLowStop, kDefaultLowStop, kDefaultLowStop};
+    CVector3 m_highStops{kDefaultHighStop, kDefaultHighStop, kDefaultHighStop};
     CVector3 m_startPosition{0, 0, 0};
     NetRotationInfo m_startRotation;
+    qel_refptr<CQelPHJoint> m_pathJoint;
+    qel_refptr<CQelPHJoint> m_axisJoint;
+    qel_refptr<CQelPHBody> m_carrier;
 };
 
 // A water volume: a static pass-through body from the node's physics shape

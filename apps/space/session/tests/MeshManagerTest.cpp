@@ -10,7 +10,9 @@
 #include "animation/AnimationManager.h"
 #include "core/LogCapture.h"
 #include "engine/Engine3D.h"
+#include "io/BinaryDocument.h"
 #include "io/FileSystem.h"
+#include "io/XNode.h"
 #include "manager/MeshManager.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Joint.h"
@@ -24,6 +26,14 @@ using QelGame::MeshManager;
 using QelGame::ModelPath;
 
 namespace {
+
+std::string joined(const testsupport::LogCapture& log)
+{
+    std::string all;
+    for (const std::string& line : log.lines)
+        all += line + "\n";
+    return all;
+}
 
 struct MeshManagerTest : ::testing::Test {
     MeshManagerTest() : manager(&scene.world, scene.main) {}
@@ -222,4 +232,36 @@ TEST_F(MeshManagerTest, ClearingTheCacheDetachesInstancesStillOut)
     manager.releaseModelInstance(u"models/b.qel3d$GLASS1", a);
     EXPECT_EQ(holder->getChildCount(), 0);
     EXPECT_EQ(manager.getModelCount(), 0);
+}
+
+TEST_F(MeshManagerTest, AModelDocumentReadsAsADocumentAsModelAndAsSkeleton)
+{
+    // A real node document with a mesh and a joint, saved by the document's
+    // own writer, reads quietly. The plain groups the manager makes read
+    // nothing from a document root, so the model is empty and the skeleton
+    // cache has no root joint.
+    CXQelDocument doc;
+    CXNode* mesh = doc.getRoot()->addNode(u"mesh");
+    mesh->setPropString(u"name", u"Box");
+    mesh->setPropInt(u"vertices", 0);
+    doc.getRoot()->addNode(u"joint")->setPropVector(u"Base_Position", CVector3(1, 2, 3));
+    ASSERT_EQ(doc.saveToFile(fromUtf8(content.tmp.path() + "/content/models/doc.xqel")), 0);
+
+    {
+        testsupport::LogCapture log;
+        CGroup* g = manager.createModelInstance(u"models/doc.xqel");
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(log.countContaining("Loading Model: models/doc.xqel"), 1);
+        EXPECT_EQ(log.lines.size(), 1u) << joined(log);
+        EXPECT_EQ(manager.getModelGroup(u"models/doc.xqel")->getChildCount(), 0);
+        manager.releaseModelInstance(u"models/doc.xqel", g);
+    }
+    {
+        testsupport::LogCapture log;
+        manager.precacheSkelet(u"models/doc.xqel");
+        MeshManager::SkeletCache* cache = manager.getSkeletCache(u"models/doc.xqel");
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->getRootJoint(), nullptr);
+        EXPECT_EQ(log.countContaining("models/doc.xqel"), 1) << joined(log);
+    }
 }

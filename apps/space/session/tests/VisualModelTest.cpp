@@ -9,6 +9,8 @@
 #include "animation/TraceController.h"
 #include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Joint.h"
+#include "scenegraph/Persistent.h"
+#include "scenegraph/Vertices.h"
 #include "mirror/LocalEntityModel.h"
 #include "support/ManagerFixture.h"
 #include "support/ModelFiles.h"
@@ -214,4 +216,50 @@ TEST_F(VisualModelTest, OwnerlessModelsTakeTheirKindsCollisionGroupAndShow)
     EXPECT_EQ(skelet.setHangIn(u"hand", part.get()), nullptr);
     skelet.release();
     EXPECT_EQ(scene.main->getChildCount(), 0);
+}
+
+TEST_F(VisualModelTest, ASkinOfARealMeshKeepsItsVerticesAndHangsInTheSkeleton)
+{
+    content.writeModel("models/body.qel3d", {u"arm"}, true);
+    content.writeSkin("models/skin.qel3d");
+    manager->getMeshManager()->precacheSkelet(u"models/body.qel3d");
+    LocalEntity* e = entity();
+    e->setSkelet(u"models/body.qel3d", TMeshDescription{}, nullptr, CVector3(0, 0, 0), CVector3(0, 0, 0),
+                 CVector3(1, 1, 1));
+    auto* instance = dynamic_cast<CJointInstance*>(e->getNode());
+    ASSERT_NE(instance, nullptr);
+
+    // The mesh read back from the chunk file has every vertex, corner and
+    // influence it was written with.
+    CGroup* mesh = manager->getMeshManager()->getModelMesh(u"models/skin.qel3d");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getName(), CQelString(u"skin"));
+    CVertices* list = mesh->getVertexList();
+    ASSERT_EQ(list->getVertexCount(), 4);
+    EXPECT_EQ(list->getPairsPerVertex(), 1);
+    for (uint32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(list->vertex(i).position, CVector3(float(i), 1.0f, 0.0f)) << i;
+        EXPECT_EQ(list->pairs()[i].weight, 1.0f) << i;
+        EXPECT_EQ(list->pairs()[i].bone, 0) << i;
+    }
+    ASSERT_EQ(mesh->getChildCount(), 2);
+    for (int f = 0; f < 2; ++f) {
+        auto* face = dynamic_cast<C3DPersistent*>(mesh->getChild(f));
+        ASSERT_NE(face, nullptr);
+        ASSERT_EQ(face->getCornerCount(), 3);
+        EXPECT_EQ(face->getCornerIndex(0), uint32_t(f));
+        EXPECT_EQ(face->getCornerPosition(2), CVector3(float(f + 2), 1.0f, 0.0f));
+    }
+
+    // Worn as skin 0, then replaced and taken off.
+    e->setModel(0, u"models/skin.qel3d");
+    EXPECT_EQ(instance->getHangInSlotCount(), 1);
+    EXPECT_EQ(instance->getHangInSlot(0), mesh);
+    EXPECT_EQ(e->getModel(0), CQelString(u"models/skin.qel3d"));
+    e->setModel(0, u"models/skin.qel3d"); // the same again changes nothing
+    EXPECT_EQ(instance->getHangInSlotCount(), 1);
+    e->resetModel(0);
+    EXPECT_EQ(instance->getHangInSlot(0), nullptr);
+    EXPECT_EQ(e->getModel(0), CQelString());
+    e->setNone();
 }

@@ -442,3 +442,50 @@ TEST_F(BulletJoints, ConstraintGoesWhenItsRigidBodyIsFreed)
     EXPECT_EQ(joint->getAdapter(), nullptr);
     EXPECT_EQ(world->getJointCount(), 1);
 }
+
+TEST_F(BulletJoints, RatesFollowTheMeasuredPositionAndAngle)
+{
+    // The rate of a driven slider or hinge is its motor's velocity, with the
+    // sign in which its position, respectively angle, changes; alone and
+    // against a second body.
+    world->setGravity({0, 0, 0});
+    for (bool withBody2 : {false, true}) {
+        for (float velocity : {1.0f, -1.0f}) {
+            SCOPED_TRACE(testing::Message() << "body 2 " << withBody2 << ", velocity " << velocity);
+            qel_refptr<CQelPHBody> body = boxBody({0.5f, 0.5f, 0.5f}, {0, 0, 0});
+            qel_refptr<CQelPHBody> other = boxBody({0.5f, 0.5f, 0.5f}, {0, 5, 0});
+            qel_refptr<CQelBulletJoint> slider = newJoint(QELPH_JOINT_SLIDER, body.get(), withBody2 ? other.get() : nullptr);
+            slider->setAxis1({1, 0, 0});
+            slider->setEntity2Position({0, 5, 0});
+            slider->setLowStop(0, -10);
+            slider->setHighStop(0, 10);
+            slider->setVelocity(0, velocity);
+            slider->setForce(0, 500);
+            slider->forceRebuild();
+            steps(20);
+            const float position = slider->getPosition1();
+            const float rate = slider->getRate1();
+            steps(1);
+            EXPECT_GT((slider->getPosition1() - position) * rate, 0.0f);
+            if (!withBody2)
+                EXPECT_NEAR(std::fabs(rate), 1.0f, 0.1f);
+
+            qel_refptr<CQelPHBody> wheel = boxBody({0.5f, 0.5f, 0.5f}, {10, 0, 0});
+            qel_refptr<CQelBulletJoint> hinge = newJoint(QELPH_JOINT_HINGE, wheel.get());
+            hinge->setEntity1Position({10, 0, 0});
+            hinge->setAnchor({10, 0, 0});
+            hinge->setAxis1({0, 1, 0});
+            hinge->setLowStop(0, -170);
+            hinge->setHighStop(0, 170);
+            hinge->setVelocity(0, 45 * velocity);
+            hinge->setForce(0, 500);
+            hinge->forceRebuild();
+            steps(20);
+            const float angle = hinge->getAngle1();
+            const float turnRate = hinge->getAngleRate1();
+            steps(1);
+            EXPECT_GT((hinge->getAngle1() - angle) * turnRate, 0.0f);
+            EXPECT_NEAR(std::fabs(turnRate), 45.0f, 3.0f);
+        }
+    }
+}

@@ -282,3 +282,40 @@ TEST(ModelDocument, ModelFilesAreDispatchedByExtension)
     }
     CFileSystem::getInstance()->removeArchive(mount);
 }
+
+TEST(ModelDocument, AMeshReadFromADocumentKeepsItsFacesThroughAChunkFile)
+{
+    // The faces of a document mesh are plain persistent polygons; the chunk
+    // file stores them as polygon records, so the mesh reads back whole.
+    testsupport::TempFolder tmp;
+    std::filesystem::create_directories(tmp.path() + "/content/m");
+    const CQelString mount = fromUtf8(tmp.path() + "/content/");
+    ASSERT_NE(CFileSystem::getInstance()->addArchive(mount, u"filesystem"), nullptr);
+    {
+        DocWorld w;
+        auto* mesh = new CGroup(nullptr, &w.world);
+        mesh->setGroup(w.world.getMainGroup());
+        CXQelDocument doc;
+        ASSERT_TRUE(model_document::readMesh(mesh, meshNode(doc, 5, 3, 1), {}));
+        ASSERT_EQ(mesh->getChildCount(), 3);
+        ASSERT_TRUE(w.world.writeFile(fromUtf8(tmp.path() + "/content/m/doc.qel3d"), 0, 18));
+    }
+    DocWorld w;
+    ASSERT_TRUE(w.world.loadModelFile(u"m/doc.qel3d", w.group, 14, 0));
+    CGroup* mesh = w.group->findChildGroupWithVertices();
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->getName(), CQelString(u"Box"));
+    ASSERT_EQ(mesh->getVertexList()->getVertexCount(), 5);
+    EXPECT_EQ(mesh->getVertexList()->vertex(3).position, CVector3(3, 0, 0));
+    EXPECT_EQ(mesh->getVertexList()->getPairsPerVertex(), 1);
+    ASSERT_EQ(mesh->getChildCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        C3DPersistent* f = face(mesh, i);
+        ASSERT_NE(f, nullptr) << i;
+        ASSERT_EQ(f->getCornerCount(), 3);
+        EXPECT_EQ(f->getCornerIndex(0), uint32_t(i));
+        EXPECT_EQ(f->getCornerIndex(2), 4u);
+        EXPECT_EQ(f->getVertices(), mesh->getVertexList());
+    }
+    CFileSystem::getInstance()->removeArchive(mount);
+}

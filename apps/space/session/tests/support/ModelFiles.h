@@ -11,6 +11,8 @@
 #include "io/FileSystem.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/Joint.h"
+#include "scenegraph/Persistent.h"
+#include "scenegraph/Vertices.h"
 #include "scenegraph/World.h"
 #include "system/TempFolder.h"
 #include "text/TextConvert.h"
@@ -43,6 +45,31 @@ struct ContentFolder {
             auto* inner = new CGroup(nullptr, &world);
             inner->setName(u"inner");
             inner->setGroup(g);
+        }
+        ASSERT_TRUE(world.writeFile(fromUtf8(tmp.path() + "/content/" + name), 0, 18));
+    }
+    // A chunk file whose main group holds the group "skin": a quad of four
+    // vertices (x = 0, 1, 2, 3 along a line, y = 1) in two triangles, each
+    // vertex bound to bone 0 with weight 1.
+    void writeSkin(const std::string& name)
+    {
+        qel_refptr<C3DEngine> engine = new C3DEngine(nullptr);
+        CWorld world(engine.get(), nullptr);
+        auto* g = new CGroup(nullptr, &world);
+        g->setName(u"skin");
+        g->setGroup(world.getMainGroup());
+        CVertices* list = g->getVertexList();
+        list->setVertexCount(4);
+        list->setPairsPerVertex(1);
+        for (uint32_t i = 0; i < 4; ++i) {
+            list->vertex(i).position = CVector3(float(i), 1.0f, 0.0f);
+            list->vertex(i).normal = CVector3(0, 0, 1);
+            list->pairs()[i] = SInflInfo{1.0f, 0};
+        }
+        for (uint32_t first : {0u, 1u}) {
+            auto* face = new C3DPersistent(g, &world, list);
+            g->addChild(face);
+            face->setTriangle(first, first + 1, first + 2);
         }
         ASSERT_TRUE(world.writeFile(fromUtf8(tmp.path() + "/content/" + name), 0, 18));
     }
