@@ -44,6 +44,8 @@ PACKAGES=(
   python3-skimage
   # reference connected components (networkx) for the wire islands
   python3-networkx
+  # an independent wiki-markup parser for the content's wiki export
+  python3-mwparserfromhell
   # reference affine transforms (Eigen) for the graphic editor's matrices
   libeigen3-dev
 )

@@ -30,6 +30,7 @@
 #include "server/MaterialIDCache.h"
 #include "server/NetInterfaces.h"
 #include "server/ResurrectionServer.h"
+#include "software/BinBitmap.h"
 #include "store/Instances.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"

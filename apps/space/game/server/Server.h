@@ -34,6 +34,7 @@
 #include "server/VoxelBoxes.h"
 #include "voxel/world/EntityControl.h"
 
+class CBinBitmap;
 class COstrelEntity;
 class COstrelItemsController;
 class CQelPHMaterial;
@@ -515,6 +516,24 @@ public:
     // name, the name itself for a class without item module, "NOTFOUND"
     // for no class.
     CQelString getItemNameOfClass(const CQelString& name) const;
+
+    // ---- item icons and the wiki export (ServerIcons.cpp, ServerWiki.cpp)
+    // The icon of the item class drawn into a new 32-bit RGBA bitmap of its
+    // primary rectangle's size (mode 2 adds the secondary icon in the
+    // middle 60 percent) and saved as a PNG file at the path; null (no
+    // file) for a class without item module or a rectangle whose width or
+    // height is not within 1..4096. A file that cannot be written is logged
+    // and the bitmap is still answered.
+    qel_refptr<CBinBitmap> renderItemIcon(EntityClass* entityClass, const CQelString& path);
+    // renderItemIcon into the folder under getItemIconFileName.
+    qel_refptr<CBinBitmap> renderItemIconOfClass(EntityClass* entityClass, const CQelString& folder);
+    // Writes the content as wiki text into the folder (made when missing):
+    // the page file "wikiinfo.txt", the seven overview tables, one icon per
+    // item class and one picture per recipe. Text is UTF-8 with line feeds;
+    // every file is replaced through a temporary file. The labels of the
+    // recipe pictures are written in the font of that name. False (each
+    // failure logged) when a file could not be written.
+    bool exportWiki(const CQelString& folder, const CQelString& labelFont = CQelString(u"!Arial"));
     // "EntityClasses:", a line of 33 dashes, the class names in name order
     // each followed by ", " (ten a line), an empty line, the dashes.
     void printEntityClasses() const;
@@ -802,6 +821,13 @@ public:
     // The block type's cache of additional materials; null while it has
     // none.
     CMaterialIDCache* getAdditionalMaterialIDs(int blockType) const;
+
+private:
+    // The pictures item icons are cut from (the icon atlas, say), each read
+    // once through the mounted file system; null for a name that does not
+    // load.
+    CBinBitmap* iconPicture(const CQelString& name);
+    std::map<CQelString, qel_refptr<CBinBitmap>> m_iconPictures;
 
 private:
     // The content builders of the constructor, in their order.
