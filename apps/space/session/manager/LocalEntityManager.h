@@ -309,6 +309,8 @@ public:
     void setVoxelPlayer(COstrelPlayer* player) { m_voxelPlayer = player; }
     COstrelPlayer* getVoxelPlayer() const { return m_voxelPlayer; }
     const std::vector<CVector4>& getFirePoints() const { return m_firePoints; }
+    // Replaces the listed fire points (until the next fire pass).
+    void setFirePoints(std::vector<CVector4> points) { m_firePoints = std::move(points); }
     // ---- the day and the sun (LocalWorldClock.cpp): the clock of the scene
     // world's sky. Without a sky: the day time stays 12.0 (seconds, as the
     // world interface has always answered), 60 game seconds a real second,
