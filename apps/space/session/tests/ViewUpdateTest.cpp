@@ -4,6 +4,7 @@
 // ambient sounds on openal-soft's null driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "audio/ALSoundEngine.h"
@@ -18,6 +19,9 @@
 #include "sky/WorldSky.h"
 #include "sound/SoundTestSupport.h"
 #include "support/ManagerFixture.h"
+#include "support/FlatTerrainGenerator.h"
+#include "support/ServerWorld.h"
+#include "support/TerrainRendererFixture.h"
 #include "support/VoxelWorldFixture.h"
 #include "voxel/world/OstrelPlayer.h"
 
@@ -335,3 +339,83 @@ TEST_F(VoxelView, OfFourWantedSoundsTheFirstThreePlayAndAStoppedChannelFadesInAg
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The region refresh end to end: a flat stone world started up and meshed
+// by the controller's own mesher into the terrain renderer, the game's
+// server classifying the regions the controller reports, and the view's
+// weights and blend from them.
+constexpr int kGround = 100; // voxels
+
+class RegionView : public scenetest::TerrainRendererFixture, public gametest::ServerWorld {
+protected:
+    bool realMesher() const override { return true; }
+    void SetUp() override
+    {
+        TerrainRendererFixture::SetUp();
+        COstrelTables* t = controller->getTables();
+        ASSERT_TRUE(t->defineCubeBlock(CQelString(u"stone"), 2, 1, nullptr));
+        t->getMaterialInfo(1)->surfaceType = QEL_MAT_STONE;
+        controller->setTerrainGenerator(new scenetest::FlatTerrainGenerator(kGround));
+        world = new CWorld(scene.engine.get(), canvas.get());
+        manager = new LocalEntityManager(nullptr, world.get(), world->getMainGroup());
+        manager->setVoxelController(controller.get());
+        manager->setServer(server.get());
+        player = new ScriptedPlayer(world.get(), world->getMainGroup(), manager.get());
+        // The start-up around the player's place, every job finished.
+        const CVector3 at(0.5f, float(kGround) * 0.25f + 2.0f, 16.0f);
+        player->setViewPosition(at);
+        controller->setAreaOfInterest(1);
+        player->getVoxelPlayer()->setTracksFarView(false);
+        player->getVoxelPlayer()->setPosition(at, CVector3(1, 0, 0));
+        for (int passes = 0; controller->runWorkingSet(false) && passes < 100000; ++passes) {
+        }
+        ASSERT_EQ(controller->getPhase(), 1);
+        controller->finishAllWork();
+        controller->setRefineEnabled(false);
+        controller->setViewerPositions({at});
+    }
+    void TearDown() override
+    {
+        player = nullptr;
+        manager->setServer(nullptr);
+        manager->setVoxelController(nullptr);
+        manager->destroy();
+        manager = nullptr;
+        world = nullptr;
+        TerrainRendererFixture::TearDown();
+    }
+
+    qel_refptr<FogCanvas> canvas{new FogCanvas()};
+    scenetest::SceneFixture scene;
+    qel_refptr<CWorld> world;
+    qel_refptr<LocalEntityManager> manager;
+    qel_refptr<ScriptedPlayer> player;
+};
+
+TEST_F(RegionView, TheStoneGroundAroundThePlayerMakesTheViewADungeon)
+{
+    player->updateView(0.1);
+    ASSERT_FALSE(player->getRegions().empty());
+    ASSERT_EQ(player->getRegionWeights().size(), player->getRegions().size());
+    // Every meshed stone block classifies as a dungeon; the view weighs the
+    // near ones.
+    const std::vector<float>& w = player->getEnvironmentWeights();
+    EXPECT_GT(w[QelGame::QEL_ENVIRONMENT_DUNGEON], 0.5f);
+    EXPECT_EQ(std::max_element(w.begin(), w.end()) - w.begin(), QelGame::QEL_ENVIRONMENT_DUNGEON);
+    float sum = 0;
+    for (float v : w)
+        sum += v;
+    EXPECT_NEAR(sum, 1.0f, 1e-4f);
+    // The fog is the blend of the server's records.
+    float fogFar = 0;
+    for (int k = 0; k < LocalEntityManager::kEnvironmentCount; ++k)
+        fogFar += w[size_t(k)] * manager->getEnvironment(k).fogFar;
+    EXPECT_NEAR(player->getEnvironment().fogFar, fogFar, 1e-3f);
+    EXPECT_EQ(canvas->fogRange.y, player->getEnvironment().fogFar);
+
+    // Far above the ground every region is out of reach: record 0.
+    player->setViewPosition(CVector3(0.5f, 200.0f, 16.0f));
+    player->updateView(0.1);
+    EXPECT_EQ(player->getEnvironmentWeights(), only(0, 1.0f));
+}
