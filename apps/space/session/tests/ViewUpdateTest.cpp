@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "audio/ALSoundEngine.h"
 #include "canvas/RecordingCanvas.h"
+#include "engine/Engine3D.h"
+#include "gl/GLCanvasFixture.h"
 #include "core/Random.h"
 #include "manager/LocalAudio.h"
 #include "player/LocalPlayer.h"
@@ -418,4 +421,55 @@ TEST_F(RegionView, TheStoneGroundAroundThePlayerMakesTheViewADungeon)
     player->setViewPosition(CVector3(0.5f, 200.0f, 16.0f));
     player->updateView(0.1);
     EXPECT_EQ(player->getEnvironmentWeights(), only(0, 1.0f));
+}
+
+// ---------------------------------------------------------------------------
+// On the test window: what the view update leaves for the frame's clear.
+struct GLViewUpdate : testsupport::GLTest {
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        canvas = testsupport::makeGLTestCanvas();
+        world = new CWorld(engine.get(), canvas.get());
+        manager = new LocalEntityManager(nullptr, world.get(), world->getMainGroup());
+        player = new ScriptedPlayer(world.get(), world->getMainGroup(), manager.get());
+    }
+    void TearDown() override
+    {
+        player = nullptr;
+        manager->destroy();
+        manager = nullptr;
+        world = nullptr;
+        canvas = nullptr;
+        GLTest::TearDown();
+    }
+    // The pixel in the middle of the window after the frame's clear.
+    std::array<uint8_t, 4> clearedPixel()
+    {
+        canvas->clear();
+        std::array<uint8_t, 4> p{};
+        glReadPixels(testsupport::kGLTestWidth / 2, testsupport::kGLTestHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        return p;
+    }
+
+    qel_refptr<C3DEngine> engine{new C3DEngine(nullptr)};
+    qel_refptr<CGLCanvas> canvas;
+    qel_refptr<CWorld> world;
+    qel_refptr<LocalEntityManager> manager;
+    qel_refptr<ScriptedPlayer> player;
+};
+
+TEST_F(GLViewUpdate, UnderWaterTheScreenIsBlueAndAboveItBlack)
+{
+    player->setViewPosition(CVector3(0, 10, 0));
+    player->water.state = 1;
+    player->water.height = -1;
+    player->updateView(0.1);
+    EXPECT_EQ(clearedPixel(), (std::array<uint8_t, 4>{0, 0, 255, 255}));
+    player->water.height = 1;
+    player->updateView(0.1);
+    const std::array<uint8_t, 4> above = clearedPixel();
+    EXPECT_EQ(above[0], 0);
+    EXPECT_EQ(above[1], 0);
+    EXPECT_EQ(above[2], 0);
 }
