@@ -466,6 +466,16 @@ void LocalPlayer::createPoint(const CBox& box, const CVector4& colour, float sec
     m_figures.push_back(figure);
 }
 
+void LocalPlayer::draw(CQelCanvas* canvas)
+{
+    if (!canvas)
+        return;
+    if (m_manager)
+        m_manager->draw(canvas);
+    if (m_viewMode == kThirdPerson)
+        canvas->TextOutXY(0, 100, CQelString(u"The third person model is a placeholder!"));
+}
+
 void LocalPlayer::draw3D(CQelCanvas* canvas)
 {
     if (!canvas)

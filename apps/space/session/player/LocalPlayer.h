@@ -200,8 +200,10 @@ public:
     // the boxes of the playing audio channels (blue) and of the entities
     // (red).
     void draw3D(CQelCanvas* canvas) override;
-    // The player's 2D overlay (the debug panel comes with its own part).
-    void draw(CQelCanvas* /*canvas*/) override {}
+    // The entity manager's 2D debug figures, and in third person the
+    // notice that its model is a placeholder (the developers' debug panel
+    // comes with the debug output).
+    void draw(CQelCanvas* canvas) override;
     // The frame's view update (LocalPlayerView.cpp).
     void updateView(double dt) override;
 

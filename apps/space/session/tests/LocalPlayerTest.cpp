@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canvas/RecordingCanvas.h"
+#include "font/FixedTestFont.h"
 #include "core/Random.h"
 #include "math/Noise.h"
 #include "mirror/LocalEntityModel.h"
@@ -319,6 +320,7 @@ TEST_F(ClientPlayer, FireParticlesCountAtMostAThousandPoints)
 
 TEST_F(ClientPlayer, TheOverlayDrawsTimedFiguresAndInDebugModeChannelAndEntityBoxes)
 {
+    testsupport::FixedTestFontInstall font;
     testsupport::RecordingCanvas canvas;
     qel_refptr<CEngineData> settings(new CEngineData());
     scene.world.setEngineSettings(settings.get());
@@ -340,6 +342,21 @@ TEST_F(ClientPlayer, TheOverlayDrawsTimedFiguresAndInDebugModeChannelAndEntityBo
     EXPECT_EQ(colours(), (std::vector<std::string>{"debug_BeginLines(0,1,0)", "debug_BeginLines(1,1,0)",
                                                    "debug_BeginLines(0,0,1)", "debug_BeginLines(1,0,0)"}));
     scene.world.setEngineSettings(nullptr);
+
+    // The 2D overlay: in third person the placeholder notice.
+    auto texts = [&] {
+        std::vector<std::string> out;
+        for (const testsupport::Record& r : canvas.journal().all(testsupport::Record::Text))
+            out.push_back(r.text);
+        return out;
+    };
+    canvas.Font()->setName(CQelString(testsupport::kFixedTestFontName));
+    canvas.journal().clear();
+    player->draw(&canvas);
+    EXPECT_TRUE(texts().empty());
+    player->setViewMode(LocalPlayer::kThirdPerson);
+    player->draw(&canvas);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"The third person model is a placeholder!"}));
 
     // The line lives until the first update that finds its time negative.
     player->updateView(0.1);
