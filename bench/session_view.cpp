@@ -76,6 +76,9 @@ struct ViewWorld {
         setup.previewFolder = folder.wide("lowres") + CQelString(u"/");
         static const int32_t cell[2] = {128, 128};
         controller = new COstrelController(nullptr, nullptr, nullptr, cell, setup);
+        // Room for the big segments of the radius (8 columns each).
+        controller->setHalfWidth((radius + 1) * 8);
+        controller->setHalfHeight((radius + 1) * 8);
         ok = controller->loadWorld(folder.wide("W.ozemap")) == 1;
         controller->setViewRangeLevel(radius);
         std::vector<CIVector2> columns;
