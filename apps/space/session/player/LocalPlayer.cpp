@@ -3,21 +3,21 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/SoundEngine.h"
 #include "canvas/Canvas.h"
 #include "core/Log.h"
 #include "manager/LocalEntityManager.h"
+#include "math/Noise.h"
 #include "math/Numeric.h"
 #include "mirror/LocalEntityModel.h"
-#include "scenegraph/AdvancedModel.h"
 #include "mirror/Rotations.h"
+#include "particles/FreeParticles.h"
+#include "scenegraph/AdvancedModel.h"
 #include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
 #include "server/NetClient.h"
 #include "settings/EngineData.h"
-#include "audio/SoundEngine.h"
-#include "math/Noise.h"
-#include "particles/FreeParticles.h"
 #include "system/Console.h"
 #include "voxel/world/OstrelController.h"
 #include "voxel/world/OstrelPlayer.h"
@@ -25,8 +25,6 @@
 namespace QelGame {
 
 namespace {
-
-bool finiteVector(const CVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A direction of unit length, left as it is when it is nearly zero.
 CVector3 unitOrSame(const CVector3& v)

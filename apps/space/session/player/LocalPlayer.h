@@ -149,6 +149,8 @@ public:
     void setMenuSwitch(std::function<void()> menuSwitch) { m_menuSwitch = std::move(menuSwitch); }
 
     // ---- the rest of the player's operations
+    CWorld* getWorld() const { return m_world; }
+    CGroup* getRootGroup() const { return m_root; }
     NetEntity* getEntity() const { return m_entity; }
     LocalEntity* getLocalEntity() const { return m_entity; }
     Entity* getPlayerObject() const { return m_playerObject; }

@@ -308,9 +308,11 @@ TEST_F(VoxelView, OfFourWantedSoundsTheFirstThreePlayAndAStoppedChannelFadesInAg
         ASSERT_NE(channel->getVoice(), nullptr);
         EXPECT_TRUE(channel->getVoice()->isRelative());
     }
-    for (int c = 0; c < LocalEntityManager::kAudioChannelCount; ++c)
-        if (c < 8 || c > 10)
+    for (int c = 0; c < LocalEntityManager::kAudioChannelCount; ++c) {
+        if (c < 8 || c > 10) {
             EXPECT_FALSE(manager->getAudioChannel(c)) << c;
+        }
+    }
     // Started at volume 0 and fading in at 0.2 a second.
     EXPECT_NEAR(player->smoothed(LocalPlayer::kVolume8).current, 0.02f, 1e-6f);
     EXPECT_EQ(player->smoothed(LocalPlayer::kVolume8).target, 0.2f);
