@@ -130,10 +130,19 @@ void LocalAudioChannel::update()
     }
     if (!m_voice)
         return;
-    m_voice->setMinGain(modulatedGain(m_description.min_gain));
-    m_voice->setMaxGain(modulatedGain(m_description.max_gain));
-    m_voice->setPitch(modulatedPitch(m_description.pitch));
-    m_voice->setRolloffFactor(m_description.rolloff_factor);
+    // Only what changed reaches the voice (and OpenAL behind it); the
+    // voice keeps the values it was given.
+    const float minGain = modulatedGain(m_description.min_gain);
+    const float maxGain = modulatedGain(m_description.max_gain);
+    const float pitch = modulatedPitch(m_description.pitch);
+    if (m_voice->getMinGain() != minGain)
+        m_voice->setMinGain(minGain);
+    if (m_voice->getMaxGain() != maxGain)
+        m_voice->setMaxGain(maxGain);
+    if (m_voice->getPitch() != pitch)
+        m_voice->setPitch(pitch);
+    if (m_voice->getRolloffFactor() != m_description.rolloff_factor)
+        m_voice->setRolloffFactor(m_description.rolloff_factor);
 }
 
 void LocalAudioChannel::entityDestroyed(NetEntity* entity)

@@ -309,6 +309,8 @@ public:
     void setVoxelPlayer(COstrelPlayer* player) { m_voxelPlayer = player; }
     COstrelPlayer* getVoxelPlayer() const { return m_voxelPlayer; }
     const std::vector<CVector4>& getFirePoints() const { return m_firePoints; }
+    // Replaces the listed fire points (until the next fire pass).
+    void setFirePoints(std::vector<CVector4> points) { m_firePoints = std::move(points); }
     // ---- the day and the sun (LocalWorldClock.cpp): the clock of the scene
     // world's sky. Without a sky: the day time stays 12.0 (seconds, as the
     // world interface has always answered), 60 game seconds a real second,
@@ -358,6 +360,31 @@ public:
     void updateAudioChannels();
     // A channel at the entity keeps its last world position.
     void audioEntityGone(NetEntity* entity);
+
+    // ---- map groups, lights and model resources (LocalWorldResources.cpp)
+    // A map group's property set is its entity information text ("EINFO").
+    bool findNetGroupProperty(CQelOB* group, const CQelString& name, CQelString& text) override;
+    // A property that is there is read as a number from its start; without
+    // one in front it reads 0. Only a missing property gives the default.
+    int getNetGroupPropertyInt(CQelOB* group, const CQelString& name, int defaultValue) override;
+    float getNetGroupPropertyFloat(CQelOB* group, const CQelString& name, float defaultValue) override;
+    double getNetGroupPropertyTime(CQelOB* group, const CQelString& name, double defaultValue) override;
+    // The smallest distance from the position to the reach of a listed
+    // light (0 inside one); 1e10 without lights.
+    float getDistanceToLight(const CVector3& position) override;
+    float getNearestLightDistance(const CVector3& position) override { return getDistanceToLight(position); }
+    // The mesh manager's caches (nothing for an empty name).
+    void precacheSkelet(const CQelString& file) override;
+    void precacheModelData(const CQelString& file) override;
+    // The kind, the read time and the animations or leaf groups of the
+    // model file.
+    void loadModelGroup(const CQelString& model, NetModelGroupInfo& info) override;
+    // The polygons of the model's group as corner lists (an empty mesh for
+    // a model that is not there; null without a mesh manager).
+    NetMesh* createMeshFromFile(const CQelString& model) override;
+    // Built from the description with the mesh manager and registered on
+    // its own; null for no description.
+    CTraceController* createTraceController(CTraceControllerDesc* description) override;
 
     // The controller's building helper while it is this manager's.
     COzeBuildHelper* getBuildHelper() const { return m_buildHelper.get(); }

@@ -6,6 +6,7 @@
 #include <al.h>
 #include <cmath>
 
+#include "audio/ALSeam.h"
 #include "audio/ALSoundEngine.h"
 #include "audio/SoundSources.h"
 #include "core/LogCapture.h"
@@ -198,6 +199,22 @@ TEST_F(AudioChannels, Mode3SwingsTheGainEightTimesFasterThanMode1)
     EXPECT_NEAR(channel(2)->getVoice()->getMaxGain(), 0.5 * std::sin(8 * t) + 0.5, 1e-5);
     EXPECT_NEAR(channel(3)->getVoice()->getPitch(), 0.4 * std::sin(t) + 0.6, 1e-5);
     EXPECT_NEAR(channel(3)->getVoice()->getMaxGain(), 1.0f, 1e-6f); // pitch modes leave the gains
+}
+
+TEST_F(AudioChannels, TheFramesUpdateSendsOnlyChangedValuesToOpenAL)
+{
+    manager->precacheSound(CQelString(u"tone.wav"));
+    play(u"tone.wav", 1, true, false, 0);
+    play(u"tone.wav", 2, true, false, 0, 0, 1);
+    manager->think(0.25);
+    // Steady: the plain channel sends nothing, the pulsing one its max gain
+    // (its min gain 0 stays 0).
+    const uint64_t gains = orb::al::alCallCount("alSourcef");
+    manager->updateAudioChannels();
+    EXPECT_EQ(orb::al::alCallCount("alSourcef"), gains);
+    manager->think(0.25);
+    EXPECT_EQ(orb::al::alCallCount("alSourcef"), gains + 1);
+    EXPECT_NEAR(sourceFloat(channel(2)->getVoice(), AL_MAX_GAIN), 0.5 * std::sin(manager->getTime()) + 0.5, 1e-5);
 }
 
 TEST_F(AudioChannels, ASoundOnADestroyedEntityStaysWhereTheEntityWas)

@@ -14,6 +14,8 @@
 #include "engine/Engine3D.h"
 #include "io/FolderMountScope.h"
 #include "manager/LocalEntityManager.h"
+#include "player/LocalPlayer.h"
+#include "scenegraph/Camera.h"
 #include "scenegraph/Group.h"
 #include "scenegraph/World.h"
 #include "session/LocalClientServer.h"
@@ -352,6 +354,23 @@ TEST_F(SessionTest, DrawPaintsThePlayerOverlayBeforeTheClient)
     session->draw();
     session->draw3D();
     EXPECT_EQ(journal, (gametest::Journal{"player.draw", "client.draw", "player.draw3D", "client.draw3D"}));
+}
+
+TEST_F(SessionTest, TheViewUpdateOfTheSessionPlacesTheClientPlayersCamera)
+{
+    start();
+    qel_refptr<QelGame::LocalPlayer> player(
+        new QelGame::LocalPlayer(&world, world.getMainGroup(), session->getEntityManager()));
+    session->setPlayer(player.get());
+    player->setViewPosition(CVector3(4, 5, 6));
+    player->setOpenAngle(80);
+    session->updateView(1.0 / 60.0);
+    ASSERT_NE(world.getCamera(), nullptr);
+    EXPECT_EQ(world.getCamera()->getPosition(), CVector3(4, 5, 6));
+    EXPECT_EQ(world.getCamera()->getFieldOfView(), 80.0f);
+    // The session's shutdown lets the player go.
+    session->shutdown();
+    EXPECT_EQ(session->getPlayer(), nullptr);
 }
 
 } // namespace

@@ -166,7 +166,10 @@ public:
     void removePlayer(QelGame::Entity*) override { note("client.removePlayer"); }
     void setPlayer(QelGame::Entity*) override { note("client.setPlayer"); }
     void updateHelpText() override {}
-    void showHelpText(int32_t, int32_t, const CQelString&) override {}
+    void showHelpText(int32_t index, int32_t kind, const CQelString& text) override
+    {
+        note("client.showHelpText " + std::to_string(index) + " " + std::to_string(kind) + " " + toUtf8(text));
+    }
     void reservedB(int32_t, int32_t) override {}
     void reservedC(int32_t, int32_t) override {}
     void reservedD(int32_t, int32_t) override {}
