@@ -74,6 +74,8 @@ class IValue;
 class VoxelBlock;
 class Voxel_TempMemory;
 struct TOstrelRecipeInfo;
+struct TOstrelBlockInfo;
+class CVoxelBlockDescription;
 
 // A material the mods and the content define: type 0 a terrain material,
 // 1 a grass material; the global material it belongs to, its unique name,
@@ -798,6 +800,39 @@ public:
     // The block type's cache of additional materials; null while it has
     // none.
     CMaterialIDCache* getAdditionalMaterialIDs(int blockType) const;
+
+    // ---- block registration (content/blocks/BlockRegistration.cpp)
+    // The item class of a block type, of the group "Items" under the name:
+    // its sixteen modules (model, block module, movement, item module, help,
+    // inventory controller "iec", pen state "penstate", holder "inparent",
+    // voxel tool "voxelmodul" with its three effect senders, HUD manager
+    // with "DIRTCROSS" and "PISTOLEAMMO" and its label, "shieldstring3").
+    // Neither compiled nor registered; null (logged) without a description
+    // or for a taken class name.
+    GameEntity* createBlockItemClass(int blockType, int globalMaterial, int material, const CQelString& name,
+                                     CVoxelBlockDescription* description, bool placeMode, int toolKind,
+                                     bool defineBlockType, bool defineMaterial, const CQelString& materialName);
+    // createBlockItemClass (defining the block type with the voxel world,
+    // resp. leaving the type as the caller defined it), compiled, precached
+    // and on the user list; answers the class (null when none was made).
+    EntityClass* registerBlock(int blockType, int material, const CQelString& name, int globalMaterial,
+                               CVoxelBlockDescription* description, bool defineMaterial,
+                               const CQelString& materialName);
+    EntityClass* registerBlockClass(int blockType, int material, const CQelString& name, int globalMaterial,
+                                    CVoxelBlockDescription* description, bool defineMaterial,
+                                    const CQelString& materialName);
+    // A natural resource and its placeable twin "<name>User": the natural
+    // block (not placeable, yielding one twin when collected, defining the
+    // material) gives the experience; the twin yields itself and gives none.
+    // Logs "Experience Points(<name>): <points>".
+    void registerResourceBlock(int blockType, int twinBlockType, int material, const CQelString& name,
+                               int globalMaterial, CVoxelBlockDescription* description);
+    // A mod's block: its block type from the world's "allblock" cache (free
+    // types from kFirstModBlockType below kBlockTypeCount), a description
+    // from the record. Answers the block type; -1 (logged) when the record
+    // has no name, the material ids are not loaded, no block type is left or
+    // no class could be made.
+    virtual int ostrel_createBlock(const TOstrelBlockInfo& info);
 
 private:
     // The content builders of the constructor, in their order.

@@ -22,20 +22,20 @@ enum : unsigned { kTotalFilled = 1, kBurnAble = 2, kRenewable = 4, kNoPenShape =
 
 // One builder's values; the defaults are the catalogue's baseline.
 struct SBlockRow {
-    const char16_t *name = u"";
-    const char16_t *displayName = u"";
+    const char16_t* name = u"";
+    const char16_t* displayName = u"";
     bool untranslated = false;
     float cost = 0;
     float weight = 0;
     int iconMode = 0;
     float health = 100;
     int type = 1;
-    const char16_t *generalMaterial = u"";
+    const char16_t* generalMaterial = u"";
     int profile = 4;
     unsigned flags = 0;
-    const char16_t *itemDescription = u"";
+    const char16_t* itemDescription = u"";
     // Null: the name.
-    const char16_t *icon = nullptr;
+    const char16_t* icon = nullptr;
     bool placeAble = true;
     bool deleteOnPickUp = false;
     bool entityBlock = false;
@@ -50,15 +50,15 @@ struct SBlockRow {
     float smeltingChance = 0.25f;
 };
 
-CQelString translated(const CQelString &text)
+CQelString translated(const CQelString& text)
 {
     return CLanguageSystem::getInstance()->translate(text);
 }
 
-CVoxelBlockDescription *buildBlock(const SBlockRow &row, const CQelString &name, const CQelString &itemName,
-                                   const CQelString &itemDescription)
+CVoxelBlockDescription* buildBlock(const SBlockRow& row, const CQelString& name, const CQelString& itemName,
+                                   const CQelString& itemDescription)
 {
-    auto *d = new CVoxelBlockDescription();
+    auto* d = new CVoxelBlockDescription();
     d->setName(name);
     d->setItemName(itemName);
     d->setPrimaryIcon(row.icon ? CQelString(row.icon) : name);
@@ -93,23 +93,23 @@ CVoxelBlockDescription *buildBlock(const SBlockRow &row, const CQelString &name,
     return d;
 }
 
-CVoxelBlockDescription *buildBlock(const SBlockRow &row)
+CVoxelBlockDescription* buildBlock(const SBlockRow& row)
 {
     const CQelString display(row.displayName);
     return buildBlock(row, CQelString(row.name), row.untranslated ? display : translated(display),
                       CQelString(row.itemDescription));
 }
 
-const char16_t *const kColours[16] = {u"White", u"Black",  u"Aqua",   u"Blue",  u"Fuchsia", u"Gray",
+const char16_t* const kColours[16] = {u"White", u"Black",  u"Aqua",   u"Blue",  u"Fuchsia", u"Gray",
                                       u"Green", u"Lime",   u"Maroon", u"Navy",  u"Olive",   u"Purple",
                                       u"Red",   u"Silver", u"Teal",   u"Yellow"};
 
-constexpr const char16_t *kKindPlaster = u"Plaster";
-constexpr const char16_t *kKindPottery = u"Pottery";
+constexpr const char16_t* kKindPlaster = u"Plaster";
+constexpr const char16_t* kKindPottery = u"Pottery";
 
 // Plaster (a solid block) and pottery (a voxel block) of a colour: the
 // white ones carry no colour in their display names.
-CVoxelBlockDescription *buildColoured(const char16_t *kind, int colour)
+CVoxelBlockDescription* buildColoured(const char16_t* kind, int colour)
 {
     SBlockRow row{.cost = 3,
                   .weight = 1,
@@ -128,13 +128,13 @@ CVoxelBlockDescription *buildColoured(const char16_t *kind, int colour)
 } // namespace
 
 #define ORB_BLOCK_BUILDER(Name, ...)                                                                                   \
-    CVoxelBlockDescription *createBlock##Name()                                                                        \
+    CVoxelBlockDescription* createBlock##Name()                                                                        \
     {                                                                                                                  \
         static constexpr SBlockRow row{__VA_ARGS__};                                                                   \
         return buildBlock(row);                                                                                        \
     }
 #define ORB_COLOURED_BUILDER(Kind, Colour, Index)                                                                      \
-    CVoxelBlockDescription *createBlock##Kind##Colour()                                                                \
+    CVoxelBlockDescription* createBlock##Kind##Colour()                                                                \
     {                                                                                                                  \
         return buildColoured(kKind##Kind, Index);                                                                      \
     }
@@ -567,7 +567,7 @@ CQelString electronicBlockName(int blockType)
     }
 }
 
-CVoxelBlockDescription *createBlockElectronic(int blockType)
+CVoxelBlockDescription* createBlockElectronic(int blockType)
 {
     static constexpr SBlockRow row{.cost = 0,
                                    .weight = 1,
@@ -587,180 +587,188 @@ CVoxelBlockDescription *createBlockElectronic(int blockType)
 namespace
 {
 
-template <int Type> CVoxelBlockDescription *electronicBuilder()
+template <int Type> CVoxelBlockDescription* electronicBuilder()
 {
     return createBlockElectronic(Type);
 }
 
 } // namespace
 
-const std::vector<SBlockCatalogueEntry> &blockCatalogue()
+const std::vector<SBlockCatalogueEntry>& blockCatalogue()
 {
     static const std::vector<SBlockCatalogueEntry> entries{
-        {u"Dirt", createBlockDirt, 1, 1, BlockRegistration::blockClass, -1},
-        {u"Stone", createBlockStone, 2, 0, BlockRegistration::block, -1},
-        {u"Stones", createBlockStones, 44, 87, BlockRegistration::block, -1},
-        {u"Street", createBlockStreet, 4, 75, BlockRegistration::block, -1},
-        {u"Sand", createBlockSand, 5, 2, BlockRegistration::block, -1},
-        {u"RedSand", createBlockRedSand, 206, 203, BlockRegistration::block, -1},
-        {u"Gravel", createBlockGravel, 14, 5, BlockRegistration::block, -1},
-        {u"Clay", createBlockClay, 15, 4, BlockRegistration::block, -1},
-        {u"Snow", createBlockSnow, 80, 97, BlockRegistration::block, -1},
-        {u"Ice", createBlockIce, 8, 74, BlockRegistration::block, -1},
-        {u"Barkdust", createBlockBarkdust, 10, 72, BlockRegistration::block, -1},
-        {u"Ivy", createBlockIvy, 51, 94, BlockRegistration::block, -1},
-        {u"Granite", createBlockGranite, 33, 8, BlockRegistration::resource, 164},
-        {u"Sandstone", createBlockSandstone, 34, 14, BlockRegistration::block, -1},
-        {u"Limestone", createBlockLimestone, 145, 162, BlockRegistration::block, -1},
-        {u"Lime", createBlockLime, 144, 161, BlockRegistration::block, -1},
-        {u"Neutronium", createBlockNeutronium, 7, 5, BlockRegistration::block, -1},
-        {u"VisibleNeutronium", createBlockVisibleNeutronium, 52, 5, BlockRegistration::block, -1},
-        {u"Air", createBlockAir, 0, 3, BlockRegistration::blockClass, -1},
-        {u"EntityPlaceHolder", createBlockEntityPlaceHolder, 9, 3, BlockRegistration::blockClass, -1},
-        {u"TempWater", createBlockTempWater, 134, 10, BlockRegistration::block, -1},
-        {u"TempLava", createBlockTempLava, 39, 3, BlockRegistration::blockClass, -1},
-        {u"Brick", createBlockBrick, 17, 10, BlockRegistration::block, -1},
-        {u"BrickStone", createBlockBrickStone, 48, 90, BlockRegistration::block, -1},
-        {u"BrickRound", createBlockBrickRound, 47, 89, BlockRegistration::block, -1},
-        {u"Planks", createBlockPlanks, 46, 91, BlockRegistration::block, -1},
-        {u"Glass", createBlockGlass, 210, 204, BlockRegistration::block, -1},
-        {u"Grid", createBlockGrid, 132, 212, BlockRegistration::block, -1},
-        {u"GridCoarse", createBlockGridCoarse, 216, 210, BlockRegistration::block, -1},
-        {u"Grate", createBlockGrate, 213, 207, BlockRegistration::block, -1},
-        {u"GrateCoarse", createBlockGrateCoarse, 217, 211, BlockRegistration::block, -1},
-        {u"Railing", createBlockRailing, 214, 208, BlockRegistration::block, -1},
-        {u"Fence", createBlockFence, 215, 209, BlockRegistration::block, -1},
-        {u"Concrete", createBlockConcrete, 18, 11, BlockRegistration::block, -1},
-        {u"SteelConcrete", createBlockSteelConcrete, 19, 12, BlockRegistration::block, -1},
-        {u"CobbleStone", createBlockCobbleStone, 16, 9, BlockRegistration::block, -1},
-        {u"ClayWall", createBlockClayWall, 20, 13, BlockRegistration::block, -1},
-        {u"StoneWall", createBlockStoneWall, 45, 88, BlockRegistration::block, -1},
-        {u"Sandwall", createBlockSandwall, 32, 77, BlockRegistration::block, -1},
-        {u"GraniteWall", createBlockGraniteWall, 207, 8, BlockRegistration::block, -1},
-        {u"SandstoneWall", createBlockSandstoneWall, 205, 14, BlockRegistration::block, -1},
-        {u"MetalFloor", createBlockMetalFloor, 49, 92, BlockRegistration::block, -1},
-        {u"Tiles", createBlockTiles, 50, 93, BlockRegistration::block, -1},
-        {u"PlasterWhite", createBlockPlasterWhite, 100, 100, BlockRegistration::block, -1},
-        {u"PlasterBlack", createBlockPlasterBlack, 101, 101, BlockRegistration::block, -1},
-        {u"PlasterAqua", createBlockPlasterAqua, 102, 102, BlockRegistration::block, -1},
-        {u"PlasterBlue", createBlockPlasterBlue, 103, 103, BlockRegistration::block, -1},
-        {u"PlasterFuchsia", createBlockPlasterFuchsia, 104, 104, BlockRegistration::block, -1},
-        {u"PlasterGray", createBlockPlasterGray, 105, 105, BlockRegistration::block, -1},
-        {u"PlasterGreen", createBlockPlasterGreen, 106, 106, BlockRegistration::block, -1},
-        {u"PlasterLime", createBlockPlasterLime, 107, 107, BlockRegistration::block, -1},
-        {u"PlasterMaroon", createBlockPlasterMaroon, 108, 108, BlockRegistration::block, -1},
-        {u"PlasterNavy", createBlockPlasterNavy, 109, 109, BlockRegistration::block, -1},
-        {u"PlasterOlive", createBlockPlasterOlive, 110, 110, BlockRegistration::block, -1},
-        {u"PlasterPurple", createBlockPlasterPurple, 111, 111, BlockRegistration::block, -1},
-        {u"PlasterRed", createBlockPlasterRed, 112, 112, BlockRegistration::block, -1},
-        {u"PlasterSilver", createBlockPlasterSilver, 113, 113, BlockRegistration::block, -1},
-        {u"PlasterTeal", createBlockPlasterTeal, 114, 114, BlockRegistration::block, -1},
-        {u"PlasterYellow", createBlockPlasterYellow, 115, 115, BlockRegistration::block, -1},
-        {u"PotteryWhite", createBlockPotteryWhite, 116, 140, BlockRegistration::block, -1},
-        {u"PotteryBlack", createBlockPotteryBlack, 117, 141, BlockRegistration::block, -1},
-        {u"PotteryAqua", createBlockPotteryAqua, 118, 142, BlockRegistration::block, -1},
-        {u"PotteryBlue", createBlockPotteryBlue, 119, 143, BlockRegistration::block, -1},
-        {u"PotteryFuchsia", createBlockPotteryFuchsia, 120, 144, BlockRegistration::block, -1},
-        {u"PotteryGray", createBlockPotteryGray, 121, 145, BlockRegistration::block, -1},
-        {u"PotteryGreen", createBlockPotteryGreen, 122, 146, BlockRegistration::block, -1},
-        {u"PotteryLime", createBlockPotteryLime, 123, 147, BlockRegistration::block, -1},
-        {u"PotteryMaroon", createBlockPotteryMaroon, 124, 148, BlockRegistration::block, -1},
-        {u"PotteryNavy", createBlockPotteryNavy, 125, 149, BlockRegistration::block, -1},
-        {u"PotteryOlive", createBlockPotteryOlive, 126, 150, BlockRegistration::block, -1},
-        {u"PotteryPurple", createBlockPotteryPurple, 127, 151, BlockRegistration::block, -1},
-        {u"PotteryRed", createBlockPotteryRed, 128, 152, BlockRegistration::block, -1},
-        {u"PotterySilver", createBlockPotterySilver, 129, 153, BlockRegistration::block, -1},
-        {u"PotteryTeal", createBlockPotteryTeal, 130, 154, BlockRegistration::block, -1},
-        {u"PotteryYellow", createBlockPotteryYellow, 131, 155, BlockRegistration::block, -1},
-        {u"Coal", createBlockCoal, 21, 6, BlockRegistration::resource, 189},
-        {u"IronOre", createBlockIronOre, 22, 7, BlockRegistration::resource, 142},
-        {u"GoldOre", createBlockGoldOre, 23, 73, BlockRegistration::resource, 143},
-        {u"DiamondOre", createBlockDiamondOre, 24, 78, BlockRegistration::resource, 147},
-        {u"LithiumOre", createBlockLithiumOre, 26, 83, BlockRegistration::resource, 156},
-        {u"ChromOre", createBlockChromOre, 27, 85, BlockRegistration::resource, 157},
-        {u"CopperOre", createBlockCopperOre, 28, 79, BlockRegistration::resource, 158},
-        {u"AluOre", createBlockAluOre, 29, 81, BlockRegistration::resource, 159},
-        {u"SiliconOre", createBlockSiliconOre, 30, 84, BlockRegistration::resource, 160},
-        {u"TitanOre", createBlockTitanOre, 31, 80, BlockRegistration::resource, 161},
-        {u"Petroleum", createBlockPetroleum, 25, 82, BlockRegistration::resource, 148},
-        {u"Sulfur", createBlockSulfur, 146, 163, BlockRegistration::resource, 163},
-        {u"Iron", createBlockIron, 149, 164, BlockRegistration::block, -1},
-        {u"Gold", createBlockGold, 150, 165, BlockRegistration::block, -1},
-        {u"Copper", createBlockCopper, 151, 166, BlockRegistration::block, -1},
-        {u"Titan", createBlockTitan, 152, 167, BlockRegistration::block, -1},
-        {u"Carbon", createBlockCarbon, 153, 168, BlockRegistration::block, -1},
-        {u"RedColor", createBlockRedColor, 136, 157, BlockRegistration::block, -1},
-        {u"GreenColor", createBlockGreenColor, 137, 158, BlockRegistration::block, -1},
-        {u"BlueColor", createBlockBlueColor, 138, 159, BlockRegistration::block, -1},
-        {u"BlackColor", createBlockBlackColor, 139, 160, BlockRegistration::block, -1},
-        {u"Indigo", createBlockIndigo, 166, 170, BlockRegistration::block, -1},
-        {u"Cotton", createBlockCotton, 168, 171, BlockRegistration::block, -1},
-        {u"Wood", createBlockWood, 6, 3, BlockRegistration::blockClass, -1},
-        {u"PalmTreeWood", createBlockPalmTreeWood, 192, 189, BlockRegistration::blockClass, -1},
-        {u"WoodUser", createBlockWoodUser, 95, 3, BlockRegistration::block, -1},
-        {u"Cactus", createBlockCactus, 53, 96, BlockRegistration::block, -1},
-        {u"Leafs", createBlockLeafs, 43, 3, BlockRegistration::blockClass, -1},
-        {u"Leaf", createBlockLeaf, 35, 3, BlockRegistration::blockClass, -1},
-        {u"Leaf1_2", createBlockLeaf1_2, 41, 3, BlockRegistration::blockClass, -1},
-        {u"Leaf1_3", createBlockLeaf1_3, 40, 3, BlockRegistration::blockClass, -1},
-        {u"LeafOak", createBlockLeafOak, 55, 3, BlockRegistration::blockClass, -1},
-        {u"LeafBigOak", createBlockLeafBigOak, 211, 3, BlockRegistration::blockClass, -1},
-        {u"LeafBeech", createBlockLeafBeech, 56, 3, BlockRegistration::blockClass, -1},
-        {u"LeafBigBeech", createBlockLeafBigBeech, 212, 3, BlockRegistration::blockClass, -1},
-        {u"LeafSavanna", createBlockLeafSavanna, 208, 3, BlockRegistration::blockClass, -1},
-        {u"LeafFir", createBlockLeafFir, 54, 3, BlockRegistration::blockClass, -1},
-        {u"LeafPalmTree", createBlockLeafPalmTree, -1, -1, BlockRegistration::treeLifeCycle, -1},
-        {u"LeafSmallPalmTree", createBlockLeafSmallPalmTree, -1, -1, BlockRegistration::treeLifeCycle, -1},
-        {u"ShrubDead", createBlockShrubDead, 82, 3, BlockRegistration::blockClass, -1},
-        {u"ShrubDeadSmall", createBlockShrubDeadSmall, 90, 3, BlockRegistration::blockClass, -1},
-        {u"Shrub", createBlockShrub, 77, 3, BlockRegistration::plant, 78},
-        {u"ShrubSmall", createBlockShrubSmall, 86, 3, BlockRegistration::plant, 87},
-        {u"ShrubSmaller", createBlockShrubSmaller, 88, 3, BlockRegistration::plant, 89},
-        {u"ShrubBig", createBlockShrubBig, 79, 3, BlockRegistration::plant, 182},
-        {u"TropicalPlant1", createBlockTropicalPlant1, 195, 3, BlockRegistration::plant, 200},
-        {u"TropicalPlant2", createBlockTropicalPlant2, 196, 3, BlockRegistration::plant, 201},
-        {u"TropicalPlant3", createBlockTropicalPlant3, 197, 3, BlockRegistration::plant, 202},
-        {u"TropicalPlant4", createBlockTropicalPlant4, 198, 3, BlockRegistration::plant, 203},
-        {u"TropicalPlant5", createBlockTropicalPlant5, 199, 3, BlockRegistration::plant, 204},
-        {u"Flower", createBlockFlower, 42, 3, BlockRegistration::plant, 178},
-        {u"FlowerHeal", createBlockFlowerHeal, 59, 3, BlockRegistration::plant, 181},
-        {u"FlowerRed", createBlockFlowerRed, 58, 3, BlockRegistration::plant, 179},
-        {u"FlowerYellow", createBlockFlowerYellow, 57, 3, BlockRegistration::plant, 180},
-        {u"Fern", createBlockFern, 67, 3, BlockRegistration::plant, 68},
-        {u"Fern2", createBlockFern2, 75, 3, BlockRegistration::plant, 76},
-        {u"FernSun", createBlockFernSun, 91, 3, BlockRegistration::plant, 92},
-        {u"FernSun2", createBlockFernSun2, 93, 3, BlockRegistration::plant, 94},
-        {u"Fungus", createBlockFungus, 83, 3, BlockRegistration::plant, 177},
-        {u"LowWaterPlant", createBlockLowWaterPlant, 69, 3, BlockRegistration::plant, 70},
-        {u"WaterPlant", createBlockWaterPlant, 65, 3, BlockRegistration::plant, 66},
-        {u"HealPlant1", createBlockHealPlant1, 73, 3, BlockRegistration::plant, 74},
-        {u"HealPlant2", createBlockHealPlant2, 81, 3, BlockRegistration::plant, 183},
-        {u"HealPlant3", createBlockHealPlant3, 84, 3, BlockRegistration::plant, 85},
-        {u"BoneCorn", createBlockBoneCorn, 71, 3, BlockRegistration::plant, 72},
-        {u"Farberwaid", createBlockFarberwaid, 140, 3, BlockRegistration::plant, 154},
-        {u"Schlehdorn", createBlockSchlehdorn, 162, 3, BlockRegistration::plant, 165},
-        {u"VinePlant", createBlockVinePlant, -1, -1, BlockRegistration::plantLifeCycle, -1},
-        {u"CottonPlant", createBlockCottonPlant, -1, -1, BlockRegistration::plantLifeCycle, -1},
-        {u"Electronic_Wire", createBlockElectronic_Wire, 185, 184, BlockRegistration::block, -1},
-        {u"Electronic_Contact_In", electronicBuilder<171>, 171, 174, BlockRegistration::block, -1},
-        {u"Electronic_Contact_Out", electronicBuilder<184>, 184, 185, BlockRegistration::block, -1},
-        {u"Electronic_Contact_Read", electronicBuilder<218>, 218, 213, BlockRegistration::block, -1},
-        {u"Electronic_Black", electronicBuilder<172>, 172, 175, BlockRegistration::block, -1},
-        {u"Electronic_Desc_Not", electronicBuilder<173>, 173, 176, BlockRegistration::block, -1},
-        {u"Electronic_Desc_Or", electronicBuilder<174>, 174, 177, BlockRegistration::block, -1},
-        {u"Electronic_Desc_And", electronicBuilder<175>, 175, 178, BlockRegistration::block, -1},
-        {u"Electronic_Desc_NAnd", electronicBuilder<186>, 186, 186, BlockRegistration::block, -1},
-        {u"Electronic_Desc_FlipFlop", electronicBuilder<187>, 187, 187, BlockRegistration::block, -1},
-        {u"Electronic_Desc_Clock", electronicBuilder<188>, 188, 188, BlockRegistration::block, -1},
+        {u"Dirt", createBlockDirt, 1, 1, BlockRegistration::blockClass, -1, nullptr},
+        {u"Stone", createBlockStone, 2, 0, BlockRegistration::block, -1, nullptr},
+        {u"Stones", createBlockStones, 44, 87, BlockRegistration::block, -1, u"Stones"},
+        {u"Street", createBlockStreet, 4, 75, BlockRegistration::block, -1, u"Street"},
+        {u"Sand", createBlockSand, 5, 2, BlockRegistration::block, -1, u"Sand"},
+        {u"RedSand", createBlockRedSand, 206, 203, BlockRegistration::block, -1, u"RedSand"},
+        {u"Gravel", createBlockGravel, 14, 5, BlockRegistration::block, -1, u"Gravel"},
+        {u"Clay", createBlockClay, 15, 4, BlockRegistration::block, -1, u"Clay"},
+        {u"Snow", createBlockSnow, 80, 97, BlockRegistration::block, -1, u"Snow"},
+        {u"Ice", createBlockIce, 8, 74, BlockRegistration::block, -1, u"Ice"},
+        {u"Barkdust", createBlockBarkdust, 10, 72, BlockRegistration::block, -1, u"Barkdust"},
+        {u"Ivy", createBlockIvy, 51, 94, BlockRegistration::block, -1, u"Ivy"},
+        {u"Granite", createBlockGranite, 33, 8, BlockRegistration::resource, 164, u"Granite"},
+        {u"Sandstone", createBlockSandstone, 34, 14, BlockRegistration::block, -1, nullptr},
+        {u"Limestone", createBlockLimestone, 145, 162, BlockRegistration::block, -1, u"Limestone"},
+        {u"Lime", createBlockLime, 144, 161, BlockRegistration::block, -1, u"Lime"},
+        {u"Neutronium", createBlockNeutronium, 7, 5, BlockRegistration::block, -1, nullptr},
+        {u"VisibleNeutronium", createBlockVisibleNeutronium, 52, 5, BlockRegistration::block, -1, nullptr},
+        {u"Air", createBlockAir, 0, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"EntityPlaceHolder", createBlockEntityPlaceHolder, 9, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"TempWater", createBlockTempWater, 134, 10, BlockRegistration::block, -1, nullptr},
+        {u"TempLava", createBlockTempLava, 39, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"Brick", createBlockBrick, 17, 10, BlockRegistration::block, -1, u"Brick"},
+        {u"BrickStone", createBlockBrickStone, 48, 90, BlockRegistration::block, -1, u"BrickStone"},
+        {u"BrickRound", createBlockBrickRound, 47, 89, BlockRegistration::block, -1, u"BrickRound"},
+        {u"Planks", createBlockPlanks, 46, 91, BlockRegistration::block, -1, u"Planks"},
+        {u"Glass", createBlockGlass, 210, 204, BlockRegistration::block, -1, u"Glass"},
+        {u"Grid", createBlockGrid, 132, 212, BlockRegistration::block, -1, u"Grid"},
+        {u"GridCoarse", createBlockGridCoarse, 216, 210, BlockRegistration::block, -1, u"GridCoarse"},
+        {u"Grate", createBlockGrate, 213, 207, BlockRegistration::block, -1, u"Grate"},
+        {u"GrateCoarse", createBlockGrateCoarse, 217, 211, BlockRegistration::block, -1, u"GrateCoarse"},
+        {u"Railing", createBlockRailing, 214, 208, BlockRegistration::block, -1, u"Railing"},
+        {u"Fence", createBlockFence, 215, 209, BlockRegistration::block, -1, u"Fence"},
+        {u"Concrete", createBlockConcrete, 18, 11, BlockRegistration::block, -1, u"Concrete"},
+        {u"SteelConcrete", createBlockSteelConcrete, 19, 12, BlockRegistration::block, -1, u"SteelConcrete"},
+        {u"CobbleStone", createBlockCobbleStone, 16, 9, BlockRegistration::block, -1, u"CobbleStone"},
+        {u"ClayWall", createBlockClayWall, 20, 13, BlockRegistration::block, -1, u"Clay"},
+        {u"StoneWall", createBlockStoneWall, 45, 88, BlockRegistration::block, -1, u"Stone"},
+        {u"Sandwall", createBlockSandwall, 32, 77, BlockRegistration::block, -1, u"Sandwall"},
+        {u"GraniteWall", createBlockGraniteWall, 207, 8, BlockRegistration::block, -1, nullptr},
+        {u"SandstoneWall", createBlockSandstoneWall, 205, 14, BlockRegistration::block, -1, nullptr},
+        {u"MetalFloor", createBlockMetalFloor, 49, 92, BlockRegistration::block, -1, u"MetalFloor"},
+        {u"Tiles", createBlockTiles, 50, 93, BlockRegistration::block, -1, u"Tiles"},
+        {u"PlasterWhite", createBlockPlasterWhite, 100, 100, BlockRegistration::block, -1, u"PlasterWhite"},
+        {u"PlasterBlack", createBlockPlasterBlack, 101, 101, BlockRegistration::block, -1, u"PlasterBlack"},
+        {u"PlasterAqua", createBlockPlasterAqua, 102, 102, BlockRegistration::block, -1, u"PlasterAqua"},
+        {u"PlasterBlue", createBlockPlasterBlue, 103, 103, BlockRegistration::block, -1, u"PlasterBlue"},
+        {u"PlasterFuchsia", createBlockPlasterFuchsia, 104, 104, BlockRegistration::block, -1, u"PlasterFuchsia"},
+        {u"PlasterGray", createBlockPlasterGray, 105, 105, BlockRegistration::block, -1, u"PlasterGray"},
+        {u"PlasterGreen", createBlockPlasterGreen, 106, 106, BlockRegistration::block, -1, u"PlasterGreen"},
+        {u"PlasterLime", createBlockPlasterLime, 107, 107, BlockRegistration::block, -1, u"PlasterLime"},
+        {u"PlasterMaroon", createBlockPlasterMaroon, 108, 108, BlockRegistration::block, -1, u"PlasterMaroon"},
+        {u"PlasterNavy", createBlockPlasterNavy, 109, 109, BlockRegistration::block, -1, u"PlasterNavy"},
+        {u"PlasterOlive", createBlockPlasterOlive, 110, 110, BlockRegistration::block, -1, u"PlasterOlive"},
+        {u"PlasterPurple", createBlockPlasterPurple, 111, 111, BlockRegistration::block, -1, u"PlasterPurple"},
+        {u"PlasterRed", createBlockPlasterRed, 112, 112, BlockRegistration::block, -1, u"PlasterRed"},
+        {u"PlasterSilver", createBlockPlasterSilver, 113, 113, BlockRegistration::block, -1, u"PlasterSilver"},
+        {u"PlasterTeal", createBlockPlasterTeal, 114, 114, BlockRegistration::block, -1, u"PlasterTeal"},
+        {u"PlasterYellow", createBlockPlasterYellow, 115, 115, BlockRegistration::block, -1, u"PlasterYellow"},
+        {u"PotteryWhite", createBlockPotteryWhite, 116, 140, BlockRegistration::block, -1, u"PlasterWhite"},
+        {u"PotteryBlack", createBlockPotteryBlack, 117, 141, BlockRegistration::block, -1, u"PlasterBlack"},
+        {u"PotteryAqua", createBlockPotteryAqua, 118, 142, BlockRegistration::block, -1, u"PlasterAqua"},
+        {u"PotteryBlue", createBlockPotteryBlue, 119, 143, BlockRegistration::block, -1, u"PlasterBlue"},
+        {u"PotteryFuchsia", createBlockPotteryFuchsia, 120, 144, BlockRegistration::block, -1, u"PlasterFuchsia"},
+        {u"PotteryGray", createBlockPotteryGray, 121, 145, BlockRegistration::block, -1, u"PlasterGray"},
+        {u"PotteryGreen", createBlockPotteryGreen, 122, 146, BlockRegistration::block, -1, u"PlasterGreen"},
+        {u"PotteryLime", createBlockPotteryLime, 123, 147, BlockRegistration::block, -1, u"PlasterLime"},
+        {u"PotteryMaroon", createBlockPotteryMaroon, 124, 148, BlockRegistration::block, -1, u"PlasterMaroon"},
+        {u"PotteryNavy", createBlockPotteryNavy, 125, 149, BlockRegistration::block, -1, u"PlasterNavy"},
+        {u"PotteryOlive", createBlockPotteryOlive, 126, 150, BlockRegistration::block, -1, u"PlasterOlive"},
+        {u"PotteryPurple", createBlockPotteryPurple, 127, 151, BlockRegistration::block, -1, u"PlasterPurple"},
+        {u"PotteryRed", createBlockPotteryRed, 128, 152, BlockRegistration::block, -1, u"PlasterRed"},
+        {u"PotterySilver", createBlockPotterySilver, 129, 153, BlockRegistration::block, -1, u"PlasterSilver"},
+        {u"PotteryTeal", createBlockPotteryTeal, 130, 154, BlockRegistration::block, -1, u"PlasterTeal"},
+        {u"PotteryYellow", createBlockPotteryYellow, 131, 155, BlockRegistration::block, -1, u"PlasterYellow"},
+        {u"Coal", createBlockCoal, 21, 6, BlockRegistration::resource, 189, u"Coal"},
+        {u"IronOre", createBlockIronOre, 22, 7, BlockRegistration::resource, 142, u"IronOre"},
+        {u"GoldOre", createBlockGoldOre, 23, 73, BlockRegistration::resource, 143, u"GoldOre"},
+        {u"DiamondOre", createBlockDiamondOre, 24, 78, BlockRegistration::resource, 147, u"DiamondOre"},
+        {u"LithiumOre", createBlockLithiumOre, 26, 83, BlockRegistration::resource, 156, u"LithiumOre"},
+        {u"ChromOre", createBlockChromOre, 27, 85, BlockRegistration::resource, 157, u"ChromOre"},
+        {u"CopperOre", createBlockCopperOre, 28, 79, BlockRegistration::resource, 158, u"CopperOre"},
+        {u"AluOre", createBlockAluOre, 29, 81, BlockRegistration::resource, 159, u"AluOre"},
+        {u"SiliconOre", createBlockSiliconOre, 30, 84, BlockRegistration::resource, 160, u"SiliconOre"},
+        {u"TitanOre", createBlockTitanOre, 31, 80, BlockRegistration::resource, 161, u"TitanOre"},
+        {u"Petroleum", createBlockPetroleum, 25, 82, BlockRegistration::resource, 148, u"Petroleum"},
+        {u"Sulfur", createBlockSulfur, 146, 163, BlockRegistration::resource, 163, u"Sulfur"},
+        {u"Iron", createBlockIron, 149, 164, BlockRegistration::block, -1, u"Iron"},
+        {u"Gold", createBlockGold, 150, 165, BlockRegistration::block, -1, u"Gold"},
+        {u"Copper", createBlockCopper, 151, 166, BlockRegistration::block, -1, u"Copper"},
+        {u"Titan", createBlockTitan, 152, 167, BlockRegistration::block, -1, u"Titan"},
+        {u"Carbon", createBlockCarbon, 153, 168, BlockRegistration::block, -1, u"Carbon"},
+        {u"RedColor", createBlockRedColor, 136, 157, BlockRegistration::block, -1, u"RedColor"},
+        {u"GreenColor", createBlockGreenColor, 137, 158, BlockRegistration::block, -1, u"GreenColor"},
+        {u"BlueColor", createBlockBlueColor, 138, 159, BlockRegistration::block, -1, u"BlueColor"},
+        {u"BlackColor", createBlockBlackColor, 139, 160, BlockRegistration::block, -1, u"BlackColor"},
+        {u"Indigo", createBlockIndigo, 166, 170, BlockRegistration::block, -1, u"Indigo"},
+        {u"Cotton", createBlockCotton, 168, 171, BlockRegistration::block, -1, u"Cotton"},
+        {u"Wood", createBlockWood, 6, 3, BlockRegistration::blockClass, -1, u"Wood"},
+        {u"PalmTreeWood", createBlockPalmTreeWood, 192, 189, BlockRegistration::blockClass, -1, u"PalmTreeWood"},
+        {u"WoodUser", createBlockWoodUser, 95, 3, BlockRegistration::block, -1, nullptr},
+        {u"Cactus", createBlockCactus, 53, 96, BlockRegistration::block, -1, u"Cactus"},
+        {u"Leafs", createBlockLeafs, 43, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"Leaf", createBlockLeaf, 35, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"Leaf1_2", createBlockLeaf1_2, 41, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"Leaf1_3", createBlockLeaf1_3, 40, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"LeafOak", createBlockLeafOak, 55, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"LeafBigOak", createBlockLeafBigOak, 211, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"LeafBeech", createBlockLeafBeech, 56, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"LeafBigBeech", createBlockLeafBigBeech, 212, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"LeafSavanna", createBlockLeafSavanna, 208, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"LeafFir", createBlockLeafFir, 54, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"LeafPalmTree", createBlockLeafPalmTree, -1, -1, BlockRegistration::treeLifeCycle, -1, nullptr},
+        {u"LeafSmallPalmTree", createBlockLeafSmallPalmTree, -1, -1, BlockRegistration::treeLifeCycle, -1, nullptr},
+        {u"ShrubDead", createBlockShrubDead, 82, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"ShrubDeadSmall", createBlockShrubDeadSmall, 90, 3, BlockRegistration::blockClass, -1, nullptr},
+        {u"Shrub", createBlockShrub, 77, 3, BlockRegistration::plant, 78, nullptr},
+        {u"ShrubSmall", createBlockShrubSmall, 86, 3, BlockRegistration::plant, 87, nullptr},
+        {u"ShrubSmaller", createBlockShrubSmaller, 88, 3, BlockRegistration::plant, 89, nullptr},
+        {u"ShrubBig", createBlockShrubBig, 79, 3, BlockRegistration::plant, 182, nullptr},
+        {u"TropicalPlant1", createBlockTropicalPlant1, 195, 3, BlockRegistration::plant, 200, nullptr},
+        {u"TropicalPlant2", createBlockTropicalPlant2, 196, 3, BlockRegistration::plant, 201, nullptr},
+        {u"TropicalPlant3", createBlockTropicalPlant3, 197, 3, BlockRegistration::plant, 202, nullptr},
+        {u"TropicalPlant4", createBlockTropicalPlant4, 198, 3, BlockRegistration::plant, 203, nullptr},
+        {u"TropicalPlant5", createBlockTropicalPlant5, 199, 3, BlockRegistration::plant, 204, nullptr},
+        {u"Flower", createBlockFlower, 42, 3, BlockRegistration::plant, 178, nullptr},
+        {u"FlowerHeal", createBlockFlowerHeal, 59, 3, BlockRegistration::plant, 181, nullptr},
+        {u"FlowerRed", createBlockFlowerRed, 58, 3, BlockRegistration::plant, 179, nullptr},
+        {u"FlowerYellow", createBlockFlowerYellow, 57, 3, BlockRegistration::plant, 180, nullptr},
+        {u"Fern", createBlockFern, 67, 3, BlockRegistration::plant, 68, nullptr},
+        {u"Fern2", createBlockFern2, 75, 3, BlockRegistration::plant, 76, nullptr},
+        {u"FernSun", createBlockFernSun, 91, 3, BlockRegistration::plant, 92, nullptr},
+        {u"FernSun2", createBlockFernSun2, 93, 3, BlockRegistration::plant, 94, nullptr},
+        {u"Fungus", createBlockFungus, 83, 3, BlockRegistration::plant, 177, nullptr},
+        {u"LowWaterPlant", createBlockLowWaterPlant, 69, 3, BlockRegistration::plant, 70, nullptr},
+        {u"WaterPlant", createBlockWaterPlant, 65, 3, BlockRegistration::plant, 66, nullptr},
+        {u"HealPlant1", createBlockHealPlant1, 73, 3, BlockRegistration::plant, 74, nullptr},
+        {u"HealPlant2", createBlockHealPlant2, 81, 3, BlockRegistration::plant, 183, nullptr},
+        {u"HealPlant3", createBlockHealPlant3, 84, 3, BlockRegistration::plant, 85, nullptr},
+        {u"BoneCorn", createBlockBoneCorn, 71, 3, BlockRegistration::plant, 72, nullptr},
+        {u"Farberwaid", createBlockFarberwaid, 140, 3, BlockRegistration::plant, 154, nullptr},
+        {u"Schlehdorn", createBlockSchlehdorn, 162, 3, BlockRegistration::plant, 165, nullptr},
+        {u"VinePlant", createBlockVinePlant, -1, -1, BlockRegistration::plantLifeCycle, -1, nullptr},
+        {u"CottonPlant", createBlockCottonPlant, -1, -1, BlockRegistration::plantLifeCycle, -1, nullptr},
+        {u"Electronic_Wire", createBlockElectronic_Wire, 185, 184, BlockRegistration::block, -1, u"Electronic_Wire"},
+        {u"Electronic_Contact_In", electronicBuilder<171>, 171, 174, BlockRegistration::block, -1,
+         u"Electronic_Contact_In"},
+        {u"Electronic_Contact_Out", electronicBuilder<184>, 184, 185, BlockRegistration::block, -1,
+         u"Electronic_Contact_Out"},
+        {u"Electronic_Contact_Read", electronicBuilder<218>, 218, 213, BlockRegistration::block, -1,
+         u"Electronic_Contact_Read"},
+        {u"Electronic_Black", electronicBuilder<172>, 172, 175, BlockRegistration::block, -1, u"Electronic_Black"},
+        {u"Electronic_Desc_Not", electronicBuilder<173>, 173, 176, BlockRegistration::block, -1,
+         u"Electronic_Desc_Not"},
+        {u"Electronic_Desc_Or", electronicBuilder<174>, 174, 177, BlockRegistration::block, -1, u"Electronic_Desc_Or"},
+        {u"Electronic_Desc_And", electronicBuilder<175>, 175, 178, BlockRegistration::block, -1,
+         u"Electronic_Desc_And"},
+        {u"Electronic_Desc_NAnd", electronicBuilder<186>, 186, 186, BlockRegistration::block, -1,
+         u"Electronic_Desc_NAnd"},
+        {u"Electronic_Desc_FlipFlop", electronicBuilder<187>, 187, 187, BlockRegistration::block, -1,
+         u"Electronic_Desc_FlipFlop"},
+        {u"Electronic_Desc_Clock", electronicBuilder<188>, 188, 188, BlockRegistration::block, -1,
+         u"Electronic_Desc_Clock"},
     };
     return entries;
 }
 
-const SBlockCatalogueEntry *findBlockCatalogueEntry(const CQelString &name)
+const SBlockCatalogueEntry* findBlockCatalogueEntry(const CQelString& name)
 {
-    static const std::map<CQelString, const SBlockCatalogueEntry *> byName = [] {
-        std::map<CQelString, const SBlockCatalogueEntry *> m;
-        for (const SBlockCatalogueEntry &e : blockCatalogue())
+    static const std::map<CQelString, const SBlockCatalogueEntry*> byName = [] {
+        std::map<CQelString, const SBlockCatalogueEntry*> m;
+        for (const SBlockCatalogueEntry& e : blockCatalogue())
             m.emplace(CQelString(e.name), &e);
         return m;
     }();
@@ -768,7 +776,7 @@ const SBlockCatalogueEntry *findBlockCatalogueEntry(const CQelString &name)
     return it == byName.end() ? nullptr : it->second;
 }
 
-const char16_t *blockColourName(int index)
+const char16_t* blockColourName(int index)
 {
     return index >= 0 && index < 16 ? kColours[index] : nullptr;
 }
