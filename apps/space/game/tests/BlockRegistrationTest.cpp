@@ -30,6 +30,8 @@
 #include "support/FixedValue.h"
 #include "text/TextConvert.h"
 #include "server/MaterialIDCache.h"
+#include "voxel/types/NodeContexts.h"
+#include "voxel/types/UpdateRules.h"
 #include "voxel/world/OstrelController.h"
 #include "voxeltool/VoxelBlock.h"
 #include "voxeltool/VoxelBlockDescription.h"
@@ -391,6 +393,114 @@ TEST_F(BlockRegistrationTest, ModBlocksTakeFreeBlockTypesInsideTheTables)
     EXPECT_NE(std::find_if(log.lines.begin(), log.lines.end(),
                            [](const std::string& l) { return l.find("no free block type") != std::string::npos; }),
               log.lines.end());
+}
+
+// ---- the catalogue's blocks under the real tool, fire and blast rules
+
+struct CatalogueRulesTest : BlockRegistrationTest {
+    void SetUp() override
+    {
+        BlockRegistrationTest::SetUp();
+        burnable = new COstrelBurnableInfo(controller.get());
+    }
+    // The catalogue row registered as a block (its define-material flag
+    // off: the test tables describe no materials).
+    VoxelBlock* registerRow(const char16_t* name)
+    {
+        const SBlockCatalogueEntry* entry = findBlockCatalogueEntry(name);
+        EXPECT_NE(entry, nullptr);
+        qel_refptr<CVoxelBlockDescription> d(entry->build());
+        EntityClass* cls = content()->registerBlock(entry->blockType, entry->material, CQelString(entry->name), 0,
+                                                    d.get(), false, CQelString());
+        return cls ? registered(cls)->getVoxelBlock() : nullptr;
+    }
+    qel_refptr<COstrelBurnableInfo> burnable;
+};
+
+TEST_F(CatalogueRulesTest, NeutroniumIsNeverDugAndOtherBlocksAre)
+{
+    registerRow(u"Neutronium");
+    registerRow(u"VisibleNeutronium");
+    registerRow(u"Stone");
+    EntityInstance* t = heldTool();
+    pen.value = 0;
+    for (int k : {0, 1, 4, 9, 11}) {
+        SCOPED_TRACE(k);
+        kind.value = k;
+        int x = 1;
+        for (uint32_t type : {7u, 52u}) {
+            VoxelMeshWorld::fill(CIntBox(x, 3, 4, x + 1, 4, 5), type);
+            for (int hit = 0; hit < 3; ++hit)
+                tool->useTool(t, hitOn(CIVector3(x, 3, 4), CVector3(0, 1, 0)));
+            EXPECT_EQ(cell(x, 3, 4).getType(), type);
+            x += 2;
+        }
+    }
+    // Stone goes at once with kind 9.
+    kind.value = 9;
+    VoxelMeshWorld::fill(CIntBox(9, 3, 4, 10, 4, 5), 2);
+    tool->useTool(t, hitOn(CIVector3(9, 3, 4), CVector3(0, 1, 0)));
+    EXPECT_EQ(cell(9, 3, 4).getType(), 0u);
+    EXPECT_EQ(countOf(content()->getBlockEntityClass(7)), 0);
+    EXPECT_EQ(countOf(content()->getBlockEntityClass(2)), 1);
+}
+
+TEST_F(CatalogueRulesTest, BurningLimestoneTurnsIntoLimeHalfTheTime)
+{
+    registerRow(u"Limestone");
+    registerRow(u"Lime");
+    EXPECT_TRUE(info(145).smelts);
+    EXPECT_EQ(info(145).smeltType, 144);
+    const CIVector3 p(5, 5, 5);
+    const int steps = 10000;
+    int turned = 0;
+    for (int i = 0; i < steps; ++i) {
+        live->m_array.fill(block(kAir));
+        put(CIVector3(5, 4, 5), burning(5));
+        TOstrelData stone = block(145, ostrelcell::kSlowUpdate | ostrelcell::kHeated);
+        ostrelcell::setFireLevel(stone, 7);
+        put(p, stone);
+        run(burnable.get(), p);
+        turned += at(p).getType() == 144 ? 1 : 0;
+    }
+    // Binomial(10000, 0.5): five standard deviations are 250.
+    EXPECT_GT(turned, steps / 2 - 250);
+    EXPECT_LT(turned, steps / 2 + 250);
+}
+
+TEST_F(CatalogueRulesTest, SnowAndIceBurnAwayInTheirFirstGrowthStep)
+{
+    for (const char16_t* name : {u"Snow", u"Ice"}) {
+        SCOPED_TRACE(text(CQelString(name)));
+        VoxelBlock* block = registerRow(name);
+        ASSERT_NE(block, nullptr);
+        const uint32_t type = uint32_t(block->getBlockType());
+        const CIVector3 p(5, 5, 5);
+        live->m_array.fill(UpdateRulesFixture::block(type));
+        put(CIVector3(6, 5, 5), UpdateRulesFixture::block(kAir));
+        put(p, burning(1, type));
+        run(burnable.get(), p);
+        EXPECT_EQ(at(p).getType(), 0u);
+        EXPECT_EQ(info(type).fireSpreads, 0);
+        EXPECT_EQ(info(type).fireGrowth, 16);
+    }
+}
+
+TEST_F(CatalogueRulesTest, ABlastRemovesLimestoneOnlyWithSixEnergyLeft)
+{
+    registerRow(u"Limestone");
+    const CVector3 centre(4.125f, 4.125f, 4.125f);
+    for (float strength : {5.9f, 6.0f}) {
+        SCOPED_TRACE(strength);
+        VoxelMeshWorld::fill(CIntBox(14, 14, 14, 19, 19, 19), 145);
+        cell(16, 16, 16).setType(0);
+        content()->ostrel_detonation(centre, 0.5f, strength);
+        const int left = countType(CIntBox(15, 15, 15, 18, 18, 18), 145);
+        if (strength < 6)
+            EXPECT_EQ(left, 26);
+        else
+            EXPECT_LT(left, 26);
+    }
 }
 
 } // namespace
