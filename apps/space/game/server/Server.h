@@ -834,6 +834,35 @@ public:
     // no class could be made.
     virtual int ostrel_createBlock(const TOstrelBlockInfo& info);
 
+    // ---- terrain texture layers (content/blocks/TerrainMaterials.cpp)
+    // The seven global materials of the texture layers (their indices kept
+    // below), the controller's liquid material between the fifth and the
+    // sixth, the 53 built-in additional materials, the mods'
+    // loadGlobalMaterials hook; then every additional material filed in the
+    // material-id caches, their images loaded and the controller's
+    // additional materials made. Needs the world's material ids; without a
+    // voxel world only the additional materials are made and filed.
+    void createTerrainMaterials();
+    // The layers' global materials; -1 (logged) before createTerrainMaterials.
+    enum TerrainLayer {
+        layerTexture,     // solid, smooth normals
+        layerTextureFlat, // solid, flat normals
+        layerPlant,       // plants, all passes
+        layerPlant2,      // plants
+        layerLiquid,
+        layerAlphaTest,
+        layerTransparent,
+        terrainLayerCount
+    };
+    int getTerrainLayerMaterial(TerrainLayer layer) const;
+    int getTextureLayerMaterial() const { return getTerrainLayerMaterial(layerTexture); }
+    int getTextureLayerFlatMaterial() const { return getTerrainLayerMaterial(layerTextureFlat); }
+    int getPlantLayerMaterial() const { return getTerrainLayerMaterial(layerPlant); }
+    int getPlantLayerMaterial2() const { return getTerrainLayerMaterial(layerPlant2); }
+    int getLiquidLayerMaterial() const { return getTerrainLayerMaterial(layerLiquid); }
+    int getAlphaTestLayerMaterial() const { return getTerrainLayerMaterial(layerAlphaTest); }
+    int getTransparentLayerMaterial() const { return getTerrainLayerMaterial(layerTransparent); }
+
 private:
     // The content builders of the constructor, in their order.
     // The help texts: each page name translated, then read as a content
@@ -920,6 +949,16 @@ private:
     std::map<CQelString, qel_refptr<CQelPHMaterial>> m_physicsMaterials;
     // The twenty physics materials by id (index 0 and 21 stay null).
     qel_refptr<CQelPHMaterial> m_physicsMaterialsByID[22];
+    // The texture layers' global materials, -1 until createTerrainMaterials.
+    int32_t m_textureLayerMaterial = -1;
+    int32_t m_textureLayerFlatMaterial = -1;
+    int32_t m_plantLayerMaterial = -1;
+    int32_t m_plantLayerMaterial2 = -1;
+    int32_t m_liquidLayerMaterial = -1;
+    int32_t m_alphaTestLayerMaterial = -1;
+    int32_t m_transparentLayerMaterial = -1;
+    // The mod servers that had loadGlobalMaterials from createTerrainMaterials.
+    std::set<Orbendal::CModServer*> m_globalMaterialHooks;
     qel_refptr<CMaterialIDCache> m_materialIDs;
     qel_refptr<CMaterialIDCache> m_blockIDs;
     qel_refptr<Voxel_TempMemory> m_voxelTempMemory;
