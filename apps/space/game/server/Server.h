@@ -862,6 +862,11 @@ public:
     int getLiquidLayerMaterial() const { return getTerrainLayerMaterial(layerLiquid); }
     int getAlphaTestLayerMaterial() const { return getTerrainLayerMaterial(layerAlphaTest); }
     int getTransparentLayerMaterial() const { return getTerrainLayerMaterial(layerTransparent); }
+    // The 54 natural voxel materials (ground, plants, liquids) on the texture
+    // layers, in their fixed numbers (content/blocks/NaturalMaterials.cpp);
+    // run after createTerrainMaterials. Nothing without a voxel world.
+    void defineNaturalMaterials();
+    static int getNaturalMaterialCount();
 
 private:
     // The content builders of the constructor, in their order.
