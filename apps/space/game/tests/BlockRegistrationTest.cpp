@@ -170,6 +170,31 @@ TEST_F(BlockRegistrationTest, ABlockItemClassHasItsSixteenModulesInOrder)
               text(content()->getHelpText(Server::helpPlaceObject)));
 }
 
+TEST_F(BlockRegistrationTest, ABlockTypeLinkedToAPropertyTakesItsMaterialFromTheHolder)
+{
+    content()->addIntLink(50, 7);
+    for (int type : {50, 49}) {
+        SCOPED_TRACE(type);
+        qel_refptr<CVoxelBlockDescription> d(createBlockTiles());
+        GameEntity* cls = content()->createBlockItemClass(type, 0, 93, type == 50 ? u"TilesLinked" : u"TilesPlain",
+                                                          d.get(), true, 0, true, false, u"");
+        qel_refptr<EntityClass> held(cls);
+        auto* material = modulNamed<ReadForeignPropertyInt>(cls, "materialid");
+        auto* tool = modulNamed<VoxelModul>(cls, "voxelmodul");
+        if (type == 50) {
+            ASSERT_NE(material, nullptr);
+            EXPECT_EQ(material->getPropertyID(), 7);
+            EXPECT_EQ(material->getMinValue(), 0);
+            EXPECT_EQ(material->getMaxValue(), 4096);
+            EXPECT_EQ(moduleName(dynamic_cast<EntityModul*>(material->getForeignEntity())), "inparent");
+            EXPECT_EQ(tool->getMaterialSource(), material);
+        } else {
+            EXPECT_EQ(material, nullptr);
+            EXPECT_EQ(tool->getMaterialSource(), nullptr);
+        }
+    }
+}
+
 TEST_F(BlockRegistrationTest, IconModeSixtyFourDividesCostAndWeight)
 {
     for (int mode : {ItemModul::icNormal, ItemModul::icNormal64}) {

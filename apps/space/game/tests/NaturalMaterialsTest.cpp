@@ -69,8 +69,12 @@ TEST_F(NaturalMaterialsTest, GrassCarriesTwoTexturesLiquidsRepeatEveryFourStoneC
     EXPECT_EQ(material(1).globalRepeat, 8);
     EXPECT_NE(dynamic_cast<CStoneMaterialCallback*>(material(0).colourCallback.get()), nullptr);
     EXPECT_NE(dynamic_cast<CSandstoneMaterialCallback*>(material(14).colourCallback.get()), nullptr);
-    for (int m : {1, 16, 67, 156, 70})
+    EXPECT_TRUE(material(0).usesVertexColor);
+    EXPECT_TRUE(material(14).usesVertexColor);
+    for (int m : {1, 16, 67, 156, 70}) {
         EXPECT_EQ(material(m).colourCallback, nullptr) << m;
+        EXPECT_FALSE(material(m).usesVertexColor) << m;
+    }
     // Names shared by several numbers are records of their own.
     EXPECT_NE(&material(156), &material(86));
     EXPECT_TRUE(material(135).defined);

@@ -25,6 +25,69 @@ using namespace QelGame;
 
 std::string text(const CQelString& s) { return toUtf8(s); }
 
+// The built-in additional materials, in table order.
+struct BuiltIn {
+    const char* name;
+    const char* file;
+    int blockType;
+    int mapping; // all four components
+};
+const BuiltIn kBuiltIn[53] = {
+    {"base_ground1", "material/office/ground.jpg", 50, 8},
+    {"base_ground2", "material/office/ground2.jpg", 50, 8},
+    {"base_ground3", "material/office/ground3.jpg", 50, 8},
+    {"base_ground4", "material/office/ground4.jpg", 50, 8},
+    {"base_ground5", "material/office/ground5.jpg", 50, 8},
+    {"base_wand5", "material/office/wand5.jpg", 17, 8},
+    {"base_concrete1", "material/office/concrete1.jpg", 18, 8},
+    {"base_concrete2", "material/office/concrete2.jpg", 18, 16},
+    {"base_concrete3", "material/office/concrete3.jpg", 18, 16},
+    {"base_concrete4", "material/office/concrete4.jpg", 18, 16},
+    {"base_concrete5", "material/office/concrete5.jpg", 18, 8},
+    {"base_concrete6", "material/office/concrete6.jpg", 18, 16},
+    {"base_concrete7", "material/office/concrete7.jpg", 18, 16},
+    {"base_concreterough1", "material/office/concreterough1.jpg", 18, 16},
+    {"base_ceiling2", "material/office/ceiling2.jpg", 50, 8},
+    {"base_metalfloor1", "material/office/metalfloor1.jpg", 49, 8},
+    {"base_metalfloor2", "material/office/metalfloor2.jpg", 49, 8},
+    {"base_metalfloor3", "material/office/metalfloor3.jpg", 49, 8},
+    {"base_brick1", "material/mam/brick/bricktex1.jpg", 48, 8},
+    {"base_brick2", "material/mam/brick/bricktex2.jpg", 17, 8},
+    {"base_brick3", "material/mam/brick/bricktex3.jpg", 17, 8},
+    {"base_brick4", "material/mam/brick/bricktex4.jpg", 48, 8},
+    {"base_brick5", "material/mam/brick/bricktex5.jpg", 17, 8},
+    {"base_brick6", "material/mam/brick/bricktex6.jpg", 17, 8},
+    {"base_brick7", "material/mam/brick/bricktex7.jpg", 17, 8},
+    {"base_brick8", "material/mam/brick/bricktex8.jpg", 17, 8},
+    {"base_brick9", "material/mam/brick/bricktex9.jpg", 17, 8},
+    {"base_brick10", "material/mam/brick/bricktex10.jpg", 17, 8},
+    {"base_brick11", "material/mam/brick/bricktex11.jpg", 17, 8},
+    {"base_brick12", "material/mam/brick/bricktex12.jpg", 48, 8},
+    {"base_brick13", "material/mam/brick/bricktex13.jpg", 47, 8},
+    {"base_brick14", "material/mam/brick/bricktex14.jpg", 48, 8},
+    {"base_brick15", "material/mam/brick/bricktex15.jpg", 17, 8},
+    {"base_brick16", "material/mam/brick/bricktex16.jpg", 47, 8},
+    {"base_brick17", "material/mam/brick/bricktex17.jpg", 47, 8},
+    {"base_brick18", "material/mam/brick/bricktex18.jpg", 47, 8},
+    {"base_brick19", "material/mam/brick/bricktex19.jpg", 47, 8},
+    {"base_planksroof1", "material/mam/planks/planksrooftex1.jpg", 46, 8},
+    {"base_planks1", "material/mam/planks/plankstex1.jpg", 46, 8},
+    {"base_planks2", "material/mam/planks/plankstex2.jpg", 46, 8},
+    {"base_planks3", "material/mam/planks/plankstex3.jpg", 46, 16},
+    {"base_planks4", "material/mam/planks/plankstex4.jpg", 46, 16},
+    {"base_planks5", "material/mam/planks/plankstex5.jpg", 46, 16},
+    {"base_planks6", "material/mam/planks/plankstex6.jpg", 46, 8},
+    {"base_planks7", "material/mam/planks/plankstex7.jpg", 46, 8},
+    {"base_planks8", "material/mam/planks/plankstex8.jpg", 46, 16},
+    {"base_planks9", "material/mam/planks/plankstex9.jpg", 46, 16},
+    {"base_planks10", "material/mam/planks/plankstex10.jpg", 46, 8},
+    {"base_planks11", "material/mam/planks/plankstex11.jpg", 46, 8},
+    {"base_planks12", "material/mam/planks/plankstex12.jpg", 46, 8},
+    {"base_granite1", "material/mam/granite/granitetex1.jpg", 207, 8},
+    {"base_granite2", "material/mam/granite/granitetex2.jpg", 207, 8},
+    {"base_granite3", "material/mam/granite/granitetex3.jpg", 207, 8},
+};
+
 struct TerrainMaterialsTest : gametest::ContentWorld {
     // The index of the name in its block type's cache; -1 for none.
     int slotOf(int blockType, const char16_t* name)
@@ -100,27 +163,17 @@ TEST_F(TerrainMaterialsTest, ANewWorldNumbersTheFiftyThreeBuiltInMaterials)
     EXPECT_FALSE(logged(log, "'material/office/ground.jpg'")) << "its image is in the atlas";
     EXPECT_TRUE(logged(log, "no bitmap for 'material/office/ground2.jpg'")) << "a missing one is only logged";
     ASSERT_EQ(content()->getAdditionalVoxelMaterialCount(), 53);
-    struct Row {
-        int index;
-        const char* name;
-        const char* file;
-        int blockType;
-        int mapping;
-    };
-    for (const Row& r : {Row{0, "base_ground1", "material/office/ground.jpg", 50, 8},
-                         Row{1, "base_ground2", "material/office/ground2.jpg", 50, 8},
-                         Row{7, "base_concrete2", "material/office/concrete2.jpg", 18, 16},
-                         Row{18, "base_brick1", "material/mam/brick/bricktex1.jpg", 48, 8},
-                         Row{40, "base_planks3", "material/mam/planks/plankstex3.jpg", 46, 16},
-                         Row{52, "base_granite3", "material/mam/granite/granitetex3.jpg", 207, 8}}) {
+    for (int i = 0; i < 53; ++i) {
+        const BuiltIn& r = kBuiltIn[i];
         SCOPED_TRACE(r.name);
-        CAdditionalVoxelMaterial* m = content()->getAdditionalVoxelMaterial(r.index);
+        CAdditionalVoxelMaterial* m = content()->getAdditionalVoxelMaterial(i);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(text(m->getUniqueName()), r.name);
         EXPECT_EQ(text(m->getFileName()), r.file);
         EXPECT_EQ(m->getBlockType(), r.blockType);
         EXPECT_EQ(m->getBlockMapping(), CIVector4(r.mapping, r.mapping, r.mapping, r.mapping));
         EXPECT_EQ(m->getGlobalRepeat(), 8);
+        EXPECT_EQ(content()->getMaterialID(m->getUniqueName()), 1024 + i) << "row n gets 1023 + n";
     }
     EXPECT_EQ(content()->getMaterialID(u"base_ground1"), 1024);
     EXPECT_EQ(content()->getMaterialID(u"base_granite3"), 1076);

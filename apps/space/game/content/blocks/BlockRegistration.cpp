@@ -46,6 +46,8 @@ namespace {
 // The public property "ozepenmode" of the holder, which the pen state reads.
 constexpr int kPenModeProperty = 2;
 constexpr int kPenStateMax = 9;
+// The material ids a holder's material property may hand the voxel tool.
+constexpr int kMaterialIDMax = 4096;
 // The help page number of placing objects.
 constexpr int kPlaceObjectHelp = 9;
 constexpr int kBlockInventoryMode = 2;
@@ -133,6 +135,16 @@ GameEntity* Server::createBlockItemClass(int blockType, int globalMaterial, int 
     pen->setPropertyID(kPenModeProperty);
     auto* holder = add<InventoryEntitySource>(cls, u"inparent");
     pen->setForeignEntity(holder);
+    // A block type linked to a public property of its holder takes its
+    // voxel material (an additional material's id) from there.
+    ReadForeignPropertyInt* materialID = nullptr;
+    if (const int property = findIntLink(blockType); property != -1) {
+        materialID = add<ReadForeignPropertyInt>(cls, u"materialid");
+        materialID->setMinValue(0);
+        materialID->setMaxValue(kMaterialIDMax);
+        materialID->setPropertyID(property);
+        materialID->setForeignEntity(holder);
+    }
 
     // 5. The voxel tool with its effect senders.
     VoxelModul* tool = createVoxelModul(cls, iec, false, nullptr, kBlockRayLength);
@@ -141,6 +153,8 @@ GameEntity* Server::createBlockItemClass(int blockType, int globalMaterial, int 
     tool->setToolKindSource(fixed(cls, toolKind));
     tool->setPlaceModeSource(fixed(cls, placeMode));
     tool->setPlaceSingleSource(fixed(cls, description->getNoPenShape()));
+    if (materialID)
+        tool->setMaterialSource(materialID);
 
     // 6. The use events: help and HUD slots on use, the slots emptied and
     // the paint box let go on un-use.
