@@ -481,6 +481,62 @@ struct TOstrelRecipeInfo : public TOstrelItemInfo {
     int getIngredientCount() const;
 };
 
+// A block a mod makes (Server::ostrel_createBlock): the name is its class
+// name and the key of its block type; the server builds a block description
+// from the values. setToolValue gives a tool kind (0 .. 10) its digging
+// value (below 0 marks it, 0 clears it).
+%{
+#include "content/blocks/OstrelBlockInfo.h"
+#include "server/AdditionalVoxelMaterial.h"
+%}
+struct TOstrelBlockInfo {
+    TOstrelBlockInfo();
+    CQelString name;
+    CQelString itemName;
+    CQelString itemDescription;
+    CQelString icon;
+    int Material;
+    int Type;
+    float Health;
+    float Cost;
+    float Weight;
+    int IconMode;
+    CQelString GeneralMaterial;
+    bool PlaceAble;
+    bool NoPenShape;
+    bool BurnAble;
+    bool TotalFilled;
+    float ExplosionResistance;
+};
+%extend TOstrelBlockInfo {
+    void setToolValue(int kind, float value)
+    {
+        if (!$self->ToolInfo)
+            $self->ToolInfo = new QelGame::COstrelToolInfo();
+        $self->ToolInfo->setEntry(kind, value);
+    }
+}
+
+// One additional texture of a building block type; a mod hands it to
+// Server::ostrel_addAdditionalVoxelMaterial in its loadGlobalMaterials
+// hook. The mapping defaults to (8, 8, 8, 8), the repeat to 8.
+ORB_COUNTED(CAdditionalVoxelMaterial)
+class CAdditionalVoxelMaterial : public ReferenceADR {
+public:
+    CAdditionalVoxelMaterial(const CQelString& uniqueName, const CQelString& fileName, int blockType,
+                             const CIVector4& blockMapping = CIVector4(8, 8, 8, 8), int globalRepeat = 8);
+    CQelString getUniqueName() const;
+    void setUniqueName(const CQelString& name);
+    CQelString getFileName() const;
+    void setFileName(const CQelString& name);
+    int getBlockType() const;
+    void setBlockType(int type);
+    CIVector4 getBlockMapping() const;
+    void setBlockMapping(const CIVector4& mapping);
+    int getGlobalRepeat() const;
+    void setGlobalRepeat(int repeat);
+};
+
 // The game server. Players are entity instances; the first of them is the
 // local player.
 %nodefaultctor Server;
@@ -527,6 +583,10 @@ public:
                                  const CQelString& model, float weight, float cost, const CQelString& bookText,
                                  ReferenceADR* ignored);
     virtual GameEntity* ostrel_createRecipe(const TOstrelRecipeInfo& info);
+    // The block type of the mod's new block; -1 (logged) when refused.
+    virtual int ostrel_createBlock(const TOstrelBlockInfo& info);
+    // Null is refused (logged).
+    CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material);
     // Objects of the world population, added while the mods load them.
     void ostrel_addEntity(COstrelEntity* object);
 };

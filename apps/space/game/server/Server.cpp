@@ -313,7 +313,8 @@ void Server::giveMissedContentHooks(Orbendal::CModServer* mod)
     }
     if (m_voxelContentLoaded && had < 2) {
         had = 2;
-        mod->loadGlobalMaterials(nullptr);
+        if (!m_globalMaterialHooks.count(mod))
+            mod->loadGlobalMaterials(nullptr);
         mod->loadOzeEntities(nullptr);
         mod->loadGenerateEntities(nullptr, nullptr);
     }

@@ -75,6 +75,8 @@ class IValue;
 class VoxelBlock;
 class Voxel_TempMemory;
 struct TOstrelRecipeInfo;
+struct TOstrelBlockInfo;
+class CVoxelBlockDescription;
 
 // A material the mods and the content define: type 0 a terrain material,
 // 1 a grass material; the global material it belongs to, its unique name,
@@ -822,6 +824,73 @@ public:
     // none.
     CMaterialIDCache* getAdditionalMaterialIDs(int blockType) const;
 
+    // ---- block registration (content/blocks/BlockRegistration.cpp)
+    // The item class of a block type, of the group "Items" under the name:
+    // its sixteen modules (model, block module, movement, item module, help,
+    // inventory controller "iec", pen state "penstate", holder "inparent",
+    // voxel tool "voxelmodul" with its three effect senders, HUD manager
+    // with "DIRTCROSS" and "PISTOLEAMMO" and its label, "shieldstring3").
+    // Neither compiled nor registered; null (logged) without a description
+    // or for a taken class name.
+    GameEntity* createBlockItemClass(int blockType, int globalMaterial, int material, const CQelString& name,
+                                     CVoxelBlockDescription* description, bool placeMode, int toolKind,
+                                     bool defineBlockType, bool defineMaterial, const CQelString& materialName);
+    // createBlockItemClass (defining the block type with the voxel world,
+    // resp. leaving the type as the caller defined it), compiled, precached
+    // and on the user list; answers the class (null when none was made).
+    EntityClass* registerBlock(int blockType, int material, const CQelString& name, int globalMaterial,
+                               CVoxelBlockDescription* description, bool defineMaterial,
+                               const CQelString& materialName);
+    EntityClass* registerBlockClass(int blockType, int material, const CQelString& name, int globalMaterial,
+                                    CVoxelBlockDescription* description, bool defineMaterial,
+                                    const CQelString& materialName);
+    // A natural resource and its placeable twin "<name>User": the natural
+    // block (not placeable, yielding one twin when collected, defining the
+    // material) gives the experience; the twin yields itself and gives none.
+    // Logs "Experience Points(<name>): <points>".
+    void registerResourceBlock(int blockType, int twinBlockType, int material, const CQelString& name,
+                               int globalMaterial, CVoxelBlockDescription* description);
+    // A mod's block: its block type from the world's "allblock" cache (free
+    // types from kFirstModBlockType below kBlockTypeCount), a description
+    // from the record. Answers the block type; -1 (logged) when the record
+    // has no name, the material ids are not loaded, no block type is left or
+    // no class could be made.
+    virtual int ostrel_createBlock(const TOstrelBlockInfo& info);
+
+    // ---- terrain texture layers (content/blocks/TerrainMaterials.cpp)
+    // The seven global materials of the texture layers (their indices kept
+    // below), the controller's liquid material between the fifth and the
+    // sixth, the 53 built-in additional materials, the mods'
+    // loadGlobalMaterials hook; then every additional material filed in the
+    // material-id caches, their images loaded and the controller's
+    // additional materials made. Needs the world's material ids; without a
+    // voxel world only the additional materials are made and filed.
+    void createTerrainMaterials();
+    // The layers' global materials; -1 (logged) before createTerrainMaterials.
+    enum TerrainLayer {
+        layerTexture,     // solid, smooth normals
+        layerTextureFlat, // solid, flat normals
+        layerPlant,       // plants, all passes
+        layerPlant2,      // plants
+        layerLiquid,
+        layerAlphaTest,
+        layerTransparent,
+        terrainLayerCount
+    };
+    int getTerrainLayerMaterial(TerrainLayer layer) const;
+    int getTextureLayerMaterial() const { return getTerrainLayerMaterial(layerTexture); }
+    int getTextureLayerFlatMaterial() const { return getTerrainLayerMaterial(layerTextureFlat); }
+    int getPlantLayerMaterial() const { return getTerrainLayerMaterial(layerPlant); }
+    int getPlantLayerMaterial2() const { return getTerrainLayerMaterial(layerPlant2); }
+    int getLiquidLayerMaterial() const { return getTerrainLayerMaterial(layerLiquid); }
+    int getAlphaTestLayerMaterial() const { return getTerrainLayerMaterial(layerAlphaTest); }
+    int getTransparentLayerMaterial() const { return getTerrainLayerMaterial(layerTransparent); }
+    // The 54 natural voxel materials (ground, plants, liquids) on the texture
+    // layers, in their fixed numbers (content/blocks/NaturalMaterials.cpp);
+    // run after createTerrainMaterials. Nothing without a voxel world.
+    void defineNaturalMaterials();
+    static int getNaturalMaterialCount();
+
 private:
     // The pictures item icons are cut from (the icon atlas, say), each read
     // once through the mounted file system; null for a name that does not
@@ -915,6 +984,16 @@ private:
     std::map<CQelString, qel_refptr<CQelPHMaterial>> m_physicsMaterials;
     // The twenty physics materials by id (index 0 and 21 stay null).
     qel_refptr<CQelPHMaterial> m_physicsMaterialsByID[22];
+    // The texture layers' global materials, -1 until createTerrainMaterials.
+    int32_t m_textureLayerMaterial = -1;
+    int32_t m_textureLayerFlatMaterial = -1;
+    int32_t m_plantLayerMaterial = -1;
+    int32_t m_plantLayerMaterial2 = -1;
+    int32_t m_liquidLayerMaterial = -1;
+    int32_t m_alphaTestLayerMaterial = -1;
+    int32_t m_transparentLayerMaterial = -1;
+    // The mod servers that had loadGlobalMaterials from createTerrainMaterials.
+    std::set<Orbendal::CModServer*> m_globalMaterialHooks;
     qel_refptr<CMaterialIDCache> m_materialIDs;
     qel_refptr<CMaterialIDCache> m_blockIDs;
     qel_refptr<Voxel_TempMemory> m_voxelTempMemory;

@@ -30,6 +30,7 @@
 #include "io/XmlDocument.h"
 #include "math/Vector.h"
 #include "rules/FirstPersonGameRules.h"
+#include "server/AdditionalVoxelMaterial.h"
 #include "server/NetInterfaces.h"
 #include "server/Server.h"
 #include "support/PlayerAbilities.h"
@@ -316,6 +317,39 @@ TEST_F(JavaRuntimeTest, AModReachesTheServerItsPlayersAndTheirRules)
         << ::testing::PrintToString(saving.lines);
 }
 
+TEST_F(JavaRuntimeTest, AModAddsBlockTexturesAndABlockInItsMaterialHook)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    world.server->loadMaterialIDs(CQelString());
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("GameMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    world.server->addModServer(part.get());
+    testsupport::LogCapture log;
+    world.server->createTerrainMaterials();
+    const std::vector<std::string> expected = {
+        "GameMod materials mod_tile 8 8 16 2 17 material/office/ground4.jpg CAdditionalVoxelMaterial",
+        "GameMod null name java.lang.NullPointerException: null CQelString",
+        "GameMod null mapping java.lang.NullPointerException: CIVector4 const & reference is null",
+        "GameMod block 256 again -1",
+    };
+    std::vector<std::string> reported;
+    for (const std::string& line : log.lines)
+        if (line.rfind("GameMod ", 0) == 0)
+            reported.push_back(line);
+    EXPECT_EQ(reported, expected);
+    // Behind the 53 built-in materials, filed in the world's caches.
+    ASSERT_EQ(world.server->getAdditionalVoxelMaterialCount(), 56);
+    EXPECT_EQ(toUtf8(world.server->getAdditionalVoxelMaterial(54)->getUniqueName()), "mod_wide");
+    EXPECT_EQ(world.server->getAdditionalVoxelMaterial(54)->getGlobalRepeat(), 2);
+    EXPECT_EQ(world.server->getMaterialID(u"mod_rough"), 1079);
+    QelGame::EntityClass* block = world.server->getBlockEntityClass(256);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(toUtf8(block->getEntityName()), "ModMarble");
+    processDeferredReleases();
+}
+
 // The lines a mod wrote, without its prefix.
 std::vector<std::string> linesOf(const std::vector<std::string>& lines, const std::string& mod)
 {
@@ -570,11 +604,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 94u);
-    EXPECT_EQ(count, 789);
+    EXPECT_EQ(classes.size(), 96u);
+    EXPECT_EQ(count, 841);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 41}, {"constructor", 54}, {"destructor", 90}, {"director", 10}, {"explicit", 37},
-        {"field", 107},   {"free", 10},        {"method", 371},    {"upcast", 69},
+        {"constant", 41}, {"constructor", 58}, {"destructor", 92}, {"director", 10}, {"explicit", 37},
+        {"field", 139},   {"free", 10},        {"method", 384},    {"upcast", 70},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");

@@ -129,6 +129,12 @@ public:
     virtual void setLayerRepeat(int32_t index, int32_t value);
     // One layer flag; an index outside 0..2 changes nothing.
     virtual void setLayerFlag(int32_t index, bool value);
+    // The names the content uses: the second per-material table is the layer
+    // flags (setTableB(i, v) = setLayerFlag(i, v != 0), an index outside
+    // 0..2 changes nothing), the uniform mapping the global and all four
+    // layer repeats (setUniformMapping(v) = setRepeat(v)).
+    void setTableB(int32_t index, int32_t value) { setLayerFlag(index, value != 0); }
+    void setUniformMapping(int32_t value) { setRepeat(value); }
 
     // --- regions (MaterialRegions.cpp)
     // Appends layer records until the index exists; a negative index answers

@@ -41,6 +41,13 @@ struct GameFixture : NetHolder, entitytest::ServerFixture {
     {
         QelGame::GameClassFactory::install();
     }
+    // The server built with the content it is asked for (classes: as the
+    // game's factory builds it; mount the game folder first).
+    explicit GameFixture(QelGame::Server::Content content)
+        : ServerFixture(std::make_unique<QelGame::Server>(net.get(), nullptr, content))
+    {
+        QelGame::GameClassFactory::install();
+    }
     ~GameFixture() { spawned.clear(); }
     QelGame::Server* gameServer() const { return static_cast<QelGame::Server*>(server.get()); }
     // A new game entity class of the fixture's server under the class

@@ -24,6 +24,8 @@
 namespace gametest {
 
 struct VoxelMeshWorld : scenetest::UpdateRulesFixture, GameFixture {
+    VoxelMeshWorld() = default;
+    explicit VoxelMeshWorld(QelGame::Server::Content content) : GameFixture(content) {}
     void SetUp() override
     {
         UpdateRulesFixture::SetUp();

@@ -85,6 +85,33 @@ public class GameMod {
             }));
         }
 
+        // Its own block textures and a block of its own, with what the
+        // binding refuses.
+        @Override
+        public void loadGlobalMaterials(ReferenceADR context) {
+            com.quorvanta.orbendal.Server server = access.getServer();
+            CAdditionalVoxelMaterial tile = new CAdditionalVoxelMaterial("mod_tile", "material/office/ground2.jpg", 50);
+            CAdditionalVoxelMaterial wide =
+                new CAdditionalVoxelMaterial("mod_wide", "material/office/ground3.jpg", 50, new CIVector4(16, 16, 16, 16));
+            CAdditionalVoxelMaterial rough = new CAdditionalVoxelMaterial("mod_rough", "material/office/ground4.jpg", 17,
+                                                                          new CIVector4(8, 8, 8, 8), 4);
+            server.ostrel_addAdditionalVoxelMaterial(tile);
+            server.ostrel_addAdditionalVoxelMaterial(wide);
+            server.ostrel_addAdditionalVoxelMaterial(rough);
+            wide.setGlobalRepeat(2);
+            print("materials " + tile.getUniqueName() + " " + tile.getGlobalRepeat() + " " + tile.getBlockMapping().getX()
+                  + " " + wide.getBlockMapping().getW() + " " + wide.getGlobalRepeat() + " " + rough.getBlockType() + " "
+                  + rough.getFileName() + " " + rough.getClassName());
+            print("null name " + refused(() -> new CAdditionalVoxelMaterial(null, "x.jpg", 50)));
+            print("null mapping " + refused(() -> new CAdditionalVoxelMaterial("a", "x.jpg", 50, null)));
+            TOstrelBlockInfo block = new TOstrelBlockInfo();
+            block.setName("ModMarble");
+            block.setMaterial(93);
+            block.setGeneralMaterial("!stone");
+            block.setToolValue(4, 0.5f);
+            print("block " + server.ostrel_createBlock(block) + " again " + server.ostrel_createBlock(block));
+        }
+
         // The player's node: the mod keeps a count and a child of its own.
         @Override
         public void savePlayer(EntityInterface player, CXNode node, ReferenceADR context) {
