@@ -9,8 +9,8 @@
 //
 // Construction runs in a fixed order (the global server is this one before
 // anything else is built). Its content step builds the effect classes, the
-// item icons, the map classes with the editor creator's sixteen classes and
-// the spawn rules; the physics materials and the material properties are
+// item icons, the default frog, the map classes with the editor creator's
+// sixteen classes, the sixteen monster classes and the spawn rules; the physics materials and the material properties are
 // seams that build nothing yet. The items controller (the recipes the
 // crafting grids are matched against) is made first and lives as long as
 // the server. The resurrection
