@@ -29,6 +29,7 @@
 #include "ai/DefaultAISensor.h"
 #include "ai/WalkInfo.h"
 #include "core/Random.h"
+#include "core/Report.h"
 #include "entity/EntityInstance.h"
 #include "event/Event.h"
 #include "event/EventSource.h"
@@ -185,6 +186,9 @@ constexpr int kFrames = 60;
 struct BuiltInAndFrogs {
     BuiltInAndFrogs()
     {
+        // The attacks' effects are not registered on this server: their
+        // reports stay quiet for both populations.
+        previousBox = qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
         qelSrand(7);
         Server* server = world.gameServer();
         server->createMonsterClasses();
@@ -198,6 +202,7 @@ struct BuiltInAndFrogs {
         world.voice->setStrength(&loud);
         world.speak(world.placeHuman(CVector3(40, 0, 20)));
     }
+    ~BuiltInAndFrogs() { qelSetMessageBoxHandler(previousBox); }
     static void think(const std::vector<EntityInstance*>& entities)
     {
         for (EntityInstance* e : entities)
@@ -205,6 +210,7 @@ struct BuiltInAndFrogs {
     }
 
     QuietLog quiet;
+    QelMessageBoxHandler previousBox;
     gametest::FixedValue<float> loud{1000.0f};
     gametest::DefaultMonsterWorld world;
     GameEntity* frogClass = nullptr;
