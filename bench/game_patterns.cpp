@@ -1,6 +1,7 @@
 // Pattern generator benchmarks, against a plain reference in the same run:
-//   hut      a hut (a border layout: floor and roof of 0.25, four walls 0.25
-//            thick, a door opening) planned once and painted into its block
+//   hut      the shipped "Pattern_Hut" (a border layout: floor and roof of
+//            0.25, four walls 0.25 thick, a door opening) planned once and
+//            painted into its block
 //            of 16 x 12 x 16 voxels (cleared first, as the run does), against
 //            nested loops that fill the same voxel boxes into an Array3DY;
 //            both give the same cells (checked).
@@ -18,9 +19,13 @@
 #include "containers/Array3DYContainer.h"
 #include "containers/OstrelData.h"
 #include "core/RefPtr.h"
+#include "entity/GameEntity.h"
+#include "pattern/PatternClasses.h"
 #include "pattern/PatternLayouts.h"
 #include "pattern/PatternPaint.h"
+#include "pattern/PatternRoot.h"
 #include "pattern/VoxelCanvas.h"
+#include "store/Instances.h"
 
 namespace {
 
@@ -30,30 +35,19 @@ using Voxels = Array3DYContainer<TOstrelData>;
 constexpr uint32_t kType = CVoxelCanvas_Ostrel::kUnknownBlockType;
 
 struct Hut {
-    Hut()
+    // The shipped "Pattern_Hut", built from its stored form into a class of
+    // its own; without a controller every block name paints the unknown
+    // type, the door's "Air" too.
+    Hut() : cls(new GameEntity(nullptr))
     {
-        border = new CPattern_LayoutBorder(nullptr);
-        const auto side = [&](int align, const CVector3& size) {
-            auto* b = new CPattern_Box(nullptr);
-            b->borderAlign = align;
-            b->size = size;
-            border->registerModul(b);
-            border->addChild(b);
-            return b;
-        };
-        side(3, CVector3(4, 0.25f, 4));
-        side(4, CVector3(4, 0.25f, 4));
-        side(1, CVector3(0.25f, 1, 1));
-        side(2, CVector3(0.25f, 1, 1));
-        side(5, CVector3(1, 1, 0.25f));
-        side(6, CVector3(1, 1, 0.25f));
-        CPattern_Box* door = side(0, CVector3(0.25f, 0.5f, 0.25f));
-        door->position = CVector3(1.75f, 0.25f, 0);
-        door->blockType = u"Air";
+        qel_refptr<GameEntityInstance> stored = storedShippedPattern(u"Pattern_Hut");
+        buildPatternModuls(cls.get(), stored.get());
+        auto* root = dynamic_cast<CPattern_Root_Generator*>(cls->getEntityModulByName(u"Generator"));
+        target = root ? root->getTarget() : nullptr;
         block = new Voxels();
         block->m_array.setSize(16, 12, 16);
         canvas = new CVoxelCanvas_Ostrel(nullptr, block.get(), CIVector3(0, 0, 0));
-        painter = new CPattern_Painter(canvas.get(), border.get(), nullptr);
+        painter = new CPattern_Painter(canvas.get(), target.get(), nullptr);
         painter->plan();
         reference.setSize(16, 12, 16);
     }
@@ -78,7 +72,7 @@ struct Hut {
         fill(15, 1, 0, 16, 11, 16);
         fill(1, 1, 0, 15, 11, 1);
         fill(1, 1, 15, 15, 11, 16);
-        fill(7, 1, 0, 8, 3, 1);
+        fill(6, 1, 0, 10, 9, 1);
     }
     bool same() const
     {
@@ -90,7 +84,8 @@ struct Hut {
         return true;
     }
 
-    qel_refptr<CPattern_LayoutBorder> border;
+    qel_refptr<GameEntity> cls;
+    qel_refptr<CPattern_Base> target;
     qel_refptr<Voxels> block;
     qel_refptr<CVoxelCanvas_Ostrel> canvas;
     qel_refptr<CPattern_Painter> painter;

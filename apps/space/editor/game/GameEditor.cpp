@@ -178,6 +178,11 @@ void CGameEditor::showObject(CQelOB* object)
         m_propertyEditor->setObject(object);
 }
 
+CSoundEngineInterface* CGameEditor::getSoundEngine()
+{
+    return m_host ? m_host->getSoundEngine() : nullptr;
+}
+
 void CGameEditor::forgetObject(CQelOB* object)
 {
     if (m_propertyEditor)

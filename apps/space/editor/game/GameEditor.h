@@ -76,6 +76,8 @@ public:
 
     void showObject(CQelOB* object) override;
     void forgetObject(CQelOB* object) override;
+    // The host's, for the sound viewer.
+    CSoundEngineInterface* getSoundEngine() override;
 
     bool isClosing() const { return m_closing; }
     double getFrameTime() const { return m_frameTime; }

@@ -13,6 +13,7 @@
 #include "store/Instances.h"
 #include "text/Translation.h"
 #include "view/EntityClassEditor.h"
+#include "view/Viewers.h"
 #include "window/Window.h"
 
 using namespace QelGame;
@@ -102,8 +103,10 @@ qel_refptr<CSubEditor> C2DEditor::createSubEditor(GameFile* file)
 {
     if (auto* entityFile = dynamic_cast<GameEntityFile*>(file))
         return qel_refptr<CSubEditor>(new CEntityClassEditor(this, entityFile->getObject()));
-    // Images, sounds and models get their viewers from the game editor's
-    // viewer set; without one they are shown like no file.
+    if (auto* image = dynamic_cast<GameImage*>(file))
+        return qel_refptr<CSubEditor>(new CImageEditor(this, image));
+    if (file->getKind() == GameFileKind::Sound)
+        return qel_refptr<CSubEditor>(new CSoundViewer(this, file));
     return nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "view/SubEditor.h"
 
 class CEDesktop;
+class CSoundEngineInterface;
 class CEForm;
 class CEPanel;
 class CEScrollBox;
@@ -23,7 +24,8 @@ class GameFile;
 
 namespace QelEditor {
 
-// The game editor's property editor as the views reach it.
+// The game editor as the views reach it: its property editor and what the
+// viewers play sounds on.
 class CEditorObjectHost {
 public:
     virtual ~CEditorObjectHost() = default;
@@ -31,6 +33,8 @@ public:
     virtual void showObject(CQelOB* object) = 0;
     // Stops showing the object or anything below it.
     virtual void forgetObject(CQelOB* object) = 0;
+    // The application's sound engine; null when it has none.
+    virtual CSoundEngineInterface* getSoundEngine() { return nullptr; }
 };
 
 class C2DEditor : public ReferenceQelOB {

@@ -1,4 +1,5 @@
 #include "server/Server.h"
+#include "pattern/PatternClasses.h"
 #include "pattern/PatternCollection.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "server/MaterialIDCache.h"
 #include "server/NetInterfaces.h"
 #include "server/ResurrectionServer.h"
+#include "store/Instances.h"
 #include "system/SystemServices.h"
 #include "text/TextConvert.h"
 #include "text/Translation.h"
@@ -244,6 +246,7 @@ void Server::createEntityClasses()
         return;
     createDefaultFrog();
     createMapClasses();
+    createPatternClasses();
     m_entityCreator = std::make_unique<ServerEntityCreator>(this);
     createMonsterClasses();
 }
@@ -279,6 +282,16 @@ void Server::createMapClasses()
     addBuiltInClass(createPushAbleClass());
     addBuiltInClass(createSoundSourceClass());
     addBuiltInClass(createShakeClass());
+}
+
+void Server::createPatternClasses()
+{
+    for (const CQelString& name : shippedPatternNames()) {
+        EntityClass* cls = createInfoEntity(name);
+        qel_refptr<GameEntityInstance> stored = storedShippedPattern(name);
+        buildPatternModuls(cls, stored.get());
+        addBuiltInClass(cls);
+    }
 }
 
 EntityClass* Server::addBuiltInClass(EntityClass* cls)

@@ -579,6 +579,10 @@ public:
     // "Info": not saved, with a movement module of an entity that does not
     // move, needing no world object.
     EntityClass* createInfoEntity(const CQelString& name);
+    // The shipped building patterns ("Pattern_Hut", ...): invisible "Info"
+    // classes built from their stored form and known to the entity factory;
+    // the classes of a game are built with them after the map classes.
+    void createPatternClasses();
     // The classes the game folder builds also join the factory, by name.
     void addEntityClass(EntityClass* entityClass, const CQelString& group) override;
     CQelString& getEditorDeclarationText() { return m_editorDeclarations; }

@@ -224,8 +224,9 @@ TEST_F(RelayTest, TheServerRegistersItsMapClassesByNameAndClassNameWithTheirDecl
         EXPECT_EQ(factory->findEntityClassByClassName(name), cls);
         EXPECT_TRUE(cls->isCompiled());
     }
-    // The joints are the editor creator's, not the server's own.
-    EXPECT_EQ(world.server->getBuiltInClassCount(), 21);
+    // The joints are the editor creator's, not the server's own; the four
+    // shipped building patterns follow the map classes.
+    EXPECT_EQ(world.server->getBuiltInClassCount(), 25);
     // Each class is declared in the order its modules were registered.
     const std::string text = toUtf8(world.server->getEditorDeclarationText());
     EXPECT_EQ(text.rfind("//Editordeklaration\n\n", 0), 0u);

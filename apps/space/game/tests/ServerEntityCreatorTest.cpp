@@ -154,6 +154,8 @@ TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistr
         "Frosch", "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
         "Teleport", "IPSTART", "TriggerAuto", "CounterClass", "Relay", "And", "Door", "BreakAbleEntity",
         "BreakAble", "PushAble", "SoundSource", "Shake",
+        // The shipped building patterns, built after them.
+        "Pattern_Hut", "Pattern_Tower", "Pattern_Cellar", "Pattern_Ruin",
         // The creator's rows.
         "HingeJoint", "SliderJoint", "BallJoint", "UprightJoint", "PathPoint", "RotationDoor", "PathMover",
         "Water", "Intermission", "RotationButton", "BoolProperty", "IntProperty", "RelayProperty", "CaseRelay",
