@@ -9,6 +9,14 @@
 // run checks its frame: in the idle run the monsters left the decision
 // state, in the chase run every monster goes for the human and nearly all
 // walk ("walking": those whose walk velocity is not zero at the end).
+//
+// Built-in monsters: 200 monsters of the sixteen built-in classes (in slot
+// order, round and round) think for 60 frames (1/60 s each) against 200
+// default frogs, the older tree without controller, on the same server
+// (world objects recorded, no physics), one human heard by all. Both
+// populations share the clock advance and the queue delivery of each
+// frame, which is not timed; each then thinks entity by entity. Reported
+// per monster and frame: ratio = frog / built-in.
 #include <benchmark/benchmark.h>
 
 #include "BenchSupport.h"
@@ -21,11 +29,13 @@
 #include "ai/DefaultAISensor.h"
 #include "ai/WalkInfo.h"
 #include "core/Random.h"
+#include "core/Report.h"
 #include "entity/EntityInstance.h"
 #include "event/Event.h"
 #include "event/EventSource.h"
 #include "math/Vector.h"
 #include "server/NetInterfaces.h"
+#include "server/Server.h"
 #include "monster/DefaultMonster.h"
 #include "monster/DefaultMonsterStates.h"
 #include "support/DefaultMonsterWorld.h"
@@ -158,5 +168,80 @@ void BM_DefaultMonstersChaseTick_vs_FlatStructs(benchmark::State& state)
     runTicks(state, true);
 }
 BENCHMARK(BM_DefaultMonstersChaseTick_vs_FlatStructs)->Unit(benchmark::kMicrosecond);
+
+// The decision controller of a monster class.
+CDefaultMonster_Controller* controllerOf(EntityClass* cls)
+{
+    for (int i = 0; cls && i < cls->getEntityModulCount(); ++i)
+        if (auto* main = dynamic_cast<ParallelStateModul*>(cls->getEntityModulByIndex(i)))
+            for (int j = 0; j < main->getModulCount(); ++j)
+                if (auto* c = dynamic_cast<CDefaultMonster_Controller*>(main->getModul(j)))
+                    return c;
+    return nullptr;
+}
+
+constexpr int kBuiltInMonsters = 200;
+constexpr int kFrames = 60;
+
+struct BuiltInAndFrogs {
+    BuiltInAndFrogs()
+    {
+        // The attacks' effects are not registered on this server: their
+        // reports stay quiet for both populations.
+        previousBox = qelSetMessageBoxHandler([](const CQelString&, const CQelString&) {});
+        qelSrand(7);
+        Server* server = world.gameServer();
+        server->createMonsterClasses();
+        frogClass = server->createDefaultFrogClass();
+        world.classes.emplace_back(frogClass);
+        for (int i = 0; i < kBuiltInMonsters; ++i) {
+            const CVector3 at(float(i % 20) * 4.0f, 0, float(i / 20) * 4.0f);
+            monsters.push_back(world.place(server->getMonsterClass(i % Server::kMonsterClassCount), at));
+            frogs.push_back(world.place(frogClass, at + CVector3(2, 0, 2)));
+        }
+        world.voice->setStrength(&loud);
+        world.speak(world.placeHuman(CVector3(40, 0, 20)));
+    }
+    ~BuiltInAndFrogs() { qelSetMessageBoxHandler(previousBox); }
+    static void think(const std::vector<EntityInstance*>& entities)
+    {
+        for (EntityInstance* e : entities)
+            e->think(kTick);
+    }
+
+    QuietLog quiet;
+    QelMessageBoxHandler previousBox;
+    gametest::FixedValue<float> loud{1000.0f};
+    gametest::DefaultMonsterWorld world;
+    GameEntity* frogClass = nullptr;
+    std::vector<EntityInstance*> monsters;
+    std::vector<EntityInstance*> frogs;
+};
+
+void BM_BuiltInMonstersThink60Frames_vs_DefaultFrogs(benchmark::State& state)
+{
+    BuiltInAndFrogs run;
+    PairTimer timer;
+    for (auto _ : state) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            run.world.server->advanceAndDeliver(kTick);
+            timer.ours += PairTimer::time([&] { BuiltInAndFrogs::think(run.monsters); });
+            timer.ref += PairTimer::time([&] { BuiltInAndFrogs::think(run.frogs); });
+        }
+    }
+    // Per monster and frame.
+    timer.ours /= double(kBuiltInMonsters) * kFrames;
+    timer.ref /= double(kBuiltInMonsters) * kFrames;
+    timer.report(state, double(kBuiltInMonsters) * kFrames);
+    // The always hostile ones go for the human.
+    int hunting = 0;
+    for (EntityInstance* m : run.monsters)
+        hunting += controllerOf(m->getGameEntity()) &&
+                   controllerOf(m->getGameEntity())->getCurrentState(m) == CDefaultMonster_Controller::stGoForEnemy;
+    state.counters["hunting"] = hunting;
+    if (hunting == 0)
+        state.SkipWithError("no built-in monster goes for the human");
+}
+BENCHMARK(BM_BuiltInMonstersThink60Frames_vs_DefaultFrogs)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,6 @@
 // Content a mod makes or reads: the movement of its own entity classes,
-// inventories, the tool table of a block kind, a monster's loot entry and
-// the objects of the world population. Indexes and cells are
+// inventories, the tool table of a block kind, monster descriptions with
+// their loot entries and the objects of the world population. Indexes and cells are
 // checked before the engine is reached: a wrong one throws and changes
 // nothing.
 
@@ -120,6 +120,96 @@ public:
     void setInitialAmount(int32_t amount);
     int32_t getInitialAmountVariance() const;
     void setInitialAmountVariance(int32_t variance);
+};
+
+// One animation of a monster and the sound played with it (lines of
+// ";"-separated files; empty: none), a value record.
+struct CDefaultMonster_AnimationData {
+    CDefaultMonster_AnimationData();
+    CDefaultMonster_AnimationData(CQelString animation, float duration);
+    CDefaultMonster_AnimationData(CQelString animation, CQelString sound, float duration, float strength);
+    CQelString m_Animation;
+    CQelString m_Sound;
+    float m_SoundStrength;
+    float m_Duration;
+};
+
+// A monster kind as plain data; Server.createMonsterClass builds and
+// registers a class of it (the class's controller keeps the description and
+// reads the idle behaviour settings each time it decides).
+%define ORB_MONSTER_SETTING(Type, Name)
+    Type get##Name() const;
+    void set##Name(Type value);
+%enddef
+class CDefaultMonster : public ReferenceADR {
+public:
+    CDefaultMonster();
+    ORB_MONSTER_SETTING(CQelString, Name)
+    ORB_MONSTER_SETTING(CQelString, VisibleName)
+    ORB_MONSTER_SETTING(int32_t, Sleep)
+    ORB_MONSTER_SETTING(int32_t, Hostile)
+    ORB_MONSTER_SETTING(float, Health)
+    ORB_MONSTER_SETTING(float, ExperiencePoints)
+    ORB_MONSTER_SETTING(CQelString, Model_Skin)
+    ORB_MONSTER_SETTING(CQelString, Model_Skelet)
+    ORB_MONSTER_SETTING(float, Model_MeshValue)
+    ORB_MONSTER_SETTING(CVector3, Model_InternPosition)
+    ORB_MONSTER_SETTING(CVector3, Model_InternRotation)
+    ORB_MONSTER_SETTING(CVector3, Model_InternScal)
+    ORB_MONSTER_SETTING(CBox, BoundingBox)
+    ORB_MONSTER_SETTING(bool, AllowFlee)
+    ORB_MONSTER_SETTING(bool, CanJump)
+    ORB_MONSTER_SETTING(float, Movement_JumpHeight)
+    ORB_MONSTER_SETTING(float, JumpDelay)
+    ORB_MONSTER_SETTING(float, ShortRangeAttackDistance)
+    ORB_MONSTER_SETTING(float, ShortRangeAttackInterval)
+    ORB_MONSTER_SETTING(CQelString, ShortRangeAttackEffect)
+    ORB_MONSTER_SETTING(float, ShortRangeAttackDamage)
+    ORB_MONSTER_SETTING(bool, Threaten)
+    ORB_MONSTER_SETTING(bool, Eat)
+    ORB_MONSTER_SETTING(bool, RandomWalk)
+    ORB_MONSTER_SETTING(CVector3, RandomWalkDistance)
+    ORB_MONSTER_SETTING(float, RandomWalkMinTime)
+    ORB_MONSTER_SETTING(float, RandomWalkMaxTime)
+    ORB_MONSTER_SETTING(bool, RandomLook)
+    ORB_MONSTER_SETTING(CVector3, RandomLookDistance)
+    ORB_MONSTER_SETTING(float, RandomLookMinTime)
+    ORB_MONSTER_SETTING(float, RandomLookMaxTime)
+    ORB_MONSTER_SETTING(bool, LookAtPlayer)
+    ORB_MONSTER_SETTING(float, LookAtPlayerMinTime)
+    ORB_MONSTER_SETTING(float, LookAtPlayerMaxTime)
+    ORB_MONSTER_SETTING(float, EatMinTime)
+    ORB_MONSTER_SETTING(float, EatMaxTime)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, IdleAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, MoveForwardAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, MoveBackwardAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, AttackAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, DieAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, ThreatenAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, SleepAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, StartSleepAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, StopSleepAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, HurtAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, JumpAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, TurnLeftAnimation)
+    ORB_MONSTER_SETTING(CDefaultMonster_AnimationData, TurnRightAnimation)
+    ORB_MONSTER_SETTING(bool, Inventory)
+    ORB_MONSTER_SETTING(float, Arrive_StopRadius)
+    ORB_MONSTER_SETTING(float, Arrive_SlowDownRadius)
+    ORB_MONSTER_SETTING(float, MaxJumpImpulse)
+    ORB_MONSTER_SETTING(float, MaxSpeed)
+    ORB_MONSTER_SETTING(float, MaxAngularSpeed)
+    ORB_MONSTER_SETTING(float, MaxAcceleration)
+    ORB_MONSTER_SETTING(float, GeneralSound_Strength)
+    ORB_MONSTER_SETTING(float, GeneralSound_RollOffFactor)
+    // The loot list: get answers null outside it, insert and delete change
+    // nothing there.
+    CDefaultMonster_Content* getInventoryContent(int index) const;
+    int getInventoryContentCount() const;
+    void addInventoryContent(CDefaultMonster_Content* element);
+    bool insertInventoryContent(int index, CDefaultMonster_Content* element);
+    bool deleteInventoryContent(int index);
+    void clearInventoryContent();
 };
 
 } // namespace QelGame

@@ -94,6 +94,7 @@ class GameAbilities;
 class BaseGameAbility;
 class BaseMovementModul;
 class InventoryModul;
+class CDefaultMonster;
 
 ORB_COUNTED(NetEntity)
 ORB_COUNTED(NetPlayer)
@@ -104,6 +105,9 @@ ORB_COUNTED(EntityInterface)
 ORB_COUNTED(EntityInstance)
 ORB_COUNTED(EntityClass)
 ORB_COUNTED(GameEntity)
+// Declared with the other content (BindContent.i); held here already, where
+// the server hands one out.
+ORB_COUNTED(CDefaultMonster)
 ORB_COUNTED(EntityModul)
 ORB_COUNTED(EntityModulContainer)
 ORB_COUNTED(GameRulesEvent)
@@ -589,8 +593,20 @@ public:
     CAdditionalVoxelMaterial* ostrel_addAdditionalVoxelMaterial(CAdditionalVoxelMaterial* material);
     // Objects of the world population, added while the mods load them.
     void ostrel_addEntity(COstrelEntity* object);
+    // A new description of a built-in monster (slots 0 to 15); null
+    // outside them.
+    CDefaultMonster* describeBuiltInMonster(int slot);
+    // The built-in monster class of the slot; null outside them.
+    GameEntity* getMonsterClass(int slot) const;
 };
 %extend Server {
+    // A monster class of the description, compiled, precached and
+    // registered under its Name as name and editor class name; no
+    // description, an empty or taken name throws IllegalArgumentException.
+    QelGame::GameEntity* createMonsterClass(QelGame::CDefaultMonster* description)
+    {
+        return Orbendal::makeModMonsterClass($self, description);
+    }
     // A new entity of the class registered under the name, in the world at
     // the position; null (logged) for an unknown name.
     QelGame::Entity* createEntity(const CQelString& name, const CVector3& position)

@@ -5,6 +5,7 @@
 #include "text/QelString.h"
 
 namespace QelGame {
+class CDefaultMonster;
 class GameEntity;
 class Server;
 } // namespace QelGame
@@ -17,5 +18,11 @@ namespace Orbendal {
 // for an empty name and for a name the factory or the server's classes know
 // already (nothing is made then).
 QelGame::GameEntity* makeModEntityClass(QelGame::Server* server, const CQelString& name);
+
+// A monster class of the description (Server::createDefaultMonster),
+// compiled, precached and registered under the description's Name as name
+// and editor class name. Throws std::invalid_argument without a server or
+// description and for a name makeModEntityClass refuses (nothing is made).
+QelGame::GameEntity* makeModMonsterClass(QelGame::Server* server, QelGame::CDefaultMonster* description);
 
 } // namespace Orbendal

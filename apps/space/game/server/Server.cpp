@@ -133,6 +133,9 @@ Server::~Server()
     m_entityCreator.reset();
     m_userEntityClasses.clear();
     m_builtInClasses.clear();
+    for (auto& monster : m_monsterClasses)
+        monster = nullptr;
+    m_defaultFrogClass = nullptr;
     releaseClassReferences();
     NetSystem* system = getNetSystem();
     if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {
@@ -242,9 +245,19 @@ void Server::createEntityClasses()
     group(groupSolidEntity, u"SolidEntity", groupSolidEntity);
     if (m_content != Content::classes)
         return;
+    createDefaultFrog();
     createMapClasses();
     createPatternClasses();
     m_entityCreator = std::make_unique<ServerEntityCreator>(this);
+    createMonsterClasses();
+}
+
+void Server::createDefaultFrog()
+{
+    m_defaultFrogClass = createDefaultFrogClass();
+    m_defaultFrogClass->compile();
+    m_defaultFrogClass->precache();
+    m_entityFactory->addEntityClass(CQelString(u"Frosch"), CQelString(u"Frosch"), m_defaultFrogClass.get());
 }
 
 void Server::createMapClasses()
@@ -757,7 +770,7 @@ void Server::createMonsterSpawnSystem()
     if (m_gameType != 1)
         return;
     qel_refptr<CAutomaticMonsterSpawn> spider(new CAutomaticMonsterSpawn());
-    spider->setEntityClass(builtInClass(u"SmallSpider"));
+    spider->setEntityClass(getMonsterClass(monsterSmallSpider));
     spider->setDayCondition(CAutomaticMonsterSpawn::byNightOutOfLight);
     spider->setPlaceMode(CAutomaticMonsterSpawn::placeDryGround);
     m_spawnSystem->addEntityClasses(spider.get());

@@ -9,8 +9,8 @@
 //
 // Construction runs in a fixed order (the global server is this one before
 // anything else is built). Its content step builds the effect classes, the
-// item icons, the map classes with the editor creator's sixteen classes and
-// the spawn rules; the physics materials and the material properties are
+// item icons, the default frog, the map classes with the editor creator's
+// sixteen classes, the sixteen monster classes and the spawn rules; the physics materials and the material properties are
 // seams that build nothing yet. The items controller (the recipes the
 // crafting grids are matched against) is made first and lives as long as
 // the server. The resurrection
@@ -693,6 +693,54 @@ public:
     CQelString getNamedEffectName(int index) const;
     EffectOnceRay* getNamedEffectReceiver(int index) const;
 
+    // ---- the built-in monsters (monster/MonsterClasses.cpp)
+    // The monster-class slots, in the order the monster list builds and
+    // registers them.
+    enum MonsterSlot : int {
+        monsterFrog, monsterRedFrog, monsterBlueFrog, monsterWolf, monsterWombat, monsterRat, monsterNewt,
+        monsterRedNewt, monsterSnowNewt, monsterStrongerNewt, monsterSmallSpider, monsterSmallSpider2,
+        monsterSpider, monsterSnowSpider, monsterStoneSpider, monsterGuardRoboter,
+        kMonsterClassCount
+    };
+    // A new description of the slot's monster (one reference for the
+    // caller); null, logged, outside the slots.
+    CDefaultMonster* describeBuiltInMonster(int slot);
+    // The slot's editor class name ("Frog" .. "GuardRoboter"); empty
+    // outside the slots.
+    static CQelString getBuiltInMonsterEditorName(int slot);
+    // The slot's monster class from a new description, neither compiled
+    // nor registered; null outside the slots.
+    GameEntity* createBuiltInMonster(int slot);
+    // The sixteen monster builders, one a slot.
+    GameEntity* createFrogMonster();
+    GameEntity* createRedFrogMonster();
+    GameEntity* createBlueFrogMonster();
+    GameEntity* createWolfMonster();
+    GameEntity* createWombatMonster();
+    GameEntity* createRatMonster();
+    GameEntity* createNewtMonster();
+    GameEntity* createRedNewtMonster();
+    GameEntity* createSnowNewtMonster();
+    GameEntity* createStrongerNewtMonster();
+    GameEntity* createSmallSpiderMonster();
+    GameEntity* createSmallSpider2Monster();
+    GameEntity* createSpiderMonster();
+    GameEntity* createSnowSpiderMonster();
+    GameEntity* createStoneSpiderMonster();
+    GameEntity* createGuardRoboterMonster();
+    // The monster list: each slot in order is built, kept (a class already
+    // there is let go first), compiled, precached and registered under its
+    // entity name with its editor class name.
+    void createMonsterClasses();
+    // The class kept in the slot; null before the list ran and outside
+    // the slots.
+    GameEntity* getMonsterClass(int slot) const;
+    // The default frog "Frosch": the older tree without description and
+    // controller that attacks every enemy it senses with "frog_attack".
+    // Neither compiled nor registered.
+    GameEntity* createDefaultFrogClass();
+    GameEntity* getDefaultFrogClass() const { return m_defaultFrogClass.get(); }
+
     // ---- item classes (itemclass/): classes of the group "Items" with an
     // item model, a rigid-body movement and an item module. A class name
     // that is empty or names a class already is refused (logged, null) and
@@ -801,8 +849,8 @@ public:
     ResurrectionServer* getResurrectionServer() const;
     CAutomaticMonsterSpawnSystem* getSpawnSystem() const;
     CAutomaticMonsterSpawnSystem* ostrel_getAutomaticSpawnSystem() const { return getSpawnSystem(); }
-    // Game type 1 gets one rule ("SmallSpider" by night, on dry ground);
-    // other game types start without rules (mods bring them).
+    // Game type 1 gets one rule (the small spider's slot by night, on dry
+    // ground); other game types start without rules (mods bring them).
     void createMonsterSpawnSystem();
 
     // ---- materials
@@ -926,6 +974,8 @@ private:
     void createEntityClasses();
     // The map half of createEntityClasses.
     void createMapClasses();
+    // The default frog built, kept, compiled, precached and registered.
+    void createDefaultFrog();
     void createAmbientEffectCallers();
     // The content hooks the mod server has not had yet.
     void giveMissedContentHooks(Orbendal::CModServer* modServer);
@@ -1004,6 +1054,8 @@ private:
     int m_generationID = kFirstGenerationID;
     std::map<int, int> m_intLinks;
     qel_refptr<CAutomaticMonsterSpawnSystem> m_spawnSystem;
+    qel_refptr<GameEntity> m_monsterClasses[kMonsterClassCount];
+    qel_refptr<GameEntity> m_defaultFrogClass;
     NetServerSystem* m_serverSystem;
     std::vector<std::pair<EntityClass*, int>> m_startItems; // not held
     std::map<int, int> m_blockPenValues;

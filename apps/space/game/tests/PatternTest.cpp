@@ -780,9 +780,12 @@ std::vector<std::string> childNames(CPattern_Base* container)
 TEST_F(SubModelTest, ElementsBuildNamedPatternsFromOneReadOfTheFile)
 {
     writeRuins();
+    // The count runs for the whole process: servers built by other tests
+    // read the shipped patterns' sub-models too.
+    const int readsBefore = CPattern_Instanced::getSubModelReads();
     CPattern_Instanced* one = instanced(u"patterns/ruins.xqel", u"Ruin1");
     CPattern_Instanced* two = instanced(u"patterns\\ruins.xqel", u"Ruin1");
-    EXPECT_EQ(CPattern_Instanced::getSubModelReads(), 1);
+    EXPECT_EQ(CPattern_Instanced::getSubModelReads() - readsBefore, 1);
     one->reservedHookB(cls);
     const std::vector<std::string> expected{"Box0", "Mesh1", "Or2", "Ref3"};
     EXPECT_EQ(childNames(one), expected);

@@ -410,7 +410,10 @@ TEST_F(MonsterSpawnTest, TerrainConditionsAndOccupiedBoxesHoldBackAndBrokenRules
 
 TEST_F(MonsterSpawnTest, GameTypeOneBringsTheSmallSpiderByNightOnDryGround)
 {
-    GameEntity* small = registerClass(u"SmallSpider");
+    // The rule takes the class of the small spider's slot.
+    server->createMonsterClasses();
+    GameEntity* small = server->getMonsterClass(Server::monsterSmallSpider);
+    ASSERT_NE(small, nullptr);
     server->createMonsterSpawnSystem();
     EXPECT_EQ(spawner().getEntityClassesCount(), 0) << "game type 0";
     server->setGameType(1);

@@ -101,10 +101,11 @@ TEST_F(EditorClassTest, EveryRowIsBuiltOnceCompiledPrecachedKeptAndRegisteredUnd
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getEntityClass(), creator()->getEntityClass(ServerEntityCreator::rowButtonRotation));
 
-    // No registration is shadowed: the map classes, the sixteen rows and the
-    // map world's three helpers, each once.
-    EXPECT_EQ(factory()->getDescriptionCount(),
-              world.server->getBuiltInClassCount() + ServerEntityCreator::rowCount + 3);
+    // No registration is shadowed: the default frog, the map classes, the
+    // sixteen rows, the sixteen monsters and the map world's three helpers,
+    // each once.
+    EXPECT_EQ(factory()->getDescriptionCount(), 1 + world.server->getBuiltInClassCount() +
+                                                    ServerEntityCreator::rowCount + Server::kMonsterClassCount + 3);
 }
 
 TEST_F(EditorClassTest, WaterIsASolidEntityOfTheMapGroupsGeometryThatMovesAsWater)
@@ -148,8 +149,9 @@ TEST_F(EditorClassTest, InfoPointsAreUnsavedStandStillAndOnlyPointInfoIsFoundByI
 TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistrationOrder)
 {
     const std::vector<std::string> expected{
-        // The map classes of the class building, in build order.
-        "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
+        // The default frog, then the map classes of the class building, in
+        // build order.
+        "Frosch", "Button", "Rotator", "Wall", "Illusionary", "Invisible", "WallToggle", "Hurt", "Once", "Multiple",
         "Teleport", "IPSTART", "TriggerAuto", "CounterClass", "Relay", "And", "Door", "BreakAbleEntity",
         "BreakAble", "PushAble", "SoundSource", "Shake",
         // The shipped building patterns, built after them.
@@ -158,6 +160,9 @@ TEST_F(EditorClassTest, TheDeclarationTextListsEveryClassWithAClassNameInRegistr
         "HingeJoint", "SliderJoint", "BallJoint", "UprightJoint", "PathPoint", "RotationDoor", "PathMover",
         "Water", "Intermission", "RotationButton", "BoolProperty", "IntProperty", "RelayProperty", "CaseRelay",
         "SwapRelay", "PointInfo",
+        // The monster list.
+        "Frog", "RedFrog", "BlueFrog", "Wolf", "Wombat", "Rat", "Newt", "RedNewt", "SnowNewt", "StrongerNewt",
+        "SmallSpider", "SmallSpider2", "Spider", "SnowSpider", "StoneSpider", "GuardRoboter",
         // The map world's helpers, registered after the server was built.
         "Probe", "Caller", "Walker"};
     const CQelString& text = world.server->getEditorDeclarationText();

@@ -86,7 +86,7 @@ const TestMod kMods[] = {
     {"NoInit", "testmods.NoInit"},           {"Missing", "testmods.NotThere"},
     {"InitThrows", "testmods.InitThrows"},   {"Dotted", "org.example.deep.DottedMod"},
     {"ThinkThrows", "testmods.ThinkThrows"}, {"GameMod", "testmods.GameMod"},
-    {"KeepMod", "testmods.KeepMod"},
+    {"KeepMod", "testmods.KeepMod"},         {"MonsterMod", "testmods.MonsterMod"},
 };
 
 class JavaRuntimeTest : public ::testing::Test {
@@ -399,6 +399,37 @@ struct KeepModGame {
     qel_refptr<Orbendal::CModServer> part;
 };
 
+TEST_F(JavaRuntimeTest, AModBuildsAMonsterClassFromADescriptionAndReadsTheBuiltInOnes)
+{
+    ASSERT_TRUE(started);
+    gametest::ServerWorld world;
+    qel_refptr<TestServerAccess> access(new TestServerAccess(world.server.get(), world.net.get()));
+    qel_refptr<Orbendal::CModServer> part = interfaceOf("MonsterMod")->createServer(access.get(), nullptr);
+    ASSERT_TRUE(part);
+    testsupport::LogCapture log;
+    part->loadNormalEntities(nullptr);
+    const std::vector<std::string> expected = {
+        "MonsterMod description ModToad hostile 5 bite BITE 0.5 loot 1 2 none true",
+        "MonsterMod class ModToad known true health 90.0 emitter true loot true",
+        "MonsterMod again java.lang.IllegalArgumentException: the entity class name ModToad is taken",
+        "MonsterMod nameless java.lang.IllegalArgumentException: a monster class needs a name",
+        "MonsterMod none java.lang.IllegalArgumentException: a monster class needs a description",
+        "MonsterMod entity true",
+        "MonsterMod built-in Monster_SmallSpider 50.0 outside true",
+    };
+    std::vector<std::string> reported;
+    for (const std::string& line : log.lines)
+        if (line.rfind("MonsterMod ", 0) == 0)
+            reported.push_back(line);
+    EXPECT_EQ(reported, expected);
+    QelGame::EntityClass* toad = world.server->getEntityFactory()->findEntityClass(u"ModToad");
+    ASSERT_NE(toad, nullptr);
+    EXPECT_TRUE(toad->isCompiled());
+    EXPECT_NE(world.server->getEntityFactory()->findEntityClassByClassName(u"ModToad"), nullptr);
+    part = nullptr;
+    processDeferredReleases();
+}
+
 TEST_F(JavaRuntimeTest, WhatAModKeepsStaysValidAfterTheEngineDropsItAndIsReleasedOnTheMainThread)
 {
     ASSERT_TRUE(started);
@@ -604,11 +635,11 @@ TEST(JavaNatives, TheRegisteredTableIsTheBindingsNativesUnderTheirJNINames)
     std::map<std::string, int> kinds;
     for (const std::string& name : declared)
         kinds[nativeKind(name, classes)] += 1;
-    EXPECT_EQ(classes.size(), 96u);
-    EXPECT_EQ(count, 841);
+    EXPECT_EQ(classes.size(), 98u);
+    EXPECT_EQ(count, 981);
     const std::map<std::string, int> expectedKinds = {
-        {"constant", 41}, {"constructor", 58}, {"destructor", 92}, {"director", 10}, {"explicit", 37},
-        {"field", 139},   {"free", 10},        {"method", 384},    {"upcast", 70},
+        {"constant", 41}, {"constructor", 62}, {"destructor", 94}, {"director", 10}, {"explicit", 37},
+        {"field", 147},   {"free", 10},        {"method", 509},    {"upcast", 71},
     };
     EXPECT_EQ(kinds, expectedKinds);
     const std::regex upcall(R"(public static [A-Za-z0-9_.]+ SwigDirector_([A-Za-z]+)_([A-Za-z0-9]+)\()");
