@@ -183,6 +183,17 @@ CSoundEngineInterface* CGameEditor::getSoundEngine()
     return m_host ? m_host->getSoundEngine() : nullptr;
 }
 
+QelGame::NetSystem* CGameEditor::getNetSystem()
+{
+    QelGame::Server* server = getServer();
+    return server ? server->getNetSystem() : nullptr;
+}
+
+bool CGameEditor::getViewPoint(CVector3& origin, CVector3& direction)
+{
+    return getNetSystem() && m_host && m_host->getViewPoint(origin, direction);
+}
+
 void CGameEditor::forgetObject(CQelOB* object)
 {
     if (m_propertyEditor)

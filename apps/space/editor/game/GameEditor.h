@@ -78,6 +78,9 @@ public:
     void forgetObject(CQelOB* object) override;
     // The host's, for the sound viewer.
     CSoundEngineInterface* getSoundEngine() override;
+    // The running game's, for the model viewer.
+    QelGame::NetSystem* getNetSystem() override;
+    bool getViewPoint(CVector3& origin, CVector3& direction) override;
 
     bool isClosing() const { return m_closing; }
     double getFrameTime() const { return m_frameTime; }

@@ -11,11 +11,17 @@
 #include "bitmap/QelBitmap.h"
 #include "canvas/RecordingCanvas.h"
 #include "control/Button.h"
+#include "control/Label.h"
+#include "control/ListBox.h"
+#include "control/ScrollBar.h"
 #include "control/ScrollBox.h"
 #include "desktop/Desktop.h"
 #include "gamedir/GameFile.h"
 #include "io/FolderMountScope.h"
 #include "model/DataModel.h"
+#include "platform/Keys.h"
+#include "server/NetModelRecords.h"
+#include "support/RecordingNet.h"
 #include "sound/RecordingSound.h"
 #include "system/TempFolder.h"
 #include "system/TestProcesses.h"
@@ -35,8 +41,18 @@ public:
     void showObject(CQelOB*) override {}
     void forgetObject(CQelOB*) override {}
     CSoundEngineInterface* getSoundEngine() override { return withSound ? sound.get() : nullptr; }
+    QelGame::NetSystem* getNetSystem() override { return net.get(); }
+    bool getViewPoint(CVector3& origin, CVector3& direction) override
+    {
+        origin = eye;
+        direction = view;
+        return net != nullptr;
+    }
 
     bool withSound = true;
+    qel_refptr<QelGame::NetSystem> net;
+    CVector3 eye{10, 20, 30};
+    CVector3 view{0, 0, 1};
     qel_refptr<testsupport::RecordingSoundEngine> sound{new testsupport::RecordingSoundEngine()};
 };
 
@@ -77,6 +93,56 @@ protected:
     ViewerHost host;
     qel_refptr<C2DEditor> editor;
     qel_refptr<GameFile> root{createGameFile(GameFileKind::Directory)};
+};
+
+// A world whose model files answer a fixed description.
+class ModelWorld : public entitytest::RecordingNetSystem {
+public:
+    void loadModelGroup(const CQelString& model, QelGame::NetModelGroupInfo& out) override
+    {
+        loaded.push_back(toUtf8(model));
+        out = info;
+    }
+    QelGame::NetModelGroupInfo info;
+    std::vector<std::string> loaded;
+};
+
+struct ModelViewerTest : ViewersTest {
+    void SetUp() override
+    {
+        ViewersTest::SetUp();
+        world = new ModelWorld();
+        host.net = world;
+    }
+    CModelViewer* open(const char16_t* name)
+    {
+        file = createGameFile(GameFileKind::Model);
+        file->setName(name);
+        file->setDirectory(dynamic_cast<GameDirectory*>(root.get()));
+        editor->openFile(file.get());
+        return dynamic_cast<CModelViewer*>(editor->getSubEditor());
+    }
+    entitytest::RecordingNetEntity* shown() const
+    {
+        return world->made.empty() ? nullptr : world->made.back().get();
+    }
+    // The row of the list clicked through the desktop.
+    void pick(CModelViewer* viewer, int row)
+    {
+        CEListBox* list = viewer->getList();
+        const CIVector2 at = list->getAbsolutePosition();
+        const CIntRect area = list->getItemArea();
+        const int y = at.y + area.m_min.y + row * list->getLineHeight() + list->getLineHeight() / 2;
+        const int x = at.x + area.m_min.x + 20;
+        desktop->mouseMove(0, x, y);
+        desktop->mouseDown(1, x, y);
+        desktop->mouseUp(1, x, y);
+        ASSERT_EQ(list->getSelectedIndex(), row) << "area " << area.m_min.x << "," << area.m_min.y << " "
+                                                 << area.m_max.x << "," << area.m_max.y << " line "
+                                                 << list->getLineHeight() << " at " << at.x << "," << at.y;
+    }
+    qel_refptr<ModelWorld> world;
+    qel_refptr<GameFile> file;
 };
 
 } // namespace
@@ -154,4 +220,83 @@ TEST_F(ViewersTest, TheImageViewWritesTheImagesSizeAndAlphaIntoItsEntry)
         EXPECT_EQ(model->getBitmap(), view->getBitmap());
         EXPECT_EQ(view->getDocumentRect().m_max.x, float(c.width));
     }
+}
+
+TEST_F(ModelViewerTest, AnAnimatedModelListsItsAnimationsPlaysThePickedOneAndStandsWhereTheSlidersSay)
+{
+    world->info.kind = QelGame::NetModelGroupInfo::kSkinnedSkeleton;
+    world->info.loadTime = 0.25;
+    world->info.entries = {{u"Walk", 1.5, true}, {u"Die", 2.0, false}};
+    CModelViewer* viewer = open(u"frog.qel3d");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(world->loaded, std::vector<std::string>{"frog.qel3d"});
+    EXPECT_EQ(toUtf8(viewer->getCaption()), "Models (0.250000)");
+    EXPECT_EQ(toUtf8(viewer->getCaptionLabel()->getText()), "Models (0.250000)");
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(world->precached, (std::vector<CQelString>{u"model:frog.qel3d", u"skelet:frog.qel3d"}));
+    ASSERT_GE(shown()->modelLog.calls.size(), 2u);
+    EXPECT_EQ(shown()->modelLog.calls[1], "skin 0 frog.qel3d");
+    ASSERT_EQ(viewer->getList()->getItemCount(), 2);
+    EXPECT_EQ(toUtf8(viewer->getList()->getItemText(0)), "Walk");
+    EXPECT_EQ(toUtf8(viewer->getList()->getItemText(1)), "Die");
+    ASSERT_NE(viewer->getPlayButton(), nullptr);
+    EXPECT_EQ(toUtf8(viewer->getInfoLabel()->getText()), "-");
+    // The distance starts at 3 along the view.
+    EXPECT_EQ(shown()->getPosition(), CVector3(10, 20, 33));
+    EXPECT_EQ(toUtf8(viewer->getSlider(3).label->getText()), "Distance = 3.000000");
+
+    // Play before a pick plays nothing.
+    click(viewer->getPlayButton());
+    const size_t before = shown()->modelLog.calls.size();
+    pick(viewer, 0);
+    EXPECT_EQ(toUtf8(viewer->getInfoLabel()->getText()), "Walk (1.500000) - Looping");
+    click(viewer->getPlayButton());
+    ASSERT_EQ(shown()->modelLog.calls.size(), before + 1);
+    EXPECT_EQ(shown()->modelLog.calls.back().rfind("play 0 Walk 1", 0), 0u) << shown()->modelLog.calls.back();
+    click(viewer->getStopButton());
+    EXPECT_EQ(shown()->modelLog.calls.back(), "resetanimation 0");
+    pick(viewer, 1);
+    EXPECT_EQ(toUtf8(viewer->getInfoLabel()->getText()), "Die (2.000000)");
+
+    // The Distance bar at its maximum: 30 along the view from the eye.
+    CEScrollBar* distance = viewer->getSlider(3).bar.get();
+    distance->setPosition(30);
+    distance->onKeyDown(QelKey::Right, 0);
+    EXPECT_EQ(toUtf8(viewer->getSlider(3).label->getText()), "Distance = 30.000000");
+    EXPECT_EQ(shown()->getPosition(), CVector3(10, 20, 60));
+    CEScrollBar* turn = viewer->getSlider(1).bar.get();
+    turn->setPosition(90);
+    turn->onKeyDown(QelKey::Left, 0);
+    EXPECT_EQ(shown()->rotation.angles.y, turn->getPosition());
+
+    // Closing the file destroys the entity.
+    editor->openFile(nullptr);
+    EXPECT_EQ(shown()->destroys, 1);
+}
+
+TEST_F(ModelViewerTest, SubMeshesAreShownByTheirPathAndNameAndNoGameMakesNothing)
+{
+    world->info.kind = QelGame::NetModelGroupInfo::kGroups;
+    world->info.entries = {{u"Door", 0, false}, {u"Frame", 0, false}};
+    CModelViewer* viewer = open(u"house.qel3d");
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(viewer->getPlayButton(), nullptr);
+    pick(viewer, 1);
+    EXPECT_EQ(toUtf8(viewer->getInfoLabel()->getText()), "house.qel3d$Frame");
+    EXPECT_EQ(shown()->modelLog.calls.back().rfind("model house.qel3d$Frame", 0), 0u);
+
+    // The game ends: the entity is left to it.
+    entitytest::RecordingNetEntity* gone = shown();
+    host.net = nullptr;
+    editor->openFile(nullptr);
+    EXPECT_EQ(gone->destroys, 0);
+
+    // No game: nothing loaded, no entity, the controls do nothing.
+    const size_t made = world->made.size();
+    CModelViewer* idle = open(u"tree.qel3d");
+    ASSERT_NE(idle, nullptr);
+    EXPECT_EQ(world->made.size(), made);
+    EXPECT_EQ(idle->getEntity(), nullptr);
+    EXPECT_EQ(toUtf8(idle->getCaption()), "None (0.000000)");
+    EXPECT_EQ(idle->getList()->getItemCount(), 0);
 }

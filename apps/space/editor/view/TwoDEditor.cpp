@@ -107,6 +107,8 @@ qel_refptr<CSubEditor> C2DEditor::createSubEditor(GameFile* file)
         return qel_refptr<CSubEditor>(new CImageEditor(this, image));
     if (file->getKind() == GameFileKind::Sound)
         return qel_refptr<CSubEditor>(new CSoundViewer(this, file));
+    if (file->getKind() == GameFileKind::Model)
+        return qel_refptr<CSubEditor>(new CModelViewer(this, file));
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/QelOB.h"
 #include "core/RefPtr.h"
+#include "math/Vector.h"
 #include "view/SubEditor.h"
 
 class CEDesktop;
@@ -20,6 +21,7 @@ class CEScrollBox;
 
 namespace QelGame {
 class GameFile;
+class NetSystem;
 }
 
 namespace QelEditor {
@@ -35,6 +37,12 @@ public:
     virtual void forgetObject(CQelOB* object) = 0;
     // The application's sound engine; null when it has none.
     virtual CSoundEngineInterface* getSoundEngine() { return nullptr; }
+    // The running game's world (its server's net system); null when no
+    // game runs.
+    virtual QelGame::NetSystem* getNetSystem() { return nullptr; }
+    // The local player's view origin and unit view direction in world
+    // space; false without a player in a running game.
+    virtual bool getViewPoint(CVector3& /*origin*/, CVector3& /*direction*/) { return false; }
 };
 
 class C2DEditor : public ReferenceQelOB {
