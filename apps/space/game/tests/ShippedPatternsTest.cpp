@@ -7,12 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "PatternModels.h"
+#include "content/blocks/BlockCatalogue.h"
 #include "core/RefPtr.h"
 #include "gamedir/GameInstance.h"
 #include "io/FileSystem.h"
@@ -26,6 +28,10 @@
 #include "pattern/VoxelCanvas.h"
 #include "server/EntityFactory.h"
 #include "store/Instances.h"
+#include "store/PropertyValues.h"
+#include "support/ContentWorld.h"
+#include "voxel/world/OstrelController.h"
+#include "voxeltool/VoxelBlockDescription.h"
 #include "support/VoxelMemoryWorld.h"
 #include "system/TestProcesses.h"
 #include "text/TextConvert.h"
@@ -417,4 +423,60 @@ TEST_F(ShippedPatternsTest, FilesTheScriptWritesBuildTheTablesModules)
         }
     }
     CFileSystem::getInstance()->removeArchive(fromUtf8(folder.file("content") + "/"));
+}
+
+// ------------------------------------------------- names of the catalogue
+
+namespace {
+
+struct PatternBlockNamesTest : gametest::ContentWorld {};
+
+// Every block name the shipped patterns paint: the stored classes' boxes and
+// stairs, the sub-model table's elements.
+std::set<std::string> patternBlockNames()
+{
+    std::set<std::string> names;
+    for (const CQelString& cls : shippedPatternNames()) {
+        qel_refptr<GameEntityInstance> stored = storedShippedPattern(cls);
+        for (int i = 0; i < stored->getModulCount(); ++i)
+            if (auto* p = dynamic_cast<EntityModulNormalProperty*>(stored->getModul(i)->findProperty(u"BlockType")))
+                names.insert(p->getValue().isEmpty() ? std::string("StoneWall") : toUtf8(p->getValue()));
+    }
+    std::function<void(const std::vector<patterngen::Element>&)> walk =
+        [&](const std::vector<patterngen::Element>& elements) {
+            for (const patterngen::Element& e : elements) {
+                if (!e.blockType.empty())
+                    names.insert(e.blockType);
+                for (const auto& choice : e.alternatives)
+                    walk(choice);
+            }
+        };
+    for (const patterngen::SubModel& model : patterngen::subModels())
+        walk(model.elements);
+    return names;
+}
+
+} // namespace
+
+TEST_F(PatternBlockNamesTest, EveryBlockTheShippedPatternsPaintIsACatalogueBlockOfItsName)
+{
+    const std::set<std::string> names = patternBlockNames();
+    EXPECT_EQ(names, (std::set<std::string>{"Air", "Brick", "CobbleStone", "Glass", "Planks", "StoneWall"}));
+    for (const std::string& name : names) {
+        const SBlockCatalogueEntry* entry = findBlockCatalogueEntry(fromUtf8(name));
+        ASSERT_NE(entry, nullptr) << name << " is no block of the catalogue: it would paint the unknown type";
+        qel_refptr<CVoxelBlockDescription> d(entry->build());
+        const bool asClass = entry->registration == BlockRegistration::blockClass;
+        EntityClass* cls = asClass ? content()->registerBlockClass(entry->blockType, entry->material, fromUtf8(name),
+                                                                    0, d.get(), false, CQelString())
+                                   : content()->registerBlock(entry->blockType, entry->material, fromUtf8(name), 0,
+                                                              d.get(), false, CQelString());
+        EXPECT_NE(cls, nullptr) << name;
+        // A block class row leaves naming its type to the content
+        // definition; the others are known by name once registered.
+        if (!asClass)
+            EXPECT_EQ(controller->findBlockType(fromUtf8(name)), entry->blockType) << name;
+    }
+    // "Air" is the empty type: the openings it paints clear their voxels.
+    EXPECT_EQ(findBlockCatalogueEntry(u"Air")->blockType, 0);
 }
