@@ -1,5 +1,9 @@
 #include "ConsoleLayer.h"
 
+#include "GameApplication.h"
+#include "GameLayer.h"
+#include "session/LocalClientServer.h"
+
 #include "canvas/Canvas.h"
 #include "font/QelFont.h"
 #include "platform/Keys.h"
@@ -36,6 +40,18 @@ bool CQelConsole::handleKey(const TKeyEvent& event)
         event.key == QelKey::Escape || event.key == QelKey::F1 || event.key == QelKey::function(2);
     if (!leaves || !m_menus)
         return CConsole::handleKey(event);
-    m_application->switchState(m_menus);
+    CGameApplication* app = getGameApplication();
+    CGameLayer* game = app ? app->getGameLayer() : nullptr;
+    const bool running = game && game->getSession() && game->getSession()->isRunning();
+    CAppLayer* target = event.key == QelKey::function(2) && running ? static_cast<CAppLayer*>(game) : m_menus;
+    // The key that leaves is still down in the layer it leads to: its latch
+    // is set there, so that it does not lead straight back.
+    if (app) {
+        if (event.key == QelKey::Escape)
+            app->m_keylatch[0] = true;
+        if (event.key == QelKey::function(2))
+            app->m_keylatch[1] = true;
+    }
+    m_application->switchState(target);
     return true;
 }

@@ -2,8 +2,8 @@
 // application platform at its own font size and, every frame and whether
 // or not it is the current layer, the build line ("Unstable - " and the
 // info text) in red at the top right of the screen. While it is current,
-// F1, F2 and Escape return to the menus (F2 leads back into a running game
-// once the program has a game layer).
+// F1 and Escape return to the menus, F2 to a running game (to the menus
+// without one).
 #pragma once
 
 #include "console/Console.h"
