@@ -506,6 +506,12 @@ bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, cons
                             CMapInfo* mapInfo)
 {
     endGame();
+    // A classic map or a world that is not there starts nothing.
+    const bool missing = voxel ? !sysFileExists(name) : !name.isEmpty() && !fileExists(name);
+    if (missing) {
+        qelLogLine(u"The game '" + name + u"' could not be started: the file does not exist.");
+        return false;
+    }
     startGame();
     m_gameName = name;
     m_gameFlagA = flagA;
