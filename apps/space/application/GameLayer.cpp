@@ -44,40 +44,40 @@ namespace {
 
 // The key bindings and their bits of the first key word.
 struct SKeyBit {
-    THotKey (CEngineData::*binding)() const;
+    THotKey (*binding)(const CEngineData*);
     uint32_t bit;
 };
 
-constexpr SKeyBit kKeyBits[] = {
-    {&CEngineData::getKeyLookUp, 0x1},
-    {&CEngineData::getKeyLookDown, 0x2},
-    {&CEngineData::getKeyTurnLeft, 0x4},
-    {&CEngineData::getKeyTurnRight, 0x8},
-    {&CEngineData::getKeyPrimaryAttack, 0x10},
-    {&CEngineData::getKeySecondaryAttack, 0x20},
-    {&CEngineData::getKeyKey1, 0x40},
-    {&CEngineData::getKeyKey2, 0x80},
-    {&CEngineData::getKeyKey3, 0x100},
-    {&CEngineData::getKeyKey4, 0x200},
-    {&CEngineData::getKeyKey5, 0x400},
-    {&CEngineData::getKeyKey6, 0x800},
-    {&CEngineData::getKeyKey7, 0x1000},
-    {&CEngineData::getKeyKey8, 0x2000},
-    {&CEngineData::getKeyKey9, 0x4000},
-    {&CEngineData::getKeyKey0, 0x8000},
-    {&CEngineData::getKeyMoveForward, 0x10000},
-    {&CEngineData::getKeyMoveBackward, 0x20000},
-    {&CEngineData::getKeyJump, 0x40000},
-    {&CEngineData::getKeyDuck, 0x80000},
-    {&CEngineData::getKeyWalkMod, 0x100000},
-    {&CEngineData::getKeyReload, 0x200000},
-    {&CEngineData::getKeyAction, 0x400000},
-    {&CEngineData::getKeyStrafeLeft, 0x800000},
-    {&CEngineData::getKeyStrafeRight, 0x1000000},
-    {&CEngineData::getKeyAction1, 0x4000000},
-    {&CEngineData::getKeyAction2, 0x8000000},
-    {&CEngineData::getKeyNextWeapon, 0x10000000},
-    {&CEngineData::getKeyPrevWeapon, 0x20000000},
+const SKeyBit kKeyBits[] = {
+    {[](const CEngineData* d) { return d->getKeyLookUp(); }, 0x1},
+    {[](const CEngineData* d) { return d->getKeyLookDown(); }, 0x2},
+    {[](const CEngineData* d) { return d->getKeyTurnLeft(); }, 0x4},
+    {[](const CEngineData* d) { return d->getKeyTurnRight(); }, 0x8},
+    {[](const CEngineData* d) { return d->getKeyPrimaryAttack(); }, 0x10},
+    {[](const CEngineData* d) { return d->getKeySecondaryAttack(); }, 0x20},
+    {[](const CEngineData* d) { return d->getKeyKey1(); }, 0x40},
+    {[](const CEngineData* d) { return d->getKeyKey2(); }, 0x80},
+    {[](const CEngineData* d) { return d->getKeyKey3(); }, 0x100},
+    {[](const CEngineData* d) { return d->getKeyKey4(); }, 0x200},
+    {[](const CEngineData* d) { return d->getKeyKey5(); }, 0x400},
+    {[](const CEngineData* d) { return d->getKeyKey6(); }, 0x800},
+    {[](const CEngineData* d) { return d->getKeyKey7(); }, 0x1000},
+    {[](const CEngineData* d) { return d->getKeyKey8(); }, 0x2000},
+    {[](const CEngineData* d) { return d->getKeyKey9(); }, 0x4000},
+    {[](const CEngineData* d) { return d->getKeyKey0(); }, 0x8000},
+    {[](const CEngineData* d) { return d->getKeyMoveForward(); }, 0x10000},
+    {[](const CEngineData* d) { return d->getKeyMoveBackward(); }, 0x20000},
+    {[](const CEngineData* d) { return d->getKeyJump(); }, 0x40000},
+    {[](const CEngineData* d) { return d->getKeyDuck(); }, 0x80000},
+    {[](const CEngineData* d) { return d->getKeyWalkMod(); }, 0x100000},
+    {[](const CEngineData* d) { return d->getKeyReload(); }, 0x200000},
+    {[](const CEngineData* d) { return d->getKeyAction(); }, 0x400000},
+    {[](const CEngineData* d) { return d->getKeyStrafeLeft(); }, 0x800000},
+    {[](const CEngineData* d) { return d->getKeyStrafeRight(); }, 0x1000000},
+    {[](const CEngineData* d) { return d->getKeyAction1(); }, 0x4000000},
+    {[](const CEngineData* d) { return d->getKeyAction2(); }, 0x8000000},
+    {[](const CEngineData* d) { return d->getKeyNextWeapon(); }, 0x10000000},
+    {[](const CEngineData* d) { return d->getKeyPrevWeapon(); }, 0x20000000},
 };
 
 // Keys that give no character to the session when pressed.
@@ -354,7 +354,7 @@ void CGameLayer::feedEvents()
 
 void CGameLayer::playMusic()
 {
-    CSoundEngine* engine = m_app->m_soundengine;
+    CSoundEngineInterface* engine = m_soundEngine ? m_soundEngine : m_app->m_soundengine;
     CEngineData* settings = m_app->m_enginedata.get();
     if (!engine || !settings || !settings->getMusic() || m_playlist.empty() || !m_session ||
         sceneTime() <= kMusicDelay)
@@ -421,7 +421,7 @@ void CGameLayer::pollKeys(uint32_t& w0, uint32_t& w1)
             m_screenshotLatch = false;
         }
         for (const SKeyBit& entry : kKeyBits)
-            if (bindingDown((settings->*entry.binding)()))
+            if (bindingDown(entry.binding(settings)))
                 w0 |= entry.bit;
     }
     if (isInputDown(QelKey::Tab))

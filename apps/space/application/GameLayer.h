@@ -43,6 +43,7 @@ class CGameApplication;
 class CGameLayer;
 class CMapInfo;
 class COstrelController;
+class CSoundEngineInterface;
 class CWorld;
 
 namespace QelGame {
@@ -171,7 +172,7 @@ public:
     scenemanager::CGameSceneStart* getScene() const { return m_scene.get(); }
     // The voxel world controller of the running game; null for a classic
     // map or without a game.
-    COstrelController* getVoxelController() const;
+    virtual COstrelController* getVoxelController() const;
     double getFrameTime() const { return m_frameTime; }
     int32_t getPaintCount() const { return m_paintCount; }
     float getCursorX() const { return m_cursorX; }
@@ -195,6 +196,8 @@ public:
     // The scene time the music waits for; the system port's time unless a
     // test sets one (negative: the port's).
     void setSceneTimeForTest(double seconds) { m_sceneTimeOverride = seconds; }
+    // The sound engine of the music; the application's unless set (tests).
+    void setSoundEngine(CSoundEngineInterface* engine) { m_soundEngine = engine; }
     // The clock of the frame times (seconds); sysGetTime unless set.
     void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
 
@@ -250,6 +253,7 @@ protected:
     uint64_t m_memoryLimit = 0;
     double m_sceneTimeOverride = -1.0;
     std::function<double()> m_clock;
+    CSoundEngineInterface* m_soundEngine = nullptr;
     std::vector<CQelString> m_playlist;
     int32_t m_musicChannel = -1;
     bool m_musicPrecached = false;
