@@ -24,6 +24,8 @@
 #include "form/Menu.h"
 #include "gl/GLCanvas.h"
 #include "gl/GLDriverStrings.h"
+#include "menu/LoadOstrel.h"
+#include "menu/OstrelCreate.h"
 #include "menu/SmallDialogs.h"
 #include "painter/BlackPainters.h"
 #include "platform/Keys.h"
@@ -91,6 +93,8 @@ CGUILayer::~CGUILayer()
     m_moveEdit = nullptr;
     m_attackEdit = nullptr;
     m_slotEdit = nullptr;
+    m_loadOstrel = nullptr;
+    m_ostrelCreate = nullptr;
     m_desktop = nullptr;
 }
 
@@ -237,6 +241,8 @@ void CGUILayer::buildStartScreen()
     }
     m_attackEdit = new CAttackEdit(m_desktop.get());
     m_slotEdit = new CSlotEdit(m_desktop.get());
+    m_loadOstrel = new CLoadOstrel(m_desktop.get(), m_app);
+    m_ostrelCreate = new COstrelCreate(m_desktop.get(), m_app);
     m_readmeView = new CReadmeView(m_desktop.get());
 
     // Messages of any library show on the start screen while it lives.
@@ -322,10 +328,23 @@ int CGUILayer::receiveEvent(CQelOB* sender, int type, int, CQelOB*, bool* handle
     }
     if (button(m_buttonConfigure) && m_moveEdit)
         m_moveEdit->open();
-    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer) || item(m_menuLoadWorld) ||
-        button(m_buttonLoadWorld) || item(m_menuLoad) || button(m_buttonLoadGame) || item(m_menuSave) ||
-        button(m_buttonSaveGame) || item(m_menuCreateWorld) || button(m_buttonCreateWorld))
+    if (item(m_menuLocal) || button(m_buttonLocalMap) || item(m_menuMultiplayer) || item(m_menuLoad) ||
+        button(m_buttonLoadGame) || item(m_menuSave) || button(m_buttonSaveGame))
         mark();
+    if (item(m_menuLoadWorld) || button(m_buttonLoadWorld)) {
+        if (m_loadOstrel) {
+            m_loadOstrel->buildForm();
+            m_loadOstrel->show();
+        }
+        mark();
+    }
+    if (item(m_menuCreateWorld) || button(m_buttonCreateWorld)) {
+        if (m_ostrelCreate) {
+            m_ostrelCreate->buildForm();
+            m_ostrelCreate->show();
+        }
+        mark();
+    }
     if (button(m_buttonCloseGame)) {
         if (game)
             game->endGame();
@@ -469,6 +488,8 @@ void CGUILayer::exit()
     m_moveEdit = nullptr;
     m_attackEdit = nullptr;
     m_slotEdit = nullptr;
+    m_loadOstrel = nullptr;
+    m_ostrelCreate = nullptr;
     m_readmeView = nullptr;
     m_desktop = nullptr;
 }

@@ -29,6 +29,8 @@ class CGameApplication;
 class CGeneralSoundInterface;
 class CQelKeyboard;
 class CMessageBox;
+class COstrelCreate;
+class CLoadOstrel;
 class CPlayerEdit;
 class CAttackEdit;
 class CReadmeView;
@@ -132,6 +134,8 @@ public:
     CMessageBox* getMessageBox() const { return m_messageBox.get(); }
     CPlayerEdit* getPlayerEdit() const { return m_playerEdit.get(); }
     CReadmeView* getReadmeView() const { return m_readmeView.get(); }
+    COstrelCreate* getOstrelCreate() const { return m_ostrelCreate.get(); }
+    CLoadOstrel* getLoadOstrel() const { return m_loadOstrel.get(); }
     CELabel* getRendererLabel() const { return m_rendererLabel; }
     CELabel* getShaderLabel() const { return m_shaderLabel; }
     int32_t getMusicChannel() const { return m_musicChannel; }
@@ -159,6 +163,8 @@ private:
     qel_refptr<CEngineSettingsDialog> m_moveEdit;
     qel_refptr<CAttackEdit> m_attackEdit;
     qel_refptr<CSlotEdit> m_slotEdit;
+    qel_refptr<CLoadOstrel> m_loadOstrel;
+    qel_refptr<COstrelCreate> m_ostrelCreate;
     // The menu bar and its items (the menu owns them; null where absent).
     CEMenu* m_menu = nullptr;
     CEMenuItem* m_menuSinglePlayer = nullptr;
