@@ -194,6 +194,7 @@ void CGameLayer::advanceClocks(double dt)
         m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
         controller->writeAllSegments(false, true, false);
         controller->savePlayerFile();
+        controller->setSaveCounter(0);
         m_autosaveClock = 0.0;
     }
     const float c = static_cast<float>(m_areaCooldown) - static_cast<float>(dt);

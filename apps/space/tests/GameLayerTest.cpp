@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "GameApplication.h"
+#include "ConsoleLayer.h"
 #include "GameLayer.h"
+#include "support/RecordingEntityControl.h"
+#include "voxel/world/OstrelController.h"
+#include "font/FixedTestFont.h"
 #include "canvas/RecordingCanvas.h"
 #include "console/Console.h"
 #include "core/HotKey.h"
@@ -91,8 +95,10 @@ public:
         ++starts;
     }
     CQelCanvas* getCanvas() override { return &canvas; }
+    COstrelController* getVoxelController() const override { return controller.get(); }
 
     qel_refptr<RecordingSession> session;
+    qel_refptr<COstrelController> controller;
     bool startsRunning = true;
     int starts = 0;
     testsupport::RecordingCanvas canvas{800, 600};
@@ -378,6 +384,103 @@ TEST_F(GameLayerFrame, TheConsoleParametersOfTheLayer)
     EXPECT_FALSE(game->getBoolParameter(10031));
     EXPECT_FALSE(game->isGameRunning());
     EXPECT_EQ(game->getPlayerInt(3), 0) << "no server: the neutral answer";
+}
+
+// The console's overlay over a voxel game, on the recording canvas with the
+// test font.
+class GameConsoleOverlay : public GameLayerFrame {
+protected:
+    void SetUp() override
+    {
+        GameLayerFrame::SetUp();
+        const int32_t cell[2] = {128, 128};
+        game->controller = new COstrelController(nullptr, new scenetest::RecordingEntityControl(), nullptr, cell);
+        overlay = std::make_unique<CQelConsole>(&app, nullptr);
+        overlay->setInfoText(CQelString(u"QelEngine Build 1066"));
+        canvas->Font()->setName(CQelString(testsupport::kFixedTestFontName));
+    }
+    void TearDown() override
+    {
+        overlay.reset();
+        game->controller = nullptr;
+        GameLayerFrame::TearDown();
+    }
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> out;
+        for (const testsupport::Record& r : canvas->journal().all(testsupport::Record::Text))
+            out.push_back(r.text);
+        return out;
+    }
+    bool shows(const std::string& text)
+    {
+        const std::vector<std::string> all = texts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    void paint()
+    {
+        canvas->clearJournal();
+        overlay->paint(canvas.get());
+    }
+
+    testsupport::FixedTestFontInstall font;
+    qel_refptr<testsupport::RecordingCanvas> canvas{new testsupport::RecordingCanvas(800, 600)};
+    std::unique_ptr<CQelConsole> overlay;
+};
+
+TEST(ConsoleOverlayNames, BlockStatesByNumber)
+{
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(0))), "hssNormal");
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(14))), "hssRecalc_Updating");
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(15))), "Unknown");
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(-1))), "Unknown");
+}
+
+TEST_F(GameConsoleOverlay, TheSaveNoticeComesFiveSecondsBeforeTheAutosave)
+{
+    app.m_enginedata->setAutoSave(true);
+    app.m_enginedata->setAutoSaveInterval(10);
+    start();
+    frame(594.0);
+    paint();
+    EXPECT_EQ(game->controller->getSaveCounter(), 0);
+    EXPECT_FALSE(shows("Saving ..."));
+    frame(1.5);
+    paint();
+    EXPECT_EQ(game->controller->getSaveCounter(), 1);
+    EXPECT_TRUE(shows("Saving ..."));
+    EXPECT_TRUE(shows("Unstable - QelEngine Build 1066"));
+}
+
+TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)
+{
+    app.m_enginedata->setDebugDrawMode(true);
+    app.m_enginedata->setWaterLayer(5);
+    input.keyDown(QelKey::letter('N'));
+    for (int i = 0; i < 4; ++i) {
+        input.setFrameHandler([&] { paint(); });
+        input.frame();
+    }
+    EXPECT_EQ(app.m_enginedata->getWaterLayer(), 6);
+    EXPECT_TRUE(shows("waterlayer(N=+, M=-) = 6"));
+    input.keyUp(QelKey::letter('N')).keyDown(QelKey::letter('M'));
+    input.setFrameHandler([&] { paint(); });
+    input.frame();
+    EXPECT_EQ(app.m_enginedata->getWaterLayer(), 5);
+}
+
+TEST_F(GameConsoleOverlay, TheDebugViewShowsTheWorkersAndTheMemoryBox)
+{
+    app.m_enginedata->setDebugMode(true);
+    start();
+    frame();
+    paint();
+    EXPECT_TRUE(shows("Thread 0"));
+    EXPECT_TRUE(shows("Thread 1"));
+    EXPECT_TRUE(shows("Maximum Allowed: " + std::to_string(game->getMemoryLimit() / 1048576)));
+    app.m_enginedata->setDebugMode(false);
+    paint();
+    EXPECT_FALSE(shows("Thread 0"));
 }
 
 } // namespace
