@@ -60,7 +60,7 @@ TEST(SeedNames, DescriptionsTakeTheirDefaultsAndDropBadEntries)
 {
     qel_refptr<CXMLDocument> doc(new CXMLDocument());
     ASSERT_EQ(doc->loadFromText("<seeds><seed seed=' 7 '>Line one\nLine two<predefined mapname='a' worldsize='4'/>"
-                                "<predefined mapname='b'/><predefined worldsize='4'/>"
+                                "<predefined mapname='b'/><predefined worldsize='4'/><predefined mapname='c' worldsize='4x'/>"
                                 "<predefined mapname='../out' worldsize='4'/></seed>"
                                 "<other/><seed name='Hills' bitmapprefix='hl'/></seeds>"),
               0);

@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "io/FileSystem.h"
+#include "io/ValueText.h"
 #include "io/XmlDocument.h"
 #include "text/NumberFormat.h"
 #include "text/TextConvert.h"
@@ -94,7 +95,12 @@ void readSeedDescriptions(CXNode* root, CSeedList& out)
                 continue;
             qel_refptr<CSeedPredefined> entry(new CSeedPredefined());
             entry->mapname = child->getPropString(CQelString(u"mapname"), CQelString());
-            entry->worldsize = child->getPropInt(CQelString(u"worldsize"), 0);
+            // A size that is no number counts as missing.
+            int32_t size = 0;
+            const std::string text = toUtf8(child->getPropString(CQelString(u"worldsize"), CQelString(u"0")).trim());
+            if (!qel_text::parseWholeInt(text, size))
+                size = 0;
+            entry->worldsize = size;
             if (entry->mapname.isEmpty() || entry->worldsize == 0)
                 continue;
             if (!isRelativeContentName(entry->mapname)) {
