@@ -23,6 +23,7 @@
 #include "form/Form.h"
 #include "form/Menu.h"
 #include "gl/GLCanvas.h"
+#include "io/FileSystem.h"
 #include "gl/GLDriverStrings.h"
 #include "menu/LoadOstrel.h"
 #include "menu/OstrelCreate.h"
@@ -162,9 +163,12 @@ void CGUILayer::buildStartScreen()
     m_desktop->painter = painter.get();
     painter->setDisplayMode(2);
     CResourceController* resources = getGLResourceController();
+    // A picture the game folder does not hold is left out, so that no
+    // stand-in pattern covers the start screen.
     auto bitmap = [&](const CQelString& name) -> qel_refptr<CBitmapReference> {
-        return resources ? qel_refptr<CBitmapReference>(resources->getBitmap(1, name, CQelString(), false))
-                         : qel_refptr<CBitmapReference>();
+        if (!resources || !fileExists(name))
+            return qel_refptr<CBitmapReference>();
+        return qel_refptr<CBitmapReference>(resources->getBitmap(1, name, CQelString(), false));
     };
     if (qel_refptr<CBitmapReference> banner = bitmap(CQelString(kBanner)))
         painter->setBanner(banner.get());
@@ -387,24 +391,31 @@ void CGUILayer::think(double dt)
         buildStartScreen();
     CQelComputer* computer = getComputer();
     CQelKeyboard* keyboard = computer ? computer->getKeyboard(0) : nullptr;
-    if (keyboard && m_app && m_app->m_console && takeConsoleKey(keyboard))
-        return;
+    // The keys go to the desktop one by one: F1 opens the console (the keys
+    // after it are the console's), and an Escape tapped between two frames
+    // still counts.
+    bool escapePressed = false;
+    while (keyboard && keyboard->hasEvents()) {
+        const TKeyEvent e = keyboard->popEvent();
+        if (e.isPressed() && e.key == QelKey::F1 && m_app && m_app->m_console) {
+            m_application->switchState(m_app->m_console);
+            return;
+        }
+        if (e.isPressed() && e.key == QelKey::Escape)
+            escapePressed = true;
+        if (m_desktop)
+            m_desktop->keyEvent(e);
+    }
     if (m_desktop)
         m_desktop->handleInput();
-    if (!m_desktop && computer) {
-        // Without a start screen the queues are still emptied.
-        if (keyboard)
-            while (keyboard->hasEvents())
-                keyboard->popEvent();
-        if (CQelMouse* mouse = computer->getMouse(0))
-            while (mouse->hasEvents())
-                mouse->popEvent();
-    }
+    else if (CQelMouse* mouse = computer ? computer->getMouse(0) : nullptr)
+        while (mouse->hasEvents())
+            mouse->popEvent();
     if (m_app && m_app->m_soundengine)
         m_app->m_soundengine->update(dt);
     if (!m_app)
         return;
-    const bool escape = keyboard && keyboard->isKeyDown(QelKey::Escape);
+    const bool escape = escapePressed || (keyboard && keyboard->isKeyDown(QelKey::Escape));
     bool& latch = m_app->m_keylatch[0];
     if (!latch && escape) {
         latch = true;
@@ -414,24 +425,6 @@ void CGUILayer::think(double dt)
     } else {
         latch = escape;
     }
-}
-
-bool CGUILayer::takeConsoleKey(CQelKeyboard* keyboard)
-{
-    // F1 opens the console from the menus, once per press.
-    const bool down = keyboard->isKeyDown(QelKey::F1);
-    const bool pressed = !m_consoleLatch && down;
-    m_consoleLatch = down;
-    if (!pressed)
-        return false;
-    // The press itself and what came before it stay here.
-    while (keyboard->hasEvents()) {
-        const TKeyEvent e = keyboard->popEvent();
-        if (e.key == QelKey::F1 && e.isPressed())
-            break;
-    }
-    m_application->switchState(m_app->m_console);
-    return true;
 }
 
 void CGUILayer::clearScreen()

@@ -147,8 +147,6 @@ public:
 private:
     void dropMenu();
     void clearScreen();
-    // F1 switches to the console; true when it did.
-    bool takeConsoleKey(CQelKeyboard* keyboard);
     void buildMenu(bool developer);
     void recordOpenGLStrings();
     CEButton* makeButton(const char16_t* caption, int x, int y);
@@ -200,5 +198,4 @@ private:
     qel_refptr<CEForm> m_mainForm;
     CSoundEngineInterface* m_soundEngine = nullptr;
     bool m_messageHandlerInstalled = false;
-    bool m_consoleLatch = false;
 };

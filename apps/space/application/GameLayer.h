@@ -45,6 +45,7 @@ class CMapInfo;
 class COstrelController;
 class CSoundEngineInterface;
 class CWorld;
+struct TKeyEvent;
 
 namespace QelGame {
 class LocalClientServer;
@@ -214,6 +215,8 @@ protected:
     void printToConsole(const CQelString& line);
     // A latch of the application's key latches: true once per press.
     bool latchPressed(int index, bool down);
+    // Notes the layer keys pressed in the event queue for the next poll.
+    void noteTap(const TKeyEvent& event);
     // The server as the automated test driver's host, or null.
     void attachTestDriver(bool attach);
 
@@ -238,6 +241,8 @@ protected:
     // Not held: the height-map world's description is kept by its dialog.
     CMapInfo* m_mapInfo = nullptr;
     bool m_screenshotLatch = false;
+    bool m_tappedF2 = false;
+    bool m_tappedF4 = false;
     // This frame's processInput found the game paused without a step.
     bool m_frozen = false;
     std::unique_ptr<CEngineRenderSettings> m_renderSettings;
