@@ -3,7 +3,7 @@
 // the screen settings and shows the start screen's buttons; F1 slides the
 // console's panel over the top of the screen (over the cleared screen), a
 // typed command's answer shows in it and one Escape returns to the start
-// screen; it ends cleanly (exit status 0) on a click on "Close" and when the
+// screen; "Create World" opens the seed form; it ends cleanly (exit status 0) on a click on "Close" and when the
 // window is closed the way a window manager closes it, and has then written
 // its three configuration files.
 #include <gtest/gtest.h>
@@ -147,6 +147,19 @@ bool startScreenShown(const RgbImage& image)
         hi = std::max(hi, v);
     }
     return hi - lo > 8;
+}
+// The seed form, centred on the desktop, covers its empty preview area
+// (window pixels 320..420 x 250..350) with its dark background.
+bool seedFormShown(const RgbImage& image)
+{
+    int dark = 0, all = 0;
+    for (int y = 250; y < 350; ++y)
+        for (int x = 320; x < 420; ++x) {
+            const uint8_t* p = image.at(x, y);
+            ++all;
+            dark += std::max({p[0], p[1], p[2]}) < 35;
+        }
+    return dark > all * 9 / 10;
 }
 
 // The command line is the lowest text of the panel: "> 42 _". The box of
@@ -356,8 +369,18 @@ TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgr
     usleep(500000);
     EXPECT_TRUE(program.stillRuns()) << "Escape on the start screen ended the program";
 
-    // A click on "Close" (desktop 175, 515) ends the program.
-    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, "146", "429"}));
+    // "Create World" (desktop 175, 315) opens the seed form.
+    RgbImage before = testsupport::waitForWindow(program.id, 1, startScreenShown, &shown);
+    EXPECT_FALSE(seedFormShown(before));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, "146", "262"}));
+    usleep(300000);
+    ASSERT_TRUE(program.send({"click", "1"}));
+    testsupport::waitForWindow(program.id, 10, seedFormShown, &shown);
+    EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+
+    // A click on "Close" (desktop 100, 515, left of the seed form) ends the
+    // program.
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, "80", "429"}));
     usleep(300000);
     ASSERT_TRUE(program.send({"click", "1"}));
     expectCleanEndWithConfiguration(program, home.path());
