@@ -88,7 +88,8 @@ protected:
         GameStartFixture::SetUp();
         game = dir / "game";
         fs::create_directories(game / "seeds" / "pre.ozemap_ozeterrain");
-        std::ofstream(game / "seeds" / "seeds.xml")
+        // Sorted before the game folder's own seed file, so its seed "0" is found first.
+        std::ofstream(game / "seeds" / "aatest.xml")
             << "<seeds><seed name='Start' seed='0'><predefined mapname='pre' worldsize='4'/></seed></seeds>";
         SWorldSettings settings;
         settings.worldName = CQelString(u"Pregenerated");
@@ -133,7 +134,9 @@ TEST_F(WorldMenus, TheSeedFormProposesAFreeName)
         EXPECT_TRUE(create->isShown());
         EXPECT_EQ(toUtf8(create->getMapNameEdit()->getCaption()), "NewWorld1");
         EXPECT_EQ(toUtf8(create->getPlayerNameEdit()->getCaption()), "Tovak");
-        ASSERT_EQ(create->getSeeds().size(), 1u);
+        // The test's seed, then the game folder's own.
+        ASSERT_EQ(create->getSeeds().size(), 2u);
+        EXPECT_EQ(toUtf8(create->getSeeds()[0]->name), "Start");
         std::ofstream(maps + "/NewWorld1.ozemap") << "x";
         std::ofstream(maps + "/NewWorld2.ozemap") << "x";
         create->show();
