@@ -2,8 +2,8 @@
 // application platform at its own font size and, every frame and whether
 // or not it is the current layer, the build line ("Unstable - " and the
 // info text) in red at the top right of the screen. While it is current,
-// F1, F2 and Escape return to the menus (F2 leads back into a running game
-// once the program has a game layer).
+// F1 and Escape return to the menus, F2 to a running game (to the menus
+// without one).
 #pragma once
 
 #include "console/Console.h"
@@ -24,13 +24,23 @@ public:
     // The layer Escape, F1 and F2 return to.
     void setMenuLayer(CAppLayer* menus) { m_menus = menus; }
 
-    // The console at font size 12, then the build line; the font is left
-    // black at size 12.
+    // The console at font size 12, then the build line and, while a voxel
+    // game runs, the autosave notice, the water-layer keys, the workers'
+    // states and the memory box; the font is left black at size 12.
     void paint(CQelCanvas* canvas) override;
     bool handleKey(const TKeyEvent& event) override;
 
+    // The name of a block's work state; "Unknown" outside 0..14.
+    static const char16_t* blockStateName(int state);
+    // The autosave notice: shown from five seconds before the save.
+    static constexpr const char16_t* kSaving = u"Saving ...";
+    static constexpr double kSaveNotice = 5.0;
+
 private:
     void drawBuildLine(CQelCanvas* canvas);
+    void drawAutosave(CQelCanvas* canvas);
+    void drawWaterLayer(CQelCanvas* canvas);
+    void drawStreaming(CQelCanvas* canvas);
 
     CAppLayer* m_menus = nullptr;
 };

@@ -7,7 +7,8 @@
 
 #include "ConsoleBindings.h"
 #include "ConsoleLayer.h"
-#include "DeskLayer.h"
+#include "GUILayer.h"
+#include "GameLayer.h"
 #include "EditorLayer.h"
 #include "GameData.h"
 #include "GameTests.h"
@@ -363,17 +364,19 @@ void CGameApplication::createConsoleAndLayers()
         follow(SStartOutcome::end(1, message, true));
     }
 
+    auto* game = new CGameLayer(this);
     auto* console = new CQelConsole(this, m_consolesystem.get());
-    auto* desk = new CDeskLayer(this);
-    console->setMenuLayer(desk);
-    desk->setConsole(console);
+    auto* gui = new CGUILayer(this);
+    console->setMenuLayer(gui);
     auto* progress = new CProgressLayer(this);
     auto* editor = new CEditorLayer(this);
+    m_gamelayer = game;
     m_console = console;
     m_editorlayer = editor;
-    m_guilayer = desk;
+    m_guilayer = gui;
     m_progresslayer = progress;
-    placeLayers(nullptr, editor, console, desk, progress);
+    setConsoleGameTarget(game);
+    placeLayers(game, editor, console, gui, progress);
     console->setInfoText(CQelString(kBuildText));
     console->setDeveloperMode(m_enginedata && m_enginedata->getDeveloperMode());
 }
@@ -404,9 +407,15 @@ void CGameApplication::createSoundSystem()
     m_soundengine = engine.get();
 }
 
+CGameLayer* CGameApplication::getGameLayer() const { return dynamic_cast<CGameLayer*>(m_gamelayer); }
+
+CGUILayer* CGameApplication::getGUILayer() const { return dynamic_cast<CGUILayer*>(m_guilayer); }
+
 void CGameApplication::exit()
 {
     CStateApplication::exit();
+    if (CGameLayer* game = getGameLayer(); game && getConsoleGameTarget() == game)
+        setConsoleGameTarget(nullptr);
     saveConfiguration();
     shutdownImageLibrary();
     m_physicsengine = nullptr;
@@ -422,7 +431,6 @@ bool CGameApplication::step(double dt)
     if (m_options.frames > 0 && ++m_frames >= m_options.frames)
         if (CQelComputer* computer = getComputer())
             computer->requestQuit();
-    m_testdriver->think(dt);
     return CStateApplication::step(dt);
 }
 

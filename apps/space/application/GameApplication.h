@@ -22,6 +22,8 @@ class CCommandLineSystem;
 class CConsole;
 class CEngineData;
 class CGameData;
+class CGameLayer;
+class CGUILayer;
 class CGameTestDriver;
 class CGameMod;
 class CProgressLayer;
@@ -76,8 +78,9 @@ public:
     // The mods under "mods" of every mounted archive, handed to the mod
     // runtime. Without a runtime, or when it does not start, no mod runs.
     void readMods();
-    // The console script with its bindings, the console layer, the desk in
-    // the menus' place and the loading page.
+    // The console script with its bindings, the game layer (the console's
+    // game target), the editor and console layers, the start screen and the
+    // loading page.
     void createConsoleAndLayers();
     // By "Sound_Type": 1 makes the OpenAL engine, anything else none.
     void createSoundSystem();
@@ -85,6 +88,11 @@ public:
     // GUI, progress and makes the GUI layer current (the console while
     // there is none).
     void placeLayers(CAppLayer* game, CAppLayer* editor, CAppLayer* console, CAppLayer* gui, CAppLayer* progress);
+
+    // The game layer and the start screen's layer; null while the program
+    // has none (or a test put other layers in their places).
+    CGameLayer* getGameLayer() const;
+    CGUILayer* getGUILayer() const;
 
     // The mod control of a description path; null when no mod runs with it.
     Orbendal::CModControl* getModControl(const CQelString& descriptionPath);

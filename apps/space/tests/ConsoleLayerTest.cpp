@@ -1,9 +1,9 @@
-// The game's console and the desk in the started application, frame by
+// The game's console and the start screen in the started application, frame by
 // frame on the headless platform with a recording canvas: the screen is
 // cleared before any layer paints, the console's text is drawn at its own
 // size whatever the layer before left, the build line shows in red at the
 // top right, and one key leaves the console, leaving the keys after it to
-// the desk.
+// the start screen.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ConsoleLayer.h"
-#include "DeskLayer.h"
+#include "GUILayer.h"
 #include "GameApplication.h"
 #include "canvas/RecordingCanvas.h"
 #include "console/Console.h"
@@ -89,7 +89,10 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
     run([&](CGameApplication& app, CAppLayer* console, CAppLayer* desk) {
         frame(app);
         EXPECT_TRUE(clearedOnceFirst());
-        ASSERT_TRUE(text("Orbendal")) << "the desk shows while it is current";
+        // The start screen's form fades in.
+        frame(app, 0.5);
+        frame(app, 0.5);
+        ASSERT_TRUE(text("Create World")) << "the start screen shows while it is current";
         // The build line, red at size 16 at the top right, also under the desk.
         const std::optional<Record> build = text("Unstable - QelEngine Build 1066");
         ASSERT_TRUE(build);
@@ -107,7 +110,7 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
         frame(app, 0.5);
         ASSERT_EQ(app.getCurrentState(), console);
         EXPECT_TRUE(clearedOnceFirst());
-        EXPECT_FALSE(text("Orbendal"));
+        EXPECT_FALSE(text("Create World"));
         const std::optional<Record> prompt = text(">");
         ASSERT_TRUE(prompt);
         EXPECT_EQ(prompt->fontSize, CQelConsole::kFontSize);
@@ -122,7 +125,7 @@ TEST_F(GameConsoleLayer, TheDeskClearsBeforeAnyLayerPaintsAndTheConsoleDrawsAtIt
             frame(app);
         EXPECT_EQ(app.getCurrentState(), desk);
         EXPECT_EQ(std::u16string(app.m_console->getCommandLine()->getText()), u"");
-        EXPECT_TRUE(text("Orbendal"));
+        EXPECT_TRUE(text("Create World"));
         EXPECT_FALSE(text(">"));
     });
 }

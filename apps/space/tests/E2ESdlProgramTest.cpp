@@ -1,11 +1,14 @@
 // The program `space` under a real X server, driven with xdotool and read
 // back from the screen with ImageMagick's import: it opens its window with its icon at the size of
-// the screen settings; F1 slides the console's panel over the top of the
-// screen, a typed command's answer shows in it and one Escape closes it; it
-// ends cleanly (exit status 0) on Escape at the desk and when the window is
-// closed the way a window manager closes it, and has then written its three
-// configuration files.
+// the screen settings and shows the start screen's buttons; F1 slides the
+// console's panel over the top of the screen (over the cleared screen), a
+// typed command's answer shows in it and one Escape returns to the start
+// screen; "Create World" opens the seed form; it ends cleanly (exit status 0) on a click on "Close" and when the
+// window is closed the way a window manager closes it, and has then written
+// its three configuration files.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -51,7 +54,8 @@ bool closeWindow(Display* display, unsigned long window)
     return sent != 0;
 }
 
-// The desk's clear colour (0.05, 0.07, 0.12) in bytes.
+// The clear colour of the screen behind the console (0.05, 0.07, 0.12) in
+// bytes.
 bool isDeskColour(const uint8_t* p)
 {
     const auto near = [](int value, int expected) { return std::abs(value - expected) <= 3; };
@@ -93,10 +97,6 @@ bool panelOpen(const RgbImage& image)
     const int p = panelHeight(image);
     return rowsCovered(image, 0, p - 1) && rowsShowDesk(image, p + 1, image.height / 2 + 150);
 }
-// The desk draws its name and keys above y = 120 and the console its red
-// build line at the top right; the rest down to the recent-output lines is
-// the desk's colour.
-bool panelClosed(const RgbImage& image) { return rowsShowDesk(image, 120, image.height / 2 + 150); }
 
 // The console's text is white on dark blue (red at most 30): red above 60
 // is ink, its antialiased edges included.
@@ -106,6 +106,61 @@ bool isText(const RgbImage& image, int x, int y) { return ink(image, x, y) > 60;
 struct Box {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // inclusive
 };
+
+// The start screen's desktop is the 960 x 720 canvas shown in the 800 x 600
+// window: a button at desktop (x, y) with 250 x 30 covers these pixels,
+// a few pixels of its frame left out.
+Box buttonBox(int x, int y)
+{
+    const double s = 800.0 / 960.0;
+    return {static_cast<int>(x * s) + 3, static_cast<int>(y * s) + 3, static_cast<int>((x + 250) * s) - 3,
+            static_cast<int>((y + 30) * s) - 3};
+}
+// The black button look: a dark fill with the bright pixels of its caption.
+bool buttonLook(const RgbImage& image, const Box& b)
+{
+    int dark = 0, bright = 0, all = 0;
+    for (int y = b.y0; y <= b.y1; ++y)
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const uint8_t* p = image.at(x, y);
+            ++all;
+            dark += std::max({p[0], p[1], p[2]}) < 90;
+            bright += std::min({p[0], p[1], p[2]}) > 170;
+        }
+    return dark > all * 85 / 100 && bright >= 10;
+}
+// The start screen without a game: "Create World", "Load World",
+// "Configure" and "Close" in the button look, "Resume" and "Close Game"
+// not, over a cloud background that is not one colour.
+bool startScreenShown(const RgbImage& image)
+{
+    for (const int y : {300, 340, 460, 500})
+        if (!buttonLook(image, buttonBox(50, y)))
+            return false;
+    for (const int y : {380, 420})
+        if (buttonLook(image, buttonBox(50, y)))
+            return false;
+    int lo = 255, hi = 0;
+    for (int x = 300; x < 500; x += 4) {
+        const int v = image.at(x, 150)[2];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    return hi - lo > 8;
+}
+// The seed form, centred on the desktop, covers its empty preview area
+// (window pixels 320..420 x 250..350) with its dark background.
+bool seedFormShown(const RgbImage& image)
+{
+    int dark = 0, all = 0;
+    for (int y = 250; y < 350; ++y)
+        for (int x = 320; x < 420; ++x) {
+            const uint8_t* p = image.at(x, y);
+            ++all;
+            dark += std::max({p[0], p[1], p[2]}) < 35;
+        }
+    return dark > all * 9 / 10;
+}
 
 // The command line is the lowest text of the panel: "> 42 _". The box of
 // its "42": the rows of that line, the columns from the glyph after ">" to
@@ -261,7 +316,7 @@ void expectCleanEndWithConfiguration(RunningProgram& program, const std::string&
 
 } // namespace
 
-TEST(E2ESdlProgram, TheConsoleShowsOverTheDeskAndOneEscapeClosesIt)
+TEST(E2ESdlProgram, TheStartScreenShowsTheConsoleOpensOverItAndCloseEndsTheProgram)
 {
     testsupport::XDisplayHold hold;
     ASSERT_TRUE(hold.isOpen());
@@ -283,8 +338,8 @@ TEST(E2ESdlProgram, TheConsoleShowsOverTheDeskAndOneEscapeClosesIt)
     XFree(hints);
 
     bool shown = false;
-    testsupport::waitForWindow(program.id, 30, panelClosed, &shown);
-    ASSERT_TRUE(shown) << "the desk never showed";
+    testsupport::waitForWindow(program.id, 30, startScreenShown, &shown);
+    ASSERT_TRUE(shown) << "the start screen never showed";
     ASSERT_TRUE(program.send({"windowfocus", "--sync", program.id}));
 
     ASSERT_TRUE(program.send({"key", "F1"}));
@@ -307,13 +362,27 @@ TEST(E2ESdlProgram, TheConsoleShowsOverTheDeskAndOneEscapeClosesIt)
     EXPECT_TRUE(shown) << "\"42\" does not show in the console's history";
 
     ASSERT_TRUE(program.send({"key", "Escape"}));
-    testsupport::waitForWindow(program.id, 10, panelClosed, &shown);
-    EXPECT_TRUE(shown) << "the panel still shows after one Escape";
-    usleep(300000);
-    EXPECT_TRUE(program.stillRuns()) << "the Escape that closed the console also ended the program";
-
-    // Escape at the desk ends the program.
+    testsupport::waitForWindow(program.id, 10, startScreenShown, &shown);
+    EXPECT_TRUE(shown) << "the start screen does not show after one Escape";
+    // Escape on the start screen without a game does nothing.
     ASSERT_TRUE(program.send({"key", "Escape"}));
+    usleep(500000);
+    EXPECT_TRUE(program.stillRuns()) << "Escape on the start screen ended the program";
+
+    // "Create World" (desktop 175, 315) opens the seed form.
+    RgbImage before = testsupport::waitForWindow(program.id, 1, startScreenShown, &shown);
+    EXPECT_FALSE(seedFormShown(before));
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, "146", "262"}));
+    usleep(300000);
+    ASSERT_TRUE(program.send({"click", "1"}));
+    testsupport::waitForWindow(program.id, 10, seedFormShown, &shown);
+    EXPECT_TRUE(shown) << "the seed form does not show after a click on \"Create World\"";
+
+    // A click on "Close" (desktop 100, 515, left of the seed form) ends the
+    // program.
+    ASSERT_TRUE(program.send({"mousemove", "--window", program.id, "80", "429"}));
+    usleep(300000);
+    ASSERT_TRUE(program.send({"click", "1"}));
     expectCleanEndWithConfiguration(program, home.path());
 }
 

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "ConsoleBindings.h"
+#include "ConsoleBindings.h"
+#include "GUILayer.h"
 #include "GameApplication.h"
+#include "GameLayer.h"
 #include "EditorLayer.h"
 #include "GameData.h"
 #include "ModControl.h"
@@ -221,14 +224,19 @@ TEST_F(GameStart, TheWindowFollowsTheScreenSettingsWithTheIcon)
         // The headless screen offers 1024 x 768 at 24 bit: mode 3, depth kept.
         EXPECT_EQ(app.m_displaymode, 3);
         EXPECT_EQ(app.m_enginedata->getColorDepth(), 32);
-        // Layers: the editor, the console, then the desk in the menus'
-        // place, which is current, and the loading page last.
-        ASSERT_EQ(app.getStateCount(), 4);
-        EXPECT_EQ(app.getState(0), app.m_editorlayer);
-        EXPECT_EQ(app.getState(1), app.m_console);
-        EXPECT_EQ(app.getState(2), app.m_guilayer);
-        EXPECT_EQ(app.getState(3), app.m_progresslayer);
-        EXPECT_EQ(app.getCurrentIndex(), 2);
+        // Layers: the game, the editor, the console, then the start screen,
+        // which is current, and the loading page last. The game layer is
+        // the console's game target.
+        ASSERT_EQ(app.getStateCount(), 5);
+        EXPECT_EQ(app.getState(0), app.m_gamelayer);
+        EXPECT_NE(app.getGameLayer(), nullptr);
+        EXPECT_EQ(getConsoleGameTarget(), app.getGameLayer());
+        EXPECT_EQ(app.getState(1), app.m_editorlayer);
+        EXPECT_EQ(app.getState(2), app.m_console);
+        EXPECT_EQ(app.getState(3), app.m_guilayer);
+        EXPECT_NE(app.getGUILayer(), nullptr);
+        EXPECT_EQ(app.getState(4), app.m_progresslayer);
+        EXPECT_EQ(app.getCurrentIndex(), 3);
         // The editor layer made the game description and gave it to the
         // module store.
         auto* editor = dynamic_cast<CEditorLayer*>(app.m_editorlayer);

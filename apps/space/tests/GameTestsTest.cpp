@@ -123,7 +123,9 @@ TEST_F(GameTestStart, TheNamedTestRunsFromTheFirstStep)
         CGameTestDriver* driver = app.getTestDriver();
         ASSERT_NE(driver->getTest(), nullptr);
         EXPECT_EQ(toUtf8(driver->getTest()->getName()), "look");
-        app.step(0.25);
+        // A game's server thinks the driver once a frame (the game layer
+        // installs it there).
+        driver->think(0.25);
         EXPECT_FLOAT_EQ(driver->takeMouseMotion().x, 22.5f);
         EXPECT_NE(driver->getRunningTest(), nullptr);
     });

@@ -12,6 +12,7 @@
 // that worker's jobs use. Releasing the controller joins all four threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -263,6 +264,14 @@ public:
     void setLodDistanceScale(int32_t v) { m_lodDistanceScale = v; }
     int32_t getAreaOfInterest() const { return m_areaOfInterest; }
     void setAreaOfInterest(int32_t v) { m_areaOfInterest = v; }
+    // Whether the process may use more memory; the game layer's memory
+    // watch sets it, the workers read it.
+    void setMemoryAvailable(bool available) { m_memoryAvailable.store(available, std::memory_order_relaxed); }
+    bool isMemoryAvailable() const { return m_memoryAvailable.load(std::memory_order_relaxed); }
+    // Above 0 while an automatic save is due or running; the console shows
+    // a notice meanwhile, the game layer clears it after the save.
+    int32_t getSaveCounter() const { return m_saveCounter; }
+    void setSaveCounter(int32_t v) { m_saveCounter = v; }
     float getWorkBudget() const { return m_workBudget; }
     void setWorkBudget(float v) { m_workBudget = v; }
     bool getAdvancedMaterials() const { return m_advancedMaterials; }
@@ -630,6 +639,8 @@ private:
     int32_t m_viewRangeLevel = 2;
     int32_t m_lodDistanceScale = 1;
     int32_t m_areaOfInterest = 4;
+    std::atomic<bool> m_memoryAvailable{true};
+    int32_t m_saveCounter = 0;
     float m_workBudget = 0.01f;
     float m_traversalSteps = 100000.0f;
     double m_workBudgetSeconds = 10.0;

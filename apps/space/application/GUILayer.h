@@ -1,0 +1,201 @@
+// CGUILayer: the start screen and the menus. It owns the desktop on which
+// the start screen and every menu dialog live, builds the start screen once
+// when the application initialises its layers (cloud background, banner,
+// tips, the two information labels, the buttons and, in developer or debug
+// mode, the menu bar), turns clicks into dialogs and actions, plays the menu
+// music while it is current, records the OpenGL driver strings in the
+// engine settings and shows the dialogs' messages in its message box.
+//
+// While the layer lives its message box is the process's message-box
+// handler, so a message of any library shows on the start screen.
+//
+// Main thread only; the dialogs run inside the desktop's event dispatch.
+#pragma once
+
+#include <cstdint>
+
+#include "application/StateApplication.h"
+#include "core/RefPtr.h"
+#include "text/QelString.h"
+
+class CEButton;
+class CEDesktop;
+class CEForm;
+class CELabel;
+class CEMenu;
+class CEMenuItem;
+class CEngineSettingsDialog;
+class CGameApplication;
+class CGeneralSoundInterface;
+class CQelKeyboard;
+class CMessageBox;
+class COstrelCreate;
+class CLoadOstrel;
+class CPlayerEdit;
+class CAttackEdit;
+class CReadmeView;
+class CSlotEdit;
+class CSoundEngineInterface;
+
+class CGUILayer : public CAppLayer {
+public:
+    // The colour the screen is cleared with.
+    static constexpr float kClearRed = 0.05f, kClearGreen = 0.07f, kClearBlue = 0.12f;
+    static constexpr int kMinDesktopWidth = 640;
+    static constexpr int kMinDesktopHeight = 480;
+    static constexpr int kButtonWidth = 250;
+    static constexpr int kButtonHeight = 30;
+    static constexpr int kHelpRecords = 12;
+    static constexpr const char16_t* kCaption = u"Quorvanta's Orbendal Beta 1.2.5";
+    static constexpr const char16_t* kBanner = u"hud/orbendalbanner.png";
+    static constexpr const char16_t* kNoShader = u"No Shader found";
+    static constexpr const char16_t* kNoGLSL = u"No GLSL support.";
+    // Shown when a start from the menus leaves no running session.
+    static constexpr const char16_t* kNotStarted = u"The game could not be started.";
+    // The classic map of the developer entries.
+    static constexpr const char16_t* kTestMap = u"maps/Testgebiet1.qel3dmap";
+
+    // The menu identifiers.
+    enum MenuId : int {
+        MenuSeparator = 6,
+        MenuClose = 7,
+        MenuLocal = 10,
+        MenuMultiplayer = 11,
+        MenuMovement = 13,
+        MenuJoin = 14,
+        MenuLoadWorld = 18,
+        MenuCreateWorld = 19,
+        MenuSinglePlayer = 20,
+        MenuLoad = 21,
+        MenuSave = 22,
+        MenuInfo = 100,
+        MenuShowHelp = 101,
+        MenuResetAchievements = 102,
+        MenuDisableHelp = 103,
+    };
+
+    // The start screen's tips: page and picture "manual/startscreen/<name>"
+    // with ".html" and ".jpg".
+    struct STip {
+        const char16_t* name;
+        const char16_t* title;
+    };
+    static constexpr int kTipCount = 30;
+    static const STip kTips[kTipCount];
+
+    explicit CGUILayer(CGameApplication* application);
+    ~CGUILayer() override;
+
+    double getFadeInTime() override { return 0.0; }
+    double getFadeOutTime() override { return 0.0; }
+    // Menu music on; the fade state stays hidden, so a switch away completes
+    // at the end of the step it is asked for in.
+    void activate() override;
+    void deactivate() override;
+    void think(double dt) override;
+    void paint(CQelCanvas* canvas) override;
+    // The screen is cleared before any layer paints, so the game layer's
+    // world and the console show on a clean frame when no start screen can
+    // be drawn.
+    void prePaint() override { clearScreen(); }
+    void prePaintBackground() override { clearScreen(); }
+    void init() override;
+    void exit() override;
+
+    int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;
+
+    // The start screen, once, on the canvas given or the render window's;
+    // nothing without a canvas (init calls it).
+    void buildStartScreen();
+    // The canvas of the start screen (tests); before buildStartScreen.
+    void setCanvas(CQelCanvas* canvas);
+
+    // Up to four lines of the text in the message box.
+    void showMessage(const CQelString& text);
+    // The game layer's start of a game from the menus: switches to the game
+    // on success, else tells the player and stays here. True on success.
+    bool startGameFromMenu(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel);
+    // Shows or hides "Resume" and "Close Game" (nothing before the start
+    // screen exists).
+    void setGameButtonsVisible(bool visible);
+    // Stops the menu music; the channel is free again.
+    void stopMusic();
+
+    // The sound engine of the music and the desktop; the application's
+    // unless set (tests).
+    void setSoundEngine(CSoundEngineInterface* engine) { m_soundEngine = engine; }
+    CSoundEngineInterface* getSoundEngine() const;
+    // The music file of the menus: the first file of the game's playlist.
+    static CQelString menuMusicFile();
+
+    CEDesktop* getDesktop() const { return m_desktop.get(); }
+    CEForm* getMainForm() const { return m_mainForm.get(); }
+    CEMenu* getMenu() const { return m_menu; }
+    CMessageBox* getMessageBox() const { return m_messageBox.get(); }
+    CPlayerEdit* getPlayerEdit() const { return m_playerEdit.get(); }
+    CReadmeView* getReadmeView() const { return m_readmeView.get(); }
+    COstrelCreate* getOstrelCreate() const { return m_ostrelCreate.get(); }
+    CLoadOstrel* getLoadOstrel() const { return m_loadOstrel.get(); }
+    CELabel* getRendererLabel() const { return m_rendererLabel; }
+    CELabel* getShaderLabel() const { return m_shaderLabel; }
+    int32_t getMusicChannel() const { return m_musicChannel; }
+    // The start-screen button with this caption; null when there is none.
+    CEButton* findButton(const CQelString& caption) const;
+    // The menu item with this identifier; null when there is none.
+    CEMenuItem* findMenuItem(int identifier) const;
+
+private:
+    void dropMenu();
+    void clearScreen();
+    void buildMenu(bool developer);
+    void recordOpenGLStrings();
+    CEButton* makeButton(const char16_t* caption, int x, int y);
+    CGeneralSoundInterface* soundProvider() const;
+    void closeProgram();
+
+    CGameApplication* m_app;
+    CQelCanvas* m_canvas = nullptr;
+    qel_refptr<CEDesktop> m_desktop;
+    qel_refptr<CMessageBox> m_messageBox;
+    qel_refptr<CPlayerEdit> m_playerEdit;
+    qel_refptr<CEngineSettingsDialog> m_moveEdit;
+    qel_refptr<CAttackEdit> m_attackEdit;
+    qel_refptr<CSlotEdit> m_slotEdit;
+    qel_refptr<CLoadOstrel> m_loadOstrel;
+    qel_refptr<COstrelCreate> m_ostrelCreate;
+    // The menu bar and its items (the menu owns them; null where absent).
+    CEMenu* m_menu = nullptr;
+    CEMenuItem* m_menuSinglePlayer = nullptr;
+    CEMenuItem* m_menuLocal = nullptr;
+    CEMenuItem* m_menuMultiplayer = nullptr;
+    CEMenuItem* m_menuJoin = nullptr;
+    CEMenuItem* m_menuLoad = nullptr;
+    CEMenuItem* m_menuSave = nullptr;
+    CEMenuItem* m_menuCreateWorld = nullptr;
+    CEMenuItem* m_menuLoadWorld = nullptr;
+    CEMenuItem* m_menuClose = nullptr;
+    CEMenuItem* m_menuMovement = nullptr;
+    CEMenuItem* m_menuShowHelp = nullptr;
+    CEMenuItem* m_menuDisableHelp = nullptr;
+    CEMenuItem* m_menuResetAchievements = nullptr;
+    CEMenuItem* m_menuInfo = nullptr;
+    // The buttons (the main form owns them; null where absent).
+    CEButton* m_buttonStartGame = nullptr;
+    CEButton* m_buttonLocalMap = nullptr;
+    CEButton* m_buttonLoadGame = nullptr;
+    CEButton* m_buttonSaveGame = nullptr;
+    CEButton* m_buttonCreateWorld = nullptr;
+    CEButton* m_buttonLoadWorld = nullptr;
+    CEButton* m_buttonResume = nullptr;
+    CEButton* m_buttonCloseGame = nullptr;
+    CEButton* m_buttonConfigure = nullptr;
+    CEButton* m_buttonClose = nullptr;
+    CELabel* m_rendererLabel = nullptr;
+    CELabel* m_shaderLabel = nullptr;
+    qel_refptr<CReadmeView> m_readmeView;
+    double m_frameTime = 0.0;
+    int32_t m_musicChannel = -1;
+    qel_refptr<CEForm> m_mainForm;
+    CSoundEngineInterface* m_soundEngine = nullptr;
+    bool m_messageHandlerInstalled = false;
+};

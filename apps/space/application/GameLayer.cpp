@@ -1,0 +1,751 @@
+#include "GameLayer.h"
+
+#include <cmath>
+
+#include "GUILayer.h"
+#include "GameApplication.h"
+#include "GameTests.h"
+#include "ProgressLayer.h"
+#include "audio/SoundEngine.h"
+#include "canvas/Canvas.h"
+#include "console/Console.h"
+#include "core/HotKey.h"
+#include "core/Log.h"
+#include "engine/OpenGLEngine.h"
+#include "gamedir/GameFile.h"
+#include "io/FileSystem.h"
+#include "manager/LocalEntityManager.h"
+#include "math/Numeric.h"
+#include "platform/Keys.h"
+#include "platform/Platform.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/World.h"
+#include "server/NetClient.h"
+#include "server/NetGame.h"
+#include "server/NetServer.h"
+#include "server/ServerCore.h"
+#include "session/LocalClientServer.h"
+#include "settings/EngineData.h"
+#include "settings/EngineRenderSettings.h"
+#include "sky/WorldSky.h"
+#include "system/Console.h"
+#include "text/Translation.h"
+#include "voxel/world/OstrelController.h"
+
+using QelGame::LocalClientServer;
+
+const char16_t* const CGameLayer::kPlaylist[CGameLayer::kPlaylistCount] = {
+    u"music/dawn.ogg",    u"music/meadow.ogg", u"music/caves.ogg",  u"music/tides.ogg",
+    u"music/embers.ogg",  u"music/frost.ogg",  u"music/dawn.ogg",   u"music/dunes.ogg",
+    u"music/canopy.ogg",  u"music/night.ogg",  u"music/harvest.ogg",
+};
+
+namespace {
+
+// The key bindings and their bits of the first key word.
+struct SKeyBit {
+    THotKey (*binding)(const CEngineData*);
+    uint32_t bit;
+};
+
+const SKeyBit kKeyBits[] = {
+    {[](const CEngineData* d) { return d->getKeyLookUp(); }, 0x1},
+    {[](const CEngineData* d) { return d->getKeyLookDown(); }, 0x2},
+    {[](const CEngineData* d) { return d->getKeyTurnLeft(); }, 0x4},
+    {[](const CEngineData* d) { return d->getKeyTurnRight(); }, 0x8},
+    {[](const CEngineData* d) { return d->getKeyPrimaryAttack(); }, 0x10},
+    {[](const CEngineData* d) { return d->getKeySecondaryAttack(); }, 0x20},
+    {[](const CEngineData* d) { return d->getKeyKey1(); }, 0x40},
+    {[](const CEngineData* d) { return d->getKeyKey2(); }, 0x80},
+    {[](const CEngineData* d) { return d->getKeyKey3(); }, 0x100},
+    {[](const CEngineData* d) { return d->getKeyKey4(); }, 0x200},
+    {[](const CEngineData* d) { return d->getKeyKey5(); }, 0x400},
+    {[](const CEngineData* d) { return d->getKeyKey6(); }, 0x800},
+    {[](const CEngineData* d) { return d->getKeyKey7(); }, 0x1000},
+    {[](const CEngineData* d) { return d->getKeyKey8(); }, 0x2000},
+    {[](const CEngineData* d) { return d->getKeyKey9(); }, 0x4000},
+    {[](const CEngineData* d) { return d->getKeyKey0(); }, 0x8000},
+    {[](const CEngineData* d) { return d->getKeyMoveForward(); }, 0x10000},
+    {[](const CEngineData* d) { return d->getKeyMoveBackward(); }, 0x20000},
+    {[](const CEngineData* d) { return d->getKeyJump(); }, 0x40000},
+    {[](const CEngineData* d) { return d->getKeyDuck(); }, 0x80000},
+    {[](const CEngineData* d) { return d->getKeyWalkMod(); }, 0x100000},
+    {[](const CEngineData* d) { return d->getKeyReload(); }, 0x200000},
+    {[](const CEngineData* d) { return d->getKeyAction(); }, 0x400000},
+    {[](const CEngineData* d) { return d->getKeyStrafeLeft(); }, 0x800000},
+    {[](const CEngineData* d) { return d->getKeyStrafeRight(); }, 0x1000000},
+    {[](const CEngineData* d) { return d->getKeyAction1(); }, 0x4000000},
+    {[](const CEngineData* d) { return d->getKeyAction2(); }, 0x8000000},
+    {[](const CEngineData* d) { return d->getKeyNextWeapon(); }, 0x10000000},
+    {[](const CEngineData* d) { return d->getKeyPrevWeapon(); }, 0x20000000},
+};
+
+// Keys that give no character to the session when pressed.
+bool givesNoCharacter(int32_t key)
+{
+    return key == QelKey::Backspace || (key >= QelKey::Home && key <= QelKey::Down) || key == QelKey::End ||
+           key == QelKey::ShiftLeft || key == QelKey::ShiftRight || key == QelKey::AltLeft ||
+           key == QelKey::AltRight || key == QelKey::Delete;
+}
+
+CQelKeyboard* keyboard0()
+{
+    CQelComputer* computer = getComputer();
+    return computer ? computer->getKeyboard(0) : nullptr;
+}
+
+CQelMouse* mouse0()
+{
+    CQelComputer* computer = getComputer();
+    return computer ? computer->getMouse(0) : nullptr;
+}
+
+} // namespace
+
+void CGameClientCallback::paint(CWorld*, int32_t)
+{
+    if (LocalClientServer* session = m_layer ? m_layer->getSession() : nullptr)
+        session->draw3D();
+}
+
+CGameLayer::CGameLayer(CGameApplication* application)
+    : CAppLayer(application), m_app(application), m_game(new QelGame::NewGame())
+{
+    for (const char16_t* file : kPlaylist)
+        m_playlist.push_back(CQelString(file));
+}
+
+CGameLayer::~CGameLayer()
+{
+    if (getConsoleGameTarget() == this)
+        setConsoleGameTarget(nullptr);
+    m_playlist.clear();
+    attachTestDriver(false);
+    m_session = nullptr;
+    m_game = nullptr;
+    m_world = nullptr;
+    m_scene = nullptr;
+    m_renderSettings = nullptr;
+}
+
+void CGameLayer::activate()
+{
+    if (CQelComputer* computer = getComputer())
+        computer->captureMouse();
+}
+
+void CGameLayer::deactivate()
+{
+    if (CQelComputer* computer = getComputer())
+        computer->releaseMouse();
+}
+
+void CGameLayer::thinkBackground(double dt)
+{
+    CAppLayer* current = m_application->getCurrentState();
+    if (current && (current == m_app->m_console || current == m_app->m_editorlayer))
+        processInput(dt);
+}
+
+void CGameLayer::paintBackground(CQelCanvas* canvas)
+{
+    CAppLayer* current = m_application->getCurrentState();
+    if (current && (current == m_app->m_console || current == m_app->m_editorlayer))
+        draw(canvas);
+}
+
+void CGameLayer::exit()
+{
+    endGame();
+    m_game = nullptr;
+}
+
+// ---- the frame
+
+COstrelController* CGameLayer::getVoxelController() const
+{
+    if (!m_session || !m_session->getEntityManager())
+        return nullptr;
+    return m_session->getEntityManager()->getVoxelController();
+}
+
+uint64_t CGameLayer::getMemoryLimit() const { return m_memoryLimit ? m_memoryLimit : m_memoryStatus.memoryBudget; }
+
+double CGameLayer::sceneTime() const
+{
+    if (m_sceneTimeOverride >= 0.0)
+        return m_sceneTimeOverride;
+    return m_session ? m_session->getTime() : 0.0;
+}
+
+void CGameLayer::advanceClocks(double dt)
+{
+    m_autosaveClock += dt;
+    m_memoryCountdown -= dt;
+    if (m_memoryCountdown <= 0.0) {
+        m_memoryCountdown = m_memoryInterval;
+        sysGetMemoryStatus(m_memoryStatus);
+    }
+    COstrelController* controller = getVoxelController();
+    if (!controller)
+        return;
+    CEngineData* settings = m_app->m_enginedata.get();
+    if (settings && settings->getAutoSave() &&
+        m_autosaveClock > static_cast<double>(settings->getAutoSaveInterval()) * 60.0) {
+        controller->writeAllSegments(false, true, false);
+        controller->savePlayerFile();
+        controller->setSaveCounter(0);
+        m_autosaveClock = 0.0;
+    }
+    const float c = static_cast<float>(m_areaCooldown) - static_cast<float>(dt);
+    m_areaCooldown = c < -1.0f ? -1.0 : static_cast<double>(c);
+    const uint64_t limit = getMemoryLimit();
+    const bool over = limit > 0 && m_memoryStatus.processWorkingSet >= limit;
+    if (over && c < 0.0f) {
+        const int32_t n = controller->getAreaOfInterest();
+        controller->setAreaOfInterest(n - 1 > kMinAreaOfInterest ? n - 1 : kMinAreaOfInterest);
+        qelLogLine(CQelString(kAreaLine));
+        m_areaCooldown = kAreaCooldown;
+    }
+    controller->setMemoryAvailable(!over);
+}
+
+void CGameLayer::processInput(double dt)
+{
+    // A paused game without a step request: the clocks and the session stand
+    // still, but the layer switches and the screenshot key still work.
+    m_frozen = false;
+    if (m_app->m_paused) {
+        if (m_app->m_stepframe) {
+            m_app->m_stepframe = false;
+            dt = kStepFrameTime;
+        } else {
+            m_frozen = true;
+        }
+    } else {
+        dt = m_app->m_timescale * dt;
+    }
+    const bool current = m_application->getCurrentState() == this;
+    if (m_frozen) {
+        feedMouse(false);
+        uint32_t w0 = 0, w1 = 0;
+        pollKeys(w0, w1);
+        // Events of a frozen frame are not the session's; they must not wait
+        // for the next step either.
+        if (current) {
+            if (CQelKeyboard* keyboard = keyboard0())
+                while (keyboard->hasEvents())
+                    noteTap(keyboard->popEvent());
+            if (CQelMouse* mouse = mouse0())
+                while (mouse->hasEvents())
+                    mouse->popEvent();
+        }
+        return;
+    }
+    advanceClocks(dt);
+    feedMouse(current);
+    uint32_t w0 = 0, w1 = 0;
+    pollKeys(w0, w1);
+    if (current && m_session) {
+        m_session->sendKeys(w0, w1);
+        feedEvents();
+    }
+    playMusic();
+}
+
+void CGameLayer::feedMouse(bool toSession)
+{
+    CQelMouse* mouse = mouse0();
+    if (!mouse)
+        return;
+    // Only the movement not yet handed on is kept, so that small movements
+    // are not lost in a large running sum.
+    m_mousePending = m_mousePending + mouse->getMovement();
+    const CVector3 d = m_mousePending;
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    CVector3 moved(0.0f, 0.0f, 0.0f);
+    if (length >= kMinimumMovement) {
+        moved = d;
+        m_mousePending = CVector3(0.0f, 0.0f, 0.0f);
+    }
+    CEngineData* settings = m_app->m_enginedata.get();
+    const float speed = settings ? settings->getMouseSpeed() : 1.0f;
+    m_mouseDeltaX = speed * moved.x;
+    m_mouseDeltaY = speed * moved.y;
+    if (settings && settings->getInverseMouse())
+        m_mouseDeltaY = -m_mouseDeltaY;
+    m_cursorX += moved.x;
+    m_cursorY += moved.y;
+    if (m_cursorX < 0.0f)
+        m_cursorX = 0.0f;
+    if (m_cursorY < 0.0f)
+        m_cursorY = 0.0f;
+    if (CQelCanvas* canvas = getCanvas()) {
+        if (m_cursorX > static_cast<float>(canvas->getWidth()))
+            m_cursorX = static_cast<float>(canvas->getWidth());
+        if (m_cursorY > static_cast<float>(canvas->getHeight()))
+            m_cursorY = static_cast<float>(canvas->getHeight());
+    }
+    if (toSession && m_session) {
+        QelGame::NetMouseEvent record;
+        record.x = static_cast<int32_t>(m_cursorX);
+        record.y = static_cast<int32_t>(m_cursorY);
+        record.fx = m_mouseDeltaX / 5.0f;
+        record.fy = m_mouseDeltaY / 5.0f;
+        record.button = 0;
+        m_session->mousePosition(record);
+    }
+}
+
+void CGameLayer::feedEvents()
+{
+    QelGame::NetMouseEvent record;
+    record.x = static_cast<int32_t>(m_cursorX);
+    record.y = static_cast<int32_t>(m_cursorY);
+    record.fx = m_mouseDeltaX / 5.0f;
+    record.fy = m_mouseDeltaY / 5.0f;
+    record.button = -1;
+    if (CQelKeyboard* keyboard = keyboard0()) {
+        while (m_session && keyboard->hasEvents()) {
+            const TKeyEvent e = keyboard->popEvent();
+            noteTap(e);
+            if (!e.isPressed()) {
+                m_session->keyUp(e.key, 0);
+                continue;
+            }
+            m_session->keyDown(e.key, 0);
+            if (m_session && !givesNoCharacter(e.key))
+                m_session->keyPress(e.character, 0);
+        }
+    }
+    m_wheelUp = m_wheelDown = false;
+    CQelMouse* mouse = mouse0();
+    while (mouse && m_session && mouse->hasEvents()) {
+        const int k = mouse->popEvent();
+        QelGame::NetMouseEvent e = record;
+        switch (k) {
+        case QelMouseEvent::LeftDown:
+        case QelMouseEvent::MiddleDown:
+        case QelMouseEvent::RightDown:
+            e.button = k - 1;
+            m_session->mouseDown(e);
+            break;
+        case QelMouseEvent::LeftUp:
+        case QelMouseEvent::MiddleUp:
+        case QelMouseEvent::RightUp:
+            e.button = k - 11;
+            m_session->mouseUp(e);
+            break;
+        case QelMouseEvent::WheelUp:
+            m_wheelUp = true;
+            e.button = 1;
+            e.fx = 1.0f;
+            m_session->mouseWheel(e);
+            break;
+        case QelMouseEvent::WheelDown:
+            m_wheelDown = true;
+            e.button = -1;
+            e.fx = -1.0f;
+            m_session->mouseWheel(e);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void CGameLayer::playMusic()
+{
+    CSoundEngineInterface* engine = m_soundEngine ? m_soundEngine : m_app->m_soundengine;
+    CEngineData* settings = m_app->m_enginedata.get();
+    if (!engine || !settings || !settings->getMusic() || m_playlist.empty() || !m_session ||
+        sceneTime() <= kMusicDelay)
+        return;
+    CGeneralSoundInterface* provider = engine->getSoundProvider();
+    if (!provider)
+        return;
+    if (!m_musicPrecached) {
+        for (const CQelString& file : m_playlist)
+            provider->precacheSound(file);
+        m_musicPrecached = true;
+    }
+    if (m_musicChannel != -1 && provider->isPlaying(m_musicChannel))
+        return;
+    const int count = static_cast<int>(m_playlist.size());
+    m_musicChannel = provider->playSound(m_playlist[static_cast<size_t>(randomInt(10000) % count)], 1);
+}
+
+bool CGameLayer::isInputDown(int32_t code)
+{
+    switch (code) {
+    case QelKey::MouseLeft:
+        return mouse0() && mouse0()->isButtonDown(0);
+    case QelKey::MouseRight:
+        return mouse0() && mouse0()->isButtonDown(2);
+    case QelKey::MouseMiddle:
+        return mouse0() && mouse0()->isButtonDown(1);
+    case QelKey::MouseWheelUp:
+        return m_wheelUp;
+    case QelKey::MouseWheelDown:
+        return m_wheelDown;
+    default:
+        return keyboard0() && keyboard0()->isKeyDown(code);
+    }
+}
+
+bool CGameLayer::latchPressed(int index, bool down)
+{
+    bool& latch = m_app->m_keylatch[index];
+    if (latch || !down) {
+        latch = down;
+        return false;
+    }
+    latch = true;
+    return true;
+}
+
+void CGameLayer::pollKeys(uint32_t& w0, uint32_t& w1)
+{
+    if (m_world && m_session && m_session->isRunning() && isInputDown(QelKey::F1))
+        if (QelGame::NetClient* client = m_session->getClient())
+            client->updateHelpText();
+    CEngineData* settings = m_app->m_enginedata.get();
+    auto bindingDown = [&](const THotKey& key) {
+        return (key.key != 0 && isInputDown(key.key)) || (key.alternateKey != 0 && isInputDown(key.alternateKey));
+    };
+    if (settings) {
+        if (bindingDown(settings->getKeyScreenshot())) {
+            if (!m_screenshotLatch) {
+                m_screenshotLatch = true;
+                saveScreenshot(-1, CQelString());
+            }
+        } else {
+            m_screenshotLatch = false;
+        }
+        for (const SKeyBit& entry : kKeyBits)
+            if (bindingDown(entry.binding(settings)))
+                w0 |= entry.bit;
+    }
+    if (isInputDown(QelKey::Tab))
+        w1 |= kTabBit;
+    if (isInputDown(QelKey::Escape))
+        w1 |= kEscapeBit;
+
+    CAppLayer* current = m_application->getCurrentState();
+    if (current != this)
+        return;
+    // A key tapped between two polls counts as down once.
+    const bool f2 = isInputDown(QelKey::function(2)) || m_tappedF2;
+    const bool f4 = isInputDown(QelKey::function(4)) || m_tappedF4;
+    m_tappedF2 = m_tappedF4 = false;
+    if (latchPressed(1, f2) && m_app->m_console)
+        m_application->switchState(m_app->m_console);
+    if (latchPressed(5, f4) && m_app->m_editorlayer)
+        m_application->switchState(m_app->m_editorlayer);
+}
+
+void CGameLayer::noteTap(const TKeyEvent& e)
+{
+    if (!e.isPressed())
+        return;
+    if (e.key == QelKey::function(2))
+        m_tappedF2 = true;
+    if (e.key == QelKey::function(4))
+        m_tappedF4 = true;
+}
+
+void CGameLayer::saveScreenshot(int32_t, const CQelString&) {}
+
+void CGameLayer::think()
+{
+    if (!m_session || !m_session->isRunning())
+        return;
+    if (m_frozen)
+        return;
+    m_session->think(m_frameTime);
+    if (m_world)
+        m_world->think(static_cast<float>(m_frameTime), static_cast<int32_t>(m_frameTime * 1000.0), 0);
+    if (m_app->m_soundengine)
+        m_app->m_soundengine->update(m_frameTime);
+    const double now = m_clock ? m_clock() : sysGetTime();
+    m_now = now;
+    const double elapsed = now - m_lastTime;
+    m_lastTime = now;
+    if (elapsed > kMaxFrameTime)
+        m_frameTime = kMaxFrameTime;
+    else if (elapsed < kMinFrameTime)
+        m_frameTime = kMinFrameTime;
+    else
+        m_frameTime = elapsed;
+    if (!m_session)
+        return;
+    m_session->thinkPhysicEngine(m_frameTime);
+    m_session->updateView(m_frameTime);
+}
+
+void CGameLayer::draw(CQelCanvas* canvas)
+{
+    if (!m_session)
+        return;
+    ++m_paintCount;
+    if (m_world)
+        m_world->paint(m_frameTime);
+    if (canvas)
+        canvas->setDrawMode(3);
+    m_session->draw();
+    if (canvas)
+        canvas->setDrawMode(0);
+}
+
+// ---- games
+
+void CGameLayer::showGameButtons(bool visible)
+{
+    if (auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer))
+        gui->setGameButtonsVisible(visible);
+}
+
+void CGameLayer::attachTestDriver(bool attach)
+{
+    if (!m_session)
+        return;
+    auto* server = dynamic_cast<QelGame::ServerCore*>(m_session->getServer());
+    if (!server)
+        return;
+    if (attach)
+        server->setAutomatedTestInterface(m_app->getTestDriver());
+    else if (server->getAutomatedTestInterface() == m_app->getTestDriver())
+        server->setAutomatedTestInterface(nullptr);
+}
+
+bool CGameLayer::launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,
+                            CMapInfo* mapInfo)
+{
+    endGame();
+    // A classic map or a world that is not there starts nothing.
+    const bool missing = voxel ? !sysFileExists(name) : !name.isEmpty() && !fileExists(name);
+    if (missing) {
+        qelLogLine(u"The game '" + name + u"' could not be started: the file does not exist.");
+        return false;
+    }
+    startGame();
+    m_gameName = name;
+    m_gameFlagA = flagA;
+    m_gameFlagB = flagB;
+    m_gameHost = host;
+    m_gameVoxel = voxel;
+    m_mapInfo = mapInfo;
+    if (auto* gui = dynamic_cast<CGUILayer*>(m_app->m_guilayer))
+        gui->stopMusic();
+    // The first session step of a game gets the initial frame time.
+    m_frameTime = 0.1;
+    m_lastTime = m_clock ? m_clock() : sysGetTime();
+    if (m_session) {
+        if (voxel)
+            m_session->startVoxelSession(name, mapInfo);
+        else
+            m_session->startMapSession(name, true);
+    }
+    const bool running = m_session && m_session->isRunning();
+    if (running)
+        attachTestDriver(true);
+    showGameButtons(running);
+    if (!running)
+        qelLogLine(u"The game '" + name + u"' could not be started.");
+    return running;
+}
+
+void CGameLayer::startGame()
+{
+    releaseSession();
+    CQelCanvas* canvas = getCanvas();
+    CEngineData* settings = m_app->m_enginedata.get();
+    if (!canvas || !settings)
+        return;
+    m_renderSettings = std::make_unique<CEngineRenderSettings>(settings);
+    m_scene = std::make_unique<scenemanager::CGameSceneStart>();
+    m_scene->start(m_renderSettings.get(), canvas);
+    COpenGLEngine* engine = m_scene->getEngine();
+    m_world = new CWorld(nullptr, 0, engine, m_scene->getPort(), m_app->m_soundengine, canvas);
+    m_world->setEngineSettings(settings);
+    createWorldSky(m_world.get());
+    if (CCamera* camera = m_world->getCamera()) {
+        camera->setPosition(CVector3(50.0f, 50.0f, -50.0f));
+        camera->setRotation(CVector3(45.0f, -45.0f, 0.0f));
+        camera->setFarPlane(1024.0f);
+    }
+    m_world->setPaintCallback(new CGameClientCallback(this));
+    m_session = new LocalClientServer(m_world.get(), engine, m_app->m_soundengine);
+    m_session->setProgressDisplay(m_app->m_progresslayer);
+    m_session->setGame(m_game.get());
+}
+
+void CGameLayer::endGame()
+{
+    if (m_session) {
+        attachTestDriver(false);
+        m_session->shutdown();
+        m_session->setGame(nullptr);
+    }
+    releaseSession();
+    showGameButtons(false);
+}
+
+void CGameLayer::releaseSession()
+{
+    if (!m_world && !m_session)
+        return;
+    m_session = nullptr;
+    m_world = nullptr;
+    if (m_scene)
+        m_scene->release();
+    m_scene = nullptr;
+    m_renderSettings = nullptr;
+}
+
+void CGameLayer::saveGame(const CQelString& path)
+{
+    if (m_session && m_session->canSaveMap())
+        m_session->saveMap(path);
+}
+
+void CGameLayer::loadGame(const CQelString& path)
+{
+    if (!m_session)
+        return;
+    m_session->loadMap(path);
+    showGameButtons(m_session && m_session->isRunning());
+}
+
+// ---- the console's game target
+
+bool CGameLayer::isGameRunning() { return m_session && m_session->isRunning(); }
+
+namespace {
+
+template <class F>
+auto onServer(LocalClientServer* session, F&& call) -> decltype(call(nullptr, nullptr))
+{
+    QelGame::NetServer* server = session ? session->getServer() : nullptr;
+    if (!server)
+        return decltype(call(nullptr, nullptr))();
+    return call(server, session->getPlayer());
+}
+
+} // namespace
+
+void CGameLayer::setPlayerBool(int32_t p, bool v)
+{
+    onServer(m_session.get(), [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { s->setPlayerBool(pl, p, v); });
+}
+bool CGameLayer::getPlayerBool(int32_t p)
+{
+    return onServer(m_session.get(),
+                    [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { return s->getPlayerBool(pl, p); });
+}
+void CGameLayer::setPlayerInt(int32_t p, int32_t v)
+{
+    onServer(m_session.get(), [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { s->setPlayerInt(pl, p, v); });
+}
+int32_t CGameLayer::getPlayerInt(int32_t p)
+{
+    return onServer(m_session.get(),
+                    [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { return s->getPlayerInt(pl, p); });
+}
+void CGameLayer::setPlayerFloat(int32_t p, float v)
+{
+    onServer(m_session.get(), [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { s->setPlayerFloat(pl, p, v); });
+}
+float CGameLayer::getPlayerFloat(int32_t p)
+{
+    return onServer(m_session.get(),
+                    [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { return s->getPlayerFloat(pl, p); });
+}
+void CGameLayer::setPlayerString(int32_t p, const CQelString& v)
+{
+    onServer(m_session.get(), [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { s->setPlayerString(pl, p, v); });
+}
+CQelString CGameLayer::getPlayerString(int32_t p)
+{
+    return onServer(m_session.get(),
+                    [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { return s->getPlayerString(pl, p); });
+}
+void CGameLayer::setPlayerVector(int32_t p, const CVector3& v)
+{
+    onServer(m_session.get(), [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { s->setPlayerVector(pl, p, v); });
+}
+CVector3 CGameLayer::getPlayerVector(int32_t p)
+{
+    return onServer(m_session.get(),
+                    [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) { return s->getPlayerVector(pl, p); });
+}
+void CGameLayer::executePlayerCommand(int32_t p, const CQelString& text, const CVector3& value, int32_t amount)
+{
+    onServer(m_session.get(), [&](QelGame::NetServer* s, QelGame::NetPlayer* pl) {
+        s->executePlayerCommand(pl, p, text, value, amount);
+    });
+}
+
+void CGameLayer::setBoolParameter(int32_t param, bool value)
+{
+    if (param == kParamLevelOfDetail) {
+        if (m_scene && m_scene->getPort())
+            m_scene->getPort()->setLevelOfDetail(value);
+    } else if (param == kParamDebugMode) {
+        if (m_app->m_enginedata)
+            m_app->m_enginedata->setDebugMode(value);
+    }
+}
+
+bool CGameLayer::getBoolParameter(int32_t param)
+{
+    return param == kParamDebugMode && m_app->m_enginedata && m_app->m_enginedata->getDebugMode();
+}
+
+void CGameLayer::printToConsole(const CQelString& line)
+{
+    if (CDataConsoleStream* stream = getConsoleStream()) {
+        const CQelString text = line + u"\n";
+        stream->write(text.c_str(), text.length());
+    }
+    qelLogLine(line);
+}
+
+void CGameLayer::executeConsoleCommand(int32_t param, const CQelString& text, const CVector3&, int32_t)
+{
+    switch (param) {
+    case kCommandLoadMap: {
+        // Only a plain name: the text may not reach another folder.
+        const CQelString path = u"maps/" + text + u".qel3dmap";
+        if (QelGame::isPlainGameFileName(text) && fileExists(path)) {
+            if (launchGame(path, true, false, CQelString(u"localhost"), false, nullptr))
+                m_application->switchState(this);
+        } else {
+            printToConsole(CLanguageSystem::getInstance()->translate(CQelString(kNoMap)));
+        }
+        break;
+    }
+    case kCommandLoadWorld: {
+        CQelString folder = m_app->m_usermappath;
+        if (!folder.isEmpty() && folder.c_str()[folder.length() - 1] != u'/')
+            folder.append(u'/');
+        const CQelString path = folder + text + u".ozemap";
+        if (QelGame::isPlainGameFileName(text) && sysFileExists(path)) {
+            if (launchGame(path, true, false, CQelString(u"localhost"), true, nullptr))
+                m_application->switchState(this);
+        } else {
+            printToConsole(CQelString(kNoWorld));
+        }
+        break;
+    }
+    case kCommandDisconnect:
+        endGame();
+        break;
+    case kCommandQuit:
+        if (CQelComputer* computer = getComputer())
+            computer->requestQuit();
+        break;
+    default:
+        break;
+    }
+}

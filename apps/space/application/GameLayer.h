@@ -1,0 +1,265 @@
+// CGameLayer: the layer a game runs in. It owns the running game's drawing
+// stack (render mode, system port and 3D engine through one
+// CGameSceneStart, the scene world) and the in-process session, and drives
+// them once a frame:
+//
+//   think(dt)      processInput: clocks, autosave, memory watch, mouse and
+//                  keys to the session, the key poll with the layer
+//                  switches, the music
+//   prePaint()     think(): the session, the world, the sound, the clamped
+//                  physics step and the view (only while current)
+//   paint(canvas)  draw: the world, then the session's 2D frame on top
+//
+// While the console or the editor is current the world is still drawn and
+// the layer's own per-frame work runs, but no input reaches the session and
+// it does not advance; while the menus are current the layer does nothing.
+//
+// Every way into a game ends in launchGame, which ends the running game,
+// builds a fresh stack (startGame) and starts the session on a classic map
+// or a voxel world. It answers whether the session runs; a caller that gets
+// false stays where it is and tells the player.
+//
+// The layer is the console's game target: parameters below 10000 go to the
+// server for the local player, the others and the console commands to the
+// layer. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "application/StateApplication.h"
+#include "ConsoleBindings.h"
+#include "core/RefPtr.h"
+#include "math/Vector.h"
+#include "port/GameSceneStart.h"
+#include "scenegraph/RenderView.h"
+#include "system/SystemServices.h"
+#include "text/QelString.h"
+
+class CEngineRenderSettings;
+class CGameApplication;
+class CGameLayer;
+class CMapInfo;
+class COstrelController;
+class CSoundEngineInterface;
+class CWorld;
+struct TKeyEvent;
+
+namespace QelGame {
+class LocalClientServer;
+class NetGame;
+} // namespace QelGame
+
+// The world's paint callback of a game: the session draws its 3D overlays
+// into the frame.
+class CGameClientCallback : public CWorldPaintCallback {
+public:
+    explicit CGameClientCallback(CGameLayer* layer) : m_layer(layer) {}
+    void paint(CWorld* world, int32_t value) override;
+
+private:
+    CGameLayer* m_layer;
+};
+
+class CGameLayer : public CAppLayer, public CConsoleGameTarget {
+public:
+    // The console parameters and commands the layer answers.
+    static constexpr int32_t kParamLevelOfDetail = 5002;
+    static constexpr int32_t kParamDebugMode = 10030;
+    static constexpr int32_t kCommandLoadMap = 11;
+    static constexpr int32_t kCommandLoadWorld = 12;
+    static constexpr int32_t kCommandDisconnect = 18;
+    static constexpr int32_t kCommandQuit = 19;
+    // The bits of the key words: one per binding in the first word, Tab and
+    // Escape in the second.
+    static constexpr uint32_t kTabBit = 0x2;
+    static constexpr uint32_t kEscapeBit = 0x100;
+    // Mouse movement shorter than this stays pending.
+    static constexpr float kMinimumMovement = 0.00001f;
+    // The limits of the measured frame time, seconds.
+    static constexpr double kMaxFrameTime = 0.25;
+    static constexpr double kMinFrameTime = 0.001;
+    // The frame time of a single step while the game is paused.
+    static constexpr float kStepFrameTime = 1.0f / 24.0f;
+    static constexpr double kMusicDelay = 20.0;
+    static constexpr double kAreaCooldown = 30.0;
+    static constexpr int32_t kMinAreaOfInterest = 2;
+    // The music playlist of the game folder; the first file is listed twice.
+    static constexpr int kPlaylistCount = 11;
+    static const char16_t* const kPlaylist[kPlaylistCount];
+    // What the console answers when a map or world named by a command is
+    // missing or not a plain name.
+    static constexpr const char16_t* kNoMap = u"Please select an existing map.";
+    static constexpr const char16_t* kNoWorld = u"Please select an existing world.";
+    static constexpr const char16_t* kAreaLine = u"AreaOf Interest decremented!";
+
+    explicit CGameLayer(CGameApplication* application);
+    ~CGameLayer() override;
+
+    // ---- the layer
+    double getFadeInTime() override { return 0.0; }
+    double getFadeOutTime() override { return 0.0; }
+    // Capture and release the mouse; the fade state stays hidden, so a
+    // switch away completes at once.
+    void activate() override;
+    void deactivate() override;
+    void think(double dt) override { processInput(dt); }
+    void thinkBackground(double dt) override;
+    void paint(CQelCanvas* canvas) override { draw(canvas); }
+    void paintBackground(CQelCanvas* canvas) override;
+    void prePaint() override { think(); }
+    void exit() override;
+
+    // ---- the frame
+    void processInput(double dt);
+    // The session's step with the previous frame's clamped time, the world,
+    // the sound, the clocks, the physics step and the view.
+    void think();
+    void draw(CQelCanvas* canvas);
+    // The two key words of this frame, and the layer switches (F2, F4) and
+    // screenshot latch.
+    void pollKeys(uint32_t& w0, uint32_t& w1);
+    // 1..3 mouse buttons (left, right, middle), 4 and 5 the wheel of the
+    // previous mouse pass, anything else a key code.
+    bool isInputDown(int32_t code);
+
+    // ---- games
+    // Ends the running game, builds a fresh stack, starts the session;
+    // true when the session runs afterwards.
+    bool launchGame(const CQelString& name, bool flagA, bool flagB, const CQelString& host, bool voxel,
+                    CMapInfo* mapInfo);
+    // The render stack, the world with its camera and the session with the
+    // game factory. Virtual so that tests can put a session of their own in.
+    virtual void startGame();
+    void endGame();
+    void releaseSession();
+    void saveGame(const CQelString& path);
+    void loadGame(const CQelString& path);
+    // The screenshot key's action; the capture code writes the picture.
+    virtual void saveScreenshot(int32_t number, const CQelString& name);
+
+    // ---- the console's game target
+    bool isGameRunning() override;
+    void setPlayerBool(int32_t param, bool value) override;
+    bool getPlayerBool(int32_t param) override;
+    void setPlayerInt(int32_t param, int32_t value) override;
+    int32_t getPlayerInt(int32_t param) override;
+    void setPlayerFloat(int32_t param, float value) override;
+    float getPlayerFloat(int32_t param) override;
+    void setPlayerString(int32_t param, const CQelString& value) override;
+    CQelString getPlayerString(int32_t param) override;
+    void setPlayerVector(int32_t param, const CVector3& value) override;
+    CVector3 getPlayerVector(int32_t param) override;
+    void setBoolParameter(int32_t param, bool value) override;
+    bool getBoolParameter(int32_t param) override;
+    void setIntParameter(int32_t, int32_t) override {}
+    int32_t getIntParameter(int32_t) override { return 0; }
+    void setFloatParameter(int32_t, float) override {}
+    float getFloatParameter(int32_t) override { return 0.0f; }
+    void setStringParameter(int32_t, const CQelString&) override {}
+    CQelString getStringParameter(int32_t) override { return CQelString(); }
+    void setVectorParameter(int32_t, const CVector3&) override {}
+    CVector3 getVectorParameter(int32_t) override { return CVector3(); }
+    void executePlayerCommand(int32_t param, const CQelString& text, const CVector3& value,
+                              int32_t amount) override;
+    void executeConsoleCommand(int32_t param, const CQelString& text, const CVector3& value,
+                               int32_t amount) override;
+
+    // ---- what the menus, the overlay and tests read
+    QelGame::LocalClientServer* getSession() const { return m_session.get(); }
+    CWorld* getWorld() const { return m_world.get(); }
+    scenemanager::CGameSceneStart* getScene() const { return m_scene.get(); }
+    // The voxel world controller of the running game; null for a classic
+    // map or without a game.
+    virtual COstrelController* getVoxelController() const;
+    double getFrameTime() const { return m_frameTime; }
+    int32_t getPaintCount() const { return m_paintCount; }
+    float getCursorX() const { return m_cursorX; }
+    float getCursorY() const { return m_cursorY; }
+    float getMouseDeltaX() const { return m_mouseDeltaX; }
+    float getMouseDeltaY() const { return m_mouseDeltaY; }
+    double getAutosaveClock() const { return m_autosaveClock; }
+    const SysMemoryStatus& getMemoryStatus() const { return m_memoryStatus; }
+    const std::vector<CQelString>& getPlaylist() const { return m_playlist; }
+    int32_t getMusicChannel() const { return m_musicChannel; }
+    bool isMusicPrecached() const { return m_musicPrecached; }
+    const CQelString& getGameName() const { return m_gameName; }
+    bool getGameVoxel() const { return m_gameVoxel; }
+    bool getGameFlagA() const { return m_gameFlagA; }
+    bool getGameFlagB() const { return m_gameFlagB; }
+    const CQelString& getGameHost() const { return m_gameHost; }
+    // The working-set limit of the memory watch; 0 (the default) takes the
+    // budget the memory status reports.
+    void setMemoryLimit(uint64_t bytes) { m_memoryLimit = bytes; }
+    uint64_t getMemoryLimit() const;
+    // The scene time the music waits for; the system port's time unless a
+    // test sets one (negative: the port's).
+    void setSceneTimeForTest(double seconds) { m_sceneTimeOverride = seconds; }
+    // The sound engine of the music; the application's unless set (tests).
+    void setSoundEngine(CSoundEngineInterface* engine) { m_soundEngine = engine; }
+    // The clock of the frame times (seconds); sysGetTime unless set.
+    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+protected:
+    // The scene time of the running game (0 without one).
+    double sceneTime() const;
+    // Steps 2 and 3 of the frame that count time: clocks, autosave, memory.
+    void advanceClocks(double dt);
+    void feedMouse(bool toSession);
+    void feedEvents();
+    void playMusic();
+    // Shows or hides the start screen's "Resume" and "Close Game".
+    void showGameButtons(bool visible);
+    void printToConsole(const CQelString& line);
+    // A latch of the application's key latches: true once per press.
+    bool latchPressed(int index, bool down);
+    // Notes the layer keys pressed in the event queue for the next poll.
+    void noteTap(const TKeyEvent& event);
+    // The server as the automated test driver's host, or null.
+    void attachTestDriver(bool attach);
+
+    CGameApplication* m_app;
+    float m_mouseDeltaX = 0.0f;
+    float m_mouseDeltaY = 0.0f;
+    float m_cursorX = 0.0f;
+    float m_cursorY = 0.0f;
+    double m_now = 0.0;
+    // Raw movement not yet handed on (below the minimum length).
+    CVector3 m_mousePending{0.0f, 0.0f, 0.0f};
+    double m_frameTime = 0.1;
+    int32_t m_paintCount = 0;
+    double m_lastTime = 0.0;
+    bool m_wheelUp = false;
+    bool m_wheelDown = false;
+    CQelString m_gameName;
+    bool m_gameFlagA = false;
+    bool m_gameFlagB = false;
+    bool m_gameVoxel = false;
+    CQelString m_gameHost;
+    // Not held: the height-map world's description is kept by its dialog.
+    CMapInfo* m_mapInfo = nullptr;
+    bool m_screenshotLatch = false;
+    bool m_tappedF2 = false;
+    bool m_tappedF4 = false;
+    // This frame's processInput found the game paused without a step.
+    bool m_frozen = false;
+    std::unique_ptr<CEngineRenderSettings> m_renderSettings;
+    std::unique_ptr<scenemanager::CGameSceneStart> m_scene;
+    qel_refptr<CWorld> m_world;
+    qel_refptr<QelGame::NetGame> m_game;
+    qel_refptr<QelGame::LocalClientServer> m_session;
+    double m_memoryCountdown = 0.0;
+    double m_memoryInterval = 0.5;
+    double m_autosaveClock = 0.0;
+    double m_areaCooldown = 0.0;
+    SysMemoryStatus m_memoryStatus;
+    uint64_t m_memoryLimit = 0;
+    double m_sceneTimeOverride = -1.0;
+    std::function<double()> m_clock;
+    CSoundEngineInterface* m_soundEngine = nullptr;
+    std::vector<CQelString> m_playlist;
+    int32_t m_musicChannel = -1;
+    bool m_musicPrecached = false;
+};

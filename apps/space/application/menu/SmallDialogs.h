@@ -1,0 +1,130 @@
+// The small dialogs of the menus, each built at its first opening and then
+// only shown and hidden (the desktop owns the forms):
+//   CMessageBox   the start screen's message box: four text lines and OK
+//   CReadmeView   a list of text lines and Close (a map's readme, "Info")
+//   CPlayerEdit   the player name of the game data ("Spielereinstellungen")
+//   CAttackEdit, CSlotEdit   two empty forms ("Steuerung", "Zahlen")
+// Each is the event receiver of its controls. Main thread only.
+#pragma once
+
+#include "core/QelOB.h"
+#include "core/RefPtr.h"
+#include "text/QelString.h"
+
+class CEBevel;
+class CEButton;
+class CEDesktop;
+class CEDesktopLink;
+class CEEdit;
+class CEForm;
+class CELabel;
+class CEListBox;
+class CEPaintBox;
+class CGameData;
+
+// What the dialogs have in common: the desktop (through its link) and the
+// form, made at the first show.
+class CMenuDialog : public ReferenceQelOB {
+public:
+    explicit CMenuDialog(CEDesktop* desktop);
+    ~CMenuDialog() override;
+
+    // Builds the form the first time; shows it centred.
+    void show();
+    void hide();
+    bool isShown() const;
+    CEForm* getForm() const { return m_form.get(); }
+
+protected:
+    virtual void build(CEDesktop* desktop) = 0;
+    // A form on the desktop, not sizeable, with this dialog as receiver.
+    CEForm* makeForm(CEDesktop* desktop, bool black, int x, int y, int width, int height,
+                     const CQelString& caption);
+    CEDesktop* desktop() const;
+
+    qel_refptr<CEDesktopLink> m_desktop;
+    qel_refptr<CEForm> m_form;
+};
+
+class CMessageBox : public CMenuDialog {
+public:
+    static constexpr int kLines = 4;
+    explicit CMessageBox(CEDesktop* desktop) : CMenuDialog(desktop) {}
+    // Line n of the text (0..3) into label n; an empty label where the text
+    // has fewer lines. Builds and shows the box.
+    void showText(const CQelString& text);
+    CELabel* getLabel(int n) const { return n >= 0 && n < kLines ? m_lines[n] : nullptr; }
+    CEButton* getOkButton() const { return m_ok; }
+    int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;
+
+protected:
+    void build(CEDesktop* desktop) override;
+
+    CELabel* m_lines[kLines] = {};
+    CEButton* m_ok = nullptr;
+};
+
+class CReadmeView : public CMenuDialog {
+public:
+    explicit CReadmeView(CEDesktop* desktop) : CMenuDialog(desktop) {}
+    // The text list, which the users clear and fill before showing (built on
+    // first use).
+    CEListBox* getList();
+    CEButton* getCloseButton() const { return m_close; }
+    void close() { hide(); }
+    int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;
+
+protected:
+    void build(CEDesktop* desktop) override;
+
+    CEButton* m_close = nullptr;
+    CEListBox* m_list = nullptr;
+};
+
+class CPlayerEdit : public CMenuDialog {
+public:
+    CPlayerEdit(CEDesktop* desktop, CGameData* data);
+    ~CPlayerEdit() override;
+    void onOk();
+    void onCancel() { hide(); }
+    CEEdit* getNameEdit() const { return m_nameEdit; }
+    CEButton* getOkButton() const { return m_ok; }
+    CEButton* getCancelButton() const { return m_cancel; }
+    int receiveEvent(CQelOB* sender, int type, int param, CQelOB* object, bool* handled) override;
+
+protected:
+    void build(CEDesktop* desktop) override;
+
+    qel_refptr<CGameData> m_data;
+    CEBevel* m_upperPanel = nullptr;
+    CELabel* m_nameLabel = nullptr;
+    CELabel* m_skinLabel = nullptr;
+    CEPaintBox* m_skinPreview = nullptr;
+    CEBevel* m_lowerPanel = nullptr;
+    CEEdit* m_nameEdit = nullptr;
+    CEListBox* m_skinList = nullptr;
+    CEButton* m_ok = nullptr;
+    CEButton* m_cancel = nullptr;
+};
+
+// A form with its caption only.
+class CEmptyMenuForm : public CMenuDialog {
+public:
+    CEmptyMenuForm(CEDesktop* desktop, int x, int y, int width, int height, const char16_t* caption);
+
+protected:
+    void build(CEDesktop* desktop) override;
+
+    int m_x, m_y, m_width, m_height;
+    const char16_t* m_caption;
+};
+
+class CAttackEdit : public CEmptyMenuForm {
+public:
+    explicit CAttackEdit(CEDesktop* desktop) : CEmptyMenuForm(desktop, 344, 264, 471, 283, u"Steuerung") {}
+};
+
+class CSlotEdit : public CEmptyMenuForm {
+public:
+    explicit CSlotEdit(CEDesktop* desktop) : CEmptyMenuForm(desktop, 239, 175, 546, 172, u"Zahlen") {}
+};

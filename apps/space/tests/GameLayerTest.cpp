@@ -1,0 +1,486 @@
+// The game layer's frame with a recording session on the headless
+// platform: the frame times the session gets, the key words of every
+// binding, the layer switches once per press, the wheel of the previous
+// frame, the pending mouse movement and the cursor bounds, a paused game,
+// the music and the console commands.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GameApplication.h"
+#include "ConsoleLayer.h"
+#include "GameLayer.h"
+#include "support/RecordingEntityControl.h"
+#include "voxel/world/OstrelController.h"
+#include "font/FixedTestFont.h"
+#include "canvas/RecordingCanvas.h"
+#include "console/Console.h"
+#include "core/HotKey.h"
+#include "platform/HeadlessPlatform.h"
+#include "platform/Keys.h"
+#include "platform/ScriptedInput.h"
+#include "session/LocalClientServer.h"
+#include "settings/EngineData.h"
+#include "sound/RecordingSound.h"
+#include "system/HandClock.h"
+#include "system/TempFolderTest.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+using QelGame::LocalClientServer;
+using QelGame::NetMouseEvent;
+
+// A session without world or server that notes what the layer hands it.
+class RecordingSession : public LocalClientServer {
+public:
+    RecordingSession() : LocalClientServer(nullptr, nullptr, nullptr) {}
+    void startMapSession(const CQelString& map, bool) override
+    {
+        log.push_back("map " + toUtf8(map));
+        m_on = startsRunning;
+    }
+    void startVoxelSession(const CQelString& world, CMapInfo*) override
+    {
+        log.push_back("voxel " + toUtf8(world));
+        m_on = startsRunning;
+    }
+    bool isRunning() override { return m_on; }
+    void shutdown() override
+    {
+        log.push_back("shutdown");
+        m_on = false;
+    }
+    void think(double dt) override { thinks.push_back(dt); }
+    void thinkPhysicEngine(double dt) override { physics.push_back(dt); }
+    void updateView(double) override {}
+    void sendKeys(uint32_t low, uint32_t high) override
+    {
+        keys.push_back(low);
+        high_.push_back(high);
+    }
+    void keyDown(int32_t key, int32_t) override { log.push_back("down " + std::to_string(key)); }
+    void keyUp(int32_t key, int32_t) override { log.push_back("up " + std::to_string(key)); }
+    void keyPress(int32_t c, int32_t) override { log.push_back("press " + std::to_string(c)); }
+    void mousePosition(const NetMouseEvent& e) override { positions.push_back(e); }
+    void mouseWheel(const NetMouseEvent& e) override { log.push_back("wheel " + std::to_string(e.button)); }
+    void draw() override { ++draws; }
+    double getTime() override { return time; }
+
+    bool startsRunning = true;
+    bool m_on = false;
+    double time = 0.0;
+    int draws = 0;
+    std::vector<std::string> log;
+    std::vector<double> thinks, physics;
+    std::vector<uint32_t> keys, high_;
+    std::vector<NetMouseEvent> positions;
+};
+
+// The layer with the recording session in place of the real stack, on a
+// recording canvas.
+class TestGameLayer : public CGameLayer {
+public:
+    explicit TestGameLayer(CGameApplication* app) : CGameLayer(app) {}
+    void startGame() override
+    {
+        releaseSession();
+        session = new RecordingSession();
+        session->startsRunning = startsRunning;
+        m_session = session.get();
+        ++starts;
+    }
+    CQelCanvas* getCanvas() override { return &canvas; }
+    COstrelController* getVoxelController() const override { return controller.get(); }
+
+    qel_refptr<RecordingSession> session;
+    qel_refptr<COstrelController> controller;
+    bool startsRunning = true;
+    int starts = 0;
+    testsupport::RecordingCanvas canvas{800, 600};
+};
+
+// An application whose layer switches are noted.
+class SwitchNotingApplication : public CGameApplication {
+public:
+    void switchState(CAppLayer* layer) override
+    {
+        switches.push_back(layer);
+        CGameApplication::switchState(layer);
+    }
+    std::vector<CAppLayer*> switches;
+};
+
+// The setters of every binding, in the order of their bits.
+using Setter = void (*)(CEngineData*, const THotKey&);
+#define ORB_SETTER(name) [](CEngineData* d, const THotKey& k) { d->name(k); }
+const Setter kSetters[] = {
+        ORB_SETTER(setKeyLookUp),       ORB_SETTER(setKeyLookDown),  ORB_SETTER(setKeyTurnLeft),
+        ORB_SETTER(setKeyTurnRight),    ORB_SETTER(setKeyPrimaryAttack), ORB_SETTER(setKeySecondaryAttack),
+        ORB_SETTER(setKeyKey1),         ORB_SETTER(setKeyKey2),      ORB_SETTER(setKeyKey3),
+        ORB_SETTER(setKeyKey4),         ORB_SETTER(setKeyKey5),      ORB_SETTER(setKeyKey6),
+        ORB_SETTER(setKeyKey7),         ORB_SETTER(setKeyKey8),      ORB_SETTER(setKeyKey9),
+        ORB_SETTER(setKeyKey0),         ORB_SETTER(setKeyMoveForward), ORB_SETTER(setKeyMoveBackward),
+        ORB_SETTER(setKeyJump),         ORB_SETTER(setKeyDuck),      ORB_SETTER(setKeyWalkMod),
+        ORB_SETTER(setKeyReload),       ORB_SETTER(setKeyAction),    ORB_SETTER(setKeyStrafeLeft),
+        ORB_SETTER(setKeyStrafeRight),  ORB_SETTER(setKeyAction1),   ORB_SETTER(setKeyAction2),
+        ORB_SETTER(setKeyNextWeapon),   ORB_SETTER(setKeyPrevWeapon), ORB_SETTER(setKeyCameraView),
+        ORB_SETTER(setKeyScreenshot),
+};
+#undef ORB_SETTER
+
+class GameLayerFrame : public testsupport::TempFolderTest {
+protected:
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        ASSERT_TRUE(createComputer(CQelString(CHeadlessComputer::kName)));
+        app.m_enginedata = new CEngineData();
+        game = new TestGameLayer(&app);
+        console = new CConsole(&app, nullptr);
+        app.placeLayers(nullptr, nullptr, game, nullptr, nullptr);
+        app.addState(console);
+        app.m_gamelayer = game;
+        app.m_console = console;
+        game->setClock(clock.reader());
+        game->setMemoryLimit(~0ull);
+    }
+    void TearDown() override { destroyComputer(); }
+
+    // Input posted since the last frame, then one frame of the layer: its
+    // think (processInput), prePaint (think) and paint (draw).
+    void frame(double dt = 0.1)
+    {
+        input.setFrameHandler([&] {
+            if (app.getCurrentState() == game) {
+                game->think(dt);
+                game->prePaint();
+                game->paint(&game->canvas);
+            } else {
+                game->thinkBackground(dt);
+                game->paintBackground(&game->canvas);
+            }
+        });
+        input.frame();
+    }
+    RecordingSession& session() { return *game->session; }
+    void start() { ASSERT_TRUE(game->launchGame(CQelString(), true, true, CQelString(u"localhost"), false, nullptr)); }
+    // Every binding off, so that one key sets one bit.
+    void clearBindings()
+    {
+        CEngineData* d = app.m_enginedata.get();
+        for (auto set : kSetters)
+            set(d, THotKey());
+    }
+
+
+    testsupport::HandClock clock{100.0};
+    SwitchNotingApplication app;
+    TestGameLayer* game = nullptr;
+    CConsole* console = nullptr;
+    testsupport::ScriptedInput input;
+};
+
+TEST_F(GameLayerFrame, TheFirstSessionStepGetsATenthThenTheClampedFrameTime)
+{
+    start();
+    frame();
+    clock.advance(1.0);
+    frame();
+    clock.advance(0.0001);
+    frame();
+    clock.advance(0.05);
+    frame();
+    const std::vector<double> thinks = {0.1, 0.001, 0.25, 0.001}, physics = {0.001, 0.25, 0.001, 0.05};
+    ASSERT_EQ(session().thinks.size(), 4u);
+    ASSERT_EQ(session().physics.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(session().thinks[i], thinks[i], 1e-9) << i;
+        EXPECT_NEAR(session().physics[i], physics[i], 1e-9) << i;
+    }
+    EXPECT_EQ(session().draws, 4);
+}
+
+TEST_F(GameLayerFrame, EveryBindingSetsItsBitOfTheKeyWord)
+{
+    const uint32_t bits[] = {0x1,       0x2,       0x4,       0x8,        0x10,       0x20,      0x40,
+                             0x80,      0x100,     0x200,     0x400,      0x800,      0x1000,    0x2000,
+                             0x4000,    0x8000,    0x10000,   0x20000,    0x40000,    0x80000,   0x100000,
+                             0x200000,  0x400000,  0x800000,  0x1000000,  0x4000000,  0x8000000, 0x10000000,
+                             0x20000000, 0,        0};
+    ASSERT_EQ(std::size(bits), std::size(kSetters));
+    start();
+    CEngineData* d = app.m_enginedata.get();
+    for (size_t i = 0; i < std::size(kSetters); ++i) {
+        SCOPED_TRACE(i);
+        clearBindings();
+        // The alternate key counts as much as the primary one.
+        kSetters[i](d, i % 2 ? THotKey(QelKey::letter('Q'), 0) : THotKey(0, QelKey::letter('Q')));
+        input.keyDown(QelKey::letter('Q'));
+        frame();
+        input.keyUp(QelKey::letter('Q'));
+        frame();
+        ASSERT_GE(session().keys.size(), 2u);
+        EXPECT_EQ(session().keys[session().keys.size() - 2], bits[i]);
+        EXPECT_EQ(session().keys.back(), 0u);
+    }
+    input.keyDown(QelKey::Tab).keyDown(QelKey::Escape);
+    frame();
+    EXPECT_EQ(session().high_.back(), CGameLayer::kTabBit | CGameLayer::kEscapeBit);
+}
+
+TEST_F(GameLayerFrame, F2AndF4SwitchOncePerPress)
+{
+    auto* editor = new CAppLayer(&app);
+    app.addState(editor);
+    app.m_editorlayer = editor;
+    start();
+    input.keyDown(QelKey::function(2));
+    frame();
+    frame();
+    frame();
+    ASSERT_EQ(app.switches, (std::vector<CAppLayer*>{console}));
+    input.keyUp(QelKey::function(2)).keyDown(QelKey::function(4));
+    frame();
+    frame();
+    EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{console, editor}));
+}
+
+TEST_F(GameLayerFrame, AWheelBindingSeesThePreviousFramesWheel)
+{
+    start();
+    clearBindings();
+    app.m_enginedata->setKeyJump(THotKey(QelKey::MouseWheelUp, 0));
+    input.wheelUp();
+    frame();
+    frame();
+    frame();
+    ASSERT_EQ(session().keys.size(), 3u);
+    EXPECT_EQ(session().keys, (std::vector<uint32_t>{0, 0x40000, 0}));
+    EXPECT_EQ(session().log.back(), "wheel 1");
+}
+
+TEST_F(GameLayerFrame, SmallMovementStaysPendingAndTheCursorStaysOnTheCanvas)
+{
+    app.m_enginedata->setMouseSpeed(2.0f);
+    start();
+    input.moveTo(1, 1);
+    frame();
+    const float x0 = game->getCursorX();
+    input.moveTo(1.000004f, 1);
+    frame();
+    EXPECT_EQ(game->getMouseDeltaX(), 0.0f) << "too short to hand on";
+    input.moveTo(1.000008f, 1);
+    frame();
+    EXPECT_EQ(game->getMouseDeltaX(), 0.0f) << "still too short";
+    input.moveTo(1.000012f, 1);
+    frame();
+    EXPECT_NEAR(game->getMouseDeltaX(), 2 * 0.000012f, 2e-6f) << "the pending movement is handed on whole";
+    input.moveTo(4, 1);
+    frame();
+    EXPECT_NEAR(game->getMouseDeltaX(), 2 * 3.0f, 1e-3f);
+    EXPECT_NEAR(game->getCursorX() - x0, 3.0f, 1e-3f);
+    input.moveTo(-5000, -5000);
+    frame();
+    EXPECT_EQ(game->getCursorX(), 0.0f);
+    EXPECT_EQ(game->getCursorY(), 0.0f);
+    input.moveTo(20000, 20000);
+    frame();
+    EXPECT_EQ(game->getCursorX(), 800.0f);
+    EXPECT_EQ(game->getCursorY(), 600.0f);
+    EXPECT_EQ(session().positions.back().x, 800);
+}
+
+TEST_F(GameLayerFrame, APausedGameTakesNoInputButF2StillSwitches)
+{
+    start();
+    frame();
+    app.m_paused = true;
+    const size_t keys = session().keys.size(), thinks = session().thinks.size();
+    const double autosave = game->getAutosaveClock();
+    input.keyDown(QelKey::letter('W'), u'w');
+    frame();
+    EXPECT_EQ(session().keys.size(), keys);
+    EXPECT_EQ(session().thinks.size(), thinks);
+    EXPECT_EQ(game->getAutosaveClock(), autosave);
+    input.keyDown(QelKey::function(2));
+    frame();
+    EXPECT_EQ(app.switches, (std::vector<CAppLayer*>{console}));
+    // One step: a 24th of a second for the clocks, and one session step.
+    app.m_stepframe = true;
+    frame(5.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(game->getAutosaveClock() - autosave), 1.0f / 24.0f);
+    EXPECT_FALSE(app.m_stepframe);
+}
+
+TEST_F(GameLayerFrame, MusicWaitsTwentySecondsOfSceneTimeAndTheSetting)
+{
+    testsupport::RecordingSoundEngine sound;
+    game->setSoundEngine(&sound);
+    start();
+    app.m_enginedata->setMusic(true);
+    session().time = 20.0;
+    frame();
+    EXPECT_EQ(game->getMusicChannel(), -1);
+    app.m_enginedata->setMusic(false);
+    session().time = 25.0;
+    frame();
+    EXPECT_FALSE(game->isMusicPrecached());
+    app.m_enginedata->setMusic(true);
+    frame();
+    EXPECT_TRUE(game->isMusicPrecached());
+    EXPECT_NE(game->getMusicChannel(), -1);
+    const int channel = game->getMusicChannel();
+    frame();
+    EXPECT_EQ(game->getMusicChannel(), channel) << "a new file only when the last one ended";
+    EXPECT_EQ(sound.player().log.size(), CGameLayer::kPlaylistCount + 1u);
+    game->setSoundEngine(nullptr);
+}
+
+TEST_F(GameLayerFrame, AStartEndsTheRunningGameFirstAndAFailedOneSaysFalse)
+{
+    start();
+    qel_refptr<RecordingSession> first = game->session;
+    start();
+    EXPECT_EQ(first->log, (std::vector<std::string>{"map ", "shutdown"}));
+    game->startsRunning = false;
+    EXPECT_FALSE(game->launchGame(CQelString(), true, true, CQelString(u"localhost"), false, nullptr));
+    EXPECT_FALSE(game->launchGame(CQelString(u"maps/none.qel3dmap"), true, false, CQelString(u"localhost"), false,
+                                  nullptr));
+    EXPECT_FALSE(game->launchGame(fromUtf8((dir / "none.ozemap").string()), true, false, CQelString(u"localhost"),
+                                  true, nullptr));
+    EXPECT_EQ(game->starts, 3) << "a missing file builds nothing";
+}
+
+TEST_F(GameLayerFrame, TheWorldCommandTakesOnlyPlainNames)
+{
+    std::filesystem::create_directories(dir / "maps");
+    app.m_usermappath = fromUtf8((dir / "maps").string());
+    std::ofstream(dir / "maps" / "Tal.ozemap") << "x";
+    std::ofstream(dir / "mapsTal.ozemap") << "x";
+    for (const char* text : {"/Tal", "../mapsTal", "", "Tal/..", "Nowhere"}) {
+        SCOPED_TRACE(text);
+        game->executeConsoleCommand(CGameLayer::kCommandLoadWorld, fromUtf8(text), CVector3(), 0);
+        EXPECT_EQ(game->starts, 0);
+    }
+    game->executeConsoleCommand(CGameLayer::kCommandLoadWorld, CQelString(u"Tal"), CVector3(), 0);
+    ASSERT_EQ(game->starts, 1);
+    EXPECT_EQ(game->session->log.front(), "voxel " + (dir / "maps" / "Tal.ozemap").string());
+    EXPECT_EQ(app.switches.back(), game);
+    EXPECT_TRUE(game->getGameVoxel());
+    game->executeConsoleCommand(CGameLayer::kCommandDisconnect, CQelString(), CVector3(), 0);
+    EXPECT_EQ(game->getSession(), nullptr);
+}
+
+TEST_F(GameLayerFrame, TheConsoleParametersOfTheLayer)
+{
+    game->setBoolParameter(CGameLayer::kParamDebugMode, true);
+    EXPECT_TRUE(app.m_enginedata->getDebugMode());
+    EXPECT_TRUE(game->getBoolParameter(CGameLayer::kParamDebugMode));
+    EXPECT_FALSE(game->getBoolParameter(10031));
+    EXPECT_FALSE(game->isGameRunning());
+    EXPECT_EQ(game->getPlayerInt(3), 0) << "no server: the neutral answer";
+}
+
+// The console's overlay over a voxel game, on the recording canvas with the
+// test font.
+class GameConsoleOverlay : public GameLayerFrame {
+protected:
+    void SetUp() override
+    {
+        GameLayerFrame::SetUp();
+        const int32_t cell[2] = {128, 128};
+        game->controller = new COstrelController(nullptr, new scenetest::RecordingEntityControl(), nullptr, cell);
+        overlay = std::make_unique<CQelConsole>(&app, nullptr);
+        overlay->setInfoText(CQelString(u"QelEngine Build 1066"));
+        canvas->Font()->setName(CQelString(testsupport::kFixedTestFontName));
+    }
+    void TearDown() override
+    {
+        overlay.reset();
+        game->controller = nullptr;
+        GameLayerFrame::TearDown();
+    }
+    std::vector<std::string> texts()
+    {
+        std::vector<std::string> out;
+        for (const testsupport::Record& r : canvas->journal().all(testsupport::Record::Text))
+            out.push_back(r.text);
+        return out;
+    }
+    bool shows(const std::string& text)
+    {
+        const std::vector<std::string> all = texts();
+        return std::find(all.begin(), all.end(), text) != all.end();
+    }
+    void paint()
+    {
+        canvas->clearJournal();
+        overlay->paint(canvas.get());
+    }
+
+    testsupport::FixedTestFontInstall font;
+    qel_refptr<testsupport::RecordingCanvas> canvas{new testsupport::RecordingCanvas(800, 600)};
+    std::unique_ptr<CQelConsole> overlay;
+};
+
+TEST(ConsoleOverlayNames, BlockStatesByNumber)
+{
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(0))), "hssNormal");
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(14))), "hssRecalc_Updating");
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(15))), "Unknown");
+    EXPECT_EQ(toUtf8(CQelString(CQelConsole::blockStateName(-1))), "Unknown");
+}
+
+TEST_F(GameConsoleOverlay, TheSaveNoticeComesFiveSecondsBeforeTheAutosave)
+{
+    app.m_enginedata->setAutoSave(true);
+    app.m_enginedata->setAutoSaveInterval(10);
+    start();
+    frame(594.0);
+    paint();
+    EXPECT_EQ(game->controller->getSaveCounter(), 0);
+    EXPECT_FALSE(shows("Saving ..."));
+    frame(1.5);
+    paint();
+    EXPECT_EQ(game->controller->getSaveCounter(), 1);
+    EXPECT_TRUE(shows("Saving ..."));
+    EXPECT_TRUE(shows("Unstable - QelEngine Build 1066"));
+}
+
+TEST_F(GameConsoleOverlay, HoldingNRaisesTheWaterLayerOnce)
+{
+    app.m_enginedata->setDebugDrawMode(true);
+    app.m_enginedata->setWaterLayer(5);
+    input.keyDown(QelKey::letter('N'));
+    for (int i = 0; i < 4; ++i) {
+        input.setFrameHandler([&] { paint(); });
+        input.frame();
+    }
+    EXPECT_EQ(app.m_enginedata->getWaterLayer(), 6);
+    EXPECT_TRUE(shows("waterlayer(N=+, M=-) = 6"));
+    input.keyUp(QelKey::letter('N')).keyDown(QelKey::letter('M'));
+    input.setFrameHandler([&] { paint(); });
+    input.frame();
+    EXPECT_EQ(app.m_enginedata->getWaterLayer(), 5);
+}
+
+TEST_F(GameConsoleOverlay, TheDebugViewShowsTheWorkersAndTheMemoryBox)
+{
+    app.m_enginedata->setDebugMode(true);
+    start();
+    frame();
+    paint();
+    EXPECT_TRUE(shows("Thread 0"));
+    EXPECT_TRUE(shows("Thread 1"));
+    EXPECT_TRUE(shows("Maximum Allowed: " + std::to_string(game->getMemoryLimit() / 1048576)));
+    app.m_enginedata->setDebugMode(false);
+    paint();
+    EXPECT_FALSE(shows("Thread 0"));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+// The drawing stack of a game on the OpenGL test window: the render mode
+// the settings ask for, the world's camera, the paint callback and the
+// session with the game factory, all released together; and the driver
+// strings the start screen records.
+#include <gtest/gtest.h>
+
+#include "GUILayer.h"
+#include "GameApplication.h"
+#include "GameLayer.h"
+#include "canvas/RecordingCanvas.h"
+#include "core/LogCapture.h"
+#include "engine/RenderMode.h"
+#include "gl/GLCanvas.h"
+#include "gl/GLCanvasFixture.h"
+#include "gl/GLDriverStrings.h"
+#include "gl/GLTestContext.h"
+#include "scenegraph/Camera.h"
+#include "scenegraph/World.h"
+#include "session/LocalClientServer.h"
+#include "settings/EngineData.h"
+#include "text/TextConvert.h"
+
+namespace {
+
+class CanvasGameLayer : public CGameLayer {
+public:
+    CanvasGameLayer(CGameApplication* app, CQelCanvas* canvas) : CGameLayer(app), m_canvas(canvas) {}
+    CQelCanvas* getCanvas() override { return m_canvas; }
+
+private:
+    CQelCanvas* m_canvas;
+};
+
+class GLGameStartStack : public testsupport::GLTest {
+protected:
+    void SetUp() override
+    {
+        GLTest::SetUp();
+        app.m_enginedata = new CEngineData();
+        canvas = testsupport::makeGLTestCanvas();
+    }
+    void TearDown() override
+    {
+        canvas = nullptr;
+        GLTest::TearDown();
+    }
+
+    CGameApplication app;
+    qel_refptr<CGLCanvas> canvas;
+};
+
+TEST_F(GLGameStartStack, TheStackOfAGameIsBuiltAndReleasedTogether)
+{
+    app.m_enginedata->setRenderMode(1);
+    CanvasGameLayer game(&app, canvas.get());
+    game.startGame();
+    ASSERT_NE(game.getScene(), nullptr);
+    EXPECT_EQ(game.getScene()->getKind(), RenderModeKind::MultiTexture) << "RenderMode 1 is the forward mode";
+    ASSERT_NE(game.getWorld(), nullptr);
+    EXPECT_EQ(game.getWorld()->getEngineSettings(), app.m_enginedata.get());
+    EXPECT_NE(game.getWorld()->getPaintCallback(), nullptr);
+    CCamera* camera = game.getWorld()->getCamera();
+    ASSERT_NE(camera, nullptr);
+    const CVector3 p = camera->getPosition(), r = camera->getRotation();
+    EXPECT_FLOAT_EQ(p.x, 50.0f);
+    EXPECT_FLOAT_EQ(p.y, 50.0f);
+    EXPECT_FLOAT_EQ(p.z, -50.0f);
+    EXPECT_FLOAT_EQ(r.x, 45.0f);
+    EXPECT_FLOAT_EQ(r.y, -45.0f);
+    EXPECT_FLOAT_EQ(r.z, 0.0f);
+    EXPECT_FLOAT_EQ(camera->getFarPlane(), 1024.0f);
+    ASSERT_NE(game.getSession(), nullptr);
+    EXPECT_NE(game.getSession()->getGame(), nullptr) << "the layer's game factory";
+    EXPECT_EQ(game.getSession()->getWorld(), game.getWorld());
+    // A frame of a game that does not run draws nothing and leaves no error.
+    game.draw(canvas.get());
+    game.releaseSession();
+    EXPECT_EQ(game.getSession(), nullptr);
+    EXPECT_EQ(game.getWorld(), nullptr);
+    EXPECT_EQ(game.getScene(), nullptr);
+    expectNoGLError("after the stack");
+}
+
+TEST_F(GLGameStartStack, TheStartScreenLogsAndStoresTheDriverStrings)
+{
+    const SGLDriverStrings strings = readGLDriverStrings();
+    ASSERT_FALSE(strings.renderer.empty());
+    CGUILayer gui(&app);
+    gui.setCanvas(canvas.get());
+    testsupport::LogCapture log;
+    gui.init();
+    EXPECT_TRUE(log.contains("OpenGL Renderer: " + strings.renderer));
+    EXPECT_TRUE(log.contains("OpenGL Version: " + strings.version));
+    EXPECT_EQ(log.contains("OpenGL Shader: " + strings.shader), strings.hasShader);
+    EXPECT_EQ(toUtf8(app.m_enginedata->getOpenGLRenderer()), strings.renderer);
+    EXPECT_EQ(toUtf8(app.m_enginedata->getOpenGLShader()), strings.hasShader ? strings.shader : "No GLSL support.");
+    gui.exit();
+
+    // The next start shows what was stored.
+    CGUILayer next(&app);
+    qel_refptr<testsupport::RecordingCanvas> recording = new testsupport::RecordingCanvas(800, 600);
+    next.setCanvas(recording.get());
+    next.buildStartScreen();
+    EXPECT_EQ(toUtf8(next.getRendererLabel()->getText()), strings.renderer + " ");
+    EXPECT_EQ(toUtf8(next.getShaderLabel()->getText()),
+              "GLSL: " + (strings.hasShader ? strings.shader : std::string("No GLSL support.")));
+    next.exit();
+    expectNoGLError("after the strings");
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+// The world menus of the start screen in the started application: the
+// seed descriptions and the copy of a pregenerated world into the user map
+// folder (names, refusals, clean failures, the loading page), and the list
+// of worlds to load with their sizes and previews.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GUILayer.h"
+#include "GameApplication.h"
+#include "bitmap/QelBitmap.h"
+#include "canvas/RecordingCanvas.h"
+#include "control/CheckBox.h"
+#include "control/Edit.h"
+#include "control/Label.h"
+#include "control/ListBox.h"
+#include "control/Button.h"
+#include "core/LogCapture.h"
+#include "font/FixedTestFont.h"
+#include "form/Form.h"
+#include "io/FolderMountScope.h"
+#include "io/XmlDocument.h"
+#include "menu/LoadOstrel.h"
+#include "menu/OstrelCreate.h"
+#include "menu/SeedWorlds.h"
+#include "menu/SmallDialogs.h"
+#include "platform/HeadlessPlatform.h"
+#include "support/GameStartFixture.h"
+#include "system/TestProcesses.h"
+#include "text/TextConvert.h"
+#include "voxel/world/WorldInfo.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(SeedNames, SafeFileNamesAndSeedNumbers)
+{
+    EXPECT_EQ(toUtf8(makeSafeFileName(CQelString(u"My World!"))), "My_World_");
+    EXPECT_EQ(toUtf8(makeSafeFileName(CQelString(u"Welt \u00e4"))), "Welt__");
+    EXPECT_EQ(toUtf8(makeSafeFileName(CQelString())), "");
+    const struct {
+        const char16_t* text;
+        uint16_t number;
+    } seeds[] = {{u"", 0}, {u"123", 123}, {u"65537", 1}, {u"99999999999", 65535}, {u"ab", 97 + (98 << 8)},
+                 {u"a", 97}, {u"12a", 49 + (50 << 8) + 97}};
+    for (const auto& s : seeds)
+        EXPECT_EQ(seedNumberFromText(CQelString(s.text)), s.number) << toUtf8(CQelString(s.text));
+    for (const char16_t* name : {u"pre", u"sub/pre"})
+        EXPECT_TRUE(isRelativeContentName(CQelString(name)));
+    for (const char16_t* name : {u"", u"/pre", u"../pre", u"a/../../b", u"c:pre", u"\\pre", u"a\\..\\b"})
+        EXPECT_FALSE(isRelativeContentName(CQelString(name))) << toUtf8(CQelString(name));
+}
+
+TEST(SeedNames, DescriptionsTakeTheirDefaultsAndDropBadEntries)
+{
+    qel_refptr<CXMLDocument> doc(new CXMLDocument());
+    ASSERT_EQ(doc->loadFromText("<seeds><seed seed=' 7 '>Line one\nLine two<predefined mapname='a' worldsize='4'/>"
+                                "<predefined mapname='b'/><predefined worldsize='4'/><predefined mapname='c' worldsize='4x'/>"
+                                "<predefined mapname='../out' worldsize='4'/></seed>"
+                                "<other/><seed name='Hills' bitmapprefix='hl'/></seeds>"),
+              0);
+    CSeedList seeds;
+    readSeedDescriptions(doc->getRoot(), seeds);
+    ASSERT_EQ(seeds.size(), 2u);
+    EXPECT_EQ(toUtf8(seeds[0]->name), "unknown name");
+    EXPECT_EQ(toUtf8(seeds[0]->seed), "7");
+    EXPECT_EQ(toUtf8(seeds[0]->bitmapprefix), "unknown name");
+    // The XML reader folds the white space of element text.
+    EXPECT_EQ(toUtf8(seeds[0]->text), "Line one Line two");
+    ASSERT_EQ(seeds[0]->predefined.size(), 1u);
+    EXPECT_EQ(toUtf8(seeds[0]->predefined[0]->mapname), "a");
+    EXPECT_EQ(toUtf8(seeds[1]->bitmapprefix), "hl");
+    EXPECT_EQ(searchPredefined(seeds, CQelString(u"7"), 4), seeds[0]->predefined[0].get());
+    EXPECT_EQ(searchPredefined(seeds, CQelString(u"7"), 5), nullptr);
+}
+
+// The application started on a recording canvas, with a game folder of
+// the test's own that holds the seeds and one pregenerated world.
+class WorldMenus : public spacetest::GameStartFixture {
+protected:
+    void SetUp() override
+    {
+        GameStartFixture::SetUp();
+        game = dir / "game";
+        fs::create_directories(game / "seeds" / "pre.ozemap_ozeterrain");
+        // Sorted before the game folder's own seed file, so its seed "0" is found first.
+        std::ofstream(game / "seeds" / "aatest.xml")
+            << "<seeds><seed name='Start' seed='0'><predefined mapname='pre' worldsize='4'/></seed></seeds>";
+        SWorldSettings settings;
+        settings.worldName = CQelString(u"Pregenerated");
+        ASSERT_EQ(writeWorldInfoDocument(fromUtf8((game / "seeds" / "pre.ozemap").string()), settings), kWorldInfoOk);
+        for (const char* name : {"0_0.ozeterr", "0_1.ozeterr", "far.info", "map.jpg", "notes.txt"})
+            std::ofstream(game / "seeds" / "pre.ozemap_ozeterrain" / name) << "data of " << name;
+    }
+    void run(const std::function<void(CGameApplication&, CGUILayer&)>& test)
+    {
+        canvas = new testsupport::RecordingCanvas(800, 600);
+        canvas->Font()->setName(testsupport::kFixedTestFontName);
+        startAndEnd({}, [&](CGameApplication& app) {
+            testsupport::FolderMountScope seeds(game.string());
+            ASSERT_TRUE(seeds.mounted());
+            app.m_gamepath = fromUtf8(game.string() + "/");
+            CGUILayer* gui = app.getGUILayer();
+            gui->setCanvas(canvas.get());
+            gui->buildStartScreen();
+            maps = toUtf8(app.m_usermappath);
+            test(app, *gui);
+        });
+    }
+    static std::string messageLine(CGUILayer& gui, int n)
+    {
+        return gui.getMessageBox()->isShown() ? toUtf8(gui.getMessageBox()->getLabel(n)->getText()) : "";
+    }
+
+    fs::path game;
+    std::string maps;
+    testsupport::FixedTestFontInstall font;
+    qel_refptr<testsupport::RecordingCanvas> canvas;
+};
+
+TEST_F(WorldMenus, TheSeedFormProposesAFreeName)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        COstrelCreate* create = gui.getOstrelCreate();
+        ASSERT_NE(create, nullptr);
+        EXPECT_FALSE(create->isShown()) << "built hidden";
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Create World")), 0, 0, nullptr, &handled);
+        EXPECT_TRUE(create->isShown());
+        EXPECT_EQ(toUtf8(create->getMapNameEdit()->getCaption()), "NewWorld1");
+        EXPECT_EQ(toUtf8(create->getPlayerNameEdit()->getCaption()), "Tovak");
+        // The test's seed, then the game folder's own.
+        ASSERT_EQ(create->getSeeds().size(), 2u);
+        EXPECT_EQ(toUtf8(create->getSeeds()[0]->name), "Start");
+        std::ofstream(maps + "/NewWorld1.ozemap") << "x";
+        std::ofstream(maps + "/NewWorld2.ozemap") << "x";
+        create->show();
+        EXPECT_EQ(toUtf8(create->getMapNameEdit()->getCaption()), "NewWorld3");
+        const CIntRect form = create->getForm()->getWindowRect();
+        EXPECT_EQ(form.width(), 677);
+        EXPECT_EQ(form.height(), 364);
+    });
+}
+
+TEST_F(WorldMenus, StartCopiesThePregeneratedWorldUnderTheSafeName)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        COstrelCreate* create = gui.getOstrelCreate();
+        create->show();
+        create->getMapNameEdit()->setCaption(CQelString(u"My World!"));
+        create->getPeacefulBox()->setChecked(true);
+        testsupport::LogCapture log;
+        // No voxel session can run yet: the copy is made, the start fails
+        // and the menus say so.
+        EXPECT_FALSE(create->createWorld());
+        EXPECT_TRUE(log.contains("searchPredefined with:0, 4"));
+        EXPECT_TRUE(log.contains("searchPredefined found:0, 4"));
+        const fs::path world = fs::path(maps) / "My_World_.ozemap";
+        ASSERT_TRUE(fs::exists(world));
+        std::vector<std::string> copied;
+        for (const auto& entry : fs::directory_iterator(fs::path(maps) / "My_World_.ozemap_ozeterrain"))
+            copied.push_back(entry.path().filename().string());
+        std::sort(copied.begin(), copied.end());
+        EXPECT_EQ(copied, (std::vector<std::string>{"0_0.ozeterr", "0_1.ozeterr", "far.info", "map.jpg"}));
+        // Python's XML parser reads the typed name back.
+        const testsupport::ProgramRun read = testsupport::runProcess(
+            {"python3", "-c",
+             "import sys, xml.etree.ElementTree as E\nprint(E.parse(sys.argv[1]).getroot().get('worldname'))",
+             world.string()});
+        ASSERT_TRUE(read.exited && read.exitStatus == 0) << read.output;
+        EXPECT_EQ(read.output, "My World!\n");
+        EXPECT_EQ(messageLine(gui, 0), "The game could not be started.");
+        EXPECT_EQ(create->getProgressPages(), 0) << "a quick copy shows no loading page";
+
+        // The same name again: refused with two lines, nothing written.
+        create->getMapNameEdit()->setCaption(CQelString(u"My World?"));
+        EXPECT_FALSE(create->createWorld());
+        EXPECT_EQ(messageLine(gui, 0), "A world with the filename 'My_World_' already exists.");
+        EXPECT_EQ(messageLine(gui, 1), " Can not create world.");
+        EXPECT_TRUE(create->isShown());
+    });
+}
+
+TEST_F(WorldMenus, ASlowCopyShowsTheLoadingPage)
+{
+    run([&](CGameApplication&, CGUILayer& gui) {
+        COstrelCreate* create = gui.getOstrelCreate();
+        double now = 0.0;
+        create->setClock([&] { return now += 0.15; });
+        create->show();
+        create->getMapNameEdit()->setCaption(CQelString(u"Slow"));
+        create->createWorld();
+        // Readings 0.15 apart: every second file passes the 0.2 s mark.
+        EXPECT_EQ(create->getProgressPages(), 2);
+    });
+}
+
+TEST_F(WorldMenus, RefusedStartsLeaveNothingBehind)
+{
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        COstrelCreate* create = gui.getOstrelCreate();
+        create->show();
+        // An empty name would be the file ".ozemap".
+        create->getMapNameEdit()->setCaption(CQelString());
+        EXPECT_FALSE(create->createWorld());
+        EXPECT_EQ(messageLine(gui, 0), "Please enter a name for the new world.");
+        EXPECT_FALSE(fs::exists(fs::path(maps) / ".ozemap"));
+        // A terrain folder without its document is not written over.
+        fs::create_directories(fs::path(maps) / "Old.ozemap_ozeterrain");
+        std::ofstream(fs::path(maps) / "Old.ozemap_ozeterrain" / "0_0.ozeterr") << "old";
+        create->getMapNameEdit()->setCaption(CQelString(u"Old"));
+        EXPECT_FALSE(create->createWorld());
+        EXPECT_FALSE(fs::exists(fs::path(maps) / "Old.ozemap"));
+        EXPECT_TRUE(fs::exists(fs::path(maps) / "Old.ozemap_ozeterrain" / "0_0.ozeterr"));
+        // A pregenerated world whose description does not read.
+        std::ofstream(game / "seeds" / "pre.ozemap") << "<broken";
+        create->getMapNameEdit()->setCaption(CQelString(u"Fresh"));
+        EXPECT_FALSE(create->createWorld());
+        EXPECT_EQ(messageLine(gui, 0), "The pregenerated world could not be read.");
+        EXPECT_FALSE(fs::exists(fs::path(maps) / "Fresh.ozemap"));
+        EXPECT_FALSE(fs::exists(fs::path(maps) / "Fresh.ozemap_ozeterrain"));
+        (void)app;
+    });
+}
+
+TEST(WorldSizes, SizeTextsIn64Bits)
+{
+    EXPECT_EQ(toUtf8(worldSizeText(16, 16, 4)), "Size: 1.0 x 1.0 km");
+    EXPECT_EQ(toUtf8(worldSizeText(32, 32, 4)), "Size: 2.0 x 2.0 km");
+    EXPECT_EQ(toUtf8(worldSizeText(16, 32, 0)), "Size: 1.0 x 2.0 km") << "a meter of 0 counts as 4";
+    EXPECT_EQ(toUtf8(worldSizeText(16, 16, -3)), "Size: 1.0 x 1.0 km");
+    EXPECT_EQ(toUtf8(worldSizeText(2147483647, 1, 1)), "Size: 549755813.6 x 0.3 km");
+    EXPECT_EQ(toUtf8(worldPreviewFile(CQelString(u"/m/Island.ozemap"), 2)), "/m/Island.ozemap_2.jpg");
+}
+
+TEST_F(WorldMenus, TheWorldListShowsLoadableWorldsWithSizeAndPreview)
+{
+    run([&](CGameApplication& app, CGUILayer& gui) {
+        auto write = [&](const std::string& file, int halfWidth, const char16_t* name) {
+            SWorldSettings settings;
+            settings.halfWidth = settings.halfHeight = halfWidth;
+            settings.worldName = CQelString(name);
+            ASSERT_EQ(writeWorldInfoDocument(fromUtf8(maps + "/" + file), settings), kWorldInfoOk);
+        };
+        write("Island.ozemap", 16, u"");
+        write("Big.ozemap", 32, u"Wide Land");
+        write("World.OZEMAP", 16, u"Upper");
+        std::ofstream(maps + "/Broken.ozemap") << "<nothing";
+        // A preview picture made by ImageMagick.
+        const testsupport::ProgramRun made = testsupport::runProcess(
+            {"convert", "-size", "64x32", "xc:#3060a0", maps + "/Big.ozemap_1.jpg"});
+        ASSERT_TRUE(made.exited && made.exitStatus == 0) << made.output;
+
+        CLoadOstrel* load = gui.getLoadOstrel();
+        ASSERT_NE(load, nullptr);
+        bool handled = false;
+        gui.receiveEvent(gui.findButton(CQelString(u"Load World")), 0, 0, nullptr, &handled);
+        ASSERT_TRUE(load->isShown());
+        CEListBox* list = load->getWorldList();
+        ASSERT_EQ(list->getItemCount(), 2);
+        EXPECT_EQ(toUtf8(list->getItemText(0)), "Wide Land");
+        EXPECT_EQ(toUtf8(list->getItemText(1)), "Island");
+
+        // Load before any click in the list.
+        EXPECT_FALSE(load->loadWorld());
+        EXPECT_EQ(messageLine(gui, 0), "Please select an existing world.");
+
+        list->setSelectedIndex(1);
+        load->selectWorld();
+        EXPECT_EQ(toUtf8(load->getSizeLabel()->getText()), "Size: 1.0 x 1.0 km");
+        EXPECT_EQ(load->getPreview(), nullptr) << "Island has no preview";
+        list->setSelectedIndex(0);
+        load->selectWorld();
+        EXPECT_EQ(toUtf8(load->getSizeLabel()->getText()), "Size: 2.0 x 2.0 km");
+        ASSERT_NE(load->getPreview(), nullptr);
+        EXPECT_EQ(load->getPreview()->getWidth(), 64);
+        EXPECT_FALSE(load->getNextImageButton()->isVisible()) << "one picture only";
+        EXPECT_EQ(toUtf8(load->getWorldPath()), maps + "/Big.ozemap");
+
+        // The world file goes away after the list was filled.
+        fs::remove(maps + "/Big.ozemap");
+        EXPECT_FALSE(load->loadWorld());
+        EXPECT_EQ(messageLine(gui, 0), "Please select an existing world.");
+        (void)app;
+    });
+}
+
+} // namespace
