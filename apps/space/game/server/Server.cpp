@@ -130,6 +130,11 @@ Server::~Server()
     m_entityCreator.reset();
     m_userEntityClasses.clear();
     m_builtInClasses.clear();
+    m_ammoClass = nullptr;
+    m_clipClass = nullptr;
+    m_pistolClass = nullptr;
+    m_arrowClass = nullptr;
+    m_boltClass = nullptr;
     releaseClassReferences();
     NetSystem* system = getNetSystem();
     if (COstrelController* controller = system ? system->getVoxelController() : nullptr) {
