@@ -39,21 +39,15 @@ using mapwiring::fixed;
 
 namespace {
 
-// Rounds a magazine holds.
-constexpr int kMagazineSize = 16;
 // How long the pistol takes between shots, and after a reload command.
 constexpr double kShotInterval = 0.3;
 constexpr double kReloadInterval = 0.5;
 // A reload moves the rounds this long after its gate opened.
 constexpr double kReloadDelay = 0.25;
-// The first-person model leaves the hand this long after the un-use.
-constexpr double kPutAwayDelay = 0.2;
 constexpr float kPistolReach = 31.25f;
 // The inventory views projectiles are listed in.
 constexpr int kProjectileInventoryMode = 3;
 
-const CQelString kPistolSkelet(u"models/weapons/PistoleNeuSkelet.qel3d");
-const CQelString kPistolModel(u"models/weapons/PistoleNeuHigh.qel3d");
 
 } // namespace
 
@@ -97,8 +91,8 @@ GameEntity* Server::createPistolClass()
     GameEntity* cls = newItemClass(this, name, CQelString(u"models/weapons/PistoleLowColl.qel3d"));
     auto* model = static_cast<ItemModel*>(cls->getModel());
     setHangInMesh(model);
-    model->addPrecacheModel(kPistolModel);
-    model->addPrecacheSkelet(kPistolSkelet);
+    model->addPrecacheModel(CQelString(weaponkit::pistolModel));
+    model->addPrecacheSkelet(CQelString(weaponkit::pistolSkelet));
 
     qel_refptr<CBaseEntityDescription> description(new CBaseEntityDescription());
     description->setName(name);
@@ -114,17 +108,17 @@ GameEntity* Server::createPistolClass()
     item->setAllowPickUp(fixed(cls, true));
 
     auto* magazine = new ComplexInventoryModul(cls);
-    magazine->registerEntityClassLimit(ammo, kMagazineSize);
+    magazine->registerEntityClassLimit(ammo, weaponkit::magazineSize);
     cls->setInventory(magazine);
     auto* iec = mapwiring::add<InventoryEntityController>(cls, u"iec");
     iec->itemClass = ammo;
-    iec->setStartCount(kMagazineSize);
+    iec->setStartCount(weaponkit::magazineSize);
     iec->inventory = magazine;
 
-    setFirstPersonModel(item->getOnUseSource(), cls, kPistolSkelet, kPistolModel);
+    setFirstPersonModel(item->getOnUseSource(), cls, CQelString(weaponkit::pistolSkelet), CQelString(weaponkit::pistolModel));
     playFirstPerson(item->getOnUseSource(), cls, CQelString(u"LOAD"));
     playFirstPerson(item->getOnUnUseSource(), cls, CQelString(u"UNLOAD"));
-    setFirstPersonNone(item->getOnUnUseSource(), kPutAwayDelay);
+    setFirstPersonNone(item->getOnUnUseSource(), weaponkit::putAwayDelay);
     addHUDSlotEvents(item, cls, CQelString(u"PISTOLEAMMO"), CQelString(u"PISTOLECROSS"));
     item->setUseTime(0.3);
     item->setUnUseTime(0.3);
@@ -141,7 +135,7 @@ GameEntity* Server::createPistolClass()
     connect<Event_EventIf_activate>(item->addCommand(2, true, kReloadInterval), reload);
     connect<Event_EventIf_activate>(reloadCaller->getThenSource(), reload);
     auto* refill = new Event_InventoryEntityController_copyFromParentCreator();
-    refill->setParamSource(0, fixed(cls, kMagazineSize));
+    refill->setParamSource(0, fixed(cls, weaponkit::magazineSize));
     refill->setParamSource(1, fixed(cls, false));
     reload->getThenSource()->addEventToModul(iec, refill, kReloadDelay, 0);
 

@@ -22,6 +22,16 @@ class ServerCore;
 class VoxelMeshModul;
 class VoxelModul;
 
+// What the weapon builders share.
+namespace weaponkit {
+inline constexpr const char16_t* pistolModel = u"models/weapons/PistoleNeuHigh.qel3d";
+inline constexpr const char16_t* pistolSkelet = u"models/weapons/PistoleNeuSkelet.qel3d";
+// The first-person model leaves the hand this long after the un-use.
+inline constexpr double putAwayDelay = 0.2;
+// Rounds a magazine holds.
+inline constexpr int magazineSize = 16;
+} // namespace weaponkit
+
 // False, logged for the builder, when the name is empty or names a class of
 // the server already.
 bool isFreeClassName(const ServerCore* server, const CQelString& name, const char* builder);
