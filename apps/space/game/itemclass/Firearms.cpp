@@ -22,6 +22,7 @@
 #include "logic/LogicEvents.h"
 #include "mapclass/MapWiring.h"
 #include "model/ItemModel.h"
+#include "monster/MonsterWiring.h"
 #include "movement/LineMovementModul.h"
 #include "rules/CommandModulEvents.h"
 #include "rules/FirstPersonGameRulesEvents.h"
@@ -172,6 +173,9 @@ GameEntity* Server::createSimpleBullet(const CQelString& name, const CQelString&
         refused = "a move mode outside 0 .. 3";
     else if (rotateMode < 0 || rotateMode > 1)
         refused = "a rotate mode outside 0 .. 1";
+    const CQelString checkedModel = monsterwiring::contentName(model, "model");
+    if (!refused && checkedModel.isEmpty() != model.isEmpty())
+        refused = "a model outside the game folder";
     if (refused) {
         qelLogLine("createSimpleBullet: " + toUtf8(name) + " has " + refused + "; nothing built");
         return nullptr;
@@ -181,7 +185,7 @@ GameEntity* Server::createSimpleBullet(const CQelString& name, const CQelString&
     auto* cls = new GameEntity(this, CQelString(), getClassGroup(groupItems));
     cls->setEntityName(name);
     auto* itemModel = new ItemModel(cls);
-    itemModel->setModel(model);
+    itemModel->setModel(checkedModel);
     cls->setModel(itemModel);
     auto* destroy = mapwiring::add<DestroyModul>(cls, u"destroy");
 

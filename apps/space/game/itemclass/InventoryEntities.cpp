@@ -10,6 +10,7 @@
 #include "item/ItemModul.h"
 #include "itemclass/ItemClassKit.h"
 #include "mapclass/MapWiring.h"
+#include "monster/MonsterWiring.h"
 #include "rules/FirstPersonGameRulesEvents.h"
 #include "server/Server.h"
 #include "text/TextConvert.h"
@@ -78,10 +79,15 @@ GameEntity* Server::createInventoryEntity(const CQelString& name, const CQelStri
         qelLogLine("createInventoryEntity: " + toUtf8(name) + " starts with items of no class; nothing built");
         return nullptr;
     }
+    const CQelString checkedModel = monsterwiring::contentName(model, "model");
+    if (checkedModel.isEmpty() != model.isEmpty()) {
+        qelLogLine("createInventoryEntity: " + toUtf8(name) + " has a model outside the game folder; nothing built");
+        return nullptr;
+    }
     if (!isFreeClassName(this, name, "createInventoryEntity"))
         return nullptr;
     InventoryEntityController* controller = nullptr;
-    GameEntity* cls = newInventoryEntity(this, name, model, itemName, itemDescription, startCount, controller);
+    GameEntity* cls = newInventoryEntity(this, name, checkedModel, itemName, itemDescription, startCount, controller);
     controller->itemClass = entityClass;
     return cls;
 }
