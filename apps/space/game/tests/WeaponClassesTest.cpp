@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <set>
 #include <limits>
 #include <string>
 #include <vector>
@@ -514,6 +516,56 @@ TEST_F(WeaponClassesTest, AHealthPackHealsTenAndIsUsedUp)
     ASSERT_EQ(hurts.firings.size(), 1u);
     EXPECT_EQ(hurts.firings[0].numbers, (std::vector<double>{-10, 0}));
     EXPECT_EQ(carried(cls), 0);
+}
+
+TEST_F(WeaponClassesTest, EveryModelTheBuildersPrecacheIsOnTheContentManifest)
+{
+    std::set<std::string> listed;
+    std::ifstream in(std::string(ORB_SOURCE_ROOT) + "/apps/space/game/tests/data/content/models.txt");
+    ASSERT_TRUE(in) << "the manifest";
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            listed.insert(line.substr(0, line.find('\t')));
+    items()->setClipClass(clip());
+    items()->setArrowClass(items()->createSimpleInventoryItem(u"Item_Arrow", u"", u"", u"", 4, u"", 0, 0, 0, nullptr));
+    const CVector3 none(0, 0, 0);
+    GameEntity* built[] = {
+        pistol(),
+        clip(),
+        items()->createHealthPackClass(),
+        voxelTool(u"Item_Digger", 4),
+        items()->createSimpleBullet(u"CrossBowFlyingBolt", u"Bolt", u"", u"Quarrel", 4,
+                                    u"models/items/ozeitems.qel3d$QUARREL", 1, 4, 12, 8, 0, 1, nullptr),
+        items()->createInventoryEntity(u"Item_BackPack", u"models/items/ozeitems.qel3d$BACKPACKFINISHED",
+                                       u"Backpack", u"", nullptr, 0, nullptr),
+        items()->createSimpleHandTool(u"Item_Sword", u"Sword", u"", u"Sword", 4,
+                                      u"models/items/handtoolsworld.qel3d$SWORD", u"models/items/handtools.qel3d$SWORD",
+                                      none, none, CVector3(1, 1, 1), u"!SWORD", 1, 1, 5, 1, 0.1f, 2, none, 0, nullptr),
+        items()->createSimpleHandTool(u"Item_Latern", u"Latern", u"", u"Latern", 4,
+                                      u"models/items/laternhangin.qel3d$LATERN", u"models/items/latern.qel3d$LATERN",
+                                      none, none, CVector3(1, 1, 1), u"", 1, 1, 5, 1, 0.1f, 2, none, 4, nullptr),
+        items()->createSimpleHandTool(u"Item_Bow", u"Bow", u"", u"", 4, u"models/items/handtoolsworld.qel3d$BOW",
+                                      u"PISTOLESPECIAL", none, none, CVector3(1, 1, 1), u"", 1, 1, 5, 1, 0.1f, 20,
+                                      none, 5, nullptr),
+    };
+    entitytest::RecordingNetSystem& net = *NetHolder::net;
+    net.precached.clear();
+    for (GameEntity* cls : built) {
+        ASSERT_NE(cls, nullptr);
+        cls->compile();
+        cls->precache();
+    }
+    int models = 0;
+    for (const CQelString& name : net.precached) {
+        std::string file = text(name);
+        file = file.substr(file.find(':') + 1);
+        file = file.substr(0, file.find('$'));
+        if (file.empty() || file.rfind("models/", 0) != 0)
+            continue;
+        ++models;
+        EXPECT_TRUE(listed.count(file)) << file << " is not on the manifest";
+    }
+    EXPECT_GE(models, 10);
 }
 
 TEST_F(WeaponClassesTest, BuildersRefuseWhatTheyCannotBuild)
