@@ -242,8 +242,11 @@ TEST_F(WeaponClassesTest, AVoxelToolHitPlaysFireOnTheUsersModel)
 
 TEST_F(WeaponClassesTest, ANewPistolHoldsSixteenAndShowsThemWithTheReserve)
 {
+    testsupport::LogCapture log;
     GameEntity* cls = pistol();
     ASSERT_NE(cls, nullptr);
+    EXPECT_EQ(log.countContaining("Icon not found"), 0) << "\"Pistole\" and \"9mmammo\" are in the atlas";
+    EXPECT_EQ(cls->getItemModul()->getBitmapFileName(), CQelString(u"hud/ozeitems1.png"));
     EntityInstance* gun = giveToUser(cls);
     bag->addItems(user(), ammo(), 20);
     auto* iec = modul<InventoryEntityController>(cls, u"iec");
@@ -616,6 +619,20 @@ TEST_F(WeaponClassesTest, BuildersRefuseWhatTheyCannotBuild)
     d->setStrength(std::numeric_limits<float>::infinity());
     EXPECT_EQ(items()->createVoxelToolClass(d.get()), nullptr);
     EXPECT_EQ(log.countContaining("createVoxelToolClass: the strength of Odd is no finite number"), 1);
+    CQelString helpText;
+    int helpKind = 0;
+    InventoryEntityController* iec = nullptr;
+    ReadForeignPropertyInt_VoxelTool* pen = nullptr;
+    EXPECT_FALSE(items()->setupVoxelTool(nullptr, nullptr, nullptr, 1, 0, helpText, helpKind, iec, pen, nullptr));
+    EXPECT_EQ(log.countContaining("setupVoxelTool: no class, item module or command; nothing built"), 1);
+    GameEntity* bare = makeGameClass(u"Bare");
+    auto* item = new ItemModul(bare);
+    bare->setItemModul(item);
+    EXPECT_FALSE(items()->setupVoxelTool(bare, item, item->addCommand(0, false, 0.3), std::nanf(""), 0, helpText,
+                                         helpKind, iec, pen, nullptr));
+    EXPECT_EQ(log.countContaining("setupVoxelTool: the strength of Bare is no finite number"), 1);
+    EXPECT_EQ(iec, nullptr);
+    EXPECT_EQ(bare->getEntityModulByName(u"voxelmodul"), nullptr);
     ammo();
     EXPECT_EQ(items()->createAmmo9mmClass(), nullptr) << "a name taken";
     EXPECT_EQ(server->getEntityClassByName(u"B1"), nullptr);
