@@ -776,8 +776,9 @@ public:
     // A hand tool or weapon of the tool type (0 sword, 1 stick, 2 torch, 3
     // flash light, 4 lantern, 5 bow, 6 crossbow, 7 pistol, 8 lighter, 10 ..
     // 15 voxel hand tools of kinds 1, 0, 2, 3, 4 and 10; 9 itself is kind
-    // 1; other types keep the bullet effect), on the user list. The ray
-    // count is clamped to 0 .. LineAktivatorModul::maxRayCount.
+    // 1; other types keep the bullet effect), on the user list. A negative
+    // ray count is refused, one above LineAktivatorModul::maxRayCount cut
+    // to it (logged); the bow casts its ray count as the crossbow does.
     GameEntity* createSimpleHandTool(const CQelString& name, const CQelString& itemName,
                                      const CQelString& itemDescription, const CQelString& icon, int gravityLevel,
                                      const CQelString& worldModel, const CQelString& firstPersonModel,
